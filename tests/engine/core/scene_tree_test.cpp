@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/node3d.hpp"
+#include "engine/core/scene_tree.hpp"
+
+using namespace velkstra;
+
+namespace {
+
+// Records the callbacks it receives into a shared journal.
+class Probe : public Node {
+public:
+    Probe(std::string name, std::vector<std::string>* journal) : Node(std::move(name)), journal_(journal) {}
+    ~Probe() override { journal_->push_back("~" + name()); }
+    int physics_steps = 0;
+    int frames = 0;
+
+protected:
+    void enter_tree() override { journal_->push_back("enter " + name()); }
+    void ready() override { journal_->push_back("ready " + name()); }
+    void exit_tree() override { journal_->push_back("exit " + name()); }
+    void process(double) override { ++frames; journal_->push_back("process " + name()); }
+    void physics_process(double) override { ++physics_steps; journal_->push_back("physics " + name()); }
+
+private:
+    std::vector<std::string>* journal_;
+};
+
+}  // namespace
+
+TEST(SceneTree, EnterIsTopDownReadyIsBottomUpAndExitRunsBeforeDestruction) {
+    std::vector<std::string> j;
+    {
+        SceneTree tree;
+        auto parent = std::make_unique<Probe>("p", &j);
+        parent->emplace_child<Probe>("c", &j);
+        tree.set_current_scene_now(std::move(parent));
+        EXPECT_EQ(j, (std::vector<std::string>{"enter p", "enter c", "ready c", "ready p"}));
+        j.clear();
+    }
+    EXPECT_EQ(j, (std::vector<std::string>{"exit c", "exit p", "~p", "~c"}));
+}
+
+TEST(SceneTree, FixedStepCountFollowsTheFakeClock) {
+    std::vector<std::string> j;  // outlives the tree: destructors write to it
+    SceneTree tree;
+    auto* probe = tree.set_current_scene_now(std::make_unique<Probe>("p", &j));
+    auto* p = static_cast<Probe*>(probe);
+    p->set_physics_process(true);
+    p->set_process(true);
+    struct Frame { double delta; int total_steps; };
+    // 1/60 s steps accumulate across frames; a 1 s stall is capped at 8 steps and dropped.
+    const Frame frames[] = {{0.010, 0}, {0.010, 1}, {1.0 / 60.0, 2}, {0.05, 5}, {1.0, 13}, {1.0 / 60.0, 14}};
+    for (const Frame& f : frames) {
+        tree.iteration(f.delta);
+        EXPECT_EQ(p->physics_steps, f.total_steps) << "after a frame of " << f.delta;
+    }
+    EXPECT_EQ(p->frames, 6);
+    tree.step_physics(10);
+    EXPECT_EQ(p->physics_steps, 24);
+}
+
+TEST(SceneTree, PriorityThenTreeOrder) {
+    std::vector<std::string> j;  // outlives the tree: destructors write to it
+    SceneTree tree;
+    auto* root = tree.set_current_scene_now(std::make_unique<Node>("scene"));
+    auto* a = root->emplace_child<Probe>("a", &j);
+    auto* b = root->emplace_child<Probe>("b", &j);
+    auto* c = root->emplace_child<Probe>("c", &j);
+    for (Probe* p : {a, b, c}) p->set_physics_process(true);
+    c->set_physics_process_priority(-1);
+    j.clear();
+    tree.step_physics(1);
+    EXPECT_EQ(j, (std::vector<std::string>{"physics c", "physics a", "physics b"}));
+}
+
+TEST(SceneTree, QueueFreeWaitsForTheEndOfTheFrameEvenInsideASignal) {
+    std::vector<std::string> j;  // outlives the tree: destructors write to it
+    SceneTree tree;
+    auto* root = tree.set_current_scene_now(std::make_unique<Node>("scene"));
+    auto* victim = root->emplace_child<Probe>("victim", &j);
+    Signal<int> hit;
+    Handle<Probe> handle(victim);
+    int calls = 0;
+    hit.connect(victim, [&](int) {
+        ++calls;
+        victim->queue_free();
+        victim->queue_free();  // twice is harmless
+        EXPECT_NE(handle.get(), nullptr) << "freed inside its own signal";
+    });
+    hit.emit(1);
+    EXPECT_NE(handle.get(), nullptr);
+    tree.iteration(0.0);
+    EXPECT_EQ(handle.get(), nullptr);
+    hit.emit(2);  // the receiver is gone: the connection died with it
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(hit.connection_count(), 0u);
+}
+
+TEST(Signal, ConnectionsDieWithReceiversAndEmissionToleratesChanges) {
+    Signal<int> s;
+    int unowned = 0, owned = 0, once = 0;
+    auto receiver = std::make_unique<Node>("r");
+    s.connect([&](int v) { unowned += v; });
+    s.connect(receiver.get(), [&](int v) { owned += v; });
+    s.connect(receiver.get(), [&](int) { ++once; }, true);
+    ConnectionId self = 0;
+    self = s.connect([&](int) { s.disconnect(self); });  // disconnects itself while emitting
+    s.emit(2);
+    s.emit(3);
+    EXPECT_EQ(unowned, 5);
+    EXPECT_EQ(owned, 5);
+    EXPECT_EQ(once, 1);
+    receiver.reset();
+    s.emit(4);
+    EXPECT_EQ(owned, 5);
+    EXPECT_EQ(unowned, 9);
+}
+
+TEST(SceneTree, DeferredCallsGroupsGlobalsAndSceneSwitch) {
+    std::vector<std::string> j;  // outlives the tree: destructors write to it
+    SceneTree tree;
+    tree.add_global(std::make_unique<Node>("Language"));
+    tree.set_current_scene_now(std::make_unique<Node>("first"));
+    EXPECT_NE(tree.global("Language"), nullptr);
+    EXPECT_EQ(tree.global("first"), nullptr);
+
+    auto* n = tree.current_scene()->emplace_child<Node>("member");
+    n->add_to_group("cars");
+    int visits = 0;
+    tree.call_group("cars", [&](Node*) { ++visits; });
+    EXPECT_EQ(visits, 1);
+
+    bool ran = false, skipped = true;
+    tree.call_deferred([&] { ran = true; });
+    tree.call_deferred(n, [&] { skipped = false; });
+    n->queue_free();  // frees before the owner-bound call would run? No: calls run first.
+    EXPECT_FALSE(ran);
+    tree.change_scene(std::make_unique<Probe>("second", &j));
+    EXPECT_EQ(tree.current_scene()->name(), "first");
+    tree.iteration(0.0);
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(skipped);
+    EXPECT_EQ(tree.current_scene()->name(), "second");
+    EXPECT_TRUE(tree.nodes_in_group("cars").empty());
+    EXPECT_NE(tree.global("Language"), nullptr);
+}
+
+TEST(SceneTree, PauseStopsPausableNodes) {
+    std::vector<std::string> j;  // outlives the tree: destructors write to it
+    SceneTree tree;
+    auto* root = tree.set_current_scene_now(std::make_unique<Node>("scene"));
+    auto* game = root->emplace_child<Probe>("game", &j);
+    auto* menu = root->emplace_child<Probe>("menu", &j);
+    game->set_physics_process(true);
+    menu->set_physics_process(true);
+    menu->set_process_mode(ProcessMode::Always);
+    tree.set_paused(true);
+    tree.step_physics(3);
+    EXPECT_EQ(game->physics_steps, 0);
+    EXPECT_EQ(menu->physics_steps, 3);
+}
+
+TEST(Node3D, GlobalTransformFollowsAncestorsThroughPlainNodes) {
+    SceneTree tree;
+    auto* root = tree.set_current_scene_now(std::make_unique<Node3D>("world"));
+    auto* world = static_cast<Node3D*>(root);
+    auto* plain = world->emplace_child<Node>("group");
+    auto* leaf = plain->emplace_child<Node3D>("leaf");
+    leaf->set_position({1, 0, 0});
+    world->set_transform(Transform3D(Basis(Vector3::up(), static_cast<float>(M_PI / 2)), {0, 5, 0}));
+    EXPECT_TRUE(leaf->global_position().is_equal_approx({0, 5, -1}, 1e-5f));
+    leaf->set_global_position({10, 0, 0});
+    EXPECT_TRUE(leaf->global_position().is_equal_approx({10, 0, 0}, 1e-5f));
+    leaf->set_top_level(true);
+    world->set_position({100, 0, 0});
+    EXPECT_TRUE(leaf->global_position().is_equal_approx({10, 0, 0}, 1e-5f));
+    EXPECT_EQ(world->get_node("group/leaf"), leaf);
+    EXPECT_EQ(leaf->get_node("../.."), world);
+    EXPECT_EQ(world->find_child("leaf"), leaf);
+}
