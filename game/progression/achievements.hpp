@@ -19,8 +19,9 @@
 
 namespace velkstra::achievements {
 
-// A ledger within its budget takes ~300 kB; a file far beyond that is not read.
-inline constexpr std::size_t LEDGER_MAX_BYTES = 1u << 20;
+// A ledger within its budget takes ~300 kB. A larger one is still read (and then refused by the
+// budget) so that a file this program wrote is never mistaken for an unreadable one.
+inline constexpr std::size_t LEDGER_MAX_BYTES = 16u << 20;
 
 // "achievements_<id>.cfg"; the active pilot's for an empty id; "" for an invalid id.
 std::string path(std::string_view id = "");
