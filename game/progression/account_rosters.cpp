@@ -57,7 +57,8 @@ Status switch_account(std::string_view account_view, bool adopt_guest, bool defe
 
     Record target;
     const Record saved = rosters.contains(account) ? rosters[account] : Record();
-    if (saved.is_object() && !id_list(records::get_list(saved, "ids")).empty()) {
+    // A saved roster comes back as it was, even emptied on purpose: no pilot is invented for it.
+    if (saved.is_object() && !saved.empty()) {
         target = saved;
         target["ids"] = id_list(saved["ids"]);
     } else if (adopt_guest && (previous_owner == "local" || previous_owner.starts_with("guest:"))) {
