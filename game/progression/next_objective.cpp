@@ -138,10 +138,11 @@ Record displayed(const Record& ledger, std::string_view profile_view, bool chang
     }
     Record row = draw(ledger, change && !previous.empty() ? previous : std::string_view(saved));
     if (row.empty()) return row;
-    // A damaged choice file is replaced: it only ever holds this one badge id.
-    ConfigFile file = loaded.loaded() ? loaded.config : ConfigFile();
-    file.set_value("home", "objective", row["badge"]["id"]);
-    row["saved"] = ok(profiles::save_config(file, name));
+    const Record chosen = row["badge"]["id"];
+    row["saved"] = ok(profiles::update_config(name, [&](ConfigFile& file) {
+        file.set_value("home", "objective", chosen);
+        return Status::Ok;
+    }));
     return row;
 }
 

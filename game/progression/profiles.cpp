@@ -83,6 +83,8 @@ bool pilot_has_leftovers(std::string_view id) {
 
 }  // namespace
 
+Status update_registry(const std::function<Status(ConfigFile&)>& change) { return modify_registry(change); }
+
 bool fresh_installation() { return fresh; }
 
 void reset_state() { fresh = false; }

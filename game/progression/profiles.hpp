@@ -14,6 +14,7 @@
 // they name a file.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +37,10 @@ Status prepare_installation();
 bool fresh_installation();
 
 // The registry as stored (main file, else backup), else the defaults of this installation.
+// For reading; changes go through update_registry so a damaged registry is never overwritten.
 ConfigFile registry();
+// Read-modify-write of the registry: CantRead when it exists but cannot be read.
+Status update_registry(const std::function<Status(ConfigFile&)>& change);
 // Whether the registry exists but neither it nor its backup can be read.
 bool registry_unreadable();
 std::vector<std::string> ids();

@@ -92,6 +92,16 @@ TEST_F(ObjectiveFileTest, ShownObjectiveStaysUntilThePlayerAsksForAnother) {
         next_objective::displayed(ledger, pilot, true, other["badge"]["id"].get<std::string>());
     }
     EXPECT_TRUE(next_objective::displayed(ledger, "pending").empty());
+
+    // The backup stands in for a damaged choice file; with both damaged nothing is replaced and
+    // the objective still shows, unsaved.
+    write("objective_" + pilot + ".cfg", "damaged");
+    EXPECT_FALSE(next_objective::displayed(ledger, pilot)["badge"]["id"].get<std::string>().empty());
+    write("objective_" + pilot + ".cfg.bak", "damaged");
+    const Record unsaved = next_objective::displayed(ledger, pilot);
+    EXPECT_FALSE(unsaved.empty());
+    EXPECT_EQ(unsaved["saved"], false);
+    EXPECT_EQ(bytes("objective_" + pilot + ".cfg"), "damaged");
     EXPECT_TRUE(next_objective::displayed(ledger, "0000000000000000").empty());
 }
 
