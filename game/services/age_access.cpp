@@ -47,12 +47,21 @@ void select_profile(std::string_view id) {
     notify();
 }
 
-std::string current() { return current_pilot; }
+std::string current() {
+    if (!current_pilot.empty()) return current_pilot;
+    // Until a pilot is selected, the registry's stored choice ("legacy" when it names none).
+    ConfigFile registry;
+    if (registry.load(files::user_path("pilots.cfg")).ok) {
+        const std::string active = registry.get_text("pilots", "active", pilot_id::LEGACY);
+        if (pilot_id::valid(active)) return active;
+    }
+    return std::string(pilot_id::LEGACY);
+}
 
 Status inherit_onboarding(std::string_view id) {
     if (!pilot_id::names_pilot(id)) return Status::InvalidParameter;
     const std::string pending(pilot_id::PENDING);
-    if (current_pilot != pending && !current_pilot.empty()) return Status::Ok;
+    if (current() != pending) return Status::Ok;
     ConfigFile file;
     const Loaded loaded = load(file);
     if (loaded == Loaded::Absent) return Status::Ok;

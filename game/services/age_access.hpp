@@ -19,7 +19,7 @@ namespace velkstra::age_access {
 
 // Makes `id` the current pilot when it differs: the band becomes "unknown", observers are told.
 void select_profile(std::string_view id);
-// The current pilot ("" until one is selected).
+// The current pilot; until one is selected, the registry's `active` ("legacy" when absent).
 std::string current();
 // Carries the declaration kept under "pending" over to `id` when `id` has none yet.
 Status inherit_onboarding(std::string_view id);

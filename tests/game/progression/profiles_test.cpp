@@ -230,6 +230,30 @@ TEST_F(ProfilesTest, UnreadableRegistryIsNeverReplaced) {
     EXPECT_EQ(profiles::active(), a);
 }
 
+TEST_F(ProfilesTest, OnboardingPassesTheAgeDeclarationOnAndDeletionForgetsIt) {
+    ASSERT_TRUE(ok(profiles::prepare_installation()));
+    write("age_access.cfg", "[pilots]\npending=\"older\"\n[declared_at]\npending=1767225600\n");
+    const std::string id = profiles::create("Léa");
+    ASSERT_TRUE(ok(profiles::finish_onboarding(id)));
+    EXPECT_EQ(profiles::active(), id);
+    ConfigFile age;
+    ASSERT_TRUE(age.load(user("age_access.cfg")).ok);
+    EXPECT_EQ(age.get_text("pilots", id), "older");
+    EXPECT_EQ(age.get_int("declared_at", id), 1767225600);
+
+    ASSERT_TRUE(ok(profiles::remove_local(id)));
+    ASSERT_TRUE(age.load(user("age_access.cfg")).ok);
+    EXPECT_FALSE(age.has_section_key("pilots", id));
+    EXPECT_FALSE(age.has_section_key("pilots", "pending"));
+    EXPECT_EQ(age_access::current(), "pending");
+
+    // A declaration file that cannot be read stops the onboarding instead of losing it.
+    const std::string next = profiles::create("Noé");
+    write("age_access.cfg", "damaged");
+    EXPECT_EQ(profiles::finish_onboarding(next), Status::CantRead);
+    EXPECT_EQ(profiles::active(), "pending");
+}
+
 TEST_F(ProfilesTest, AccountRostersSwapAndComeBack) {
     const std::string a = fresh_pilot("Locale");
     EXPECT_EQ(profiles::owner(), "local");
