@@ -52,14 +52,14 @@ void BM_CommitKingRound(benchmark::State& state) {
     }
     state.counters["ledger_bytes"] = static_cast<double>(records::canonical_json(achievements::data(pilot)).size());
 }
-BENCHMARK(BM_CommitKingRound)->Arg(0)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommitKingRound)->Arg(0)->Arg(150)->Unit(benchmark::kMillisecond);
 
 void BM_LoadStatistics(benchmark::State& state) {
     DataDir dir;
     const std::string pilot = pilot_with_journal(static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(player_statistics::data(pilot));
 }
-BENCHMARK(BM_LoadStatistics)->Arg(10)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadStatistics)->Arg(10)->Arg(150)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -60,7 +60,8 @@ Status switch_account(std::string_view account_view, bool adopt_guest, bool defe
     // A saved roster comes back as it was, even emptied on purpose: no pilot is invented for it.
     if (saved.is_object() && !saved.empty()) {
         target = saved;
-        target["ids"] = id_list(saved["ids"]);
+        target["ids"] = id_list(records::get_list(saved, "ids"));
+        if (!pilot_id::valid(records::get_text(saved, "active"))) target["active"] = std::string(PENDING);
     } else if (adopt_guest && (previous_owner == "local" || previous_owner.starts_with("guest:"))) {
         target = current;
         rosters.erase(previous_owner);

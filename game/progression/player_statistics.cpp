@@ -169,7 +169,8 @@ Record apply(Record& base, const Record& event, bool copy) {
         key = bucket_key(mode, source, variant, context);
         ledger["partial_filters"] = true;
     }
-    if (!contexts.contains(key))
+    if (!contexts.contains(key) || !contexts[key].is_object() || !contexts[key].contains("stats") ||
+        !contexts[key]["stats"].is_object())
         contexts[key] = Record{{"mode", mode}, {"source", source}, {"variant", variant}, {"context", context}, {"stats", empty_stats()}};
     Record& stats = contexts[key]["stats"];
     auto add = [&](const char* counter) { stats[counter] = numbers::int_or(stats.value(counter, Record(0)), 0) + 1; };
