@@ -1,0 +1,22 @@
+// Coliseum's progression evaluator: checks a solo Coliseum result and runs the career rule on it.
+// Refusals answer {ok false, gain 0} without a reason; the given ledger is never changed.
+//
+// Result fields read: mode "coliseum", profile_id, event_id ("coliseum:<pilot>:<round>"),
+// resolved, abandoned, won, draw, distinction, count, vehicle, damage, eliminations, assists,
+// distance, survival, health, `_career`.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "engine/core/record.hpp"
+
+namespace velkstra::coliseum_progression {
+
+// Car counts of rooms and online matches, and of solo matches.
+inline constexpr std::array<int, 5> COUNTS = {6, 8, 10, 12, 15};
+inline constexpr std::array<int, 7> SOLO_COUNTS = {6, 8, 10, 12, 15, 20, 25};
+
+Record evaluate(const Record& ledger, const Record& result, std::string_view profile_id);
+
+}  // namespace velkstra::coliseum_progression

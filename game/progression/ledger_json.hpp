@@ -1,0 +1,12 @@
+// Canonical comparison of two ledgers (or any two records): equal when their canonical JSON
+// texts (sorted keys, no spaces, whole reals as integers) are equal, so a ledger that went
+// through a file or the network compares equal to the one it was made from.
+#pragma once
+
+#include "engine/core/record.hpp"
+
+namespace velkstra::ledger_json {
+
+bool same(const Record& a, const Record& b);
+
+}  // namespace velkstra::ledger_json
