@@ -166,7 +166,7 @@ void rebuild_body(WorldImpl& w, BodyState& s, const Vector3& gravity) {
         body.setGravity(to_bt(gravity * rigid->gravity_scale()));
         if (!rigid->can_sleep()) {
             body.forceActivationState(DISABLE_DEACTIVATION);
-        } else if (rigid->is_sleeping()) {
+        } else if (WorldAccess::take_sleep_request(*rigid)) {
             body.forceActivationState(ISLAND_SLEEPING);
         } else {
             body.forceActivationState(ACTIVE_TAG);

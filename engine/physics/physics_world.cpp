@@ -48,6 +48,35 @@ bool on_contact_added(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, i
     return true;
 }
 
+// Velocity that carries `from` to `to` in `dt`, with the rotation angle taken from atan2 so that
+// the small turns of one step keep their precision.
+void kinematic_velocity(const btTransform& from, const btTransform& to, float dt, btVector3& linear, btVector3& angular) {
+    linear = (to.getOrigin() - from.getOrigin()) / dt;
+    btQuaternion d = to.getRotation() * from.getRotation().inverse();
+    d.normalize();
+    if (d.w() < 0) d = -d;
+    const double x = d.x(), y = d.y(), z = d.z(), w = d.w();
+    const double s = std::sqrt(x * x + y * y + z * z);
+    if (s < 1e-12) {
+        angular.setValue(0, 0, 0);
+        return;
+    }
+    const double rate = 2.0 * std::atan2(s, w) / s / dt;
+    angular.setValue(static_cast<float>(x * rate), static_cast<float>(y * rate), static_cast<float>(z * rate));
+}
+
+// Runs inside each Bullet step, after Bullet derived the kinematic velocities itself.
+void before_tick(btDynamicsWorld* world, btScalar) {
+    auto* impl = static_cast<WorldImpl*>(world->getWorldUserInfo());
+    for (BodyState* s : impl->bodies) {
+        if (s->mode != CollisionObject3D::Mode::Kinematic || !s->in_world) continue;
+        s->body->setLinearVelocity(s->kinematic_linear);
+        s->body->setAngularVelocity(s->kinematic_angular);
+        s->body->setInterpolationLinearVelocity(s->kinematic_linear);
+        s->body->setInterpolationAngularVelocity(s->kinematic_angular);
+    }
+}
+
 void install_callbacks() {
     static const bool installed = [] {
         gContactAddedCallback = on_contact_added;
@@ -97,6 +126,7 @@ WorldImpl::WorldImpl() {
     world.getPairCache()->setOverlapFilterCallback(&filter);
     // Friction along two tangents, so a resting body resists sliding in every direction.
     world.getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
+    world.setInternalTickCallback(before_tick, this, true);
 }
 
 WorldImpl::~WorldImpl() {
@@ -124,6 +154,11 @@ void WorldAccess::save_velocity(RigidBody3D& body, const Vector3& linear, const 
 }
 Vector3 WorldAccess::saved_linear_velocity(const RigidBody3D& body) { return body.linear_velocity_; }
 Vector3 WorldAccess::saved_angular_velocity(const RigidBody3D& body) { return body.angular_velocity_; }
+bool WorldAccess::take_sleep_request(RigidBody3D& body) {
+    const bool asked = body.sleeping_;
+    body.sleeping_ = false;
+    return asked;
+}
 WorldImpl& WorldAccess::impl(PhysicsWorld& world) { return *world.impl_; }
 std::unique_ptr<JointState>& WorldAccess::joint_state(Generic6DOFJoint3D& joint) { return joint.state_; }
 void WorldAccess::set_built_transform(CollisionShape3D& shape, const Transform3D& t) { shape.built_transform_ = t; }
@@ -270,6 +305,11 @@ void PhysicsWorld::physics_step(double delta) {
         s->body->setLinearVelocity(s->body->getLinearVelocity() * linear);
         s->body->setAngularVelocity(s->body->getAngularVelocity() * angular);
     }
+
+    for (BodyState* s : order)
+        if (!s->removed && s->in_world && s->mode == CollisionObject3D::Mode::Kinematic)
+            kinematic_velocity(s->body->getInterpolationWorldTransform(), s->motion.pose, dt, s->kinematic_linear,
+                               s->kinematic_angular);
 
     w.world.stepSimulation(dt, 0, dt);
     ++steps_;

@@ -74,6 +74,10 @@ struct BodyState {
     bool needs_rebuild = true;
     bool removed = false;  // left the world during a step; destroyed after it
     bool awake = false;    // simulated in the current step
+    // Kinematic only: the velocity this step's move implies, worked out before Bullet's own
+    // estimate (whose small-angle rotation loses precision in single floats) and put in its place.
+    btVector3 kinematic_linear{0, 0, 0};
+    btVector3 kinematic_angular{0, 0, 0};
 
     // Shape index of a hit reported by compound child `child` (or of the root shape when -1).
     int shape_of_child(int child) const {
@@ -141,6 +145,8 @@ struct WorldAccess {
     static void save_velocity(RigidBody3D& body, const Vector3& linear, const Vector3& angular);
     static Vector3 saved_linear_velocity(const RigidBody3D& body);
     static Vector3 saved_angular_velocity(const RigidBody3D& body);
+    // A sleep asked for while the body had no engine object; cleared once honoured.
+    static bool take_sleep_request(RigidBody3D& body);
     static WorldImpl& impl(PhysicsWorld& world);
     static void set_built_transform(CollisionShape3D& shape, const Transform3D& t);
     static std::unique_ptr<JointState>& joint_state(Generic6DOFJoint3D& joint);
