@@ -27,7 +27,10 @@ bool valid_layer(int layer) { return layer >= 1 && layer <= 32; }
 
 CollisionObject3D::CollisionObject3D(std::string name) : Node3D(std::move(name)) {}
 
-CollisionObject3D::~CollisionObject3D() = default;
+// A body leaves its world when it exits the tree; this only covers one destroyed without exiting.
+CollisionObject3D::~CollisionObject3D() {
+    if (world_) WorldAccess::remove_body(*world_, *this);
+}
 
 void CollisionObject3D::set_collision_layer(std::uint32_t layer) {
     if (layer == layer_) return;
@@ -98,7 +101,9 @@ void CollisionObject3D::global_transform_changed() {
 }
 
 void CollisionObject3D::mark_rebuild() {
-    if (state_) state_->needs_rebuild = true;
+    if (!state_) return;
+    state_->needs_rebuild = true;
+    if (world_) WorldAccess::body_changed(*world_);
 }
 
 }  // namespace velkstra

@@ -172,6 +172,7 @@ void WorldAccess::add_body(PhysicsWorld& world, CollisionObject3D& body) {
     s->mode = body.physics_mode();
     s->material = body.material_;
     world.impl_->bodies.push_back(s.get());
+    world.impl_->bodies_dirty = true;
     slot = std::move(s);
     body.world_ = &world;
 }
@@ -244,6 +245,7 @@ void WorldAccess::remove_joint(PhysicsWorld& world, Generic6DOFJoint3D& joint) {
 }
 
 void WorldAccess::joints_changed(PhysicsWorld& world) { world.impl_->joints_dirty = true; }
+void WorldAccess::body_changed(PhysicsWorld& world) { world.impl_->bodies_dirty = true; }
 
 // --- the world ---
 
@@ -274,9 +276,11 @@ void PhysicsWorld::set_gravity(const Vector3& gravity) {
 void PhysicsWorld::flush_changes() {
     if (stepping_) return;
     WorldImpl& w = *impl_;
-    const auto bodies = w.bodies;
-    for (BodyState* s : bodies)
-        if (s->needs_rebuild && s->node) rebuild_body(w, *s, gravity_);
+    if (w.bodies_dirty) {
+        w.bodies_dirty = false;
+        for (BodyState* s : w.bodies)
+            if (s->needs_rebuild && s->node) rebuild_body(w, *s, gravity_);
+    }
     if (w.joints_dirty) build_joints(w);
 }
 

@@ -118,6 +118,7 @@ struct WorldImpl {
     std::vector<Generic6DOFJoint3D*> joints;
     std::vector<std::unique_ptr<JointState>> joint_graveyard;
     bool joints_dirty = false;
+    bool bodies_dirty = false;  // some body waits for a rebuild
 };
 
 // Shape index of the collider a contact or query wrapper stands for (-1 when unknown).
@@ -158,6 +159,7 @@ struct WorldAccess {
     static void add_joint(PhysicsWorld& world, Generic6DOFJoint3D& joint);
     static void remove_joint(PhysicsWorld& world, Generic6DOFJoint3D& joint);
     static void joints_changed(PhysicsWorld& world);
+    static void body_changed(PhysicsWorld& world);
 };
 
 }  // namespace velkstra::physics_detail
