@@ -246,3 +246,37 @@ TEST(PhysicsContacts, LayersAndMasksFollowTheEitherMaskRule) {
         EXPECT_EQ(upper->global_position().y > 0.9f, c.collide) << "upper at " << upper->global_position().y;
     }
 }
+
+TEST(PhysicsContacts, RowsNameTheTriangleSoupOfAGroundMadeOfSeveral) {
+    // The ground of a world: two soups side by side after a box, in one body.
+    struct Case { float x; int other_shape; };
+    for (const Case& c : {Case{0, 1}, Case{30, 2}}) {
+        SCOPED_TRACE(c.x);
+        PhysicsScene s;
+        auto ground = std::make_unique<StaticBody3D>("Ground");
+        ground->add(std::make_unique<CollisionShape3D>(BoxShape3D::make({1, 1, 1}), Transform3D::from_origin({0, -20, 0}), "Deep"));
+        ground->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(velkstra::test_support::flat_faces(10, 4)),
+                                                       Transform3D(), "Road"));
+        ground->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(velkstra::test_support::flat_faces(10, 4)),
+                                                       Transform3D::from_origin({30, 0, 0}), "Verge"));
+        s.add(std::move(ground));
+        auto* box = s.box({1, 1, 1}, {c.x, 1.0f, 0}, 2.0f);
+        box->set_contact_monitor(true);
+        box->set_max_contacts_reported(8);
+        s.steps(40);
+        ASSERT_GT(box->contact_count(), 0);
+        for (const BodyContact& row : box->contacts()) {
+            EXPECT_EQ(row.other_shape, c.other_shape);
+            EXPECT_EQ(row.shape, 0);
+        }
+    }
+    // A ground of one soup has no compound; its rows still name shape 0.
+    PhysicsScene s;
+    s.ground();
+    auto* box = s.box({1, 1, 1}, {0, 1.0f, 0}, 2.0f);
+    box->set_contact_monitor(true);
+    box->set_max_contacts_reported(8);
+    s.steps(40);
+    ASSERT_GT(box->contact_count(), 0);
+    EXPECT_EQ(box->contacts().front().other_shape, 0);
+}
