@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "engine/physics/animatable_body3d.hpp"
 #include "engine/physics/generic6dof_joint3d.hpp"
 #include "tests/engine/physics/physics_scene.hpp"
@@ -146,4 +149,49 @@ TEST(PhysicsBodies, SixDegreeJointHoldsABodyToTheWorldAndToAnother) {
     h.scene->remove_child(trailer).reset();
     h.steps(5);
     EXPECT_FALSE(hitch->is_active());
+}
+
+namespace {
+
+// Runs a callback from its integrate_forces hook, inside the world's step.
+class Hooked : public RigidBody3D {
+public:
+    explicit Hooked(std::function<void()> hook) : RigidBody3D("Hooked"), hook_(std::move(hook)) {}
+
+protected:
+    void integrate_forces(double) override {
+        if (hook_) std::exchange(hook_, nullptr)();
+    }
+
+private:
+    std::function<void()> hook_;
+};
+
+}  // namespace
+
+TEST(PhysicsBodies, AJointAndItsBodyRemovedDuringAStepGoAfterIt) {
+    PhysicsScene s;
+    s.world.set_gravity({});
+    auto* a = s.box({1, 1, 1}, {0, 0, 0}, 10.0f, "A");
+    auto* b = s.box({1, 1, 1}, {0, 0, 2}, 10.0f, "B");
+    auto* joint = s.add(std::make_unique<Generic6DOFJoint3D>("Joint"));
+    joint->set_position({0, 0, 1});
+    joint->set_body_a(a);
+    joint->set_body_b(b);
+    auto hooked = std::make_unique<Hooked>([&] {
+        s.scene->remove_child(b).reset();
+        s.scene->remove_child(joint).reset();
+        a->set_linear_velocity({1, 0, 0});
+    });
+    hooked->set_position({50, 0, 0});
+    hooked->emplace_child<CollisionShape3D>("Shape", SphereShape3D::make(0.5f));
+    s.add(std::move(hooked));
+    s.steps(1);  // the joint still acts in this step, and goes after it
+    EXPECT_EQ(s.world.body_count(), 2);
+    const Vector3 v = a->linear_velocity();
+    const float x = a->global_position().x;
+    EXPECT_GT(v.x, 0.4f);
+    s.steps(30);
+    EXPECT_TRUE(a->linear_velocity().is_equal_approx(v, 1e-4f)) << "nothing holds A any more";
+    EXPECT_NEAR(a->global_position().x, x + v.x * 0.5f, 1e-3f);
 }
