@@ -1,0 +1,192 @@
+// Builds the Bullet side of a body from its node: colliders, mass properties, mode, filters.
+#include <cmath>
+
+#include "engine/physics/collision_shape3d.hpp"
+#include "engine/physics/detail/bullet_state.hpp"
+#include "engine/physics/generic6dof_joint3d.hpp"
+#include "engine/physics/rigid_body3d.hpp"
+
+namespace velkstra::physics_detail {
+namespace {
+
+struct Part {
+    int index;
+    std::shared_ptr<const BuiltShape> built;
+    Transform3D local;  // in the node's frame
+};
+
+std::vector<Part> collect_parts(CollisionObject3D& node) {
+    std::vector<Part> parts;
+    const auto shapes = node.shape_nodes();
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        CollisionShape3D* shape = shapes[i];
+        const Transform3D local = shape->transform_in_body();
+        WorldAccess::set_built_transform(*shape, local);
+        if (shape->is_disabled() || !shape->shape()) continue;
+        auto built = shape->shape()->built();
+        if (!built) continue;
+        parts.push_back({static_cast<int>(i), std::move(built), local.orthonormalized()});
+    }
+    return parts;
+}
+
+// Principal moments about the centre of mass: the mass shared by bound volume, each shape's own
+// moments turned into the body frame and moved by the parallel-axis rule; the diagonal is kept.
+Vector3 inertia_of(const std::vector<Part>& parts, float mass, const Vector3& com) {
+    float volume = 0.0f;
+    int solids = 0;
+    for (const Part& p : parts)
+        if (!p.built->concave) {
+            volume += p.built->volume;
+            ++solids;
+        }
+    if (solids == 0) return Vector3(1, 1, 1) * (mass / 6.0f);  // a 1 m cube
+    btMatrix3x3 tensor(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    for (const Part& p : parts) {
+        if (p.built->concave) continue;
+        const float m = volume > 0.0f ? mass * p.built->volume / volume : mass / static_cast<float>(solids);
+        btVector3 own(0, 0, 0);
+        p.built->shape->calculateLocalInertia(m, own);
+        const btMatrix3x3 r = to_bt(p.local.basis);
+        btMatrix3x3 diag(own.x(), 0, 0, 0, own.y(), 0, 0, 0, own.z());
+        tensor = tensor + r * diag * r.transpose();
+        const btVector3 d = to_bt(p.local.origin - com);
+        const float dd = d.dot(d);
+        tensor = tensor + btMatrix3x3(m * (dd - d.x() * d.x()), -m * d.x() * d.y(), -m * d.x() * d.z(),
+                                      -m * d.y() * d.x(), m * (dd - d.y() * d.y()), -m * d.y() * d.z(),
+                                      -m * d.z() * d.x(), -m * d.z() * d.y(), m * (dd - d.z() * d.z()));
+    }
+    const float floor = mass * 1e-6f;
+    return {std::max(tensor[0][0], floor), std::max(tensor[1][1], floor), std::max(tensor[2][2], floor)};
+}
+
+}  // namespace
+
+void rebuild_body(WorldImpl& w, BodyState& s, const Vector3& gravity) {
+    CollisionObject3D& node = *s.node;
+    const bool first = !s.body;
+    if (first) {
+        btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, &s.empty);
+        s.body = std::make_unique<btRigidBody>(info);
+        s.body->setUserPointer(&s);
+    }
+    btRigidBody& body = *s.body;
+    if (s.in_world) {
+        release_joints_of(w, &body);
+        w.world.removeRigidBody(&body);
+        s.in_world = false;
+    }
+    s.mode = node.physics_mode();
+    s.layer = node.collision_layer();
+    s.mask = node.collision_mask();
+    s.material = node.physics_material_override();
+    auto* rigid = dynamic_cast<RigidBody3D*>(&node);
+
+    // Colliders.
+    std::vector<Part> parts = collect_parts(node);
+    s.compound.reset();
+    s.parts.clear();
+    s.child_shape.clear();
+    s.concave_children.clear();
+    s.single_shape = -1;
+    s.single_part = nullptr;
+    s.offset.setIdentity();
+    if (s.mode == CollisionObject3D::Mode::Rigid && rigid)
+        s.offset.setOrigin(to_bt(rigid->center_of_mass()));
+    btCollisionShape* root = &s.empty;
+    if (parts.size() == 1 && parts[0].built->concave && s.mode != CollisionObject3D::Mode::Rigid) {
+        // A lone triangle soup needs no compound: Bullet's frame is the soup's placement.
+        s.single_shape = parts[0].index;
+        s.single_part = parts[0].built.get();
+        s.offset = to_bt(parts[0].local);
+        root = parts[0].built->shape.get();
+        s.parts.push_back(parts[0].built);
+    } else if (!parts.empty()) {
+        s.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(parts.size()));
+        const btTransform to_bullet = s.offset.inverse();
+        for (const Part& p : parts) {
+            if (p.built->concave) s.concave_children.push_back(s.compound->getNumChildShapes());
+            s.compound->addChildShape(to_bullet * to_bt(p.local), p.built->shape.get());
+            s.child_shape.push_back(p.index);
+            s.parts.push_back(p.built);
+        }
+        root = s.compound.get();
+    }
+    body.setCollisionShape(root);
+
+    // Mode and mass.
+    int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+    flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+    const btTransform pose = to_bt(node.global_transform().orthonormalized()) * s.offset;
+    body.setMotionState(nullptr);
+    body.setDamping(0.0f, 0.0f);  // damping is applied by the world, linearly in the step
+    body.setCcdMotionThreshold(0.0f);
+    if (s.mode == CollisionObject3D::Mode::Rigid && rigid) {
+        s.inertia = inertia_of(parts, rigid->mass(), rigid->center_of_mass());
+        body.setMassProps(rigid->mass(), to_bt(s.inertia));
+        body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        body.setSleepingThresholds(0.1f, 0.14f);
+        if (rigid->is_continuous_collision_detection()) {
+            btVector3 lo;
+            btVector3 hi;
+            root->getAabb(btTransform::getIdentity(), lo, hi);
+            const btVector3 size = hi - lo;
+            const float smallest = std::max(0.01f, std::min({size.x(), size.y(), size.z()}));
+            body.setCcdMotionThreshold(smallest * 0.5f);
+            body.setCcdSweptSphereRadius(smallest * 0.4f);
+        }
+    } else {
+        body.setMassProps(0.0f, btVector3(0, 0, 0));
+        flags |= s.mode == CollisionObject3D::Mode::Kinematic ? btCollisionObject::CF_KINEMATIC_OBJECT
+                                                               : btCollisionObject::CF_STATIC_OBJECT;
+    }
+    body.setCollisionFlags(flags);  // after setMassProps, which marks massless bodies static
+    body.updateInertiaTensor();
+    body.setWorldTransform(pose);
+    body.setInterpolationWorldTransform(pose);
+    if (s.mode == CollisionObject3D::Mode::Kinematic) {
+        s.motion.pose = pose;
+        body.setMotionState(&s.motion);
+    }
+    if (s.mode != CollisionObject3D::Mode::Rigid) {
+        body.setLinearVelocity(btVector3(0, 0, 0));
+        body.setAngularVelocity(btVector3(0, 0, 0));
+    } else if (first && rigid) {
+        body.setLinearVelocity(to_bt(WorldAccess::saved_linear_velocity(*rigid)));
+        body.setAngularVelocity(to_bt(WorldAccess::saved_angular_velocity(*rigid)));
+    }
+    body.setInterpolationLinearVelocity(body.getLinearVelocity());
+    body.setInterpolationAngularVelocity(body.getAngularVelocity());
+
+    w.world.addRigidBody(&body, static_cast<int>(s.layer), static_cast<int>(s.mask));
+    s.in_world = true;
+    s.needs_rebuild = false;
+
+    if (s.mode == CollisionObject3D::Mode::Rigid && rigid) {
+        body.setGravity(to_bt(gravity * rigid->gravity_scale()));
+        if (!rigid->can_sleep()) {
+            body.forceActivationState(DISABLE_DEACTIVATION);
+        } else if (WorldAccess::take_sleep_request(*rigid)) {
+            body.forceActivationState(ISLAND_SLEEPING);
+        } else {
+            body.forceActivationState(ACTIVE_TAG);
+            body.activate(true);
+        }
+    } else if (s.mode == CollisionObject3D::Mode::Kinematic) {
+        body.forceActivationState(DISABLE_DEACTIVATION);
+    }
+    w.joints_dirty = true;
+}
+
+void release_joints_of(WorldImpl& w, const btRigidBody* body) {
+    for (Generic6DOFJoint3D* j : w.joints) {
+        auto& js = WorldAccess::joint_state(*j);
+        if (!js || !js->constraint) continue;
+        if (&js->constraint->getRigidBodyA() != body && &js->constraint->getRigidBodyB() != body) continue;
+        w.world.removeConstraint(js->constraint.get());
+        js->constraint.reset();
+        w.joints_dirty = true;
+    }
+}
+
+}  // namespace velkstra::physics_detail

@@ -1,0 +1,165 @@
+// Private to engine/physics: the Bullet side of shapes, bodies, joints and the world. Only the
+// physics module's .cpp files include this; no public header does.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/object.hpp"
+#include "engine/math/transform3d.hpp"
+#include "engine/physics/body_contact.hpp"
+#include "engine/physics/collision_object3d.hpp"
+#include "engine/physics/physics_material.hpp"
+
+namespace velkstra {
+class CollisionShape3D;
+class RigidBody3D;
+class Generic6DOFJoint3D;
+}
+
+namespace velkstra::physics_detail {
+
+inline btVector3 to_bt(const Vector3& v) { return {v.x, v.y, v.z}; }
+inline Vector3 from_bt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btMatrix3x3 to_bt(const Basis& b) {
+    return btMatrix3x3(b.rows[0].x, b.rows[0].y, b.rows[0].z, b.rows[1].x, b.rows[1].y, b.rows[1].z, b.rows[2].x,
+                       b.rows[2].y, b.rows[2].z);
+}
+inline Basis from_bt(const btMatrix3x3& m) {
+    return Basis(from_bt(m.getRow(0)), from_bt(m.getRow(1)), from_bt(m.getRow(2)));
+}
+inline btTransform to_bt(const Transform3D& t) { return btTransform(to_bt(t.basis), to_bt(t.origin)); }
+inline Transform3D from_bt(const btTransform& t) { return Transform3D(from_bt(t.getBasis()), from_bt(t.getOrigin())); }
+
+// A Bullet shape built from a Shape3D resource, with the storage it points into.
+struct BuiltShape {
+    std::unique_ptr<btTriangleMesh> mesh;  // triangle soups only; outlives the shape over it
+    std::unique_ptr<btCollisionShape> shape;
+    bool concave = false;
+    bool backface_collision = true;
+    float volume = 0.0f;  // of the local bounds; shares a body's mass among its shapes
+};
+
+// The pose a kinematic body is moved to; Bullet reads it at the step to derive the velocity.
+class KinematicMotionState : public btMotionState {
+public:
+    void getWorldTransform(btTransform& out) const override { out = pose; }
+    void setWorldTransform(const btTransform& in) override { pose = in; }
+    btTransform pose = btTransform::getIdentity();
+};
+
+struct BodyState {
+    CollisionObject3D* node = nullptr;  // null once the node let go of this state
+    ObjectId owner;
+    CollisionObject3D::Mode mode = CollisionObject3D::Mode::Static;
+    std::unique_ptr<btRigidBody> body;
+    KinematicMotionState motion;
+    std::unique_ptr<btCompoundShape> compound;
+    btEmptyShape empty;                                   // stands in while a body has no collider
+    std::vector<std::shared_ptr<const BuiltShape>> parts;  // keeps the compound's children alive
+    std::vector<int> child_shape;                         // compound child index -> shape index
+    std::vector<int> concave_children;                    // compound child indices of triangle soups
+    int single_shape = -1;                                // shape index when the root is not a compound
+    const BuiltShape* single_part = nullptr;
+    PhysicsMaterialRef material;
+    // Bullet's frame of the body in the node's frame: the centre of mass of a rigid body, or the
+    // placement of the lone triangle soup of a static body without a compound.
+    btTransform offset = btTransform::getIdentity();
+    Vector3 inertia{1, 1, 1};
+    std::uint32_t layer = 1;
+    std::uint32_t mask = 1;
+    bool in_world = false;
+    bool needs_rebuild = true;
+    bool removed = false;  // left the world during a step; destroyed after it
+    bool awake = false;    // simulated in the current step
+    // Kinematic only: the velocity this step's move implies, worked out before Bullet's own
+    // estimate (whose small-angle rotation loses precision in single floats) and put in its place.
+    btVector3 kinematic_linear{0, 0, 0};
+    btVector3 kinematic_angular{0, 0, 0};
+
+    // Shape index of a hit reported by compound child `child` (or of the root shape when -1).
+    int shape_of_child(int child) const {
+        if (!compound) return single_shape;
+        return child >= 0 && child < static_cast<int>(child_shape.size()) ? child_shape[static_cast<std::size_t>(child)] : -1;
+    }
+};
+
+inline BodyState* state_of(const btCollisionObject* object) {
+    return object ? static_cast<BodyState*>(object->getUserPointer()) : nullptr;
+}
+
+struct JointState {
+    std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
+    bool frames_known = false;
+    Transform3D frame_a;  // joint frame in body A's node frame
+    Transform3D frame_b;  // in body B's node frame (or the world)
+    bool removed = false;
+};
+
+// Pair filter: the layer/mask rule, and no contacts between two bodies that never move.
+struct LayerFilter : public btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
+};
+
+struct WorldImpl {
+    WorldImpl();
+    ~WorldImpl();
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    LayerFilter filter;
+
+    std::vector<BodyState*> bodies;  // in join order; states are owned by their nodes
+    std::vector<std::unique_ptr<BodyState>> graveyard;  // left during a step
+    std::vector<Generic6DOFJoint3D*> joints;
+    std::vector<std::unique_ptr<JointState>> joint_graveyard;
+    bool joints_dirty = false;
+    bool bodies_dirty = false;  // some body waits for a rebuild
+};
+
+// Shape index of the collider a contact or query wrapper stands for (-1 when unknown).
+int shape_index_of(const btCollisionObjectWrapper* wrapper);
+// Whether a query with these settings may touch the object.
+bool query_accepts(const btCollisionObject* object, std::uint32_t mask, const std::vector<ObjectId>& exclude,
+                   bool collide_with_bodies);
+// (Re)builds the Bullet body of `state` from its node and puts it in the world.
+void rebuild_body(WorldImpl& impl, BodyState& state, const Vector3& gravity);
+// Drops every joint constraint that holds `body`; the joints are made again once possible.
+void release_joints_of(WorldImpl& impl, const btRigidBody* body);
+// Makes the constraints of joints whose bodies are all in the world.
+void build_joints(WorldImpl& impl);
+
+// The world's access to node internals (the nodes befriend this struct).
+struct WorldAccess {
+    static std::unique_ptr<BodyState>& state(CollisionObject3D& body) { return body.state_; }
+    static void set_world(CollisionObject3D& body, PhysicsWorld* world) { body.world_ = world; }
+    static void set_syncing(CollisionObject3D& body, bool on) { body.syncing_ = on; }
+    static std::uint32_t layer(const CollisionObject3D& body) { return body.layer_; }
+    static std::uint32_t mask(const CollisionObject3D& body) { return body.mask_; }
+    static const PhysicsMaterialRef& material(const CollisionObject3D& body) { return body.material_; }
+    static void integrate_forces(RigidBody3D& body, double step);
+    static std::vector<BodyContact>& contacts(RigidBody3D& body);
+    static void save_velocity(RigidBody3D& body, const Vector3& linear, const Vector3& angular);
+    static Vector3 saved_linear_velocity(const RigidBody3D& body);
+    static Vector3 saved_angular_velocity(const RigidBody3D& body);
+    // A sleep asked for while the body had no engine object; cleared once honoured.
+    static bool take_sleep_request(RigidBody3D& body);
+    static WorldImpl& impl(PhysicsWorld& world);
+    static void set_built_transform(CollisionShape3D& shape, const Transform3D& t);
+    static std::unique_ptr<JointState>& joint_state(Generic6DOFJoint3D& joint);
+
+    // World operations used by nodes.
+    static void add_body(PhysicsWorld& world, CollisionObject3D& body);
+    static void remove_body(PhysicsWorld& world, CollisionObject3D& body);
+    static void push_transform(PhysicsWorld& world, CollisionObject3D& body);
+    static void add_joint(PhysicsWorld& world, Generic6DOFJoint3D& joint);
+    static void remove_joint(PhysicsWorld& world, Generic6DOFJoint3D& joint);
+    static void joints_changed(PhysicsWorld& world);
+    static void body_changed(PhysicsWorld& world);
+};
+
+}  // namespace velkstra::physics_detail

@@ -1,0 +1,202 @@
+// Ray, overlap and sweep queries of the physics world.
+#include <algorithm>
+#include <cmath>
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include "engine/physics/collision_object3d.hpp"
+#include "engine/physics/detail/bullet_state.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "engine/physics/shape3d.hpp"
+
+namespace velkstra {
+
+using namespace physics_detail;
+
+namespace {
+
+// Which compound child a hit came through. Bullet names the child for convex children; a hit on
+// a triangle soup inside a compound names the triangle instead, so the soups are tried again.
+int hit_child(const BodyState& s, const btCollisionWorld::LocalShapeInfo* info, const btVector3& from,
+              const btVector3& to, btScalar fraction) {
+    if (info && info->m_shapePart == -1) return info->m_triangleIndex;
+    if (s.concave_children.size() == 1) return s.concave_children.front();
+    int best = -1;
+    btScalar best_error = 1e30f;
+    for (const int child : s.concave_children) {
+        btCollisionWorld::ClosestRayResultCallback probe(from, to);
+        const btTransform world = s.body->getWorldTransform() * s.compound->getChildTransform(child);
+        btCollisionWorld::rayTestSingle(btTransform(btMatrix3x3::getIdentity(), from),
+                                        btTransform(btMatrix3x3::getIdentity(), to), s.body.get(),
+                                        s.compound->getChildShape(child), world, probe);
+        if (!probe.hasHit()) continue;
+        const btScalar error = std::abs(probe.m_closestHitFraction - fraction);
+        if (error < best_error) {
+            best_error = error;
+            best = child;
+        }
+    }
+    return best;
+}
+
+const BuiltShape* part_of_child(const BodyState& s, int child) {
+    if (!s.compound) return s.single_part;
+    return child >= 0 && child < static_cast<int>(s.parts.size()) ? s.parts[static_cast<std::size_t>(child)].get() : nullptr;
+}
+
+struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+    explicit RayCallback(const RayQuery& q) : ClosestRayResultCallback(to_bt(q.from), to_bt(q.to)), query(q) {
+        // Unflipped normals tell a face's back from its front.
+        m_flags |= btTriangleRaycastCallback::kF_KeepUnflippedNormal;
+    }
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return query_accepts(static_cast<const btCollisionObject*>(proxy->m_clientObject), query.collision_mask,
+                             query.exclude, query.collide_with_bodies);
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
+        const BodyState* s = state_of(r.m_collisionObject);
+        if (!s) return m_closestHitFraction;
+        const int child = s->compound ? hit_child(*s, r.m_localShapeInfo, m_rayFromWorld, m_rayToWorld, r.m_hitFraction) : -1;
+        const BuiltShape* part = part_of_child(*s, child);
+        btVector3 normal = normal_in_world ? r.m_hitNormalLocal
+                                           : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (part && part->concave && normal.dot(m_rayToWorld - m_rayFromWorld) > 0) {
+            if (!query.hit_back_faces || !part->backface_collision) return m_closestHitFraction;  // pass through
+            normal = -normal;
+        }
+        shape = s->compound ? s->shape_of_child(child) : s->single_shape;
+        btCollisionWorld::LocalRayResult flipped(r.m_collisionObject, r.m_localShapeInfo, normal, r.m_hitFraction);
+        return ClosestRayResultCallback::addSingleResult(flipped, true);
+    }
+
+    const RayQuery& query;
+    int shape = -1;
+};
+
+struct OverlapCallback : btCollisionWorld::ContactResultCallback {
+    OverlapCallback(const ShapeQuery& q, const btCollisionObject* p, int limit) : query(q), probe(p), max_results(limit) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (static_cast<int>(found.size()) >= max_results) return false;
+        return query_accepts(static_cast<const btCollisionObject*>(proxy->m_clientObject), query.collision_mask,
+                             query.exclude, query.collide_with_bodies);
+    }
+
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                             const btCollisionObjectWrapper* w1, int, int) override {
+        if (cp.getDistance() > 0.0f || static_cast<int>(found.size()) >= max_results) return 0;
+        const btCollisionObjectWrapper* other = w0->getCollisionObject() == probe ? w1 : w0;
+        const BodyState* s = state_of(other->getCollisionObject());
+        if (!s) return 0;
+        const int shape = shape_index_of(other);
+        const bool known = std::any_of(found.begin(), found.end(), [&](const ShapeOverlap& o) {
+            return o.collider.id() == s->owner && o.shape == shape;
+        });
+        if (!known) found.push_back({Handle<CollisionObject3D>(s->owner), shape});
+        return 0;
+    }
+
+    const ShapeQuery& query;
+    const btCollisionObject* probe;
+    int max_results;
+    std::vector<ShapeOverlap> found;
+};
+
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+    SweepCallback(const ShapeQuery& q, const btVector3& from, const btVector3& to)
+        : ClosestConvexResultCallback(from, to), query(q) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return query_accepts(static_cast<const btCollisionObject*>(proxy->m_clientObject), query.collision_mask,
+                             query.exclude, query.collide_with_bodies);
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
+        const BodyState* s = state_of(r.m_hitCollisionObject);
+        if (!s) return m_closestHitFraction;
+        if (!s->compound) shape = s->single_shape;
+        else if (r.m_localShapeInfo && r.m_localShapeInfo->m_shapePart == -1) shape = s->shape_of_child(r.m_localShapeInfo->m_triangleIndex);
+        else shape = s->concave_children.size() == 1 ? s->shape_of_child(s->concave_children.front()) : -1;
+        return ClosestConvexResultCallback::addSingleResult(r, normal_in_world);
+    }
+
+    const ShapeQuery& query;
+    int shape = -1;
+};
+
+}  // namespace
+
+RayResult PhysicsWorld::intersect_ray(const RayQuery& query) {
+    flush_changes();
+    RayResult result;
+    if (!query.from.is_finite() || !query.to.is_finite() || query.from == query.to) return result;
+    RayCallback cb(query);
+    impl_->world.rayTest(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
+    if (!cb.hasHit()) return result;
+    result.hit = true;
+    result.position = from_bt(cb.m_hitPointWorld);
+    result.normal = from_bt(cb.m_hitNormalWorld.normalized());
+    result.fraction = cb.m_closestHitFraction;
+    result.shape = cb.shape;
+    if (const BodyState* s = state_of(cb.m_collisionObject)) result.collider = Handle<CollisionObject3D>(s->owner);
+    return result;
+}
+
+RayResult PhysicsWorld::intersect_ray(const Vector3& from, const Vector3& to, std::uint32_t collision_mask,
+                                      const std::vector<ObjectId>& exclude, bool collide_with_bodies) {
+    RayQuery q;
+    q.from = from;
+    q.to = to;
+    q.collision_mask = collision_mask;
+    q.exclude = exclude;
+    q.collide_with_bodies = collide_with_bodies;
+    return intersect_ray(q);
+}
+
+std::vector<ShapeOverlap> PhysicsWorld::intersect_shape(const ShapeQuery& query, int max_results) {
+    flush_changes();
+    if (!query.shape || max_results <= 0 || !query.transform.is_finite()) return {};
+    const auto built = query.shape->built();
+    if (!built) return {};
+    btCollisionObject probe;
+    probe.setCollisionShape(built->shape.get());
+    probe.setWorldTransform(to_bt(query.transform.orthonormalized()));
+    OverlapCallback cb(query, &probe, max_results);
+    impl_->world.contactTest(&probe, cb);
+    return std::move(cb.found);
+}
+
+MotionResult PhysicsWorld::cast_motion(const ShapeQuery& query, const Vector3& motion) {
+    flush_changes();
+    MotionResult result;
+    const auto built = query.shape ? query.shape->built() : nullptr;
+    if (!built || built->concave || !built->shape->isConvex()) {
+        result.reason = "shape_not_convex";
+        return result;
+    }
+    if (!motion.is_finite() || !query.transform.is_finite()) {
+        result.reason = "invalid_motion";
+        return result;
+    }
+    const float length = motion.length();
+    if (length <= 0.0f) return result;
+    const btTransform from = to_bt(query.transform.orthonormalized());
+    btTransform to = from;
+    to.setOrigin(from.getOrigin() + to_bt(motion));
+    SweepCallback cb(query, from.getOrigin(), to.getOrigin());
+    impl_->world.convexSweepTest(static_cast<const btConvexShape*>(built->shape.get()), from, to, cb, 0.0f);
+    if (!cb.hasHit()) return result;
+    result.hit = true;
+    result.unsafe_fraction = cb.m_closestHitFraction;
+    // A millimetre short of the touch stays clear.
+    result.safe_fraction = std::max(0.0f, cb.m_closestHitFraction - 0.001f / length);
+    result.point = from_bt(cb.m_hitPointWorld);
+    result.normal = from_bt(cb.m_hitNormalWorld.normalized());
+    result.shape = cb.shape;
+    if (const BodyState* s = state_of(cb.m_hitCollisionObject)) result.collider = Handle<CollisionObject3D>(s->owner);
+    return result;
+}
+
+}  // namespace velkstra

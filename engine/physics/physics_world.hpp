@@ -1,0 +1,68 @@
+// PhysicsWorld: the tree's Bullet world (single precision), a TreeService obtained with
+// `tree.service<PhysicsWorld>()`. It steps once per fixed step, after every node's
+// physics_process: exactly one Bullet step of the fixed delta, with no interpolation, so two
+// worlds built the same way give bit-identical results.
+//
+// Inside a step nothing is removed: a body that leaves the tree (or a joint) while the world is
+// stepping keeps its engine object until the step is over. Bodies added or changed since the
+// last step are (re)built at the start of the next step or query.
+//
+// Queries see the world as it stands: bodies moved by code are moved at once.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/scene_tree.hpp"
+#include "engine/physics/physics_query.hpp"
+
+namespace velkstra {
+
+class CollisionObject3D;
+class Generic6DOFJoint3D;
+
+namespace physics_detail {
+struct WorldAccess;
+struct WorldImpl;
+}
+
+class PhysicsWorld : public TreeService {
+public:
+    explicit PhysicsWorld(SceneTree& tree);
+    ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    void physics_step(double delta) override;
+
+    // Default 9.8 m/s² down.
+    Vector3 gravity() const { return gravity_; }
+    void set_gravity(const Vector3& gravity);
+
+    bool is_stepping() const { return stepping_; }
+    std::uint64_t steps() const { return steps_; }
+    int body_count() const;
+
+    // --- queries ---
+    RayResult intersect_ray(const RayQuery& query);
+    RayResult intersect_ray(const Vector3& from, const Vector3& to, std::uint32_t collision_mask = ALL_LAYERS,
+                            const std::vector<ObjectId>& exclude = {}, bool collide_with_bodies = true);
+    // Every (collider, shape) the placed shape overlaps, at most `max_results`.
+    std::vector<ShapeOverlap> intersect_shape(const ShapeQuery& query, int max_results = 32);
+    // Sweeps a convex shape from query.transform along `motion`.
+    MotionResult cast_motion(const ShapeQuery& query, const Vector3& motion);
+
+private:
+    friend struct physics_detail::WorldAccess;
+
+    void flush_changes();
+
+    SceneTree& tree_;
+    std::unique_ptr<physics_detail::WorldImpl> impl_;
+    Vector3 gravity_{0.0f, -9.8f, 0.0f};
+    bool stepping_ = false;
+    std::uint64_t steps_ = 0;
+};
+
+}  // namespace velkstra

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/core/log.hpp"
+#include "tests/engine/physics/physics_scene.hpp"
+
+using namespace velkstra;
+using velkstra::test_support::PhysicsScene;
+
+namespace {
+
+// Three slabs stacked under a downward ray: "Top" (layer 1) at y 3, "Middle" (layer 2) at y 2,
+// and the triangle-mesh ground (layer 1) at y 0.
+struct Stack {
+    PhysicsScene s;
+    StaticBody3D* ground = s.ground(20.0f, 4);
+    StaticBody3D* top = slab("Top", 3.0f, 1);
+    StaticBody3D* middle = slab("Middle", 2.0f, 2);
+
+    StaticBody3D* slab(const char* name, float y, std::uint32_t layer) {
+        auto* b = s.box<StaticBody3D>({2, 0.2f, 2}, {0, y, 0}, 0, name);
+        b->set_collision_layer(layer);
+        return b;
+    }
+};
+
+}  // namespace
+
+TEST(PhysicsQueries, RaysRespectExclusionsAndMasks) {
+    Stack st;
+    const ObjectId top = st.top->instance_id();
+    const ObjectId middle = st.middle->instance_id();
+    struct Case {
+        const char* name;
+        std::uint32_t mask;
+        std::vector<ObjectId> exclude;
+        bool bodies;
+        const char* expected;  // null: no hit
+        float y;
+    };
+    const Case cases[] = {
+        {"nearest first", ALL_LAYERS, {}, true, "Top", 3.1f},
+        {"the excluded body is passed through", ALL_LAYERS, {top}, true, "Middle", 2.1f},
+        {"a mask of layer 2 only", 2, {}, true, "Middle", 2.1f},
+        {"layer 1 with the top excluded skips layer 2", 1, {top}, true, "Ground", 0.0f},
+        {"every slab excluded", ALL_LAYERS, {top, middle}, true, "Ground", 0.0f},
+        {"no layer in the mask", 4, {}, true, nullptr, 0.0f},
+        {"bodies off", ALL_LAYERS, {}, false, nullptr, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RayResult r = st.s.world.intersect_ray({0.2f, 5, 0.1f}, {0.2f, -1, 0.1f}, c.mask, c.exclude, c.bodies);
+        if (!c.expected) {
+            EXPECT_FALSE(r.hit);
+            continue;
+        }
+        ASSERT_TRUE(r.hit);
+        ASSERT_TRUE(r.collider);
+        EXPECT_EQ(r.collider->name(), c.expected);
+        EXPECT_NEAR(r.position.y, c.y, 1e-3f);
+        EXPECT_NEAR(r.fraction, (5.0f - c.y) / 6.0f, 1e-3f);
+        EXPECT_GT(r.normal.y, 0.999f);
+        EXPECT_EQ(r.shape, 0);
+    }
+}
+
+TEST(PhysicsQueries, RaysNameTheShapeHitAndSeeBodiesMovedByCode) {
+    PhysicsScene s;
+    auto body = std::make_unique<StaticBody3D>("Multi");
+    body->emplace_child<CollisionShape3D>("A", BoxShape3D::make({1, 1, 1}));  // index 0 at the origin
+    auto* holder = body->emplace_child<Node3D>("Holder");
+    holder->set_position({5, 0, 0});
+    holder->emplace_child<CollisionShape3D>("B", SphereShape3D::make(0.5f));  // index 1 at x 5
+    // Two triangle soups in one compound, as a world's ground has: indices 2 and 3.
+    body->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(velkstra::test_support::flat_faces(2, 2)),
+                                                 Transform3D::from_origin({10, 0, 0}), "SoupA"));
+    body->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(velkstra::test_support::flat_faces(2, 2)),
+                                                 Transform3D::from_origin({20, -1, 0}), "SoupB"));
+    auto* multi = s.add(std::move(body));
+
+    struct Case { float x; int shape; float y; };
+    for (const Case& c : {Case{0, 0, 0.5f}, Case{5, 1, 0.4f}, Case{10, 2, 0.0f}, Case{20, 3, -1.0f}, Case{15, -2, 0}}) {
+        SCOPED_TRACE(c.x);
+        const RayResult r = s.world.intersect_ray({c.x, 3, 0.3f}, {c.x, -3, 0.3f});
+        if (c.shape == -2) {
+            EXPECT_FALSE(r.hit);
+            continue;
+        }
+        ASSERT_TRUE(r.hit);
+        EXPECT_EQ(r.shape, c.shape);
+        EXPECT_NEAR(r.position.y, c.y, 2e-3f);
+    }
+
+    // Moving the holder moves its shape; moving the body moves them all, for the next query.
+    holder->set_position({6, 0, 0});
+    EXPECT_FALSE(s.world.intersect_ray({5.0f, 3, 0}, {5.0f, -3, 0}).hit);
+    EXPECT_TRUE(s.world.intersect_ray({6.0f, 3, 0}, {6.0f, -3, 0}).hit);
+    multi->set_position({0, 0, 100});
+    EXPECT_FALSE(s.world.intersect_ray({0, 3, 0}, {0, -3, 0}).hit);
+    EXPECT_EQ(s.world.intersect_ray({0, 3, 100}, {0, -3, 100}).shape, 0);
+}
+
+TEST(PhysicsQueries, BackFacesOfTriangleSoups) {
+    struct Case {
+        const char* name;
+        bool backface_collision;
+        bool hit_back_faces;
+        bool hit_from_below;
+    };
+    const Case cases[] = {{"one-sided soup", false, true, false},
+                          {"two-sided soup", true, true, true},
+                          {"the query refuses back faces", true, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsScene s;
+        auto body = std::make_unique<StaticBody3D>("Ramp");
+        body->emplace_child<CollisionShape3D>("Soup", ConcavePolygonShape3D::make(velkstra::test_support::flat_faces(2, 2), c.backface_collision));
+        s.add(std::move(body));
+        RayQuery up;
+        up.from = {0.3f, -1, 0.2f};
+        up.to = {0.3f, 1, 0.2f};
+        up.hit_back_faces = c.hit_back_faces;
+        const RayResult r = s.world.intersect_ray(up);
+        EXPECT_EQ(r.hit, c.hit_from_below);
+        if (r.hit) {
+            EXPECT_LT(r.normal.y, -0.999f) << "the normal faces the ray";
+        }
+        EXPECT_TRUE(s.world.intersect_ray({0.3f, 1, 0.2f}, {0.3f, -1, 0.2f}).hit) << "the front is always hit";
+    }
+}
+
+TEST(PhysicsQueries, ShapeOverlapsListCollidersButNotExcludedOnes) {
+    Stack st;
+    ShapeQuery q;
+    q.shape = BoxShape3D::make({1, 2.5f, 1});
+    q.transform = Transform3D::from_origin({0, 2.5f, 0});  // spans y 1.25 .. 3.75: both slabs
+    auto names = [&](const std::vector<ShapeOverlap>& found) {
+        std::vector<std::string> out;
+        for (const auto& o : found) out.push_back(o.collider ? o.collider->name() : "?");
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(names(st.s.world.intersect_shape(q)), (std::vector<std::string>{"Middle", "Top"}));
+    q.exclude = {st.top->instance_id()};
+    EXPECT_EQ(names(st.s.world.intersect_shape(q)), (std::vector<std::string>{"Middle"}));
+    q.collision_mask = 1;
+    EXPECT_TRUE(st.s.world.intersect_shape(q).empty());
+    // Clear air just above the ground touches nothing.
+    q = {};
+    q.shape = BoxShape3D::make({1, 1, 1});
+    q.transform = Transform3D::from_origin({5, 0.6f, 5});
+    EXPECT_TRUE(st.s.world.intersect_shape(q).empty());
+    q.transform = Transform3D::from_origin({5, 0.4f, 5});
+    EXPECT_EQ(names(st.s.world.intersect_shape(q)), (std::vector<std::string>{"Ground"}));
+    EXPECT_EQ(st.s.world.intersect_shape(q, 0).size(), 0u);
+}
+
+TEST(PhysicsQueries, SphereSweepStopsAtTheFirstObstacle) {
+    Stack st;
+    ShapeQuery q;
+    q.shape = SphereShape3D::make(0.35f);
+    q.transform = Transform3D::from_origin({0.5f, 6, 0});
+    const MotionResult m = st.s.world.cast_motion(q, {0, -6, 0});
+    ASSERT_TRUE(m.hit);
+    // The sphere's bottom meets the top slab's top (y 3.1) after 6 − 3.1 − 0.35 = 2.55 m.
+    EXPECT_NEAR(m.unsafe_fraction, 2.55f / 6.0f, 0.01f);
+    EXPECT_LT(m.safe_fraction, m.unsafe_fraction);
+    EXPECT_GT(m.safe_fraction, m.unsafe_fraction - 0.01f);
+    EXPECT_NEAR(m.point.y, 3.1f, 0.02f);
+    EXPECT_GT(m.normal.y, 0.99f);
+    EXPECT_EQ(m.collider.get(), st.top);
+
+    q.exclude = {st.top->instance_id(), st.middle->instance_id()};
+    const MotionResult to_ground = st.s.world.cast_motion(q, {0, -6, 0});
+    ASSERT_TRUE(to_ground.hit);
+    EXPECT_EQ(to_ground.collider.get(), st.ground);
+
+    const MotionResult clear = st.s.world.cast_motion(q, {3, 0, 0});
+    EXPECT_FALSE(clear.hit);
+    EXPECT_EQ(clear.safe_fraction, 1.0f);
+
+    q.shape = ConcavePolygonShape3D::make(velkstra::test_support::flat_faces(1, 1));
+    const MotionResult refused = st.s.world.cast_motion(q, {0, -6, 0});
+    EXPECT_FALSE(refused.hit);
+    EXPECT_STREQ(refused.reason, "shape_not_convex");
+}
+
+TEST(PhysicsQueries, InvalidGeometryBuildsNoColliderAndBreaksNothing) {
+    PhysicsScene s;
+    log::set_quiet(true);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto body = std::make_unique<StaticBody3D>("Broken");
+    body->emplace_child<CollisionShape3D>("NegativeBox", BoxShape3D::make({-1, 1, 1}));
+    body->emplace_child<CollisionShape3D>("NanHull", ConvexPolygonShape3D::make({{0, 0, 0}, {nan, 1, 0}, {1, 0, 1}}));
+    body->emplace_child<CollisionShape3D>("EmptySoup", ConcavePolygonShape3D::make({{0, 0, 0}, {1, 0, 0}}));
+    body->emplace_child<CollisionShape3D>("NoShape");
+    body->emplace_child<CollisionShape3D>("Good", BoxShape3D::make({1, 1, 1}));
+    s.add(std::move(body));
+    s.steps(2);
+    const RayResult r = s.world.intersect_ray({0, 5, 0}, {0, -5, 0});
+    ASSERT_TRUE(r.hit);
+    EXPECT_EQ(r.shape, 4);
+    EXPECT_FALSE(s.world.intersect_ray({0, 5, 0}, {0, 5, 0}).hit);
+    EXPECT_FALSE(s.world.intersect_ray({nan, 5, 0}, {0, -5, 0}).hit);
+    log::set_quiet(false);
+}
