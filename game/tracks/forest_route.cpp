@@ -22,7 +22,7 @@ Vector3 bezier(const Vector3& a, const Vector3& b, const Vector3& c, const Vecto
 Vector3 catmull_rom(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3, double t) {
     const auto f = static_cast<float>(t);
     const float f2 = f * f, f3 = f2 * f;
-    return (p1 * 2.0f + (p2 - p0) * f + (p0 * 2.0f - p1 * 5.0f + p2 * 4.0f - p3) * f2 + (p3 - p1 * 3.0f + p2 * 3.0f - p0) * f3) *
+    return (p1 * 2.0f + (p2 - p0) * f + (p0 * 2.0f - p1 * 5.0f + p2 * 4.0f - p3) * f2 + (p3 + p1 * 3.0f - p2 * 3.0f - p0) * f3) *
            0.5f;
 }
 
