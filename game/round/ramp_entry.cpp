@@ -26,4 +26,22 @@ std::array<Vector3, 8> curb_points(int side, double width, double length, double
     return points;
 }
 
+RouteMesh curb_mesh(const std::array<Vector3, 8>& points) {
+    RouteMesh mesh;
+    // The right curb has its edge at positive x; mirroring flips every triangle's facing.
+    const bool mirrored = points[2].x < 0.0f;
+    for (const auto& t : CURB_TRIANGLES) {
+        std::uint32_t v[3];
+        for (int k = 0; k < 3; ++k) {
+            const Vector3& p = points[static_cast<std::size_t>(t[static_cast<std::size_t>(k)])];
+            v[k] = mesh.add_vertex(p, Vector2(p.x, p.z));
+        }
+        // The table lists each triangle clockwise seen from its front; the mesh is counter-clockwise.
+        if (mirrored) mesh.add_triangle(v[0], v[1], v[2]);
+        else mesh.add_triangle(v[0], v[2], v[1]);
+    }
+    mesh.generate_smooth_normals();
+    return mesh;
+}
+
 }  // namespace velkstra::game::ramp_entry

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "engine/math/vector3.hpp"
+#include "game/tracks/route_types.hpp"
 
 namespace velkstra::game::ramp_entry {
 
@@ -21,6 +22,11 @@ std::array<Vector3, 8> curb_points(int side, double width = 3.4, double length =
 // (no bottom face), ten triangles.
 inline constexpr std::array<std::array<int, 3>, 10> CURB_TRIANGLES = {{
     {0, 1, 4}, {1, 5, 4}, {1, 2, 5}, {2, 6, 5}, {2, 3, 6}, {3, 7, 6}, {0, 3, 1}, {1, 3, 2}, {4, 5, 7}, {5, 6, 7}}};
+// The curb's triangles over its points with generated normals, facing outward on either side
+// (the left curb is a mirror image, so its triangles are wound the other way round). The main
+// scene puts it under a node named CURB_NODE_NAME in a two-sided material of CURB_COLOR,
+// roughness 0.8.
+RouteMesh curb_mesh(const std::array<Vector3, 8>& points);
 inline constexpr const char* CURB_NODE_NAME = "RaisedSideCurb";
 inline constexpr const char* CURB_COLOR = "#E2B947";
 

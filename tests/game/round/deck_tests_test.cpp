@@ -136,3 +136,23 @@ TEST(RampEntry, ProfileAndCurbs) {
     EXPECT_TRUE(right[1].is_equal_approx(Vector3(1.645f, 1.08f, -2.2f)));
     EXPECT_TRUE(right[7].is_equal_approx(Vector3(1.7f, 0.9f, 2.2f)));
 }
+
+TEST(RampEntry, CurbMeshFacesOutwardOnBothSides) {
+    for (int side : {-1, 1}) {
+        SCOPED_TRACE(side);
+        const RouteMesh mesh = ramp_entry::curb_mesh(ramp_entry::curb_points(side));
+        ASSERT_EQ(mesh.triangle_count(), 10u);
+        // Face normals: the top faces up, the outer face away from the trailer's centre line.
+        auto face = [&](int t) {
+            const Vector3 a = mesh.vertices[mesh.indices[3 * t]], b = mesh.vertices[mesh.indices[3 * t + 1]],
+                          c = mesh.vertices[mesh.indices[3 * t + 2]];
+            return (b - a).cross(c - a).normalized();
+        };
+        EXPECT_GT(face(2).y, 0.99f) << "top";
+        EXPECT_GT(face(4).x * side, 0.99f) << "outer face";
+        EXPECT_LT(face(0).x * side, 0.0f) << "inner slope looks inward";
+        EXPECT_GT(face(0).y, 0.0f);
+        EXPECT_LT(face(6).z, -0.99f) << "front cap";
+        EXPECT_GT(face(8).z, 0.99f) << "rear cap";
+    }
+}
