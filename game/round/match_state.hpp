@@ -41,6 +41,14 @@ public:
 
     Record to_record() const;
 
+    struct Restored {
+        bool ok = false;
+        std::string reason;  // snake_case when not ok
+    };
+    // Takes a record received from the host (the form of to_record): every field checked, every
+    // row rebuilt from whitelisted keys; on any fault nothing changes.
+    Restored restore(const Record& record);
+
 private:
     void choose_champions();
 };

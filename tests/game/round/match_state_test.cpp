@@ -140,3 +140,64 @@ TEST(MatchState, OneRoundMatchIsCompleteAtOnce) {
     EXPECT_EQ(r["champions"], Record::array({1}));
     EXPECT_EQ(r["scores"], Record::array({0.0, 20.0}));
 }
+
+TEST(MatchState, AReceivedRecordIsCheckedWholeBeforeItReplacesTheState) {
+    MatchState host;
+    host.start(3, 3);
+    play(host, finished_round(3, {2}, {1.0, 0.0, 2.0}));
+    const Record good = host.to_record();
+
+    MatchState guest;
+    const auto restored = guest.restore(good);
+    ASSERT_TRUE(restored.ok) << restored.reason;
+    EXPECT_EQ(guest.to_record(), good) << "a faithful copy";
+
+    struct Case {
+        const char* name;
+        void (*spoil)(Record&);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"unknown phase", [](Record& r) { r["phase"] = "paused"; }, "invalid_phase"},
+        {"round beyond the match", [](Record& r) { r["round_number"] = 4; }, "invalid_rounds"},
+        {"fractional round", [](Record& r) { r["round_number"] = 1.5; }, "invalid_rounds"},
+        {"score not finite", [](Record& r) { r["scores"][0] = "inf"; }, "invalid_scores"},
+        {"negative score", [](Record& r) { r["scores"][0] = -4; }, "invalid_scores"},
+        {"victories of another length", [](Record& r) { r["victories"].push_back(0); }, "invalid_scores"},
+        {"seven slots", [](Record& r) {
+             r["scores"] = Record::array({0, 0, 0, 0, 0, 0, 0});
+             r["victories"] = Record::array({0, 0, 0, 0, 0, 0, 0});
+         }, "invalid_scores"},
+        {"winner out of range", [](Record& r) { r["round_winners"] = Record::array({3}); }, "invalid_slots"},
+        {"single winner not matching", [](Record& r) { r["round_winner"] = 1; }, "invalid_slots"},
+        {"row missing telemetry", [](Record& r) { r["last_round"][0].erase("telemetry"); }, "invalid_round_rows"},
+        {"row hold above 5 s", [](Record& r) { r["last_round"][1]["hold"] = 9.0; }, "invalid_round_rows"},
+        {"odd victory points", [](Record& r) { r["last_round"][1]["victory"] = 5; }, "invalid_round_rows"},
+        {"rows of another length", [](Record& r) { r["last_round"].erase(0); }, "invalid_round_rows"},
+        {"bonus with a number as kind", [](Record& r) { r["last_round"][2]["bonuses"][0]["kind"] = 4; }, "invalid_round_rows"},
+        {"history reason unknown", [](Record& r) { r["history"][0]["reason"] = "quit"; }, "invalid_history"},
+        {"history longer than the match", [](Record& r) {
+             for (int i = 0; i < 3; ++i) r["history"].push_back(r["history"][0]);
+         }, "invalid_history"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Record spoiled = good;
+        c.spoil(spoiled);
+        MatchState target;
+        target.start(2, 2);
+        const Record before = target.to_record();
+        const auto result = target.restore(spoiled);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.reason, c.reason);
+        EXPECT_EQ(target.to_record(), before) << "nothing changes";
+    }
+    // Unknown keys inside rows are dropped, not carried.
+    Record extra = good;
+    extra["last_round"][0]["telemetry"]["secret"] = "x";
+    extra["last_round"][0]["note"] = 1;
+    ASSERT_TRUE(guest.restore(extra).ok);
+    EXPECT_FALSE(guest.last_round[0]["telemetry"].contains("secret"));
+    EXPECT_FALSE(guest.last_round[0].contains("note"));
+    EXPECT_TRUE(guest.restore(MatchState().to_record()).ok) << "the idle record of a fresh match";
+}
