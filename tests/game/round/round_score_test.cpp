@@ -331,3 +331,30 @@ TEST(RoundScore, SamplingZonesAndAttempts) {
     EXPECT_EQ(score.drivers[0].last_impact, 10.0);
     EXPECT_FALSE(knocked.speed_valid);
 }
+
+TEST(RoundScore, DriverRowRecordCarriesEveryFieldUnderItsFixedName) {
+    // Progression, the weekly result and replication read rows by these names.
+    const char* names[] = {"hold", "best_hold", "bonus", "contact", "occupied", "boarding", "presence_air", "qualified",
+                           "entry_awarded", "first", "had_boarded", "return_ready", "fallen_time", "returns",
+                           "reverse_entry", "distance", "boardings", "useful_boardings", "boarding_reward_armed",
+                           "last_impact", "attempts", "approach_active", "approach_away", "collisions",
+                           "collision_locks", "peak", "peak_kmh", "speed_window", "speed_seconds", "speed_integral",
+                           "threat", "was_hold", "attempt_clear", "defense_blocked", "candidate", "defense_pressure",
+                           "victims", "defenses"};
+    DriverRow row;
+    row.collision_locks[2] = 0.25;
+    row.victims[1] = 12.0;
+    DefenseCandidate c;
+    c.defender = 3;
+    c.position = Vector3(0.5f, 1.0f, 2.0f);
+    row.candidate = c;
+    const Record r = row.to_record();
+    EXPECT_EQ(r.size(), std::size(names));
+    for (const char* name : names) EXPECT_TRUE(r.contains(name)) << name;
+    EXPECT_EQ(r["last_impact"], -100.0);
+    EXPECT_EQ(r["boarding_reward_armed"], true);
+    EXPECT_EQ(r["collision_locks"]["2"], 0.25);
+    EXPECT_EQ(r["candidate"]["defender"], 3);
+    EXPECT_EQ(r["candidate"]["ambiguous"], false);
+    EXPECT_EQ(DriverRow().to_record()["candidate"], Record::object());
+}
