@@ -358,3 +358,28 @@ TEST(RoundScore, DriverRowRecordCarriesEveryFieldUnderItsFixedName) {
     EXPECT_EQ(r["candidate"]["ambiguous"], false);
     EXPECT_EQ(DriverRow().to_record()["candidate"], Record::object());
 }
+
+TEST(RoundScore, ACarOnItsRoofOnTheTrailerKeepsTheOvertimeAlive) {
+    FakeDeck deck;
+    RoundScore score;
+    score.reset(2);
+    score.time = 59.99;
+    DeckHold h0, h1;
+    std::vector<CompetitorFacts> cars(2);
+    cars[0].car = deck.car(0, 1.9f, 0, 0, true);
+    cars[0].car.touching_trailer = true;
+    cars[0].tracker = &h0;
+    cars[1].car = deck.car(4, 0.5f, 20);
+    cars[1].tracker = &h1;
+    score.step(deck, cars, TruckFacts{}, DT);
+    ASSERT_FALSE(score.finished);
+    EXPECT_TRUE(score.overtime_started);
+    EXPECT_EQ(score.overtime_eligible, std::vector<int>{0});
+    for (int i = 0; i < 120; ++i) score.step(deck, cars, TruckFacts{}, DT);
+    EXPECT_FALSE(score.finished);
+    EXPECT_EQ(h0.seconds, 0.0) << "a car on its roof never holds";
+    cars[0].car = deck.car(0, 0.5f, 9, 0, true);  // slid off the back
+    score.step(deck, cars, TruckFacts{}, DT);
+    EXPECT_EQ(score.finish_reason, "overtime_fall");
+    EXPECT_NEAR(score.time, 60.0 + 121 * DT, 1e-9);
+}
