@@ -4,7 +4,7 @@
 #include <string>
 
 #include "game/progression/career_v2.hpp"
-#include "game/vehicles/vehicle_catalog_size.hpp"
+#include "game/vehicles/vehicle_catalog.hpp"
 #include "game/vehicles/vehicle_trials.hpp"
 
 namespace velkstra::coliseum_progression {
@@ -22,7 +22,7 @@ Record evaluate(const Record& ledger, const Record& result, std::string_view pro
     if (!event.starts_with("coliseum:" + profile + ":") || event.size() <= profile.size() + 10) return refused();
     if (result.value("resolved", Record()) != Record(true)) return refused();
     const auto vehicle = records::as_integer(result.value("vehicle", Record(0)));
-    if (!vehicle || *vehicle < 0 || *vehicle >= vehicle_catalog::VEHICLE_COUNT) return refused();
+    if (!vehicle || *vehicle < 0 || *vehicle >= game::vehicle_catalog::COUNT) return refused();
     const auto count = records::as_integer(result.value("count", Record()));
     if (!count || std::find(SOLO_COUNTS.begin(), SOLO_COUNTS.end(), *count) == SOLO_COUNTS.end()) return refused();
     const Record xp = records::get_record(ledger, "xp");
@@ -31,7 +31,7 @@ Record evaluate(const Record& ledger, const Record& result, std::string_view pro
         return refused();
     Record facts = result;
     facts["completed"] = career_v2::completed(result);
-    const bool trial = vehicle_trials::reward_trial(result.value("vehicle", Record(0)), ledger);
+    const bool trial = game::vehicle_trials::reward_trial(records::as_integer(result.value("vehicle", Record(0))).value_or(-1), ledger);
     return career_v2::calculate(ledger, "coliseum", event, facts, trial);
 }
 

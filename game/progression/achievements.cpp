@@ -91,7 +91,7 @@ Record king(const Record& ledger, std::string_view id, const Record& result) {
     facts["resolved"] = records::get_int(facts, "rounds") > 0;
     facts["won"] = records::get_int(facts, "round_wins") > 0;
     facts["completed"] = records::get_int(facts, "parties") > 0;
-    const bool trial = vehicle_trials::reward_trial(facts.value("vehicle", Record(0)), ledger);
+    const bool trial = game::vehicle_trials::reward_trial(records::as_integer(facts.value("vehicle", Record(0))).value_or(-1), ledger);
     return career_v2::calculate(ledger, "ramp", id, facts, trial);
 }
 

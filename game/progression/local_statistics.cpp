@@ -15,7 +15,7 @@
 #include "game/progression/settings_writer.hpp"
 #include "game/progression/statistics_storage.hpp"
 #include "game/progression/text.hpp"
-#include "game/vehicles/vehicle_catalog_size.hpp"
+#include "game/vehicles/vehicle_catalog.hpp"
 
 namespace velkstra::player_statistics {
 namespace {
@@ -121,7 +121,7 @@ Record normalize_local(std::string_view profile_view, std::string_view mode_view
                            : std::find(coliseum_progression::COUNTS.begin(), coliseum_progression::COUNTS.end(), *count) !=
                                  coliseum_progression::COUNTS.end());
         const auto vehicle = numbers::whole(member(payload, "vehicle"));
-        if (!count_ok || !vehicle || *vehicle < 0 || *vehicle >= vehicle_catalog::VEHICLE_COUNT) return empty();
+        if (!count_ok || !vehicle || *vehicle < 0 || *vehicle >= game::vehicle_catalog::COUNT) return empty();
         if (exactly_true(payload, "abandoned")) {
             event["status"] = "abandoned";
         } else {

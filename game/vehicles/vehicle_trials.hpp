@@ -1,14 +1,53 @@
-// Trial vehicles: models 5 to 10 are driven on trial until the pilot has earned them, and a round
-// driven in an unearned trial vehicle earns no XP.
+// Trial vehicles and whether the active pilot may drive an id.
 //
-// Earning goes through the store's ownership rules, which are not built yet: no trial vehicle
-// counts as earned here.
+// Ownership belongs to the store and the pilot's progression ledger, which this module reaches
+// through `StoreAccess`. Until those are wired in, the access installed by default answers as the
+// store does for every player (each of them is entitled to every vehicle item): base items are
+// earned when ready, the others are owned.
 #pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/core/record.hpp"
 
-namespace velkstra::vehicle_trials {
+namespace velkstra::game::vehicle_trials {
 
-bool reward_trial(const Record& model, const Record& ledger);
+inline constexpr int LEGACY_COUNT = 5;   // ids 0-4: the first line-up
+inline constexpr int TRIAL_COUNT = 6;    // ids 5-10: trial vehicles
+inline constexpr int NETWORK_COUNT = 14; // every id a peer may send is below this
 
-}  // namespace velkstra::vehicle_trials
+// One store item of kind "vehicle".
+struct VehicleItem {
+    std::string id;
+    std::string offer;  // "base" for the line-up every pilot starts with
+    bool ready = false;
+    int model = -1;     // items without a model never match
+};
+
+struct StoreAccess {
+    std::function<std::vector<VehicleItem>()> vehicle_items;
+    // The store's ownership test over a progression ledger.
+    std::function<bool(const Record& ledger, std::string_view kind, std::string_view item_id)> owned;
+    // The active pilot's progression ledger.
+    std::function<Record()> active_ledger;
+};
+
+// Installs the store's access (an empty function member keeps the default for that member).
+void set_store_access(StoreAccess access);
+// Back to the default access.
+void reset_store_access();
+
+bool is_trial(int model);
+// False outside 0-13 without asking the store; else earned for the active pilot.
+bool available(int model);
+// `ledger` empty: the active pilot's ledger is loaded when the store must be asked.
+bool earned(int model, const Record& ledger = Record::object());
+// Driven on trial: its rounds earn no XP.
+bool reward_trial(int model, const Record& ledger = Record::object());
+// A peer's vehicle: kept when 0-13, else 0.
+int network_model(int model);
+
+}  // namespace velkstra::game::vehicle_trials
