@@ -58,6 +58,8 @@ public:
     // The finished frame, top row first; nullopt before the first frame or without GL.
     virtual std::optional<Image> capture_frame() = 0;
     int save_screenshot(const std::filesystem::path& path);
+    // Blocks until the GPU has finished the frames sent so far (timing runs).
+    virtual void wait_idle() {}
 
     const RenderCounters& counters() const { return counters_; }
 

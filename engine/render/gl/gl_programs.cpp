@@ -99,7 +99,13 @@ Program* GlPrograms::build(const std::string& key, const std::string& vertex_fil
 }
 
 Program* GlPrograms::material_program(const std::string& material, bool alpha_scissor) {
-    if (!is_valid_shader_name(material)) return nullptr;
+    if (!is_valid_shader_name(material)) {
+        if (!failed_.count("refused:" + material)) {
+            failed_["refused:" + material] = true;
+            log::error("shader name refused: \"" + material + "\"");
+        }
+        return nullptr;
+    }
     const std::string key = "material:" + material + (alpha_scissor ? ":scissor" : "");
     return build(key, "scene.vert", "scene.frag", material + ".glsl", alpha_scissor ? "#define ALPHA_SCISSOR\n" : "");
 }

@@ -777,6 +777,11 @@ void GlRenderer::draw_frame(Node* root) {
                  static_cast<int>(scene.instance_count()));
 }
 
+void GlRenderer::wait_idle() {
+    context_->make_current();
+    glFinish();
+}
+
 std::optional<Image> GlRenderer::capture_frame() {
     if (!frame_ready_) return std::nullopt;
     context_->make_current();

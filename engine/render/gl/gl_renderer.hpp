@@ -35,6 +35,7 @@ public:
     Window* window() override;
     void draw_frame(Node* root) override;
     std::optional<Image> capture_frame() override;
+    void wait_idle() override;
 
     // Side of the square shadow map in texels.
     void set_shadow_map_size(int size);
