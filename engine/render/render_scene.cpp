@@ -6,6 +6,7 @@
 #include "engine/render/label_3d.hpp"
 #include "engine/render/light_3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
+#include "engine/render/render_interpolation.hpp"
 #include "engine/render/multimesh.hpp"
 #include "engine/render/sub_viewport.hpp"
 
@@ -17,10 +18,14 @@ struct Walker {
     // Per view: the first camera seen and the first current one.
     std::vector<Camera3D*> first_camera;
     std::vector<Camera3D*> current_camera;
+    const RenderInterpolation* interpolation = nullptr;
 
-    void walk(Node* node, int world, int view) {
-        if (auto* n3 = dynamic_cast<Node3D*>(node); n3 && !n3->is_visible()) return;
+    void walk(Node* node, int world, int view, const Node3D* follow = nullptr) {
+        auto* n3 = dynamic_cast<Node3D*>(node);
+        if (n3 && !n3->is_visible()) return;
+        if (interpolation && n3 && interpolation->is_tracked(n3)) follow = n3;
         RenderWorld& w = scene.worlds[static_cast<std::size_t>(world)];
+        if (follow && dynamic_cast<GeometryInstance3D*>(node)) w.interpolation_roots[node] = follow;
         if (auto* vp = dynamic_cast<SubViewport*>(node)) {
             const int new_view = static_cast<int>(scene.views.size());
             int new_world = world;
@@ -34,7 +39,7 @@ struct Walker {
             scene.views.push_back({vp, new_world, nullptr, due});
             first_camera.push_back(nullptr);
             current_camera.push_back(nullptr);
-            for (const auto& c : node->children()) walk(c.get(), new_world, new_view);
+            for (const auto& c : node->children()) walk(c.get(), new_world, new_view, follow);
             return;
         }
         if (auto* m = dynamic_cast<MeshInstance3D*>(node)) {
@@ -56,7 +61,7 @@ struct Walker {
             if (!first_camera[v]) first_camera[v] = cam;
             if (!current_camera[v] && cam->is_current()) current_camera[v] = cam;
         }
-        for (const auto& c : node->children()) walk(c.get(), world, view);
+        for (const auto& c : node->children()) walk(c.get(), world, view, follow);
     }
 };
 
@@ -67,6 +72,7 @@ RenderScene RenderScene::collect(Node* root) {
     scene.worlds.emplace_back();
     scene.views.push_back({nullptr, 0, nullptr, true});
     Walker walker{scene, {nullptr}, {nullptr}};
+    if (root && root->tree()) walker.interpolation = root->tree()->find_service<RenderInterpolation>();
     if (root) walker.walk(root, 0, 0);
     for (std::size_t v = 0; v < scene.views.size(); ++v)
         scene.views[v].camera = walker.current_camera[v] ? walker.current_camera[v] : walker.first_camera[v];

@@ -7,9 +7,10 @@
 // Hidden Node3D branches are skipped whole.
 #pragma once
 
+#include <unordered_map>
 #include <vector>
 
-#include "engine/core/node.hpp"
+#include "engine/core/node3d.hpp"
 
 namespace velkstra {
 
@@ -31,6 +32,8 @@ struct RenderWorld {
     std::vector<DirectionalLight3D*> directional_lights;
     std::vector<OmniLight3D*> omni_lights;
     Environment* environment = nullptr;  // the first WorldEnvironment's
+    // Visuals drawn interpolated: the tracked ancestor each one follows (RenderInterpolation).
+    std::unordered_map<const Node*, const Node3D*> interpolation_roots;
 };
 
 struct RenderView {

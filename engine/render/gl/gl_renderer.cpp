@@ -20,6 +20,7 @@
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/multimesh.hpp"
 #include "engine/render/primitive_meshes.hpp"
+#include "engine/render/render_interpolation.hpp"
 #include "engine/render/render_scene.hpp"
 #include "engine/render/sub_viewport.hpp"
 
@@ -152,6 +153,8 @@ struct GlRenderer::Impl {
     int draw_calls = 0;
     std::uint64_t triangles = 0;
 
+    const RenderInterpolation* interpolation = nullptr;
+
     // Per view
     Mat4 view_projection;
     Transform3D camera_pose;
@@ -242,12 +245,21 @@ struct GlRenderer::Impl {
         }
     }
 
+    // Where a visual is drawn: its global pose, moved along with its interpolated body.
+    Transform3D drawn_pose(const RenderWorld& world, const GeometryInstance3D& node) const {
+        if (interpolation) {
+            const auto it = world.interpolation_roots.find(&node);
+            if (it != world.interpolation_roots.end()) return interpolation->correction(it->second) * node.global_transform();
+        }
+        return node.global_transform();
+    }
+
     void gather(const RenderWorld& world, const Camera3D& camera, std::vector<DrawItem>& out) {
         const auto planes = frustum_planes(view_projection);
         const std::uint32_t mask = camera.cull_mask;
         for (MeshInstance3D* mi : world.meshes) {
             if (!mi->mesh || !(mi->layers & mask) || mi->mesh->surface_count() == 0) continue;
-            Transform3D model = mi->global_transform();
+            Transform3D model = drawn_pose(world, *mi);
             const float distance = (model.origin - camera_pose.origin).length();
             if (!mi->in_visibility_range(distance)) continue;
             const MaterialRef first = mi->get_active_material(0);
@@ -264,7 +276,7 @@ struct GlRenderer::Impl {
             if (!mm || !mm->mesh || !(mmi->layers & mask)) continue;
             const int count = mm->drawn_instance_count();
             if (count <= 0) continue;
-            const Transform3D model = mmi->global_transform();
+            const Transform3D model = drawn_pose(world, *mmi);
             if (!mmi->in_visibility_range((model.origin - camera_pose.origin).length())) continue;
             const GLuint buffer = resources.instance_buffer(mm->instance_id().value, mm->revision() * 2 + 1, [mm](std::vector<InstanceData>& d) {
                 const int n = mm->instance_count();
@@ -324,7 +336,7 @@ struct GlRenderer::Impl {
             if (e.texture->image().empty()) continue;
             e.material->albedo_color = l->modulate;
             e.material->no_depth_test = l->no_depth_test;
-            Transform3D model = billboarded(l->global_transform(), l->billboard, camera_pose);
+            Transform3D model = billboarded(drawn_pose(world, *l), l->billboard, camera_pose);
             model.basis = model.basis * Basis::from_scale(Vector3(static_cast<float>(e.texture->width()) * l->pixel_size,
                                                                   static_cast<float>(e.texture->height()) * l->pixel_size, 1.0f));
             MaterialRef material = e.material;
@@ -748,6 +760,7 @@ void GlRenderer::draw_frame(Node* root) {
     I.draw_calls = 0;
     I.triangles = 0;
     const RenderScene scene = RenderScene::collect(root);
+    I.interpolation = root && root->tree() ? root->tree()->find_service<RenderInterpolation>() : nullptr;
     // Inner SubViewports come later in the list and render first, so outer views can show them.
     for (std::size_t v = scene.views.size(); v-- > 0;) {
         const RenderView& view = scene.views[v];
