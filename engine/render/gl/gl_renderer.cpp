@@ -206,6 +206,7 @@ struct GlRenderer::Impl {
         glDeleteBuffers(1, &canvas_vertices);
         glDeleteBuffers(1, &canvas_indices);
         glDeleteVertexArrays(1, &sky_vao);
+        if (!batch_buffers.empty()) glDeleteBuffers(static_cast<GLsizei>(batch_buffers.size()), batch_buffers.data());
     }
 
     std::string program_name(const Material& m) const {
@@ -620,14 +621,27 @@ struct GlRenderer::Impl {
         // Rows are stored top first: flip y in clip space (and with it the winding).
         Mat4 flip;
         flip.at(1, 1) = -1.0f;
-        std::vector<DrawItem> items;
+        std::vector<DrawItem> items, opaque, blended;
         if (camera) {
             camera->viewport_size = size;
             camera_pose = camera->view_transform();
             view_projection = flip * camera->projection_matrix(size) * camera->view_matrix();
             build_lighting(world, *camera);
             gather(world, *camera, items);
-            if (lighting.shadow) draw_shadow_map(items);
+            for (DrawItem& item : items) (item.material->is_transparent() ? blended : opaque).push_back(item);
+            for (DrawItem& item : opaque) item.program_key = std::hash<std::string>()(program_name(*item.material));
+            std::stable_sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+                if (a.material->render_priority != b.material->render_priority) return a.material->render_priority < b.material->render_priority;
+                if (a.program_key != b.program_key) return a.program_key < b.program_key;
+                if (a.material != b.material) return a.material < b.material;
+                return a.surface < b.surface;
+            });
+            std::stable_sort(blended.begin(), blended.end(), [](const DrawItem& a, const DrawItem& b) {
+                if (a.material->render_priority != b.material->render_priority) return a.material->render_priority < b.material->render_priority;
+                return a.depth > b.depth;
+            });
+            batch_same_surfaces(opaque);
+            if (lighting.shadow) draw_shadow_map(opaque);
         }
         glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
         glViewport(0, 0, target.width, target.height);
@@ -642,26 +656,51 @@ struct GlRenderer::Impl {
         glBindTexture(GL_TEXTURE_2D, shadow_texture);
         glDepthFunc(GL_LEQUAL);
 
-        std::vector<DrawItem> opaque, blended;
-        for (DrawItem& item : items) (item.material->is_transparent() ? blended : opaque).push_back(item);
-        for (DrawItem& item : opaque) {
-            Material* m = item.material;
-            item.program_key = std::hash<std::string>()(program_name(*m));
-        }
-        std::stable_sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
-            if (a.material->render_priority != b.material->render_priority) return a.material->render_priority < b.material->render_priority;
-            if (a.program_key != b.program_key) return a.program_key < b.program_key;
-            return a.material < b.material;
-        });
-        std::stable_sort(blended.begin(), blended.end(), [](const DrawItem& a, const DrawItem& b) {
-            if (a.material->render_priority != b.material->render_priority) return a.material->render_priority < b.material->render_priority;
-            return a.depth > b.depth;
-        });
         draw_items(opaque);
         if (env && env->background_mode == BackgroundMode::Sky && !transparent) draw_sky(*env, *camera, size, flip);
         draw_items(blended);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
+    }
+
+    // Runs of plain draws of one surface with one material become one instanced draw (static
+    // props that share a cached material then cost one call per mesh, merged or not).
+    std::vector<GLuint> batch_buffers;
+    std::size_t batch_buffers_used = 0;
+
+    void batch_same_surfaces(std::vector<DrawItem>& items) {
+        std::vector<DrawItem> out;
+        out.reserve(items.size());
+        std::vector<InstanceData> rows;
+        for (std::size_t i = 0; i < items.size();) {
+            std::size_t j = i + 1;
+            const DrawItem& a = items[i];
+            while (j < items.size() && !a.instance_buffer && !items[j].instance_buffer && items[j].surface == a.surface &&
+                   items[j].material == a.material && items[j].casts_shadow == a.casts_shadow)
+                ++j;
+            if (j - i < 2) {
+                out.push_back(a);
+                i = j;
+                continue;
+            }
+            rows.clear();
+            for (std::size_t k = i; k < j; ++k) rows.push_back(instance_from(items[k].model, Color(1, 1, 1, 1)));
+            if (batch_buffers_used == batch_buffers.size()) {
+                GLuint b = 0;
+                glGenBuffers(1, &b);
+                batch_buffers.push_back(b);
+            }
+            const GLuint buffer = batch_buffers[batch_buffers_used++];
+            glBindBuffer(GL_ARRAY_BUFFER, buffer);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(rows.size() * sizeof(InstanceData)), rows.data(), GL_STREAM_DRAW);
+            DrawItem merged = a;
+            merged.model = Transform3D();
+            merged.instance_buffer = buffer;
+            merged.instance_count = static_cast<int>(j - i);
+            out.push_back(merged);
+            i = j;
+        }
+        items.swap(out);
     }
 
     void draw_canvas(const std::vector<Renderer::CanvasLayer>& layers, const RenderTarget& target);
@@ -759,6 +798,7 @@ void GlRenderer::draw_frame(Node* root) {
     Impl& I = *impl_;
     I.draw_calls = 0;
     I.triangles = 0;
+    I.batch_buffers_used = 0;
     const RenderScene scene = RenderScene::collect(root);
     I.interpolation = root && root->tree() ? root->tree()->find_service<RenderInterpolation>() : nullptr;
     // Inner SubViewports come later in the list and render first, so outer views can show them.

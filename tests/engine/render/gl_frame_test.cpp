@@ -200,6 +200,33 @@ TEST(GlFrame, ResizeChangesTheFrameAndCountersFollowTheScene) {
     EXPECT_EQ(s.camera->viewport_size.x, 40.0f);
 }
 
+TEST(GlFrame, InstancesSharingAMeshAndMaterialDrawInOneCall) {
+    std::string why;
+    auto r = headless_renderer(W, H, &why);
+    VELKSTRA_REQUIRE_GL(r, why);
+    RenderScene3D s({0, 0, 6});
+    s.environment->background_mode = BackgroundMode::Color;
+    auto crate = std::make_shared<BoxMesh>(Vector3(0.8f, 0.8f, 0.8f));
+    auto wood = unshaded(Color(1, 0.5f, 0));
+    auto other = unshaded(Color(0, 0, 1));
+    const float xs[4] = {-1.5f, 0.0f, 1.5f, 0.0f};
+    for (int i = 0; i < 4; ++i) {
+        auto* box = s.add<MeshInstance3D>("Crate", crate);
+        box->set_position({xs[i], i == 3 ? 1.2f : 0.0f, 0});
+        box->material_override = i == 3 ? other : wood;
+    }
+    r->draw_frame(s.tree.root());
+    EXPECT_EQ(r->counters().draw_calls, 2) << "three crates in one call, the blue one in another";
+    EXPECT_EQ(r->counters().triangles, 4u * 12u);
+    const Image frame = *r->capture_frame();
+    for (int i = 0; i < 4; ++i) {
+        const Vector2 at = s.camera->unproject_position({xs[i], i == 3 ? 1.2f : 0.0f, 0.4f});
+        const Rgba8 p = pixel(frame, static_cast<int>(at.x), static_cast<int>(at.y));
+        EXPECT_EQ(p.b, i == 3 ? 255 : 0) << "crate " << i;
+        EXPECT_EQ(p.r, i == 3 ? 0 : 255) << "crate " << i << " is drawn at its own place";
+    }
+}
+
 TEST(NullRenderer, RunsTheSameSceneWithoutGl) {
     RenderScene3D s;
     s.add<MeshInstance3D>("Box", std::make_shared<BoxMesh>());
