@@ -825,7 +825,11 @@ void GlRenderer::draw_frame(Node* root) {
     }
     glBindVertexArray(0);
     frame_ready_ = true;
-    if (counters().frames % 120 == 119) I.resources.sweep();
+    if (counters().frames % 120 == 119) {
+        for (auto it = I.labels.begin(); it != I.labels.end();)
+            it = Object::from_id(ObjectId{it->first}) ? std::next(it) : I.labels.erase(it);
+        I.resources.sweep();
+    }
     record_frame(static_cast<double>(clock::monotonic_usec() - start) / 1000.0, I.draw_calls, I.triangles,
                  static_cast<int>(scene.instance_count()));
 }

@@ -202,3 +202,34 @@ TEST(GlMaterials, ParticlesDrawWhereTheyLiveInTheirColour) {
     EXPECT_EQ(pixel(frame, static_cast<int>(away.x), static_cast<int>(away.y)).r, 0);
     EXPECT_EQ(r->counters().draw_calls, 1) << "every particle of an emitter in one call";
 }
+
+TEST(GlMaterials, TexturesFromFilesAndEditedPixels) {
+    std::string why;
+    auto r = headless_renderer(W, H, &why);
+    VELKSTRA_REQUIRE_GL(r, why);
+    TempDir dir;
+    ASSERT_TRUE(Image(4, 4, Color(1, 0, 0)).save_png(dir / "red.png"));
+    std::string error;
+    EXPECT_EQ(Texture2D::load(dir / "missing.png", &error), nullptr);
+    EXPECT_EQ(error, "absent");
+    TextureRef texture = Texture2D::load(dir / "red.png");
+    ASSERT_TRUE(texture);
+
+    RenderScene3D s;
+    auto material = std::make_shared<StandardMaterial3D>();
+    material->unshaded = true;
+    material->albedo_texture = texture;
+    add_wall(s, material);
+    r->draw_frame(s.tree.root());
+    EXPECT_EQ(pixel(*r->capture_frame(), W / 2, H / 2).r, 255);
+
+    // Pixels edited in code reach the GPU once the texture is marked changed.
+    texture->edit_image().fill(Color(0, 1, 0));
+    r->draw_frame(s.tree.root());
+    EXPECT_EQ(pixel(*r->capture_frame(), W / 2, H / 2).r, 255) << "not marked yet";
+    texture->mark_changed();
+    r->draw_frame(s.tree.root());
+    const Rgba8 p = pixel(*r->capture_frame(), W / 2, H / 2);
+    EXPECT_EQ(p.r, 0);
+    EXPECT_EQ(p.g, 255);
+}
