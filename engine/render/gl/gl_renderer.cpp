@@ -107,6 +107,7 @@ struct DrawItem {
     int instance_count = 0;  // 0: a plain draw
     float depth = 0.0f;
     bool casts_shadow = true;
+    bool shadow_only = false;  // outside the view but able to cast a shadow into it
     std::uint64_t program_key = 0;
 };
 
@@ -269,8 +270,15 @@ struct GlRenderer::Impl {
             const AABB box = mi->mesh->aabb();
             const Vector3 scale = model.basis.get_scale();
             const float radius = box.size.length() * 0.5f * std::max({scale.x, scale.y, scale.z});
-            if (!sphere_visible(planes, model.xform(box.center()), radius)) continue;
+            const Vector3 centre = model.xform(box.center());
+            const bool in_view = sphere_visible(planes, centre, radius);
+            if (!in_view && !(lighting.shadow && mi->cast_shadow == ShadowCasting::On &&
+                              centre.distance_to(shadow_centre) < shadow_reach + radius))
+                continue;
+            const std::size_t first_item = out.size();
             add_mesh_items(*mi->mesh, model, *mi, [mi](int s) { return mi->get_active_material(s); }, out, 0, 0);
+            if (!in_view)
+                for (std::size_t k = first_item; k < out.size(); ++k) out[k].shadow_only = true;
         }
         for (MultiMeshInstance3D* mmi : world.multimeshes) {
             MultiMesh* mm = mmi->multimesh.get();
@@ -384,6 +392,8 @@ struct GlRenderer::Impl {
                 const float texel_metres = 2.0f * r / static_cast<float>(shadow_size);
                 lighting.shadow_bias = (0.5f + std::max(0.0f, sun->shadow_bias) * 4.0f) * texel_metres / depth_range;
                 shadow_view_projection = light_vp;
+                shadow_centre = centre;
+                shadow_reach = r + reach;
             }
         }
         for (const OmniLight3D* o : world.omni_lights) {
@@ -401,6 +411,8 @@ struct GlRenderer::Impl {
         (void)camera;
     }
     Mat4 shadow_view_projection;
+    Vector3 shadow_centre;
+    float shadow_reach = 0.0f;
 
     // ---- drawing ---------------------------------------------------------------------
 
@@ -537,7 +549,7 @@ struct GlRenderer::Impl {
         bound_program = 0;
         Material* last_material = nullptr;
         for (DrawItem& item : items) {
-            if (item.instance_buffer && item.instance_count <= 0) continue;
+            if ((item.instance_buffer && item.instance_count <= 0) || item.shadow_only) continue;
             Program* p = program_for(item.material);
             if (!p) continue;
             if (p->id != bound_program) {
@@ -628,7 +640,10 @@ struct GlRenderer::Impl {
             view_projection = flip * camera->projection_matrix(size) * camera->view_matrix();
             build_lighting(world, *camera);
             gather(world, *camera, items);
-            for (DrawItem& item : items) (item.material->is_transparent() ? blended : opaque).push_back(item);
+            for (DrawItem& item : items) {
+                if (item.shadow_only && !item.casts_shadow) continue;
+                (item.material->is_transparent() ? blended : opaque).push_back(item);
+            }
             for (DrawItem& item : opaque) item.program_key = std::hash<std::string>()(program_name(*item.material));
             std::stable_sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
                 if (a.material->render_priority != b.material->render_priority) return a.material->render_priority < b.material->render_priority;
@@ -676,7 +691,7 @@ struct GlRenderer::Impl {
             std::size_t j = i + 1;
             const DrawItem& a = items[i];
             while (j < items.size() && !a.instance_buffer && !items[j].instance_buffer && items[j].surface == a.surface &&
-                   items[j].material == a.material && items[j].casts_shadow == a.casts_shadow)
+                   items[j].material == a.material && items[j].casts_shadow == a.casts_shadow && items[j].shadow_only == a.shadow_only)
                 ++j;
             if (j - i < 2) {
                 out.push_back(a);

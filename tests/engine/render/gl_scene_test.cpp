@@ -209,3 +209,25 @@ TEST(GlScene, MultiMeshDrawsEveryVisibleInstanceInOneCall) {
         }
     }
 }
+
+TEST(GlScene, CasterOutsideTheViewStillShadowsIt) {
+    std::string why;
+    auto r = headless_renderer(W, H, &why);
+    VELKSTRA_REQUIRE_GL(r, why);
+    // The camera sees a 2 m patch of ground; a slab 6 m up, 3 m to the side, is outside the view,
+    // and a sun slanted by 0.5 m per metre puts its shadow on the patch.
+    RenderScene3D s({0, 4, 0.01f}, {0, 0, 0});
+    s.camera->fov = 20.0f;
+    auto* ground = s.add<MeshInstance3D>("Ground", std::make_shared<PlaneMesh>(Vector2(40, 40)));
+    ground->material_override = std::make_shared<StandardMaterial3D>(Color(0.8f, 0.8f, 0.8f));
+    add_box(s, {3, 0.2f, 3}, {-3, 6, 0}, std::make_shared<StandardMaterial3D>(Color(0.8f, 0.8f, 0.8f)));
+    auto* sun = s.add<DirectionalLight3D>("Sun");
+    sun->set_transform(Transform3D::looking_at({0, 0, 0}, {0.5f, -1, 0}, {0, 0, -1}));
+    sun->shadow_enabled = true;
+    sun->shadow_max_distance = 30.0f;
+    const int shaded = pixel(draw(*r, s), W / 2, H / 2).r;
+    sun->shadow_enabled = false;
+    const int lit = pixel(draw(*r, s), W / 2, H / 2).r;
+    EXPECT_LT(shaded, lit / 2);
+    EXPECT_EQ(r->counters().draw_calls, 2) << "the slab itself is not drawn: ground and sky";
+}
