@@ -231,3 +231,33 @@ TEST(GlScene, CasterOutsideTheViewStillShadowsIt) {
     EXPECT_LT(shaded, lit / 2);
     EXPECT_EQ(r->counters().draw_calls, 2) << "the slab itself is not drawn: ground and sky";
 }
+
+TEST(GlScene, OmniLightFallsOffWithinItsRangeAndEmissionShinesUnlit) {
+    std::string why;
+    auto r = headless_renderer(W, H, &why);
+    VELKSTRA_REQUIRE_GL(r, why);
+    RenderScene3D s({0, 0, 6});
+    // A white wall facing the camera, lit only by a lamp 1 m in front of its left part.
+    add_box(s, {8, 4, 0.1f}, {0, 0, 0}, std::make_shared<StandardMaterial3D>(Color(1, 1, 1)));
+    auto* lamp = s.add<OmniLight3D>("Lamp");
+    lamp->set_position({-2, 0, 1});
+    lamp->omni_range = 2.5f;
+    lamp->light_color = Color(1, 0, 0);
+    // A dark lamp lens on the right: emission only.
+    auto lens = std::make_shared<StandardMaterial3D>(Color(0, 0, 0));
+    lens->emission_enabled = true;
+    lens->emission = Color::hex("#FF3028");
+    lens->emission_energy_multiplier = 1.0f;
+    add_box(s, {0.5f, 0.5f, 0.2f}, {2, 0, 0.2f}, lens);
+    const Image frame = draw(*r, s);
+    auto at = [&](Vector3 p) {
+        const Vector2 q = s.camera->unproject_position(p);
+        return pixel(frame, static_cast<int>(q.x), static_cast<int>(q.y));
+    };
+    const Rgba8 close = at({-2, 0, 0.05f}), edge = at({-2, 1.8f, 0.05f}), beyond = at({1, 0, 0.05f});
+    EXPECT_GT(close.r, 150);
+    EXPECT_EQ(close.g, 0) << "red light on a white wall";
+    EXPECT_GT(close.r, edge.r) << "fading toward the end of the range";
+    EXPECT_EQ(beyond.r, 0) << "out of range";
+    expect_near(at({2, 0, 0.3f}), Color::hex("#FF3028"), 2, "emission with no light");
+}
