@@ -23,6 +23,8 @@ public:
     int height = 512;
     bool transparent_bg = false;
     bool own_world = false;
+    // Multisample anti-aliasing: 0 (off), 2 or 4 samples per pixel (capped by the GPU).
+    int msaa = 0;
     UpdateMode update_mode = UpdateMode::WhenVisible;
 
     const TextureRef& texture() const { return texture_; }

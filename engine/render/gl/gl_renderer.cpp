@@ -658,7 +658,7 @@ struct GlRenderer::Impl {
             batch_same_surfaces(opaque);
             if (lighting.shadow) draw_shadow_map(opaque);
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, target.draw_framebuffer());
         glViewport(0, 0, target.width, target.height);
         Color clear(0.3f, 0.3f, 0.3f, 1.0f);
         if (transparent) clear = Color(0, 0, 0, 0);
@@ -666,7 +666,10 @@ struct GlRenderer::Impl {
         glClearColor(clear.r, clear.g, clear.b, clear.a);
         glDepthMask(GL_TRUE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        if (!camera) return;
+        if (!camera) {
+            GlResources::resolve(target);
+            return;
+        }
         glActiveTexture(GL_TEXTURE0 + SHADOW_UNIT);
         glBindTexture(GL_TEXTURE_2D, shadow_texture);
         glDepthFunc(GL_LEQUAL);
@@ -676,6 +679,7 @@ struct GlRenderer::Impl {
         draw_items(blended);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
+        GlResources::resolve(target);
     }
 
     // Runs of plain draws of one surface with one material become one instanced draw (static
@@ -821,7 +825,8 @@ void GlRenderer::draw_frame(Node* root) {
         const RenderView& view = scene.views[v];
         if (!view.due) continue;
         if (view.viewport) {
-            const RenderTarget& t = I.resources.target(view.viewport->instance_id().value, view.viewport->width, view.viewport->height);
+            const RenderTarget& t = I.resources.target(view.viewport->instance_id().value, view.viewport->width,
+                                                       view.viewport->height, view.viewport->msaa);
             I.render_view(scene, view, t);
             view.viewport->rendered();
         } else {

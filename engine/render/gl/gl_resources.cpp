@@ -34,11 +34,7 @@ GlResources::~GlResources() {
     for (auto& [id, e] : meshes_) free_mesh(e);
     for (auto& [id, e] : textures_) glDeleteTextures(1, &e.id);
     for (auto& [id, e] : buffers_) glDeleteBuffers(1, &e.id);
-    for (auto& [id, t] : targets_) {
-        glDeleteFramebuffers(1, &t.framebuffer);
-        glDeleteTextures(1, &t.color);
-        glDeleteRenderbuffers(1, &t.depth);
-    }
+    for (auto& [id, t] : targets_) free_target(t);
     glDeleteTextures(1, &white_);
     glDeleteTextures(1, &clear_);
 }
@@ -149,18 +145,23 @@ GLuint GlResources::instance_buffer(std::uint64_t owner, std::uint64_t revision,
     return e.id;
 }
 
-RenderTarget& GlResources::target(std::uint64_t id, int width, int height) {
+RenderTarget& GlResources::target(std::uint64_t id, int width, int height, int samples) {
     RenderTarget& t = targets_[id];
     width = std::max(1, width);
     height = std::max(1, height);
-    if (t.framebuffer && t.width == width && t.height == height) return t;
-    if (!t.framebuffer) {
-        glGenFramebuffers(1, &t.framebuffer);
-        glGenTextures(1, &t.color);
-        glGenRenderbuffers(1, &t.depth);
+    if (samples > 0) {
+        if (max_samples_ == 0) glGetIntegerv(GL_MAX_SAMPLES, &max_samples_);
+        samples = std::min(samples, std::max(max_samples_, 0));
     }
+    samples = std::max(0, samples);
+    if (t.framebuffer && t.width == width && t.height == height && t.samples == samples) return t;
+    free_target(t);
     t.width = width;
     t.height = height;
+    t.samples = samples;
+    glGenFramebuffers(1, &t.framebuffer);
+    glGenTextures(1, &t.color);
+    glGenRenderbuffers(1, &t.depth);
     glBindTexture(GL_TEXTURE_2D, t.color);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -172,7 +173,37 @@ RenderTarget& GlResources::target(std::uint64_t id, int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    if (samples > 0) {
+        glGenFramebuffers(1, &t.msaa_framebuffer);
+        glGenRenderbuffers(1, &t.msaa_color);
+        glGenRenderbuffers(1, &t.msaa_depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, t.msaa_color);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, t.msaa_depth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.msaa_framebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.msaa_color);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.msaa_depth);
+    }
     return t;
+}
+
+void GlResources::resolve(const RenderTarget& t) {
+    if (t.samples <= 0) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, t.msaa_framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.framebuffer);
+    glBlitFramebuffer(0, 0, t.width, t.height, 0, 0, t.width, t.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+}
+
+void GlResources::free_target(RenderTarget& t) {
+    if (t.framebuffer) glDeleteFramebuffers(1, &t.framebuffer);
+    if (t.color) glDeleteTextures(1, &t.color);
+    if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+    if (t.msaa_framebuffer) glDeleteFramebuffers(1, &t.msaa_framebuffer);
+    if (t.msaa_color) glDeleteRenderbuffers(1, &t.msaa_color);
+    if (t.msaa_depth) glDeleteRenderbuffers(1, &t.msaa_depth);
+    t = RenderTarget{};
 }
 
 const RenderTarget* GlResources::find_target(std::uint64_t id) const {
@@ -210,9 +241,7 @@ void GlResources::sweep() {
         if (it->first == 0 || object_alive(it->first)) {
             ++it;
         } else {
-            glDeleteFramebuffers(1, &it->second.framebuffer);
-            glDeleteTextures(1, &it->second.color);
-            glDeleteRenderbuffers(1, &it->second.depth);
+            free_target(it->second);
             it = targets_.erase(it);
         }
     }

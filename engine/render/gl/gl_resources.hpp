@@ -28,9 +28,15 @@ struct GpuSurface {
 struct RenderTarget {
     int width = 0;
     int height = 0;
+    int samples = 0;
     GLuint framebuffer = 0;
     GLuint color = 0;  // texture
     GLuint depth = 0;  // renderbuffer
+    // With samples: drawing goes to these, then resolves into `color`.
+    GLuint msaa_framebuffer = 0;
+    GLuint msaa_color = 0;
+    GLuint msaa_depth = 0;
+    GLuint draw_framebuffer() const { return samples > 0 ? msaa_framebuffer : framebuffer; }
 };
 
 // Per-instance data as scene.vert reads it: three rows of the transform, then the colour.
@@ -54,8 +60,11 @@ public:
     // differs from the last fill (revision 0: every time).
     GLuint instance_buffer(std::uint64_t owner, std::uint64_t revision, const std::function<void(std::vector<InstanceData>&)>& fill);
 
-    // Created or resized on demand; colour RGBA8 texture + 24-bit depth.
-    RenderTarget& target(std::uint64_t id, int width, int height);
+    // Created or resized on demand; colour RGBA8 texture + 24-bit depth, drawn through a
+    // multisampled framebuffer when `samples` > 0 (see resolve).
+    RenderTarget& target(std::uint64_t id, int width, int height, int samples = 0);
+    // Copies the multisampled drawing into the target's texture (nothing without samples).
+    static void resolve(const RenderTarget& target);
     const RenderTarget* find_target(std::uint64_t id) const;
 
     // Frees the GPU copies of resources that no longer exist.
@@ -78,6 +87,8 @@ private:
         std::size_t capacity = 0;
     };
     void free_mesh(MeshEntry& e);
+    static void free_target(RenderTarget& t);
+    int max_samples_ = 0;
 
     std::unordered_map<std::uint64_t, MeshEntry> meshes_;
     std::unordered_map<std::uint64_t, TextureEntry> textures_;

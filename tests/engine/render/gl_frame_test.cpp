@@ -85,6 +85,41 @@ TEST(GlFrame, SubViewportUpdateModes) {
     }
 }
 
+TEST(GlFrame, SubViewportMultisamplingSmoothsEdges) {
+    std::string why;
+    auto r = headless_renderer(W, H, &why);
+    VELKSTRA_REQUIRE_GL(r, why);
+    int partial[2] = {0, 0};
+    for (const int msaa : {0, 4}) {
+        RenderScene3D s;
+        auto* vp = s.add<SubViewport>("Preview");
+        vp->width = W;
+        vp->height = H;
+        vp->own_world = true;
+        vp->msaa = msaa;
+        auto* env = vp->emplace_child<WorldEnvironment>("Env")->environment.get();
+        env->background_mode = BackgroundMode::Color;
+        env->background_color = Color(0, 0, 0);
+        vp->emplace_child<Camera3D>("Cam")->set_position({0, 0, 4});
+        auto* box = vp->emplace_child<MeshInstance3D>("Tilted", std::make_shared<BoxMesh>(Vector3(2, 2, 0.1f)));
+        box->set_basis(Basis(Vector3(0, 0, 1), 0.3f));
+        box->material_override = unshaded(Color(1, 1, 1));
+        // Shown 1:1 on the canvas, so the texture's pixels are the frame's.
+        CanvasDrawList list;
+        list.add_texture_rect(vp->texture(), Rect2(0, 0, W, H));
+        r->submit_canvas(0, list);
+        r->draw_frame(s.tree.root());
+        const Image frame = *r->capture_frame();
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const int v = pixel(frame, x, y).r;
+                if (v > 20 && v < 235) ++partial[msaa ? 1 : 0];
+            }
+    }
+    EXPECT_EQ(partial[0], 0) << "without multisampling a pixel is in or out";
+    EXPECT_GT(partial[1], 20) << "with it the tilted edges get in-between values";
+}
+
 TEST(GlFrame, CanvasLayersDrawOverTheFrameInLayerOrder) {
     std::string why;
     auto r = headless_renderer(W, H, &why);
