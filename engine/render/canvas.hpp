@@ -32,6 +32,7 @@ struct CanvasCommand {
 
 class CanvasDrawList {
 public:
+    CanvasDrawList() { transform_stack_.emplace_back(); }
     void clear() { commands_.clear(); transform_stack_.assign(1, Transform2D()); }
     const std::vector<CanvasCommand>& commands() const { return commands_; }
     bool empty() const { return commands_.empty(); }
@@ -63,7 +64,7 @@ public:
 
 private:
     std::vector<CanvasCommand> commands_;
-    std::vector<Transform2D> transform_stack_{Transform2D()};
+    std::vector<Transform2D> transform_stack_;
 };
 
 }  // namespace velkstra

@@ -25,6 +25,12 @@ public:
     void mark_changed() { ++revision_; }
     std::uint64_t revision() const { return revision_; }
 
+    // A texture from a PNG, JPEG or WebP file; null with the reason in `error` (see Image::load).
+    static std::shared_ptr<Texture2D> load(const std::filesystem::path& path, std::string* error = nullptr) {
+        std::optional<Image> image = Image::load(path, error);
+        return image ? std::make_shared<Texture2D>(std::move(*image)) : nullptr;
+    }
+
     int width() const { return image_.width(); }
     int height() const { return image_.height(); }
 

@@ -1,0 +1,54 @@
+// Window: the game's SDL2 window with its OpenGL ES 3.0 context (landscape, resizable on desktop,
+// fullscreen on request). It polls the system's events; the input module listens through
+// `set_event_listener` (each call passes one `const SDL_Event*`, kept opaque here so engine
+// headers stay free of SDL).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/os/gl_context.hpp"
+
+namespace velkstra {
+
+struct WindowOptions {
+    std::string title = "Velkstra";
+    int width = 1280;
+    int height = 720;
+    bool fullscreen = false;
+    bool resizable = true;
+    bool vsync = true;
+};
+
+class Window : public GlContext {
+public:
+    // Null with the reason ("video_init_failed", "no_display", "window_failed",
+    // "context_failed"). A machine without a display is refused rather than given SDL's silent
+    // off-screen driver, so the caller can pick the headless context instead.
+    static std::unique_ptr<Window> open(const WindowOptions& options, std::string* reason = nullptr);
+    ~Window() override;
+
+    bool make_current() override;
+    void swap_buffers() override;
+    bool offscreen() const override { return false; }
+    int drawable_width() const override;
+    int drawable_height() const override;
+    std::string driver_name() const override;
+
+    // Handles pending events; false once the user asked to close the window.
+    bool poll_events();
+    bool close_requested() const { return close_requested_; }
+    void set_event_listener(std::function<void(const void* sdl_event)> listener) { listener_ = std::move(listener); }
+    void set_title(const std::string& title);
+    void set_fullscreen(bool fullscreen);
+
+private:
+    Window() = default;
+    void* window_ = nullptr;
+    void* context_ = nullptr;
+    bool close_requested_ = false;
+    std::function<void(const void*)> listener_;
+};
+
+}  // namespace velkstra

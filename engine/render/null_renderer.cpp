@@ -1,0 +1,31 @@
+#include "engine/render/null_renderer.hpp"
+
+#include <algorithm>
+
+#include "engine/core/clock.hpp"
+#include "engine/render/camera_3d.hpp"
+#include "engine/render/render_scene.hpp"
+#include "engine/render/sub_viewport.hpp"
+
+namespace velkstra {
+
+void NullRenderer::resize(int width, int height) {
+    width_ = std::max(1, width);
+    height_ = std::max(1, height);
+}
+
+void NullRenderer::draw_frame(Node* root) {
+    const std::uint64_t start = clock::monotonic_usec();
+    RenderScene scene = RenderScene::collect(root);
+    for (const RenderView& view : scene.views) {
+        if (!view.due) continue;
+        if (view.camera)
+            view.camera->viewport_size = view.viewport ? Vector2(static_cast<float>(view.viewport->width), static_cast<float>(view.viewport->height))
+                                                       : Vector2(static_cast<float>(width_), static_cast<float>(height_));
+        if (view.viewport) view.viewport->rendered();
+    }
+    take_canvas();
+    record_frame(static_cast<double>(clock::monotonic_usec() - start) / 1000.0, 0, 0, static_cast<int>(scene.instance_count()));
+}
+
+}  // namespace velkstra

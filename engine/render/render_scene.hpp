@@ -1,0 +1,54 @@
+// RenderScene: what one frame draws, gathered by walking the node tree from the root. Both
+// backends use it, so the null backend runs the same scene code as the GL one.
+//
+// Worlds: world 0 is the main world; each SubViewport with `own_world` opens a new world for the
+// nodes below it. Views: view 0 is the main view (the main world's camera outside any
+// SubViewport); then one view per SubViewport due for an update, with the camera below it.
+// Hidden Node3D branches are skipped whole.
+#pragma once
+
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/node3d.hpp"
+
+namespace velkstra {
+
+class Camera3D;
+class CPUParticles3D;
+class DirectionalLight3D;
+class Environment;
+class Label3D;
+class MeshInstance3D;
+class MultiMeshInstance3D;
+class OmniLight3D;
+class SubViewport;
+
+struct RenderWorld {
+    std::vector<MeshInstance3D*> meshes;
+    std::vector<MultiMeshInstance3D*> multimeshes;
+    std::vector<CPUParticles3D*> particles;
+    std::vector<Label3D*> labels;
+    std::vector<DirectionalLight3D*> directional_lights;
+    std::vector<OmniLight3D*> omni_lights;
+    Environment* environment = nullptr;  // the first WorldEnvironment's
+    // Visuals drawn interpolated: the tracked ancestor each one follows (RenderInterpolation).
+    std::unordered_map<const Node*, const Node3D*> interpolation_roots;
+};
+
+struct RenderView {
+    SubViewport* viewport = nullptr;  // null for the main view
+    int world = 0;
+    Camera3D* camera = nullptr;
+    bool due = true;  // false for SubViewports that do not update this frame
+};
+
+struct RenderScene {
+    std::vector<RenderWorld> worlds;
+    std::vector<RenderView> views;
+
+    static RenderScene collect(Node* root);
+    std::size_t instance_count() const;
+};
+
+}  // namespace velkstra

@@ -1,0 +1,83 @@
+// Renderer: draws the scene tree's frame. One interface, two backends: GL ES 3.0 (in a window,
+// or headless through an off-screen EGL context) and null (dedicated server, tests without GL),
+// created by `create_renderer` (renderer_factory.hpp). Game code never knows which.
+//
+// A frame: `draw_frame(root)` walks the tree (RenderScene), renders every SubViewport that is
+// due, the main 3D view, then the canvas layers submitted since the last frame, in increasing
+// layer order (equal layers in submission order), and presents. `submit_canvas` copies the
+// list, so the caller may clear and refill its own list right away. The canvas has the frame's
+// size in pixels, y down.
+//
+// Screenshots read back the finished frame (after the canvas) as an Image; `save_screenshot`
+// writes it as PNG and returns 0 on success (see ScreenshotStatus for the other codes).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "engine/render/canvas.hpp"
+#include "engine/render/image.hpp"
+
+namespace velkstra {
+
+class Node;
+class SceneTree;
+class Window;
+
+struct RenderCounters {
+    std::uint64_t frames = 0;
+    // Of the last frame: draw calls issued, triangles drawn, drawable instances in the scene.
+    int draw_calls = 0;
+    std::uint64_t triangles = 0;
+    int instances = 0;
+    double frame_time_ms = 0.0;    // CPU time of the last draw_frame
+    double average_frame_ms = 0.0;  // running mean over all frames
+};
+
+enum class ScreenshotStatus : int { Ok = 0, NoFrame = 1, NoGpu = 2, ReadFailed = 3, WriteFailed = 4 };
+
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+
+    // "gl" or "null".
+    virtual const char* backend_name() const = 0;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    // Headless targets change size here; a window reports its own size after a resize.
+    virtual void resize(int width, int height) = 0;
+    // The window when there is one (events, title); null headless and on the null backend.
+    virtual Window* window() { return nullptr; }
+
+    void submit_canvas(int layer, const CanvasDrawList& list);
+    void clear_canvas() { canvas_.clear(); }
+
+    virtual void draw_frame(Node* root) = 0;
+    // The finished frame, top row first; nullopt before the first frame or without GL.
+    virtual std::optional<Image> capture_frame() = 0;
+    int save_screenshot(const std::filesystem::path& path);
+    // Blocks until the GPU has finished the frames sent so far (timing runs).
+    virtual void wait_idle() {}
+
+    const RenderCounters& counters() const { return counters_; }
+
+protected:
+    struct CanvasLayer {
+        int layer = 0;
+        CanvasDrawList list;
+    };
+    // Sorted by layer (stable), then emptied by the backend after drawing.
+    std::vector<CanvasLayer> take_canvas();
+    void record_frame(double ms, int draw_calls, std::uint64_t triangles, int instances);
+
+private:
+    std::vector<CanvasLayer> canvas_;
+    RenderCounters counters_;
+};
+
+// Makes the tree draw through `renderer` at the end of every iteration.
+void attach_renderer(SceneTree& tree, Renderer& renderer);
+
+}  // namespace velkstra

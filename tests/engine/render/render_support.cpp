@@ -1,0 +1,36 @@
+#include "render_test_support.hpp"
+
+#include <cstdlib>
+
+#include "engine/os/headless_gl_context.hpp"
+
+namespace velkstra::test_support {
+
+std::unique_ptr<gl::GlRenderer> headless_renderer(int width, int height, std::string* why) {
+    // Tests must not share or fill the user's shader cache.
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    auto context = HeadlessGlContext::create(why);
+    if (!context) return nullptr;
+    return gl::GlRenderer::create(std::move(context), width, height, why);
+}
+
+RenderScene3D::RenderScene3D(Vector3 eye, Vector3 target) {
+    root = static_cast<Node3D*>(tree.set_current_scene_now(std::make_unique<Node3D>("Scene")));
+    camera = root->emplace_child<Camera3D>("Camera");
+    camera->fov = 60.0f;
+    camera->near = 0.1f;
+    camera->far = 200.0f;
+    camera->set_transform(Transform3D::looking_at(eye, target, std::abs(eye.x - target.x) + std::abs(eye.z - target.z) < 1e-4f ? Vector3(0, 0, -1) : Vector3::up()));
+    auto* env = root->emplace_child<WorldEnvironment>("Environment");
+    environment = env->environment.get();
+    environment->ambient_light_energy = 0.0f;
+    environment->tonemap_mode = ToneMapper::Linear;
+}
+
+Rgba8 pixel(const Image& image, int x, int y) {
+    const auto& p = image.pixels();
+    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width()) + static_cast<std::size_t>(x)) * 4;
+    return {p[i], p[i + 1], p[i + 2], p[i + 3]};
+}
+
+}  // namespace velkstra::test_support
