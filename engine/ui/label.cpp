@@ -52,6 +52,24 @@ float Label::line_height() const {
 }
 
 std::vector<std::string> Label::lines_for_width(float width) const {
+    std::string t = displayed_text();
+    const Font* f = resolved_font();
+    if (memo_.width == width && memo_.font == f && memo_.font_size == font_size && memo_.max_lines == max_lines_visible &&
+        memo_.autowrap == autowrap && memo_.clip == clip_text && memo_.overrun == text_overrun && memo_.text == t)
+        return memo_.lines;
+    memo_.lines = compute_lines(width);
+    memo_.text = std::move(t);
+    memo_.font = f;
+    memo_.width = width;
+    memo_.font_size = font_size;
+    memo_.max_lines = max_lines_visible;
+    memo_.autowrap = autowrap;
+    memo_.clip = clip_text;
+    memo_.overrun = text_overrun;
+    return memo_.lines;
+}
+
+std::vector<std::string> Label::compute_lines(float width) const {
     const Font* f = resolved_font();
     const std::string t = displayed_text();
     std::vector<std::string> lines;

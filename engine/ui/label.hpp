@@ -66,7 +66,19 @@ protected:
 
 private:
     std::vector<std::string> lines_for_width(float width) const;
+    std::vector<std::string> compute_lines(float width) const;
     std::string text_;
+    // The last layout, reused while nothing that shapes it changed (labels redraw every frame).
+    struct Memo {
+        std::string text;
+        const Font* font = nullptr;
+        float width = -1.0f;
+        int font_size = 0, max_lines = 0;
+        bool autowrap = false, clip = false;
+        Overrun overrun = Overrun::None;
+        std::vector<std::string> lines;
+    };
+    mutable Memo memo_;
 };
 
 }  // namespace velkstra

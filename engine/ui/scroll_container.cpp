@@ -67,19 +67,23 @@ void ScrollContainer::sort_children() {
     for (std::size_t i = 1; i < kids.size(); ++i) kids[i]->set_rect(Rect2(-scroll_, cs));
 }
 
+Rect2 ScrollContainer::bar_rect(int axis) const {
+    if (!bar_visible(axis)) return {};
+    const Vector2 cs = content_size();
+    const float page = axis == 0 ? size().x : size().y;
+    const float total = std::max(page, axis == 0 ? cs.x : cs.y);
+    if (!(total > 0)) return {};
+    const float len = std::max(bar_thickness * 2, page * page / total);
+    const float max = max_scroll(axis);
+    const float pos = max > 0 ? (page - len) * (axis == 0 ? scroll_.x : scroll_.y) / max : 0.0f;
+    return axis == 0 ? Rect2(pos, size().y - bar_thickness, len, bar_thickness)
+                     : Rect2(size().x - bar_thickness, pos, bar_thickness, len);
+}
+
 void ScrollContainer::draw() {
     for (int axis = 0; axis < 2; ++axis) {
-        if (!bar_visible(axis)) continue;
-        const Vector2 cs = content_size();
-        const float page = axis == 0 ? size().x : size().y;
-        const float total = std::max(page, axis == 0 ? cs.x : cs.y);
-        if (!(total > 0)) continue;
-        const float len = std::max(bar_thickness * 2, page * page / total);
-        const float max = max_scroll(axis);
-        const float pos = max > 0 ? (page - len) * (axis == 0 ? scroll_.x : scroll_.y) / max : 0.0f;
-        const Rect2 r = axis == 0 ? Rect2(pos, size().y - bar_thickness, len, bar_thickness)
-                                  : Rect2(size().x - bar_thickness, pos, bar_thickness, len);
-        draw_rect(r, bar_color);
+        const Rect2 r = bar_rect(axis);
+        if (r.has_area()) draw_rect(r, bar_color);
     }
 }
 

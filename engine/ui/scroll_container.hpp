@@ -42,6 +42,8 @@ public:
     // The axis scrolls and its content is longer than the page by more than one pixel.
     bool overflow(int axis) const;
     bool bar_visible(int axis) const;
+    // Where the bar of an axis is drawn, in this container's frame (empty when not shown).
+    Rect2 bar_rect(int axis) const;
 
     void ensure_control_visible(Control* control);
 

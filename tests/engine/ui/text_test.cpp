@@ -188,3 +188,18 @@ TEST(Label, UppercaseKeepsAccents) {
     EXPECT_EQ(label->displayed_text(), "DÉFENSE RÉUSSIE Ç Œ");
     EXPECT_EQ(label->text(), "défense réussie ç œ");
 }
+
+TEST(Label, TranslatedTextsDriveTheMinimumSizeUnlessTranslationIsOff) {
+    SceneTree tree;
+    UiHarness ui(tree);
+    auto* label = tree.root()->emplace_child<Label>("L", "Garage");
+    auto* fixed = tree.root()->emplace_child<Label>("Fixed", "Garage");
+    fixed->auto_translate = false;
+    const float before = label->get_combined_minimum_size().x;
+    ui.ui().set_translator([](const std::string& s) { return s == "Garage" ? std::string("Workshop and garage") : s; });
+    ui.ui().notify_locale_changed();
+    EXPECT_EQ(label->displayed_text(), "Workshop and garage");
+    EXPECT_GT(label->get_combined_minimum_size().x, before);
+    EXPECT_EQ(fixed->displayed_text(), "Garage");
+    EXPECT_EQ(ui.text_of("L"), "Garage") << "the harness reads the source text";
+}
