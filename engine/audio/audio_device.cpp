@@ -1,0 +1,74 @@
+#include "engine/audio/audio_device.hpp"
+
+#include <SDL.h>
+
+#include "engine/audio/audio_mixer.hpp"
+#include "engine/core/log.hpp"
+
+namespace velkstra {
+namespace {
+
+void callback(void* user, Uint8* stream, int len) {
+    auto* mixer = static_cast<AudioMixer*>(user);
+    mixer->mix(reinterpret_cast<float*>(stream), len / static_cast<int>(2 * sizeof(float)));
+}
+
+}  // namespace
+
+AudioDevice::AudioDevice(AudioMixer& mixer) : mixer_(mixer) {}
+AudioDevice::~AudioDevice() { close(); }
+
+AudioDeviceStatus AudioDevice::open() {
+    if (device_) return {true, {}, driver_};
+    SDL_AudioSpec want{};
+    want.freq = mixer_.sample_rate();
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = callback;
+    want.userdata = &mixer_;
+    auto try_open = [&]() -> bool {
+        SDL_AudioSpec have{};
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        return device_ != 0;
+    };
+    bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    subsystem_started_ = ok;
+    if (ok) ok = try_open();
+    if (!ok) {
+        // No sound card (servers, CI): the dummy driver keeps the same timing, silently.
+        if (subsystem_started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        subsystem_started_ = false;
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+            subsystem_started_ = true;
+            ok = try_open();
+        }
+    }
+    if (!ok) {
+        log::warning(std::string("audio device unavailable: ") + SDL_GetError());
+        close();
+        return {false, "device_unavailable", {}};
+    }
+    const char* d = SDL_GetCurrentAudioDriver();
+    driver_ = d ? d : "";
+    SDL_PauseAudioDevice(device_, 0);
+    return {true, {}, driver_};
+}
+
+void AudioDevice::close() {
+    if (device_) {
+        SDL_CloseAudioDevice(device_);
+        device_ = 0;
+    }
+    if (subsystem_started_) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        subsystem_started_ = false;
+    }
+}
+
+void AudioDevice::set_paused(bool paused) {
+    if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
+}  // namespace velkstra

@@ -1,0 +1,84 @@
+#include "engine/input/input.hpp"
+
+namespace velkstra {
+
+void Input::track(const InputEvent& e) {
+    switch (e.type) {
+        case InputEventType::Key:
+            if (e.pressed) keys_.insert(e.key);
+            else keys_.erase(e.key);
+            break;
+        case InputEventType::MouseButton:
+            if (!e.emulated) mouse_position_ = e.position;
+            if (e.pressed) mouse_buttons_.insert(e.button);
+            else mouse_buttons_.erase(e.button);
+            break;
+        case InputEventType::MouseMotion:
+            if (!e.emulated) mouse_position_ = e.position;
+            break;
+        case InputEventType::ScreenTouch:
+            if (e.pressed) touches_[e.index] = e.position;
+            else touches_.erase(e.index);
+            break;
+        case InputEventType::ScreenDrag:
+            if (auto it = touches_.find(e.index); it != touches_.end()) it->second = e.position;
+            break;
+        default:
+            break;
+    }
+}
+
+void Input::dispatch(InputEvent& event) {
+    track(event);
+    input.emit(event);
+    if (!event.handled && gui_dispatcher_) gui_dispatcher_(event);
+    if (!event.handled) unhandled_input.emit(event);
+}
+
+bool Input::is_action_pressed(std::string_view action) const {
+    for (const Key k : actions_.keys_of(action))
+        if (is_key_pressed(k)) return true;
+    return false;
+}
+
+void Input::release_everything() {
+    // Copies: dispatching changes the sets.
+    const auto touches = touches_;
+    for (const auto& [index, position] : touches) dispatch(InputEvent::touch(index, position, false, true));
+    const auto buttons = mouse_buttons_;
+    for (const MouseButton b : buttons) dispatch(InputEvent::mouse_button(b, mouse_position_, false));
+    const auto keys = keys_;
+    for (const Key k : keys) dispatch(InputEvent::key_event(k, false));
+}
+
+void Input::notify_focus(bool focused) {
+    if (focused == focused_) return;
+    focused_ = focused;
+    if (!focused) release_everything();
+    focus_changed.emit(focused);
+}
+
+void Input::notify_paused(bool paused) {
+    if (paused == app_paused_) return;
+    app_paused_ = paused;
+    if (paused) release_everything();
+    pause_changed.emit(paused);
+}
+
+void Input::vibrate(int duration_ms, float amplitude) {
+    if (duration_ms <= 0 || !(amplitude > 0.0f)) return;
+    if (vibration_handler_) vibration_handler_(duration_ms, amplitude > 1.0f ? 1.0f : amplitude);
+}
+
+void Input::show_virtual_keyboard(const std::string& text) {
+    keyboard_shown_ = true;
+    if (keyboard_handler_) keyboard_handler_(true, text);
+}
+
+void Input::hide_virtual_keyboard() {
+    if (!keyboard_shown_) return;
+    keyboard_shown_ = false;
+    if (keyboard_handler_) keyboard_handler_(false, {});
+}
+
+}  // namespace velkstra

@@ -1,0 +1,114 @@
+#include "engine/ui/button.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/ui/text_layout.hpp"
+
+namespace velkstra {
+
+Button::Button(std::string name, std::string text) : BaseButton(std::move(name)), text_(std::move(text)) {}
+
+void Button::set_text(std::string text) {
+    if (text == text_) return;
+    text_ = std::move(text);
+    update_minimum_size();
+}
+
+const Font* Button::resolved_font() const {
+    if (font) return font.get();
+    static const FontRef fallback = Font::default_font();
+    return fallback.get();
+}
+
+Vector2 Button::icon_size() const {
+    if (!icon) return {};
+    Vector2 s(static_cast<float>(icon->width()), static_cast<float>(icon->height()));
+    if (icon_max_width > 0.0f && s.x > icon_max_width) s = s * (icon_max_width / s.x);
+    return s;
+}
+
+const StyleBox* Button::current_style() const {
+    const StyleBox* s = nullptr;
+    switch (draw_mode()) {
+        case DrawMode::Normal: s = style_normal.get(); break;
+        case DrawMode::Hover: s = style_hover.get(); break;
+        case DrawMode::Pressed: s = style_pressed.get(); break;
+        case DrawMode::Disabled: s = style_disabled.get(); break;
+        case DrawMode::HoverPressed: s = style_hover_pressed ? style_hover_pressed.get() : style_pressed.get(); break;
+    }
+    return s ? s : style_normal.get();
+}
+
+Color Button::current_font_color() const {
+    std::optional<Color> c;
+    switch (draw_mode()) {
+        case DrawMode::Normal: c = has_focus() ? font_focus_color : std::nullopt; break;
+        case DrawMode::Hover: c = font_hover_color; break;
+        case DrawMode::Pressed: c = font_pressed_color; break;
+        case DrawMode::Disabled: c = font_disabled_color; break;
+        case DrawMode::HoverPressed: c = font_hover_pressed_color ? font_hover_pressed_color : font_pressed_color; break;
+    }
+    return c.value_or(font_color);
+}
+
+std::string Button::displayed_text() const {
+    std::string t = translated(text_);
+    const Font* f = resolved_font();
+    if (!clip_text || !f) return t;
+    const StyleBox* s = style_normal.get();
+    const float margins = s ? s->minimum_size().x : 0.0f;
+    const Vector2 is = icon_size();
+    const float room = size().x - margins - (is.x > 0 ? is.x + icon_separation : 0.0f);
+    return text_layout::ellipsize(*f, t, font_size, std::max(0.0f, room));
+}
+
+Vector2 Button::get_minimum_size() const {
+    const Font* f = resolved_font();
+    const std::string t = translated(text_);
+    Vector2 m;
+    if (!t.empty() && f) {
+        m.x = clip_text ? 0.0f : std::ceil(f->string_width(t, font_size));
+        m.y = std::ceil(f->line_height(font_size));
+    }
+    const Vector2 is = icon_size();
+    if (is.x > 0) {
+        m.x += is.x + (t.empty() ? 0.0f : icon_separation);
+        m.y = std::max(m.y, is.y);
+    }
+    // The largest margins of any state, so the button does not change size when pressed.
+    Vector2 margins;
+    for (const StyleBoxRef& s : {style_normal, style_hover, style_pressed, style_disabled}) {
+        if (!s) continue;
+        const Vector2 sm = s->minimum_size();
+        margins = {std::max(margins.x, sm.x), std::max(margins.y, sm.y)};
+    }
+    return m + margins;
+}
+
+void Button::draw() {
+    const Rect2 full({}, size());
+    const StyleBox* style = current_style();
+    if (style) draw_style_box(*style, full);
+    const Rect2 inner = style ? style->content_rect(full) : full;
+    const Font* f = resolved_font();
+    const std::string t = displayed_text();
+    const float text_w = (f && !t.empty()) ? f->string_width(t, font_size) : 0.0f;
+    const Vector2 is = icon_size();
+    const float total = text_w + (is.x > 0 ? is.x + (t.empty() ? 0.0f : icon_separation) : 0.0f);
+    float x = inner.position.x;
+    if (alignment == HorizontalAlignment::Center) x += std::floor((inner.size.x - total) * 0.5f);
+    else if (alignment == HorizontalAlignment::Right) x += inner.size.x - total;
+    if (is.x > 0) {
+        draw_texture_rect(icon, Rect2(x, inner.position.y + std::floor((inner.size.y - is.y) * 0.5f), is.x, is.y));
+        x += is.x + (t.empty() ? 0.0f : icon_separation);
+    }
+    if (f && !t.empty()) {
+        const float lh = f->line_height(font_size);
+        const float y = inner.position.y + std::floor((inner.size.y - lh) * 0.5f) + f->ascent(font_size);
+        draw_string(font ? font : Font::default_font(), Vector2(x, y), t, font_size, current_font_color());
+    }
+    if (has_focus() && style_focus) draw_style_box(*style_focus, full);
+}
+
+}  // namespace velkstra

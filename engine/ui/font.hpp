@@ -1,0 +1,87 @@
+// Font: one font file, shaped with HarfBuzz and rasterised with FreeType into a glyph atlas.
+//
+// The atlas is a set of 1024 x 1024 pages (Texture2D, coverage in every channel, drawn with
+// texture_is_alpha so the backend reads the red channel). Pages never grow or move a glyph once
+// placed, so texture coordinates handed out earlier in a frame stay valid; a full page starts a
+// new one. Code points the face lacks are taken from its fallback fonts (then from the body
+// font), so marks such as ✓ still show in a title face that has no such glyph.
+//
+// Sizes are pixel sizes. Shaping results are cached per (size, text). Main thread only.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/math/color.hpp"
+#include "engine/math/rect2.hpp"
+#include "engine/render/canvas.hpp"
+#include "engine/render/texture.hpp"
+
+namespace velkstra {
+
+class Font;
+using FontRef = std::shared_ptr<Font>;
+
+struct ShapedGlyph {
+    const Font* face = nullptr;  // the font that holds the glyph (this one or a fallback)
+    std::uint32_t glyph = 0;     // glyph index in that face
+    float x = 0.0f;              // pen position of the glyph's origin, from the text's start
+    float y_offset = 0.0f;
+    float advance = 0.0f;
+    std::uint32_t cluster = 0;   // byte offset in the text
+};
+
+struct ShapedText {
+    std::vector<ShapedGlyph> glyphs;
+    float width = 0.0f;
+};
+
+class Font {
+public:
+    ~Font();
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+
+    // Null (with the reason in `error`: "absent", "invalid_font") when the file cannot be used.
+    static FontRef load(const std::filesystem::path& path, std::string* error = nullptr);
+    // A font from the assets ("fonts/Inter-Regular.otf"), loaded once per process.
+    static FontRef load_asset(std::string_view relative);
+    // The body font every text falls back to (Inter); null when the asset is missing.
+    static FontRef default_font();
+
+    void add_fallback(FontRef font);
+    const std::string& path() const { return path_; }
+    bool has_glyph(char32_t code_point) const;
+
+    float ascent(int size) const;
+    float descent(int size) const;  // positive, below the baseline
+    float line_height(int size) const { return ascent(size) + descent(size); }
+
+    const ShapedText& shape(std::string_view text, int size) const;
+    float string_width(std::string_view text, int size) const { return shape(text, size).width; }
+    Vector2 string_size(std::string_view text, int size) const { return {string_width(text, size), line_height(size)}; }
+
+    // Adds the text's glyph quads, baseline starting at `baseline`; returns the advance width.
+    float draw(CanvasDrawList& list, Vector2 baseline, std::string_view text, int size, const Color& color) const;
+
+    struct AtlasGlyph {
+        int page = -1;           // -1: nothing to draw (a space)
+        Rect2 source;            // pixels in the page
+        Vector2 bearing;         // top-left of the bitmap from the pen position, y down
+    };
+    const AtlasGlyph& atlas_glyph(std::uint32_t glyph, int size) const;
+    const std::vector<TextureRef>& atlas_pages() const { return pages_; }
+
+private:
+    Font();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::string path_;
+    std::vector<FontRef> fallbacks_;
+    mutable std::vector<TextureRef> pages_;
+};
+
+}  // namespace velkstra

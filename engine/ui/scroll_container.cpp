@@ -1,0 +1,119 @@
+#include "engine/ui/scroll_container.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velkstra {
+
+ScrollContainer::ScrollContainer(std::string name) : Container(std::move(name)) {
+    clip_contents = true;
+    mouse_filter = MouseFilter::Stop;
+}
+
+Control* ScrollContainer::content() const {
+    const auto kids = layout_children_list();
+    return kids.empty() ? nullptr : kids.front();
+}
+
+Vector2 ScrollContainer::content_size() const {
+    const Control* c = content();
+    if (!c) return {};
+    const Vector2 m = c->get_combined_minimum_size();
+    Vector2 s;
+    s.x = axis_enabled(0) ? ((c->size_flags_horizontal & size_flags::Fill) ? std::max(m.x, size().x) : m.x) : size().x;
+    s.y = axis_enabled(1) ? ((c->size_flags_vertical & size_flags::Fill) ? std::max(m.y, size().y) : m.y) : size().y;
+    return s;
+}
+
+float ScrollContainer::max_scroll(int axis) const {
+    const Vector2 cs = content_size();
+    return std::max(0.0f, axis == 0 ? cs.x - size().x : cs.y - size().y);
+}
+
+bool ScrollContainer::overflow(int axis) const { return axis_enabled(axis) && max_scroll(axis) > 1.0f; }
+
+bool ScrollContainer::bar_visible(int axis) const {
+    const ScrollMode m = axis == 0 ? horizontal_scroll_mode : vertical_scroll_mode;
+    return m == ScrollMode::AlwaysShow || (m == ScrollMode::Auto && max_scroll(axis) > 0.0f);
+}
+
+void ScrollContainer::set_scroll_offset(Vector2 offset) {
+    const Vector2 before = scroll_;
+    auto fix = [](float v, float max) {
+        if (!std::isfinite(v)) v = 0.0f;
+        return std::clamp(std::round(v), 0.0f, std::floor(max));
+    };
+    scroll_.x = axis_enabled(0) ? fix(offset.x, max_scroll(0)) : 0.0f;
+    scroll_.y = axis_enabled(1) ? fix(offset.y, max_scroll(1)) : 0.0f;
+    if (!(before == scroll_))
+        if (Control* c = content()) c->set_rect(Rect2(-scroll_, c->size()));
+}
+
+Vector2 ScrollContainer::get_minimum_size() const {
+    const Control* c = content();
+    if (!c) return {};
+    const Vector2 m = c->get_combined_minimum_size();
+    return {axis_enabled(0) ? 0.0f : m.x, axis_enabled(1) ? 0.0f : m.y};
+}
+
+void ScrollContainer::sort_children() {
+    // The range may have shrunk since the last layout.
+    scroll_.x = std::clamp(scroll_.x, 0.0f, std::floor(max_scroll(0)));
+    scroll_.y = std::clamp(scroll_.y, 0.0f, std::floor(max_scroll(1)));
+    const Vector2 cs = content_size();
+    if (Control* c = content()) c->set_rect(Rect2(-scroll_, cs));
+    // Any further children (rare) are stacked over the content the same way.
+    const auto kids = layout_children_list();
+    for (std::size_t i = 1; i < kids.size(); ++i) kids[i]->set_rect(Rect2(-scroll_, cs));
+}
+
+Rect2 ScrollContainer::bar_rect(int axis) const {
+    if (!bar_visible(axis)) return {};
+    const Vector2 cs = content_size();
+    const float page = axis == 0 ? size().x : size().y;
+    const float total = std::max(page, axis == 0 ? cs.x : cs.y);
+    if (!(total > 0)) return {};
+    const float len = std::max(bar_thickness * 2, page * page / total);
+    const float max = max_scroll(axis);
+    const float pos = max > 0 ? (page - len) * (axis == 0 ? scroll_.x : scroll_.y) / max : 0.0f;
+    return axis == 0 ? Rect2(pos, size().y - bar_thickness, len, bar_thickness)
+                     : Rect2(size().x - bar_thickness, pos, bar_thickness, len);
+}
+
+void ScrollContainer::draw() {
+    for (int axis = 0; axis < 2; ++axis) {
+        const Rect2 r = bar_rect(axis);
+        if (r.has_area()) draw_rect(r, bar_color);
+    }
+}
+
+void ScrollContainer::gui_input(InputEvent& event) {
+    if (event.type != InputEventType::MouseButton || !event.pressed) return;
+    Vector2 s = scroll_;
+    const bool horizontal = event.shift || !axis_enabled(1);
+    switch (event.button) {
+        case MouseButton::WheelUp: (horizontal ? s.x : s.y) -= wheel_step; break;
+        case MouseButton::WheelDown: (horizontal ? s.x : s.y) += wheel_step; break;
+        case MouseButton::WheelLeft: s.x -= wheel_step; break;
+        case MouseButton::WheelRight: s.x += wheel_step; break;
+        default: return;
+    }
+    const Vector2 before = scroll_;
+    set_scroll_offset(s);
+    if (!(before == scroll_)) accept_event();
+}
+
+void ScrollContainer::ensure_control_visible(Control* control) {
+    if (!control || !is_ancestor_of(control)) return;
+    // Work in this container's frame: the control's corners through both screen transforms.
+    const Transform2D to_here = screen_transform().affine_inverse() * control->screen_transform();
+    const Vector2 a = to_here.xform({0, 0}), b = to_here.xform(control->size());
+    Vector2 s = scroll_;
+    if (a.x < 0) s.x += a.x;
+    else if (b.x > size().x) s.x += std::min(a.x, b.x - size().x);
+    if (a.y < 0) s.y += a.y;
+    else if (b.y > size().y) s.y += std::min(a.y, b.y - size().y);
+    set_scroll_offset(s);
+}
+
+}  // namespace velkstra

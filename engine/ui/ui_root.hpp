@@ -1,0 +1,115 @@
+// UiRoot: the per-tree UI service. Each frame (frame_end) it lays out every control and fills one
+// CanvasDrawList per canvas layer; the renderer then draws draw_lists() in order. It also owns
+// input routing to controls (installed as the GUI stage of Input), the focus, the hover and the
+// translation hook for control texts.
+//
+// Layers: every CanvasLayer in the tree is one entry; controls whose parent is not a control and
+// not a layer (a screen added straight under the scene) draw on the default layer 0, laid out in
+// the viewport size. Entries are ordered by layer number, then tree order.
+//
+// Pointer routing: a press goes to the topmost control under it (highest layer first; within a
+// layer the last-drawn child first) that does not ignore the mouse; the event then bubbles up
+// through parents while each passes it on. The pressed control keeps that pointer (touch index
+// or mouse) until its release, so several fingers can hold several controls at once. A press
+// inside a ScrollContainer that moves more than its dead zone becomes a scroll drag: the pressed
+// control is told the press was cancelled and never activates. Mouse events synthesised from a
+// touch are left to the scene (the touch itself was routed already).
+// Keys go to the focused control and bubble up; Tab / Shift+Tab and the arrows move the focus.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/scene_tree.hpp"
+#include "engine/input/input_event.hpp"
+#include "engine/render/canvas.hpp"
+
+namespace velkstra {
+
+class CanvasLayer;
+class Control;
+class ScrollContainer;
+
+struct CanvasLayerDraw {
+    int layer = 0;
+    CanvasDrawList list;  // in window pixels (the layer's transform is applied)
+};
+
+class UiRoot : public TreeService {
+public:
+    explicit UiRoot(SceneTree& tree);
+    ~UiRoot() override;
+
+    void set_viewport_size(Vector2 size) { viewport_size_ = size; }
+    Vector2 viewport_size() const { return viewport_size_; }
+
+    // Layout and drawing; frame_end runs both every frame.
+    void layout();
+    const std::vector<CanvasLayerDraw>& build_draw_lists();
+    const std::vector<CanvasLayerDraw>& draw_lists() const { return draw_lists_; }
+    void frame_end(double delta) override;
+    int service_priority() const override { return 100; }  // after gameplay services
+
+    // Routing entry point (the GUI stage of Input).
+    void gui_input(InputEvent& event);
+
+    // The topmost visible control at a window point that does not ignore the mouse, searching
+    // every layer from the top; null over empty space.
+    Control* control_at(Vector2 point);
+    // The same search below one node (a control or a layer), without entering other layers.
+    static Control* hit_control(Node* node, Vector2 point);
+
+    // --- focus ---
+    Control* focus_owner() const;
+    void set_focus(Control* control);
+    // Next / previous focusable visible control in tree order (wrapping).
+    void focus_next(bool backwards);
+
+    Control* hovered() const;
+
+    // --- translation of control texts ---
+    void set_translator(std::function<std::string(const std::string&)> translator) { translator_ = std::move(translator); }
+    std::string translate(const std::string& text) const { return translator_ ? translator_(text) : text; }
+    // Tells every control its texts may read differently now.
+    void notify_locale_changed();
+
+    // A control leaving the tree drops the focus, hover and presses it held.
+    void control_leaving(Control* control);
+
+    float drag_deadzone = 8.0f;
+
+private:
+    struct LayerEntry {
+        CanvasLayer* layer = nullptr;  // null: the default layer
+        int number = 0;
+        std::vector<Control*> tops;
+    };
+    struct Press {
+        ObjectId target;
+        ObjectId scroll;       // the innermost ScrollContainer above the target, if any
+        ObjectId destination;  // the container the drag moves
+        Vector2 start;
+        Vector2 start_scroll;
+        bool dragging = false;
+    };
+
+    std::vector<LayerEntry> collect_layers() const;
+    void route_pointer(InputEvent& event);
+    void route_key(InputEvent& event);
+    void deliver(Control* control, InputEvent& event);
+    void update_hover(Control* control);
+    void cancel_press(int pointer, bool tell_target);
+    void begin_drag(Press& press, Vector2 point);
+
+    SceneTree& tree_;
+    Vector2 viewport_size_{1280, 720};
+    std::vector<CanvasLayerDraw> draw_lists_;
+    std::map<int, Press> presses_;  // by pointer id
+    ObjectId focus_;
+    ObjectId hover_;
+    std::function<std::string(const std::string&)> translator_;
+};
+
+}  // namespace velkstra

@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/scene_tree.hpp"
+#include "engine/ui/canvas_layer.hpp"
+#include "engine/ui/container.hpp"
+#include "engine/ui/panel.hpp"
+#include "engine/ui/scroll_container.hpp"
+#include "engine/ui/ui_harness.hpp"
+
+using namespace velkstra;
+
+namespace {
+
+// A fixed-size box: the minimum size is what the test says it is.
+Control* box(Node* parent, const std::string& name, Vector2 min, int hflags = size_flags::Fill, int vflags = size_flags::Fill,
+             float ratio = 1.0f) {
+    auto* c = parent->emplace_child<Control>(name);
+    c->set_custom_minimum_size(min);
+    c->size_flags_horizontal = hflags;
+    c->size_flags_vertical = vflags;
+    c->size_flags_stretch_ratio = ratio;
+    return c;
+}
+
+struct Screen {
+    SceneTree tree;
+    UiHarness ui{tree, {400, 300}};
+    Control* root = nullptr;
+    Screen() {
+        root = tree.set_current_scene_now(std::make_unique<Control>("Screen"))->get_node_as<Control>(".");
+        if (!root) root = dynamic_cast<Control*>(tree.current_scene());
+        root->set_anchors_preset(LayoutPreset::FullRect);
+    }
+};
+
+}  // namespace
+
+TEST(BoxLayout, SharesExtraSpaceByStretchRatioAndRespectsMinimums) {
+    struct Case {
+        const char* what;
+        float width;
+        std::vector<float> mins;
+        std::vector<int> flags;
+        std::vector<float> ratios;
+        std::vector<float> expected_x;
+        std::vector<float> expected_w;
+    };
+    const int F = size_flags::Fill, E = size_flags::ExpandFill;
+    const std::vector<Case> cases = {
+        {"no expander: packed at the start", 300, {50, 60}, {F, F}, {1, 1}, {0, 54}, {50, 60}},
+        {"one expander takes the rest", 300, {50, 60}, {F, E}, {1, 1}, {0, 54}, {50, 246}},
+        {"equal ratios split evenly", 304, {0, 0}, {E, E}, {1, 1}, {0, 154}, {150, 150}},
+        {"ratio 3:1", 404, {0, 0}, {E, E}, {3, 1}, {0, 304}, {300, 100}},
+        {"an expander below its minimum keeps it, the other gets the rest", 304, {200, 0}, {E, E}, {1, 1}, {0, 204}, {200, 100}},
+        {"too narrow: everyone at minimum, overflowing", 100, {80, 80}, {E, E}, {1, 1}, {0, 84}, {80, 80}},
+    };
+    for (const Case& c : cases) {
+        Screen s;
+        s.ui.resize({c.width, 100});
+        auto* row = s.root->emplace_child<HBoxContainer>("Row");
+        row->set_anchors_preset(LayoutPreset::FullRect);
+        std::vector<Control*> kids;
+        for (std::size_t i = 0; i < c.mins.size(); ++i)
+            kids.push_back(box(row, "k" + std::to_string(i), {c.mins[i], 10}, c.flags[i], size_flags::Fill, c.ratios[i]));
+        s.ui.layout();
+        for (std::size_t i = 0; i < kids.size(); ++i) {
+            EXPECT_FLOAT_EQ(kids[i]->position().x, c.expected_x[i]) << c.what << " child " << i;
+            EXPECT_FLOAT_EQ(kids[i]->size().x, c.expected_w[i]) << c.what << " child " << i;
+            EXPECT_FLOAT_EQ(kids[i]->size().y, 100) << c.what << " fills the cross axis";
+        }
+    }
+}
+
+TEST(BoxLayout, MinimumSizeSumsChildrenAndSkipsHiddenOnes) {
+    Screen s;
+    auto* col = s.root->emplace_child<VBoxContainer>("Col");
+    col->separation = 10;
+    box(col, "a", {30, 20});
+    Control* b = box(col, "b", {50, 40});
+    box(col, "c", {10, 5});
+    EXPECT_EQ(col->get_combined_minimum_size(), Vector2(50, 20 + 40 + 5 + 2 * 10));
+    b->hide();
+    EXPECT_EQ(col->get_combined_minimum_size(), Vector2(30, 20 + 5 + 10));
+    // Nested: a margin around the column adds to its minimum.
+    auto* margin = s.root->emplace_child<MarginContainer>("M");
+    margin->set_margin_all(8);
+    box(margin, "inner", {100, 30});
+    EXPECT_EQ(margin->get_combined_minimum_size(), Vector2(116, 46));
+}
+
+TEST(BoxLayout, ShrinkFlagsPlaceTheChildInItsCell) {
+    struct Case {
+        int vflags;
+        float expected_y;
+        float expected_h;
+    };
+    const std::vector<Case> cases = {{size_flags::Fill, 0, 100}, {size_flags::ShrinkBegin, 0, 20}, {size_flags::ShrinkCenter, 40, 20},
+                                     {size_flags::ShrinkEnd, 80, 20}};
+    for (const Case& c : cases) {
+        Screen s;
+        s.ui.resize({200, 100});
+        auto* row = s.root->emplace_child<HBoxContainer>("Row");
+        row->set_anchors_preset(LayoutPreset::FullRect);
+        Control* k = box(row, "k", {10, 20}, size_flags::Fill, c.vflags);
+        s.ui.layout();
+        EXPECT_FLOAT_EQ(k->position().y, c.expected_y) << c.vflags;
+        EXPECT_FLOAT_EQ(k->size().y, c.expected_h) << c.vflags;
+    }
+}
+
+TEST(GridLayout, ColumnsTakeTheirWidestChildAndExpandingColumnsShareTheRest) {
+    Screen s;
+    s.ui.resize({300, 200});
+    auto* grid = s.root->emplace_child<GridContainer>("Grid");
+    grid->set_anchors_preset(LayoutPreset::FullRect);
+    grid->columns = 2;
+    grid->h_separation = 10;
+    grid->v_separation = 5;
+    Control* a = box(grid, "a", {40, 20});
+    Control* b = box(grid, "b", {30, 25}, size_flags::ExpandFill);
+    Control* c = box(grid, "c", {60, 10});
+    box(grid, "d", {20, 10});
+    Control* e = box(grid, "e", {10, 10});  // third row, first column only
+    EXPECT_EQ(grid->get_combined_minimum_size(), Vector2(60 + 10 + 30, 25 + 10 + 10 + 2 * 5));
+    s.ui.layout();
+    EXPECT_EQ(a->rect(), Rect2(0, 0, 60, 25));
+    EXPECT_EQ(b->rect(), Rect2(70, 0, 230, 25));
+    EXPECT_EQ(c->rect(), Rect2(0, 30, 60, 10));
+    EXPECT_EQ(e->rect(), Rect2(0, 45, 60, 10));
+}
+
+TEST(FlowLayout, WrapsWhenTheNextChildDoesNotFit) {
+    Screen s;
+    s.ui.resize({100, 200});
+    auto* flow = s.root->emplace_child<FlowContainer>("Flow");
+    flow->set_anchors_preset(LayoutPreset::FullRect);
+    flow->h_separation = 4;
+    flow->v_separation = 6;
+    std::vector<Control*> k;
+    for (int i = 0; i < 5; ++i) k.push_back(box(flow, "k" + std::to_string(i), {30, 20}, size_flags::Fill, size_flags::Fill));
+    s.ui.layout();
+    EXPECT_EQ(flow->line_count(), 2);  // 30+4+30+4+30 = 98 fits, the fourth wraps
+    EXPECT_EQ(k[2]->rect(), Rect2(68, 0, 30, 20));
+    EXPECT_EQ(k[3]->rect(), Rect2(0, 26, 30, 20));
+    EXPECT_EQ(flow->get_combined_minimum_size(), Vector2(30, 20));
+}
+
+TEST(CenterAndPanelLayout, CenterKeepsMinimumAndPanelInsetsByContentMargins) {
+    Screen s;
+    s.ui.resize({200, 100});
+    auto* center = s.root->emplace_child<CenterContainer>("C");
+    center->set_anchors_preset(LayoutPreset::FullRect);
+    Control* k = box(center, "k", {50, 21});
+    auto* panel = s.root->emplace_child<PanelContainer>("P");
+    auto style = std::make_shared<StyleBoxFlat>();
+    style->set_content_margin(Side::Left, 16);
+    style->set_content_margin(Side::Right, 16);
+    style->set_content_margin(Side::Top, 10);
+    style->set_content_margin(Side::Bottom, 10);
+    panel->set_style(style);
+    Control* inner = box(panel, "inner", {40, 20});
+    s.ui.layout();
+    EXPECT_EQ(k->rect(), Rect2(75, 39, 50, 21));
+    EXPECT_EQ(panel->size(), Vector2(72, 40));
+    EXPECT_EQ(inner->rect(), Rect2(16, 10, 40, 20));
+}
+
+TEST(Anchors, FollowTheParentOnResize) {
+    struct Case {
+        const char* what;
+        LayoutPreset preset;
+        float margin;
+        Rect2 at_400x300;
+        Rect2 at_800x600;
+    };
+    const std::vector<Case> cases = {
+        {"full rect with margin", LayoutPreset::FullRect, 10, Rect2(10, 10, 380, 280), Rect2(10, 10, 780, 580)},
+        {"bottom right corner", LayoutPreset::BottomRight, 20, Rect2(330, 240, 50, 40), Rect2(730, 540, 50, 40)},
+        {"centre", LayoutPreset::Center, 0, Rect2(175, 130, 50, 40), Rect2(375, 280, 50, 40)},
+        {"top wide", LayoutPreset::TopWide, 5, Rect2(5, 5, 390, 40), Rect2(5, 5, 790, 40)},
+    };
+    for (const Case& c : cases) {
+        Screen s;
+        Control* k = s.root->emplace_child<Control>("k");
+        k->set_custom_minimum_size({50, 40});
+        k->set_anchors_and_offsets_preset(c.preset, c.margin);
+        s.ui.resize({400, 300});
+        EXPECT_EQ(k->rect(), c.at_400x300) << c.what;
+        s.ui.resize({800, 600});
+        EXPECT_EQ(k->rect(), c.at_800x600) << c.what;
+    }
+}
+
+TEST(Anchors, AControlNeverShrinksBelowItsMinimumAndGrowsInItsGrowDirection) {
+    Screen s;
+    s.ui.resize({100, 100});
+    Control* k = s.root->emplace_child<Control>("k");
+    k->set_anchors(1, 0, 1, 0);
+    k->set_offsets(-30, 0, -10, 10);  // 20 wide, asks for 50
+    k->set_custom_minimum_size({50, 10});
+    k->grow_horizontal = GrowDirection::Begin;
+    s.ui.layout();
+    EXPECT_EQ(k->rect(), Rect2(40, 0, 50, 10));
+    k->grow_horizontal = GrowDirection::Both;
+    s.ui.layout();
+    EXPECT_EQ(k->rect(), Rect2(55, 0, 50, 10));
+}
+
+TEST(DesignFrame, LetterboxCentresTheDesignAndExpandWidensIt) {
+    SceneTree tree;
+    UiHarness ui(tree, {1920, 1200});
+    auto* layer = tree.root()->emplace_child<CanvasLayer>("Hud", 10);
+    layer->set_design_frame({1280, 720}, DesignFitMode::Letterbox);
+    auto* full = layer->emplace_child<Control>("Full");
+    full->set_anchors_preset(LayoutPreset::FullRect);
+    ui.layout();
+    EXPECT_EQ(full->size(), Vector2(1280, 720));
+    EXPECT_EQ(full->global_rect(), Rect2(0, 60, 1920, 1080));  // 1.5x, bars top and bottom
+    layer->set_design_frame({1280, 720}, DesignFitMode::Expand);
+    ui.layout();
+    EXPECT_EQ(full->size(), Vector2(1280, 800));
+    EXPECT_EQ(full->global_rect(), Rect2(0, 0, 1920, 1200));
+}
+
+TEST(ScrollLayout, ContentFillsDisabledAxesAndOffsetsStayInRange) {
+    Screen s;
+    s.ui.resize({200, 100});
+    auto* scroll = s.root->emplace_child<ScrollContainer>("S");
+    scroll->set_anchors_preset(LayoutPreset::FullRect);
+    scroll->horizontal_scroll_mode = ScrollContainer::ScrollMode::Disabled;
+    Control* content = box(scroll, "content", {50, 350});
+    s.ui.layout();
+    EXPECT_EQ(content->size(), Vector2(200, 350));
+    EXPECT_FLOAT_EQ(scroll->max_scroll(1), 250);
+    EXPECT_TRUE(scroll->overflow(1));
+    EXPECT_FALSE(scroll->overflow(0));
+    scroll->set_scroll_vertical(1000);
+    EXPECT_EQ(scroll->scroll_vertical(), 250);
+    EXPECT_EQ(content->position(), Vector2(0, -250));
+    scroll->set_scroll_vertical(-5);
+    EXPECT_EQ(scroll->scroll_vertical(), 0);
+    // The minimum size asks for nothing along a scrolling axis.
+    EXPECT_EQ(scroll->get_combined_minimum_size(), Vector2(50, 0));
+    // Shrinking the content pulls the offset back into the new range.
+    scroll->set_scroll_vertical(250);
+    content->set_custom_minimum_size({50, 150});
+    s.ui.layout();
+    EXPECT_EQ(scroll->scroll_vertical(), 50);
+}
