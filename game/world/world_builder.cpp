@@ -1,0 +1,27 @@
+#include "game/world/world_builder.hpp"
+
+#include "engine/core/node3d.hpp"
+#include "game/tracks/circuit.hpp"
+#include "game/world/docks_scenery.hpp"
+#include "game/world/model_factory.hpp"
+#include "game/world/scenery.hpp"
+#include "game/world/world_host.hpp"
+
+namespace velkstra::game::world::world_builder {
+
+void build(WorldHost& host) {
+    if (host.models == nullptr || host.arena == nullptr || host.circuit == nullptr) return;
+    switch (host.track_id) {
+        default:
+        case Circuit::DOCKS: {
+            docks_scenery::decorate(host);
+            Scenery().start_marks(host);
+            merge_static_meshes(host.arena);
+            break;
+        }
+    }
+}
+
+std::vector<std::string> missing_assets(int) { return {}; }
+
+}  // namespace velkstra::game::world::world_builder
