@@ -5,29 +5,13 @@
 #include "engine/render/mesh_instance_3d.hpp"
 #include "game/tracks/circuit.hpp"
 #include "game/world/model_factory.hpp"
+#include "game/world/props.hpp"
 #include "game/world/world_host.hpp"
 #include "game/world/world_math.hpp"
 
 namespace velkstra::game::world::docks_base {
 
-namespace {
-
-MeshRef route_mesh(const RouteMesh& r, const MaterialRef& material) {
-    SurfaceArrays a;
-    a.vertices = r.vertices;
-    a.normals = r.normals;
-    a.uvs = r.uvs;
-    a.indices = r.indices;
-    if (a.normals.size() != a.vertices.size()) {
-        a.normals.clear();
-        a.generate_normals();
-    }
-    auto mesh = std::make_shared<Mesh>();
-    mesh->add_surface_from_arrays(PrimitiveType::Triangles, std::move(a), material);
-    return mesh;
-}
-
-}  // namespace
+using props::route_mesh;
 
 void lay(WorldHost& host) {
     if (host.models == nullptr || host.arena == nullptr || host.circuit == nullptr) return;
@@ -60,12 +44,13 @@ void lay(WorldHost& host) {
             edges(j, b, d);
             const auto ia = apron.add_vertex(a, {a.x, a.z}), ib = apron.add_vertex(b, {b.x, b.z});
             const auto ic = apron.add_vertex(cc, {cc.x, cc.z}), id = apron.add_vertex(d, {d.x, d.z});
+            // Counter-clockwise seen from above on both sides.
             if (s > 0) {
-                apron.add_triangle(ia, ib, ic);
-                apron.add_triangle(ib, id, ic);
-            } else {
                 apron.add_triangle(ia, ic, ib);
                 apron.add_triangle(ib, ic, id);
+            } else {
+                apron.add_triangle(ia, ib, ic);
+                apron.add_triangle(ib, id, ic);
             }
         }
     }

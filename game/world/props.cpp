@@ -47,6 +47,22 @@ MeshInstance3D* torus(ModelFactory& f, Node* parent, double radius, double inner
     return f.shape(parent, torus_mesh(radius, inner), Vector3::zero(), f.mat(color));
 }
 
+MeshRef route_mesh(const RouteMesh& r, const MaterialRef& material) {
+    SurfaceArrays a;
+    a.vertices = r.vertices;
+    a.normals = r.normals;
+    a.uvs = r.uvs;
+    a.indices = r.indices;
+    if (a.uvs.size() != a.vertices.size()) a.uvs.clear();
+    if (a.normals.size() != a.vertices.size()) {
+        a.normals.clear();
+        a.generate_normals();
+    }
+    auto mesh = std::make_shared<Mesh>();
+    mesh->add_surface_from_arrays(PrimitiveType::Triangles, std::move(a), material);
+    return mesh;
+}
+
 MeshRef frustum_mesh(double bottom_radius, double top_radius, double height, int sides) {
     SurfaceArrays a;
     const float h = static_cast<float>(height * 0.5);

@@ -4,6 +4,7 @@
 
 #include "engine/math/color.hpp"
 #include "engine/render/mesh.hpp"
+#include "game/tracks/route_types.hpp"
 
 namespace velkstra {
 class Node;
@@ -21,6 +22,9 @@ MeshRef torus_mesh(double radius, double inner, int rings = 16, int sides = 8);
 MeshInstance3D* torus(ModelFactory& f, Node* parent, double radius, double inner, Color color);
 // An upright frustum of `sides` flat faces centred on its origin, closed at both ends.
 MeshRef frustum_mesh(double bottom_radius, double top_radius, double height, int sides);
+
+// A route mesh (ribbon, verge) as a one-surface mesh drawn with `material`.
+MeshRef route_mesh(const RouteMesh& mesh, const MaterialRef& material);
 
 }  // namespace props
 }  // namespace velkstra::game::world

@@ -44,8 +44,11 @@ struct Docks : ::testing::Test {
 testing::BuiltWorld* Docks::world = nullptr;
 
 TEST_F(Docks, HarbourAddsFortyNineObstaclesInBuildOrder) {
+    // The harbour's 49 come first; the decor kit's bodies follow them.
     const auto& solids = world->host.solid_objects;
-    ASSERT_EQ(solids.size(), 49u);
+    ASSERT_GT(solids.size(), 49u);
+    for (std::size_t i = 49; i < solids.size(); ++i)
+        EXPECT_EQ(solids[i]->parent()->name().rfind("DecorKit_", 0), 0u) << solids[i]->parent()->name();
     const Record& bounds = world->arena->get_meta("docks_prop_bounds");
     ASSERT_EQ(bounds.size(), 49u);
 
@@ -81,6 +84,7 @@ TEST_F(Docks, HarbourAddsFortyNineObstaclesInBuildOrder) {
 TEST_F(Docks, EachObstacleHoldsOneColliderAndEveryBodyIsGroundOrListed) {
     const auto& solids = world->host.solid_objects;
     for (StaticBody3D* b : solids) EXPECT_EQ(b->shape_nodes().size(), 1u) << b->parent()->name();
+    EXPECT_EQ(world->arena->get_meta("cartoon_decor_kit").size(), 4u);
     for (CollisionObject3D* b : testing::bodies_under(world->arena.get())) {
         const bool listed = std::find(solids.begin(), solids.end(), b) != solids.end();
         EXPECT_TRUE(b == world->host.ground || listed) << b->name();
