@@ -2,6 +2,7 @@
 
 #include "engine/core/node3d.hpp"
 #include "game/tracks/circuit.hpp"
+#include "game/world/canyon_world.hpp"
 #include "game/world/decor_kit.hpp"
 #include "game/world/docks_scenery.hpp"
 #include "game/world/model_factory.hpp"
@@ -17,6 +18,9 @@ void build(WorldHost& host) {
         case Circuit::QUARRY:
         case Circuit::MOON_BASE:
             terrain_world::build(host);
+            break;
+        case Circuit::CANYON:
+            canyon_world::build(host);
             break;
         default:
         case Circuit::DOCKS: {
