@@ -5,6 +5,8 @@
 #include "game/world/canyon_world.hpp"
 #include "game/world/decor_kit.hpp"
 #include "game/world/docks_scenery.hpp"
+#include "game/world/forest_world.hpp"
+#include "game/world/glacier_world.hpp"
 #include "game/world/model_factory.hpp"
 #include "game/world/scenery.hpp"
 #include "game/world/terrain_world.hpp"
@@ -21,6 +23,12 @@ void build(WorldHost& host) {
             break;
         case Circuit::CANYON:
             canyon_world::build(host);
+            break;
+        case Circuit::FOREST:
+            forest_world::build(host);
+            break;
+        case Circuit::GLACIER:
+            glacier_world::build(host);
             break;
         default:
         case Circuit::DOCKS: {
