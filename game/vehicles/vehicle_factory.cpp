@@ -17,6 +17,8 @@ std::unique_ptr<VehicleBody> create_vehicle_body(int model_id, std::string name)
     body->set_linear_damp(static_cast<float>(LINEAR_DAMP));
     body->set_angular_damp(static_cast<float>(ANGULAR_DAMP));
     body->set_continuous_collision_detection(false);
+    // A sleeping car would stay behind while the deck under it moves on: cars never sleep.
+    body->set_can_sleep(false);
     body->set_physics_material_override(PhysicsMaterial::make(static_cast<float>(FRICTION), 0.0f));
     return body;
 }

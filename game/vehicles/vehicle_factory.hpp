@@ -1,7 +1,8 @@
 // Creating a car body: the first steps of building a car in every mode. The body comes out
 // configured for its model (mass, centre of mass, catalogue metas) with the physics settings the
 // driving model is tuned for: friction 0.08 without bounce, linear damping 0.08, angular damping
-// 1.6, contact reporting of at most 12 contacts, no continuous collision detection. The caller
+// 1.6, contact reporting of at most 12 contacts, no continuous collision detection, and no sleep
+// (a kinematic deck does not wake what rests on it). The caller
 // adds it to the scene and then decorates it with ModelFactory::car_model.
 #pragma once
 
