@@ -44,6 +44,24 @@ TEST(VehicleDrive, ReachesTheCataloguesTopSpeedAndHoldsIt) {
     }
 }
 
+TEST(VehicleDrive, HardCorneringKeepsEveryWheelOnAFlatMesh) {
+    // A ground of many triangles: sliding over their shared edges must not make the car hop.
+    for (const int model : {0, 4, 13}) {
+        SCOPED_TRACE(model);
+        DriveWorld w(150.0f, 40);
+        auto& car = w.add_car(model, {0, 0.52f, 0});
+        settle(w);
+        car.input = {true, false, 0.8};
+        int lifted = 0;
+        for (int i = 0; i < 600; ++i) {
+            w.step();
+            lifted += car.drive.wheel_contact_count < 4;
+        }
+        EXPECT_LE(lifted, 6);
+        EXPECT_GT(up_component(*car.body), 0.98);
+    }
+}
+
 TEST(VehicleDrive, EarlyAccelerationFollowsTheEngineFactor) {
     // From rest on the docks road PUCE pulls 11.5 × 1.16 = 13.34 m/s², less damping and rolling.
     DriveWorld w;
