@@ -12,6 +12,7 @@
 #include "engine/render/render_test_support.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/canvas_layer.hpp"
+#include "engine/ui/color_rect.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
 #include "engine/ui/style_box.hpp"
@@ -82,8 +83,8 @@ struct Ink {
 };
 
 // Dark pixels of the card's inside, split by whether they fall in the title's rectangle (grown by
-// 2 px for glyph edges). The button is left out: its own text is ink too.
-Ink count_ink(const Image& frame, const CardScreen& screen) {
+// 2 px for glyph edges). The button is left out (its own text is ink too), and so is `covered`.
+Ink count_ink(const Image& frame, const CardScreen& screen, Rect2 covered = Rect2()) {
     const Rect2 card = screen.card->global_rect();
     const Rect2 text = screen.title->global_rect().grow(2);
     const Rect2 button = screen.go->global_rect().grow(1);
@@ -91,7 +92,7 @@ Ink count_ink(const Image& frame, const CardScreen& screen) {
     for (int y = static_cast<int>(card.position.y + BORDER_WIDTH); y < static_cast<int>(card.end().y - BORDER_WIDTH); ++y)
         for (int x = static_cast<int>(card.position.x + BORDER_WIDTH); x < static_cast<int>(card.end().x - BORDER_WIDTH); ++x) {
             const Vector2 centre(x + 0.5f, y + 0.5f);
-            if (button.has_point(centre)) continue;
+            if (button.has_point(centre) || covered.has_point(centre)) continue;
             const Rgba8 p = pixel(frame, x, y);
             if (near(p, FILL, 40)) continue;
             (text.has_point(centre) ? ink.inside : ink.outside)++;
@@ -124,8 +125,22 @@ TEST(UiScreenGl, PanelBorderTextAndButtonLandOnTheFrame) {
     RenderScene3D s;
     s.environment->background_mode = BackgroundMode::Color;
     s.environment->background_color = BACKGROUND;
+    // Layers draw by their number, not their place in the tree: the badge's layer comes first
+    // in the tree but sits above the card; the floor comes last but is on the default layer 0.
+    const Color BADGE(1, 0, 1), FLOOR(0, 1, 1);
+    const Rect2 badge_rect(280, 0, 40, 40), floor_rect(150, 150, 50, 50);
+    auto* toast = s.root->emplace_child<CanvasLayer>("Toast", 3);
+    auto* badge = toast->emplace_child<ColorRect>("Badge", BADGE);
+    badge->set_offsets(badge_rect.position.x, badge_rect.position.y, badge_rect.end().x, badge_rect.end().y);
     CardScreen screen(s.root);
+    auto* floor = s.root->emplace_child<ColorRect>("Floor", FLOOR);
+    floor->set_offsets(floor_rect.position.x, floor_rect.position.y, floor_rect.end().x, floor_rect.end().y);
     attach_ui(s.tree, *r);
+    // Drawing handed to the renderer by someone else at layer 2 goes between the card and the badge.
+    const Color STRIP(1, 1, 0);
+    CanvasDrawList other;
+    other.add_rect(Rect2(270, 25, 20, 10), STRIP);
+    r->submit_canvas(2, other);
     s.tree.iteration(1.0 / 60.0);
     const Image frame = *r->capture_frame();
     ASSERT_EQ(frame.width(), W);
@@ -145,12 +160,18 @@ TEST(UiScreenGl, PanelBorderTextAndButtonLandOnTheFrame) {
                           Case{{card.position.x + BORDER_WIDTH + 1, 100}, FILL, "inside the border"},
                           Case{{card.position.x - 1, 100}, BACKGROUND, "just outside the card"},
                           Case{{go.position.x + 4, go.position.y + 4}, BUTTON, "button fill, away from its text"},
-                          Case{{go.position.x + 1, go.position.y + 20}, BUTTON_EDGE, "button border"}}) {
+                          Case{{go.position.x + 1, go.position.y + 20}, BUTTON_EDGE, "button border"},
+                          Case{{290, 30}, BADGE, "the higher layer over the card"},
+                          Case{{285, 30}, BADGE, "layer 3 over layer 2"},
+                          Case{{275, 30}, STRIP, "layer 2 over the card's layer 1"},
+                          Case{{290, 10}, BADGE, "the higher layer alone"},
+                          Case{{170, 170}, FILL, "the card over the default layer"},
+                          Case{{155, 190}, FLOOR, "the default layer alone"}}) {
         const Rgba8 p = pixel(frame, static_cast<int>(c.at.x), static_cast<int>(c.at.y));
         EXPECT_TRUE(near(p, c.want)) << c.what << " at " << c.at.x << ", " << c.at.y << ": " << describe(p);
     }
 
-    const Ink ink = count_ink(frame, screen);
+    const Ink ink = count_ink(frame, screen, Rect2(270, 0, 50, 40));
     EXPECT_GT(ink.inside, 40) << "the title's glyphs are drawn";
     EXPECT_EQ(ink.outside, 0) << "and only inside the title's rectangle";
 }
