@@ -39,6 +39,15 @@ double maneuver_cost(const std::string& name) { return name == "fishtail" ? 1.7 
 
 }  // namespace
 
+TruckBranches truck_branches(const Circuit* circuit, int round_number) {
+    TruckBranches branches;
+    if (!circuit) return branches;
+    const bool odd = round_number % 2 != 0;
+    branches.forest = circuit->forest_route != nullptr && odd;
+    branches.selene = circuit->selene_route != nullptr && !odd;
+    return branches;
+}
+
 TruckDirector::TruckDirector() {
     rng.randomize();
     reset();

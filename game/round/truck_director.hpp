@@ -84,6 +84,15 @@ public:
     virtual double best_deck_hold() const = 0;
 };
 
+// Which way this round's truck drives: the forest shortcut in odd rounds on a route that has it,
+// the moon base's left carriageway in even rounds on a route that has one.
+struct TruckBranches {
+    bool forest = false;
+    bool selene = false;
+    bool any() const { return forest || selene; }
+};
+TruckBranches truck_branches(const Circuit* circuit, int round_number);
+
 class TruckDirector {
 public:
     static constexpr double CROWD_DELAY = 0.8;
