@@ -139,6 +139,12 @@ BotCommand KingBot::step(KingBotScene& scene, double delta) {
         command.drive = false;
         return command;
     }
+    // The cars are held until the countdown ends: a driver stepped then gives no input and keeps
+    // its state, so its first decision is taken on the race's first step.
+    if (scene.countdown() > 0.0) {
+        command.drive = false;
+        return command;
+    }
     delta = std::isfinite(delta) ? std::max(0.0, delta) : 0.0;
     const double now = scene.elapsed();
     if (start_elapsed < 0.0 || now < start_elapsed) reset_strategy(scene);
