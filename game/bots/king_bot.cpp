@@ -424,7 +424,8 @@ void KingBot::decide(KingBotScene& scene, int l, bool on_deck) {
         if (to_target.length() > 0.4f) error = math::wrap_angle(yaw_of(to_target) - car_yaw);
     }
     error += std::sin(now * 1.9 + wobble_phase()) * bot_skill::HEADING_NOISE[li];
-    steer = clamp(error * bot_skill::STEERING_GAIN[li], -1.0, 1.0);
+    // A broken pose (a car thrown out of the world between steps) must not reach the driving model.
+    steer = std::isfinite(error) ? clamp(error * bot_skill::STEERING_GAIN[li], -1.0, 1.0) : 0.0;
 
     if (!on_deck && std::abs(error) > 0.8) {
         const double distance = flat(target - position).length();

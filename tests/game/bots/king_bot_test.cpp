@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <tuple>
 
 #include "game/bots/bot_fixture.hpp"
@@ -525,6 +526,21 @@ TEST(KingBotDrive, SeededBotsDecideTheSameWay) {
     const auto a = run(31337);
     EXPECT_EQ(a, run(31337));
     EXPECT_NE(a, run(31338));
+}
+
+TEST(KingBotRound, BrokenSceneNumbersGiveNeutralSteering) {
+    for (bool broken_clock : {false, true}) {
+        BotRig rig;
+        KingBot& bot = rig.bot_behind(0, 0.0f, 12.0f);
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        if (broken_clock) rig.scene.clock = std::numeric_limits<double>::quiet_NaN();
+        else rig.scene.trailer().origin = Vector3(nan, 0.0f, nan);
+        for (int i = 0; i < 30; ++i) {
+            rig.scene.clock += STEP;
+            const BotCommand command = bot.step(rig.scene, STEP);
+            ASSERT_TRUE(std::isfinite(command.steer)) << broken_clock << " " << i;
+        }
+    }
 }
 
 }  // namespace
