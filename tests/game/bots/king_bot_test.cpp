@@ -443,7 +443,7 @@ struct RouteRig : BotRig {
 };
 
 TEST(KingBotDrive, ChasesTheTruckAlongTheRoute) {
-    for (int track : {Circuit::DOCKS, Circuit::QUARRY, Circuit::GLACIER}) {
+    for (int track : {Circuit::DOCKS, Circuit::QUARRY, Circuit::GLACIER, Circuit::FOREST, Circuit::MOON_BASE}) {
         RouteRig rig(track);
         rig.place_truck(120.0);
         KingBot& bot = rig.bot_on_route(1, 40.0, 0.0);
