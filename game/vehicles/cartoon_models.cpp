@@ -73,7 +73,8 @@ std::unique_ptr<Node3D> clone(const Node3D& src) {
 
 // Loaded model files, kept for the program's life: every car of a model is a copy of one load.
 std::unique_ptr<Node3D> instantiate(std::string_view file) {
-    static std::unordered_map<std::string, std::shared_ptr<Node3D>> loaded;
+    // Never destroyed: nodes must not outlive the object registry at exit.
+    static auto& loaded = *new std::unordered_map<std::string, std::shared_ptr<Node3D>>();
     const std::filesystem::path path = files::asset_path(file);
     const std::string key = path.string();
     auto it = loaded.find(key);
@@ -205,10 +206,15 @@ WheelPivots attach(Node3D& body, const WheelPivots& legacy, int model_id, const 
 
     for (Node3D* pivot : legacy.wheels)
         if (pivot) retire(*pivot);
+    // A model attached before (a repaint) gives way too, so the body never shows two.
     std::vector<Node*> procedural;
     for (const auto& child : body.children())
-        if (is_drawn_geometry(*child)) procedural.push_back(child.get());
-    for (Node* n : procedural) retire(*n);
+        if (is_drawn_geometry(*child) || child->name() == VISUAL_ROOT) procedural.push_back(child.get());
+    for (Node* n : procedural) {
+        // Until the frame ends the old model is still a child: it must not answer to the name.
+        if (n->name() == VISUAL_ROOT) n->set_name("RetiredCartoonVisuals");
+        retire(*n);
+    }
 
     Node3D* visual = body.add(std::move(root));
     restore_vertex_colors(*visual);
@@ -334,7 +340,7 @@ RigParts attach_rig(Node3D& truck, Node3D& trailer, const std::vector<Node3D*>& 
 void widen_ramp_visual(Node3D& platform, double width, double start, double length) {
     using Key = std::tuple<const Mesh*, double, double, double>;
     // The source mesh is held beside its stretch so its address is never reused for another.
-    static std::map<Key, std::pair<MeshRef, MeshRef>> stretched;
+    static auto& stretched = *new std::map<Key, std::pair<MeshRef, MeshRef>>();
     if (!(width > 0) || !(length > 0)) return;
     const double half = width / 2;
     const auto scale_at = [&](double f) { return ramp_entry::half_width(width, f) / half; };

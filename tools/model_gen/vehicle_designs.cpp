@@ -441,13 +441,15 @@ Scene trailer_design() {
     PrimitiveBuilder& mark = marks.part(m("Marquage_securite"));
     MeshNode under{"Chassis_graphite3", {}};
     PrimitiveBuilder& stringer = under.part(m("Chassis_graphite"));
+    // Undersides never dip through the road near the ramp's foot.
+    const auto below = [](float y, float depth) { return std::max(y - depth, 0.001f); };
     for (int k = 0; k < SEGMENTS; ++k) {
         const float f0 = static_cast<float>(k) / SEGMENTS, f1 = static_cast<float>(k + 1) / SEGMENTS;
         const float z0 = z_at(f0), z1 = z_at(f1), y0 = y_at(f0), y1 = y_at(f1);
         // Top face and its thin underside.
         plate.quad(Vector3(-ramp_w, y0, z0), Vector3(-ramp_w, y1, z1), Vector3(ramp_w, y1, z1), Vector3(ramp_w, y0, z0));
-        plate.quad(Vector3(-ramp_w, y0 - 0.04f, z0), Vector3(ramp_w, y0 - 0.04f, z0), Vector3(ramp_w, y1 - 0.04f, z1),
-                   Vector3(-ramp_w, y1 - 0.04f, z1));
+        plate.quad(Vector3(-ramp_w, below(y0, 0.04f), z0), Vector3(ramp_w, below(y0, 0.04f), z0), Vector3(ramp_w, below(y1, 0.04f), z1),
+                   Vector3(-ramp_w, below(y1, 0.04f), z1));
         for (const float side : {-1.0f, 1.0f}) {
             const float outer = side * ramp_w, inner = side * (ramp_w - 0.12f);
             const float lift = 0.05f;
@@ -455,15 +457,15 @@ Scene trailer_design() {
             if (side > 0) {
                 rail.quad(Vector3(inner, y0 + lift, z0), Vector3(inner, y1 + lift, z1), Vector3(outer, y1 + lift, z1), Vector3(outer, y0 + lift, z0));
                 rail.quad(Vector3(inner, y0, z0), Vector3(inner, y1, z1), Vector3(inner, y1 + lift, z1), Vector3(inner, y0 + lift, z0));
-                rail.quad(Vector3(outer, y0 - 0.04f, z0), Vector3(outer, y0 + lift, z0), Vector3(outer, y1 + lift, z1), Vector3(outer, y1 - 0.04f, z1));
+                rail.quad(Vector3(outer, below(y0, 0.04f), z0), Vector3(outer, y0 + lift, z0), Vector3(outer, y1 + lift, z1), Vector3(outer, below(y1, 0.04f), z1));
             } else {
                 rail.quad(Vector3(outer, y0 + lift, z0), Vector3(outer, y1 + lift, z1), Vector3(inner, y1 + lift, z1), Vector3(inner, y0 + lift, z0));
                 rail.quad(Vector3(inner, y0 + lift, z0), Vector3(inner, y1 + lift, z1), Vector3(inner, y1, z1), Vector3(inner, y0, z0));
-                rail.quad(Vector3(outer, y1 - 0.04f, z1), Vector3(outer, y1 + lift, z1), Vector3(outer, y0 + lift, z0), Vector3(outer, y0 - 0.04f, z0));
+                rail.quad(Vector3(outer, below(y1, 0.04f), z1), Vector3(outer, y1 + lift, z1), Vector3(outer, y0 + lift, z0), Vector3(outer, below(y0, 0.04f), z0));
             }
             // A stringer under the sheet.
             const float sx = side * 0.8f;
-            const float a = sx - 0.06f, b = sx + 0.06f, t0 = y0 - 0.04f, t1 = y1 - 0.04f, d0 = y0 - 0.16f, d1 = y1 - 0.16f;
+            const float a = sx - 0.06f, b = sx + 0.06f, t0 = below(y0, 0.04f), t1 = below(y1, 0.04f), d0 = below(y0, 0.16f), d1 = below(y1, 0.16f);
             stringer.quad(Vector3(a, d0, z0), Vector3(b, d0, z0), Vector3(b, d1, z1), Vector3(a, d1, z1));
             stringer.quad(Vector3(b, d0, z0), Vector3(b, t0, z0), Vector3(b, t1, z1), Vector3(b, d1, z1));
             stringer.quad(Vector3(a, d1, z1), Vector3(a, t1, z1), Vector3(a, t0, z0), Vector3(a, d0, z0));

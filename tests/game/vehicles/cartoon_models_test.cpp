@@ -161,6 +161,9 @@ TEST(CartoonModels, EveryCarFitsItsColliderEnvelope) {
             ASSERT_NE(pivot, nullptr);
             const vc::Wheel& w = shape.wheels[i];
             EXPECT_TRUE(pivot->global_position().is_equal_approx(w.center, 1e-4f));
+            // Left is -x and front is -z: FL, RL, FR, RR.
+            EXPECT_EQ(w.center.x < 0, i < 2) << vc::WHEEL_NAMES[i];
+            EXPECT_EQ(w.center.z < 0, i % 2 == 0) << vc::WHEEL_NAMES[i];
             Vector3 lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
             model_bounds(*pivot, *pivot, lo, hi);
             EXPECT_NEAR(hi.y, w.radius, 1e-3f);
@@ -191,6 +194,50 @@ TEST(CartoonModels, CarsOfOneModelDoNotSharePaint) {
         for (int s = 0; s < m->mesh->surface_count(); ++s)
             if (auto own = std::dynamic_pointer_cast<StandardMaterial3D>(m->mesh->surface_get_material(s)); own && own->name == "Carrosserie")
                 EXPECT_TRUE(own->albedo_color.is_equal_approx(Color::hex("#FF6B35")));
+}
+
+TEST(CartoonModels, OnlyShadedSurfacesTakeAShadingCopy) {
+    auto body = procedural_car();
+    cm::attach(*body, {}, 1, Color(1, 1, 1));
+    int shaded = 0, plain = 0;
+    for (MeshInstance3D* m : meshes_under(*body))
+        for (int s = 0; s < m->mesh->surface_count(); ++s) {
+            const bool has_colors = !m->mesh->surface_arrays(s)->colors.empty();
+            auto active = std::dynamic_pointer_cast<StandardMaterial3D>(m->get_active_material(s));
+            ASSERT_TRUE(active);
+            if (has_colors) {
+                ++shaded;
+                EXPECT_TRUE(active->vertex_color_use_as_albedo) << m->name();
+                EXPECT_NE(active, m->mesh->surface_get_material(s));
+            } else {
+                ++plain;
+                EXPECT_EQ(active, m->mesh->surface_get_material(s)) << m->name() << " keeps the file's material";
+            }
+        }
+    EXPECT_GT(shaded, 0);
+    EXPECT_GT(plain, 0);
+}
+
+TEST(CartoonModels, ARepaintReplacesTheModelInsteadOfStackingASecond) {
+    auto body = procedural_car();
+    cm::attach(*body, {}, 2, Color::hex("#E84550"));
+    const auto parts = cm::attach(*body, {}, 2, Color::hex("#60AD55"));
+    int visuals = 0;
+    for (const auto& child : body->children()) visuals += child->name() == "CartoonVisuals";
+    EXPECT_EQ(visuals, 1);
+    ASSERT_EQ(parts.wheels.size(), 4u);
+    EXPECT_TRUE(body->find_child_as<Node3D>("CartoonVisuals", false)->is_ancestor_of(parts.wheels[0]));
+
+    // Inside the tree the old model lingers until the frame ends, under another name.
+    SceneTree tree;
+    Node* scene = tree.set_current_scene_now(std::make_unique<Node>("Scene"));
+    auto* live = static_cast<Node3D*>(scene->add_child(procedural_car()));
+    cm::attach(*live, {}, 2, Color::hex("#E84550"));
+    const auto again = cm::attach(*live, {}, 2, Color::hex("#60AD55"));
+    ASSERT_EQ(again.wheels.size(), 4u);
+    EXPECT_TRUE(live->find_child_as<Node3D>("CartoonVisuals", false)->is_ancestor_of(again.wheels[0]));
+    tree.iteration(1.0 / 60.0);
+    EXPECT_EQ(live->child_count(), 3) << "collider, label, one model and nothing else";
 }
 
 TEST(CartoonModels, ProceduralMeshesGoAtTheFrameEndAndEverythingElseStays) {
@@ -341,6 +388,13 @@ TEST(CartoonRig, TrailerPivotsComeFirstAndLampsAreListedTractorFirst) {
             EXPECT_FLOAT_EQ(mat->emission_energy_multiplier, 0.15f);
             EXPECT_TRUE(lamp_materials.insert(mat.get()).second) << "each lamp lights on its own";
         }
+
+    // Both stand on the road: the tractor's origin and the trailer's are at ground level.
+    for (Node3D* root : {tractor_root, trailer_root}) {
+        Vector3 low(1e9f, 1e9f, 1e9f), high(-1e9f, -1e9f, -1e9f);
+        model_bounds(*root, *root, low, high);
+        EXPECT_NEAR(low.y, 0.0f, 1e-3f) << root->name();
+    }
 
     // The Fugitif cosmetics look these up by name.
     const auto tractor_names = material_names(*tractor_root);
