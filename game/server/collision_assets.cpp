@@ -2,6 +2,7 @@
 
 #include "engine/physics/collision_shape3d.hpp"
 #include "game/server/vehicle_colliders.hpp"
+#include "engine/core/node3d.hpp"
 
 namespace velkstra::game::collision_assets {
 namespace {
@@ -28,8 +29,8 @@ void add_colliders(Node3D& body, const std::vector<Collider>& colliders) {
     }
 }
 
-cartoon_models::WheelPivots add_pivots(Node3D& body, const std::array<vehicle_colliders::Wheel, 4>& wheels) {
-    cartoon_models::WheelPivots out;
+VehicleParts add_pivots(Node3D& body, const std::array<vehicle_colliders::Wheel, 4>& wheels) {
+    VehicleParts out;
     for (std::size_t i = 0; i < wheels.size(); ++i) {
         auto* pivot = body.emplace_child<Node3D>(vehicle_colliders::WHEEL_NAMES[i]);
         pivot->set_position(wheels[i].center);
@@ -43,14 +44,14 @@ cartoon_models::WheelPivots add_pivots(Node3D& body, const std::array<vehicle_co
 
 }  // namespace
 
-cartoon_models::WheelPivots car(Node3D& body, int model_id) {
+VehicleParts car(Node3D& body, int model_id) {
     const auto& shape = vehicle_colliders::vehicle(model_id);
     add_colliders(body, shape.colliders);
     for (const auto& [key, value] : shape.metas.items()) body.set_meta(key, value);
     return add_pivots(body, shape.wheels);
 }
 
-cartoon_models::WheelPivots truck(Node3D& tractor) {
+VehicleParts truck(Node3D& tractor) {
     const auto& shape = vehicle_colliders::truck();
     add_colliders(tractor, shape.colliders);
     return add_pivots(tractor, shape.wheels);

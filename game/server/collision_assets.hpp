@@ -6,16 +6,16 @@
 #pragma once
 
 #include "engine/core/node3d.hpp"
-#include "game/vehicles/cartoon_models.hpp"
+#include "game/vehicles/vehicle_parts.hpp"
 
 namespace velkstra::game::collision_assets {
 
 // `body` is a catalogue-configured car body (its `model` meta already written); an id outside
 // 0-13 builds vehicle 0. Returns the pivots in wheel order (front left, rear left, front right,
 // rear right) and the two front pivots.
-cartoon_models::WheelPivots car(Node3D& body, int model_id);
+VehicleParts car(Node3D& body, int model_id);
 
 // The tractor's two box colliders and four bare pivots; callers ignore the pivots.
-cartoon_models::WheelPivots truck(Node3D& tractor);
+VehicleParts truck(Node3D& tractor);
 
 }  // namespace velkstra::game::collision_assets

@@ -172,7 +172,7 @@ std::string missing_assets_message(const std::vector<std::string>& missing) {
     return text;
 }
 
-WheelPivots attach(Node3D& body, const WheelPivots& legacy, int model_id, const Color& paint) {
+VehicleParts attach(Node3D& body, const VehicleParts& legacy, int model_id, const Color& paint) {
     if (model_id < 0 || model_id >= COUNT) model_id = 0;
     const CarModel& car = CARS[static_cast<std::size_t>(model_id)];
     std::unique_ptr<Node3D> root = instantiate(car.file);
@@ -195,7 +195,7 @@ WheelPivots attach(Node3D& body, const WheelPivots& legacy, int model_id, const 
 
     root->set_name(std::string(VISUAL_ROOT));
     root->set_meta("sticker_vehicle", std::string(car.sticker_key));
-    WheelPivots parts;
+    VehicleParts parts;
     for (std::size_t i = 0; i < pivots.size(); ++i) {
         name_roll(*pivots[i]);
         if (const double r = wheel_radius_meta(model_id, CAR_WHEELS[i]); r > 0)

@@ -30,19 +30,13 @@
 
 #include "engine/core/node3d.hpp"
 #include "engine/math/color.hpp"
+#include "game/vehicles/vehicle_parts.hpp"
 
 namespace velkstra {
 class MeshInstance3D;
 }
 
 namespace velkstra::game::cartoon_models {
-
-// Wheel pivots of a vehicle: `wheels` front left, rear left, front right, rear right; `fronts`
-// front left, front right (also in `wheels`). Each pivot has a child named exactly "Roll".
-struct WheelPivots {
-    std::vector<Node3D*> wheels;
-    std::vector<Node3D*> fronts;
-};
 
 inline constexpr int COUNT = 14;
 
@@ -75,7 +69,9 @@ std::string missing_assets_message(const std::vector<std::string>& missing);
 // that are direct children of the body and the pivots of `legacy` are hidden at once and freed
 // at the end of the frame (at once when the body is outside the tree); colliders, labels, metas
 // and every other node stay. Ends with the dressing step (see set_dresser).
-WheelPivots attach(Node3D& body, const WheelPivots& legacy, int model_id, const Color& paint);
+// Returns the model's pivots (`wheels` FL, RL, FR, RR; `fronts` FL, FR), each with a child named
+// exactly "Roll"; empty when the model cannot be attached. Fits ModelFactory::cartoon_step.
+VehicleParts attach(Node3D& body, const VehicleParts& legacy, int model_id, const Color& paint);
 
 struct RigParts {
     bool ok = false;

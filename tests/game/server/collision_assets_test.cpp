@@ -8,6 +8,7 @@
 #include "engine/physics/physics_scene.hpp"
 #include "game/server/vehicle_colliders.hpp"
 #include "game/vehicles/cartoon_models.hpp"
+#include "game/vehicles/model_factory.hpp"
 #include "game/vehicles/vehicle_metas.hpp"
 
 namespace velkstra::game {
@@ -74,6 +75,65 @@ TEST(CollisionAssets, HeadlessCarsMatchTheirCartoonModels) {
         int cylinders = 0;
         for (CollisionShape3D* node : body.shape_nodes()) cylinders += node->shape()->type() == ShapeType::Cylinder;
         EXPECT_EQ(cylinders, 4) << "the wheels are the only cylinders";
+    }
+}
+
+struct ShapeSummary {
+    ShapeType type;
+    Vector3 low, high;
+};
+
+std::vector<ShapeSummary> summaries(CollisionObject3D& body) {
+    std::vector<ShapeSummary> out;
+    for (CollisionShape3D* node : body.shape_nodes()) {
+        StaticBody3D one("One");
+        auto* copy = one.emplace_child<CollisionShape3D>(node->shape(), node->transform_in_body());
+        (void)copy;
+        ShapeSummary s{node->shape()->type(), Vector3(1e9f, 1e9f, 1e9f), Vector3(-1e9f, -1e9f, -1e9f)};
+        shape_bounds(one, s.low, s.high);
+        out.push_back(s);
+    }
+    return out;
+}
+
+bool same_numbers(const Record& a, const Record& b) {
+    if (a.is_number() && b.is_number()) return std::abs(a.get<double>() - b.get<double>()) < 1e-5;
+    if (a.is_array() && b.is_array() && a.size() == b.size()) {
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!same_numbers(a[i], b[i])) return false;
+        return true;
+    }
+    return a == b;
+}
+
+// Two implementations of the same envelope: the headless one and the builders' bodies that the
+// drawn cars stand on. A divergence would let a server and a phone disagree about the cars.
+TEST(CollisionAssets, HeadlessCarsEqualTheBuiltCars) {
+    for (int id = 0; id < vc::COUNT; ++id) {
+        SCOPED_TRACE("vehicle " + std::to_string(id));
+        StaticBody3D headless("Headless"), built("Built");
+        collision_assets::car(headless, id);
+        ModelFactory factory;
+        const VehicleParts parts = factory.car_model(built, Color(1, 1, 1), id);
+
+        auto remaining = summaries(built);
+        for (const ShapeSummary& s : summaries(headless)) {
+            const auto match = std::find_if(remaining.begin(), remaining.end(), [&](const ShapeSummary& o) {
+                return o.type == s.type && o.low.is_equal_approx(s.low, 2e-3f) && o.high.is_equal_approx(s.high, 2e-3f);
+            });
+            EXPECT_NE(match, remaining.end()) << "no built collider like the headless one from (" << s.low.x << ", " << s.low.y
+                                              << ", " << s.low.z << ") to (" << s.high.x << ", " << s.high.y << ", " << s.high.z << ")";
+            if (match != remaining.end()) remaining.erase(match);
+        }
+        EXPECT_TRUE(remaining.empty()) << remaining.size() << " built colliders have no headless twin";
+
+        for (const auto& [key, value] : headless.meta().items())
+            EXPECT_TRUE(same_numbers(built.get_meta(key, Record()), value)) << key << ": built " << built.get_meta(key, Record()).dump()
+                                                                           << ", headless " << value.dump();
+        ASSERT_EQ(parts.wheels.size(), 4u);
+        const VehicleParts bare = collision_assets::car(headless, id);
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_TRUE(parts.wheels[i]->global_position().is_equal_approx(bare.wheels[i]->position(), 1e-4f)) << "wheel " << i;
     }
 }
 

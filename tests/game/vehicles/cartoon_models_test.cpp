@@ -16,6 +16,7 @@
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/primitive_meshes.hpp"
 #include "game/server/vehicle_colliders.hpp"
+#include "game/vehicles/model_factory.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velkstra::game {
@@ -74,7 +75,7 @@ TEST(CartoonModels, EveryCarCarriesTheNamedPartsTheGameLooksUp) {
     for (int id = 0; id < cm::COUNT; ++id) {
         SCOPED_TRACE("vehicle " + std::to_string(id));
         auto body = procedural_car();
-        const cm::WheelPivots parts = cm::attach(*body, {}, id, paint);
+        const VehicleParts parts = cm::attach(*body, {}, id, paint);
         auto* visual = body->find_child_as<Node3D>("CartoonVisuals", false);
         ASSERT_NE(visual, nullptr);
         EXPECT_EQ(visual->get_meta("sticker_vehicle"), std::string(cm::CARS[static_cast<std::size_t>(id)].sticker_key));
@@ -116,6 +117,30 @@ TEST(CartoonModels, EveryCarCarriesTheNamedPartsTheGameLooksUp) {
                 EXPECT_TRUE(mat->vertex_color_use_as_albedo) << "painted panels keep their shading";
             }
         EXPECT_GT(painted, 0);
+    }
+}
+
+// The factory's builders hand every car to this step: the drawn model replaces the procedural
+// pivots, and the number the builder wrote is the one the dressing records.
+TEST(CartoonModels, TheFactoryDressesEveryCarThroughTheCartoonStep) {
+    ModelFactory factory;
+    factory.cartoon_step = cm::attach;
+    for (int id = 0; id < cm::COUNT; ++id) {
+        SCOPED_TRACE("vehicle " + std::to_string(id));
+        StaticBody3D body("Car");
+        const VehicleParts parts = factory.car_model(body, Color::hex("#9661D4"), id, 3);
+        auto* visual = body.find_child_as<Node3D>("CartoonVisuals", false);
+        ASSERT_NE(visual, nullptr);
+        ASSERT_EQ(parts.wheels.size(), 4u);
+        for (Node3D* pivot : parts.wheels) EXPECT_TRUE(visual->is_ancestor_of(pivot));
+        int rolls = 0;
+        each_node(body, [&](Node& n) { rolls += n.name() == "Roll"; });
+        EXPECT_EQ(rolls, 4) << "the procedural pivots are gone";
+        EXPECT_EQ(visual->get_meta("marking_number"), 3);
+        const auto* label = body.find_child_as<Label3D>("RaceNumber", false);
+        ASSERT_NE(label, nullptr);
+        EXPECT_FALSE(label->is_visible());
+        EXPECT_GT(body.shape_nodes().size(), 4u) << "the colliders stay";
     }
 }
 
