@@ -57,6 +57,7 @@ public:
     static constexpr double START_DISTANCE = 22.0;
     static constexpr double COUNTDOWN_SECONDS = 5.0;
     static constexpr double TRUCK_LEAD_SECONDS = 3.0;
+    static constexpr double COUNT_EPSILON = 1e-9;
     static constexpr int BOT_COUNT = 5;
     static constexpr std::uint32_t SEED_PRIME = 7919;
     // The latest input of the first seat counts for this many steps (server instance).

@@ -46,6 +46,8 @@ void RaceSimulation::step_round(double delta) {
         countdown_lead_remaining = std::max(0.0, countdown_lead_remaining - lead);
         if (lead > 0.0) update_trailer(lead);
         countdown_left -= delta;
+        // Sixty steps of 1/60 s make a second: what summing them leaves over is not time.
+        if (countdown_left < COUNT_EPSILON) countdown_left = 0.0;
         refresh_scores();
         present_countdown();
         if (countdown_left <= 0.0) {
@@ -85,7 +87,23 @@ void RaceSimulation::step_round(double delta) {
         player_drive.step(*car, *this, gas, brake, steering, sensitivity, delta);
     }
 
-    // Recovery of overturned and stranded cars belongs to the car code; its state here only counts.
+    for (std::size_t slot = 0; slot < list.size(); ++slot) {
+        RigidBody3D* body = list[slot];
+        auto it = recoveries.find(body->instance_id());
+        if (it == recoveries.end()) continue;
+        RecoveryState& state = it->second;
+        if (!standin::recovery_step(state.idle_time, state.outside_time, state.count, *body, *this, delta)) continue;
+        if (auto hold = deck_holds.find(body->instance_id()); hold != deck_holds.end()) hold->second.reset();
+        round_score.invalidate_actions(static_cast<int>(slot));
+        if (slot == 0) {
+            player_drive.reset();
+            hold_time = 0.0;
+        } else if (auto* bot = bot_of(body)) {
+            if (bot->drive) bot->drive->reset();
+            bot->blocked_entry = 0.0;
+            bot->queue_left = 0.0;
+        }
+    }
 
     for (auto& bot : opponents)
         if (bot->bot_index < opponent_count) bot->step(*this, delta);

@@ -11,6 +11,7 @@
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigid_body3d.hpp"
 #include "game/round/race_simulation.hpp"
+#include "game/tracks/circuit.hpp"
 #include "game/vehicles/car_paint.hpp"
 #include "game/vehicles/vehicle_metas.hpp"
 
@@ -112,8 +113,11 @@ void CarDrive::step(RigidBody3D& body, const GameScene& scene, bool gas, bool br
     const double slip = relative.dot(right);
     body.apply_central_impulse(right * float(-slip * mass * std::min(1.0, 10.0 * delta * std::max(0.3, grip))));
     const double agility = vehicle_metas::real(meta, vehicle_metas::AGILITY, 1.0);
-    const double turning = steer * sensitivity * 1.4 * agility * std::clamp(speed / 5.0, -1.0, 1.0);
+    const double turning = steer * sensitivity * 1.4 * agility * std::clamp(speed / 3.0, -1.0, 1.0);
     Vector3 spin = body.angular_velocity();
+    // Wheels on the ground keep the body from rolling over on banks and kerbs.
+    const Vector3 roll_axis = forward * spin.dot(forward) + right * spin.dot(right);
+    spin -= roll_axis * float(std::min(1.0, 6.0 * delta));
     const double base = on_trailer ? scene.trailer_yaw_rate() : 0.0;
     spin.y = float(spin.y + (turning + base - spin.y) * std::min(1.0, 8.0 * delta));
     body.set_angular_velocity(spin);
@@ -158,6 +162,12 @@ void KingBotDriver::step(RaceSimulation& scene, double delta) {
     } else {
         target = trailer.xform(Vector3(0.0f, 0.0f, 11.0f));
         closing = std::min(14.0, 0.8 * double(target.distance_to(position))) * eagerness;
+        // Far behind: follow the road round its bends instead of cutting across.
+        if (const Circuit* route = scene.circuit(); route && target.distance_to(position) > 20.0f) {
+            const RouteProjection here = route->drive_nearest(position);
+            const RouteProjection goal = route->drive_nearest(target);
+            target = route->drive_sample(here.distance + 14.0, std::clamp(goal.lateral, -4.0, 4.0), here.branch).origin;
+        }
     }
     Vector3 to_target = target - position;
     to_target.y = 0.0f;
@@ -169,7 +179,9 @@ void KingBotDriver::step(RaceSimulation& scene, double delta) {
     forward.y = 0.0f;
     const double angle = desired.length_squared() > 0.01f ? signed_yaw_angle(forward, desired) : 0.0;
     const double steer = std::clamp(angle * 2.5, -1.0, 1.0);
-    const double want = double(desired.length()) * std::max(0.2, std::cos(angle));
+    double want = double(desired.length()) * std::max(0.35, std::cos(angle));
+    // A car pointing away from its goal still needs a little speed to turn round.
+    if (std::abs(angle) > 0.5) want = std::max(want, 4.0);
     const double now = body->linear_velocity().dot(forward.normalized());
     const bool gas = now < want - 0.3;
     const bool brake = now > want + 1.5;
@@ -243,5 +255,24 @@ Record bot_roster(std::string_view seed_text, int count, std::string_view avoid,
 }
 
 Record season_capture() { return Record::object(); }
+
+bool recovery_step(double& idle_time, double& outside_time, int& count, RigidBody3D& body, RaceSimulation& scene,
+                   double delta) {
+    const Transform3D pose = body.global_transform().orthonormalized();
+    const bool upset = pose.basis.y().y < 0.35f;
+    const bool stranded = body.linear_velocity().length() < 0.4f;
+    idle_time = upset || stranded ? idle_time + delta : 0.0;
+    if (!upset || idle_time < RECOVERY_SECONDS) return false;
+    const auto rescue = scene.road_rescue_pose(body);
+    if (!rescue) return false;
+    body.set_global_transform(*rescue);
+    body.set_linear_velocity(Vector3());
+    body.set_angular_velocity(Vector3());
+    body.set_sleeping(false);
+    idle_time = 0.0;
+    outside_time = 0.0;
+    ++count;
+    return true;
+}
 
 }  // namespace velkstra::game::standin

@@ -123,4 +123,10 @@ std::vector<std::string> bot_names(std::string_view seed_text, int count, std::s
 // The season binding active now; empty: no season runs.
 Record season_capture();
 
+// Recovery of an overturned car: upside down (or nearly) for RECOVERY_SECONDS, it is put back
+// on the road behind its last road station. True when it moved the car.
+inline constexpr double RECOVERY_SECONDS = 2.0;
+bool recovery_step(double& idle_time, double& outside_time, int& count, RigidBody3D& body, RaceSimulation& scene,
+                   double delta);
+
 }  // namespace velkstra::game::standin
