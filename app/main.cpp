@@ -13,6 +13,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/os/window.hpp"
 #include "engine/render/renderer_factory.hpp"
+#include "engine/ui/ui_runtime.hpp"
 #include "game/game_version.hpp"
 #include "game/round/king_scene.hpp"
 
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
     log::info(std::string("renderer ") + renderer.backend_name() + " " + (window ? window->driver_name() : "offscreen"));
 
     SceneTree tree;
-    attach_renderer(tree, renderer);
+    attach_ui(tree, renderer);
     if (window) tree.set_input_poller([&tree, window] {
             if (!window->poll_events()) tree.quit(0);
         });
