@@ -83,6 +83,9 @@ public:
     // joystick is no longer available, shows or hides the arrow pads.
     void update_frame();
 
+    // The sample follows its own finger: a scroll area around it leaves its drags alone.
+    bool keeps_own_drag() const override { return preview; }
+
 protected:
     void ready() override;
     void process(double) override { if (!preview) update_frame(); }
