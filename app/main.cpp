@@ -10,6 +10,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/os/window.hpp"
 #include "engine/render/renderer_factory.hpp"
+#include "engine/ui/ui_runtime.hpp"
 #include "game/game_version.hpp"
 
 using namespace velkstra;
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
     log::info(std::string("renderer ") + renderer.backend_name() + " " + (window ? window->driver_name() : "offscreen"));
 
     SceneTree tree;
-    attach_renderer(tree, renderer);
+    attach_ui(tree, renderer);
     if (window) tree.set_input_poller([&tree, window] {
             if (!window->poll_events()) tree.quit(0);
         });

@@ -1,0 +1,122 @@
+#include "game/world/docks_ground.hpp"
+
+#include <cmath>
+#include <numbers>
+
+#include "engine/physics/collision_object3d.hpp"
+#include "engine/physics/collision_shape3d.hpp"
+#include "engine/render/mesh_instance_3d.hpp"
+#include "engine/render/primitive_meshes.hpp"
+#include "engine/render/texture.hpp"
+#include "game/tracks/circuit.hpp"
+#include "game/world/model_factory.hpp"
+#include "game/world/world_host.hpp"
+#include "game/world/world_math.hpp"
+
+namespace velkstra::game::world::docks_ground {
+
+double height_at(const Vector2& p, double gap) {
+    double sum = 0.0;
+    for (const Vector2& c : MOUNDS) {
+        const double qx = (p.x - c.x) / 4.5, qz = (p.y - c.y) / 2.4;
+        const double r = std::sqrt(qx * qx + qz * qz);
+        if (r < 1.0) sum += 0.16 * (0.5 + 0.5 * std::cos(std::numbers::pi * r));
+    }
+    return sum * smoothstep(13.5, 16.0, gap);
+}
+
+double looseness(const Circuit& circuit, double x, double z) {
+    const double w = circuit.half_width;
+    const RouteProjection p = circuit.nearest(Vector3(static_cast<float>(x), 0, static_cast<float>(z)));
+    return smoothstep(w, w + 7.0, p.gap);
+}
+
+Image mask(const Circuit& circuit) {
+    Image image(MASK_WIDTH, MASK_HEIGHT, Color(0, 0, 0, 1));
+    auto& px = image.pixels();
+    for (int j = 0; j < MASK_HEIGHT; ++j) {
+        for (int i = 0; i < MASK_WIDTH; ++i) {
+            const double x = (i + 0.5) * 250.0 / MASK_WIDTH - 125.0;
+            const double z = (j + 0.5) - 90.0;
+            const auto v = static_cast<std::uint8_t>(std::lround(looseness(circuit, x, z) * 255.0));
+            const std::size_t at = (static_cast<std::size_t>(j) * MASK_WIDTH + i) * 4;
+            px[at] = px[at + 1] = px[at + 2] = v;
+            px[at + 3] = 255;
+        }
+    }
+    return image;
+}
+
+namespace {
+
+void repaint_aprons(Node* node, const MaterialRef& gravel) {
+    for (const auto& child : node->children()) {
+        if (auto* mi = dynamic_cast<MeshInstance3D*>(child.get()); mi != nullptr && mi->has_meta("docks_apron"))
+            mi->material_override = gravel;
+        repaint_aprons(child.get(), gravel);
+    }
+}
+
+}  // namespace
+
+void build(WorldHost& host) {
+    if (host.models == nullptr || host.arena == nullptr || host.ground == nullptr || host.circuit == nullptr) return;
+    const Circuit& circuit = *host.circuit;
+
+    auto texture = std::make_shared<Texture2D>(mask(circuit));
+    texture->repeat = Texture2D::Repeat::Clamp;
+    texture->filter = Texture2D::Filter::Linear;
+    auto gravel = std::make_shared<ShaderMaterial>("docks_gravel");
+    gravel->set_shader_parameter("ground_mask", TextureRef(texture));
+
+    // The flat quay floor goes: its box mesh and its wide box collider.
+    std::vector<Node*> doomed;
+    for (const auto& child : host.ground->children()) {
+        if (auto* mi = dynamic_cast<MeshInstance3D*>(child.get());
+            mi != nullptr && std::dynamic_pointer_cast<BoxMesh>(mi->mesh))
+            doomed.push_back(mi);
+        if (auto* cs = dynamic_cast<CollisionShape3D*>(child.get()); cs != nullptr) {
+            auto box = std::dynamic_pointer_cast<BoxShape3D>(cs->shape());
+            if (box && box->size().x > 200.0f) doomed.push_back(cs);
+        }
+    }
+    for (Node* n : doomed) host.ground->remove_child(n);
+
+    repaint_aprons(host.arena, gravel);
+
+    constexpr int NX = 126, NZ = 91;
+    std::vector<Vector3> heights(static_cast<std::size_t>(NX) * NZ);
+    for (int k = 0; k < NZ; ++k) {
+        for (int i = 0; i < NX; ++i) {
+            const double x = -125.0 + 2.0 * i, z = -90.0 + 2.0 * k;
+            double y = 0.0;
+            if (std::abs(x) < 30.0 && std::abs(z) < 25.0) {
+                const double gap = circuit.nearest(Vector3(static_cast<float>(x), 0, static_cast<float>(z))).gap;
+                y = height_at(Vector2(static_cast<float>(x), static_cast<float>(z)), gap);
+            }
+            heights[static_cast<std::size_t>(k) * NX + i] = Vector3(static_cast<float>(x), static_cast<float>(y),
+                                                                    static_cast<float>(z));
+        }
+    }
+    SurfaceArrays arrays;
+    arrays.vertices = heights;
+    for (const Vector3& v : heights) arrays.uvs.emplace_back(v.x, v.z);
+    auto at = [](int i, int k) { return static_cast<std::uint32_t>(k * NX + i); };
+    for (int k = 0; k + 1 < NZ; ++k) {
+        for (int i = 0; i + 1 < NX; ++i) {
+            arrays.indices.insert(arrays.indices.end(), {at(i, k), at(i + 1, k), at(i, k + 1)});
+            arrays.indices.insert(arrays.indices.end(), {at(i + 1, k), at(i + 1, k + 1), at(i, k + 1)});
+        }
+    }
+    // Wound so that they face up.
+    for (std::size_t t = 0; t < arrays.indices.size(); t += 3) std::swap(arrays.indices[t + 1], arrays.indices[t + 2]);
+    arrays.generate_normals();
+    auto mesh = std::make_shared<Mesh>();
+    mesh->add_surface_from_arrays(PrimitiveType::Triangles, std::move(arrays), gravel);
+    host.models->shape(host.ground, mesh, Vector3::zero(), gravel)->set_name("DocksGravel");
+    host.ground->emplace_child<CollisionShape3D>("DocksGravelCollider",
+                                                 ConcavePolygonShape3D::make(mesh_faces(*mesh)));
+    set_marker(host, "docks_gravel", true);
+}
+
+}  // namespace velkstra::game::world::docks_ground

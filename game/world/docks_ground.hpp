@@ -1,0 +1,40 @@
+// The docks' gravel ground: replaces the main scene's flat quay floor with a 250 × 180 m mesh
+// carrying three low mounds, drawn with a gravel shader painted by a looseness mask that follows
+// the road (0 on the road, 1 on loose gravel), and repaints the embankment aprons with it.
+//
+// The mask follows the docks surface's looseness rule, so what is drawn matches where the
+// surface turns loose. Nothing here is random.
+#pragma once
+
+#include <array>
+
+#include "engine/math/vector2.hpp"
+#include "engine/render/image.hpp"
+
+namespace velkstra::game {
+class Circuit;
+}
+
+namespace velkstra::game::world {
+
+struct WorldHost;
+
+namespace docks_ground {
+
+inline constexpr int MASK_WIDTH = 256;
+inline constexpr int MASK_HEIGHT = 180;
+inline constexpr std::array<Vector2, 3> MOUNDS = {Vector2(-21, -20), Vector2(9, -20), Vector2(24, 17)};
+
+// Mound height at the ground point p = (x, z) lying `gap` metres from the centre line.
+double height_at(const Vector2& p, double gap);
+// Looseness of the point (x, z): smoothstep(w, w + 7, gap).
+double looseness(const Circuit& circuit, double x, double z);
+// The mask image: pixel (i, j) stands for x = (i + 0.5) × 250 / 256 − 125, z = j + 0.5 − 90;
+// its value (in every colour channel) is the looseness times 255.
+Image mask(const Circuit& circuit);
+
+// Lays the gravel ground on the host's existing ground body.
+void build(WorldHost& host);
+
+}  // namespace docks_ground
+}  // namespace velkstra::game::world

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/physics/collision_shape3d.hpp"
+#include "engine/render/mesh_instance_3d.hpp"
+#include "game/world/docks_base.hpp"
+#include "game/world/docks_ground.hpp"
+#include "game/world/docks_scenery.hpp"
+#include "game/world/world_test_support.hpp"
+
+namespace velkstra::game::world {
+namespace {
+
+TEST(DocksGround, MoundHeightsAndLoosenessFollowTheRoad) {
+    struct Case {
+        Vector2 p;
+        double gap, height;
+    } heights[] = {
+        {{-21, -20}, 20, 0.16},  // full height from 16 m on
+        {{-21, -20}, 10, 0.0},   // nothing within 13.5 m of the centre line
+        {{-16.5, -20}, 20, 0.0}, // the tip of the ellipse
+        {{-21, -17.6}, 20, 0.0}, // the end of its short axis
+        {{-21, -20}, 14.75, 0.08},
+    };
+    for (const Case& c : heights) EXPECT_NEAR(docks_ground::height_at(c.p, c.gap), c.height, 1e-9) << c.p.x;
+
+    auto circuit = Circuit::create(Circuit::DOCKS);
+    const Transform3D centre = circuit->sample(40.0);
+    auto loose_at = [&](double lateral) {
+        const Vector3 p = circuit->sample(40.0, lateral).origin;
+        return docks_ground::looseness(*circuit, p.x, p.z);
+    };
+    EXPECT_NEAR(docks_ground::looseness(*circuit, centre.origin.x, centre.origin.z), 0.0, 1e-9);
+    EXPECT_NEAR(loose_at(15.0), 1.0, 1e-3);
+    EXPECT_NEAR(loose_at(-11.5), 0.5, 0.02);
+}
+
+struct Docks : ::testing::Test {
+    static void SetUpTestSuite() { world = testing::build_track(Circuit::DOCKS).release(); }
+    static void TearDownTestSuite() { delete world; }
+    static testing::BuiltWorld* world;
+};
+testing::BuiltWorld* Docks::world = nullptr;
+
+TEST_F(Docks, HarbourAddsFortyNineObstaclesInBuildOrder) {
+    // The harbour's 49 come first; the decor kit's bodies follow them.
+    const auto& solids = world->host.solid_objects;
+    ASSERT_GT(solids.size(), 49u);
+    for (std::size_t i = 49; i < solids.size(); ++i)
+        EXPECT_EQ(solids[i]->parent()->name().rfind("DecorKit_", 0), 0u) << solids[i]->parent()->name();
+    const Record& bounds = world->arena->get_meta("docks_prop_bounds");
+    ASSERT_EQ(bounds.size(), 49u);
+
+    // Body names by block of the build order.
+    auto parent_name = [&](int i) { return solids[static_cast<std::size_t>(i)]->parent()->name(); };
+    struct Block {
+        int first, count;
+        const char* root;
+    } blocks[] = {{0, 4, "DockCrane"}, {4, 1, "BasinWall"}, {5, 1, "BasinEnd"},
+                  {6, 1, "BasinWall"}, {7, 1, "BasinEnd"}, {8, 1, "Warehouse"}, {9, 3, "StorageSilos"},
+                  {12, 2, "Warehouse"}, {14, 2, "DockCrane"}, {16, 22, "Freight"}, {38, 8, "CargoYard"},
+                  {46, 3, "Forklift"}};
+    for (const Block& b : blocks)
+        for (int i = b.first; i < b.first + b.count; ++i) EXPECT_EQ(parent_name(i), b.root) << i;
+
+    // The fifth is the long basin wall at z -10.6, its collider reaching 1.86 m.
+    const Record& fifth = bounds[4];
+    EXPECT_NEAR(fifth["size"][0].get<double>(), 64.0, 1e-5);
+    EXPECT_NEAR(fifth["size"][1].get<double>(), 1.86, 1e-5);
+    EXPECT_NEAR(fifth["size"][2].get<double>(), 1.2, 1e-5);
+    EXPECT_NEAR(fifth["transform"]["origin"][1].get<double>(), 0.93, 1e-5);
+    EXPECT_NEAR(fifth["transform"]["origin"][2].get<double>(), -10.6, 1e-5);
+    // Silos are recorded by their cylinder's bounding box.
+    EXPECT_NEAR(bounds[9]["size"][0].get<double>(), 4.3, 1e-5);
+    EXPECT_NEAR(bounds[9]["size"][1].get<double>(), 7.7, 1e-5);
+    // The upper container of the first stack follows its lower one, 2.94 m up.
+    EXPECT_NEAR(bounds[17]["transform"]["origin"][1].get<double>() - bounds[16]["transform"]["origin"][1].get<double>(),
+                2.94, 1e-4);
+    EXPECT_TRUE(world->arena->get_meta("docks_harbour").get<bool>());
+    EXPECT_TRUE(world->arena->get_meta("docks_gravel").get<bool>());
+}
+
+TEST_F(Docks, EachObstacleHoldsOneColliderAndEveryBodyIsGroundOrListed) {
+    const auto& solids = world->host.solid_objects;
+    for (StaticBody3D* b : solids) EXPECT_EQ(b->shape_nodes().size(), 1u) << b->parent()->name();
+    EXPECT_EQ(world->arena->get_meta("cartoon_decor_kit").size(), 4u);
+    for (CollisionObject3D* b : testing::bodies_under(world->arena.get())) {
+        const bool listed = std::find(solids.begin(), solids.end(), b) != solids.end();
+        EXPECT_TRUE(b == world->host.ground || listed) << b->name();
+    }
+}
+
+TEST_F(Docks, GravelReplacesTheQuayFloorAndPaintsTheAprons) {
+    StaticBody3D* ground = world->host.ground;
+    ASSERT_NE(ground, nullptr);
+    int meshes = 0;
+    for (CollisionShape3D* cs : ground->shape_nodes()) {
+        auto box = std::dynamic_pointer_cast<BoxShape3D>(cs->shape());
+        EXPECT_FALSE(box && box->size().x > 200.0f);
+        if (std::dynamic_pointer_cast<ConcavePolygonShape3D>(cs->shape())) ++meshes;
+    }
+    EXPECT_EQ(meshes, 3);  // road, embankments, gravel
+}
+
+TEST(DocksGround, GravelPaintsTheApronsBeforeTheMerge) {
+    auto w = testing::make_host(Circuit::DOCKS);
+    docks_base::lay(w->host);
+    docks_ground::build(w->host);
+    MaterialRef gravel;
+    for (const auto& c : w->arena->children())
+        if (auto* mi = dynamic_cast<MeshInstance3D*>(c.get()); mi && mi->has_meta("docks_apron"))
+            gravel = mi->material_override;
+    auto shader = std::dynamic_pointer_cast<ShaderMaterial>(gravel);
+    ASSERT_TRUE(shader);
+    EXPECT_EQ(shader->shader, "docks_gravel");
+    auto mask = shader->get_shader_parameter("ground_mask");
+    ASSERT_TRUE(mask.has_value());
+    const TextureRef texture = std::get<TextureRef>(*mask);
+    EXPECT_EQ(texture->width(), 256);
+    EXPECT_EQ(texture->height(), 180);
+    // The gravel mesh on the ground body draws with the same single material.
+    auto* floor = w->host.ground->find_child_as<MeshInstance3D>("DocksGravel", false);
+    ASSERT_NE(floor, nullptr);
+    EXPECT_EQ(floor->material_override, gravel);
+}
+
+TEST_F(Docks, TwoBuildsGiveTheSameCollidersAndMarkers) {
+    auto again = testing::build_track(Circuit::DOCKS);
+    EXPECT_EQ(testing::collider_fingerprint(world->arena.get()), testing::collider_fingerprint(again->arena.get()));
+    EXPECT_EQ(world->arena->meta(), again->arena->meta());
+}
+
+TEST(DocksHarbour, AcceptsAHostHoldingOnlyItsFiveMembers) {
+    auto w = testing::make_host(Circuit::DOCKS);
+    testing::BuiltWorld& b = *w;
+    WorldHost plain;  // no track id, no grid, no box helper used
+    plain.models = &b.models;
+    plain.arena = b.arena.get();
+    plain.circuit = b.circuit.get();
+    plain.ground = b.arena->emplace_child<StaticBody3D>("Ground");
+    docks_scenery::decorate(plain);
+    EXPECT_EQ(plain.solid_objects.size(), 49u);
+}
+
+}  // namespace
+}  // namespace velkstra::game::world
