@@ -76,6 +76,25 @@ double PlayerInput::read_steering() const {
     return j && j->available() ? j->axis : 0.0;
 }
 
+void PlayerInput::connect(const Object* owner) {
+    input_.input.connect(owner, [this](InputEvent& event) { handle_input(event); });
+    input_.focus_changed.connect(owner, [this](bool focused) {
+        if (!focused) focus_lost();
+    });
+    input_.pause_changed.connect(owner, [this](bool paused) {
+        if (paused) app_paused();
+    });
+    input_.back_requested.connect(owner, [this] { back_requested(); });
+}
+
+bool PlayerInput::gas_key_down() const {
+    return input_.is_key_pressed(Key::W) || input_.is_key_pressed(Key::Z) || input_.is_key_pressed(Key::Up);
+}
+
+bool PlayerInput::brake_key_down() const {
+    return input_.is_key_pressed(Key::S) || input_.is_key_pressed(Key::Down);
+}
+
 void PlayerInput::handle_input(InputEvent& event) {
     const bool allowed = !host_.menu_open() && host_.countdown() <= 0.0 && host_.phase() == "racing";
     host_.boost_taps(event, pad("gas"), allowed, host_.now());

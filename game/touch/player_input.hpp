@@ -79,6 +79,14 @@ public:
     bool held(std::string_view key) const;
     double read_steering() const;
 
+    // Hooks the scene's input handler and the focus, background and back notifications to the
+    // tree's input service, for as long as `owner` lives.
+    void connect(const Object* owner);
+
+    // The pedal keys the round loop adds to the pads (by key position: W or Z, S, and the arrows).
+    bool gas_key_down() const;
+    bool brake_key_down() const;
+
     // Every input event that reaches the scene, in the platform's order.
     void handle_input(InputEvent& event);
     // Focus loss, background, back request.

@@ -46,11 +46,7 @@ struct Scene : PlayerInputHost, MatchFlowHost {
         input.create_pads(*game_ui);
         input.create_joystick(*game_ui);
         flow = std::make_unique<MatchFlow>(*this, *screens, *game_ui, &input);
-        ui.input().input.connect([this](InputEvent& e) { input.handle_input(e); });
-        ui.input().back_requested.connect([this] { input.back_requested(); });
-        ui.input().focus_changed.connect([this](bool in) {
-            if (!in) input.focus_lost();
-        });
+        input.connect(game_ui);
         ui.frame();
     }
 
@@ -104,6 +100,12 @@ TEST(PauseFlow, EscapePausesAndTheBackRequestResumes) {
     EXPECT_FALSE(s.frozen);
     s.ui.input().notify_back_request();
     EXPECT_TRUE(s.paused()) << "a back request on the race pauses it";
+}
+
+TEST(PauseFlow, TheSystemPausingTheAppPausesTheRound) {
+    Scene s;
+    s.ui.input().notify_paused(true);
+    EXPECT_TRUE(s.paused());
 }
 
 TEST(PauseFlow, APressDuringThePauseIsTrackedOnlyOnceItMoves) {

@@ -166,6 +166,34 @@ TEST(DrivingPads, KeysAndPadsOverrideTheJoystickAndCancelEachOther) {
     EXPECT_EQ(c.input->read_steering(), 1.0);
 }
 
+TEST(DrivingPads, PedalKeysByPosition) {
+    struct Case {
+        Key key;
+        bool gas, brake;
+    };
+    for (const Case& k : {Case{Key::W, true, false}, Case{Key::Z, true, false}, Case{Key::Up, true, false},
+                          Case{Key::S, false, true}, Case{Key::Down, false, true}, Case{Key::A, false, false}}) {
+        Controls c;
+        c.ui.input().dispatch(InputEvent::key_event(k.key, true));
+        EXPECT_EQ(c.input->gas_key_down(), k.gas);
+        EXPECT_EQ(c.input->brake_key_down(), k.brake);
+    }
+}
+
+TEST(DrivingPads, EscapeInTheGarageIsLeftToTheMenu) {
+    Controls c;
+    c.race.menu = true;
+    InputEvent escape = InputEvent::key_event(Key::Escape, true);
+    c.ui.input().dispatch(escape);
+    EXPECT_EQ(c.race.pauses, 0);
+    c.race.menu = false;
+    c.ui.input().dispatch(InputEvent::key_event(Key::Escape, true, true));
+    EXPECT_EQ(c.race.pauses, 0) << "a repeat is not a first press";
+    c.ui.input().dispatch(InputEvent::key_event(Key::Escape, false));
+    c.ui.input().dispatch(InputEvent::key_event(Key::Escape, true));
+    EXPECT_EQ(c.race.pauses, 1);
+}
+
 TEST(DrivingPads, ArrowModeShowsTheArrowsAndIgnoresTheJoystick) {
     Controls c;
     EXPECT_FALSE(c.ui.is_visible("PadLeft")) << "joystick mode hides the arrows";
