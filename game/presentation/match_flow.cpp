@@ -66,7 +66,7 @@ void MatchFlow::resume_game() {
         if (SteeringJoystick* j = input_->joystick()) j->sync_controls();
     if (!host_.session_started()) return;
     if (host_.session_active()) {
-        host_.session_show_controls();
+        host_.session_resume();
         return;
     }
     pause_->close();
@@ -100,6 +100,7 @@ void MatchFlow::open_garage() {
 }
 
 void MatchFlow::present_menu() {
+    host_.restore_profile_after_match();
     cancel_result_transition();
     results_->hide();
     game_ui_.hide();
@@ -122,6 +123,8 @@ void MatchFlow::next_round() { host_.next_round(); }
 
 void MatchFlow::prepare_start() {
     cancel_result_transition();
+    if (input_)
+        if (SteeringJoystick* j = input_->joystick()) j->load_preferences();
     pause_->close();
     if (results_->next_button) results_->next_button->set_disabled(false);
 }

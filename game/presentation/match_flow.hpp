@@ -50,6 +50,12 @@ public:
     virtual bool weekly_attempt() const { return false; }
     virtual bool session_active() const { return false; }
     virtual void session_show_controls() {}
+    // Leaving the pause within a session: an online player's personal pause ends, a room host
+    // releases a paused room.
+    virtual void session_resume() {}
+    // Back in the garage after a match: a public fallback's or a weekly attempt's profile of
+    // before is applied again and forgotten.
+    virtual void restore_profile_after_match() {}
     virtual void recorder_pause_changed(bool paused) {}
     virtual void recorder_leave_match() {}
 };

@@ -284,3 +284,14 @@ TEST(DrivingFeedback, PreferencesLiveInThePilotsFile) {
     f.feedback->reload_preferences();
     EXPECT_TRUE(f.feedback->haptics);
 }
+
+TEST(DrivingFeedback, ThePendingPilotKeepsNothing) {
+    test_support::TempDir dir;
+    profiles::reset_state();
+    profiles::prepare_installation();
+    ASSERT_EQ(profiles::profile_path(), "pilot_pending.cfg");
+    DrivingFeedback feedback;
+    EXPECT_TRUE(feedback.configure("motion", false));
+    EXPECT_TRUE(feedback.motion) << "nothing was written, so the reload brings the default back";
+    EXPECT_FALSE(std::filesystem::exists(dir / "pilot_pending.cfg"));
+}

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/render/environment.hpp"
 #include "engine/render/light_3d.hpp"
+#include "game/presentation/diagnostic_status.hpp"
 #include "game/presentation/screen_capture.hpp"
 #include "game/presentation/world_lighting.hpp"
 
@@ -179,4 +181,13 @@ TEST(ScreenCapture, AShotThatCannotBeSavedReportsItsCodeAndFails) {
     server.frame(10);
     server.frame(0);
     EXPECT_TRUE(server.saved.empty());
+}
+
+TEST(DiagnosticStatus, OneCompactLineWithItsKeysInOrder) {
+    const std::string text = diagnostic_status::line({1.5f, 0.25f, -3}, 2.0, true, 12.5);
+    EXPECT_EQ(text, R"({"car_position":[1.5,0.25,-3.0],"hold":2.0,"on_deck":true,"scene_runs":true,"speed":12.5})");
+    const Record parsed = Record::parse(diagnostic_status::line({NAN, 0, INFINITY}, NAN, false, -INFINITY));
+    EXPECT_EQ(parsed["car_position"], Record::array({0.0, 0.0, 0.0}));
+    EXPECT_EQ(parsed["hold"], 0.0);
+    EXPECT_EQ(parsed["speed"], 0.0);
 }
