@@ -22,7 +22,9 @@ std::vector<Vector3> query_points(const Circuit& c) {
     return points;
 }
 
-void BM_Nearest(benchmark::State& state) {
+// One route query, timed over points spread along the track of the benchmark's argument.
+template <typename Query>
+void time_route_query(benchmark::State& state, Query query) {
     const auto circuit = Circuit::create(static_cast<int>(state.range(0)));
     if (!circuit) {
         state.SkipWithError("track unavailable");
@@ -31,26 +33,19 @@ void BM_Nearest(benchmark::State& state) {
     const auto points = query_points(*circuit);
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(circuit->nearest(points[i]));
+        benchmark::DoNotOptimize(query(*circuit, points[i]));
         i = (i + 1) % points.size();
     }
     state.SetLabel(circuit->title);
 }
+
+void BM_Nearest(benchmark::State& state) {
+    time_route_query(state, [](const Circuit& c, const Vector3& p) { return c.nearest(p); });
+}
 BENCHMARK(BM_Nearest)->DenseRange(0, 5);
 
 void BM_SurfaceAt(benchmark::State& state) {
-    const auto circuit = Circuit::create(static_cast<int>(state.range(0)));
-    if (!circuit) {
-        state.SkipWithError("track unavailable");
-        return;
-    }
-    const auto points = query_points(*circuit);
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(circuit->surface_at(points[i]));
-        i = (i + 1) % points.size();
-    }
-    state.SetLabel(circuit->title);
+    time_route_query(state, [](const Circuit& c, const Vector3& p) { return c.surface_at(p); });
 }
 BENCHMARK(BM_SurfaceAt)->DenseRange(0, 5);
 

@@ -76,6 +76,18 @@ int Window::drawable_height() const {
     return h;
 }
 
+int Window::point_width() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(static_cast<SDL_Window*>(window_), &w, &h);
+    return w;
+}
+
+int Window::point_height() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(static_cast<SDL_Window*>(window_), &w, &h);
+    return h;
+}
+
 std::string Window::driver_name() const {
     const char* d = SDL_GetCurrentVideoDriver();
     return d ? d : "";

@@ -35,6 +35,10 @@ public:
     int drawable_width() const override;
     int drawable_height() const override;
     std::string driver_name() const override;
+    // The window's size in screen points, the unit of mouse positions; on a high-density screen
+    // the drawable size in pixels is larger.
+    int point_width() const;
+    int point_height() const;
 
     // Handles pending events; false once the user asked to close the window.
     bool poll_events();

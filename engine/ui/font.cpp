@@ -11,7 +11,7 @@
 
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
-#include "engine/ui/utf8.hpp"
+#include "engine/core/utf8.hpp"
 
 namespace velkstra {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/input/input.hpp"
-#include "engine/ui/utf8.hpp"
+#include "engine/core/utf8.hpp"
 
 namespace velkstra {
 namespace {

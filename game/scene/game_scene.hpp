@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/math/rect2.hpp"
 #include "engine/math/transform3d.hpp"
 #include "game/round/deck_geometry.hpp"
 #include "game/tracks/route_types.hpp"
@@ -82,6 +83,17 @@ public:
     virtual bool menu_open() const { return false; }
     // Seconds of racing in the current round.
     virtual double elapsed() const { return 0.0; }
+
+    // --- deck and bot facts (neutral where the scene has no deck or no levels) ---
+
+    // The round's bot level 0-2; 1 where the scene has no level of its own.
+    virtual int difficulty() const { return 1; }
+    // The broad "on the deck" test for one car; never true without a deck.
+    virtual bool vehicle_on_deck(const RigidBody3D& body) const { return false; }
+    // Seconds of that car's deck hold tracker; nothing when the scene keeps none for it.
+    virtual std::optional<double> deck_hold_seconds(const RigidBody3D& body) const { return std::nullopt; }
+    // Ground rectangles (x, z) that a bot's direct shortcut may not cross.
+    virtual std::vector<Rect2> nav_obstacles() const { return {}; }
 
     // --- rescue ---
 

@@ -17,12 +17,6 @@ namespace {
 constexpr int W = 64;
 constexpr int H = 48;
 
-std::shared_ptr<StandardMaterial3D> unshaded(Color c) {
-    auto m = std::make_shared<StandardMaterial3D>(c);
-    m->unshaded = true;
-    return m;
-}
-
 }  // namespace
 
 TEST(GlFrame, SubViewportTextureShowsItsOwnWorldOnAQuad) {

@@ -17,12 +17,6 @@ namespace {
 constexpr int W = 64;
 constexpr int H = 64;
 
-std::shared_ptr<StandardMaterial3D> unshaded(Color c) {
-    auto m = std::make_shared<StandardMaterial3D>(c);
-    m->unshaded = true;
-    return m;
-}
-
 MeshInstance3D* add_box(RenderScene3D& s, Vector3 size, Vector3 at, MaterialRef material) {
     auto* mi = s.add<MeshInstance3D>("Box", std::make_shared<BoxMesh>(size));
     mi->material_override = std::move(material);

@@ -33,4 +33,10 @@ Rgba8 pixel(const Image& image, int x, int y) {
     return {p[i], p[i + 1], p[i + 2], p[i + 3]};
 }
 
+std::shared_ptr<StandardMaterial3D> unshaded(Color color) {
+    auto material = std::make_shared<StandardMaterial3D>(color);
+    material->unshaded = true;
+    return material;
+}
+
 }  // namespace velkstra::test_support

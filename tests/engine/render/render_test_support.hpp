@@ -10,6 +10,7 @@
 #include "engine/render/camera_3d.hpp"
 #include "engine/render/environment.hpp"
 #include "engine/render/gl/gl_renderer.hpp"
+#include "engine/render/material.hpp"
 
 namespace velkstra::test_support {
 
@@ -39,5 +40,8 @@ struct Rgba8 {
     int r, g, b, a;
 };
 Rgba8 pixel(const Image& image, int x, int y);
+
+// A flat colour that ignores the lights, so a pixel reads back exactly as authored.
+std::shared_ptr<StandardMaterial3D> unshaded(Color color);
 
 }  // namespace velkstra::test_support

@@ -9,7 +9,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/text_layout.hpp"
 #include "engine/ui/ui_harness.hpp"
-#include "engine/ui/utf8.hpp"
+#include "engine/core/utf8.hpp"
 
 using namespace velkstra;
 

@@ -1,4 +1,4 @@
-// UTF-8 decoding for text layout: code points with the byte offset where each starts. Malformed
+// UTF-8 decoding: code points with the byte offset where each starts. Malformed
 // bytes decode as U+FFFD one byte at a time, so damaged text still lays out and never overruns.
 #pragma once
 

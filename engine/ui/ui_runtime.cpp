@@ -1,0 +1,125 @@
+#include "engine/ui/ui_runtime.hpp"
+
+#include <SDL.h>
+
+#include <cmath>
+
+#include "engine/input/input.hpp"
+#include "engine/input/sdl_input.hpp"
+#include "engine/os/window.hpp"
+#include "engine/render/renderer.hpp"
+#include "engine/ui/ui_root.hpp"
+
+namespace velkstra {
+namespace {
+
+Sint32 scaled(Sint32 v, float s) { return static_cast<Sint32>(std::lround(static_cast<float>(v) * s)); }
+
+// SDL reports mouse positions in screen points; the canvas and the controls count pixels.
+// Fingers come as fractions of the window and are scaled by SdlInput with the pixel size.
+void mouse_to_pixels(SDL_Event& e, Vector2 scale) {
+    if (scale == Vector2(1, 1)) return;
+    switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            e.button.x = scaled(e.button.x, scale.x);
+            e.button.y = scaled(e.button.y, scale.y);
+            break;
+        case SDL_MOUSEMOTION:
+            e.motion.x = scaled(e.motion.x, scale.x);
+            e.motion.y = scaled(e.motion.y, scale.y);
+            e.motion.xrel = scaled(e.motion.xrel, scale.x);
+            e.motion.yrel = scaled(e.motion.yrel, scale.y);
+            break;
+        case SDL_MOUSEWHEEL:
+            e.wheel.mouseX = scaled(e.wheel.mouseX, scale.x);
+            e.wheel.mouseY = scaled(e.wheel.mouseY, scale.y);
+            break;
+        default:
+            break;
+    }
+}
+
+bool is_resize(const SDL_Event& e) {
+    return e.type == SDL_WINDOWEVENT &&
+           (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED);
+}
+
+}  // namespace
+
+UiRuntime::UiRuntime(SceneTree& tree)
+    : tree_(tree), input_(tree.service<Input>()), ui_(tree.service<UiRoot>()), sdl_(std::make_unique<SdlInput>(input_)) {}
+
+UiRuntime::~UiRuntime() {
+    // The window outlives the tree; it must not call into a runtime that is gone.
+    if (window_) window_->set_event_listener(nullptr);
+}
+
+void UiRuntime::attach(Renderer& renderer) {
+    if (window_) window_->set_event_listener(nullptr);
+    renderer_ = &renderer;
+    window_ = renderer.window();
+    if (window_) {
+        window_->set_event_listener([this](const void* e) { handle_event(e); });
+        // A text field holding the focus asks for the platform's on-screen keyboard.
+        input_.set_virtual_keyboard_handler([](bool shown, const std::string&) {
+            if (shown) SDL_StartTextInput();
+            else SDL_StopTextInput();
+        });
+    }
+    tree_.set_frame_drawer([this](double delta) { draw(delta); });
+    sized_ = false;
+    sync_size();
+}
+
+void UiRuntime::handle_event(const void* raw) {
+    if (!raw) return;
+    SDL_Event e = *static_cast<const SDL_Event*>(raw);
+    if (is_resize(e)) {
+        // The event speaks in points; the drawable size in pixels is what the frame has.
+        sync_size();
+        return;
+    }
+    mouse_to_pixels(e, scale_);
+    sdl_->handle(e);
+}
+
+void UiRuntime::sync_size() {
+    if (!renderer_) return;
+    Vector2 pixels, points;
+    if (window_) {
+        pixels = Vector2(static_cast<float>(window_->drawable_width()), static_cast<float>(window_->drawable_height()));
+        points = Vector2(static_cast<float>(window_->point_width()), static_cast<float>(window_->point_height()));
+    } else {
+        pixels = Vector2(static_cast<float>(renderer_->width()), static_cast<float>(renderer_->height()));
+        points = pixels;
+    }
+    // A minimised window reports nothing: keep the last layout rather than collapse every screen.
+    if (!(pixels.x >= 1.0f && pixels.y >= 1.0f)) return;
+    scale_ = points.x >= 1.0f && points.y >= 1.0f ? Vector2(pixels.x / points.x, pixels.y / points.y) : Vector2(1, 1);
+    if (sized_ && pixels == size_) return;
+    const bool changed = sized_;
+    sized_ = true;
+    size_ = pixels;
+    ui_.set_viewport_size(size_);
+    sdl_->set_window_size(size_);
+    // Pointer events polled after the resize in the same frame land on the new places.
+    ui_.layout();
+    if (changed) input_.notify_resized(size_);
+}
+
+void UiRuntime::frame_end(double) { sync_size(); }
+
+void UiRuntime::draw(double) {
+    if (!renderer_) return;
+    for (const CanvasLayerDraw& layer : ui_.draw_lists()) renderer_->submit_canvas(layer.layer, layer.list);
+    renderer_->draw_frame(tree_.root());
+}
+
+UiRuntime& attach_ui(SceneTree& tree, Renderer& renderer) {
+    UiRuntime& runtime = tree.service<UiRuntime>();
+    runtime.attach(renderer);
+    return runtime;
+}
+
+}  // namespace velkstra

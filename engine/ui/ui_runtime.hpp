@@ -1,0 +1,70 @@
+// UiRuntime: joins the UI to the running program, once per tree. Attached to a renderer it
+//   - keeps the UI root's viewport at the frame's size in pixels (the window's drawable size, or
+//     the off-screen target's size), following resizes, before the UI lays out each frame;
+//   - takes the window's platform events and hands them to Input (through SdlInput), with mouse
+//     positions turned from screen points into pixels, so Input, the UI root's routing (focus,
+//     mouse filter) and the canvas all count in the same pixels;
+//   - at the end of every iteration submits the UI root's draw lists, one per canvas layer in
+//     layer order, then draws the frame: the 3D view first, the canvas over it.
+//
+// The window polls its events at the start of each iteration (the tree's input poller, which the
+// program sets); this object only listens to them. Without a window (headless, server) the size
+// comes from the renderer, which callers resize themselves.
+//
+// Lifetime: the renderer (and its window) must outlive the tree this is attached to.
+#pragma once
+
+#include <memory>
+
+#include "engine/core/scene_tree.hpp"
+#include "engine/math/vector2.hpp"
+
+namespace velkstra {
+
+class Input;
+class Renderer;
+class SdlInput;
+class UiRoot;
+class Window;
+
+class UiRuntime : public TreeService {
+public:
+    explicit UiRuntime(SceneTree& tree);
+    ~UiRuntime() override;
+
+    // Takes over the tree's frame drawer and the renderer's window events (if it has a window).
+    void attach(Renderer& renderer);
+    bool attached() const { return renderer_ != nullptr; }
+
+    // One platform event: a `const SDL_Event*`, opaque here so this header stays free of SDL.
+    void handle_event(const void* sdl_event);
+
+    // Re-reads the frame size; runs before every layout and on the window's resize events.
+    void sync_size();
+    // The frame size in pixels the UI lays out in.
+    Vector2 viewport_size() const { return size_; }
+    // Pixels per screen point of mouse positions (1 but on high-density screens).
+    Vector2 pointer_scale() const { return scale_; }
+
+    void frame_end(double delta) override;
+    // Before the UI root's layout (100).
+    int service_priority() const override { return 90; }
+
+private:
+    void draw(double delta);
+
+    SceneTree& tree_;
+    Input& input_;
+    UiRoot& ui_;
+    std::unique_ptr<SdlInput> sdl_;
+    Renderer* renderer_ = nullptr;
+    Window* window_ = nullptr;
+    Vector2 size_;
+    Vector2 scale_{1, 1};
+    bool sized_ = false;
+};
+
+// The one call the program makes: the tree's UI runs on `renderer` (and its window's events).
+UiRuntime& attach_ui(SceneTree& tree, Renderer& renderer);
+
+}  // namespace velkstra

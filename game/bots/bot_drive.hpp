@@ -1,0 +1,62 @@
+// What a computer driver reads of its car's drive (the driving model with its round boost and
+// slipstream), and the controls it hands back. The driving model adapts itself to this view; a
+// drive without a round boost or a slipstream answers "absent" by default.
+#pragma once
+
+namespace velkstra {
+class RigidBody3D;
+}
+
+namespace velkstra::game {
+
+// The gap of a follower behind a rival: along the rival's heading, and the absolute sideways offset.
+struct SlipstreamGeometry {
+    double gap = 0.0;
+    double lateral = 0.0;
+};
+
+class BotDrive {
+public:
+    virtual ~BotDrive() = default;
+
+    // Signed speed along the car's forward axis, m/s.
+    virtual double speed() const = 0;
+    // A wheel touches the road (not the deck, not the air).
+    virtual bool road_contact() const = 0;
+    // The model's grip on ice (the glacier's speed cap); 1 by default.
+    virtual double ice_grip() const { return 1.0; }
+
+    // --- round boost ---
+    virtual bool has_round_boost() const { return false; }
+    virtual bool round_boost_used() const { return true; }
+    // Seconds of boost left; above 0 while it runs.
+    virtual double round_boost_remaining() const { return 0.0; }
+    // Fires the boost for a request serial; true when it fired.
+    virtual bool request_round_boost(int serial, bool allowed) { return false; }
+
+    // --- slipstream ---
+    virtual bool has_slipstream() const { return false; }
+    virtual double slipstream_cooldown() const { return 0.0; }
+    // Seconds charged, up to the slipstream's CHARGE_SECONDS.
+    virtual double slipstream_charge() const { return 0.0; }
+    // Seconds of slipstream boost left; above 0 while it runs.
+    virtual double slipstream_boost() const { return 0.0; }
+    // `body` sits in the wake of `rival` as the slipstream counts it.
+    virtual bool slipstream_follows(const RigidBody3D& body, const RigidBody3D& rival) const { return false; }
+    virtual SlipstreamGeometry slipstream_geometry(const RigidBody3D& body, const RigidBody3D& rival) const {
+        return {};
+    }
+};
+
+// One step of a computer driver's controls: what a player's pedals and steering give.
+struct BotCommand {
+    bool gas = false;
+    bool brake = false;
+    double steer = 0.0;         // -1..1, positive steers left
+    double sensitivity = 1.3;   // steering sensitivity handed to the driving model
+    // False: the driver asked for a rescue onto the road this step and the car is not driven.
+    bool drive = true;
+    bool rescue = false;
+};
+
+}  // namespace velkstra::game

@@ -1,0 +1,34 @@
+#include "game/vehicles/vehicle_body.hpp"
+
+#include "engine/physics/collision_shape3d.hpp"
+
+namespace velkstra::game {
+
+bool VehicleBody::is_wheel_shape(int shape) const {
+    const CollisionShape3D* node = shape_node(shape);
+    return node && node->shape() && node->shape()->type() == ShapeType::Cylinder;
+}
+
+void VehicleBody::sample_contacts(double step) {
+    contact_samples.clear();
+    const Vector3 spin = angular_velocity();
+    for (const BodyContact& c : contacts()) {
+        if (c.impulse.length_squared() < MIN_IMPULSE_SQUARED) continue;
+        ContactSample row;
+        row.other = c.other;
+        row.impulse = c.impulse;
+        row.point = c.point;
+        row.self_point = c.self_point;
+        row.normal = c.normal;
+        row.angular_velocity = spin;
+        row.wheel = is_wheel_shape(c.shape);
+        row.shape = c.shape;
+        row.other_shape = c.other_shape;
+        contact_samples.push_back(row);
+    }
+    impact_state.capture(*this, contact_samples, step);
+}
+
+void VehicleBody::integrate_forces(double step) { sample_contacts(step); }
+
+}  // namespace velkstra::game

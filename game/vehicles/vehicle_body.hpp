@@ -1,0 +1,48 @@
+// VehicleBody: the rigid body of every car. Each physics step, while the engine integrates it, it
+// rebuilds `contact_samples` from the contacts of the step before (only those whose impulse
+// reaches 1 N·s) and hands them to its impact cue. The driving model reads the rows in the next
+// simulation step, so everything built on them (the tyre-contact fallback, deck impacts, the
+// climbing assistance) works one step behind the wheel rays.
+//
+// A wheel contact is one on a cylinder collider: the model builders give a car cylinders for its
+// wheels and for nothing else.
+#pragma once
+
+#include <vector>
+
+#include "engine/physics/rigid_body3d.hpp"
+#include "game/vehicles/contact_impact.hpp"
+
+namespace velkstra::game {
+
+struct ContactSample {
+    Handle<CollisionObject3D> other;  // may be freed later: resolve before use
+    Vector3 impulse;                  // N·s received during the step
+    Vector3 point;                    // on the other collider, world
+    Vector3 self_point;               // on this body, world
+    Vector3 normal;                   // from the other collider into this body
+    Vector3 angular_velocity;         // this body's, during the step
+    bool wheel = false;
+    int shape = -1;
+    int other_shape = -1;
+};
+
+class VehicleBody : public RigidBody3D {
+public:
+    static constexpr double MIN_IMPULSE_SQUARED = 1.0;
+
+    explicit VehicleBody(std::string name = "VehicleBody") : RigidBody3D(std::move(name)) {}
+
+    std::vector<ContactSample> contact_samples;
+    ContactImpact impact_state;
+
+    // What integrate_forces does each step; public so tools and tests can run it on demand.
+    void sample_contacts(double step);
+    // The collider with this shape index is a wheel (a cylinder).
+    bool is_wheel_shape(int shape) const;
+
+protected:
+    void integrate_forces(double step) override;
+};
+
+}  // namespace velkstra::game

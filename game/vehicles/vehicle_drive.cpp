@@ -1,0 +1,401 @@
+#include "game/vehicles/vehicle_drive.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "engine/math/mathf.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "game/scene/game_scene.hpp"
+#include "game/vehicles/terrain_balance.hpp"
+#include "game/vehicles/vehicle_asphalt.hpp"
+#include "game/vehicles/vehicle_body.hpp"
+#include "game/vehicles/vehicle_effects.hpp"
+#include "game/vehicles/vehicle_metas.hpp"
+
+namespace velkstra::game {
+
+namespace {
+
+constexpr int TITAN = 10;
+constexpr double RAY_HEIGHT = 0.12;
+constexpr double RAY_SLACK = 0.07;
+constexpr double MIN_SUPPORT_NORMAL = 0.55;
+constexpr double MIN_DRIVE_UP = 0.35;
+constexpr double ENGINE_ACCELERATION = 11.5;
+constexpr double FRONT_STEER_ANGLE = 0.44;
+
+float f(double v) { return static_cast<float>(v); }
+
+using vehicle_metas::real;
+
+double clean_real(double v, double fallback = 0.0) { return std::isfinite(v) ? v : fallback; }
+
+Node3D* roll_child(Node3D& pivot) {
+    for (const auto& child : pivot.children())
+        if (child->name().rfind("Roll", 0) == 0)
+            if (auto* n = dynamic_cast<Node3D*>(child.get())) return n;
+    return nullptr;
+}
+
+}  // namespace
+
+double DriveInput::clean_steer(double steer) { return std::isfinite(steer) ? math::clamp(steer, -1.0, 1.0) : 0.0; }
+
+DriveInput DriveInput::clean(double gas, double brake, double steer) {
+    DriveInput input;
+    input.gas = std::isfinite(gas) && gas > 0.5;
+    input.brake = std::isfinite(brake) && brake > 0.5;
+    input.steer = clean_steer(steer);
+    return input;
+}
+
+void VehicleDrive::prepare_wheel_queries(const VehicleBody& body) {
+    const Record& meta = body.meta();
+    const auto own = vehicle_metas::four_points(meta, vehicle_metas::WHEEL_CONTACT_POSITIONS);
+    const double a = 0.85 * real(meta, vehicle_metas::AXLE, 0.87);
+    const double b = real(meta, vehicle_metas::WHEELBASE, 1.05);
+    const bool from_contacts = own.has_value();
+    if (from_contacts) {
+        // Cars that list their own wheel centres are rebuilt from them every step (four points).
+        ray_points_.assign(own->begin(), own->end());
+    } else if (a != built_axle_ || b != built_wheelbase_ || built_from_contacts_ || ray_points_.size() != 4) {
+        ray_points_ = {{f(-a), f(RAY_HEIGHT), f(-b)}, {f(a), f(RAY_HEIGHT), f(-b)},
+                       {f(-a), f(RAY_HEIGHT), f(b)}, {f(a), f(RAY_HEIGHT), f(b)}};
+    }
+    built_axle_ = a;
+    built_wheelbase_ = b;
+    built_from_contacts_ = from_contacts;
+    if (queries_.size() != 4) queries_.assign(4, RayQuery{});
+    const std::vector<ObjectId> exclude = {body.instance_id()};
+    for (RayQuery& q : queries_)
+        if (q.exclude != exclude) q.exclude = exclude;
+}
+
+void VehicleDrive::apply_tire_force(VehicleBody& body, const Vector3& force) {
+    vehicle_support::force(body, force, vehicle_supports, wheel_contact_count);
+}
+
+void VehicleDrive::apply_tire_torque(VehicleBody& body, const Vector3& torque) {
+    vehicle_support::torque(body, torque, vehicle_supports, wheel_contact_count);
+}
+
+void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, bool brake, double steer,
+                        double sensitivity, double delta) {
+    if (!(delta > 0.0) || !std::isfinite(delta)) return;
+    steer = DriveInput::clean_steer(steer);
+    sensitivity = clean_real(sensitivity, 1.0);
+    const Record& meta = body.meta();
+
+    round_boost.step(delta);
+    Record input = Record::object();
+    input["gas"] = gas;
+    input["brake"] = brake;
+    body.set_meta(vehicle_metas::SURFACE_INPUT, std::move(input));
+    if (controlled_body.get() != &body) controlled_body = &body;
+
+    steering = math::move_toward(steering, steer, STEER_RATE * delta);
+
+    grounded = on_vehicle = road_contact = on_trailer = false;
+    vehicle_supports.clear();
+    Vector3 normal_sum;
+    double grip_sum = 0, rolling_sum = 0, speed_sum = 0, drag_sum = 0, traction_sum = 0, brake_sum = 0, paved_sum = 0;
+    int wheel_count = 0, trailer_wheels = 0, ground_wheels = 0;
+    bool left_support = false, right_support = false;
+    const std::vector<RigidBody3D*> competitors = scene.competitors();
+    const int model = vehicle_metas::integer(meta, vehicle_metas::MODEL, 0);
+    const int track = scene.track_id();
+    const CollisionObject3D* ground = scene.ground();
+    const CollisionObject3D* trailer = scene.trailer();
+
+    if (model != TITAN) vehicle_support::climb(body, competitors, gas, brake, delta);
+
+    prepare_wheel_queries(body);
+    const Transform3D pose = body.global_transform();
+    const auto radii = meta.contains(vehicle_metas::WHEEL_CONTACT_RADII) ? meta.at(std::string(vehicle_metas::WHEEL_CONTACT_RADII))
+                                                                         : Record();
+    const double body_radius = real(meta, vehicle_metas::WHEEL_RADIUS, 0.65);
+    PhysicsWorld* world = scene.physics();
+    for (std::size_t i = 0; i < 4 && world; ++i) {
+        double radius = body_radius;
+        if (radii.is_array() && radii.size() == 4 && radii[i].is_number() && std::isfinite(radii[i].get<double>()))
+            radius = radii[i].get<double>();
+        RayQuery& q = queries_[i];
+        q.from = pose.xform(ray_points_[i]);
+        q.to = q.from + Vector3::down() * f(radius + RAY_SLACK);
+        const RayResult hit = world->intersect_ray(q);
+        if (!hit || hit.normal.y <= MIN_SUPPORT_NORMAL) continue;
+        const CollisionObject3D* collider = hit.collider.get();
+        if (!collider) continue;
+        const bool is_ground = collider == ground;
+        const bool is_trailer = trailer && collider == trailer;
+        const bool is_carrier = !is_ground && !is_trailer && vehicle_support::accepts(collider, competitors);
+        if (!is_ground && !is_trailer && !is_carrier) continue;
+        grounded = true;
+        ++wheel_count;
+        if (ray_points_[i].x < 0.0f) left_support = true;
+        if (ray_points_[i].x > 0.0f) right_support = true;
+        normal_sum += hit.normal;
+        if (is_ground) road_contact = true;
+        if (is_trailer) {
+            on_trailer = true;
+            ++trailer_wheels;
+        } else if (is_carrier) {
+            on_vehicle = true;
+            vehicle_supports.push_back({Handle<RigidBody3D>(const_cast<RigidBody3D*>(static_cast<const RigidBody3D*>(collider))),
+                                        hit.position});
+        } else if (track >= 1 && track <= 5) {
+            const SurfaceSample surface = scene.surface_at(hit.position);
+            const terrain_balance::Affinity affinity = terrain_balance::affinity(model, surface, track);
+            grip_sum += surface.grip * affinity.grip;
+            traction_sum += affinity.traction;
+            brake_sum += affinity.brake;
+            rolling_sum += surface.rolling;
+            speed_sum += surface.speed_factor;
+            drag_sum += surface.drag * affinity.drag;
+            if (track == 2) paved_sum += 1.0 - (std::isfinite(surface.loose) ? math::clamp01(surface.loose) : 0.0);
+            ++ground_wheels;
+        }
+    }
+
+    // TITAN's rays may all miss while its big tyres rest on something: the tyre contacts of the
+    // last physics step stand in for them.
+    if (wheel_count == 0 && model == TITAN) {
+        std::set<int> counted;
+        const double min_load = body.mass() * 9.8 * 0.04;
+        for (const ContactSample& row : body.contact_samples) {
+            if (!row.wheel || counted.count(row.shape)) continue;
+            const CollisionObject3D* other = row.other.get();
+            if (!other) continue;
+            const bool is_ground = other == ground;
+            const bool is_carrier = !is_ground && vehicle_support::accepts(other, competitors);
+            if (!is_ground && !is_carrier) continue;
+            if (row.normal.y < MIN_SUPPORT_NORMAL) continue;
+            if (std::abs(row.impulse.dot(row.normal)) / std::max(delta, 0.001) < min_load) continue;
+            counted.insert(row.shape);
+            grounded = true;
+            ++wheel_count;
+            normal_sum += row.normal;
+            if (is_ground) road_contact = true;
+            else {
+                on_vehicle = true;
+                vehicle_supports.push_back(
+                    {Handle<RigidBody3D>(const_cast<RigidBody3D*>(static_cast<const RigidBody3D*>(other))), row.point});
+            }
+        }
+    }
+    wheel_contact_count = wheel_count;
+
+    // Deck support: a car balanced on one side of the deck is damped less, after a short grace.
+    double target = 1.0;
+    if (on_trailer && !road_contact) {
+        if (wheel_count == 2 && left_support != right_support) target = 0.85;
+        else if (wheel_count == 1) target = 0.65;
+    }
+    weak_deck_support_time = target < 1.0 ? weak_deck_support_time + delta : 0.0;
+    if (weak_deck_support_time < 0.2) target = 1.0;
+    deck_support = on_trailer ? math::move_toward(deck_support, target, 2.0 * delta) : 1.0;
+
+    deck_disturbance = std::max(0.0, deck_disturbance - delta / 0.55);
+    if (on_trailer && trailer_wheels >= 2)
+        deck_disturbance = std::max(deck_disturbance, terrain_balance::deck_impact(body, body.contact_samples));
+    else
+        deck_disturbance = 0.0;
+
+    const Vector3 up = pose.basis.y().normalized();
+    Vector3 forward = -pose.basis.z().normalized();
+    Vector3 right = pose.basis.x().normalized();
+    Vector3 n;
+    if (grounded) {
+        n = normal_sum.normalized();
+        forward = (forward - n * forward.dot(n)).normalized();
+        right = forward.cross(n).normalized();
+    }
+
+    const double counted = std::max(1, wheel_count);
+    Vector3 support;
+    if (on_trailer) support += scene.support_velocity(pose.origin) * f(trailer_wheels / counted);
+    for (const CarrierContact& c : vehicle_supports)
+        if (const RigidBody3D* carrier = c.body.get()) support += vehicle_support::velocity(*carrier, c.point) / f(counted);
+    const Vector3 linear = body.linear_velocity();
+    const Vector3 relative = linear - support;
+    speed = relative.dot(forward);
+
+    if (brake) {
+        brake_hold += delta;
+        if (speed <= 0.35 && brake_hold >= 0.06) reverse_engaged = true;
+        if (reverse_engaged) reverse_hold = std::min(REVERSE_RAMP, reverse_hold + delta);
+    } else {
+        brake_hold = 0.0;
+        reverse_hold = 0.0;
+        reverse_engaged = false;
+    }
+    const double reverse_power = reverse_engaged ? math::smoothstep(0.0, REVERSE_RAMP, reverse_hold) : 0.0;
+    if (model == TITAN) vehicle_support::climb(body, competitors, gas, brake, delta, reverse_power);
+
+    const bool slipstream_on = scene.slipstream_enabled().value_or(false);
+    slipstream.step(body, competitors, slipstream_on, road_contact, on_trailer, gas, brake, delta);
+
+    if (animate_wheels) {
+        // The round boost's flames take over from the slipstream streaks while it runs.
+        const bool boosting = round_boost.active();
+        slipstream_fx::update(body, boosting ? 0.0 : slipstream.boost,
+                              boosting ? 0.0 : slipstream.charge / Slipstream::CHARGE_SECONDS);
+        boost_fx::update(body, round_boost.remaining);
+    }
+
+    const double mass = body.mass();
+    const bool off_deck = !on_trailer && !on_vehicle;
+    if (grounded && up.y > MIN_DRIVE_UP) {
+        const double gw = ground_wheels;
+        const double surface_grip = ground_wheels > 0 ? grip_sum / gw
+                                    : on_vehicle      ? 1.0
+                                                      : clean_real(scene.surface_grip_at(pose.origin), 1.0);
+        const double rolling = ground_wheels > 0 ? rolling_sum / gw : 1.0;
+        const bool averaged = ground_wheels > 0 && off_deck;
+        const double speed_factor = averaged ? speed_sum / gw : 1.0;
+        const double terrain_drag = averaged ? drag_sum / gw : 0.0;
+        const bool snow = track == 4 && off_deck;
+        const bool dirt = (track == 1 || track == 5) && off_deck;
+        const double car_grip = real(meta, vehicle_metas::GRIP, 1.0);
+        const double dirt_traction = real(meta, vehicle_metas::DIRT_TRACTION, 1.0);
+        const bool carried = on_trailer || on_vehicle;
+
+        double grip_gain = carried ? 5.0 : 9.5 * surface_grip * (dirt ? car_grip : 1.0);
+        double limit = carried ? 8.0 : (dirt ? 9.5 * car_grip : 24.0);
+        if ((track == 2 || track == 3 || track == 4) && off_deck) limit *= surface_grip;
+        double traction = dirt ? math::clamp(0.62 * dirt_traction, 0.48, 0.88) : (snow ? 0.66 : 1.0);
+        if (averaged) traction *= traction_sum / gw;
+        double paved = 0.0;
+        if (track == 0) paved = surface_grip >= 0.999 ? 1.0 : 0.0;
+        else if (track == 2) paved = ground_wheels > 0 ? paved_sum / gw : 0.0;
+        const double asphalt = vehicle_asphalt::multiplier(real(meta, vehicle_metas::ASPHALT_GRIP, 1.0), track, paved,
+                                                           on_trailer);
+        grip_gain *= asphalt;
+        limit *= asphalt;
+        const double impact = on_trailer ? 0.0 : math::clamp01(real(meta, vehicle_metas::IMPACT_REACTION, 0.0));
+        grip_gain *= math::lerp(1.0, 0.7, impact);
+        if (on_trailer) {
+            grip_gain *= math::lerp(1.0, 0.46, deck_disturbance);
+            limit *= math::lerp(1.0, 0.65, deck_disturbance);
+        }
+        double brake_decel = snow ? 6.3 : (dirt ? 13.0 * dirt_traction : 22.0);
+        if (averaged) brake_decel *= brake_sum / gw;
+
+        const double base_top = real(meta, vehicle_metas::TOP_SPEED, 14.5) * (dirt ? 0.94 : 1.0) * speed_factor;
+        double top = base_top;
+        if (slipstream.boost > 0.0) top *= Slipstream::SPEED_MULTIPLIER;
+        if (round_boost.active()) top = std::max(top, base_top * RoundBoost::SPEED_MULTIPLIER);
+
+        // m. terrain drag
+        if (terrain_drag != 0.0) apply_tire_force(body, -forward * f(speed * mass * terrain_drag));
+        // n. lateral grip
+        const double lateral = math::clamp(-relative.dot(right) * grip_gain, -limit, limit);
+        apply_tire_force(body, right * f(lateral * mass));
+        // o. down force, the car's own
+        const double down = std::min(speed * speed * (dirt ? 0.025 : 0.035), 7.0);
+        body.apply_central_force(-n * f(mass * down));
+        // p. pedals
+        if (brake && (!reverse_engaged || speed > 0.55)) {
+            apply_tire_force(body, -forward * f(mass * std::min(std::max(speed, 0.0) * 7.0, brake_decel)));
+        } else if (brake) {
+            double reverse_limit = math::lerp(5.2, REVERSE_LIMIT, reverse_power) * speed_factor;
+            double reverse_accel = math::lerp(10.0, 16.0, reverse_power) * (snow ? 0.72 : 1.0);
+            if (on_trailer) {
+                reverse_limit = std::min(reverse_limit, 3.5);
+                reverse_accel = std::min(reverse_accel, 8.0);
+            }
+            const double accel = math::clamp((-reverse_limit - speed) * 3.0, -reverse_accel, reverse_accel);
+            apply_tire_force(body, forward * f(mass * accel));
+        } else if (gas) {
+            const double engine = real(meta, vehicle_metas::ENGINE, 1.0);
+            const double base_engine = ENGINE_ACCELERATION * engine * traction;
+            double engine_accel = base_engine;
+            if (slipstream.boost > 0.0) engine_accel *= Slipstream::ENGINE_MULTIPLIER;
+            if (round_boost.active()) engine_accel = std::max(engine_accel, base_engine * RoundBoost::ENGINE_MULTIPLIER);
+            const double compared = on_vehicle ? relative.dot(forward) : linear.dot(forward);
+            double accel = compared < top ? engine_accel : -0.42 * compared;
+            if (on_trailer) {
+                const double deck_speed = (linear - scene.support_velocity(pose.origin)).dot(forward);
+                accel = std::min(accel, math::clamp((3.5 - deck_speed) * 4.0, -8.0, engine_accel));
+            }
+            apply_tire_force(body, forward * f(mass * accel));
+        } else {
+            const double coast = on_trailer ? 0.65 : (dirt ? 0.62 : 0.42 * rolling);
+            apply_tire_force(body, -forward * f(speed * mass * coast));
+        }
+        // q. yaw
+        const double turn_rate = math::lerp(1.95, 1.1, math::clamp(std::abs(speed) / 17.0, 0.0, 1.0));
+        double wanted = steering * sensitivity * real(meta, vehicle_metas::AGILITY, 1.0) * turn_rate *
+                        math::clamp(std::abs(speed) / 1.6, 0.0, 1.0);
+        if (speed < 0.0) wanted = -wanted;
+        if (on_trailer) wanted += clean_real(scene.trailer_yaw_rate());
+        const double yaw_control =
+            on_trailer ? math::lerp(1.0, 0.3, deck_disturbance) : math::lerp(1.0, 0.4, impact);
+        const double yaw_torque = math::clamp((wanted - body.angular_velocity().y) * mass * (dirt ? 5.6 : 8.0) * yaw_control,
+                                              -14.0 * mass, 14.0 * mass);
+        apply_tire_torque(body, n * f(yaw_torque));
+    }
+
+    if (grounded) {
+        const Vector3 spin = body.angular_velocity();
+        const Vector3 tilt = spin - up * spin.dot(up);
+        const double damp = real(meta, vehicle_metas::ROLL_DAMP, 2.3) * (on_trailer ? deck_support : 1.0);
+        apply_tire_torque(body, -tilt * f(mass * damp));
+    }
+
+    if (animate_wheels) animate(body, track, ground_wheels, paved_sum, off_deck, delta);
+}
+
+void VehicleDrive::animate(VehicleBody& body, int track, int ground_wheels, double paved_sum, bool off_deck,
+                           double delta) {
+    const Record& meta = body.meta();
+    const int model = std::clamp(vehicle_metas::integer(meta, vehicle_metas::MODEL, 0), 0, 13);
+    double looseness = 0.0;
+    if (track == 2 && ground_wheels > 0 && off_deck && body.global_transform().basis.y().normalized().y > 0.6f)
+        looseness = math::clamp01(1.0 - paved_sum / std::max(1, ground_wheels));
+    sand_sink = math::move_toward(sand_sink, terrain_balance::SAND_SINK[model] * looseness, 0.35 * delta);
+    if (auto* visuals = dynamic_cast<Node3D*>(body.find_child("CartoonVisuals", false))) {
+        if (!visuals->has_meta("sand_base_y")) visuals->set_meta("sand_base_y", visuals->position().y);
+        const double base = vehicle_metas::real(visuals->meta(), "sand_base_y", 0.0);
+        Vector3 p = visuals->position();
+        p.y = f(base - sand_sink);
+        visuals->set_position(p);
+    }
+    for (Node3D* pivot : fronts)
+        if (pivot) pivot->set_basis(Basis(Vector3::up(), f(steering * FRONT_STEER_ANGLE)));
+    const double body_radius = real(meta, vehicle_metas::WHEEL_RADIUS, 0.36);
+    for (Node3D* pivot : wheels) {
+        if (!pivot) continue;
+        Node3D* roll = roll_child(*pivot);
+        if (!roll) continue;
+        const double radius = std::max(0.05, real(pivot->meta(), vehicle_metas::WHEEL_RADIUS, body_radius));
+        roll->set_basis(Basis(Vector3::right(), f(-speed * delta / radius)) * roll->basis());
+    }
+}
+
+void VehicleDrive::reset() {
+    round_boost.interrupt();
+    if (VehicleBody* body = controlled_body.get()) {
+        body->impact_state.clear();
+        body->set_meta(vehicle_metas::IMPACT_REACTION, 0.0);
+        body->remove_meta(vehicle_metas::SURFACE_INPUT);
+        body->set_meta(vehicle_metas::SURFACE_RESET,
+                       vehicle_metas::integer(body->meta(), vehicle_metas::SURFACE_RESET, 0) + 1);
+        body->set_meta(vehicle_metas::DRAFT_ROAD, false);
+        body->set_meta(vehicle_metas::SLIPSTREAM_BOOST, 0.0);
+        body->set_meta(vehicle_metas::SLIPSTREAM_CHARGE, 0.0);
+        slipstream_fx::update(*body, 0.0, 0.0);
+        boost_fx::update(*body, 0.0);
+    }
+    slipstream.reset();
+    deck_disturbance = 0.0;
+    deck_support = 1.0;
+    weak_deck_support_time = 0.0;
+    steering = 0.0;
+    reverse_hold = 0.0;
+    brake_hold = 0.0;
+    reverse_engaged = false;
+}
+
+}  // namespace velkstra::game

@@ -1,0 +1,99 @@
+// The UI runtime on a real window (run under a virtual X server by ctest; skipped without a
+// display): the window's own event queue reaches the controls, and resizing the window moves
+// the layout and the frame to the new drawable size.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/core/clock.hpp"
+#include "engine/os/window.hpp"
+#include "engine/render/renderer_factory.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/ui_root.hpp"
+#include "engine/ui/ui_runtime.hpp"
+
+using namespace velkstra;
+
+namespace {
+
+bool has_display() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+void push_mouse(Uint32 type, int x, int y) {
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+    } else {
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = x;
+        e.button.y = y;
+    }
+    SDL_PushEvent(&e);
+}
+
+}  // namespace
+
+TEST(UiRuntimeWindow, WindowEventsPressAButtonAndAResizeRelaysTheScreen) {
+    if (!has_display()) GTEST_SKIP() << "no display";
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    RendererOptions options;
+    options.mode = RenderMode::Window;
+    options.width = 640;
+    options.height = 360;
+    options.vsync = false;
+    RendererResult made = create_renderer(options);
+    if (!made.ok() || !made.renderer->window()) GTEST_SKIP() << "no window: " << made.reason;
+    Renderer& renderer = *made.renderer;
+    Window* window = renderer.window();
+
+    SceneTree tree;
+    UiRuntime& runtime = attach_ui(tree, renderer);
+    tree.set_input_poller([window] { window->poll_events(); });
+    Node* scene = tree.set_current_scene_now(std::make_unique<Node>("Scene"));
+    auto* go = scene->emplace_child<Button>("Go", "Go");
+    go->set_anchors(0.5f, 0.5f, 0.5f, 0.5f);
+    go->set_offsets(-60, -30, 60, 30);
+    int presses = 0;
+    go->pressed.connect(go, [&] { ++presses; });
+    tree.iteration(1.0 / 60.0);
+    const Vector2 pixels(window->drawable_width(), window->drawable_height());
+    EXPECT_EQ(runtime.viewport_size(), pixels);
+    EXPECT_EQ(runtime.pointer_scale(), Vector2(pixels.x / window->point_width(), pixels.y / window->point_height()));
+
+    // Mouse positions are in points; the runtime turns them into the pixels the layout uses.
+    const int cx = window->point_width() / 2, cy = window->point_height() / 2;
+    push_mouse(SDL_MOUSEMOTION, cx, cy);
+    push_mouse(SDL_MOUSEBUTTONDOWN, cx, cy);
+    push_mouse(SDL_MOUSEBUTTONUP, cx, cy);
+    tree.iteration(1.0 / 60.0);
+    EXPECT_EQ(presses, 1);
+
+    SDL_Window* sdl_window = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(sdl_window, nullptr);
+    SDL_SetWindowSize(sdl_window, 800, 450);
+    // The X server answers in its own time: a bounded wait for the new size to arrive.
+    const std::uint64_t deadline = clock::monotonic_usec() + 3'000'000;
+    while (window->drawable_width() != 800 * runtime.pointer_scale().x && clock::monotonic_usec() < deadline)
+        tree.iteration(1.0 / 60.0);
+    tree.iteration(1.0 / 60.0);
+    const Vector2 resized(window->drawable_width(), window->drawable_height());
+    ASSERT_NE(resized, pixels) << "the window did not change size";
+    EXPECT_EQ(runtime.viewport_size(), resized);
+    EXPECT_EQ(tree.service<UiRoot>().viewport_size(), resized);
+    EXPECT_EQ(go->global_rect().position, resized * 0.5f - Vector2(60, 30)) << "the button re-centred";
+    const auto frame = renderer.capture_frame();
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->width(), static_cast<int>(resized.x));
+    EXPECT_EQ(frame->height(), static_cast<int>(resized.y));
+}

@@ -1,0 +1,361 @@
+// Headless driving scenarios on a flat triangle-mesh ground and on a moving kinematic deck.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/math/mathf.hpp"
+#include "game/vehicles/terrain_balance.hpp"
+#include "game/vehicles/vehicle_catalog.hpp"
+#include "game/vehicles/vehicle_metas.hpp"
+#include "tests/game/vehicles/drive_world.hpp"
+
+using namespace velkstra;
+using namespace velkstra::game;
+using velkstra::test_support::DriveWorld;
+using velkstra::test_support::forward_speed;
+using velkstra::test_support::up_component;
+
+namespace {
+
+constexpr int PUCE = 0;
+
+// Settles a fresh car on its wheels.
+void settle(DriveWorld& w, int steps = 30) { w.steps(steps); }
+
+}  // namespace
+
+TEST(VehicleDrive, ReachesTheCataloguesTopSpeedAndHoldsIt) {
+    for (const int model : {0, 3, 4, 11, 13}) {
+        SCOPED_TRACE(model);
+        DriveWorld w;
+        auto& car = w.add_car(model, {0, 0.52f, 120});
+        settle(w);
+        EXPECT_TRUE(car.drive.grounded);
+        EXPECT_TRUE(car.drive.road_contact);
+        car.input.gas = true;
+        double peak = 0.0;
+        for (int i = 0; i < 60 * 8; ++i) {
+            w.step();
+            peak = std::max(peak, forward_speed(*car.body));
+        }
+        const double top = vehicle_catalog::SPEED[model];
+        EXPECT_GT(forward_speed(*car.body), top * 0.95) << "the engine brings the car to its top speed";
+        EXPECT_LT(peak, top * 1.04) << "and no further";
+        EXPECT_GT(up_component(*car.body), 0.95);
+    }
+}
+
+TEST(VehicleDrive, HardCorneringKeepsEveryWheelOnAFlatMesh) {
+    // A ground of many triangles: sliding over their shared edges must not make the car hop.
+    for (const int model : {0, 4, 13}) {
+        SCOPED_TRACE(model);
+        DriveWorld w(150.0f, 40);
+        auto& car = w.add_car(model, {0, 0.52f, 0});
+        settle(w);
+        car.input = {true, false, 0.8};
+        int lifted = 0;
+        for (int i = 0; i < 600; ++i) {
+            w.step();
+            lifted += car.drive.wheel_contact_count < 4;
+        }
+        EXPECT_LE(lifted, 6);
+        EXPECT_GT(up_component(*car.body), 0.98);
+    }
+}
+
+TEST(VehicleDrive, EarlyAccelerationFollowsTheEngineFactor) {
+    // From rest on the docks road PUCE pulls 11.5 × 1.16 = 13.34 m/s², less damping and rolling.
+    DriveWorld w;
+    auto& car = w.add_car(PUCE, {0, 0.52f, 100});
+    settle(w);
+    car.input.gas = true;
+    w.steps(30);
+    const double gained = forward_speed(*car.body);
+    EXPECT_GT(gained, 13.34 * 0.5 * 0.85);
+    EXPECT_LT(gained, 13.34 * 0.5 * 1.02);
+}
+
+TEST(VehicleDrive, BrakesThenReversesOnlyAfterStopping) {
+    DriveWorld w;
+    auto& car = w.add_car(PUCE, {0, 0.52f, 100});
+    settle(w);
+    car.input.gas = true;
+    w.steps(60);
+    ASSERT_GT(forward_speed(*car.body), 10.0);
+    car.input = {false, true, 0.0};
+    bool engaged_while_moving = false;
+    int stop_step = -1;
+    for (int i = 0; i < 120; ++i) {
+        w.step();
+        if (car.drive.reverse_engaged && std::abs(car.drive.speed) > 0.6 && stop_step < 0) engaged_while_moving = true;
+        if (stop_step < 0 && car.drive.reverse_engaged) stop_step = i;
+    }
+    EXPECT_FALSE(engaged_while_moving) << "reverse waits until the car has stopped";
+    ASSERT_GE(stop_step, 0);
+    // 22 m/s² at most: from over 10 m/s it takes at least about half a second.
+    EXPECT_GT(stop_step, 25);
+    // After the ramp-up time reverse approaches its full limit.
+    w.steps(180);
+    EXPECT_LT(car.drive.speed, -10.0);
+    EXPECT_GT(car.drive.speed, -VehicleDrive::REVERSE_LIMIT - 0.3);
+    EXPECT_DOUBLE_EQ(car.drive.reverse_hold, VehicleDrive::REVERSE_RAMP);
+    // Releasing the brake forgets the reverse state.
+    car.input.brake = false;
+    w.step();
+    EXPECT_FALSE(car.drive.reverse_engaged);
+    EXPECT_EQ(car.drive.reverse_hold, 0.0);
+}
+
+TEST(VehicleDrive, BrakingFollowsTheSurfaceAndTheModelsAffinity) {
+    SurfaceSample snow;
+    snow.loose = 1.0;
+    const struct {
+        const char* name;
+        int model, track;
+        SurfaceSample surface;
+        double decel;  // m/s² of the brakes alone
+    } cases[] = {
+        {"PUCE on the docks", 0, 0, {}, 22.0},
+        {"GECKO on glacier ice", 2, 4, {}, 6.3 * 1.22},
+        {"GECKO on loose snow", 2, 4, snow, 6.3 * 1.36},
+        {"GECKO on the quarry's dirt", 2, 1, {}, 13.0 * 1.37},
+        {"FUSÉE on the quarry's dirt", 3, 1, {}, 13.0 * 0.75},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriveWorld w;
+        w.scene.track = c.track;
+        w.scene.surface = c.surface;
+        auto& car = w.add_car(c.model, {0, 0.52f, 100});
+        settle(w);
+        car.input.gas = true;
+        w.steps_until(600, [&] { return car.drive.speed > 9.0; });
+        car.input = {false, true, 0.0};
+        w.step();
+        const double start = car.drive.speed;
+        w.steps(6);
+        const double decel = (start - car.drive.speed) / (6.0 / 60.0);
+        // Damping and rolling add a little on top of the brakes.
+        EXPECT_GT(decel, c.decel * 0.95);
+        EXPECT_LT(decel, c.decel * 1.12 + 0.8);
+    }
+}
+
+TEST(VehicleDrive, PositiveSteeringTurnsLeftAndStandstillSteeringTurnsNothing) {
+    DriveWorld w;
+    auto& still = w.add_car(PUCE, {-20, 0.52f, 0});
+    auto& moving = w.add_car(PUCE, {20, 0.52f, 60});
+    settle(w);
+    still.input = {false, false, 1.0};
+    moving.input = {true, false, 0.0};
+    w.steps(60);
+    moving.input.steer = 1.0;
+    const double start_yaw = yaw_of(-moving.body->global_transform().basis.z());
+    w.steps(30);
+    const double turned = math::wrap_angle(yaw_of(-moving.body->global_transform().basis.z()) - start_yaw);
+    EXPECT_GT(turned, 0.3) << "counter-clockwise seen from above: a left turn";
+    EXPECT_GT(moving.body->angular_velocity().y, 0.5f);
+    EXPECT_NEAR(still.body->angular_velocity().y, 0.0f, 0.02f);
+    EXPECT_NEAR(yaw_of(-still.body->global_transform().basis.z()), 0.0, 0.02);
+    EXPECT_NEAR(still.drive.steering, 1.0, 1e-9);
+}
+
+TEST(VehicleDrive, BackingUpWithLeftSteeringTurnsTheOtherWay) {
+    DriveWorld w;
+    auto& car = w.add_car(PUCE, {0, 0.52f, 0});
+    settle(w);
+    car.input = {false, true, 0.0};
+    w.steps(60);
+    ASSERT_LT(car.drive.speed, -1.6);
+    car.input.steer = 1.0;
+    w.steps(20);
+    EXPECT_LT(car.body->angular_velocity().y, -0.3f);
+}
+
+TEST(VehicleDrive, ControlsFromOutsideAreCleaned) {
+    const struct {
+        double gas, brake, steer;
+        bool want_gas, want_brake;
+        double want_steer;
+    } cases[] = {
+        {1.0, 0.0, 0.4, true, false, 0.4},
+        {NAN, INFINITY, NAN, false, false, 0.0},
+        {0.2, 0.9, -7.0, false, true, -1.0},
+        {1e30, -1e30, INFINITY, true, false, 0.0},
+    };
+    for (const auto& c : cases) {
+        const DriveInput in = DriveInput::clean(c.gas, c.brake, c.steer);
+        EXPECT_EQ(in.gas, c.want_gas);
+        EXPECT_EQ(in.brake, c.want_brake);
+        EXPECT_EQ(in.steer, c.want_steer);
+    }
+    // A non-finite steering request straight into step never reaches the physics.
+    DriveWorld w;
+    auto& car = w.add_car(PUCE, {0, 0.52f, 0});
+    settle(w, 10);
+    car.drive.step(*car.body, w.scene, true, false, NAN, NAN, 1.0 / 60.0);
+    EXPECT_EQ(car.drive.steering, 0.0);
+    w.step();
+    EXPECT_TRUE(car.body->global_transform().is_finite());
+    // A non-positive step changes nothing.
+    const double before = car.drive.speed;
+    car.drive.step(*car.body, w.scene, true, false, 1.0, 1.0, 0.0);
+    EXPECT_EQ(car.drive.speed, before);
+}
+
+TEST(VehicleDrive, ParkedCarIsCarriedByTheMovingDeck) {
+    DriveWorld w;
+    auto* trailer = w.add_trailer({0, 0, 0}, false);
+    auto& car = w.add_car(PUCE, {0, 0.9f + 0.52f, 0});
+    settle(w);
+    ASSERT_TRUE(car.drive.on_trailer);
+    ASSERT_FALSE(car.drive.road_contact);
+    // The truck pulls away gently up to 6 m/s, then holds it.
+    w.trailer_acceleration = 0.6;
+    w.trailer_target = {0, 0, -6.0f};
+    w.steps(720);
+    const Vector3 local = trailer->global_transform().affine_inverse().xform(car.body->global_position());
+    EXPECT_TRUE(car.drive.on_trailer) << "still on the deck after 4 s";
+    EXPECT_LT(std::abs(local.z), 1.0f);
+    EXPECT_NEAR(car.body->linear_velocity().z, -6.0f, 0.5f);
+    EXPECT_NEAR(car.drive.speed, 0.0, 0.5) << "speed is measured against the deck";
+}
+
+TEST(VehicleDrive, GasOnTheDeckNeverPassesDeckSpeedPlusThreeAndAHalf) {
+    DriveWorld w;
+    w.add_trailer({0, 0, 0}, false);
+    // Already cruising with the deck at 5 m/s, parked near its rear edge.
+    w.scene.trailer_speed = w.trailer_target = {0, 0, -5.0f};
+    auto& car = w.add_car(PUCE, {0, 1.42f, 0.6f});
+    car.body->set_linear_velocity(w.scene.trailer_speed);
+    settle(w, 20);
+    ASSERT_TRUE(car.drive.on_trailer);
+    car.input.gas = true;
+    double peak = 0.0;
+    for (int i = 0; i < 50 && car.drive.on_trailer; ++i) {
+        w.step();
+        peak = std::max(peak, car.drive.speed);
+    }
+    EXPECT_GT(peak, 2.5);
+    EXPECT_LT(peak, 3.5 + 0.3);
+}
+
+TEST(VehicleDrive, ClimbsTheRampOntoTheDeckAndStaysUpright) {
+    DriveWorld w;
+    w.add_trailer({0, 0, 0}, true);
+    auto& car = w.add_car(PUCE, {0, 0.52f, 12});
+    settle(w);
+    car.input.gas = true;
+    double lowest_up = 1.0;
+    const int taken = w.steps_until(60 * 6, [&] {
+        lowest_up = std::min(lowest_up, up_component(*car.body));
+        return car.drive.on_trailer && car.body->global_position().z < 1.0f;
+    });
+    EXPECT_LT(taken, 60 * 6) << "the car reaches the deck";
+    EXPECT_GT(lowest_up, 0.85) << "and never tips on the way up";
+}
+
+TEST(VehicleDrive, RidesOnAnotherCarAndPushesItBack) {
+    DriveWorld w;
+    auto& carrier = w.add_car(4, {0, 0.52f, 0});  // BISON, the broad one
+    settle(w, 20);
+    auto& rider = w.add_car(PUCE, {0, 0.52f + 1.25f, 0});
+    w.steps(40);
+    ASSERT_TRUE(rider.drive.on_vehicle) << "the rider's wheels rest on the carrier";
+    ASSERT_FALSE(rider.drive.vehicle_supports.empty());
+    EXPECT_EQ(rider.drive.vehicle_supports.front().body.get(), carrier.body);
+    rider.input.gas = true;
+    w.steps(10);
+    EXPECT_GT(carrier.body->linear_velocity().z, 0.05f) << "the carrier takes the reaction, backwards";
+}
+
+TEST(VehicleDrive, TitanCountsItsTyreContactsWhenTheRaysFindNothing) {
+    DriveWorld w;
+    auto& titan = w.add_car(vehicle_catalog::TITAN, {0, 0.52f, 0});
+    settle(w, 40);
+    ASSERT_EQ(titan.drive.wheel_contact_count, 4);
+    // A scene without a space for rays: only the contact rows of the last step remain.
+    w.scene.world = nullptr;
+    titan.drive.step(*titan.body, w.scene, false, false, 0.0, 1.0, 1.0 / 60.0);
+    EXPECT_TRUE(titan.drive.grounded);
+    EXPECT_TRUE(titan.drive.road_contact);
+    EXPECT_GE(titan.drive.wheel_contact_count, 2);
+    EXPECT_LE(titan.drive.wheel_contact_count, 4);
+    // Any other model is left to gravity.
+    auto& puce = w.add_car(PUCE, {10, 0.52f, 0});
+    w.scene.world = &w.world;
+    w.steps(40);
+    w.scene.world = nullptr;
+    puce.drive.step(*puce.body, w.scene, false, false, 0.0, 1.0, 1.0 / 60.0);
+    EXPECT_FALSE(puce.drive.grounded);
+}
+
+TEST(VehicleDrive, RoundBoostMultipliesEngineAndTopSpeedForItsDuration) {
+    DriveWorld w;
+    auto& plain = w.add_car(PUCE, {-10, 0.52f, 100});
+    auto& boosted = w.add_car(PUCE, {10, 0.52f, 100});
+    settle(w);
+    plain.input.gas = boosted.input.gas = true;
+    w.steps(10);
+    ASSERT_TRUE(boosted.drive.round_boost.request(1, true));
+    const double plain_start = forward_speed(*plain.body), boosted_start = forward_speed(*boosted.body);
+    w.steps(12);
+    const double plain_gain = forward_speed(*plain.body) - plain_start;
+    const double boosted_gain = forward_speed(*boosted.body) - boosted_start;
+    EXPECT_NEAR(boosted_gain / plain_gain, RoundBoost::ENGINE_MULTIPLIER, 0.25);
+    EXPECT_FALSE(boosted.drive.round_boost.request(2, true)) << "one boost per round";
+    // At top speed the boost lifts the limit towards × 1.55.
+    w.steps(60 * 6);
+    const double top = vehicle_catalog::SPEED[PUCE];
+    boosted.drive.round_boost.new_round();
+    ASSERT_TRUE(boosted.drive.round_boost.request(1, true));
+    double peak = 0.0;
+    for (int i = 0; i < 66; ++i) {
+        w.step();
+        peak = std::max(peak, forward_speed(*boosted.body));
+    }
+    EXPECT_GT(peak, top * 1.15);
+    EXPECT_LT(peak, top * RoundBoost::SPEED_MULTIPLIER * 1.04) << "one step of overshoot at most";
+    EXPECT_FALSE(boosted.drive.round_boost.active()) << "1.1 s later it is over";
+}
+
+TEST(VehicleDrive, ResetEndsTheBoostForGoodAndClearsTheCarsKeys) {
+    DriveWorld w;
+    auto& car = w.add_car(PUCE, {0, 0.52f, 0});
+    settle(w, 5);
+    ASSERT_TRUE(car.drive.round_boost.request(3, true));
+    car.drive.steering = 0.7;
+    car.drive.reset();
+    EXPECT_FALSE(car.drive.round_boost.active());
+    EXPECT_TRUE(car.drive.round_boost.used);
+    EXPECT_EQ(car.drive.steering, 0.0);
+    EXPECT_FALSE(car.body->has_meta(vehicle_metas::SURFACE_INPUT));
+    EXPECT_EQ(vehicle_metas::integer(car.body->meta(), vehicle_metas::SURFACE_RESET, 0), 1);
+    EXPECT_EQ(car.body->get_meta(vehicle_metas::DRAFT_ROAD), Record(false));
+}
+
+TEST(VehicleDrive, OnCanyonSandTheDrawnModelSinksAndRisesAgain) {
+    DriveWorld w;
+    w.scene.track = 2;
+    w.scene.surface.loose = 1.0;
+    w.scene.surface.sand = true;
+    auto& car = w.add_car(4, {0, 0.52f, 0});  // BISON sinks 0.14 m
+    auto* visuals = car.body->emplace_child<Node3D>("CartoonVisuals");
+    visuals->set_position({0, 0.1f, 0});
+    settle(w);
+    EXPECT_NEAR(visuals->position().y, 0.1f - 0.14f, 1e-4);
+    EXPECT_NEAR(car.drive.sand_sink, terrain_balance::SAND_SINK[4], 1e-9);
+    const float body_y = car.body->global_position().y;
+    // Back on the paved road it rises at 0.35 m/s.
+    w.scene.surface.loose = 0.0;
+    w.steps(12);
+    EXPECT_NEAR(car.drive.sand_sink, 0.14 - 0.35 * 12 / 60.0, 1e-6);
+    w.steps(30);
+    EXPECT_NEAR(visuals->position().y, 0.1f, 1e-5);
+    EXPECT_NEAR(car.body->global_position().y, body_y, 0.01f) << "the body itself never sinks";
+    // Elsewhere nothing sinks.
+    w.scene.track = 1;
+    w.scene.surface.loose = 1.0;
+    w.steps(30);
+    EXPECT_EQ(car.drive.sand_sink, 0.0);
+}
