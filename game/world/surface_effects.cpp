@@ -13,6 +13,8 @@
 #include "engine/render/texture.hpp"
 #include "game/scene/game_scene.hpp"
 #include "game/tracks/circuit.hpp"
+#include "game/vehicles/contact_impact.hpp"
+#include "game/vehicles/vehicle_body.hpp"
 #include "game/world/world_math.hpp"
 
 namespace velkstra::game::world {
@@ -102,7 +104,15 @@ double toward(double from, double to, double f) { return from + (to - from) * f;
 
 }  // namespace
 
-SurfaceEffects::SurfaceEffects(std::string name) : Node3D(std::move(name)) {}
+SurfaceEffects::SurfaceEffects(std::string name) : Node3D(std::move(name)) {
+    // Car bodies carry their impact cue; other bodies show no sparks.
+    impact_cues = [](const RigidBody3D& body) -> std::optional<ImpactCue> {
+        const auto* car = dynamic_cast<const VehicleBody*>(&body);
+        if (car == nullptr) return std::nullopt;
+        const ContactImpact& c = car->impact_state;
+        return ImpactCue{c.serial, c.remaining, c.point, c.power};
+    };
+}
 
 void SurfaceEffects::enter_tree() {
     if (!simulation_only && !built_) build_resources();

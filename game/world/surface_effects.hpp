@@ -58,7 +58,7 @@ public:
     bool simulation_only = false;
     // The camera distances are measured from; none: every car counts as near.
     Handle<Camera3D> camera;
-    // The cars' impact cues for the sparks; none: no sparks.
+    // The cars' impact cues for the sparks: by default a car body's own cue; none: no sparks.
     ImpactCueSource impact_cues;
 
     void configure(const GameScene& scene, bool compact = false);

@@ -9,6 +9,7 @@
 #include "engine/render/cpu_particles_3d.hpp"
 #include "engine/render/multimesh.hpp"
 #include "game/scene/game_scene.hpp"
+#include "game/vehicles/vehicle_body.hpp"
 #include "game/world/docks_base.hpp"
 #include "game/world/world_builder.hpp"
 #include "game/world/world_test_support.hpp"
@@ -139,6 +140,21 @@ TEST(SurfaceEffects, MarkRingKeepsTheNewest720AndJumpsBreakTheTrail) {
     stage.effects->clear_marks();
     EXPECT_EQ(stage.effects->mark_count(), 0);
     EXPECT_EQ(stage.effects->marks()->drawn_instance_count(), 0);
+}
+
+TEST(SurfaceEffects, SparksComeFromTheCarsOwnImpactCueOncePerSerial) {
+    Stage stage(Circuit::QUARRY);
+    auto* car = stage.root->emplace_child<VehicleBody>("Hit");
+    car->set_position(Vector3(0, 50, 0));  // in the air: no spray, only sparks
+    stage.car = car;
+    stage.effects->configure(stage);
+    car->impact_state.serial = 1;
+    car->impact_state.remaining = 0.3;
+    car->impact_state.point = Vector3(1, 50, 0);
+    car->impact_state.power = 4.0;
+    for (int i = 0; i < 5; ++i) stage.effects->step(stage, 1.0 / 60);
+    EXPECT_EQ(stage.effects->impacts()->bursts_shown(), 1);
+    EXPECT_EQ(car->get_meta("impact_seen").get<long long>(), 1);
 }
 
 TEST(ImpactFeedback, OneBurstPerSerialAndOnePerCollision) {
