@@ -64,8 +64,8 @@ void ImpactFeedback::step(const std::vector<RigidBody3D*>& bodies, double dt, co
         const std::optional<ImpactCue> cue = cues(*body);
         if (!cue) continue;
         const Record seen = body->get_meta("impact_seen", Record(0));
-        const long long last = seen.is_number() ? seen.get<long long>() : 0;
-        if (cue->serial == last) continue;
+        const double last = seen.is_number() ? seen.get<double>() : 0.0;
+        if (static_cast<double>(cue->serial) == last) continue;
         body->set_meta("impact_seen", cue->serial);
         if (cue->remaining > 0 && cue->point.is_finite() && std::isfinite(cue->power)) burst(cue->point, cue->power);
     }

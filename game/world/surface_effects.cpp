@@ -49,6 +49,11 @@ double meta_number(const Node& n, const char* key, double fallback) {
     return std::isfinite(v) ? v : fallback;
 }
 
+// The car's "surface_reset" counter as a whole number (a wild value cannot overflow the cast).
+long long reset_epoch_of(const Node& body) {
+    return static_cast<long long>(std::clamp(std::round(meta_number(body, "surface_reset", 0)), -1e15, 1e15));
+}
+
 std::shared_ptr<StandardMaterial3D> particle_paint(TextureRef texture) {
     auto m = std::make_shared<StandardMaterial3D>(Color(1, 1, 1));
     m->unshaded = true;
@@ -233,7 +238,7 @@ void SurfaceEffects::configure(const GameScene& scene, bool compact) {
         Car car;
         car.spray = make_emitter(spray_amount, false);
         car.burst = make_emitter(burst_amount, true);
-        car.reset_epoch = static_cast<long long>(meta_number(*body, "surface_reset", 0));
+        car.reset_epoch = reset_epoch_of(*body);
         cars_[body->instance_id().value] = std::move(car);
     }
     clear_marks();
@@ -244,10 +249,11 @@ std::vector<SurfaceEffects::Sample> SurfaceEffects::sample_contacts(const GameSc
     std::vector<Sample> out;
     PhysicsWorld* world = scene.physics();
     if (world == nullptr) return out;
-    const double axle = meta_number(car, "fx_axle", 0.85 * meta_number(car, "axle", 0.87));
-    const double base = meta_number(car, "fx_wheelbase", meta_number(car, "wheelbase", 1.05));
-    const double origin = meta_number(car, "fx_ray_origin", 0.12);
-    const double length = meta_number(car, "fx_ray_length", 0.72);
+    // Keys another subsystem wrote: kept to sizes a car can have.
+    const double axle = std::clamp(meta_number(car, "fx_axle", 0.85 * meta_number(car, "axle", 0.87)), 0.0, 4.0);
+    const double base = std::clamp(meta_number(car, "fx_wheelbase", meta_number(car, "wheelbase", 1.05)), 0.0, 6.0);
+    const double origin = std::clamp(meta_number(car, "fx_ray_origin", 0.12), -2.0, 3.0);
+    const double length = std::clamp(meta_number(car, "fx_ray_length", 0.72), 0.05, 5.0);
     const Transform3D t = car.global_transform();
     const Circuit* circuit = scene.circuit();
     for (double z : {-base, base}) {
@@ -339,7 +345,7 @@ void SurfaceEffects::step(const GameScene& scene, double delta) {
                 kind = car.history.previous_material;
         }
         bool recovered = false;
-        const long long epoch = static_cast<long long>(meta_number(*body, "surface_reset", 0));
+        const long long epoch = reset_epoch_of(*body);
         if (epoch != car.reset_epoch) {
             car.reset_epoch = epoch;
             car.history.reset();
