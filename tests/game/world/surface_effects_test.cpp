@@ -86,6 +86,27 @@ TEST(SurfaceEffects, LooseGroundSpraysAndMarksWhilePavedGroundStaysClean) {
     }
 }
 
+TEST(SurfaceEffects, WildCarKeysAreClampedNotTrusted) {
+    struct Case {
+        const char* key;
+        Record value;
+        bool marks;
+    } cases[] = {
+        {"surface_reset", 1e300, true},      // a huge counter neither overflows nor stops the effects
+        {"fx_ray_length", -5.0, false},      // at least 5 cm: too short to reach the ground from 0.12 m up
+        {"fx_ray_length", 1e9, true},        // at most 5 m
+        {"fx_axle", "wide", true},           // not a number: the default
+        {"surface_input", Record::array(), true},
+    };
+    for (const Case& c : cases) {
+        Stage stage(Circuit::QUARRY);
+        stage.car->set_meta(c.key, c.value);
+        stage.effects->configure(stage);
+        stage.drive(40, 0, 12, 1.0);
+        EXPECT_EQ(stage.effects->mark_count() > 0, c.marks) << c.key;
+    }
+}
+
 TEST(SurfaceEffects, StandingStillStopsTheSprayAndLaysNoMarks) {
     Stage stage(Circuit::QUARRY);
     stage.effects->configure(stage);
