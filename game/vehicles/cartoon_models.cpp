@@ -101,13 +101,12 @@ std::unique_ptr<Node3D> instantiate(std::string_view file) {
     auto it = loaded.find(key);
     if (it == loaded.end()) {
         GltfResult r = load_gltf_scene(path);
-        if (!r.ok) {
-            log::error("cartoon model " + key + " not loaded: " + r.reason + (r.detail.empty() ? "" : " (" + r.detail + ")"));
-            return nullptr;
-        }
+        // A file that fails is remembered too: the program's files do not change while it runs,
+        // and one clear message is enough.
+        if (!r.ok) log::error("cartoon model " + key + " not loaded: " + r.reason + (r.detail.empty() ? "" : " (" + r.detail + ")"));
         it = loaded.emplace(key, std::shared_ptr<Node3D>(std::move(r.root))).first;
     }
-    return clone(*it->second);
+    return it->second ? clone(*it->second) : nullptr;
 }
 
 // Hidden now, freed at the end of the frame (or now, outside the tree, where no frame comes).

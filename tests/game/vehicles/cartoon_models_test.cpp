@@ -199,14 +199,15 @@ TEST(CartoonModels, EveryCarFitsItsColliderEnvelope) {
 }
 
 // Heights at which painted top surfaces under `root` cross the vertical line through (x, z).
-std::vector<float> painted_heights(Node& root, const Node3D& frame, float x, float z) {
+std::vector<float> painted_heights(Node& root, const Node3D& frame, float x, float z,
+                                   const std::set<std::string>& paints = {"Carrosserie", "Livree"}) {
     std::vector<float> out;
     const Transform3D to_frame = frame.global_transform().affine_inverse();
     for (MeshInstance3D* m : meshes_under(root)) {
         const Transform3D t = to_frame * m->global_transform();
         for (int s = 0; s < m->mesh->surface_count(); ++s) {
             const auto mat = m->mesh->surface_get_material(s);
-            if (!mat || (mat->name != "Carrosserie" && mat->name != "Livree")) continue;
+            if (!mat || !paints.count(mat->name)) continue;
             const SurfaceArrays& a = *m->mesh->surface_arrays(s);
             for (std::size_t i = 0; i + 2 < a.indices.size(); i += 3) {
                 const Vector3 p0 = t.xform(a.vertices[a.indices[i]]), p1 = t.xform(a.vertices[a.indices[i + 1]]),
@@ -384,7 +385,8 @@ TEST_F(SwappedAssets, ADamagedCarFileLeavesTheBodyAsItWas) {
     EXPECT_EQ(body->find_child("CartoonVisuals", false), nullptr);
     ASSERT_NE(body->find_child_as<Node3D>("Shell", false), nullptr);
     EXPECT_TRUE(body->find_child_as<Node3D>("Shell", false)->is_visible());
-    EXPECT_EQ(errors_.size(), 1u);
+    EXPECT_TRUE(cm::attach(*body, {}, 5, Color(1, 1, 1)).wheels.empty());
+    EXPECT_EQ(errors_.size(), 1u) << "a second car of that model adds no second message";
 
     std::string gltf = files::read_file(file(cm::CARS[6].file)).bytes;
     const auto at = gltf.find("\"Numero\"");
@@ -475,6 +477,10 @@ TEST(CartoonRig, TrailerPivotsComeFirstAndLampsAreListedTractorFirst) {
         model_bounds(*root, *root, low, high);
         EXPECT_NEAR(low.y, 0.0f, 1e-3f) << root->name();
     }
+
+    // The Fugitif truck marking: the cab roof panel spans 2.635 to 2.735 m over (0, -0.373).
+    const auto roof = painted_heights(*tractor_root, *tractor_root, 0.0f, -0.373f, {"Cabine_graphite"});
+    EXPECT_TRUE(std::any_of(roof.begin(), roof.end(), [](float y) { return y >= 2.635f && y <= 2.735f; }));
 
     // The Fugitif cosmetics look these up by name.
     const auto tractor_names = material_names(*tractor_root);
