@@ -254,6 +254,30 @@ TEST(CartoonModels, EveryDecalAreaMeetsAPaintedTopSurface) {
     }
 }
 
+// Faces are culled from behind, so a triangle wound against its normal would vanish.
+TEST(CartoonModels, EveryTriangleIsWoundTheWayItsNormalsFace) {
+    std::vector<std::string> files = cm::model_files();
+    for (const std::string& name : files) {
+        SCOPED_TRACE(name);
+        GltfResult file = load_gltf_scene(files::asset_path(name));
+        ASSERT_TRUE(file.ok);
+        int wrong = 0, checked = 0;
+        for (MeshInstance3D* m : meshes_under(*file.root))
+            for (int s = 0; s < m->mesh->surface_count(); ++s) {
+                const SurfaceArrays& a = *m->mesh->surface_arrays(s);
+                for (std::size_t i = 0; i + 2 < a.indices.size(); i += 3) {
+                    const Vector3 n = (a.vertices[a.indices[i + 1]] - a.vertices[a.indices[i]])
+                                          .cross(a.vertices[a.indices[i + 2]] - a.vertices[a.indices[i]]);
+                    if (n.length() < 1e-8f) continue;
+                    ++checked;
+                    wrong += n.dot(a.normals[a.indices[i]]) <= 0.0f;
+                }
+            }
+        EXPECT_GT(checked, 100);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST(CartoonModels, CarsOfOneModelDoNotSharePaint) {
     auto a = procedural_car();
     auto b = procedural_car();
