@@ -125,7 +125,7 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
         q.to = q.from + Vector3::down() * f(radius + RAY_SLACK);
         const RayResult hit = world->intersect_ray(q);
         if (!hit || hit.normal.y <= MIN_SUPPORT_NORMAL) continue;
-        const CollisionObject3D* collider = hit.collider.get();
+        CollisionObject3D* collider = hit.collider.get();
         if (!collider) continue;
         const bool is_ground = collider == ground;
         const bool is_trailer = trailer && collider == trailer;
@@ -142,8 +142,7 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
             ++trailer_wheels;
         } else if (is_carrier) {
             on_vehicle = true;
-            vehicle_supports.push_back({Handle<RigidBody3D>(const_cast<RigidBody3D*>(static_cast<const RigidBody3D*>(collider))),
-                                        hit.position});
+            vehicle_supports.push_back({Handle<RigidBody3D>(static_cast<RigidBody3D*>(collider)), hit.position});
         } else if (track >= 1 && track <= 5) {
             const SurfaceSample surface = scene.surface_at(hit.position);
             const terrain_balance::Affinity affinity = terrain_balance::affinity(model, surface, track);
@@ -165,7 +164,7 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
         const double min_load = body.mass() * 9.8 * 0.04;
         for (const ContactSample& row : body.contact_samples) {
             if (!row.wheel || counted.count(row.shape)) continue;
-            const CollisionObject3D* other = row.other.get();
+            CollisionObject3D* other = row.other.get();
             if (!other) continue;
             const bool is_ground = other == ground;
             const bool is_carrier = !is_ground && vehicle_support::accepts(other, competitors);
@@ -179,8 +178,7 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
             if (is_ground) road_contact = true;
             else {
                 on_vehicle = true;
-                vehicle_supports.push_back(
-                    {Handle<RigidBody3D>(const_cast<RigidBody3D*>(static_cast<const RigidBody3D*>(other))), row.point});
+                vehicle_supports.push_back({Handle<RigidBody3D>(static_cast<RigidBody3D*>(other)), row.point});
             }
         }
     }

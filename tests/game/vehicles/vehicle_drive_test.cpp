@@ -240,6 +240,22 @@ TEST(VehicleDrive, GasOnTheDeckNeverPassesDeckSpeedPlusThreeAndAHalf) {
     EXPECT_LT(peak, 3.5 + 0.3);
 }
 
+TEST(VehicleDrive, TwoWheelsOnTheDeckAndTwoOnTheRoadTakeHalfTheDecksMotion) {
+    DriveWorld w;
+    // A deck lying flat on the road under the car's left wheels only.
+    auto body = std::make_unique<AnimatableBody3D>("Trailer");
+    body->add(std::make_unique<CollisionShape3D>(BoxShape3D::make({4.0f, 0.04f, 6.0f}),
+                                                 Transform3D::from_origin({-2.0f, 0.0f, 0.0f}), "Deck"));
+    w.scene.trailer_body = w.root->add(std::move(body));
+    w.scene.trailer_speed = {0, 0, -4.0f};  // what the scene reports; the slab itself stays
+    auto& car = w.add_car(PUCE, {0, 0.54f, 0});
+    car.drive.step(*car.body, w.scene, false, false, 0.0, 1.0, 1.0 / 60.0);
+    EXPECT_EQ(car.drive.wheel_contact_count, 4);
+    EXPECT_TRUE(car.drive.on_trailer);
+    EXPECT_TRUE(car.drive.road_contact);
+    EXPECT_NEAR(car.drive.speed, -2.0, 0.05) << "half of the deck's 4 m/s is the support";
+}
+
 TEST(VehicleDrive, ClimbsTheRampOntoTheDeckAndStaysUpright) {
     DriveWorld w;
     w.add_trailer({0, 0, 0}, true);
