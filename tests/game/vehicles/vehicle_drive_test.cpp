@@ -256,6 +256,45 @@ TEST(VehicleDrive, TwoWheelsOnTheDeckAndTwoOnTheRoadTakeHalfTheDecksMotion) {
     EXPECT_NEAR(car.drive.speed, -2.0, 0.05) << "half of the deck's 4 m/s is the support";
 }
 
+TEST(VehicleDrive, ACarBalancedOnOneSideOfTheDeckIsDampedLessAfterAMoment) {
+    // Deck posts under some of the wheels only; the road is out of the rays' reach.
+    const struct {
+        const char* name;
+        std::vector<int> wheels;  // ray points: 0 left front, 1 right front, 2 left rear, 3 right rear
+        double settled;           // deck_support after 0.5 s
+    } cases[] = {
+        {"one wheel", {0}, 0.65},
+        {"two wheels on the left", {0, 2}, 0.85},
+        {"two wheels across", {0, 3}, 1.0},
+        {"all four", {0, 1, 2, 3}, 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriveWorld w;
+        auto& car = w.add_car(PUCE, {0, 1.5f, 0});
+        auto body = std::make_unique<AnimatableBody3D>("Trailer");
+        for (const int i : c.wheels) {
+            const Vector3 under = car.body->to_global(Vector3{(i % 2 ? 1.0f : -1.0f) * 0.748f, 0.0f, (i < 2 ? -0.9f : 0.9f)});
+            body->add(std::make_unique<CollisionShape3D>(BoxShape3D::make({0.3f, 0.2f, 0.3f}),
+                                                         Transform3D::from_origin({under.x, 0.9f, under.z}), "Post"));
+        }
+        w.scene.trailer_body = w.root->add(std::move(body));
+        auto drive = [&](int steps) {
+            for (int i = 0; i < steps; ++i) car.drive.step(*car.body, w.scene, false, false, 0.0, 1.0, 1.0 / 60.0);
+        };
+        drive(11);
+        ASSERT_EQ(car.drive.wheel_contact_count, static_cast<int>(c.wheels.size()));
+        ASSERT_TRUE(car.drive.on_trailer);
+        EXPECT_EQ(car.drive.deck_support, 1.0) << "a moment of imbalance changes nothing";
+        drive(19);
+        EXPECT_NEAR(car.drive.deck_support, c.settled, 1e-9);
+        if (c.settled < 1.0) {
+            // Falling at 2 per second from 1: 0.65 is reached ~0.18 s after the grace.
+            EXPECT_GT(car.drive.weak_deck_support_time, 0.45);
+        }
+    }
+}
+
 TEST(VehicleDrive, ClimbsTheRampOntoTheDeckAndStaysUpright) {
     DriveWorld w;
     w.add_trailer({0, 0, 0}, true);
