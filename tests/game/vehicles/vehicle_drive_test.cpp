@@ -296,18 +296,39 @@ TEST(VehicleDrive, ACarBalancedOnOneSideOfTheDeckIsDampedLessAfterAMoment) {
 }
 
 TEST(VehicleDrive, ClimbsTheRampOntoTheDeckAndStaysUpright) {
+    // Cars on the default wheel rays and cars that list their own wheel centres.
+    for (const int model : {0, 1, 4, 11, 12, 13}) {
+        SCOPED_TRACE(model);
+        DriveWorld w;
+        w.add_trailer({0, 0, 0}, true);
+        auto& car = w.add_car(model, {0, 0.52f, 12});
+        settle(w);
+        car.input.gas = true;
+        double lowest_up = 1.0;
+        const int taken = w.steps_until(60 * 6, [&] {
+            lowest_up = std::min(lowest_up, up_component(*car.body));
+            return car.drive.on_trailer && car.body->global_position().z < 1.0f;
+        });
+        EXPECT_LT(taken, 60 * 6) << "the car reaches the deck";
+        EXPECT_GT(lowest_up, 0.85) << "and never tips on the way up";
+    }
+}
+
+TEST(VehicleDrive, TitanClimbsOntoACarsFlank) {
     DriveWorld w;
-    w.add_trailer({0, 0, 0}, true);
-    auto& car = w.add_car(PUCE, {0, 0.52f, 12});
+    auto& titan = w.add_car(vehicle_catalog::TITAN, {0, 0.52f, 8});
+    w.add_car(PUCE, {0, 0.52f, 0}, math::PI / 2);  // broadside in its way
     settle(w);
-    car.input.gas = true;
-    double lowest_up = 1.0;
-    const int taken = w.steps_until(60 * 6, [&] {
-        lowest_up = std::min(lowest_up, up_component(*car.body));
-        return car.drive.on_trailer && car.body->global_position().z < 1.0f;
-    });
-    EXPECT_LT(taken, 60 * 6) << "the car reaches the deck";
-    EXPECT_GT(lowest_up, 0.85) << "and never tips on the way up";
+    titan.input.gas = true;
+    bool climbed = false;
+    float highest = 0.0f;
+    for (int i = 0; i < 60 * 4; ++i) {
+        w.step();
+        climbed |= titan.drive.on_vehicle;
+        highest = std::max(highest, titan.body->global_position().y);
+    }
+    EXPECT_TRUE(climbed) << "its wheels end up on the other car";
+    EXPECT_GT(highest, 0.9f);
 }
 
 TEST(VehicleDrive, RidesOnAnotherCarAndPushesItBack) {
