@@ -372,6 +372,33 @@ void VehicleDrive::animate(VehicleBody& body, int track, int ground_wheels, doub
     }
 }
 
+Record VehicleDrive::snapshot() const {
+    Record row = Record::object();
+    row["steering"] = steering;
+    row["reverse_hold"] = reverse_hold;
+    row["reverse_engaged"] = reverse_engaged ? 1 : 0;
+    row["road_contact"] = road_contact ? 1 : 0;
+    row["on_trailer"] = on_trailer ? 1 : 0;
+    return row;
+}
+
+void VehicleDrive::accept_snapshot(const Record& row) {
+    auto number = [&](const char* key) { return vehicle_metas::real(row, key, 0.0); };
+    auto flag = [&](const char* key) {
+        if (!row.is_object() || !row.contains(key)) return false;
+        const Record& v = row.at(key);
+        if (v.is_boolean()) return v.get<bool>();
+        const auto n = records::as_number(v);
+        return n && *n == 1.0;
+    };
+    steering = math::clamp(number("steering"), -1.0, 1.0);
+    reverse_hold = math::clamp(number("reverse_hold"), 0.0, REVERSE_RAMP);
+    reverse_engaged = flag("reverse_engaged");
+    road_contact = flag("road_contact");
+    on_trailer = flag("on_trailer");
+    grounded = road_contact || on_trailer;
+}
+
 void VehicleDrive::reset() {
     round_boost.interrupt();
     if (VehicleBody* body = controlled_body.get()) {

@@ -435,3 +435,29 @@ TEST(VehicleDrive, OnCanyonSandTheDrawnModelSinksAndRisesAgain) {
     w.steps(30);
     EXPECT_EQ(car.drive.sand_sink, 0.0);
 }
+
+TEST(VehicleDrive, SnapshotRowsRoundTripAndMalformedRowsRest) {
+    VehicleDrive host;
+    host.steering = -0.4;
+    host.reverse_hold = 0.3;
+    host.reverse_engaged = true;
+    host.on_trailer = true;
+    VehicleDrive guest;
+    guest.accept_snapshot(host.snapshot());
+    EXPECT_DOUBLE_EQ(guest.steering, -0.4);
+    EXPECT_DOUBLE_EQ(guest.reverse_hold, 0.3);
+    EXPECT_TRUE(guest.reverse_engaged);
+    EXPECT_FALSE(guest.road_contact);
+    EXPECT_TRUE(guest.on_trailer);
+    EXPECT_TRUE(guest.grounded);
+
+    guest.accept_snapshot(Record::parse(R"({"steering": 7, "reverse_hold": -2, "reverse_engaged": 3,
+                                            "road_contact": "1", "on_trailer": null, "extra": 1})"));
+    EXPECT_EQ(guest.steering, 1.0);
+    EXPECT_EQ(guest.reverse_hold, 0.0);
+    EXPECT_FALSE(guest.reverse_engaged);
+    EXPECT_FALSE(guest.road_contact);
+    EXPECT_FALSE(guest.grounded);
+    guest.accept_snapshot(Record::parse("[1, 2]"));
+    EXPECT_EQ(guest.steering, 0.0);
+}
