@@ -112,14 +112,17 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
 
     prepare_wheel_queries(body);
     const Transform3D pose = body.global_transform();
-    const auto radii = meta.contains(vehicle_metas::WHEEL_CONTACT_RADII) ? meta.at(std::string(vehicle_metas::WHEEL_CONTACT_RADII))
-                                                                         : Record();
+    // Read in place; nothing writes the car's keys until the rays are done.
+    const Record* radii = meta.contains(vehicle_metas::WHEEL_CONTACT_RADII)
+                              ? &meta.at(std::string(vehicle_metas::WHEEL_CONTACT_RADII))
+                              : nullptr;
     const double body_radius = real(meta, vehicle_metas::WHEEL_RADIUS, 0.65);
     PhysicsWorld* world = scene.physics();
     for (std::size_t i = 0; i < 4 && world; ++i) {
         double radius = body_radius;
-        if (radii.is_array() && radii.size() == 4 && radii[i].is_number() && std::isfinite(radii[i].get<double>()))
-            radius = radii[i].get<double>();
+        if (radii && radii->is_array() && radii->size() == 4 && (*radii)[i].is_number() &&
+            std::isfinite((*radii)[i].get<double>()))
+            radius = (*radii)[i].get<double>();
         RayQuery& q = queries_[i];
         q.from = pose.xform(ray_points_[i]);
         q.to = q.from + Vector3::down() * f(radius + RAY_SLACK);
