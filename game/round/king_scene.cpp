@@ -468,6 +468,7 @@ std::string KingScene::diagnostic_line(bool on_deck) const {
 }
 
 void KingScene::present_driving(bool on_deck) {
+    driving_presented.emit(on_deck);
     if (!diagnostic || frames != DIAGNOSTIC_FRAME) return;
     const std::string line = diagnostic_line(on_deck);
     if (status_output) {
@@ -486,7 +487,10 @@ std::string KingScene::take_due_capture() {
     return path;
 }
 
-void KingScene::present_result() { record_progression(); }
+void KingScene::present_result() {
+    result_presented.emit();
+    record_progression();
+}
 
 void KingScene::show_race() { refresh_pilot_identity(); }
 

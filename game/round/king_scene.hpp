@@ -53,6 +53,13 @@ public:
     Record weekly_previous_profile = Record::object();
     std::string title_font = TITLE_FONT;
     std::string text_font = TEXT_FONT;
+    // What the presentation (camera, HUD, results, sounds) follows; the simulation never waits
+    // on it. `driving_presented` carries whether slot 0 counted as on the deck in that step.
+    Signal<> countdown_presented;
+    Signal<> scores_refreshed;
+    Signal<bool> driving_presented;
+    Signal<> result_presented;
+    Signal<> menu_presented;
     // Where the diagnostic status line goes; standard output unless a test listens.
     std::function<void(const std::string&)> status_output;
 
@@ -90,6 +97,9 @@ protected:
     bool held(const std::string& pad) const override;
     double read_steering() const override;
     void present_driving(bool on_deck) override;
+    void present_countdown() override { countdown_presented.emit(); }
+    void refresh_scores() override { scores_refreshed.emit(); }
+    void present_menu() override { menu_presented.emit(); }
     void present_result() override;
     void record_abandon() override;
 
