@@ -106,9 +106,9 @@ bool SdlInput::handle(const SDL_Event& e) {
             return true;
         case SDL_MOUSEWHEEL: {
             if (e.wheel.which == SDL_TOUCH_MOUSEID) return true;
-            int mx = 0, my = 0;
-            SDL_GetMouseState(&mx, &my);
-            const Vector2 at(static_cast<float>(mx), static_cast<float>(my));
+            // The event carries the pointer where the wheel turned; the global mouse state can be
+            // stale and, on high-density screens, in points rather than the canvas's pixels.
+            const Vector2 at(static_cast<float>(e.wheel.mouseX), static_cast<float>(e.wheel.mouseY));
             auto click = [&](MouseButton b) {
                 input_.dispatch(InputEvent::mouse_button(b, at, true));
                 input_.dispatch(InputEvent::mouse_button(b, at, false));

@@ -31,6 +31,10 @@ void mouse_to_pixels(SDL_Event& e, Vector2 scale) {
             e.motion.xrel = scaled(e.motion.xrel, scale.x);
             e.motion.yrel = scaled(e.motion.yrel, scale.y);
             break;
+        case SDL_MOUSEWHEEL:
+            e.wheel.mouseX = scaled(e.wheel.mouseX, scale.x);
+            e.wheel.mouseY = scaled(e.wheel.mouseY, scale.y);
+            break;
         default:
             break;
     }
@@ -55,7 +59,14 @@ void UiRuntime::attach(Renderer& renderer) {
     if (window_) window_->set_event_listener(nullptr);
     renderer_ = &renderer;
     window_ = renderer.window();
-    if (window_) window_->set_event_listener([this](const void* e) { handle_event(e); });
+    if (window_) {
+        window_->set_event_listener([this](const void* e) { handle_event(e); });
+        // A text field holding the focus asks for the platform's on-screen keyboard.
+        input_.set_virtual_keyboard_handler([](bool shown, const std::string&) {
+            if (shown) SDL_StartTextInput();
+            else SDL_StopTextInput();
+        });
+    }
     tree_.set_frame_drawer([this](double delta) { draw(delta); });
     sized_ = false;
     sync_size();

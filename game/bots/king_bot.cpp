@@ -139,6 +139,12 @@ BotCommand KingBot::step(KingBotScene& scene, double delta) {
         command.drive = false;
         return command;
     }
+    // The cars are held until the countdown ends: a driver stepped then gives no input and keeps
+    // its state, so its first decision is taken on the race's first step.
+    if (scene.countdown() > 0.0) {
+        command.drive = false;
+        return command;
+    }
     delta = std::isfinite(delta) ? std::max(0.0, delta) : 0.0;
     const double now = scene.elapsed();
     if (start_elapsed < 0.0 || now < start_elapsed) reset_strategy(scene);
@@ -418,7 +424,8 @@ void KingBot::decide(KingBotScene& scene, int l, bool on_deck) {
         if (to_target.length() > 0.4f) error = math::wrap_angle(yaw_of(to_target) - car_yaw);
     }
     error += std::sin(now * 1.9 + wobble_phase()) * bot_skill::HEADING_NOISE[li];
-    steer = clamp(error * bot_skill::STEERING_GAIN[li], -1.0, 1.0);
+    // A broken pose (a car thrown out of the world between steps) must not reach the driving model.
+    steer = std::isfinite(error) ? clamp(error * bot_skill::STEERING_GAIN[li], -1.0, 1.0) : 0.0;
 
     if (!on_deck && std::abs(error) > 0.8) {
         const double distance = flat(target - position).length();

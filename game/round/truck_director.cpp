@@ -29,6 +29,8 @@ constexpr double RAMP_END = deck_geometry::RAMP_END;
 
 int clamp_level(int value) { return std::clamp(value, 0, 2); }
 
+double finite_or(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
+
 // Yaw of a pose whose forward axis is -Z: a turns the forward direction to (-sin a, 0, -cos a).
 double pose_yaw(const Transform3D& pose) {
     const Vector3 forward = -pose.basis.column(2);
@@ -259,17 +261,20 @@ TruckCommand TruckDirector::step(const TruckDirectorScene& scene, double delta) 
 
     energy = std::min(MAX_ENERGY, energy + delta * ENERGY_REGEN[level]);
 
-    const double turn =
-        std::abs(math::wrap_angle(pose_yaw(scene.truck_pose(station + 18.0, 0.0)) -
-                                  pose_yaw(scene.truck_pose(station + 6.0, 0.0))));
+    // A broken pose or heading reads as a straight road, so that the command stays a number.
+    const double turn = finite_or(std::abs(math::wrap_angle(pose_yaw(scene.truck_pose(station + 18.0, 0.0)) -
+                                                            pose_yaw(scene.truck_pose(station + 6.0, 0.0)))),
+                                  0.0);
 
-    const double articulation = std::abs(std::sin(math::wrap_angle(scene.trailer_heading() - scene.tractor_heading())));
+    const double articulation =
+        finite_or(std::abs(std::sin(math::wrap_angle(scene.trailer_heading() - scene.tractor_heading()))), 0.0);
     const Circuit* circuit = scene.circuit();
-    double half_width = circuit ? circuit->half_width : 8.0;
+    double half_width = circuit ? finite_or(circuit->half_width, 8.0) : 8.0;
     if (circuit && track == Circuit::MOON_BASE && circuit->selene_route) half_width = circuit->selene_route->width(station);
     if (circuit && scene.forest_branch() && circuit->forest_route &&
         circuit->forest_route->contains(math::posmod(station, circuit->length)))
         half_width = ForestRoute::HALF_WIDTH;
+    half_width = finite_or(half_width, 8.0);
     safe_lane_limit = clamp(half_width - 2.15 - 1.0 - articulation * 3.6 - turn * 1.8, 2.1, LANE_LIMIT);
 
     if (!launch && elapsed > 2.0) {
@@ -361,7 +366,8 @@ TruckCommand TruckDirector::step(const TruckDirectorScene& scene, double delta) 
     }
     target = std::min(target, corner);
     if (dirt) {
-        const double h = std::max(scene.truck_pose(station + 5.8, 0.0).origin.y, scene.truck_pose(station + 15.8, 0.0).origin.y);
+        const double h = finite_or(
+            std::max(scene.truck_pose(station + 5.8, 0.0).origin.y, scene.truck_pose(station + 15.8, 0.0).origin.y), 0.0);
         target *= lerp(1.0, 0.88, math::smoothstep(0.25, 1.5, h));
     }
 

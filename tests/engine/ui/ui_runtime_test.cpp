@@ -74,6 +74,16 @@ SDL_Event text(const char* utf8) {
     return e;
 }
 
+SDL_Event wheel(int x, int y, int clicks) {
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = clicks;
+    e.wheel.mouseX = x;
+    e.wheel.mouseY = y;
+    return e;
+}
+
 SDL_Event window_event(Uint8 what, int a = 0, int b = 0) {
     SDL_Event e;
     std::memset(&e, 0, sizeof e);
@@ -211,4 +221,18 @@ TEST(UiRuntime, TheViewportFollowsTheRendererAndFingersScaleToIt) {
     EXPECT_EQ(s.presses, 2);
     ASSERT_EQ(notices.size(), 2u);
     EXPECT_EQ(notices[1], Vector2(600, 400));
+}
+
+TEST(UiRuntime, AWheelTurnIsDeliveredWhereThePointerWas) {
+    Screen screen;
+    std::vector<InputEvent> seen;
+    screen.tree.service<Input>().input.connect(screen.go, [&seen](InputEvent& e) {
+        if (e.type == InputEventType::MouseButton && e.pressed) seen.push_back(e);
+    });
+    screen.send({wheel(123, 321, 1), wheel(40, 50, -1)});
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].button, MouseButton::WheelUp);
+    EXPECT_EQ(seen[0].position, Vector2(123, 321));
+    EXPECT_EQ(seen[1].button, MouseButton::WheelDown);
+    EXPECT_EQ(seen[1].position, Vector2(40, 50));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <set>
 #include <string>
 #include <tuple>
@@ -569,6 +570,36 @@ TEST(TruckDirectorRoute, SeededRoundsReplayOnEveryBranch) {
     EXPECT_TRUE(odd.visited_branch);
     EXPECT_LE(odd.smallest_branch_limit, ForestRoute::HALF_WIDTH - 3.15 + 1e-9);
     EXPECT_NE(odd.steps, drive_round(*forest, 2, 4242, 1).steps);
+}
+
+// A scene with broken numbers (a route pose or heading gone non-finite) still gets a usable command.
+class BrokenTruckScene : public FakeTruckScene {
+public:
+    Transform3D truck_pose(double, double) const override {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        return Transform3D(Basis::from_columns(Vector3(nan, 0, 0), Vector3(0, nan, 0), Vector3(nan, 0, nan)),
+                           Vector3(nan, nan, nan));
+    }
+    double trailer_heading() const override { return std::numeric_limits<double>::infinity(); }
+};
+
+TEST(TruckDirectorStep, BrokenSceneNumbersNeverReachTheCommand) {
+    for (int track : {Circuit::DOCKS, Circuit::QUARRY}) {
+        BrokenTruckScene scene;
+        scene.level = 0;  // fewest maneuvers
+
+        scene.track = track;
+        scene.cars = {scene.car_at(0.5f, 0.0f, true, 3.0)};
+        TruckDirector director = seeded(12);
+        for (int i = 0; i < 600; ++i) {
+            const TruckCommand command = director.step(scene, STEP);
+            ASSERT_TRUE(std::isfinite(command.speed) && std::isfinite(command.lane) && std::isfinite(command.roll) &&
+                        std::isfinite(command.pitch))
+                << track << " step " << i;
+        }
+        EXPECT_TRUE(std::isfinite(director.safe_lane_limit));
+        EXPECT_GT(director.speed, 9.0) << "a broken road height reads as flat road; the truck keeps driving";
+    }
 }
 
 }  // namespace
