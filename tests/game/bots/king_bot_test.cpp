@@ -209,6 +209,29 @@ TEST(KingBotRound, CountdownHoldsTheBotAndANewRoundResetsItsStrategy) {
     EXPECT_EQ(bot.approach_offset, 0.0);
 }
 
+TEST(KingBotRound, PlacementResetClearsTimersAndStrategy) {
+    BotRig rig;
+    KingBot& bot = rig.bot_behind(3, 0.0f, 30.0f);
+    bot.stuck_time = 0.3;
+    bot.recovery_left = 0.2;
+    bot.think_timer = 0.02;
+    bot.blocked_entry = 0.1;
+    bot.queue_left = 0.4;
+    bot.pass_side = -1;
+    bot.gas = true;
+    bot.steer = 0.5;
+    rig.scene.clock = 12.0;
+    bot.reset_after_placement(rig.scene);
+    EXPECT_EQ(bot.stuck_time + bot.recovery_left + bot.think_timer + bot.blocked_entry + bot.queue_left, 0.0);
+    EXPECT_EQ(bot.pass_side, 1);
+    EXPECT_FALSE(bot.gas);
+    EXPECT_EQ(bot.steer, 0.0);
+    EXPECT_EQ(bot.start_elapsed, 12.0);
+    const BotCommand command = bot.step(rig.scene, STEP);
+    EXPECT_NE(bot.state, "recover") << "decides at once";
+    EXPECT_TRUE(command.gas);
+}
+
 TEST(KingBotRound, FallenBotAsksForARescueExceptOnTheCanyon) {
     struct Case {
         const char* name;
