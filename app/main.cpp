@@ -1,6 +1,9 @@
 // The program: builds the scene tree with its global nodes, then runs the loop in a window,
 // headless (no display, or --headless), or as the dedicated match server (--server).
 #include <cstdio>
+#include <chrono>
+#include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "engine/render/renderer_factory.hpp"
 #include "engine/ui/ui_runtime.hpp"
 #include "game/game_version.hpp"
+#include "game/round/king_scene.hpp"
 
 using namespace velkstra;
 
@@ -22,9 +26,6 @@ bool display_available() {
     const auto w = os::env("WAYLAND_DISPLAY");
     return (x && !x->empty()) || (w && !w->empty());
 }
-
-// Frames drawn before a capture, so the shot shows a settled frame.
-constexpr std::uint64_t CAPTURE_FRAME = 3;
 
 }  // namespace
 
@@ -41,7 +42,9 @@ int main(int argc, char** argv) {
     if (server) os::set_feature("server", true);
 
     RendererOptions options;
-    options.mode = server ? RenderMode::Null : (headless ? RenderMode::Headless : RenderMode::Window);
+    // The diagnostic run without a capture draws nothing anyone sees: it simulates only.
+    const bool draws = !(headless && os::has_user_arg("--diagnostic") && !os::user_arg_value("--capture="));
+    options.mode = server || !draws ? RenderMode::Null : (headless ? RenderMode::Headless : RenderMode::Window);
     options.title = game::GAME_NAME;
     RendererResult made = create_renderer(options);
     if (!made.ok()) {
@@ -60,20 +63,39 @@ int main(int argc, char** argv) {
     if (window) tree.set_input_poller([&tree, window] {
             if (!window->poll_events()) tree.quit(0);
         });
-    const auto capture = os::user_arg_value("--capture=");
+    // The main scene: King rounds, the diagnostic run and the dedicated server's waiting scene.
+    auto made_scene = std::make_unique<game::KingScene>();
+    made_scene->dedicated_server = server;
+    auto* scene = static_cast<game::KingScene*>(tree.set_current_scene_now(std::move(made_scene)));
 
-    // Nothing drives a match yet: run one second of the loop and leave cleanly.
-    const std::uint64_t start = clock::monotonic_usec();
-    std::uint64_t last = start;
-    while (!tree.quit_requested() && tree.physics_frames() < static_cast<std::uint64_t>(SceneTree::PHYSICS_TICKS_PER_SECOND)) {
+    // The diagnostic run and a capture want their result as fast as the machine allows; a game
+    // without a window and the server run at the real pace of the fixed loop.
+    const bool fast = scene->diagnostic || !scene->screen_capture.empty();
+    std::string capture_path;
+    std::uint64_t last = clock::monotonic_usec();
+    while (!tree.quit_requested()) {
         const std::uint64_t now = clock::monotonic_usec();
-        tree.iteration(headless ? SceneTree::PHYSICS_DELTA : static_cast<double>(now - last) / 1e6);
-        last = now;
-        if (capture && renderer.counters().frames >= CAPTURE_FRAME) {
-            const int status = renderer.save_screenshot(*capture);
-            if (status != 0) log::error("capture to " + *capture + " failed (" + std::to_string(status) + ")");
-            tree.quit(status);
+        if (headless) {
+            tree.iteration(SceneTree::PHYSICS_DELTA);
+            if (!fast) {
+                const std::uint64_t tick = static_cast<std::uint64_t>(SceneTree::PHYSICS_DELTA * 1e6);
+                const std::uint64_t spent = clock::monotonic_usec() - now;
+                if (spent < tick) std::this_thread::sleep_for(std::chrono::microseconds(tick - spent));
+            }
+        } else {
+            tree.iteration(static_cast<double>(now - last) / 1e6);
         }
+        last = now;
+        // The frame just drawn is the one the screenshot shows.
+        if (!capture_path.empty()) {
+            const int status = renderer.save_screenshot(capture_path);
+            if (status != 0) log::error("capture to " + capture_path + " failed (" + std::to_string(status) + ")");
+            std::printf("SCREENSHOT_RESULT %d\n", status);
+            std::fflush(stdout);
+            tree.quit(status == 0 ? 0 : 1);
+            break;
+        }
+        capture_path = scene->take_due_capture();
     }
     log::info(std::string(game::GAME_NAME) + " " + game::version() + (headless ? " (headless)" : ""));
     return tree.exit_code();

@@ -41,8 +41,20 @@ btScalar combine_bounce(const btCollisionObject* a, const btCollisionObject* b) 
 
 // Every new or refreshed contact point: replace Bullet's part/triangle numbers by our stable
 // shape indices, so the rows after the step can name the colliders.
-bool on_contact_added(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
-                      const btCollisionObjectWrapper* w1, int, int) {
+// A contact on a triangle of a body whose collider is one triangle soup takes the face normal
+// where it lies on an edge shared with a neighbour (Bullet's internal-edge correction).
+void smooth_internal_edge(btManifoldPoint& cp, const btCollisionObjectWrapper* triangle,
+                          const btCollisionObjectWrapper* other, int part, int index) {
+    if (!triangle || triangle->getCollisionShape()->getShapeType() != TRIANGLE_SHAPE_PROXYTYPE) return;
+    const btCollisionShape* root = triangle->getCollisionObject()->getCollisionShape();
+    if (!root || root->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) return;
+    btAdjustInternalEdgeContacts(cp, triangle, other, part, index);
+}
+
+bool on_contact_added(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
+                      const btCollisionObjectWrapper* w1, int part1, int index1) {
+    smooth_internal_edge(cp, w1, w0, part1, index1);
+    smooth_internal_edge(cp, w0, w1, part0, index0);
     cp.m_index0 = shape_index_of(w0);
     cp.m_index1 = shape_index_of(w1);
     return true;

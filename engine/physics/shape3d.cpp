@@ -180,7 +180,10 @@ std::shared_ptr<BuiltShape> ConcavePolygonShape3D::build() const {
     }
     if (kept == 0) return nullptr;
     auto built = std::make_shared<BuiltShape>();
-    built->shape = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true, true);
+    auto shape = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true, true);
+    built->edges = std::make_unique<btTriangleInfoMap>();
+    btGenerateInternalEdgeInfo(shape.get(), built->edges.get());
+    built->shape = std::move(shape);
     built->mesh = std::move(mesh);
     built->concave = true;
     built->backface_collision = backface_collision_;

@@ -10,6 +10,11 @@
 #include <string>
 #include <string_view>
 
+namespace velkstra {
+class Control;
+struct InputEvent;
+}  // namespace velkstra
+
 namespace velkstra::game {
 
 class PedalTaps {
@@ -38,7 +43,11 @@ public:
     PedalTaps taps;
     std::int64_t sequence = 0;
 
-    // A gas key (W, Z or Up) pressed or released; echoes are ignored by the caller.
+    // One input event: gas keys (W, Z for French keyboards, Up), touches and the left mouse
+    // button on the gas pad `gas`. Not allowed (a menu open, the countdown, not racing), or the
+    // pad missing or hidden: pending taps are forgotten.
+    void handle(const InputEvent& event, const Control* gas, bool allowed, double now);
+    // A gas key pressed or released (echoes already left out).
     void key(int key_id, bool pressed, double now);
     // A pointer (touch index, or −2 for the mouse) pressed on, released from or dragged off the pad.
     void pointer_pressed(int id, double now);

@@ -10,6 +10,7 @@
 #include "game/vehicles/terrain_balance.hpp"
 #include "game/vehicles/vehicle_asphalt.hpp"
 #include "game/vehicles/vehicle_body.hpp"
+#include "game/vehicles/vehicle_effects.hpp"
 #include "game/vehicles/vehicle_metas.hpp"
 
 namespace velkstra::game {
@@ -103,7 +104,6 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
     bool left_support = false, right_support = false;
     const std::vector<RigidBody3D*> competitors = scene.competitors();
     const int model = vehicle_metas::integer(meta, vehicle_metas::MODEL, 0);
-    const int table_model = std::clamp(model, 0, 13);
     const int track = scene.track_id();
     const CollisionObject3D* ground = scene.ground();
     const CollisionObject3D* trailer = scene.trailer();
@@ -236,6 +236,14 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
     const bool slipstream_on = scene.slipstream_enabled().value_or(false);
     slipstream.step(body, competitors, slipstream_on, road_contact, on_trailer, gas, brake, delta);
 
+    if (animate_wheels) {
+        // The round boost's flames take over from the slipstream streaks while it runs.
+        const bool boosting = round_boost.active();
+        slipstream_fx::update(body, boosting ? 0.0 : slipstream.boost,
+                              boosting ? 0.0 : slipstream.charge / Slipstream::CHARGE_SECONDS);
+        boost_fx::update(body, round_boost.remaining);
+    }
+
     const double mass = body.mass();
     const bool off_deck = !on_trailer && !on_vehicle;
     if (grounded && up.y > MIN_DRIVE_UP) {
@@ -337,7 +345,6 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
     }
 
     if (animate_wheels) animate(body, track, ground_wheels, paved_sum, off_deck, delta);
-    (void)table_model;
 }
 
 void VehicleDrive::animate(VehicleBody& body, int track, int ground_wheels, double paved_sum, bool off_deck,
@@ -378,6 +385,8 @@ void VehicleDrive::reset() {
         body->set_meta(vehicle_metas::DRAFT_ROAD, false);
         body->set_meta(vehicle_metas::SLIPSTREAM_BOOST, 0.0);
         body->set_meta(vehicle_metas::SLIPSTREAM_CHARGE, 0.0);
+        slipstream_fx::update(*body, 0.0, 0.0);
+        boost_fx::update(*body, 0.0);
     }
     slipstream.reset();
     deck_disturbance = 0.0;

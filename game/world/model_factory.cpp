@@ -23,6 +23,17 @@ Basis basis_along(const Vector3& dir) {
     return Basis::from_columns(x, y, z);
 }
 
+// A merged mesh keeps the kind of its members, so merging again never folds a merged box group
+// into a merged cylinder group.
+class MergedMesh : public Mesh {
+public:
+    explicit MergedMesh(std::string kind) : kind_(std::move(kind)) {}
+    std::string kind() const override { return kind_; }
+
+private:
+    std::string kind_;
+};
+
 }  // namespace
 
 MaterialRef ModelFactory::mat(Color color, double metal, double roughness, bool glow) {
@@ -147,7 +158,7 @@ int merge_static_meshes(Node3D* root, bool recursive) {
             const SurfaceArrays* arrays = c.node->mesh->surface_arrays(0);
             if (arrays != nullptr) merged.append(*arrays, to_root * c.node->global_transform());
         }
-        auto mesh = std::make_shared<Mesh>();
+        auto mesh = std::make_shared<MergedMesh>(std::get<1>(key));
         if (mesh->add_surface_from_arrays(PrimitiveType::Triangles, std::move(merged), group.front().material) < 0)
             continue;
         const bool shadow = std::get<2>(key);

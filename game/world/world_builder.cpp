@@ -2,8 +2,11 @@
 
 #include "engine/core/node3d.hpp"
 #include "game/tracks/circuit.hpp"
+#include "game/world/canyon_world.hpp"
 #include "game/world/decor_kit.hpp"
 #include "game/world/docks_scenery.hpp"
+#include "game/world/forest_world.hpp"
+#include "game/world/glacier_world.hpp"
 #include "game/world/model_factory.hpp"
 #include "game/world/scenery.hpp"
 #include "game/world/terrain_world.hpp"
@@ -17,6 +20,15 @@ void build(WorldHost& host) {
         case Circuit::QUARRY:
         case Circuit::MOON_BASE:
             terrain_world::build(host);
+            break;
+        case Circuit::CANYON:
+            canyon_world::build(host);
+            break;
+        case Circuit::FOREST:
+            forest_world::build(host);
+            break;
+        case Circuit::GLACIER:
+            glacier_world::build(host);
             break;
         default:
         case Circuit::DOCKS: {

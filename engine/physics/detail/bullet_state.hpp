@@ -3,6 +3,7 @@
 #pragma once
 
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 
 #include <memory>
 #include <vector>
@@ -37,6 +38,9 @@ inline Transform3D from_bt(const btTransform& t) { return Transform3D(from_bt(t.
 struct BuiltShape {
     std::unique_ptr<btTriangleMesh> mesh;  // triangle soups only; outlives the shape over it
     std::unique_ptr<btCollisionShape> shape;
+    // Triangle soups only: which triangle edges are shared, so contacts on an internal edge take
+    // the face normal (a car sliding over a flat mesh does not hop at every edge).
+    std::unique_ptr<btTriangleInfoMap> edges;
     bool concave = false;
     bool backface_collision = true;
     float volume = 0.0f;  // of the local bounds; shares a body's mass among its shapes

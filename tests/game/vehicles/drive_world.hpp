@@ -47,6 +47,7 @@ public:
     PhysicsWorld* world = nullptr;
     std::optional<bool> slipstream;
     std::function<std::optional<Transform3D>(const RigidBody3D&)> rescue;
+    SurfaceSample surface;  // the same ground everywhere
 
     std::vector<RigidBody3D*> competitors() const override { return cars; }
     const CollisionObject3D* ground() const override { return ground_body; }
@@ -55,6 +56,7 @@ public:
     const CollisionObject3D* trailer() const override { return trailer_body; }
     Vector3 support_velocity(const Vector3&) const override { return trailer_body ? trailer_speed : Vector3{}; }
     std::optional<bool> slipstream_enabled() const override { return slipstream; }
+    SurfaceSample surface_at(const Vector3&) const override { return surface; }
     std::optional<Transform3D> road_rescue_pose(const RigidBody3D& body) const override {
         return rescue ? rescue(body) : std::nullopt;
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/math/mathf.hpp"
+#include "game/vehicles/terrain_balance.hpp"
 #include "game/vehicles/vehicle_catalog.hpp"
 #include "game/vehicles/vehicle_metas.hpp"
 #include "tests/game/vehicles/drive_world.hpp"
@@ -41,6 +42,24 @@ TEST(VehicleDrive, ReachesTheCataloguesTopSpeedAndHoldsIt) {
         EXPECT_GT(forward_speed(*car.body), top * 0.95) << "the engine brings the car to its top speed";
         EXPECT_LT(peak, top * 1.04) << "and no further";
         EXPECT_GT(up_component(*car.body), 0.95);
+    }
+}
+
+TEST(VehicleDrive, HardCorneringKeepsEveryWheelOnAFlatMesh) {
+    // A ground of many triangles: sliding over their shared edges must not make the car hop.
+    for (const int model : {0, 4, 13}) {
+        SCOPED_TRACE(model);
+        DriveWorld w(150.0f, 40);
+        auto& car = w.add_car(model, {0, 0.52f, 0});
+        settle(w);
+        car.input = {true, false, 0.8};
+        int lifted = 0;
+        for (int i = 0; i < 600; ++i) {
+            w.step();
+            lifted += car.drive.wheel_contact_count < 4;
+        }
+        EXPECT_LE(lifted, 6);
+        EXPECT_GT(up_component(*car.body), 0.98);
     }
 }
 
@@ -85,6 +104,41 @@ TEST(VehicleDrive, BrakesThenReversesOnlyAfterStopping) {
     w.step();
     EXPECT_FALSE(car.drive.reverse_engaged);
     EXPECT_EQ(car.drive.reverse_hold, 0.0);
+}
+
+TEST(VehicleDrive, BrakingFollowsTheSurfaceAndTheModelsAffinity) {
+    SurfaceSample snow;
+    snow.loose = 1.0;
+    const struct {
+        const char* name;
+        int model, track;
+        SurfaceSample surface;
+        double decel;  // m/s² of the brakes alone
+    } cases[] = {
+        {"PUCE on the docks", 0, 0, {}, 22.0},
+        {"GECKO on glacier ice", 2, 4, {}, 6.3 * 1.22},
+        {"GECKO on loose snow", 2, 4, snow, 6.3 * 1.36},
+        {"GECKO on the quarry's dirt", 2, 1, {}, 13.0 * 1.37},
+        {"FUSÉE on the quarry's dirt", 3, 1, {}, 13.0 * 0.75},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriveWorld w;
+        w.scene.track = c.track;
+        w.scene.surface = c.surface;
+        auto& car = w.add_car(c.model, {0, 0.52f, 100});
+        settle(w);
+        car.input.gas = true;
+        w.steps_until(600, [&] { return car.drive.speed > 9.0; });
+        car.input = {false, true, 0.0};
+        w.step();
+        const double start = car.drive.speed;
+        w.steps(6);
+        const double decel = (start - car.drive.speed) / (6.0 / 60.0);
+        // Damping and rolling add a little on top of the brakes.
+        EXPECT_GT(decel, c.decel * 0.95);
+        EXPECT_LT(decel, c.decel * 1.12 + 0.8);
+    }
 }
 
 TEST(VehicleDrive, PositiveSteeringTurnsLeftAndStandstillSteeringTurnsNothing) {
@@ -278,4 +332,30 @@ TEST(VehicleDrive, ResetEndsTheBoostForGoodAndClearsTheCarsKeys) {
     EXPECT_FALSE(car.body->has_meta(vehicle_metas::SURFACE_INPUT));
     EXPECT_EQ(vehicle_metas::integer(car.body->meta(), vehicle_metas::SURFACE_RESET, 0), 1);
     EXPECT_EQ(car.body->get_meta(vehicle_metas::DRAFT_ROAD), Record(false));
+}
+
+TEST(VehicleDrive, OnCanyonSandTheDrawnModelSinksAndRisesAgain) {
+    DriveWorld w;
+    w.scene.track = 2;
+    w.scene.surface.loose = 1.0;
+    w.scene.surface.sand = true;
+    auto& car = w.add_car(4, {0, 0.52f, 0});  // BISON sinks 0.14 m
+    auto* visuals = car.body->emplace_child<Node3D>("CartoonVisuals");
+    visuals->set_position({0, 0.1f, 0});
+    settle(w);
+    EXPECT_NEAR(visuals->position().y, 0.1f - 0.14f, 1e-4);
+    EXPECT_NEAR(car.drive.sand_sink, terrain_balance::SAND_SINK[4], 1e-9);
+    const float body_y = car.body->global_position().y;
+    // Back on the paved road it rises at 0.35 m/s.
+    w.scene.surface.loose = 0.0;
+    w.steps(12);
+    EXPECT_NEAR(car.drive.sand_sink, 0.14 - 0.35 * 12 / 60.0, 1e-6);
+    w.steps(30);
+    EXPECT_NEAR(visuals->position().y, 0.1f, 1e-5);
+    EXPECT_NEAR(car.body->global_position().y, body_y, 0.01f) << "the body itself never sinks";
+    // Elsewhere nothing sinks.
+    w.scene.track = 1;
+    w.scene.surface.loose = 1.0;
+    w.steps(30);
+    EXPECT_EQ(car.drive.sand_sink, 0.0);
 }

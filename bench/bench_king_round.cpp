@@ -1,0 +1,44 @@
+// The diagnostic King round headless: six cars, the moving truck, the deck score, without
+// drawing. Reports how many simulated seconds one CPU second runs (the round must run well
+// above real time on one core for a server instance to host several matches).
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <memory>
+
+#include "engine/core/os.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "game/round/king_scene.hpp"
+
+using namespace velkstra;
+
+namespace {
+
+double cpu_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+void BM_DiagnosticKingRound(benchmark::State& state) {
+    double simulated = 0.0, cpu = 0.0;
+    for (auto _ : state) {
+        os::set_user_args({"--diagnostic"});
+        SceneTree tree;
+        auto scene = std::make_unique<game::KingScene>();
+        scene->status_output = [](const std::string&) {};
+        auto* king = static_cast<game::KingScene*>(tree.set_current_scene_now(std::move(scene)));
+        os::set_user_args({});
+        const double start = cpu_seconds();
+        int steps = 0;
+        while (!tree.quit_requested() && steps < 2000) {
+            tree.iteration(SceneTree::PHYSICS_DELTA);
+            ++steps;
+        }
+        cpu += cpu_seconds() - start;
+        simulated += steps * SceneTree::PHYSICS_DELTA;
+        benchmark::DoNotOptimize(king->frames);
+    }
+    state.counters["simulated_s_per_cpu_s"] = cpu > 0.0 ? simulated / cpu : 0.0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_DiagnosticKingRound)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,145 @@
+#include "game/presentation/match_flow.hpp"
+
+#include "engine/ui/button.hpp"
+#include "engine/ui/control.hpp"
+#include "game/touch/player_input.hpp"
+#include "game/touch/steering_joystick.hpp"
+
+namespace velkstra::game {
+
+MatchFlow::MatchFlow(MatchFlowHost& host, Control& screens, Control& game_ui, PlayerInput* input)
+    : host_(host), game_ui_(game_ui), input_(input) {
+    results_ = screens.add(std::make_unique<RoundResults>());
+    garage_ = screens.add(std::make_unique<GarageMenu>());
+    pause_ = screens.add(std::make_unique<PausePanel>());
+    pause_->resume_requested.connect(this, [this] { resume_game(); });
+    pause_->quit_requested.connect(this, [this] { host_.quit_match(); });
+    garage_->resume_requested.connect(this, [this] { resume_game(); });
+    garage_->quit_requested.connect(this, [this] { host_.quit_match(); });
+    results_->next_requested.connect(this, [this] { next_round(); });
+    results_->menu_requested.connect(this, [this] { host_.quit_match(); });
+}
+
+void MatchFlow::release_input() {
+    if (!input_) return;
+    input_->release_all();
+    input_->release_pads();
+}
+
+void MatchFlow::freeze_for_phase() {
+    const bool frozen = host_.countdown() > 0.0 || host_.phase() == "finished" || host_.phase() != "racing";
+    host_.freeze_participants(frozen);
+}
+
+void MatchFlow::pause_game() {
+    host_.clear_boost_taps();
+    if (!host_.session_started() || host_.phase() == "finished") return;
+    if (host_.session_active()) {
+        host_.session_show_controls();
+        return;
+    }
+    show_pause_overlay(true);
+}
+
+void MatchFlow::show_pause_overlay(bool value, bool may_resume, const std::string& message) {
+    if (value) {
+        host_.recorder_pause_changed(true);
+        host_.set_menu_open(true);
+        if (!host_.weekly_attempt()) host_.freeze_participants(true);
+        garage_->close();
+        results_->hide();
+        game_ui_.show();
+        release_input();
+        pause_->open(may_resume, message);
+        return;
+    }
+    pause_->close();
+    host_.recorder_pause_changed(false);
+    host_.set_menu_open(false);
+    if (host_.session_started() && host_.phase() != "finished") game_ui_.show();
+    freeze_for_phase();
+}
+
+void MatchFlow::resume_game() {
+    host_.clear_boost_taps();
+    if (input_)
+        if (SteeringJoystick* j = input_->joystick()) j->sync_controls();
+    if (!host_.session_started()) return;
+    if (host_.session_active()) {
+        host_.session_resume();
+        return;
+    }
+    pause_->close();
+    host_.recorder_pause_changed(false);
+    host_.set_menu_open(false);
+    garage_->close();
+    game_ui_.show();
+    release_input();
+    freeze_for_phase();
+    if (host_.phase() == "finished") {
+        game_ui_.hide();
+        results_->display(host_.result_summary());
+    }
+}
+
+void MatchFlow::open_garage() {
+    host_.recorder_leave_match();
+    pause_->close();
+    if (host_.session_active()) {
+        host_.session_show_controls();
+        return;
+    }
+    cancel_result_transition();
+    host_.set_menu_open(true);
+    host_.freeze_participants(true);
+    release_input();
+    game_ui_.hide();
+    results_->hide();
+    if (host_.match_complete()) host_.set_session_started(false);
+    garage_->open(host_.driver_profile(), host_.session_started());
+}
+
+void MatchFlow::present_menu() {
+    host_.restore_profile_after_match();
+    cancel_result_transition();
+    results_->hide();
+    game_ui_.hide();
+    garage_->open(host_.driver_profile(), false);
+}
+
+void MatchFlow::present_result() {
+    host_.refresh_scores();
+    results_->display(host_.result_summary());
+    if (host_.weekly_attempt()) {
+        pause_->close();
+        host_.set_menu_open(false);
+    }
+    results_->show_progression(host_.record_progression());
+    // Without the round-end announcement the results come in at once, over a hidden HUD.
+    game_ui_.hide();
+}
+
+void MatchFlow::next_round() { host_.next_round(); }
+
+void MatchFlow::prepare_start() {
+    cancel_result_transition();
+    if (input_)
+        if (SteeringJoystick* j = input_->joystick()) j->load_preferences();
+    pause_->close();
+    if (results_->next_button) results_->next_button->set_disabled(false);
+}
+
+void MatchFlow::show_race() {
+    cancel_result_transition();
+    host_.refresh_pilot_identity();
+    results_->hide();
+    garage_->close();
+    game_ui_.show();
+}
+
+void MatchFlow::show_credited_xp(const Record& report) {
+    if (!report.is_object() || report.empty()) return;
+    results_->show_progression(Record{{"error", "ok"}, {"xp", report}});
+}
+
+}  // namespace velkstra::game

@@ -1,0 +1,100 @@
+// The main scene: the scene the program starts in and in which King rounds are played. It
+// extends the round engine with everything the engine leaves to its hooks: sky and light, the
+// world of the selected track (the docks built here), the trailer and the tractor, the cars'
+// looks, the camera, the diagnostic run's status line, progression recording and the pilot
+// roster of the round.
+//
+// Set-up happens once, when the scene enters the tree (ready): set `dedicated_server` before
+// that. With "--diagnostic" a six-car King match starts at once on the docks with the player's
+// car driven by a bot; nothing is read from or written to the per-user data directory, and at
+// the end of the 1080th racing step one compact JSON line
+//   {"car_position":[x,y,z],"hold":h,"on_deck":b,"scene_runs":true,"speed":s}
+// goes to the status output and the program quits (unless a screenshot is still pending).
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/math/color.hpp"
+#include "game/round/race_simulation.hpp"
+
+namespace velkstra {
+class Camera3D;
+class DirectionalLight3D;
+class MeshInstance3D;
+class WorldEnvironment;
+}  // namespace velkstra
+
+namespace velkstra::game {
+
+class KingScene : public RaceSimulation {
+public:
+    static constexpr std::uint64_t DIAGNOSTIC_FRAME = 1080;
+    static constexpr double CAPTURE_SECONDS = 4.8;
+    static constexpr const char* TITLE_FONT = "assets/fonts/BarlowCondensed-ExtraBold.ttf";
+    static constexpr const char* TEXT_FONT = "assets/fonts/Inter.ttf";
+
+    KingScene();
+    ~KingScene() override;
+
+    WorldEnvironment* world_environment = nullptr;
+    DirectionalLight3D* sunlight = nullptr;
+    Camera3D* camera = nullptr;
+    std::string progression_profile_id;
+    Record pilot_roster = Record::array();
+    Record last_progression_report = Record::object();
+    Record public_previous_profile = Record::object();
+    Record weekly_previous_profile = Record::object();
+    std::string title_font = TITLE_FONT;
+    std::string text_font = TEXT_FONT;
+    // Where the diagnostic status line goes; standard output unless a test listens.
+    std::function<void(const std::string&)> status_output;
+
+    // The diagnostic status line for the current state of slot 0.
+    std::string diagnostic_line(bool on_deck) const;
+    // Takes a pending screenshot path once racing has passed CAPTURE_SECONDS; empty otherwise.
+    std::string take_due_capture();
+
+    void build_side_curb(int side);
+    void build_docks_embankments();
+    void configure_track_lighting();
+    void record_progression();
+    void refresh_pilot_identity();
+    // Without the garage menu the scene starts a solo match from the pilot's profile.
+    void open_garage();
+    // The driver profile of the diagnostic run.
+    static Record diagnostic_profile();
+
+    // The box the world builders use: a mesh of `size` centred at `pos` under `parent` (the arena
+    // when the parent is the scene), with a matching collision shape when asked.
+    MeshInstance3D* box(Node3D* parent, const Vector3& size, const Vector3& pos, const Color& color,
+                        bool collision = false);
+
+protected:
+    void ready() override;
+
+    std::unique_ptr<RigidBody3D> create_vehicle_body(int model_id) override;
+    Record decorate_vehicle(RigidBody3D& body, const std::string& color, int model_id, int driver_id,
+                            int racing_number) override;
+    void apply_cosmetics(RigidBody3D& body, const std::string& livery, const std::string& sticker,
+                         const std::string& marking = "") override;
+    void build_world() override;
+    void build_trailer() override;
+    void animate_tractor(double delta, const standin::TruckCommand& command, double route_yaw) override;
+    void show_race() override;
+    bool held(const std::string& pad) const override;
+    double read_steering() const override;
+    void present_driving(bool on_deck) override;
+    void present_result() override;
+    void record_abandon() override;
+
+private:
+    void build_docks();
+    void build_plain_world();
+    void build_course_arrows();
+    void load_profile();
+    double cab_pitch_ = 0.0;
+    double cab_roll_ = 0.0;
+};
+
+}  // namespace velkstra::game

@@ -1,0 +1,436 @@
+#include "game/round/race_simulation.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include "engine/core/log.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "engine/physics/animatable_body3d.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "engine/physics/rigid_body3d.hpp"
+#include "game/round/deck_tests.hpp"
+#include "game/round/driver_profile.hpp"
+#include "game/vehicles/car_number.hpp"
+#include "game/vehicles/car_paint.hpp"
+#include "game/vehicles/driving_sensitivity.hpp"
+#include "game/vehicles/vehicle_catalog.hpp"
+#include "game/vehicles/vehicle_metas.hpp"
+
+namespace velkstra::game {
+
+RaceSimulation::RaceSimulation(std::string name) : Node3D(std::move(name)) {
+    active_profile = driver_profile::defaults();
+    grid_rng_.randomize();
+    set_physics_process(true);
+}
+
+RaceSimulation::~RaceSimulation() = default;
+
+void RaceSimulation::physics_process(double delta) {
+    flush_retired();
+    step_round(delta);
+}
+
+// --- lifetimes ---
+
+void RaceSimulation::retire(Node* node) {
+    if (!node) return;
+    Node* parent = node->parent();
+    if (!parent) return;
+    std::unique_ptr<Node> owned = parent->remove_child(node);
+    if (!owned) return;
+    retired_nodes_.push_back(std::move(owned));
+    if (!flush_queued_ && tree()) {
+        flush_queued_ = true;
+        tree()->call_deferred(this, [this] { flush_retired(); });
+    }
+}
+
+void RaceSimulation::retire_driver(std::unique_ptr<standin::KingBotDriver> driver) {
+    if (!driver) return;
+    retired_drivers_.push_back(std::move(driver));
+    if (!flush_queued_ && tree()) {
+        flush_queued_ = true;
+        tree()->call_deferred(this, [this] { flush_retired(); });
+    }
+}
+
+void RaceSimulation::flush_retired() {
+    // Never inside a physics step: the world may still hold a retired body's engine object.
+    if (tree() && tree()->is_physics_stepping()) return;
+    flush_queued_ = false;
+    retired_nodes_.clear();
+    retired_drivers_.clear();
+}
+
+// --- profile ---
+
+bool RaceSimulation::weekly_challenge_active() const { return local_challenge.is_object() && !local_challenge.empty(); }
+
+void RaceSimulation::configure_profile(const Record& profile) {
+    active_profile = driver_profile::clean(profile, competition_preset());
+    selected_vehicle = active_profile["vehicle"].get<int>();
+    const int track = active_profile["track"].get<int>();
+    route = Circuit::create(track, !uses_legacy_global_physics(), !uses_legacy_global_physics(), !uses_global_network());
+    if (!route) {
+        // Only the canyon can be missing (its sample file); the docks always build.
+        log::warning("track " + std::to_string(track) + " unavailable, playing the docks");
+        active_profile["track"] = 0;
+        route = Circuit::create(0);
+    }
+    route->quarry_scenery_update = !uses_global_network();
+    opponent_count = active_profile["participants"].get<int>() - 1;
+    difficulty = active_profile["difficulty"].get<int>();
+    moving = true;
+    aggressive = true;
+    sensitivity = driving_sensitivity::for_level(active_profile["feel"].get<int>());
+}
+
+// --- cars ---
+
+std::unique_ptr<RigidBody3D> RaceSimulation::create_vehicle_body(int model_id) { return standin::make_car_body(model_id); }
+
+Record RaceSimulation::decorate_vehicle(RigidBody3D&, const std::string&, int, int, int) {
+    return Record{{"wheels", Record::array()}, {"fronts", Record::array()}};
+}
+
+RigidBody3D* RaceSimulation::make_vehicle(const std::string& node_name, const std::string& paint, int model_id,
+                                          int driver_id, int racing_number) {
+    std::unique_ptr<RigidBody3D> made = create_vehicle_body(model_id);
+    made->set_name(node_name);
+    const auto mass = vehicle_catalog::configure(*made, model_id);
+    made->set_mass(static_cast<float>(mass.mass));
+    made->set_center_of_mass(mass.center_of_mass);
+    made->set_contact_monitor(true);
+    made->set_max_contacts_reported(12);
+    made->set_linear_damp(0.08f);
+    made->set_angular_damp(1.6f);
+    made->set_continuous_collision_detection(false);
+    made->set_physics_material_override(PhysicsMaterial::make(0.08f, 0.0f));
+    RigidBody3D* body = add(std::move(made));
+    const std::string colour = std::string(car_paint::COLORS[car_paint::index_of(Record(paint))]);
+    const Record parts = decorate_vehicle(*body, colour, model_id, driver_id, racing_number);
+    recoveries[body->instance_id()] = RecoveryState{};
+    deck_holds[body->instance_id()] = DeckHold{};
+    vehicle_parts[body->instance_id()] = parts;
+    return body;
+}
+
+void RaceSimulation::build_car() {
+    car = make_vehicle("PlayerCar", active_profile["paint"].get<std::string>(), selected_vehicle, 1,
+                       active_profile["number"].get<int>());
+    apply_cosmetics(*car, active_profile["livery"].get<std::string>(), active_profile["sticker"].get<std::string>(),
+                    active_profile["marking"].get<std::string>());
+    player_drive.animate_wheels = !dedicated_server;
+}
+
+void RaceSimulation::build_opponents() {
+    const std::string seed_text = progression_match_id;
+    bot_pilots = standin::bot_roster(seed_text, BOT_COUNT, active_profile["name"].get<std::string>(),
+                                     vehicle_catalog::online_models());
+    const Record preset = competition_preset();
+    const std::uint64_t seed = competition_seed();
+    const Record levels = active_profile.value("bot_levels", Record::array());
+    for (int i = 0; i < BOT_COUNT; ++i) {
+        auto bot = std::make_unique<standin::KingBotDriver>();
+        if (static_cast<int>(levels.size()) > i + 1) bot->difficulty_override = levels[i + 1].get<int>();
+        if (seed > 0) bot->set_competition_seed(seed + static_cast<std::uint64_t>(i) * SEED_PRIME);
+        bot->bot_index = i;
+        Record pilot = bot_pilots[i];
+        int vehicle = driver_profile::whole(pilot.value("vehicle", Record(0)), 0);
+        if (weekly_challenge_active() && preset.contains("bot_vehicles") && preset["bot_vehicles"].is_array() &&
+            static_cast<int>(preset["bot_vehicles"].size()) > i)
+            vehicle = driver_profile::whole(preset["bot_vehicles"][i], vehicle);
+        // Whatever chose it, TITAN never takes part in a King round.
+        vehicle = vehicle_catalog::clean_for_king(vehicle);
+        const int number = car_number::clean(pilot.value("number", Record(i + 2)), i + 2);
+        const std::string paint = car_paint::clean(pilot.value("paint", Record("orange")));
+        RigidBody3D* body = make_vehicle("CPU" + std::to_string(i + 1), paint, vehicle, i + 2, number);
+        pilot["vehicle"] = vehicle;
+        body->set_meta(vehicle_metas::PILOT_VISUAL, pilot);
+        apply_cosmetics(*body, pilot.value("livery", std::string("plain")), pilot.value("sticker", std::string("none")),
+                        pilot.value("marking", std::string()));
+        bot->body = body;
+        bot->drive = &bot->own_drive;
+        bot->own_drive.animate_wheels = !dedicated_server;
+        opponents.push_back(std::move(bot));
+    }
+}
+
+std::vector<std::string> RaceSimulation::driver_names() const {
+    std::vector<std::string> names;
+    names.push_back(active_profile.value("name", std::string(driver_profile::DEFAULT_NAME)));
+    const auto bots = standin::bot_names(progression_match_id, opponent_count, names.front());
+    names.insert(names.end(), bots.begin(), bots.end());
+    return names;
+}
+
+// --- match lifecycle ---
+
+void RaceSimulation::clear_input_state() {
+    player_drive.steering = 0.0;
+}
+
+bool RaceSimulation::start_game(const Record& profile, bool skip_countdown, bool persist) {
+    const Record* vehicle = profile.is_object() && profile.contains("vehicle") ? &profile["vehicle"] : nullptr;
+    if (vehicle && driver_profile::whole(*vehicle, 0) == vehicle_catalog::TITAN) return false;
+    prepare_start();
+    // Every match gets its own id: round records are keyed by it, and a reused id would turn
+    // the new match's rounds into duplicates of the old one's.
+    progression_match_id = random::secure_hex(12);
+    configure_profile(profile);
+    if (persist) save_profile();
+
+    if (!arena) {
+        auto node = std::make_unique<Node3D>("Circuit");
+        arena = add(std::move(node));
+    }
+    while (arena->child_count() > 0) retire(arena->child(arena->child_count() - 1));
+    solid_objects.clear();
+    ground_body = nullptr;
+    build_world();
+    if (!trailer_body) build_trailer();
+
+    if (car) retire(car);
+    car = nullptr;
+    for (auto& bot : opponents) {
+        if (bot->body) retire(bot->body);
+        retire_driver(std::move(bot));
+    }
+    opponents.clear();
+    retire_driver(std::move(diagnostic_driver));
+    retire_driver(std::move(primary_driver));
+    vehicle_parts.clear();
+    recoveries.clear();
+    deck_holds.clear();
+    road_positions.clear();
+
+    build_car();
+    build_opponents();
+    configure_effects();
+    if (diagnostic) {
+        diagnostic_driver = std::make_unique<standin::KingBotDriver>();
+        diagnostic_driver->body = car;
+        diagnostic_driver->drive = &player_drive;
+        diagnostic_driver->bot_index = -1;
+    }
+    if (dedicated_server) {
+        primary_driver = std::make_unique<standin::KingBotDriver>();
+        primary_driver->body = car;
+        primary_driver->drive = &player_drive;
+        primary_driver->bot_index = -1;
+    }
+
+    const int target = active_profile["format"].get<int>() == 0 ? 1 : active_profile["wins"].get<int>();
+    match_info.start(target, opponent_count + 1);
+    match_info.phase = skip_countdown ? "racing" : "countdown";
+    menu_is_open = false;
+    session_started = true;
+    show_race();
+    clear_input_state();
+    reset_round();
+    countdown_left = skip_countdown ? 0.0 : COUNTDOWN_SECONDS;
+    countdown_lead_remaining = skip_countdown ? 0.0 : TRUCK_LEAD_SECONDS;
+    freeze_participants(!skip_countdown);
+    racing_time = 0.0;
+    frames = 0;
+    refresh_scores();
+    clear_race_notices();
+    update_camera(1.0);
+    match_started.emit();
+    return true;
+}
+
+void RaceSimulation::reset_round() {
+    season_binding = standin::season_capture();
+    player_drive.round_boost.new_round();
+    for (auto& bot : opponents) bot->own_drive.round_boost.new_round();
+    path_distance = 0.0;
+    forest_branch = route && route->forest_route && match_info.round_number % 2 == 1;
+    selene_branch = route && route->selene_route && match_info.round_number % 2 == 0;
+    racing_time = 0.0;
+    suspension.reset();
+    round_score.reset(opponent_count + 1, active_profile.value("duration", 60));
+    assign_grid();
+    motion_initialized = false;
+    trailer_follow_rate = 0.0;
+    for (auto& [id, hold] : deck_holds) hold.reset();
+    const std::uint64_t seed = competition_seed();
+    if (seed > 0) director.rng.set_seed(seed);
+    director.reset();
+    double start = (track_id() == Circuit::QUARRY || track_id() == Circuit::FOREST) ? 11.5 : 13.0;
+    start += difficulty == 0 ? -1.0 : (difficulty == 2 ? 0.6 : 0.0);
+    director.speed = moving ? start : 0.0;
+    update_trailer(0.0);
+    if (car) reset_car(true);
+    for (auto& bot : opponents) {
+        if (!bot->body) continue;
+        const bool taking_part = bot->bot_index < opponent_count;
+        bot->body->set_visible(taking_part);
+        bot->body->set_freeze_enabled(!taking_part);
+        bot->body->set_collision_layer(taking_part ? 1u : 0u);
+        bot->body->set_collision_mask(taking_part ? 1u : 0u);
+        reset_opponent(*bot, true);
+        if (!taking_part) bot->body->set_global_position(Vector3(0, -30, 0));
+    }
+    round_reset.emit();
+}
+
+void RaceSimulation::freeze_participants(bool frozen) {
+    if (is_room_guest()) frozen = true;
+    if (car) car->set_freeze_enabled(frozen);
+    for (auto& bot : opponents)
+        if (bot->body) bot->body->set_freeze_enabled(frozen || bot->bot_index >= opponent_count);
+}
+
+void RaceSimulation::finish_round() {
+    if (!match_info.close_round(round_score)) return;
+    freeze_participants(true);
+    clear_input_state();
+    player_drive.reset();
+    for (auto& bot : opponents) bot->own_drive.reset();
+    round_finished.emit();
+    present_result();
+}
+
+void RaceSimulation::next_round() {
+    if (match_info.phase != "finished") return;
+    if (match_info.is_complete()) {
+        progression_match_id = random::secure_hex(12);
+        match_info.start(match_info.target_wins, opponent_count + 1);
+    } else if (!match_info.advance()) {
+        return;
+    }
+    menu_is_open = false;
+    show_race();
+    reset_round();
+    countdown_left = COUNTDOWN_SECONDS;
+    countdown_lead_remaining = TRUCK_LEAD_SECONDS;
+    freeze_participants(true);
+    clear_input_state();
+    refresh_scores();
+    update_camera(1.0);
+}
+
+void RaceSimulation::quit_match() {
+    record_abandon();
+    freeze_participants(true);
+    menu_is_open = true;
+    session_started = false;
+    countdown_left = 0.0;
+    clear_input_state();
+    player_drive.reset();
+    match_info = MatchState();
+    round_score.reset(opponent_count + 1, active_profile.value("duration", 60));
+    for (auto& [id, hold] : deck_holds) hold.reset();
+    hold_time = 0.0;
+    match_abandoned.emit();
+    present_menu();
+}
+
+// --- worlds the base cannot build ---
+
+void RaceSimulation::build_world() { assert(false && "World collision builder required"); }
+void RaceSimulation::build_trailer() { assert(false && "Trailer collision builder required"); }
+
+// --- scene facts ---
+
+std::vector<RigidBody3D*> RaceSimulation::competitors() const {
+    std::vector<RigidBody3D*> out;
+    if (car) out.push_back(car);
+    for (const auto& bot : opponents)
+        if (bot->bot_index < opponent_count && bot->body) out.push_back(bot->body);
+    return out;
+}
+
+standin::KingBotDriver* RaceSimulation::bot_of(const RigidBody3D* body) const {
+    for (const auto& bot : opponents)
+        if (bot->body == body) return bot.get();
+    return nullptr;
+}
+
+int RaceSimulation::slot_of(const RigidBody3D* body) const {
+    const auto list = competitors();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i] == body) return static_cast<int>(i);
+    return -1;
+}
+
+const CollisionObject3D* RaceSimulation::ground() const { return ground_body; }
+const CollisionObject3D* RaceSimulation::trailer() const { return trailer_body; }
+const CollisionObject3D* RaceSimulation::truck() const { return truck_body; }
+
+PhysicsWorld* RaceSimulation::physics() const { return tree() ? &tree()->service<PhysicsWorld>() : nullptr; }
+
+Vector3 RaceSimulation::support_velocity(const Vector3& point) const {
+    const Vector3 origin = trailer_body ? trailer_body->global_position() : Vector3();
+    return trailer_linear_velocity + trailer_spin.cross(point - origin);
+}
+
+Transform3D RaceSimulation::trailer_transform() const {
+    return trailer_body ? trailer_body->global_transform().orthonormalized() : Transform3D();
+}
+
+std::optional<DeckRayHit> RaceSimulation::cast_ray(const Vector3& from, const Vector3& direction, double reach,
+                                                   std::uint64_t exclude) const {
+    PhysicsWorld* world = physics();
+    if (!world) return std::nullopt;
+    std::vector<ObjectId> skip;
+    if (exclude) skip.push_back(ObjectId{exclude});
+    const RayResult hit = world->intersect_ray(from, from + direction * static_cast<float>(reach), ALL_LAYERS, skip);
+    if (!hit) return std::nullopt;
+    DeckRayHit out;
+    out.trailer = hit.collider.get() && hit.collider.get() == trailer_body;
+    out.position = hit.position;
+    out.normal = hit.normal;
+    return out;
+}
+
+DeckCar RaceSimulation::deck_car(const RigidBody3D& body) const {
+    DeckCar c;
+    c.body_id = body.instance_id().value;
+    c.pose = body.global_transform().orthonormalized();
+    c.velocity = body.linear_velocity();
+    c.meta = &body.meta();
+    for (CollisionObject3D* other : body.colliding_bodies())
+        if (other == trailer_body) c.touching_trailer = true;
+    return c;
+}
+
+bool RaceSimulation::car_is_on_deck() const {
+    if (!car || !trailer_body) return false;
+    return deck_tests::vehicle_on_deck(*this, deck_car(*car));
+}
+
+std::vector<CompetitorFacts> RaceSimulation::competitor_facts() const {
+    std::vector<CompetitorFacts> out;
+    const auto list = competitors();
+    for (RigidBody3D* body : list) {
+        CompetitorFacts f;
+        f.car = deck_car(*body);
+        auto it = const_cast<RaceSimulation*>(this)->deck_holds.find(body->instance_id());
+        f.tracker = it == deck_holds.end() ? nullptr : &it->second;
+        const standin::CarDrive* drive = body == car ? &player_drive : nullptr;
+        if (!drive)
+            if (auto* bot = bot_of(body)) drive = bot->drive;
+        if (drive) {
+            f.road_contact = drive->road_contact;
+            f.on_trailer = drive->on_trailer;
+        }
+        f.mass = body->mass();
+        for (const BodyContact& contact : body->contacts()) {
+            ContactSample sample;
+            sample.impulse = contact.impulse;
+            const auto* other = dynamic_cast<const RigidBody3D*>(contact.other.get());
+            if (other)
+                for (std::size_t s = 0; s < list.size(); ++s)
+                    if (list[s] == other) sample.other_slot = static_cast<int>(s);
+            f.contacts.push_back(sample);
+        }
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+}  // namespace velkstra::game

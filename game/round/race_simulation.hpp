@@ -1,0 +1,260 @@
+// The round engine of a King match: the scene that owns the participants (slot 0's car and five
+// prebuilt bot cars), the cleaned driver profile, the match state, the round score, the truck
+// with its director and the trailer with its suspension, and one deck-hold tracker, recovery
+// count and remembered road station per car. It runs a match from start to result or
+// abandonment; the fixed-rate step (round_loop.cpp), the grid and road rescue (grid_rescue.cpp)
+// belong to it too.
+//
+// It is also the game scene the car code reads (GameScene) and the deck scene the deck tests run
+// on (DeckScene). A deriving scene fills the hooks: world and trailer building, car bodies and
+// looks, presentation. The base alone has no world, no trailer and no screen.
+//
+// Slots: slot 0 is `car`; slot i the body of `opponents[i - 1]`; only the first `opponent_count`
+// bots take part. competitors() is the only source of that order.
+//
+// Lifetimes: bodies, bot drivers and world nodes that a new match replaces are detached at once
+// and destroyed only after the current frame, so no call that still uses one (a bot's step, a
+// physics step, a signal) ever sees it freed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/node3d.hpp"
+#include "engine/core/random.hpp"
+#include "engine/core/record.hpp"
+#include "engine/core/signal.hpp"
+#include "game/round/deck_hold.hpp"
+#include "game/round/deck_scene.hpp"
+#include "game/round/match_state.hpp"
+#include "game/round/round_score.hpp"
+#include "game/round/service_standins.hpp"
+#include "game/round/trailer_suspension.hpp"
+#include "game/scene/game_scene.hpp"
+#include "game/tracks/circuit.hpp"
+
+namespace velkstra {
+class AnimatableBody3D;
+class StaticBody3D;
+}  // namespace velkstra
+
+namespace velkstra::game {
+
+class RaceSimulation : public Node3D, public GameScene, public DeckScene {
+public:
+    static constexpr double DECK_WIDTH = deck_geometry::DECK_WIDTH;
+    static constexpr double DECK_LENGTH = deck_geometry::DECK_LENGTH;
+    static constexpr double DECK_TOP = deck_geometry::DECK_TOP;
+    static constexpr double RAMP_WIDTH = deck_geometry::RAMP_WIDTH;
+    static constexpr double RAMP_LENGTH = deck_geometry::RAMP_LENGTH;
+    static constexpr double RAIL_HEIGHT = deck_geometry::RAIL_HEIGHT;
+    static constexpr double HOLD_SECONDS = RoundScore::HOLD_SECONDS;
+    static constexpr double START_DISTANCE = 22.0;
+    static constexpr double COUNTDOWN_SECONDS = 5.0;
+    static constexpr double TRUCK_LEAD_SECONDS = 3.0;
+    static constexpr double COUNT_EPSILON = 1e-9;
+    static constexpr int BOT_COUNT = 5;
+    static constexpr std::uint32_t SEED_PRIME = 7919;
+    // The latest input of the first seat counts for this many steps (server instance).
+    static constexpr std::uint64_t STALE_INPUT_STEPS = 30;
+
+    explicit RaceSimulation(std::string name = "RaceSimulation");
+    ~RaceSimulation() override;
+
+    // --- participants ---
+    RigidBody3D* car = nullptr;
+    standin::CarDrive player_drive;
+    std::vector<std::unique_ptr<standin::KingBotDriver>> opponents;
+    int opponent_count = 5;
+    int selected_vehicle = 0;
+    std::unordered_map<ObjectId, Record> vehicle_parts;
+    Record bot_pilots = Record::array();
+    double sensitivity = 0.9;
+    double hold_time = 0.0;
+    std::unordered_map<ObjectId, DeckHold> deck_holds;
+    struct RecoveryState {
+        double idle_time = 0.0;
+        double outside_time = 0.0;
+        int count = 0;
+    };
+    std::unordered_map<ObjectId, RecoveryState> recoveries;
+    std::unordered_map<ObjectId, double> road_positions;
+    std::unique_ptr<standin::KingBotDriver> diagnostic_driver;
+    std::unique_ptr<standin::KingBotDriver> primary_driver;  // server instance, seat 0 without input
+
+    // --- profile and match ---
+    Record active_profile;
+    int difficulty = 1;
+    MatchState match_info;
+    RoundScore round_score;
+    double countdown_left = 0.0;
+    double countdown_lead_remaining = 0.0;
+    double racing_time = 0.0;   // `elapsed`
+    std::uint64_t frames = 0;
+    std::vector<int> grid_order;
+    bool menu_is_open = true;   // `menu_open`
+    bool session_started = false;
+    std::string progression_match_id;
+    Record local_challenge = Record::object();
+    std::unique_ptr<Circuit> route;  // `circuit`
+    standin::TruckDirector director;
+    TrailerSuspension suspension;
+    AnimatableBody3D* truck_body = nullptr;
+    AnimatableBody3D* trailer_body = nullptr;
+    std::vector<Node3D*> trailer_wheels;
+    double path_distance = 0.0;
+    bool forest_branch = false;
+    bool selene_branch = false;
+    double tractor_heading = 0.0;
+    double trailer_heading = 0.0;
+    Vector3 trailer_linear_velocity;
+    Vector3 trailer_spin;  // `trailer_angular_velocity`
+    double trailer_turn_rate = 0.0;  // `trailer_yaw_rate`
+    double trailer_follow_rate = 0.0;
+    bool motion_initialized = false;
+    Vector3 previous_trailer_origin;
+    bool moving = true;
+    bool aggressive = true;
+    Node3D* arena = nullptr;
+    StaticBody3D* ground_body = nullptr;
+    std::vector<StaticBody3D*> solid_objects;
+    bool dedicated_server = false;
+    bool diagnostic = false;
+    std::string screen_capture;
+    Record season_binding = Record::object();
+    double camera_heading = 0.0;
+
+    // The first seat's latest input on a server instance.
+    struct SeatInput {
+        bool gas = false;
+        bool brake = false;
+        double steering = 0.0;
+        std::uint64_t frame = 0;
+    };
+    std::optional<SeatInput> primary_input;
+
+    // --- operations ---
+    // Starts a new match; a profile whose vehicle is TITAN (10) is refused: nothing changes.
+    bool start_game(const Record& profile, bool skip_countdown = false, bool persist = true);
+    void configure_profile(const Record& profile);
+    void reset_round();
+    void finish_round();
+    void next_round();
+    void quit_match();
+    void freeze_participants(bool frozen);
+    std::vector<std::string> driver_names() const;
+    RigidBody3D* make_vehicle(const std::string& node_name, const std::string& paint, int model_id = 0,
+                              int driver_id = 1, int racing_number = 0);
+    void build_car();
+    void build_opponents();
+    bool uses_global_network() const { return false; }
+    bool uses_legacy_global_physics() const { return false; }
+    // A room guest mirrors the host and never steps (no room session here yet).
+    bool is_room_guest() const { return false; }
+    bool in_network_match() const { return false; }
+    bool weekly_challenge_active() const;
+
+    // --- round loop and trailer (round_loop.cpp) ---
+    void step_round(double delta);
+    void update_trailer(double delta);
+    Transform3D truck_pose(double distance, double lane = 0.0) const;
+
+    // --- grid, road queries and rescue (grid_rescue.cpp) ---
+    void assign_grid();
+    Transform3D grid_pose(int k, double distance) const;
+    void reset_car(bool on_grid = true);
+    void reset_opponent(standin::KingBotDriver& bot, bool on_grid = true);
+    Record competition_preset() const;
+    std::uint64_t competition_seed() const;
+    bool outside_world(const Vector3& point) const;
+    void remember_road_position(const RigidBody3D& body, const standin::CarDrive& drive);
+    bool repair_road_penetration(RigidBody3D& body);
+
+    // --- deck facts ---
+    standin::KingBotDriver* bot_of(const RigidBody3D* body) const;
+    int slot_of(const RigidBody3D* body) const;
+    DeckCar deck_car(const RigidBody3D& body) const;
+    bool car_is_on_deck() const;
+
+    // --- GameScene ---
+    std::vector<RigidBody3D*> competitors() const override;
+    const CollisionObject3D* ground() const override;
+    int track_id() const override { return route ? route->track_id : 0; }
+    PhysicsWorld* physics() const override;
+    const Circuit* circuit() const override { return route.get(); }
+    double surface_grip_at(const Vector3& point) const override;
+    const CollisionObject3D* trailer() const override;
+    const CollisionObject3D* truck() const override;
+    Vector3 support_velocity(const Vector3& point) const override;
+    Vector3 trailer_velocity() const override { return trailer_linear_velocity; }
+    Vector3 trailer_angular_velocity() const override { return trailer_spin; }
+    double trailer_yaw_rate() const override { return trailer_turn_rate; }
+    deck_geometry::DeckDimensions deck() const override { return {}; }
+    const DeckScene* deck_scene() const override { return this; }
+    std::optional<bool> slipstream_enabled() const override { return match_info.phase == "racing"; }
+    double countdown() const override { return countdown_left; }
+    bool menu_open() const override { return menu_is_open; }
+    double elapsed() const override { return racing_time; }
+    std::optional<Transform3D> road_rescue_pose(const RigidBody3D& body) const override;
+
+    // --- DeckScene ---
+    Transform3D trailer_transform() const override;
+    std::optional<DeckRayHit> cast_ray(const Vector3& from, const Vector3& direction, double reach,
+                                       std::uint64_t exclude) const override;
+
+    // Round events for presentation and tests; the simulation never waits on them.
+    Signal<> match_started;
+    Signal<> round_reset;
+    Signal<> round_finished;
+    Signal<> match_abandoned;
+
+protected:
+    void physics_process(double delta) override;
+
+    // --- hooks (base: nothing) ---
+    virtual std::unique_ptr<RigidBody3D> create_vehicle_body(int model_id);
+    virtual Record decorate_vehicle(RigidBody3D& body, const std::string& color, int model_id, int driver_id,
+                                    int racing_number);
+    virtual void apply_cosmetics(RigidBody3D& body, const std::string& livery, const std::string& sticker,
+                                 const std::string& marking = "") {}
+    virtual void prepare_start() {}
+    virtual void save_profile() {}
+    virtual void build_world();
+    virtual void build_trailer();
+    virtual void configure_effects() {}
+    virtual void show_race() {}
+    virtual void clear_race_notices() {}
+    virtual void update_camera(double seconds) {}
+    virtual void refresh_scores() {}
+    virtual void present_countdown() {}
+    virtual void clear_countdown_display() {}
+    virtual void animate_tractor(double delta, const standin::TruckCommand& command, double route_yaw) {}
+    virtual bool held(const std::string& pad) const { return false; }
+    virtual double read_steering() const { return 0.0; }
+    virtual void present_driving(bool on_deck) {}
+    virtual void present_result() {}
+    virtual void record_abandon() {}
+    virtual void present_menu() {}
+
+    // Detaches a node now and destroys it after the current frame.
+    void retire(Node* node);
+    void retire_driver(std::unique_ptr<standin::KingBotDriver> driver);
+
+private:
+    void clear_input_state();
+    std::vector<CompetitorFacts> competitor_facts() const;
+    void drive_primary(double delta);
+    void flush_retired();
+
+    std::vector<std::unique_ptr<Node>> retired_nodes_;
+    std::vector<std::unique_ptr<standin::KingBotDriver>> retired_drivers_;
+    bool flush_queued_ = false;
+    RandomGenerator grid_rng_;
+};
+
+}  // namespace velkstra::game

@@ -1,0 +1,211 @@
+// The fixed-rate step of a King round and the computed pose of the truck and its trailer.
+//
+// One step, in this order: countdown (the truck leads during its last 3 s), then racing: trailer
+// update, road repair, slot 0's rescue, slot 0's drive, recovery, bots, the deck score, and the
+// end of the round. The trailer is placed, not simulated: the tractor stands 5.8 m ahead on the
+// route, the trailer follows with a damped heading, rests on the suspension and is pitched clear
+// of the road.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/animatable_body3d.hpp"
+#include "engine/physics/rigid_body3d.hpp"
+#include "game/round/deck_tests.hpp"
+#include "game/round/race_simulation.hpp"
+#include "game/round/trailer_pose.hpp"
+#include "game/tracks/forest_route.hpp"
+
+namespace velkstra::game {
+
+Transform3D RaceSimulation::truck_pose(double distance, double lane) const {
+    if (!route) return Transform3D();
+    return route->drive_sample(distance, lane, forest_branch || selene_branch);
+}
+
+void RaceSimulation::drive_primary(double delta) {
+    if (primary_input && frames - std::min(frames, primary_input->frame) <= STALE_INPUT_STEPS) {
+        const bool allowed = primary_input->gas && !primary_input->brake && match_info.phase == "racing";
+        player_drive.round_boost.request(0, allowed);
+        player_drive.step(*car, *this, primary_input->gas, primary_input->brake, primary_input->steering, sensitivity,
+                          delta);
+    } else if (primary_driver) {
+        primary_driver->step(*this, delta);
+    }
+}
+
+void RaceSimulation::step_round(double delta) {
+    if (is_room_guest()) return;
+    if ((menu_is_open && !weekly_challenge_active()) || match_info.phase == "finished") return;
+    if (!car || !route) return;
+
+    if (countdown_left <= 0.0) delta = std::min(delta, std::max(0.0, round_score.remaining()));
+
+    if (countdown_left > 0.0) {
+        double lead = std::min(delta, std::max(0.0, TRUCK_LEAD_SECONDS - std::max(countdown_left - delta, 0.0)));
+        lead = std::min(lead, countdown_lead_remaining);
+        countdown_lead_remaining = std::max(0.0, countdown_lead_remaining - lead);
+        if (lead > 0.0) update_trailer(lead);
+        countdown_left -= delta;
+        // Sixty steps of 1/60 s make a second: what summing them leaves over is not time.
+        if (countdown_left < COUNT_EPSILON) countdown_left = 0.0;
+        refresh_scores();
+        present_countdown();
+        if (countdown_left <= 0.0) {
+            freeze_participants(false);
+            match_info.phase = "racing";
+        }
+        return;
+    }
+
+    clear_countdown_display();
+    ++frames;
+    racing_time += delta;
+    update_trailer(delta);
+
+    const auto list = competitors();
+    for (RigidBody3D* body : list) repair_road_penetration(*body);
+
+    if (track_id() != Circuit::CANYON &&
+        (car->global_position().y < -5.0f || outside_world(car->global_position())))
+        reset_car(false);
+    else
+        remember_road_position(*car, player_drive);
+
+    bool gas = held("gas");
+    bool brake = held("brake");
+    double steering = read_steering();
+    if (weekly_challenge_active() && menu_is_open) {
+        gas = brake = false;
+        steering = 0.0;
+    }
+    if (dedicated_server) {
+        drive_primary(delta);
+    } else if (diagnostic && diagnostic_driver) {
+        diagnostic_driver->step(*this, delta);
+    } else {
+        player_drive.round_boost.request(player_drive.round_boost.last_serial, gas && !brake && match_info.phase == "racing");
+        player_drive.step(*car, *this, gas, brake, steering, sensitivity, delta);
+    }
+
+    for (std::size_t slot = 0; slot < list.size(); ++slot) {
+        RigidBody3D* body = list[slot];
+        auto it = recoveries.find(body->instance_id());
+        if (it == recoveries.end()) continue;
+        RecoveryState& state = it->second;
+        if (!standin::recovery_step(state.idle_time, state.outside_time, state.count, *body, *this, delta)) continue;
+        if (auto hold = deck_holds.find(body->instance_id()); hold != deck_holds.end()) hold->second.reset();
+        round_score.invalidate_actions(static_cast<int>(slot));
+        if (slot == 0) {
+            player_drive.reset();
+            hold_time = 0.0;
+        } else if (auto* bot = bot_of(body)) {
+            if (bot->drive) bot->drive->reset();
+            bot->blocked_entry = 0.0;
+            bot->queue_left = 0.0;
+        }
+    }
+
+    for (auto& bot : opponents)
+        if (bot->bot_index < opponent_count) bot->step(*this, delta);
+
+    const bool on_deck = car_is_on_deck();
+    TruckFacts truck_facts;
+    truck_facts.lateral_acceleration = suspension.lateral_acceleration;
+    truck_facts.trailer_yaw_rate = trailer_turn_rate;
+    round_score.step(*this, competitor_facts(), truck_facts, delta);
+    hold_time = round_score.drivers.empty() ? 0.0 : round_score.drivers[0].hold;
+
+    if (round_score.finished) {
+        finish_round();
+        return;
+    }
+    if (dedicated_server) return;
+    present_driving(on_deck);
+}
+
+void RaceSimulation::update_trailer(double delta) {
+    if (!route) return;
+    const Transform3D before = trailer_body ? trailer_body->global_transform().orthonormalized() : Transform3D();
+    const double heading_before = trailer_heading;
+
+    const standin::TruckCommand command = director.step(*this, delta);
+    if (moving && delta > 0.0)
+        path_distance = route->advance_route(path_distance, delta * command.speed, forest_branch || selene_branch);
+
+    const Transform3D target = truck_pose(path_distance + trailer_pose::TRACTOR_LEAD, command.lane);
+    const double route_yaw = trailer_pose::yaw_from(target.basis);
+    const double route_pitch = trailer_pose::pitch_from(target.basis);
+
+    if (!motion_initialized || delta <= 0.0) {
+        tractor_heading = route_yaw;
+        trailer_heading = route_yaw;
+        motion_initialized = true;
+    } else if (moving) {
+        const Vector3 current = truck_body ? truck_body->global_position() : target.origin;
+        Vector3 motion = target.origin - current;
+        motion.y = 0.0f;
+        if (motion.length_squared() > 0.00001f) {
+            const double wanted = trailer_pose::yaw_of(motion);
+            tractor_heading += trailer_pose::wrap_angle(wanted - tractor_heading) * std::min(delta * 3.0, 1.0);
+        }
+        const double error = trailer_pose::wrap_angle(tractor_heading - trailer_heading);
+        trailer_follow_rate += std::clamp(7.0 * error - 3.6 * trailer_follow_rate, -3.5, 3.5) * delta;
+        trailer_follow_rate = std::clamp(trailer_follow_rate, -1.1, 1.1);
+        trailer_heading += trailer_follow_rate * delta;
+    }
+
+    const double tractor_bank = route->bank_at(path_distance + trailer_pose::TRACTOR_LEAD);
+    const Transform3D tractor(trailer_pose::orientation(tractor_heading, route_pitch, tractor_bank), target.origin);
+    if (truck_body) truck_body->set_global_transform(tractor);
+    animate_tractor(delta, command, route_yaw);
+
+    const double slope = trailer_pose::pitch_from(truck_pose(path_distance).basis);
+    const bool in_forest_branch = forest_branch && route->forest_route && route->forest_route->contains(path_distance);
+    const double bank = in_forest_branch ? 0.0 : route->bank_at(path_distance);
+    const Basis road_frame = trailer_pose::orientation(trailer_heading, slope, bank);
+    const Vector3 hitch = tractor.origin + tractor.basis.z() * static_cast<float>(trailer_pose::HITCH_BEHIND_TRACTOR) +
+                          tractor.basis.y() * static_cast<float>(trailer_pose::HITCH_HEIGHT);
+    const Vector3 ground_origin = hitch + road_frame.z() * static_cast<float>(trailer_pose::HITCH_AHEAD) -
+                                  road_frame.y() * static_cast<float>(trailer_pose::HITCH_HEIGHT);
+    const Vector3 ground_velocity =
+        delta > 0.0 ? (ground_origin - previous_trailer_origin) / static_cast<float>(delta) : Vector3();
+
+    double load_moment = 0.0;
+    if (trailer_body) {
+        const auto list = competitors();
+        for (RigidBody3D* body : list) {
+            const DeckCar c = deck_car(*body);
+            if (deck_tests::has_deck_occupation(*this, c) || deck_tests::roof_on_deck(*this, c))
+                load_moment += deck_tests::trailer_local(*this, body->global_position()).x * body->mass();
+            for (const BodyContact& contact : body->contacts()) {
+                if (contact.other.get() != trailer_body) continue;
+                const Vector3 impulse = before.basis.xform_inv(-contact.impulse);
+                if (std::abs(impulse.x) > 0.65f * std::abs(impulse.y)) {
+                    const double height = std::clamp(double(before.xform_inv(contact.point).y), 0.35, 1.4);
+                    suspension.impact(impulse.x, height);
+                }
+            }
+        }
+    }
+    suspension.step(delta, ground_velocity, Basis::from_yaw(trailer_heading), load_moment);
+    Transform3D pose = suspension.grounded_transform(ground_origin, trailer_heading, trailer_pose::WHEEL_X, 1.625,
+                                                     trailer_pose::RAMP_END_Z, slope, trailer_pose::HITCH_AHEAD, bank);
+    const int t = track_id();
+    if (t == Circuit::DOCKS || t == Circuit::QUARRY || t == Circuit::MOON_BASE || t == Circuit::FOREST ||
+        (t == Circuit::GLACIER && route->glacier_update))
+        pose = trailer_pose::fit_banked_trailer(*route, pose, road_frame, hitch);
+    previous_trailer_origin = ground_origin;
+    if (trailer_body) trailer_body->set_global_transform(pose);
+
+    if (delta > 0.0) {
+        trailer_linear_velocity = (pose.origin - before.origin) / static_cast<float>(delta);
+        trailer_turn_rate = trailer_pose::wrap_angle(trailer_heading - heading_before) / delta;
+        trailer_spin = trailer_pose::angular_velocity(before.basis, pose.basis, delta);
+    } else {
+        trailer_linear_velocity = Vector3();
+        trailer_turn_rate = 0.0;
+        trailer_spin = Vector3();
+    }
+}
+
+}  // namespace velkstra::game

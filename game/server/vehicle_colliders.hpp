@@ -1,0 +1,79 @@
+// The collision envelope of every vehicle as plain data: the colliders of each catalogue car
+// (ids 0-13) and of the tow truck, in body space, with the wheel centres and the geometry metas
+// the builders write. Two users read the same tables, so they cannot drift apart:
+//   - collision_assets, which gives a body these colliders when a match runs without rendering;
+//   - the model generator (tools/model_gen), which shapes each cartoon model inside them.
+//
+// Body axes: x right, y up, front towards -z. Every car's wheels touch y = -0.5; the tow truck's
+// origin is on the ground. TURBO, MANTA and NÉON are laid out in a wider frame and then reshaped
+// (narrowed, lowered or shortened) exactly as their builders do, so the tables hold the final
+// shapes. Stateless; the tables are built once on first use.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/core/record.hpp"
+#include "engine/math/transform3d.hpp"
+
+namespace velkstra::game::vehicle_colliders {
+
+enum class ShapeKind { Box, Convex, Capsule, Cylinder };
+
+// What a collider stands for on the vehicle; the model generator dresses each part its own way.
+enum class Part { Body, Cabin, Wing, Bumper, Frame, Tube, Arch, Wheel };
+
+struct Collider {
+    ShapeKind kind = ShapeKind::Box;
+    Part part = Part::Body;
+    // Only the colliders other code looks up by name carry one.
+    std::string name;
+    // The collider's placement in body space. Convex points are already in body space, so a
+    // convex collider keeps the identity; a capsule lies along its local y, a wheel cylinder
+    // along x.
+    Transform3D transform;
+    Vector3 size;                 // Box: full size
+    std::vector<Vector3> points;  // Convex
+    float radius = 0.0f;          // Capsule, Cylinder
+    float height = 0.0f;          // Capsule (caps included), Cylinder (tyre width)
+};
+
+struct Wheel {
+    Vector3 center;
+    float radius = 0.0f;
+    float width = 0.0f;
+};
+
+// Wheel order everywhere: front left, rear left, front right, rear right.
+inline constexpr std::array<const char*, 4> WHEEL_NAMES = {"Wheel_FL", "Wheel_RL", "Wheel_FR", "Wheel_RR"};
+
+struct VehicleShape {
+    int model_id = 0;
+    std::vector<Collider> colliders;  // body colliders and the four wheel cylinders
+    std::array<Wheel, 4> wheels;
+    // The builders' geometry metas: model_id, half_width, half_length, axle, wheelbase,
+    // roof_height and, where the vehicle has them, wheel_radius, wheel_contact_positions,
+    // wheel_contact_radii.
+    Record metas = Record::object();
+};
+
+struct TruckShape {
+    std::vector<Collider> colliders;  // no wheel colliders: the truck rides on its kinematic pose
+    // Same order as the cars' wheels.
+    std::array<Wheel, 4> wheels;
+};
+
+inline constexpr int COUNT = 14;
+
+// The envelope of a catalogue id; ids outside 0-13 give vehicle 0.
+const VehicleShape& vehicle(int model_id);
+const TruckShape& truck();
+
+// Corners of a box collider and the two sphere centres of a capsule, in body space.
+std::array<Vector3, 8> box_corners(const Collider& box);
+std::array<Vector3, 2> capsule_ends(const Collider& capsule);
+// Axis-aligned bounds of a collider in body space.
+void extend_bounds(const Collider& collider, Vector3& low, Vector3& high);
+
+}  // namespace velkstra::game::vehicle_colliders

@@ -1,0 +1,363 @@
+// Scenario tests of the King round on the real main scene, stepped headless with a fake clock.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "engine/physics/animatable_body3d.hpp"
+#include "game/progression/profiles.hpp"
+#include "game/round/grid.hpp"
+#include "game/vehicles/vehicle_catalog.hpp"
+#include "game/vehicles/vehicle_metas.hpp"
+#include "king_round_fixture.hpp"
+
+using namespace velkstra;
+using velkstra::test_support::KingRound;
+
+namespace {
+
+constexpr int STEPS_PER_SECOND = SceneTree::PHYSICS_TICKS_PER_SECOND;
+
+bool dir_empty(const std::filesystem::path& dir) {
+    return !std::filesystem::exists(dir) || std::filesystem::is_empty(dir);
+}
+
+// A registered pilot whose ledger receives the round records.
+std::string make_pilot(KingRound& r) {
+    const std::string id = profiles::create("Testeur");
+    EXPECT_FALSE(id.empty());
+    r.scene->progression_profile_id = id;
+    return id;
+}
+
+}  // namespace
+
+TEST(KingRound, DiagnosticRunPrintsOneLineAtStep1080AndSavesNothing) {
+    KingRound r({"--diagnostic"});
+    ASSERT_TRUE(r.scene->diagnostic);
+    EXPECT_EQ(r.scene->match_info.phase, "racing");  // no countdown
+    EXPECT_EQ(r.scene->competitors().size(), 6u);
+    EXPECT_EQ(r.scene->active_profile["name"], "Diagnostic");
+    EXPECT_EQ(r.scene->selected_vehicle, 1);
+    const double start = r.scene->path_distance;
+    r.step(1079);
+    EXPECT_TRUE(r.lines.empty());
+    EXPECT_GT(r.scene->path_distance, start + 100.0);  // the truck moves
+    r.step(5);
+    ASSERT_EQ(r.lines.size(), 1u);
+    EXPECT_TRUE(r.tree.quit_requested());
+    EXPECT_EQ(r.scene->frames, game::KingScene::DIAGNOSTIC_FRAME);
+    const Record line = Record::parse(r.lines[0]);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : line.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"car_position", "hold", "on_deck", "scene_runs", "speed"}));
+    EXPECT_EQ(r.lines[0].find(' '), std::string::npos);
+    // Nothing of the pilot's was read or written: no registry, no pilot file, no ledger.
+    EXPECT_TRUE(dir_empty(r.data.path()));
+}
+
+TEST(KingRound, CountdownLetsTheTruckLeadForItsLastThreeSeconds) {
+    KingRound r;
+    ASSERT_TRUE(r.scene->start_game(KingRound::profile(6), false, false));
+    auto& s = *r.scene;
+    EXPECT_EQ(s.match_info.phase, "countdown");
+    EXPECT_TRUE(s.car->is_freeze_enabled());
+    const double speed = s.director.speed;
+    EXPECT_DOUBLE_EQ(speed, 13.0);
+    r.step(2 * STEPS_PER_SECOND);
+    EXPECT_DOUBLE_EQ(s.path_distance, 0.0);
+    r.step(3 * STEPS_PER_SECOND - 1);
+    EXPECT_EQ(s.match_info.phase, "countdown");
+    r.step(1);
+    EXPECT_EQ(s.match_info.phase, "racing");
+    EXPECT_FALSE(s.car->is_freeze_enabled());
+    EXPECT_NEAR(s.path_distance, 3.0 * speed, 0.05);
+    EXPECT_NEAR(s.countdown_lead_remaining, 0.0, 1e-9);
+    EXPECT_EQ(s.frames, 0u);  // countdown steps are not racing steps
+}
+
+TEST(KingRound, SoloRoundEndsByTimeoutWithBotsParked) {
+    KingRound r;
+    ASSERT_TRUE(r.scene->start_game(KingRound::profile(1), true, false));
+    auto& s = *r.scene;
+    ASSERT_EQ(s.competitors().size(), 1u);
+    for (const auto& bot : s.opponents) {
+        EXPECT_TRUE(bot->body->is_freeze_enabled());
+        EXPECT_FALSE(bot->body->is_visible());
+        EXPECT_EQ(bot->body->collision_layer(), 0u);
+        EXPECT_NEAR(bot->body->global_position().y, -30.0f, 1e-3);
+    }
+    ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == "finished"; }, 61 * STEPS_PER_SECOND));
+    EXPECT_EQ(s.round_score.finish_reason, "timeout");
+    EXPECT_NEAR(s.round_score.time, 60.0, 1e-6);  // the last step is shortened to end on time
+    EXPECT_TRUE(s.match_info.round_winners.empty());
+}
+
+TEST(KingRound, FiveSecondHoldWinsAndIsRecordedOnce) {
+    KingRound r;
+    auto& s = *r.scene;
+    const std::string pilot = make_pilot(r);
+    ASSERT_TRUE(s.start_game(KingRound::profile(2), true, false));
+    r.pin_on_deck(s.car);
+    ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == "finished"; }, 10 * STEPS_PER_SECOND));
+    EXPECT_EQ(s.round_score.finish_reason, "hold");
+    EXPECT_EQ(s.match_info.round_winners, (std::vector<int>{0}));
+    EXPECT_NEAR(s.round_score.drivers[0].hold, 5.0, 1e-6);
+    EXPECT_EQ(s.match_info.victories[0], 1);
+    EXPECT_EQ(s.last_progression_report.value("error", std::string()), "ok");
+    // A finished round does not advance any more: it closes exactly once.
+    const double time = s.round_score.time;
+    r.step(30);
+    EXPECT_DOUBLE_EQ(s.round_score.time, time);
+}
+
+TEST(KingRound, CarOnTheDeckAtTimeoutSendsTheRoundToOvertime) {
+    KingRound r;
+    auto& s = *r.scene;
+    ASSERT_TRUE(s.start_game(KingRound::profile(1), true, false));
+    r.pinned = false;
+    r.pin_on_deck(s.car);
+    r.step(57 * STEPS_PER_SECOND);
+    r.pinned = true;
+    r.step(4 * STEPS_PER_SECOND);  // 61 s: past the regular time, hold still below 5 s
+    EXPECT_TRUE(s.round_score.overtime);
+    EXPECT_EQ(s.match_info.phase, "racing");
+    r.pinned = false;
+    s.car->set_global_position(s.trailer_transform().xform(Vector3(8.0f, 1.0f, 0.0f)));
+    ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == "finished"; }, 5 * STEPS_PER_SECOND));
+    EXPECT_EQ(s.round_score.finish_reason, "overtime_fall");
+}
+
+TEST(KingRound, ThreeRoundMatchCrownsItsChampionThenNextRoundStartsANewMatch) {
+    KingRound r;
+    auto& s = *r.scene;
+    make_pilot(r);
+    ASSERT_TRUE(s.start_game(KingRound::profile(1), true, false));
+    r.pin_on_deck(s.car);
+    const std::string first_id = s.progression_match_id;
+    for (int round = 1; round <= 3; ++round) {
+        ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == "finished"; }, 20 * STEPS_PER_SECOND)) << round;
+        EXPECT_EQ(s.match_info.round_number, round);
+        EXPECT_EQ(s.match_info.is_complete(), round == 3);
+        EXPECT_EQ(s.last_progression_report.value("error", std::string()), "ok");
+        if (round < 3) {
+            s.next_round();
+            EXPECT_EQ(s.match_info.phase, "countdown");
+            EXPECT_DOUBLE_EQ(s.countdown_left, game::RaceSimulation::COUNTDOWN_SECONDS);
+            EXPECT_EQ(s.progression_match_id, first_id);
+        }
+    }
+    EXPECT_EQ(s.match_info.champions, (std::vector<int>{0}));
+    s.next_round();
+    EXPECT_EQ(s.match_info.round_number, 1);
+    EXPECT_EQ(s.match_info.phase, "countdown");
+    EXPECT_FALSE(s.match_info.is_complete());
+    EXPECT_NE(s.progression_match_id, first_id);
+    EXPECT_EQ(s.progression_match_id.size(), 24u);
+}
+
+TEST(KingRound, AbandonRecordsOnlyWhileRacing) {
+    {
+        KingRound r;
+        auto& s = *r.scene;
+        make_pilot(r);
+        ASSERT_TRUE(s.start_game(KingRound::profile(2), false, false));
+        r.step(2 * STEPS_PER_SECOND);  // still in the countdown
+        s.quit_match();
+        EXPECT_TRUE(s.last_progression_report.empty());
+        EXPECT_EQ(s.match_info.phase, "idle");
+    }
+    KingRound r;
+    auto& s = *r.scene;
+    make_pilot(r);
+    ASSERT_TRUE(s.start_game(KingRound::profile(2), true, false));
+    r.step(20 * STEPS_PER_SECOND);
+    s.quit_match();
+    EXPECT_FALSE(s.last_progression_report.empty());
+    EXPECT_EQ(s.match_info.phase, "idle");
+    EXPECT_TRUE(s.menu_is_open);
+    EXPECT_FALSE(s.session_started);
+    EXPECT_DOUBLE_EQ(s.hold_time, 0.0);
+    // The abandoned match no longer advances.
+    const double t = s.round_score.time;
+    r.step(30);
+    EXPECT_DOUBLE_EQ(s.round_score.time, t);
+}
+
+TEST(KingRound, ShortcutsAlternateByRound) {
+    struct Case {
+        int track;
+        int round;
+        bool forest;
+        bool selene;
+    };
+    const Case cases[] = {{5, 1, true, false}, {5, 2, false, false}, {5, 3, true, false},
+                          {3, 1, false, false}, {3, 2, false, true}, {3, 4, false, true},
+                          {0, 1, false, false}};
+    for (const Case& c : cases) {
+        KingRound r;
+        auto& s = *r.scene;
+        ASSERT_TRUE(s.start_game(KingRound::profile(2, c.track), true, false));
+        s.match_info.round_number = c.round;
+        s.reset_round();
+        EXPECT_EQ(s.forest_branch, c.forest) << "track " << c.track << " round " << c.round;
+        EXPECT_EQ(s.selene_branch, c.selene) << "track " << c.track << " round " << c.round;
+    }
+}
+
+TEST(KingRound, FromRoundTwoTheLeaderStartsFurthestBack) {
+    KingRound r;
+    auto& s = *r.scene;
+    ASSERT_TRUE(s.start_game(KingRound::profile(3), true, false));
+    s.match_info.round_number = 2;
+    s.match_info.scores = {20.0, 0.0, 4.5};
+    s.match_info.victories = {1, 0, 0};
+    // Far from the grid, as cars are at the end of a round, so no position needs moving back.
+    for (RigidBody3D* body : s.competitors()) body->set_global_position(body->global_position() + Vector3(0, 0, 40));
+    s.reset_round();
+    EXPECT_EQ(s.grid_order, (std::vector<int>{2, 0, 1}));
+    // Each car stands on its own grid position, the truck's station being 0.
+    const auto cars = s.competitors();
+    for (std::size_t slot = 0; slot < cars.size(); ++slot) {
+        const Transform3D pose = s.grid_pose(s.grid_order[slot], s.path_distance);
+        EXPECT_LT(cars[slot]->global_position().distance_to(pose.origin), 0.05f) << slot;
+    }
+}
+
+TEST(KingRound, CarThatLeftTheWorldIsPutBackOnTheRoad) {
+    KingRound r;
+    auto& s = *r.scene;
+    ASSERT_TRUE(s.start_game(KingRound::profile(1), true, false));
+    r.step(STEPS_PER_SECOND);
+    const double station = s.road_positions.at(s.car->instance_id());
+    for (const Vector3& lost : {Vector3(0, -12, 0), Vector3(5000, 3, 5000)}) {
+        s.car->set_global_position(lost);
+        r.step(1);
+        const Vector3 back = s.car->global_position();
+        EXPECT_GT(back.y, -5.0f);
+        EXPECT_FALSE(s.outside_world(back));
+        const auto p = s.circuit()->nearest(back);
+        EXPECT_LE(p.gap, s.circuit()->half_width + 0.1);
+        // Behind the last station it drove on, within the 30 candidates' reach.
+        const double behind = std::fmod(station - p.distance + s.circuit()->length, s.circuit()->length);
+        EXPECT_GT(behind, 1.0);
+        EXPECT_LT(behind, 45.0);
+    }
+}
+
+TEST(KingRound, CompetitionSeedReproducesEveryDecision) {
+    const Record challenge = {{"preset", {{"seed", 424242}, {"mode", "king"}, {"vehicle", 7},
+                                          {"bot_vehicles", {3, 10, 4, 5, 6}}}}};
+    auto run = [&](KingRound& r) {
+        r.scene->local_challenge = challenge;
+        Record profile = KingRound::profile(6);
+        profile["vehicle"] = 7;
+        EXPECT_TRUE(r.scene->start_game(profile, true, false));
+        r.step(15 * STEPS_PER_SECOND);
+    };
+    KingRound a, b;
+    run(a);
+    run(b);
+    EXPECT_EQ(a.scene->competition_seed(), 424242u);
+    EXPECT_EQ(a.scene->grid_order, game::grid::identity(6));
+    ASSERT_FALSE(a.scene->director.decisions.empty());
+    EXPECT_EQ(a.scene->director.decisions, b.scene->director.decisions);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_DOUBLE_EQ(a.scene->opponents[i]->eagerness, b.scene->opponents[i]->eagerness);
+        const int model = game::vehicle_metas::integer(a.scene->opponents[i]->body->meta(), game::vehicle_metas::MODEL, -1);
+        EXPECT_NE(model, game::vehicle_catalog::TITAN) << i;  // never on a King grid
+    }
+    EXPECT_EQ(a.scene->selected_vehicle, 7);  // the preset's vehicle stands
+}
+
+TEST(KingRound, OnlySoundSeedsCount) {
+    struct Case {
+        Record seed;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {{Record(7), 7u},
+                          {Record(7.9), 7u},
+                          {Record(0), 0u},
+                          {Record(-5), 0u},
+                          {Record(1e300), 0u},
+                          {Record(std::numeric_limits<double>::infinity()), 0u},
+                          {Record(std::nan("")), 0u},
+                          {Record("12"), 0u},
+                          {Record(true), 0u},
+                          {Record(9007199254740992.0), 9007199254740992u}};
+    KingRound r;
+    for (const Case& c : cases) {
+        r.scene->local_challenge = Record{{"preset", {{"seed", c.seed}, {"mode", "king"}}}};
+        EXPECT_EQ(r.scene->competition_seed(), c.expected) << c.seed.dump();
+    }
+    // The largest accepted seed still gives every bot a seed without wrapping.
+    ASSERT_TRUE(r.scene->start_game(KingRound::profile(6), true, false));
+    EXPECT_EQ(r.scene->opponents.size(), 5u);
+}
+
+TEST(KingRound, TitanStartsNothing) {
+    KingRound r;
+    auto& s = *r.scene;
+    ASSERT_TRUE(s.start_game(KingRound::profile(3), false, false));
+    const std::string match = s.progression_match_id;
+    RigidBody3D* car = s.car;
+    for (const Record& vehicle : {Record(10), Record(10.0), Record(10.7)}) {
+        Record profile = KingRound::profile(6);
+        profile["vehicle"] = vehicle;
+        EXPECT_FALSE(s.start_game(profile, true, false)) << vehicle.dump();
+        EXPECT_EQ(s.match_info.phase, "countdown");
+        EXPECT_EQ(s.progression_match_id, match);
+        EXPECT_EQ(s.car, car);
+        EXPECT_EQ(s.opponent_count, 2);
+    }
+}
+
+TEST(KingRound, ReplacedCarsAreFreedOnlyAfterTheStep) {
+    KingRound r;
+    auto& s = *r.scene;
+    ASSERT_TRUE(s.start_game(KingRound::profile(6), true, false));
+    r.step(10);
+    Handle<RigidBody3D> old_car(s.car);
+    Handle<RigidBody3D> old_bot(s.opponents[0]->body);
+    bool restarted = false;
+    bool alive_after_restart = false;
+    // A new match started from inside a fixed step, as a menu signal could do.
+    r.tree.root()->add(std::make_unique<test_support::StepScript>([&] {
+        if (restarted) return;
+        restarted = true;
+        ASSERT_TRUE(s.start_game(KingRound::profile(6), true, false));
+        alive_after_restart = old_car.get() != nullptr && old_bot.get() != nullptr;
+    }));
+    r.step(1);
+    EXPECT_TRUE(restarted);
+    EXPECT_TRUE(alive_after_restart);
+    EXPECT_FALSE(old_car.get());
+    EXPECT_FALSE(old_bot.get());
+    EXPECT_NE(s.car, nullptr);
+    EXPECT_EQ(s.car->name(), "PlayerCar");
+    r.step(60);
+    EXPECT_EQ(s.competitors().size(), 6u);
+}
+
+TEST(KingRound, DedicatedServerReadsNoPilotAndDrivesTheFirstSeat) {
+    KingRound r({}, true);
+    auto& s = *r.scene;
+    EXPECT_TRUE(dir_empty(r.data.path()));
+    EXPECT_TRUE(s.menu_is_open);
+    EXPECT_EQ(s.active_profile["name"], "Pilote");
+    const double before = s.round_score.time;
+    r.step(30);
+    EXPECT_DOUBLE_EQ(s.round_score.time, before);  // waits for a match
+    ASSERT_TRUE(s.start_game(KingRound::profile(2), true, false));
+    // Without input the seat's bot drives it.
+    r.step(3 * STEPS_PER_SECOND);
+    EXPECT_GT(s.car->linear_velocity().length(), 1.0f);
+    // With a fresh input the player drives: braking slows the car down.
+    const float moving = s.car->linear_velocity().length();
+    for (int i = 0; i < STEPS_PER_SECOND; ++i) {
+        s.primary_input = game::RaceSimulation::SeatInput{false, true, 0.0, s.frames};
+        r.step(1);
+    }
+    EXPECT_LT(s.car->linear_velocity().length(), moving);
+    EXPECT_TRUE(dir_empty(r.data.path()));
+}

@@ -1,0 +1,85 @@
+// What every world must hold, track by track: the same build twice gives the same colliders and
+// markers; every body is the ground or a listed obstacle (the moon base's rover and tanks are the
+// one listed exception); the ground is the one "Ground" body.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/render/label_3d.hpp"
+#include "engine/render/mesh_instance_3d.hpp"
+#include "game/world/world_builder.hpp"
+#include "game/world/world_test_support.hpp"
+
+namespace velkstra::game::world {
+namespace {
+
+struct TrackCase {
+    int track;
+    int unlisted_bodies;  // stop cars without being in solid_objects
+    int kit_items;        // decor kit items placed
+};
+
+class EveryWorld : public ::testing::TestWithParam<TrackCase> {};
+
+TEST_P(EveryWorld, BuildsTheSameCollidersTwiceAndListsEveryObstacle) {
+    const TrackCase tc = GetParam();
+    auto first = testing::build_track(tc.track);
+    auto second = testing::build_track(tc.track);
+    ASSERT_NE(first->host.ground, nullptr);
+    EXPECT_EQ(first->host.ground->name(), "Ground");
+    EXPECT_EQ(first->host.ground->parent(), first->arena.get());
+
+    EXPECT_EQ(testing::collider_fingerprint(first->arena.get()), testing::collider_fingerprint(second->arena.get()));
+    EXPECT_EQ(first->arena->meta(), second->arena->meta());
+    ASSERT_EQ(first->host.solid_objects.size(), second->host.solid_objects.size());
+    for (std::size_t i = 0; i < first->host.solid_objects.size(); ++i)
+        EXPECT_EQ(first->host.solid_objects[i]->name(), second->host.solid_objects[i]->name());
+
+    const auto& solids = first->host.solid_objects;
+    int unlisted = 0;
+    for (CollisionObject3D* b : testing::bodies_under(first->arena.get())) {
+        EXPECT_EQ(b->collision_layer(), 1u);
+        EXPECT_EQ(b->collision_mask(), 1u);
+        if (b == first->host.ground) continue;
+        if (std::find(solids.begin(), solids.end(), b) == solids.end()) ++unlisted;
+        EXPECT_FALSE(b->shape_nodes().empty()) << b->name();
+    }
+    EXPECT_EQ(unlisted, tc.unlisted_bodies);
+    // Only one body is named "Ground".
+    int grounds = 0;
+    for (CollisionObject3D* b : testing::bodies_under(first->arena.get())) grounds += b->name() == "Ground";
+    EXPECT_EQ(grounds, 1);
+
+    if (tc.kit_items >= 0) {
+        ASSERT_TRUE(first->arena->has_meta("cartoon_decor_kit"));
+        EXPECT_EQ(static_cast<int>(first->arena->get_meta("cartoon_decor_kit").size()), tc.kit_items);
+    } else {
+        EXPECT_FALSE(first->arena->has_meta("cartoon_decor_kit"));
+    }
+}
+
+TEST_P(EveryWorld, StaticMeshesAreMergedPerMaterial) {
+    auto w = testing::build_track(GetParam().track);
+    // After the closing merge no two mesh instances directly under the arena share one material
+    // and kind, except the pieces built after the merge (the canyon backdrop).
+    std::map<std::pair<const Material*, std::string>, int> seen;
+    for (const auto& child : w->arena->children()) {
+        auto* mi = dynamic_cast<MeshInstance3D*>(child.get());
+        if (mi == nullptr || !mi->mesh || mi->mesh->surface_count() != 1 || mi->child_count() > 0) continue;
+        const std::string name = mi->name();
+        if (name.rfind("Canyon", 0) == 0) continue;
+        MaterialRef m = mi->get_active_material(0);
+        if (!m || mi->cast_shadow == ShadowCasting::Off) continue;
+        const auto key = std::make_pair(m.get(), mi->mesh->kind());
+        EXPECT_EQ(++seen[key], 1) << "track " << GetParam().track << " " << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracks, EveryWorld,
+                         ::testing::Values(TrackCase{Circuit::DOCKS, 0, 4}, TrackCase{Circuit::QUARRY, 0, 5},
+                                           TrackCase{Circuit::CANYON, 0, 4}, TrackCase{Circuit::MOON_BASE, 4, 5},
+                                           TrackCase{Circuit::GLACIER, 0, 3}, TrackCase{Circuit::FOREST, 0, -1}),
+                         [](const auto& info) { return "track" + std::to_string(info.param.track); });
+
+}  // namespace
+}  // namespace velkstra::game::world

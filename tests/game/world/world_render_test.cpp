@@ -1,0 +1,107 @@
+// Each world drawn headless by the GL backend from behind the start line: the picture is not
+// blank, every shader the world uses compiles, and no two tracks look alike.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/core/log.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "engine/os/headless_gl_context.hpp"
+#include "engine/render/camera_3d.hpp"
+#include "engine/render/environment.hpp"
+#include "engine/render/gl/gl_renderer.hpp"
+#include "engine/render/light_3d.hpp"
+#include "game/world/docks_base.hpp"
+#include "game/world/world_builder.hpp"
+#include "game/world/world_test_support.hpp"
+
+namespace velkstra::game::world {
+namespace {
+
+constexpr int W = 160, H = 96;
+
+struct Shot {
+    Image image;
+    std::vector<std::string> errors;
+};
+
+Shot shoot(gl::GlRenderer& renderer, int track) {
+    Shot shot;
+    const int token = log::add_sink([&](log::Level level, std::string_view m) {
+        if (level == log::Level::Error) shot.errors.emplace_back(m);
+    });
+    SceneTree tree;
+    auto* root = static_cast<Node3D*>(tree.set_current_scene_now(std::make_unique<Node3D>("Scene")));
+    auto built = testing::make_host(track);
+    // The world lives in the tree while it is drawn.
+    Node3D* arena = root->add(std::move(built->arena));
+    built->host.arena = arena;
+    if (track == Circuit::DOCKS) docks_base::lay(built->host);
+    world_builder::build(built->host);
+
+    const Circuit& c = *built->circuit;
+    auto* camera = root->emplace_child<Camera3D>("Camera");
+    camera->fov = 61.0f;
+    camera->near = 0.1f;
+    camera->far = 900.0f;
+    const Vector3 eye = c.sample(-14.0).origin + Vector3(0, 5.5f, 0);
+    const Vector3 target = c.sample(24.0).origin + Vector3(0, 1.0f, 0);
+    camera->set_transform(Transform3D::looking_at(eye, target));
+    auto* env = root->emplace_child<WorldEnvironment>("Environment");
+    env->environment->ambient_light_color = Color::hex("#D7E6F3");
+    env->environment->ambient_light_energy = 0.48f;
+    env->environment->tonemap_mode = ToneMapper::Filmic;
+    auto* sun = root->emplace_child<DirectionalLight3D>("Sun");
+    sun->set_rotation(Vector3(-0.9f, -0.6f, 0));
+    sun->light_energy = 1.1f;
+    sun->shadow_enabled = true;
+
+    renderer.draw_frame(tree.root());
+    if (auto frame = renderer.capture_frame()) shot.image = *frame;
+    log::remove_sink(token);
+    return shot;
+}
+
+double spread(const Image& image) {
+    double sum = 0, sum2 = 0;
+    const auto& p = image.pixels();
+    const std::size_t n = p.size() / 4;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double l = 0.3 * p[i * 4] + 0.59 * p[i * 4 + 1] + 0.11 * p[i * 4 + 2];
+        sum += l;
+        sum2 += l * l;
+    }
+    const double mean = sum / n;
+    return std::sqrt(std::max(0.0, sum2 / n - mean * mean));
+}
+
+double difference(const Image& a, const Image& b) {
+    double total = 0;
+    for (std::size_t i = 0; i < a.pixels().size(); ++i) total += std::abs(int(a.pixels()[i]) - int(b.pixels()[i]));
+    return total / a.pixels().size();
+}
+
+TEST(WorldRender, EveryTrackDrawsItsOwnPicture) {
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    std::string why;
+    auto context = HeadlessGlContext::create(&why);
+    std::unique_ptr<gl::GlRenderer> renderer = context ? gl::GlRenderer::create(std::move(context), W, H, &why) : nullptr;
+    if (!renderer) GTEST_SKIP() << "headless GL unavailable: " << why;
+
+    std::vector<Image> shots;
+    for (int track = 0; track < Circuit::TRACK_COUNT; ++track) {
+        Shot s = shoot(*renderer, track);
+        ASSERT_EQ(s.image.width(), W) << track;
+        for (const std::string& e : s.errors) ADD_FAILURE() << "track " << track << ": " << e;
+        EXPECT_GT(spread(s.image), 8.0) << "track " << track << " looks blank";
+        if (const char* dir = std::getenv("VELKSTRA_WORLD_SHOTS"))
+            s.image.save_png(std::string(dir) + "/world_" + std::to_string(track) + ".png");
+        shots.push_back(std::move(s.image));
+    }
+    for (std::size_t a = 0; a < shots.size(); ++a)
+        for (std::size_t b = 0; b < a; ++b) EXPECT_GT(difference(shots[a], shots[b]), 6.0) << a << " vs " << b;
+}
+
+}  // namespace
+}  // namespace velkstra::game::world
