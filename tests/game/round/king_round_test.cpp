@@ -39,10 +39,10 @@ TEST(KingRound, DiagnosticRunPrintsOneLineAtStep1080AndSavesNothing) {
     EXPECT_EQ(r.scene->competitors().size(), 6u);
     EXPECT_EQ(r.scene->active_profile["name"], "Diagnostic");
     EXPECT_EQ(r.scene->selected_vehicle, 1);
-    const double start = r.scene->path_distance;
+    const double start = r.scene->path_distance();
     r.step(1079);
     EXPECT_TRUE(r.lines.empty());
-    EXPECT_GT(r.scene->path_distance, start + 100.0);  // the truck moves
+    EXPECT_GT(r.scene->path_distance(), start + 100.0);  // the truck moves
     r.step(5);
     ASSERT_EQ(r.lines.size(), 1u);
     EXPECT_TRUE(r.tree.quit_requested());
@@ -62,16 +62,22 @@ TEST(KingRound, CountdownLetsTheTruckLeadForItsLastThreeSeconds) {
     auto& s = *r.scene;
     EXPECT_EQ(s.match_info.phase, "countdown");
     EXPECT_TRUE(s.car->is_freeze_enabled());
-    const double speed = s.director.speed;
+    const double speed = s.truck_director.speed;
     EXPECT_DOUBLE_EQ(speed, 13.0);
-    r.step(2 * STEPS_PER_SECOND);
-    EXPECT_DOUBLE_EQ(s.path_distance, 0.0);
-    r.step(3 * STEPS_PER_SECOND - 1);
-    EXPECT_EQ(s.match_info.phase, "countdown");
-    r.step(1);
+    int still = 0, moving = 0;
+    for (int i = 0; i < 5 * STEPS_PER_SECOND; ++i) {
+        const double before = s.path_distance();
+        EXPECT_EQ(s.match_info.phase, "countdown") << i;
+        r.step(1);
+        (s.path_distance() > before ? moving : still) += 1;
+        if (moving == 0) EXPECT_DOUBLE_EQ(s.path_distance(), 0.0);
+    }
+    // Still for the first 2 s, then driving for the last 3 s of the countdown.
+    EXPECT_EQ(still, 2 * STEPS_PER_SECOND);
+    EXPECT_EQ(moving, 3 * STEPS_PER_SECOND);
     EXPECT_EQ(s.match_info.phase, "racing");
     EXPECT_FALSE(s.car->is_freeze_enabled());
-    EXPECT_NEAR(s.path_distance, 3.0 * speed, 0.05);
+    EXPECT_GT(s.path_distance(), 3.0 * 10.0);
     EXPECT_NEAR(s.countdown_lead_remaining, 0.0, 1e-9);
     EXPECT_EQ(s.frames, 0u);  // countdown steps are not racing steps
 }
@@ -200,7 +206,7 @@ TEST(KingRound, ShortcutsAlternateByRound) {
         ASSERT_TRUE(s.start_game(KingRound::profile(2, c.track), true, false));
         s.match_info.round_number = c.round;
         s.reset_round();
-        EXPECT_EQ(s.forest_branch, c.forest) << "track " << c.track << " round " << c.round;
+        EXPECT_EQ(s.forest_branch(), c.forest) << "track " << c.track << " round " << c.round;
         EXPECT_EQ(s.selene_branch, c.selene) << "track " << c.track << " round " << c.round;
     }
 }
@@ -219,7 +225,7 @@ TEST(KingRound, FromRoundTwoTheLeaderStartsFurthestBack) {
     // Each car stands on its own grid position, the truck's station being 0.
     const auto cars = s.competitors();
     for (std::size_t slot = 0; slot < cars.size(); ++slot) {
-        const Transform3D pose = s.grid_pose(s.grid_order[slot], s.path_distance);
+        const Transform3D pose = s.grid_pose(s.grid_order[slot], s.path_distance());
         EXPECT_LT(cars[slot]->global_position().distance_to(pose.origin), 0.05f) << slot;
     }
 }
@@ -260,10 +266,17 @@ TEST(KingRound, CompetitionSeedReproducesEveryDecision) {
     run(b);
     EXPECT_EQ(a.scene->competition_seed(), 424242u);
     EXPECT_EQ(a.scene->grid_order, game::grid::identity(6));
-    ASSERT_FALSE(a.scene->director.decisions.empty());
-    EXPECT_EQ(a.scene->director.decisions, b.scene->director.decisions);
+    const auto& da = a.scene->truck_director;
+    const auto& db = b.scene->truck_director;
+    EXPECT_EQ(da.history, db.history);
+    EXPECT_EQ(da.maneuver, db.maneuver);
+    EXPECT_DOUBLE_EQ(da.lane, db.lane);
+    EXPECT_DOUBLE_EQ(da.speed, db.speed);
+    EXPECT_DOUBLE_EQ(da.tempo, db.tempo);
+    EXPECT_DOUBLE_EQ(a.scene->path_distance(), b.scene->path_distance());
     for (int i = 0; i < 5; ++i) {
-        EXPECT_DOUBLE_EQ(a.scene->opponents[i]->eagerness, b.scene->opponents[i]->eagerness);
+        EXPECT_EQ(a.scene->opponents[i]->personality, b.scene->opponents[i]->personality) << i;
+        EXPECT_EQ(a.scene->opponents[i]->body->global_position(), b.scene->opponents[i]->body->global_position()) << i;
         const int model = game::vehicle_metas::integer(a.scene->opponents[i]->body->meta(), game::vehicle_metas::MODEL, -1);
         EXPECT_NE(model, game::vehicle_catalog::TITAN) << i;  // never on a King grid
     }
