@@ -107,6 +107,37 @@ TEST(SurfaceEffects, WildCarKeysAreClampedNotTrusted) {
     }
 }
 
+struct Crowd : GameScene {
+    SceneTree tree;
+    std::vector<RigidBody3D*> cars;
+    std::vector<RigidBody3D*> competitors() const override { return cars; }
+    const CollisionObject3D* ground() const override { return nullptr; }
+    int track_id() const override { return 1; }
+    PhysicsWorld* physics() const override { return nullptr; }
+};
+
+TEST(SurfaceEffects, ParticleBudgetIsSharedByTheCars) {
+    struct Case {
+        int cars;
+        bool compact;
+        int spray, burst;
+    } cases[] = {{6, false, 27, 13}, {25, true, 3, 3}, {1, false, 27, 13}, {1, true, 19, 9}, {12, false, 14, 6}};
+    for (const Case& c : cases) {
+        Crowd scene;
+        auto* root = static_cast<Node3D*>(scene.tree.set_current_scene_now(std::make_unique<Node3D>("Scene")));
+        for (int i = 0; i < c.cars; ++i) scene.cars.push_back(root->emplace_child<RigidBody3D>("Car"));
+        auto* fx = root->emplace_child<SurfaceEffects>();
+        fx->configure(scene, c.compact);
+        int total = 0;
+        for (RigidBody3D* car : scene.cars) {
+            EXPECT_EQ(fx->spray_of(car->instance_id())->amount(), c.spray) << c.cars;
+            EXPECT_EQ(fx->burst_of(car->instance_id())->amount(), c.burst) << c.cars;
+            total += c.spray + c.burst;
+        }
+        EXPECT_LE(total, c.compact ? SurfaceEffects::COMPACT_BUDGET : SurfaceEffects::PARTICLE_BUDGET);
+    }
+}
+
 TEST(SurfaceEffects, StandingStillStopsTheSprayAndLaysNoMarks) {
     Stage stage(Circuit::QUARRY);
     stage.effects->configure(stage);
