@@ -28,7 +28,10 @@
 #include "game/round/ramp_entry.hpp"
 #include "game/round/track_lighting.hpp"
 #include "game/round/trailer_pose.hpp"
+#include "game/vehicles/cartoon_models.hpp"
+#include "game/world/canyon_world.hpp"
 #include "game/world/world_builder.hpp"
+#include "engine/core/log.hpp"
 #include "game/tracks/course_arrows.hpp"
 #include "game/vehicles/vehicle_metas.hpp"
 #include "game/vehicles/vehicle_trials.hpp"
@@ -78,7 +81,7 @@ std::string hex_rgba(const std::string& color) {
 
 }  // namespace
 
-KingScene::KingScene() : RaceSimulation("Main") {}
+KingScene::KingScene() : RaceSimulation("Main") { car_models.cartoon_step = cartoon_models::attach; }
 KingScene::~KingScene() = default;
 
 Record KingScene::diagnostic_profile() { return Record{{"name", "Diagnostic"}, {"vehicle", 1}, {"track", 0}, {"feel", 1}}; }
@@ -120,6 +123,7 @@ void KingScene::ready() {
     cam->fov = 61.0f;
     cam->far = 260.0f;
     camera = add(std::move(cam));
+    race_camera = std::make_unique<RaceCamera>(*camera);
 
     update_trailer(0.0);
     reset_round();
@@ -133,6 +137,25 @@ void KingScene::ready() {
         open_garage();
     }
     if (!dedicated_server) set_process(true);
+}
+
+void KingScene::process(double delta) {
+    if (!dedicated_server) update_camera(delta);
+}
+
+void KingScene::update_camera(double seconds) {
+    if (!race_camera || !car || dedicated_server) return;
+    // A full-second update is the snap of a round start: the view turns with the car first.
+    if (seconds >= 1.0) race_camera->reset_heading(Vector3(float(-std::sin(camera_heading)), 0.0f, float(-std::cos(camera_heading))));
+    CameraFacts facts;
+    facts.car = car->global_transform();
+    facts.track_id = track_id();
+    facts.physics = physics();
+    if (trailer_body) facts.see_through.push_back(trailer_body->instance_id());
+    if (truck_body) facts.see_through.push_back(truck_body->instance_id());
+    for (RigidBody3D* body : competitors()) facts.see_through.push_back(body->instance_id());
+    facts.quarry_clearance = route && route->quarry_scenery_update && track_id() == Circuit::QUARRY;
+    race_camera->update(seconds, facts);
 }
 
 void KingScene::load_profile() {
@@ -172,7 +195,10 @@ MeshInstance3D* KingScene::box(Node3D* parent, const Vector3& size, const Vector
 void KingScene::configure_track_lighting() {
     if (!world_environment || !sunlight) return;
     const auto row = track_lighting::for_track(track_id());
-    if (!row) return;  // the canyon's world lights itself
+    if (!row) {
+        world::canyon_visuals::configure_lighting(*world_environment->environment, *sunlight);
+        return;
+    }
     track_lighting::apply(track_lighting::base(), *world_environment->environment, *sunlight);
     track_lighting::apply(*row, *world_environment->environment, *sunlight);
 }
@@ -203,24 +229,15 @@ void KingScene::build_world() {
     build_course_arrows();
     configure_track_lighting();
     world::WorldHost host = world_host();
-    switch (track_id()) {
-        case Circuit::DOCKS:
-            build_docks(host);
-            world::world_builder::build(host);
-            break;
-        case Circuit::QUARRY:
-        case Circuit::MOON_BASE:
-            world::world_builder::build(host);
-            break;
-        default:
-            build_plain_world(host);
-            break;
-    }
+    if (track_id() == Circuit::DOCKS) build_docks(host);
+    world::world_builder::build(host);
+    // A world that could not be built still gets a floor and a road, so the round runs.
+    if (!host.ground) build_plain_world(host);
     ground_body = host.ground;
     solid_objects = host.solid_objects;
 }
 
-// Until the canyon, glacier and forest builders arrive: a floor and the road surface.
+// The least world: a floor and the road surface.
 void KingScene::build_plain_world(world::WorldHost& host) {
     ground_body = arena->add(std::make_unique<StaticBody3D>("Ground"));
     host.ground = ground_body;
@@ -381,11 +398,21 @@ void KingScene::build_trailer() {
     auto tractor = std::make_unique<AnimatableBody3D>("Tractor");
     tractor->set_physics_material_override(shared);
     truck_body = add(std::move(tractor));
-    trailer_wheels = car_models.truck_model(*truck_body);
-    // The cab's look until the cartoon rig draws it.
-    if (Node3D* cab = truck_body->find_child_as<Node3D>("TowTruckVisual", false)) {
-        box(cab, Vector3(2.46f, 0.95f, 4.35f), Vector3(0, 0.93f, 0), Color::hex("#3A3F45"));
-        box(cab, Vector3(2.35f, 1.1f, 1.65f), Vector3(0, 2.02f, -0.55f), Color::hex("#D9452B"));
+    const std::vector<Node3D*> procedural_wheels = car_models.truck_model(*truck_body);
+    const cartoon_models::RigParts rig = cartoon_models::attach_rig(*truck_body, *trailer_body, procedural_wheels);
+    if (rig.ok) {
+        trailer_wheels = rig.wheels;
+        tractor_lamps_ = rig.tractor_lamps;
+        if (auto* platform = trailer_body->find_child_as<Node3D>(std::string(cartoon_models::TRAILER_ROOT), false))
+            cartoon_models::widen_ramp_visual(*platform, RAMP_WIDTH, half, RAMP_LENGTH);
+    } else {
+        // Without the rig's model files the boxes stay visible and the cab gets a box look.
+        log::warning("tow truck rig not attached (" + rig.reason + ")");
+        trailer_wheels = procedural_wheels;
+        if (Node3D* cab = truck_body->find_child_as<Node3D>("TowTruckVisual", false)) {
+            box(cab, Vector3(2.46f, 0.95f, 4.35f), Vector3(0, 0.93f, 0), Color::hex("#3A3F45"));
+            box(cab, Vector3(2.35f, 1.1f, 1.65f), Vector3(0, 2.02f, -0.55f), Color::hex("#D9452B"));
+        }
     }
 }
 
@@ -396,12 +423,9 @@ void KingScene::animate_tractor(double delta, const TruckCommand& command, doubl
     cab_pitch_ += (0.8 * command.pitch - cab_pitch_) * weight;
     cab_roll_ += (0.4 * command.roll - cab_roll_) * weight;
     cab->set_rotation(Vector3(float(cab_pitch_), 0.0f, float(cab_roll_)));
-    const float energy = truck_director.brake_lights() ? 3.5f : 0.15f;
-    const Record lamps = truck_body->get_meta("brake_lights", Record::array());
-    for (const auto& name : lamps)
-        if (name.is_string())
-            if (auto* lamp = truck_body->find_child_as<MeshInstance3D>(name.get<std::string>()))
-                if (auto* m = dynamic_cast<StandardMaterial3D*>(lamp->material_override.get())) m->emission_energy_multiplier = energy;
+    const float energy = truck_director.brake_lights() ? 3.5f : cartoon_models::LAMP_REST_ENERGY;
+    for (MeshInstance3D* lamp : tractor_lamps_)
+        if (auto* m = dynamic_cast<StandardMaterial3D*>(lamp->get_active_material(0).get())) m->emission_energy_multiplier = energy;
     const float steer = float(std::clamp(1.2 * trailer_pose::wrap_angle(tractor_yaw - route_yaw), -0.48, 0.48));
     for (Node3D* pivot : trailer_wheels)
         if (pivot && pivot->parent() == cab && pivot->position().z < 0.0f) pivot->set_basis(Basis(Vector3::up(), steer));
@@ -414,7 +438,7 @@ VehicleParts KingScene::decorate_vehicle(VehicleBody& body, const std::string& c
     body.set_meta(vehicle_metas::PILOT_VISUAL,
                   Record{{"vehicle", model_id}, {"number", racing_number}, {"paint_color", hex_rgba(color)}});
     const VehicleParts parts = car_models.car_model(body, Color::hex(color), model_id, driver_id, racing_number);
-    if (!car_models.cartoon_step) {
+    if (!body.find_child(std::string(cartoon_models::VISUAL_ROOT), false)) {
         // The car's look until the cartoon models draw it: a box of its size in its paint.
         const double hw = vehicle_metas::real(body.meta(), vehicle_metas::HALF_WIDTH, 1.0);
         const double hl = vehicle_metas::real(body.meta(), vehicle_metas::HALF_LENGTH, 1.7);

@@ -17,6 +17,7 @@
 
 #include "engine/math/color.hpp"
 #include "game/round/race_simulation.hpp"
+#include "game/camera/race_camera.hpp"
 #include "game/vehicles/model_factory.hpp"
 #include "game/world/model_factory.hpp"
 #include "game/world/world_host.hpp"
@@ -46,6 +47,7 @@ public:
     WorldEnvironment* world_environment = nullptr;
     DirectionalLight3D* sunlight = nullptr;
     Camera3D* camera = nullptr;
+    std::unique_ptr<RaceCamera> race_camera;
     std::string progression_profile_id;
     Record pilot_roster = Record::array();
     Record last_progression_report = Record::object();
@@ -85,6 +87,8 @@ public:
 
 protected:
     void ready() override;
+    void process(double delta) override;
+    void update_camera(double seconds) override;
 
     VehicleParts decorate_vehicle(VehicleBody& body, const std::string& color, int model_id, int driver_id,
                                   int racing_number) override;
@@ -109,6 +113,7 @@ private:
     void build_plain_world(world::WorldHost& host);
     void build_course_arrows();
     void load_profile();
+    std::vector<MeshInstance3D*> tractor_lamps_;
     double cab_pitch_ = 0.0;
     double cab_roll_ = 0.0;
 };

@@ -105,8 +105,15 @@ TEST(KingRound, FiveSecondHoldWinsAndIsRecordedOnce) {
     const std::string pilot = make_pilot(r);
     ASSERT_TRUE(s.start_game(KingRound::profile(2), true, false));
     r.pin_on_deck(s.car);
+    std::uint64_t last_presented = 0;
+    int results = 0;
+    s.driving_presented.connect([&](bool) { last_presented = s.frames; });
+    s.result_presented.connect([&] { ++results; });
     ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == "finished"; }, 10 * STEPS_PER_SECOND));
     EXPECT_EQ(s.round_score.finish_reason, "hold");
+    // The step that closes the round presents the result, not the driving.
+    EXPECT_EQ(last_presented + 1, s.frames);
+    EXPECT_EQ(results, 1);
     EXPECT_EQ(s.match_info.round_winners, (std::vector<int>{0}));
     EXPECT_NEAR(s.round_score.drivers[0].hold, 5.0, 1e-6);
     EXPECT_EQ(s.match_info.victories[0], 1);
@@ -373,4 +380,51 @@ TEST(KingRound, DedicatedServerReadsNoPilotAndDrivesTheFirstSeat) {
     }
     EXPECT_LT(s.car->linear_velocity().length(), moving);
     EXPECT_TRUE(dir_empty(r.data.path()));
+}
+
+TEST(KingRound, WeeklyRoundRunsOnUnderAMenuWithoutDriverInput) {
+    KingRound r;
+    auto& s = *r.scene;
+    s.local_challenge = Record{{"preset", {{"seed", 5}, {"mode", "king"}, {"vehicle", 1}}}};
+    ASSERT_TRUE(s.start_game(KingRound::profile(1), true, false));
+    r.step(STEPS_PER_SECOND);
+    s.menu_is_open = true;
+    const double time = s.round_score.time;
+    r.step(STEPS_PER_SECOND);
+    EXPECT_NEAR(s.round_score.time, time + 1.0, 1e-6);
+    EXPECT_DOUBLE_EQ(s.player_drive.steering, 0.0);
+    // Outside a weekly challenge an open menu holds the round.
+    s.local_challenge = Record::object();
+    const double held = s.round_score.time;
+    r.step(STEPS_PER_SECOND);
+    EXPECT_DOUBLE_EQ(s.round_score.time, held);
+}
+
+TEST(KingRound, PilotRosterNamesEveryTakingPartCar) {
+    KingRound r;
+    auto& s = *r.scene;
+    Record profile = KingRound::profile(4);
+    profile["name"] = "  Capitaine Très Longue Signature  ";
+    ASSERT_TRUE(s.start_game(profile, true, false));
+    ASSERT_EQ(s.pilot_roster.size(), 4u);
+    EXPECT_EQ(s.pilot_roster[0]["name"], "Capitaine Très Lon");
+    EXPECT_FALSE(s.pilot_roster[0].value("bot", false));
+    const auto names = s.driver_names();
+    ASSERT_EQ(names.size(), 4u);
+    for (int slot = 1; slot < 4; ++slot) {
+        EXPECT_TRUE(s.pilot_roster[slot].value("bot", false)) << slot;
+        EXPECT_EQ(s.pilot_roster[slot]["name"], names[slot]) << slot;
+        EXPECT_NE(names[slot], names[0]) << slot;
+        EXPECT_TRUE(s.pilot_roster[slot].contains("paint_color")) << slot;
+    }
+    // One name tag per car, replaced, not added to, at the next round start.
+    r.step(1);
+    s.reset_round();
+    s.refresh_pilot_identity();
+    r.step(1);
+    for (RigidBody3D* body : s.competitors()) {
+        int tags = 0;
+        for (const auto& child : body->children()) tags += child->name() == "PilotName";
+        EXPECT_EQ(tags, 1) << body->name();
+    }
 }
