@@ -149,7 +149,12 @@ void RaceSimulation::build_opponents() {
         const std::string paint = car_paint::clean(pilot.value("paint", Record("orange")));
         VehicleBody* body = make_vehicle("CPU" + std::to_string(i + 1), paint, vehicle, i + 2, number);
         pilot["vehicle"] = vehicle;
-        body->set_meta(vehicle_metas::PILOT_VISUAL, pilot);
+        // The bot's appearance wins, but the car's own paint colour stays for the portraits when
+        // the appearance does not name one.
+        Record visual = body->get_meta(vehicle_metas::PILOT_VISUAL, Record::object());
+        if (!visual.is_object()) visual = Record::object();
+        for (const auto& [key, value] : pilot.items()) visual[key] = value;
+        body->set_meta(vehicle_metas::PILOT_VISUAL, visual);
         apply_cosmetics(*body, pilot.value("livery", std::string("plain")), pilot.value("sticker", std::string("none")),
                         pilot.value("marking", std::string()));
         auto seat = std::make_unique<DriveSeat>();
