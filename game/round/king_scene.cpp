@@ -26,6 +26,7 @@
 #include "game/round/deck_tests.hpp"
 #include "game/round/king_progression.hpp"
 #include "game/round/ramp_entry.hpp"
+#include "game/presentation/king_presentation.hpp"
 #include "game/round/track_lighting.hpp"
 #include "game/tracks/course_arrows.hpp"
 #include "game/vehicles/vehicle_metas.hpp"
@@ -118,6 +119,12 @@ void KingScene::ready() {
     cam->fov = 61.0f;
     cam->far = 260.0f;
     camera = add(std::move(cam));
+    presentation = add(std::make_unique<KingPresentation>(*this));
+    presentation->set_up(*camera);
+    presentation->record_round = [this] {
+        record_progression();
+        return last_progression_report;
+    };
 
     update_trailer(0.0);
     reset_round();
@@ -396,6 +403,7 @@ void KingScene::apply_cosmetics(RigidBody3D& body, const std::string& livery, co
 // --- input (keys; the touch pads belong to the HUD) ---
 
 bool KingScene::held(const std::string& pad) const {
+    if (presentation) return presentation->held(pad);
     if (!tree()) return false;
     const Input* input = tree()->find_service<Input>();
     if (!input) return false;
@@ -406,7 +414,10 @@ bool KingScene::held(const std::string& pad) const {
     return false;
 }
 
-double KingScene::read_steering() const { return (held("left") ? 1.0 : 0.0) - (held("right") ? 1.0 : 0.0); }
+double KingScene::read_steering() const {
+    if (presentation) return presentation->read_steering();
+    return (held("left") ? 1.0 : 0.0) - (held("right") ? 1.0 : 0.0);
+}
 
 // --- presentation ---
 
@@ -423,6 +434,7 @@ std::string KingScene::diagnostic_line(bool on_deck) const {
 }
 
 void KingScene::present_driving(bool on_deck) {
+    if (presentation) presentation->present_driving(on_deck);
     if (!diagnostic || frames != DIAGNOSTIC_FRAME) return;
     const std::string line = diagnostic_line(on_deck);
     if (status_output) {
@@ -441,9 +453,43 @@ std::string KingScene::take_due_capture() {
     return path;
 }
 
-void KingScene::present_result() { record_progression(); }
+void KingScene::present_result() {
+    if (presentation) presentation->present_result();  // records through record_round
+    else record_progression();
+}
 
-void KingScene::show_race() { refresh_pilot_identity(); }
+void KingScene::show_race() {
+    refresh_pilot_identity();
+    if (presentation) presentation->show_race();
+}
+
+void KingScene::clear_race_notices() {
+    if (presentation) presentation->clear_race_notices();
+}
+
+void KingScene::update_camera(double seconds) {
+    if (presentation) presentation->update_camera(seconds);
+}
+
+void KingScene::refresh_scores() {
+    if (presentation) presentation->refresh_scores();
+}
+
+void KingScene::present_countdown() {
+    if (presentation) presentation->present_countdown();
+}
+
+void KingScene::clear_countdown_display() {
+    if (presentation) presentation->clear_countdown_display();
+}
+
+void KingScene::prepare_start() {
+    if (presentation) presentation->prepare_start();
+}
+
+void KingScene::present_menu() {
+    if (presentation) presentation->present_menu();
+}
 
 void KingScene::refresh_pilot_identity() {
     pilot_roster = Record::array();

@@ -27,6 +27,8 @@ class WorldEnvironment;
 
 namespace velkstra::game {
 
+class KingPresentation;
+
 class KingScene : public RaceSimulation {
 public:
     static constexpr std::uint64_t DIAGNOSTIC_FRAME = 1080;
@@ -40,6 +42,8 @@ public:
     WorldEnvironment* world_environment = nullptr;
     DirectionalLight3D* sunlight = nullptr;
     Camera3D* camera = nullptr;
+    // The HUD, input, camera rig and screens (built at set-up, after the camera).
+    KingPresentation* presentation = nullptr;
     std::string progression_profile_id;
     Record pilot_roster = Record::array();
     Record last_progression_report = Record::object();
@@ -82,6 +86,13 @@ protected:
     void build_trailer() override;
     void animate_tractor(double delta, const standin::TruckCommand& command, double route_yaw) override;
     void show_race() override;
+    void clear_race_notices() override;
+    void update_camera(double seconds) override;
+    void refresh_scores() override;
+    void present_countdown() override;
+    void clear_countdown_display() override;
+    void prepare_start() override;
+    void present_menu() override;
     bool held(const std::string& pad) const override;
     double read_steering() const override;
     void present_driving(bool on_deck) override;
