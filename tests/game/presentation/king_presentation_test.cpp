@@ -1,0 +1,86 @@
+// The presentation on the real King scene: what the HUD shows as a round runs, the pause from
+// the keyboard and the back request, the pads during the countdown, the camera behind the car.
+#include <gtest/gtest.h>
+
+#include "engine/input/input.hpp"
+#include "engine/render/camera_3d.hpp"
+#include "engine/ui/ui_harness.hpp"
+#include "game/presentation/king_presentation.hpp"
+#include "game/round/king_round_fixture.hpp"
+#include "game/touch/player_input.hpp"
+
+using namespace velkstra;
+using namespace velkstra::game;
+
+namespace {
+struct Screen : test_support::KingRound {
+    UiHarness ui{tree, {1280, 720}};
+    KingPresentation& presentation() { return *scene->presentation; }
+    bool racing() const { return scene->match_info.phase == "racing" && scene->countdown_left <= 0.0; }
+};
+}  // namespace
+
+TEST(KingPresentation, TheHudFollowsTheRound) {
+    Screen s;
+    ASSERT_TRUE(s.scene->presentation);
+    ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
+    s.step();
+    EXPECT_EQ(s.ui.text_of("RoundClock"), "01:00");
+    EXPECT_EQ(s.ui.text_of("RoundNumber"), "MANCHE 1 / 3");
+    EXPECT_EQ(s.ui.text_of("BoostStatus"), "BOOST · 1/1");
+    EXPECT_EQ(s.ui.text_of("Defenses"), "DÉFENSES · 0");
+    EXPECT_EQ(s.ui.text_of("CountdownLabel"), "");
+    s.step(240);
+    EXPECT_EQ(s.ui.text_of("RoundClock"), "00:56");
+    EXPECT_NE(s.ui.text_of("Speed").find("km/h"), std::string::npos);
+}
+
+TEST(KingPresentation, PadsHoldNothingDuringTheCountdown) {
+    Screen s;
+    ASSERT_GT(s.scene->countdown_left, 0.0);
+    s.ui.press(s.ui.center_of("PadGas"), 0);
+    EXPECT_FALSE(s.presentation().held("gas"));
+    s.ui.input().dispatch(InputEvent::key_event(Key::W, true));
+    EXPECT_FALSE(s.presentation().held("gas")) << "keys wait for the racing phase too";
+    ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
+    EXPECT_TRUE(s.presentation().held("gas"));
+    s.ui.input().dispatch(InputEvent::key_event(Key::W, false));
+    s.ui.release(s.ui.center_of("PadGas"), 0);
+    EXPECT_FALSE(s.presentation().held("gas"));
+}
+
+TEST(KingPresentation, EscapeAndTheBackRequestPauseAndResumeTheRealRound) {
+    Screen s;
+    ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
+    s.step(30);
+    s.ui.key(Key::Escape);
+    EXPECT_TRUE(s.scene->menu_open());
+    EXPECT_TRUE(s.ui.is_visible("PausePanel"));
+    const double clock = s.scene->round_score.remaining();
+    s.step(60);
+    EXPECT_DOUBLE_EQ(s.scene->round_score.remaining(), clock) << "a paused round does not run";
+    s.ui.input().notify_back_request();
+    EXPECT_FALSE(s.scene->menu_open());
+    EXPECT_FALSE(s.ui.is_visible("PausePanel"));
+    s.step(60);
+    EXPECT_LT(s.scene->round_score.remaining(), clock);
+    // Losing the focus pauses again.
+    s.ui.input().notify_focus(false);
+    EXPECT_TRUE(s.ui.is_visible("PausePanel"));
+}
+
+TEST(KingPresentation, TheCameraChasesThePlayersCar) {
+    Screen s;
+    ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
+    s.step(120);
+    const Transform3D car = s.scene->car->global_transform();
+    const Vector3 camera = s.scene->camera->global_position();
+    Vector3 forward = -car.basis.z();
+    forward.y = 0;
+    forward = forward.normalized();
+    const Vector3 offset = camera - car.origin;
+    EXPECT_LT(offset.dot(forward), 0.0f) << "behind the car";
+    EXPECT_GT(offset.y, 2.0f) << "above it";
+    EXPECT_LT(offset.length(), 13.0f);
+    EXPECT_GE(s.scene->camera->fov, 61.0f);
+}
