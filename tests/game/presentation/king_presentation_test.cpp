@@ -84,3 +84,39 @@ TEST(KingPresentation, TheCameraChasesThePlayersCar) {
     EXPECT_LT(offset.length(), 13.0f);
     EXPECT_GE(s.scene->camera->fov, 61.0f);
 }
+
+TEST(KingPresentation, TheResultLeadsToTheNextRoundOrBackToTheGarage) {
+    Screen s;
+    ASSERT_TRUE(s.scene->start_game(test_support::KingRound::profile(1), true, false));
+    ASSERT_TRUE(s.step_until([&] { return s.scene->match_info.phase == "finished"; }, 61 * 60));
+    s.ui.layout();
+    EXPECT_TRUE(s.ui.is_visible("RoundResults"));
+    EXPECT_FALSE(s.ui.is_visible("GameUI"));
+    EXPECT_EQ(s.ui.text_of("ResultsHeading"), "SANS VAINQUEUR");
+    EXPECT_EQ(s.ui.text_of("ResultsNext"), "CONTINUER · MANCHE 2 / 3  ›");
+    EXPECT_EQ(s.ui.text_of("RoundClock"), "00:00") << "the last step's residue is no second";
+    // Escape on the results opens no pause.
+    s.ui.key(Key::Escape);
+    EXPECT_FALSE(s.ui.is_visible("PausePanel"));
+
+    ASSERT_TRUE(s.ui.tap("ResultsNext"));
+    s.step();
+    EXPECT_FALSE(s.ui.is_visible("RoundResults"));
+    EXPECT_TRUE(s.ui.is_visible("GameUI"));
+    EXPECT_EQ(s.ui.text_of("RoundNumber"), "MANCHE 2 / 3");
+
+    // Quitting from the pause goes back to the garage, from which a new match starts.
+    ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
+    s.ui.key(Key::Escape);
+    ASSERT_TRUE(s.ui.tap("PauseQuit"));
+    s.step();
+    EXPECT_TRUE(s.ui.is_visible("GarageMenu"));
+    EXPECT_FALSE(s.ui.is_visible("GarageResume")) << "a quit match is not resumable";
+    EXPECT_FALSE(s.scene->session_started);
+    EXPECT_FALSE(s.ui.is_visible("PausePanel"));
+    ASSERT_TRUE(s.ui.tap("GarageStart"));
+    s.step(2);
+    EXPECT_TRUE(s.scene->session_started);
+    EXPECT_FALSE(s.ui.is_visible("GarageMenu"));
+    EXPECT_TRUE(s.ui.is_visible("GameUI"));
+}
