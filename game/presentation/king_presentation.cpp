@@ -138,7 +138,14 @@ void KingPresentation::present_driving(bool) {
     hud_.present_driving(score_facts(), d);
 }
 
-void KingPresentation::show_race() { flow_->show_race(); }
+void KingPresentation::show_race() {
+    boost_input_.new_round();
+    flow_->show_race();
+}
+
+void KingPresentation::boost_taps(const InputEvent& event, const DrivePad* gas, bool allowed, double now) {
+    boost_input_.handle(event, gas, allowed, now);
+}
 void KingPresentation::clear_race_notices() { hud_.clear_race_notices(); }
 void KingPresentation::present_result() { flow_->present_result(); }
 void KingPresentation::present_menu() { flow_->present_menu(); }

@@ -13,6 +13,7 @@
 #include "game/hud/king_hud.hpp"
 #include "game/presentation/match_flow.hpp"
 #include "game/touch/player_input.hpp"
+#include "game/vehicles/pedal_taps.hpp"
 
 namespace velkstra {
 class Camera3D;
@@ -49,6 +50,8 @@ public:
     void prepare_start();
     bool held(const std::string& key) const;
     double read_steering() const;
+    // The serial of the player's boost requests this round (one per gas double tap).
+    int boost_serial() const { return static_cast<int>(boost_input_.sequence); }
 
     // Records the closed round and answers the ledger's report (the scene's recorder).
     std::function<Record()> record_round;
@@ -64,6 +67,8 @@ public:
     std::string_view phase() const override;
     bool session_started() const override;
     void pause_game() override { flow_->pause_game(); }
+    void boost_taps(const InputEvent& event, const DrivePad* gas, bool allowed, double now) override;
+    void clear_boost_taps() override { boost_input_.clear(); }
     void resume_game() override { flow_->resume_game(); }
     bool garage_exists() const override { return flow_ != nullptr; }
     bool pause_panel_showing() const override { return flow_->pause_panel().showing(); }
@@ -90,6 +95,7 @@ private:
 
     RaceSimulation& scene_;
     KingHud hud_;
+    BoostInput boost_input_;
     std::unique_ptr<PlayerInput> input_;
     std::unique_ptr<MatchFlow> flow_;
     std::unique_ptr<RaceCamera> camera_;

@@ -414,6 +414,10 @@ bool KingScene::held(const std::string& pad) const {
     return false;
 }
 
+int KingScene::boost_serial() const {
+    return presentation ? presentation->boost_serial() : RaceSimulation::boost_serial();
+}
+
 double KingScene::read_steering() const {
     if (presentation) return presentation->read_steering();
     return (held("left") ? 1.0 : 0.0) - (held("right") ? 1.0 : 0.0);

@@ -83,7 +83,7 @@ void RaceSimulation::step_round(double delta) {
     } else if (diagnostic && diagnostic_driver) {
         diagnostic_driver->step(*this, delta);
     } else {
-        player_drive.round_boost.request(player_drive.round_boost.last_serial, gas && !brake && match_info.phase == "racing");
+        player_drive.round_boost.request(boost_serial(), gas && !brake && match_info.phase == "racing");
         player_drive.step(*car, *this, gas, brake, steering, sensitivity, delta);
     }
 

@@ -120,3 +120,27 @@ TEST(KingPresentation, TheResultLeadsToTheNextRoundOrBackToTheGarage) {
     EXPECT_FALSE(s.ui.is_visible("GarageMenu"));
     EXPECT_TRUE(s.ui.is_visible("GameUI"));
 }
+
+TEST(KingPresentation, ADoubleTapOnTheGasFiresTheRoundsBoostOnce) {
+    Screen s;
+    // During the countdown taps are forgotten.
+    const Vector2 gas = s.ui.center_of("PadGas");
+    s.ui.tap_at(gas, 0);
+    s.ui.tap_at(gas, 0);
+    EXPECT_EQ(s.presentation().boost_serial(), 0);
+    ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
+    s.step();
+    EXPECT_EQ(s.ui.text_of("BoostStatus"), "BOOST · 1/1");
+    s.ui.tap_at(gas, 0);
+    s.ui.press(gas, 0);
+    EXPECT_EQ(s.presentation().boost_serial(), 1);
+    s.step();
+    EXPECT_EQ(s.ui.text_of("BoostStatus"), "BOOST !");
+    s.ui.release(gas, 0);
+    s.step(120);
+    EXPECT_EQ(s.ui.text_of("BoostStatus"), "BOOST · 0/1");
+    s.ui.tap_at(gas, 0);
+    s.ui.press(gas, 0);
+    s.step();
+    EXPECT_EQ(s.ui.text_of("BoostStatus"), "BOOST · 0/1") << "one boost per round";
+}
