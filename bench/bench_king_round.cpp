@@ -16,26 +16,33 @@ namespace {
 
 double cpu_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
+// Two figures: the racing steps alone (after the first step, which also hands the new world's
+// meshes to the physics engine), and the whole run from the scene's set-up to its status line.
 void BM_DiagnosticKingRound(benchmark::State& state) {
-    double simulated = 0.0, cpu = 0.0;
+    double simulated = 0.0, racing_cpu = 0.0, whole_cpu = 0.0;
     for (auto _ : state) {
+        const double set_up = cpu_seconds();
         os::set_user_args({"--diagnostic"});
         SceneTree tree;
         auto scene = std::make_unique<game::KingScene>();
         scene->status_output = [](const std::string&) {};
         auto* king = static_cast<game::KingScene*>(tree.set_current_scene_now(std::move(scene)));
         os::set_user_args({});
+        tree.iteration(SceneTree::PHYSICS_DELTA);
         const double start = cpu_seconds();
-        int steps = 0;
+        int steps = 1;
         while (!tree.quit_requested() && steps < 2000) {
             tree.iteration(SceneTree::PHYSICS_DELTA);
             ++steps;
         }
-        cpu += cpu_seconds() - start;
-        simulated += steps * SceneTree::PHYSICS_DELTA;
+        const double end = cpu_seconds();
+        racing_cpu += end - start;
+        whole_cpu += end - set_up;
+        simulated += (steps - 1) * SceneTree::PHYSICS_DELTA;
         benchmark::DoNotOptimize(king->frames);
     }
-    state.counters["simulated_s_per_cpu_s"] = cpu > 0.0 ? simulated / cpu : 0.0;
+    state.counters["simulated_s_per_cpu_s"] = racing_cpu > 0.0 ? simulated / racing_cpu : 0.0;
+    state.counters["with_set_up"] = whole_cpu > 0.0 ? simulated / whole_cpu : 0.0;
 }
 
 }  // namespace

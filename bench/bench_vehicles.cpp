@@ -1,6 +1,6 @@
 // Cost of one fixed step of six driven cars on a docks-sized triangle-mesh ground: every car's
 // driving model (four wheel rays, tyre forces, slipstream) and recovery, then the physics step.
-// The reported time is per step (µs).
+// The reported time is per step (µs); BM_DriveOnly isolates the six drive steps.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -91,6 +91,15 @@ struct Field {
             const bool brake = std::fmod(t + car->phase, 9.0) > 8.0;
             car->drive.step(*car->body, scene, !brake, brake, 0.6 + 0.4 * std::sin(t * 0.7 + car->phase), 1.0, dt);
             if (car->recovery.step(*car->body, scene, dt)) car->drive.reset();
+            // Put back near the middle before it drives off the edge, as a road rescue would.
+            const Vector3 p = car->body->global_position();
+            if (std::abs(p.x) > 120.0f || std::abs(p.z) > 120.0f || p.y < -5.0f) {
+                const float slot = static_cast<float>(car->phase / 0.9);
+                car->body->set_global_transform(Transform3D(Basis::from_yaw(car->phase), {slot * 8.0f - 20.0f, 0.55f, -60.0f}));
+                car->body->set_linear_velocity({});
+                car->body->set_angular_velocity({});
+                car->drive.reset();
+            }
         }
         tree.step_physics(1);
         ++steps;
@@ -107,6 +116,16 @@ void BM_SixCarsOneStep(benchmark::State& state) {
     state.SetLabel("per physics step");
 }
 BENCHMARK(BM_SixCarsOneStep)->Unit(benchmark::kMicrosecond);
+
+// The driving model alone (wheel rays and forces of the six cars), without the physics step.
+void BM_DriveOnly(benchmark::State& state) {
+    Field field;
+    for (int i = 0; i < 600; ++i) field.step();
+    for (auto _ : state) {
+        for (auto& car : field.cars) car->drive.step(*car->body, field.scene, true, false, 0.3, 1.0, 1.0 / 60.0);
+    }
+}
+BENCHMARK(BM_DriveOnly)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -54,8 +54,10 @@ struct BotCommand {
     bool brake = false;
     double steer = 0.0;         // -1..1, positive steers left
     double sensitivity = 1.3;   // steering sensitivity handed to the driving model
-    // False: the driver asked for a rescue onto the road this step and the car is not driven.
+    // False: the car is not driven this step (the countdown holds it, or it asks for a rescue).
     bool drive = true;
+    // The car fell below the world or left it: the round engine puts it back on the road
+    // (its reset_opponent(bot, false)). Asked again every step until a road pose was free.
     bool rescue = false;
 };
 

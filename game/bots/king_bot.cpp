@@ -109,6 +109,19 @@ void KingBot::reset_strategy(const KingBotScene& scene) {
     steer = 0.0;
 }
 
+void KingBot::reset_after_placement(const KingBotScene& scene) {
+    stuck_time = 0.0;
+    recovery_left = 0.0;
+    think_timer = 0.0;
+    clear_entry_timers();
+    reset_strategy(scene);
+}
+
+void KingBot::clear_entry_timers() {
+    blocked_entry = 0.0;
+    queue_left = 0.0;
+}
+
 int KingBot::choose_side(const KingBotScene& scene) {
     if (side_lock > 0.0 || !body) return pass_side;
     const Transform3D pose = body->global_transform();

@@ -71,6 +71,11 @@ public:
     static std::uint64_t competition_seed_for(std::uint64_t competition_seed, int bot_index);
     // A new round's strategy: awareness, pass side, side lock, clock, boarding aim, controls.
     void reset_strategy(const KingBotScene& scene);
+    // The round engine's reset of a placed car (grid or rescue): the stuck, recovery, decision,
+    // blocked-entry and queue timers to 0, then a new strategy.
+    void reset_after_placement(const KingBotScene& scene);
+    // After the recovery module moved the car: the ramp-entry bookkeeping starts over.
+    void clear_entry_timers();
     // The side to pass on (-1 left, +1 right), held for 0.65 s once chosen.
     int choose_side(const KingBotScene& scene);
     // The awareness' selected rival, or null.

@@ -25,6 +25,7 @@ void settle(RigidBody3D& body) {
     body.set_linear_velocity(Vector3());
     body.set_angular_velocity(Vector3());
     body.set_sleeping(false);
+    if (auto* vehicle = dynamic_cast<VehicleBody*>(&body)) vehicle->contact_samples.clear();
 }
 
 }  // namespace
@@ -87,7 +88,7 @@ Vector3 clear_of_others(const std::vector<RigidBody3D*>& cars, const RigidBody3D
 void RaceSimulation::reset_car(bool on_grid) {
     if (!car) return;
     std::optional<Transform3D> candidate;
-    if (on_grid) candidate = grid_pose(grid_order.empty() ? 0 : grid_order[0], path_distance);
+    if (on_grid) candidate = grid_pose(grid_order.empty() ? 0 : grid_order[0], path_station);
     else candidate = road_rescue_pose(*car);
     if (!candidate) return;
     Transform3D pose = *candidate;
@@ -110,12 +111,12 @@ void RaceSimulation::reset_car(bool on_grid) {
     camera_heading = std::atan2(-double(forward.x), -double(forward.z));
 }
 
-void RaceSimulation::reset_opponent(standin::KingBotDriver& bot, bool on_grid) {
+void RaceSimulation::reset_opponent(KingBot& bot, bool on_grid) {
     if (!bot.body) return;
     const int index = bot.bot_index + 1 < static_cast<int>(grid_order.size()) ? grid_order[bot.bot_index + 1]
                                                                                : bot.bot_index + 1;
     std::optional<Transform3D> candidate;
-    if (on_grid) candidate = grid_pose(index, path_distance);
+    if (on_grid) candidate = grid_pose(index, path_station);
     else candidate = road_rescue_pose(*bot.body);
     if (!candidate) return;
     Transform3D pose = *candidate;
@@ -126,16 +127,15 @@ void RaceSimulation::reset_opponent(standin::KingBotDriver& bot, bool on_grid) {
     bot.body->set_global_transform(pose);
     if (route) road_positions[bot.body->instance_id()] = route->nearest(pose.origin).distance;
     settle(*bot.body);
-    if (bot.drive) bot.drive->reset();
+    if (VehicleDrive* drive = drive_of(bot.body)) drive->reset();
     if (bot.bot_index < opponent_count && !round_score.drivers.empty()) round_score.invalidate_actions(bot.bot_index + 1);
     if (auto it = recoveries.find(bot.body->instance_id()); it != recoveries.end()) {
         it->second.idle_time = 0.0;
         it->second.outside_time = 0.0;
     }
     if (auto it = deck_holds.find(bot.body->instance_id()); it != deck_holds.end()) it->second.reset();
-    bot.flipped_time = bot.stuck_time = bot.recovery_left = bot.think_timer = 0.0;
+    bot.stuck_time = bot.recovery_left = bot.think_timer = 0.0;
     bot.blocked_entry = bot.queue_left = 0.0;
-    bot.was_on_deck = false;
     bot.reset_strategy(*this);
 }
 
@@ -150,8 +150,13 @@ bool RaceSimulation::outside_world(const Vector3& point) const {
     return !route->inside_bounds(point);
 }
 
-void RaceSimulation::remember_road_position(const RigidBody3D& body, const standin::CarDrive& drive) {
-    if (!route || !drive.road_contact || drive.on_trailer) return;
+void RaceSimulation::remember_road_position(const RigidBody3D& body, const BotDrive& drive) {
+    const auto* view = dynamic_cast<const DriveView*>(&drive);
+    remember_road_position(body, drive.road_contact(), view ? view->on_trailer() : false);
+}
+
+void RaceSimulation::remember_road_position(const RigidBody3D& body, bool road_contact, bool on_trailer) {
+    if (!route || !road_contact || on_trailer) return;
     if (body.global_transform().basis.y().normalized().y < 0.6f) return;
     const RouteProjection p = route->drive_nearest(body.global_position());
     if (p.gap <= route->half_width + 0.5) road_positions[body.instance_id()] = p.distance;

@@ -28,6 +28,11 @@
 #include "game/round/ramp_entry.hpp"
 #include "game/presentation/king_presentation.hpp"
 #include "game/round/track_lighting.hpp"
+#include "game/round/trailer_pose.hpp"
+#include "game/vehicles/cartoon_models.hpp"
+#include "game/world/canyon_world.hpp"
+#include "game/world/world_builder.hpp"
+#include "engine/core/log.hpp"
 #include "game/tracks/course_arrows.hpp"
 #include "game/vehicles/vehicle_metas.hpp"
 #include "game/vehicles/vehicle_trials.hpp"
@@ -77,7 +82,7 @@ std::string hex_rgba(const std::string& color) {
 
 }  // namespace
 
-KingScene::KingScene() : RaceSimulation("Main") {}
+KingScene::KingScene() : RaceSimulation("Main") { car_models.cartoon_step = cartoon_models::attach; }
 KingScene::~KingScene() = default;
 
 Record KingScene::diagnostic_profile() { return Record{{"name", "Diagnostic"}, {"vehicle", 1}, {"track", 0}, {"feel", 1}}; }
@@ -137,7 +142,6 @@ void KingScene::ready() {
     } else {
         open_garage();
     }
-    if (!dedicated_server) set_process(true);
 }
 
 void KingScene::load_profile() {
@@ -155,22 +159,32 @@ void KingScene::open_garage() { start_game(active_profile, false, false); }
 
 // --- world ---
 
+world::WorldHost KingScene::world_host() {
+    world::WorldHost host;
+    host.models = &models;
+    host.arena = arena;
+    host.ground = ground_body;
+    host.circuit = route.get();
+    host.track_id = track_id();
+    host.solid_objects = solid_objects;
+    host.grid_pose = [this](int index, double distance) { return grid_pose(index, distance); };
+    return host;
+}
+
 MeshInstance3D* KingScene::box(Node3D* parent, const Vector3& size, const Vector3& pos, const Color& color,
                                bool collision) {
     Node3D* holder = parent == this || !parent ? arena : parent;
-    auto mesh = std::make_unique<MeshInstance3D>("Box", std::make_shared<BoxMesh>(size));
-    mesh->material_override = plain(color);
-    mesh->set_position(pos);
-    MeshInstance3D* made = holder->add(std::move(mesh));
-    if (collision && dynamic_cast<CollisionObject3D*>(holder))
-        holder->add(std::make_unique<CollisionShape3D>(BoxShape3D::make(size), Transform3D(Basis(), pos), "BoxShape"));
-    return made;
+    world::WorldHost host = world_host();
+    return host.box(holder, size, pos, color, collision);
 }
 
 void KingScene::configure_track_lighting() {
     if (!world_environment || !sunlight) return;
     const auto row = track_lighting::for_track(track_id());
-    if (!row) return;  // the canyon's world lights itself
+    if (!row) {
+        world::canyon_visuals::configure_lighting(*world_environment->environment, *sunlight);
+        return;
+    }
     track_lighting::apply(track_lighting::base(), *world_environment->environment, *sunlight);
     track_lighting::apply(*row, *world_environment->environment, *sunlight);
 }
@@ -200,14 +214,19 @@ void KingScene::build_course_arrows() {
 void KingScene::build_world() {
     build_course_arrows();
     configure_track_lighting();
-    if (track_id() == Circuit::DOCKS) build_docks();
-    else build_plain_world();
+    world::WorldHost host = world_host();
+    if (track_id() == Circuit::DOCKS) build_docks(host);
+    world::world_builder::build(host);
+    // A world that could not be built still gets a floor and a road, so the round runs.
+    if (!host.ground) build_plain_world(host);
+    ground_body = host.ground;
+    solid_objects = host.solid_objects;
 }
 
-// Until the world builders of the other tracks arrive: a floor and the road surface.
-void KingScene::build_plain_world() {
-    auto ground = std::make_unique<StaticBody3D>("Ground");
-    ground_body = arena->add(std::move(ground));
+// The least world: a floor and the road surface.
+void KingScene::build_plain_world(world::WorldHost& host) {
+    ground_body = arena->add(std::make_unique<StaticBody3D>("Ground"));
+    host.ground = ground_body;
     const double hw = route->half_width;
     const RouteMesh road = route->ribbon(-(hw + VERGE), hw + VERGE, 0.013);
     add_mesh(ground_body, "Road", road, plain(Color::hex("#424953")));
@@ -217,9 +236,9 @@ void KingScene::build_plain_world() {
     box(ground_body, Vector3(b.size.x, 1.0f, b.size.y), centre, Color::hex("#6C7854"), true);
 }
 
-void KingScene::build_docks() {
-    auto ground = std::make_unique<StaticBody3D>("Ground");
-    ground_body = arena->add(std::move(ground));
+void KingScene::build_docks(world::WorldHost& host) {
+    ground_body = arena->add(std::make_unique<StaticBody3D>("Ground"));
+    host.ground = ground_body;
     box(ground_body, Vector3(250, 1, 180), Vector3(0, -0.5f, 0), Color::hex("#6C7854"), true);
 
     const double hw = route->half_width;
@@ -262,7 +281,7 @@ void KingScene::build_docks() {
         box(body, Vector3(192, 0.8f, 0.65f), Vector3(0, 0.4f, side * 55.0f), fence, true);
         box(body, Vector3(0.65f, 0.8f, 110), Vector3(side * 96.0f, 0.4f, 0), fence, true);
         for (int k = 0; k < 32; ++k) box(body, Vector3(2.3f, 0.05f, 0.73f), Vector3(-93.0f + 6.0f * k, 0.83f, side * 55.0f), cap);
-        solid_objects.push_back(body);
+        host.solid_objects.push_back(body);
     }
 
     Node3D* grid_marks = arena->add(std::make_unique<Node3D>("GridMarks"));
@@ -301,18 +320,20 @@ void KingScene::build_docks_embankments() {
             edges(j, ij, oj);
             auto v = [&](const Vector3& p) { return mesh.add_vertex(p, Vector2(p.x, p.z)); };
             const auto a = v(ii), b = v(ij), c = v(oi), d = v(oj);
+            // Facing up on both sides (counter-clockwise seen from above), so wheel rays from
+            // above meet the front of every face.
             if (s > 0) {
-                mesh.add_triangle(a, b, c);
-                mesh.add_triangle(b, d, c);
-            } else {
                 mesh.add_triangle(a, c, b);
                 mesh.add_triangle(b, c, d);
+            } else {
+                mesh.add_triangle(a, b, c);
+                mesh.add_triangle(b, d, c);
             }
         }
     }
     mesh.generate_smooth_normals();
-    MeshInstance3D* apron = add_mesh(arena, "Embankments", mesh, plain(Color::hex("#65706B")));
-    apron->set_meta("mark", "docks_apron");
+    MeshInstance3D* apron = add_mesh(arena, "Embankments", mesh, models.textured(Color::hex("#65706B"), 12, 0.05));
+    apron->set_meta("docks_apron", true);
     ground_body->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(faces_of(mesh)), Transform3D(), "Embankments"));
 }
 
@@ -363,31 +384,58 @@ void KingScene::build_trailer() {
     auto tractor = std::make_unique<AnimatableBody3D>("Tractor");
     tractor->set_physics_material_override(shared);
     truck_body = add(std::move(tractor));
-    // Stand-in for the tow truck model: chassis and cab boxes.
-    const Color cab = Color::hex("#D9452B");
-    box(truck_body, Vector3(2.3f, 0.6f, 5.2f), Vector3(0, 0.75f, 0.0f), Color::hex("#3A3F45"), true);
-    box(truck_body, Vector3(2.4f, 1.7f, 2.0f), Vector3(0, 1.9f, -1.4f), cab, true);
+    const std::vector<Node3D*> procedural_wheels = car_models.truck_model(*truck_body);
+    const cartoon_models::RigParts rig = cartoon_models::attach_rig(*truck_body, *trailer_body, procedural_wheels);
+    if (rig.ok) {
+        trailer_wheels = rig.wheels;
+        tractor_lamps_ = rig.tractor_lamps;
+        if (auto* platform = trailer_body->find_child_as<Node3D>(std::string(cartoon_models::TRAILER_ROOT), false))
+            cartoon_models::widen_ramp_visual(*platform, RAMP_WIDTH, half, RAMP_LENGTH);
+    } else {
+        // Without the rig's model files the boxes stay visible and the cab gets a box look.
+        log::warning("tow truck rig not attached (" + rig.reason + ")");
+        trailer_wheels = procedural_wheels;
+        if (Node3D* cab = truck_body->find_child_as<Node3D>("TowTruckVisual", false)) {
+            box(cab, Vector3(2.46f, 0.95f, 4.35f), Vector3(0, 0.93f, 0), Color::hex("#3A3F45"));
+            box(cab, Vector3(2.35f, 1.1f, 1.65f), Vector3(0, 2.02f, -0.55f), Color::hex("#D9452B"));
+        }
+    }
 }
 
-void KingScene::animate_tractor(double delta, const standin::TruckCommand& command, double) {
+void KingScene::animate_tractor(double delta, const TruckCommand& command, double route_yaw) {
+    Node3D* cab = truck_body ? truck_body->find_child_as<Node3D>("TowTruckVisual", false) : nullptr;
+    if (!cab) return;
     const double weight = std::min(4.0 * delta, 1.0);
     cab_pitch_ += (0.8 * command.pitch - cab_pitch_) * weight;
     cab_roll_ += (0.4 * command.roll - cab_roll_) * weight;
+    cab->set_rotation(Vector3(float(cab_pitch_), 0.0f, float(cab_roll_)));
+    const float energy = truck_director.brake_lights() ? 3.5f : cartoon_models::LAMP_REST_ENERGY;
+    for (MeshInstance3D* lamp : tractor_lamps_)
+        if (auto* m = dynamic_cast<StandardMaterial3D*>(lamp->get_active_material(0).get())) m->emission_energy_multiplier = energy;
+    const float steer = float(std::clamp(1.2 * trailer_pose::wrap_angle(tractor_yaw - route_yaw), -0.48, 0.48));
+    for (Node3D* pivot : trailer_wheels)
+        if (pivot && pivot->parent() == cab && pivot->position().z < 0.0f) pivot->set_basis(Basis(Vector3::up(), steer));
 }
 
 // --- cars ---
 
-std::unique_ptr<RigidBody3D> KingScene::create_vehicle_body(int model_id) { return standin::make_car_body(model_id); }
-
-Record KingScene::decorate_vehicle(RigidBody3D& body, const std::string& color, int model_id, int, int racing_number) {
+VehicleParts KingScene::decorate_vehicle(VehicleBody& body, const std::string& color, int model_id, int driver_id,
+                                        int racing_number) {
     body.set_meta(vehicle_metas::PILOT_VISUAL,
                   Record{{"vehicle", model_id}, {"number", racing_number}, {"paint_color", hex_rgba(color)}});
-    const double hw = vehicle_metas::real(body.meta(), vehicle_metas::HALF_WIDTH, 0.9);
-    const double hl = vehicle_metas::real(body.meta(), vehicle_metas::HALF_LENGTH, 1.6);
-    const double roof = vehicle_metas::real(body.meta(), vehicle_metas::ROOF_HEIGHT, 0.45);
-    // Stand-in look until the model factory builds the real cars.
-    box(&body, Vector3(float(2 * hw), float(roof + 0.5), float(2 * hl)), Vector3(0, float((roof - 0.5) / 2), 0), Color::hex(color));
-    return Record{{"wheels", Record::array()}, {"fronts", Record::array()}};
+    const VehicleParts parts = car_models.car_model(body, Color::hex(color), model_id, driver_id, racing_number);
+    if (!body.find_child(std::string(cartoon_models::VISUAL_ROOT), false)) {
+        // The car's look until the cartoon models draw it: a box of its size in its paint.
+        const double hw = vehicle_metas::real(body.meta(), vehicle_metas::HALF_WIDTH, 1.0);
+        const double hl = vehicle_metas::real(body.meta(), vehicle_metas::HALF_LENGTH, 1.7);
+        const double roof = vehicle_metas::real(body.meta(), vehicle_metas::ROOF_HEIGHT, 1.0);
+        auto look = std::make_unique<MeshInstance3D>("StandInLook", std::make_shared<BoxMesh>(
+                                                                        Vector3(float(2 * hw), float(roof + 0.2), float(2 * hl))));
+        look->material_override = car_models.mat(Color::hex(color));
+        look->set_position(Vector3(0, float((roof - 0.2) / 2), 0));
+        body.add(std::move(look));
+    }
+    return parts;
 }
 
 void KingScene::apply_cosmetics(RigidBody3D& body, const std::string& livery, const std::string& sticker,
@@ -438,6 +486,7 @@ std::string KingScene::diagnostic_line(bool on_deck) const {
 }
 
 void KingScene::present_driving(bool on_deck) {
+    driving_presented.emit(on_deck);
     if (presentation) presentation->present_driving(on_deck);
     if (!diagnostic || frames != DIAGNOSTIC_FRAME) return;
     const std::string line = diagnostic_line(on_deck);
@@ -458,6 +507,7 @@ std::string KingScene::take_due_capture() {
 }
 
 void KingScene::present_result() {
+    result_presented.emit();
     if (presentation) presentation->present_result();  // records through record_round
     else record_progression();
 }
@@ -476,10 +526,12 @@ void KingScene::update_camera(double seconds) {
 }
 
 void KingScene::refresh_scores() {
+    scores_refreshed.emit();
     if (presentation) presentation->refresh_scores();
 }
 
 void KingScene::present_countdown() {
+    countdown_presented.emit();
     if (presentation) presentation->present_countdown();
 }
 
@@ -492,6 +544,7 @@ void KingScene::prepare_start() {
 }
 
 void KingScene::present_menu() {
+    menu_presented.emit();
     if (presentation) presentation->present_menu();
 }
 
@@ -536,7 +589,7 @@ king_progression::Context context_of(const KingScene& scene) {
     king_progression::Context c;
     c.match_id = scene.progression_match_id;
     c.track = scene.track_id();
-    c.difficulty = scene.difficulty;
+    c.difficulty = scene.difficulty_level;
     c.participants = scene.opponent_count + 1;
     c.humans = 1;
     return c;

@@ -17,6 +17,10 @@
 
 #include "engine/math/color.hpp"
 #include "game/round/race_simulation.hpp"
+#include "game/camera/race_camera.hpp"
+#include "game/vehicles/model_factory.hpp"
+#include "game/world/model_factory.hpp"
+#include "game/world/world_host.hpp"
 
 namespace velkstra {
 class Camera3D;
@@ -39,6 +43,9 @@ public:
     KingScene();
     ~KingScene() override;
 
+    // The factories every build of the scene goes through: the worlds' and the cars'.
+    world::ModelFactory models;
+    ModelFactory car_models;
     WorldEnvironment* world_environment = nullptr;
     DirectionalLight3D* sunlight = nullptr;
     Camera3D* camera = nullptr;
@@ -51,6 +58,13 @@ public:
     Record weekly_previous_profile = Record::object();
     std::string title_font = TITLE_FONT;
     std::string text_font = TEXT_FONT;
+    // What the presentation (camera, HUD, results, sounds) follows; the simulation never waits
+    // on it. `driving_presented` carries whether slot 0 counted as on the deck in that step.
+    Signal<> countdown_presented;
+    Signal<> scores_refreshed;
+    Signal<bool> driving_presented;
+    Signal<> result_presented;
+    Signal<> menu_presented;
     // Where the diagnostic status line goes; standard output unless a test listens.
     std::function<void(const std::string&)> status_output;
 
@@ -77,14 +91,13 @@ public:
 protected:
     void ready() override;
 
-    std::unique_ptr<RigidBody3D> create_vehicle_body(int model_id) override;
-    Record decorate_vehicle(RigidBody3D& body, const std::string& color, int model_id, int driver_id,
-                            int racing_number) override;
+    VehicleParts decorate_vehicle(VehicleBody& body, const std::string& color, int model_id, int driver_id,
+                                  int racing_number) override;
     void apply_cosmetics(RigidBody3D& body, const std::string& livery, const std::string& sticker,
                          const std::string& marking = "") override;
     void build_world() override;
     void build_trailer() override;
-    void animate_tractor(double delta, const standin::TruckCommand& command, double route_yaw) override;
+    void animate_tractor(double delta, const TruckCommand& command, double route_yaw) override;
     void show_race() override;
     void clear_race_notices() override;
     void update_camera(double seconds) override;
@@ -101,10 +114,12 @@ protected:
     void record_abandon() override;
 
 private:
-    void build_docks();
-    void build_plain_world();
+    world::WorldHost world_host();
+    void build_docks(world::WorldHost& host);
+    void build_plain_world(world::WorldHost& host);
     void build_course_arrows();
     void load_profile();
+    std::vector<MeshInstance3D*> tractor_lamps_;
     double cab_pitch_ = 0.0;
     double cab_roll_ = 0.0;
 };

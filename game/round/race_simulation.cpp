@@ -15,6 +15,7 @@
 #include "game/vehicles/car_paint.hpp"
 #include "game/vehicles/driving_sensitivity.hpp"
 #include "game/vehicles/vehicle_catalog.hpp"
+#include "game/vehicles/vehicle_factory.hpp"
 #include "game/vehicles/vehicle_metas.hpp"
 
 namespace velkstra::game {
@@ -47,7 +48,7 @@ void RaceSimulation::retire(Node* node) {
     }
 }
 
-void RaceSimulation::retire_driver(std::unique_ptr<standin::KingBotDriver> driver) {
+void RaceSimulation::retire_driver(std::unique_ptr<KingBot> driver) {
     if (!driver) return;
     retired_drivers_.push_back(std::move(driver));
     if (!flush_queued_ && tree()) {
@@ -62,6 +63,7 @@ void RaceSimulation::flush_retired() {
     flush_queued_ = false;
     retired_nodes_.clear();
     retired_drivers_.clear();
+    retired_seats_.clear();
 }
 
 // --- profile ---
@@ -81,39 +83,36 @@ void RaceSimulation::configure_profile(const Record& profile) {
     }
     route->quarry_scenery_update = !uses_global_network();
     opponent_count = active_profile["participants"].get<int>() - 1;
-    difficulty = active_profile["difficulty"].get<int>();
-    moving = true;
+    difficulty_level = active_profile["difficulty"].get<int>();
+    truck_moving = true;
     aggressive = true;
     sensitivity = driving_sensitivity::for_level(active_profile["feel"].get<int>());
 }
 
 // --- cars ---
 
-std::unique_ptr<RigidBody3D> RaceSimulation::create_vehicle_body(int model_id) { return standin::make_car_body(model_id); }
-
-Record RaceSimulation::decorate_vehicle(RigidBody3D&, const std::string&, int, int, int) {
-    return Record{{"wheels", Record::array()}, {"fronts", Record::array()}};
+std::unique_ptr<VehicleBody> RaceSimulation::create_vehicle_body(int model_id) {
+    return vehicle_factory::create_vehicle_body(model_id);
 }
 
-RigidBody3D* RaceSimulation::make_vehicle(const std::string& node_name, const std::string& paint, int model_id,
+VehicleParts RaceSimulation::decorate_vehicle(VehicleBody&, const std::string&, int, int, int) { return {}; }
+
+VehicleBody* RaceSimulation::make_vehicle(const std::string& node_name, const std::string& paint, int model_id,
                                           int driver_id, int racing_number) {
-    std::unique_ptr<RigidBody3D> made = create_vehicle_body(model_id);
+    // The factory configures the body for its model: mass, centre of mass, catalogue metas,
+    // friction, damping and contact reporting.
+    std::unique_ptr<VehicleBody> made = create_vehicle_body(model_id);
     made->set_name(node_name);
-    const auto mass = vehicle_catalog::configure(*made, model_id);
-    made->set_mass(static_cast<float>(mass.mass));
-    made->set_center_of_mass(mass.center_of_mass);
-    made->set_contact_monitor(true);
-    made->set_max_contacts_reported(12);
-    made->set_linear_damp(0.08f);
-    made->set_angular_damp(1.6f);
-    made->set_continuous_collision_detection(false);
-    made->set_physics_material_override(PhysicsMaterial::make(0.08f, 0.0f));
-    RigidBody3D* body = add(std::move(made));
+    VehicleBody* body = add(std::move(made));
     const std::string colour = std::string(car_paint::COLORS[car_paint::index_of(Record(paint))]);
-    const Record parts = decorate_vehicle(*body, colour, model_id, driver_id, racing_number);
-    recoveries[body->instance_id()] = RecoveryState{};
+    const VehicleParts parts = decorate_vehicle(*body, colour, model_id, driver_id, racing_number);
+    recoveries[body->instance_id()] = Recovery{};
     deck_holds[body->instance_id()] = DeckHold{};
     vehicle_parts[body->instance_id()] = parts;
+    if (node_name == "PlayerCar") {
+        car_wheels = parts.wheels;
+        front_wheels = parts.fronts;
+    }
     return body;
 }
 
@@ -122,6 +121,8 @@ void RaceSimulation::build_car() {
                        active_profile["number"].get<int>());
     apply_cosmetics(*car, active_profile["livery"].get<std::string>(), active_profile["sticker"].get<std::string>(),
                     active_profile["marking"].get<std::string>());
+    player_drive.wheels = car_wheels;
+    player_drive.fronts = front_wheels;
     player_drive.animate_wheels = !dedicated_server;
 }
 
@@ -133,9 +134,9 @@ void RaceSimulation::build_opponents() {
     const std::uint64_t seed = competition_seed();
     const Record levels = active_profile.value("bot_levels", Record::array());
     for (int i = 0; i < BOT_COUNT; ++i) {
-        auto bot = std::make_unique<standin::KingBotDriver>();
+        auto bot = std::make_unique<KingBot>(i);
         if (static_cast<int>(levels.size()) > i + 1) bot->difficulty_override = levels[i + 1].get<int>();
-        if (seed > 0) bot->set_competition_seed(seed + static_cast<std::uint64_t>(i) * SEED_PRIME);
+        if (seed > 0) bot->set_competition_seed(KingBot::competition_seed_for(seed, i));
         bot->bot_index = i;
         Record pilot = bot_pilots[i];
         int vehicle = driver_profile::whole(pilot.value("vehicle", Record(0)), 0);
@@ -146,15 +147,20 @@ void RaceSimulation::build_opponents() {
         vehicle = vehicle_catalog::clean_for_king(vehicle);
         const int number = car_number::clean(pilot.value("number", Record(i + 2)), i + 2);
         const std::string paint = car_paint::clean(pilot.value("paint", Record("orange")));
-        RigidBody3D* body = make_vehicle("CPU" + std::to_string(i + 1), paint, vehicle, i + 2, number);
+        VehicleBody* body = make_vehicle("CPU" + std::to_string(i + 1), paint, vehicle, i + 2, number);
         pilot["vehicle"] = vehicle;
         body->set_meta(vehicle_metas::PILOT_VISUAL, pilot);
         apply_cosmetics(*body, pilot.value("livery", std::string("plain")), pilot.value("sticker", std::string("none")),
                         pilot.value("marking", std::string()));
+        auto seat = std::make_unique<DriveSeat>();
+        const VehicleParts& parts = vehicle_parts[body->instance_id()];
+        seat->drive.wheels = parts.wheels;
+        seat->drive.fronts = parts.fronts;
+        seat->drive.animate_wheels = !dedicated_server;
         bot->body = body;
-        bot->drive = &bot->own_drive;
-        bot->own_drive.animate_wheels = !dedicated_server;
+        bot->drive = &seat->view;
         opponents.push_back(std::move(bot));
+        opponent_drives.push_back(std::move(seat));
     }
 }
 
@@ -199,6 +205,8 @@ bool RaceSimulation::start_game(const Record& profile, bool skip_countdown, bool
         retire_driver(std::move(bot));
     }
     opponents.clear();
+    for (auto& seat : opponent_drives) retired_seats_.push_back(std::move(seat));
+    opponent_drives.clear();
     retire_driver(std::move(diagnostic_driver));
     retire_driver(std::move(primary_driver));
     vehicle_parts.clear();
@@ -210,16 +218,14 @@ bool RaceSimulation::start_game(const Record& profile, bool skip_countdown, bool
     build_opponents();
     configure_effects();
     if (diagnostic) {
-        diagnostic_driver = std::make_unique<standin::KingBotDriver>();
+        diagnostic_driver = std::make_unique<KingBot>(-1);
         diagnostic_driver->body = car;
-        diagnostic_driver->drive = &player_drive;
-        diagnostic_driver->bot_index = -1;
+        diagnostic_driver->drive = &player_view;
     }
     if (dedicated_server) {
-        primary_driver = std::make_unique<standin::KingBotDriver>();
+        primary_driver = std::make_unique<KingBot>(-1);
         primary_driver->body = car;
-        primary_driver->drive = &player_drive;
-        primary_driver->bot_index = -1;
+        primary_driver->drive = &player_view;
     }
 
     const int target = active_profile["format"].get<int>() == 0 ? 1 : active_profile["wins"].get<int>();
@@ -244,11 +250,13 @@ bool RaceSimulation::start_game(const Record& profile, bool skip_countdown, bool
 
 void RaceSimulation::reset_round() {
     season_binding = standin::season_capture();
+    boost_input.new_round();
     player_drive.round_boost.new_round();
-    for (auto& bot : opponents) bot->own_drive.round_boost.new_round();
-    path_distance = 0.0;
-    forest_branch = route && route->forest_route && match_info.round_number % 2 == 1;
-    selene_branch = route && route->selene_route && match_info.round_number % 2 == 0;
+    for (auto& seat : opponent_drives) seat->drive.round_boost.new_round();
+    path_station = 0.0;
+    const TruckBranches branches = truck_branches(route.get(), match_info.round_number);
+    forest_shortcut = branches.forest;
+    selene_branch = branches.selene;
     racing_time = 0.0;
     suspension.reset();
     round_score.reset(opponent_count + 1, active_profile.value("duration", 60));
@@ -257,11 +265,9 @@ void RaceSimulation::reset_round() {
     trailer_follow_rate = 0.0;
     for (auto& [id, hold] : deck_holds) hold.reset();
     const std::uint64_t seed = competition_seed();
-    if (seed > 0) director.rng.set_seed(seed);
-    director.reset();
-    double start = (track_id() == Circuit::QUARRY || track_id() == Circuit::FOREST) ? 11.5 : 13.0;
-    start += difficulty == 0 ? -1.0 : (difficulty == 2 ? 0.6 : 0.0);
-    director.speed = moving ? start : 0.0;
+    if (seed > 0) truck_director.set_seed(seed);
+    truck_director.reset();
+    truck_director.speed = TruckDirector::start_speed(track_id(), difficulty_level, truck_moving);
     update_trailer(0.0);
     if (car) reset_car(true);
     for (auto& bot : opponents) {
@@ -289,7 +295,7 @@ void RaceSimulation::finish_round() {
     freeze_participants(true);
     clear_input_state();
     player_drive.reset();
-    for (auto& bot : opponents) bot->own_drive.reset();
+    for (auto& seat : opponent_drives) seat->drive.reset();
     round_finished.emit();
     present_result();
 }
@@ -344,10 +350,50 @@ std::vector<RigidBody3D*> RaceSimulation::competitors() const {
     return out;
 }
 
-standin::KingBotDriver* RaceSimulation::bot_of(const RigidBody3D* body) const {
+KingBot* RaceSimulation::bot_of(const RigidBody3D* body) const {
     for (const auto& bot : opponents)
         if (bot->body == body) return bot.get();
     return nullptr;
+}
+
+VehicleDrive* RaceSimulation::drive_of(const RigidBody3D* body) {
+    if (body && body == car) return &player_drive;
+    for (std::size_t i = 0; i < opponents.size() && i < opponent_drives.size(); ++i)
+        if (opponents[i]->body == body) return &opponent_drives[i]->drive;
+    return nullptr;
+}
+
+const VehicleDrive* RaceSimulation::drive_of(const RigidBody3D* body) const {
+    return const_cast<RaceSimulation*>(this)->drive_of(body);
+}
+
+bool RaceSimulation::vehicle_on_deck(const RigidBody3D& body) const {
+    return trailer_body && deck_tests::vehicle_on_deck(*this, deck_car(body));
+}
+
+std::optional<double> RaceSimulation::deck_hold_seconds(const RigidBody3D& body) const {
+    const auto it = deck_holds.find(body.instance_id());
+    if (it == deck_holds.end()) return std::nullopt;
+    return it->second.seconds;
+}
+
+std::vector<TruckSceneCar> RaceSimulation::director_cars() const {
+    std::vector<TruckSceneCar> out;
+    for (RigidBody3D* body : competitors()) {
+        TruckSceneCar c;
+        c.position = body->global_position();
+        c.velocity = body->linear_velocity();
+        c.on_deck = vehicle_on_deck(*body);
+        c.hold_seconds = deck_hold_seconds(*body).value_or(0.0);
+        out.push_back(c);
+    }
+    return out;
+}
+
+double RaceSimulation::best_deck_hold() const {
+    double best = 0.0;
+    for (const auto& [id, hold] : deck_holds) best = std::max(best, hold.seconds);
+    return best;
 }
 
 int RaceSimulation::slot_of(const RigidBody3D* body) const {
@@ -411,16 +457,18 @@ std::vector<CompetitorFacts> RaceSimulation::competitor_facts() const {
         f.car = deck_car(*body);
         auto it = const_cast<RaceSimulation*>(this)->deck_holds.find(body->instance_id());
         f.tracker = it == deck_holds.end() ? nullptr : &it->second;
-        const standin::CarDrive* drive = body == car ? &player_drive : nullptr;
-        if (!drive)
-            if (auto* bot = bot_of(body)) drive = bot->drive;
-        if (drive) {
+        if (const VehicleDrive* drive = drive_of(body)) {
             f.road_contact = drive->road_contact;
             f.on_trailer = drive->on_trailer;
         }
         f.mass = body->mass();
-        for (const BodyContact& contact : body->contacts()) {
-            ContactSample sample;
+        const auto* vehicle = dynamic_cast<const VehicleBody*>(body);
+        if (!vehicle) {
+            out.push_back(std::move(f));
+            continue;
+        }
+        for (const ContactSample& contact : vehicle->contact_samples) {
+            ScoreContact sample;
             sample.impulse = contact.impulse;
             const auto* other = dynamic_cast<const RigidBody3D*>(contact.other.get());
             if (other)

@@ -33,10 +33,18 @@
 #include "game/round/deck_scene.hpp"
 #include "game/round/match_state.hpp"
 #include "game/round/round_score.hpp"
+#include "game/bots/king_bot.hpp"
+#include "game/bots/king_bot_scene.hpp"
+#include "game/round/drive_seat.hpp"
 #include "game/round/service_standins.hpp"
 #include "game/round/trailer_suspension.hpp"
-#include "game/scene/game_scene.hpp"
+#include "game/round/truck_director.hpp"
 #include "game/tracks/circuit.hpp"
+#include "game/vehicles/pedal_taps.hpp"
+#include "game/vehicles/recovery.hpp"
+#include "game/vehicles/vehicle_parts.hpp"
+#include "game/vehicles/vehicle_body.hpp"
+#include "game/vehicles/vehicle_drive.hpp"
 
 namespace velkstra {
 class AnimatableBody3D;
@@ -45,7 +53,7 @@ class StaticBody3D;
 
 namespace velkstra::game {
 
-class RaceSimulation : public Node3D, public GameScene, public DeckScene {
+class RaceSimulation : public Node3D, public KingBotScene, public DeckScene, public TruckDirectorScene {
 public:
     static constexpr double DECK_WIDTH = deck_geometry::DECK_WIDTH;
     static constexpr double DECK_LENGTH = deck_geometry::DECK_LENGTH;
@@ -67,29 +75,30 @@ public:
     ~RaceSimulation() override;
 
     // --- participants ---
-    RigidBody3D* car = nullptr;
-    standin::CarDrive player_drive;
-    std::vector<std::unique_ptr<standin::KingBotDriver>> opponents;
+    VehicleBody* car = nullptr;
+    VehicleDrive player_drive;
+    BoostInput boost_input;
+    std::vector<std::unique_ptr<KingBot>> opponents;
+    // The drive of each bot's car, by bot index.
+    std::vector<std::unique_ptr<DriveSeat>> opponent_drives;
     int opponent_count = 5;
     int selected_vehicle = 0;
-    std::unordered_map<ObjectId, Record> vehicle_parts;
+    std::unordered_map<ObjectId, VehicleParts> vehicle_parts;
+    std::vector<Node3D*> car_wheels;
+    std::vector<Node3D*> front_wheels;
     Record bot_pilots = Record::array();
     double sensitivity = 0.9;
     double hold_time = 0.0;
     std::unordered_map<ObjectId, DeckHold> deck_holds;
-    struct RecoveryState {
-        double idle_time = 0.0;
-        double outside_time = 0.0;
-        int count = 0;
-    };
-    std::unordered_map<ObjectId, RecoveryState> recoveries;
+    std::unordered_map<ObjectId, Recovery> recoveries;
     std::unordered_map<ObjectId, double> road_positions;
-    std::unique_ptr<standin::KingBotDriver> diagnostic_driver;
-    std::unique_ptr<standin::KingBotDriver> primary_driver;  // server instance, seat 0 without input
+    std::unique_ptr<KingBot> diagnostic_driver;
+    std::unique_ptr<KingBot> primary_driver;  // server instance, seat 0 without input
+    DriveView player_view{&player_drive};
 
     // --- profile and match ---
     Record active_profile;
-    int difficulty = 1;
+    int difficulty_level = 1;  // `difficulty`
     MatchState match_info;
     RoundScore round_score;
     double countdown_left = 0.0;
@@ -102,23 +111,23 @@ public:
     std::string progression_match_id;
     Record local_challenge = Record::object();
     std::unique_ptr<Circuit> route;  // `circuit`
-    standin::TruckDirector director;
+    TruckDirector truck_director;  // `director`
     TrailerSuspension suspension;
     AnimatableBody3D* truck_body = nullptr;
     AnimatableBody3D* trailer_body = nullptr;
     std::vector<Node3D*> trailer_wheels;
-    double path_distance = 0.0;
-    bool forest_branch = false;
+    double path_station = 0.0;  // `path_distance`
+    bool forest_shortcut = false;  // `forest_branch`
     bool selene_branch = false;
-    double tractor_heading = 0.0;
-    double trailer_heading = 0.0;
+    double tractor_yaw = 0.0;   // `tractor_heading`
+    double trailer_yaw = 0.0;   // `trailer_heading`
     Vector3 trailer_linear_velocity;
     Vector3 trailer_spin;  // `trailer_angular_velocity`
     double trailer_turn_rate = 0.0;  // `trailer_yaw_rate`
     double trailer_follow_rate = 0.0;
     bool motion_initialized = false;
     Vector3 previous_trailer_origin;
-    bool moving = true;
+    bool truck_moving = true;  // `moving`
     bool aggressive = true;
     Node3D* arena = nullptr;
     StaticBody3D* ground_body = nullptr;
@@ -135,6 +144,7 @@ public:
         bool brake = false;
         double steering = 0.0;
         std::uint64_t frame = 0;
+        std::int64_t boost_serial = 0;
     };
     std::optional<SeatInput> primary_input;
 
@@ -148,7 +158,7 @@ public:
     void quit_match();
     void freeze_participants(bool frozen);
     std::vector<std::string> driver_names() const;
-    RigidBody3D* make_vehicle(const std::string& node_name, const std::string& paint, int model_id = 0,
+    VehicleBody* make_vehicle(const std::string& node_name, const std::string& paint, int model_id = 0,
                               int driver_id = 1, int racing_number = 0);
     void build_car();
     void build_opponents();
@@ -162,21 +172,23 @@ public:
     // --- round loop and trailer (round_loop.cpp) ---
     void step_round(double delta);
     void update_trailer(double delta);
-    Transform3D truck_pose(double distance, double lane = 0.0) const;
 
     // --- grid, road queries and rescue (grid_rescue.cpp) ---
     void assign_grid();
     Transform3D grid_pose(int k, double distance) const;
     void reset_car(bool on_grid = true);
-    void reset_opponent(standin::KingBotDriver& bot, bool on_grid = true);
+    void reset_opponent(KingBot& bot, bool on_grid = true);
     Record competition_preset() const;
     std::uint64_t competition_seed() const;
-    bool outside_world(const Vector3& point) const;
-    void remember_road_position(const RigidBody3D& body, const standin::CarDrive& drive);
+    bool outside_world(const Vector3& point) const override;
+    void remember_road_position(const RigidBody3D& body, const BotDrive& drive) override;
+    void remember_road_position(const RigidBody3D& body, bool road_contact, bool on_trailer);
     bool repair_road_penetration(RigidBody3D& body);
 
     // --- deck facts ---
-    standin::KingBotDriver* bot_of(const RigidBody3D* body) const;
+    KingBot* bot_of(const RigidBody3D* body) const;
+    VehicleDrive* drive_of(const RigidBody3D* body);
+    const VehicleDrive* drive_of(const RigidBody3D* body) const;
     int slot_of(const RigidBody3D* body) const;
     DeckCar deck_car(const RigidBody3D& body) const;
     bool car_is_on_deck() const;
@@ -185,6 +197,9 @@ public:
     std::vector<RigidBody3D*> competitors() const override;
     const CollisionObject3D* ground() const override;
     int track_id() const override { return route ? route->track_id : 0; }
+    int difficulty() const override { return difficulty_level; }
+    bool vehicle_on_deck(const RigidBody3D& body) const override;
+    std::optional<double> deck_hold_seconds(const RigidBody3D& body) const override;
     PhysicsWorld* physics() const override;
     const Circuit* circuit() const override { return route.get(); }
     double surface_grip_at(const Vector3& point) const override;
@@ -202,6 +217,18 @@ public:
     double elapsed() const override { return racing_time; }
     std::optional<Transform3D> road_rescue_pose(const RigidBody3D& body) const override;
 
+    // --- KingBotScene and TruckDirectorScene ---
+    double path_distance() const override { return path_station; }
+    const TruckDirector* director() const override { return &truck_director; }
+    bool moving() const override { return truck_moving; }
+    bool launching() const override { return countdown_left > 0.0 || match_info.phase == "countdown"; }
+    double trailer_heading() const override { return trailer_yaw; }
+    double tractor_heading() const override { return tractor_yaw; }
+    bool forest_branch() const override { return forest_shortcut; }
+    std::vector<TruckSceneCar> director_cars() const override;
+    double best_deck_hold() const override;
+    Transform3D truck_pose(double distance, double lane) const override;
+
     // --- DeckScene ---
     Transform3D trailer_transform() const override;
     std::optional<DeckRayHit> cast_ray(const Vector3& from, const Vector3& direction, double reach,
@@ -217,8 +244,8 @@ protected:
     void physics_process(double delta) override;
 
     // --- hooks (base: nothing) ---
-    virtual std::unique_ptr<RigidBody3D> create_vehicle_body(int model_id);
-    virtual Record decorate_vehicle(RigidBody3D& body, const std::string& color, int model_id, int driver_id,
+    virtual std::unique_ptr<VehicleBody> create_vehicle_body(int model_id);
+    virtual VehicleParts decorate_vehicle(VehicleBody& body, const std::string& color, int model_id, int driver_id,
                                     int racing_number);
     virtual void apply_cosmetics(RigidBody3D& body, const std::string& livery, const std::string& sticker,
                                  const std::string& marking = "") {}
@@ -233,11 +260,11 @@ protected:
     virtual void refresh_scores() {}
     virtual void present_countdown() {}
     virtual void clear_countdown_display() {}
-    virtual void animate_tractor(double delta, const standin::TruckCommand& command, double route_yaw) {}
+    virtual void animate_tractor(double delta, const TruckCommand& command, double route_yaw) {}
     virtual bool held(const std::string& pad) const { return false; }
     virtual double read_steering() const { return 0.0; }
     // The player's boost request serial (gas double taps); the base never asks for the boost.
-    virtual int boost_serial() const { return player_drive.round_boost.last_serial; }
+    virtual int boost_serial() const { return static_cast<int>(boost_input.sequence); }
     virtual void present_driving(bool on_deck) {}
     virtual void present_result() {}
     virtual void record_abandon() {}
@@ -245,16 +272,20 @@ protected:
 
     // Detaches a node now and destroys it after the current frame.
     void retire(Node* node);
-    void retire_driver(std::unique_ptr<standin::KingBotDriver> driver);
+    void retire_driver(std::unique_ptr<KingBot> driver);
 
 private:
     void clear_input_state();
     std::vector<CompetitorFacts> competitor_facts() const;
     void drive_primary(double delta);
+    // One step of a computer driver on its car; slot 0's driver rescues through reset_car.
+    void step_bot(KingBot& bot, VehicleDrive& drive, double delta);
+    void roll_trailer_wheels(double metres);
     void flush_retired();
 
     std::vector<std::unique_ptr<Node>> retired_nodes_;
-    std::vector<std::unique_ptr<standin::KingBotDriver>> retired_drivers_;
+    std::vector<std::unique_ptr<KingBot>> retired_drivers_;
+    std::vector<std::unique_ptr<DriveSeat>> retired_seats_;
     bool flush_queued_ = false;
     RandomGenerator grid_rng_;
 };

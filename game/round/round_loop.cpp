@@ -19,17 +19,39 @@ namespace velkstra::game {
 
 Transform3D RaceSimulation::truck_pose(double distance, double lane) const {
     if (!route) return Transform3D();
-    return route->drive_sample(distance, lane, forest_branch || selene_branch);
+    return route->drive_sample(distance, lane, forest_shortcut || selene_branch);
+}
+
+void RaceSimulation::roll_trailer_wheels(double metres) {
+    const float angle = static_cast<float>(-metres / trailer_pose::VISUAL_WHEEL_RADIUS);
+    if (angle == 0.0f) return;
+    for (Node3D* pivot : trailer_wheels)
+        if (auto* roll = pivot ? pivot->find_child_as<Node3D>("Roll", false) : nullptr)
+            roll->set_basis(roll->basis() * Basis(Vector3::right(), angle));
+}
+
+void RaceSimulation::step_bot(KingBot& bot, VehicleDrive& drive, double delta) {
+    if (!bot.body) return;
+    const BotCommand command = bot.step(*this, delta);
+    if (command.rescue) {
+        if (bot.bot_index >= 0) reset_opponent(bot, false);
+        else reset_car(false);
+        return;
+    }
+    if (!command.drive) return;
+    if (auto* body = dynamic_cast<VehicleBody*>(bot.body))
+        drive.step(*body, *this, command.gas, command.brake, command.steer, command.sensitivity, delta);
 }
 
 void RaceSimulation::drive_primary(double delta) {
     if (primary_input && frames - std::min(frames, primary_input->frame) <= STALE_INPUT_STEPS) {
-        const bool allowed = primary_input->gas && !primary_input->brake && match_info.phase == "racing";
-        player_drive.round_boost.request(0, allowed);
-        player_drive.step(*car, *this, primary_input->gas, primary_input->brake, primary_input->steering, sensitivity,
-                          delta);
+        const DriveInput input = DriveInput::clean(primary_input->gas ? 1.0 : 0.0, primary_input->brake ? 1.0 : 0.0,
+                                                   primary_input->steering);
+        const bool allowed = input.gas && !input.brake && match_info.phase == "racing";
+        player_drive.round_boost.request(primary_input->boost_serial, allowed);
+        player_drive.step(*car, *this, input, sensitivity, delta);
     } else if (primary_driver) {
-        primary_driver->step(*this, delta);
+        step_bot(*primary_driver, player_drive, delta);
     }
 }
 
@@ -45,6 +67,7 @@ void RaceSimulation::step_round(double delta) {
         lead = std::min(lead, countdown_lead_remaining);
         countdown_lead_remaining = std::max(0.0, countdown_lead_remaining - lead);
         if (lead > 0.0) update_trailer(lead);
+        if (!dedicated_server) roll_trailer_wheels(truck_director.speed * lead);
         countdown_left -= delta;
         // Sixty steps of 1/60 s make a second: what summing them leaves over is not time.
         if (countdown_left < COUNT_EPSILON) countdown_left = 0.0;
@@ -69,7 +92,7 @@ void RaceSimulation::step_round(double delta) {
         (car->global_position().y < -5.0f || outside_world(car->global_position())))
         reset_car(false);
     else
-        remember_road_position(*car, player_drive);
+        remember_road_position(*car, player_drive.road_contact, player_drive.on_trailer);
 
     bool gas = held("gas");
     bool brake = held("brake");
@@ -81,7 +104,7 @@ void RaceSimulation::step_round(double delta) {
     if (dedicated_server) {
         drive_primary(delta);
     } else if (diagnostic && diagnostic_driver) {
-        diagnostic_driver->step(*this, delta);
+        step_bot(*diagnostic_driver, player_drive, delta);
     } else {
         player_drive.round_boost.request(boost_serial(), gas && !brake && match_info.phase == "racing");
         player_drive.step(*car, *this, gas, brake, steering, sensitivity, delta);
@@ -91,22 +114,25 @@ void RaceSimulation::step_round(double delta) {
         RigidBody3D* body = list[slot];
         auto it = recoveries.find(body->instance_id());
         if (it == recoveries.end()) continue;
-        RecoveryState& state = it->second;
-        if (!standin::recovery_step(state.idle_time, state.outside_time, state.count, *body, *this, delta)) continue;
+        Recovery& state = it->second;
+        auto* vehicle = dynamic_cast<VehicleBody*>(body);
+        if (!vehicle || !state.step(*vehicle, *this, delta)) continue;
         if (auto hold = deck_holds.find(body->instance_id()); hold != deck_holds.end()) hold->second.reset();
         round_score.invalidate_actions(static_cast<int>(slot));
         if (slot == 0) {
             player_drive.reset();
             hold_time = 0.0;
         } else if (auto* bot = bot_of(body)) {
-            if (bot->drive) bot->drive->reset();
+            if (VehicleDrive* drive = drive_of(body)) drive->reset();
             bot->blocked_entry = 0.0;
             bot->queue_left = 0.0;
         }
     }
 
-    for (auto& bot : opponents)
-        if (bot->bot_index < opponent_count) bot->step(*this, delta);
+    for (std::size_t i = 0; i < opponents.size() && i < opponent_drives.size(); ++i)
+        if (opponents[i]->bot_index < opponent_count) step_bot(*opponents[i], opponent_drives[i]->drive, delta);
+
+    if (!dedicated_server) roll_trailer_wheels(double(trailer_linear_velocity.length()) * delta);
 
     const bool on_deck = car_is_on_deck();
     TruckFacts truck_facts;
@@ -126,43 +152,43 @@ void RaceSimulation::step_round(double delta) {
 void RaceSimulation::update_trailer(double delta) {
     if (!route) return;
     const Transform3D before = trailer_body ? trailer_body->global_transform().orthonormalized() : Transform3D();
-    const double heading_before = trailer_heading;
+    const double heading_before = trailer_yaw;
 
-    const standin::TruckCommand command = director.step(*this, delta);
-    if (moving && delta > 0.0)
-        path_distance = route->advance_route(path_distance, delta * command.speed, forest_branch || selene_branch);
+    const TruckCommand command = truck_director.step(*this, delta);
+    if (truck_moving && delta > 0.0)
+        path_station = route->advance_route(path_station, delta * command.speed, forest_shortcut || selene_branch);
 
-    const Transform3D target = truck_pose(path_distance + trailer_pose::TRACTOR_LEAD, command.lane);
+    const Transform3D target = truck_pose(path_station + trailer_pose::TRACTOR_LEAD, command.lane);
     const double route_yaw = trailer_pose::yaw_from(target.basis);
     const double route_pitch = trailer_pose::pitch_from(target.basis);
 
     if (!motion_initialized || delta <= 0.0) {
-        tractor_heading = route_yaw;
-        trailer_heading = route_yaw;
+        tractor_yaw = route_yaw;
+        trailer_yaw = route_yaw;
         motion_initialized = true;
-    } else if (moving) {
+    } else if (truck_moving) {
         const Vector3 current = truck_body ? truck_body->global_position() : target.origin;
         Vector3 motion = target.origin - current;
         motion.y = 0.0f;
         if (motion.length_squared() > 0.00001f) {
             const double wanted = trailer_pose::yaw_of(motion);
-            tractor_heading += trailer_pose::wrap_angle(wanted - tractor_heading) * std::min(delta * 3.0, 1.0);
+            tractor_yaw += trailer_pose::wrap_angle(wanted - tractor_yaw) * std::min(delta * 3.0, 1.0);
         }
-        const double error = trailer_pose::wrap_angle(tractor_heading - trailer_heading);
+        const double error = trailer_pose::wrap_angle(tractor_yaw - trailer_yaw);
         trailer_follow_rate += std::clamp(7.0 * error - 3.6 * trailer_follow_rate, -3.5, 3.5) * delta;
         trailer_follow_rate = std::clamp(trailer_follow_rate, -1.1, 1.1);
-        trailer_heading += trailer_follow_rate * delta;
+        trailer_yaw += trailer_follow_rate * delta;
     }
 
-    const double tractor_bank = route->bank_at(path_distance + trailer_pose::TRACTOR_LEAD);
-    const Transform3D tractor(trailer_pose::orientation(tractor_heading, route_pitch, tractor_bank), target.origin);
+    const double tractor_bank = route->bank_at(path_station + trailer_pose::TRACTOR_LEAD);
+    const Transform3D tractor(trailer_pose::orientation(tractor_yaw, route_pitch, tractor_bank), target.origin);
     if (truck_body) truck_body->set_global_transform(tractor);
     animate_tractor(delta, command, route_yaw);
 
-    const double slope = trailer_pose::pitch_from(truck_pose(path_distance).basis);
-    const bool in_forest_branch = forest_branch && route->forest_route && route->forest_route->contains(path_distance);
-    const double bank = in_forest_branch ? 0.0 : route->bank_at(path_distance);
-    const Basis road_frame = trailer_pose::orientation(trailer_heading, slope, bank);
+    const double slope = trailer_pose::pitch_from(truck_pose(path_station, 0.0).basis);
+    const bool in_forest_branch = forest_shortcut && route->forest_route && route->forest_route->contains(path_station);
+    const double bank = in_forest_branch ? 0.0 : route->bank_at(path_station);
+    const Basis road_frame = trailer_pose::orientation(trailer_yaw, slope, bank);
     const Vector3 hitch = tractor.origin + tractor.basis.z() * static_cast<float>(trailer_pose::HITCH_BEHIND_TRACTOR) +
                           tractor.basis.y() * static_cast<float>(trailer_pose::HITCH_HEIGHT);
     const Vector3 ground_origin = hitch + road_frame.z() * static_cast<float>(trailer_pose::HITCH_AHEAD) -
@@ -177,7 +203,9 @@ void RaceSimulation::update_trailer(double delta) {
             const DeckCar c = deck_car(*body);
             if (deck_tests::has_deck_occupation(*this, c) || deck_tests::roof_on_deck(*this, c))
                 load_moment += deck_tests::trailer_local(*this, body->global_position()).x * body->mass();
-            for (const BodyContact& contact : body->contacts()) {
+            const auto* vehicle = dynamic_cast<const VehicleBody*>(body);
+            if (!vehicle) continue;
+            for (const ContactSample& contact : vehicle->contact_samples) {
                 if (contact.other.get() != trailer_body) continue;
                 const Vector3 impulse = before.basis.xform_inv(-contact.impulse);
                 if (std::abs(impulse.x) > 0.65f * std::abs(impulse.y)) {
@@ -187,8 +215,8 @@ void RaceSimulation::update_trailer(double delta) {
             }
         }
     }
-    suspension.step(delta, ground_velocity, Basis::from_yaw(trailer_heading), load_moment);
-    Transform3D pose = suspension.grounded_transform(ground_origin, trailer_heading, trailer_pose::WHEEL_X, 1.625,
+    suspension.step(delta, ground_velocity, Basis::from_yaw(trailer_yaw), load_moment);
+    Transform3D pose = suspension.grounded_transform(ground_origin, trailer_yaw, trailer_pose::WHEEL_X, 1.625,
                                                      trailer_pose::RAMP_END_Z, slope, trailer_pose::HITCH_AHEAD, bank);
     const int t = track_id();
     if (t == Circuit::DOCKS || t == Circuit::QUARRY || t == Circuit::MOON_BASE || t == Circuit::FOREST ||
@@ -199,7 +227,7 @@ void RaceSimulation::update_trailer(double delta) {
 
     if (delta > 0.0) {
         trailer_linear_velocity = (pose.origin - before.origin) / static_cast<float>(delta);
-        trailer_turn_rate = trailer_pose::wrap_angle(trailer_heading - heading_before) / delta;
+        trailer_turn_rate = trailer_pose::wrap_angle(trailer_yaw - heading_before) / delta;
         trailer_spin = trailer_pose::angular_velocity(before.basis, pose.basis, delta);
     } else {
         trailer_linear_velocity = Vector3();

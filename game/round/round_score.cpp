@@ -85,7 +85,7 @@ DeckSample RoundScore::sample_car(const DeckScene& scene, const std::vector<Comp
     // 5. Contacts of this step.
     DeckSample s;
     const double mass = facts.mass > 0.0 && std::isfinite(facts.mass) ? facts.mass : 1000.0;
-    for (const ContactSample& c : facts.contacts) {
+    for (const ScoreContact& c : facts.contacts) {
         if (!c.impulse.is_finite()) continue;
         const bool hard = c.impulse.length() > 0.3 * mass;
         if (hard) row.last_impact = time;

@@ -21,7 +21,7 @@
 namespace velkstra::game {
 
 // One contact of a car's body in the last physics step.
-struct ContactSample {
+struct ScoreContact {
     int other_slot = -1;  // slot of the other taking part car; -1 for anything else
     Vector3 impulse;      // world
 };
@@ -33,7 +33,7 @@ struct CompetitorFacts {
     bool road_contact = false;    // from the car's driving state
     bool on_trailer = false;
     double mass = 1000.0;
-    std::vector<ContactSample> contacts;
+    std::vector<ScoreContact> contacts;
 };
 
 // The truck's manoeuvre, which voids pushes while it is hard.

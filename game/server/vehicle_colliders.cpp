@@ -340,7 +340,7 @@ double smoothstep(double e0, double e1, double x) {
     return t * t * (3 - 2 * t);
 }
 
-Vector3 reshape(const Vector3& p, int model) {
+Vector3 reshape_impl(const Vector3& p, int model) {
     double x = p.x, y = p.y, z = p.z;
     x *= width_scale(model);
     if (model == 11) y -= 0.18 * smoothstep(0.45, 1.36, y);
@@ -357,11 +357,11 @@ void conform(Collider& c, int model) {
     switch (c.kind) {
         case ShapeKind::Cylinder:
             c.height *= scale;
-            c.transform.origin = reshape(c.transform.origin, model);
+            c.transform.origin = reshape_impl(c.transform.origin, model);
             break;
         case ShapeKind::Capsule: {
             const auto ends = capsule_ends(c);
-            const Vector3 a = reshape(ends[0], model), b = reshape(ends[1], model);
+            const Vector3 a = reshape_impl(ends[0], model), b = reshape_impl(ends[1], model);
             c.radius *= scale;
             const Vector3 axis = b - a;
             const float length = axis.length();
@@ -371,13 +371,13 @@ void conform(Collider& c, int model) {
         }
         case ShapeKind::Box:
             if (c.transform.basis == Basis()) {
-                const Vector3 low = reshape(c.transform.origin - c.size * 0.5f, model);
-                const Vector3 high = reshape(c.transform.origin + c.size * 0.5f, model);
+                const Vector3 low = reshape_impl(c.transform.origin - c.size * 0.5f, model);
+                const Vector3 high = reshape_impl(c.transform.origin + c.size * 0.5f, model);
                 c.size = high - low;
                 c.transform = Transform3D::from_origin((low + high) * 0.5f);
             } else {
                 std::vector<Vector3> pts;
-                for (const Vector3& p : box_corners(c)) pts.push_back(reshape(p, model));
+                for (const Vector3& p : box_corners(c)) pts.push_back(reshape_impl(p, model));
                 c.kind = ShapeKind::Convex;
                 c.points = std::move(pts);
                 c.size = {};
@@ -385,7 +385,7 @@ void conform(Collider& c, int model) {
             }
             break;
         case ShapeKind::Convex:
-            for (Vector3& p : c.points) p = reshape(c.transform.xform(p), model);
+            for (Vector3& p : c.points) p = reshape_impl(c.transform.xform(p), model);
             c.transform = Transform3D();
             break;
     }
@@ -395,7 +395,7 @@ void conform_all(Builder& b, int model) {
     for (Collider& c : b.shape.colliders) conform(c, model);
     for (std::size_t i = 0; i < 4; ++i) {
         Wheel& w = b.shape.wheels[i];
-        w.center = reshape(w.center, model);
+        w.center = reshape_impl(w.center, model);
         w.width *= static_cast<float>(width_scale(model));
     }
 }
@@ -462,10 +462,10 @@ VehicleShape turbo_manta(int id) {
     conform_all(b, id);
     const double scale = width_scale(id);
     if (id == 11) {
-        set_metas(b, 11, 1.14, 1.72925, 0.99 * scale, 1.035, tidy(reshape(v(0, 1.17, 0), 11).y));
+        set_metas(b, 11, 1.14, 1.72925, 0.99 * scale, 1.035, tidy(reshape_impl(v(0, 1.17, 0), 11).y));
         set_contacts(b, 0.44, true);
     } else {
-        set_metas(b, 12, 1.21, 1.5919859, 1.085 * scale, 0.94, tidy(reshape(v(0, 1.26, 0), 12).y));
+        set_metas(b, 12, 1.21, 1.5919859, 1.085 * scale, 0.94, tidy(reshape_impl(v(0, 1.26, 0), 12).y));
         set_contacts(b, 0.6, true);
     }
     return b.shape;
@@ -540,6 +540,11 @@ const VehicleShape& vehicle(int model_id) {
 const TruckShape& truck() {
     static const TruckShape shape = build_truck();
     return shape;
+}
+
+Vector3 reshape(const Vector3& p, int model_id) {
+    if (model_id < 11 || model_id > 13) return p;
+    return reshape_impl(p, model_id);
 }
 
 std::array<Vector3, 8> box_corners(const Collider& box) {

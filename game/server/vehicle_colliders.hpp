@@ -70,6 +70,10 @@ inline constexpr int COUNT = 14;
 const VehicleShape& vehicle(int model_id);
 const TruckShape& truck();
 
+// The reshaping TURBO, MANTA and NÉON (11-13) receive after being laid out in their wide frame:
+// narrower, TURBO and MANTA lower on top, NÉON shorter at both ends. Other ids: unchanged.
+Vector3 reshape(const Vector3& p, int model_id);
+
 // Corners of a box collider and the two sphere centres of a capsule, in body space.
 std::array<Vector3, 8> box_corners(const Collider& box);
 std::array<Vector3, 2> capsule_ends(const Collider& capsule);

@@ -33,6 +33,27 @@ const std::array<CarModel, COUNT> CARS = {{
     {"models/vehicles/neon/neon_cartoon_v1.glb", "neon"},
 }};
 
+const std::array<DecalArea, 17> DECAL_AREAS = {{
+    {0, "roof", {0, 1.052f, 0.18f}, {1.26f, 0.1f, 1.19f}},
+    {1, "hood", {0, 0.479f, -1.1f}, {1.58f, 0.1f, 1.02f}},
+    {1, "roof", {0, 0.879f, 0.2825f}, {1.27f, 0.105f, 1.065f}},
+    {2, "roof", {0, 1.065f, 0.1f}, {1.3f, 0.09f, 1.17f}},
+    {3, "hood", {0, 0.26f, -1.15f}, {1.52f, 0.22f, 1.0f}},
+    {3, "roof", {0, 0.735f, 0.144f}, {1.18f, 0.1f, 0.83f}},
+    {4, "roof", {0, 1.134f, -0.318f}, {1.43f, 0.09f, 1.07f}},
+    {5, "roof", {0, 1.11f, 0.2f}, {1.43f, 0.4f, 1.16f}},
+    {6, "hood", {0, 0.6f, -1.14f}, {1.86f, 0.085f, 0.93f}},
+    {6, "roof", {0, 1.23f, 0.4325f}, {1.77f, 0.11f, 1.72f}},
+    {7, "roof", {0, 1.11f, 0.16f}, {1.51f, 0.4f, 1.06f}},
+    {8, "roof", {0, 1.039f, 0.156f}, {1.29f, 0.1f, 1.015f}},
+    {9, "crown", {0, 0.85f, 0.04f}, {2.16f, 0.3f, 2.22f}},
+    {10, "roof", {0, 1.794f, -0.1325f}, {1.66f, 0.16f, 0.9f}},
+    {11, "hood", {0, 0.6f, -1.1f}, {1.72f, 0.2f, 1.02f}},
+    // Tilted with the nose: the box already spans its slope.
+    {12, "hood", {0, 0.425795f, -0.998979f}, {1.34f, 0.536301f, 1.02388f}},
+    {13, "roof", {0, 0.81f, 0.27f}, {1.49f, 0.18f, 1.06f}},
+}};
+
 namespace {
 
 // Order in which a car's pivots are looked up and returned.
@@ -80,13 +101,12 @@ std::unique_ptr<Node3D> instantiate(std::string_view file) {
     auto it = loaded.find(key);
     if (it == loaded.end()) {
         GltfResult r = load_gltf_scene(path);
-        if (!r.ok) {
-            log::error("cartoon model " + key + " not loaded: " + r.reason + (r.detail.empty() ? "" : " (" + r.detail + ")"));
-            return nullptr;
-        }
+        // A file that fails is remembered too: the program's files do not change while it runs,
+        // and one clear message is enough.
+        if (!r.ok) log::error("cartoon model " + key + " not loaded: " + r.reason + (r.detail.empty() ? "" : " (" + r.detail + ")"));
         it = loaded.emplace(key, std::shared_ptr<Node3D>(std::move(r.root))).first;
     }
-    return clone(*it->second);
+    return it->second ? clone(*it->second) : nullptr;
 }
 
 // Hidden now, freed at the end of the frame (or now, outside the tree, where no frame comes).

@@ -58,6 +58,18 @@ inline constexpr std::array<std::string_view, 5> RAMP_MESHES = {"Acier_sombre2",
 // Emission of a brake lamp at rest; callers raise the multiplier while the truck brakes.
 inline constexpr float LAMP_REST_ENERGY = 0.15f;
 
+// Where the cosmetics layer paints a car's decal (its sticker or racing number), in body space
+// as laid out before the reshaping of ids 11-13 (pass the centre through
+// vehicle_colliders::reshape for those). Each model holds a painted top surface ("Carrosserie"
+// or "Livree") inside every box of its vehicle, crossing the box's vertical centre line.
+struct DecalArea {
+    int model_id;
+    std::string_view name;  // "hood", "roof" or "crown"
+    Vector3 center;
+    Vector3 box;
+};
+extern const std::array<DecalArea, 17> DECAL_AREAS;
+
 // Every model file the program needs, relative to the assets directory.
 std::vector<std::string> model_files();
 // The model files absent from `assets_dir` (empty when all are there), for the start-up check.

@@ -36,8 +36,8 @@ void ContactImpact::capture(RigidBody3D& body, const std::vector<ContactSample>&
 }
 
 void ContactImpact::capture(Node& body, double mass, const std::vector<ContactSample>& samples, double dt) {
-    const double step = std::isfinite(dt) ? dt : 0.0;
-    clock += std::max(0.0, step);
+    const double step = std::isfinite(dt) ? std::max(0.0, dt) : 0.0;
+    clock += step;
     remaining = std::max(0.0, remaining - step);
     reaction = std::max(0.0, reaction - step / LIFETIME);
 

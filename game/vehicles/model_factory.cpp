@@ -29,7 +29,7 @@ Basis along_y(const Vector3& dir) {
     return Basis::from_columns(x, y, z);
 }
 
-struct BaseSpec {
+struct BaseLayout {
     double axle, wheelbase, radius, width, length, roof;
     std::vector<Vector3> profiles;
     double chamfer;
@@ -39,8 +39,8 @@ struct BaseSpec {
     double half_length;
 };
 
-const BaseSpec& base_spec(int id) {
-    static const BaseSpec specs[5] = {
+const BaseLayout& base_layout(int id) {
+    static const BaseLayout layouts[5] = {
         {0.88, 0.9, 0.38, 0.32, 1.48, 1.04, {{0.72f, -0.13f, 1.27f}, {0.85f, 0.13f, 1.44f}, {0.77f, 0.43f, 1.3f}},
          0.24, true, 0.74, 0.43, -0.67, 0.99, 0.59, 1.04, -0.42, 0.72, 1.56},
         {0.88, 1.04, 0.4, 0.32, 1.72, 0.86, {{0.76f, -0.14f, 1.58f}, {0.89f, 0.15f, 1.69f}, {0.83f, 0.42f, 1.6f}},
@@ -53,7 +53,7 @@ const BaseSpec& base_spec(int id) {
         {0.95, 1.2, 0.44, 0.35, 1.9, 1.12, {{0.8f, -0.13f, 1.74f}, {0.91f, 0.17f, 1.87f}, {0.87f, 0.48f, 1.8f}},
          0.08, true, 0.8, 0.48, -1.17, 0.13, 0.71, 1.12, -0.93, 0.07, 2.04},
     };
-    return specs[id];
+    return layouts[id];
 }
 
 }  // namespace
@@ -161,7 +161,7 @@ void ModelFactory::race_number(Node& body, const std::string& text) {
 }
 
 VehicleParts ModelFactory::build_base(Node3D& body, int model_id, int driver_id, int racing_number) {
-    const BaseSpec& s = base_spec(model_id);
+    const BaseLayout& s = base_layout(model_id);
     hull(body, s.profiles, s.chamfer);
     if (s.has_cabin) {
         const std::vector<Vector3> lower = {{f(-s.lw), f(s.lh), f(s.lz0)}, {f(s.lw), f(s.lh), f(s.lz0)},

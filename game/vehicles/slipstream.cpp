@@ -125,3 +125,22 @@ void Slipstream::step(RigidBody3D& body, const std::vector<RigidBody3D*>& compet
 }
 
 }  // namespace velkstra::game
+
+namespace velkstra::game {
+
+double Slipstream::draft_boost(const RigidBody3D& body) {
+    const double left = vehicle_metas::real(body.meta(), vehicle_metas::SLIPSTREAM_BOOST, 0.0);
+    return std::round(std::clamp(left, 0.0, BOOST_SECONDS) * 1000.0) / 1000.0;
+}
+
+bool Slipstream::valid_draft_boosts(const Record& value, int count) {
+    if (!value.is_array() || count < 0 || value.size() != static_cast<std::size_t>(count)) return false;
+    for (const Record& v : value) {
+        if (!v.is_number()) return false;
+        const double d = v.get<double>();
+        if (!std::isfinite(d) || d < 0.0 || d > BOOST_SECONDS) return false;
+    }
+    return true;
+}
+
+}  // namespace velkstra::game

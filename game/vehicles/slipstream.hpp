@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/object.hpp"
+#include "engine/core/record.hpp"
 
 namespace velkstra {
 class RigidBody3D;
@@ -53,6 +54,11 @@ public:
     static bool inside_wake(const Gap& gap);
     void step(RigidBody3D& body, const std::vector<RigidBody3D*>& competitors, bool enabled, bool road, bool on_deck,
               bool gas, bool brake, double dt);
+
+    // Replication (`draft_boosts`): each car's boost time left, rounded to 0.001 s. Receivers
+    // check the whole list (one finite number from 0 to BOOST_SECONDS per car) first.
+    static double draft_boost(const RigidBody3D& body);
+    static bool valid_draft_boosts(const Record& value, int count);
 };
 
 }  // namespace velkstra::game

@@ -70,16 +70,16 @@ CollisionShape3D* convex(Node& body, const std::vector<Row>& rows, const Basis& 
 }
 
 VehicleParts build_trial(Node3D& body, int model, int driver, int racing_number) {
-    struct Spec {
+    struct Layout {
         double hw, hl, radius, width, wheelbase, length, roof, roof_hw, foot_front, foot_back, roof_front, roof_back;
     };
-    static const Spec specs[4] = {
+    static const Layout layouts[4] = {
         {0.79, 1.42, 0.38, 0.32, 0.9, 1.57, 1.24, 0.55, -0.84, 1.08, -0.3, 0.53},
         {0.84, 1.64, 0.4, 0.34, 1.04, 1.9, 1.245, 0.7, -0.475, 1.335, -0.4, 1.25},
         {0.77, 1.43, 0.38, 0.32, 0.9, 1.55, 1.23, 0.57, -0.42, 0.9, -0.22, 0.7},
         {0.84, 1.64, 0.4, 0.34, 1.04, 1.81, 1.115, 0.65, -0.72, 0.97, -0.35, 0.58},
     };
-    const Spec& s = specs[std::clamp(model, 5, 8) - 5];
+    const Layout& s = layouts[std::clamp(model, 5, 8) - 5];
     std::vector<Vector3> shell;
     for (const double x : {-s.hw, s.hw})
         for (const double y : {-0.17, 0.53})

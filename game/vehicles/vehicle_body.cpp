@@ -12,8 +12,11 @@ bool VehicleBody::is_wheel_shape(int shape) const {
 void VehicleBody::sample_contacts(double step) {
     contact_samples.clear();
     const Vector3 spin = angular_velocity();
+    // The collider list is looked up once per step, and only when something was touched.
+    std::vector<CollisionShape3D*> shapes;
     for (const BodyContact& c : contacts()) {
         if (c.impulse.length_squared() < MIN_IMPULSE_SQUARED) continue;
+        if (shapes.empty()) shapes = shape_nodes();
         ContactSample row;
         row.other = c.other;
         row.impulse = c.impulse;
@@ -21,7 +24,9 @@ void VehicleBody::sample_contacts(double step) {
         row.self_point = c.self_point;
         row.normal = c.normal;
         row.angular_velocity = spin;
-        row.wheel = is_wheel_shape(c.shape);
+        const CollisionShape3D* node =
+            c.shape >= 0 && c.shape < static_cast<int>(shapes.size()) ? shapes[static_cast<std::size_t>(c.shape)] : nullptr;
+        row.wheel = node && node->shape() && node->shape()->type() == ShapeType::Cylinder;
         row.shape = c.shape;
         row.other_shape = c.other_shape;
         contact_samples.push_back(row);

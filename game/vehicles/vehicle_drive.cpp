@@ -112,20 +112,23 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
 
     prepare_wheel_queries(body);
     const Transform3D pose = body.global_transform();
-    const auto radii = meta.contains(vehicle_metas::WHEEL_CONTACT_RADII) ? meta.at(std::string(vehicle_metas::WHEEL_CONTACT_RADII))
-                                                                         : Record();
+    // Read in place; nothing writes the car's keys until the rays are done.
+    const Record* radii = meta.contains(vehicle_metas::WHEEL_CONTACT_RADII)
+                              ? &meta.at(std::string(vehicle_metas::WHEEL_CONTACT_RADII))
+                              : nullptr;
     const double body_radius = real(meta, vehicle_metas::WHEEL_RADIUS, 0.65);
     PhysicsWorld* world = scene.physics();
     for (std::size_t i = 0; i < 4 && world; ++i) {
         double radius = body_radius;
-        if (radii.is_array() && radii.size() == 4 && radii[i].is_number() && std::isfinite(radii[i].get<double>()))
-            radius = radii[i].get<double>();
+        if (radii && radii->is_array() && radii->size() == 4 && (*radii)[i].is_number() &&
+            std::isfinite((*radii)[i].get<double>()))
+            radius = (*radii)[i].get<double>();
         RayQuery& q = queries_[i];
         q.from = pose.xform(ray_points_[i]);
         q.to = q.from + Vector3::down() * f(radius + RAY_SLACK);
         const RayResult hit = world->intersect_ray(q);
         if (!hit || hit.normal.y <= MIN_SUPPORT_NORMAL) continue;
-        const CollisionObject3D* collider = hit.collider.get();
+        CollisionObject3D* collider = hit.collider.get();
         if (!collider) continue;
         const bool is_ground = collider == ground;
         const bool is_trailer = trailer && collider == trailer;
@@ -142,8 +145,7 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
             ++trailer_wheels;
         } else if (is_carrier) {
             on_vehicle = true;
-            vehicle_supports.push_back({Handle<RigidBody3D>(const_cast<RigidBody3D*>(static_cast<const RigidBody3D*>(collider))),
-                                        hit.position});
+            vehicle_supports.push_back({Handle<RigidBody3D>(static_cast<RigidBody3D*>(collider)), hit.position});
         } else if (track >= 1 && track <= 5) {
             const SurfaceSample surface = scene.surface_at(hit.position);
             const terrain_balance::Affinity affinity = terrain_balance::affinity(model, surface, track);
@@ -165,7 +167,7 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
         const double min_load = body.mass() * 9.8 * 0.04;
         for (const ContactSample& row : body.contact_samples) {
             if (!row.wheel || counted.count(row.shape)) continue;
-            const CollisionObject3D* other = row.other.get();
+            CollisionObject3D* other = row.other.get();
             if (!other) continue;
             const bool is_ground = other == ground;
             const bool is_carrier = !is_ground && vehicle_support::accepts(other, competitors);
@@ -179,8 +181,7 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
             if (is_ground) road_contact = true;
             else {
                 on_vehicle = true;
-                vehicle_supports.push_back(
-                    {Handle<RigidBody3D>(const_cast<RigidBody3D*>(static_cast<const RigidBody3D*>(other))), row.point});
+                vehicle_supports.push_back({Handle<RigidBody3D>(static_cast<RigidBody3D*>(other)), row.point});
             }
         }
     }
@@ -372,6 +373,33 @@ void VehicleDrive::animate(VehicleBody& body, int track, int ground_wheels, doub
         const double radius = std::max(0.05, real(pivot->meta(), vehicle_metas::WHEEL_RADIUS, body_radius));
         roll->set_basis(Basis(Vector3::right(), f(-speed * delta / radius)) * roll->basis());
     }
+}
+
+Record VehicleDrive::snapshot() const {
+    Record row = Record::object();
+    row["steering"] = steering;
+    row["reverse_hold"] = reverse_hold;
+    row["reverse_engaged"] = reverse_engaged ? 1 : 0;
+    row["road_contact"] = road_contact ? 1 : 0;
+    row["on_trailer"] = on_trailer ? 1 : 0;
+    return row;
+}
+
+void VehicleDrive::accept_snapshot(const Record& row) {
+    auto number = [&](const char* key) { return vehicle_metas::real(row, key, 0.0); };
+    auto flag = [&](const char* key) {
+        if (!row.is_object() || !row.contains(key)) return false;
+        const Record& v = row.at(key);
+        if (v.is_boolean()) return v.get<bool>();
+        const auto n = records::as_number(v);
+        return n && *n == 1.0;
+    };
+    steering = math::clamp(number("steering"), -1.0, 1.0);
+    reverse_hold = math::clamp(number("reverse_hold"), 0.0, REVERSE_RAMP);
+    reverse_engaged = flag("reverse_engaged");
+    road_contact = flag("road_contact");
+    on_trailer = flag("on_trailer");
+    grounded = road_contact || on_trailer;
 }
 
 void VehicleDrive::reset() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/object.hpp"
+#include "engine/core/record.hpp"
 #include "engine/math/vector3.hpp"
 #include "engine/physics/physics_query.hpp"
 #include "game/vehicles/round_boost.hpp"
@@ -78,6 +79,13 @@ public:
     }
     // Forgets the driving state after the car was put somewhere else.
     void reset();
+
+    // The driving state a host sends for each car beside its pose: `steering`, `reverse_hold`,
+    // `reverse_engaged`, `road_contact` and `on_trailer` (flags as 1 or 0).
+    Record snapshot() const;
+    // A guest's replay of a received row: unknown keys ignored, numbers clamped to their ranges,
+    // anything non-finite or malformed read as the resting value; `grounded` follows the contacts.
+    void accept_snapshot(const Record& row);
 
     // The four ray points in body space (left front, right front, left rear, right rear for
     // the default layout; the car's wheel order when it lists its own).

@@ -23,7 +23,7 @@ std::shared_ptr<StandardMaterial3D> glow_material(const Color& color) {
     return m;
 }
 
-MeshInstance3D* piece(Node3D& parent, std::shared_ptr<Mesh> mesh, const Transform3D& placement,
+MeshInstance3D* effect_part(Node3D& parent, std::shared_ptr<Mesh> mesh, const Transform3D& placement,
                       const std::shared_ptr<StandardMaterial3D>& material, const char* name) {
     auto node = std::make_unique<MeshInstance3D>(name, std::move(mesh));
     node->set_transform(placement);
@@ -50,11 +50,11 @@ void update(Node3D& body, double seconds) {
         // (the rear).
         const Basis backwards(Vector3::right(), f(math::PI / 2.0));
         for (const float s : {-1.0f, 1.0f}) {
-            piece(*fx, std::make_shared<CylinderMesh>(0.0f, 0.19f, 1.8f, 8), Transform3D(backwards, {s * 0.82f, 0.48f, 2.3f}),
+            effect_part(*fx, std::make_shared<CylinderMesh>(0.0f, 0.19f, 1.8f, 8), Transform3D(backwards, {s * 0.82f, 0.48f, 2.3f}),
                   orange, "Flame");
-            piece(*fx, std::make_shared<CylinderMesh>(0.0f, 0.095f, 1.2f, 8), Transform3D(backwards, {s * 0.82f, 0.48f, 2.0f}),
+            effect_part(*fx, std::make_shared<CylinderMesh>(0.0f, 0.095f, 1.2f, 8), Transform3D(backwards, {s * 0.82f, 0.48f, 2.0f}),
                   pale, "Core");
-            piece(*fx, std::make_shared<BoxMesh>(Vector3{0.09f, 0.045f, 2.8f}), Transform3D::from_origin({s * 1.17f, 0.72f, 2.15f}),
+            effect_part(*fx, std::make_shared<BoxMesh>(Vector3{0.09f, 0.045f, 2.8f}), Transform3D::from_origin({s * 1.17f, 0.72f, 2.15f}),
                   orange, "Streak");
         }
     }
@@ -81,7 +81,7 @@ void update(Node3D& body, double seconds, double charge_ratio) {
         const auto white = glow_material(Color(1, 1, 1, 0.55f));
         const Vector3 at[3] = {{-1.12f, 0.62f, 1.6f}, {1.12f, 0.72f, 1.9f}, {-1.03f, 0.9f, 2.05f}};
         for (const Vector3& p : at)
-            piece(*fx, std::make_shared<BoxMesh>(Vector3{0.028f, 0.028f, 1.15f}), Transform3D::from_origin(p), white, "Streak");
+            effect_part(*fx, std::make_shared<BoxMesh>(Vector3{0.028f, 0.028f, 1.15f}), Transform3D::from_origin(p), white, "Streak");
     }
     const bool on = seconds > 0.0 || charge_ratio > 0.0;
     fx->set_visible(on);

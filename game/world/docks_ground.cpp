@@ -49,10 +49,18 @@ Image mask(const Circuit& circuit) {
 
 namespace {
 
+// The main scene marks its embankment aprons "docks_apron", as a key of its own or as the value
+// of "mark".
+bool is_apron(const Node& n) {
+    if (n.has_meta("docks_apron")) return true;
+    const Record mark = n.get_meta("mark", Record());
+    return mark.is_string() && mark.get<std::string>() == "docks_apron";
+}
+
 void repaint_aprons(Node* node, const MaterialRef& gravel) {
     for (const auto& child : node->children()) {
-        if (auto* mi = dynamic_cast<MeshInstance3D*>(child.get()); mi != nullptr && mi->has_meta("docks_apron"))
-            mi->material_override = gravel;
+        auto* mi = dynamic_cast<MeshInstance3D*>(child.get());
+        if (mi != nullptr && is_apron(*mi)) mi->material_override = gravel;
         repaint_aprons(child.get(), gravel);
     }
 }

@@ -29,8 +29,19 @@ MaterialRef create(double patch_contrast, bool stable_filter) {
     m->set_shader_parameter("patch_contrast", static_cast<float>(patch_contrast));
     m->set_shader_parameter("stable_filter", stable_filter);
     if (stable_filter) {
-        if (auto detail = Texture2D::load(files::asset_path("textures/quarry_ground_detail.png")))
-            m->set_shader_parameter("ground_detail", TextureRef(detail));
+        TextureRef detail = Texture2D::load(files::asset_path("quarry_ground_detail.png"));
+        if (!detail) {
+            // Without the file a fixed grain of our own stands in, the same on every device.
+            Image grain(64, 64, Color(1, 1, 1, 1));
+            RandomGenerator rng(64064);
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x) {
+                    const float v = static_cast<float>(0.55 + 0.45 * rng.randf());
+                    grain.set_pixel(x, y, Color(v, v * 0.96f, v * 0.9f, 1));
+                }
+            detail = std::make_shared<Texture2D>(std::move(grain));
+        }
+        m->set_shader_parameter("ground_detail", detail);
     }
     return m;
 }

@@ -18,10 +18,13 @@ namespace world_builder {
 
 void build(WorldHost& host);
 
-// Model files a track's decor needs that are missing under the assets, as relative paths
-// (empty when everything is there). Hosts may check before building; the decor kit skips and
-// reports a missing file itself.
+// The resource files a track's world draws with that are missing under the assets, as paths
+// relative to the assets folder (empty when everything is there). Decor models are not listed:
+// without its file an item is built in code, and an unreadable file is reported by the kit.
 std::vector<std::string> missing_assets(int track_id);
+// Logs "Missing world asset: <path>" for each; true when nothing is missing. `build` runs it
+// first, so a broken install is named before the world is made, never found half-way.
+bool check_assets(int track_id);
 
 }  // namespace world_builder
 }  // namespace velkstra::game::world

@@ -80,3 +80,27 @@ TEST(DiagnosticRun, PrintsOneStatusLineWithPlausibleValuesAndSavesNothing) {
         written.push_back(entry.path().string());
     EXPECT_TRUE(written.empty()) << written.front();
 }
+
+TEST(DiagnosticRun, ScreenshotComesFirstAndAnEmptyCapturePathTakesNone) {
+    velkstra::test_support::TempDir data;
+    const std::string shot = (data.path() / "shot.png").string();
+    struct Case {
+        std::string args;
+        bool status_line;
+        bool screenshot;
+    };
+    const Case cases[] = {{"--diagnostic --capture='" + shot + "'", false, true},
+                          {"--diagnostic --capture=", true, false}};
+    for (const Case& c : cases) {
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true XDG_DATA_HOME='" +
+                                    data.path().string() + "' timeout 120 '" + VELKSTRA_BINARY + "' " + c.args +
+                                    " 2>/dev/null";
+        const ProgramRun r = run_program(command);
+        EXPECT_EQ(r.out.find("{\"car_position\"") != std::string::npos, c.status_line) << c.args << "\n" << r.out;
+        EXPECT_EQ(r.out.find("SCREENSHOT_RESULT ") != std::string::npos, c.screenshot) << c.args << "\n" << r.out;
+        if (c.screenshot) {
+            EXPECT_NE(r.out.find("SCREENSHOT_RESULT 0"), std::string::npos) << r.out;
+            EXPECT_TRUE(std::filesystem::exists(shot));
+        }
+    }
+}

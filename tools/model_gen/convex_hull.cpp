@@ -119,6 +119,19 @@ Hull convex_hull(const std::vector<Vector3>& input) {
     return hull;
 }
 
+Hull clip_below(const Hull& hull, float y) {
+    std::vector<Vector3> kept;
+    for (const Vector3& p : hull.points)
+        if (p.y <= y) kept.push_back(p);
+    for (const auto& t : hull.triangles)
+        for (int k = 0; k < 3; ++k) {
+            const Vector3& a = hull.points[static_cast<std::size_t>(t[static_cast<std::size_t>(k)])];
+            const Vector3& b = hull.points[static_cast<std::size_t>(t[static_cast<std::size_t>((k + 1) % 3)])];
+            if ((a.y - y) * (b.y - y) < 0) kept.push_back(a + (b - a) * ((y - a.y) / (b.y - a.y)));
+        }
+    return convex_hull(kept);
+}
+
 std::optional<double> Hull::ray_entry(const Vector3& origin, const Vector3& dir) const {
     double enter = -1e30, leave = 1e30;
     for (std::size_t i = 0; i < normals.size(); ++i) {

@@ -24,6 +24,9 @@ struct Hull {
     Vector3 high() const;
 };
 
+// The part of a hull at or below height y: its points there and where its edges cross y.
+Hull clip_below(const Hull& hull, float y);
+
 // Points closer than a micrometre count as one; a flat or degenerate cloud gives an empty hull.
 Hull convex_hull(const std::vector<Vector3>& points);
 

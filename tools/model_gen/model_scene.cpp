@@ -48,9 +48,9 @@ void PrimitiveBuilder::triangle(const Vector3& a, const Vector3& b, const Vector
 }
 
 void PrimitiveBuilder::quad(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d, std::optional<Color> color) {
-    const Vector3 n = face_normal(a, b, c);
-    triangle(a, b, c, n, color);
-    triangle(a, c, d, n, color);
+    // Each half takes its own normal: a quad that is not quite flat stays wound as it faces.
+    triangle(a, b, c, face_normal(a, b, c), color);
+    triangle(a, c, d, face_normal(a, c, d), color);
 }
 
 int Scene::material(const MaterialDef& def) {

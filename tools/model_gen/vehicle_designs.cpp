@@ -187,6 +187,34 @@ Scene car_design(int model_id) {
     for (const vc::Collider& c : shape.colliders)
         if (c.part == vc::Part::Body) last_body = &c;
 
+    // Decal areas of the cosmetics layer: a top surface must cross each one's centre line. A
+    // surface below gets a raised panel; a roof above is cut down to the area, and what the cut
+    // takes off comes back as a light bar.
+    struct Raise {
+        std::string_view name;
+        Vector3 center, box;
+        float surface;
+    };
+    std::vector<Raise> raises;
+    std::map<const vc::Collider*, float> cuts;
+    for (const auto& area : game::cartoon_models::DECAL_AREAS) {
+        if (area.model_id != id) continue;
+        const Vector3 center = vc::reshape(area.center, id);
+        const float lo = vc::reshape(area.center - Vector3(0, area.box.y / 2, 0), id).y;
+        const float hi = vc::reshape(area.center + Vector3(0, area.box.y / 2, 0), id).y;
+        std::optional<double> best;
+        const vc::Collider* hit = nullptr;
+        for (const vc::Collider& c : shape.colliders) {
+            if (c.part != vc::Part::Body && c.part != vc::Part::Cabin) continue;
+            const Hull h = convex_hull(collider_points(c));
+            if (const auto t = h.ray_entry(Vector3(0, 10, center.z), Vector3(0, -1, 0)); t && (!best || *t < *best)) best = t, hit = &c;
+        }
+        if (!best) continue;
+        const auto surface = static_cast<float>(10 - *best);
+        if (surface < lo) raises.push_back({area.name, center, area.box, surface});
+        else if (surface > hi && hit->part == vc::Part::Cabin && hit->kind == vc::ShapeKind::Convex) cuts[hit] = center.y;
+    }
+
     for (const vc::Collider& c : shape.colliders) {
         switch (c.part) {
             case vc::Part::Wing:
@@ -208,7 +236,9 @@ Scene car_design(int model_id) {
                 } else if (c.kind == vc::ShapeKind::Box) {
                     add_box(band, c.transform, c.size);
                 } else {
-                    add_hull(convex_hull(collider_points(c)), [&](const Vector3& n, const Vector3&) -> PrimitiveBuilder* {
+                    Hull h = convex_hull(collider_points(c));
+                    if (const auto cut = cuts.find(&c); cut != cuts.end()) h = clip_below(h, cut->second);
+                    add_hull(h, [&](const Vector3& n, const Vector3&) -> PrimitiveBuilder* {
                         if (n.y > 0.6f) return id == 13 ? &roof_paint : &band;
                         if (n.y < -0.55f) return &under;
                         return &glass;
@@ -238,6 +268,22 @@ Scene car_design(int model_id) {
                 break;
         }
     }
+    for (const Raise& r : raises) {
+        PrimitiveBuilder* out = r.name == "hood" ? (custom_hood ? &hood_paint : &paint) : id == 13 ? &roof_paint : &band;
+        const float bottom = r.surface - 0.03f;
+        add_box(*out, Transform3D::from_origin(Vector3(0, (bottom + r.center.y) / 2, r.center.z)),
+                Vector3(0.7f * r.box.x, r.center.y - bottom, 0.7f * r.box.z));
+    }
+    MeshNode beacon{"Gyrophare", {}};
+    for (const auto& [collider, cut] : cuts) {
+        const Hull whole = convex_hull(collider_points(*collider));
+        const float top = whole.high().y;
+        const float z = 0.5f * (whole.low().z + whole.high().z);
+        for (const auto& [material, side] : {std::pair{"Gyrophare_bleu", -1.0f}, std::pair{"Gyrophare_rouge", 1.0f}})
+            add_box(beacon.part(s.material(glowing(material, side < 0 ? "#2F6BFF" : "#FF3040", side < 0 ? "#1E4FD8" : "#D82030"))), Transform3D::from_origin(Vector3(side * 0.17f, (cut + top) / 2, z)),
+                    Vector3(0.32f, top - cut, 0.18f));
+    }
+    beacon.add_to(s, root);
     body.add_to(s, root);
     hood.add_to(s, root);
     cabin.add_to(s, root);

@@ -209,6 +209,29 @@ TEST(KingBotRound, CountdownHoldsTheBotAndANewRoundResetsItsStrategy) {
     EXPECT_EQ(bot.approach_offset, 0.0);
 }
 
+TEST(KingBotRound, PlacementResetClearsTimersAndStrategy) {
+    BotRig rig;
+    KingBot& bot = rig.bot_behind(3, 0.0f, 30.0f);
+    bot.stuck_time = 0.3;
+    bot.recovery_left = 0.2;
+    bot.think_timer = 0.02;
+    bot.blocked_entry = 0.1;
+    bot.queue_left = 0.4;
+    bot.pass_side = -1;
+    bot.gas = true;
+    bot.steer = 0.5;
+    rig.scene.clock = 12.0;
+    bot.reset_after_placement(rig.scene);
+    EXPECT_EQ(bot.stuck_time + bot.recovery_left + bot.think_timer + bot.blocked_entry + bot.queue_left, 0.0);
+    EXPECT_EQ(bot.pass_side, 1);
+    EXPECT_FALSE(bot.gas);
+    EXPECT_EQ(bot.steer, 0.0);
+    EXPECT_EQ(bot.start_elapsed, 12.0);
+    const BotCommand command = bot.step(rig.scene, STEP);
+    EXPECT_NE(bot.state, "recover") << "decides at once";
+    EXPECT_TRUE(command.gas);
+}
+
 TEST(KingBotRound, FallenBotAsksForARescueExceptOnTheCanyon) {
     struct Case {
         const char* name;
@@ -297,6 +320,62 @@ TEST(KingBotDeck, ContestsALongHoldOnlyFromTheMiddleAndNotDuringAWarning) {
         }
         EXPECT_EQ(bot.deck_threat(), rival) << c.name;
         EXPECT_EQ(bot.state, c.state) << c.name;
+    }
+}
+
+// Below the threat hold, a bot contests on its own rhythm: while sin(1.8 t + phase) stands above
+// its behaviour's threshold, lowered 0.1 per level.
+TEST(KingBotDeck, ContestRhythmFollowsBehaviourAndLevel) {
+    const std::array<double, 3> threshold = {0.18, 0.72, 0.48};
+    for (int behavior : {KingBot::AGGRESSIVE, KingBot::STRATEGIC, KingBot::BLOCKER}) {
+        for (int level = 0; level <= 2; ++level) {
+            BotRig rig;
+            rig.scene.level = level;
+            KingBot& bot = rig.bot_behind(0, 0.0f, 0.0f);
+            bot.personality = bot.behavior = behavior;
+            RigidBody3D* rival = rig.add_car(rig.scene.at_trailer(0.9f, -1.6f), rig.scene.trailer_yaw());
+            rig.scene.on_deck = {bot.body, rival};
+            rig.scene.holds = {{rival, 0.5}};
+            int contests = 0, holds = 0;
+            for (int i = 0; i < 60 * 8; ++i) {
+                rig.scene.clock += STEP;
+                bot.step(rig.scene, STEP);
+                const bool decided = bot.think_timer == bot_skill::THINK_SECONDS[static_cast<std::size_t>(level)] + bot.decision_stagger();
+                if (!decided || !bot.deck_threat()) continue;
+                const bool committed =
+                    std::sin(rig.scene.clock * 1.8 + bot.decision_phase) > threshold[static_cast<std::size_t>(behavior)] - level * 0.1;
+                ASSERT_EQ(bot.state, committed ? "contest" : "hold") << behavior << " " << level << " at " << rig.scene.clock;
+                (committed ? contests : holds)++;
+            }
+            EXPECT_GT(contests, 0) << behavior << " " << level;
+            EXPECT_GT(holds, 0) << behavior << " " << level;
+        }
+    }
+}
+
+// Boarding with a rival on the deck, the bot aims beside it on its pass side: 0.5 m for an
+// aggressive bot, 0.38 m otherwise, within the deck's middle 1.2 m.
+TEST(KingBotDeck, BoardingAimsBesideTheRival) {
+    struct Case {
+        int behavior;
+        float rival_x;
+        double offset;
+    };
+    for (const Case& c : {Case{KingBot::STRATEGIC, 0.5f, 0.5 - 0.38}, Case{KingBot::AGGRESSIVE, 0.5f, 0.0},
+                          Case{KingBot::BLOCKER, -0.5f, -0.5 + 0.38}, Case{KingBot::AGGRESSIVE, 1.2f, 0.6}}) {
+        BotRig rig;
+        KingBot& bot = rig.bot_behind(0, 0.0f, 9.0f);
+        bot.personality = bot.behavior = c.behavior;
+        RigidBody3D* rival = rig.add_car(rig.scene.at_trailer(c.rival_x, 0.0f), rig.scene.trailer_yaw());
+        rig.scene.on_deck = {rival};
+        for (int i = 0; i < 30; ++i) {
+            rig.scene.clock += STEP;
+            bot.step(rig.scene, STEP);  // held in place behind the ramp
+        }
+        EXPECT_EQ(bot.state, "boarding");
+        ASSERT_EQ(bot.deck_threat(), rival);
+        EXPECT_EQ(bot.pass_side, c.rival_x > 0 ? -1 : 1) << "passes on the rival's free side";
+        EXPECT_NEAR(bot.approach_offset, c.offset, 1e-4) << c.behavior << " " << c.rival_x;
     }
 }
 

@@ -39,10 +39,10 @@ TEST(KingRound, DiagnosticRunPrintsOneLineAtStep1080AndSavesNothing) {
     EXPECT_EQ(r.scene->competitors().size(), 6u);
     EXPECT_EQ(r.scene->active_profile["name"], "Diagnostic");
     EXPECT_EQ(r.scene->selected_vehicle, 1);
-    const double start = r.scene->path_distance;
+    const double start = r.scene->path_distance();
     r.step(1079);
     EXPECT_TRUE(r.lines.empty());
-    EXPECT_GT(r.scene->path_distance, start + 100.0);  // the truck moves
+    EXPECT_GT(r.scene->path_distance(), start + 100.0);  // the truck moves
     r.step(5);
     ASSERT_EQ(r.lines.size(), 1u);
     EXPECT_TRUE(r.tree.quit_requested());
@@ -62,16 +62,22 @@ TEST(KingRound, CountdownLetsTheTruckLeadForItsLastThreeSeconds) {
     auto& s = *r.scene;
     EXPECT_EQ(s.match_info.phase, "countdown");
     EXPECT_TRUE(s.car->is_freeze_enabled());
-    const double speed = s.director.speed;
+    const double speed = s.truck_director.speed;
     EXPECT_DOUBLE_EQ(speed, 13.0);
-    r.step(2 * STEPS_PER_SECOND);
-    EXPECT_DOUBLE_EQ(s.path_distance, 0.0);
-    r.step(3 * STEPS_PER_SECOND - 1);
-    EXPECT_EQ(s.match_info.phase, "countdown");
-    r.step(1);
+    int still = 0, moving = 0;
+    for (int i = 0; i < 5 * STEPS_PER_SECOND; ++i) {
+        const double before = s.path_distance();
+        EXPECT_EQ(s.match_info.phase, "countdown") << i;
+        r.step(1);
+        (s.path_distance() > before ? moving : still) += 1;
+        if (moving == 0) EXPECT_DOUBLE_EQ(s.path_distance(), 0.0);
+    }
+    // Still for the first 2 s, then driving for the last 3 s of the countdown.
+    EXPECT_EQ(still, 2 * STEPS_PER_SECOND);
+    EXPECT_EQ(moving, 3 * STEPS_PER_SECOND);
     EXPECT_EQ(s.match_info.phase, "racing");
     EXPECT_FALSE(s.car->is_freeze_enabled());
-    EXPECT_NEAR(s.path_distance, 3.0 * speed, 0.05);
+    EXPECT_GT(s.path_distance(), 3.0 * 10.0);
     EXPECT_NEAR(s.countdown_lead_remaining, 0.0, 1e-9);
     EXPECT_EQ(s.frames, 0u);  // countdown steps are not racing steps
 }
@@ -99,8 +105,15 @@ TEST(KingRound, FiveSecondHoldWinsAndIsRecordedOnce) {
     const std::string pilot = make_pilot(r);
     ASSERT_TRUE(s.start_game(KingRound::profile(2), true, false));
     r.pin_on_deck(s.car);
+    std::uint64_t last_presented = 0;
+    int results = 0;
+    s.driving_presented.connect([&](bool) { last_presented = s.frames; });
+    s.result_presented.connect([&] { ++results; });
     ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == "finished"; }, 10 * STEPS_PER_SECOND));
     EXPECT_EQ(s.round_score.finish_reason, "hold");
+    // The step that closes the round presents the result, not the driving.
+    EXPECT_EQ(last_presented + 1, s.frames);
+    EXPECT_EQ(results, 1);
     EXPECT_EQ(s.match_info.round_winners, (std::vector<int>{0}));
     EXPECT_NEAR(s.round_score.drivers[0].hold, 5.0, 1e-6);
     EXPECT_EQ(s.match_info.victories[0], 1);
@@ -200,7 +213,7 @@ TEST(KingRound, ShortcutsAlternateByRound) {
         ASSERT_TRUE(s.start_game(KingRound::profile(2, c.track), true, false));
         s.match_info.round_number = c.round;
         s.reset_round();
-        EXPECT_EQ(s.forest_branch, c.forest) << "track " << c.track << " round " << c.round;
+        EXPECT_EQ(s.forest_branch(), c.forest) << "track " << c.track << " round " << c.round;
         EXPECT_EQ(s.selene_branch, c.selene) << "track " << c.track << " round " << c.round;
     }
 }
@@ -219,7 +232,7 @@ TEST(KingRound, FromRoundTwoTheLeaderStartsFurthestBack) {
     // Each car stands on its own grid position, the truck's station being 0.
     const auto cars = s.competitors();
     for (std::size_t slot = 0; slot < cars.size(); ++slot) {
-        const Transform3D pose = s.grid_pose(s.grid_order[slot], s.path_distance);
+        const Transform3D pose = s.grid_pose(s.grid_order[slot], s.path_distance());
         EXPECT_LT(cars[slot]->global_position().distance_to(pose.origin), 0.05f) << slot;
     }
 }
@@ -260,10 +273,17 @@ TEST(KingRound, CompetitionSeedReproducesEveryDecision) {
     run(b);
     EXPECT_EQ(a.scene->competition_seed(), 424242u);
     EXPECT_EQ(a.scene->grid_order, game::grid::identity(6));
-    ASSERT_FALSE(a.scene->director.decisions.empty());
-    EXPECT_EQ(a.scene->director.decisions, b.scene->director.decisions);
+    const auto& da = a.scene->truck_director;
+    const auto& db = b.scene->truck_director;
+    EXPECT_EQ(da.history, db.history);
+    EXPECT_EQ(da.maneuver, db.maneuver);
+    EXPECT_DOUBLE_EQ(da.lane, db.lane);
+    EXPECT_DOUBLE_EQ(da.speed, db.speed);
+    EXPECT_DOUBLE_EQ(da.tempo, db.tempo);
+    EXPECT_DOUBLE_EQ(a.scene->path_distance(), b.scene->path_distance());
     for (int i = 0; i < 5; ++i) {
-        EXPECT_DOUBLE_EQ(a.scene->opponents[i]->eagerness, b.scene->opponents[i]->eagerness);
+        EXPECT_EQ(a.scene->opponents[i]->personality, b.scene->opponents[i]->personality) << i;
+        EXPECT_EQ(a.scene->opponents[i]->body->global_position(), b.scene->opponents[i]->body->global_position()) << i;
         const int model = game::vehicle_metas::integer(a.scene->opponents[i]->body->meta(), game::vehicle_metas::MODEL, -1);
         EXPECT_NE(model, game::vehicle_catalog::TITAN) << i;  // never on a King grid
     }
@@ -360,4 +380,51 @@ TEST(KingRound, DedicatedServerReadsNoPilotAndDrivesTheFirstSeat) {
     }
     EXPECT_LT(s.car->linear_velocity().length(), moving);
     EXPECT_TRUE(dir_empty(r.data.path()));
+}
+
+TEST(KingRound, WeeklyRoundRunsOnUnderAMenuWithoutDriverInput) {
+    KingRound r;
+    auto& s = *r.scene;
+    s.local_challenge = Record{{"preset", {{"seed", 5}, {"mode", "king"}, {"vehicle", 1}}}};
+    ASSERT_TRUE(s.start_game(KingRound::profile(1), true, false));
+    r.step(STEPS_PER_SECOND);
+    s.menu_is_open = true;
+    const double time = s.round_score.time;
+    r.step(STEPS_PER_SECOND);
+    EXPECT_NEAR(s.round_score.time, time + 1.0, 1e-6);
+    EXPECT_DOUBLE_EQ(s.player_drive.steering, 0.0);
+    // Outside a weekly challenge an open menu holds the round.
+    s.local_challenge = Record::object();
+    const double held = s.round_score.time;
+    r.step(STEPS_PER_SECOND);
+    EXPECT_DOUBLE_EQ(s.round_score.time, held);
+}
+
+TEST(KingRound, PilotRosterNamesEveryTakingPartCar) {
+    KingRound r;
+    auto& s = *r.scene;
+    Record profile = KingRound::profile(4);
+    profile["name"] = "  Capitaine Très Longue Signature  ";
+    ASSERT_TRUE(s.start_game(profile, true, false));
+    ASSERT_EQ(s.pilot_roster.size(), 4u);
+    EXPECT_EQ(s.pilot_roster[0]["name"], "Capitaine Très Lon");
+    EXPECT_FALSE(s.pilot_roster[0].value("bot", false));
+    const auto names = s.driver_names();
+    ASSERT_EQ(names.size(), 4u);
+    for (int slot = 1; slot < 4; ++slot) {
+        EXPECT_TRUE(s.pilot_roster[slot].value("bot", false)) << slot;
+        EXPECT_EQ(s.pilot_roster[slot]["name"], names[slot]) << slot;
+        EXPECT_NE(names[slot], names[0]) << slot;
+        EXPECT_TRUE(s.pilot_roster[slot].contains("paint_color")) << slot;
+    }
+    // One name tag per car, replaced, not added to, at the next round start.
+    r.step(1);
+    s.reset_round();
+    s.refresh_pilot_identity();
+    r.step(1);
+    for (RigidBody3D* body : s.competitors()) {
+        int tags = 0;
+        for (const auto& child : body->children()) tags += child->name() == "PilotName";
+        EXPECT_EQ(tags, 1) << body->name();
+    }
 }

@@ -325,7 +325,7 @@ TEST(RoundScore, SamplingZonesAndAttempts) {
     EXPECT_TRUE(near.threat);
 
     // A hard knock stops speed sampling for a second.
-    cars[0].contacts = {ContactSample{-1, Vector3(0, 0, 400.0f)}};
+    cars[0].contacts = {ScoreContact{-1, Vector3(0, 0, 400.0f)}};
     score.time = 10.0;
     const DeckSample knocked = score.sample_car(deck, cars, 0, TruckFacts{}, DT);
     EXPECT_EQ(score.drivers[0].last_impact, 10.0);

@@ -387,6 +387,50 @@ TEST(TruckDirectorSpeed, LaunchSpeedFollowsTrackLevelBendAndRise) {
     }
 }
 
+// Each maneuver's target speed (dirt / other tracks) and lane, in each of its phases, as the
+// truck settles on them: speeds carry the level's +0.25 m/s, lanes the amplitude A = 4 m.
+TEST(TruckDirectorSpeed, ManeuverTargetsByPhase) {
+    struct Case {
+        const char* maneuver;
+        bool second_phase;
+        double dirt_speed, other_speed;
+        double lane;  // in units of A; NAN: the weaving lane stays
+    };
+    const double weave = std::nan("");
+    const std::vector<Case> cases = {
+        {"acceleration", false, 14.0, 15.8, weave},  {"braking", false, 6.8, 7.6, weave},
+        {"swerve", false, 11.2, 12.8, 1.0},          {"fishtail", false, 11.4, 13.0, 1.0},
+        {"fishtail", true, 11.4, 13.0, -1.0},        {"deny", false, 11.6, 13.2, 1.0},
+        {"feint", false, 7.2, 8.0, weave},           {"feint", true, 13.8, 15.8, weave},
+        {"sweep", false, 11.8, 13.5, 0.0},           {"double_feint", false, 7.6, 8.3, 0.45},
+        {"double_feint", true, 14.0, 15.8, -1.0},    {"escape_accel", false, 14.0, 15.8, weave},
+        {"escape_turn", false, 13.4, 15.2, 1.0},
+    };
+    for (const Case& c : cases) {
+        for (int track : {Circuit::QUARRY, Circuit::DOCKS}) {
+            FakeTruckScene scene;
+            scene.track = track;
+            TruckDirector director = seeded(21);
+            director.stage = "active";
+            director.maneuver = c.maneuver;
+            director.direction = 1.0;
+            director.amplitude = 4.0;
+            director.speed_bias = 0.0;
+            director.duration = 1e6;  // t stays near 0
+            director.timer = 1e6;
+            director.switch_fraction = c.second_phase ? -1.0 : 1.0;
+            director.speed = 10.0;
+            for (int i = 0; i < 60 * 15; ++i) director.step(scene, STEP);
+            const double expected = (track == Circuit::QUARRY ? c.dirt_speed : c.other_speed) + 0.25;
+            EXPECT_NEAR(director.speed, expected, 1e-3) << c.maneuver << " " << c.second_phase << " on " << track;
+            if (!std::isnan(c.lane)) {
+                EXPECT_NEAR(director.lane, c.lane * 4.0, 1e-3) << c.maneuver << " " << c.second_phase;
+            }
+            EXPECT_EQ(director.cue, "CAMION : " + TruckDirector::cue_name(c.maneuver));
+        }
+    }
+}
+
 TEST(TruckDirectorSpeed, StartSpeedByTrackAndLevel) {
     EXPECT_DOUBLE_EQ(TruckDirector::start_speed(Circuit::QUARRY, 0, true), 10.5);
     EXPECT_DOUBLE_EQ(TruckDirector::start_speed(Circuit::FOREST, 2, true), 12.1);

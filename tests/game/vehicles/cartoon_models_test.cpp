@@ -198,6 +198,86 @@ TEST(CartoonModels, EveryCarFitsItsColliderEnvelope) {
     }
 }
 
+// Heights at which painted top surfaces under `root` cross the vertical line through (x, z).
+std::vector<float> painted_heights(Node& root, const Node3D& frame, float x, float z,
+                                   const std::set<std::string>& paints = {"Carrosserie", "Livree"}) {
+    std::vector<float> out;
+    const Transform3D to_frame = frame.global_transform().affine_inverse();
+    for (MeshInstance3D* m : meshes_under(root)) {
+        const Transform3D t = to_frame * m->global_transform();
+        for (int s = 0; s < m->mesh->surface_count(); ++s) {
+            const auto mat = m->mesh->surface_get_material(s);
+            if (!mat || !paints.count(mat->name)) continue;
+            const SurfaceArrays& a = *m->mesh->surface_arrays(s);
+            for (std::size_t i = 0; i + 2 < a.indices.size(); i += 3) {
+                const Vector3 p0 = t.xform(a.vertices[a.indices[i]]), p1 = t.xform(a.vertices[a.indices[i + 1]]),
+                              p2 = t.xform(a.vertices[a.indices[i + 2]]);
+                const Vector3 n = (p1 - p0).cross(p2 - p0);
+                if (n.y <= 0.3f * n.length()) continue;
+                // Barycentric coordinates of (x, z) in the triangle seen from above.
+                const float d = (p1.z - p2.z) * (p0.x - p2.x) + (p2.x - p1.x) * (p0.z - p2.z);
+                if (std::abs(d) < 1e-9f) continue;
+                const float w0 = ((p1.z - p2.z) * (x - p2.x) + (p2.x - p1.x) * (z - p2.z)) / d;
+                const float w1 = ((p2.z - p0.z) * (x - p2.x) + (p0.x - p2.x) * (z - p2.z)) / d;
+                const float w2 = 1 - w0 - w1;
+                if (w0 < -1e-5f || w1 < -1e-5f || w2 < -1e-5f) continue;
+                out.push_back(w0 * p0.y + w1 * p1.y + w2 * p2.y);
+            }
+        }
+    }
+    return out;
+}
+
+// The cosmetics layer paints decals only where a painted surface lies inside the decal's box.
+TEST(CartoonModels, EveryDecalAreaMeetsAPaintedTopSurface) {
+    for (const cm::DecalArea& area : cm::DECAL_AREAS) {
+        SCOPED_TRACE("vehicle " + std::to_string(area.model_id) + " " + std::string(area.name));
+        GltfResult file = load_gltf_scene(files::asset_path(cm::CARS[static_cast<std::size_t>(area.model_id)].file));
+        ASSERT_TRUE(file.ok);
+        const Vector3 center = vc::reshape(area.center, area.model_id);
+        const float lo = vc::reshape(area.center - Vector3(0, area.box.y / 2, 0), area.model_id).y;
+        const float hi = vc::reshape(area.center + Vector3(0, area.box.y / 2, 0), area.model_id).y;
+        // TURBO and MANTA show their decal on the hood node only, NÉON on the roof node.
+        const char* only = area.model_id == 11 || area.model_id == 12 ? "Capot_personnalisable" : area.model_id == 13 ? "Toit_personnalisable" : nullptr;
+        Node* scope = only ? file.root->find_child(only) : file.root.get();
+        ASSERT_NE(scope, nullptr);
+        // A hood or roof is crossed on its centre line; CARROSSE's crown is a band round the
+        // shell's shoulders, so any column through its box will do.
+        std::vector<std::pair<float, float>> columns = {{0.0f, center.z}};
+        if (area.name == "crown")
+            for (int i = -2; i <= 2; ++i)
+                for (int k = -2; k <= 2; ++k) columns.emplace_back(area.box.x * 0.2f * i, center.z + area.box.z * 0.2f * k);
+        bool inside = false;
+        for (const auto& [x, z] : columns)
+            for (const float y : painted_heights(*scope, *file.root, x, z)) inside = inside || (y >= lo - 1e-3f && y <= hi + 1e-3f);
+        EXPECT_TRUE(inside) << "no painted top between " << lo << " and " << hi;
+    }
+}
+
+// Faces are culled from behind, so a triangle wound against its normal would vanish.
+TEST(CartoonModels, EveryTriangleIsWoundTheWayItsNormalsFace) {
+    std::vector<std::string> files = cm::model_files();
+    for (const std::string& name : files) {
+        SCOPED_TRACE(name);
+        GltfResult file = load_gltf_scene(files::asset_path(name));
+        ASSERT_TRUE(file.ok);
+        int wrong = 0, checked = 0;
+        for (MeshInstance3D* m : meshes_under(*file.root))
+            for (int s = 0; s < m->mesh->surface_count(); ++s) {
+                const SurfaceArrays& a = *m->mesh->surface_arrays(s);
+                for (std::size_t i = 0; i + 2 < a.indices.size(); i += 3) {
+                    const Vector3 n = (a.vertices[a.indices[i + 1]] - a.vertices[a.indices[i]])
+                                          .cross(a.vertices[a.indices[i + 2]] - a.vertices[a.indices[i]]);
+                    if (n.length() < 1e-8f) continue;
+                    ++checked;
+                    wrong += n.dot(a.normals[a.indices[i]]) <= 0.0f;
+                }
+            }
+        EXPECT_GT(checked, 100);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST(CartoonModels, CarsOfOneModelDoNotSharePaint) {
     auto a = procedural_car();
     auto b = procedural_car();
@@ -329,7 +409,8 @@ TEST_F(SwappedAssets, ADamagedCarFileLeavesTheBodyAsItWas) {
     EXPECT_EQ(body->find_child("CartoonVisuals", false), nullptr);
     ASSERT_NE(body->find_child_as<Node3D>("Shell", false), nullptr);
     EXPECT_TRUE(body->find_child_as<Node3D>("Shell", false)->is_visible());
-    EXPECT_EQ(errors_.size(), 1u);
+    EXPECT_TRUE(cm::attach(*body, {}, 5, Color(1, 1, 1)).wheels.empty());
+    EXPECT_EQ(errors_.size(), 1u) << "a second car of that model adds no second message";
 
     std::string gltf = files::read_file(file(cm::CARS[6].file)).bytes;
     const auto at = gltf.find("\"Numero\"");
@@ -420,6 +501,10 @@ TEST(CartoonRig, TrailerPivotsComeFirstAndLampsAreListedTractorFirst) {
         model_bounds(*root, *root, low, high);
         EXPECT_NEAR(low.y, 0.0f, 1e-3f) << root->name();
     }
+
+    // The Fugitif truck marking: the cab roof panel spans 2.635 to 2.735 m over (0, -0.373).
+    const auto roof = painted_heights(*tractor_root, *tractor_root, 0.0f, -0.373f, {"Cabine_graphite"});
+    EXPECT_TRUE(std::any_of(roof.begin(), roof.end(), [](float y) { return y >= 2.635f && y <= 2.735f; }));
 
     // The Fugitif cosmetics look these up by name.
     const auto tractor_names = material_names(*tractor_root);

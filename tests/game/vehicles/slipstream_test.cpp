@@ -158,3 +158,21 @@ TEST(Slipstream, NotPermittedOnTheDeckOrWithoutTheScenesConsent) {
     w.step();
     EXPECT_NE(w.slip.leader.get(), nullptr);
 }
+
+TEST(Slipstream, DraftBoostLists) {
+    const struct {
+        const char* json;
+        int count;
+        bool valid;
+    } cases[] = {
+        {"[0, 1.5, 0.25]", 3, true}, {"[]", 0, true},     {"[1.6]", 1, false}, {"[-0.1]", 1, false},
+        {"[0.5]", 2, false},         {"[\"1\"]", 1, false}, {"[[1]]", 1, false}, {"{}", 0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Slipstream::valid_draft_boosts(Record::parse(c.json), c.count), c.valid) << c.json;
+    Wake w;
+    w.follower->set_meta(vehicle_metas::SLIPSTREAM_BOOST, 1.23456);
+    EXPECT_DOUBLE_EQ(Slipstream::draft_boost(*w.follower), 1.235);
+    w.follower->set_meta(vehicle_metas::SLIPSTREAM_BOOST, 9.0);
+    EXPECT_DOUBLE_EQ(Slipstream::draft_boost(*w.follower), 1.5) << "never more than a whole boost";
+}

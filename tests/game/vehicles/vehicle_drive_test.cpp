@@ -240,19 +240,95 @@ TEST(VehicleDrive, GasOnTheDeckNeverPassesDeckSpeedPlusThreeAndAHalf) {
     EXPECT_LT(peak, 3.5 + 0.3);
 }
 
-TEST(VehicleDrive, ClimbsTheRampOntoTheDeckAndStaysUpright) {
+TEST(VehicleDrive, TwoWheelsOnTheDeckAndTwoOnTheRoadTakeHalfTheDecksMotion) {
     DriveWorld w;
-    w.add_trailer({0, 0, 0}, true);
-    auto& car = w.add_car(PUCE, {0, 0.52f, 12});
+    // A deck lying flat on the road under the car's left wheels only.
+    auto body = std::make_unique<AnimatableBody3D>("Trailer");
+    body->add(std::make_unique<CollisionShape3D>(BoxShape3D::make({4.0f, 0.04f, 6.0f}),
+                                                 Transform3D::from_origin({-2.0f, 0.0f, 0.0f}), "Deck"));
+    w.scene.trailer_body = w.root->add(std::move(body));
+    w.scene.trailer_speed = {0, 0, -4.0f};  // what the scene reports; the slab itself stays
+    auto& car = w.add_car(PUCE, {0, 0.54f, 0});
+    car.drive.step(*car.body, w.scene, false, false, 0.0, 1.0, 1.0 / 60.0);
+    EXPECT_EQ(car.drive.wheel_contact_count, 4);
+    EXPECT_TRUE(car.drive.on_trailer);
+    EXPECT_TRUE(car.drive.road_contact);
+    EXPECT_NEAR(car.drive.speed, -2.0, 0.05) << "half of the deck's 4 m/s is the support";
+}
+
+TEST(VehicleDrive, ACarBalancedOnOneSideOfTheDeckIsDampedLessAfterAMoment) {
+    // Deck posts under some of the wheels only; the road is out of the rays' reach.
+    const struct {
+        const char* name;
+        std::vector<int> wheels;  // ray points: 0 left front, 1 right front, 2 left rear, 3 right rear
+        double settled;           // deck_support after 0.5 s
+    } cases[] = {
+        {"one wheel", {0}, 0.65},
+        {"two wheels on the left", {0, 2}, 0.85},
+        {"two wheels across", {0, 3}, 1.0},
+        {"all four", {0, 1, 2, 3}, 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriveWorld w;
+        auto& car = w.add_car(PUCE, {0, 1.5f, 0});
+        auto body = std::make_unique<AnimatableBody3D>("Trailer");
+        for (const int i : c.wheels) {
+            const Vector3 under = car.body->to_global(Vector3{(i % 2 ? 1.0f : -1.0f) * 0.748f, 0.0f, (i < 2 ? -0.9f : 0.9f)});
+            body->add(std::make_unique<CollisionShape3D>(BoxShape3D::make({0.3f, 0.2f, 0.3f}),
+                                                         Transform3D::from_origin({under.x, 0.9f, under.z}), "Post"));
+        }
+        w.scene.trailer_body = w.root->add(std::move(body));
+        auto drive = [&](int steps) {
+            for (int i = 0; i < steps; ++i) car.drive.step(*car.body, w.scene, false, false, 0.0, 1.0, 1.0 / 60.0);
+        };
+        drive(11);
+        ASSERT_EQ(car.drive.wheel_contact_count, static_cast<int>(c.wheels.size()));
+        ASSERT_TRUE(car.drive.on_trailer);
+        EXPECT_EQ(car.drive.deck_support, 1.0) << "a moment of imbalance changes nothing";
+        drive(19);
+        EXPECT_NEAR(car.drive.deck_support, c.settled, 1e-9);
+        if (c.settled < 1.0) {
+            // Falling at 2 per second from 1: 0.65 is reached ~0.18 s after the grace.
+            EXPECT_GT(car.drive.weak_deck_support_time, 0.45);
+        }
+    }
+}
+
+TEST(VehicleDrive, ClimbsTheRampOntoTheDeckAndStaysUpright) {
+    // Cars on the default wheel rays and cars that list their own wheel centres.
+    for (const int model : {0, 1, 4, 11, 12, 13}) {
+        SCOPED_TRACE(model);
+        DriveWorld w;
+        w.add_trailer({0, 0, 0}, true);
+        auto& car = w.add_car(model, {0, 0.52f, 12});
+        settle(w);
+        car.input.gas = true;
+        double lowest_up = 1.0;
+        const int taken = w.steps_until(60 * 6, [&] {
+            lowest_up = std::min(lowest_up, up_component(*car.body));
+            return car.drive.on_trailer && car.body->global_position().z < 1.0f;
+        });
+        EXPECT_LT(taken, 60 * 6) << "the car reaches the deck";
+        EXPECT_GT(lowest_up, 0.85) << "and never tips on the way up";
+    }
+}
+
+TEST(VehicleDrive, TitanClimbsOntoACarsFlank) {
+    DriveWorld w;
+    auto& titan = w.add_car(vehicle_catalog::TITAN, {0, 0.52f, 8});
+    w.add_car(PUCE, {0, 0.52f, 0}, math::PI / 2);  // broadside in its way
     settle(w);
-    car.input.gas = true;
-    double lowest_up = 1.0;
-    const int taken = w.steps_until(60 * 6, [&] {
-        lowest_up = std::min(lowest_up, up_component(*car.body));
-        return car.drive.on_trailer && car.body->global_position().z < 1.0f;
-    });
-    EXPECT_LT(taken, 60 * 6) << "the car reaches the deck";
-    EXPECT_GT(lowest_up, 0.85) << "and never tips on the way up";
+    titan.input.gas = true;
+    bool climbed = false;
+    float highest = 0.0f;
+    for (int i = 0; i < 60 * 4; ++i) {
+        w.step();
+        climbed |= titan.drive.on_vehicle;
+        highest = std::max(highest, titan.body->global_position().y);
+    }
+    EXPECT_TRUE(climbed) << "its wheels end up on the other car";
+    EXPECT_GT(highest, 0.9f);
 }
 
 TEST(VehicleDrive, RidesOnAnotherCarAndPushesItBack) {
@@ -358,4 +434,30 @@ TEST(VehicleDrive, OnCanyonSandTheDrawnModelSinksAndRisesAgain) {
     w.scene.surface.loose = 1.0;
     w.steps(30);
     EXPECT_EQ(car.drive.sand_sink, 0.0);
+}
+
+TEST(VehicleDrive, SnapshotRowsRoundTripAndMalformedRowsRest) {
+    VehicleDrive host;
+    host.steering = -0.4;
+    host.reverse_hold = 0.3;
+    host.reverse_engaged = true;
+    host.on_trailer = true;
+    VehicleDrive guest;
+    guest.accept_snapshot(host.snapshot());
+    EXPECT_DOUBLE_EQ(guest.steering, -0.4);
+    EXPECT_DOUBLE_EQ(guest.reverse_hold, 0.3);
+    EXPECT_TRUE(guest.reverse_engaged);
+    EXPECT_FALSE(guest.road_contact);
+    EXPECT_TRUE(guest.on_trailer);
+    EXPECT_TRUE(guest.grounded);
+
+    guest.accept_snapshot(Record::parse(R"({"steering": 7, "reverse_hold": -2, "reverse_engaged": 3,
+                                            "road_contact": "1", "on_trailer": null, "extra": 1})"));
+    EXPECT_EQ(guest.steering, 1.0);
+    EXPECT_EQ(guest.reverse_hold, 0.0);
+    EXPECT_FALSE(guest.reverse_engaged);
+    EXPECT_FALSE(guest.road_contact);
+    EXPECT_FALSE(guest.grounded);
+    guest.accept_snapshot(Record::parse("[1, 2]"));
+    EXPECT_EQ(guest.steering, 0.0);
 }

@@ -4,6 +4,7 @@
 
 #include "engine/physics/collision_shape3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
+#include "engine/render/primitive_meshes.hpp"
 #include "game/world/docks_base.hpp"
 #include "game/world/docks_ground.hpp"
 #include "game/world/docks_scenery.hpp"
@@ -119,6 +120,15 @@ TEST(DocksGround, GravelPaintsTheApronsBeforeTheMerge) {
     const TextureRef texture = std::get<TextureRef>(*mask);
     EXPECT_EQ(texture->width(), 256);
     EXPECT_EQ(texture->height(), 180);
+    // The main scene's way of marking its aprons ("mark" = "docks_apron") is honoured too.
+    auto w2 = testing::make_host(Circuit::DOCKS);
+    docks_base::lay(w2->host);
+    auto* marked = w2->arena->emplace_child<MeshInstance3D>("Embankments", std::make_shared<BoxMesh>());
+    marked->set_meta("mark", "docks_apron");
+    docks_ground::build(w2->host);
+    auto marked_shader = std::dynamic_pointer_cast<ShaderMaterial>(marked->material_override);
+    ASSERT_TRUE(marked_shader);
+    EXPECT_EQ(marked_shader->shader, "docks_gravel");
     // The gravel mesh on the ground body draws with the same single material.
     auto* floor = w->host.ground->find_child_as<MeshInstance3D>("DocksGravel", false);
     ASSERT_NE(floor, nullptr);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "engine/render/label_3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
@@ -80,6 +81,40 @@ INSTANTIATE_TEST_SUITE_P(Tracks, EveryWorld,
                                            TrackCase{Circuit::CANYON, 0, 4}, TrackCase{Circuit::MOON_BASE, 4, 5},
                                            TrackCase{Circuit::GLACIER, 0, 3}, TrackCase{Circuit::FOREST, 0, -1}),
                          [](const auto& info) { return "track" + std::to_string(info.param.track); });
+
+}  // namespace
+}  // namespace velkstra::game::world
+
+#include <filesystem>
+
+#include "engine/core/files.hpp"
+#include "engine/core/log.hpp"
+#include "support/temp_dir.hpp"
+
+namespace velkstra::game::world {
+namespace {
+
+TEST(WorldAssets, EveryTrackFindsItsFilesAndAnEmptyInstallIsNamed) {
+    for (int track = 0; track < Circuit::TRACK_COUNT; ++track) EXPECT_TRUE(world_builder::missing_assets(track).empty()) << track;
+
+    test_support::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "shaders");
+    std::ofstream(dir.path() / "shaders" / "snow.glsl") << "void surface(inout SurfaceData s) {}\n";
+    const auto previous = files::assets_dir();
+    files::set_assets_dir(dir.path());
+    const auto missing = world_builder::missing_assets(Circuit::GLACIER);
+    std::vector<std::string> lines;
+    log::set_quiet(true);
+    const int token = log::add_sink([&](log::Level, std::string_view m) { lines.emplace_back(m); });
+    const bool ok = world_builder::check_assets(Circuit::GLACIER);
+    log::remove_sink(token);
+    log::set_quiet(false);
+    files::set_assets_dir(previous);
+    EXPECT_EQ(missing, std::vector<std::string>{"shaders/glacier_ice.glsl"});
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "Missing world asset: shaders/glacier_ice.glsl (track 4)");
+}
 
 }  // namespace
 }  // namespace velkstra::game::world

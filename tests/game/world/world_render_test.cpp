@@ -1,5 +1,6 @@
 // Each world drawn headless by the GL backend from behind the start line: the picture is not
-// blank, every shader the world uses compiles, and no two tracks look alike.
+// blank, every shader the world uses compiles, no two tracks look alike, and the drawn world has
+// the colliders, obstacles and markers of the same world built with no renderer at all.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,6 +25,9 @@ constexpr int W = 160, H = 96;
 struct Shot {
     Image image;
     std::vector<std::string> errors;
+    std::vector<std::string> colliders;
+    Record markers;
+    std::size_t obstacles = 0;
 };
 
 Shot shoot(gl::GlRenderer& renderer, int track) {
@@ -59,6 +63,9 @@ Shot shoot(gl::GlRenderer& renderer, int track) {
 
     renderer.draw_frame(tree.root());
     if (auto frame = renderer.capture_frame()) shot.image = *frame;
+    shot.colliders = testing::collider_fingerprint(arena);
+    shot.markers = arena->meta();
+    shot.obstacles = built->host.solid_objects.size();
     log::remove_sink(token);
     return shot;
 }
@@ -97,6 +104,11 @@ TEST(WorldRender, EveryTrackDrawsItsOwnPicture) {
         EXPECT_GT(spread(s.image), 8.0) << "track " << track << " looks blank";
         if (const char* dir = std::getenv("VELKSTRA_WORLD_SHOTS"))
             s.image.save_png(std::string(dir) + "/world_" + std::to_string(track) + ".png");
+        // The world drawn by GL is the world a server builds without any renderer.
+        auto plain = testing::build_track(track);
+        EXPECT_EQ(s.colliders, testing::collider_fingerprint(plain->arena.get())) << track;
+        EXPECT_EQ(s.markers, plain->arena->meta()) << track;
+        EXPECT_EQ(s.obstacles, plain->host.solid_objects.size()) << track;
         shots.push_back(std::move(s.image));
     }
     for (std::size_t a = 0; a < shots.size(); ++a)
