@@ -20,7 +20,7 @@ bool flag(const ConfigFile& file, const char* key) {
 DrivingFeedback::DrivingFeedback() : Node("DrivingFeedback") {}
 
 void DrivingFeedback::reload_preferences() {
-    const std::string path = profiles::profile_path();
+    const std::string path = uses_pilot_file ? profiles::profile_path() : std::string();
     const profiles::LoadedConfig loaded = path.empty() ? profiles::LoadedConfig{} : profiles::load_config(path);
     haptics = loaded.loaded() ? flag(loaded.config, "haptics") : true;
     motion = loaded.loaded() ? flag(loaded.config, "motion") : true;
@@ -28,7 +28,7 @@ void DrivingFeedback::reload_preferences() {
 
 bool DrivingFeedback::configure(std::string_view key, bool value) {
     if (key != "haptics" && key != "motion") return false;
-    const std::string path = profiles::profile_path();
+    const std::string path = uses_pilot_file ? profiles::profile_path() : std::string();
     if (!path.empty()) {
         profiles::update_config(path, [&](ConfigFile& file) {
             file.set_value(SECTION, key, value);

@@ -33,6 +33,8 @@ public:
 
     bool haptics = true;
     bool motion = true;
+    // Off for runs that must leave the per-user data alone: the defaults stay, nothing is written.
+    bool uses_pilot_file = true;
     double cooldown = 0.0;
     double shake = 0.0;
     double clock = 0.0;

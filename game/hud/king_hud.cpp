@@ -133,7 +133,8 @@ void KingHud::refresh_scores(const ScoreFacts& f) {
     }
 
     const double remaining = std::isfinite(f.remaining) ? std::max(0.0, f.remaining) : 0.0;
-    const int s = whole(std::ceil(remaining));
+    // A round that ended on time may keep a residue of summed steps (1e-12 s): it reads 00:00.
+    const int s = whole(std::ceil(remaining - CLOCK_TOLERANCE));
     const std::pair<int, int> clock{s, f.overtime ? 1 : 0};
     if (clock != score_clock_key_) {
         if (clock.second != score_clock_key_.second) {

@@ -62,6 +62,8 @@ struct DrivingFacts {
 class KingHud : public Object {
 public:
     static constexpr double REVERSE_RAMP = 0.65;
+    // Seconds of remaining time below which the clock's rounding up ignores a part second.
+    static constexpr double CLOCK_TOLERANCE = 1e-6;
 
     // Builds the HUD under `root` (the full-screen HUD area) in the order the screen stacks it.
     // `input` receives the pads and the joystick; may be null (a HUD without driving controls).

@@ -101,6 +101,8 @@ void MatchFlow::open_garage() {
 
 void MatchFlow::present_menu() {
     host_.restore_profile_after_match();
+    // An abandoned match closes the pause it was quit from.
+    pause_->close();
     cancel_result_transition();
     results_->hide();
     game_ui_.hide();

@@ -26,6 +26,7 @@
 #include "game/round/deck_tests.hpp"
 #include "game/round/king_progression.hpp"
 #include "game/round/ramp_entry.hpp"
+#include "game/presentation/king_presentation.hpp"
 #include "game/round/track_lighting.hpp"
 #include "game/round/trailer_pose.hpp"
 #include "game/vehicles/cartoon_models.hpp"
@@ -123,7 +124,12 @@ void KingScene::ready() {
     cam->fov = 61.0f;
     cam->far = 260.0f;
     camera = add(std::move(cam));
-    race_camera = std::make_unique<RaceCamera>(*camera);
+    presentation = add(std::make_unique<KingPresentation>(*this));
+    presentation->set_up(*camera);
+    presentation->record_round = [this] {
+        record_progression();
+        return last_progression_report;
+    };
 
     update_trailer(0.0);
     reset_round();
@@ -136,26 +142,6 @@ void KingScene::ready() {
     } else {
         open_garage();
     }
-    if (!dedicated_server) set_process(true);
-}
-
-void KingScene::process(double delta) {
-    if (!dedicated_server) update_camera(delta);
-}
-
-void KingScene::update_camera(double seconds) {
-    if (!race_camera || !car || dedicated_server) return;
-    // A full-second update is the snap of a round start: the view turns with the car first.
-    if (seconds >= 1.0) race_camera->reset_heading(Vector3(float(-std::sin(camera_heading)), 0.0f, float(-std::cos(camera_heading))));
-    CameraFacts facts;
-    facts.car = car->global_transform();
-    facts.track_id = track_id();
-    facts.physics = physics();
-    if (trailer_body) facts.see_through.push_back(trailer_body->instance_id());
-    if (truck_body) facts.see_through.push_back(truck_body->instance_id());
-    for (RigidBody3D* body : competitors()) facts.see_through.push_back(body->instance_id());
-    facts.quarry_clearance = route && route->quarry_scenery_update && track_id() == Circuit::QUARRY;
-    race_camera->update(seconds, facts);
 }
 
 void KingScene::load_profile() {
@@ -465,6 +451,7 @@ void KingScene::apply_cosmetics(RigidBody3D& body, const std::string& livery, co
 // --- input (keys; the touch pads belong to the HUD) ---
 
 bool KingScene::held(const std::string& pad) const {
+    if (presentation) return presentation->held(pad);
     if (!tree()) return false;
     const Input* input = tree()->find_service<Input>();
     if (!input) return false;
@@ -475,7 +462,14 @@ bool KingScene::held(const std::string& pad) const {
     return false;
 }
 
-double KingScene::read_steering() const { return (held("left") ? 1.0 : 0.0) - (held("right") ? 1.0 : 0.0); }
+int KingScene::boost_serial() const {
+    return presentation ? presentation->boost_serial() : RaceSimulation::boost_serial();
+}
+
+double KingScene::read_steering() const {
+    if (presentation) return presentation->read_steering();
+    return (held("left") ? 1.0 : 0.0) - (held("right") ? 1.0 : 0.0);
+}
 
 // --- presentation ---
 
@@ -493,6 +487,7 @@ std::string KingScene::diagnostic_line(bool on_deck) const {
 
 void KingScene::present_driving(bool on_deck) {
     driving_presented.emit(on_deck);
+    if (presentation) presentation->present_driving(on_deck);
     if (!diagnostic || frames != DIAGNOSTIC_FRAME) return;
     const std::string line = diagnostic_line(on_deck);
     if (status_output) {
@@ -513,10 +508,45 @@ std::string KingScene::take_due_capture() {
 
 void KingScene::present_result() {
     result_presented.emit();
-    record_progression();
+    if (presentation) presentation->present_result();  // records through record_round
+    else record_progression();
 }
 
-void KingScene::show_race() { refresh_pilot_identity(); }
+void KingScene::show_race() {
+    refresh_pilot_identity();
+    if (presentation) presentation->show_race();
+}
+
+void KingScene::clear_race_notices() {
+    if (presentation) presentation->clear_race_notices();
+}
+
+void KingScene::update_camera(double seconds) {
+    if (presentation) presentation->update_camera(seconds);
+}
+
+void KingScene::refresh_scores() {
+    scores_refreshed.emit();
+    if (presentation) presentation->refresh_scores();
+}
+
+void KingScene::present_countdown() {
+    countdown_presented.emit();
+    if (presentation) presentation->present_countdown();
+}
+
+void KingScene::clear_countdown_display() {
+    if (presentation) presentation->clear_countdown_display();
+}
+
+void KingScene::prepare_start() {
+    if (presentation) presentation->prepare_start();
+}
+
+void KingScene::present_menu() {
+    menu_presented.emit();
+    if (presentation) presentation->present_menu();
+}
 
 void KingScene::refresh_pilot_identity() {
     pilot_roster = Record::array();

@@ -31,6 +31,8 @@ class WorldEnvironment;
 
 namespace velkstra::game {
 
+class KingPresentation;
+
 class KingScene : public RaceSimulation {
 public:
     static constexpr std::uint64_t DIAGNOSTIC_FRAME = 1080;
@@ -47,7 +49,8 @@ public:
     WorldEnvironment* world_environment = nullptr;
     DirectionalLight3D* sunlight = nullptr;
     Camera3D* camera = nullptr;
-    std::unique_ptr<RaceCamera> race_camera;
+    // The HUD, input, camera rig and screens (built at set-up, after the camera).
+    KingPresentation* presentation = nullptr;
     std::string progression_profile_id;
     Record pilot_roster = Record::array();
     Record last_progression_report = Record::object();
@@ -87,8 +90,6 @@ public:
 
 protected:
     void ready() override;
-    void process(double delta) override;
-    void update_camera(double seconds) override;
 
     VehicleParts decorate_vehicle(VehicleBody& body, const std::string& color, int model_id, int driver_id,
                                   int racing_number) override;
@@ -98,12 +99,17 @@ protected:
     void build_trailer() override;
     void animate_tractor(double delta, const TruckCommand& command, double route_yaw) override;
     void show_race() override;
+    void clear_race_notices() override;
+    void update_camera(double seconds) override;
+    void refresh_scores() override;
+    void present_countdown() override;
+    void clear_countdown_display() override;
+    void prepare_start() override;
+    void present_menu() override;
     bool held(const std::string& pad) const override;
     double read_steering() const override;
+    int boost_serial() const override;
     void present_driving(bool on_deck) override;
-    void present_countdown() override { countdown_presented.emit(); }
-    void refresh_scores() override { scores_refreshed.emit(); }
-    void present_menu() override { menu_presented.emit(); }
     void present_result() override;
     void record_abandon() override;
 

@@ -263,6 +263,8 @@ protected:
     virtual void animate_tractor(double delta, const TruckCommand& command, double route_yaw) {}
     virtual bool held(const std::string& pad) const { return false; }
     virtual double read_steering() const { return 0.0; }
+    // The player's boost request serial (gas double taps); the base never asks for the boost.
+    virtual int boost_serial() const { return static_cast<int>(boost_input.sequence); }
     virtual void present_driving(bool on_deck) {}
     virtual void present_result() {}
     virtual void record_abandon() {}

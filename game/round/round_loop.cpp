@@ -106,7 +106,7 @@ void RaceSimulation::step_round(double delta) {
     } else if (diagnostic && diagnostic_driver) {
         step_bot(*diagnostic_driver, player_drive, delta);
     } else {
-        player_drive.round_boost.request(boost_input.sequence, gas && !brake && match_info.phase == "racing");
+        player_drive.round_boost.request(boost_serial(), gas && !brake && match_info.phase == "racing");
         player_drive.step(*car, *this, gas, brake, steering, sensitivity, delta);
     }
 

@@ -30,8 +30,10 @@ void PlayerInput::create_pads(Control& root) {
 }
 
 SteeringJoystick* PlayerInput::create_joystick(Control& root) {
-    auto* j = root.emplace_child<SteeringJoystick>("SteeringJoystick");
-    j->scene = this;
+    auto made = std::make_unique<SteeringJoystick>("SteeringJoystick");
+    made->scene = this;
+    made->uses_pilot_file = uses_pilot_file;
+    auto* j = root.add(std::move(made));
     joystick_ = j->instance_id();
     return j;
 }

@@ -72,7 +72,9 @@ public:
     DrivePad* create_pad(Control& root, const std::string& key, Vector2 pos, Vector2 size, bool right);
     // The four King pads at their places.
     void create_pads(Control& root);
-    // The joystick layer over the whole of `root`.
+    // The joystick layer over the whole of `root`; with `uses_pilot_file` false it keeps the
+    // default preferences and never touches the pilot's file.
+    bool uses_pilot_file = true;
     SteeringJoystick* create_joystick(Control& root);
     SteeringJoystick* joystick() const;
 

@@ -95,9 +95,14 @@ void SteeringJoystick::apply(const JoystickPreferences& p) {
 }
 
 void SteeringJoystick::load_preferences() {
-    preferences_path = profiles::profile_path();
-    const profiles::LoadedConfig loaded = profiles::load_config(preferences_path);
-    apply(loaded.loaded() ? JoystickPreferences::clean(loaded.config) : JoystickPreferences{});
+    if (uses_pilot_file) {
+        registry_revision_ = profiles::name_revision();
+        preferences_path = profiles::profile_path();
+        const profiles::LoadedConfig loaded = profiles::load_config(preferences_path);
+        apply(loaded.loaded() ? JoystickPreferences::clean(loaded.config) : JoystickPreferences{});
+    } else {
+        apply(JoystickPreferences{});
+    }
     reset();
     sync_controls();
     preferences_changed.emit();
@@ -105,8 +110,9 @@ void SteeringJoystick::load_preferences() {
 
 void SteeringJoystick::save_preferences() {
     const JoystickPreferences values = current();
-    const std::string path = profiles::profile_path();
-    const Status status = path.empty() ? Status::CantWrite
+    const std::string path = uses_pilot_file ? profiles::profile_path() : std::string();
+    const Status status = !uses_pilot_file ? Status::Ok
+                          : path.empty()   ? Status::CantWrite
                                                  : profiles::update_config(path, [&](ConfigFile& file) {
                                                        values.write(file);
                                                        return Status::Ok;
@@ -223,7 +229,11 @@ void SteeringJoystick::sync_controls() {
 }
 
 void SteeringJoystick::update_frame() {
-    if (profiles::profile_path() != preferences_path) load_preferences();
+    // The registry is read again only after it was saved (a pilot change saves it).
+    if (uses_pilot_file && profiles::name_revision() != registry_revision_) {
+        registry_revision_ = profiles::name_revision();
+        if (profiles::profile_path() != preferences_path) load_preferences();
+    }
     if (finger != NOBODY && !available()) reset();
     sync_controls();
 }
@@ -325,7 +335,9 @@ void SteeringJoystick::open_settings(Control& root) {
     slider("HAUTEUR", "JoystickHeightSlider", vertical, true);
     text(*list, "Teste ici : pose le pouce, puis glisse à gauche ou à droite.", 18, false);
 
-    auto* sample = list->emplace_child<SteeringJoystick>("SteeringSample", true);
+    auto made = std::make_unique<SteeringJoystick>("SteeringSample", true);
+    made->uses_pilot_file = uses_pilot_file;
+    auto* sample = list->add(std::move(made));
     sample->size_flags_horizontal = size_flags::ExpandFill;
     sample_ = sample->instance_id();
 

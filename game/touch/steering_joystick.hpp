@@ -56,6 +56,9 @@ public:
     const bool preview;
     SteeringScene* scene = nullptr;
     std::string preferences_path;
+    // Off for runs that must leave the per-user data alone (the diagnostic run, the server):
+    // the defaults are used and nothing is read or written.
+    bool uses_pilot_file = true;
 
     Signal<> preferences_changed;
 
@@ -100,6 +103,7 @@ private:
     JoystickPreferences current() const;
     void reload_sample();
 
+    std::uint64_t registry_revision_ = 0;
     ObjectId overlay_;
     ObjectId sample_;
     ObjectId mode_choices_;

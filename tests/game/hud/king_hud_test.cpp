@@ -56,7 +56,8 @@ TEST(KingHud, ClockRoundsUpToWholeSecondsAndSwitchesToOvertimeOnce) {
         const char* shown;
     };
     KingHudScreen s;
-    for (const Case& c : {Case{65.2, "01:06"}, Case{0.3, "00:01"}, Case{0.0, "00:00"}, Case{-1.0, "00:00"},
+    for (const Case& c : {Case{65.2, "01:06"}, Case{0.3, "00:01"}, Case{0.0, "00:00"}, Case{2e-12, "00:00"},
+                          Case{59.999999999997875, "01:00"}, Case{-1.0, "00:00"},
                           Case{NAN, "00:00"}}) {
         s.facts.remaining = c.remaining;
         s.hud.refresh_scores(s.facts);

@@ -1,0 +1,259 @@
+#include "game/presentation/king_presentation.hpp"
+
+#include <algorithm>
+
+#include "engine/core/clock.hpp"
+#include "engine/core/os.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "engine/input/input.hpp"
+#include "engine/physics/animatable_body3d.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "engine/physics/rigid_body3d.hpp"
+#include "engine/render/camera_3d.hpp"
+#include "engine/ui/canvas_layer.hpp"
+#include "engine/ui/control.hpp"
+#include "game/camera/driving_feedback.hpp"
+#include "game/hud/hold_indicators.hpp"
+#include "game/hud/slipstream_indicator.hpp"
+#include "game/round/hold_state.hpp"
+#include "game/round/race_simulation.hpp"
+#include "game/touch/drive_pad.hpp"
+#include "game/vehicles/vehicle_metas.hpp"
+
+namespace velkstra::game {
+
+namespace {
+double meta_number(const Node& node, std::string_view key) {
+    const Record v = node.get_meta(key, Record(0.0));
+    return v.is_number() ? v.get<double>() : 0.0;
+}
+
+Control* full_screen(Node& parent, const std::string& name) {
+    auto* c = parent.emplace_child<Control>(name);
+    c->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    c->mouse_filter = MouseFilter::Ignore;
+    return c;
+}
+}  // namespace
+
+KingPresentation::KingPresentation(RaceSimulation& scene) : Node("KingPresentation"), scene_(scene) {}
+KingPresentation::~KingPresentation() = default;
+
+void KingPresentation::set_up(Camera3D& camera) {
+    Input& events = tree()->service<Input>();
+    input_ = std::make_unique<PlayerInput>(*this, events);
+    // The diagnostic run and the server leave the pilot's files alone.
+    const bool pilot_files = !scene_.diagnostic && !scene_.dedicated_server;
+    input_->uses_pilot_file = pilot_files;
+    input_->connect(this);
+
+    auto* hud_layer = emplace_child<CanvasLayer>("GameLayer", 1);
+    game_ui_ = full_screen(*hud_layer, "GameUI");
+    hud_.build_ui(*game_ui_, input_.get());
+    hud_.pause_pressed.connect(this, [this] { pause_game(); });
+    holds_ = game_ui_->emplace_child<HoldIndicators>();
+    holds_->setup();
+    slipstream_ = game_ui_->emplace_child<SlipstreamIndicator>();
+    slipstream_->setup();
+
+    auto* screen_layer = emplace_child<CanvasLayer>("ScreensLayer", 10);
+    Control* screens = full_screen(*screen_layer, "Screens");
+    flow_ = std::make_unique<MatchFlow>(*this, *screens, *game_ui_, input_.get());
+    flow_->garage().start_requested.connect(this, [this](Record profile) {
+        // Carried out at the end of the frame, once the screen that asked is done with it.
+        tree()->call_deferred(this, [this, profile] { scene_.start_game(profile); });
+    });
+
+    feedback_ = emplace_child<DrivingFeedback>();
+    feedback_->uses_pilot_file = pilot_files;
+    feedback_->reload_preferences();
+    feedback_->vibrate = [&events](int ms, float amplitude) { events.vibrate(ms, amplitude); };
+
+    camera_ = std::make_unique<RaceCamera>(camera);
+    if (scene_.dedicated_server) game_ui_->hide();
+}
+
+// --- facts read from the round engine ---
+
+ScoreFacts KingPresentation::score_facts() const {
+    ScoreFacts f;
+    f.dedicated_server = scene_.dedicated_server;
+    f.boost_used = scene_.player_drive.round_boost.last_serial > 0;
+    f.boost_active = scene_.player_drive.round_boost.remaining > 0.0;
+    f.score_rows = static_cast<int>(scene_.round_score.drivers.size());
+    f.round_number = scene_.match_info.round_number;
+    f.rounds = scene_.match_info.target_wins;
+    f.remaining = scene_.round_score.remaining();
+    f.overtime = scene_.round_score.overtime;
+    f.countdown = scene_.countdown_left;
+    f.phase = scene_.match_info.phase;
+    if (!scene_.round_score.drivers.empty()) {
+        const DriverRow& row = scene_.round_score.drivers[0];
+        f.card = std::array<double, 3>{static_cast<double>(row.defenses), static_cast<double>(row.attempts), row.occupied};
+    }
+    return f;
+}
+
+CameraFacts KingPresentation::camera_facts() const {
+    CameraFacts f;
+    if (scene_.car) f.car = scene_.car->global_transform();
+    f.track_id = scene_.track_id();
+    f.physics = scene_.physics();
+    if (scene_.trailer_body) f.see_through.push_back(scene_.trailer_body->instance_id());
+    if (scene_.truck_body) f.see_through.push_back(scene_.truck_body->instance_id());
+    for (RigidBody3D* body : scene_.competitors()) f.see_through.push_back(body->instance_id());
+    f.quarry_clearance = scene_.route && scene_.route->quarry_scenery_update;
+    return f;
+}
+
+// --- hooks ---
+
+void KingPresentation::update_camera(double delta) {
+    if (!camera_ || !scene_.car) return;
+    // The scene keeps the heading as a yaw (the car reset turns it with the car).
+    camera_->heading = yaw_forward(scene_.camera_heading);
+    camera_->update(delta, camera_facts());
+    scene_.camera_heading = yaw_of(camera_->heading);
+}
+
+void KingPresentation::refresh_scores() { hud_.refresh_scores(score_facts()); }
+
+void KingPresentation::present_countdown() { hud_.present_countdown(scene_.countdown_left); }
+
+void KingPresentation::clear_countdown_display() { hud_.clear_countdown_display(); }
+
+void KingPresentation::present_driving(bool) {
+    DrivingFacts d;
+    if (scene_.car) {
+        d.speed = scene_.car->linear_velocity().length();
+        const auto it = scene_.recoveries.find(scene_.car->instance_id());
+        if (it != scene_.recoveries.end()) {
+            d.idle_time = it->second.idle_time;
+            d.outside_time = it->second.outside_time;
+        }
+    }
+    d.reversing = scene_.player_drive.reverse_engaged;
+    d.reverse_hold = scene_.player_drive.reverse_hold ? KingHud::REVERSE_RAMP : 0.0;
+    d.truck_warning = scene_.director.stage == "warning";
+    hud_.present_driving(score_facts(), d);
+}
+
+void KingPresentation::show_race() {
+    boost_input_.new_round();
+    flow_->show_race();
+}
+
+void KingPresentation::boost_taps(const InputEvent& event, const DrivePad* gas, bool allowed, double now) {
+    boost_input_.handle(event, gas, allowed, now);
+}
+void KingPresentation::clear_race_notices() { hud_.clear_race_notices(); }
+void KingPresentation::present_result() { flow_->present_result(); }
+void KingPresentation::present_menu() { flow_->present_menu(); }
+void KingPresentation::prepare_start() { flow_->prepare_start(); }
+
+bool KingPresentation::held(const std::string& key) const {
+    if (!input_) return false;
+    if (input_->held(key)) return true;
+    // The pedal keys count while the pads would.
+    if (scene_.menu_open() || scene_.countdown_left > 0.0 || scene_.match_info.phase != "racing") return false;
+    if (key == "gas") return input_->gas_key_down();
+    if (key == "brake") return input_->brake_key_down();
+    return false;
+}
+
+double KingPresentation::read_steering() const { return input_ ? input_->read_steering() : 0.0; }
+
+// --- every frame ---
+
+void KingPresentation::process(double delta) {
+    if (scene_.dedicated_server || !input_) return;
+    const bool racing = !scene_.menu_open() && scene_.countdown_left <= 0.0 && scene_.match_info.phase == "racing";
+    if (!scene_.menu_open() && scene_.match_info.phase != "finished") update_camera(delta);
+
+    FeedbackFacts feedback;
+    feedback.camera = camera_ ? &camera_->camera() : nullptr;
+    feedback.has_car = scene_.car != nullptr;
+    feedback.stopped = !racing;
+    feedback.android = os::has_feature("android");
+    if (scene_.car) {
+        feedback.speed = scene_.car->linear_velocity().length();
+        const double mass = std::max(0.001f, scene_.car->mass());
+        for (const BodyContact& contact : scene_.car->contacts())
+            feedback.impulse = std::max(feedback.impulse, contact.impulse.length() / mass);
+    }
+    feedback_->frame(delta, feedback);
+
+    HoldFrame frame;
+    frame.menu_open = scene_.menu_open();
+    frame.countdown = scene_.countdown_left;
+    frame.racing = scene_.match_info.phase == "racing";
+    frame.round_number = scene_.match_info.round_number;
+    const auto cars = scene_.competitors();
+    const auto names = scene_.driver_names();
+    const std::size_t count = std::min(cars.size(), scene_.round_score.drivers.size());
+    std::vector<const DeckHold*> trackers;
+    for (std::size_t i = 0; i < count; ++i) {
+        const RigidBody3D& body = *cars[i];
+        const Transform3D pose = body.global_transform();
+        HoldCar car;
+        car.position = pose.origin;
+        car.velocity = body.linear_velocity();
+        car.forward = -pose.basis.z();
+        car.right = pose.basis.x();
+        car.hold = scene_.round_score.drivers[i].hold;
+        car.name = i < names.size() ? names[i] : "";
+        frame.cars.push_back(car);
+        const auto it = scene_.deck_holds.find(body.instance_id());
+        trackers.push_back(it == scene_.deck_holds.end() ? nullptr : &it->second);
+    }
+    frame.states = hold_state::local_states(trackers, scene_.round_score);
+    holds_->update(frame, delta);
+
+    SlipstreamFrame slip;
+    slip.menu_open = scene_.menu_open();
+    slip.countdown = scene_.countdown_left;
+    slip.enabled = scene_.slipstream_enabled().value_or(false);
+    slip.camera = camera_ ? &camera_->camera() : nullptr;
+    if (scene_.car) {
+        slip.car_position = scene_.car->global_position();
+        slip.boost = meta_number(*scene_.car, vehicle_metas::SLIPSTREAM_BOOST);
+        slip.charge = meta_number(*scene_.car, vehicle_metas::SLIPSTREAM_CHARGE);
+    }
+    for (const char* key : {"gas", "brake"})
+        if (DrivePad* pad = input_->pad(key); pad && pad->is_visible_in_tree()) slip.pads.push_back(pad->global_rect());
+    slipstream_->refresh(slip);
+}
+
+// --- host answers ---
+
+bool KingPresentation::menu_open() const { return scene_.menu_open(); }
+double KingPresentation::countdown() const { return scene_.countdown_left; }
+std::string_view KingPresentation::phase() const { return scene_.match_info.phase; }
+bool KingPresentation::session_started() const { return scene_.session_started; }
+void KingPresentation::end_program() {
+    if (tree()) tree()->quit(0);
+}
+double KingPresentation::now() const { return static_cast<double>(clock::monotonic_usec()) / 1e6; }
+void KingPresentation::set_menu_open(bool open) { scene_.menu_is_open = open; }
+void KingPresentation::set_session_started(bool started) { scene_.session_started = started; }
+void KingPresentation::freeze_participants(bool frozen) { scene_.freeze_participants(frozen); }
+bool KingPresentation::match_complete() const { return scene_.match_info.is_complete(); }
+Record KingPresentation::driver_profile() const { return scene_.active_profile; }
+
+ResultSummary KingPresentation::result_summary() const {
+    ResultSummary s;
+    s.round_number = scene_.match_info.round_number;
+    s.rounds = scene_.match_info.target_wins;
+    s.complete = scene_.match_info.is_complete();
+    const auto& winners = scene_.match_info.round_winners;
+    if (winners.empty()) s.heading = "SANS VAINQUEUR";
+    else if (std::find(winners.begin(), winners.end(), 0) != winners.end()) s.heading = winners.size() > 1 ? "ÉGALITÉ" : "VICTOIRE !";
+    else s.heading = "DÉFAITE";
+    return s;
+}
+
+Record KingPresentation::record_progression() { return record_round ? record_round() : Record::object(); }
+void KingPresentation::next_round() { scene_.next_round(); }
+void KingPresentation::quit_match() { scene_.quit_match(); }
+
+}  // namespace velkstra::game

@@ -1,0 +1,108 @@
+// What the King main scene shows and hears around its round engine: the in-race HUD with its
+// pads, joystick and overlays, the chase camera and the driving feedback, the player's input
+// and the platform's notifications, and the pause, garage and results moves. The main scene
+// owns one (a child node) and forwards its presentation hooks here, one call each.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/node.hpp"
+#include "game/camera/race_camera.hpp"
+#include "game/hud/king_hud.hpp"
+#include "game/presentation/match_flow.hpp"
+#include "game/touch/player_input.hpp"
+#include "game/vehicles/pedal_taps.hpp"
+
+namespace velkstra {
+class Camera3D;
+class CanvasLayer;
+class Control;
+}  // namespace velkstra
+
+namespace velkstra::game {
+
+class DrivingFeedback;
+class HoldIndicators;
+class RaceSimulation;
+class SlipstreamIndicator;
+
+class KingPresentation : public Node, public PlayerInputHost, public MatchFlowHost {
+public:
+    explicit KingPresentation(RaceSimulation& scene);
+    ~KingPresentation() override;
+
+    // Builds the HUD layer, the screens, the feedback node and the camera rig; `camera` is the
+    // scene's camera. Call once, after the scene's camera exists.
+    void set_up(Camera3D& camera);
+
+    // --- the scene's hooks ---
+    void update_camera(double delta);
+    void refresh_scores();
+    void present_countdown();
+    void clear_countdown_display();
+    void present_driving(bool on_deck);
+    void show_race();
+    void clear_race_notices();
+    void present_result();
+    void present_menu();
+    void prepare_start();
+    bool held(const std::string& key) const;
+    double read_steering() const;
+    // The serial of the player's boost requests this round (one per gas double tap).
+    int boost_serial() const { return static_cast<int>(boost_input_.sequence); }
+
+    // Records the closed round and answers the ledger's report (the scene's recorder).
+    std::function<Record()> record_round;
+
+    KingHud& hud() { return hud_; }
+    PlayerInput& input() { return *input_; }
+    MatchFlow& flow() { return *flow_; }
+    DrivingFeedback* feedback() const { return feedback_; }
+
+    // --- PlayerInputHost / MatchFlowHost ---
+    bool menu_open() const override;
+    double countdown() const override;
+    std::string_view phase() const override;
+    bool session_started() const override;
+    void pause_game() override { flow_->pause_game(); }
+    void boost_taps(const InputEvent& event, const DrivePad* gas, bool allowed, double now) override;
+    void clear_boost_taps() override { boost_input_.clear(); }
+    void resume_game() override { flow_->resume_game(); }
+    bool garage_exists() const override { return flow_ != nullptr; }
+    bool pause_panel_showing() const override { return flow_->pause_panel().showing(); }
+    bool garage_go_back() override { return flow_->garage().go_back(); }
+    void end_program() override;
+    double now() const override;
+    void set_menu_open(bool open) override;
+    void set_session_started(bool started) override;
+    void freeze_participants(bool frozen) override;
+    bool match_complete() const override;
+    Record driver_profile() const override;
+    ResultSummary result_summary() const override;
+    Record record_progression() override;
+    void next_round() override;
+    void quit_match() override;
+
+protected:
+    void process(double delta) override;
+    void ready() override { set_process(true); }
+
+private:
+    ScoreFacts score_facts() const;
+    CameraFacts camera_facts() const;
+
+    RaceSimulation& scene_;
+    KingHud hud_;
+    BoostInput boost_input_;
+    std::unique_ptr<PlayerInput> input_;
+    std::unique_ptr<MatchFlow> flow_;
+    std::unique_ptr<RaceCamera> camera_;
+    DrivingFeedback* feedback_ = nullptr;
+    HoldIndicators* holds_ = nullptr;
+    SlipstreamIndicator* slipstream_ = nullptr;
+    Control* game_ui_ = nullptr;
+};
+
+}  // namespace velkstra::game

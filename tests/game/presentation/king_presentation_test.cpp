@@ -1,0 +1,146 @@
+// The presentation on the real King scene: what the HUD shows as a round runs, the pause from
+// the keyboard and the back request, the pads during the countdown, the camera behind the car.
+#include <gtest/gtest.h>
+
+#include "engine/input/input.hpp"
+#include "engine/render/camera_3d.hpp"
+#include "engine/ui/ui_harness.hpp"
+#include "game/presentation/king_presentation.hpp"
+#include "game/round/king_round_fixture.hpp"
+#include "game/touch/player_input.hpp"
+
+using namespace velkstra;
+using namespace velkstra::game;
+
+namespace {
+struct Screen : test_support::KingRound {
+    UiHarness ui{tree, {1280, 720}};
+    KingPresentation& presentation() { return *scene->presentation; }
+    bool racing() const { return scene->match_info.phase == "racing" && scene->countdown_left <= 0.0; }
+};
+}  // namespace
+
+TEST(KingPresentation, TheHudFollowsTheRound) {
+    Screen s;
+    ASSERT_TRUE(s.scene->presentation);
+    ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
+    s.step();
+    EXPECT_EQ(s.ui.text_of("RoundClock"), "01:00");
+    EXPECT_EQ(s.ui.text_of("RoundNumber"), "MANCHE 1 / 3");
+    EXPECT_EQ(s.ui.text_of("BoostStatus"), "BOOST · 1/1");
+    EXPECT_EQ(s.ui.text_of("Defenses"), "DÉFENSES · 0");
+    EXPECT_EQ(s.ui.text_of("CountdownLabel"), "");
+    s.step(240);
+    EXPECT_EQ(s.ui.text_of("RoundClock"), "00:56");
+    EXPECT_NE(s.ui.text_of("Speed").find("km/h"), std::string::npos);
+}
+
+TEST(KingPresentation, PadsHoldNothingDuringTheCountdown) {
+    Screen s;
+    ASSERT_GT(s.scene->countdown_left, 0.0);
+    s.ui.press(s.ui.center_of("PadGas"), 0);
+    EXPECT_FALSE(s.presentation().held("gas"));
+    s.ui.input().dispatch(InputEvent::key_event(Key::W, true));
+    EXPECT_FALSE(s.presentation().held("gas")) << "keys wait for the racing phase too";
+    ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
+    EXPECT_TRUE(s.presentation().held("gas"));
+    s.ui.input().dispatch(InputEvent::key_event(Key::W, false));
+    s.ui.release(s.ui.center_of("PadGas"), 0);
+    EXPECT_FALSE(s.presentation().held("gas"));
+}
+
+TEST(KingPresentation, EscapeAndTheBackRequestPauseAndResumeTheRealRound) {
+    Screen s;
+    ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
+    s.step(30);
+    s.ui.key(Key::Escape);
+    EXPECT_TRUE(s.scene->menu_open());
+    EXPECT_TRUE(s.ui.is_visible("PausePanel"));
+    const double clock = s.scene->round_score.remaining();
+    s.step(60);
+    EXPECT_DOUBLE_EQ(s.scene->round_score.remaining(), clock) << "a paused round does not run";
+    s.ui.input().notify_back_request();
+    EXPECT_FALSE(s.scene->menu_open());
+    EXPECT_FALSE(s.ui.is_visible("PausePanel"));
+    s.step(60);
+    EXPECT_LT(s.scene->round_score.remaining(), clock);
+    // Losing the focus pauses again.
+    s.ui.input().notify_focus(false);
+    EXPECT_TRUE(s.ui.is_visible("PausePanel"));
+}
+
+TEST(KingPresentation, TheCameraChasesThePlayersCar) {
+    Screen s;
+    ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
+    s.step(120);
+    const Transform3D car = s.scene->car->global_transform();
+    const Vector3 camera = s.scene->camera->global_position();
+    Vector3 forward = -car.basis.z();
+    forward.y = 0;
+    forward = forward.normalized();
+    const Vector3 offset = camera - car.origin;
+    EXPECT_LT(offset.dot(forward), 0.0f) << "behind the car";
+    EXPECT_GT(offset.y, 2.0f) << "above it";
+    EXPECT_LT(offset.length(), 13.0f);
+    EXPECT_GE(s.scene->camera->fov, 61.0f);
+}
+
+TEST(KingPresentation, TheResultLeadsToTheNextRoundOrBackToTheGarage) {
+    Screen s;
+    ASSERT_TRUE(s.scene->start_game(test_support::KingRound::profile(1), true, false));
+    ASSERT_TRUE(s.step_until([&] { return s.scene->match_info.phase == "finished"; }, 61 * 60));
+    s.ui.layout();
+    EXPECT_TRUE(s.ui.is_visible("RoundResults"));
+    EXPECT_FALSE(s.ui.is_visible("GameUI"));
+    EXPECT_EQ(s.ui.text_of("ResultsHeading"), "SANS VAINQUEUR");
+    EXPECT_EQ(s.ui.text_of("ResultsNext"), "CONTINUER · MANCHE 2 / 3  ›");
+    EXPECT_EQ(s.ui.text_of("RoundClock"), "00:00") << "the last step's residue is no second";
+    // Escape on the results opens no pause.
+    s.ui.key(Key::Escape);
+    EXPECT_FALSE(s.ui.is_visible("PausePanel"));
+
+    ASSERT_TRUE(s.ui.tap("ResultsNext"));
+    s.step();
+    EXPECT_FALSE(s.ui.is_visible("RoundResults"));
+    EXPECT_TRUE(s.ui.is_visible("GameUI"));
+    EXPECT_EQ(s.ui.text_of("RoundNumber"), "MANCHE 2 / 3");
+
+    // Quitting from the pause goes back to the garage, from which a new match starts.
+    ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
+    s.ui.key(Key::Escape);
+    ASSERT_TRUE(s.ui.tap("PauseQuit"));
+    s.step();
+    EXPECT_TRUE(s.ui.is_visible("GarageMenu"));
+    EXPECT_FALSE(s.ui.is_visible("GarageResume")) << "a quit match is not resumable";
+    EXPECT_FALSE(s.scene->session_started);
+    EXPECT_FALSE(s.ui.is_visible("PausePanel"));
+    ASSERT_TRUE(s.ui.tap("GarageStart"));
+    s.step(2);
+    EXPECT_TRUE(s.scene->session_started);
+    EXPECT_FALSE(s.ui.is_visible("GarageMenu"));
+    EXPECT_TRUE(s.ui.is_visible("GameUI"));
+}
+
+TEST(KingPresentation, ADoubleTapOnTheGasFiresTheRoundsBoostOnce) {
+    Screen s;
+    // During the countdown taps are forgotten.
+    const Vector2 gas = s.ui.center_of("PadGas");
+    s.ui.tap_at(gas, 0);
+    s.ui.tap_at(gas, 0);
+    EXPECT_EQ(s.presentation().boost_serial(), 0);
+    ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
+    s.step();
+    EXPECT_EQ(s.ui.text_of("BoostStatus"), "BOOST · 1/1");
+    s.ui.tap_at(gas, 0);
+    s.ui.press(gas, 0);
+    EXPECT_EQ(s.presentation().boost_serial(), 1);
+    s.step();
+    EXPECT_EQ(s.ui.text_of("BoostStatus"), "BOOST !");
+    s.ui.release(gas, 0);
+    s.step(120);
+    EXPECT_EQ(s.ui.text_of("BoostStatus"), "BOOST · 0/1");
+    s.ui.tap_at(gas, 0);
+    s.ui.press(gas, 0);
+    s.step();
+    EXPECT_EQ(s.ui.text_of("BoostStatus"), "BOOST · 0/1") << "one boost per round";
+}
