@@ -78,7 +78,7 @@ void KingPresentation::set_up(Camera3D& camera) {
 ScoreFacts KingPresentation::score_facts() const {
     ScoreFacts f;
     f.dedicated_server = scene_.dedicated_server;
-    f.boost_used = scene_.player_drive.round_boost.last_serial > 0;
+    f.boost_used = scene_.player_drive.round_boost.used;
     f.boost_active = scene_.player_drive.round_boost.remaining > 0.0;
     f.score_rows = static_cast<int>(scene_.round_score.drivers.size());
     f.round_number = scene_.match_info.round_number;
@@ -134,7 +134,7 @@ void KingPresentation::present_driving(bool) {
     }
     d.reversing = scene_.player_drive.reverse_engaged;
     d.reverse_hold = scene_.player_drive.reverse_hold ? KingHud::REVERSE_RAMP : 0.0;
-    d.truck_warning = scene_.director.stage == "warning";
+    d.truck_warning = scene_.truck_director.stage == "warning";
     hud_.present_driving(score_facts(), d);
 }
 
