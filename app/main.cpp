@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/clock.hpp"
+#include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/os.hpp"
 #include "engine/core/scene_tree.hpp"
@@ -16,6 +17,7 @@
 #include "engine/ui/ui_runtime.hpp"
 #include "game/game_version.hpp"
 #include "game/round/king_scene.hpp"
+#include "game/vehicles/cartoon_models.hpp"
 
 using namespace velkstra;
 
@@ -40,6 +42,16 @@ int main(int argc, char** argv) {
     const bool headless = server || os::has_user_arg("--headless") || !display_available();
     if (headless) os::set_feature("headless", true);
     if (server) os::set_feature("server", true);
+
+    // The car models are part of the install; without them the game would draw stand-in boxes,
+    // so a broken install stops here with the list of what is missing. The server draws nothing.
+    if (!server) {
+        const std::vector<std::string> missing = game::cartoon_models::check_assets(files::assets_dir());
+        if (!missing.empty()) {
+            log::error(game::cartoon_models::missing_assets_message(missing));
+            return 1;
+        }
+    }
 
     RendererOptions options;
     // The diagnostic run without a capture draws nothing anyone sees: it simulates only.

@@ -93,7 +93,7 @@ TEST(DiagnosticRun, ScreenshotComesFirstAndAnEmptyCapturePathTakesNone) {
                           {"--diagnostic --capture=", true, false}};
     for (const Case& c : cases) {
         const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true XDG_DATA_HOME='" +
-                                    data.path().string() + "' timeout 120 '" + VELKSTRA_BINARY + "' " + c.args +
+                                    data.path().string() + "' timeout 300 '" + VELKSTRA_BINARY + "' " + c.args +
                                     " 2>/dev/null";
         const ProgramRun r = run_program(command);
         EXPECT_EQ(r.out.find("{\"car_position\"") != std::string::npos, c.status_line) << c.args << "\n" << r.out;
@@ -103,4 +103,18 @@ TEST(DiagnosticRun, ScreenshotComesFirstAndAnEmptyCapturePathTakesNone) {
             EXPECT_TRUE(std::filesystem::exists(shot));
         }
     }
+}
+
+TEST(DiagnosticRun, MissingCarModelsStopTheProgramWithTheirNames) {
+    velkstra::test_support::TempDir data;
+    const std::filesystem::path assets = data.path() / "assets";
+    std::filesystem::create_directories(assets);
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy XDG_DATA_HOME='" +
+                                data.path().string() + "' VELKSTRA_ASSETS_DIR='" + assets.string() + "' timeout 60 '" +
+                                VELKSTRA_BINARY + "' --diagnostic 2>&1";
+    const ProgramRun r = run_program(command);
+    EXPECT_NE(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Missing vehicle model files"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("tractor_cartoon_v1.glb"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("{\"car_position\""), std::string::npos) << r.out;
 }

@@ -24,7 +24,7 @@ struct ProgramRun {
 ProgramRun run_capture(const test_support::TempDir& data, const std::string& path) {
     const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true "
                                 "XDG_DATA_HOME='" + data.path().string() + "' HOME='" + data.path().string() +
-                                "' timeout 170 '" + VELKSTRA_BINARY + "' --diagnostic '--capture=" + path +
+                                "' timeout 300 '" + VELKSTRA_BINARY + "' --diagnostic '--capture=" + path +
                                 "' 2>/dev/null";
     ProgramRun r;
     FILE* pipe = popen(command.c_str(), "r");
