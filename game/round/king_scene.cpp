@@ -26,6 +26,7 @@
 #include "game/round/deck_tests.hpp"
 #include "game/round/king_progression.hpp"
 #include "game/round/ramp_entry.hpp"
+#include "game/presentation/diagnostic_status.hpp"
 #include "game/presentation/king_presentation.hpp"
 #include "game/round/track_lighting.hpp"
 #include "game/round/trailer_pose.hpp"
@@ -476,13 +477,7 @@ double KingScene::read_steering() const {
 std::string KingScene::diagnostic_line(bool on_deck) const {
     const Vector3 p = car ? car->global_position() : Vector3();
     const double speed = car ? car->linear_velocity().length() : 0.0;
-    Record line = Record::object();
-    line["car_position"] = Record::array({p.x, p.y, p.z});
-    line["hold"] = hold_time;
-    line["on_deck"] = on_deck;
-    line["scene_runs"] = true;
-    line["speed"] = speed;
-    return line.dump();
+    return diagnostic_status::line(p, hold_time, on_deck, speed);
 }
 
 void KingScene::present_driving(bool on_deck) {
