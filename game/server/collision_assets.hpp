@@ -2,7 +2,8 @@
 // with rendering switched off (a dedicated server instance, "--fugitif-no-ui"). A car gets the
 // colliders and geometry metas of its model and four bare wheel pivots, each with a child "Roll",
 // which the driving model turns as it would a cartoon model's; the tow truck gets its two boxes.
-// The shapes come from vehicle_colliders, the same tables the cartoon models are shaped from.
+// The shapes come from vehicle_colliders, the table the vehicle builders and the cartoon models
+// are built from, so a headless car is the drawn car without its drawing.
 #pragma once
 
 #include "engine/core/node3d.hpp"

@@ -1,6 +1,7 @@
 // ModelFactory: builds what the game makes in code for a vehicle: cached materials, colliders
 // (box, convex, capsule, and one cylinder per wheel), wheel pivots, and the physical bodies of
-// the fourteen cars and of the tow truck. Everything a player sees of a car comes from its
+// the fourteen cars and of the tow truck (their colliders, wheel centres and metas are those of
+// vehicle_colliders). Everything a player sees of a car comes from its
 // cartoon model file: the builder leaves colliders, geometry metas, the hidden "RaceNumber"
 // label and the procedural wheel pivots, then hands the body to the cartoon step, which puts the
 // model on and answers the model's own pivots.
@@ -15,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -80,6 +82,10 @@ public:
 
     // Ids 0-4, built here before the cartoon step.
     static VehicleParts build_base(Node3D& body, int model_id, int driver_id, int racing_number);
+    // What every builder does with its vehicle's entry of vehicle_colliders: the colliders, the
+    // "RaceNumber" label with `number_label`, a procedural pivot at each wheel centre (wheel
+    // order) and the geometry metas. Returns the pivots; the fronts are those of slots 0 and 2.
+    static VehicleParts build_body(Node3D& body, int model_id, const std::string& number_label);
 
     // Hands the body to the cartoon step (or keeps the procedural parts).
     VehicleParts finish(Node3D& body, const VehicleParts& procedural, int model_id, const Color& color);

@@ -1,11 +1,11 @@
 // Builders of the vehicles 5 to 13: the trial cars (5-8), CARROSSE (9), TITAN (10), TURBO and
-// MANTA (11, 12) and NÉON (13). Each gives the body its colliders, geometry metas and number
-// label and returns its procedural wheel pivots; ModelFactory::car_model hands them on to the
-// cartoon step.
+// MANTA (11, 12) and NÉON (13). Each gives the body the colliders, geometry metas and wheel
+// centres of its entry in vehicle_colliders, adds its number label and returns its procedural
+// wheel pivots; ModelFactory::car_model hands them on to the cartoon step.
 //
 // TURBO, MANTA and NÉON are laid out in a wider frame and then reshaped (vehicle_g1): narrowed,
-// TURBO and MANTA lowered above the waist, NÉON's ends shortened. The sticker placement reshapes
-// its decal panels with the same point mapping.
+// TURBO and MANTA lowered above the waist, NÉON's ends shortened. The table holds them already
+// reshaped; the sticker placement reshapes its decal panels with the same point mapping.
 #pragma once
 
 #include <vector>

@@ -6,7 +6,7 @@
 
 #include "game/round/deck_geometry.hpp"
 #include "game/round/ramp_entry.hpp"
-#include "game/server/vehicle_colliders.hpp"
+#include "game/vehicles/vehicle_colliders.hpp"
 #include "game/vehicles/cartoon_models.hpp"
 
 namespace velkstra::model_gen {

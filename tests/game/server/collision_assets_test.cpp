@@ -6,7 +6,7 @@
 #include "engine/physics/collision_shape3d.hpp"
 #include "engine/render/gltf_loader.hpp"
 #include "engine/physics/physics_scene.hpp"
-#include "game/server/vehicle_colliders.hpp"
+#include "game/vehicles/vehicle_colliders.hpp"
 #include "game/vehicles/cartoon_models.hpp"
 #include "game/vehicles/model_factory.hpp"
 #include "game/vehicles/vehicle_metas.hpp"
@@ -106,7 +106,7 @@ bool same_numbers(const Record& a, const Record& b) {
     return a == b;
 }
 
-// Two implementations of the same envelope: the headless one and the builders' bodies that the
+// Two paths from the one collider table: the headless bodies and the builders' bodies that the
 // drawn cars stand on. A divergence would let a server and a phone disagree about the cars.
 TEST(CollisionAssets, HeadlessCarsEqualTheBuiltCars) {
     for (int id = 0; id < vc::COUNT; ++id) {

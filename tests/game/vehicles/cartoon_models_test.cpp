@@ -15,7 +15,7 @@
 #include "engine/render/label_3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/primitive_meshes.hpp"
-#include "game/server/vehicle_colliders.hpp"
+#include "game/vehicles/vehicle_colliders.hpp"
 #include "game/vehicles/model_factory.hpp"
 #include "support/temp_dir.hpp"
 

@@ -52,26 +52,30 @@ const std::string& label_text(const VehicleBody& body) {
 }  // namespace
 
 TEST(VehicleModels, BodiesMatchTheCatalogueAndTheModelTables) {
-    // id, colliders (wheels included), half_width, half_length, axle, wheelbase, roof_height
+    // id, colliders (wheels included), half_width, half_length, axle, wheelbase, roof_height, and
+    // the right front and right rear wheel centres (the left ones mirror them).
     const struct {
         int id;
         int colliders;
         double half_width, half_length, axle, wheelbase, roof;
+        Vector3 front, rear;
     } rows[] = {
-        {0, 8, 1.04, 1.56, 0.88, 0.9, 1.04},
-        {1, 8, 1.04, 1.8, 0.88, 1.04, 0.86},
-        {2, 16, 1.12, 1.64, 0.94, 1.05, 1.04},
-        {3, 9, 1.02, 1.78, 0.86, 1.03, 0.71},
-        {4, 12, 1.125, 2.04, 0.95, 1.2, 1.12},
-        {5, 8, 1.04, 1.57, 0.88, 0.9, 1.24},
-        {6, 8, 1.05, 1.9, 0.88, 1.04, 1.245},
-        {7, 8, 1.04, 1.55, 0.88, 0.9, 1.23},
-        {8, 8, 1.05, 1.81, 0.88, 1.04, 1.115},
-        {9, 8, 1.073, 1.458, 0.88, 0.94, 1.226},
-        {10, 25, 1.651, 1.817, 1.28, 1.07, 1.815},
-        {11, 10, 1.14, 1.72925, 0.9338850, 1.035, 1.0102639},
-        {12, 46, 1.21, 1.5919859, 0.9657570, 0.94, 1.1485371},
-        {13, 16, 1.16, 1.96, 0.9583020, 1.25, 0.85},
+        {0, 8, 1.04, 1.56, 0.88, 0.9, 1.04, {0.88f, -0.12f, -0.9f}, {0.88f, -0.12f, 0.9f}},
+        {1, 8, 1.04, 1.8, 0.88, 1.04, 0.86, {0.88f, -0.1f, -1.04f}, {0.88f, -0.1f, 1.04f}},
+        {2, 16, 1.12, 1.64, 0.94, 1.05, 1.04, {0.94f, -0.07f, -1.05f}, {0.94f, -0.07f, 1.05f}},
+        {3, 9, 1.02, 1.78, 0.86, 1.03, 0.71, {0.86f, -0.14f, -1.03f}, {0.86f, -0.14f, 1.03f}},
+        {4, 12, 1.125, 2.04, 0.95, 1.2, 1.12, {0.95f, -0.06f, -1.2f}, {0.95f, -0.06f, 1.2f}},
+        {5, 8, 1.04, 1.57, 0.88, 0.9, 1.24, {0.88f, -0.12f, -0.9f}, {0.88f, -0.12f, 0.9f}},
+        {6, 8, 1.05, 1.9, 0.88, 1.04, 1.245, {0.88f, -0.1f, -1.04f}, {0.88f, -0.1f, 1.04f}},
+        {7, 8, 1.04, 1.55, 0.88, 0.9, 1.23, {0.88f, -0.12f, -0.9f}, {0.88f, -0.12f, 0.9f}},
+        {8, 8, 1.05, 1.81, 0.88, 1.04, 1.115, {0.88f, -0.1f, -1.04f}, {0.88f, -0.1f, 1.04f}},
+        {9, 8, 1.073, 1.458, 0.88, 0.94, 1.226, {0.88f, -0.1f, -0.94f}, {0.88f, -0.1f, 0.94f}},
+        // TITAN's axles are not centred: the wheelbase meta is their mean.
+        {10, 25, 1.651, 1.817, 1.28, 1.07, 1.815, {1.28f, 0.19f, -1.06f}, {1.28f, 0.19f, 1.08f}},
+        {11, 10, 1.14, 1.72925, 0.9338850, 1.035, 1.0102639, {0.933885f, -0.06f, -1.035f}, {0.933885f, -0.06f, 1.035f}},
+        // MANTA's rear wheels are larger and stand wider than its fronts.
+        {12, 46, 1.21, 1.5919859, 0.9657570, 0.94, 1.1485371, {0.9435045f, -0.03f, -0.94f}, {0.965757f, 0.1f, 0.94f}},
+        {13, 16, 1.16, 1.96, 0.9583020, 1.25, 0.85, {0.958302f, -0.07f, -1.25f}, {0.958302f, -0.07f, 1.25f}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.id);
@@ -102,9 +106,17 @@ TEST(VehicleModels, BodiesMatchTheCatalogueAndTheModelTables) {
         }
         EXPECT_EQ(left, 2);
         EXPECT_EQ(front, 2);
-        EXPECT_EQ(b->parts.wheels.size(), 4u);
-        EXPECT_EQ(b->parts.fronts.size(), 2u);
-        for (Node3D* f : b->parts.fronts) EXPECT_LT(f->position().z, 0.0f);
+        ASSERT_EQ(b->parts.wheels.size(), 4u);
+        ASSERT_EQ(b->parts.fronts.size(), 2u);
+        // Pivots and wheel colliders in wheel order: front left, rear left, front right, rear right.
+        const Vector3 mirror(-1, 1, 1);
+        const Vector3 expected[4] = {r.front * mirror, r.rear * mirror, r.front, r.rear};
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_TRUE(b->parts.wheels[i]->position().is_equal_approx(expected[i], 1e-5f)) << "pivot " << i;
+            EXPECT_TRUE(wheels[i]->transform().origin.is_equal_approx(expected[i], 1e-5f)) << "wheel collider " << i;
+        }
+        EXPECT_EQ(b->parts.fronts[0], b->parts.wheels[0]);
+        EXPECT_EQ(b->parts.fronts[1], b->parts.wheels[2]);
     }
 }
 

@@ -1,9 +1,11 @@
-#include "game/server/vehicle_colliders.hpp"
+#include "game/vehicles/vehicle_colliders.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/math/basis.hpp"
+#include "engine/physics/collision_shape3d.hpp"
+#include "game/vehicles/model_factory.hpp"
 #include "game/vehicles/vehicle_metas.hpp"
 
 namespace velkstra::game::vehicle_colliders {
@@ -16,7 +18,7 @@ Vector3 v(double x, double y, double z) { return {static_cast<float>(x), static_
 struct Builder {
     VehicleShape shape;
 
-    void box(Part part, Vector3 size, Vector3 center, std::string name = {}) {
+    void box(Part part, Vector3 size, Vector3 center, std::string name = "Box") {
         Collider c;
         c.kind = ShapeKind::Box;
         c.part = part;
@@ -31,9 +33,10 @@ struct Builder {
         c.part = part;
         c.size = size;
         c.transform = t;
+        c.name = "Box";
         shape.colliders.push_back(std::move(c));
     }
-    void convex(Part part, std::vector<Vector3> points, std::string name = {}) {
+    void convex(Part part, std::vector<Vector3> points, std::string name) {
         Collider c;
         c.kind = ShapeKind::Convex;
         c.part = part;
@@ -42,8 +45,9 @@ struct Builder {
         shape.colliders.push_back(std::move(c));
     }
     // A capsule whose axis runs from a to b: height |b - a| + 2 r, centred between them.
-    void tube(Part part, Vector3 a, Vector3 b, double radius) {
+    void tube(Part part, Vector3 a, Vector3 b, double radius, std::string name) {
         Collider c;
+        c.name = std::move(name);
         c.kind = ShapeKind::Capsule;
         c.part = part;
         c.radius = static_cast<float>(radius);
@@ -57,7 +61,7 @@ struct Builder {
         Collider c;
         c.kind = ShapeKind::Cylinder;
         c.part = Part::Wheel;
-        c.name = std::string(WHEEL_NAMES[static_cast<std::size_t>(slot)]) + "Collision";
+        c.name = "WheelCollision";
         c.radius = static_cast<float>(radius);
         c.height = static_cast<float>(width);
         c.transform = Transform3D::from_origin(center);
@@ -81,21 +85,6 @@ struct Builder {
 struct Profile {
     double half_width, height, half_length;
 };
-
-// A rounded rectangle at a profile's height: four quarter circles of radius `chamfer`, eight
-// points each, spaced pi / 14.
-void add_ring(std::vector<Vector3>& out, const Profile& p, double chamfer) {
-    const double cx = p.half_width - chamfer;
-    const double cz = p.half_length - chamfer;
-    const std::array<std::array<double, 2>, 4> centers = {{{cx, cz}, {-cx, cz}, {-cx, -cz}, {cx, -cz}}};
-    for (int corner = 0; corner < 4; ++corner) {
-        for (int k = 0; k < 8; ++k) {
-            const double a = corner * PI / 2 + k * PI / 14;
-            out.push_back(v(centers[static_cast<std::size_t>(corner)][0] + chamfer * std::cos(a), p.height,
-                            centers[static_cast<std::size_t>(corner)][1] + chamfer * std::sin(a)));
-        }
-    }
-}
 
 struct CabinBox {
     double lower_half_width, lower_height, lower_z0, lower_z1;
@@ -131,6 +120,7 @@ const std::array<BaseRow, 5> BASE = {{
      {}, 1.12, 1.64},
     {0.86, 1.03, 0.36, 0.32, 1.7, 0.71, {{{0.72, -0.16, 1.53}, {0.88, 0.08, 1.66}, {0.79, 0.31, 1.53}}}, 0.09, true,
      {0.73, 0.31, -0.7, 1.05, 0.57, 0.71, -0.18, 0.68}, 1.02, 1.78},
+    // BISON's half length is set long on purpose: its front bar reaches past the body.
     {0.95, 1.2, 0.44, 0.35, 1.9, 1.12, {{{0.8, -0.13, 1.74}, {0.91, 0.17, 1.87}, {0.87, 0.48, 1.8}}}, 0.08, true,
      {0.8, 0.48, -1.17, 0.13, 0.71, 1.12, -0.93, 0.07}, 1.125, 2.04},
 }};
@@ -175,19 +165,22 @@ VehicleShape base_vehicle(int id) {
     const BaseRow& r = BASE[static_cast<std::size_t>(id)];
     Builder b;
     std::vector<Vector3> hull;
-    for (const Profile& p : r.profiles) add_ring(hull, p, r.chamfer);
-    b.convex(Part::Body, std::move(hull));
+    for (const Profile& p : r.profiles) {
+        const std::vector<Vector3> ring = ModelFactory::profile_ring(p.half_width, p.height, p.half_length, r.chamfer);
+        hull.insert(hull.end(), ring.begin(), ring.end());
+    }
+    b.convex(Part::Body, std::move(hull), "Hull");
     if (r.has_cabin) {
-        b.convex(Part::Cabin, cabin_points(r.cabin));
+        b.convex(Part::Cabin, cabin_points(r.cabin), "Cabin");
     } else {
         // GECKO's open roll cage and its roof panel.
         for (const double x : {-0.59, 0.59}) {
-            b.tube(Part::Tube, v(x, 0.2, -0.71), v(x, 1.0, -0.4), 0.07);
-            b.tube(Part::Tube, v(x, 1.0, -0.4), v(x, 1.0, 0.68), 0.07);
-            b.tube(Part::Tube, v(x, 1.0, 0.68), v(x, 0.2, 1.06), 0.07);
+            b.tube(Part::Tube, v(x, 0.2, -0.71), v(x, 1.0, -0.4), 0.07, "Rod");
+            b.tube(Part::Tube, v(x, 1.0, -0.4), v(x, 1.0, 0.68), 0.07, "Rod");
+            b.tube(Part::Tube, v(x, 1.0, 0.68), v(x, 0.2, 1.06), 0.07, "Rod");
         }
-        b.tube(Part::Tube, v(-0.59, 1.0, -0.4), v(0.59, 1.0, -0.4), 0.065);
-        b.tube(Part::Tube, v(-0.59, 1.0, 0.68), v(0.59, 1.0, 0.68), 0.065);
+        b.tube(Part::Tube, v(-0.59, 1.0, -0.4), v(0.59, 1.0, -0.4), 0.065, "Rod");
+        b.tube(Part::Tube, v(-0.59, 1.0, 0.68), v(0.59, 1.0, 0.68), 0.065, "Rod");
         b.box(Part::Cabin, v(1.05, 0.08, 0.83), v(0, 1.04, 0.22));
     }
     if (id == 3) b.box(Part::Wing, v(1.72, 0.08, 0.27), v(0, 0.56, 1.35));
@@ -225,7 +218,7 @@ VehicleShape trial_vehicle(int id) {
     for (const double x : {-r.body_half_width, r.body_half_width})
         for (const double y : {-0.17, 0.53})
             for (const double z : {-r.body_half_length, r.body_half_length}) body.push_back(v(x, y, z));
-    b.convex(Part::Body, std::move(body));
+    b.convex(Part::Body, std::move(body), "Body");
     std::vector<Vector3> cabin;
     for (const double s : {-1.0, 1.0}) {
         cabin.push_back(v(s * 0.9 * r.body_half_width, 0.49, r.foot_front));
@@ -233,7 +226,7 @@ VehicleShape trial_vehicle(int id) {
         cabin.push_back(v(s * r.roof_half_width, r.roof, r.roof_front));
         cabin.push_back(v(s * r.roof_half_width, r.roof, r.roof_back));
     }
-    b.convex(Part::Cabin, std::move(cabin));
+    b.convex(Part::Cabin, std::move(cabin), "Cabin");
     b.box(Part::Bumper, v(2 * r.body_half_width, 0.16, 0.16), v(0, 0.02, -(r.length - 0.08)));
     b.box(Part::Bumper, v(2 * r.body_half_width, 0.16, 0.16), v(0, 0.02, r.length - 0.08));
     four_wheels(b, 0.88, r.radius - 0.5, -r.wheelbase, r.wheelbase, r.radius, r.width);
@@ -254,7 +247,7 @@ VehicleShape pumpkin() {
             const double a = 2 * PI * i / 12;
             shell.push_back(v(ring[0] * std::cos(a), ring[1], ring[2] * std::sin(a) + 0.04));
         }
-    b.convex(Part::Body, std::move(shell));
+    b.convex(Part::Body, std::move(shell), "Shell");
     b.box(Part::Bumper, v(1.48, 0.16, 0.2), v(0, 0.02, -1.35));
     b.box(Part::Bumper, v(1.48, 0.16, 0.2), v(0, 0.02, 1.35));
     four_wheels(b, 0.88, -0.1, -0.94, 0.94, 0.4, 0.32);
@@ -305,7 +298,7 @@ VehicleShape titan() {
     const std::array<double, 2> axles = {-1.06, 1.08};
     for (std::size_t i = 0; i < axles.size(); ++i) {
         const double z = axles[i];
-        b.tube(Part::Tube, v(-1.2, 0.19, z), v(1.2, 0.19, z), 0.077);
+        b.tube(Part::Tube, v(-1.2, 0.19, z), v(1.2, 0.19, z), 0.077, "Rod");
         std::vector<Vector3> diff;
         for (int vi = 0; vi <= 8; ++vi)
             for (int u = 0; u < 16; ++u) {
@@ -315,7 +308,7 @@ VehicleShape titan() {
                                  z + 0.135 * std::sin(phi) * std::sin(theta)));
             }
         b.convex(Part::Frame, std::move(diff), i == 0 ? "DifferentialFront" : "DifferentialRear");
-        for (const double s : {-1.0, 1.0}) b.tube(Part::Tube, v(s * 0.48, 0.67, 0.16 * z), v(s * 0.936, 0.195, z), 0.031);
+        for (const double s : {-1.0, 1.0}) b.tube(Part::Tube, v(s * 0.48, 0.67, 0.16 * z), v(s * 0.936, 0.195, z), 0.031, "Rod");
     }
     four_wheels(b, 1.28, 0.19, -1.06, 1.08, 0.69, 0.742);
     set_metas(b, 10, 1.651, 1.817, 1.28, 1.07, 1.815);
@@ -325,11 +318,12 @@ VehicleShape titan() {
 
 // ---- reshaping of TURBO, MANTA, NÉON ------------------------------------------------------
 
-double width_scale(int model) {
+double scale_of(int model) {
     switch (model) {
         case 11: return 2.28 / 2.417;
         case 12: return 2.42 / 2.7188;
-        default: return 2.32 / 2.45;
+        case 13: return 2.32 / 2.45;
+        default: return 1.0;
     }
 }
 
@@ -342,7 +336,7 @@ double smoothstep(double e0, double e1, double x) {
 
 Vector3 reshape_impl(const Vector3& p, int model) {
     double x = p.x, y = p.y, z = p.z;
-    x *= width_scale(model);
+    x *= scale_of(model);
     if (model == 11) y -= 0.18 * smoothstep(0.45, 1.36, y);
     else if (model == 12) y -= 0.1218772173 * smoothstep(0.75, 1.3718772173, y);
     else if (model == 13) {
@@ -352,8 +346,8 @@ Vector3 reshape_impl(const Vector3& p, int model) {
     return v(x, y, z);
 }
 
-void conform(Collider& c, int model) {
-    const auto scale = static_cast<float>(width_scale(model));
+void conform_impl(Collider& c, int model) {
+    const auto scale = static_cast<float>(scale_of(model));
     switch (c.kind) {
         case ShapeKind::Cylinder:
             c.height *= scale;
@@ -392,11 +386,11 @@ void conform(Collider& c, int model) {
 }
 
 void conform_all(Builder& b, int model) {
-    for (Collider& c : b.shape.colliders) conform(c, model);
+    for (Collider& c : b.shape.colliders) conform_impl(c, model);
     for (std::size_t i = 0; i < 4; ++i) {
         Wheel& w = b.shape.wheels[i];
         w.center = reshape_impl(w.center, model);
-        w.width *= static_cast<float>(width_scale(model));
+        w.width *= static_cast<float>(scale_of(model));
     }
 }
 
@@ -420,9 +414,9 @@ VehicleShape turbo_manta(int id) {
     if (id == 11) {
         four_wheels(b, 0.99, -0.06, -1.035, 1.035, 0.44, 0.365);
         b.convex(Part::Body, row_points({{0.7, -0.3, 0.35, -1.62}, {0.87, -0.3, 0.57, -1.25}, {0.89, -0.3, 0.63, -0.53},
-                                         {0.88, -0.3, 0.56, 1.45}}));
+                                         {0.88, -0.3, 0.56, 1.45}}), "Rows");
         b.convex(Part::Cabin, row_points({{0.74, 0.56, 0.82, -0.51}, {0.65, 0.56, 1.17, -0.12}, {0.66, 0.56, 1.17, 0.71},
-                                          {0.74, 0.56, 0.77, 1.05}}));
+                                          {0.74, 0.56, 0.77, 1.05}}), "Rows");
         b.box(Part::Wing, v(1.96, 0.09, 0.32), v(0, 1.19, 1.35));
         b.box(Part::Wing, v(0.47, 0.18, 0.46), v(0, 1.27, 0.24));
     } else {
@@ -433,11 +427,12 @@ VehicleShape turbo_manta(int id) {
         const Basis pitch(Vector3(1, 0, 0), static_cast<float>(-7.0 * PI / 180.0));
         const Vector3 lift = v(0, 0.085, 0);
         const auto pitched = [&](double x, double y, double z) { return pitch.xform(v(x, y, z)) + lift; };
-        b.convex(Part::Body, row_points({{0.65, -0.27, -0.13, -1.12}, {0.715, -0.27, -0.13, 1.1}}, pitch, lift));
+        b.convex(Part::Body, row_points({{0.65, -0.27, -0.13, -1.12}, {0.715, -0.27, -0.13, 1.1}}, pitch, lift), "Rows");
         b.convex(Part::Body, row_points({{0.49, -0.1, 0.2, -1.52}, {0.66, 0.0, 0.51, -1.22}, {0.65, 0.08, 0.61, -0.69},
                                          {0.55, 0.1, 0.55, -0.48}},
-                                        pitch, lift));
-        b.convex(Part::Body, row_points({{0.68, 0.2, 0.67, 0.57}, {0.78, 0.12, 0.62, 1.04}, {0.71, 0.12, 0.3, 1.54}}, pitch, lift));
+                                        pitch, lift),
+                 "Rows");
+        b.convex(Part::Body, row_points({{0.68, 0.2, 0.67, 0.57}, {0.78, 0.12, 0.62, 1.04}, {0.71, 0.12, 0.3, 1.54}}, pitch, lift), "Rows");
         for (const double s : {-1.0, 1.0}) {
             b.turned_box(Part::Body, v(0.14, 0.22, 1.18), Transform3D(pitch, pitched(0.77 * s, -0.02, 0)));
             b.turned_box(Part::Cabin, v(0.39, 0.64, 0.22), Transform3D(pitch, pitched(0.335 * s, 0.56, 0.47)));
@@ -447,20 +442,20 @@ VehicleShape turbo_manta(int id) {
                 for (int k = 0; k < 6; ++k) {
                     const double a0 = k * PI / 6, a1 = (k + 1) * PI / 6;
                     b.tube(Part::Arch, c + v(0, h[3] * std::sin(a0), h[3] * std::cos(a0)),
-                           c + v(0, h[3] * std::sin(a1), h[3] * std::cos(a1)), 0.045);
+                           c + v(0, h[3] * std::sin(a1), h[3] * std::cos(a1)), 0.045, "Fender");
                 }
             }
         }
         const std::array<Vector3, 8> hoop = {pitched(-0.71, 0.12, 0.61), pitched(-0.69, 0.6, 0.72), pitched(-0.56, 1.04, 0.86),
                                              pitched(-0.43, 1.11, 0.89), pitched(0.43, 1.11, 0.89),   pitched(0.56, 1.04, 0.86),
                                              pitched(0.69, 0.6, 0.72),   pitched(0.71, 0.12, 0.61)};
-        for (std::size_t k = 0; k + 1 < hoop.size(); ++k) b.tube(Part::Tube, hoop[k], hoop[k + 1], 0.047);
-        for (const double s : {-1.0, 1.0}) b.tube(Part::Tube, pitched(0.59 * s, 0.96, 0.84), pitched(0.7 * s, 0.37, 1.2), 0.03);
+        for (std::size_t k = 0; k + 1 < hoop.size(); ++k) b.tube(Part::Tube, hoop[k], hoop[k + 1], 0.047, "RollHoop");
+        for (const double s : {-1.0, 1.0}) b.tube(Part::Tube, pitched(0.59 * s, 0.96, 0.84), pitched(0.7 * s, 0.37, 1.2), 0.03, "Brace");
     }
     b.box(Part::Bumper, v(1.24, 0.13, 0.12), v(0, -0.03, -1.52));
     b.box(Part::Bumper, v(1.24, 0.13, 0.12), v(0, -0.03, 1.51));
     conform_all(b, id);
-    const double scale = width_scale(id);
+    const double scale = scale_of(id);
     if (id == 11) {
         set_metas(b, 11, 1.14, 1.72925, 0.99 * scale, 1.035, tidy(reshape_impl(v(0, 1.17, 0), 11).y));
         set_contacts(b, 0.44, true);
@@ -475,11 +470,11 @@ VehicleShape neon() {
     Builder b;
     four_wheels(b, 1.012, -0.07, -1.35, 1.35, 0.43, 0.37);
     b.box(Part::Frame, v(1.7, 0.075, 3.76), v(0, -0.323, 0));
-    b.convex(Part::Body, row_points({{0.82, -0.3, 0.34, -2.02}, {0.85, -0.3, 0.46, -1.75}, {0.9, -0.3, 0.51, -0.73}}));
-    b.convex(Part::Body, row_points({{1.045, -0.3, 0.5, -0.73}, {1.045, -0.3, 0.5, 0.73}}));
-    b.convex(Part::Body, row_points({{0.9, -0.3, 0.5, 0.73}, {0.88, -0.3, 0.46, 1.75}, {0.82, -0.3, 0.42, 2.02}}));
+    b.convex(Part::Body, row_points({{0.82, -0.3, 0.34, -2.02}, {0.85, -0.3, 0.46, -1.75}, {0.9, -0.3, 0.51, -0.73}}), "Rows");
+    b.convex(Part::Body, row_points({{1.045, -0.3, 0.5, -0.73}, {1.045, -0.3, 0.5, 0.73}}), "Rows");
+    b.convex(Part::Body, row_points({{0.9, -0.3, 0.5, 0.73}, {0.88, -0.3, 0.46, 1.75}, {0.82, -0.3, 0.42, 2.02}}), "Rows");
     b.convex(Part::Cabin, row_points({{0.9, 0.45, 0.5, -0.72}, {0.66, 0.45, 0.81, -0.26}, {0.745, 0.45, 0.85, 0.27},
-                                      {0.66, 0.45, 0.81, 0.8}, {0.9, 0.45, 0.49, 1.37}}));
+                                      {0.66, 0.45, 0.81, 0.8}, {0.9, 0.45, 0.49, 1.37}}), "Rows");
     for (const double z : {-1.35, 1.35})
         for (const double s : {-1.0, 1.0}) {
             std::vector<Vector3> arch;
@@ -489,7 +484,7 @@ VehicleShape neon() {
                 arch.push_back(v(s * x, 0.35, z + 0.39));
                 arch.push_back(v(s * x, 0.39, z));
             }
-            b.convex(Part::Arch, std::move(arch));
+            b.convex(Part::Arch, std::move(arch), "Arch");
         }
     b.box(Part::Bumper, v(1.93, 0.2, 0.1), v(0, -0.04, -2.01));
     b.box(Part::Bumper, v(1.93, 0.2, 0.1), v(0, -0.04, 1.99));
@@ -545,6 +540,28 @@ const TruckShape& truck() {
 Vector3 reshape(const Vector3& p, int model_id) {
     if (model_id < 11 || model_id > 13) return p;
     return reshape_impl(p, model_id);
+}
+
+double width_scale(int model_id) { return scale_of(model_id); }
+
+void conform(Collider& collider, int model_id) { conform_impl(collider, model_id); }
+
+static std::shared_ptr<Shape3D> make_shape(const Collider& c) {
+    switch (c.kind) {
+        case ShapeKind::Box: return BoxShape3D::make(c.size);
+        case ShapeKind::Convex: return ConvexPolygonShape3D::make(c.points);
+        case ShapeKind::Capsule: return CapsuleShape3D::make(c.radius, c.height);
+        case ShapeKind::Cylinder: return CylinderShape3D::make(c.radius, c.height, Axis::X);
+    }
+    return nullptr;
+}
+
+void add_colliders(Node& body, const std::vector<Collider>& colliders, const Vector3& offset) {
+    for (const Collider& c : colliders) {
+        Transform3D placement = c.transform;
+        placement.origin += offset;
+        body.add(std::make_unique<CollisionShape3D>(make_shape(c), placement, c.name));
+    }
 }
 
 std::array<Vector3, 8> box_corners(const Collider& box) {
