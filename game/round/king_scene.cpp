@@ -83,7 +83,7 @@ std::string hex_rgba(const std::string& color) {
 
 }  // namespace
 
-KingScene::KingScene() : RaceSimulation("Main") { car_models.cartoon_step = cartoon_models::attach; }
+KingScene::KingScene() : RaceSimulation("Main") { models.cartoon_step = cartoon_models::attach; }
 KingScene::~KingScene() = default;
 
 Record KingScene::diagnostic_profile() { return Record{{"name", "Diagnostic"}, {"vehicle", 1}, {"track", 0}, {"feel", 1}}; }
@@ -385,7 +385,7 @@ void KingScene::build_trailer() {
     auto tractor = std::make_unique<AnimatableBody3D>("Tractor");
     tractor->set_physics_material_override(shared);
     truck_body = add(std::move(tractor));
-    const std::vector<Node3D*> procedural_wheels = car_models.truck_model(*truck_body);
+    const std::vector<Node3D*> procedural_wheels = models.truck_model(*truck_body);
     const cartoon_models::RigParts rig = cartoon_models::attach_rig(*truck_body, *trailer_body, procedural_wheels);
     if (rig.ok) {
         trailer_wheels = rig.wheels;
@@ -424,7 +424,7 @@ VehicleParts KingScene::decorate_vehicle(VehicleBody& body, const std::string& c
                                         int racing_number) {
     body.set_meta(vehicle_metas::PILOT_VISUAL,
                   Record{{"vehicle", model_id}, {"number", racing_number}, {"paint_color", hex_rgba(color)}});
-    const VehicleParts parts = car_models.car_model(body, Color::hex(color), model_id, driver_id, racing_number);
+    const VehicleParts parts = models.car_model(body, Color::hex(color), model_id, driver_id, racing_number);
     if (!body.find_child(std::string(cartoon_models::VISUAL_ROOT), false)) {
         // The car's look until the cartoon models draw it: a box of its size in its paint.
         const double hw = vehicle_metas::real(body.meta(), vehicle_metas::HALF_WIDTH, 1.0);
@@ -432,7 +432,7 @@ VehicleParts KingScene::decorate_vehicle(VehicleBody& body, const std::string& c
         const double roof = vehicle_metas::real(body.meta(), vehicle_metas::ROOF_HEIGHT, 1.0);
         auto look = std::make_unique<MeshInstance3D>("StandInLook", std::make_shared<BoxMesh>(
                                                                         Vector3(float(2 * hw), float(roof + 0.2), float(2 * hl))));
-        look->material_override = car_models.mat(Color::hex(color));
+        look->material_override = models.mat(Color::hex(color));
         look->set_position(Vector3(0, float((roof - 0.2) / 2), 0));
         body.add(std::move(look));
     }

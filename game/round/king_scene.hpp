@@ -43,9 +43,8 @@ public:
     KingScene();
     ~KingScene() override;
 
-    // The factories every build of the scene goes through: the worlds' and the cars'.
-    world::ModelFactory models;
-    ModelFactory car_models;
+    // The scene's one model factory: the worlds, the cars and the rig all build through it.
+    ModelFactory models;
     WorldEnvironment* world_environment = nullptr;
     DirectionalLight3D* sunlight = nullptr;
     Camera3D* camera = nullptr;

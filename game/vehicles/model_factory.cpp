@@ -39,19 +39,8 @@ int checked_model_id(int model_id) {
 }
 
 std::shared_ptr<StandardMaterial3D> ModelFactory::mat(const Color& color, double metal, double roughness, bool glow) {
-    const auto key = std::make_tuple(color.r, color.g, color.b, color.a, metal, roughness, glow);
-    auto it = materials_.find(key);
-    if (it != materials_.end()) return it->second;
-    auto m = std::make_shared<StandardMaterial3D>(color);
-    m->metallic = f(metal);
-    m->roughness = f(roughness);
-    if (glow) {
-        m->emission_enabled = true;
-        m->emission = color;
-        m->emission_energy_multiplier = 0.6f;
-    }
-    materials_.emplace(key, m);
-    return m;
+    // The world side only ever caches standard materials.
+    return std::static_pointer_cast<StandardMaterial3D>(world::ModelFactory::mat(color, metal, roughness, glow));
 }
 
 CollisionShape3D* ModelFactory::solid_box(Node& body, const Vector3& size, const Vector3& position) {

@@ -23,6 +23,7 @@
 #include "engine/math/color.hpp"
 #include "engine/math/transform3d.hpp"
 #include "game/vehicles/vehicle_parts.hpp"
+#include "game/world/model_factory.hpp"
 
 namespace velkstra {
 class CollisionObject3D;
@@ -34,7 +35,10 @@ class StandardMaterial3D;
 
 namespace velkstra::game {
 
-class ModelFactory {
+// The scene's one model factory: the world side's materials, primitives and mesh helpers, plus
+// the vehicle bodies. Its material cache is the world side's, so a car and a crate of the same
+// colour share one material.
+class ModelFactory : public world::ModelFactory {
 public:
     // The cartoon step: given the body, the procedural parts, the model id and the paint, it
     // attaches the drawn model and answers the parts to animate. Unset, the procedural parts stay.
@@ -45,11 +49,12 @@ public:
     CartoonStep cartoon_step;
     TruckCartoonStep truck_cartoon_step;
 
-    // Cached standard material: albedo colour, metallic, roughness, emission at 0.6 with glow.
+    // The cached standard material of the world side, typed as what it is.
     std::shared_ptr<StandardMaterial3D> mat(const Color& color, double metal = 0.0, double roughness = 0.65,
                                             bool glow = false);
-    int material_count() const { return static_cast<int>(materials_.size()); }
 
+    using world::ModelFactory::rod;
+    using world::ModelFactory::solid_box;
     // --- colliders (positions in the body frame) ---
     static CollisionShape3D* solid_box(Node& body, const Vector3& size, const Vector3& position);
     static CollisionShape3D* solid_box(Node& body, const Vector3& size, const Transform3D& placement);
@@ -90,9 +95,6 @@ public:
     // Hands the body to the cartoon step (or keeps the procedural parts).
     VehicleParts finish(Node3D& body, const VehicleParts& procedural, int model_id, const Color& color);
 
-private:
-    std::map<std::tuple<float, float, float, float, double, double, bool>, std::shared_ptr<StandardMaterial3D>>
-        materials_;
 };
 
 // Vehicle ids from outside (profiles, peers) are checked here before they index a table:

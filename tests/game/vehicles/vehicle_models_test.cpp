@@ -257,5 +257,5 @@ TEST(VehicleModels, MaterialsAreSharedByKey) {
     EXPECT_NE(factory.mat(red), factory.mat(red, 0.0, 0.4));
     EXPECT_NE(factory.mat(red), factory.mat(red, 0.0, 0.65, true));
     EXPECT_TRUE(factory.mat(red, 0.0, 0.65, true)->emission_enabled);
-    EXPECT_EQ(factory.material_count(), 3);
+    EXPECT_EQ(factory.material_count(), 3u);
 }
