@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/files.hpp"
+#include "game/touch/pedal_art.hpp"
 
 namespace velkstra::game {
 
@@ -57,16 +58,15 @@ void DrivePad::draw() {
             art_loaded_ = true;
             const char* file = kind == "gas" ? "controls/art/pedal_accelerator.png" : "controls/art/pedal_brake_reverse.png";
             art_ = Texture2D::load(files::asset_path(file));
+            art_source_ = crop();
+            if (!art_) {
+                // Without the authored art the painted pedal, which is the crop alone, stands in.
+                art_ = pedal_art::texture(kind, crop().size);
+                if (art_) art_source_ = Rect2({0, 0}, {float(art_->width()), float(art_->height())});
+            }
         }
         const Color tint = Color(1, 1, 1).lerp(Color(0.78f, 0.8f, 0.84f), d);
-        const Rect2 r = pedal_rect();
-        if (art_) {
-            draw_texture_rect(art_, r, tint, crop());
-        } else {
-            // Without the art a plain rounded pedal keeps the control readable.
-            draw_rect(r, Color(tint.r, tint.g, tint.b, 0.55f));
-            draw_rect(r, tint, false, 2.0f);
-        }
+        if (art_) draw_texture_rect(art_, pedal_rect(), tint, art_source_);
         return;
     }
     draw_colored_polygon(arrow_points(), Color(1, 1, 1, 0.62f + (0.96f - 0.62f) * d));

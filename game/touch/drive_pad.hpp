@@ -36,6 +36,7 @@ protected:
 private:
     Rect2 crop() const;
     TextureRef art_;
+    Rect2 art_source_;
     bool art_loaded_ = false;
 };
 

@@ -10,6 +10,8 @@
 #include "engine/ui/panel.hpp"
 #include "game/progression/settings_writer.hpp"
 #include "game/touch/drive_pad.hpp"
+#include "game/touch/pedal_art.hpp"
+#include "engine/render/canvas.hpp"
 #include "game/touch/player_input.hpp"
 #include "game/touch/steering_joystick.hpp"
 #include "game/hud/race_ui_fixture.hpp"
@@ -250,6 +252,71 @@ TEST(DrivePad, PedalArtFitsThePadAndTipsWhenPressed) {
     DrivePad odd("sideways");
     odd.set_size({100, 100});
     EXPECT_NEAR(odd.arrow_points()[0].x, 18, 1e-3) << "an unknown kind draws a left arrow";
+}
+
+namespace {
+// The textured triangles drawn inside `area` (window pixels), as (texture, tint) pairs.
+std::vector<std::pair<TextureRef, Color>> pictures_in(UiHarness& ui, const Rect2& area) {
+    std::vector<std::pair<TextureRef, Color>> found;
+    for (const auto& layer : ui.ui().draw_lists())
+        for (const CanvasCommand& c : layer.list.commands()) {
+            if (c.kind != CanvasCommand::Kind::Triangles || !c.texture || c.texture_is_alpha || c.vertices.empty()) continue;
+            bool inside = true;
+            for (const CanvasVertex& v : c.vertices) inside = inside && area.grow(0.5f).has_point(v.position);
+            if (inside) found.push_back({c.texture, c.vertices[0].color});
+        }
+    return found;
+}
+}  // namespace
+
+TEST(DrivePad, PedalsDrawTheirPictureAndDarkenItWhenPressed) {
+    Controls c;
+    for (const char* name : {"PadGas", "PadBrake"}) {
+        auto* pad = c.ui.find_as<DrivePad>(name);
+        ASSERT_TRUE(pad) << name;
+        const Rect2 area = pad->global_rect();
+        auto drawn = pictures_in(c.ui, area);
+        ASSERT_EQ(drawn.size(), 1u) << name << ": one pedal picture, and no plain fill in its place";
+        EXPECT_EQ(drawn[0].second, Color(1, 1, 1)) << name;
+        pad->pressed = true;
+        for (int i = 0; i < 10; ++i) c.ui.frame();
+        drawn = pictures_in(c.ui, area);
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_NEAR(drawn[0].second.r, 0.78f, 1e-4) << name;
+        EXPECT_NEAR(drawn[0].second.g, 0.80f, 1e-4);
+        EXPECT_NEAR(drawn[0].second.b, 0.84f, 1e-4);
+        pad->pressed = false;
+    }
+}
+
+TEST(PedalArt, PaintedPedalsKeepTheCropsProportionsAndShowTheirMarks) {
+    struct Case {
+        const char* kind;
+        Vector2 crop;
+        Color mark;  // the colour only this pedal carries
+    };
+    for (const Case& k : {Case{"gas", {861, 1099}, Color::hex("#FF9800")},
+                          Case{"brake", {1043, 886}, Color::hex("#F6C945")}}) {
+        const TextureRef art = pedal_art::texture(k.kind, k.crop);
+        ASSERT_TRUE(art) << k.kind;
+        EXPECT_EQ(art, pedal_art::texture(k.kind, k.crop)) << "painted once";
+        EXPECT_NEAR(float(art->height()) / float(art->width()), k.crop.y / k.crop.x, 0.01f) << k.kind;
+        const Image& image = art->image();
+        EXPECT_LT(image.get_pixel(0, 0).a, 0.05f) << k.kind << ": rounded corners are see-through";
+        EXPECT_GT(image.get_pixel(image.width() / 2, image.height() / 2).a, 0.99f) << k.kind;
+        int marked = 0, dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const Color p = image.get_pixel(x, y);
+                if (p.a > 0.99f && std::abs(p.r - k.mark.r) < 0.02f && std::abs(p.g - k.mark.g) < 0.02f &&
+                    std::abs(p.b - k.mark.b) < 0.02f)
+                    ++marked;
+                if (p.a > 0.99f && p.r < 0.2f) ++dark;
+            }
+        EXPECT_GT(marked, 100) << k.kind;
+        EXPECT_GT(dark, image.width() * image.height() / 10) << k.kind << ": the ribbed rubber";
+    }
+    EXPECT_FALSE(pedal_art::texture("left", {10, 10}));
 }
 
 TEST(JoystickPreferences, StoredValuesAreCleanedOnLoad) {
