@@ -447,8 +447,15 @@ DeckCar RaceSimulation::deck_car(const RigidBody3D& body) const {
     c.pose = body.global_transform().orthonormalized();
     c.velocity = body.linear_velocity();
     c.meta = &body.meta();
-    for (CollisionObject3D* other : body.colliding_bodies())
-        if (other == trailer_body) c.touching_trailer = true;
+    // By id: this runs for every car many times a step, and the trailer is alive.
+    if (trailer_body) {
+        const ObjectId trailer = trailer_body->instance_id();
+        for (const BodyContact& contact : body.contacts())
+            if (contact.other.id() == trailer) {
+                c.touching_trailer = true;
+                break;
+            }
+    }
     return c;
 }
 
