@@ -32,6 +32,7 @@
 #include "game/round/trailer_pose.hpp"
 #include "game/vehicles/cartoon_models.hpp"
 #include "game/world/canyon_world.hpp"
+#include "game/world/surface_effects.hpp"
 #include "game/world/world_builder.hpp"
 #include "engine/core/log.hpp"
 #include "game/tracks/course_arrows.hpp"
@@ -120,11 +121,17 @@ void KingScene::ready() {
     build_trailer();
     build_car();
     build_opponents();
+    // Inert on the server: nothing is drawn there, so nothing is built or sampled.
+    auto surface = std::make_unique<world::SurfaceEffects>();
+    surface->simulation_only = dedicated_server;
+    effects = add(std::move(surface));
+    configure_effects();
 
     auto cam = std::make_unique<Camera3D>("Camera");
     cam->fov = 61.0f;
     cam->far = 260.0f;
     camera = add(std::move(cam));
+    effects->camera = camera;
     presentation = add(std::make_unique<KingPresentation>(*this));
     presentation->set_up(*camera);
     presentation->record_round = [this] {
@@ -154,6 +161,10 @@ void KingScene::load_profile() {
     Record profile = active_profile;
     for (const std::string& key : loaded.config.section_keys("driver")) profile[key] = loaded.config.get_value("driver", key);
     active_profile = profile;  // cleaned by configure_profile right after
+}
+
+void KingScene::configure_effects() {
+    if (effects) effects->configure(*this);
 }
 
 void KingScene::open_garage() { start_game(active_profile, false, false); }

@@ -96,6 +96,7 @@ protected:
                          const std::string& marking = "") override;
     void build_world() override;
     void build_trailer() override;
+    void configure_effects() override;
     void animate_tractor(double delta, const TruckCommand& command, double route_yaw) override;
     void show_race() override;
     void clear_race_notices() override;

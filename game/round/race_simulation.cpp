@@ -17,6 +17,7 @@
 #include "game/vehicles/vehicle_catalog.hpp"
 #include "game/vehicles/vehicle_factory.hpp"
 #include "game/vehicles/vehicle_metas.hpp"
+#include "game/world/surface_effects.hpp"
 
 namespace velkstra::game {
 
@@ -266,6 +267,7 @@ void RaceSimulation::reset_round() {
     suspension.reset();
     round_score.reset(opponent_count + 1, active_profile.value("duration", 60));
     assign_grid();
+    if (effects) effects->clear_marks();
     motion_initialized = false;
     trailer_follow_rate = 0.0;
     for (auto& [id, hold] : deck_holds) hold.reset();
@@ -291,6 +293,7 @@ void RaceSimulation::reset_round() {
 void RaceSimulation::freeze_participants(bool frozen) {
     if (is_room_guest()) frozen = true;
     if (car) car->set_freeze_enabled(frozen);
+    if (effects) effects->set_paused(frozen);
     for (auto& bot : opponents)
         if (bot->body) bot->body->set_freeze_enabled(frozen || bot->bot_index >= opponent_count);
 }
@@ -444,8 +447,15 @@ DeckCar RaceSimulation::deck_car(const RigidBody3D& body) const {
     c.pose = body.global_transform().orthonormalized();
     c.velocity = body.linear_velocity();
     c.meta = &body.meta();
-    for (CollisionObject3D* other : body.colliding_bodies())
-        if (other == trailer_body) c.touching_trailer = true;
+    // By id: this runs for every car many times a step, and the trailer is alive.
+    if (trailer_body) {
+        const ObjectId trailer = trailer_body->instance_id();
+        for (const BodyContact& contact : body.contacts())
+            if (contact.other.id() == trailer) {
+                c.touching_trailer = true;
+                break;
+            }
+    }
     return c;
 }
 

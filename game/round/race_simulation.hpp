@@ -51,6 +51,10 @@ class AnimatableBody3D;
 class StaticBody3D;
 }  // namespace velkstra
 
+namespace velkstra::game::world {
+class SurfaceEffects;
+}
+
 namespace velkstra::game {
 
 class RaceSimulation : public Node3D, public KingBotScene, public DeckScene, public TruckDirectorScene {
@@ -132,6 +136,8 @@ public:
     Node3D* arena = nullptr;
     StaticBody3D* ground_body = nullptr;
     std::vector<StaticBody3D*> solid_objects;
+    // The wheels' spray, tyre marks and impact sparks; made by the deriving scene (none: no effects).
+    world::SurfaceEffects* effects = nullptr;
     bool dedicated_server = false;
     bool diagnostic = false;
     std::string screen_capture;

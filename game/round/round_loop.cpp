@@ -1,10 +1,10 @@
 // The fixed-rate step of a King round and the computed pose of the truck and its trailer.
 //
 // One step, in this order: countdown (the truck leads during its last 3 s), then racing: trailer
-// update, road repair, slot 0's rescue, slot 0's drive, recovery, bots, the deck score, and the
-// end of the round. The trailer is placed, not simulated: the tractor stands 5.8 m ahead on the
-// route, the trailer follows with a damped heading, rests on the suspension and is pitched clear
-// of the road.
+// update, road repair, slot 0's rescue, slot 0's drive, recovery, bots, the surface effects, the
+// deck score, and the end of the round. The trailer is placed, not simulated: the tractor stands
+// 5.8 m ahead on the route, the trailer follows with a damped heading, rests on the suspension
+// and is pitched clear of the road.
 #include <algorithm>
 #include <cmath>
 
@@ -14,6 +14,7 @@
 #include "game/round/race_simulation.hpp"
 #include "game/round/trailer_pose.hpp"
 #include "game/tracks/forest_route.hpp"
+#include "game/world/surface_effects.hpp"
 
 namespace velkstra::game {
 
@@ -131,6 +132,8 @@ void RaceSimulation::step_round(double delta) {
 
     for (std::size_t i = 0; i < opponents.size() && i < opponent_drives.size(); ++i)
         if (opponents[i]->bot_index < opponent_count) step_bot(*opponents[i], opponent_drives[i]->drive, delta);
+
+    if (!dedicated_server && effects) effects->step(*this, delta);
 
     if (!dedicated_server) roll_trailer_wheels(double(trailer_linear_velocity.length()) * delta);
 

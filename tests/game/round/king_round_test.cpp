@@ -9,6 +9,7 @@
 #include "game/round/grid.hpp"
 #include "game/vehicles/vehicle_catalog.hpp"
 #include "game/vehicles/vehicle_metas.hpp"
+#include "game/world/surface_effects.hpp"
 #include "king_round_fixture.hpp"
 
 using namespace velkstra;
@@ -427,4 +428,43 @@ TEST(KingRound, PilotRosterNamesEveryTakingPartCar) {
         for (const auto& child : body->children()) tags += child->name() == "PilotName";
         EXPECT_EQ(tags, 1) << body->name();
     }
+}
+
+TEST(KingRound, SurfaceEffectsFollowTheRoundAndStayInertOnTheServer) {
+    KingRound r;
+    auto& s = *r.scene;
+    ASSERT_TRUE(s.start_game(KingRound::profile(2, game::Circuit::QUARRY), true, false));
+    ASSERT_NE(s.effects, nullptr);
+    EXPECT_TRUE(s.effects->built());
+    for (RigidBody3D* body : s.competitors()) EXPECT_NE(s.effects->spray_of(body->instance_id()), nullptr);
+    // Slot 0 driven along the quarry's earth road at 10 m/s: the round's step lays its marks.
+    bool driving = true;
+    double station = 30.0;
+    r.tree.root()->add(std::make_unique<test_support::StepScript>([&] {
+        if (!driving) return;
+        station += 10.0 / STEPS_PER_SECOND;
+        const Transform3D pose = s.circuit()->sample(station, 3.0);
+        s.car->set_global_transform(Transform3D(pose.basis, pose.origin + pose.basis.y() * 0.45f));
+        s.car->set_linear_velocity(-pose.basis.z() * 10.0f);
+        s.car->set_angular_velocity(Vector3());
+    }));
+    r.step(STEPS_PER_SECOND);
+    EXPECT_GT(s.effects->mark_count(), 0);
+    EXPECT_FALSE(s.effects->paused());
+    // Frozen participants freeze the effects; a new round wipes the marks.
+    s.freeze_participants(true);
+    EXPECT_TRUE(s.effects->paused());
+    s.freeze_participants(false);
+    driving = false;
+    s.reset_round();
+    EXPECT_EQ(s.effects->mark_count(), 0);
+
+    KingRound server({}, true);
+    ASSERT_TRUE(server.scene->start_game(KingRound::profile(2, game::Circuit::QUARRY), true, false));
+    ASSERT_NE(server.scene->effects, nullptr);
+    EXPECT_TRUE(server.scene->effects->simulation_only);
+    EXPECT_FALSE(server.scene->effects->built());
+    EXPECT_EQ(server.scene->effects->spray_of(server.scene->car->instance_id()), nullptr);
+    server.step(STEPS_PER_SECOND);
+    EXPECT_EQ(server.scene->effects->mark_count(), 0);
 }
