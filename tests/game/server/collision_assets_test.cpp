@@ -155,8 +155,12 @@ TEST(CollisionAssets, ReshapedCarsKeepThePublishedGeometry) {
     // MANTA's turned sills and seats become plain hulls; its wheels keep their radii.
     const auto& manta = vc::vehicle(12);
     for (const vc::Collider& c : manta.colliders) {
-        if (c.kind == vc::ShapeKind::Box) EXPECT_TRUE(c.transform.basis == Basis()) << "only unturned boxes stay boxes";
-        if (c.kind == vc::ShapeKind::Convex) EXPECT_TRUE(c.transform == Transform3D());
+        if (c.kind == vc::ShapeKind::Box) {
+            EXPECT_TRUE(c.transform.basis == Basis()) << "only unturned boxes stay boxes";
+        }
+        if (c.kind == vc::ShapeKind::Convex) {
+            EXPECT_TRUE(c.transform == Transform3D());
+        }
     }
     EXPECT_FLOAT_EQ(manta.wheels[1].radius, 0.6f);
     EXPECT_FLOAT_EQ(manta.wheels[0].radius, 0.47f);
