@@ -272,26 +272,7 @@ private:
         MeshRef band = props::route_mesh(c.ribbon(-10.7, 10.7, 0.018), floor_paint);
         host.ground->emplace_child<CollisionShape3D>("RoadCollider", ConcavePolygonShape3D::make(mesh_faces(*band)));
         RouteMesh m;
-        const std::size_t n = c.points.size();
-        for (int s : {-1, 1})
-            for (std::size_t i = 0; i < n; ++i) {
-                const std::size_t j = (i + 1) % n;
-                if (std::max(c.points[i].y, c.points[j].y) < 0.0001f) continue;
-                const Vector3 a = c.sample(c.lengths[i], 10.7 * s).origin + v3(0, 0.018, 0);
-                const Vector3 b = c.sample(c.lengths[j], 10.7 * s).origin + v3(0, 0.018, 0);
-                Vector3 cc = c.sample(c.lengths[i], 20.7 * s).origin, d = c.sample(c.lengths[j], 20.7 * s).origin;
-                cc.y = d.y = 0.018f;
-                const auto ia = m.add_vertex(a, {a.x, a.z}), ib = m.add_vertex(b, {b.x, b.z});
-                const auto ic = m.add_vertex(cc, {cc.x, cc.z}), id = m.add_vertex(d, {d.x, d.z});
-                // Counter-clockwise seen from above on both sides.
-                if (s > 0) {
-                    m.add_triangle(ia, ic, ib);
-                    m.add_triangle(ib, ic, id);
-                } else {
-                    m.add_triangle(ia, ib, ic);
-                    m.add_triangle(ib, id, ic);
-                }
-            }
+        props::shoulder_strips(m, c, 10.7, 20.7, 0.018f, true);
         if (!m.indices.empty()) {
             m.generate_smooth_normals();
             MeshRef shoulders = props::route_mesh(m, floor_paint);

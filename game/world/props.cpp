@@ -1,9 +1,11 @@
 #include "game/world/props.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "engine/render/mesh_instance_3d.hpp"
+#include "game/tracks/circuit.hpp"
 #include "game/world/model_factory.hpp"
 
 namespace velkstra::game::world::props {
@@ -81,6 +83,30 @@ MeshRef frustum_mesh(double bottom_radius, double top_radius, double height, int
     auto mesh = std::make_shared<FrustumMesh>();
     mesh->add_surface_from_arrays(PrimitiveType::Triangles, std::move(a));
     return mesh;
+}
+
+void shoulder_strips(RouteMesh& m, const Circuit& c, double inner, double outer, float y, bool raised_only) {
+    const std::size_t n = c.points.size();
+    for (int s : {-1, 1}) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t j = (i + 1) % n;
+            if (raised_only && std::max(c.points[i].y, c.points[j].y) < 0.0001f) continue;
+            const Vector3 a = c.sample(c.lengths[i], s * inner).origin + Vector3(0, y, 0);
+            const Vector3 b = c.sample(c.lengths[j], s * inner).origin + Vector3(0, y, 0);
+            Vector3 cc = c.sample(c.lengths[i], s * outer).origin;
+            Vector3 d = c.sample(c.lengths[j], s * outer).origin;
+            cc.y = d.y = y;
+            const auto ia = m.add_vertex(a, {a.x, a.z}), ib = m.add_vertex(b, {b.x, b.z});
+            const auto ic = m.add_vertex(cc, {cc.x, cc.z}), id = m.add_vertex(d, {d.x, d.z});
+            if (s > 0) {
+                m.add_triangle(ia, ic, ib);
+                m.add_triangle(ib, ic, id);
+            } else {
+                m.add_triangle(ia, ib, ic);
+                m.add_triangle(ib, id, ic);
+            }
+        }
+    }
 }
 
 }  // namespace velkstra::game::world::props

@@ -11,6 +11,10 @@ class Node;
 class MeshInstance3D;
 }  // namespace velkstra
 
+namespace velkstra::game {
+class Circuit;
+}  // namespace velkstra::game
+
 namespace velkstra::game::world {
 
 class ModelFactory;
@@ -25,6 +29,12 @@ MeshRef frustum_mesh(double bottom_radius, double top_radius, double height, int
 
 // A route mesh (ribbon, verge) as a one-surface mesh drawn with `material`.
 MeshRef route_mesh(const RouteMesh& mesh, const MaterialRef& material);
+
+// Adds to `mesh` the strips either side of the road from `inner` to `outer` metres off the centre
+// line: the inner edge `y` above the road, the outer edge flat at height `y`, wound
+// counter-clockwise seen from above on both sides. With `raised_only` only the segments where
+// the road leaves the ground (its bumps) get a strip.
+void shoulder_strips(RouteMesh& mesh, const Circuit& circuit, double inner, double outer, float y, bool raised_only);
 
 }  // namespace props
 }  // namespace velkstra::game::world

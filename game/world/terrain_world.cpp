@@ -163,27 +163,7 @@ private:
     void quarry_bump_shoulders() {
         const double W = c.half_width + 1.5;
         RouteMesh m;
-        const std::size_t n = c.points.size();
-        for (int s : {-1, 1}) {
-            for (std::size_t i = 0; i < n; ++i) {
-                const std::size_t j = (i + 1) % n;
-                Vector3 a = c.sample(c.lengths[i], s * W).origin + v3(0, 0.015, 0);
-                Vector3 b = c.sample(c.lengths[j], s * W).origin + v3(0, 0.015, 0);
-                Vector3 cc = c.sample(c.lengths[i], s * (W + 10)).origin;
-                Vector3 d = c.sample(c.lengths[j], s * (W + 10)).origin;
-                cc.y = d.y = 0.015f;
-                const auto ia = m.add_vertex(a, {a.x, a.z}), ib = m.add_vertex(b, {b.x, b.z});
-                const auto ic = m.add_vertex(cc, {cc.x, cc.z}), id = m.add_vertex(d, {d.x, d.z});
-                // Counter-clockwise seen from above on both sides.
-                if (s > 0) {
-                    m.add_triangle(ia, ic, ib);
-                    m.add_triangle(ib, ic, id);
-                } else {
-                    m.add_triangle(ia, ib, ic);
-                    m.add_triangle(ib, id, ic);
-                }
-            }
-        }
+        props::shoulder_strips(m, c, W, W + 10, 0.015f, false);
         m.generate_smooth_normals();
         ground_mesh(m, soil, arena, "QuarryShoulders");
     }
