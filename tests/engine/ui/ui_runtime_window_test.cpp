@@ -15,6 +15,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/ui_root.hpp"
 #include "engine/ui/ui_runtime.hpp"
+#include "sdl_mouse_event.hpp"
 
 using namespace velkstra;
 
@@ -27,18 +28,7 @@ bool has_display() {
 }
 
 void push_mouse(Uint32 type, int x, int y) {
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-        e.motion.x = x;
-        e.motion.y = y;
-    } else {
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.x = x;
-        e.button.y = y;
-    }
+    SDL_Event e = velkstra::test_support::sdl_mouse_event(type, x, y);
     SDL_PushEvent(&e);
 }
 

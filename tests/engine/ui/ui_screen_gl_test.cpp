@@ -17,6 +17,7 @@
 #include "engine/ui/panel.hpp"
 #include "engine/ui/style_box.hpp"
 #include "engine/ui/ui_runtime.hpp"
+#include "sdl_mouse_event.hpp"
 
 using namespace velkstra;
 using namespace velkstra::test_support;
@@ -100,21 +101,7 @@ Ink count_ink(const Image& frame, const CardScreen& screen, Rect2 covered = Rect
     return ink;
 }
 
-SDL_Event mouse(Uint32 type, int x, int y) {
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-        e.motion.x = x;
-        e.motion.y = y;
-    } else {
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.x = x;
-        e.button.y = y;
-    }
-    return e;
-}
+SDL_Event mouse(Uint32 type, int x, int y) { return velkstra::test_support::sdl_mouse_event(type, x, y); }
 
 }  // namespace
 
