@@ -23,8 +23,6 @@ public:
     virtual double speed() const = 0;
     // A wheel touches the road (not the deck, not the air).
     virtual bool road_contact() const = 0;
-    // The model's grip on ice (the glacier's speed cap); 1 by default.
-    virtual double ice_grip() const { return 1.0; }
 
     // --- round boost ---
     virtual bool has_round_boost() const { return false; }

@@ -14,6 +14,7 @@
 #include "game/tracks/circuit.hpp"
 #include "game/tracks/forest_route.hpp"
 #include "game/tracks/selene_route.hpp"
+#include "game/vehicles/terrain_balance.hpp"
 #include "game/vehicles/vehicle_metas.hpp"
 
 namespace velkstra::game {
@@ -42,6 +43,13 @@ Vector3 flat(Vector3 v) {
 
 double top_speed(const RigidBody3D& body) {
     return vehicle_metas::real(body.meta(), vehicle_metas::TOP_SPEED, bot_skill::DEFAULT_TOP_SPEED);
+}
+
+// The grip the car's model keeps on ice: what caps its cornering speed on the glacier.
+double ice_grip(const RigidBody3D& body) {
+    const int model = std::clamp(vehicle_metas::integer(body.meta(), vehicle_metas::MODEL, 0), 0,
+                                 static_cast<int>(terrain_balance::ICE_GRIP.size()) - 1);
+    return terrain_balance::ICE_GRIP[static_cast<std::size_t>(model)];
 }
 
 struct TruckView {
@@ -284,7 +292,7 @@ Vector3 KingBot::chase_target(KingBotScene& scene, int l, double& wanted) {
     }
 
     if (scene.track_id() == Circuit::GLACIER) {
-        const double cap = std::sqrt(3.36 * drive->ice_grip() / std::max(0.008, bend / look_ahead)) * GLACIER_SCALE[li];
+        const double cap = std::sqrt(3.36 * ice_grip(*body) / std::max(0.008, bend / look_ahead)) * GLACIER_SCALE[li];
         wanted = std::min(wanted, cap);
     }
 

@@ -537,6 +537,42 @@ TEST(KingBotDrive, ChasesTheTruckAlongTheRoute) {
     }
 }
 
+// On the glacier a chasing bot's corner speed follows its model's grip on ice: a car that holds
+// the ice better is braked later than one that slides.
+TEST(KingBotDrive, GlacierCornerSpeedFollowsTheModelsIceGrip) {
+    const std::unique_ptr<Circuit> glacier = Circuit::create(Circuit::GLACIER);
+    // The lowest speed at which a bot at `station` brakes for the bend ahead (99 when it never does).
+    auto braking_speed = [&](int model, double station) {
+        for (double speed = 4.0; speed <= 36.0; speed += 0.25) {
+            BotRig rig;
+            rig.scene.route = glacier.get();
+            rig.scene.track = Circuit::GLACIER;
+            rig.scene.station = station + 120.0;
+            rig.scene.trailer() = glacier->sample(rig.scene.station);
+            const Transform3D pose = glacier->sample(station);
+            KingBot& bot = rig.add_bot(1, pose.origin + Vector3(0, 0.5f, 0), yaw_of(-pose.basis.column(2)));
+            bot.body->set_meta(vehicle_metas::MODEL, model);
+            bot.body->set_meta(vehicle_metas::TOP_SPEED, 40.0);
+            bot.body->set_linear_velocity(-pose.basis.column(2) * static_cast<float>(speed));
+            rig.drives[0]->speed_value = speed;
+            rig.scene.clock += STEP;
+            const BotCommand command = bot.step(rig.scene, STEP);
+            if (bot.state == "chase" && command.brake) return speed;
+        }
+        return 99.0;
+    };
+    // Models 2 and 8 hold the ice best and worst (grip 1.24 and 0.8).
+    double best_ratio = 0.0;
+    for (double station = 0.0; station < std::min(glacier->length - 130.0, 600.0); station += 20.0) {
+        const double sure = braking_speed(2, station);
+        const double slippery = braking_speed(8, station);
+        if (slippery >= 99.0) continue;
+        EXPECT_GE(sure, slippery) << "station " << station;
+        best_ratio = std::max(best_ratio, sure / slippery);
+    }
+    EXPECT_GT(best_ratio, 1.15) << "somewhere the grip on ice sets the corner speed";
+}
+
 TEST(KingBotDrive, ABotAheadOfTheTruckWaitsForIt) {
     RouteRig rig(Circuit::DOCKS);
     rig.place_truck(300.0);
