@@ -133,7 +133,7 @@ void KingPresentation::present_driving(bool) {
         }
     }
     d.reversing = scene_.player_drive.reverse_engaged;
-    d.reverse_hold = scene_.player_drive.reverse_hold ? KingHud::REVERSE_RAMP : 0.0;
+    d.reverse_hold = scene_.player_drive.reverse_hold;
     d.truck_warning = scene_.truck_director.stage == "warning";
     hud_.present_driving(score_facts(), d);
 }

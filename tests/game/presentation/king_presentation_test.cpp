@@ -4,6 +4,7 @@
 
 #include "engine/input/input.hpp"
 #include "engine/render/camera_3d.hpp"
+#include "engine/ui/progress_bar.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/presentation/king_presentation.hpp"
 #include "game/round/king_round_fixture.hpp"
@@ -47,6 +48,18 @@ TEST(KingPresentation, PadsHoldNothingDuringTheCountdown) {
     s.ui.input().dispatch(InputEvent::key_event(Key::W, false));
     s.ui.release(s.ui.center_of("PadGas"), 0);
     EXPECT_FALSE(s.presentation().held("gas"));
+}
+
+TEST(KingPresentation, TheReverseBarFillsWithTheDriversReverseHold) {
+    Screen s;
+    ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
+    ProgressBar* bar = s.presentation().hud().reverse_bar();
+    for (const double hold : {0.0, 0.325, 0.65}) {
+        s.scene->player_drive.reverse_hold = hold;
+        s.presentation().present_driving(false);
+        EXPECT_NEAR(bar->value(), hold / KingHud::REVERSE_RAMP, 1e-9) << hold;
+        EXPECT_EQ(bar->is_visible(), hold > 0.0) << hold;
+    }
 }
 
 TEST(KingPresentation, EscapeAndTheBackRequestPauseAndResumeTheRealRound) {
