@@ -100,6 +100,11 @@ TEST(PauseFlow, EscapePausesAndTheBackRequestResumes) {
     EXPECT_FALSE(s.frozen);
     s.ui.input().notify_back_request();
     EXPECT_TRUE(s.paused()) << "a back request on the race pauses it";
+    s.ui.key(Key::Escape);
+    EXPECT_FALSE(s.paused()) << "the panel's own Escape resumes";
+    EXPECT_FALSE(s.menu);
+    s.ui.key(Key::Escape);
+    EXPECT_TRUE(s.paused()) << "and the next Escape pauses again";
 }
 
 TEST(PauseFlow, TheSystemPausingTheAppPausesTheRound) {
