@@ -134,6 +134,25 @@ TEST(KingPresentation, TheResultLeadsToTheNextRoundOrBackToTheGarage) {
     EXPECT_TRUE(s.ui.is_visible("GameUI"));
 }
 
+TEST(KingPresentation, TheBackRequestFirstLeavesTheGaragesNameField) {
+    Screen s;
+    ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
+    s.ui.key(Key::Escape);
+    ASSERT_TRUE(s.ui.tap("PauseQuit"));
+    s.step();
+    ASSERT_TRUE(s.ui.is_visible("GarageMenu"));
+    ASSERT_TRUE(s.ui.tap("GarageNameInput"));
+    auto* field = s.ui.find("GarageNameInput");
+    ASSERT_TRUE(field->has_focus());
+    s.ui.input().notify_back_request();
+    EXPECT_FALSE(field->has_focus());
+    EXPECT_FALSE(s.ui.input().is_virtual_keyboard_shown());
+    EXPECT_FALSE(s.tree.quit_requested()) << "typing a name is not leaving the game";
+    // On the garage's home page with no match to resume, the next back request ends the program.
+    s.ui.input().notify_back_request();
+    EXPECT_TRUE(s.tree.quit_requested());
+}
+
 TEST(KingPresentation, ADoubleTapOnTheGasFiresTheRoundsBoostOnce) {
     Screen s;
     // During the countdown taps are forgotten.
