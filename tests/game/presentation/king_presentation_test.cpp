@@ -7,6 +7,8 @@
 #include "engine/ui/progress_bar.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/presentation/king_presentation.hpp"
+#include "game/progression/profiles.hpp"
+#include "game/progression/settings_writer.hpp"
 #include "game/round/king_round_fixture.hpp"
 #include "game/touch/player_input.hpp"
 
@@ -151,6 +153,32 @@ TEST(KingPresentation, TheBackRequestFirstLeavesTheGaragesNameField) {
     // On the garage's home page with no match to resume, the next back request ends the program.
     s.ui.input().notify_back_request();
     EXPECT_TRUE(s.tree.quit_requested());
+}
+
+TEST(KingPresentation, TheDriverProfileLivesInThePilotsFile) {
+    Screen s;
+    ASSERT_TRUE(profiles::select(profiles::create("Testeur")) == Status::Ok);
+    // A start from the garage writes the cleaned profile under [driver], keeping the rest.
+    const std::string path = profiles::profile_path();
+    ASSERT_FALSE(path.empty());
+    ASSERT_EQ(profiles::update_config(path, [](ConfigFile& file) {
+                  file.set_value("joystick", "mode", 1);
+                  file.set_value("driver", "participants", 2);
+                  return Status::Ok;
+              }),
+              Status::Ok);
+    ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
+    s.ui.key(Key::Escape);
+    ASSERT_TRUE(s.ui.tap("PauseQuit"));
+    s.step();
+    ASSERT_TRUE(s.ui.tap("GarageStart"));
+    s.step(2);
+    ASSERT_TRUE(s.scene->session_started);
+    const profiles::LoadedConfig saved = profiles::load_config(path);
+    ASSERT_TRUE(saved.loaded());
+    for (const auto& [key, value] : s.scene->active_profile.items())
+        EXPECT_EQ(saved.config.get_value("driver", key), value) << key;
+    EXPECT_EQ(saved.config.get_value("joystick", "mode"), Record(1)) << "other sections stay";
 }
 
 TEST(KingPresentation, ADoubleTapOnTheGasFiresTheRoundsBoostOnce) {
