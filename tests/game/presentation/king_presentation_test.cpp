@@ -150,6 +150,12 @@ TEST(KingPresentation, TheBackRequestFirstLeavesTheGaragesNameField) {
     EXPECT_FALSE(field->has_focus());
     EXPECT_FALSE(s.ui.input().is_virtual_keyboard_shown());
     EXPECT_FALSE(s.tree.quit_requested()) << "typing a name is not leaving the game";
+    // A crash report dialog under the root answers the back request itself.
+    Node* dialog = s.tree.root()->emplace_child<Node>("CrashReportDialog");
+    s.ui.input().notify_back_request();
+    EXPECT_FALSE(s.tree.quit_requested());
+    dialog->queue_free();
+    s.step();
     // On the garage's home page with no match to resume, the next back request ends the program.
     s.ui.input().notify_back_request();
     EXPECT_TRUE(s.tree.quit_requested());
