@@ -231,6 +231,7 @@ bool KingPresentation::menu_open() const { return scene_.menu_open(); }
 double KingPresentation::countdown() const { return scene_.countdown_left; }
 std::string_view KingPresentation::phase() const { return scene_.match_info.phase; }
 bool KingPresentation::session_started() const { return scene_.session_started; }
+
 bool KingPresentation::crash_report_showing() const {
     // The crash report dialog answers the back request itself.
     return tree() && tree()->root()->find_child("CrashReportDialog", false) != nullptr;
