@@ -12,6 +12,7 @@
 #include "engine/render/camera_3d.hpp"
 #include "engine/ui/canvas_layer.hpp"
 #include "engine/ui/control.hpp"
+#include "engine/ui/line_edit.hpp"
 #include "game/camera/driving_feedback.hpp"
 #include "game/hud/hold_indicators.hpp"
 #include "game/hud/slipstream_indicator.hpp"
@@ -133,7 +134,7 @@ void KingPresentation::present_driving(bool) {
         }
     }
     d.reversing = scene_.player_drive.reverse_engaged;
-    d.reverse_hold = scene_.player_drive.reverse_hold ? KingHud::REVERSE_RAMP : 0.0;
+    d.reverse_hold = scene_.player_drive.reverse_hold;
     d.truck_warning = scene_.truck_director.stage == "warning";
     hud_.present_driving(score_facts(), d);
 }
@@ -230,6 +231,22 @@ bool KingPresentation::menu_open() const { return scene_.menu_open(); }
 double KingPresentation::countdown() const { return scene_.countdown_left; }
 std::string_view KingPresentation::phase() const { return scene_.match_info.phase; }
 bool KingPresentation::session_started() const { return scene_.session_started; }
+
+bool KingPresentation::crash_report_showing() const {
+    // The crash report dialog answers the back request itself.
+    return tree() && tree()->root()->find_child("CrashReportDialog", false) != nullptr;
+}
+
+bool KingPresentation::garage_name_field_focused() const {
+    const LineEdit* field = flow_ ? flow_->garage().name_input : nullptr;
+    return field && field->is_visible_in_tree() && field->has_focus();
+}
+
+void KingPresentation::release_garage_name_field() {
+    if (tree()) tree()->service<Input>().hide_virtual_keyboard();
+    if (LineEdit* field = flow_ ? flow_->garage().name_input : nullptr) field->release_focus();
+}
+
 void KingPresentation::end_program() {
     if (tree()) tree()->quit(0);
 }

@@ -73,6 +73,9 @@ public:
     bool garage_exists() const override { return flow_ != nullptr; }
     bool pause_panel_showing() const override { return flow_->pause_panel().showing(); }
     bool garage_go_back() override { return flow_->garage().go_back(); }
+    bool crash_report_showing() const override;
+    bool garage_name_field_focused() const override;
+    void release_garage_name_field() override;
     void end_program() override;
     double now() const override;
     void set_menu_open(bool open) override;

@@ -104,12 +104,15 @@ void MatchFlow::present_menu() {
     // An abandoned match closes the pause it was quit from.
     pause_->close();
     cancel_result_transition();
+    release_input();
     results_->hide();
     game_ui_.hide();
     garage_->open(host_.driver_profile(), false);
 }
 
 void MatchFlow::present_result() {
+    // The results ignore the race's fingers, so a finger still down now would never be lifted.
+    release_input();
     host_.refresh_scores();
     results_->display(host_.result_summary());
     if (host_.weekly_attempt()) {
@@ -134,6 +137,8 @@ void MatchFlow::prepare_start() {
 void MatchFlow::show_race() {
     cancel_result_transition();
     host_.refresh_pilot_identity();
+    // Every round starts with no finger down and no mouse button held.
+    release_input();
     results_->hide();
     garage_->close();
     game_ui_.show();

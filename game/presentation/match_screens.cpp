@@ -73,9 +73,14 @@ void PausePanel::open(bool allowed, const std::string& message) {
     status_->set_text(message);
     status_->set_visible(!message.empty());
     show();
+    // Keys reach only the focused control: the panel takes the focus so its Escape resumes.
+    grab_focus();
 }
 
-void PausePanel::close() { hide(); }
+void PausePanel::close() {
+    release_focus();
+    hide();
+}
 
 void PausePanel::gui_input(InputEvent& event) {
     // The panel's own Escape resumes, when resuming is allowed.

@@ -19,6 +19,7 @@
 #include "game/progression/achievements.hpp"
 #include "game/progression/local_statistics.hpp"
 #include "game/progression/pilot_id.hpp"
+#include "game/progression/pilot_names.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/progression/settings_writer.hpp"
 #include "game/progression/text.hpp"
@@ -27,6 +28,7 @@
 #include "game/round/king_progression.hpp"
 #include "game/round/ramp_entry.hpp"
 #include "game/presentation/diagnostic_status.hpp"
+#include "game/presentation/driver_profile_file.hpp"
 #include "game/presentation/king_presentation.hpp"
 #include "game/round/track_lighting.hpp"
 #include "game/round/trailer_pose.hpp"
@@ -156,11 +158,16 @@ void KingScene::load_profile() {
     const std::string id = profiles::active();
     if (!pilot_id::valid(id)) return;
     progression_profile_id = id;
+    profiles::ensure_default_name(id);
     const auto loaded = profiles::load_config(profiles::profile_path(id));
     if (!loaded.loaded()) return;
     Record profile = active_profile;
     for (const std::string& key : loaded.config.section_keys("driver")) profile[key] = loaded.config.get_value("driver", key);
     active_profile = profile;  // cleaned by configure_profile right after
+}
+
+void KingScene::save_profile() {
+    if (!dedicated_server && !diagnostic) driver_profile_file::save(active_profile);
 }
 
 void KingScene::configure_effects() {

@@ -105,6 +105,7 @@ protected:
     void present_countdown() override;
     void clear_countdown_display() override;
     void prepare_start() override;
+    void save_profile() override;
     void present_menu() override;
     bool held(const std::string& pad) const override;
     double read_steering() const override;

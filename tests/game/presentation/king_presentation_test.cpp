@@ -4,8 +4,11 @@
 
 #include "engine/input/input.hpp"
 #include "engine/render/camera_3d.hpp"
+#include "engine/ui/progress_bar.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/presentation/king_presentation.hpp"
+#include "game/progression/profiles.hpp"
+#include "game/progression/settings_writer.hpp"
 #include "game/round/king_round_fixture.hpp"
 #include "game/touch/player_input.hpp"
 
@@ -47,6 +50,18 @@ TEST(KingPresentation, PadsHoldNothingDuringTheCountdown) {
     s.ui.input().dispatch(InputEvent::key_event(Key::W, false));
     s.ui.release(s.ui.center_of("PadGas"), 0);
     EXPECT_FALSE(s.presentation().held("gas"));
+}
+
+TEST(KingPresentation, TheReverseBarFillsWithTheDriversReverseHold) {
+    Screen s;
+    ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
+    ProgressBar* bar = s.presentation().hud().reverse_bar();
+    for (const double hold : {0.0, 0.325, 0.65}) {
+        s.scene->player_drive.reverse_hold = hold;
+        s.presentation().present_driving(false);
+        EXPECT_NEAR(bar->value(), hold / KingHud::REVERSE_RAMP, 1e-9) << hold;
+        EXPECT_EQ(bar->is_visible(), hold > 0.0) << hold;
+    }
 }
 
 TEST(KingPresentation, EscapeAndTheBackRequestPauseAndResumeTheRealRound) {
@@ -119,6 +134,57 @@ TEST(KingPresentation, TheResultLeadsToTheNextRoundOrBackToTheGarage) {
     EXPECT_TRUE(s.scene->session_started);
     EXPECT_FALSE(s.ui.is_visible("GarageMenu"));
     EXPECT_TRUE(s.ui.is_visible("GameUI"));
+}
+
+TEST(KingPresentation, TheBackRequestFirstLeavesTheGaragesNameField) {
+    Screen s;
+    ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
+    s.ui.key(Key::Escape);
+    ASSERT_TRUE(s.ui.tap("PauseQuit"));
+    s.step();
+    ASSERT_TRUE(s.ui.is_visible("GarageMenu"));
+    ASSERT_TRUE(s.ui.tap("GarageNameInput"));
+    auto* field = s.ui.find("GarageNameInput");
+    ASSERT_TRUE(field->has_focus());
+    s.ui.input().notify_back_request();
+    EXPECT_FALSE(field->has_focus());
+    EXPECT_FALSE(s.ui.input().is_virtual_keyboard_shown());
+    EXPECT_FALSE(s.tree.quit_requested()) << "typing a name is not leaving the game";
+    // A crash report dialog under the root answers the back request itself.
+    Node* dialog = s.tree.root()->emplace_child<Node>("CrashReportDialog");
+    s.ui.input().notify_back_request();
+    EXPECT_FALSE(s.tree.quit_requested());
+    dialog->queue_free();
+    s.step();
+    // On the garage's home page with no match to resume, the next back request ends the program.
+    s.ui.input().notify_back_request();
+    EXPECT_TRUE(s.tree.quit_requested());
+}
+
+TEST(KingPresentation, TheDriverProfileLivesInThePilotsFile) {
+    Screen s;
+    ASSERT_TRUE(profiles::select(profiles::create("Testeur")) == Status::Ok);
+    // A start from the garage writes the cleaned profile under [driver], keeping the rest.
+    const std::string path = profiles::profile_path();
+    ASSERT_FALSE(path.empty());
+    ASSERT_EQ(profiles::update_config(path, [](ConfigFile& file) {
+                  file.set_value("joystick", "mode", 1);
+                  file.set_value("driver", "participants", 2);
+                  return Status::Ok;
+              }),
+              Status::Ok);
+    ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
+    s.ui.key(Key::Escape);
+    ASSERT_TRUE(s.ui.tap("PauseQuit"));
+    s.step();
+    ASSERT_TRUE(s.ui.tap("GarageStart"));
+    s.step(2);
+    ASSERT_TRUE(s.scene->session_started);
+    const profiles::LoadedConfig saved = profiles::load_config(path);
+    ASSERT_TRUE(saved.loaded());
+    for (const auto& [key, value] : s.scene->active_profile.items())
+        EXPECT_EQ(saved.config.get_value("driver", key), value) << key;
+    EXPECT_EQ(saved.config.get_value("joystick", "mode"), Record(1)) << "other sections stay";
 }
 
 TEST(KingPresentation, ADoubleTapOnTheGasFiresTheRoundsBoostOnce) {

@@ -100,6 +100,11 @@ TEST(PauseFlow, EscapePausesAndTheBackRequestResumes) {
     EXPECT_FALSE(s.frozen);
     s.ui.input().notify_back_request();
     EXPECT_TRUE(s.paused()) << "a back request on the race pauses it";
+    s.ui.key(Key::Escape);
+    EXPECT_FALSE(s.paused()) << "the panel's own Escape resumes";
+    EXPECT_FALSE(s.menu);
+    s.ui.key(Key::Escape);
+    EXPECT_TRUE(s.paused()) << "and the next Escape pauses again";
 }
 
 TEST(PauseFlow, TheSystemPausingTheAppPausesTheRound) {
@@ -218,6 +223,32 @@ TEST(ResultsFlow, TheResultShowsTheCreditedProgressionAndLeadsOn) {
     s.flow->show_race();
     EXPECT_FALSE(s.ui.is_visible("RoundResults"));
     EXPECT_TRUE(s.ui.is_visible("GameUI"));
+}
+
+TEST(ResultsFlow, AFingerLiftedOverTheResultsDoesNotDriveTheNextRound) {
+    // The finger holding gas at the round's end is lifted while the results show, where the
+    // race no longer tracks fingers; the next round must not find it still down.
+    Scene s;
+    s.ui.press(s.ui.center_of("PadGas"), 2);
+    ASSERT_TRUE(s.input.held("gas"));
+    s.match_phase = "finished";
+    s.flow->present_result();
+    s.ui.release(s.ui.center_of("PadGas"), 2);
+    s.match_phase = "racing";
+    s.flow->show_race();
+    EXPECT_FALSE(s.input.held("gas"));
+    EXPECT_TRUE(s.input.touches().empty());
+
+    // The same with the mouse, the match quit to the garage and a new one started.
+    const Vector2 brake = s.ui.center_of("PadBrake");
+    s.ui.input().dispatch(InputEvent::mouse_button(MouseButton::Left, brake, true));
+    ASSERT_TRUE(s.input.held("brake"));
+    s.flow->present_menu();
+    s.menu = true;
+    s.ui.input().dispatch(InputEvent::mouse_button(MouseButton::Left, brake, false));
+    s.menu = false;
+    EXPECT_FALSE(s.input.mouse_down());
+    EXPECT_FALSE(s.input.held("brake"));
 }
 
 TEST(ResultsFlow, ProgressionLines) {
