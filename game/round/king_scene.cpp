@@ -407,7 +407,8 @@ void KingScene::build_trailer() {
     const cartoon_models::RigParts rig = cartoon_models::attach_rig(*truck_body, *trailer_body, procedural_wheels);
     if (rig.ok) {
         trailer_wheels = rig.wheels;
-        tractor_lamps_ = rig.tractor_lamps;
+        brake_lamps_ = rig.tractor_lamps;
+        brake_lamps_.insert(brake_lamps_.end(), rig.trailer_lamps.begin(), rig.trailer_lamps.end());
         if (auto* platform = trailer_body->find_child_as<Node3D>(std::string(cartoon_models::TRAILER_ROOT), false))
             cartoon_models::widen_ramp_visual(*platform, RAMP_WIDTH, half, RAMP_LENGTH);
     } else {
@@ -429,7 +430,7 @@ void KingScene::animate_tractor(double delta, const TruckCommand& command, doubl
     cab_roll_ += (0.4 * command.roll - cab_roll_) * weight;
     cab->set_rotation(Vector3(float(cab_pitch_), 0.0f, float(cab_roll_)));
     const float energy = truck_director.brake_lights() ? 3.5f : cartoon_models::LAMP_REST_ENERGY;
-    for (MeshInstance3D* lamp : tractor_lamps_)
+    for (MeshInstance3D* lamp : brake_lamps_)
         if (auto* m = dynamic_cast<StandardMaterial3D*>(lamp->get_active_material(0).get())) m->emission_energy_multiplier = energy;
     const float steer = float(std::clamp(1.2 * trailer_pose::wrap_angle(tractor_yaw - route_yaw), -0.48, 0.48));
     for (Node3D* pivot : trailer_wheels)

@@ -120,7 +120,8 @@ private:
     void build_plain_world(world::WorldHost& host);
     void build_course_arrows();
     void load_profile();
-    std::vector<MeshInstance3D*> tractor_lamps_;
+    // The truck's brake lamps: the tractor's, then the trailer's.
+    std::vector<MeshInstance3D*> brake_lamps_;
     double cab_pitch_ = 0.0;
     double cab_roll_ = 0.0;
 };

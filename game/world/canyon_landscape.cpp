@@ -195,18 +195,19 @@ void build_advertising(WorldHost& host) {
         panel->set_meta("advertising_material", material_name);
         for (double y : {9.65, 22.35}) f.box(root, v3(36.7, 0.22, 0.7), v3(0, y, 0), colour);
         for (int face : {1, -1}) {
-            auto label = [&](const char* text, int size, double pixel, double y, double z) {
+            // Only the title takes the space's colour; the caption keeps the label's own.
+            auto label = [&](const char* text, int size, double pixel, double y, double z, bool tinted) {
                 auto* l = root->emplace_child<Label3D>("AdText");
                 l->text = text;
                 l->font = Scenery::FONT;
                 l->font_size = size;
                 l->pixel_size = static_cast<float>(pixel);
                 l->outline_size = 0;
-                l->modulate = colour;
+                if (tinted) l->modulate = colour;
                 l->set_transform(Transform3D(Basis::from_yaw(face > 0 ? 0 : PI), v3(0, y, z * face)));
             };
-            label(sp.title, 160, 0.0255, 18.0, 0.34);
-            label(sp.caption, 90, 0.0225, 14.4, 0.35);
+            label(sp.title, 160, 0.0255, 18.0, 0.34, true);
+            label(sp.caption, 90, 0.0225, 14.4, 0.35, false);
         }
         merge_static_meshes(root);
         rows.push_back(Record{{"slot", slot},

@@ -506,7 +506,8 @@ private:
                 wheel->set_transform(Transform3D(Basis(Vector3::back(), PI / 2), v3(1.9 * sx, 0.8, z)));
                 f.rod(rover, v3(1.9 * sx, 0.8, z), v3(1.3 * sx, 1.4, z), 0.08, Color::hex("#8E96A3"));
             }
-        f.rod(rover, v3(0, 2.15, -1.2), v3(0, 5.4, -1.2), 0.07, Color::hex("#8E96A3"));
+        // The mast: 3.6 m high, centred 3.8 m up, under the camera head.
+        f.rod(rover, v3(0, 2.0, -1.2), v3(0, 5.6, -1.2), 0.07, Color::hex("#8E96A3"));
         f.box(rover, v3(0.6, 0.4, 0.4), v3(0, 5.6, -1.2), dark);
         for (int i = 0; i < 3; ++i) {
             Vector3 at = v3(-44 + 7 * i, 0, 24);

@@ -4,6 +4,7 @@
 
 #include "engine/physics/collision_shape3d.hpp"
 #include "engine/render/environment.hpp"
+#include "engine/render/label_3d.hpp"
 #include "engine/render/light_3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "game/world/canyon_landscape.hpp"
@@ -68,6 +69,25 @@ TEST_F(Canyon, BackdropIsNotMergedAndCastsNoShadow) {
     EXPECT_EQ(backdrop->cast_shadow, ShadowCasting::Off);
     EXPECT_NE(world->arena->find_child("CanyonClouds", false), nullptr);
     EXPECT_NE(world->arena->find_child("CanyonAdSpace3", false), nullptr);
+}
+
+TEST_F(Canyon, AdSpaceTitleTakesTheSpaceColourAndTheCaptionDoesNot) {
+    auto* space = world->arena->find_child_as<Node3D>("CanyonAdSpace1", false);
+    ASSERT_NE(space, nullptr);
+    int titles = 0, captions = 0;
+    for (const auto& child : space->children()) {
+        auto* label = dynamic_cast<Label3D*>(child.get());
+        if (label == nullptr) continue;
+        if (label->text == "VELKSTRA") {
+            ++titles;
+            EXPECT_EQ(label->modulate, Color::hex("#FF6B35"));
+        } else if (label->text == "LE CANYON") {
+            ++captions;
+            EXPECT_EQ(label->modulate, Color(1, 1, 1, 1));
+        }
+    }
+    EXPECT_EQ(titles, 2);  // both faces
+    EXPECT_EQ(captions, 2);
 }
 
 TEST(CanyonLandscape, SkinIsRepeatableAndLowMesasHaveNoLedges) {
