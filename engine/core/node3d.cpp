@@ -1,5 +1,7 @@
 #include "engine/core/node3d.hpp"
 
+#include "engine/core/node_cast.hpp"
+
 namespace velkstra {
 
 void Node3D::set_transform(const Transform3D& t) {
@@ -9,7 +11,7 @@ void Node3D::set_transform(const Transform3D& t) {
 
 Node3D* Node3D::parent_3d() const {
     for (Node* p = parent(); p; p = p->parent())
-        if (auto* n = dynamic_cast<Node3D*>(p)) return n;
+        if (auto* n = node_cast<Node3D>(p)) return n;
     return nullptr;
 }
 
@@ -89,7 +91,7 @@ void Node3D::invalidate() {
     while (!stack.empty()) {
         Node* n = stack.back();
         stack.pop_back();
-        if (auto* n3 = dynamic_cast<Node3D*>(n)) {
+        if (auto* n3 = node_cast<Node3D>(n)) {
             if (n3->top_level_) continue;
             n3->global_dirty_ = true;
             n3->global_transform_changed();
