@@ -105,6 +105,7 @@ void KingScene::ready() {
         if (arg == "--diagnostic") diagnostic = true;
         if (arg.rfind("--capture=", 0) == 0) screen_capture = arg.substr(10);
     }
+    draws_nothing = dedicated_server || (diagnostic && screen_capture.empty() && frames_unseen(tree()));
 
     auto environment = std::make_unique<WorldEnvironment>("WorldEnvironment");
     Environment& env = *environment->environment;
@@ -130,10 +131,10 @@ void KingScene::ready() {
     build_trailer();
     build_car();
     build_opponents();
-    // Inert on the server and in a diagnostic run that nothing draws (headless, no capture):
+    // Inert where nothing is drawn (the server, a headless diagnostic run without a capture):
     // nobody sees them there, so nothing is built or sampled.
     auto surface = std::make_unique<world::SurfaceEffects>();
-    surface->simulation_only = dedicated_server || (diagnostic && screen_capture.empty() && frames_unseen(tree()));
+    surface->simulation_only = draws_nothing;
     effects = add(std::move(surface));
     configure_effects();
 
