@@ -1,5 +1,7 @@
 #include "engine/core/node3d.hpp"
 
+#include <vector>
+
 #include "engine/core/node_cast.hpp"
 
 namespace velkstra {
@@ -85,8 +87,12 @@ void Node3D::engine_enter_tree() { invalidate(); }
 void Node3D::invalidate() {
     global_dirty_ = true;
     global_transform_changed();
-    // Walk the subtree; plain Nodes in between pass the change through.
+    // Walk the subtree; plain Nodes in between pass the change through. The stack's storage is
+    // kept for the next walk (a walk started from a hook takes a fresh one).
+    thread_local std::vector<Node*> spare;
     std::vector<Node*> stack;
+    stack.swap(spare);
+    stack.clear();
     for (const auto& c : children()) stack.push_back(c.get());
     while (!stack.empty()) {
         Node* n = stack.back();
@@ -98,6 +104,7 @@ void Node3D::invalidate() {
         }
         for (const auto& c : n->children()) stack.push_back(c.get());
     }
+    spare.swap(stack);
 }
 
 }  // namespace velkstra
