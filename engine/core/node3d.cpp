@@ -1,5 +1,9 @@
 #include "engine/core/node3d.hpp"
 
+#include <vector>
+
+#include "engine/core/node_cast.hpp"
+
 namespace velkstra {
 
 void Node3D::set_transform(const Transform3D& t) {
@@ -9,7 +13,7 @@ void Node3D::set_transform(const Transform3D& t) {
 
 Node3D* Node3D::parent_3d() const {
     for (Node* p = parent(); p; p = p->parent())
-        if (auto* n = dynamic_cast<Node3D*>(p)) return n;
+        if (auto* n = node_cast<Node3D>(p)) return n;
     return nullptr;
 }
 
@@ -83,19 +87,24 @@ void Node3D::engine_enter_tree() { invalidate(); }
 void Node3D::invalidate() {
     global_dirty_ = true;
     global_transform_changed();
-    // Walk the subtree; plain Nodes in between pass the change through.
+    // Walk the subtree; plain Nodes in between pass the change through. The stack's storage is
+    // kept for the next walk (a walk started from a hook takes a fresh one).
+    thread_local std::vector<Node*> spare;
     std::vector<Node*> stack;
+    stack.swap(spare);
+    stack.clear();
     for (const auto& c : children()) stack.push_back(c.get());
     while (!stack.empty()) {
         Node* n = stack.back();
         stack.pop_back();
-        if (auto* n3 = dynamic_cast<Node3D*>(n)) {
+        if (auto* n3 = node_cast<Node3D>(n)) {
             if (n3->top_level_) continue;
             n3->global_dirty_ = true;
             n3->global_transform_changed();
         }
         for (const auto& c : n->children()) stack.push_back(c.get());
     }
+    spare.swap(stack);
 }
 
 }  // namespace velkstra

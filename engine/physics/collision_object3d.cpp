@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/node_cast.hpp"
 #include "engine/physics/collision_shape3d.hpp"
 #include "engine/physics/detail/bullet_state.hpp"
 #include "engine/physics/physics_world.hpp"
@@ -14,9 +15,9 @@ namespace {
 
 void collect_shapes(const Node* node, std::vector<CollisionShape3D*>& out) {
     for (const auto& c : node->children()) {
-        if (auto* s = dynamic_cast<CollisionShape3D*>(c.get())) out.push_back(s);
+        if (auto* s = node_cast<CollisionShape3D>(c.get())) out.push_back(s);
         // A nested body owns the shapes below it.
-        if (dynamic_cast<CollisionObject3D*>(c.get())) continue;
+        if (node_cast<CollisionObject3D>(c.get())) continue;
         collect_shapes(c.get(), out);
     }
 }

@@ -1,5 +1,6 @@
 #include "engine/physics/collision_shape3d.hpp"
 
+#include "engine/core/node_cast.hpp"
 #include "engine/physics/collision_object3d.hpp"
 
 namespace velkstra {
@@ -35,7 +36,7 @@ void CollisionShape3D::set_disabled(bool disabled) {
 Transform3D CollisionShape3D::transform_in_body() const {
     Transform3D t = transform();
     for (Node* p = parent(); p && p != body_; p = p->parent()) {
-        if (auto* n3 = dynamic_cast<Node3D*>(p)) t = n3->transform() * t;
+        if (auto* n3 = node_cast<Node3D>(p)) t = n3->transform() * t;
     }
     return t;
 }
@@ -44,7 +45,7 @@ void CollisionShape3D::engine_enter_tree() {
     Node3D::engine_enter_tree();
     body_ = nullptr;
     for (Node* p = parent(); p; p = p->parent()) {
-        if (auto* b = dynamic_cast<CollisionObject3D*>(p)) {
+        if (auto* b = node_cast<CollisionObject3D>(p)) {
             body_ = b;
             break;
         }

@@ -17,10 +17,72 @@ namespace {
 
 // Which compound child a hit came through. Bullet names the child for convex children; a hit on
 // a triangle soup inside a compound names the triangle instead, so the soups are tried again.
+// Where the ray from → to (in the soup's frame) crosses triangle `index` of part `part`, as a
+// fraction, the way Bullet's triangle ray test works it out; -1 when it misses or is no triangle.
+btScalar triangle_fraction(const btStridingMeshInterface& mesh, int part, int index, const btVector3& from,
+                           const btVector3& to) {
+    if (part < 0 || part >= mesh.getNumSubParts() || index < 0) return -1;
+    const unsigned char* vertices = nullptr;
+    const unsigned char* indices = nullptr;
+    int vertex_count = 0, vertex_stride = 0, index_stride = 0, faces = 0;
+    PHY_ScalarType vertex_type = PHY_FLOAT, index_type = PHY_INTEGER;
+    mesh.getLockedReadOnlyVertexIndexBase(&vertices, vertex_count, vertex_type, vertex_stride, &indices, index_stride,
+                                          faces, index_type, part);
+    btVector3 v[3];
+    bool valid = index < faces && vertex_type == PHY_FLOAT && (index_type == PHY_INTEGER || index_type == PHY_SHORT);
+    for (int k = 0; valid && k < 3; ++k) {
+        const unsigned char* at = indices + static_cast<std::size_t>(index) * index_stride;
+        const int vi = index_type == PHY_INTEGER ? reinterpret_cast<const int*>(at)[k]
+                                                 : reinterpret_cast<const unsigned short*>(at)[k];
+        if (vi < 0 || vi >= vertex_count) {
+            valid = false;
+            break;
+        }
+        const float* p = reinterpret_cast<const float*>(vertices + static_cast<std::size_t>(vi) * vertex_stride);
+        v[k] = btVector3(p[0], p[1], p[2]) * mesh.getScaling();
+    }
+    const_cast<btStridingMeshInterface&>(mesh).unLockReadOnlyVertexBase(part);
+    if (!valid) return -1;
+    const btVector3 v10 = v[1] - v[0], v20 = v[2] - v[0];
+    const btVector3 normal = v10.cross(v20);
+    const btScalar plane = v[0].dot(normal);
+    const btScalar a = normal.dot(from) - plane, b = normal.dot(to) - plane;
+    if (a * b >= btScalar(0.0) || a == b) return -1;
+    const btScalar distance = a / (a - b);
+    const btScalar tolerance = normal.length2() * btScalar(-0.0001);
+    const btVector3 point = from.lerp(to, distance);
+    const btVector3 p0 = v[0] - point, p1 = v[1] - point, p2 = v[2] - point;
+    if (p0.cross(p1).dot(normal) < tolerance || p1.cross(p2).dot(normal) < tolerance ||
+        p2.cross(p0).dot(normal) < tolerance)
+        return -1;
+    return distance;
+}
+
 int hit_child(const BodyState& s, const btCollisionWorld::LocalShapeInfo* info, const btVector3& from,
               const btVector3& to, btScalar fraction) {
     if (info && info->m_shapePart == -1) return info->m_triangleIndex;
     if (s.concave_children.size() == 1) return s.concave_children.front();
+    // The soup whose triangle of that number the ray crosses at the reported fraction: one
+    // triangle test per soup instead of casting the ray through each soup again.
+    if (info) {
+        int found = -1;
+        btScalar found_error = 1e30f;
+        for (const int child : s.concave_children) {
+            const btCollisionShape* shape = s.compound->getChildShape(child);
+            if (!shape || shape->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) continue;
+            const btStridingMeshInterface* mesh = static_cast<const btTriangleMeshShape*>(shape)->getMeshInterface();
+            if (!mesh) continue;
+            const btTransform to_local = (s.body->getWorldTransform() * s.compound->getChildTransform(child)).inverse();
+            const btScalar f = triangle_fraction(*mesh, info->m_shapePart, info->m_triangleIndex, to_local * from, to_local * to);
+            if (f < 0) continue;
+            const btScalar error = std::abs(f - fraction);
+            if (error < found_error) {
+                found_error = error;
+                found = child;
+            }
+        }
+        if (found >= 0 && found_error <= btScalar(1e-4)) return found;
+    }
     int best = -1;
     btScalar best_error = 1e30f;
     for (const int child : s.concave_children) {

@@ -35,6 +35,7 @@ public:
     // Takes over the tree's frame drawer and the renderer's window events (if it has a window).
     void attach(Renderer& renderer);
     bool attached() const { return renderer_ != nullptr; }
+    const Renderer* renderer() const { return renderer_; }
 
     // One platform event: a `const SDL_Event*`, opaque here so this header stays free of SDL.
     void handle_event(const void* sdl_event);

@@ -16,6 +16,8 @@
 #include "engine/render/material.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/primitive_meshes.hpp"
+#include "engine/render/renderer.hpp"
+#include "engine/ui/ui_runtime.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/local_statistics.hpp"
 #include "game/progression/pilot_id.hpp"
@@ -76,6 +78,13 @@ MeshInstance3D* add_mesh(Node* parent, const std::string& name, const RouteMesh&
     return parent->add(std::make_unique<MeshInstance3D>(name, m));
 }
 
+// True when no renderer draws this tree's frames: none attached, or the null backend.
+bool frames_unseen(const SceneTree* tree) {
+    const UiRuntime* ui = tree ? tree->find_service<UiRuntime>() : nullptr;
+    const Renderer* renderer = ui ? ui->renderer() : nullptr;
+    return !renderer || std::string_view(renderer->backend_name()) == "null";
+}
+
 std::string hex_rgba(const std::string& color) {
     std::string text = color;
     if (!text.empty() && text[0] == '#') text.erase(0, 1);
@@ -98,6 +107,7 @@ void KingScene::ready() {
         if (arg == "--diagnostic") diagnostic = true;
         if (arg.rfind("--capture=", 0) == 0) screen_capture = arg.substr(10);
     }
+    draws_nothing = dedicated_server || (diagnostic && screen_capture.empty() && frames_unseen(tree()));
 
     auto environment = std::make_unique<WorldEnvironment>("WorldEnvironment");
     Environment& env = *environment->environment;
@@ -123,9 +133,10 @@ void KingScene::ready() {
     build_trailer();
     build_car();
     build_opponents();
-    // Inert on the server: nothing is drawn there, so nothing is built or sampled.
+    // Inert where nothing is drawn (the server, a headless diagnostic run without a capture):
+    // nobody sees them there, so nothing is built or sampled.
     auto surface = std::make_unique<world::SurfaceEffects>();
-    surface->simulation_only = dedicated_server;
+    surface->simulation_only = draws_nothing;
     effects = add(std::move(surface));
     configure_effects();
 

@@ -124,7 +124,7 @@ void RaceSimulation::build_car() {
                     active_profile["marking"].get<std::string>());
     player_drive.wheels = car_wheels;
     player_drive.fronts = front_wheels;
-    player_drive.animate_wheels = !dedicated_server;
+    player_drive.animate_wheels = !dedicated_server && !draws_nothing;
 }
 
 void RaceSimulation::build_opponents() {
@@ -162,7 +162,7 @@ void RaceSimulation::build_opponents() {
         const VehicleParts& parts = vehicle_parts[body->instance_id()];
         seat->drive.wheels = parts.wheels;
         seat->drive.fronts = parts.fronts;
-        seat->drive.animate_wheels = !dedicated_server;
+        seat->drive.animate_wheels = !dedicated_server && !draws_nothing;
         bot->body = body;
         bot->drive = &seat->view;
         opponents.push_back(std::move(bot));

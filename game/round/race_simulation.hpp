@@ -139,6 +139,9 @@ public:
     // The wheels' spray, tyre marks and impact sparks; made by the deriving scene (none: no effects).
     world::SurfaceEffects* effects = nullptr;
     bool dedicated_server = false;
+    // Nothing draws this round (the server, or a headless diagnostic run without a capture): the
+    // work that only shows (wheel animation, trailer wheels, surface effects) is skipped.
+    bool draws_nothing = false;
     bool diagnostic = false;
     std::string screen_capture;
     Record season_binding = Record::object();

@@ -68,7 +68,7 @@ void RaceSimulation::step_round(double delta) {
         lead = std::min(lead, countdown_lead_remaining);
         countdown_lead_remaining = std::max(0.0, countdown_lead_remaining - lead);
         if (lead > 0.0) update_trailer(lead);
-        if (!dedicated_server) roll_trailer_wheels(truck_director.speed * lead);
+        if (!dedicated_server && !draws_nothing) roll_trailer_wheels(truck_director.speed * lead);
         countdown_left -= delta;
         // Sixty steps of 1/60 s make a second: what summing them leaves over is not time.
         if (countdown_left < COUNT_EPSILON) countdown_left = 0.0;
@@ -133,9 +133,9 @@ void RaceSimulation::step_round(double delta) {
     for (std::size_t i = 0; i < opponents.size() && i < opponent_drives.size(); ++i)
         if (opponents[i]->bot_index < opponent_count) step_bot(*opponents[i], opponent_drives[i]->drive, delta);
 
-    if (!dedicated_server && effects) effects->step(*this, delta);
+    if (!dedicated_server && !draws_nothing && effects) effects->step(*this, delta);
 
-    if (!dedicated_server) roll_trailer_wheels(double(trailer_linear_velocity.length()) * delta);
+    if (!dedicated_server && !draws_nothing) roll_trailer_wheels(double(trailer_linear_velocity.length()) * delta);
 
     const bool on_deck = car_is_on_deck();
     TruckFacts truck_facts;

@@ -369,19 +369,25 @@ RouteProjection Circuit::projection_on(int segment, double x, double z, double& 
 }
 
 RouteProjection Circuit::nearest_segments(double x, double z, const std::vector<int>& candidates, bool& found) const {
-    RouteProjection best;
+    // The squared distances alone pick the segment (the same sums as projection_on); the
+    // projection is worked out once, for the winner.
     double best_d2 = std::numeric_limits<double>::infinity();
-    found = false;
+    int best = -1;
     for (int s : candidates) {
-        double d2 = 0.0;
-        const RouteProjection r = projection_on(s, x, z, d2);
+        const auto i = static_cast<std::size_t>(s);
+        const double px = x - seg_x[i], pz = z - seg_z[i];
+        const double t = math::clamp((px * seg_vx[i] + pz * seg_vz[i]) * seg_inv_len2[i], 0.0, 1.0);
+        const double ox = px - seg_vx[i] * t, oz = pz - seg_vz[i] * t;
+        const double d2 = ox * ox + oz * oz;
         if (d2 < best_d2) {
             best_d2 = d2;
-            best = r;
-            found = true;
+            best = s;
         }
     }
-    return best;
+    found = best >= 0;
+    if (!found) return {};
+    double d2 = 0.0;
+    return projection_on(best, x, z, d2);
 }
 
 RouteProjection Circuit::nearest_legacy(double x, double z) const {

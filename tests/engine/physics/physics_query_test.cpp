@@ -78,6 +78,9 @@ TEST(PhysicsQueries, RaysNameTheShapeHitAndSeeBodiesMovedByCode) {
                                                  Transform3D::from_origin({10, 0, 0}), "SoupA"));
     body->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(velkstra::test_support::flat_faces(2, 2)),
                                                  Transform3D::from_origin({20, -1, 0}), "SoupB"));
+    // Index 4 right under SoupB: the ray crosses the same triangle number in both soups.
+    body->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(velkstra::test_support::flat_faces(2, 2)),
+                                                 Transform3D::from_origin({20, -2, 0}), "SoupC"));
     auto* multi = s.add(std::move(body));
 
     struct Case { float x; int shape; float y; };
@@ -92,6 +95,11 @@ TEST(PhysicsQueries, RaysNameTheShapeHitAndSeeBodiesMovedByCode) {
         EXPECT_EQ(r.shape, c.shape);
         EXPECT_NEAR(r.position.y, c.y, 2e-3f);
     }
+    // Started between the two, the ray meets the lower soup.
+    const RayResult lower = s.world.intersect_ray({20, -1.5f, 0.3f}, {20, -3, 0.3f});
+    ASSERT_TRUE(lower.hit);
+    EXPECT_EQ(lower.shape, 4);
+    EXPECT_NEAR(lower.position.y, -2.0f, 2e-3f);
 
     // Moving the holder moves its shape; moving the body moves them all, for the next query.
     holder->set_position({6, 0, 0});
