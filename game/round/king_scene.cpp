@@ -255,8 +255,8 @@ void KingScene::build_docks(world::WorldHost& host) {
 
     const double hw = route->half_width;
     const RouteMesh verge = route->ribbon(-(hw + VERGE), hw + VERGE, 0.013);
-    add_mesh(arena, "Verge", verge, plain(Color::hex("#C3BAA0")));
-    add_mesh(arena, "Asphalt", route->ribbon(-hw, hw, 0.025), plain(Color::hex("#424953")));
+    add_mesh(arena, "Verge", verge, models.textured(Color::hex("#C3BAA0"), 18, 0.06));
+    add_mesh(arena, "Asphalt", route->ribbon(-hw, hw, 0.025), models.textured(Color::hex("#424953"), 18, 0.06));
     ground_body->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(faces_of(verge)), Transform3D(), "RoadSurface"));
 
     build_docks_embankments();
@@ -605,11 +605,10 @@ king_progression::Context context_of(const KingScene& scene) {
 
 void KingScene::record_progression() {
     if (dedicated_server) return;
+    // A round that records nothing must not show the report of the one before.
+    last_progression_report = Record::object();
     // The diagnostic run credits nothing; a weekly attempt is the weekly service's to credit.
-    if (diagnostic || weekly_challenge_active()) {
-        last_progression_report = Record::object();
-        return;
-    }
+    if (diagnostic || weekly_challenge_active()) return;
     if (progression_profile_id.empty()) return;
     const int slot = 0;
     const int vehicle = car ? vehicle_metas::integer(car->meta(), vehicle_metas::MODEL_ID, selected_vehicle) : selected_vehicle;

@@ -145,15 +145,17 @@ TEST(KingRound, CarOnTheDeckAtTimeoutSendsTheRoundToOvertime) {
 TEST(KingRound, ThreeRoundMatchCrownsItsChampionThenNextRoundStartsANewMatch) {
     KingRound r;
     auto& s = *r.scene;
-    make_pilot(r);
+    const std::string pilot = make_pilot(r);
     ASSERT_TRUE(s.start_game(KingRound::profile(1), true, false));
     r.pin_on_deck(s.car);
     const std::string first_id = s.progression_match_id;
     for (int round = 1; round <= 3; ++round) {
+        // Round 2 is played with no pilot to credit: its results must not show round 1's report.
+        s.progression_profile_id = round == 2 ? std::string() : pilot;
         ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == "finished"; }, 20 * STEPS_PER_SECOND)) << round;
         EXPECT_EQ(s.match_info.round_number, round);
         EXPECT_EQ(s.match_info.is_complete(), round == 3);
-        EXPECT_EQ(s.last_progression_report.value("error", std::string()), "ok");
+        EXPECT_EQ(s.last_progression_report.value("error", std::string()), round == 2 ? "" : "ok") << round;
         if (round < 3) {
             s.next_round();
             EXPECT_EQ(s.match_info.phase, "countdown");
@@ -467,4 +469,37 @@ TEST(KingRound, SurfaceEffectsFollowTheRoundAndStayInertOnTheServer) {
     EXPECT_EQ(server.scene->effects->spray_of(server.scene->car->instance_id()), nullptr);
     server.step(STEPS_PER_SECOND);
     EXPECT_EQ(server.scene->effects->mark_count(), 0);
+}
+
+TEST(KingRound, DocksLiftACarSunkIntoTheRoadOnlyWhenItSankDeep) {
+    KingRound r;
+    auto& s = *r.scene;
+    ASSERT_TRUE(s.start_game(KingRound::profile(1), true, false));
+    auto* car = dynamic_cast<game::VehicleBody*>(s.car);
+    ASSERT_NE(car, nullptr);
+    const double station = 30.0;
+    const Transform3D road = s.circuit()->sample(station);
+    const Vector3 n = road.basis.y().normalized();
+    const double roof = game::vehicle_metas::real(car->meta(), game::vehicle_metas::ROOF_HEIGHT, 1.0);
+    struct Case {
+        double depth;
+        bool lifted;
+    };
+    for (const Case c : {Case{-0.1, false}, Case{-0.2, true}}) {
+        car->set_global_transform(Transform3D(road.basis, road.origin + n * float(c.depth)));
+        car->set_linear_velocity(Vector3(0, -2, 0));
+        car->contact_samples.assign(1, game::ContactSample{});
+        const int count = s.recoveries.at(car->instance_id()).count;
+        EXPECT_EQ(s.repair_road_penetration(*car), c.lifted) << c.depth;
+        EXPECT_EQ(s.recoveries.at(car->instance_id()).count, count + (c.lifted ? 1 : 0)) << c.depth;
+        if (!c.lifted) {
+            EXPECT_EQ(car->contact_samples.size(), 1u);
+            continue;
+        }
+        // Standing on its wheels: its lowest point is the box bottom, 0.035 m clear of the road.
+        const double height = (car->global_position() - road.origin).dot(n);
+        EXPECT_NEAR(height + (roof - 0.52) / 2.0 - (roof + 0.52) / 2.0, 0.035, 0.01);
+        EXPECT_GE(car->linear_velocity().y, 0.0f);
+        EXPECT_TRUE(car->contact_samples.empty());
+    }
 }
