@@ -478,6 +478,13 @@ int KingScene::boost_serial() const {
     return presentation ? presentation->boost_serial() : RaceSimulation::boost_serial();
 }
 
+void KingScene::clear_input_state() {
+    RaceSimulation::clear_input_state();
+    if (!presentation) return;
+    presentation->input().release_all();
+    presentation->input().release_pads();
+}
+
 double KingScene::read_steering() const {
     if (presentation) return presentation->read_steering();
     return (held("left") ? 1.0 : 0.0) - (held("right") ? 1.0 : 0.0);

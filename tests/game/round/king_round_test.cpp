@@ -6,6 +6,7 @@
 
 #include "engine/physics/animatable_body3d.hpp"
 #include "game/progression/profiles.hpp"
+#include "game/presentation/king_presentation.hpp"
 #include "game/round/grid.hpp"
 #include "game/vehicles/vehicle_catalog.hpp"
 #include "game/vehicles/vehicle_metas.hpp"
@@ -502,4 +503,23 @@ TEST(KingRound, DocksLiftACarSunkIntoTheRoadOnlyWhenItSankDeep) {
         EXPECT_GE(car->linear_velocity().y, 0.0f);
         EXPECT_TRUE(car->contact_samples.empty());
     }
+}
+
+TEST(KingRound, AFingerHeldAtTheEndOfARoundDoesNotDriveTheNextOne) {
+    KingRound r;
+    auto& s = *r.scene;
+    ASSERT_TRUE(s.start_game(KingRound::profile(1), true, false));
+    ASSERT_NE(s.presentation, nullptr);
+    game::PlayerInput& input = s.presentation->input();
+    r.pin_on_deck(s.car);
+    r.step(STEPS_PER_SECOND);
+    InputEvent press = InputEvent::touch(0, Vector2(100, 100), true);
+    input.handle_input(press);
+    ASSERT_EQ(input.touches().size(), 1u);
+    // Its release would come over the results, where the race no longer listens to touches.
+    ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == "finished"; }, 10 * STEPS_PER_SECOND));
+    EXPECT_TRUE(input.touches().empty());
+    s.next_round();
+    EXPECT_TRUE(input.touches().empty());
+    EXPECT_FALSE(input.mouse_down());
 }
