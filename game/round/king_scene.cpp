@@ -163,6 +163,19 @@ void KingScene::load_profile() {
     active_profile = profile;  // cleaned by configure_profile right after
 }
 
+void KingScene::save_profile() {
+    if (dedicated_server || diagnostic) return;
+    const std::string id = profiles::active();
+    if (!pilot_id::valid(id)) return;
+    // Read, change, write: the pilot's other sections stay, and a file that cannot be read is
+    // left alone rather than replaced by one holding only the driver section.
+    const Status saved = profiles::update_config(profiles::profile_path(id), [this](ConfigFile& file) {
+        for (const auto& [key, value] : active_profile.items()) file.set_value("driver", key, value);
+        return Status::Ok;
+    });
+    if (saved != Status::Ok) log::warning("driver profile of " + id + " not saved");
+}
+
 void KingScene::configure_effects() {
     if (effects) effects->configure(*this);
 }

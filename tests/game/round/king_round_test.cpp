@@ -6,6 +6,7 @@
 
 #include "engine/physics/animatable_body3d.hpp"
 #include "game/progression/profiles.hpp"
+#include "game/progression/settings_writer.hpp"
 #include "game/presentation/king_presentation.hpp"
 #include "game/round/grid.hpp"
 #include "game/vehicles/vehicle_catalog.hpp"
@@ -522,4 +523,32 @@ TEST(KingRound, AFingerHeldAtTheEndOfARoundDoesNotDriveTheNextOne) {
     s.next_round();
     EXPECT_TRUE(input.touches().empty());
     EXPECT_FALSE(input.mouse_down());
+}
+
+TEST(KingRound, AMatchStartedFromTheGarageKeepsItsChoicesForTheNextLaunch) {
+    KingRound r;
+    const std::string id = make_pilot(r);
+    ASSERT_EQ(profiles::select(id), Status::Ok);
+    const std::string path = profiles::profile_path(id);
+    const std::vector<std::string> sections_before = profiles::load_config(path).config.sections();
+
+    Record chosen = KingRound::profile(3, 1);
+    chosen["name"] = "  Sauvé  ";
+    chosen["duration"] = 90;
+    Record passing = KingRound::profile();
+    passing["name"] = "De passage";
+    ASSERT_TRUE(r.scene->start_game(passing, false, false));  // not persisted
+    EXPECT_NE(profiles::load_config(path).config.get_text("driver", "name"), "De passage");
+    ASSERT_TRUE(r.scene->start_game(chosen, false, true));
+    const auto saved = profiles::load_config(path);
+    ASSERT_TRUE(saved.loaded());
+    EXPECT_EQ(saved.config.get_text("driver", "name"), "Sauvé");  // the cleaned profile is what is kept
+    EXPECT_EQ(saved.config.get_int("driver", "track"), 1);
+    for (const std::string& section : sections_before) EXPECT_TRUE(saved.config.has_section(section)) << section;
+
+    auto* again = static_cast<game::KingScene*>(r.tree.set_current_scene_now(std::make_unique<game::KingScene>()));
+    EXPECT_EQ(again->active_profile.value("name", std::string()), "Sauvé");
+    EXPECT_EQ(again->active_profile.value("participants", 0), 3);
+    EXPECT_EQ(again->active_profile.value("duration", 0), 90);
+    EXPECT_EQ(again->track_id(), 1);
 }
