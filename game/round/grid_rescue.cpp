@@ -213,6 +213,8 @@ bool RaceSimulation::repair_road_penetration(RigidBody3D& body) {
     if (velocity.y < 0.0f) velocity.y = 0.0f;
     body.set_linear_velocity(velocity);
     body.set_sleeping(false);
+    // What it touched while sunk into the road is not a contact of the lifted car.
+    if (auto* vehicle = dynamic_cast<VehicleBody*>(&body)) vehicle->contact_samples.clear();
     if (auto it = recoveries.find(body.instance_id()); it != recoveries.end()) it->second.count += 1;
     return true;
 }

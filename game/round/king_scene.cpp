@@ -30,7 +30,6 @@
 #include "game/round/king_progression.hpp"
 #include "game/round/ramp_entry.hpp"
 #include "game/presentation/diagnostic_status.hpp"
-#include "game/presentation/driver_profile_file.hpp"
 #include "game/presentation/king_presentation.hpp"
 #include "game/round/track_lighting.hpp"
 #include "game/round/trailer_pose.hpp"
@@ -178,7 +177,17 @@ void KingScene::load_profile() {
 }
 
 void KingScene::save_profile() {
-    if (!dedicated_server && !diagnostic) driver_profile_file::save(active_profile);
+    if (dedicated_server || diagnostic) return;
+    const std::string id = profiles::active();
+    // The pending pilot (a roster being chosen) has no file of its own to write.
+    if (!pilot_id::names_pilot(id)) return;
+    // Read, change, write: the pilot's other sections stay, and a file that cannot be read is
+    // left alone rather than replaced by one holding only the driver section.
+    const Status saved = profiles::update_config(profiles::profile_path(id), [this](ConfigFile& file) {
+        for (const auto& [key, value] : active_profile.items()) file.set_value("driver", key, value);
+        return Status::Ok;
+    });
+    if (saved != Status::Ok) log::warning("driver profile of " + id + " not saved");
 }
 
 void KingScene::configure_effects() {
@@ -273,8 +282,8 @@ void KingScene::build_docks(world::WorldHost& host) {
 
     const double hw = route->half_width;
     const RouteMesh verge = route->ribbon(-(hw + VERGE), hw + VERGE, 0.013);
-    add_mesh(arena, "Verge", verge, plain(Color::hex("#C3BAA0")));
-    add_mesh(arena, "Asphalt", route->ribbon(-hw, hw, 0.025), plain(Color::hex("#424953")));
+    add_mesh(arena, "Verge", verge, models.textured(Color::hex("#C3BAA0"), 18, 0.06));
+    add_mesh(arena, "Asphalt", route->ribbon(-hw, hw, 0.025), models.textured(Color::hex("#424953"), 18, 0.06));
     ground_body->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(faces_of(verge)), Transform3D(), "RoadSurface"));
 
     build_docks_embankments();
@@ -497,6 +506,13 @@ int KingScene::boost_serial() const {
     return presentation ? presentation->boost_serial() : RaceSimulation::boost_serial();
 }
 
+void KingScene::clear_input_state() {
+    RaceSimulation::clear_input_state();
+    if (!presentation) return;
+    presentation->input().release_all();
+    presentation->input().release_pads();
+}
+
 double KingScene::read_steering() const {
     if (presentation) return presentation->read_steering();
     return (held("left") ? 1.0 : 0.0) - (held("right") ? 1.0 : 0.0);
@@ -624,11 +640,10 @@ king_progression::Context context_of(const KingScene& scene) {
 
 void KingScene::record_progression() {
     if (dedicated_server) return;
+    // A round that records nothing must not show the report of the one before.
+    last_progression_report = Record::object();
     // The diagnostic run credits nothing; a weekly attempt is the weekly service's to credit.
-    if (diagnostic || weekly_challenge_active()) {
-        last_progression_report = Record::object();
-        return;
-    }
+    if (diagnostic || weekly_challenge_active()) return;
     if (progression_profile_id.empty()) return;
     const int slot = 0;
     const int vehicle = car ? vehicle_metas::integer(car->meta(), vehicle_metas::MODEL_ID, selected_vehicle) : selected_vehicle;

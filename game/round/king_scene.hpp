@@ -113,6 +113,7 @@ protected:
     void present_driving(bool on_deck) override;
     void present_result() override;
     void record_abandon() override;
+    void clear_input_state() override;
 
 private:
     world::WorldHost world_host();

@@ -278,13 +278,15 @@ protected:
     virtual void present_result() {}
     virtual void record_abandon() {}
     virtual void present_menu() {}
+    // Forgets the player's steering; a scene with touch input also drops its fingers, mouse and
+    // joystick, so nothing held before a round change drives the car after it.
+    virtual void clear_input_state();
 
     // Detaches a node now and destroys it after the current frame.
     void retire(Node* node);
     void retire_driver(std::unique_ptr<KingBot> driver);
 
 private:
-    void clear_input_state();
     std::vector<CompetitorFacts> competitor_facts() const;
     void drive_primary(double delta);
     // One step of a computer driver on its car; slot 0's driver rescues through reset_car.

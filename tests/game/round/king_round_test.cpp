@@ -6,6 +6,8 @@
 
 #include "engine/physics/animatable_body3d.hpp"
 #include "game/progression/profiles.hpp"
+#include "game/progression/settings_writer.hpp"
+#include "game/presentation/king_presentation.hpp"
 #include "game/round/grid.hpp"
 #include "game/vehicles/vehicle_catalog.hpp"
 #include "game/vehicles/vehicle_metas.hpp"
@@ -145,15 +147,17 @@ TEST(KingRound, CarOnTheDeckAtTimeoutSendsTheRoundToOvertime) {
 TEST(KingRound, ThreeRoundMatchCrownsItsChampionThenNextRoundStartsANewMatch) {
     KingRound r;
     auto& s = *r.scene;
-    make_pilot(r);
+    const std::string pilot = make_pilot(r);
     ASSERT_TRUE(s.start_game(KingRound::profile(1), true, false));
     r.pin_on_deck(s.car);
     const std::string first_id = s.progression_match_id;
     for (int round = 1; round <= 3; ++round) {
+        // Round 2 is played with no pilot to credit: its results must not show round 1's report.
+        s.progression_profile_id = round == 2 ? std::string() : pilot;
         ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == "finished"; }, 20 * STEPS_PER_SECOND)) << round;
         EXPECT_EQ(s.match_info.round_number, round);
         EXPECT_EQ(s.match_info.is_complete(), round == 3);
-        EXPECT_EQ(s.last_progression_report.value("error", std::string()), "ok");
+        EXPECT_EQ(s.last_progression_report.value("error", std::string()), round == 2 ? "" : "ok") << round;
         if (round < 3) {
             s.next_round();
             EXPECT_EQ(s.match_info.phase, "countdown");
@@ -467,4 +471,84 @@ TEST(KingRound, SurfaceEffectsFollowTheRoundAndStayInertOnTheServer) {
     EXPECT_EQ(server.scene->effects->spray_of(server.scene->car->instance_id()), nullptr);
     server.step(STEPS_PER_SECOND);
     EXPECT_EQ(server.scene->effects->mark_count(), 0);
+}
+
+TEST(KingRound, DocksLiftACarSunkIntoTheRoadOnlyWhenItSankDeep) {
+    KingRound r;
+    auto& s = *r.scene;
+    ASSERT_TRUE(s.start_game(KingRound::profile(1), true, false));
+    auto* car = dynamic_cast<game::VehicleBody*>(s.car);
+    ASSERT_NE(car, nullptr);
+    const double station = 30.0;
+    const Transform3D road = s.circuit()->sample(station);
+    const Vector3 n = road.basis.y().normalized();
+    const double roof = game::vehicle_metas::real(car->meta(), game::vehicle_metas::ROOF_HEIGHT, 1.0);
+    struct Case {
+        double depth;
+        bool lifted;
+    };
+    for (const Case c : {Case{-0.1, false}, Case{-0.2, true}}) {
+        car->set_global_transform(Transform3D(road.basis, road.origin + n * float(c.depth)));
+        car->set_linear_velocity(Vector3(0, -2, 0));
+        car->contact_samples.assign(1, game::ContactSample{});
+        const int count = s.recoveries.at(car->instance_id()).count;
+        EXPECT_EQ(s.repair_road_penetration(*car), c.lifted) << c.depth;
+        EXPECT_EQ(s.recoveries.at(car->instance_id()).count, count + (c.lifted ? 1 : 0)) << c.depth;
+        if (!c.lifted) {
+            EXPECT_EQ(car->contact_samples.size(), 1u);
+            continue;
+        }
+        // Standing on its wheels: its lowest point is the box bottom, 0.035 m clear of the road.
+        const double height = (car->global_position() - road.origin).dot(n);
+        EXPECT_NEAR(height + (roof - 0.52) / 2.0 - (roof + 0.52) / 2.0, 0.035, 0.01);
+        EXPECT_GE(car->linear_velocity().y, 0.0f);
+        EXPECT_TRUE(car->contact_samples.empty());
+    }
+}
+
+TEST(KingRound, AFingerHeldAtTheEndOfARoundDoesNotDriveTheNextOne) {
+    KingRound r;
+    auto& s = *r.scene;
+    ASSERT_TRUE(s.start_game(KingRound::profile(1), true, false));
+    ASSERT_NE(s.presentation, nullptr);
+    game::PlayerInput& input = s.presentation->input();
+    r.pin_on_deck(s.car);
+    r.step(STEPS_PER_SECOND);
+    InputEvent press = InputEvent::touch(0, Vector2(100, 100), true);
+    input.handle_input(press);
+    ASSERT_EQ(input.touches().size(), 1u);
+    // Its release would come over the results, where the race no longer listens to touches.
+    ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == "finished"; }, 10 * STEPS_PER_SECOND));
+    EXPECT_TRUE(input.touches().empty());
+    s.next_round();
+    EXPECT_TRUE(input.touches().empty());
+    EXPECT_FALSE(input.mouse_down());
+}
+
+TEST(KingRound, AMatchStartedFromTheGarageKeepsItsChoicesForTheNextLaunch) {
+    KingRound r;
+    const std::string id = make_pilot(r);
+    ASSERT_EQ(profiles::select(id), Status::Ok);
+    const std::string path = profiles::profile_path(id);
+    const std::vector<std::string> sections_before = profiles::load_config(path).config.sections();
+
+    Record chosen = KingRound::profile(3, 1);
+    chosen["name"] = "  Sauvé  ";
+    chosen["duration"] = 90;
+    Record passing = KingRound::profile();
+    passing["name"] = "De passage";
+    ASSERT_TRUE(r.scene->start_game(passing, false, false));  // not persisted
+    EXPECT_NE(profiles::load_config(path).config.get_text("driver", "name"), "De passage");
+    ASSERT_TRUE(r.scene->start_game(chosen, false, true));
+    const auto saved = profiles::load_config(path);
+    ASSERT_TRUE(saved.loaded());
+    EXPECT_EQ(saved.config.get_text("driver", "name"), "Sauvé");  // the cleaned profile is what is kept
+    EXPECT_EQ(saved.config.get_int("driver", "track"), 1);
+    for (const std::string& section : sections_before) EXPECT_TRUE(saved.config.has_section(section)) << section;
+
+    auto* again = static_cast<game::KingScene*>(r.tree.set_current_scene_now(std::make_unique<game::KingScene>()));
+    EXPECT_EQ(again->active_profile.value("name", std::string()), "Sauvé");
+    EXPECT_EQ(again->active_profile.value("participants", 0), 3);
+    EXPECT_EQ(again->active_profile.value("duration", 0), 90);
+    EXPECT_EQ(again->track_id(), 1);
 }
