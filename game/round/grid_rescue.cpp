@@ -103,6 +103,13 @@ void RaceSimulation::reset_car(bool on_grid) {
     hold_time = 0.0;
     if (auto it = deck_holds.find(car->instance_id()); it != deck_holds.end()) it->second.reset();
     player_drive.reset();
+    // The bot driving seat 0 (diagnostic run, server seat without input) is placed like the others:
+    // it must not back up or queue on the timers of where the car was before.
+    for (KingBot* own : {diagnostic_driver.get(), primary_driver.get()}) {
+        if (!own) continue;
+        own->stuck_time = own->recovery_left = own->think_timer = 0.0;
+        own->blocked_entry = own->queue_left = 0.0;
+    }
     if (auto it = recoveries.find(car->instance_id()); it != recoveries.end()) {
         it->second.idle_time = 0.0;
         it->second.outside_time = 0.0;

@@ -123,6 +123,8 @@ void RaceSimulation::step_round(double delta) {
         if (slot == 0) {
             player_drive.reset();
             hold_time = 0.0;
+            for (KingBot* own : {diagnostic_driver.get(), primary_driver.get()})
+                if (own) own->blocked_entry = own->queue_left = 0.0;
         } else if (auto* bot = bot_of(body)) {
             if (VehicleDrive* drive = drive_of(body)) drive->reset();
             bot->blocked_entry = 0.0;

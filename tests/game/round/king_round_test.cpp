@@ -552,3 +552,19 @@ TEST(KingRound, AMatchStartedFromTheGarageKeepsItsChoicesForTheNextLaunch) {
     EXPECT_EQ(again->active_profile.value("duration", 0), 90);
     EXPECT_EQ(again->track_id(), 1);
 }
+
+TEST(KingRound, TheBotOnSeatZeroStartsEachRoundWithFreshTimers) {
+    KingRound r({"--diagnostic"});
+    auto& s = *r.scene;
+    ASSERT_TRUE(s.diagnostic_driver);
+    r.step(60);
+    game::KingBot& own = *s.diagnostic_driver;
+    own.stuck_time = own.recovery_left = own.think_timer = 0.6;
+    own.blocked_entry = own.queue_left = 0.6;
+    s.reset_round();
+    EXPECT_EQ(own.stuck_time, 0.0);
+    EXPECT_EQ(own.recovery_left, 0.0);
+    EXPECT_EQ(own.think_timer, 0.0);
+    EXPECT_EQ(own.blocked_entry, 0.0);
+    EXPECT_EQ(own.queue_left, 0.0);
+}
