@@ -194,7 +194,14 @@ void KingScene::configure_effects() {
     if (effects) effects->configure(*this);
 }
 
-void KingScene::open_garage() { start_game(active_profile, false, false); }
+void KingScene::open_garage() {
+    if (presentation) {
+        presentation->flow().open_garage();
+        return;
+    }
+    // Nothing to show a garage on: a solo match from the pilot's profile keeps the scene useful.
+    start_game(active_profile, false, false);
+}
 
 // --- world ---
 

@@ -77,7 +77,7 @@ public:
     void configure_track_lighting();
     void record_progression();
     void refresh_pilot_identity();
-    // Without the garage menu the scene starts a solo match from the pilot's profile.
+    // The garage over a frozen scene; with no presentation, a solo match from the pilot's profile.
     void open_garage();
     // The driver profile of the diagnostic run.
     static Record diagnostic_profile();

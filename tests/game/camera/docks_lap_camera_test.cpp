@@ -17,6 +17,8 @@ using namespace velkstra::game;
 
 TEST(RaceCamera, NeverEndsInsideTheDocksSceneryOverALap) {
     test_support::KingRound s;
+    // The pilot's own match, as the garage would start it.
+    ASSERT_TRUE(s.scene->start_game(s.scene->active_profile, false, false));
     ASSERT_TRUE(s.scene->route);
     ASSERT_EQ(s.scene->route->track_id, Circuit::DOCKS);
     s.pinned = false;

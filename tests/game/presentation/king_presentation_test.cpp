@@ -20,11 +20,65 @@ struct Screen : test_support::KingRound {
     UiHarness ui{tree, {1280, 720}};
     KingPresentation& presentation() { return *scene->presentation; }
     bool racing() const { return scene->match_info.phase == "racing" && scene->countdown_left <= 0.0; }
+    // A match started the way the player starts one: the garage's start button.
+    bool start_from_garage() {
+        if (!ui.tap("GarageStart")) return false;
+        step();
+        return scene->session_started && !scene->menu_open();
+    }
 };
 }  // namespace
 
+TEST(KingPresentation, APlainStartShowsTheGarageOverAFrozenSceneAndItsStartButtonStartsTheRound) {
+    Screen s;
+    s.step();
+    s.ui.layout();
+    EXPECT_TRUE(s.scene->menu_open());
+    EXPECT_FALSE(s.scene->session_started);
+    EXPECT_EQ(s.scene->match_info.phase, "idle") << "no round runs under the garage";
+    EXPECT_TRUE(s.ui.is_visible("GarageMenu"));
+    EXPECT_TRUE(s.ui.is_visible("GarageStart"));
+    EXPECT_FALSE(s.ui.is_visible("GarageResume")) << "nothing to resume at set-up";
+    EXPECT_FALSE(s.ui.is_visible("GarageQuit"));
+    EXPECT_FALSE(s.ui.is_visible("GameUI"));
+    EXPECT_FALSE(s.ui.is_visible("RoundResults"));
+    EXPECT_FALSE(s.ui.is_visible("PausePanel"));
+    ASSERT_TRUE(s.scene->car);
+    std::vector<RigidBody3D*> cars = s.scene->competitors();
+    ASSERT_FALSE(cars.empty());
+    for (RigidBody3D* car : cars) EXPECT_TRUE(car->is_freeze_enabled()) << car->name();
+    const Vector3 parked = s.scene->car->global_position();
+    const double clock = s.scene->round_score.remaining();
+    // Pedals and the pause do nothing under the garage.
+    s.ui.input().dispatch(InputEvent::key_event(Key::W, true));
+    s.step(120);
+    s.ui.input().dispatch(InputEvent::key_event(Key::W, false));
+    EXPECT_FALSE(s.presentation().held("gas"));
+    EXPECT_LT((s.scene->car->global_position() - parked).length(), 1e-4f);
+    EXPECT_DOUBLE_EQ(s.scene->round_score.remaining(), clock);
+    s.ui.key(Key::Escape);
+    EXPECT_FALSE(s.ui.is_visible("PausePanel"));
+    EXPECT_TRUE(s.ui.is_visible("GarageMenu"));
+
+    // The real start button starts the round (at the end of the frame that pressed it).
+    ASSERT_TRUE(s.ui.tap("GarageStart"));
+    s.step();
+    s.ui.layout();
+    EXPECT_TRUE(s.scene->session_started);
+    EXPECT_FALSE(s.scene->menu_open());
+    EXPECT_EQ(s.scene->match_info.phase, "countdown");
+    EXPECT_GT(s.scene->countdown_left, 0.0);
+    EXPECT_FALSE(s.ui.is_visible("GarageMenu"));
+    EXPECT_TRUE(s.ui.is_visible("GameUI"));
+    ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
+    for (RigidBody3D* car : s.scene->competitors()) EXPECT_FALSE(car->is_freeze_enabled()) << car->name();
+    s.step(60);
+    EXPECT_LT(s.scene->round_score.remaining(), clock);
+}
+
 TEST(KingPresentation, TheHudFollowsTheRound) {
     Screen s;
+    ASSERT_TRUE(s.start_from_garage());
     ASSERT_TRUE(s.scene->presentation);
     ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
     s.step();
@@ -40,6 +94,7 @@ TEST(KingPresentation, TheHudFollowsTheRound) {
 
 TEST(KingPresentation, PadsHoldNothingDuringTheCountdown) {
     Screen s;
+    ASSERT_TRUE(s.start_from_garage());
     ASSERT_GT(s.scene->countdown_left, 0.0);
     s.ui.press(s.ui.center_of("PadGas"), 0);
     EXPECT_FALSE(s.presentation().held("gas"));
@@ -54,6 +109,7 @@ TEST(KingPresentation, PadsHoldNothingDuringTheCountdown) {
 
 TEST(KingPresentation, TheReverseBarFillsWithTheDriversReverseHold) {
     Screen s;
+    ASSERT_TRUE(s.start_from_garage());
     ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
     ProgressBar* bar = s.presentation().hud().reverse_bar();
     for (const double hold : {0.0, 0.325, 0.65}) {
@@ -66,6 +122,7 @@ TEST(KingPresentation, TheReverseBarFillsWithTheDriversReverseHold) {
 
 TEST(KingPresentation, EscapeAndTheBackRequestPauseAndResumeTheRealRound) {
     Screen s;
+    ASSERT_TRUE(s.start_from_garage());
     ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
     s.step(30);
     s.ui.key(Key::Escape);
@@ -86,6 +143,7 @@ TEST(KingPresentation, EscapeAndTheBackRequestPauseAndResumeTheRealRound) {
 
 TEST(KingPresentation, TheCameraChasesThePlayersCar) {
     Screen s;
+    ASSERT_TRUE(s.start_from_garage());
     ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
     s.step(120);
     const Transform3D car = s.scene->car->global_transform();
@@ -138,6 +196,7 @@ TEST(KingPresentation, TheResultLeadsToTheNextRoundOrBackToTheGarage) {
 
 TEST(KingPresentation, TheBackRequestFirstLeavesTheGaragesNameField) {
     Screen s;
+    ASSERT_TRUE(s.start_from_garage());
     ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
     s.ui.key(Key::Escape);
     ASSERT_TRUE(s.ui.tap("PauseQuit"));
@@ -173,13 +232,7 @@ TEST(KingPresentation, TheDriverProfileLivesInThePilotsFile) {
                   return Status::Ok;
               }),
               Status::Ok);
-    ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
-    s.ui.key(Key::Escape);
-    ASSERT_TRUE(s.ui.tap("PauseQuit"));
-    s.step();
-    ASSERT_TRUE(s.ui.tap("GarageStart"));
-    s.step(2);
-    ASSERT_TRUE(s.scene->session_started);
+    ASSERT_TRUE(s.start_from_garage());
     const profiles::LoadedConfig saved = profiles::load_config(path);
     ASSERT_TRUE(saved.loaded());
     for (const auto& [key, value] : s.scene->active_profile.items())
@@ -189,6 +242,7 @@ TEST(KingPresentation, TheDriverProfileLivesInThePilotsFile) {
 
 TEST(KingPresentation, ADoubleTapOnTheGasFiresTheRoundsBoostOnce) {
     Screen s;
+    ASSERT_TRUE(s.start_from_garage());
     // During the countdown taps are forgotten.
     const Vector2 gas = s.ui.center_of("PadGas");
     s.ui.tap_at(gas, 0);
