@@ -49,7 +49,7 @@ bool earned(int model, const Record& ledger) {
     const std::vector<VehicleItem> items = access().vehicle_items();
     const VehicleItem* item = nullptr;
     for (const VehicleItem& it : items)
-        if (it.model == model) {
+        if (it.model >= 0 && it.model == model) {  // an item without a model (-1) is no vehicle
             item = &it;
             break;
         }

@@ -48,6 +48,7 @@ public:
     std::optional<bool> slipstream;
     std::function<std::optional<Transform3D>(const RigidBody3D&)> rescue;
     SurfaceSample surface;  // the same ground everywhere
+    double yaw_rate = 0.0;  // the trailer's reported turn rate
 
     std::vector<RigidBody3D*> competitors() const override { return cars; }
     const CollisionObject3D* ground() const override { return ground_body; }
@@ -55,6 +56,7 @@ public:
     PhysicsWorld* physics() const override { return world; }
     const CollisionObject3D* trailer() const override { return trailer_body; }
     Vector3 support_velocity(const Vector3&) const override { return trailer_body ? trailer_speed : Vector3{}; }
+    double trailer_yaw_rate() const override { return yaw_rate; }
     std::optional<bool> slipstream_enabled() const override { return slipstream; }
     SurfaceSample surface_at(const Vector3&) const override { return surface; }
     std::optional<Transform3D> road_rescue_pose(const RigidBody3D& body) const override {

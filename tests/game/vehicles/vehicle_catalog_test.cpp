@@ -148,6 +148,10 @@ TEST(VehicleTrials, OwnershipComesFromTheStoreExceptBaseItems) {
     no_items.vehicle_items = [] { return std::vector<vehicle_trials::VehicleItem>{}; };
     vehicle_trials::set_store_access(no_items);
     EXPECT_FALSE(vehicle_trials::earned(0)) << "an id with no store item is not earned";
+    vehicle_trials::StoreAccess modelless;
+    modelless.vehicle_items = [] { return std::vector<vehicle_trials::VehicleItem>{{"vehicle_mystery", "base", true}}; };
+    vehicle_trials::set_store_access(modelless);
+    EXPECT_FALSE(vehicle_trials::earned(-1)) << "an item without a model matches no id";
     vehicle_trials::reset_store_access();
     for (int id = 0; id < 14; ++id) EXPECT_TRUE(vehicle_trials::available(id));
 }

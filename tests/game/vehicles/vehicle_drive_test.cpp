@@ -221,6 +221,23 @@ TEST(VehicleDrive, ParkedCarIsCarriedByTheMovingDeck) {
     EXPECT_NEAR(car.drive.speed, 0.0, 0.5) << "speed is measured against the deck";
 }
 
+TEST(VehicleDrive, OnTheDeckTheCarTurnsWithTheTrailerAndOnTheRoadItDoesNot) {
+    // The deck itself stays put; only the rate the scene reports changes, so what turns the car
+    // is its own yaw control (held back by the still deck's friction).
+    DriveWorld w;
+    w.add_trailer({0, 0, 0}, false);
+    auto& deck_car = w.add_car(PUCE, {0, 0.9f + 0.52f, 0});
+    auto& road_car = w.add_car(PUCE, {10, 0.52f, 0});
+    settle(w);
+    ASSERT_TRUE(deck_car.drive.on_trailer);
+    ASSERT_FALSE(road_car.drive.on_trailer);
+    w.scene.yaw_rate = 0.4;
+    w.steps(30);
+    EXPECT_GT(deck_car.body->angular_velocity().y, 0.15f) << "the wanted yaw follows the trailer";
+    EXPECT_LT(deck_car.body->angular_velocity().y, 0.45f);
+    EXPECT_NEAR(road_car.body->angular_velocity().y, 0.0f, 0.02f) << "off the deck the trailer's turn is nothing";
+}
+
 TEST(VehicleDrive, GasOnTheDeckNeverPassesDeckSpeedPlusThreeAndAHalf) {
     DriveWorld w;
     w.add_trailer({0, 0, 0}, false);
