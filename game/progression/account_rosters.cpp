@@ -123,11 +123,10 @@ void discard_placeholder() {
     for (const auto& v : list) stored.push_back(v);
     r.set_value("pilots", "ids", stored);
     r.set_value("pilots", "placeholder", Record::object());
-    if (was_active) {
-        r.set_value("pilots", "active", list.front());
-        age_access::select_profile(list.front());
-    }
-    save_config(r, INDEX);
+    if (was_active) r.set_value("pilots", "active", list.front());
+    // The age access module follows the stored selection only once it is stored, so the two
+    // never disagree after a failed save.
+    if (ok(save_config(r, INDEX)) && was_active) age_access::select_profile(list.front());
 }
 
 }  // namespace velkstra::profiles

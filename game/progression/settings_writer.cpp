@@ -97,7 +97,8 @@ Status save_config(const ConfigFile& settings, std::string_view name) {
     if (current.status != files::ReadStatus::Absent) {
         if (fails(WriteStep::CopyBackup, target)) return Status::CantWrite;
         ConfigFile probe;
-        const bool parses = current.ok() && probe.parse(current.bytes, CONFIG_MAX_BYTES).ok;
+        // An empty target (a file truncated to nothing) holds no version worth keeping.
+        const bool parses = current.ok() && probe.parse(current.bytes, CONFIG_MAX_BYTES).ok && !probe.empty();
         const fs::path aside = with_suffix(target, parses ? ".bak" : ".damaged");
         if (current.ok()) {
             const fs::path aside_tmp = with_suffix(aside, ".tmp");
@@ -132,9 +133,13 @@ LoadedConfig load_main(std::string_view name, std::size_t max_bytes) {
 
 LoadedConfig load_config(std::string_view name, std::size_t max_bytes) {
     LoadedConfig main = load_main(name, max_bytes);
-    if (main.loaded() || main.reason == "invalid_path") return main;
+    if (main.reason == "invalid_path") return main;
+    if (main.loaded() && !main.config.empty()) return main;
     LoadedConfig backup = try_file(with_suffix(files::user_path(name), ".bak"), max_bytes, LoadSource::Backup);
-    if (backup.loaded()) return backup;
+    // No writer saves an empty file: an empty target beside a backup with content was cut short
+    // (power lost before the data reached the disk), so the backup is the version to read.
+    if (backup.loaded() && (!main.loaded() || !backup.config.empty())) return backup;
+    if (main.loaded()) return main;
     if (main.source == LoadSource::Absent && backup.source == LoadSource::Absent) return main;
     LoadedConfig bad;
     bad.source = LoadSource::Unreadable;

@@ -3,7 +3,8 @@
 // For a target "<name>" in the per-user data directory three companions may exist:
 //   <name>.tmp      the version being written; left only by a save that did not finish;
 //   <name>.bak      the version the target held before the last successful save, copied only
-//                   when that version parsed, so a damaged target never replaces a good backup;
+//                   when that version parsed and was not empty, so a damaged or truncated
+//                   target never replaces a good backup;
 //   <name>.damaged  a target that no longer parsed, kept aside when a save replaced it.
 // A save writes the temporary file, flushes and fsyncs it, copies the current target to the
 // backup (itself written through a temporary file and fsynced), renames the temporary file over
@@ -58,6 +59,7 @@ struct LoadedConfig {
 };
 
 // The target when it parses, else its backup, else Absent when neither exists, else Unreadable.
+// An empty target reads as its backup when the backup has content.
 LoadedConfig load_config(std::string_view name, std::size_t max_bytes = CONFIG_MAX_BYTES);
 // Only the target itself (for readers that must not look at the backup).
 LoadedConfig load_main(std::string_view name, std::size_t max_bytes = CONFIG_MAX_BYTES);

@@ -298,5 +298,25 @@ TEST_F(ProfilesTest, PlayedPlaceholderIsKept) {
     EXPECT_EQ(profiles::ids(), (std::vector<std::string>{placeholder, real}));
 }
 
+// The age access module keeps following the stored selection when dropping the placeholder
+// could not be saved, and moves with it once it is.
+TEST_F(ProfilesTest, DroppedPlaceholderMovesTheAgeSelectionOnlyOnceSaved) {
+    ASSERT_TRUE(ok(profiles::prepare_installation()));
+    ASSERT_TRUE(ok(profiles::switch_account("user-5")));
+    const std::string placeholder = profiles::ids().at(0);
+    const std::string real = profiles::create("Nuage");
+    ASSERT_EQ(age_access::current(), placeholder);
+
+    profiles::set_fault_hook([](profiles::WriteStep step, const auto&) { return step == profiles::WriteStep::Rename; });
+    profiles::discard_placeholder();
+    profiles::set_fault_hook(nullptr);
+    EXPECT_EQ(profiles::active(), placeholder);
+    EXPECT_EQ(age_access::current(), placeholder);
+
+    profiles::discard_placeholder();
+    EXPECT_EQ(profiles::active(), real);
+    EXPECT_EQ(age_access::current(), real);
+}
+
 }  // namespace
 }  // namespace velkstra

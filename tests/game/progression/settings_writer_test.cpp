@@ -93,19 +93,29 @@ TEST_F(SettingsWriterTest, TornTemporaryFileNeverReplacesTheTarget) {
 }
 
 TEST_F(SettingsWriterTest, DamagedTargetFallsBackToBackupAndNeverReplacesIt) {
-    ASSERT_TRUE(ok(profiles::save_config(settings(1), "ledger_test.cfg")));
-    ASSERT_TRUE(ok(profiles::save_config(settings(2), "ledger_test.cfg")));
-    write("ledger_test.cfg", "[driver]\nversion={broken\n");
-    const auto loaded = profiles::load_config("ledger_test.cfg");
-    EXPECT_EQ(loaded.source, LoadSource::Backup);
-    EXPECT_EQ(version_of(loaded), 1);
+    // A target that no longer parses, and one cut to nothing (or to blank lines) by a lost write.
+    for (const std::string damaged : {"[driver]\nversion={broken\n", "", "\n\n"}) {
+        SCOPED_TRACE("damaged text: \"" + damaged + "\"");
+        for (const char* suffix : {"", ".bak", ".damaged"}) std::filesystem::remove(user(std::string("ledger_test.cfg") + suffix));
+        ASSERT_TRUE(ok(profiles::save_config(settings(1), "ledger_test.cfg")));
+        ASSERT_TRUE(ok(profiles::save_config(settings(2), "ledger_test.cfg")));
+        write("ledger_test.cfg", damaged);
+        const auto loaded = profiles::load_config("ledger_test.cfg");
+        EXPECT_EQ(loaded.source, LoadSource::Backup);
+        EXPECT_EQ(version_of(loaded), 1);
 
-    // Saving over the damaged target keeps the good backup and puts the damaged text aside.
-    ASSERT_TRUE(ok(profiles::save_config(settings(3), "ledger_test.cfg")));
-    ConfigFile bak;
-    ASSERT_TRUE(bak.load(user("ledger_test.cfg.bak")).ok);
-    EXPECT_EQ(bak.get_int("driver", "version"), 1);
-    EXPECT_EQ(bytes("ledger_test.cfg.damaged"), "[driver]\nversion={broken\n");
+        // Saving over the damaged target keeps the good backup and puts the damaged text aside.
+        ASSERT_TRUE(ok(profiles::save_config(settings(3), "ledger_test.cfg")));
+        ConfigFile bak;
+        ASSERT_TRUE(bak.load(user("ledger_test.cfg.bak")).ok);
+        EXPECT_EQ(bak.get_int("driver", "version"), 1);
+        EXPECT_EQ(bytes("ledger_test.cfg.damaged"), damaged);
+    }
+    // An empty target without a backup is simply empty.
+    write("empty_only.cfg", "");
+    const auto empty = profiles::load_config("empty_only.cfg");
+    EXPECT_EQ(empty.source, LoadSource::Main);
+    EXPECT_TRUE(empty.config.empty());
 }
 
 TEST_F(SettingsWriterTest, AbsentIsNotUnreadable) {
