@@ -56,13 +56,14 @@ DeckSample RoundScore::sample_car(const DeckScene& scene, const std::vector<Comp
     // 2. The deck-hold tracker.
     if (facts.tracker) facts.tracker->step(car, scene, delta);
 
-    // 3. Boarding, with the air grace once it reached 0.4 s.
+    // 3. Boarding, with the air grace once it reached 0.4 s (within the tolerance `active` uses:
+    // summed steps fall just short of it).
     const bool contact = deck_tests::has_deck_occupation(scene, car);
     const bool on_deck = deck_tests::vehicle_on_deck(scene, car);
     if (contact) {
         row.boarding += delta;
         row.presence_air = 0.0;
-    } else if (row.boarding >= 0.4 && on_deck && std::abs(relative.y) < 5.0) {
+    } else if (row.boarding + 0.00001 >= 0.4 && on_deck && std::abs(relative.y) < 5.0) {
         row.presence_air += delta;
         if (row.presence_air > 0.65) row.boarding = 0.0;
     } else {

@@ -383,3 +383,22 @@ TEST(RoundScore, ACarOnItsRoofOnTheTrailerKeepsTheOvertimeAlive) {
     EXPECT_EQ(score.finish_reason, "overtime_fall");
     EXPECT_NEAR(score.time, 60.0 + 121 * DT, 1e-9);
 }
+
+TEST(RoundScore, AirGraceStartsOnTheStepBoardingReachesItsDelay) {
+    // 24 steps of 1/60 s sum to just under 0.4 in floating point; the step that reaches the delay
+    // must count as boarded for the air grace, as it does for `active`.
+    FakeDeck deck;
+    RoundScore score;
+    score.reset(1);
+    std::vector<CompetitorFacts> cars(1);
+    cars[0].car = deck.car(0, float(deck_geometry::DECK_TOP + 0.5), 0.0f);
+    for (int i = 0; i < 24; ++i) {
+        const DeckSample s = score.sample_car(deck, cars, 0, TruckFacts{}, DT);
+        ASSERT_TRUE(s.contact) << i;
+    }
+    cars[0].car = deck.car(0, float(deck_geometry::DECK_TOP + 1.2), 0.0f);  // bounced up, still over the deck
+    const DeckSample bounced = score.sample_car(deck, cars, 0, TruckFacts{}, DT);
+    EXPECT_FALSE(bounced.contact);
+    EXPECT_GT(score.drivers[0].boarding, 0.39);
+    EXPECT_GT(score.drivers[0].presence_air, 0.0);
+}
