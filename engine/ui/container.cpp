@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velkstra {
 
@@ -207,27 +208,16 @@ void GridContainer::sort_children() {
 
 // --- FlowContainer ---
 
-Vector2 FlowContainer::get_minimum_size() const {
-    Vector2 m;
-    for (Control* c : layout_children_list()) {
-        const Vector2 cm = c->get_combined_minimum_size();
-        m.x = std::max(m.x, cm.x);
-        m.y = std::max(m.y, cm.y);
-    }
-    return m;
-}
-
-void FlowContainer::sort_children() {
-    const auto kids = layout_children_list();
-    line_count_ = 0;
-    if (kids.empty()) return;
-    const float width = size().x;
-    struct Line {
-        std::size_t begin, end;
-        float min_width, height;
-    };
-    std::vector<Line> lines;
-    Line cur{0, 0, 0, 0};
+namespace {
+struct FlowLine {
+    std::size_t begin, end;
+    float min_width, height;
+};
+// Breaks the children into lines of at most `width` (a child wider than that gets its own line).
+std::vector<FlowLine> flow_lines(const std::vector<Control*>& kids, float width, float h_separation) {
+    std::vector<FlowLine> lines;
+    if (kids.empty()) return lines;
+    FlowLine cur{0, 0, 0, 0};
     for (std::size_t i = 0; i < kids.size(); ++i) {
         const Vector2 m = kids[i]->get_combined_minimum_size();
         const float need = (cur.end > cur.begin ? h_separation : 0.0f) + m.x;
@@ -240,9 +230,32 @@ void FlowContainer::sort_children() {
         cur.end = i + 1;
     }
     lines.push_back(cur);
+    return lines;
+}
+}  // namespace
+
+Vector2 FlowContainer::get_minimum_size() const {
+    const auto kids = layout_children_list();
+    Vector2 m;
+    for (Control* c : kids) m.x = std::max(m.x, c->get_combined_minimum_size().x);
+    // The height is that of the lines at the current width, so a wrapped flow pushes down what
+    // follows it; before it has a width it counts as one line.
+    const float width = size().x > 0.0f ? size().x : std::numeric_limits<float>::infinity();
+    const auto lines = flow_lines(kids, width, h_separation);
+    for (const FlowLine& line : lines) m.y += line.height;
+    if (lines.size() > 1) m.y += v_separation * static_cast<float>(lines.size() - 1);
+    return m;
+}
+
+void FlowContainer::sort_children() {
+    const auto kids = layout_children_list();
+    line_count_ = 0;
+    if (kids.empty()) return;
+    const float width = size().x;
+    const std::vector<FlowLine> lines = flow_lines(kids, width, h_separation);
     line_count_ = static_cast<int>(lines.size());
     float y = 0.0f;
-    for (const Line& line : lines) {
+    for (const FlowLine& line : lines) {
         float ratio_total = 0.0f;
         for (std::size_t i = line.begin; i < line.end; ++i)
             if (kids[i]->size_flags_horizontal & size_flags::Expand) ratio_total += kids[i]->size_flags_stretch_ratio;

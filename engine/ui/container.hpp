@@ -69,7 +69,8 @@ protected:
 };
 
 // Children left to right at their minimum widths, starting a new line when the next one does not
-// fit; children that expand share the rest of their line. The minimum width is the widest child.
+// fit; children that expand share the rest of their line. The minimum width is the widest child,
+// the minimum height that of the lines at the current width.
 class FlowContainer : public Container {
 public:
     enum class Alignment { Begin, Center, End };
@@ -79,6 +80,7 @@ public:
     Alignment alignment = Alignment::Begin;
 
     Vector2 get_minimum_size() const override;
+    bool minimum_depends_on_size() const override { return true; }
     int line_count() const { return line_count_; }
 
 protected:

@@ -8,6 +8,7 @@
 #include "engine/ui/container.hpp"
 #include "engine/ui/panel.hpp"
 #include "engine/ui/scroll_container.hpp"
+#include "engine/ui/texture_rect.hpp"
 #include "engine/ui/ui_harness.hpp"
 
 using namespace velkstra;
@@ -145,7 +146,31 @@ TEST(FlowLayout, WrapsWhenTheNextChildDoesNotFit) {
     EXPECT_EQ(flow->line_count(), 2);  // 30+4+30+4+30 = 98 fits, the fourth wraps
     EXPECT_EQ(k[2]->rect(), Rect2(68, 0, 30, 20));
     EXPECT_EQ(k[3]->rect(), Rect2(0, 26, 30, 20));
-    EXPECT_EQ(flow->get_combined_minimum_size(), Vector2(30, 20));
+    // As tall as its lines at this width, as wide as its widest child.
+    EXPECT_EQ(flow->get_combined_minimum_size(), Vector2(30, 46));
+}
+
+TEST(FlowLayout, AWrappedFlowInAColumnPushesTheNextChildBelowItsLines) {
+    Screen s;
+    s.ui.resize({100, 300});
+    auto* col = s.root->emplace_child<VBoxContainer>("Col");
+    col->set_anchors_preset(LayoutPreset::TopWide);
+    col->separation = 0;
+    auto* flow = col->emplace_child<FlowContainer>("Flow");
+    flow->h_separation = 4;
+    flow->v_separation = 6;
+    for (int i = 0; i < 7; ++i) box(flow, "k" + std::to_string(i), {30, 20});
+    Control* below = box(col, "below", {10, 10});
+    s.ui.layout();
+    EXPECT_EQ(flow->line_count(), 3);
+    EXPECT_EQ(flow->rect(), Rect2(0, 0, 100, 72));  // 3 lines of 20 and 2 gaps of 6
+    EXPECT_EQ(below->position(), Vector2(0, 72));
+    EXPECT_EQ(col->size(), Vector2(100, 82));
+    // Widening lets it unwrap, and the column closes up the next layout.
+    s.ui.resize({200, 300});
+    s.ui.layout();
+    EXPECT_EQ(flow->line_count(), 2);
+    EXPECT_EQ(below->position(), Vector2(0, 46));
 }
 
 TEST(CenterAndPanelLayout, CenterKeepsMinimumAndPanelInsetsByContentMargins) {
@@ -249,4 +274,67 @@ TEST(ScrollLayout, ContentFillsDisabledAxesAndOffsetsStayInRange) {
     content->set_custom_minimum_size({50, 150});
     s.ui.layout();
     EXPECT_EQ(scroll->scroll_vertical(), 50);
+}
+
+TEST(ScrollLayout, FollowFocusScrollsAFocusedRowIntoViewAndLeavesVisibleOnesAlone) {
+    Screen s;
+    s.ui.resize({200, 100});
+    auto* scroll = s.root->emplace_child<ScrollContainer>("S");
+    scroll->set_anchors_preset(LayoutPreset::FullRect);
+    scroll->follow_focus = true;
+    auto* list = scroll->emplace_child<VBoxContainer>("List");
+    list->separation = 0;
+    list->size_flags_horizontal = size_flags::ExpandFill;
+    std::vector<Control*> rows;
+    for (int i = 0; i < 10; ++i) {
+        Control* row = box(list, "row" + std::to_string(i), {50, 40});
+        row->focus_mode = FocusMode::All;
+        rows.push_back(row);
+    }
+    s.ui.layout();
+    ASSERT_FLOAT_EQ(scroll->max_scroll(1), 300);
+    rows[1]->grab_focus();
+    EXPECT_EQ(scroll->scroll_vertical(), 0) << "a row already on the page does not scroll";
+    rows[5]->grab_focus();  // rows 200..240: its bottom edge comes to the page's bottom
+    EXPECT_EQ(scroll->scroll_vertical(), 140);
+    rows[2]->grab_focus();  // rows 80..120, above the page: its top edge comes to the top
+    EXPECT_EQ(scroll->scroll_vertical(), 80);
+    scroll->follow_focus = false;
+    rows[9]->grab_focus();
+    EXPECT_EQ(scroll->scroll_vertical(), 80);
+}
+
+TEST(TextureRectLayout, StretchModesPlaceAndCropTheTexture) {
+    // A 40x20 texture in a 100x100 rectangle.
+    auto texture = std::make_shared<Texture2D>(Image(40, 20));
+    struct Case {
+        const char* what;
+        TextureRect::Stretch mode;
+        Rect2 dest, source;
+    };
+    using S = TextureRect::Stretch;
+    const std::vector<Case> cases = {
+        {"scale fills, distorting", S::Scale, Rect2(0, 0, 100, 100), Rect2(0, 0, 40, 20)},
+        {"keep: natural size at the corner", S::Keep, Rect2(0, 0, 40, 20), Rect2(0, 0, 40, 20)},
+        {"keep centred", S::KeepCentered, Rect2(30, 40, 40, 20), Rect2(0, 0, 40, 20)},
+        {"keep aspect fits the width at the top", S::KeepAspect, Rect2(0, 0, 100, 50), Rect2(0, 0, 40, 20)},
+        {"keep aspect centred", S::KeepAspectCentered, Rect2(0, 25, 100, 50), Rect2(0, 0, 40, 20)},
+        {"covered crops the sides", S::KeepAspectCovered, Rect2(0, 0, 100, 100), Rect2(10, 0, 20, 20)},
+    };
+    for (const Case& c : cases) {
+        TextureRect rect;
+        rect.set_texture(texture);
+        rect.stretch_mode = c.mode;
+        rect.set_size({100, 100});
+        Rect2 dest, source;
+        rect.draw_geometry(dest, source);
+        EXPECT_EQ(dest, c.dest) << c.what;
+        EXPECT_EQ(source, c.source) << c.what;
+    }
+    TextureRect rect;
+    rect.set_texture(texture);
+    EXPECT_EQ(rect.get_combined_minimum_size(), Vector2(40, 20));
+    rect.ignore_texture_size = true;
+    rect.update_minimum_size();
+    EXPECT_EQ(rect.get_combined_minimum_size(), Vector2(0, 0));
 }
