@@ -23,7 +23,9 @@ uniform int u_sun_enabled;
 uniform vec3 u_sun_direction;  // the way the light travels
 uniform vec3 u_sun_color;      // linear colour times energy
 uniform int u_shadow_enabled;
+#ifndef SHADOW_PASS
 uniform highp sampler2DShadow u_shadow_map;
+#endif
 uniform float u_shadow_texel;
 uniform float u_shadow_bias;
 uniform int u_omni_count;
@@ -69,6 +71,7 @@ vec3 tonemap(vec3 c) {
 
 //@material
 
+#ifndef SHADOW_PASS
 float sun_shadow(vec3 n) {
     if (u_shadow_enabled == 0) return 1.0;
     vec3 p = v_shadow_coord.xyz / v_shadow_coord.w;
@@ -81,6 +84,7 @@ float sun_shadow(vec3 n) {
         for (int y = -1; y <= 1; ++y) lit += texture(u_shadow_map, vec3(p.xy + vec2(x, y) * u_shadow_texel, ref));
     return lit / 9.0;
 }
+#endif
 
 void main() {
     SurfaceData s;
@@ -95,6 +99,10 @@ void main() {
 #ifdef ALPHA_SCISSOR
     if (s.alpha < u_alpha_scissor) discard;
 #endif
+#ifdef SHADOW_PASS
+    // A cut-out surface in the shadow map: only the depth of what survived the scissor counts.
+    frag_color = vec4(1.0);
+#else
     vec3 color;
     if (s.unshaded) {
         color = s.albedo + s.emission;
@@ -133,4 +141,5 @@ void main() {
         color = mix(color, u_fog_color, clamp(f, 0.0, 1.0));
     }
     frag_color = vec4(to_display(tonemap(color)), clamp(s.alpha, 0.0, 1.0));
+#endif
 }

@@ -110,6 +110,12 @@ Program* GlPrograms::material_program(const std::string& material, bool alpha_sc
     return build(key, "scene.vert", "scene.frag", material + ".glsl", alpha_scissor ? "#define ALPHA_SCISSOR\n" : "");
 }
 
+Program* GlPrograms::shadow_cutout_program(const std::string& material) {
+    if (!is_valid_shader_name(material)) return nullptr;
+    return build("shadow:" + material + ":scissor", "scene.vert", "scene.frag", material + ".glsl",
+                 "#define ALPHA_SCISSOR\n#define SHADOW_PASS\n");
+}
+
 Program* GlPrograms::depth_program() { return build("depth", "scene.vert", "depth.frag", "", ""); }
 Program* GlPrograms::sky_program() { return build("sky", "sky.vert", "sky.frag", "", ""); }
 Program* GlPrograms::canvas_program() { return build("canvas", "canvas.vert", "canvas.frag", "", ""); }

@@ -26,6 +26,8 @@ public:
     // `material` is "standard" or a ShaderMaterial's shader name; null when it does not build.
     Program* material_program(const std::string& material, bool alpha_scissor);
     Program* depth_program();
+    // The shadow-map pass of an alpha-scissor material: runs its surface to cut the same holes.
+    Program* shadow_cutout_program(const std::string& material);
     Program* sky_program();
     Program* canvas_program();
 

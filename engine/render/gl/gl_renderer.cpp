@@ -585,8 +585,33 @@ struct GlRenderer::Impl {
         glPolygonOffset(1.5f, 4.0f);
         glUseProgram(p->id);
         set_frame_uniforms(*p, true);
-        for (const DrawItem& item : items)
-            if (item.casts_shadow && (item.instance_count > 0 || !item.instance_buffer)) issue(item, *p);
+        std::vector<const DrawItem*> cutouts;
+        for (const DrawItem& item : items) {
+            if (!item.casts_shadow || (item.instance_buffer && item.instance_count <= 0)) continue;
+            if (item.material->transparency == Transparency::AlphaScissor) {
+                cutouts.push_back(&item);
+                continue;
+            }
+            issue(item, *p);
+        }
+        // Cut-out surfaces shadow only where they are drawn.
+        Material* last_material = nullptr;
+        GLuint bound = p->id;
+        for (const DrawItem* item : cutouts) {
+            Program* cp = programs.shadow_cutout_program(program_name(*item->material));
+            if (!cp) cp = p;
+            if (cp->id != bound) {
+                glUseProgram(cp->id);
+                bound = cp->id;
+                set_frame_uniforms(*cp, true);
+                last_material = nullptr;
+            }
+            if (cp != p && item->material != last_material) {
+                set_material_uniforms(*cp, *item->material);
+                last_material = item->material;
+            }
+            issue(*item, *cp);
+        }
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
 

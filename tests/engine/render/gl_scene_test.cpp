@@ -255,3 +255,113 @@ TEST(GlScene, OmniLightFallsOffWithinItsRangeAndEmissionShinesUnlit) {
     EXPECT_EQ(beyond.r, 0) << "out of range";
     expect_near(at({2, 0, 0.3f}), Color::hex("#FF3028"), 2, "emission with no light");
 }
+
+TEST(GlScene, AlphaScissorCutsBelowItsThresholdAndDrawsOpaqueAbove) {
+    std::string why;
+    auto r = headless_renderer(W, H, &why);
+    VELKSTRA_REQUIRE_GL(r, why);
+    struct Case {
+        float alpha;
+        int red, blue;
+    };
+    // Below the threshold the red wall shows through untouched; above it the cut-out is opaque,
+    // never blended.
+    for (const Case& c : {Case{0.3f, 255, 0}, Case{0.8f, 0, 255}}) {
+        RenderScene3D s;
+        add_box(s, {4, 4, 0.1f}, {0, 0, -1}, unshaded(Color(1, 0, 0)));
+        auto leaf = unshaded(Color(0, 0, 1, c.alpha));
+        leaf->transparency = Transparency::AlphaScissor;
+        leaf->alpha_scissor_threshold = 0.5f;
+        add_box(s, {1, 1, 0.1f}, {0, 0, 1}, leaf);
+        const Rgba8 centre = pixel(draw(*r, s), W / 2, H / 2);
+        EXPECT_EQ(centre.r, c.red) << "alpha " << c.alpha;
+        EXPECT_EQ(centre.b, c.blue) << "alpha " << c.alpha;
+    }
+}
+
+TEST(GlScene, CullModeDecidesWhichSideOfASurfaceDraws) {
+    std::string why;
+    auto r = headless_renderer(W, H, &why);
+    VELKSTRA_REQUIRE_GL(r, why);
+    struct Case {
+        CullMode mode;
+        bool from_above;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {CullMode::Back, true, true},      {CullMode::Back, false, false},  {CullMode::Front, true, false},
+        {CullMode::Front, false, true},    {CullMode::Disabled, true, true}, {CullMode::Disabled, false, true},
+    };
+    for (const Case& c : cases) {
+        // The plane faces +y: seen from above is its front.
+        RenderScene3D s({0, c.from_above ? 5.0f : -5.0f, 0.01f}, {0, 0, 0});
+        s.environment->background_mode = BackgroundMode::Color;
+        auto* plane = s.add<MeshInstance3D>("Plane", std::make_shared<PlaneMesh>(Vector2(4, 4)));
+        auto material = unshaded(Color(0, 1, 0));
+        material->cull_mode = c.mode;
+        plane->material_override = material;
+        const Rgba8 centre = pixel(draw(*r, s), W / 2, H / 2);
+        EXPECT_EQ(centre.g, c.drawn ? 255 : 0)
+            << "mode " << static_cast<int>(c.mode) << (c.from_above ? " from above" : " from below");
+    }
+}
+
+TEST(GlScene, MaterialWithoutShadowCastingLeavesTheGroundLit) {
+    std::string why;
+    auto r = headless_renderer(W, H, &why);
+    VELKSTRA_REQUIRE_GL(r, why);
+    RenderScene3D s({0, 12, 0.01f}, {0, 0, 0});
+    auto* ground = s.add<MeshInstance3D>("Ground", std::make_shared<PlaneMesh>(Vector2(40, 40)));
+    ground->material_override = std::make_shared<StandardMaterial3D>(Color(0.8f, 0.8f, 0.8f));
+    // The slab of ShadowIsDarkerThanLitGround, whose shadow would cover x = −0.5.
+    auto slab = std::make_shared<StandardMaterial3D>(Color(0.8f, 0.8f, 0.8f));
+    slab->no_shadow_casting = true;
+    add_box(s, {4, 0.5f, 4}, {-3, 2, 0}, slab);
+    auto* sun = s.add<DirectionalLight3D>("Sun");
+    sun->set_transform(Transform3D::looking_at({0, 0, 0}, {0.5f, -1, 0}, {0, 0, -1}));
+    sun->shadow_enabled = true;
+    sun->shadow_max_distance = 40.0f;
+    s.environment->ambient_light_color = Color(1, 1, 1);
+    s.environment->ambient_light_energy = 0.2f;
+    const Image frame = draw(*r, s);
+    const Vector2 beside = s.camera->unproject_position({3, 0, 0});
+    const Vector2 under_edge = s.camera->unproject_position({-0.5f, 0, 0});
+    const Rgba8 lit = pixel(frame, static_cast<int>(beside.x), static_cast<int>(beside.y));
+    const Rgba8 there = pixel(frame, static_cast<int>(under_edge.x), static_cast<int>(under_edge.y));
+    EXPECT_GT(lit.r, 180);
+    EXPECT_NEAR(there.r, lit.r, 8) << "a surface left out of the shadow map throws no shadow";
+}
+
+TEST(GlScene, CutOutSurfacesShadowOnlyWhereTheyAreDrawn) {
+    std::string why;
+    auto r = headless_renderer(W, H, &why);
+    VELKSTRA_REQUIRE_GL(r, why);
+    struct Case {
+        float alpha;
+        bool shadows;
+    };
+    for (const Case& c : {Case{0.3f, false}, Case{0.8f, true}}) {
+        RenderScene3D s({0, 12, 0.01f}, {0, 0, 0});
+        auto* ground = s.add<MeshInstance3D>("Ground", std::make_shared<PlaneMesh>(Vector2(40, 40)));
+        ground->material_override = std::make_shared<StandardMaterial3D>(Color(0.8f, 0.8f, 0.8f));
+        auto leaf = std::make_shared<StandardMaterial3D>(Color(0.8f, 0.8f, 0.8f, c.alpha));
+        leaf->transparency = Transparency::AlphaScissor;
+        add_box(s, {4, 0.5f, 4}, {-3, 2, 0}, leaf);
+        auto* sun = s.add<DirectionalLight3D>("Sun");
+        sun->set_transform(Transform3D::looking_at({0, 0, 0}, {0.5f, -1, 0}, {0, 0, -1}));
+        sun->shadow_enabled = true;
+        sun->shadow_max_distance = 40.0f;
+        s.environment->ambient_light_color = Color(1, 1, 1);
+        s.environment->ambient_light_energy = 0.2f;
+        const Image frame = draw(*r, s);
+        const Vector2 beside = s.camera->unproject_position({3, 0, 0});
+        const Vector2 under_edge = s.camera->unproject_position({-0.5f, 0, 0});
+        const int lit = pixel(frame, static_cast<int>(beside.x), static_cast<int>(beside.y)).r;
+        const int there = pixel(frame, static_cast<int>(under_edge.x), static_cast<int>(under_edge.y)).r;
+        EXPECT_GT(lit, 180);
+        if (c.shadows)
+            EXPECT_LT(there, lit / 2) << "alpha " << c.alpha;
+        else
+            EXPECT_NEAR(there, lit, 8) << "alpha " << c.alpha << ": the cut-away slab throws no shadow";
+    }
+}
