@@ -101,31 +101,38 @@ TEST(GlScene, UnshadedColourComesOutAsAuthoredAndLitBoxFollowsTheSun) {
     EXPECT_LT(unlit, 10);
 }
 
-TEST(GlScene, ShadowIsDarkerThanLitGround) {
+TEST(GlScene, ShadowIsDarkerThanLitGroundUnlessTheCasterCastsNone) {
     std::string why;
     auto r = headless_renderer(W, H, &why);
     VELKSTRA_REQUIRE_GL(r, why);
-    RenderScene3D s({0, 12, 0.01f}, {0, 0, 0});
-    auto* ground = s.add<MeshInstance3D>("Ground", std::make_shared<PlaneMesh>(Vector2(40, 40)));
-    ground->material_override = std::make_shared<StandardMaterial3D>(Color(0.8f, 0.8f, 0.8f));
-    // A floating slab over the left half of the view.
-    add_box(s, {4, 0.5f, 4}, {-3, 2, 0}, std::make_shared<StandardMaterial3D>(Color(0.8f, 0.8f, 0.8f)));
-    auto* sun = s.add<DirectionalLight3D>("Sun");
-    // Slanted toward +x: the shadow falls 0.5 m sideways per metre of height.
-    sun->set_transform(Transform3D::looking_at({0, 0, 0}, {0.5f, -1, 0}, {0, 0, -1}));
-    sun->shadow_enabled = true;
-    sun->shadow_max_distance = 40.0f;
-    s.environment->ambient_light_color = Color(1, 1, 1);
-    s.environment->ambient_light_energy = 0.2f;
-    const Image frame = draw(*r, s);
-    // The slab (x from −5 to −1) throws its shadow to about x = 0; the camera above x = 0 still
-    // sees the ground just right of the slab's edge, inside that shadow.
-    const Vector2 beside = s.camera->unproject_position({3, 0, 0});
-    const Vector2 under_edge = s.camera->unproject_position({-0.5f, 0, 0});
-    const Rgba8 lit = pixel(frame, static_cast<int>(beside.x), static_cast<int>(beside.y));
-    const Rgba8 shaded = pixel(frame, static_cast<int>(under_edge.x), static_cast<int>(under_edge.y));
-    EXPECT_GT(lit.r, 180);
-    EXPECT_LT(shaded.r, lit.r / 2) << "the ground beside the slab's edge lies in its shadow";
+    for (const bool casts : {true, false}) {
+        RenderScene3D s({0, 12, 0.01f}, {0, 0, 0});
+        auto* ground = s.add<MeshInstance3D>("Ground", std::make_shared<PlaneMesh>(Vector2(40, 40)));
+        ground->material_override = std::make_shared<StandardMaterial3D>(Color(0.8f, 0.8f, 0.8f));
+        // A floating slab over the left half of the view.
+        auto slab = std::make_shared<StandardMaterial3D>(Color(0.8f, 0.8f, 0.8f));
+        slab->no_shadow_casting = !casts;
+        add_box(s, {4, 0.5f, 4}, {-3, 2, 0}, slab);
+        auto* sun = s.add<DirectionalLight3D>("Sun");
+        // Slanted toward +x: the shadow falls 0.5 m sideways per metre of height.
+        sun->set_transform(Transform3D::looking_at({0, 0, 0}, {0.5f, -1, 0}, {0, 0, -1}));
+        sun->shadow_enabled = true;
+        sun->shadow_max_distance = 40.0f;
+        s.environment->ambient_light_color = Color(1, 1, 1);
+        s.environment->ambient_light_energy = 0.2f;
+        const Image frame = draw(*r, s);
+        // The slab (x from −5 to −1) throws its shadow to about x = 0; the camera above x = 0
+        // still sees the ground just right of the slab's edge, inside that shadow.
+        const Vector2 beside = s.camera->unproject_position({3, 0, 0});
+        const Vector2 under_edge = s.camera->unproject_position({-0.5f, 0, 0});
+        const Rgba8 lit = pixel(frame, static_cast<int>(beside.x), static_cast<int>(beside.y));
+        const Rgba8 there = pixel(frame, static_cast<int>(under_edge.x), static_cast<int>(under_edge.y));
+        EXPECT_GT(lit.r, 180) << casts;
+        if (casts)
+            EXPECT_LT(there.r, lit.r / 2) << "the ground beside the slab's edge lies in its shadow";
+        else
+            EXPECT_NEAR(there.r, lit.r, 8) << "a surface left out of the shadow map throws no shadow";
+    }
 }
 
 TEST(GlScene, FogGrowsTowardTheFarPlane) {
@@ -304,32 +311,6 @@ TEST(GlScene, CullModeDecidesWhichSideOfASurfaceDraws) {
         EXPECT_EQ(centre.g, c.drawn ? 255 : 0)
             << "mode " << static_cast<int>(c.mode) << (c.from_above ? " from above" : " from below");
     }
-}
-
-TEST(GlScene, MaterialWithoutShadowCastingLeavesTheGroundLit) {
-    std::string why;
-    auto r = headless_renderer(W, H, &why);
-    VELKSTRA_REQUIRE_GL(r, why);
-    RenderScene3D s({0, 12, 0.01f}, {0, 0, 0});
-    auto* ground = s.add<MeshInstance3D>("Ground", std::make_shared<PlaneMesh>(Vector2(40, 40)));
-    ground->material_override = std::make_shared<StandardMaterial3D>(Color(0.8f, 0.8f, 0.8f));
-    // The slab of ShadowIsDarkerThanLitGround, whose shadow would cover x = −0.5.
-    auto slab = std::make_shared<StandardMaterial3D>(Color(0.8f, 0.8f, 0.8f));
-    slab->no_shadow_casting = true;
-    add_box(s, {4, 0.5f, 4}, {-3, 2, 0}, slab);
-    auto* sun = s.add<DirectionalLight3D>("Sun");
-    sun->set_transform(Transform3D::looking_at({0, 0, 0}, {0.5f, -1, 0}, {0, 0, -1}));
-    sun->shadow_enabled = true;
-    sun->shadow_max_distance = 40.0f;
-    s.environment->ambient_light_color = Color(1, 1, 1);
-    s.environment->ambient_light_energy = 0.2f;
-    const Image frame = draw(*r, s);
-    const Vector2 beside = s.camera->unproject_position({3, 0, 0});
-    const Vector2 under_edge = s.camera->unproject_position({-0.5f, 0, 0});
-    const Rgba8 lit = pixel(frame, static_cast<int>(beside.x), static_cast<int>(beside.y));
-    const Rgba8 there = pixel(frame, static_cast<int>(under_edge.x), static_cast<int>(under_edge.y));
-    EXPECT_GT(lit.r, 180);
-    EXPECT_NEAR(there.r, lit.r, 8) << "a surface left out of the shadow map throws no shadow";
 }
 
 TEST(GlScene, CutOutSurfacesShadowOnlyWhereTheyAreDrawn) {
