@@ -118,8 +118,8 @@ void main() {
             vec3 l = -u_sun_direction;
             float nl = max(dot(n, l), 0.0);
             vec3 h = normalize(l + v);
-            float spec = pow(max(dot(n, h), 0.0), shininess) * specular_norm * nl;
-            color += u_sun_color * (diffuse * nl + specular_color * spec) * sun_shadow(n);
+            float highlight = pow(max(dot(n, h), 0.0), shininess) * specular_norm * nl;
+            color += u_sun_color * (diffuse * nl + specular_color * highlight) * sun_shadow(n);
         }
         for (int i = 0; i < 8; ++i) {
             if (i >= u_omni_count) break;
@@ -131,8 +131,8 @@ void main() {
             float attenuation = pow(1.0 - d / range, u_omni_range[i].y);
             float nl = max(dot(n, l), 0.0);
             vec3 h = normalize(l + v);
-            float spec = pow(max(dot(n, h), 0.0), shininess) * specular_norm * nl;
-            color += u_omni_color[i] * attenuation * (diffuse * nl + specular_color * spec);
+            float highlight = pow(max(dot(n, h), 0.0), shininess) * specular_norm * nl;
+            color += u_omni_color[i] * attenuation * (diffuse * nl + specular_color * highlight);
         }
         color += s.emission;
     }
