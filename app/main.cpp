@@ -16,7 +16,7 @@
 #include "engine/render/renderer_factory.hpp"
 #include "engine/ui/ui_runtime.hpp"
 #include "game/game_version.hpp"
-#include "game/round/king_scene.hpp"
+#include "game/scene/king_scene.hpp"
 #include "game/vehicles/cartoon_models.hpp"
 
 using namespace velkstra;

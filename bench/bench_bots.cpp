@@ -14,10 +14,10 @@
 #include "game/bots/bot_navigation.hpp"
 #include "game/bots/king_bot.hpp"
 #include "game/bots/king_bot_scene.hpp"
-#include "game/round/deck_scene.hpp"
-#include "game/round/truck_director.hpp"
+#include "game/trailer/deck_scene.hpp"
+#include "game/trailer/truck_director.hpp"
 #include "game/tracks/circuit.hpp"
-#include "game/vehicles/vehicle_metas.hpp"
+#include "game/catalog/vehicle_metas.hpp"
 
 namespace {
 

@@ -16,9 +16,10 @@
 #include "engine/os/headless_gl_context.hpp"
 #include "engine/render/gl/gl_renderer.hpp"
 #include "engine/ui/ui_runtime.hpp"
-#include "game/round/king_scene.hpp"
+#include "game/scene/king_scene.hpp"
 
 using namespace velkstra;
+using namespace velkstra::game;
 
 namespace {
 

@@ -8,9 +8,10 @@
 
 #include "engine/core/os.hpp"
 #include "engine/core/scene_tree.hpp"
-#include "game/round/king_scene.hpp"
+#include "game/scene/king_scene.hpp"
 
 using namespace velkstra;
+using namespace velkstra::game;
 
 namespace {
 

@@ -14,6 +14,7 @@
 namespace {
 
 using namespace velkstra;
+using namespace velkstra::game;
 
 struct DataDir {
     DataDir() {

@@ -9,7 +9,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/physics/collision_shape3d.hpp"
 #include "engine/physics/physics_world.hpp"
-#include "game/scene/game_scene.hpp"
+#include "game/vehicles/game_scene.hpp"
 #include "game/vehicles/model_factory.hpp"
 #include "game/vehicles/recovery.hpp"
 #include "game/vehicles/vehicle_drive.hpp"

@@ -11,7 +11,7 @@
 #include "engine/render/multimesh.hpp"
 #include "game/tracks/circuit.hpp"
 #include "game/world/docks_base.hpp"
-#include "game/world/model_factory.hpp"
+#include "game/models/model_kit.hpp"
 #include "game/world/world_builder.hpp"
 #include "game/world/world_host.hpp"
 
@@ -56,8 +56,8 @@ void BM_BuildWorld(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto arena = std::make_unique<Node3D>("Circuit");
-        world::ModelFactory models;
-        world::WorldHost host;
+        ModelKit models;
+        WorldHost host;
         host.models = &models;
         host.arena = arena.get();
         host.circuit = circuit.get();
@@ -65,8 +65,8 @@ void BM_BuildWorld(benchmark::State& state) {
         const Circuit* c = circuit.get();
         host.grid_pose = [c](int i, double d) { return c->sample(d - 9.0 - 5.0 * (i / 2), i % 2 == 0 ? -2.6 : 2.6); };
         state.ResumeTiming();
-        if (track == Circuit::DOCKS) world::docks_base::lay(host);
-        world::world_builder::build(host);
+        if (track == Circuit::DOCKS) docks_base::lay(host);
+        world_builder::build(host);
         state.PauseTiming();
         figures = measure(arena.get());
         figures.obstacles = static_cast<double>(host.solid_objects.size());

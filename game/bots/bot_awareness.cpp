@@ -5,7 +5,7 @@
 
 #include "engine/physics/rigid_body3d.hpp"
 #include "game/bots/bot_skill.hpp"
-#include "game/scene/game_scene.hpp"
+#include "game/vehicles/game_scene.hpp"
 
 namespace velkstra::game {
 

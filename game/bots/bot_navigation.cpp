@@ -6,7 +6,7 @@
 
 #include "engine/physics/physics_world.hpp"
 #include "game/bots/bot_skill.hpp"
-#include "game/scene/game_scene.hpp"
+#include "game/vehicles/game_scene.hpp"
 
 namespace velkstra::game {
 

@@ -7,8 +7,8 @@
 #include "engine/math/mathf.hpp"
 #include "engine/physics/rigid_body3d.hpp"
 #include "game/bots/bot_drive.hpp"
-#include "game/scene/game_scene.hpp"
-#include "game/vehicles/vehicle_metas.hpp"
+#include "game/vehicles/game_scene.hpp"
+#include "game/catalog/vehicle_metas.hpp"
 
 namespace velkstra::game::bot_skill {
 

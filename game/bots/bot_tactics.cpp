@@ -10,8 +10,8 @@
 #include "game/bots/bot_navigation.hpp"
 #include "game/bots/bot_skill.hpp"
 #include "game/bots/king_bot_scene.hpp"
-#include "game/scene/game_scene.hpp"
-#include "game/vehicles/vehicle_metas.hpp"
+#include "game/vehicles/game_scene.hpp"
+#include "game/catalog/vehicle_metas.hpp"
 
 namespace velkstra::game::bot_tactics {
 

@@ -9,13 +9,13 @@
 #include "game/bots/bot_skill.hpp"
 #include "game/bots/bot_tactics.hpp"
 #include "game/bots/king_bot_scene.hpp"
-#include "game/round/deck_geometry.hpp"
-#include "game/round/truck_director.hpp"
+#include "game/trailer/deck_geometry.hpp"
+#include "game/trailer/truck_director.hpp"
 #include "game/tracks/circuit.hpp"
 #include "game/tracks/forest_route.hpp"
 #include "game/tracks/selene_route.hpp"
 #include "game/vehicles/terrain_balance.hpp"
-#include "game/vehicles/vehicle_metas.hpp"
+#include "game/catalog/vehicle_metas.hpp"
 
 namespace velkstra::game {
 

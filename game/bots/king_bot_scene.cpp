@@ -1,7 +1,7 @@
 #include "game/bots/king_bot_scene.hpp"
 
 #include "engine/physics/collision_object3d.hpp"
-#include "game/round/deck_scene.hpp"
+#include "game/trailer/deck_scene.hpp"
 
 namespace velkstra::game {
 

@@ -2,7 +2,7 @@
 // director, the world's edge and the rescue bookkeeping. The King round scene implements it.
 #pragma once
 
-#include "game/scene/game_scene.hpp"
+#include "game/vehicles/game_scene.hpp"
 
 namespace velkstra::game {
 

@@ -5,7 +5,7 @@
 
 #include "engine/render/camera_3d.hpp"
 #include "game/progression/profiles.hpp"
-#include "game/progression/settings_writer.hpp"
+#include "game/core/settings_writer.hpp"
 
 namespace velkstra::game {
 

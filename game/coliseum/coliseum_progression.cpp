@@ -4,10 +4,10 @@
 #include <string>
 
 #include "game/progression/career_v2.hpp"
-#include "game/vehicles/vehicle_catalog.hpp"
-#include "game/vehicles/vehicle_trials.hpp"
+#include "game/catalog/vehicle_catalog.hpp"
+#include "game/catalog/vehicle_trials.hpp"
 
-namespace velkstra::coliseum_progression {
+namespace velkstra::game::coliseum_progression {
 namespace {
 
 Record refused() { return Record{{"ok", false}, {"gain", 0}}; }
@@ -35,4 +35,4 @@ Record evaluate(const Record& ledger, const Record& result, std::string_view pro
     return career_v2::calculate(ledger, "coliseum", event, facts, trial);
 }
 
-}  // namespace velkstra::coliseum_progression
+}  // namespace velkstra::game::coliseum_progression

@@ -11,7 +11,7 @@
 
 #include "engine/core/record.hpp"
 
-namespace velkstra::coliseum_progression {
+namespace velkstra::game::coliseum_progression {
 
 // Car counts of rooms and online matches, and of solo matches.
 inline constexpr std::array<int, 5> COUNTS = {6, 8, 10, 12, 15};
@@ -19,4 +19,4 @@ inline constexpr std::array<int, 7> SOLO_COUNTS = {6, 8, 10, 12, 15, 20, 25};
 
 Record evaluate(const Record& ledger, const Record& result, std::string_view profile_id);
 
-}  // namespace velkstra::coliseum_progression
+}  // namespace velkstra::game::coliseum_progression

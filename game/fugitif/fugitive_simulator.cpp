@@ -1,10 +1,10 @@
 #include "game/fugitif/fugitive_simulator.hpp"
 
 #include "game/progression/career_v2.hpp"
-#include "game/progression/numbers.hpp"
-#include "game/progression/pilot_id.hpp"
+#include "game/core/numbers.hpp"
+#include "game/core/pilot_id.hpp"
 
-namespace velkstra::fugitive_simulator {
+namespace velkstra::game::fugitive_simulator {
 namespace {
 
 const Record* player_row(const Record& result, std::int64_t slot) {
@@ -87,4 +87,4 @@ Record simulate(const Record& ledger, const Record& envelope) {
     return report;
 }
 
-}  // namespace velkstra::fugitive_simulator
+}  // namespace velkstra::game::fugitive_simulator

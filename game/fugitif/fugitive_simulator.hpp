@@ -15,7 +15,7 @@
 
 #include "engine/core/record.hpp"
 
-namespace velkstra::fugitive_simulator {
+namespace velkstra::game::fugitive_simulator {
 
 inline constexpr std::string_view USEFUL_DISTANCE_VERSION = "useful-distance-1";
 
@@ -25,4 +25,4 @@ std::string result_error(const Record& envelope);
 // `ledger` and `status` "duplicate", "simulated" or "ineligible". Changes nothing in place.
 Record simulate(const Record& ledger, const Record& envelope);
 
-}  // namespace velkstra::fugitive_simulator
+}  // namespace velkstra::game::fugitive_simulator

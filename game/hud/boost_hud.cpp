@@ -1,7 +1,7 @@
 #include "game/hud/boost_hud.hpp"
 
 #include "engine/ui/style_box.hpp"
-#include "game/hud/hud_theme.hpp"
+#include "game/style/hud_theme.hpp"
 
 namespace velkstra::game {
 

@@ -7,7 +7,7 @@
 #include "engine/ui/panel.hpp"
 #include "game/hud/boost_hud.hpp"
 #include "game/hud/hud_icons.hpp"
-#include "game/hud/hud_theme.hpp"
+#include "game/style/hud_theme.hpp"
 
 namespace velkstra::game::compact_hud {
 

@@ -4,7 +4,7 @@
 
 #include "engine/math/mathf.hpp"
 #include "engine/ui/label.hpp"
-#include "game/hud/hud_theme.hpp"
+#include "game/style/hud_theme.hpp"
 
 namespace velkstra::game::final_seconds {
 

@@ -8,8 +8,8 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
 #include "engine/ui/progress_bar.hpp"
-#include "game/hud/hud_theme.hpp"
-#include "game/progression/text.hpp"
+#include "game/style/hud_theme.hpp"
+#include "game/core/text.hpp"
 #include "game/round/hold_state.hpp"
 
 namespace velkstra::game {
@@ -40,7 +40,7 @@ Label* line(Control& parent, const std::string& name, int size, Color colour) {
 }
 
 // Cut to `count` characters (code points, so accents stay whole).
-std::string cut(const std::string& text, std::size_t count) { return velkstra::text::left(text, count); }
+std::string cut(const std::string& text, std::size_t count) { return velkstra::game::text::left(text, count); }
 
 std::string with_commas(std::string s) {
     std::replace(s.begin(), s.end(), '.', ',');

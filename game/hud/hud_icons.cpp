@@ -6,7 +6,7 @@
 
 #include "engine/ui/label.hpp"
 #include "engine/ui/texture_rect.hpp"
-#include "game/hud/hud_theme.hpp"
+#include "game/style/hud_theme.hpp"
 
 namespace velkstra::game::hud_icons {
 

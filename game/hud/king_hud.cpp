@@ -10,7 +10,7 @@
 #include "game/hud/boost_hud.hpp"
 #include "game/hud/compact_hud.hpp"
 #include "game/hud/final_seconds.hpp"
-#include "game/hud/hud_theme.hpp"
+#include "game/style/hud_theme.hpp"
 #include "game/hud/race_clock.hpp"
 #include "game/round/hud_facts.hpp"
 #include "game/touch/drive_pad.hpp"

@@ -19,7 +19,7 @@
 #include "game/round/hold_state.hpp"
 #include "game/round/race_simulation.hpp"
 #include "game/touch/drive_pad.hpp"
-#include "game/vehicles/vehicle_metas.hpp"
+#include "game/catalog/vehicle_metas.hpp"
 
 namespace velkstra::game {
 

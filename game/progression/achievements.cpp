@@ -2,15 +2,15 @@
 
 #include "game/progression/career_v2.hpp"
 #include "game/progression/experience.hpp"
-#include "game/progression/numbers.hpp"
-#include "game/progression/pilot_id.hpp"
+#include "game/core/numbers.hpp"
+#include "game/core/pilot_id.hpp"
 #include "game/progression/profiles.hpp"
-#include "game/progression/settings_writer.hpp"
+#include "game/core/settings_writer.hpp"
 #include "game/progression/shared_writer.hpp"
-#include "game/vehicles/vehicle_trials.hpp"
+#include "game/catalog/vehicle_trials.hpp"
 #include "game/weekly/weekly_rewards.hpp"
 
-namespace velkstra::achievements {
+namespace velkstra::game::achievements {
 namespace {
 
 constexpr const char* OLDER_MAPS[] = {"stats",      "unlocked",  "seen", "vehicle_play", "vehicle_win",
@@ -119,4 +119,4 @@ Record record(std::string_view id, const Record& result, std::string_view profil
                   {"xp", report}};
 }
 
-}  // namespace velkstra::achievements
+}  // namespace velkstra::game::achievements

@@ -15,9 +15,9 @@
 
 #include "engine/core/config_file.hpp"
 #include "engine/core/record.hpp"
-#include "game/progression/status.hpp"
+#include "game/core/status.hpp"
 
-namespace velkstra::achievements {
+namespace velkstra::game::achievements {
 
 // A ledger within its budget takes ~300 kB. A larger one is still read (and then refused by the
 // budget) so that a file this program wrote is never mistaken for an unreadable one.
@@ -51,4 +51,4 @@ Record king(const Record& ledger, std::string_view id, const Record& result);
 Record record(std::string_view id, const Record& result, std::string_view profile_id = "",
               std::string_view source = "solo");
 
-}  // namespace velkstra::achievements
+}  // namespace velkstra::game::achievements

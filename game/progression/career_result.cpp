@@ -1,6 +1,6 @@
 #include "game/progression/career_result.hpp"
 
-namespace velkstra::career_result {
+namespace velkstra::game::career_result {
 
 Record stamp(std::string_view session, std::string_view round_id, bool complete, const Record& context) {
     return Record{{"generation", std::string(GENERATION)},
@@ -10,4 +10,4 @@ Record stamp(std::string_view session, std::string_view round_id, bool complete,
                   {"context", context.is_object() ? context : Record::object()}};
 }
 
-}  // namespace velkstra::career_result
+}  // namespace velkstra::game::career_result

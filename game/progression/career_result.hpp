@@ -7,11 +7,11 @@
 
 #include "engine/core/record.hpp"
 
-namespace velkstra::career_result {
+namespace velkstra::game::career_result {
 
 inline constexpr std::string_view GENERATION = "qz-career-1";
 
 // {generation, session_id, round_id, complete, context (a copy)}.
 Record stamp(std::string_view session, std::string_view round_id, bool complete, const Record& context);
 
-}  // namespace velkstra::career_result
+}  // namespace velkstra::game::career_result

@@ -5,9 +5,9 @@
 
 #include "engine/core/files.hpp"
 #include "game/progression/experience.hpp"
-#include "game/progression/numbers.hpp"
+#include "game/core/numbers.hpp"
 
-namespace velkstra::career_v2 {
+namespace velkstra::game::career_v2 {
 namespace {
 
 constexpr const char* SUMS[] = {"useful_boardings", "occupied", "defenses", "damage",
@@ -190,4 +190,4 @@ Record calculate(const Record& ledger_in, std::string_view mode_view, std::strin
     return report;
 }
 
-}  // namespace velkstra::career_v2
+}  // namespace velkstra::game::career_v2

@@ -17,7 +17,7 @@
 
 #include "engine/core/record.hpp"
 
-namespace velkstra::career_v2 {
+namespace velkstra::game::career_v2 {
 
 inline constexpr std::string_view POLICY = "career-v2-20261029";
 inline constexpr std::size_t SEEN_LIMIT = 2048;
@@ -31,4 +31,4 @@ Record calculate(const Record& ledger, std::string_view mode, std::string_view i
 // The `complete` flag of a result's `_career` stamp.
 bool completed(const Record& result);
 
-}  // namespace velkstra::career_v2
+}  // namespace velkstra::game::career_v2

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "game/progression/numbers.hpp"
+#include "game/core/numbers.hpp"
 
-namespace velkstra::experience {
+namespace velkstra::game::experience {
 namespace {
 
 struct Cosmetic {
@@ -89,4 +89,4 @@ bool owned(const Record&, std::string_view kind, const Record& id) {
 
 Record next_reward(const Record&) { return Record::object(); }
 
-}  // namespace velkstra::experience
+}  // namespace velkstra::game::experience

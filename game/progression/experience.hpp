@@ -10,7 +10,7 @@
 
 #include "engine/core/record.hpp"
 
-namespace velkstra::experience {
+namespace velkstra::game::experience {
 
 inline constexpr int MAX_LEVEL = 30;
 
@@ -39,4 +39,4 @@ bool owned(const Record& ledger, std::string_view kind, const Record& id);
 // Always an empty record: no level unlocks anything.
 Record next_reward(const Record& ledger);
 
-}  // namespace velkstra::experience
+}  // namespace velkstra::game::experience

@@ -1,6 +1,6 @@
 #include "game/progression/journal_budget.hpp"
 
-namespace velkstra::journal_budget {
+namespace velkstra::game::journal_budget {
 
 bool accepts(const Record& ledger) {
     if (ledger.is_object() && ledger.contains("local_events")) {
@@ -10,4 +10,4 @@ bool accepts(const Record& ledger) {
     return records::canonical_json(ledger).size() <= MAX_BYTES;
 }
 
-}  // namespace velkstra::journal_budget
+}  // namespace velkstra::game::journal_budget

@@ -6,11 +6,11 @@
 
 #include "engine/core/record.hpp"
 
-namespace velkstra::journal_budget {
+namespace velkstra::game::journal_budget {
 
 inline constexpr std::size_t MAX_EVENTS = 8192;
 inline constexpr std::size_t MAX_BYTES = 300000;
 
 bool accepts(const Record& ledger);
 
-}  // namespace velkstra::journal_budget
+}  // namespace velkstra::game::journal_budget

@@ -5,8 +5,8 @@
 
 #include "engine/core/record.hpp"
 
-namespace velkstra::ledger_json {
+namespace velkstra::game::ledger_json {
 
 bool same(const Record& a, const Record& b);
 
-}  // namespace velkstra::ledger_json
+}  // namespace velkstra::game::ledger_json

@@ -4,20 +4,20 @@
 #include <string>
 #include <vector>
 
-#include "game/account/cloud_binding.hpp"
+#include "game/progression/cloud_binding.hpp"
 #include "game/coliseum/coliseum_progression.hpp"
 #include "game/fugitif/fugitive_simulator.hpp"
 #include "game/progression/achievements.hpp"
-#include "game/progression/numbers.hpp"
-#include "game/progression/pilot_id.hpp"
+#include "game/core/numbers.hpp"
+#include "game/core/pilot_id.hpp"
 #include "game/progression/player_statistics.hpp"
 #include "game/progression/profiles.hpp"
-#include "game/progression/settings_writer.hpp"
+#include "game/core/settings_writer.hpp"
 #include "game/progression/statistics_storage.hpp"
-#include "game/progression/text.hpp"
-#include "game/vehicles/vehicle_catalog.hpp"
+#include "game/core/text.hpp"
+#include "game/catalog/vehicle_catalog.hpp"
 
-namespace velkstra::player_statistics {
+namespace velkstra::game::player_statistics {
 namespace {
 
 bool exactly_true(const Record& r, const char* key) {
@@ -267,4 +267,4 @@ Record bootstrap(std::string_view profile_view, const Record& ledger_in) {
     return ledger;
 }
 
-}  // namespace velkstra::player_statistics
+}  // namespace velkstra::game::player_statistics

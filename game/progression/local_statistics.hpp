@@ -11,7 +11,7 @@
 
 #include "engine/core/record.hpp"
 
-namespace velkstra::player_statistics {
+namespace velkstra::game::player_statistics {
 
 inline constexpr std::size_t ROUND_ID_LIMIT = 512;
 
@@ -25,4 +25,4 @@ Record bootstrap(std::string_view profile, const Record& ledger);
 // Older per-mode totals of an experience ledger as StatisticsTotals.
 Record legacy_totals(const Record& raw);
 
-}  // namespace velkstra::player_statistics
+}  // namespace velkstra::game::player_statistics

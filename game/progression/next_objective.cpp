@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "game/progression/achievements.hpp"
-#include "game/progression/numbers.hpp"
-#include "game/progression/pilot_id.hpp"
+#include "game/core/numbers.hpp"
+#include "game/core/pilot_id.hpp"
 #include "game/progression/profiles.hpp"
-#include "game/progression/settings_writer.hpp"
+#include "game/core/settings_writer.hpp"
 
-namespace velkstra::next_objective {
+namespace velkstra::game::next_objective {
 namespace {
 
 struct Template {
@@ -170,4 +170,4 @@ std::string description(const Record& objective, bool english) {
     return fill(pattern, number, mode_name);
 }
 
-}  // namespace velkstra::next_objective
+}  // namespace velkstra::game::next_objective

@@ -13,7 +13,7 @@
 #include "engine/core/random.hpp"
 #include "engine/core/record.hpp"
 
-namespace velkstra::next_objective {
+namespace velkstra::game::next_objective {
 
 inline constexpr std::size_t POOL_SIZE = 5;
 
@@ -27,4 +27,4 @@ std::string description(const Record& objective, bool english = false);
 // "objective_<id>.cfg", or "" for an invalid pilot id.
 std::string path(std::string_view profile);
 
-}  // namespace velkstra::next_objective
+}  // namespace velkstra::game::next_objective

@@ -3,13 +3,13 @@
 #include <cstdint>
 
 #include "engine/core/random.hpp"
-#include "game/account/cloud_binding.hpp"
-#include "game/progression/pilot_id.hpp"
+#include "game/progression/cloud_binding.hpp"
+#include "game/core/pilot_id.hpp"
 #include "game/progression/profiles.hpp"
-#include "game/progression/settings_writer.hpp"
-#include "game/progression/text.hpp"
+#include "game/core/settings_writer.hpp"
+#include "game/core/text.hpp"
 
-namespace velkstra::profiles {
+namespace velkstra::game::profiles {
 namespace {
 
 bool is_space(char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -120,4 +120,4 @@ Status rename(std::string_view id, std::string_view pilot_name) {
     });
 }
 
-}  // namespace velkstra::profiles
+}  // namespace velkstra::game::profiles

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "game/progression/status.hpp"
+#include "game/core/status.hpp"
 
-namespace velkstra::profiles {
+namespace velkstra::game::profiles {
 
 inline constexpr std::string_view NAME_EMPTY = "Saisis un nom de pilote.";
 inline constexpr std::string_view NAME_INVISIBLE = "Ce nom contient un caractère invisible non autorisé.";
@@ -29,4 +29,4 @@ Status ensure_default_name(std::string_view id = "");
 Status replace_automatic_name(std::string_view id, std::string_view expected, std::string_view value);
 Status rename(std::string_view id, std::string_view pilot_name);
 
-}  // namespace velkstra::profiles
+}  // namespace velkstra::game::profiles

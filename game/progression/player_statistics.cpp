@@ -4,10 +4,10 @@
 #include <cmath>
 #include <vector>
 
-#include "game/progression/numbers.hpp"
-#include "game/progression/text.hpp"
+#include "game/core/numbers.hpp"
+#include "game/core/text.hpp"
 
-namespace velkstra::player_statistics {
+namespace velkstra::game::player_statistics {
 namespace {
 
 constexpr const char* TOTAL_COUNTERS[] = {"rounds", "wins", "escapes", "draws", "abandoned", "interrupted", "parties"};
@@ -333,4 +333,4 @@ bool valid_legacy(const Record& value) {
     return true;
 }
 
-}  // namespace velkstra::player_statistics
+}  // namespace velkstra::game::player_statistics

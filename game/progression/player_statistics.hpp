@@ -18,7 +18,7 @@
 
 #include "engine/core/record.hpp"
 
-namespace velkstra::player_statistics {
+namespace velkstra::game::player_statistics {
 
 inline constexpr std::string_view SCHEMA = "qz-player-statistics-1";
 inline constexpr std::array<std::string_view, 3> MODES = {"ramp", "coliseum", "fugitive"};
@@ -55,4 +55,4 @@ void dirty_backup(Record& ledger);
 bool valid_recent(const Record& rows);
 bool valid_legacy(const Record& value);
 
-}  // namespace velkstra::player_statistics
+}  // namespace velkstra::game::player_statistics

@@ -4,14 +4,14 @@
 #include <system_error>
 
 #include "engine/core/files.hpp"
-#include "game/progression/pilot_id.hpp"
+#include "game/core/pilot_id.hpp"
 #include "game/progression/pilot_names.hpp"
-#include "game/progression/settings_writer.hpp"
+#include "game/core/settings_writer.hpp"
 #include "game/progression/statistics_storage.hpp"
-#include "game/progression/text.hpp"
+#include "game/core/text.hpp"
 #include "game/services/age_access.hpp"
 
-namespace velkstra::profiles {
+namespace velkstra::game::profiles {
 namespace {
 
 namespace fs = std::filesystem;
@@ -284,4 +284,4 @@ Status remove_local(std::string_view id_view) {
     return delete_pilot_files(id) ? Status::Ok : Status::CantWrite;
 }
 
-}  // namespace velkstra::profiles
+}  // namespace velkstra::game::profiles

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "engine/core/config_file.hpp"
-#include "game/progression/status.hpp"
+#include "game/core/status.hpp"
 
-namespace velkstra::profiles {
+namespace velkstra::game::profiles {
 
 inline constexpr std::string_view INDEX = "pilots.cfg";
 inline constexpr std::string_view PENDING = "pending";
@@ -72,4 +72,4 @@ void reset_state();
 // .tmp and .damaged); empty for an invalid id.
 std::vector<std::string> pilot_files(std::string_view id);
 
-}  // namespace velkstra::profiles
+}  // namespace velkstra::game::profiles

@@ -13,12 +13,12 @@
 #include "game/progression/journal_budget.hpp"
 #include "game/progression/ledger_json.hpp"
 #include "game/progression/local_statistics.hpp"
-#include "game/progression/numbers.hpp"
-#include "game/progression/pilot_id.hpp"
+#include "game/core/numbers.hpp"
+#include "game/core/pilot_id.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/store/season_transaction.hpp"
 
-namespace velkstra::shared_writer {
+namespace velkstra::game::shared_writer {
 namespace {
 
 Record refusal(std::string_view reason, const Record* statistics_saved) {
@@ -242,4 +242,4 @@ Record local_result(std::string_view profile_view, std::string_view mode, std::s
     return commit(profile, "coliseum", key, payload, "local");
 }
 
-}  // namespace velkstra::shared_writer
+}  // namespace velkstra::game::shared_writer

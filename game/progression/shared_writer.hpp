@@ -20,7 +20,7 @@
 
 #include "engine/core/record.hpp"
 
-namespace velkstra::shared_writer {
+namespace velkstra::game::shared_writer {
 
 inline constexpr std::size_t MAX_EVENTS = 8192;
 
@@ -41,4 +41,4 @@ Record local_result(std::string_view profile, std::string_view mode, std::string
                     const Record& season = Record::object());
 bool prepare_season_legacy(Record& ledger, double now = -1);
 
-}  // namespace velkstra::shared_writer
+}  // namespace velkstra::game::shared_writer

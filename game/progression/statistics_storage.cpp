@@ -9,12 +9,12 @@
 #include "engine/core/files.hpp"
 #include "engine/core/hash.hpp"
 #include "game/progression/local_statistics.hpp"
-#include "game/progression/pilot_id.hpp"
+#include "game/core/pilot_id.hpp"
 #include "game/progression/player_statistics.hpp"
 #include "game/progression/profiles.hpp"
-#include "game/progression/settings_writer.hpp"
+#include "game/core/settings_writer.hpp"
 
-namespace velkstra::player_statistics {
+namespace velkstra::game::player_statistics {
 namespace {
 
 namespace fs = std::filesystem;
@@ -287,4 +287,4 @@ Record data(std::string_view profile_view) {
     return ledger;
 }
 
-}  // namespace velkstra::player_statistics
+}  // namespace velkstra::game::player_statistics

@@ -15,9 +15,9 @@
 #include <string_view>
 
 #include "engine/core/record.hpp"
-#include "game/progression/status.hpp"
+#include "game/core/status.hpp"
 
-namespace velkstra::player_statistics {
+namespace velkstra::game::player_statistics {
 
 // "player_statistics/<hash>" relative to the data directory; "" for an invalid pilot id.
 std::string directory(std::string_view profile);
@@ -43,4 +43,4 @@ bool is_hash(std::string_view value);
 std::string event_digest(const Record& event);
 std::string fingerprint(const Record& event);
 
-}  // namespace velkstra::player_statistics
+}  // namespace velkstra::game::player_statistics

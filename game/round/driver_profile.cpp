@@ -6,11 +6,11 @@
 
 #include "game/progression/achievements.hpp"
 #include "game/progression/experience.hpp"
-#include "game/progression/text.hpp"
+#include "game/core/text.hpp"
 #include "game/tracks/circuit.hpp"
-#include "game/vehicles/car_number.hpp"
-#include "game/vehicles/car_paint.hpp"
-#include "game/vehicles/vehicle_catalog.hpp"
+#include "game/catalog/car_number.hpp"
+#include "game/catalog/car_paint.hpp"
+#include "game/catalog/vehicle_catalog.hpp"
 
 namespace velkstra::game::driver_profile {
 

@@ -12,7 +12,7 @@
 #include "engine/physics/shape3d.hpp"
 #include "game/round/grid.hpp"
 #include "game/round/race_simulation.hpp"
-#include "game/vehicles/vehicle_metas.hpp"
+#include "game/catalog/vehicle_metas.hpp"
 
 namespace velkstra::game {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/record.hpp"
-#include "game/round/deck_hold.hpp"
+#include "game/trailer/deck_hold.hpp"
 #include "game/round/round_score.hpp"
 
 namespace velkstra::game::hold_state {

@@ -9,14 +9,14 @@
 #include "engine/physics/animatable_body3d.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigid_body3d.hpp"
-#include "game/round/deck_tests.hpp"
+#include "game/trailer/deck_occupancy.hpp"
 #include "game/round/driver_profile.hpp"
-#include "game/vehicles/car_number.hpp"
-#include "game/vehicles/car_paint.hpp"
+#include "game/catalog/car_number.hpp"
+#include "game/catalog/car_paint.hpp"
 #include "game/vehicles/driving_sensitivity.hpp"
-#include "game/vehicles/vehicle_catalog.hpp"
+#include "game/catalog/vehicle_catalog.hpp"
 #include "game/vehicles/vehicle_factory.hpp"
-#include "game/vehicles/vehicle_metas.hpp"
+#include "game/catalog/vehicle_metas.hpp"
 #include "game/world/surface_effects.hpp"
 
 namespace velkstra::game {
@@ -376,7 +376,7 @@ const VehicleDrive* RaceSimulation::drive_of(const RigidBody3D* body) const {
 }
 
 bool RaceSimulation::vehicle_on_deck(const RigidBody3D& body) const {
-    return trailer_body && deck_tests::vehicle_on_deck(*this, deck_car(body));
+    return trailer_body && deck_occupancy::vehicle_on_deck(*this, deck_car(body));
 }
 
 std::optional<double> RaceSimulation::deck_hold_seconds(const RigidBody3D& body) const {
@@ -461,7 +461,7 @@ DeckCar RaceSimulation::deck_car(const RigidBody3D& body) const {
 
 bool RaceSimulation::car_is_on_deck() const {
     if (!car || !trailer_body) return false;
-    return deck_tests::vehicle_on_deck(*this, deck_car(*car));
+    return deck_occupancy::vehicle_on_deck(*this, deck_car(*car));
 }
 
 std::vector<CompetitorFacts> RaceSimulation::competitor_facts() const {

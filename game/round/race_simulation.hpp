@@ -29,16 +29,16 @@
 #include "engine/core/random.hpp"
 #include "engine/core/record.hpp"
 #include "engine/core/signal.hpp"
-#include "game/round/deck_hold.hpp"
-#include "game/round/deck_scene.hpp"
+#include "game/trailer/deck_hold.hpp"
+#include "game/trailer/deck_scene.hpp"
 #include "game/round/match_state.hpp"
 #include "game/round/round_score.hpp"
 #include "game/bots/king_bot.hpp"
 #include "game/bots/king_bot_scene.hpp"
 #include "game/round/drive_seat.hpp"
 #include "game/round/service_standins.hpp"
-#include "game/round/trailer_suspension.hpp"
-#include "game/round/truck_director.hpp"
+#include "game/trailer/trailer_suspension.hpp"
+#include "game/trailer/truck_director.hpp"
 #include "game/tracks/circuit.hpp"
 #include "game/vehicles/pedal_taps.hpp"
 #include "game/vehicles/recovery.hpp"
@@ -51,7 +51,7 @@ class AnimatableBody3D;
 class StaticBody3D;
 }  // namespace velkstra
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 class SurfaceEffects;
 }
 
@@ -137,7 +137,7 @@ public:
     StaticBody3D* ground_body = nullptr;
     std::vector<StaticBody3D*> solid_objects;
     // The wheels' spray, tyre marks and impact sparks; made by the deriving scene (none: no effects).
-    world::SurfaceEffects* effects = nullptr;
+    SurfaceEffects* effects = nullptr;
     bool dedicated_server = false;
     // Nothing draws this round (the server, or a headless diagnostic run without a capture): the
     // work that only shows (wheel animation, trailer wheels, surface effects) is skipped.

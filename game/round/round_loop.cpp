@@ -10,9 +10,9 @@
 
 #include "engine/physics/animatable_body3d.hpp"
 #include "engine/physics/rigid_body3d.hpp"
-#include "game/round/deck_tests.hpp"
+#include "game/trailer/deck_occupancy.hpp"
 #include "game/round/race_simulation.hpp"
-#include "game/round/trailer_pose.hpp"
+#include "game/trailer/trailer_pose.hpp"
 #include "game/tracks/forest_route.hpp"
 #include "game/world/surface_effects.hpp"
 
@@ -206,8 +206,8 @@ void RaceSimulation::update_trailer(double delta) {
         const auto list = competitors();
         for (RigidBody3D* body : list) {
             const DeckCar c = deck_car(*body);
-            if (deck_tests::has_deck_occupation(*this, c) || deck_tests::roof_on_deck(*this, c))
-                load_moment += deck_tests::trailer_local(*this, body->global_position()).x * body->mass();
+            if (deck_occupancy::has_deck_occupation(*this, c) || deck_occupancy::roof_on_deck(*this, c))
+                load_moment += deck_occupancy::trailer_local(*this, body->global_position()).x * body->mass();
             const auto* vehicle = dynamic_cast<const VehicleBody*>(body);
             if (!vehicle) continue;
             for (const ContactSample& contact : vehicle->contact_samples) {

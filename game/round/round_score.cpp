@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "engine/math/mathf.hpp"
-#include "game/round/deck_tests.hpp"
+#include "game/trailer/deck_occupancy.hpp"
 #include "game/round/round_statistics.hpp"
-#include "game/vehicles/vehicle_metas.hpp"
+#include "game/catalog/vehicle_metas.hpp"
 
 namespace velkstra::game {
 
@@ -58,8 +58,8 @@ DeckSample RoundScore::sample_car(const DeckScene& scene, const std::vector<Comp
 
     // 3. Boarding, with the air grace once it reached 0.4 s (within the tolerance `active` uses:
     // summed steps fall just short of it).
-    const bool contact = deck_tests::has_deck_occupation(scene, car);
-    const bool on_deck = deck_tests::vehicle_on_deck(scene, car);
+    const bool contact = deck_occupancy::has_deck_occupation(scene, car);
+    const bool on_deck = deck_occupancy::vehicle_on_deck(scene, car);
     if (contact) {
         row.boarding += delta;
         row.presence_air = 0.0;
@@ -113,7 +113,7 @@ DeckSample RoundScore::sample_car(const DeckScene& scene, const std::vector<Comp
     s.active = row.boarding + 0.00001 >= 0.4;
     s.hold_active = facts.tracker && facts.tracker->acquired;
     s.hold_contact = facts.tracker && facts.tracker->contact;
-    s.deck_alive = on_deck || deck_tests::roof_on_deck(scene, car);
+    s.deck_alive = on_deck || deck_occupancy::roof_on_deck(scene, car);
     s.reverse_entry = facing < -0.5;
     s.distance_speed = ((facts.road_contact || contact) && velocity < 2.0 * top && up_y > 0.5) ? velocity : 0.0;
     s.fallen = !on_deck && (local.y < deck.top - 0.4 || std::abs(local.x) > deck.width / 2 + 1.0);

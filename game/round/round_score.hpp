@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "game/round/deck_hold.hpp"
-#include "game/round/deck_scene.hpp"
+#include "game/trailer/deck_hold.hpp"
+#include "game/trailer/deck_scene.hpp"
 #include "game/round/round_rows.hpp"
 
 namespace velkstra::game {

@@ -4,7 +4,7 @@
 
 #include "engine/core/hash.hpp"
 #include "engine/core/random.hpp"
-#include "game/vehicles/car_paint.hpp"
+#include "game/catalog/car_paint.hpp"
 
 namespace velkstra::game::standin {
 

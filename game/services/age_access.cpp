@@ -4,9 +4,9 @@
 
 #include "engine/core/config_file.hpp"
 #include "engine/core/files.hpp"
-#include "game/progression/pilot_id.hpp"
+#include "game/core/pilot_id.hpp"
 
-namespace velkstra::age_access {
+namespace velkstra::game::age_access {
 namespace {
 
 constexpr const char* FILE_NAME = "age_access.cfg";
@@ -114,4 +114,4 @@ void reset() {
     change_count = 0;
 }
 
-}  // namespace velkstra::age_access
+}  // namespace velkstra::game::age_access

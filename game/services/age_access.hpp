@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "game/progression/status.hpp"
+#include "game/core/status.hpp"
 
-namespace velkstra::age_access {
+namespace velkstra::game::age_access {
 
 // Makes `id` the current pilot when it differs: the band becomes "unknown", observers are told.
 void select_profile(std::string_view id);
@@ -38,4 +38,4 @@ void remove_observer(int token);
 // Forgets the process-wide state (tests).
 void reset();
 
-}  // namespace velkstra::age_access
+}  // namespace velkstra::game::age_access

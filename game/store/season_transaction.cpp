@@ -1,6 +1,6 @@
 #include "game/store/season_transaction.hpp"
 
-namespace velkstra::season_transaction {
+namespace velkstra::game::season_transaction {
 
 Record credit(Record&, const Record& binding, std::int64_t gain) {
     if (binding.is_object() && binding.empty()) return Record{{"ok", true}, {"gain", 0}};
@@ -10,4 +10,4 @@ Record credit(Record&, const Record& binding, std::int64_t gain) {
 
 bool prepare_legacy(Record&, const Record&, const Record&, double) { return false; }
 
-}  // namespace velkstra::season_transaction
+}  // namespace velkstra::game::season_transaction

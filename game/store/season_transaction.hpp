@@ -7,7 +7,7 @@
 
 #include "engine/core/record.hpp"
 
-namespace velkstra::season_transaction {
+namespace velkstra::game::season_transaction {
 
 inline constexpr std::int64_t MAX_SEASON_XP = 100000000;
 
@@ -17,4 +17,4 @@ Record credit(Record& ledger, const Record& binding, std::int64_t gain);
 // True when it captured the owned cosmetics into `retained_cosmetics` (never while no season runs).
 bool prepare_legacy(Record& ledger, const Record& owned, const Record& rules = Record::object(), double now = -1);
 
-}  // namespace velkstra::season_transaction
+}  // namespace velkstra::game::season_transaction

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/ui/button.hpp"
-#include "game/hud/hud_theme.hpp"
+#include "game/style/hud_theme.hpp"
 
 namespace velkstra::game {
 

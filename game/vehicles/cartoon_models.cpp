@@ -10,9 +10,9 @@
 #include "engine/render/label_3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/multimesh.hpp"
-#include "game/round/ramp_entry.hpp"
-#include "game/vehicles/car_number.hpp"
-#include "game/vehicles/vehicle_metas.hpp"
+#include "game/trailer/ramp_entry.hpp"
+#include "game/catalog/car_number.hpp"
+#include "game/catalog/vehicle_metas.hpp"
 
 namespace velkstra::game::cartoon_models {
 

@@ -7,7 +7,7 @@
 #include "engine/math/mathf.hpp"
 #include "engine/physics/rigid_body3d.hpp"
 #include "game/vehicles/vehicle_body.hpp"
-#include "game/vehicles/vehicle_metas.hpp"
+#include "game/catalog/vehicle_metas.hpp"
 
 namespace velkstra::game {
 

@@ -9,11 +9,11 @@
 #include "engine/physics/collision_shape3d.hpp"
 #include "engine/render/label_3d.hpp"
 #include "engine/render/material.hpp"
-#include "game/vehicles/car_number.hpp"
+#include "game/catalog/car_number.hpp"
 #include "game/vehicles/special_vehicles.hpp"
-#include "game/vehicles/vehicle_catalog.hpp"
+#include "game/catalog/vehicle_catalog.hpp"
 #include "game/vehicles/vehicle_colliders.hpp"
-#include "game/vehicles/vehicle_metas.hpp"
+#include "game/catalog/vehicle_metas.hpp"
 
 namespace velkstra::game {
 
@@ -40,7 +40,7 @@ int checked_model_id(int model_id) {
 
 std::shared_ptr<StandardMaterial3D> ModelFactory::mat(const Color& color, double metal, double roughness, bool glow) {
     // The world side only ever caches standard materials.
-    return std::static_pointer_cast<StandardMaterial3D>(world::ModelFactory::mat(color, metal, roughness, glow));
+    return std::static_pointer_cast<StandardMaterial3D>(ModelKit::mat(color, metal, roughness, glow));
 }
 
 CollisionShape3D* ModelFactory::solid_box(Node& body, const Vector3& size, const Vector3& position) {

@@ -23,7 +23,7 @@
 #include "engine/math/color.hpp"
 #include "engine/math/transform3d.hpp"
 #include "game/vehicles/vehicle_parts.hpp"
-#include "game/world/model_factory.hpp"
+#include "game/models/model_kit.hpp"
 
 namespace velkstra {
 class CollisionObject3D;
@@ -38,7 +38,7 @@ namespace velkstra::game {
 // The scene's one model factory: the world side's materials, primitives and mesh helpers, plus
 // the vehicle bodies. Its material cache is the world side's, so a car and a crate of the same
 // colour share one material.
-class ModelFactory : public world::ModelFactory {
+class ModelFactory : public ModelKit {
 public:
     // The cartoon step: given the body, the procedural parts, the model id and the paint, it
     // attaches the drawn model and answers the parts to animate. Unset, the procedural parts stay.
@@ -53,8 +53,8 @@ public:
     std::shared_ptr<StandardMaterial3D> mat(const Color& color, double metal = 0.0, double roughness = 0.65,
                                             bool glow = false);
 
-    using world::ModelFactory::rod;
-    using world::ModelFactory::solid_box;
+    using ModelKit::rod;
+    using ModelKit::solid_box;
     // --- colliders (positions in the body frame) ---
     static CollisionShape3D* solid_box(Node& body, const Vector3& size, const Vector3& position);
     static CollisionShape3D* solid_box(Node& body, const Vector3& size, const Transform3D& placement);

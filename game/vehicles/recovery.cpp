@@ -5,9 +5,9 @@
 
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/shape3d.hpp"
-#include "game/scene/game_scene.hpp"
+#include "game/vehicles/game_scene.hpp"
 #include "game/vehicles/vehicle_body.hpp"
-#include "game/vehicles/vehicle_metas.hpp"
+#include "game/catalog/vehicle_metas.hpp"
 
 namespace velkstra::game {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/physics/rigid_body3d.hpp"
-#include "game/vehicles/vehicle_metas.hpp"
+#include "game/catalog/vehicle_metas.hpp"
 
 namespace velkstra::game {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/physics/collision_shape3d.hpp"
-#include "game/vehicles/car_number.hpp"
+#include "game/catalog/car_number.hpp"
 #include "game/vehicles/model_factory.hpp"
 #include "game/vehicles/vehicle_colliders.hpp"
 

@@ -6,7 +6,7 @@
 #include "engine/math/basis.hpp"
 #include "engine/physics/collision_shape3d.hpp"
 #include "game/vehicles/model_factory.hpp"
-#include "game/vehicles/vehicle_metas.hpp"
+#include "game/catalog/vehicle_metas.hpp"
 
 namespace velkstra::game::vehicle_colliders {
 namespace {

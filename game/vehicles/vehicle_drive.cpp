@@ -6,12 +6,12 @@
 
 #include "engine/math/mathf.hpp"
 #include "engine/physics/physics_world.hpp"
-#include "game/scene/game_scene.hpp"
+#include "game/vehicles/game_scene.hpp"
 #include "game/vehicles/terrain_balance.hpp"
-#include "game/vehicles/vehicle_asphalt.hpp"
+#include "game/catalog/vehicle_asphalt.hpp"
 #include "game/vehicles/vehicle_body.hpp"
 #include "game/vehicles/vehicle_effects.hpp"
-#include "game/vehicles/vehicle_metas.hpp"
+#include "game/catalog/vehicle_metas.hpp"
 
 namespace velkstra::game {
 

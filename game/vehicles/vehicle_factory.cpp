@@ -2,7 +2,7 @@
 
 #include "engine/physics/physics_material.hpp"
 #include "game/vehicles/model_factory.hpp"
-#include "game/vehicles/vehicle_catalog.hpp"
+#include "game/catalog/vehicle_catalog.hpp"
 
 namespace velkstra::game::vehicle_factory {
 

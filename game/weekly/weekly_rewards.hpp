@@ -4,8 +4,8 @@
 
 #include "engine/core/record.hpp"
 
-namespace velkstra::weekly_rewards {
+namespace velkstra::game::weekly_rewards {
 
 inline Record badges() { return Record::array(); }
 
-}  // namespace velkstra::weekly_rewards
+}  // namespace velkstra::game::weekly_rewards

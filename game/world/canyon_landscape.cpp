@@ -9,12 +9,12 @@
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/primitive_meshes.hpp"
 #include "game/tracks/circuit.hpp"
-#include "game/world/model_factory.hpp"
+#include "game/models/model_kit.hpp"
 #include "game/world/scenery.hpp"
 #include "game/world/world_host.hpp"
 #include "game/world/world_math.hpp"
 
-namespace velkstra::game::world::canyon_landscape {
+namespace velkstra::game::canyon_landscape {
 
 namespace {
 
@@ -175,7 +175,7 @@ void build_advertising(WorldHost& host) {
     } spaces[3] = {{v3(-224, -0.08, 35), PI / 2, "VELKSTRA", "LE CANYON", "#FF6B35"},
                    {v3(224, -0.08, -105), -PI / 2, "VIVO ZA DOV ORIR", "VELKSTRA", "#5DD9EC"},
                    {v3(35, -0.08, 216), PI, "FUGITIF", "VELKSTRA", "#E9C372"}};
-    ModelFactory& f = *host.models;
+    ModelKit& f = *host.models;
     Record rows = Record::array();
     for (int n = 1; n <= 3; ++n) {
         const Space& sp = spaces[n - 1];
@@ -261,4 +261,4 @@ void build(WorldHost& host) {
     build_advertising(host);
 }
 
-}  // namespace velkstra::game::world::canyon_landscape
+}  // namespace velkstra::game::canyon_landscape

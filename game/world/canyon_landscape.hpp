@@ -7,7 +7,7 @@
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 
 struct WorldHost;
 
@@ -21,4 +21,4 @@ MeshRef mesa_skin(double radius, double height, int seed_index);
 void build(WorldHost& host);
 
 }  // namespace canyon_landscape
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

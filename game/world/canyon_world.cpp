@@ -15,13 +15,13 @@
 #include "game/tracks/circuit.hpp"
 #include "game/world/canyon_landscape.hpp"
 #include "game/world/decor_kit.hpp"
-#include "game/world/model_factory.hpp"
+#include "game/models/model_kit.hpp"
 #include "game/world/props.hpp"
 #include "game/world/scenery.hpp"
 #include "game/world/world_host.hpp"
 #include "game/world/world_math.hpp"
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 
 namespace canyon_visuals {
 
@@ -139,7 +139,7 @@ public:
 
 private:
     WorldHost& host;
-    ModelFactory& f;
+    ModelKit& f;
     const Circuit& c;
     Node3D* arena;
     Scenery signs;
@@ -402,4 +402,4 @@ void build(WorldHost& host) {
 }
 
 }  // namespace canyon_world
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

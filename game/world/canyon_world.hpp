@@ -21,7 +21,7 @@ namespace velkstra::game {
 class Circuit;
 }
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 
 struct WorldHost;
 
@@ -43,4 +43,4 @@ void build(WorldHost& host);
 double sand_height(const Circuit& circuit, const Vector3& point);
 
 }  // namespace canyon_world
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

@@ -18,7 +18,7 @@
 #include "game/world/world_host.hpp"
 #include "game/world/world_math.hpp"
 
-namespace velkstra::game::world::decor_kit {
+namespace velkstra::game::decor_kit {
 
 namespace {
 
@@ -321,4 +321,4 @@ void decorate(WorldHost& host) {
     host.arena->set_meta("cartoon_decor_kit", std::move(records));
 }
 
-}  // namespace velkstra::game::world::decor_kit
+}  // namespace velkstra::game::decor_kit

@@ -22,7 +22,7 @@ namespace velkstra {
 class Node3D;
 }
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 
 struct WorldHost;
 
@@ -57,4 +57,4 @@ void decorate(WorldHost& host);
 std::unique_ptr<Node3D> load_model(int track_id, int index);
 
 }  // namespace decor_kit
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

@@ -4,18 +4,18 @@
 #include "engine/physics/collision_shape3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "game/tracks/circuit.hpp"
-#include "game/world/model_factory.hpp"
+#include "game/models/model_kit.hpp"
 #include "game/world/props.hpp"
 #include "game/world/world_host.hpp"
 #include "game/world/world_math.hpp"
 
-namespace velkstra::game::world::docks_base {
+namespace velkstra::game::docks_base {
 
 using props::route_mesh;
 
 void lay(WorldHost& host) {
     if (host.models == nullptr || host.arena == nullptr || host.circuit == nullptr) return;
-    ModelFactory& f = *host.models;
+    ModelKit& f = *host.models;
     const Circuit& c = *host.circuit;
     if (host.ground == nullptr) host.ground = host.arena->emplace_child<StaticBody3D>("Ground");
     host.box(host.ground, v3(250, 1, 180), v3(0, -0.5, 0), Color::hex("#6F756E"), true);
@@ -63,4 +63,4 @@ void lay(WorldHost& host) {
                                                  ConcavePolygonShape3D::make(mesh_faces(*apron_mesh)));
 }
 
-}  // namespace velkstra::game::world::docks_base
+}  // namespace velkstra::game::docks_base

@@ -4,7 +4,7 @@
 // Tests, benches and tools use it to build the docks without the round scene.
 #pragma once
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 
 struct WorldHost;
 
@@ -13,4 +13,4 @@ namespace docks_base {
 void lay(WorldHost& host);
 }  // namespace docks_base
 
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

@@ -9,11 +9,11 @@
 #include "engine/render/primitive_meshes.hpp"
 #include "engine/render/texture.hpp"
 #include "game/tracks/circuit.hpp"
-#include "game/world/model_factory.hpp"
+#include "game/models/model_kit.hpp"
 #include "game/world/world_host.hpp"
 #include "game/world/world_math.hpp"
 
-namespace velkstra::game::world::docks_ground {
+namespace velkstra::game::docks_ground {
 
 double height_at(const Vector2& p, double gap) {
     double sum = 0.0;
@@ -127,4 +127,4 @@ void build(WorldHost& host) {
     set_marker(host, "docks_gravel", true);
 }
 
-}  // namespace velkstra::game::world::docks_ground
+}  // namespace velkstra::game::docks_ground

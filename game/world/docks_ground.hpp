@@ -15,7 +15,7 @@ namespace velkstra::game {
 class Circuit;
 }
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 
 struct WorldHost;
 
@@ -37,4 +37,4 @@ Image mask(const Circuit& circuit);
 void build(WorldHost& host);
 
 }  // namespace docks_ground
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

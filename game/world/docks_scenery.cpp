@@ -11,13 +11,13 @@
 #include "engine/render/primitive_meshes.hpp"
 #include "game/tracks/circuit.hpp"
 #include "game/world/docks_ground.hpp"
-#include "game/world/model_factory.hpp"
+#include "game/models/model_kit.hpp"
 #include "game/world/props.hpp"
 #include "game/world/scenery.hpp"
 #include "game/world/world_host.hpp"
 #include "game/world/world_math.hpp"
 
-namespace velkstra::game::world::docks_scenery {
+namespace velkstra::game::docks_scenery {
 
 namespace {
 
@@ -87,7 +87,7 @@ public:
 
 private:
     WorldHost& host;
-    ModelFactory& f;
+    ModelKit& f;
     Node3D* arena;
     Scenery signs;
     MaterialRef water;
@@ -372,4 +372,4 @@ void decorate(WorldHost& host) {
     Harbour(host).build();
 }
 
-}  // namespace velkstra::game::world::docks_scenery
+}  // namespace velkstra::game::docks_scenery

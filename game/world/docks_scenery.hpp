@@ -9,7 +9,7 @@
 // else is visual. Nothing is random.
 #pragma once
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 
 struct WorldHost;
 
@@ -22,4 +22,4 @@ inline constexpr int OBSTACLE_COUNT = 49;
 void decorate(WorldHost& host);
 
 }  // namespace docks_scenery
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

@@ -14,13 +14,13 @@
 #include "engine/render/primitive_meshes.hpp"
 #include "game/tracks/circuit.hpp"
 #include "game/tracks/forest_route.hpp"
-#include "game/world/model_factory.hpp"
+#include "game/models/model_kit.hpp"
 #include "game/world/props.hpp"
 #include "game/world/scenery.hpp"
 #include "game/world/world_host.hpp"
 #include "game/world/world_math.hpp"
 
-namespace velkstra::game::world::forest_world {
+namespace velkstra::game::forest_world {
 
 namespace {
 
@@ -104,7 +104,7 @@ public:
 
 private:
     WorldHost& host;
-    ModelFactory& f;
+    ModelKit& f;
     const Circuit& c;
     Node3D* arena;
     const ForestRoute* branch;
@@ -362,4 +362,4 @@ void build(WorldHost& host) {
     Builder(host).build();
 }
 
-}  // namespace velkstra::game::world::forest_world
+}  // namespace velkstra::game::forest_world

@@ -19,7 +19,7 @@ namespace velkstra::game {
 class Circuit;
 }
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 
 struct WorldHost;
 
@@ -30,4 +30,4 @@ bool open_crossing(const Vector3& p);
 void build(WorldHost& host);
 
 }  // namespace forest_world
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

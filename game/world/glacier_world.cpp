@@ -13,13 +13,13 @@
 #include "engine/render/primitive_meshes.hpp"
 #include "game/tracks/circuit.hpp"
 #include "game/world/decor_kit.hpp"
-#include "game/world/model_factory.hpp"
+#include "game/models/model_kit.hpp"
 #include "game/world/props.hpp"
 #include "game/world/scenery.hpp"
 #include "game/world/world_host.hpp"
 #include "game/world/world_math.hpp"
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 
 namespace glacier_relief {
 
@@ -139,7 +139,7 @@ public:
 
 private:
     WorldHost& host;
-    ModelFactory& f;
+    ModelKit& f;
     const Circuit& c;
     Node3D* arena;
     RandomGenerator rng;
@@ -303,4 +303,4 @@ void build(WorldHost& host) {
 }
 
 }  // namespace glacier_world
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

@@ -17,7 +17,7 @@ namespace velkstra::game {
 class Circuit;
 }
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 
 struct WorldHost;
 
@@ -31,4 +31,4 @@ namespace glacier_world {
 void build(WorldHost& host);
 }  // namespace glacier_world
 
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

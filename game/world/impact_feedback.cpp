@@ -9,7 +9,7 @@
 #include "engine/render/primitive_meshes.hpp"
 #include "game/world/world_math.hpp"
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 
 namespace {
 MaterialRef unshaded(const char* hex) {
@@ -105,4 +105,4 @@ void ImpactFeedback::clear() {
     }
 }
 
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

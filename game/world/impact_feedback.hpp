@@ -16,7 +16,7 @@ class MeshInstance3D;
 class RigidBody3D;
 }  // namespace velkstra
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 
 // What the bursts read of a car's impact cue.
 struct ImpactCue {
@@ -58,4 +58,4 @@ private:
     int shown_ = 0;
 };
 
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

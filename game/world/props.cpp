@@ -6,9 +6,9 @@
 
 #include "engine/render/mesh_instance_3d.hpp"
 #include "game/tracks/circuit.hpp"
-#include "game/world/model_factory.hpp"
+#include "game/models/model_kit.hpp"
 
-namespace velkstra::game::world::props {
+namespace velkstra::game::props {
 
 namespace {
 class TorusMesh : public Mesh {
@@ -45,7 +45,7 @@ MeshRef torus_mesh(double radius, double inner, int rings, int sides) {
     return mesh;
 }
 
-MeshInstance3D* torus(ModelFactory& f, Node* parent, double radius, double inner, Color color) {
+MeshInstance3D* torus(ModelKit& f, Node* parent, double radius, double inner, Color color) {
     return f.shape(parent, torus_mesh(radius, inner), Vector3::zero(), f.mat(color));
 }
 
@@ -109,4 +109,4 @@ void shoulder_strips(RouteMesh& m, const Circuit& c, double inner, double outer,
     }
 }
 
-}  // namespace velkstra::game::world::props
+}  // namespace velkstra::game::props

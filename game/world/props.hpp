@@ -15,15 +15,15 @@ namespace velkstra::game {
 class Circuit;
 }  // namespace velkstra::game
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 
-class ModelFactory;
+class ModelKit;
 
 namespace props {
 
 // A ring in the x/z plane: `radius` to the tube's outside, `inner` to its inside.
 MeshRef torus_mesh(double radius, double inner, int rings = 16, int sides = 8);
-MeshInstance3D* torus(ModelFactory& f, Node* parent, double radius, double inner, Color color);
+MeshInstance3D* torus(ModelKit& f, Node* parent, double radius, double inner, Color color);
 // An upright frustum of `sides` flat faces centred on its origin, closed at both ends.
 MeshRef frustum_mesh(double bottom_radius, double top_radius, double height, int sides);
 
@@ -37,4 +37,4 @@ MeshRef route_mesh(const RouteMesh& mesh, const MaterialRef& material);
 void shoulder_strips(RouteMesh& mesh, const Circuit& circuit, double inner, double outer, float y, bool raised_only);
 
 }  // namespace props
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

@@ -6,10 +6,10 @@
 #include "engine/render/label_3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "game/tracks/circuit.hpp"
-#include "game/world/model_factory.hpp"
+#include "game/models/model_kit.hpp"
 #include "game/world/world_host.hpp"
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 
 namespace {
 
@@ -85,4 +85,4 @@ void Scenery::start_marks(WorldHost& host) {
     }
 }
 
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

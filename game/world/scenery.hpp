@@ -13,9 +13,9 @@ class Node;
 class Node3D;
 }  // namespace velkstra
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 
-class ModelFactory;
+class ModelKit;
 struct WorldHost;
 
 namespace palette {
@@ -32,7 +32,7 @@ public:
     static constexpr const char* FONT = "fonts/BarlowCondensed-ExtraBold.ttf";
     static constexpr int FONT_SIZE = 72;
 
-    ModelFactory* factory = nullptr;
+    ModelKit* factory = nullptr;
     Node3D* arena = nullptr;
 
     // Metres per font pixel for `text` on a board `width` wide: 45 font pixels per character fit
@@ -46,4 +46,4 @@ public:
     void start_marks(WorldHost& host);
 };
 
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

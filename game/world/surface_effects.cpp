@@ -11,13 +11,13 @@
 #include "engine/render/multimesh.hpp"
 #include "engine/render/primitive_meshes.hpp"
 #include "engine/render/texture.hpp"
-#include "game/scene/game_scene.hpp"
+#include "game/vehicles/game_scene.hpp"
 #include "game/tracks/circuit.hpp"
 #include "game/vehicles/contact_impact.hpp"
 #include "game/vehicles/vehicle_body.hpp"
 #include "game/world/world_math.hpp"
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 
 namespace {
 
@@ -548,4 +548,4 @@ void SurfaceEffects::set_paused(bool paused) {
     }
 }
 
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

@@ -32,7 +32,7 @@ namespace velkstra::game {
 class GameScene;
 }
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 
 class SurfaceEffects : public Node3D {
 public:
@@ -117,4 +117,4 @@ private:
     MeshRef puff_, crystal_;
 };
 
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

@@ -6,7 +6,7 @@
 #include "game/tracks/circuit.hpp"
 #include "game/world/world_math.hpp"
 
-namespace velkstra::game::world::surface_feedback {
+namespace velkstra::game::surface_feedback {
 
 std::string material_at(int track, const SurfaceSample& surface) {
     const double loose = std::isfinite(surface.loose) ? surface.loose : 0.0;
@@ -135,4 +135,4 @@ Profile spray_profile(const std::string& kind, const Motion& motion, double yaw_
     return p;
 }
 
-}  // namespace velkstra::game::world::surface_feedback
+}  // namespace velkstra::game::surface_feedback

@@ -11,7 +11,7 @@
 #include "engine/math/vector3.hpp"
 #include "game/tracks/route_types.hpp"
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 
 namespace surface_feedback {
 
@@ -64,4 +64,4 @@ public:
 Profile spray_profile(const std::string& kind, const Motion& motion, double yaw_rate, double snow_mix = -1.0);
 
 }  // namespace surface_feedback
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

@@ -14,13 +14,13 @@
 #include "game/tracks/circuit.hpp"
 #include "game/tracks/selene_route.hpp"
 #include "game/world/decor_kit.hpp"
-#include "game/world/model_factory.hpp"
+#include "game/models/model_kit.hpp"
 #include "game/world/props.hpp"
 #include "game/world/scenery.hpp"
 #include "game/world/world_host.hpp"
 #include "game/world/world_math.hpp"
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 
 namespace quarry_road {
 MaterialRef create(double patch_contrast, bool stable_filter) {
@@ -112,7 +112,7 @@ public:
 
 private:
     WorldHost& host;
-    ModelFactory& f;
+    ModelKit& f;
     const Circuit& c;
     Node3D* arena;
     const bool moon;
@@ -594,4 +594,4 @@ void build(WorldHost& host) {
 }
 
 }  // namespace terrain_world
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

@@ -17,7 +17,7 @@ namespace velkstra::game {
 class Circuit;
 }
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 
 struct WorldHost;
 
@@ -41,4 +41,4 @@ namespace quarry_road {
 MaterialRef create(double patch_contrast = 0.55, bool stable_filter = false);
 }  // namespace quarry_road
 
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

@@ -11,12 +11,12 @@
 #include "game/world/docks_scenery.hpp"
 #include "game/world/forest_world.hpp"
 #include "game/world/glacier_world.hpp"
-#include "game/world/model_factory.hpp"
+#include "game/models/model_kit.hpp"
 #include "game/world/scenery.hpp"
 #include "game/world/terrain_world.hpp"
 #include "game/world/world_host.hpp"
 
-namespace velkstra::game::world::world_builder {
+namespace velkstra::game::world_builder {
 
 namespace {
 
@@ -82,4 +82,4 @@ void build(WorldHost& host) {
 }
 
 
-}  // namespace velkstra::game::world::world_builder
+}  // namespace velkstra::game::world_builder

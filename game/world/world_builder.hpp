@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 
 struct WorldHost;
 
@@ -27,4 +27,4 @@ std::vector<std::string> missing_assets(int track_id);
 bool check_assets(int track_id);
 
 }  // namespace world_builder
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

@@ -2,9 +2,9 @@
 
 #include "engine/core/node3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
-#include "game/world/model_factory.hpp"
+#include "game/models/model_kit.hpp"
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 
 namespace {
 Record vec(const Vector3& v) { return Record::array({v.x, v.y, v.z}); }
@@ -29,4 +29,4 @@ void set_marker(WorldHost& host, const char* name, Record value) {
     if (host.arena != nullptr) host.arena->set_meta(name, std::move(value));
 }
 
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

@@ -33,9 +33,9 @@ namespace velkstra::game {
 class Circuit;
 }
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 
-class ModelFactory;
+class ModelKit;
 
 // The footprint of one obstacle collider: the prop root's world transform followed by a
 // translation to the collider's centre, and the collider box's full size (a cylinder by its
@@ -48,7 +48,7 @@ struct PropPlacement {
 };
 
 struct WorldHost {
-    ModelFactory* models = nullptr;
+    ModelKit* models = nullptr;
     Node3D* arena = nullptr;
     StaticBody3D* ground = nullptr;
     const Circuit* circuit = nullptr;
@@ -66,4 +66,4 @@ struct WorldHost {
 // A marker on the arena (no-op without an arena).
 void set_marker(WorldHost& host, const char* name, Record value);
 
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

@@ -6,7 +6,7 @@
 
 #include "engine/math/transform3d.hpp"
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 
 inline double smoothstep(double e0, double e1, double v) {
     const double t = std::clamp((v - e0) / (e1 - e0), 0.0, 1.0);
@@ -27,4 +27,4 @@ inline double yaw_of(const Transform3D& t) {
 
 inline Transform3D yawed(double yaw, const Vector3& at) { return Transform3D(Basis::from_yaw(yaw), at); }
 
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <memory>
 
-#include "game/round/deck_geometry.hpp"
-#include "game/round/ramp_entry.hpp"
+#include "game/trailer/deck_geometry.hpp"
+#include "game/trailer/ramp_entry.hpp"
 #include "game/vehicles/vehicle_colliders.hpp"
 #include "game/vehicles/cartoon_models.hpp"
 

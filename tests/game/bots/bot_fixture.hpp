@@ -13,10 +13,10 @@
 #include "engine/physics/rigid_body3d.hpp"
 #include "game/bots/bot_drive.hpp"
 #include "game/bots/king_bot_scene.hpp"
-#include "game/round/deck_fixture.hpp"
-#include "game/round/truck_director.hpp"
+#include "game/trailer/deck_fixture.hpp"
+#include "game/trailer/truck_director.hpp"
 #include "game/tracks/circuit.hpp"
-#include "game/vehicles/vehicle_metas.hpp"
+#include "game/catalog/vehicle_metas.hpp"
 
 namespace velkstra::game::test_fixture {
 

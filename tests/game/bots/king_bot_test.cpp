@@ -9,7 +9,7 @@
 
 #include "game/bots/bot_fixture.hpp"
 #include "game/bots/bot_skill.hpp"
-#include "game/round/deck_geometry.hpp"
+#include "game/trailer/deck_geometry.hpp"
 
 namespace velkstra::game {
 namespace {

@@ -10,7 +10,7 @@
 #include "game/camera/driving_feedback.hpp"
 #include "game/camera/race_camera.hpp"
 #include "game/progression/profiles.hpp"
-#include "game/progression/settings_writer.hpp"
+#include "game/core/settings_writer.hpp"
 #include "game/hud/race_ui_fixture.hpp"
 #include "tests/engine/physics/physics_scene.hpp"
 

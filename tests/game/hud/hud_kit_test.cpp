@@ -9,7 +9,7 @@
 #include "game/hud/compact_hud.hpp"
 #include "game/hud/final_seconds.hpp"
 #include "game/hud/hud_icons.hpp"
-#include "game/hud/hud_theme.hpp"
+#include "game/style/hud_theme.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;

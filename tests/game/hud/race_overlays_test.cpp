@@ -7,7 +7,7 @@
 #include "engine/ui/progress_bar.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/hud/hold_indicators.hpp"
-#include "game/hud/hud_theme.hpp"
+#include "game/style/hud_theme.hpp"
 #include "game/hud/slipstream_indicator.hpp"
 #include "game/round/hold_state.hpp"
 

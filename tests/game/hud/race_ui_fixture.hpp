@@ -10,12 +10,13 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/ui/control.hpp"
 #include "engine/ui/ui_harness.hpp"
-#include "game/hud/hud_theme.hpp"
+#include "game/style/hud_theme.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/touch/player_input.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velkstra::test_support {
+using namespace velkstra::game;
 
 // Selects a new pilot in the current user data directory; its file name.
 inline std::string select_new_pilot(const std::string& name = "Testeur") {

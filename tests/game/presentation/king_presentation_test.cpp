@@ -8,7 +8,7 @@
 #include "engine/ui/ui_harness.hpp"
 #include "game/presentation/king_presentation.hpp"
 #include "game/progression/profiles.hpp"
-#include "game/progression/settings_writer.hpp"
+#include "game/core/settings_writer.hpp"
 #include "game/round/king_round_fixture.hpp"
 #include "game/touch/player_input.hpp"
 

@@ -4,7 +4,7 @@
 #include "engine/input/input.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/ui_harness.hpp"
-#include "game/hud/hud_theme.hpp"
+#include "game/style/hud_theme.hpp"
 #include "game/presentation/match_flow.hpp"
 #include "game/touch/drive_pad.hpp"
 #include "game/touch/player_input.hpp"

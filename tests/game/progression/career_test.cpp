@@ -9,7 +9,7 @@
 #include "game/progression/ledger_json.hpp"
 #include "progression_fixture.hpp"
 
-namespace velkstra {
+namespace velkstra::game {
 namespace {
 
 Record empty_ledger() {
@@ -213,4 +213,4 @@ TEST_F(LedgerFileTest, MetricKeys) {
 }
 
 }  // namespace
-}  // namespace velkstra
+}  // namespace velkstra::game

@@ -7,7 +7,7 @@
 #include "game/progression/achievements.hpp"
 #include "progression_fixture.hpp"
 
-namespace velkstra {
+namespace velkstra::game {
 namespace {
 
 Record badge(const std::string& mode, const std::string& stat, double target) {
@@ -115,4 +115,4 @@ TEST_F(ObjectiveFileTest, SingleCandidateIsDrawnAgain) {
 }
 
 }  // namespace
-}  // namespace velkstra
+}  // namespace velkstra::game

@@ -5,14 +5,14 @@
 #include <regex>
 
 #include "engine/core/hash.hpp"
-#include "game/progression/account_rosters.hpp"
+#include "game/account/account_rosters.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/pilot_names.hpp"
 #include "game/progression/statistics_storage.hpp"
 #include "game/services/age_access.hpp"
 #include "progression_fixture.hpp"
 
-namespace velkstra {
+namespace velkstra::game {
 namespace {
 
 using test_support::ProgressionTest;
@@ -319,4 +319,4 @@ TEST_F(ProfilesTest, DroppedPlaceholderMovesTheAgeSelectionOnlyOnceSaved) {
 }
 
 }  // namespace
-}  // namespace velkstra
+}  // namespace velkstra::game

@@ -9,11 +9,12 @@
 
 #include "engine/core/files.hpp"
 #include "game/progression/profiles.hpp"
-#include "game/progression/settings_writer.hpp"
+#include "game/core/settings_writer.hpp"
 #include "game/services/age_access.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velkstra::test_support {
+using namespace velkstra::game;
 
 class ProgressionTest : public ::testing::Test {
 protected:

@@ -6,12 +6,12 @@
 #include "game/progression/career_result.hpp"
 #include "game/progression/career_v2.hpp"
 #include "game/progression/experience.hpp"
-#include "game/progression/numbers.hpp"
+#include "game/core/numbers.hpp"
 #include "game/progression/player_statistics.hpp"
 #include "game/progression/statistics_storage.hpp"
 #include "progression_fixture.hpp"
 
-namespace velkstra {
+namespace velkstra::game {
 namespace {
 
 Record king_round(int useful = 1, bool won = true) {
@@ -253,4 +253,4 @@ TEST_F(SharedWriterTest, ReplayingAnEntryOnAnotherCopyGivesTheSameResult) {
 }
 
 }  // namespace
-}  // namespace velkstra
+}  // namespace velkstra::game

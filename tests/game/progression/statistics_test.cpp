@@ -12,7 +12,7 @@
 #include "game/progression/statistics_storage.hpp"
 #include "progression_fixture.hpp"
 
-namespace velkstra {
+namespace velkstra::game {
 namespace {
 
 namespace stats = player_statistics;
@@ -401,4 +401,4 @@ TEST_F(StatisticsStorageTest, FirstLoadImportsTheExperienceLedger) {
 }
 
 }  // namespace
-}  // namespace velkstra
+}  // namespace velkstra::game

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "game/round/driver_profile.hpp"
-#include "game/vehicles/vehicle_catalog.hpp"
+#include "game/catalog/vehicle_catalog.hpp"
 
 using velkstra::Record;
 namespace driver_profile = velkstra::game::driver_profile;

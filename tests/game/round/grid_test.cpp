@@ -5,6 +5,7 @@
 #include "game/round/grid.hpp"
 
 using namespace velkstra;
+using namespace velkstra::game;
 namespace grid = velkstra::game::grid;
 
 TEST(Grid, PositionsFormTwoStaggeredColumns) {

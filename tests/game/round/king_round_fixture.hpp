@@ -10,7 +10,7 @@
 #include "engine/core/os.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/physics/rigid_body3d.hpp"
-#include "game/round/king_scene.hpp"
+#include "game/scene/king_scene.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velkstra::test_support {

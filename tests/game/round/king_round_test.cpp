@@ -6,15 +6,16 @@
 
 #include "engine/physics/animatable_body3d.hpp"
 #include "game/progression/profiles.hpp"
-#include "game/progression/settings_writer.hpp"
+#include "game/core/settings_writer.hpp"
 #include "game/presentation/king_presentation.hpp"
 #include "game/round/grid.hpp"
-#include "game/vehicles/vehicle_catalog.hpp"
-#include "game/vehicles/vehicle_metas.hpp"
+#include "game/catalog/vehicle_catalog.hpp"
+#include "game/catalog/vehicle_metas.hpp"
 #include "game/world/surface_effects.hpp"
 #include "king_round_fixture.hpp"
 
 using namespace velkstra;
+using namespace velkstra::game;
 using velkstra::test_support::KingRound;
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "deck_fixture.hpp"
+#include "game/trailer/deck_fixture.hpp"
 #include "game/round/round_score.hpp"
 
 using namespace velkstra;

@@ -5,6 +5,7 @@
 #include "game/round/track_lighting.hpp"
 
 using namespace velkstra;
+using namespace velkstra::game;
 namespace lighting = velkstra::game::track_lighting;
 
 TEST(TrackLighting, EveryTrackButTheCanyonHasItsRow) {

@@ -9,7 +9,7 @@
 #include "game/vehicles/vehicle_colliders.hpp"
 #include "game/vehicles/cartoon_models.hpp"
 #include "game/vehicles/model_factory.hpp"
-#include "game/vehicles/vehicle_metas.hpp"
+#include "game/catalog/vehicle_metas.hpp"
 
 namespace velkstra::game {
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/h_slider.hpp"
 #include "engine/ui/panel.hpp"
-#include "game/progression/settings_writer.hpp"
+#include "game/core/settings_writer.hpp"
 #include "game/touch/drive_pad.hpp"
 #include "game/touch/pedal_art.hpp"
 #include "engine/render/canvas.hpp"

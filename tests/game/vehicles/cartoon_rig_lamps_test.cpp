@@ -11,6 +11,7 @@
 #include "../round/king_round_fixture.hpp"
 
 using namespace velkstra;
+using namespace velkstra::game;
 using velkstra::test_support::KingRound;
 
 namespace {

@@ -5,7 +5,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/math/mathf.hpp"
 #include "game/vehicles/vehicle_body.hpp"
-#include "game/vehicles/vehicle_metas.hpp"
+#include "game/catalog/vehicle_metas.hpp"
 #include "tests/game/vehicles/drive_world.hpp"
 
 using namespace velkstra;

@@ -3,7 +3,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "game/vehicles/slipstream.hpp"
 #include "game/vehicles/vehicle_body.hpp"
-#include "game/vehicles/vehicle_metas.hpp"
+#include "game/catalog/vehicle_metas.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;

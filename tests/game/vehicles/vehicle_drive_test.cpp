@@ -5,8 +5,8 @@
 
 #include "engine/math/mathf.hpp"
 #include "game/vehicles/terrain_balance.hpp"
-#include "game/vehicles/vehicle_catalog.hpp"
-#include "game/vehicles/vehicle_metas.hpp"
+#include "game/catalog/vehicle_catalog.hpp"
+#include "game/catalog/vehicle_metas.hpp"
 #include "tests/game/vehicles/drive_world.hpp"
 
 using namespace velkstra;

@@ -6,7 +6,7 @@
 #include "engine/render/material.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "game/vehicles/vehicle_effects.hpp"
-#include "game/vehicles/vehicle_metas.hpp"
+#include "game/catalog/vehicle_metas.hpp"
 #include "tests/game/vehicles/drive_world.hpp"
 
 using namespace velkstra;

@@ -10,9 +10,9 @@
 #include "engine/render/label_3d.hpp"
 #include "game/vehicles/model_factory.hpp"
 #include "game/vehicles/special_vehicles.hpp"
-#include "game/vehicles/vehicle_catalog.hpp"
+#include "game/catalog/vehicle_catalog.hpp"
 #include "game/vehicles/vehicle_factory.hpp"
-#include "game/vehicles/vehicle_metas.hpp"
+#include "game/catalog/vehicle_metas.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;

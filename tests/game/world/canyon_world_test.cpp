@@ -10,7 +10,7 @@
 #include "game/world/canyon_landscape.hpp"
 #include "game/world/world_test_support.hpp"
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 namespace {
 
 TEST(CanyonWorld, SandHeightFallsFromTheRoadEdgeToTheFloor) {
@@ -114,4 +114,4 @@ TEST(CanyonLighting, ReplacesAPlainBackgroundWithTheCanyonSky) {
 }
 
 }  // namespace
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

@@ -12,7 +12,7 @@
 #include "game/world/world_test_support.hpp"
 #include "support/temp_dir.hpp"
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 namespace {
 
 struct Messages {
@@ -142,4 +142,4 @@ TEST(DecorKit, AnUnreadableModelFileIsReportedAndSkipped) {
 }
 
 }  // namespace
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

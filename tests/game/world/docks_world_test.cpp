@@ -10,7 +10,7 @@
 #include "game/world/docks_scenery.hpp"
 #include "game/world/world_test_support.hpp"
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 namespace {
 
 TEST(DocksGround, MoundHeightsAndLoosenessFollowTheRoad) {
@@ -154,4 +154,4 @@ TEST(DocksHarbour, AcceptsAHostHoldingOnlyItsFiveMembers) {
 }
 
 }  // namespace
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

@@ -9,7 +9,7 @@
 #include "game/world/glacier_world.hpp"
 #include "game/world/world_test_support.hpp"
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 namespace {
 
 TEST(ForestWorld, OpenCrossingsAreTheTwoCorridorsAndTheClearing) {
@@ -148,4 +148,4 @@ TEST(GlacierWorld, VariantFlagDecidesBanksLakeAndRelief) {
 }
 
 }  // namespace
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

@@ -9,7 +9,7 @@
 #include "engine/render/primitive_meshes.hpp"
 #include "game/world/world_test_support.hpp"
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 namespace {
 
 TEST(WorldScenery, LabelScaleFitsFortyFivePixelsPerCharacter) {
@@ -40,7 +40,7 @@ std::vector<T*> all_of(Node* root) {
 }
 
 TEST(WorldScenery, ContainerWithoutCodeShowsTheDefaultAndAddsNoCollider) {
-    ModelFactory f;
+    ModelKit f;
     Node3D arena;
     Scenery s;
     s.factory = &f;
@@ -77,4 +77,4 @@ TEST(WorldScenery, StartMarksChequerBeginsPaperAtTheLeftEdge) {
 }
 
 }  // namespace
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

@@ -8,13 +8,13 @@
 #include "engine/physics/rigid_body3d.hpp"
 #include "engine/render/cpu_particles_3d.hpp"
 #include "engine/render/multimesh.hpp"
-#include "game/scene/game_scene.hpp"
+#include "game/vehicles/game_scene.hpp"
 #include "game/vehicles/vehicle_body.hpp"
 #include "game/world/docks_base.hpp"
 #include "game/world/world_builder.hpp"
 #include "game/world/world_test_support.hpp"
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 namespace {
 
 struct Stage : GameScene {
@@ -234,4 +234,4 @@ TEST(ImpactFeedback, OneBurstPerSerialAndOnePerCollision) {
 }
 
 }  // namespace
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

@@ -4,7 +4,7 @@
 
 #include "game/tracks/circuit.hpp"
 
-namespace velkstra::game::world::surface_feedback {
+namespace velkstra::game::surface_feedback {
 namespace {
 
 TEST(SurfaceFeedback, MaterialFollowsTrackAndLooseness) {
@@ -92,4 +92,4 @@ TEST(SurfaceFeedback, StillCarThrowsNothingAndGlacierMixIsTheMidpoint) {
 }
 
 }  // namespace
-}  // namespace velkstra::game::world::surface_feedback
+}  // namespace velkstra::game::surface_feedback

@@ -8,7 +8,7 @@
 #include "game/tracks/selene_route.hpp"
 #include "game/world/world_test_support.hpp"
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 namespace {
 
 std::vector<std::string> solid_names(const WorldHost& host) {
@@ -144,4 +144,4 @@ TEST(MoonBaseWorld, ObstacleOrderAndMarkers) {
 }
 
 }  // namespace
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

@@ -11,7 +11,7 @@
 #include "game/world/world_builder.hpp"
 #include "game/world/world_test_support.hpp"
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 namespace {
 
 struct TrackCase {
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Tracks, EveryWorld,
                          [](const auto& info) { return "track" + std::to_string(info.param.track); });
 
 }  // namespace
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game
 
 #include <filesystem>
 
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Tracks, EveryWorld,
 #include "engine/core/log.hpp"
 #include "support/temp_dir.hpp"
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 namespace {
 
 TEST(WorldAssets, EveryTrackFindsItsFilesAndAnEmptyInstallIsNamed) {
@@ -117,4 +117,4 @@ TEST(WorldAssets, EveryTrackFindsItsFilesAndAnEmptyInstallIsNamed) {
 }
 
 }  // namespace
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

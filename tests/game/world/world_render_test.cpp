@@ -17,7 +17,7 @@
 #include "game/world/world_builder.hpp"
 #include "game/world/world_test_support.hpp"
 
-namespace velkstra::game::world {
+namespace velkstra::game {
 namespace {
 
 constexpr int W = 160, H = 96;
@@ -116,4 +116,4 @@ TEST(WorldRender, EveryTrackDrawsItsOwnPicture) {
 }
 
 }  // namespace
-}  // namespace velkstra::game::world
+}  // namespace velkstra::game

@@ -8,7 +8,7 @@
 #include "game/world/docks_base.hpp"
 #include "game/world/world_builder.hpp"
 
-namespace velkstra::game::world::testing {
+namespace velkstra::game::testing {
 
 std::unique_ptr<BuiltWorld> make_host(int track, bool quarry_scenery_update) {
     auto w = std::make_unique<BuiltWorld>();
@@ -74,4 +74,4 @@ std::vector<std::string> collider_fingerprint(Node* root) {
     return out;
 }
 
-}  // namespace velkstra::game::world::testing
+}  // namespace velkstra::game::testing

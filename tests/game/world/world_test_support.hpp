@@ -9,15 +9,15 @@
 #include "engine/core/node3d.hpp"
 #include "engine/physics/collision_object3d.hpp"
 #include "game/tracks/circuit.hpp"
-#include "game/world/model_factory.hpp"
+#include "game/models/model_kit.hpp"
 #include "game/world/world_host.hpp"
 
-namespace velkstra::game::world::testing {
+namespace velkstra::game::testing {
 
 struct BuiltWorld {
     std::unique_ptr<Circuit> circuit;
     std::unique_ptr<Node3D> arena;
-    ModelFactory models;
+    ModelKit models;
     WorldHost host;
 };
 
@@ -32,4 +32,4 @@ std::vector<CollisionObject3D*> bodies_under(Node* root);
 // the collider's world transform and size, in tree order.
 std::vector<std::string> collider_fingerprint(Node* root);
 
-}  // namespace velkstra::game::world::testing
+}  // namespace velkstra::game::testing

@@ -1,0 +1,158 @@
+#include "game/core/settings_writer.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <system_error>
+
+#include "engine/core/files.hpp"
+
+namespace velkstra::game::profiles {
+namespace {
+
+namespace fs = std::filesystem;
+
+FaultHook fault_hook;
+std::uint64_t revision = 0;
+
+bool fails(WriteStep step, const fs::path& target) { return fault_hook && fault_hook(step, target); }
+
+fs::path with_suffix(const fs::path& p, const char* suffix) {
+    fs::path out = p;
+    out += suffix;
+    return out;
+}
+
+// Writes, flushes and fsyncs; a torn write (by the hook) stops half way as a crash would.
+bool write_synced(const fs::path& path, std::string_view bytes, bool torn, const fs::path& target, bool hook) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const std::size_t size = torn ? bytes.size() / 2 : bytes.size();
+    std::size_t done = 0;
+    bool good = true;
+    while (done < size) {
+        const ssize_t n = ::write(fd, bytes.data() + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            good = false;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (torn) good = false;
+    if (good && hook && fails(WriteStep::SyncTemporary, target)) good = false;
+    if (good && ::fsync(fd) != 0) good = false;
+    if (::close(fd) != 0) good = false;
+    return good;
+}
+
+bool is_name_file(const fs::path& target) {
+    if (target.parent_path() != files::user_data_dir()) return false;
+    const std::string base = target.filename().string();
+    return base == "pilots.cfg" || base == "profile.cfg" || base.starts_with("pilot_");
+}
+
+LoadedConfig try_file(const fs::path& path, std::size_t max_bytes, LoadSource as) {
+    LoadedConfig r;
+    const auto status = r.config.load(path, max_bytes);
+    if (status.ok) {
+        r.source = as;
+    } else {
+        r.config.clear();
+        r.source = status.reason == "absent" ? LoadSource::Absent : LoadSource::Unreadable;
+        r.reason = status.reason;
+    }
+    return r;
+}
+
+}  // namespace
+
+void set_fault_hook(FaultHook hook) { fault_hook = std::move(hook); }
+
+std::uint64_t name_revision() { return revision; }
+
+bool remove_path(const fs::path& path) {
+    if (fails(WriteStep::Remove, path)) return false;
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    return !ec && !fs::exists(path, ec);
+}
+
+Status save_config(const ConfigFile& settings, std::string_view name) {
+    if (name == "pilot_pending.cfg" || name == "achievements_pending.cfg") return Status::Ok;
+    const fs::path target = files::user_path(name);
+    if (target.empty()) return Status::InvalidParameter;
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    if (ec) return Status::CantCreate;
+
+    const std::string text = settings.encode_to_text();
+    const fs::path tmp = with_suffix(target, ".tmp");
+    const bool torn = fails(WriteStep::WriteTemporary, target);
+    if (!write_synced(tmp, text, torn, target, true)) return Status::CantWrite;
+
+    // The current version becomes the backup only when it parses; a damaged one is kept aside
+    // under its own name so it can never replace a good backup.
+    const auto current = files::read_file(target, CONFIG_MAX_BYTES);
+    if (current.status != files::ReadStatus::Absent) {
+        if (fails(WriteStep::CopyBackup, target)) return Status::CantWrite;
+        ConfigFile probe;
+        // An empty target (a file truncated to nothing) holds no version worth keeping.
+        const bool parses = current.ok() && probe.parse(current.bytes, CONFIG_MAX_BYTES).ok && !probe.empty();
+        const fs::path aside = with_suffix(target, parses ? ".bak" : ".damaged");
+        if (current.ok()) {
+            const fs::path aside_tmp = with_suffix(aside, ".tmp");
+            if (!write_synced(aside_tmp, current.bytes, false, target, false)) return Status::CantWrite;
+            fs::rename(aside_tmp, aside, ec);
+            if (ec) return Status::CantWrite;
+        } else {
+            fs::copy_file(target, aside, fs::copy_options::overwrite_existing, ec);
+            if (ec) return Status::CantWrite;
+        }
+    }
+
+    if (fails(WriteStep::Rename, target)) return Status::CantWrite;
+    fs::rename(tmp, target, ec);
+    if (ec) return Status::CantWrite;
+    if (is_name_file(target)) ++revision;
+
+    if (fails(WriteStep::SyncDirectory, target) || !files::sync_path(target.parent_path())) return Status::CantWrite;
+    return Status::Ok;
+}
+
+LoadedConfig load_main(std::string_view name, std::size_t max_bytes) {
+    const fs::path target = files::user_path(name);
+    if (target.empty()) {
+        LoadedConfig r;
+        r.source = LoadSource::Unreadable;
+        r.reason = "invalid_path";
+        return r;
+    }
+    return try_file(target, max_bytes, LoadSource::Main);
+}
+
+LoadedConfig load_config(std::string_view name, std::size_t max_bytes) {
+    LoadedConfig main = load_main(name, max_bytes);
+    if (main.reason == "invalid_path") return main;
+    if (main.loaded() && !main.config.empty()) return main;
+    LoadedConfig backup = try_file(with_suffix(files::user_path(name), ".bak"), max_bytes, LoadSource::Backup);
+    // No writer saves an empty file: an empty target beside a backup with content was cut short
+    // (power lost before the data reached the disk), so the backup is the version to read.
+    if (backup.loaded() && (!main.loaded() || !backup.config.empty())) return backup;
+    if (main.loaded()) return main;
+    if (main.source == LoadSource::Absent && backup.source == LoadSource::Absent) return main;
+    LoadedConfig bad;
+    bad.source = LoadSource::Unreadable;
+    bad.reason = main.source == LoadSource::Unreadable ? main.reason : backup.reason;
+    return bad;
+}
+
+Status update_config(std::string_view name, const std::function<Status(ConfigFile&)>& change, std::size_t max_bytes) {
+    LoadedConfig loaded = load_config(name, max_bytes);
+    if (!loaded.readable()) return Status::CantRead;
+    const Status changed = change(loaded.config);
+    if (!ok(changed)) return changed;
+    return save_config(loaded.config, name);
+}
+
+}  // namespace velkstra::game::profiles

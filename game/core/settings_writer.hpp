@@ -1,0 +1,72 @@
+// The atomic settings-file writer and its readers: the only way game records reach disk.
+//
+// For a target "<name>" in the per-user data directory three companions may exist:
+//   <name>.tmp      the version being written; left only by a save that did not finish;
+//   <name>.bak      the version the target held before the last successful save, copied only
+//                   when that version parsed and was not empty, so a damaged or truncated
+//                   target never replaces a good backup;
+//   <name>.damaged  a target that no longer parsed, kept aside when a save replaced it.
+// A save writes the temporary file, flushes and fsyncs it, copies the current target to the
+// backup (itself written through a temporary file and fsynced), renames the temporary file over
+// the target and fsyncs the directory. A crash at any step leaves the old or the new version
+// readable, and readers fall back to the backup.
+//
+// Reading tells "absent" (neither the target nor its backup exists: the caller may start from
+// defaults) from "unreadable" (something exists but nothing parses: the caller must refuse and
+// keep the file). Every read-modify-write goes through `update_config`.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/core/config_file.hpp"
+#include "game/core/status.hpp"
+
+namespace velkstra::game::profiles {
+
+inline constexpr std::size_t CONFIG_MAX_BYTES = 16u << 20;
+
+// The steps of a save, in order; a test hook may make any of them fail as a crash there would.
+enum class WriteStep { WriteTemporary, SyncTemporary, CopyBackup, Rename, SyncDirectory, Remove };
+// Returns true to make the step fail. A failing WriteTemporary leaves a torn temporary file.
+using FaultHook = std::function<bool(WriteStep step, const std::filesystem::path& target)>;
+void set_fault_hook(FaultHook hook);
+
+// Saves `settings` to `name` (relative to the per-user data directory). The pending pilot's files
+// "pilot_pending.cfg" and "achievements_pending.cfg" are never written: success, no file.
+Status save_config(const ConfigFile& settings, std::string_view name);
+
+// Removes a file or a directory with everything in it; true when nothing is left there.
+// (Deletions go through here so the fault hook can make them fail too.)
+bool remove_path(const std::filesystem::path& path);
+
+// Raised by one after every successful save of "pilots.cfg", "profile.cfg" or "pilot_*", so
+// name caches (bot names, the name field) know to rebuild.
+std::uint64_t name_revision();
+
+enum class LoadSource { Main, Backup, Absent, Unreadable };
+
+struct LoadedConfig {
+    LoadSource source = LoadSource::Absent;
+    ConfigFile config;    // empty unless loaded
+    std::string reason;   // for Unreadable: "invalid_data", "too_large", "unreadable"
+    bool loaded() const { return source == LoadSource::Main || source == LoadSource::Backup; }
+    bool readable() const { return source != LoadSource::Unreadable; }
+};
+
+// The target when it parses, else its backup, else Absent when neither exists, else Unreadable.
+// An empty target reads as its backup when the backup has content.
+LoadedConfig load_config(std::string_view name, std::size_t max_bytes = CONFIG_MAX_BYTES);
+// Only the target itself (for readers that must not look at the backup).
+LoadedConfig load_main(std::string_view name, std::size_t max_bytes = CONFIG_MAX_BYTES);
+
+// Read (target, else backup, else empty only when neither exists), change, save. An unreadable
+// file is refused with CantRead and left untouched; a change answering non-Ok saves nothing.
+Status update_config(std::string_view name, const std::function<Status(ConfigFile&)>& change,
+                     std::size_t max_bytes = CONFIG_MAX_BYTES);
+
+}  // namespace velkstra::game::profiles

@@ -1,0 +1,677 @@
+#include "game/scene/king_scene.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/os.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "engine/input/input.hpp"
+#include "engine/physics/animatable_body3d.hpp"
+#include "engine/physics/collision_shape3d.hpp"
+#include "engine/physics/rigid_body3d.hpp"
+#include "engine/render/camera_3d.hpp"
+#include "engine/render/environment.hpp"
+#include "engine/render/label_3d.hpp"
+#include "engine/render/light_3d.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/mesh_instance_3d.hpp"
+#include "engine/render/primitive_meshes.hpp"
+#include "engine/render/renderer.hpp"
+#include "engine/ui/ui_runtime.hpp"
+#include "game/progression/achievements.hpp"
+#include "game/progression/local_statistics.hpp"
+#include "game/core/pilot_id.hpp"
+#include "game/progression/pilot_names.hpp"
+#include "game/progression/profiles.hpp"
+#include "game/core/settings_writer.hpp"
+#include "game/core/text.hpp"
+#include "engine/math/mathf.hpp"
+#include "game/trailer/deck_occupancy.hpp"
+#include "game/round/king_progression.hpp"
+#include "game/trailer/ramp_entry.hpp"
+#include "game/presentation/diagnostic_status.hpp"
+#include "game/presentation/king_presentation.hpp"
+#include "game/round/track_lighting.hpp"
+#include "game/trailer/trailer_pose.hpp"
+#include "game/vehicles/cartoon_models.hpp"
+#include "game/world/canyon_world.hpp"
+#include "game/world/surface_effects.hpp"
+#include "game/world/world_builder.hpp"
+#include "engine/core/log.hpp"
+#include "game/tracks/course_arrows.hpp"
+#include "game/catalog/vehicle_metas.hpp"
+#include "game/catalog/vehicle_trials.hpp"
+
+namespace velkstra::game {
+
+namespace {
+
+constexpr double VERGE = 0.8;
+
+MaterialRef plain(const Color& color) { return std::make_shared<StandardMaterial3D>(color); }
+
+SurfaceArrays arrays_of(const RouteMesh& mesh) {
+    SurfaceArrays a;
+    a.vertices = mesh.vertices;
+    a.normals = mesh.normals;
+    a.uvs = mesh.uvs;
+    a.indices = mesh.indices;
+    if (a.normals.size() != a.vertices.size()) a.normals.clear();
+    if (a.uvs.size() != a.vertices.size()) a.uvs.clear();
+    return a;
+}
+
+std::vector<Vector3> faces_of(const RouteMesh& mesh) {
+    std::vector<Vector3> faces;
+    faces.reserve(mesh.indices.size());
+    for (std::uint32_t i : mesh.indices)
+        if (i < mesh.vertices.size()) faces.push_back(mesh.vertices[i]);
+    return faces;
+}
+
+MeshInstance3D* add_mesh(Node* parent, const std::string& name, const RouteMesh& mesh, MaterialRef material) {
+    auto m = std::make_shared<Mesh>();
+    SurfaceArrays a = arrays_of(mesh);
+    if (a.normals.empty()) a.generate_normals();
+    m->add_surface_from_arrays(PrimitiveType::Triangles, std::move(a), std::move(material));
+    return parent->add(std::make_unique<MeshInstance3D>(name, m));
+}
+
+// True when no renderer draws this tree's frames: none attached, or the null backend.
+bool frames_unseen(const SceneTree* tree) {
+    const UiRuntime* ui = tree ? tree->find_service<UiRuntime>() : nullptr;
+    const Renderer* renderer = ui ? ui->renderer() : nullptr;
+    return !renderer || std::string_view(renderer->backend_name()) == "null";
+}
+
+std::string hex_rgba(const std::string& color) {
+    std::string text = color;
+    if (!text.empty() && text[0] == '#') text.erase(0, 1);
+    if (text.size() == 6) text += "FF";
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+KingScene::KingScene() : RaceSimulation("Main") { models.cartoon_step = cartoon_models::attach; }
+KingScene::~KingScene() = default;
+
+Record KingScene::diagnostic_profile() { return Record{{"name", "Diagnostic"}, {"vehicle", 1}, {"track", 0}, {"feel", 1}}; }
+
+// --- set-up ---
+
+void KingScene::ready() {
+    for (const std::string& arg : os::user_args()) {
+        if (arg == "--diagnostic") diagnostic = true;
+        if (arg.rfind("--capture=", 0) == 0) screen_capture = arg.substr(10);
+    }
+    draws_nothing = dedicated_server || (diagnostic && screen_capture.empty() && frames_unseen(tree()));
+
+    auto environment = std::make_unique<WorldEnvironment>("WorldEnvironment");
+    Environment& env = *environment->environment;
+    env.background_mode = BackgroundMode::Sky;
+    env.tonemap_mode = ToneMapper::Filmic;
+    world_environment = add(std::move(environment));
+    auto sun = std::make_unique<DirectionalLight3D>("Sun");
+    sun->set_rotation(Vector3(float(math::deg_to_rad(-48.0)), float(math::deg_to_rad(-32.0)), 0.0f));
+    sun->shadow_enabled = true;
+    sun->shadow_max_distance = 75.0f;
+    sunlight = add(std::move(sun));
+    track_lighting::apply(track_lighting::base(), env, *sunlight);
+
+    // The diagnostic run reads and writes nothing of the pilot's: no registry, no pilot file.
+    if (!dedicated_server && !diagnostic) {
+        profiles::prepare_installation();
+        load_profile();
+    }
+    configure_profile(active_profile);
+
+    arena = add(std::make_unique<Node3D>("Circuit"));
+    build_world();
+    build_trailer();
+    build_car();
+    build_opponents();
+    // Inert where nothing is drawn (the server, a headless diagnostic run without a capture):
+    // nobody sees them there, so nothing is built or sampled.
+    auto surface = std::make_unique<SurfaceEffects>();
+    surface->simulation_only = draws_nothing;
+    effects = add(std::move(surface));
+    configure_effects();
+
+    auto cam = std::make_unique<Camera3D>("Camera");
+    cam->fov = 61.0f;
+    cam->far = 260.0f;
+    camera = add(std::move(cam));
+    effects->camera = camera;
+    presentation = add(std::make_unique<KingPresentation>(*this));
+    presentation->set_up(*camera);
+    presentation->record_round = [this] {
+        record_progression();
+        return last_progression_report;
+    };
+
+    update_trailer(0.0);
+    reset_round();
+    update_camera(1.0);
+
+    if (dedicated_server) {
+        menu_is_open = true;
+    } else if (diagnostic) {
+        start_game(diagnostic_profile(), true, false);
+    } else {
+        open_garage();
+    }
+}
+
+void KingScene::load_profile() {
+    const std::string id = profiles::active();
+    if (!pilot_id::valid(id)) return;
+    progression_profile_id = id;
+    profiles::ensure_default_name(id);
+    const auto loaded = profiles::load_config(profiles::profile_path(id));
+    if (!loaded.loaded()) return;
+    Record profile = active_profile;
+    for (const std::string& key : loaded.config.section_keys("driver")) profile[key] = loaded.config.get_value("driver", key);
+    active_profile = profile;  // cleaned by configure_profile right after
+}
+
+void KingScene::save_profile() {
+    if (dedicated_server || diagnostic) return;
+    const std::string id = profiles::active();
+    // The pending pilot (a roster being chosen) has no file of its own to write.
+    if (!pilot_id::names_pilot(id)) return;
+    // Read, change, write: the pilot's other sections stay, and a file that cannot be read is
+    // left alone rather than replaced by one holding only the driver section.
+    const Status saved = profiles::update_config(profiles::profile_path(id), [this](ConfigFile& file) {
+        for (const auto& [key, value] : active_profile.items()) file.set_value("driver", key, value);
+        return Status::Ok;
+    });
+    if (saved != Status::Ok) log::warning("driver profile of " + id + " not saved");
+}
+
+void KingScene::configure_effects() {
+    if (effects) effects->configure(*this);
+}
+
+void KingScene::open_garage() {
+    if (presentation) {
+        presentation->flow().open_garage();
+        return;
+    }
+    // Nothing to show a garage on: a solo match from the pilot's profile keeps the scene useful.
+    start_game(active_profile, false, false);
+}
+
+// --- world ---
+
+WorldHost KingScene::world_host() {
+    WorldHost host;
+    host.models = &models;
+    host.arena = arena;
+    host.ground = ground_body;
+    host.circuit = route.get();
+    host.track_id = track_id();
+    host.solid_objects = solid_objects;
+    host.grid_pose = [this](int index, double distance) { return grid_pose(index, distance); };
+    return host;
+}
+
+MeshInstance3D* KingScene::box(Node3D* parent, const Vector3& size, const Vector3& pos, const Color& color,
+                               bool collision) {
+    Node3D* holder = parent == this || !parent ? arena : parent;
+    WorldHost host = world_host();
+    return host.box(holder, size, pos, color, collision);
+}
+
+void KingScene::configure_track_lighting() {
+    if (!world_environment || !sunlight) return;
+    const auto row = track_lighting::for_track(track_id());
+    if (!row) {
+        canyon_visuals::configure_lighting(*world_environment->environment, *sunlight);
+        return;
+    }
+    track_lighting::apply(track_lighting::base(), *world_environment->environment, *sunlight);
+    track_lighting::apply(*row, *world_environment->environment, *sunlight);
+}
+
+void KingScene::build_course_arrows() {
+    if (!route) return;
+    RouteMesh mesh;
+    for (const Transform3D& pose : course_arrows::poses(*route)) {
+        auto at = [&](float x, float z) {
+            return mesh.add_vertex(pose.xform(Vector3(x, 0.095f, z)), Vector2(x, z));
+        };
+        const auto a = at(-0.24f, 1.1f), b = at(0.24f, 1.1f), c = at(-0.24f, -0.35f), d = at(0.24f, -0.35f);
+        mesh.add_triangle(a, b, c);
+        mesh.add_triangle(b, d, c);
+        const auto h0 = at(-1.0f, -0.15f), h1 = at(0.0f, -1.55f), h2 = at(1.0f, -0.15f);
+        mesh.add_triangle(h0, h1, h2);
+    }
+    auto material = std::make_shared<StandardMaterial3D>(Color::hex("#F4F0E5").with_alpha(float(0x66) / 255.0f));
+    material->transparency = Transparency::Alpha;
+    material->unshaded = true;
+    material->cull_mode = CullMode::Disabled;
+    material->no_shadow_casting = true;
+    MeshInstance3D* arrows = add_mesh(arena, "CourseDirectionArrows", mesh, material);
+    arrows->cast_shadow = ShadowCasting::Off;
+}
+
+void KingScene::build_world() {
+    build_course_arrows();
+    configure_track_lighting();
+    WorldHost host = world_host();
+    if (track_id() == Circuit::DOCKS) build_docks(host);
+    world_builder::build(host);
+    // A world that could not be built still gets a floor and a road, so the round runs.
+    if (!host.ground) build_plain_world(host);
+    ground_body = host.ground;
+    solid_objects = host.solid_objects;
+}
+
+// The least world: a floor and the road surface.
+void KingScene::build_plain_world(WorldHost& host) {
+    ground_body = arena->add(std::make_unique<StaticBody3D>("Ground"));
+    host.ground = ground_body;
+    const double hw = route->half_width;
+    const RouteMesh road = route->ribbon(-(hw + VERGE), hw + VERGE, 0.013);
+    add_mesh(ground_body, "Road", road, plain(Color::hex("#424953")));
+    ground_body->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(faces_of(road)), Transform3D(), "Road"));
+    const Rect2 b = route->bounds;
+    const Vector3 centre(b.position.x + b.size.x / 2, -0.5f - 2.0f, b.position.y + b.size.y / 2);
+    box(ground_body, Vector3(b.size.x, 1.0f, b.size.y), centre, Color::hex("#6C7854"), true);
+}
+
+void KingScene::build_docks(WorldHost& host) {
+    ground_body = arena->add(std::make_unique<StaticBody3D>("Ground"));
+    host.ground = ground_body;
+    box(ground_body, Vector3(250, 1, 180), Vector3(0, -0.5f, 0), Color::hex("#6C7854"), true);
+
+    const double hw = route->half_width;
+    const RouteMesh verge = route->ribbon(-(hw + VERGE), hw + VERGE, 0.013);
+    add_mesh(arena, "Verge", verge, models.textured(Color::hex("#C3BAA0"), 18, 0.06));
+    add_mesh(arena, "Asphalt", route->ribbon(-hw, hw, 0.025), models.textured(Color::hex("#424953"), 18, 0.06));
+    ground_body->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(faces_of(verge)), Transform3D(), "RoadSurface"));
+
+    build_docks_embankments();
+
+    const Color chalk = Color::hex("#F4F0E5");
+    for (double side : {-1.0, 1.0})
+        add_mesh(arena, "Line", route->ribbon(side * 7.35 - 0.065, side * 7.35 + 0.065, 0.04), plain(chalk));
+
+    const int marks = static_cast<int>(std::floor(route->length / 4.0));
+    const MaterialRef dash_material = plain(Color::hex("#CDD5CB"));
+    const MaterialRef curb_chalk = plain(chalk), curb_orange = plain(Color::hex("#FF6B35"));
+    auto dash_mesh = std::make_shared<BoxMesh>(Vector3(0.13f, 0.015f, 1.25f));
+    auto curb_mesh = std::make_shared<BoxMesh>(Vector3(0.48f, 0.045f, 1.8f));
+    Node3D* markings = arena->add(std::make_unique<Node3D>("RoadMarkings"));
+    for (int i = 0; i < marks; ++i) {
+        const Transform3D pose = route->sample(4.0 * i);
+        const Vector3 up = pose.basis.y();
+        auto dash = std::make_unique<MeshInstance3D>("Dash", dash_mesh);
+        dash->material_override = dash_material;
+        dash->set_transform(Transform3D(pose.basis, pose.origin + up * 0.045f));
+        markings->add(std::move(dash));
+        for (float side : {-1.0f, 1.0f}) {
+            auto curb = std::make_unique<MeshInstance3D>("Curb", curb_mesh);
+            curb->material_override = i % 2 == 0 ? curb_chalk : curb_orange;
+            curb->set_transform(Transform3D(pose.basis, pose.origin + pose.basis.x() * float(side * hw) + up * 0.045f));
+            markings->add(std::move(curb));
+        }
+    }
+
+    const Color fence = Color::hex("#B8C6C6"), cap = Color::hex("#F6C945");
+    for (int side : {-1, 1}) {
+        auto barrier = std::make_unique<StaticBody3D>("OuterBarrier" + std::to_string(side));
+        StaticBody3D* body = arena->add(std::move(barrier));
+        box(body, Vector3(192, 0.8f, 0.65f), Vector3(0, 0.4f, side * 55.0f), fence, true);
+        box(body, Vector3(0.65f, 0.8f, 110), Vector3(side * 96.0f, 0.4f, 0), fence, true);
+        for (int k = 0; k < 32; ++k) box(body, Vector3(2.3f, 0.05f, 0.73f), Vector3(-93.0f + 6.0f * k, 0.83f, side * 55.0f), cap);
+        host.solid_objects.push_back(body);
+    }
+
+    Node3D* grid_marks = arena->add(std::make_unique<Node3D>("GridMarks"));
+    for (int i = 0; i < 6; ++i) {
+        const Transform3D pose = grid_pose(i, 0.0);
+        const Vector3 centre = pose.origin - pose.basis.y() * 0.49f;
+        auto line = [&](const Vector3& size, const Vector3& at) {
+            MeshInstance3D* m = box(grid_marks, size, Vector3(), chalk);
+            m->set_transform(Transform3D(pose.basis, at));
+        };
+        line(Vector3(0.1f, 0.016f, 4.0f), centre + pose.basis.x() * 1.22f);
+        line(Vector3(0.1f, 0.016f, 4.0f), centre - pose.basis.x() * 1.22f);
+        line(Vector3(2.55f, 0.016f, 0.1f), centre - pose.basis.z() * 2.05f);
+    }
+}
+
+void KingScene::build_docks_embankments() {
+    if (!route || !ground_body) return;
+    RouteMesh mesh;
+    const double hw = route->half_width;
+    const std::size_t n = route->points.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t j = (i + 1) % n;
+        for (int s : {-1, 1}) {
+            auto edges = [&](std::size_t k, Vector3& inner, Vector3& outer) {
+                const Vector3 p = route->points[k];
+                const Basis frame = route->frame_at(static_cast<int>(k));
+                inner = p + frame.x() * float(s * (hw + VERGE)) + Vector3::up() * 0.013f;
+                Vector3 flat = route->tangents[k].cross(Vector3::up());
+                flat = flat.length_squared() > 0 ? flat.normalized() : Vector3::right();
+                outer = p + flat * float(s * 13.5);
+                outer.y = 0.012f;
+            };
+            Vector3 ii, oi, ij, oj;
+            edges(i, ii, oi);
+            edges(j, ij, oj);
+            auto v = [&](const Vector3& p) { return mesh.add_vertex(p, Vector2(p.x, p.z)); };
+            const auto a = v(ii), b = v(ij), c = v(oi), d = v(oj);
+            // Facing up on both sides (counter-clockwise seen from above), so wheel rays from
+            // above meet the front of every face.
+            if (s > 0) {
+                mesh.add_triangle(a, c, b);
+                mesh.add_triangle(b, c, d);
+            } else {
+                mesh.add_triangle(a, b, c);
+                mesh.add_triangle(b, d, c);
+            }
+        }
+    }
+    mesh.generate_smooth_normals();
+    MeshInstance3D* apron = add_mesh(arena, "Embankments", mesh, models.textured(Color::hex("#65706B"), 12, 0.05));
+    apron->set_meta("docks_apron", true);
+    ground_body->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(faces_of(mesh)), Transform3D(), "Embankments"));
+}
+
+// --- trailer and tractor ---
+
+void KingScene::build_side_curb(int side) {
+    const auto points = ramp_entry::curb_points(side, DECK_WIDTH, DECK_LENGTH, DECK_TOP);
+    trailer_body->add(std::make_unique<CollisionShape3D>(
+        ConvexPolygonShape3D::make(std::vector<Vector3>(points.begin(), points.end())), Transform3D(), "Curb"));
+    auto material = std::make_shared<StandardMaterial3D>(Color::hex(ramp_entry::CURB_COLOR));
+    material->cull_mode = CullMode::Disabled;
+    material->roughness = 0.8f;
+    add_mesh(trailer_body, ramp_entry::CURB_NODE_NAME, ramp_entry::curb_mesh(points), material);
+}
+
+void KingScene::build_trailer() {
+    const auto shared = PhysicsMaterial::make(0.65f);
+    auto trailer = std::make_unique<AnimatableBody3D>("Trailer");
+    trailer->set_physics_material_override(shared);
+    trailer_body = add(std::move(trailer));
+    const float half = float(DECK_LENGTH / 2);
+    const Color deck_colour = Color::hex("#6E7B85");
+    box(trailer_body, Vector3(3.4f, 0.2f, 4.4f), Vector3(0, float(DECK_TOP) - 0.1f, 0), deck_colour, true);
+    for (float side : {-1.0f, 1.0f}) box(trailer_body, Vector3(0.15f, 0.24f, 4.4f), Vector3(side * 1.55f, 0.7f, 0), deck_colour, true);
+    build_side_curb(-1);
+    build_side_curb(1);
+    box(trailer_body, Vector3(3.4f, 1.1f, 0.2f), Vector3(0, float(DECK_TOP) + 0.55f, -half + 0.1f), deck_colour, true);
+    box(trailer_body, Vector3(3.4f, 0.065f, 0.23f), Vector3(0, float(DECK_TOP) + 1.13f, -half + 0.1f), Color::hex("#F6C945"), true);
+    RouteMesh ramp;
+    for (int k = 0; k < 12; ++k) {
+        const double f0 = k / 12.0, f1 = (k + 1) / 12.0;
+        const float w0 = float(ramp_entry::half_width(RAMP_WIDTH, f0)), w1 = float(ramp_entry::half_width(RAMP_WIDTH, f1));
+        const float y0 = float(deck_geometry::ramp_height_at(f0)), y1 = float(deck_geometry::ramp_height_at(f1));
+        const float z0 = half + float(f0 * RAMP_LENGTH), z1 = half + float(f1 * RAMP_LENGTH);
+        const auto a = ramp.add_vertex(Vector3(-w0, y0, z0), Vector2(0, 0));
+        const auto b = ramp.add_vertex(Vector3(w0, y0, z0), Vector2(1, 0));
+        const auto c = ramp.add_vertex(Vector3(-w1, y1, z1), Vector2(0, 1));
+        const auto d = ramp.add_vertex(Vector3(w1, y1, z1), Vector2(1, 1));
+        ramp.add_triangle(a, b, c);
+        ramp.add_triangle(c, b, d);
+    }
+    trailer_body->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(faces_of(ramp), true), Transform3D(), "Ramp"));
+    auto ramp_material = std::make_shared<StandardMaterial3D>(Color::hex("#8C969E"));
+    ramp_material->cull_mode = CullMode::Disabled;
+    add_mesh(trailer_body, "RampVisual", ramp, ramp_material);
+    box(trailer_body, Vector3(0.32f, 0.24f, 1.8f), Vector3(0, 0.73f, -half - 0.65f), deck_colour, true);
+
+    auto tractor = std::make_unique<AnimatableBody3D>("Tractor");
+    tractor->set_physics_material_override(shared);
+    truck_body = add(std::move(tractor));
+    const std::vector<Node3D*> procedural_wheels = models.truck_model(*truck_body);
+    const cartoon_models::RigParts rig = cartoon_models::attach_rig(*truck_body, *trailer_body, procedural_wheels);
+    if (rig.ok) {
+        trailer_wheels = rig.wheels;
+        brake_lamps_ = rig.tractor_lamps;
+        brake_lamps_.insert(brake_lamps_.end(), rig.trailer_lamps.begin(), rig.trailer_lamps.end());
+        if (auto* platform = trailer_body->find_child_as<Node3D>(std::string(cartoon_models::TRAILER_ROOT), false))
+            cartoon_models::widen_ramp_visual(*platform, RAMP_WIDTH, half, RAMP_LENGTH);
+    } else {
+        // Without the rig's model files the boxes stay visible and the cab gets a box look.
+        log::warning("tow truck rig not attached (" + rig.reason + ")");
+        trailer_wheels = procedural_wheels;
+        if (Node3D* cab = truck_body->find_child_as<Node3D>("TowTruckVisual", false)) {
+            box(cab, Vector3(2.46f, 0.95f, 4.35f), Vector3(0, 0.93f, 0), Color::hex("#3A3F45"));
+            box(cab, Vector3(2.35f, 1.1f, 1.65f), Vector3(0, 2.02f, -0.55f), Color::hex("#D9452B"));
+        }
+    }
+}
+
+void KingScene::animate_tractor(double delta, const TruckCommand& command, double route_yaw) {
+    Node3D* cab = truck_body ? truck_body->find_child_as<Node3D>("TowTruckVisual", false) : nullptr;
+    if (!cab) return;
+    const double weight = std::min(4.0 * delta, 1.0);
+    cab_pitch_ += (0.8 * command.pitch - cab_pitch_) * weight;
+    cab_roll_ += (0.4 * command.roll - cab_roll_) * weight;
+    cab->set_rotation(Vector3(float(cab_pitch_), 0.0f, float(cab_roll_)));
+    const float energy = truck_director.brake_lights() ? 3.5f : cartoon_models::LAMP_REST_ENERGY;
+    for (MeshInstance3D* lamp : brake_lamps_)
+        if (auto* m = dynamic_cast<StandardMaterial3D*>(lamp->get_active_material(0).get())) m->emission_energy_multiplier = energy;
+    const float steer = float(std::clamp(1.2 * trailer_pose::wrap_angle(tractor_yaw - route_yaw), -0.48, 0.48));
+    for (Node3D* pivot : trailer_wheels)
+        if (pivot && pivot->parent() == cab && pivot->position().z < 0.0f) pivot->set_basis(Basis(Vector3::up(), steer));
+}
+
+// --- cars ---
+
+VehicleParts KingScene::decorate_vehicle(VehicleBody& body, const std::string& color, int model_id, int driver_id,
+                                        int racing_number) {
+    body.set_meta(vehicle_metas::PILOT_VISUAL,
+                  Record{{"vehicle", model_id}, {"number", racing_number}, {"paint_color", hex_rgba(color)}});
+    const VehicleParts parts = models.car_model(body, Color::hex(color), model_id, driver_id, racing_number);
+    if (!body.find_child(std::string(cartoon_models::VISUAL_ROOT), false)) {
+        // The car's look until the cartoon models draw it: a box of its size in its paint.
+        const double hw = vehicle_metas::real(body.meta(), vehicle_metas::HALF_WIDTH, 1.0);
+        const double hl = vehicle_metas::real(body.meta(), vehicle_metas::HALF_LENGTH, 1.7);
+        const double roof = vehicle_metas::real(body.meta(), vehicle_metas::ROOF_HEIGHT, 1.0);
+        auto look = std::make_unique<MeshInstance3D>("StandInLook", std::make_shared<BoxMesh>(
+                                                                        Vector3(float(2 * hw), float(roof + 0.2), float(2 * hl))));
+        look->material_override = models.mat(Color::hex(color));
+        look->set_position(Vector3(0, float((roof - 0.2) / 2), 0));
+        body.add(std::move(look));
+    }
+    return parts;
+}
+
+void KingScene::apply_cosmetics(RigidBody3D& body, const std::string& livery, const std::string& sticker,
+                                const std::string& marking) {
+    Record visual = body.get_meta(vehicle_metas::PILOT_VISUAL, Record::object());
+    if (!visual.is_object()) visual = Record::object();
+    visual["livery"] = livery;
+    visual["sticker"] = sticker;
+    visual["marking"] = marking;
+    body.set_meta(vehicle_metas::PILOT_VISUAL, visual);
+}
+
+// --- input (keys; the touch pads belong to the HUD) ---
+
+bool KingScene::held(const std::string& pad) const {
+    if (presentation) return presentation->held(pad);
+    if (!tree()) return false;
+    const Input* input = tree()->find_service<Input>();
+    if (!input) return false;
+    if (pad == "gas") return input->is_key_pressed(Key::W) || input->is_key_pressed(Key::Z) || input->is_key_pressed(Key::Up);
+    if (pad == "brake") return input->is_key_pressed(Key::S) || input->is_key_pressed(Key::Down);
+    if (pad == "left") return input->is_key_pressed(Key::A) || input->is_key_pressed(Key::Q) || input->is_key_pressed(Key::Left);
+    if (pad == "right") return input->is_key_pressed(Key::D) || input->is_key_pressed(Key::Right);
+    return false;
+}
+
+int KingScene::boost_serial() const {
+    return presentation ? presentation->boost_serial() : RaceSimulation::boost_serial();
+}
+
+void KingScene::clear_input_state() {
+    RaceSimulation::clear_input_state();
+    if (!presentation) return;
+    presentation->input().release_all();
+    presentation->input().release_pads();
+}
+
+double KingScene::read_steering() const {
+    if (presentation) return presentation->read_steering();
+    return (held("left") ? 1.0 : 0.0) - (held("right") ? 1.0 : 0.0);
+}
+
+// --- presentation ---
+
+std::string KingScene::diagnostic_line(bool on_deck) const {
+    const Vector3 p = car ? car->global_position() : Vector3();
+    const double speed = car ? car->linear_velocity().length() : 0.0;
+    return diagnostic_status::line(p, hold_time, on_deck, speed);
+}
+
+void KingScene::present_driving(bool on_deck) {
+    driving_presented.emit(on_deck);
+    if (presentation) presentation->present_driving(on_deck);
+    if (!diagnostic || frames != DIAGNOSTIC_FRAME) return;
+    const std::string line = diagnostic_line(on_deck);
+    if (status_output) {
+        status_output(line);
+    } else {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+    if (screen_capture.empty() && tree()) tree()->quit(0);
+}
+
+std::string KingScene::take_due_capture() {
+    if (dedicated_server || screen_capture.empty() || !(racing_time > CAPTURE_SECONDS)) return {};
+    std::string path = screen_capture;
+    screen_capture.clear();
+    return path;
+}
+
+void KingScene::present_result() {
+    result_presented.emit();
+    if (presentation) presentation->present_result();  // records through record_round
+    else record_progression();
+}
+
+void KingScene::show_race() {
+    refresh_pilot_identity();
+    if (presentation) presentation->show_race();
+}
+
+void KingScene::clear_race_notices() {
+    if (presentation) presentation->clear_race_notices();
+}
+
+void KingScene::update_camera(double seconds) {
+    if (presentation) presentation->update_camera(seconds);
+}
+
+void KingScene::refresh_scores() {
+    scores_refreshed.emit();
+    if (presentation) presentation->refresh_scores();
+}
+
+void KingScene::present_countdown() {
+    countdown_presented.emit();
+    if (presentation) presentation->present_countdown();
+}
+
+void KingScene::clear_countdown_display() {
+    if (presentation) presentation->clear_countdown_display();
+}
+
+void KingScene::prepare_start() {
+    if (presentation) presentation->prepare_start();
+}
+
+void KingScene::present_menu() {
+    menu_presented.emit();
+    if (presentation) presentation->present_menu();
+}
+
+void KingScene::refresh_pilot_identity() {
+    pilot_roster = Record::array();
+    const auto names = driver_names();
+    const auto list = competitors();
+    for (std::size_t slot = 0; slot < list.size(); ++slot) {
+        RigidBody3D* body = list[slot];
+        Record row = body->get_meta(vehicle_metas::PILOT_VISUAL, Record::object());
+        if (!row.is_object()) row = Record::object();
+        const std::string name = slot < names.size() ? names[slot] : std::string("Pilote");
+        if (slot == 0) {
+            for (const auto& [key, value] : active_profile.items()) row[key] = value;
+        } else {
+            row["name"] = name;
+            row["bot"] = true;
+        }
+        if (row.value("bot", false)) row["name"] = name;
+        pilot_roster.push_back(row);
+        if (Node* old = body->find_child("PilotName", false)) retire(old);
+        if (dedicated_server) continue;
+        auto tag = std::make_unique<Label3D>("PilotName");
+        tag->text = text::left(row.value("name", name), 24);
+        tag->font = "fonts/BarlowCondensed-ExtraBold.ttf";
+        tag->font_size = 30;
+        tag->pixel_size = 0.009f;
+        tag->outline_size = 6;
+        tag->modulate = Color::hex("#F4F0E5");
+        tag->billboard = BillboardMode::Enabled;
+        const double roof = vehicle_metas::real(body->meta(), vehicle_metas::ROOF_HEIGHT, 1.0);
+        tag->set_position(Vector3(0, float(roof + 0.6), 0));
+        body->add(std::move(tag));
+    }
+}
+
+// --- progression ---
+
+namespace {
+
+king_progression::Context context_of(const KingScene& scene) {
+    king_progression::Context c;
+    c.match_id = scene.progression_match_id;
+    c.track = scene.track_id();
+    c.difficulty = scene.difficulty_level;
+    c.participants = scene.opponent_count + 1;
+    c.humans = 1;
+    return c;
+}
+
+}  // namespace
+
+void KingScene::record_progression() {
+    if (dedicated_server) return;
+    // A round that records nothing must not show the report of the one before.
+    last_progression_report = Record::object();
+    // The diagnostic run credits nothing; a weekly attempt is the weekly service's to credit.
+    if (diagnostic || weekly_challenge_active()) return;
+    if (progression_profile_id.empty()) return;
+    const int slot = 0;
+    const int vehicle = car ? vehicle_metas::integer(car->meta(), vehicle_metas::MODEL_ID, selected_vehicle) : selected_vehicle;
+    const Record record = king_progression::king_metrics(context_of(*this), match_info, slot, vehicle, season_binding);
+    if (record.empty()) return;
+    const std::string id = king_progression::round_id(progression_match_id, match_info.round_number);
+    last_progression_report = achievements::record(id, record, progression_profile_id, "solo");
+}
+
+void KingScene::record_abandon() {
+    if (weekly_challenge_active()) return;  // the weekly service captures its own abandonment
+    if (dedicated_server || diagnostic || progression_profile_id.empty()) return;
+    if (!session_started || match_info.is_complete()) return;
+    if (!(racing_time > 0.0 || match_info.round_number > 1)) return;
+    if (match_info.phase != "racing") return;
+    const Record row = round_score.drivers.empty() ? Record::object() : round_score.drivers[0].to_record();
+    const Record record = king_progression::abandon_record(context_of(*this), match_info, row, selected_vehicle, season_binding);
+    const std::string id = king_progression::round_id(progression_match_id, match_info.round_number);
+    player_statistics::record_local(progression_profile_id, king_progression::MODE, id, record, "solo");
+    if (vehicle_trials::reward_trial(selected_vehicle)) return;
+    last_progression_report = achievements::record(id, record, progression_profile_id, "solo");
+}
+
+}  // namespace velkstra::game

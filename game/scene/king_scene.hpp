@@ -1,0 +1,130 @@
+// The main scene: the scene the program starts in and in which King rounds are played. It
+// extends the round engine with everything the engine leaves to its hooks: sky and light, the
+// world of the selected track (the docks built here), the trailer and the tractor, the cars'
+// looks, the camera, the diagnostic run's status line, progression recording and the pilot
+// roster of the round.
+//
+// Set-up happens once, when the scene enters the tree (ready): set `dedicated_server` before
+// that. With "--diagnostic" a six-car King match starts at once on the docks with the player's
+// car driven by a bot; nothing is read from or written to the per-user data directory, and at
+// the end of the 1080th racing step one compact JSON line
+//   {"car_position":[x,y,z],"hold":h,"on_deck":b,"scene_runs":true,"speed":s}
+// goes to the status output and the program quits (unless a screenshot is still pending).
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/math/color.hpp"
+#include "game/round/race_simulation.hpp"
+#include "game/camera/race_camera.hpp"
+#include "game/vehicles/model_factory.hpp"
+#include "game/models/model_kit.hpp"
+#include "game/world/world_host.hpp"
+
+namespace velkstra {
+class Camera3D;
+class DirectionalLight3D;
+class MeshInstance3D;
+class WorldEnvironment;
+}  // namespace velkstra
+
+namespace velkstra::game {
+
+class KingPresentation;
+
+class KingScene : public RaceSimulation {
+public:
+    static constexpr std::uint64_t DIAGNOSTIC_FRAME = 1080;
+    static constexpr double CAPTURE_SECONDS = 4.8;
+    static constexpr const char* TITLE_FONT = "assets/fonts/BarlowCondensed-ExtraBold.ttf";
+    static constexpr const char* TEXT_FONT = "assets/fonts/Inter.ttf";
+
+    KingScene();
+    ~KingScene() override;
+
+    // The scene's one model factory: the worlds, the cars and the rig all build through it.
+    ModelFactory models;
+    WorldEnvironment* world_environment = nullptr;
+    DirectionalLight3D* sunlight = nullptr;
+    Camera3D* camera = nullptr;
+    // The HUD, input, camera rig and screens (built at set-up, after the camera).
+    KingPresentation* presentation = nullptr;
+    std::string progression_profile_id;
+    Record pilot_roster = Record::array();
+    Record last_progression_report = Record::object();
+    Record public_previous_profile = Record::object();
+    Record weekly_previous_profile = Record::object();
+    std::string title_font = TITLE_FONT;
+    std::string text_font = TEXT_FONT;
+    // What the presentation (camera, HUD, results, sounds) follows; the simulation never waits
+    // on it. `driving_presented` carries whether slot 0 counted as on the deck in that step.
+    Signal<> countdown_presented;
+    Signal<> scores_refreshed;
+    Signal<bool> driving_presented;
+    Signal<> result_presented;
+    Signal<> menu_presented;
+    // Where the diagnostic status line goes; standard output unless a test listens.
+    std::function<void(const std::string&)> status_output;
+
+    // The diagnostic status line for the current state of slot 0.
+    std::string diagnostic_line(bool on_deck) const;
+    // Takes a pending screenshot path once racing has passed CAPTURE_SECONDS; empty otherwise.
+    std::string take_due_capture();
+
+    void build_side_curb(int side);
+    void build_docks_embankments();
+    void configure_track_lighting();
+    void record_progression();
+    void refresh_pilot_identity();
+    // The garage over a frozen scene; with no presentation, a solo match from the pilot's profile.
+    void open_garage();
+    // The driver profile of the diagnostic run.
+    static Record diagnostic_profile();
+
+    // The box the world builders use: a mesh of `size` centred at `pos` under `parent` (the arena
+    // when the parent is the scene), with a matching collision shape when asked.
+    MeshInstance3D* box(Node3D* parent, const Vector3& size, const Vector3& pos, const Color& color,
+                        bool collision = false);
+
+protected:
+    void ready() override;
+
+    VehicleParts decorate_vehicle(VehicleBody& body, const std::string& color, int model_id, int driver_id,
+                                  int racing_number) override;
+    void apply_cosmetics(RigidBody3D& body, const std::string& livery, const std::string& sticker,
+                         const std::string& marking = "") override;
+    void build_world() override;
+    void build_trailer() override;
+    void configure_effects() override;
+    void animate_tractor(double delta, const TruckCommand& command, double route_yaw) override;
+    void show_race() override;
+    void clear_race_notices() override;
+    void update_camera(double seconds) override;
+    void refresh_scores() override;
+    void present_countdown() override;
+    void clear_countdown_display() override;
+    void prepare_start() override;
+    void save_profile() override;
+    void present_menu() override;
+    bool held(const std::string& pad) const override;
+    double read_steering() const override;
+    int boost_serial() const override;
+    void present_driving(bool on_deck) override;
+    void present_result() override;
+    void record_abandon() override;
+    void clear_input_state() override;
+
+private:
+    WorldHost world_host();
+    void build_docks(WorldHost& host);
+    void build_plain_world(WorldHost& host);
+    void build_course_arrows();
+    void load_profile();
+    // The truck's brake lamps: the tractor's, then the trailer's.
+    std::vector<MeshInstance3D*> brake_lamps_;
+    double cab_pitch_ = 0.0;
+    double cab_roll_ = 0.0;
+};
+
+}  // namespace velkstra::game

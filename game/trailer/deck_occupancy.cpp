@@ -1,0 +1,113 @@
+#include "game/trailer/deck_occupancy.hpp"
+
+#include <cmath>
+
+#include "engine/math/mathf.hpp"
+#include "game/catalog/vehicle_metas.hpp"
+
+namespace velkstra::game::deck_occupancy {
+
+namespace {
+
+const Record& meta_of(const DeckCar& car) {
+    static const Record empty = Record::object();
+    return car.meta ? *car.meta : empty;
+}
+
+Vector3 trailer_up(const DeckScene& scene) { return scene.trailer_transform().basis.y().normalized(); }
+Vector3 trailer_rear(const DeckScene& scene) { return scene.trailer_transform().basis.z().normalized(); }
+
+}  // namespace
+
+std::array<Vector3, 4> deck_wheel_points(const DeckCar& car) {
+    const Record& meta = meta_of(car);
+    const int model = vehicle_metas::integer(meta, vehicle_metas::MODEL_ID, -1);
+    if (model >= 11 && model <= 13) {
+        if (const auto p = vehicle_metas::four_points(meta, vehicle_metas::WHEEL_CONTACT_POSITIONS))
+            return {(*p)[0], (*p)[2], (*p)[1], (*p)[3]};
+    }
+    const auto a = static_cast<float>(vehicle_metas::real(meta, vehicle_metas::AXLE, 0.9));
+    const auto w = static_cast<float>(vehicle_metas::real(meta, vehicle_metas::WHEELBASE, 1.0));
+    return {Vector3(-a, 0, -w), Vector3(a, 0, -w), Vector3(-a, 0, w), Vector3(a, 0, w)};
+}
+
+Vector3 trailer_local(const DeckScene& scene, const Vector3& world) {
+    return scene.trailer_transform().inverse().xform(world);
+}
+
+double up_alignment(const DeckScene& scene, const DeckCar& car) {
+    return car.pose.basis.y().normalized().dot(trailer_up(scene));
+}
+
+bool deck_center_inside(const DeckScene& scene, const DeckCar& car) {
+    const auto d = scene.deck();
+    const Vector3 p = trailer_local(scene, car.pose.origin);
+    return std::abs(p.x) < d.width / 2 - 0.06 && p.z > -d.length / 2 + 0.22 && p.z < d.length / 2 - 0.03;
+}
+
+bool vehicle_on_deck(const DeckScene& scene, const DeckCar& car) {
+    const auto d = scene.deck();
+    const Vector3 p = trailer_local(scene, car.pose.origin);
+    return p.y >= d.top + 0.1 - 1e-6 && p.y <= d.top + 1.6 + 1e-6 && up_alignment(scene, car) > 0.6 &&
+           deck_center_inside(scene, car);
+}
+
+bool plateau_ray(const DeckScene& scene, const DeckCar& car, const Vector3& origin, double reach) {
+    const auto d = scene.deck();
+    const Vector3 up = trailer_up(scene);
+    const auto hit = scene.cast_ray(origin, -up, reach, car.body_id);
+    if (!hit || !hit->trailer) return false;
+    const Vector3 p = trailer_local(scene, hit->position);
+    return std::abs(p.y - d.top) < 0.045 && std::abs(p.x) < d.width / 2 - 0.2 && std::abs(p.z) < d.length / 2 - 0.12 &&
+           hit->normal.dot(up) > 0.98;
+}
+
+bool deck_hold_position_valid(const DeckScene& scene, const DeckCar& car) {
+    const auto d = scene.deck();
+    const Vector3 up = trailer_up(scene);
+    Vector3 rear = car.pose.basis.z();
+    rear = (rear - up * rear.dot(up)).normalized();
+    static const double COS_18 = std::cos(math::deg_to_rad(18.0));
+    if (std::abs(rear.dot(trailer_rear(scene))) < COS_18) return false;
+    if (!deck_center_inside(scene, car)) return false;
+    for (const Vector3& w : deck_wheel_points(car)) {
+        const Vector3 p = trailer_local(scene, car.pose.xform(Vector3(w.x, 0, w.z)));
+        if (std::abs(p.x) > d.width / 2 - 0.38 || p.z < -d.length / 2 + 0.25 || p.z > d.length / 2 - 0.18) return false;
+    }
+    return true;
+}
+
+bool has_deck_support(const DeckScene& scene, const DeckCar& car) {
+    if (!deck_hold_position_valid(scene, car)) return false;
+    for (const Vector3& w : deck_wheel_points(car))
+        if (!plateau_ray(scene, car, car.pose.xform(Vector3(w.x, 0.12f, w.z)), 0.68)) return false;
+    return true;
+}
+
+bool has_deck_occupation(const DeckScene& scene, const DeckCar& car) {
+    if (!vehicle_on_deck(scene, car)) return false;
+    const auto wheels = deck_wheel_points(car);
+    auto on_top = [&](const Vector3& w) {
+        return plateau_ray(scene, car, car.pose.xform(Vector3(0.85f * w.x, 0.12f, w.z)), 0.68);
+    };
+    return (on_top(wheels[0]) || on_top(wheels[1])) && (on_top(wheels[2]) || on_top(wheels[3]));
+}
+
+bool roof_on_deck(const DeckScene& scene, const DeckCar& car) {
+    if (up_alignment(scene, car) > -0.6) return false;
+    if (!deck_center_inside(scene, car) || !car.touching_trailer) return false;
+    const double reach = vehicle_metas::real(meta_of(car), vehicle_metas::ROOF_HEIGHT, 1.0) + 0.15;
+    return plateau_ray(scene, car, car.pose.origin + trailer_up(scene) * 0.05f, reach);
+}
+
+bool car_is_on_deck(const DeckScene& scene, const std::vector<DeckCar>& competitors) {
+    return !competitors.empty() && vehicle_on_deck(scene, competitors.front());
+}
+
+bool anyone_on_deck(const DeckScene& scene, const std::vector<DeckCar>& competitors) {
+    for (const DeckCar& car : competitors)
+        if (vehicle_on_deck(scene, car)) return true;
+    return false;
+}
+
+}  // namespace velkstra::game::deck_occupancy

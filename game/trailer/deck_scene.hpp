@@ -1,0 +1,45 @@
+// What the deck tests need of a scene: the trailer's pose, a downward ray against the world and
+// the velocity of the trailer's surface. The King round scene and the Fugitif deck context each
+// implement it over their own bodies, so the tests, the deck-hold tracker and the bots run on
+// either. Cars are handed over as plain facts of their bodies (DeckCar).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "engine/core/record.hpp"
+#include "engine/math/transform3d.hpp"
+#include "game/trailer/deck_geometry.hpp"
+
+namespace velkstra::game {
+
+// The facts of one car body the deck tests read.
+struct DeckCar {
+    std::uint64_t body_id = 0;    // the body's identity: rays ignore it
+    Transform3D pose;             // world transform (orthonormal)
+    Vector3 velocity;             // linear velocity, world
+    const Record* meta = nullptr; // the body's metadata (VehicleMetas); null reads defaults
+    bool touching_trailer = false; // the trailer is among the bodies it touched last step
+};
+
+struct DeckRayHit {
+    bool trailer = false;  // the body hit is the trailer (compared as an object by the scene)
+    Vector3 position;      // world
+    Vector3 normal;        // world, unit
+};
+
+class DeckScene {
+public:
+    virtual ~DeckScene() = default;
+    // The trailer's world transform (orthonormal).
+    virtual Transform3D trailer_transform() const = 0;
+    // First hit of a ray from `from` along the unit `direction` over `reach` metres, ignoring the
+    // body `exclude`; nothing when the ray hits nothing.
+    virtual std::optional<DeckRayHit> cast_ray(const Vector3& from, const Vector3& direction, double reach,
+                                               std::uint64_t exclude) const = 0;
+    // Velocity of the trailer's surface at a world point.
+    virtual Vector3 support_velocity(const Vector3& point) const = 0;
+    virtual deck_geometry::DeckDimensions deck() const { return {}; }
+};
+
+}  // namespace velkstra::game

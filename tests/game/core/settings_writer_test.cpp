@@ -1,0 +1,160 @@
+#include "game/core/settings_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include "game/progression/progression_fixture.hpp"
+
+namespace velkstra::game {
+namespace {
+
+using profiles::LoadSource;
+using profiles::WriteStep;
+using test_support::ProgressionTest;
+
+ConfigFile settings(int version) {
+    ConfigFile c;
+    c.set_value("driver", "name", "Pilote" + std::to_string(version));
+    c.set_value("driver", "version", version);
+    return c;
+}
+
+int version_of(const profiles::LoadedConfig& loaded) { return static_cast<int>(loaded.config.get_int("driver", "version", -1)); }
+
+class SettingsWriterTest : public ProgressionTest {};
+
+TEST_F(SettingsWriterTest, FirstSaveHasNoBackupAndSecondKeepsThePreviousVersion) {
+    ASSERT_TRUE(ok(profiles::save_config(settings(1), "audio_test.cfg")));
+    EXPECT_FALSE(exists("audio_test.cfg.bak"));
+    EXPECT_FALSE(exists("audio_test.cfg.tmp"));
+    ASSERT_TRUE(ok(profiles::save_config(settings(2), "audio_test.cfg")));
+    ConfigFile bak;
+    ASSERT_TRUE(bak.load(user("audio_test.cfg.bak")).ok);
+    EXPECT_EQ(bak.get_int("driver", "version"), 1);
+    EXPECT_EQ(version_of(profiles::load_config("audio_test.cfg")), 2);
+}
+
+TEST_F(SettingsWriterTest, PendingPilotFilesAreNeverWritten) {
+    for (const char* name : {"pilot_pending.cfg", "achievements_pending.cfg"}) {
+        EXPECT_TRUE(ok(profiles::save_config(settings(1), name))) << name;
+        for (const char* suffix : {"", ".tmp", ".bak"}) EXPECT_FALSE(exists(std::string(name) + suffix)) << name << suffix;
+    }
+}
+
+TEST_F(SettingsWriterTest, NameRevisionRisesOnlyForSuccessfulSavesOfNameFiles) {
+    struct Case {
+        const char* name;
+        bool raises;
+    };
+    for (const Case c : {Case{"pilots.cfg", true}, Case{"profile.cfg", true}, Case{"pilot_0123456789abcdef.cfg", true},
+                         Case{"achievements_legacy.cfg", false}, Case{"audio.cfg", false}}) {
+        const auto before = profiles::name_revision();
+        ASSERT_TRUE(ok(profiles::save_config(settings(1), c.name)));
+        EXPECT_EQ(profiles::name_revision(), before + (c.raises ? 1 : 0)) << c.name;
+    }
+    profiles::set_fault_hook([](WriteStep step, const auto&) { return step == WriteStep::Rename; });
+    const auto before = profiles::name_revision();
+    EXPECT_FALSE(ok(profiles::save_config(settings(2), "pilots.cfg")));
+    EXPECT_EQ(profiles::name_revision(), before);
+}
+
+// A crash at any step leaves the old or the new version readable, never a torn one.
+TEST_F(SettingsWriterTest, InterruptedSaveLeavesOldOrNewVersionReadable) {
+    struct Case {
+        WriteStep step;
+        int expected;  // version a reader sees afterwards
+    };
+    for (const Case c : {Case{WriteStep::WriteTemporary, 1}, Case{WriteStep::SyncTemporary, 1},
+                         Case{WriteStep::CopyBackup, 1}, Case{WriteStep::Rename, 1}, Case{WriteStep::SyncDirectory, 2}}) {
+        profiles::set_fault_hook(nullptr);
+        const std::string name = "crash_" + std::to_string(static_cast<int>(c.step)) + ".cfg";
+        ASSERT_TRUE(ok(profiles::save_config(settings(0), name)));
+        ASSERT_TRUE(ok(profiles::save_config(settings(1), name)));
+        profiles::set_fault_hook([&](WriteStep step, const auto&) { return step == c.step; });
+        EXPECT_EQ(profiles::save_config(settings(2), name), Status::CantWrite);
+        profiles::set_fault_hook(nullptr);
+        const auto loaded = profiles::load_config(name);
+        EXPECT_EQ(loaded.source, LoadSource::Main) << name;
+        EXPECT_EQ(version_of(loaded), c.expected) << name;
+        ConfigFile bak;
+        ASSERT_TRUE(bak.load(user(name + ".bak")).ok) << name;
+        EXPECT_GE(bak.get_int("driver", "version"), 0);
+        // The next save goes through whatever the crash left.
+        ASSERT_TRUE(ok(profiles::save_config(settings(3), name)));
+        EXPECT_EQ(version_of(profiles::load_config(name)), 3);
+    }
+}
+
+TEST_F(SettingsWriterTest, TornTemporaryFileNeverReplacesTheTarget) {
+    ASSERT_TRUE(ok(profiles::save_config(settings(1), "torn.cfg")));
+    profiles::set_fault_hook([](WriteStep step, const auto&) { return step == WriteStep::WriteTemporary; });
+    EXPECT_FALSE(ok(profiles::save_config(settings(2), "torn.cfg")));
+    EXPECT_TRUE(exists("torn.cfg.tmp"));
+    EXPECT_EQ(version_of(profiles::load_config("torn.cfg")), 1);
+}
+
+TEST_F(SettingsWriterTest, DamagedTargetFallsBackToBackupAndNeverReplacesIt) {
+    // A target that no longer parses, and one cut to nothing (or to blank lines) by a lost write.
+    for (const std::string damaged : {"[driver]\nversion={broken\n", "", "\n\n"}) {
+        SCOPED_TRACE("damaged text: \"" + damaged + "\"");
+        for (const char* suffix : {"", ".bak", ".damaged"}) std::filesystem::remove(user(std::string("ledger_test.cfg") + suffix));
+        ASSERT_TRUE(ok(profiles::save_config(settings(1), "ledger_test.cfg")));
+        ASSERT_TRUE(ok(profiles::save_config(settings(2), "ledger_test.cfg")));
+        write("ledger_test.cfg", damaged);
+        const auto loaded = profiles::load_config("ledger_test.cfg");
+        EXPECT_EQ(loaded.source, LoadSource::Backup);
+        EXPECT_EQ(version_of(loaded), 1);
+
+        // Saving over the damaged target keeps the good backup and puts the damaged text aside.
+        ASSERT_TRUE(ok(profiles::save_config(settings(3), "ledger_test.cfg")));
+        ConfigFile bak;
+        ASSERT_TRUE(bak.load(user("ledger_test.cfg.bak")).ok);
+        EXPECT_EQ(bak.get_int("driver", "version"), 1);
+        EXPECT_EQ(bytes("ledger_test.cfg.damaged"), damaged);
+    }
+    // An empty target without a backup is simply empty.
+    write("empty_only.cfg", "");
+    const auto empty = profiles::load_config("empty_only.cfg");
+    EXPECT_EQ(empty.source, LoadSource::Main);
+    EXPECT_TRUE(empty.config.empty());
+}
+
+TEST_F(SettingsWriterTest, AbsentIsNotUnreadable) {
+    EXPECT_EQ(profiles::load_config("never.cfg").source, LoadSource::Absent);
+    write("bad.cfg", "not an ini line\n");
+    EXPECT_EQ(profiles::load_config("bad.cfg").source, LoadSource::Unreadable);
+    write("only_backup.cfg.bak", "[driver]\nversion=7\n");
+    const auto from_backup = profiles::load_config("only_backup.cfg");
+    EXPECT_EQ(from_backup.source, LoadSource::Backup);
+    EXPECT_EQ(version_of(from_backup), 7);
+}
+
+TEST_F(SettingsWriterTest, UpdateRefusesWhenNeitherFileReadsAndChangesNothing) {
+    write("both.cfg", "garbage\n");
+    write("both.cfg.bak", "more garbage\n");
+    bool called = false;
+    EXPECT_EQ(profiles::update_config("both.cfg", [&](ConfigFile&) {
+                  called = true;
+                  return Status::Ok;
+              }),
+              Status::CantRead);
+    EXPECT_FALSE(called);
+    EXPECT_EQ(bytes("both.cfg"), "garbage\n");
+    EXPECT_EQ(bytes("both.cfg.bak"), "more garbage\n");
+
+    // Absent starts empty; a refused change saves nothing.
+    EXPECT_EQ(profiles::update_config("new.cfg", [](ConfigFile&) { return Status::Busy; }), Status::Busy);
+    EXPECT_FALSE(exists("new.cfg"));
+    EXPECT_TRUE(ok(profiles::update_config("new.cfg", [](ConfigFile& c) {
+        c.set_value("a", "b", 1);
+        return Status::Ok;
+    })));
+    EXPECT_EQ(profiles::load_config("new.cfg").config.get_int("a", "b"), 1);
+}
+
+TEST_F(SettingsWriterTest, PathsThatClimbOutAreRefused) {
+    EXPECT_EQ(profiles::save_config(settings(1), "../outside.cfg"), Status::InvalidParameter);
+    EXPECT_EQ(profiles::save_config(settings(1), "/tmp/absolute.cfg"), Status::InvalidParameter);
+}
+
+}  // namespace
+}  // namespace velkstra::game
