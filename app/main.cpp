@@ -15,6 +15,8 @@
 #include "engine/os/window.hpp"
 #include "engine/render/renderer_factory.hpp"
 #include "engine/ui/ui_runtime.hpp"
+#include "game/coliseum/coliseum_progression.hpp"
+#include "game/fugitif/fugitive_simulator.hpp"
 #include "game/game_version.hpp"
 #include "game/scene/king_scene.hpp"
 #include "game/vehicles/cartoon_models.hpp"
@@ -69,6 +71,9 @@ int main(int argc, char** argv) {
     Renderer& renderer = *made.renderer;
     Window* window = renderer.window();
     log::info(std::string("renderer ") + renderer.backend_name() + " " + (window ? window->driver_name() : "offscreen"));
+
+    game::coliseum_progression::register_evaluator();
+    game::fugitive_simulator::register_evaluator();
 
     SceneTree tree;
     attach_ui(tree, renderer);

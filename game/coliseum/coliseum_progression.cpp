@@ -4,6 +4,8 @@
 #include <string>
 
 #include "game/progression/career_v2.hpp"
+#include "game/progression/mode_evaluators.hpp"
+#include "game/core/numbers.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/catalog/vehicle_trials.hpp"
 
@@ -33,6 +35,24 @@ Record evaluate(const Record& ledger, const Record& result, std::string_view pro
     facts["completed"] = career_v2::completed(result);
     const bool trial = game::vehicle_trials::reward_trial(records::as_integer(result.value("vehicle", Record(0))).value_or(-1), ledger);
     return career_v2::calculate(ledger, "coliseum", event, facts, trial);
+}
+
+void register_evaluator() {
+    mode_evaluators::Evaluator evaluator;
+    evaluator.evaluate = [](const Record& ledger, std::string_view, const Record& payload, std::string_view profile) {
+        const std::string bound = records::get_text(payload, "profile_id", profile);
+        Record report = evaluate(ledger, payload, bound);
+        report["duplicate"] = report.value("duplicate", Record(false));
+        return report;
+    };
+    // Solo series may field up to 25 cars; a room holds at most 15.
+    evaluator.countable = [](const Record& payload, std::string_view source) {
+        const auto count = payload.is_object() && payload.contains("count") ? numbers::whole(payload["count"]) : std::nullopt;
+        if (!count) return false;
+        const auto in = [&](const auto& counts) { return std::find(counts.begin(), counts.end(), *count) != counts.end(); };
+        return source == "solo" ? in(SOLO_COUNTS) : in(COUNTS);
+    };
+    mode_evaluators::install("coliseum", std::move(evaluator));
 }
 
 }  // namespace velkstra::game::coliseum_progression

@@ -18,5 +18,7 @@ inline constexpr std::array<int, 5> COUNTS = {6, 8, 10, 12, 15};
 inline constexpr std::array<int, 7> SOLO_COUNTS = {6, 8, 10, 12, 15, 20, 25};
 
 Record evaluate(const Record& ledger, const Record& result, std::string_view profile_id);
+// Installs the evaluator as the "coliseum" evaluator of the ledger writer and the statistics.
+void register_evaluator();
 
 }  // namespace velkstra::game::coliseum_progression

@@ -1,6 +1,7 @@
 #include "game/fugitif/fugitive_simulator.hpp"
 
 #include "game/progression/career_v2.hpp"
+#include "game/progression/mode_evaluators.hpp"
 #include "game/core/numbers.hpp"
 #include "game/core/pilot_id.hpp"
 
@@ -85,6 +86,21 @@ Record simulate(const Record& ledger, const Record& envelope) {
     report.erase("ledger");
     report["status"] = report["duplicate"] == Record(true) ? "duplicate" : (report["eligible"] == Record(true) ? "simulated" : "ineligible");
     return report;
+}
+
+void register_evaluator() {
+    mode_evaluators::Evaluator evaluator;
+    evaluator.evaluate = [](const Record& ledger, std::string_view, const Record& payload, std::string_view) {
+        Record report = simulate(ledger, payload);
+        const std::string status = records::get_text(report, "status");
+        report["ok"] = status != "invalid";
+        report["duplicate"] = status == "duplicate";
+        report["ledger"] = report.contains("next_ledger") ? report["next_ledger"] : ledger;
+        report.erase("next_ledger");
+        return report;
+    };
+    evaluator.countable = [](const Record& payload, std::string_view) { return result_error(payload).empty(); };
+    mode_evaluators::install("fugitive", std::move(evaluator));
 }
 
 }  // namespace velkstra::game::fugitive_simulator

@@ -14,15 +14,18 @@
 #include <string_view>
 
 #include "engine/core/record.hpp"
+#include "game/progression/player_statistics.hpp"
 
 namespace velkstra::game::fugitive_simulator {
 
-inline constexpr std::string_view USEFUL_DISTANCE_VERSION = "useful-distance-1";
+using player_statistics::USEFUL_DISTANCE_VERSION;
 
 // "" for a valid envelope, else the first failing reason word.
 std::string result_error(const Record& envelope);
 // {status "invalid", reason, gain 0}, or the career rule's report with `next_ledger` in place of
 // `ledger` and `status` "duplicate", "simulated" or "ineligible". Changes nothing in place.
 Record simulate(const Record& ledger, const Record& envelope);
+// Installs the simulator as the "fugitive" evaluator of the ledger writer and the statistics.
+void register_evaluator();
 
 }  // namespace velkstra::game::fugitive_simulator

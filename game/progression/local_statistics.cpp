@@ -5,9 +5,8 @@
 #include <vector>
 
 #include "game/progression/cloud_binding.hpp"
-#include "game/coliseum/coliseum_progression.hpp"
-#include "game/fugitif/fugitive_simulator.hpp"
 #include "game/progression/achievements.hpp"
+#include "game/progression/mode_evaluators.hpp"
 #include "game/core/numbers.hpp"
 #include "game/core/pilot_id.hpp"
 #include "game/progression/player_statistics.hpp"
@@ -58,6 +57,12 @@ RawProgress raw_progress(std::string_view profile) {
     const Record data = loaded.config.get_value("progress", "data");
     if (data.is_object()) out.ledger = data;
     return out;
+}
+
+// A mode with no registered rules has nothing the statistics may count.
+bool mode_accepts(std::string_view mode, const Record& payload, std::string_view source) {
+    const auto* evaluator = mode_evaluators::find(mode);
+    return evaluator && evaluator->countable && evaluator->countable(payload, source);
 }
 
 bool restored_archive(std::string_view profile, const Record& raw) {
@@ -113,13 +118,7 @@ Record normalize_local(std::string_view profile_view, std::string_view mode_view
             text_of(payload, "event_id") != id || !id.starts_with("coliseum:" + profile + ":") ||
             !exactly_true(payload, "resolved"))
             return empty();
-        const auto count = numbers::whole(member(payload, "count"));
-        const bool solo = source == "solo";
-        const bool count_ok =
-            count && (solo ? std::find(coliseum_progression::SOLO_COUNTS.begin(), coliseum_progression::SOLO_COUNTS.end(), *count) !=
-                                 coliseum_progression::SOLO_COUNTS.end()
-                           : std::find(coliseum_progression::COUNTS.begin(), coliseum_progression::COUNTS.end(), *count) !=
-                                 coliseum_progression::COUNTS.end());
+        const bool count_ok = mode_accepts(mode, payload, source);
         const auto vehicle = numbers::whole(member(payload, "vehicle"));
         if (!count_ok || !vehicle || *vehicle < 0 || *vehicle >= game::vehicle_catalog::COUNT) return empty();
         if (exactly_true(payload, "abandoned")) {
@@ -132,7 +131,7 @@ Record normalize_local(std::string_view profile_view, std::string_view mode_view
         copy_metrics(payload, mode, event["metrics"]);
     } else {
         if (text_of(payload, "event_id") != id || text_of(payload, "profile_id") != profile) return empty();
-        if (!fugitive_simulator::result_error(payload).empty()) return empty();
+        if (!mode_accepts(mode, payload, source)) return empty();
         const Record& result = member(payload, "result");
         const std::string variant = text_of(result, "variant");
         const std::string status = text_of(result, "status");
@@ -162,7 +161,7 @@ Record normalize_local(std::string_view profile_view, std::string_view mode_view
             event["complete"] = exactly_true(stamp, "complete");
         }
         Record& metrics = event["metrics"];
-        if (text_of(*row, "distance_version") == fugitive_simulator::USEFUL_DISTANCE_VERSION && number(member(*row, "distance_m")))
+        if (text_of(*row, "distance_version") == USEFUL_DISTANCE_VERSION && number(member(*row, "distance_m")))
             metrics["distance"] = (*row)["distance_m"];
         if (number(member(*row, "survival_seconds"))) metrics["survival"] = (*row)["survival_seconds"];
         const Record& defense = member(*row, "defense");

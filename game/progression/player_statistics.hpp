@@ -22,6 +22,8 @@ namespace velkstra::game::player_statistics {
 
 inline constexpr std::string_view SCHEMA = "qz-player-statistics-1";
 inline constexpr std::array<std::string_view, 3> MODES = {"ramp", "coliseum", "fugitive"};
+// The version tag a Fugitif result row carries when its `distance_m` is the useful distance.
+inline constexpr std::string_view USEFUL_DISTANCE_VERSION = "useful-distance-1";
 inline constexpr std::array<std::string_view, 3> SOURCES = {"solo", "local", "server"};
 inline constexpr std::size_t RECENT_LIMIT = 30;
 inline constexpr std::size_t CONTEXT_LIMIT = 2048;

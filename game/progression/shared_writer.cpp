@@ -4,8 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "game/coliseum/coliseum_progression.hpp"
-#include "game/fugitif/fugitive_simulator.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/career_result.hpp"
 #include "game/progression/career_v2.hpp"
@@ -13,6 +11,7 @@
 #include "game/progression/journal_budget.hpp"
 #include "game/progression/ledger_json.hpp"
 #include "game/progression/local_statistics.hpp"
+#include "game/progression/mode_evaluators.hpp"
 #include "game/core/numbers.hpp"
 #include "game/core/pilot_id.hpp"
 #include "game/progression/profiles.hpp"
@@ -77,21 +76,8 @@ Record calculate(const Record& ledger, std::string_view mode, std::string_view i
         report["duplicate"] = evaluation["duplicate"];
         return report;
     }
-    if (mode == "coliseum") {
-        const std::string bound = records::get_text(payload, "profile_id", profile);
-        Record report = coliseum_progression::evaluate(ledger, payload, bound);
-        report["duplicate"] = report.value("duplicate", Record(false));
-        return report;
-    }
-    if (mode == "fugitive") {
-        Record report = fugitive_simulator::simulate(ledger, payload);
-        const std::string status = records::get_text(report, "status");
-        report["ok"] = status != "invalid";
-        report["duplicate"] = status == "duplicate";
-        report["ledger"] = report.contains("next_ledger") ? report["next_ledger"] : ledger;
-        report.erase("next_ledger");
-        return report;
-    }
+    if (const auto* evaluator = known ? mode_evaluators::find(mode) : nullptr; evaluator && evaluator->evaluate)
+        return evaluator->evaluate(ledger, id, payload, profile);
     return Record{{"ok", false}};
 }
 

@@ -1,0 +1,32 @@
+// The modes' evaluators, as the ledger writer and the statistics see them. The King rule is the
+// records' own (achievements); Coliseum and Fugitif register theirs at start-up, so the records
+// never include a mode. A mode that registered nothing has its results refused
+// ("invalid_result"), never credited by a guess.
+//
+// Registration happens on the main thread before any result is committed; later calls only read.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "engine/core/record.hpp"
+
+namespace velkstra::game::mode_evaluators {
+
+struct Evaluator {
+    // The XP report of one result: {ok, duplicate, ledger, gain, ...} as the writer's commit
+    // report describes; `profile` is the pilot the result is credited to.
+    std::function<Record(const Record& ledger, std::string_view id, const Record& payload, std::string_view profile)> evaluate;
+    // Whether the mode's own rules accept a result payload for the statistics (the Coliseum's
+    // car counts, the Fugitif result check); `source` is "solo" or "local".
+    std::function<bool(const Record& payload, std::string_view source)> countable;
+};
+
+// Installs (or replaces) the evaluator of a progression mode key ("coliseum", "fugitive").
+void install(std::string_view mode, Evaluator evaluator);
+// The evaluator of `mode`, or null when none was installed.
+const Evaluator* find(std::string_view mode);
+// Forgets every evaluator (tests).
+void clear();
+
+}  // namespace velkstra::game::mode_evaluators
