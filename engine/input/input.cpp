@@ -5,8 +5,17 @@ namespace velkstra {
 void Input::track(const InputEvent& e) {
     switch (e.type) {
         case InputEventType::Key:
-            if (e.pressed) keys_.insert(e.key);
-            else keys_.erase(e.key);
+            if (e.pressed) {
+                keys_.insert(e.key);
+                physical_keys_[e.physical_key] = e.key;
+            } else {
+                keys_.erase(e.key);
+                // The layout may name the released key otherwise than when it went down.
+                if (auto it = physical_keys_.find(e.physical_key); it != physical_keys_.end()) {
+                    keys_.erase(it->second);
+                    physical_keys_.erase(it);
+                }
+            }
             break;
         case InputEventType::MouseButton:
             if (!e.emulated) mouse_position_ = e.position;
@@ -47,6 +56,8 @@ void Input::release_everything() {
     for (const auto& [index, position] : touches) dispatch(InputEvent::touch(index, position, false, true));
     const auto buttons = mouse_buttons_;
     for (const MouseButton b : buttons) dispatch(InputEvent::mouse_button(b, mouse_position_, false));
+    const auto held = physical_keys_;
+    for (const auto& [physical, key] : held) dispatch(InputEvent::key_event(key, false, false, physical));
     const auto keys = keys_;
     for (const Key k : keys) dispatch(InputEvent::key_event(k, false));
 }

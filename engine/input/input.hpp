@@ -36,6 +36,8 @@ public:
 
     // --- polling ---
     bool is_key_pressed(Key key) const { return keys_.count(key) != 0; }
+    // Whether the key at the place `key` has on a US layout is held, whatever the layout.
+    bool is_physical_key_pressed(Key key) const { return physical_keys_.count(key) != 0; }
     bool is_mouse_button_pressed(MouseButton button) const { return mouse_buttons_.count(button) != 0; }
     Vector2 mouse_position() const { return mouse_position_; }
     // Fingers held now, by index, with their last position.
@@ -80,6 +82,8 @@ private:
     SceneTree& tree_;
     std::function<void(InputEvent&)> gui_dispatcher_;
     std::set<Key> keys_;
+    // Held keys by position: physical key -> the key the layout named when it went down.
+    std::map<Key, Key> physical_keys_;
     std::set<MouseButton> mouse_buttons_;
     std::map<int, Vector2> touches_;
     Vector2 mouse_position_;

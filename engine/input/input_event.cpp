@@ -42,10 +42,11 @@ InputEvent InputEvent::mouse_motion(Vector2 position, Vector2 relative, int butt
     return e;
 }
 
-InputEvent InputEvent::key_event(Key key, bool pressed, bool echo) {
+InputEvent InputEvent::key_event(Key key, bool pressed, bool echo, Key physical) {
     InputEvent e;
     e.type = InputEventType::Key;
     e.key = key;
+    e.physical_key = physical == Key::None ? key : physical;
     e.pressed = pressed;
     e.echo = echo && pressed;
     return e;

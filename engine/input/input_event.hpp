@@ -49,6 +49,9 @@ struct InputEvent {
 
     // Keys.
     Key key = Key::None;
+    // The key at this place on a US layout (from the platform's scancode), whatever the user's
+    // layout names it: driving keys are read by position so QWERTY and AZERTY both work.
+    Key physical_key = Key::None;
     bool echo = false;       // auto-repeat of a held key
     bool shift = false, ctrl = false, alt = false, meta = false;
     std::string text;        // Text events: UTF-8 typed by the user or the on-screen keyboard
@@ -74,7 +77,8 @@ struct InputEvent {
     static InputEvent drag(int index, Vector2 position, Vector2 relative = {});
     static InputEvent mouse_button(MouseButton button, Vector2 position, bool pressed, bool emulated = false);
     static InputEvent mouse_motion(Vector2 position, Vector2 relative = {}, int button_mask = 0, bool emulated = false);
-    static InputEvent key_event(Key key, bool pressed, bool echo = false);
+    // `physical` None: the key sits where a US layout has it.
+    static InputEvent key_event(Key key, bool pressed, bool echo = false, Key physical = Key::None);
     static InputEvent text_input(std::string text);
 };
 

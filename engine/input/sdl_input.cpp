@@ -9,6 +9,14 @@
 namespace velkstra {
 namespace {
 
+// The key a US layout puts at a scancode's place.
+Key key_from_scancode(SDL_Scancode code) {
+    if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) return static_cast<Key>('A' + (code - SDL_SCANCODE_A));
+    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) return static_cast<Key>('1' + (code - SDL_SCANCODE_1));
+    if (code == SDL_SCANCODE_0) return static_cast<Key>('0');
+    return Key::None;
+}
+
 Key key_from_sdl(SDL_Keycode k) {
     if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>('A' + (k - SDLK_a));
     if (k >= SDLK_0 && k <= SDLK_9) return static_cast<Key>('0' + (k - SDLK_0));
@@ -78,7 +86,11 @@ bool SdlInput::handle(const SDL_Event& e) {
     switch (e.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
-            InputEvent ev = InputEvent::key_event(key_from_sdl(e.key.keysym.sym), e.type == SDL_KEYDOWN, e.key.repeat != 0);
+            const Key named = key_from_sdl(e.key.keysym.sym);
+            // Letters and digits move between layouts; every other key stays where it is named.
+            const Key placed = key_from_scancode(e.key.keysym.scancode);
+            InputEvent ev = InputEvent::key_event(named, e.type == SDL_KEYDOWN, e.key.repeat != 0,
+                                                  placed == Key::None ? named : placed);
             const Uint16 mod = e.key.keysym.mod;
             ev.shift = (mod & KMOD_SHIFT) != 0;
             ev.ctrl = (mod & KMOD_CTRL) != 0;

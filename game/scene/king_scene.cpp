@@ -502,10 +502,10 @@ bool KingScene::held(const std::string& pad) const {
     if (!tree()) return false;
     const Input* input = tree()->find_service<Input>();
     if (!input) return false;
-    if (pad == "gas") return input->is_key_pressed(Key::W) || input->is_key_pressed(Key::Z) || input->is_key_pressed(Key::Up);
-    if (pad == "brake") return input->is_key_pressed(Key::S) || input->is_key_pressed(Key::Down);
-    if (pad == "left") return input->is_key_pressed(Key::A) || input->is_key_pressed(Key::Q) || input->is_key_pressed(Key::Left);
-    if (pad == "right") return input->is_key_pressed(Key::D) || input->is_key_pressed(Key::Right);
+    if (pad == "gas") return input->is_physical_key_pressed(Key::W) || input->is_physical_key_pressed(Key::Z) || input->is_physical_key_pressed(Key::Up);
+    if (pad == "brake") return input->is_physical_key_pressed(Key::S) || input->is_physical_key_pressed(Key::Down);
+    if (pad == "left") return input->is_physical_key_pressed(Key::A) || input->is_physical_key_pressed(Key::Q) || input->is_physical_key_pressed(Key::Left);
+    if (pad == "right") return input->is_physical_key_pressed(Key::D) || input->is_physical_key_pressed(Key::Right);
     return false;
 }
 

@@ -69,9 +69,9 @@ bool PlayerInput::held(std::string_view key) const {
 
 double PlayerInput::read_steering() const {
     if (!racing_now()) return 0.0;
-    const bool left = held("left") || input_.is_key_pressed(Key::A) || input_.is_key_pressed(Key::Q) ||
-                      input_.is_key_pressed(Key::Left);
-    const bool right = held("right") || input_.is_key_pressed(Key::D) || input_.is_key_pressed(Key::Right);
+    const bool left = held("left") || input_.is_physical_key_pressed(Key::A) || input_.is_physical_key_pressed(Key::Q) ||
+                      input_.is_physical_key_pressed(Key::Left);
+    const bool right = held("right") || input_.is_physical_key_pressed(Key::D) || input_.is_physical_key_pressed(Key::Right);
     const int digital = (left ? 1 : 0) - (right ? 1 : 0);
     if (digital != 0) return digital;
     const SteeringJoystick* j = joystick();
@@ -90,11 +90,11 @@ void PlayerInput::connect(const Object* owner) {
 }
 
 bool PlayerInput::gas_key_down() const {
-    return input_.is_key_pressed(Key::W) || input_.is_key_pressed(Key::Z) || input_.is_key_pressed(Key::Up);
+    return input_.is_physical_key_pressed(Key::W) || input_.is_physical_key_pressed(Key::Z) || input_.is_physical_key_pressed(Key::Up);
 }
 
 bool PlayerInput::brake_key_down() const {
-    return input_.is_key_pressed(Key::S) || input_.is_key_pressed(Key::Down);
+    return input_.is_physical_key_pressed(Key::S) || input_.is_physical_key_pressed(Key::Down);
 }
 
 void PlayerInput::handle_input(InputEvent& event) {

@@ -114,3 +114,22 @@ TEST(Input, ActionsMatchTheirBindingsAndVibrationGoesToThePlatform) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], std::make_pair(40, 1.0f));
 }
+
+// On an AZERTY keyboard the key a US layout calls W is named Z: it still drives by its place,
+// and a release named otherwise than its press (the layout switched meanwhile) still lets go.
+TEST(Input, KeysAreHeldByTheirPlaceWhateverTheLayoutNamesThem) {
+    SceneTree tree;
+    Input& input = tree.service<Input>();
+    input.dispatch(InputEvent::key_event(Key::Z, true, false, /*physical=*/Key::W));
+    EXPECT_TRUE(input.is_physical_key_pressed(Key::W));
+    EXPECT_FALSE(input.is_physical_key_pressed(Key::Z));
+    EXPECT_TRUE(input.is_key_pressed(Key::Z));
+    input.dispatch(InputEvent::key_event(Key::W, false, false, Key::W));
+    EXPECT_FALSE(input.is_physical_key_pressed(Key::W));
+    EXPECT_FALSE(input.is_key_pressed(Key::Z));
+
+    input.dispatch(InputEvent::key_event(Key::Q, true, false, Key::A));
+    input.notify_focus(false);
+    EXPECT_FALSE(input.is_physical_key_pressed(Key::A));
+    EXPECT_FALSE(input.is_key_pressed(Key::Q));
+}
