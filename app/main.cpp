@@ -1,10 +1,16 @@
-// The program: builds the scene tree with its global nodes, then runs the loop in a window,
-// headless (no display, or --headless), or as the dedicated match server (--server).
-#include <cstdio>
+// The program: reads the run profile from the command line once, builds the scene tree with its
+// global nodes and the main scene, then runs the loop in a window, headless, or as the dedicated
+// match server.
+//
+// Exit codes: 0 a normal end (also on SIGINT or SIGTERM, which quit through the scene's own quit
+// path); 1 a broken install or a failed capture; 2 a command line that cannot run; 3 a
+// diagnostic round that ended before its status line.
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/clock.hpp"
@@ -19,11 +25,16 @@
 #include "game/fugitif/fugitive_simulator.hpp"
 #include "game/game_version.hpp"
 #include "game/scene/king_scene.hpp"
+#include "game/scene/run_profile.hpp"
 #include "game/vehicles/cartoon_models.hpp"
 
 using namespace velkstra;
 
 namespace {
+
+volatile std::sig_atomic_t stop_signal = 0;
+
+void on_stop_signal(int signal) { stop_signal = signal; }
 
 bool display_available() {
     const auto x = os::env("DISPLAY");
@@ -36,18 +47,26 @@ bool display_available() {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     os::set_user_args(args);
-    if (os::has_user_arg("--version")) {
+    const Result<game::RunProfile> parsed = game::RunProfile::from_args(args, display_available());
+    if (!parsed.ok()) {
+        std::fprintf(stderr, "velkstra: %s\n", game::RunProfile::explain(parsed.reason()).c_str());
+        return 2;
+    }
+    const game::RunProfile& run = parsed.value();
+    if (run.help) {
+        std::fputs(game::RunProfile::usage().c_str(), stdout);
+        return 0;
+    }
+    if (run.version) {
         std::printf("%s %s\n", game::GAME_NAME, game::version());
         return 0;
     }
-    const bool server = os::has_user_arg("--server");
-    const bool headless = server || os::has_user_arg("--headless") || !display_available();
-    if (headless) os::set_feature("headless", true);
-    if (server) os::set_feature("server", true);
+    if (run.headless()) os::set_feature("headless", true);
+    if (run.server()) os::set_feature("server", true);
 
     // The car models are part of the install; without them the game would draw stand-in boxes,
     // so a broken install stops here with the list of what is missing. The server draws nothing.
-    if (!server) {
+    if (!run.server()) {
         const std::vector<std::string> missing = game::cartoon_models::check_assets(files::assets_dir());
         if (!missing.empty()) {
             log::error(game::cartoon_models::missing_assets_message(missing));
@@ -56,9 +75,8 @@ int main(int argc, char** argv) {
     }
 
     RendererOptions options;
-    // The diagnostic run without a capture draws nothing anyone sees: it simulates only.
-    const bool draws = !(headless && os::has_user_arg("--diagnostic") && !os::user_arg_value("--capture="));
-    options.mode = server || !draws ? RenderMode::Null : (headless ? RenderMode::Headless : RenderMode::Window);
+    // Headless, only a capture is drawn: everything else would be frames nobody sees.
+    options.mode = !run.draws() ? RenderMode::Null : (run.headless() ? RenderMode::Headless : RenderMode::Window);
     options.title = game::GAME_NAME;
     RendererResult made = create_renderer(options);
     if (!made.ok()) {
@@ -72,29 +90,38 @@ int main(int argc, char** argv) {
     Window* window = renderer.window();
     log::info(std::string("renderer ") + renderer.backend_name() + " " + (window ? window->driver_name() : "offscreen"));
 
+    // The records credit Coliseum and Fugitif results through the modes' own evaluators.
     game::coliseum_progression::register_evaluator();
     game::fugitive_simulator::register_evaluator();
 
     SceneTree tree;
     attach_ui(tree, renderer);
-    if (window) tree.set_input_poller([&tree, window] {
-            if (!window->poll_events()) tree.quit(0);
-        });
     // The main scene: King rounds, the diagnostic run and the dedicated server's waiting scene.
     auto made_scene = std::make_unique<game::KingScene>();
-    made_scene->dedicated_server = server;
+    made_scene->dedicated_server = run.server();
+    made_scene->run_profile = run;
     auto* scene = static_cast<game::KingScene*>(tree.set_current_scene_now(std::move(made_scene)));
+    if (window) tree.set_input_poller([scene, window] {
+            if (!window->poll_events()) scene->end_program(0);
+        });
+    if (run.server())
+        log::info("server: waiting for a match; online matches are not built yet, so no connection is accepted");
 
-    // The diagnostic run and a capture want their result as fast as the machine allows; a game
-    // without a window and the server run at the real pace of the fixed loop.
-    const bool fast = scene->diagnostic || !scene->screen_capture.empty();
+    std::signal(SIGINT, on_stop_signal);
+    std::signal(SIGTERM, on_stop_signal);
+
     std::string capture_path;
     std::uint64_t last = clock::monotonic_usec();
     while (!tree.quit_requested()) {
+        if (stop_signal != 0) {
+            log::info(std::string("stopping on signal ") + std::to_string(int(stop_signal)));
+            scene->end_program(0);
+            break;
+        }
         const std::uint64_t now = clock::monotonic_usec();
-        if (headless) {
+        if (run.headless()) {
             tree.iteration(SceneTree::PHYSICS_DELTA);
-            if (!fast) {
+            if (!run.unpaced()) {
                 const std::uint64_t tick = static_cast<std::uint64_t>(SceneTree::PHYSICS_DELTA * 1e6);
                 const std::uint64_t spent = clock::monotonic_usec() - now;
                 if (spent < tick) std::this_thread::sleep_for(std::chrono::microseconds(tick - spent));
@@ -114,6 +141,6 @@ int main(int argc, char** argv) {
         }
         capture_path = scene->take_due_capture();
     }
-    log::info(std::string(game::GAME_NAME) + " " + game::version() + (headless ? " (headless)" : ""));
+    log::info(std::string(game::GAME_NAME) + " " + game::version() + (run.headless() ? " (headless)" : ""));
     return tree.exit_code();
 }

@@ -28,11 +28,10 @@ struct DocksRound {
     game::KingScene* scene = nullptr;
     explicit DocksRound(Renderer& renderer) {
         attach_ui(tree, renderer);
-        os::set_user_args({"--diagnostic"});
         auto made = std::make_unique<game::KingScene>();
+        made->run_profile.diagnostic = true;
         made->status_output = [](const std::string&) {};
         scene = static_cast<game::KingScene*>(tree.set_current_scene_now(std::move(made)));
-        os::set_user_args({});
     }
 };
 

@@ -23,12 +23,11 @@ void BM_DiagnosticKingRound(benchmark::State& state) {
     double simulated = 0.0, racing_cpu = 0.0, whole_cpu = 0.0;
     for (auto _ : state) {
         const double set_up = cpu_seconds();
-        os::set_user_args({"--diagnostic"});
         SceneTree tree;
         auto scene = std::make_unique<game::KingScene>();
+        scene->run_profile.diagnostic = true;
         scene->status_output = [](const std::string&) {};
         auto* king = static_cast<game::KingScene*>(tree.set_current_scene_now(std::move(scene)));
-        os::set_user_args({});
         tree.iteration(SceneTree::PHYSICS_DELTA);
         const double start = cpu_seconds();
         int steps = 1;

@@ -102,10 +102,8 @@ Record KingScene::diagnostic_profile() { return Record{{"name", "Diagnostic"}, {
 // --- set-up ---
 
 void KingScene::ready() {
-    for (const std::string& arg : os::user_args()) {
-        if (arg == "--diagnostic") diagnostic = true;
-        if (arg.rfind("--capture=", 0) == 0) screen_capture = arg.substr(10);
-    }
+    diagnostic = run_profile.diagnostic;
+    screen_capture = run_profile.capture_path;
     draws_nothing = dedicated_server || (diagnostic && screen_capture.empty() && frames_unseen(tree()));
 
     auto environment = std::make_unique<WorldEnvironment>("WorldEnvironment");
@@ -555,6 +553,14 @@ std::string KingScene::take_due_capture() {
 }
 
 void KingScene::present_result() {
+    if (diagnostic && frames < DIAGNOSTIC_FRAME) {
+        // The status line describes step 1080 of a round; one that closed earlier has none to
+        // give, and waiting would never end.
+        log::error("diagnostic round ended after " + std::to_string(frames) + " racing steps, before step " +
+                   std::to_string(DIAGNOSTIC_FRAME) + ": no status line");
+        if (tree()) tree()->quit(3);
+        return;
+    }
     result_presented.emit();
     if (presentation) presentation->present_result();  // records through record_round
     else record_progression();
@@ -658,6 +664,11 @@ void KingScene::record_progression() {
     if (record.empty()) return;
     const std::string id = king_progression::round_id(progression_match_id, match_info.round_number);
     last_progression_report = achievements::record(id, record, progression_profile_id, "solo");
+}
+
+void KingScene::end_program(int code) {
+    record_abandon();  // records only a solo round in progress
+    if (tree()) tree()->quit(code);
 }
 
 void KingScene::record_abandon() {

@@ -17,6 +17,7 @@
 
 #include "engine/math/color.hpp"
 #include "game/round/race_simulation.hpp"
+#include "game/scene/run_profile.hpp"
 #include "game/camera/race_camera.hpp"
 #include "game/vehicles/model_factory.hpp"
 #include "game/models/model_kit.hpp"
@@ -42,6 +43,14 @@ public:
 
     KingScene();
     ~KingScene() override;
+
+    // How the program runs (window, headless, server, diagnostic, capture); set before the
+    // scene enters the tree. The default is a plain game in a window.
+    RunProfile run_profile;
+
+    // The program's own quit: a round in progress is recorded as abandoned (where anything is
+    // recorded), then the tree quits with `code`.
+    void end_program(int code = 0);
 
     // The scene's one model factory: the worlds, the cars and the rig all build through it.
     ModelFactory models;

@@ -38,15 +38,16 @@ struct KingRound {
     game::KingScene* scene = nullptr;
     std::vector<std::string> lines;
 
-    // `args` are the program's user arguments during set-up; `server` sets the dedicated-server
+    // `args` are the program's command line, read into the scene's run profile; `server` sets the dedicated-server
     // flag before it.
     explicit KingRound(std::vector<std::string> args = {}, bool server = false) {
-        os::set_user_args(std::move(args));
         auto made = std::make_unique<game::KingScene>();
+        const auto run = game::RunProfile::from_args(args, true);
+        EXPECT_TRUE(run.ok()) << run.reason();
+        if (run.ok()) made->run_profile = run.value();
         made->dedicated_server = server;
         made->status_output = [this](const std::string& line) { lines.push_back(line); };
         scene = static_cast<game::KingScene*>(tree.set_current_scene_now(std::move(made)));
-        os::set_user_args({});
     }
 
     // Keeps `body` standing on the middle of the deck, moving with the trailer.

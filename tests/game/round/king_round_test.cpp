@@ -60,6 +60,18 @@ TEST(KingRound, DiagnosticRunPrintsOneLineAtStep1080AndSavesNothing) {
     EXPECT_TRUE(dir_empty(r.data.path()));
 }
 
+// A diagnostic round that closes before its 1080th racing step has no status line to give: it
+// prints none and quits with a failure instead of waiting forever.
+TEST(KingRound, DiagnosticRoundThatEndsEarlyQuitsWithAFailureAndNoLine) {
+    KingRound r({"--diagnostic"});
+    r.pin_on_deck(r.scene->car);  // a 5 s hold wins the round long before step 1080
+    r.step(1200);
+    EXPECT_TRUE(r.tree.quit_requested());
+    EXPECT_EQ(r.tree.exit_code(), 3);
+    EXPECT_LT(r.scene->frames, game::KingScene::DIAGNOSTIC_FRAME);
+    EXPECT_TRUE(r.lines.empty());
+}
+
 TEST(KingRound, CountdownLetsTheTruckLeadForItsLastThreeSeconds) {
     KingRound r;
     ASSERT_TRUE(r.scene->start_game(KingRound::profile(6), false, false));

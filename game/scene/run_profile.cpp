@@ -1,0 +1,46 @@
+#include "game/scene/run_profile.hpp"
+
+namespace velkstra::game {
+
+Result<RunProfile> RunProfile::from_args(const std::vector<std::string>& args, bool display_available) {
+    RunProfile p;
+    bool server = false, headless = false, capture = false;
+    for (const std::string& arg : args) {
+        if (arg == "--server") server = true;
+        else if (arg == "--headless") headless = true;
+        else if (arg == "--diagnostic") p.diagnostic = true;
+        else if (arg == "--help" || arg == "-h") p.help = true;
+        else if (arg == "--version") p.version = true;
+        else if (arg.rfind("--capture=", 0) == 0) {
+            capture = true;
+            p.capture_path = arg.substr(10);
+        }
+    }
+    p.display = server ? Display::Server : (headless || !display_available ? Display::Headless : Display::Window);
+    if (p.help || p.version) return Result<RunProfile>::success(p);
+    // "--capture=" with nothing after it asks for no picture.
+    capture = capture && !p.capture_path.empty();
+    // A capture pictures the diagnostic round: without it no round would ever start to picture.
+    if (capture && !p.diagnostic) return Result<RunProfile>::failure("capture_needs_diagnostic");
+    if (capture && server) return Result<RunProfile>::failure("capture_on_server");
+    return Result<RunProfile>::success(p);
+}
+
+std::string RunProfile::explain(const std::string& reason) {
+    if (reason == "capture_needs_diagnostic") return "--capture= pictures the diagnostic round: add --diagnostic";
+    if (reason == "capture_on_server") return "the dedicated server draws nothing: --capture= cannot be used with --server";
+    return reason;
+}
+
+std::string RunProfile::usage() {
+    return "usage: velkstra [options]\n"
+           "  (no option)       the game, in a window where a display exists\n"
+           "  --headless        no window (implied without a display); draws nothing\n"
+           "  --server          the dedicated match server (no window, no sound)\n"
+           "  --diagnostic      play an automatic King round, print its status line, quit\n"
+           "  --capture=PATH    with --diagnostic: save a PNG of the round 4.8 s in, then quit\n"
+           "  --version         print the version and quit\n"
+           "  --help            print this text and quit\n";
+}
+
+}  // namespace velkstra::game

@@ -1,0 +1,50 @@
+// RunProfile: how this run of the program is watched and what it is for, decided once from the
+// command line and handed down. The main scene and the program's loop read it; no simulation
+// code does (a match is told what it needs as options: who drives slot 0, whether anything is
+// saved), so a round plays the same in a window, headless and on the server.
+//
+// Command line:
+//   --server            the dedicated match server: no window, no GL, no audio device
+//   --headless          no window; also implied when no display exists
+//   --diagnostic        an automatic King round on the docks that prints one status line at its
+//                       1080th racing step and quits (non-zero, with a reason on stderr, when
+//                       the round ends before)
+//   --capture=PATH      with --diagnostic: a PNG of the round 4.8 s in, then quit
+//   --help, --version
+// Other arguments belong to other parts of the program and are left alone.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/result.hpp"
+
+namespace velkstra::game {
+
+struct RunProfile {
+    enum class Display { Window, Headless, Server };
+
+    Display display = Display::Window;
+    bool diagnostic = false;
+    std::string capture_path;
+    bool help = false;
+    bool version = false;
+
+    bool server() const { return display == Display::Server; }
+    bool headless() const { return display != Display::Window; }
+    // Someone sees the frames: a window, or a picture to capture.
+    bool draws() const { return display == Display::Window || (!server() && !capture_path.empty()); }
+    // The run wants its result as fast as the machine allows (no one plays along in real time).
+    bool unpaced() const { return diagnostic; }
+
+    // Reads the user arguments. `display_available`: a display server exists for a window.
+    // Reasons: "capture_needs_diagnostic", "capture_on_server". An empty "--capture=" asks for
+    // no picture.
+    static Result<RunProfile> from_args(const std::vector<std::string>& args, bool display_available);
+    // The sentence a person reads for a reason of from_args.
+    static std::string explain(const std::string& reason);
+    // The command line, for --help.
+    static std::string usage();
+};
+
+}  // namespace velkstra::game
