@@ -164,6 +164,28 @@ bool KingPresentation::held(const std::string& key) const {
 
 double KingPresentation::read_steering() const { return input_ ? input_->read_steering() : 0.0; }
 
+namespace {
+
+class PlayerDriveSource : public InputSource {
+public:
+    explicit PlayerDriveSource(const KingPresentation& presentation) : presentation_(presentation) {}
+    std::optional<SlotInput> read(std::uint64_t) override {
+        SlotInput input;
+        input.drive.gas = presentation_.held("gas");
+        input.drive.brake = presentation_.held("brake");
+        input.drive.steer = DriveInput::clean_steer(presentation_.read_steering());
+        input.boost_serial = presentation_.boost_serial();
+        return input;
+    }
+
+private:
+    const KingPresentation& presentation_;
+};
+
+}  // namespace
+
+std::unique_ptr<InputSource> KingPresentation::make_input_source() { return std::make_unique<PlayerDriveSource>(*this); }
+
 // --- every frame ---
 
 void KingPresentation::process(double delta) {

@@ -11,6 +11,7 @@
 #include "engine/core/node.hpp"
 #include "game/camera/race_camera.hpp"
 #include "game/hud/king_hud.hpp"
+#include "game/match/slot_input.hpp"
 #include "game/presentation/match_flow.hpp"
 #include "game/touch/player_input.hpp"
 #include "game/vehicles/pedal_taps.hpp"
@@ -52,6 +53,8 @@ public:
     double read_steering() const;
     // The serial of the player's boost requests this round (one per gas double tap).
     int boost_serial() const { return static_cast<int>(boost_input_.sequence); }
+    // Slot 0's input source: the pads, joystick and keys read once per fixed step.
+    std::unique_ptr<InputSource> make_input_source();
 
     // Records the closed round and answers the ledger's report (the scene's recorder).
     std::function<Record()> record_round;

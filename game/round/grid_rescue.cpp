@@ -105,8 +105,7 @@ void RaceSimulation::reset_car(bool on_grid) {
     player_drive.reset();
     // The bot driving seat 0 (diagnostic run, server seat without input) is placed like the others:
     // it must not back up or queue on the timers of where the car was before.
-    for (KingBot* own : {diagnostic_driver.get(), primary_driver.get()}) {
-        if (!own) continue;
+    if (KingBot* own = seat_driver.get()) {
         own->stuck_time = own->recovery_left = own->think_timer = 0.0;
         own->blocked_entry = own->queue_left = 0.0;
     }

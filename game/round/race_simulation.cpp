@@ -178,6 +178,18 @@ std::vector<std::string> RaceSimulation::driver_names() const {
     return names;
 }
 
+// --- inputs ---
+
+void RaceSimulation::set_input_source(int slot, std::unique_ptr<InputSource> source) {
+    if (slot < 0) return;
+    if (static_cast<std::size_t>(slot) >= inputs_.size()) inputs_.resize(static_cast<std::size_t>(slot) + 1);
+    inputs_[static_cast<std::size_t>(slot)] = std::move(source);
+}
+
+InputSource* RaceSimulation::input_source(int slot) const {
+    return slot >= 0 && static_cast<std::size_t>(slot) < inputs_.size() ? inputs_[static_cast<std::size_t>(slot)].get() : nullptr;
+}
+
 // --- match lifecycle ---
 
 void RaceSimulation::clear_input_state() {
@@ -213,8 +225,7 @@ bool RaceSimulation::start_game(const Record& profile, bool skip_countdown, bool
     opponents.clear();
     for (auto& seat : opponent_drives) retired_seats_.push_back(std::move(seat));
     opponent_drives.clear();
-    retire_driver(std::move(diagnostic_driver));
-    retire_driver(std::move(primary_driver));
+    retire_driver(std::move(seat_driver));
     vehicle_parts.clear();
     recoveries.clear();
     deck_holds.clear();
@@ -223,15 +234,10 @@ bool RaceSimulation::start_game(const Record& profile, bool skip_countdown, bool
     build_car();
     build_opponents();
     configure_effects();
-    if (diagnostic) {
-        diagnostic_driver = std::make_unique<KingBot>(-1);
-        diagnostic_driver->body = car;
-        diagnostic_driver->drive = &player_view;
-    }
-    if (dedicated_server) {
-        primary_driver = std::make_unique<KingBot>(-1);
-        primary_driver->body = car;
-        primary_driver->drive = &player_view;
+    if (diagnostic || dedicated_server) {
+        seat_driver = std::make_unique<KingBot>(-1);
+        seat_driver->body = car;
+        seat_driver->drive = &player_view;
     }
 
     const int target = active_profile["format"].get<int>() == 0 ? 1 : active_profile["wins"].get<int>();

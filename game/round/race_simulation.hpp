@@ -35,6 +35,7 @@
 #include "game/round/round_score.hpp"
 #include "game/bots/king_bot.hpp"
 #include "game/bots/king_bot_scene.hpp"
+#include "game/match/slot_input.hpp"
 #include "game/round/drive_seat.hpp"
 #include "game/round/service_standins.hpp"
 #include "game/trailer/trailer_suspension.hpp"
@@ -72,8 +73,6 @@ public:
     static constexpr double COUNT_EPSILON = 1e-9;
     static constexpr int BOT_COUNT = 5;
     static constexpr std::uint32_t SEED_PRIME = 7919;
-    // The latest input of the first seat counts for this many steps (server instance).
-    static constexpr std::uint64_t STALE_INPUT_STEPS = 30;
 
     explicit RaceSimulation(std::string name = "RaceSimulation");
     ~RaceSimulation() override;
@@ -96,8 +95,9 @@ public:
     std::unordered_map<ObjectId, DeckHold> deck_holds;
     std::unordered_map<ObjectId, Recovery> recoveries;
     std::unordered_map<ObjectId, double> road_positions;
-    std::unique_ptr<KingBot> diagnostic_driver;
-    std::unique_ptr<KingBot> primary_driver;  // server instance, seat 0 without input
+    // The computer driver of slot 0 when no person drives it: always in the diagnostic run, and
+    // on a server instance while the seat's player sends nothing. Null elsewhere.
+    std::unique_ptr<KingBot> seat_driver;
     DriveView player_view{&player_drive};
 
     // --- profile and match ---
@@ -147,15 +147,10 @@ public:
     Record season_binding = Record::object();
     double camera_heading = 0.0;
 
-    // The first seat's latest input on a server instance.
-    struct SeatInput {
-        bool gas = false;
-        bool brake = false;
-        double steering = 0.0;
-        std::uint64_t frame = 0;
-        std::int64_t boost_serial = 0;
-    };
-    std::optional<SeatInput> primary_input;
+    // Where a slot's input comes from (the player's touches and keys, a peer, a script); the
+    // slot's bot drives when it has none or it gives nothing this step. Sources outlive matches.
+    void set_input_source(int slot, std::unique_ptr<InputSource> source);
+    InputSource* input_source(int slot) const;
 
     // --- operations ---
     // Starts a new match; a profile whose vehicle is TITAN (10) is refused: nothing changes.
@@ -270,10 +265,6 @@ protected:
     virtual void present_countdown() {}
     virtual void clear_countdown_display() {}
     virtual void animate_tractor(double delta, const TruckCommand& command, double route_yaw) {}
-    virtual bool held(const std::string& pad) const { return false; }
-    virtual double read_steering() const { return 0.0; }
-    // The player's boost request serial (gas double taps); the base never asks for the boost.
-    virtual int boost_serial() const { return static_cast<int>(boost_input.sequence); }
     virtual void present_driving(bool on_deck) {}
     virtual void present_result() {}
     virtual void record_abandon() {}
@@ -288,7 +279,9 @@ protected:
 
 private:
     std::vector<CompetitorFacts> competitor_facts() const;
-    void drive_primary(double delta);
+    std::optional<SlotInput> read_input(int slot);
+    // One step of a slot driven from its input; `bot` is the slot's own bot (rescue on a fall).
+    void drive_from_input(RigidBody3D& body, VehicleDrive& drive, const SlotInput& input, double delta);
     // One step of a computer driver on its car; slot 0's driver rescues through reset_car.
     void step_bot(KingBot& bot, VehicleDrive& drive, double delta);
     void roll_trailer_wheels(double metres);
@@ -299,6 +292,7 @@ private:
     std::vector<std::unique_ptr<DriveSeat>> retired_seats_;
     bool flush_queued_ = false;
     RandomGenerator grid_rng_;
+    std::vector<std::unique_ptr<InputSource>> inputs_;
 };
 
 }  // namespace velkstra::game

@@ -44,16 +44,20 @@ void RaceSimulation::step_bot(KingBot& bot, VehicleDrive& drive, double delta) {
         drive.step(*body, *this, command.gas, command.brake, command.steer, command.sensitivity, delta);
 }
 
-void RaceSimulation::drive_primary(double delta) {
-    if (primary_input && frames - std::min(frames, primary_input->frame) <= STALE_INPUT_STEPS) {
-        const DriveInput input = DriveInput::clean(primary_input->gas ? 1.0 : 0.0, primary_input->brake ? 1.0 : 0.0,
-                                                   primary_input->steering);
-        const bool allowed = input.gas && !input.brake && match_info.phase == "racing";
-        player_drive.round_boost.request(primary_input->boost_serial, allowed);
-        player_drive.step(*car, *this, input, sensitivity, delta);
-    } else if (primary_driver) {
-        step_bot(*primary_driver, player_drive, delta);
-    }
+std::optional<SlotInput> RaceSimulation::read_input(int slot) {
+    InputSource* source = input_source(slot);
+    std::optional<SlotInput> input = source ? source->read(frames) : std::nullopt;
+    // A weekly attempt runs on under the pause panel, but nobody drives through it.
+    if (input && weekly_challenge_active() && menu_is_open) input->drive = DriveInput{};
+    return input;
+}
+
+void RaceSimulation::drive_from_input(RigidBody3D& body, VehicleDrive& drive, const SlotInput& input, double delta) {
+    auto* vehicle = dynamic_cast<VehicleBody*>(&body);
+    if (!vehicle) return;
+    const bool allowed = input.drive.gas && !input.drive.brake && match_info.phase == "racing";
+    drive.round_boost.request(input.boost_serial, allowed);
+    drive.step(*vehicle, *this, input.drive, sensitivity, delta);
 }
 
 void RaceSimulation::step_round(double delta) {
@@ -95,21 +99,8 @@ void RaceSimulation::step_round(double delta) {
     else
         remember_road_position(*car, player_drive.road_contact, player_drive.on_trailer);
 
-    bool gas = held("gas");
-    bool brake = held("brake");
-    double steering = read_steering();
-    if (weekly_challenge_active() && menu_is_open) {
-        gas = brake = false;
-        steering = 0.0;
-    }
-    if (dedicated_server) {
-        drive_primary(delta);
-    } else if (diagnostic && diagnostic_driver) {
-        step_bot(*diagnostic_driver, player_drive, delta);
-    } else {
-        player_drive.round_boost.request(boost_serial(), gas && !brake && match_info.phase == "racing");
-        player_drive.step(*car, *this, gas, brake, steering, sensitivity, delta);
-    }
+    if (const auto input = read_input(0)) drive_from_input(*car, player_drive, *input, delta);
+    else if (seat_driver) step_bot(*seat_driver, player_drive, delta);
 
     for (std::size_t slot = 0; slot < list.size(); ++slot) {
         RigidBody3D* body = list[slot];
@@ -123,8 +114,7 @@ void RaceSimulation::step_round(double delta) {
         if (slot == 0) {
             player_drive.reset();
             hold_time = 0.0;
-            for (KingBot* own : {diagnostic_driver.get(), primary_driver.get()})
-                if (own) own->blocked_entry = own->queue_left = 0.0;
+            if (seat_driver) seat_driver->blocked_entry = seat_driver->queue_left = 0.0;
         } else if (auto* bot = bot_of(body)) {
             if (VehicleDrive* drive = drive_of(body)) drive->reset();
             bot->blocked_entry = 0.0;
@@ -132,8 +122,23 @@ void RaceSimulation::step_round(double delta) {
         }
     }
 
-    for (std::size_t i = 0; i < opponents.size() && i < opponent_drives.size(); ++i)
-        if (opponents[i]->bot_index < opponent_count) step_bot(*opponents[i], opponent_drives[i]->drive, delta);
+    for (std::size_t i = 0; i < opponents.size() && i < opponent_drives.size(); ++i) {
+        KingBot& bot = *opponents[i];
+        if (bot.bot_index >= opponent_count || !bot.body) continue;
+        const std::optional<SlotInput> input = read_input(bot.bot_index + 1);
+        if (!input) {
+            step_bot(bot, opponent_drives[i]->drive, delta);
+            continue;
+        }
+        // A person on a bot's seat: the same fall rescue and road memory as slot 0's.
+        VehicleDrive& drive = opponent_drives[i]->drive;
+        if (track_id() != Circuit::CANYON && (bot.body->global_position().y < -5.0f || outside_world(bot.body->global_position()))) {
+            reset_opponent(bot, false);
+            continue;
+        }
+        remember_road_position(*bot.body, drive.road_contact, drive.on_trailer);
+        drive_from_input(*bot.body, drive, *input, delta);
+    }
 
     if (!dedicated_server && !draws_nothing && effects) effects->step(*this, delta);
 

@@ -149,6 +149,11 @@ void KingScene::ready() {
         return last_progression_report;
     };
 
+    // Slot 0: the player's touches and keys; on a server instance the seat's player, whose
+    // latest input a session delivers; the diagnostic run leaves it to its bot.
+    if (dedicated_server) set_input_source(0, std::make_unique<LatestInput>());
+    else if (!diagnostic) set_input_source(0, presentation->make_input_source());
+
     update_trailer(0.0);
     reset_round();
     update_camera(1.0);
@@ -493,34 +498,13 @@ void KingScene::apply_cosmetics(RigidBody3D& body, const std::string& livery, co
     body.set_meta(vehicle_metas::PILOT_VISUAL, visual);
 }
 
-// --- input (keys; the touch pads belong to the HUD) ---
-
-bool KingScene::held(const std::string& pad) const {
-    if (presentation) return presentation->held(pad);
-    if (!tree()) return false;
-    const Input* input = tree()->find_service<Input>();
-    if (!input) return false;
-    if (pad == "gas") return input->is_physical_key_pressed(Key::W) || input->is_physical_key_pressed(Key::Z) || input->is_physical_key_pressed(Key::Up);
-    if (pad == "brake") return input->is_physical_key_pressed(Key::S) || input->is_physical_key_pressed(Key::Down);
-    if (pad == "left") return input->is_physical_key_pressed(Key::A) || input->is_physical_key_pressed(Key::Q) || input->is_physical_key_pressed(Key::Left);
-    if (pad == "right") return input->is_physical_key_pressed(Key::D) || input->is_physical_key_pressed(Key::Right);
-    return false;
-}
-
-int KingScene::boost_serial() const {
-    return presentation ? presentation->boost_serial() : RaceSimulation::boost_serial();
-}
+// --- input (the touch pads and keys belong to the presentation) ---
 
 void KingScene::clear_input_state() {
     RaceSimulation::clear_input_state();
     if (!presentation) return;
     presentation->input().release_all();
     presentation->input().release_pads();
-}
-
-double KingScene::read_steering() const {
-    if (presentation) return presentation->read_steering();
-    return (held("left") ? 1.0 : 0.0) - (held("right") ? 1.0 : 0.0);
 }
 
 // --- presentation ---

@@ -116,9 +116,6 @@ protected:
     void prepare_start() override;
     void save_profile() override;
     void present_menu() override;
-    bool held(const std::string& pad) const override;
-    double read_steering() const override;
-    int boost_serial() const override;
     void present_driving(bool on_deck) override;
     void present_result() override;
     void record_abandon() override;

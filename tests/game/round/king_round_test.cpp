@@ -392,11 +392,18 @@ TEST(KingRound, DedicatedServerReadsNoPilotAndDrivesTheFirstSeat) {
     EXPECT_GT(s.car->linear_velocity().length(), 1.0f);
     // With a fresh input the player drives: braking slows the car down.
     const float moving = s.car->linear_velocity().length();
+    auto* seat = dynamic_cast<game::LatestInput*>(s.input_source(0));
+    ASSERT_NE(seat, nullptr);
+    game::SlotInput braking;
+    braking.drive.brake = true;
     for (int i = 0; i < STEPS_PER_SECOND; ++i) {
-        s.primary_input = game::RaceSimulation::SeatInput{false, true, 0.0, s.frames};
+        seat->receive(braking, s.frames);
         r.step(1);
     }
     EXPECT_LT(s.car->linear_velocity().length(), moving);
+    // Half a second of silence: the seat's bot takes the wheel again.
+    r.step(STEPS_PER_SECOND / 2 + 1);
+    EXPECT_FALSE(seat->read(s.frames).has_value());
     EXPECT_TRUE(dir_empty(r.data.path()));
 }
 
@@ -569,9 +576,9 @@ TEST(KingRound, AMatchStartedFromTheGarageKeepsItsChoicesForTheNextLaunch) {
 TEST(KingRound, TheBotOnSeatZeroStartsEachRoundWithFreshTimers) {
     KingRound r({"--diagnostic"});
     auto& s = *r.scene;
-    ASSERT_TRUE(s.diagnostic_driver);
+    ASSERT_TRUE(s.seat_driver);
     r.step(60);
-    game::KingBot& own = *s.diagnostic_driver;
+    game::KingBot& own = *s.seat_driver;
     own.stuck_time = own.recovery_left = own.think_timer = 0.6;
     own.blocked_entry = own.queue_left = 0.6;
     s.reset_round();

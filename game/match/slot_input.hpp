@@ -1,0 +1,73 @@
+// Inputs as data: what drives a slot's car for one fixed step, and where it comes from.
+//
+// Every slot of a match reads its input from a source once per step: the player's touches and
+// keys, a remote peer's latest input, a script in a test. A slot whose source gives nothing this
+// step (none installed, or a peer gone quiet) is driven by its bot, when it has one, else not at
+// all. The step never asks the presentation; the presentation, a session or a test installs the
+// source.
+//
+// Record form of an input (a peer's message, a script line):
+//   {"gas": bool, "brake": bool, "steering": number in [-1, 1], "boost": whole number >= 0}
+// `boost` counts the player's boost requests: a new value asks for the boost once.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "engine/core/record.hpp"
+#include "game/vehicles/vehicle_drive.hpp"
+
+namespace velkstra::game {
+
+struct SlotInput {
+    DriveInput drive;
+    std::int64_t boost_serial = 0;
+
+    Record to_record() const;
+    // Nothing when the record is not an input: missing or ill-typed keys, a non-finite or
+    // out-of-range steering, a negative or non-whole boost count. Unknown keys are ignored.
+    static std::optional<SlotInput> from_record(const Record& record);
+    bool operator==(const SlotInput& other) const;
+};
+
+// Where one slot's input comes from. read() is called once per fixed step with the match's
+// racing step counter; nothing means "no input this step".
+class InputSource {
+public:
+    virtual ~InputSource() = default;
+    virtual std::optional<SlotInput> read(std::uint64_t step) = 0;
+};
+
+// A source answered by a function of the step (tests, scripted runs).
+class ScriptedInput : public InputSource {
+public:
+    explicit ScriptedInput(std::function<std::optional<SlotInput>(std::uint64_t)> script) : script_(std::move(script)) {}
+    std::optional<SlotInput> read(std::uint64_t step) override { return script_ ? script_(step) : std::nullopt; }
+
+private:
+    std::function<std::optional<SlotInput>(std::uint64_t)> script_;
+};
+
+// A remote driver's latest input (a room guest, an online player): it counts for STALE_STEPS
+// steps after the step it arrived in, then the slot falls back to its bot.
+class LatestInput : public InputSource {
+public:
+    static constexpr std::uint64_t STALE_STEPS = 30;
+
+    void receive(const SlotInput& input, std::uint64_t step) {
+        latest_ = input;
+        received_ = step;
+    }
+    void forget() { latest_.reset(); }
+    std::optional<SlotInput> read(std::uint64_t step) override {
+        if (!latest_ || step - std::min(step, received_) > STALE_STEPS) return std::nullopt;
+        return latest_;
+    }
+
+private:
+    std::optional<SlotInput> latest_;
+    std::uint64_t received_ = 0;
+};
+
+}  // namespace velkstra::game
