@@ -2,8 +2,8 @@
 //
 // Every slot of a match reads its input from a source once per step: the player's touches and
 // keys, a remote peer's latest input, a script in a test. A slot whose source gives nothing this
-// step (none installed, or a peer gone quiet) is driven by its bot, when it has one, else not at
-// all. The step never asks the presentation; the presentation, a session or a test installs the
+// step (none installed, or a peer gone quiet) is driven by its bot, when it has one, else on idle
+// pedals. The step never asks the presentation; the presentation, a session or a test installs the
 // source.
 //
 // Record form of an input (a peer's message, a script line):

@@ -49,6 +49,11 @@ std::uint64_t RaceSimulation::competition_seed() const {
     return static_cast<std::uint64_t>(std::trunc(seed));
 }
 
+std::uint64_t RaceSimulation::round_seed() const {
+    const std::uint64_t competition = competition_seed();
+    return competition > 0 ? competition : match_seed;
+}
+
 void RaceSimulation::assign_grid() {
     const int n = opponent_count + 1;
     if (competition_seed() > 0) {

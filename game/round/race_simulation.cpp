@@ -11,6 +11,7 @@
 #include "engine/physics/rigid_body3d.hpp"
 #include "game/trailer/deck_occupancy.hpp"
 #include "game/round/driver_profile.hpp"
+#include "game/round/king_snapshot.hpp"
 #include "game/catalog/car_number.hpp"
 #include "game/catalog/car_paint.hpp"
 #include "game/vehicles/driving_sensitivity.hpp"
@@ -132,7 +133,7 @@ void RaceSimulation::build_opponents() {
     bot_pilots = standin::bot_roster(seed_text, BOT_COUNT, active_profile["name"].get<std::string>(),
                                      vehicle_catalog::online_models());
     const Record preset = competition_preset();
-    const std::uint64_t seed = competition_seed();
+    const std::uint64_t seed = round_seed();
     const Record levels = active_profile.value("bot_levels", Record::array());
     for (int i = 0; i < BOT_COUNT; ++i) {
         auto bot = std::make_unique<KingBot>(i);
@@ -178,6 +179,27 @@ std::vector<std::string> RaceSimulation::driver_names() const {
     return names;
 }
 
+std::string RaceSimulation::next_match_id() {
+    if (match_seed == 0) return random::secure_hex(12);
+    // 24 hex digits like a drawn id, but from the match's seed.
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    std::string id;
+    for (int i = 0; i < 24; ++i) id += DIGITS[match_id_rng_.randi() & 15u];
+    return id;
+}
+
+// --- snapshots ---
+
+Record RaceSimulation::to_record() const { return KingSnapshot::capture(*this).to_record(); }
+
+MatchState::Restored RaceSimulation::restore(const Record& record) {
+    const Result<KingSnapshot> snapshot = KingSnapshot::from_record(record);
+    if (!snapshot.ok()) return {false, snapshot.reason()};
+    const Result<bool> applied = snapshot.value().apply(*this);
+    if (!applied.ok()) return {false, applied.reason()};
+    return {true, ""};
+}
+
 // --- inputs ---
 
 void RaceSimulation::set_input_source(int slot, std::unique_ptr<InputSource> source) {
@@ -202,7 +224,11 @@ bool RaceSimulation::start_game(const Record& profile, bool skip_countdown, bool
     prepare_start();
     // Every match gets its own id: round records are keyed by it, and a reused id would turn
     // the new match's rounds into duplicates of the old one's.
-    progression_match_id = random::secure_hex(12);
+    if (match_seed > 0) {
+        grid_rng_.set_seed(match_seed);
+        match_id_rng_.set_seed(match_seed);
+    }
+    progression_match_id = next_match_id();
     configure_profile(profile);
     if (persist) save_profile();
 
@@ -236,6 +262,7 @@ bool RaceSimulation::start_game(const Record& profile, bool skip_countdown, bool
     configure_effects();
     if (diagnostic || dedicated_server) {
         seat_driver = std::make_unique<KingBot>(-1);
+        if (match_seed > 0) seat_driver->set_competition_seed(KingBot::competition_seed_for(match_seed, -1));
         seat_driver->body = car;
         seat_driver->drive = &player_view;
     }
@@ -277,7 +304,7 @@ void RaceSimulation::reset_round() {
     motion_initialized = false;
     trailer_follow_rate = 0.0;
     for (auto& [id, hold] : deck_holds) hold.reset();
-    const std::uint64_t seed = competition_seed();
+    const std::uint64_t seed = round_seed();
     if (seed > 0) truck_director.set_seed(seed);
     truck_director.reset();
     truck_director.speed = TruckDirector::start_speed(track_id(), difficulty_level, truck_moving);
@@ -317,7 +344,7 @@ void RaceSimulation::finish_round() {
 void RaceSimulation::next_round() {
     if (match_info.phase != "finished") return;
     if (match_info.is_complete()) {
-        progression_match_id = random::secure_hex(12);
+        progression_match_id = next_match_id();
         match_info.start(match_info.target_wins, opponent_count + 1);
     } else if (!match_info.advance()) {
         return;

@@ -101,6 +101,9 @@ public:
     DriveView player_view{&player_drive};
 
     // --- profile and match ---
+    // A seeded match draws everything random (its id, the grid, the bots' personalities, the
+    // truck's moves) from this seed, so two runs or two peers build the same match; 0 draws afresh.
+    std::uint64_t match_seed = 0;
     Record active_profile;
     int difficulty_level = 1;  // `difficulty`
     MatchState match_info;
@@ -152,6 +155,13 @@ public:
     void set_input_source(int slot, std::unique_ptr<InputSource> source);
     InputSource* input_source(int slot) const;
 
+    // --- snapshots ---
+    // The match as a guest mirrors it (KingSnapshot's record form).
+    Record to_record() const;
+    // Takes a snapshot record (a host's, or one saved earlier) into this match, which must field
+    // the same cars; on any fault nothing changes and `reason` says why.
+    MatchState::Restored restore(const Record& record);
+
     // --- operations ---
     // Starts a new match; a profile whose vehicle is TITAN (10) is refused: nothing changes.
     bool start_game(const Record& profile, bool skip_countdown = false, bool persist = true);
@@ -184,6 +194,8 @@ public:
     void reset_opponent(KingBot& bot, bool on_grid = true);
     Record competition_preset() const;
     std::uint64_t competition_seed() const;
+    // The seed the bots and the truck draw from: the competition's, else the match's (0: none).
+    std::uint64_t round_seed() const;
     bool outside_world(const Vector3& point) const override;
     void remember_road_position(const RigidBody3D& body, const BotDrive& drive) override;
     void remember_road_position(const RigidBody3D& body, bool road_contact, bool on_trailer);
@@ -291,7 +303,10 @@ private:
     std::vector<std::unique_ptr<KingBot>> retired_drivers_;
     std::vector<std::unique_ptr<DriveSeat>> retired_seats_;
     bool flush_queued_ = false;
+    std::string next_match_id();
+
     RandomGenerator grid_rng_;
+    RandomGenerator match_id_rng_;
     std::vector<std::unique_ptr<InputSource>> inputs_;
 };
 

@@ -99,8 +99,11 @@ void RaceSimulation::step_round(double delta) {
     else
         remember_road_position(*car, player_drive.road_contact, player_drive.on_trailer);
 
+    // Without a driver the car still runs its driving model on idle pedals: its tyres grip and
+    // its suspension holds, as under a player who lets go.
     if (const auto input = read_input(0)) drive_from_input(*car, player_drive, *input, delta);
     else if (seat_driver) step_bot(*seat_driver, player_drive, delta);
+    else drive_from_input(*car, player_drive, SlotInput{}, delta);
 
     for (std::size_t slot = 0; slot < list.size(); ++slot) {
         RigidBody3D* body = list[slot];

@@ -142,17 +142,21 @@ void KingScene::ready() {
     cam->far = 260.0f;
     camera = add(std::move(cam));
     effects->camera = camera;
-    presentation = add(std::make_unique<KingPresentation>(*this));
-    presentation->set_up(*camera);
-    presentation->record_round = [this] {
-        record_progression();
-        return last_progression_report;
-    };
+    // The HUD, input, camera rig and screens exist only where someone watches: not on the server,
+    // not in a headless run that captures nothing.
+    if (run_profile.draws() && !dedicated_server) {
+        presentation = add(std::make_unique<KingPresentation>(*this));
+        presentation->set_up(*camera);
+        presentation->record_round = [this] {
+            record_progression();
+            return last_progression_report;
+        };
+    }
 
     // Slot 0: the player's touches and keys; on a server instance the seat's player, whose
     // latest input a session delivers; the diagnostic run leaves it to its bot.
     if (dedicated_server) set_input_source(0, std::make_unique<LatestInput>());
-    else if (!diagnostic) set_input_source(0, presentation->make_input_source());
+    else if (!diagnostic && presentation) set_input_source(0, presentation->make_input_source());
 
     update_trailer(0.0);
     reset_round();
@@ -202,8 +206,9 @@ void KingScene::open_garage() {
         presentation->flow().open_garage();
         return;
     }
-    // Nothing to show a garage on: a solo match from the pilot's profile keeps the scene useful.
-    start_game(active_profile, false, false);
+    // Nobody to show a garage to (a headless run): the scene waits, and nothing is played or
+    // credited in the pilot's name.
+    menu_is_open = true;
 }
 
 // --- world ---

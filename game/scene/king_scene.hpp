@@ -86,7 +86,7 @@ public:
     void configure_track_lighting();
     void record_progression();
     void refresh_pilot_identity();
-    // The garage over a frozen scene; with no presentation, a solo match from the pilot's profile.
+    // The garage over a frozen scene; with no presentation (a headless run) the scene just waits.
     void open_garage();
     // The driver profile of the diagnostic run.
     static Record diagnostic_profile();

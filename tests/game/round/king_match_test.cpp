@@ -1,0 +1,174 @@
+// King matches as data: scripted inputs on every slot with nothing presented, a seeded round
+// hashed, and snapshots taken, refused and restored.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "engine/core/record.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "engine/physics/rigid_body3d.hpp"
+#include "game/match/slot_input.hpp"
+#include "game/round/king_snapshot.hpp"
+#include "game/scene/king_scene.hpp"
+#include "support/temp_dir.hpp"
+
+using namespace velkstra;
+using namespace velkstra::game;
+
+namespace {
+
+constexpr std::uint64_t SEED = 20261231;
+
+// A King match in a headless tree: nothing is presented unless `presented`.
+struct Match {
+    test_support::TempDir data;
+    SceneTree tree;
+    KingScene* scene = nullptr;
+
+    explicit Match(std::uint64_t seed, bool presented = false) {
+        auto made = std::make_unique<KingScene>();
+        made->run_profile.display = presented ? RunProfile::Display::Window : RunProfile::Display::Headless;
+        made->match_seed = seed;
+        scene = static_cast<KingScene*>(tree.set_current_scene_now(std::move(made)));
+        const Record profile{{"name", "Testeur"}, {"vehicle", 1}, {"track", 0}, {"participants", 6}};
+        EXPECT_TRUE(scene->start_game(profile, true, false));
+    }
+    void step(int count) {
+        for (int i = 0; i < count; ++i) tree.iteration(SceneTree::PHYSICS_DELTA);
+    }
+    std::string hash() const { return records::canonical_sha256(scene->to_record()); }
+};
+
+SlotInput pedal(bool gas, bool brake = false, double steer = 0.0) {
+    SlotInput input;
+    input.drive.gas = gas;
+    input.drive.brake = brake;
+    input.drive.steer = steer;
+    return input;
+}
+
+}  // namespace
+
+TEST(KingMatch, ScriptedInputsDriveEverySlotWithNothingPresented) {
+    Match m(SEED);
+    ASSERT_EQ(m.scene->presentation, nullptr);
+    // Two seconds on idle pedals, then the gas: bots would have driven off the grid at once.
+    for (int slot = 0; slot < 6; ++slot)
+        m.scene->set_input_source(slot, std::make_unique<ScriptedInput>([](std::uint64_t step) { return pedal(step > 120); }));
+    const auto cars = m.scene->competitors();
+    ASSERT_EQ(cars.size(), 6u);
+    std::vector<Vector3> grid;
+    for (RigidBody3D* car : cars) grid.push_back(car->global_position());
+    m.step(120);
+    for (std::size_t slot = 0; slot < cars.size(); ++slot)
+        EXPECT_LT((cars[slot]->global_position() - grid[slot]).length(), 0.5f) << "slot " << slot;
+    m.step(120);
+    for (std::size_t slot = 0; slot < cars.size(); ++slot)
+        EXPECT_GT(cars[slot]->linear_velocity().length(), 3.0f) << "slot " << slot;
+}
+
+TEST(KingMatch, InputRecordsFromPeersAreCheckedBeforeUse) {
+    struct Case {
+        Record record;
+        bool accepted;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {Record{{"gas", true}, {"brake", false}, {"steering", 0.5}, {"boost", 3}}, true},
+        {Record{{"gas", true}, {"brake", false}, {"steering", -1.0}}, true},  // no boost: none asked
+        {Record{{"gas", 1}, {"brake", false}, {"steering", 0.0}}, false},
+        {Record{{"gas", true}, {"brake", false}, {"steering", nan}}, false},
+        {Record{{"gas", true}, {"brake", false}, {"steering", 1.5}}, false},
+        {Record{{"gas", true}, {"brake", false}, {"steering", 0.0}, {"boost", -1}}, false},
+        {Record{{"gas", true}, {"brake", false}, {"steering", 0.0}, {"boost", 2.5}}, false},
+        {Record{{"brake", false}, {"steering", 0.0}}, false},
+        {Record::array(), false},
+    };
+    for (const Case& c : cases) {
+        const auto input = SlotInput::from_record(c.record);
+        EXPECT_EQ(input.has_value(), c.accepted) << c.record.dump();
+        if (input) EXPECT_EQ(SlotInput::from_record(input->to_record()), input);
+    }
+    // A peer's latest input counts for half a second, then the seat's bot takes over again.
+    LatestInput latest;
+    latest.receive(pedal(true), 100);
+    EXPECT_TRUE(latest.read(100 + LatestInput::STALE_STEPS).has_value());
+    EXPECT_FALSE(latest.read(101 + LatestInput::STALE_STEPS).has_value());
+}
+
+// Guards replication and refactors: a seeded round must play the same, step for step, whether
+// or not anything presents it. A change to the simulation changes this hash on purpose only.
+TEST(KingMatch, SeededRoundIsTheSameEveryTimeAndUnderAPresentation) {
+    Match first(SEED), second(SEED), presented(SEED, true);
+    ASSERT_NE(presented.scene->presentation, nullptr);
+    first.step(600);
+    second.step(600);
+    presented.step(600);
+    EXPECT_EQ(first.hash(), second.hash());
+    EXPECT_EQ(first.hash(), presented.hash());
+    EXPECT_EQ(first.hash(), "45082f5251525aecf6bd5819514494aa90896a1686bbc0d22e00bd1abb7ed27f");
+}
+
+TEST(KingMatch, RestoredSnapshotContinuesIdenticallyAndCloseToItsSource) {
+    Match source(SEED);
+    source.step(300);
+    const Record snapshot = source.scene->to_record();
+
+    Match a(SEED), b(SEED);
+    ASSERT_TRUE(a.scene->restore(snapshot).ok);
+    ASSERT_TRUE(b.scene->restore(snapshot).ok);
+    EXPECT_EQ(a.scene->to_record(), snapshot);
+    // Close to the match it came from: the bots' plans and the solver's contacts start afresh,
+    // so the two drift apart over seconds, not within a few steps.
+    a.step(20);
+    source.step(20);
+    EXPECT_EQ(a.scene->frames, source.scene->frames);
+    EXPECT_DOUBLE_EQ(a.scene->racing_time, source.scene->racing_time);
+    EXPECT_NEAR(a.scene->path_distance(), source.scene->path_distance(), 0.5);
+    const auto restored = a.scene->competitors();
+    const auto original = source.scene->competitors();
+    for (std::size_t slot = 0; slot < restored.size(); ++slot)
+        EXPECT_LT((restored[slot]->global_position() - original[slot]->global_position()).length(), 1.0f) << slot;
+    // Identical to any other match restored from it.
+    a.step(100);
+    b.step(120);
+    EXPECT_EQ(a.hash(), b.hash());
+}
+
+TEST(KingMatch, DamagedSnapshotsAreRefusedAndChangeNothing) {
+    Match source(SEED);
+    source.step(60);
+    const Record good = source.scene->to_record();
+    Match target(SEED);
+    const Record before = target.scene->to_record();
+
+    const auto with = [&](auto change) {
+        Record r = good;
+        change(r);
+        return r;
+    };
+    struct Case {
+        Record record;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {Record::array(), "not_an_object"},
+        {with([](Record& r) { r["version"] = 2; }), "version"},
+        {with([](Record& r) { r["match"] = "racing"; }), "match"},
+        {with([](Record& r) { r["clock"]["steps"] = -4; }), "clock"},
+        {with([](Record& r) { r["clock"]["elapsed"] = std::numeric_limits<double>::infinity(); }), "clock"},
+        {with([](Record& r) { r["truck"]["tractor"][9] = 1e30; }), "truck"},
+        {with([](Record& r) { r["cars"][2]["velocity"] = Record::array({0, 0}); }), "cars"},
+        {with([](Record& r) { r["cars"][0]["pose"][0] = 7.0; }), "cars"},
+        {with([](Record& r) { r["rows"].erase(r["rows"].size() - 1); }), "rows"},
+        {with([](Record& r) { r["cars"].erase(r["cars"].size() - 1); r["rows"].erase(r["rows"].size() - 1); }), "car_count"},
+    };
+    for (const Case& c : cases) {
+        const auto result = target.scene->restore(c.record);
+        EXPECT_FALSE(result.ok) << c.reason;
+        EXPECT_EQ(result.reason, c.reason);
+        EXPECT_EQ(target.scene->to_record(), before) << c.reason;
+    }
+}
