@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "engine/audio/audio_server.hpp"
+#include "engine/audio/audio_stream_player.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "game/audio/game_audio.hpp"
@@ -53,6 +54,8 @@ void BM_GameAudioSecond(benchmark::State& state) {
     audio->select_music("mus_race_velkstra", 0.01);
     audio->step(0.05, frame);
     audio->select_music("mus_race_velkstra_1", 1e6);
+    for (const auto& slot : audio->music_slots())
+        if (slot.player->stream) slot.player->stream->loop = true;  // however long the run
     // Twelve one-shot voices, kept sounding by looping their streams.
     AudioMixer& mixer = tree.service<AudioServer>().mixer();
     const char* cues[] = {"impact_heavy_01", "impact_medium_02", "impact_light_03", "ramp_landing", "ramp_fall", "truck_horn",

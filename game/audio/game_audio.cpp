@@ -28,10 +28,24 @@ double towards(double value, double target, double step) {
 
 double gain_db(double linear) { return 20.0 * std::log10(std::max(1e-4, linear)); }
 
+// Short compressed loops sound all the time while driving: decoding them once at load costs a
+// little memory (about 0.7 MB per 2-second loop) and saves decoding them on every pass; the
+// longer ambiences stay compressed.
+constexpr double DECODED_LOOP_SECONDS = 4.0;
+
 AudioStreamRef load_catalogue_file(const SoundAsset& row) {
     std::string error;
     AudioStreamRef s = AudioStream::load(files::asset_path(row.path), &error);
-    if (!s) log::warning("sound " + row.path + " not loaded (" + error + ")");
+    if (!s) {
+        log::warning("sound " + row.path + " not loaded (" + error + ")");
+        return s;
+    }
+    if (row.loop && s->format() == AudioStream::Format::Ogg && s->length_seconds() <= DECODED_LOOP_SECONDS) {
+        std::vector<float> pcm(static_cast<std::size_t>(s->frame_count()) * 2);
+        const int got = s->instance()->read(pcm.data(), static_cast<int>(s->frame_count()));
+        pcm.resize(static_cast<std::size_t>(std::max(0, got)) * 2);
+        if (got > 0) return AudioStream::from_frames(std::move(pcm), s->sample_rate());
+    }
     return s;
 }
 
