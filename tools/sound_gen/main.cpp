@@ -4,6 +4,7 @@
 // committed. Rows that share a file (the two winning stingers) write it once.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -22,7 +23,29 @@ struct Job {
     std::string path;
     double seconds;
     bool loop;
+    double gain_db;
+    bool music;
 };
+
+// The music rows carry different gains; each track is brought to the loudness that, at its
+// row's gain, plays at MUSIC_LOUDNESS_DB, with a soft knee taking the few peaks that would pass
+// full scale, so the playlist does not jump in level from one track to the next.
+constexpr double MUSIC_LOUDNESS_DB = -30.0;
+
+void level_music(sound_gen::Sound& s, double gain_db) {
+    double energy = 0.0;
+    for (std::size_t i = 0; i < s.size(); ++i) energy += 0.5 * (s.l[i] * s.l[i] + s.r[i] * s.r[i]);
+    const double rms = std::sqrt(energy / static_cast<double>(std::max<std::size_t>(1, s.size())));
+    if (rms <= 1e-9) return;
+    // At most about 4 dB of the loudest peaks go through the knee.
+    s.scale(std::min(std::pow(10.0, (MUSIC_LOUDNESS_DB - gain_db) / 20.0) / rms, 1.4 / std::max(1e-9, s.peak())));
+    constexpr double KNEE = 0.7;
+    for (auto* side : {&s.l, &s.r})
+        for (float& v : *side) {
+            const double a = std::abs(v);
+            if (a > KNEE) v = static_cast<float>(std::copysign(KNEE + (0.89 - KNEE) * std::tanh((a - KNEE) / (0.89 - KNEE)), v));
+        }
+}
 
 }  // namespace
 
@@ -36,7 +59,7 @@ int main(int argc, char** argv) {
     std::map<std::string, Job> by_path;
     for (const auto& [id, row] : velkstra::game::audio_catalog::assets()) {
         auto& job = by_path[row.path];
-        if (job.id.empty() || id < job.id) job = Job{id, row.path, row.duration_s, row.loop};
+        if (job.id.empty() || id < job.id) job = Job{id, row.path, row.duration_s, row.loop, row.gain_db, row.category == "music"};
     }
     std::vector<Job> jobs;
     for (auto& [path, job] : by_path) jobs.push_back(job);
@@ -50,7 +73,8 @@ int main(int argc, char** argv) {
             // The champion's stinger is the victory one.
             const std::string design = job.id == "end_champion" ? "end_victory" : job.id;
             const auto t0 = std::chrono::steady_clock::now();
-            const sound_gen::Sound s = sound_gen::design_effect(design, job.seconds, job.loop);
+            sound_gen::Sound s = sound_gen::design_effect(design, job.seconds, job.loop);
+            if (job.music) level_music(s, job.gain_db);
             const auto t1 = std::chrono::steady_clock::now();
             const std::filesystem::path out = root / job.path;
             std::error_code ec;
