@@ -11,6 +11,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/input/input.hpp"
 #include "engine/ui/base_button.hpp"
+#include "game/audio/round_end_audio.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -18,7 +19,6 @@ namespace {
 constexpr double LOOP_SLEW_DB = 360.0;   // dB per second
 constexpr double DUCK_RISE_DB = 260.0;
 constexpr double DUCK_FALL_DB = 20.0;
-constexpr double DRIVING_FADE_SECONDS = 0.45;
 constexpr double WIRE_INTERVAL = 0.25;
 constexpr std::size_t PLAYED_KEEP = 64;
 
@@ -264,32 +264,16 @@ void GameAudio::loop_sound(Loop slot, const std::string& id, double gain, double
 }
 
 void GameAudio::stop_driving() {
+    if (auto* fade = dynamic_cast<round_end_audio::Fade*>(driving_fade_.get())) fade->kill();
     driving_fade_.reset();
     for (LoopPlayer& l : loops_) if (l.player) l.player->stop();
 }
 
 void GameAudio::fade_driving() {
-    DrivingFade fade;
-    fade.left = DRIVING_FADE_SECONDS;
-    for (int i = 0; i < LOOPS; ++i) {
-        AudioStreamPlayer* p = loops_[static_cast<std::size_t>(i)].player;
-        fade.from[static_cast<std::size_t>(i)] = p ? p->volume_db() : static_cast<float>(SILENT_DB);
-        if (p) p->set_stream_paused(false);
-    }
-    driving_fade_ = fade;
-}
-
-void GameAudio::update_driving_fade(double delta) {
-    if (!driving_fade_) return;
-    DrivingFade& f = *driving_fade_;
-    f.left -= delta;
-    const double u = std::clamp(1.0 - f.left / DRIVING_FADE_SECONDS, 0.0, 1.0);
-    for (int i = 0; i < LOOPS; ++i) {
-        AudioStreamPlayer* p = loops_[static_cast<std::size_t>(i)].player;
-        const double from = f.from[static_cast<std::size_t>(i)];
-        p->set_volume_db(static_cast<float>(from + (SILENT_DB - from) * u));
-    }
-    if (f.left <= 0.0) stop_driving();
+    if (auto* fade = dynamic_cast<round_end_audio::Fade*>(driving_fade_.get())) fade->kill();
+    std::vector<AudioStreamPlayer*> players;
+    for (LoopPlayer& l : loops_) players.push_back(l.player);
+    driving_fade_ = round_end_audio::fade_out(*this, players);
 }
 
 // --- music ---
@@ -482,7 +466,6 @@ void GameAudio::step(double delta, const AudioFrame& f) {
         result_delay -= delta;
         if (result_delay < 0.0) select_music("mus_results", 0.5);
     }
-    update_driving_fade(delta);
     update_duck(delta);
     update_music(delta);
 }

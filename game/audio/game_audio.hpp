@@ -149,7 +149,6 @@ private:
     void hold_clock_audio(const AudioFrame& frame, double delta);
     void update_duck(double delta);
     void update_music(double delta);
-    void update_driving_fade(double delta);
     std::string round_key(const AudioFrame& frame) const;
     void set_all_paused(bool paused);
 
@@ -184,12 +183,8 @@ private:
     double last_hold_max_ = 0.0;
     // Session memory.
     std::map<std::string, std::pair<bool, bool>> net_roster_;
-    // The running fade-out of the loop players: seconds left and each player's start volume.
-    struct DrivingFade {
-        double left = 0.0;
-        std::array<float, LOOPS> from{};
-    };
-    std::optional<DrivingFade> driving_fade_;
+    // The running fade-out of the loop players, if any.
+    Handle<Node> driving_fade_;
     double wire_wait_ = 0.0;
     AudioFrame last_frame_;
 };

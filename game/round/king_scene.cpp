@@ -164,7 +164,7 @@ void KingScene::ready() {
         open_garage();
     }
     // Sound: the mixer where someone listens, the silent impact observer on the server.
-    king_audio_feed::attach(*this);
+    audio_manager = king_audio_feed::attach(*this);
 }
 
 void KingScene::load_profile() {

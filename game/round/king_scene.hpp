@@ -31,6 +31,7 @@ class WorldEnvironment;
 
 namespace velkstra::game {
 
+class ImpactAudio;
 class KingPresentation;
 
 class KingScene : public RaceSimulation {
@@ -50,6 +51,8 @@ public:
     Camera3D* camera = nullptr;
     // The HUD, input, camera rig and screens (built at set-up, after the camera).
     KingPresentation* presentation = nullptr;
+    // The sound (the mixer, or the server's silent impact observer); null where nobody listens.
+    ImpactAudio* audio_manager = nullptr;
     std::string progression_profile_id;
     Record pilot_roster = Record::array();
     Record last_progression_report = Record::object();

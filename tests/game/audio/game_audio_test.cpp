@@ -357,6 +357,22 @@ TEST_F(Mixer, LoopPlayersFollowAScriptedCar) {
     EXPECT_NEAR(loops[GameAudio::TRUCK_ENGINE].player->volume_db(), -16.0 + 20.0 * std::log10(0.7), 1e-3);
 }
 
+TEST_F(Mixer, TheResultsFadeTheLoopsOutOverTheFrames) {
+    AudioFrame f = racing_frame();
+    f.speed = 8.0;
+    run(f, 0.5);
+    const auto& engine = audio->loops()[GameAudio::ENGINE];
+    ASSERT_TRUE(engine.player->is_playing());
+    f.finished = true;
+    audio->step(1.0 / 60.0, f);
+    const float before = engine.player->volume_db();
+    tree.iteration(0.2);
+    EXPECT_LT(engine.player->volume_db(), before - 10.0f);
+    EXPECT_TRUE(engine.player->is_playing());
+    tree.iteration(0.3);
+    EXPECT_FALSE(engine.player->is_playing()) << "stopped once the 0.45 s fade is over";
+}
+
 TEST_F(Mixer, HoldCuesAndTheHoldClock) {
     AudioFrame f = racing_frame();
     run(f, 0.1);

@@ -26,6 +26,7 @@ TEST(KingSound, AHeldDeckSoundsFromTheStartToTheVictory) {
     auto& s = *r.scene;
     auto* audio = s.find_child_as<GameAudio>("GameAudio", false);
     ASSERT_TRUE(audio);
+    EXPECT_EQ(s.audio_manager, audio);
     EXPECT_EQ(s.find_child("ServerAudio", false), nullptr);
     r.step(2);
     EXPECT_EQ(audio->phase(), "menu");
@@ -51,6 +52,7 @@ TEST(KingSound, AHeldDeckSoundsFromTheStartToTheVictory) {
 TEST(KingSound, TheServerKeepsOnlyTheSilentObserver) {
     KingRound r({}, true);
     EXPECT_NE(r.scene->find_child_as<ServerAudio>("ServerAudio", false), nullptr);
+    EXPECT_EQ(r.scene->audio_manager, r.scene->find_child("ServerAudio", false));
     EXPECT_EQ(r.scene->find_child("GameAudio", false), nullptr);
 }
 
