@@ -70,7 +70,7 @@ Sound mono(const std::vector<float>& x, std::size_t n) {
 }
 
 // --- engines: a firing pulse train whose harmonics and combustion noise follow the load ---
-struct EngineSpec {
+struct EngineDesign {
     double f0;          // firing frequency at pitch 1; n x f0 whole over the loop
     double brightness;  // harmonic roll-off: higher = buzzier
     double lump;        // half-order modulation (a lumpy cam)
@@ -79,7 +79,7 @@ struct EngineSpec {
     double cutoff;
 };
 
-Sound engine(const EngineSpec& e, double seconds, std::uint64_t seed) {
+Sound engine(const EngineDesign& e, double seconds, std::uint64_t seed) {
     const std::size_t n = frames_of(seconds);
     const std::size_t total = n + frames_of(0.25);
     Rng rng(seed);
@@ -109,7 +109,7 @@ Sound engine(const EngineSpec& e, double seconds, std::uint64_t seed) {
     return s;
 }
 
-const std::map<std::string, EngineSpec, std::less<>> ENGINES = {
+const std::map<std::string, EngineDesign, std::less<>> ENGINES = {
     {"engine_compact_idle", {36.0, 0.45, 0.05, 0.35, 0.0, 900}},
     {"engine_compact_run", {72.0, 0.85, 0.0, 0.55, 0.0, 2400}},
     {"engine_muscle_idle", {26.0, 0.55, 0.45, 0.4, 0.0, 700}},
