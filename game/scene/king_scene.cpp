@@ -18,6 +18,7 @@
 #include "engine/render/primitive_meshes.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/ui/ui_runtime.hpp"
+#include "game/audio/king_audio_feed.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/local_statistics.hpp"
 #include "game/core/pilot_id.hpp"
@@ -169,6 +170,8 @@ void KingScene::ready() {
     } else {
         open_garage();
     }
+    // Sound: the mixer where someone listens, the silent impact observer on the server.
+    audio_manager = king_audio_feed::attach(*this);
 }
 
 void KingScene::load_profile() {

@@ -32,6 +32,7 @@ class WorldEnvironment;
 
 namespace velkstra::game {
 
+class ImpactAudio;
 class KingPresentation;
 
 class KingScene : public RaceSimulation {
@@ -59,6 +60,8 @@ public:
     Camera3D* camera = nullptr;
     // The HUD, input, camera rig and screens (built at set-up, after the camera).
     KingPresentation* presentation = nullptr;
+    // The sound (the mixer, or the server's silent impact observer); null where nobody listens.
+    ImpactAudio* audio_manager = nullptr;
     std::string progression_profile_id;
     Record pilot_roster = Record::array();
     Record last_progression_report = Record::object();

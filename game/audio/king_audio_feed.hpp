@@ -1,0 +1,23 @@
+// king_audio_feed: the one place where the sound meets the King round. `frame` reads what the
+// audio follows off the main scene (the local car, its drive, the truck, the deck holds, the
+// countdown and result, the car's contact rows) into an AudioFrame; `attach` gives the scene its
+// sound: the mixer where someone listens (a window, a headless capture), the silent impact
+// observer on the dedicated server, nothing in a headless run that draws nothing.
+#pragma once
+
+#include "game/audio/audio_frame.hpp"
+
+namespace velkstra::game {
+
+class RaceSimulation;
+class KingScene;
+class ImpactAudio;
+
+namespace king_audio_feed {
+
+AudioFrame frame(const RaceSimulation& scene);
+/// Adds "GameAudio" or the server's observer to the scene; null when nothing is added.
+ImpactAudio* attach(KingScene& scene);
+
+}  // namespace king_audio_feed
+}  // namespace velkstra::game

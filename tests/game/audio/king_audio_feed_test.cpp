@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/audio/audio_stream_player.hpp"
+#include "game/audio/game_audio.hpp"
+#include "game/audio/server_audio.hpp"
+#include "game/round/king_round_fixture.hpp"
+
+using namespace velkstra;
+using namespace velkstra::game;
+using velkstra::test_support::KingRound;
+
+namespace {
+
+constexpr int STEPS_PER_SECOND = 60;
+
+bool heard(const GameAudio& audio, const std::string& cue) {
+    return std::find(audio.played.begin(), audio.played.end(), cue) != audio.played.end();
+}
+
+TEST(KingSound, AHeldDeckSoundsFromTheStartToTheVictory) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    KingRound r;
+    auto& s = *r.scene;
+    auto* audio = s.find_child_as<GameAudio>("GameAudio", false);
+    ASSERT_TRUE(audio);
+    EXPECT_EQ(s.audio_manager, audio);
+    EXPECT_EQ(s.find_child("ServerAudio", false), nullptr);
+    r.step(2);
+    EXPECT_EQ(audio->phase(), "menu");
+    EXPECT_EQ(audio->music_id(), "mus_startup_anthem");
+
+    ASSERT_TRUE(s.start_game(KingRound::profile(2), true, false));
+    r.pin_on_deck(s.car);
+    r.step(2);
+    EXPECT_EQ(audio->phase(), "racing");
+    EXPECT_TRUE(heard(*audio, "race_go"));
+    EXPECT_TRUE(audio_catalog::in_race_playlist(audio->music_id()));
+    const std::string family = s.car->get_meta("model", 0) == 1 || s.car->get_meta("model", 0) == 4 ? "muscle" : "compact";
+    EXPECT_EQ(audio->loops()[GameAudio::IDLE].cue, "engine_" + family + "_idle") << "the engine follows the player's car";
+
+    ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == "finished"; }, 10 * STEPS_PER_SECOND));
+    r.step(2);
+    for (const char* cue : {"king_hold_begin", "king_hold_1", "king_hold_2", "king_hold_3", "king_hold_4", "end_victory"})
+        EXPECT_TRUE(heard(*audio, cue)) << cue;
+    EXPECT_EQ(audio->loops()[GameAudio::ROAD].cue, "ramp_roll_loop") << "rolling on the deck";
+    EXPECT_EQ(audio->phase(), "results");
+}
+
+TEST(KingSound, TheServerKeepsOnlyTheSilentObserver) {
+    KingRound r({}, true);
+    EXPECT_NE(r.scene->find_child_as<ServerAudio>("ServerAudio", false), nullptr);
+    EXPECT_EQ(r.scene->audio_manager, r.scene->find_child("ServerAudio", false));
+    EXPECT_EQ(r.scene->find_child("GameAudio", false), nullptr);
+}
+
+}  // namespace
