@@ -5,8 +5,8 @@
 #include "engine/core/files.hpp"
 #include "game/audio/game_audio.hpp"
 #include "game/audio/server_audio.hpp"
-#include "game/round/king_scene.hpp"
-#include "game/vehicles/vehicle_metas.hpp"
+#include "game/round/race_simulation.hpp"
+#include "game/catalog/vehicle_metas.hpp"
 
 namespace velkstra::game::king_audio_feed {
 
@@ -61,14 +61,14 @@ AudioFrame frame(const RaceSimulation& scene) {
     return f;
 }
 
-ImpactAudio* attach(KingScene& scene) {
+ImpactAudio* attach(RaceSimulation& scene, bool listened) {
     if (scene.dedicated_server) return scene.add(std::make_unique<ServerAudio>());
-    if (scene.draws_nothing) return nullptr;
+    if (!listened || scene.draws_nothing) return nullptr;
     auto audio = std::make_unique<GameAudio>();
     audio->open_device = true;
     // The diagnostic run reads and writes nothing of the player's.
     if (!scene.diagnostic) audio->settings_path = files::user_path(audio_settings::FILE_NAME);
-    const KingScene* source = &scene;
+    const RaceSimulation* source = &scene;
     audio->follow = [source] { return frame(*source); };
     return scene.add(std::move(audio));
 }

@@ -10,14 +10,14 @@
 namespace velkstra::game {
 
 class RaceSimulation;
-class KingScene;
 class ImpactAudio;
 
 namespace king_audio_feed {
 
 AudioFrame frame(const RaceSimulation& scene);
-/// Adds "GameAudio" or the server's observer to the scene; null when nothing is added.
-ImpactAudio* attach(KingScene& scene);
+/// Adds "GameAudio" (when someone `listened`: a window, a headless capture) or the server's
+/// observer to the scene; null when nothing is added.
+ImpactAudio* attach(RaceSimulation& scene, bool listened);
 
 }  // namespace king_audio_feed
 }  // namespace velkstra::game

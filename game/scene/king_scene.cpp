@@ -171,7 +171,7 @@ void KingScene::ready() {
         open_garage();
     }
     // Sound: the mixer where someone listens, the silent impact observer on the server.
-    audio_manager = king_audio_feed::attach(*this);
+    audio_manager = king_audio_feed::attach(*this, run_profile.draws());
 }
 
 void KingScene::load_profile() {
