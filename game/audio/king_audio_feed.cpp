@@ -20,7 +20,7 @@ AudioFrame frame(const RaceSimulation& scene) {
     f.remaining = scene.round_score.remaining();
     f.menu_open = scene.menu_open();
     f.session_started = scene.session_started;
-    f.finished = scene.match_info.phase == "finished";
+    f.finished = scene.match_info.phase == MatchPhase::Finished;
     f.countdown = scene.countdown();
     f.round_winners = scene.match_info.round_winners;
     f.match_complete = scene.match_info.is_complete();

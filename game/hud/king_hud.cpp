@@ -146,7 +146,7 @@ void KingHud::refresh_scores(const ScoreFacts& f) {
         std::snprintf(text, sizeof text, "%02d:%02d", s / 60, s % 60);
         round_clock_->set_text(text);
     }
-    final_seconds::update(*round_clock_, remaining, f.countdown <= 0.0 && f.phase == "racing", f.overtime);
+    final_seconds::update(*round_clock_, remaining, f.countdown <= 0.0 && f.phase == MatchPhase::Racing, f.overtime);
     refresh_compact_hud(f.card);
 }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "game/match/match_phase.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/record.hpp"
 #include "engine/core/signal.hpp"
@@ -44,7 +45,7 @@ struct ScoreFacts {
     double remaining = 60.0;
     bool overtime = false;
     double countdown = 0.0;
-    std::string phase = "racing";
+    MatchPhase phase = MatchPhase::Racing;
     // The local slot's [defenses, attempts, occupied], when known.
     std::optional<std::array<double, 3>> card;
 };

@@ -156,7 +156,7 @@ bool KingPresentation::held(const std::string& key) const {
     if (!input_) return false;
     if (input_->held(key)) return true;
     // The pedal keys count while the pads would.
-    if (scene_.menu_open() || scene_.countdown_left > 0.0 || scene_.match_info.phase != "racing") return false;
+    if (scene_.menu_open() || scene_.countdown_left > 0.0 || scene_.match_info.phase != MatchPhase::Racing) return false;
     if (key == "gas") return input_->gas_key_down();
     if (key == "brake") return input_->brake_key_down();
     return false;
@@ -190,8 +190,8 @@ std::unique_ptr<InputSource> KingPresentation::make_input_source() { return std:
 
 void KingPresentation::process(double delta) {
     if (scene_.dedicated_server || !input_) return;
-    const bool racing = !scene_.menu_open() && scene_.countdown_left <= 0.0 && scene_.match_info.phase == "racing";
-    if (!scene_.menu_open() && scene_.match_info.phase != "finished") update_camera(delta);
+    const bool racing = !scene_.menu_open() && scene_.countdown_left <= 0.0 && scene_.match_info.phase == MatchPhase::Racing;
+    if (!scene_.menu_open() && scene_.match_info.phase != MatchPhase::Finished) update_camera(delta);
 
     FeedbackFacts feedback;
     feedback.camera = camera_ ? &camera_->camera() : nullptr;
@@ -209,7 +209,7 @@ void KingPresentation::process(double delta) {
     HoldFrame frame;
     frame.menu_open = scene_.menu_open();
     frame.countdown = scene_.countdown_left;
-    frame.racing = scene_.match_info.phase == "racing";
+    frame.racing = scene_.match_info.phase == MatchPhase::Racing;
     frame.round_number = scene_.match_info.round_number;
     const auto cars = scene_.competitors();
     const auto names = scene_.driver_names();
@@ -251,7 +251,7 @@ void KingPresentation::process(double delta) {
 
 bool KingPresentation::menu_open() const { return scene_.menu_open(); }
 double KingPresentation::countdown() const { return scene_.countdown_left; }
-std::string_view KingPresentation::phase() const { return scene_.match_info.phase; }
+MatchPhase KingPresentation::phase() const { return scene_.match_info.phase; }
 bool KingPresentation::session_started() const { return scene_.session_started; }
 
 bool KingPresentation::crash_report_showing() const {

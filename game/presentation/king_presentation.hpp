@@ -67,7 +67,7 @@ public:
     // --- PlayerInputHost / MatchFlowHost ---
     bool menu_open() const override;
     double countdown() const override;
-    std::string_view phase() const override;
+    MatchPhase phase() const override;
     bool session_started() const override;
     void pause_game() override { flow_->pause_game(); }
     void boost_taps(const InputEvent& event, const DrivePad* gas, bool allowed, double now) override;

@@ -27,13 +27,13 @@ void MatchFlow::release_input() {
 }
 
 void MatchFlow::freeze_for_phase() {
-    const bool frozen = host_.countdown() > 0.0 || host_.phase() == "finished" || host_.phase() != "racing";
+    const bool frozen = host_.countdown() > 0.0 || host_.phase() == MatchPhase::Finished || host_.phase() != MatchPhase::Racing;
     host_.freeze_participants(frozen);
 }
 
 void MatchFlow::pause_game() {
     host_.clear_boost_taps();
-    if (!host_.session_started() || host_.phase() == "finished") return;
+    if (!host_.session_started() || host_.phase() == MatchPhase::Finished) return;
     if (host_.session_active()) {
         host_.session_show_controls();
         return;
@@ -56,7 +56,7 @@ void MatchFlow::show_pause_overlay(bool value, bool may_resume, const std::strin
     pause_->close();
     host_.recorder_pause_changed(false);
     host_.set_menu_open(false);
-    if (host_.session_started() && host_.phase() != "finished") game_ui_.show();
+    if (host_.session_started() && host_.phase() != MatchPhase::Finished) game_ui_.show();
     freeze_for_phase();
 }
 
@@ -76,7 +76,7 @@ void MatchFlow::resume_game() {
     game_ui_.show();
     release_input();
     freeze_for_phase();
-    if (host_.phase() == "finished") {
+    if (host_.phase() == MatchPhase::Finished) {
         game_ui_.hide();
         results_->display(host_.result_summary());
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/match/match_phase.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/record.hpp"
 #include "game/presentation/match_screens.hpp"
@@ -25,7 +26,7 @@ class PlayerInput;
 class MatchFlowHost {
 public:
     virtual ~MatchFlowHost() = default;
-    virtual std::string_view phase() const = 0;
+    virtual MatchPhase phase() const = 0;
     virtual double countdown() const = 0;
     virtual bool menu_open() const = 0;
     virtual void set_menu_open(bool open) = 0;

@@ -17,11 +17,11 @@ void MatchState::start(int target, int participants) {
     champion = -1;
     round_winners.clear();
     champions.clear();
-    phase = "countdown";
+    phase = MatchPhase::Countdown;
 }
 
 bool MatchState::close_round(RoundScore& points) {
-    if (phase != "racing" || !points.finished) return false;
+    if (phase != MatchPhase::Racing || !points.finished) return false;
     points.finalize_awards();
     round_winners = points.winners();
     round_winner = round_winners.size() == 1 ? round_winners.front() : -1;
@@ -60,7 +60,7 @@ bool MatchState::close_round(RoundScore& points) {
     Record winners = Record::array();
     for (int w : round_winners) winners.push_back(w);
     history.push_back({{"winners", winners}, {"scores", last_round}, {"reason", points.finish_reason}, {"seconds", points.time}});
-    phase = "finished";
+    phase = MatchPhase::Finished;
     if (round_number >= target_wins) choose_champions();
     return true;
 }
@@ -91,14 +91,14 @@ void MatchState::choose_champions() {
     champion = champions.size() == 1 ? champions.front() : -1;
 }
 
-bool MatchState::is_complete() const { return phase == "finished" && round_number >= target_wins; }
+bool MatchState::is_complete() const { return phase == MatchPhase::Finished && round_number >= target_wins; }
 
 bool MatchState::advance() {
-    if (phase != "finished" || is_complete()) return false;
+    if (phase != MatchPhase::Finished || is_complete()) return false;
     ++round_number;
     round_winner = -1;
     round_winners.clear();
-    phase = "countdown";
+    phase = MatchPhase::Countdown;
     return true;
 }
 
@@ -110,7 +110,7 @@ Record MatchState::to_record() const {
     };
     Record s = Record::array();
     for (double x : scores) s.push_back(x);
-    return {{"phase", phase},           {"round_number", round_number}, {"target_wins", target_wins},
+    return {{"phase", std::string(phase_name(phase))},           {"round_number", round_number}, {"target_wins", target_wins},
             {"scores", s},              {"victories", ints(victories)}, {"round_winner", round_winner},
             {"champion", champion},     {"round_winners", ints(round_winners)},
             {"champions", ints(champions)}, {"last_round", last_round}, {"history", history}};

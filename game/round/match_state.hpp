@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "engine/core/record.hpp"
+#include "game/match/match_phase.hpp"
 #include "game/round/round_score.hpp"
 
 namespace velkstra::game {
 
 class MatchState {
 public:
-    std::string phase = "idle";  // "idle", "countdown", "racing", "finished"
+    MatchPhase phase = MatchPhase::Idle;
     int round_number = 1;
     int target_wins = 3;         // the number of rounds of the match, 1-5
     std::vector<double> scores;

@@ -13,7 +13,6 @@ namespace velkstra::game {
 namespace {
 
 constexpr double MAX_POINTS = 1000000.0;
-const char* const PHASES[] = {"idle", "countdown", "racing", "finished"};
 const char* const REASONS[] = {"hold", "timeout", "overtime_fall", "overtime_timeout"};
 enum class Kind { Real, Count, Flag };
 struct TelemetryKey {
@@ -121,8 +120,8 @@ MatchState::Restored MatchState::restore(const Record& r) {
     auto refuse = [](const char* reason) { return Restored{false, reason}; };
     if (!r.is_object()) return refuse("invalid_match_state");
     const auto phase_text = text(r, "phase", 16);
-    if (!phase_text || std::none_of(std::begin(PHASES), std::end(PHASES), [&](const char* p) { return *phase_text == p; }))
-        return refuse("invalid_phase");
+    const std::optional<MatchPhase> read_phase = phase_text ? phase_from_name(*phase_text) : std::nullopt;
+    if (!read_phase) return refuse("invalid_phase");
     const int target = whole_field(r, "target_wins", 1, 5);
     const int round = whole_field(r, "round_number", 1, 5);
     if (target == BAD || round == BAD || round > target) return refuse("invalid_rounds");
@@ -130,7 +129,7 @@ MatchState::Restored MatchState::restore(const Record& r) {
     const Record& s = r.contains("scores") ? r.at("scores") : Record();
     const Record& v = r.contains("victories") ? r.at("victories") : Record();
     if (!s.is_array() || !v.is_array() || s.size() != v.size() || s.size() > 6) return refuse("invalid_scores");
-    const bool idle = *phase_text == "idle";
+    const bool idle = *read_phase == MatchPhase::Idle;
     if (s.empty() && !idle) return refuse("invalid_scores");
     const int slots = static_cast<int>(s.size());
     std::vector<double> new_scores;
@@ -171,7 +170,7 @@ MatchState::Restored MatchState::restore(const Record& r) {
         new_history.push_back({{"winners", w}, {"scores", *rows}, {"reason", *reason}, {"seconds", *seconds}});
     }
 
-    phase = *phase_text;
+    phase = *read_phase;
     target_wins = target;
     round_number = round;
     scores = std::move(new_scores);

@@ -269,7 +269,7 @@ bool RaceSimulation::start_game(const Record& profile, bool skip_countdown, bool
 
     const int target = active_profile["format"].get<int>() == 0 ? 1 : active_profile["wins"].get<int>();
     match_info.start(target, opponent_count + 1);
-    match_info.phase = skip_countdown ? "racing" : "countdown";
+    match_info.phase = skip_countdown ? MatchPhase::Racing : MatchPhase::Countdown;
     menu_is_open = false;
     session_started = true;
     show_race();
@@ -342,7 +342,7 @@ void RaceSimulation::finish_round() {
 }
 
 void RaceSimulation::next_round() {
-    if (match_info.phase != "finished") return;
+    if (match_info.phase != MatchPhase::Finished) return;
     if (match_info.is_complete()) {
         progression_match_id = next_match_id();
         match_info.start(match_info.target_wins, opponent_count + 1);

@@ -227,7 +227,7 @@ public:
     double trailer_yaw_rate() const override { return trailer_turn_rate; }
     deck_geometry::DeckDimensions deck() const override { return {}; }
     const DeckScene* deck_scene() const override { return this; }
-    std::optional<bool> slipstream_enabled() const override { return match_info.phase == "racing"; }
+    std::optional<bool> slipstream_enabled() const override { return match_info.phase == MatchPhase::Racing; }
     double countdown() const override { return countdown_left; }
     bool menu_open() const override { return menu_is_open; }
     double elapsed() const override { return racing_time; }
@@ -237,7 +237,7 @@ public:
     double path_distance() const override { return path_station; }
     const TruckDirector* director() const override { return &truck_director; }
     bool moving() const override { return truck_moving; }
-    bool launching() const override { return countdown_left > 0.0 || match_info.phase == "countdown"; }
+    bool launching() const override { return countdown_left > 0.0 || match_info.phase == MatchPhase::Countdown; }
     double trailer_heading() const override { return trailer_yaw; }
     double tractor_heading() const override { return tractor_yaw; }
     bool forest_branch() const override { return forest_shortcut; }

@@ -55,14 +55,14 @@ std::optional<SlotInput> RaceSimulation::read_input(int slot) {
 void RaceSimulation::drive_from_input(RigidBody3D& body, VehicleDrive& drive, const SlotInput& input, double delta) {
     auto* vehicle = dynamic_cast<VehicleBody*>(&body);
     if (!vehicle) return;
-    const bool allowed = input.drive.gas && !input.drive.brake && match_info.phase == "racing";
+    const bool allowed = input.drive.gas && !input.drive.brake && match_info.phase == MatchPhase::Racing;
     drive.round_boost.request(input.boost_serial, allowed);
     drive.step(*vehicle, *this, input.drive, sensitivity, delta);
 }
 
 void RaceSimulation::step_round(double delta) {
     if (is_room_guest()) return;
-    if ((menu_is_open && !weekly_challenge_active()) || match_info.phase == "finished") return;
+    if ((menu_is_open && !weekly_challenge_active()) || match_info.phase == MatchPhase::Finished) return;
     if (!car || !route) return;
 
     if (countdown_left <= 0.0) delta = std::min(delta, std::max(0.0, round_score.remaining()));
@@ -80,7 +80,7 @@ void RaceSimulation::step_round(double delta) {
         present_countdown();
         if (countdown_left <= 0.0) {
             freeze_participants(false);
-            match_info.phase = "racing";
+            match_info.phase = MatchPhase::Racing;
         }
         return;
     }

@@ -668,7 +668,7 @@ void KingScene::record_abandon() {
     if (dedicated_server || diagnostic || progression_profile_id.empty()) return;
     if (!session_started || match_info.is_complete()) return;
     if (!(racing_time > 0.0 || match_info.round_number > 1)) return;
-    if (match_info.phase != "racing") return;
+    if (match_info.phase != MatchPhase::Racing) return;
     const Record row = round_score.drivers.empty() ? Record::object() : round_score.drivers[0].to_record();
     const Record record = king_progression::abandon_record(context_of(*this), match_info, row, selected_vehicle, season_binding);
     const std::string id = king_progression::round_id(progression_match_id, match_info.round_number);

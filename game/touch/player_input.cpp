@@ -46,7 +46,7 @@ DrivePad* PlayerInput::pad(std::string_view kind) const {
 }
 
 bool PlayerInput::racing_now() const {
-    return !host_.menu_open() && host_.countdown() <= 0.0 && host_.phase() == "racing";
+    return !host_.menu_open() && host_.countdown() <= 0.0 && host_.phase() == MatchPhase::Racing;
 }
 
 bool PlayerInput::pad_under(const DrivePad& p, Vector2 point) const {
@@ -98,10 +98,10 @@ bool PlayerInput::brake_key_down() const {
 }
 
 void PlayerInput::handle_input(InputEvent& event) {
-    const bool allowed = !host_.menu_open() && host_.countdown() <= 0.0 && host_.phase() == "racing";
+    const bool allowed = !host_.menu_open() && host_.countdown() <= 0.0 && host_.phase() == MatchPhase::Racing;
     host_.boost_taps(event, pad("gas"), allowed, host_.now());
     if (SteeringJoystick* j = joystick()) j->handle(event);
-    if (host_.menu_open() || host_.phase() == "finished") return;
+    if (host_.menu_open() || host_.phase() == MatchPhase::Finished) return;
     switch (event.type) {
         case InputEventType::ScreenTouch:
             if (event.pressed) touches_[event.index] = event.position;

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/match/match_phase.hpp"
 #include "engine/core/object.hpp"
 #include "engine/input/input_event.hpp"
 #include "engine/math/vector2.hpp"
@@ -34,7 +35,7 @@ public:
     virtual ~PlayerInputHost() = default;
     virtual bool menu_open() const = 0;
     virtual double countdown() const = 0;
-    virtual std::string_view phase() const = 0;
+    virtual MatchPhase phase() const = 0;
     virtual bool session_started() const = 0;
     virtual void pause_game() = 0;
     virtual void resume_game() = 0;
@@ -108,7 +109,7 @@ public:
     // SteeringScene.
     bool menu_open() const override { return host_.menu_open(); }
     double countdown() const override { return host_.countdown(); }
-    std::string_view phase() const override { return host_.phase(); }
+    MatchPhase phase() const override { return host_.phase(); }
     DrivePad* pad(std::string_view kind) const override;
     void clear_pointers() override;
 

@@ -141,7 +141,7 @@ double SteeringJoystick::radius() const {
 bool SteeringJoystick::available() const {
     if (mode != 0 || !is_visible_in_tree()) return false;
     if (preview) return true;
-    return scene && !scene->menu_open() && scene->countdown() <= 0.0 && scene->phase() == "racing";
+    return scene && !scene->menu_open() && scene->countdown() <= 0.0 && scene->phase() == MatchPhase::Racing;
 }
 
 void SteeringJoystick::reset() {

@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "game/match/match_phase.hpp"
+
 namespace velkstra::game {
 
 class DrivePad;
@@ -15,8 +17,8 @@ public:
     virtual bool menu_open() const = 0;
     // Seconds of start countdown left; above 0 only during a countdown.
     virtual double countdown() const = 0;
-    // The match phase: "idle", "countdown", "racing" or "finished".
-    virtual std::string_view phase() const = 0;
+    // The phase of the match's current round.
+    virtual MatchPhase phase() const = 0;
     // The pad of a kind ("left", "right", "gas", "brake"), or null.
     virtual DrivePad* pad(std::string_view kind) const = 0;
     // Empties the followed touches and lifts the mouse.

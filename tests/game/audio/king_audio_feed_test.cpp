@@ -41,7 +41,7 @@ TEST(KingSound, AHeldDeckSoundsFromTheStartToTheVictory) {
     const std::string family = s.car->get_meta("model", 0) == 1 || s.car->get_meta("model", 0) == 4 ? "muscle" : "compact";
     EXPECT_EQ(audio->loops()[GameAudio::IDLE].cue, "engine_" + family + "_idle") << "the engine follows the player's car";
 
-    ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == "finished"; }, 10 * STEPS_PER_SECOND));
+    ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == MatchPhase::Finished; }, 10 * STEPS_PER_SECOND));
     r.step(2);
     for (const char* cue : {"king_hold_begin", "king_hold_1", "king_hold_2", "king_hold_3", "king_hold_4", "end_victory"})
         EXPECT_TRUE(heard(*audio, cue)) << cue;

@@ -22,7 +22,7 @@ TEST(RaceCamera, NeverEndsInsideTheDocksSceneryOverALap) {
     ASSERT_TRUE(s.scene->route);
     ASSERT_EQ(s.scene->route->track_id, Circuit::DOCKS);
     s.pinned = false;
-    ASSERT_TRUE(s.step_until([&] { return s.scene->match_info.phase == "racing" && s.scene->countdown_left <= 0; }, 400));
+    ASSERT_TRUE(s.step_until([&] { return s.scene->match_info.phase == MatchPhase::Racing && s.scene->countdown_left <= 0; }, 400));
 
     const Circuit& route = *s.scene->route;
     const double speed = 24.0;  // m/s, a quick lap
@@ -57,7 +57,7 @@ TEST(RaceCamera, NeverEndsInsideTheDocksSceneryOverALap) {
     int inside = 0, checked = 0, close_calls = 0, car_inside = 0;
     for (; frame < frames && !s.tree.quit_requested(); ++frame) {
         s.step();
-        if (s.scene->match_info.phase != "racing") break;
+        if (s.scene->match_info.phase != MatchPhase::Racing) break;
         ShapeQuery q;
         q.shape = sphere;
         q.transform = Transform3D::from_origin(s.scene->camera->global_position());

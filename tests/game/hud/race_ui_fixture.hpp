@@ -30,7 +30,7 @@ inline std::string select_new_pilot(const std::string& name = "Testeur") {
 struct FakeRace : game::PlayerInputHost {
     bool menu = false;
     double countdown_left = 0.0;
-    std::string match_phase = "racing";
+    MatchPhase match_phase = MatchPhase::Racing;
     bool started = true;
     bool requesting = false;
     bool garage = true;
@@ -41,7 +41,7 @@ struct FakeRace : game::PlayerInputHost {
 
     bool menu_open() const override { return menu; }
     double countdown() const override { return countdown_left; }
-    std::string_view phase() const override { return match_phase; }
+    MatchPhase phase() const override { return match_phase; }
     bool session_started() const override { return started; }
     void pause_game() override { ++pauses; }
     void resume_game() override { ++resumes; }

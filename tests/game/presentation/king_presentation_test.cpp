@@ -19,7 +19,7 @@ namespace {
 struct Screen : test_support::KingRound {
     UiHarness ui{tree, {1280, 720}};
     KingPresentation& presentation() { return *scene->presentation; }
-    bool racing() const { return scene->match_info.phase == "racing" && scene->countdown_left <= 0.0; }
+    bool racing() const { return scene->match_info.phase == MatchPhase::Racing && scene->countdown_left <= 0.0; }
     // A match started the way the player starts one: the garage's start button.
     bool start_from_garage() {
         if (!ui.tap("GarageStart")) return false;
@@ -35,7 +35,7 @@ TEST(KingPresentation, APlainStartShowsTheGarageOverAFrozenSceneAndItsStartButto
     s.ui.layout();
     EXPECT_TRUE(s.scene->menu_open());
     EXPECT_FALSE(s.scene->session_started);
-    EXPECT_EQ(s.scene->match_info.phase, "idle") << "no round runs under the garage";
+    EXPECT_EQ(s.scene->match_info.phase, MatchPhase::Idle) << "no round runs under the garage";
     EXPECT_TRUE(s.ui.is_visible("GarageMenu"));
     EXPECT_TRUE(s.ui.is_visible("GarageStart"));
     EXPECT_FALSE(s.ui.is_visible("GarageResume")) << "nothing to resume at set-up";
@@ -66,7 +66,7 @@ TEST(KingPresentation, APlainStartShowsTheGarageOverAFrozenSceneAndItsStartButto
     s.ui.layout();
     EXPECT_TRUE(s.scene->session_started);
     EXPECT_FALSE(s.scene->menu_open());
-    EXPECT_EQ(s.scene->match_info.phase, "countdown");
+    EXPECT_EQ(s.scene->match_info.phase, MatchPhase::Countdown);
     EXPECT_GT(s.scene->countdown_left, 0.0);
     EXPECT_FALSE(s.ui.is_visible("GarageMenu"));
     EXPECT_TRUE(s.ui.is_visible("GameUI"));
@@ -161,7 +161,7 @@ TEST(KingPresentation, TheCameraChasesThePlayersCar) {
 TEST(KingPresentation, TheResultLeadsToTheNextRoundOrBackToTheGarage) {
     Screen s;
     ASSERT_TRUE(s.scene->start_game(test_support::KingRound::profile(1), true, false));
-    ASSERT_TRUE(s.step_until([&] { return s.scene->match_info.phase == "finished"; }, 61 * 60));
+    ASSERT_TRUE(s.step_until([&] { return s.scene->match_info.phase == MatchPhase::Finished; }, 61 * 60));
     s.ui.layout();
     EXPECT_TRUE(s.ui.is_visible("RoundResults"));
     EXPECT_FALSE(s.ui.is_visible("GameUI"));

@@ -28,7 +28,7 @@ struct Scene : PlayerInputHost, MatchFlowHost {
     PlayerInput input{*this, ui.input()};
     std::unique_ptr<MatchFlow> flow;
 
-    std::string match_phase = "racing";
+    MatchPhase match_phase = MatchPhase::Racing;
     double countdown_left = 0.0;
     bool menu = false;
     bool started = true;
@@ -53,7 +53,7 @@ struct Scene : PlayerInputHost, MatchFlowHost {
     // PlayerInputHost and MatchFlowHost share these.
     bool menu_open() const override { return menu; }
     double countdown() const override { return countdown_left; }
-    std::string_view phase() const override { return match_phase; }
+    MatchPhase phase() const override { return match_phase; }
     bool session_started() const override { return started; }
     void pause_game() override { flow->pause_game(); }
     void resume_game() override { flow->resume_game(); }
@@ -138,7 +138,7 @@ TEST(PauseFlow, LosingTheFocusPausesUnlessTheRecorderAsksPermission) {
 TEST(PauseFlow, CountdownAndFinishedRoundsStayAsTheyAre) {
     // Pausing during the countdown and resuming keeps the cars frozen until "racing".
     Scene s;
-    s.match_phase = "countdown";
+    s.match_phase = MatchPhase::Countdown;
     s.countdown_left = 2.0;
     s.flow->pause_game();
     EXPECT_TRUE(s.paused());
@@ -147,7 +147,7 @@ TEST(PauseFlow, CountdownAndFinishedRoundsStayAsTheyAre) {
 
     // After the round's end neither Escape nor the back request opens the pause.
     Scene done;
-    done.match_phase = "finished";
+    done.match_phase = MatchPhase::Finished;
     done.ui.key(Key::Escape);
     done.ui.input().notify_back_request();
     EXPECT_FALSE(done.paused());
@@ -208,7 +208,7 @@ TEST(GarageFlow, OpenedAtSetUpItNeverOffersToResume) {
 
 TEST(ResultsFlow, TheResultShowsTheCreditedProgressionAndLeadsOn) {
     Scene s;
-    s.match_phase = "finished";
+    s.match_phase = MatchPhase::Finished;
     s.flow->present_result();
     EXPECT_TRUE(s.ui.is_visible("RoundResults"));
     EXPECT_FALSE(s.ui.is_visible("GameUI"));
@@ -231,10 +231,10 @@ TEST(ResultsFlow, AFingerLiftedOverTheResultsDoesNotDriveTheNextRound) {
     Scene s;
     s.ui.press(s.ui.center_of("PadGas"), 2);
     ASSERT_TRUE(s.input.held("gas"));
-    s.match_phase = "finished";
+    s.match_phase = MatchPhase::Finished;
     s.flow->present_result();
     s.ui.release(s.ui.center_of("PadGas"), 2);
-    s.match_phase = "racing";
+    s.match_phase = MatchPhase::Racing;
     s.flow->show_race();
     EXPECT_FALSE(s.input.held("gas"));
     EXPECT_TRUE(s.input.touches().empty());

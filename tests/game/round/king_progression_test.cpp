@@ -19,7 +19,7 @@ MatchState match(std::vector<Record> rows, std::vector<int> winners, int round, 
                  std::vector<int> champions = {}) {
     MatchState m;
     m.start(target, static_cast<int>(rows.size()));
-    m.phase = "finished";
+    m.phase = velkstra::game::MatchPhase::Finished;
     m.round_number = round;
     m.last_round = Record::array();
     for (auto& r : rows) m.last_round.push_back(r);
@@ -84,7 +84,7 @@ TEST(KingProgression, AbandonKeepsTheScoreRowAndMarksItIncomplete) {
     const Record season = {{"id", "s1"}, {"revision", 2}, {"started_at", 100}};
     MatchState m;
     m.start(3, 2);
-    m.phase = "racing";
+    m.phase = velkstra::game::MatchPhase::Racing;
     const Record r = kp::abandon_record(context(), m, score_row, 2, season);
     EXPECT_EQ(r["hold"], 1.5);
     EXPECT_EQ(r["occupied"], 3.0);

@@ -39,7 +39,7 @@ std::string make_pilot(KingRound& r) {
 TEST(KingRound, DiagnosticRunPrintsOneLineAtStep1080AndSavesNothing) {
     KingRound r({"--diagnostic"});
     ASSERT_TRUE(r.scene->diagnostic);
-    EXPECT_EQ(r.scene->match_info.phase, "racing");  // no countdown
+    EXPECT_EQ(r.scene->match_info.phase, MatchPhase::Racing);  // no countdown
     EXPECT_EQ(r.scene->competitors().size(), 6u);
     EXPECT_EQ(r.scene->active_profile["name"], "Diagnostic");
     EXPECT_EQ(r.scene->selected_vehicle, 1);
@@ -76,14 +76,14 @@ TEST(KingRound, CountdownLetsTheTruckLeadForItsLastThreeSeconds) {
     KingRound r;
     ASSERT_TRUE(r.scene->start_game(KingRound::profile(6), false, false));
     auto& s = *r.scene;
-    EXPECT_EQ(s.match_info.phase, "countdown");
+    EXPECT_EQ(s.match_info.phase, MatchPhase::Countdown);
     EXPECT_TRUE(s.car->is_freeze_enabled());
     const double speed = s.truck_director.speed;
     EXPECT_DOUBLE_EQ(speed, 13.0);
     int still = 0, moving = 0;
     for (int i = 0; i < 5 * STEPS_PER_SECOND; ++i) {
         const double before = s.path_distance();
-        EXPECT_EQ(s.match_info.phase, "countdown") << i;
+        EXPECT_EQ(s.match_info.phase, MatchPhase::Countdown) << i;
         r.step(1);
         (s.path_distance() > before ? moving : still) += 1;
         if (moving == 0) EXPECT_DOUBLE_EQ(s.path_distance(), 0.0);
@@ -91,7 +91,7 @@ TEST(KingRound, CountdownLetsTheTruckLeadForItsLastThreeSeconds) {
     // Still for the first 2 s, then driving for the last 3 s of the countdown.
     EXPECT_EQ(still, 2 * STEPS_PER_SECOND);
     EXPECT_EQ(moving, 3 * STEPS_PER_SECOND);
-    EXPECT_EQ(s.match_info.phase, "racing");
+    EXPECT_EQ(s.match_info.phase, MatchPhase::Racing);
     EXPECT_FALSE(s.car->is_freeze_enabled());
     EXPECT_GT(s.path_distance(), 3.0 * 10.0);
     EXPECT_NEAR(s.countdown_lead_remaining, 0.0, 1e-9);
@@ -109,7 +109,7 @@ TEST(KingRound, SoloRoundEndsByTimeoutWithBotsParked) {
         EXPECT_EQ(bot->body->collision_layer(), 0u);
         EXPECT_NEAR(bot->body->global_position().y, -30.0f, 1e-3);
     }
-    ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == "finished"; }, 61 * STEPS_PER_SECOND));
+    ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == MatchPhase::Finished; }, 61 * STEPS_PER_SECOND));
     EXPECT_EQ(s.round_score.finish_reason, "timeout");
     EXPECT_NEAR(s.round_score.time, 60.0, 1e-6);  // the last step is shortened to end on time
     EXPECT_TRUE(s.match_info.round_winners.empty());
@@ -125,7 +125,7 @@ TEST(KingRound, FiveSecondHoldWinsAndIsRecordedOnce) {
     int results = 0;
     s.driving_presented.connect([&](bool) { last_presented = s.frames; });
     s.result_presented.connect([&] { ++results; });
-    ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == "finished"; }, 10 * STEPS_PER_SECOND));
+    ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == MatchPhase::Finished; }, 10 * STEPS_PER_SECOND));
     EXPECT_EQ(s.round_score.finish_reason, "hold");
     // The step that closes the round presents the result, not the driving.
     EXPECT_EQ(last_presented + 1, s.frames);
@@ -150,10 +150,10 @@ TEST(KingRound, CarOnTheDeckAtTimeoutSendsTheRoundToOvertime) {
     r.pinned = true;
     r.step(4 * STEPS_PER_SECOND);  // 61 s: past the regular time, hold still below 5 s
     EXPECT_TRUE(s.round_score.overtime);
-    EXPECT_EQ(s.match_info.phase, "racing");
+    EXPECT_EQ(s.match_info.phase, MatchPhase::Racing);
     r.pinned = false;
     s.car->set_global_position(s.trailer_transform().xform(Vector3(8.0f, 1.0f, 0.0f)));
-    ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == "finished"; }, 5 * STEPS_PER_SECOND));
+    ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == MatchPhase::Finished; }, 5 * STEPS_PER_SECOND));
     EXPECT_EQ(s.round_score.finish_reason, "overtime_fall");
 }
 
@@ -167,13 +167,13 @@ TEST(KingRound, ThreeRoundMatchCrownsItsChampionThenNextRoundStartsANewMatch) {
     for (int round = 1; round <= 3; ++round) {
         // Round 2 is played with no pilot to credit: its results must not show round 1's report.
         s.progression_profile_id = round == 2 ? std::string() : pilot;
-        ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == "finished"; }, 20 * STEPS_PER_SECOND)) << round;
+        ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == MatchPhase::Finished; }, 20 * STEPS_PER_SECOND)) << round;
         EXPECT_EQ(s.match_info.round_number, round);
         EXPECT_EQ(s.match_info.is_complete(), round == 3);
         EXPECT_EQ(s.last_progression_report.value("error", std::string()), round == 2 ? "" : "ok") << round;
         if (round < 3) {
             s.next_round();
-            EXPECT_EQ(s.match_info.phase, "countdown");
+            EXPECT_EQ(s.match_info.phase, MatchPhase::Countdown);
             EXPECT_DOUBLE_EQ(s.countdown_left, game::RaceSimulation::COUNTDOWN_SECONDS);
             EXPECT_EQ(s.progression_match_id, first_id);
         }
@@ -181,7 +181,7 @@ TEST(KingRound, ThreeRoundMatchCrownsItsChampionThenNextRoundStartsANewMatch) {
     EXPECT_EQ(s.match_info.champions, (std::vector<int>{0}));
     s.next_round();
     EXPECT_EQ(s.match_info.round_number, 1);
-    EXPECT_EQ(s.match_info.phase, "countdown");
+    EXPECT_EQ(s.match_info.phase, MatchPhase::Countdown);
     EXPECT_FALSE(s.match_info.is_complete());
     EXPECT_NE(s.progression_match_id, first_id);
     EXPECT_EQ(s.progression_match_id.size(), 24u);
@@ -196,7 +196,7 @@ TEST(KingRound, AbandonRecordsOnlyWhileRacing) {
         r.step(2 * STEPS_PER_SECOND);  // still in the countdown
         s.quit_match();
         EXPECT_TRUE(s.last_progression_report.empty());
-        EXPECT_EQ(s.match_info.phase, "idle");
+        EXPECT_EQ(s.match_info.phase, MatchPhase::Idle);
     }
     KingRound r;
     auto& s = *r.scene;
@@ -205,7 +205,7 @@ TEST(KingRound, AbandonRecordsOnlyWhileRacing) {
     r.step(20 * STEPS_PER_SECOND);
     s.quit_match();
     EXPECT_FALSE(s.last_progression_report.empty());
-    EXPECT_EQ(s.match_info.phase, "idle");
+    EXPECT_EQ(s.match_info.phase, MatchPhase::Idle);
     EXPECT_TRUE(s.menu_is_open);
     EXPECT_FALSE(s.session_started);
     EXPECT_DOUBLE_EQ(s.hold_time, 0.0);
@@ -343,7 +343,7 @@ TEST(KingRound, TitanStartsNothing) {
         Record profile = KingRound::profile(6);
         profile["vehicle"] = vehicle;
         EXPECT_FALSE(s.start_game(profile, true, false)) << vehicle.dump();
-        EXPECT_EQ(s.match_info.phase, "countdown");
+        EXPECT_EQ(s.match_info.phase, MatchPhase::Countdown);
         EXPECT_EQ(s.progression_match_id, match);
         EXPECT_EQ(s.car, car);
         EXPECT_EQ(s.opponent_count, 2);
@@ -538,7 +538,7 @@ TEST(KingRound, AFingerHeldAtTheEndOfARoundDoesNotDriveTheNextOne) {
     input.handle_input(press);
     ASSERT_EQ(input.touches().size(), 1u);
     // Its release would come over the results, where the race no longer listens to touches.
-    ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == "finished"; }, 10 * STEPS_PER_SECOND));
+    ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == MatchPhase::Finished; }, 10 * STEPS_PER_SECOND));
     EXPECT_TRUE(input.touches().empty());
     s.next_round();
     EXPECT_TRUE(input.touches().empty());

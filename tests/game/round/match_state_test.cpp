@@ -21,7 +21,7 @@ RoundScore finished_round(int slots, std::vector<int> winners, std::vector<doubl
 }
 
 void play(MatchState& match, RoundScore score) {
-    match.phase = "racing";
+    match.phase = MatchPhase::Racing;
     ASSERT_TRUE(match.close_round(score));
 }
 
@@ -29,11 +29,11 @@ void play(MatchState& match, RoundScore score) {
 
 TEST(MatchState, StartClampsAndResets) {
     MatchState match;
-    EXPECT_EQ(match.phase, "idle");
+    EXPECT_EQ(match.phase, MatchPhase::Idle);
     match.start(0, 9);
     EXPECT_EQ(match.target_wins, 1);
     EXPECT_EQ(match.scores.size(), 6u);
-    EXPECT_EQ(match.phase, "countdown");
+    EXPECT_EQ(match.phase, MatchPhase::Countdown);
     match.start(8, 0);
     EXPECT_EQ(match.target_wins, 5);
     EXPECT_EQ(match.victories, std::vector<int>{0});
@@ -46,9 +46,9 @@ TEST(MatchState, ClosingARoundAddsAwardsAndVictoryPoints) {
     score.drivers[1].attempts = 4;
     score.drivers[1].distance = 120.5;
     EXPECT_FALSE(match.close_round(score)) << "not racing";
-    match.phase = "racing";
+    match.phase = MatchPhase::Racing;
     ASSERT_TRUE(match.close_round(score));
-    EXPECT_EQ(match.phase, "finished");
+    EXPECT_EQ(match.phase, MatchPhase::Finished);
     EXPECT_EQ(match.round_winner, 1);
     EXPECT_EQ(match.round_winners, std::vector<int>{1});
     // Slot 1: "Roi du plateau" 4 + 20 victory points.
@@ -76,7 +76,7 @@ TEST(MatchState, ClosingARoundAddsAwardsAndVictoryPoints) {
     EXPECT_EQ(match.scores[1], 24.0);
     EXPECT_TRUE(match.advance());
     EXPECT_EQ(match.round_number, 2);
-    EXPECT_EQ(match.phase, "countdown");
+    EXPECT_EQ(match.phase, MatchPhase::Countdown);
     EXPECT_EQ(match.round_winner, -1);
     EXPECT_EQ(match.scores[1], 24.0);
 }
@@ -116,13 +116,13 @@ TEST(MatchState, ChampionsByPointsThenVictories) {
         SCOPED_TRACE(c.name);
         MatchState match;
         match.start(1, 3);
-        match.phase = "racing";
+        match.phase = MatchPhase::Racing;
         RoundScore score = finished_round(3, {});
         ASSERT_TRUE(match.close_round(score));
         // Overwrite the totals and close the champions again through a fresh last round.
         match.scores = c.scores;
         match.victories = c.victories;
-        match.phase = "racing";
+        match.phase = MatchPhase::Racing;
         match.close_round(score);
         EXPECT_EQ(match.champions, c.champions);
         EXPECT_EQ(match.champion, c.champions.size() == 1 ? c.champions[0] : -1);

@@ -133,10 +133,10 @@ TEST(DrivingPads, NothingIsHeldUnlessTheRaceRuns) {
         const char* why;
         bool menu;
         double countdown;
-        const char* phase;
+        MatchPhase phase;
     };
-    for (const Case& k : {Case{"countdown", false, 2.0, "countdown"}, Case{"menu", true, 0, "racing"},
-                          Case{"finished", false, 0, "finished"}}) {
+    for (const Case& k : {Case{"countdown", false, 2.0, MatchPhase::Countdown}, Case{"menu", true, 0, MatchPhase::Racing},
+                          Case{"finished", false, 0, MatchPhase::Finished}}) {
         Controls c;
         c.ui.press(c.pad_centre("PadGas"), 0);
         c.ui.press(c.zone_centre(), 1);
