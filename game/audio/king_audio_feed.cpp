@@ -43,7 +43,7 @@ AudioFrame frame(const RaceSimulation& scene) {
     f.vertical_speed = velocity.y;
     f.grip = scene.surface_grip_at(position);
     f.track = scene.track_id();
-    f.truck_stage = scene.truck_director.stage;
+    f.truck_stage = stage_name(scene.truck_director.stage);
     f.truck_maneuver = scene.truck_director.maneuver;
 
     const auto& rows = scene.round_score.drivers;

@@ -53,7 +53,7 @@ double ice_grip(const RigidBody3D& body) {
 }
 
 struct TruckView {
-    std::string stage = "calm";
+    TruckStage stage = TruckStage::Calm;
     double speed = 0.0;
     double lane_speed = 0.0;
 };
@@ -359,7 +359,7 @@ void KingBot::decide(KingBotScene& scene, int l, bool on_deck) {
             const bool committed =
                 rival_hold > bot_skill::HOLD_THREAT_SECONDS[li] ||
                 std::sin(now * 1.8 + decision_phase) > CONTEST_RHYTHM[static_cast<std::size_t>(behavior)] - l * 0.1;
-            if (committed && truck.stage != "warning" && std::abs(local.x) < 0.95f && std::abs(local.z) < 1.8f) {
+            if (committed && truck.stage != TruckStage::Warning && std::abs(local.x) < 0.95f && std::abs(local.z) < 1.8f) {
                 state = "contest";
                 target = rival->global_position();
                 gas = relative < (behavior == AGGRESSIVE ? 3.7 : 2.8);

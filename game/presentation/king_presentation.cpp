@@ -135,7 +135,7 @@ void KingPresentation::present_driving(bool) {
     }
     d.reversing = scene_.player_drive.reverse_engaged;
     d.reverse_hold = scene_.player_drive.reverse_hold;
-    d.truck_warning = scene_.truck_director.stage == "warning";
+    d.truck_warning = scene_.truck_director.stage == TruckStage::Warning;
     hud_.present_driving(score_facts(), d);
 }
 

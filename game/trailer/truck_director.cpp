@@ -12,6 +12,16 @@
 
 namespace velkstra::game {
 
+const char* stage_name(TruckStage stage) {
+    switch (stage) {
+        case TruckStage::Warning: return "warning";
+        case TruckStage::Active: return "active";
+        case TruckStage::Calm: break;
+    }
+    return "calm";
+}
+
+
 namespace {
 
 using math::clamp;
@@ -62,7 +72,7 @@ void TruckDirector::reset() {
     acceleration = 0.0;
     lane = 0.0;
     lane_speed = 0.0;
-    stage = "calm";
+    stage = TruckStage::Calm;
     maneuver.clear();
     cue = "CAMION : EN ROUTE";
     energy = MAX_ENERGY;
@@ -102,7 +112,7 @@ std::string TruckDirector::cue_name(const std::string& name) {
 
 bool TruckDirector::brake_lights() const {
     const bool braking = maneuver == "braking" || maneuver == "feint" || maneuver == "double_feint";
-    return braking && (stage == "warning" || stage == "active");
+    return braking && (stage == TruckStage::Warning || stage == TruckStage::Active);
 }
 
 TruckTraffic TruckDirector::scan_traffic(const TruckDirectorScene& scene) {
@@ -156,7 +166,7 @@ void TruckDirector::choose_escape(double turn) {
     } else {
         maneuver = "escape_accel";
     }
-    stage = "warning";
+    stage = TruckStage::Warning;
     roll_variant();
     timer = rng.u(0.45, 0.7);
     crowd_time = 0.0;
@@ -227,12 +237,12 @@ void TruckDirector::choose_maneuver(const TruckDirectorScene& scene, int difficu
     }
     maneuver = chosen;
     roll_variant();
-    stage = "warning";
+    stage = TruckStage::Warning;
     timer = rng.u(0.35, 0.65) + WARNING_EXTRA[static_cast<std::size_t>(difficulty)];
 }
 
 void TruckDirector::enter_active() {
-    stage = "active";
+    stage = TruckStage::Active;
     active_time = 0.0;
     timer = duration;
     energy = std::max(0.0, energy - maneuver_cost(maneuver));
@@ -296,26 +306,26 @@ TruckCommand TruckDirector::step(const TruckDirectorScene& scene, double delta) 
     if (!launch) {
         const double best_hold = scene.best_deck_hold();
         if (best_hold < 0.3) pressure_response = false;
-        if (best_hold > PRESSURE_HOLD[level] && !pressure_response && stage == "calm" && energy >= 1.0) {
+        if (best_hold > PRESSURE_HOLD[level] && !pressure_response && stage == TruckStage::Calm && energy >= 1.0) {
             timer = 0.0;
             pressure_response = true;
         }
         timer -= delta;
-        if (stage == "calm") {
+        if (stage == TruckStage::Calm) {
             if (timer <= 0.0 && energy >= 1.0) choose_maneuver(scene, difficulty);
-        } else if (stage == "warning") {
+        } else if (stage == TruckStage::Warning) {
             if (timer <= 0.0) enter_active();
-        } else if (stage == "active") {
+        } else if (stage == TruckStage::Active) {
             if (timer <= 0.0) {
                 bool anyone = false;
                 for (const TruckSceneCar& car : scene.director_cars()) anyone = anyone || car.on_deck;
                 const double pause = anyone ? rng.u(0.55, 1.35) : rng.u(0.9, 2.5);
-                stage = "calm";
+                stage = TruckStage::Calm;
                 timer = pause * tempo * CALM_SCALE[level];
             }
         }
 
-        if (stage == "active") {
+        if (stage == TruckStage::Active) {
             active_time += delta;
             const double t = duration > 0.0 ? active_time / duration : 1.0;
             const bool first_phase = t < switch_fraction;
@@ -350,11 +360,11 @@ TruckCommand TruckDirector::step(const TruckDirectorScene& scene, double delta) 
             lane_target *= lerp(1.0, 0.58, clamp(turn / 0.75, 0.0, 1.0)) * MANEUVER_LANE_SCALE[level];
         }
 
-        if (stage == "warning") cue = "ATTENTION : " + cue_name(maneuver);
-        else if (stage == "active") cue = "CAMION : " + cue_name(maneuver);
+        if (stage == TruckStage::Warning) cue = "ATTENTION : " + cue_name(maneuver);
+        else if (stage == TruckStage::Active) cue = "CAMION : " + cue_name(maneuver);
         else cue = "CAMION : REPRISE";
     } else {
-        stage = "calm";
+        stage = TruckStage::Calm;
         cue = "LE CAMION S’ÉLANCE";
     }
 

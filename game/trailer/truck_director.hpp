@@ -26,6 +26,12 @@
 
 namespace velkstra::game {
 
+// The truck's mood: cruising, announcing a manoeuvre, performing it.
+enum class TruckStage { Calm, Warning, Active };
+// "calm", "warning", "active": the names the sounds and the records use.
+const char* stage_name(TruckStage stage);
+
+
 class Circuit;
 
 // What `step` hands the round engine.
@@ -107,7 +113,7 @@ public:
     double acceleration = 0.0;
     double lane = 0.0;
     double lane_speed = 0.0;
-    std::string stage = "calm";
+    TruckStage stage = TruckStage::Calm;
     std::string maneuver;
     double timer = 0.0;
     double active_time = 0.0;

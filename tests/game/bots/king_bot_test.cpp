@@ -293,16 +293,16 @@ TEST(KingBotDeck, ContestsALongHoldOnlyFromTheMiddleAndNotDuringAWarning) {
         const char* name;
         float x, z;  // the bot, trailer-local
         float rival_x, rival_z;
-        std::string stage;
+        TruckStage stage;
         std::string state;
     };
     const std::vector<Case> cases = {
-        {"middle of the deck", 0.0f, 0.3f, 0.8f, -1.5f, "calm", "contest"},
-        {"truck warning", 0.0f, 0.3f, 0.8f, -1.5f, "warning", "hold"},
-        {"truck active", 0.0f, 0.3f, 0.8f, -1.5f, "active", "contest"},
-        {"off to the side", 1.0f, 0.3f, 0.8f, -1.5f, "calm", "hold"},
-        {"at the rear edge", 0.0f, 1.85f, 0.3f, -1.0f, "calm", "hold"},
-        {"rival out of reach", -0.5f, 1.7f, 1.5f, -1.9f, "calm", "hold"},
+        {"middle of the deck", 0.0f, 0.3f, 0.8f, -1.5f, TruckStage::Calm, "contest"},
+        {"truck warning", 0.0f, 0.3f, 0.8f, -1.5f, TruckStage::Warning, "hold"},
+        {"truck active", 0.0f, 0.3f, 0.8f, -1.5f, TruckStage::Active, "contest"},
+        {"off to the side", 1.0f, 0.3f, 0.8f, -1.5f, TruckStage::Calm, "hold"},
+        {"at the rear edge", 0.0f, 1.85f, 0.3f, -1.0f, TruckStage::Calm, "hold"},
+        {"rival out of reach", -0.5f, 1.7f, 1.5f, -1.9f, TruckStage::Calm, "hold"},
     };
     for (const Case& c : cases) {
         BotRig rig;

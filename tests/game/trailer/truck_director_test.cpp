@@ -96,7 +96,7 @@ TEST(TruckDirectorDraws, ResetDrawsPauseTempoAndBiasInThatOrder) {
         EXPECT_DOUBLE_EQ(director.timer, pause);
         EXPECT_DOUBLE_EQ(director.tempo, tempo);
         EXPECT_DOUBLE_EQ(director.cruise_bias, bias);
-        EXPECT_EQ(director.stage, "calm");
+        EXPECT_EQ(director.stage, TruckStage::Calm);
         EXPECT_EQ(director.energy, 3.0);
         EXPECT_EQ(director.cruise_timer, 1.5);
         EXPECT_EQ(director.cue, "CAMION : EN ROUTE");
@@ -122,12 +122,12 @@ TEST(TruckDirectorDraws, FirstPatrolManeuverFollowsTheDrawOrder) {
         TruckDirector director = seeded(seed);
         const double pause = director.timer;
         int steps = 0;
-        while (director.stage == "calm" && steps < 400) {
+        while (director.stage == TruckStage::Calm && steps < 400) {
             scene.clock = steps * STEP;
             director.step(scene, STEP);
             ++steps;
         }
-        ASSERT_EQ(director.stage, "warning") << seed;
+        ASSERT_EQ(director.stage, TruckStage::Warning) << seed;
         EXPECT_NEAR(steps * STEP, pause, STEP + 1e-9) << seed;
         EXPECT_EQ(director.reason, "patrol");
         EXPECT_EQ(director.cue, "ATTENTION : " + TruckDirector::cue_name(director.maneuver));
@@ -199,7 +199,7 @@ TEST(TruckDirectorChoice, CandidatesFollowLoadLevelEnergyAndTheLastManeuver) {
             director.maneuver = c.last;
             director.timer = 0.0;
             director.step(scene, 1e-6);
-            ASSERT_EQ(director.stage, "warning") << c.name;
+            ASSERT_EQ(director.stage, TruckStage::Warning) << c.name;
             EXPECT_EQ(director.reason, c.reason) << c.name;
             EXPECT_FALSE(c.never.count(director.maneuver)) << c.name << " chose " << director.maneuver;
             seen.insert(director.maneuver);
@@ -231,24 +231,24 @@ TEST(TruckDirectorChoice, LongHoldCutsTheCalmPauseOncePerHold) {
     director.timer = 50.0;
     scene.cars = {scene.car_at(0.0f, 0.0f, true, 1.0)};
     director.step(scene, STEP);
-    EXPECT_EQ(director.stage, "calm") << "1.0 s is below the expert threshold of 1.05 s";
+    EXPECT_EQ(director.stage, TruckStage::Calm) << "1.0 s is below the expert threshold of 1.05 s";
     scene.cars = {scene.car_at(0.0f, 0.0f, true, 1.1)};
     director.step(scene, STEP);
-    EXPECT_EQ(director.stage, "warning");
+    EXPECT_EQ(director.stage, TruckStage::Warning);
     EXPECT_TRUE(director.pressure_response);
 
-    director.stage = "calm";
+    director.stage = TruckStage::Calm;
     director.timer = 50.0;
     scene.cars = {scene.car_at(0.0f, 0.0f, true, 2.5)};
     director.step(scene, STEP);
-    EXPECT_EQ(director.stage, "calm") << "the same hold does not cut a second pause";
+    EXPECT_EQ(director.stage, TruckStage::Calm) << "the same hold does not cut a second pause";
 
     scene.cars = {scene.car_at(0.0f, 0.0f, true, 0.2)};
     director.step(scene, STEP);
     EXPECT_FALSE(director.pressure_response);
     scene.cars = {scene.car_at(0.0f, 0.0f, true, 1.2)};
     director.step(scene, STEP);
-    EXPECT_EQ(director.stage, "warning");
+    EXPECT_EQ(director.stage, TruckStage::Warning);
 }
 
 TEST(TruckDirectorChoice, AManeuverPaysItsEnergyWhenItTurnsActiveAndEntersTheHistory) {
@@ -256,19 +256,19 @@ TEST(TruckDirectorChoice, AManeuverPaysItsEnergyWhenItTurnsActiveAndEntersTheHis
     TruckDirector director = seeded(5);
     director.timer = 0.0;
     director.step(scene, 1e-6);
-    ASSERT_EQ(director.stage, "warning");
+    ASSERT_EQ(director.stage, TruckStage::Warning);
     const std::string name = director.maneuver;
     const double before = director.energy;
     director.timer = 0.0;
     director.step(scene, 1e-6);
-    EXPECT_EQ(director.stage, "active");
+    EXPECT_EQ(director.stage, TruckStage::Active);
     EXPECT_EQ(director.cue, "CAMION : " + TruckDirector::cue_name(name));
     EXPECT_NEAR(director.energy, before - (name == "fishtail" ? 1.7 : 1.0), 1e-5);
     EXPECT_EQ(director.history, std::vector<std::string>{name});
     EXPECT_DOUBLE_EQ(director.timer, director.duration);
 
     director.history = {"a", "b", "c"};
-    director.stage = "warning";
+    director.stage = TruckStage::Warning;
     director.timer = 0.0;
     director.step(scene, 1e-6);
     EXPECT_EQ(director.history, (std::vector<std::string>{"b", "c", name}));
@@ -307,7 +307,7 @@ TEST(TruckDirectorEscape, JamBehindTheRampTriggersAnEscape) {
         EXPECT_EQ(steps, 48) << c.name << ": the jam must last 0.8 s";
         EXPECT_EQ(director.maneuver, c.maneuver) << c.name;
         EXPECT_EQ(director.reason, "congestion");
-        EXPECT_EQ(director.stage, "warning");
+        EXPECT_EQ(director.stage, TruckStage::Warning);
         if (c.direction != 0.0) {
             EXPECT_EQ(director.direction, c.direction) << c.name;
         }
@@ -380,7 +380,7 @@ TEST(TruckDirectorSpeed, LaunchSpeedFollowsTrackLevelBendAndRise) {
         const double pause = director.timer;
         for (int i = 0; i < 60 * 20; ++i) director.step(scene, STEP);
         EXPECT_NEAR(director.speed, c.expected, 1e-3) << c.name;
-        EXPECT_EQ(director.stage, "calm");
+        EXPECT_EQ(director.stage, TruckStage::Calm);
         EXPECT_EQ(director.cue, "LE CAMION S’ÉLANCE");
         EXPECT_EQ(director.timer, pause) << "the calm pause waits for the race";
         EXPECT_EQ(director.lane, 0.0);
@@ -411,7 +411,7 @@ TEST(TruckDirectorSpeed, ManeuverTargetsByPhase) {
             FakeTruckScene scene;
             scene.track = track;
             TruckDirector director = seeded(21);
-            director.stage = "active";
+            director.stage = TruckStage::Active;
             director.maneuver = c.maneuver;
             director.direction = 1.0;
             director.amplitude = 4.0;
@@ -483,7 +483,7 @@ TEST(TruckDirectorLane, LaneStaysWithinBounds) {
     FakeTruckScene narrow;
     narrow.trailer_yaw = 2.0;  // jackknifed: limit 2.1 m
     TruckDirector director = seeded(8);
-    director.stage = "active";
+    director.stage = TruckStage::Active;
     director.maneuver = "swerve";
     director.direction = 1.0;
     director.amplitude = 4.8;
@@ -527,12 +527,13 @@ TEST(TruckDirectorState, CueNamesAndBrakeLamps) {
     EXPECT_EQ(TruckDirector::cue_name("escape_turn"), "DÉGAGEMENT : DÉPORT + GAZ");
     EXPECT_EQ(TruckDirector::cue_name("nonsense"), "EN ROUTE");
     TruckDirector director = seeded(1);
-    for (const auto& [name, stage, lit] : std::vector<std::tuple<std::string, std::string, bool>>{
-             {"braking", "warning", true}, {"feint", "active", true}, {"double_feint", "active", true},
-             {"braking", "calm", false}, {"swerve", "active", false}}) {
+    for (const auto& [name, stage, lit] : std::vector<std::tuple<std::string, TruckStage, bool>>{
+             {"braking", TruckStage::Warning, true}, {"feint", TruckStage::Active, true},
+             {"double_feint", TruckStage::Active, true}, {"braking", TruckStage::Calm, false},
+             {"swerve", TruckStage::Active, false}}) {
         director.maneuver = name;
         director.stage = stage;
-        EXPECT_EQ(director.brake_lights(), lit) << name << " " << stage;
+        EXPECT_EQ(director.brake_lights(), lit) << name << " " << stage_name(stage);
     }
 }
 
@@ -585,9 +586,9 @@ RoundTrace drive_round(const Circuit& route, int round_number, std::uint64_t see
         if (t > 20.0 && t < 30.0) scene.cars.push_back(scene.car_at(-1.5f, 12.0f));
         const TruckCommand command = director.step(scene, STEP);
         scene.station = route.advance_route(scene.station, command.speed * STEP, scene.branch);
-        if (director.stage == "warning" && (trace.steps.empty() || std::get<0>(trace.steps.back()) != "warning"))
+        if (director.stage == TruckStage::Warning && (trace.steps.empty() || std::get<0>(trace.steps.back()) != "warning"))
             trace.maneuvers.push_back(director.maneuver);
-        trace.steps.emplace_back(director.stage, director.maneuver, director.reason, command.speed, command.lane);
+        trace.steps.emplace_back(stage_name(director.stage), director.maneuver, director.reason, command.speed, command.lane);
         if (branches.forest && route.forest_route->contains(scene.station)) {
             trace.visited_branch = true;
             trace.smallest_branch_limit = std::min(trace.smallest_branch_limit, director.safe_lane_limit);

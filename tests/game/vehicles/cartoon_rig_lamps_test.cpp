@@ -36,7 +36,7 @@ TEST(CartoonRigLamps, BrakingLightsTheTrailerLampsWithTheTractorLamps) {
     ASSERT_NE(r.scene->trailer_body, nullptr);
     ASSERT_NE(r.scene->truck_body, nullptr);
     r.scene->truck_director.maneuver = "braking";
-    r.scene->truck_director.stage = "active";
+    r.scene->truck_director.stage = TruckStage::Active;
     r.step(1);
     ASSERT_TRUE(r.scene->truck_director.brake_lights());
     const std::vector<float> tractor = lamp_energies(*r.scene->truck_body);
