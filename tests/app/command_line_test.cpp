@@ -2,23 +2,17 @@
 // signal through the program's own quit.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <string>
 
+#include "support/program_run.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
 
-struct ProgramRun {
-    int exit_code = -1;
-    std::string out;
-};
-
 // Runs the program with `args` (stderr joined to stdout); `signal_after` > 0 sends SIGTERM after
 // that many seconds.
+using velkstra::test_support::ProgramRun;
+
 ProgramRun run(const std::string& args, int signal_after = 0) {
     velkstra::test_support::TempDir data;
     std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy XDG_DATA_HOME='" +
@@ -26,14 +20,7 @@ ProgramRun run(const std::string& args, int signal_after = 0) {
     command += signal_after > 0 ? "timeout --preserve-status -s TERM " + std::to_string(signal_after) + " "
                                 : std::string("timeout 60 ");
     command += std::string("'") + VELKSTRA_BINARY + "' " + args + " 2>&1";
-    ProgramRun r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe)) r.out += buffer.data();
-    const int status = pclose(pipe);
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return velkstra::test_support::run_command(command);
 }
 
 }  // namespace

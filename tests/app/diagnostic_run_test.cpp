@@ -7,36 +7,21 @@
 #include <string>
 
 #include "engine/core/record.hpp"
+#include "support/program_run.hpp"
 #include "support/temp_dir.hpp"
 
 using velkstra::Record;
 
-namespace {
-
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-};
-
-ProgramRun run_program(const std::string& command) {
-    ProgramRun r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe)) r.out += buffer.data();
-    r.status = pclose(pipe);
-    return r;
-}
-
-}  // namespace
+using velkstra::test_support::ProgramRun;
+using velkstra::test_support::run_command;
 
 TEST(DiagnosticRun, PrintsOneStatusLineWithPlausibleValuesAndSavesNothing) {
     velkstra::test_support::TempDir data;
     const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy XDG_DATA_HOME='" +
                                 data.path().string() + "' HOME='" + data.path().string() + "' timeout 60 '" +
                                 VELKSTRA_BINARY + "' --diagnostic 2>/dev/null";
-    const ProgramRun r = run_program(command);
-    ASSERT_EQ(r.status, 0) << r.out;
+    const ProgramRun r = run_command(command);
+    ASSERT_EQ(r.exit_code, 0) << r.out;
     std::string line;
     int lines = 0;
     for (std::size_t start = 0; start < r.out.size();) {
@@ -95,7 +80,7 @@ TEST(DiagnosticRun, ScreenshotComesFirstAndAnEmptyCapturePathTakesNone) {
         const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true XDG_DATA_HOME='" +
                                     data.path().string() + "' timeout 300 '" + VELKSTRA_BINARY + "' " + c.args +
                                     " 2>/dev/null";
-        const ProgramRun r = run_program(command);
+        const ProgramRun r = run_command(command);
         EXPECT_EQ(r.out.find("{\"car_position\"") != std::string::npos, c.status_line) << c.args << "\n" << r.out;
         EXPECT_EQ(r.out.find("SCREENSHOT_RESULT ") != std::string::npos, c.screenshot) << c.args << "\n" << r.out;
         if (c.screenshot) {
@@ -112,8 +97,8 @@ TEST(DiagnosticRun, MissingCarModelsStopTheProgramWithTheirNames) {
     const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy XDG_DATA_HOME='" +
                                 data.path().string() + "' VELKSTRA_ASSETS_DIR='" + assets.string() + "' timeout 60 '" +
                                 VELKSTRA_BINARY + "' --diagnostic 2>&1";
-    const ProgramRun r = run_program(command);
-    EXPECT_NE(r.status, 0) << r.out;
+    const ProgramRun r = run_command(command);
+    EXPECT_NE(r.exit_code, 0) << r.out;
     EXPECT_NE(r.out.find("Missing vehicle model files"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("tractor_cartoon_v1.glb"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("{\"car_position\""), std::string::npos) << r.out;

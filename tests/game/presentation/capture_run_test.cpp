@@ -10,30 +10,19 @@
 #include <sys/wait.h>
 
 #include "engine/render/image.hpp"
+#include "support/program_run.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace velkstra;
 
 namespace {
 
-struct ProgramRun {
-    int exit_code = -1;
-    std::string out;
-};
-
-ProgramRun run_capture(const test_support::TempDir& data, const std::string& path) {
+test_support::ProgramRun run_capture(const test_support::TempDir& data, const std::string& path) {
     const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true "
                                 "XDG_DATA_HOME='" + data.path().string() + "' HOME='" + data.path().string() +
                                 "' timeout 300 '" + VELKSTRA_BINARY + "' --diagnostic '--capture=" + path +
                                 "' 2>/dev/null";
-    ProgramRun r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe)) r.out += buffer.data();
-    const int status = pclose(pipe);
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return test_support::run_command(command);
 }
 
 // "SCREENSHOT_RESULT <code>" lines and status lines (JSON objects) of the output.
@@ -55,7 +44,7 @@ void read_lines(const std::string& out, std::vector<std::string>& results, int& 
 TEST(CaptureRun, SavesAVisibleFrameAndQuitsBeforeTheStatusLine) {
     test_support::TempDir data;
     const std::filesystem::path shot = data / "shot.png";
-    const ProgramRun r = run_capture(data, shot.string());
+    const test_support::ProgramRun r = run_capture(data, shot.string());
     std::vector<std::string> results;
     int status_lines = 0;
     read_lines(r.out, results, status_lines);
@@ -86,7 +75,7 @@ TEST(CaptureRun, AShotThatCannotBeSavedFailsTheProgram) {
     std::FILE* blocker = std::fopen((data / "blocker").string().c_str(), "w");
     ASSERT_TRUE(blocker);
     std::fclose(blocker);
-    const ProgramRun r = run_capture(data, (data / "blocker" / "shot.png").string());
+    const test_support::ProgramRun r = run_capture(data, (data / "blocker" / "shot.png").string());
     std::vector<std::string> results;
     int status_lines = 0;
     read_lines(r.out, results, status_lines);
