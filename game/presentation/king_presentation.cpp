@@ -71,6 +71,18 @@ void KingPresentation::set_up(Camera3D& camera) {
     feedback_->vibrate = [&events](int ms, float amplitude) { events.vibrate(ms, amplitude); };
 
     camera_ = std::make_unique<RaceCamera>(camera);
+
+    // The view follows the round's events; the round never calls it.
+    scene_.start_prepared.connect(this, [this] { prepare_start(); });
+    scene_.race_shown.connect(this, [this] { show_race(); });
+    scene_.race_notices_cleared.connect(this, [this] { clear_race_notices(); });
+    scene_.camera_snapped.connect(this, [this](double seconds) { update_camera(seconds); });
+    scene_.scores_refreshed.connect(this, [this] { refresh_scores(); });
+    scene_.countdown_presented.connect(this, [this] { present_countdown(); });
+    scene_.countdown_cleared.connect(this, [this] { clear_countdown_display(); });
+    scene_.driving_presented.connect(this, [this](bool on_deck) { present_driving(on_deck); });
+    scene_.result_presented.connect(this, [this] { present_result(); });
+    scene_.menu_presented.connect(this, [this] { present_menu(); });
     if (scene_.dedicated_server) game_ui_->hide();
 }
 

@@ -1,7 +1,8 @@
 // What the King main scene shows and hears around its round engine: the in-race HUD with its
 // pads, joystick and overlays, the chase camera and the driving feedback, the player's input
 // and the platform's notifications, and the pause, garage and results moves. The main scene
-// owns one (a child node) and forwards its presentation hooks here, one call each.
+// owns one (a child node) where someone watches; it follows the round engine's events and reads
+// its state, and the round never calls it.
 #pragma once
 
 #include <functional>

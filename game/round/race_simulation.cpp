@@ -221,7 +221,7 @@ void RaceSimulation::clear_input_state() {
 bool RaceSimulation::start_game(const Record& profile, bool skip_countdown, bool persist) {
     const Record* vehicle = profile.is_object() && profile.contains("vehicle") ? &profile["vehicle"] : nullptr;
     if (vehicle && driver_profile::whole(*vehicle, 0) == vehicle_catalog::TITAN) return false;
-    prepare_start();
+    start_prepared.emit();
     // Every match gets its own id: round records are keyed by it, and a reused id would turn
     // the new match's rounds into duplicates of the old one's.
     if (match_seed > 0) {
@@ -280,9 +280,9 @@ bool RaceSimulation::start_game(const Record& profile, bool skip_countdown, bool
     freeze_participants(!skip_countdown);
     racing_time = 0.0;
     frames = 0;
-    refresh_scores();
-    clear_race_notices();
-    update_camera(1.0);
+    scores_refreshed.emit();
+    race_notices_cleared.emit();
+    camera_snapped.emit(1.0);
     match_started.emit();
     return true;
 }
@@ -356,8 +356,8 @@ void RaceSimulation::next_round() {
     countdown_lead_remaining = TRUCK_LEAD_SECONDS;
     freeze_participants(true);
     clear_input_state();
-    refresh_scores();
-    update_camera(1.0);
+    scores_refreshed.emit();
+    camera_snapped.emit(1.0);
 }
 
 void RaceSimulation::quit_match() {
@@ -373,7 +373,7 @@ void RaceSimulation::quit_match() {
     for (auto& [id, hold] : deck_holds) hold.reset();
     hold_time = 0.0;
     match_abandoned.emit();
-    present_menu();
+    menu_presented.emit();
 }
 
 // --- worlds the base cannot build ---

@@ -250,11 +250,23 @@ public:
     std::optional<DeckRayHit> cast_ray(const Vector3& from, const Vector3& direction, double reach,
                                        std::uint64_t exclude) const override;
 
-    // Round events for presentation and tests; the simulation never waits on them.
+    // Round events for the views (HUD, camera, screens, sound) and tests; the simulation never
+    // waits on them and never calls a view.
     Signal<> match_started;
     Signal<> round_reset;
     Signal<> round_finished;
     Signal<> match_abandoned;
+    Signal<> start_prepared;         // a match is about to start
+    Signal<> race_shown;             // a round is on screen (match start, next round)
+    Signal<> race_notices_cleared;
+    Signal<double> camera_snapped;   // the camera catches up at once (seconds of follow)
+    Signal<> scores_refreshed;
+    Signal<> countdown_presented;    // every countdown step
+    Signal<> countdown_cleared;      // every racing step, before the drive
+    // Every racing step after the score; whether slot 0 counted as on the deck.
+    Signal<bool> driving_presented;
+    Signal<> result_presented;       // a closed round, once per round
+    Signal<> menu_presented;         // back to the garage after an abandoned match
 
 protected:
     void physics_process(double delta) override;
@@ -265,22 +277,15 @@ protected:
                                     int racing_number);
     virtual void apply_cosmetics(RigidBody3D& body, const std::string& livery, const std::string& sticker,
                                  const std::string& marking = "") {}
-    virtual void prepare_start() {}
     virtual void save_profile() {}
     virtual void build_world();
     virtual void build_trailer();
     virtual void configure_effects() {}
-    virtual void show_race() {}
-    virtual void clear_race_notices() {}
-    virtual void update_camera(double seconds) {}
-    virtual void refresh_scores() {}
-    virtual void present_countdown() {}
-    virtual void clear_countdown_display() {}
+    virtual void show_race() { race_shown.emit(); }
     virtual void animate_tractor(double delta, const TruckCommand& command, double route_yaw) {}
-    virtual void present_driving(bool on_deck) {}
-    virtual void present_result() {}
+    virtual void present_driving(bool on_deck) { driving_presented.emit(on_deck); }
+    virtual void present_result() { result_presented.emit(); }
     virtual void record_abandon() {}
-    virtual void present_menu() {}
     // Forgets the player's steering; a scene with touch input also drops its fingers, mouse and
     // joystick, so nothing held before a round change drives the car after it.
     virtual void clear_input_state();

@@ -76,8 +76,8 @@ void RaceSimulation::step_round(double delta) {
         countdown_left -= delta;
         // Sixty steps of 1/60 s make a second: what summing them leaves over is not time.
         if (countdown_left < COUNT_EPSILON) countdown_left = 0.0;
-        refresh_scores();
-        present_countdown();
+        scores_refreshed.emit();
+        countdown_presented.emit();
         if (countdown_left <= 0.0) {
             freeze_participants(false);
             match_info.phase = MatchPhase::Racing;
@@ -85,7 +85,7 @@ void RaceSimulation::step_round(double delta) {
         return;
     }
 
-    clear_countdown_display();
+    countdown_cleared.emit();
     ++frames;
     racing_time += delta;
     update_trailer(delta);

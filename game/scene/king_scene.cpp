@@ -161,7 +161,7 @@ void KingScene::ready() {
 
     update_trailer(0.0);
     reset_round();
-    update_camera(1.0);
+    camera_snapped.emit(1.0);
 
     if (dedicated_server) {
         menu_is_open = true;
@@ -524,8 +524,7 @@ std::string KingScene::diagnostic_line(bool on_deck) const {
 }
 
 void KingScene::present_driving(bool on_deck) {
-    driving_presented.emit(on_deck);
-    if (presentation) presentation->present_driving(on_deck);
+    RaceSimulation::present_driving(on_deck);
     if (!diagnostic || frames != DIAGNOSTIC_FRAME) return;
     const std::string line = diagnostic_line(on_deck);
     if (status_output) {
@@ -553,45 +552,13 @@ void KingScene::present_result() {
         if (tree()) tree()->quit(3);
         return;
     }
-    result_presented.emit();
-    if (presentation) presentation->present_result();  // records through record_round
-    else record_progression();
+    RaceSimulation::present_result();  // a presentation records through its results screen
+    if (!presentation) record_progression();
 }
 
 void KingScene::show_race() {
     refresh_pilot_identity();
-    if (presentation) presentation->show_race();
-}
-
-void KingScene::clear_race_notices() {
-    if (presentation) presentation->clear_race_notices();
-}
-
-void KingScene::update_camera(double seconds) {
-    if (presentation) presentation->update_camera(seconds);
-}
-
-void KingScene::refresh_scores() {
-    scores_refreshed.emit();
-    if (presentation) presentation->refresh_scores();
-}
-
-void KingScene::present_countdown() {
-    countdown_presented.emit();
-    if (presentation) presentation->present_countdown();
-}
-
-void KingScene::clear_countdown_display() {
-    if (presentation) presentation->clear_countdown_display();
-}
-
-void KingScene::prepare_start() {
-    if (presentation) presentation->prepare_start();
-}
-
-void KingScene::present_menu() {
-    menu_presented.emit();
-    if (presentation) presentation->present_menu();
+    RaceSimulation::show_race();
 }
 
 void KingScene::refresh_pilot_identity() {

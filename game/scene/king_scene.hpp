@@ -69,13 +69,6 @@ public:
     Record weekly_previous_profile = Record::object();
     std::string title_font = TITLE_FONT;
     std::string text_font = TEXT_FONT;
-    // What the presentation (camera, HUD, results, sounds) follows; the simulation never waits
-    // on it. `driving_presented` carries whether slot 0 counted as on the deck in that step.
-    Signal<> countdown_presented;
-    Signal<> scores_refreshed;
-    Signal<bool> driving_presented;
-    Signal<> result_presented;
-    Signal<> menu_presented;
     // Where the diagnostic status line goes; standard output unless a test listens.
     std::function<void(const std::string&)> status_output;
 
@@ -111,14 +104,7 @@ protected:
     void configure_effects() override;
     void animate_tractor(double delta, const TruckCommand& command, double route_yaw) override;
     void show_race() override;
-    void clear_race_notices() override;
-    void update_camera(double seconds) override;
-    void refresh_scores() override;
-    void present_countdown() override;
-    void clear_countdown_display() override;
-    void prepare_start() override;
     void save_profile() override;
-    void present_menu() override;
     void present_driving(bool on_deck) override;
     void present_result() override;
     void record_abandon() override;
