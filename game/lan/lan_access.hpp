@@ -5,11 +5,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace velkstra::game::lan_access {
 
 bool allowed();
 std::uint64_t revision();
+// The sentence that tells the player why LAN play is closed for the active pilot.
+std::string notice();
 
 // While alive, `allowed` and `revision` answer from these functions (tests).
 class Override {
@@ -18,6 +21,10 @@ public:
     ~Override();
     Override(const Override&) = delete;
     Override& operator=(const Override&) = delete;
+
+private:
+    std::function<bool()> previous_allowed_;
+    std::function<std::uint64_t()> previous_revision_;
 };
 
 }  // namespace velkstra::game::lan_access
