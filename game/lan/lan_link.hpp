@@ -90,6 +90,7 @@ public:
     static std::string frame(std::string_view payload);
 
 private:
+    friend struct LanLinkProbe;  // the pairing fuzz target feeds packets to a link state directly
     struct Link;
     struct Quota {
         double at = 0.0;
