@@ -14,12 +14,14 @@
 #include "game/room/room_schema.hpp"
 #include "game/vehicles/car_number.hpp"
 #include "game/vehicles/car_paint.hpp"
+#include "game/vehicles/vehicle_trials.hpp"
+#include "engine/crypto/crypto.hpp"
 
 namespace velkstra::game::protocol {
 
 namespace {
 
-constexpr int NETWORK_COUNT = 14;
+constexpr int NETWORK_COUNT = vehicle_trials::NETWORK_COUNT;
 
 // "Reading as an integer": a number cut toward zero, a boolean 1 or 0, a text that spells an
 // integer; anything else is missing.
@@ -206,6 +208,11 @@ Record parse_invitation(std::string_view value) {
     out["endpoint"] = std::string(endpoint);
     out["key"] = std::string(key);
     return out;
+}
+
+bool same_token(std::string_view left, std::string_view right) {
+    if (!room_schema::token(Record(std::string(left))) || !room_schema::token(Record(std::string(right)))) return false;
+    return crypto::constant_time_equal(left, right);
 }
 
 bool finite_numbers(const Record& value, std::size_t size) {

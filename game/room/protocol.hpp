@@ -40,6 +40,9 @@ Record room_message(const Record& value, std::string_view local_pid, std::string
 std::string invitation(std::string_view endpoint, std::string_view secret);
 Record parse_invitation(std::string_view value);
 bool finite_numbers(const Record& value, std::size_t size);
+// Resume keys and room keys are secrets: true when both are tokens with the same characters,
+// compared in constant time.
+bool same_token(std::string_view left, std::string_view right);
 bool valid_input(const Record& value);
 std::string room_summary(const Record& value);
 

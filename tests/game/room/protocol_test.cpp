@@ -2,6 +2,7 @@
 
 #include "game/room/pilot_identity.hpp"
 #include "game/room/protocol.hpp"
+#include "game/room/room_schema.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;
@@ -150,4 +151,16 @@ TEST(PilotIdentity, Badges) {
         EXPECT_EQ(pilot_identity::badge(bad), "") << bad;
     EXPECT_EQ(pilot_identity::badge("wins_3"), "wins_3");
     EXPECT_EQ(pilot_identity::badge(std::string(33, 'a')), "");
+}
+
+TEST(RoomProtocol, TokensAreSecretAndWellFormed) {
+    const std::string a = protocol::token();
+    EXPECT_TRUE(room_schema::token(a));
+    EXPECT_NE(a, protocol::token());
+    EXPECT_TRUE(protocol::same_token(a, a));
+    EXPECT_FALSE(protocol::same_token(a, protocol::token()));
+    EXPECT_FALSE(protocol::same_token("", ""));
+    std::string upper = a;
+    for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_FALSE(protocol::same_token(upper, upper));
 }
