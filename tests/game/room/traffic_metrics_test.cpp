@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/crypto/crypto.hpp"
+#include "engine/core/scene_tree.hpp"
 #include "game/room/traffic_metrics.hpp"
 
 using namespace velkstra;
@@ -60,4 +61,21 @@ TEST(TrafficMetrics, WireTypeOfWebsocketFrames) {
     EXPECT_EQ(TrafficMetrics::wire_type(frame({{"payload", {{"type", "input"}}}, {"to", "server"}}, "match_data_send")), "input");
     EXPECT_EQ(TrafficMetrics::wire_type("not json"), "other");
     EXPECT_EQ(TrafficMetrics::wire_type(R"({"match_data":{"data":"@@"}})"), "other");
+}
+
+TEST(PerformanceTrace, SamplesFramesAndPrintsItsReportWhenItLeaves) {
+    SceneTree tree;
+    TrafficMetrics metrics(true);
+    auto trace = std::make_unique<velkstra::game::PerformanceTrace>();
+    trace->traffic = &metrics;
+    trace->physics_seconds = [] { return 0.004; };
+    auto* node = tree.root()->add(std::move(trace));
+    for (int i = 0; i < 3; ++i) tree.iteration(1.0 / 60.0);
+    ::testing::internal::CaptureStdout();
+    tree.root()->remove_child(node);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(out.rfind("QZ_PERFORMANCE ", 0), 0u) << out;
+    const Record report = Record::parse(out.substr(15));
+    EXPECT_EQ(report["samples"]["frame_ms"]["observations"], 3);
+    EXPECT_NEAR(report["samples"]["physics_ms"]["max"].get<double>(), 4.0, 1e-9);
 }
