@@ -214,7 +214,8 @@ struct SecureHost::Impl {
             return nullptr;
         }
         SSL_set_bio(ssl.get(), in, out);
-        SSL_set_options(ssl.get(), SSL_OP_NO_QUERY_MTU);
+        // No renegotiation: a paired peer could otherwise make the host redo handshakes at will.
+        SSL_set_options(ssl.get(), SSL_OP_NO_QUERY_MTU | SSL_OP_NO_RENEGOTIATION);
         SSL_set_mtu(ssl.get(), DTLS_MTU);
         DTLS_set_timer_cb(ssl.get(), handshake_timer);
         return ssl;
