@@ -2,7 +2,6 @@
 // frames, budgets) on a host link state at a stage picked by the first byte.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 #include "game/lan/lan_access.hpp"
@@ -11,23 +10,7 @@
 namespace velkstra::game {
 
 struct LanLinkProbe {
-    static void feed(LanLink& host, std::uint8_t stage, std::string_view packet) {
-        auto link = std::make_unique<LanLink::Link>();
-        link->id = "2";
-        link->peer = 0;  // no channel peer: whatever the link answers goes nowhere
-        link->address = "127.0.0.1";
-        link->deadline = 1e18;
-        static constexpr const char* STAGES[] = {"offer", "confirm", "ready"};
-        link->stage = STAGES[stage % 3];
-        link->server_nonce = std::string(64, 'a');
-        link->client_nonce = std::string(64, 'b');
-        link->transcript = std::string(64, 'c');
-        link->authenticated = link->stage == "ready";
-        LanLink::Link& raw = *link;
-        host.links_["2"] = std::move(link);
-        host.on_receive(raw, packet);
-        host.links_.clear();
-    }
+    static void feed(LanLink& host, std::uint8_t stage, std::string_view packet) { host.feed_probe(stage, packet); }
 };
 
 }  // namespace velkstra::game

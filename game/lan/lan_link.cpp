@@ -361,6 +361,24 @@ void LanLink::poll() {
     std::erase_if(quotas_, [&](const auto& q) { return t - q.second.at > SOURCE_FORGET; });
 }
 
+void LanLink::feed_probe(std::uint8_t stage, std::string_view packet) {
+    if (!serving_) return;
+    static constexpr const char* STAGES[] = {"offer", "confirm", "ready"};
+    auto link = std::make_unique<Link>();
+    link->id = "probe";
+    link->address = "127.0.0.1";
+    link->deadline = now() + CONNECT_SECONDS;
+    link->stage = STAGES[stage % 3];
+    link->server_nonce = std::string(64, 'a');
+    link->client_nonce = std::string(64, 'b');
+    link->transcript = std::string(64, 'c');
+    link->authenticated = link->stage == "ready";
+    Link& raw = *link;
+    links_["probe"] = std::move(link);
+    on_receive(raw, packet);
+    links_.erase("probe");
+}
+
 void LanLink::on_receive(Link& link, std::string_view packet) {
     if (!allowed()) return;
     const std::string id = link.id;

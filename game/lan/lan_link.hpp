@@ -97,6 +97,9 @@ private:
         double tokens = 4.0;
     };
 
+    // Runs one received packet through a host link state at stage "offer", "confirm" or "ready"
+    // (picked by `stage`) with no channel peer behind it, so nothing the link answers is sent.
+    void feed_probe(std::uint8_t stage, std::string_view packet);
     bool track(std::uint32_t peer);
     void on_connect(std::uint32_t peer);
     void on_receive(Link& link, std::string_view packet);
