@@ -5,6 +5,7 @@
 
 #include "engine/core/clock.hpp"
 #include "engine/core/hash.hpp"
+#include "engine/core/log.hpp"
 #include "engine/net/secure_host.hpp"
 #include "engine/net/udp_socket.hpp"
 #include "engine/net/zlib_stream.hpp"
@@ -142,6 +143,14 @@ void LanLink::close() {
 void LanLink::fail(const std::string& reason) {
     close();
     failed.emit(reason);
+}
+
+void LanLink::warn(const std::string& text) {
+    // At most one line a second, so a hostile peer cannot flood the log; never a key or nonce.
+    const double t = now();
+    if (t - last_warning_ < 1.0) return;
+    last_warning_ = t;
+    log::warning("lan link: " + text);
 }
 
 LanLink::Link* LanLink::by_peer(std::uint32_t peer) {
@@ -408,6 +417,7 @@ void LanLink::on_receive(Link& link, std::string_view packet) {
     for (int i = 0; i < 4; ++i) size |= static_cast<std::uint32_t>(static_cast<unsigned char>(packet[1 + static_cast<std::size_t>(i)])) << (8 * i);
     const auto flag = static_cast<unsigned char>(packet[5]);
     const std::string_view body = packet.substr(FRAME_HEADER);
+    if (size > MAX_PAYLOAD) warn("dropped link " + id + ": a frame declared " + std::to_string(size) + " bytes");
     if (flag > 1 || !link.budget.charge_decoded(size, body.size(), now())) {
         drop(id);
         return;

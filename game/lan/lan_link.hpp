@@ -108,6 +108,7 @@ private:
     void drop(const std::string& id);
     void lost(std::uint32_t peer);
     void fail(const std::string& reason);
+    void warn(const std::string& text);
     Link* by_peer(std::uint32_t peer);
     void set_pairing_timeouts(std::uint32_t peer);
     void set_admitted_timeouts(std::uint32_t peer);
@@ -129,6 +130,7 @@ private:
     std::uint64_t generation_ = 0;  // raised at every close: work of an older one ends
     std::string resume_ticket_;
     Record resume_identity_ = Record::object();
+    double last_warning_ = -1e9;
 };
 
 }  // namespace velkstra::game

@@ -18,6 +18,8 @@
 #include <string_view>
 
 #include "engine/core/record.hpp"
+#include "game/vehicles/car_number.hpp"
+#include "game/vehicles/car_paint.hpp"
 
 namespace velkstra::game::protocol {
 
@@ -26,6 +28,10 @@ inline constexpr int MAX_PLAYERS = 6;
 inline constexpr double STALE_INPUT = 0.25;
 inline constexpr double RECONNECT_SECONDS = 15.0;
 inline constexpr int TITAN = 10;
+
+// The paint table and the racing-number rule, as the lobby reads them through the protocol.
+namespace Paint = car_paint;
+namespace CarNumber = car_number;
 
 // "qz-lan-modes-v13-torvane-app-<version code>".
 std::string build();

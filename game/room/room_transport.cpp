@@ -196,7 +196,15 @@ void RoomTransport::queue_or_send(const std::string& recipient, const Record& me
 void RoomTransport::send_now(const std::string& recipient, const Record& message, bool reliable, EncodingCache& cache) {
     if (!access_current()) return;
     if (cache.bytes.empty()) cache.bytes = records::to_json(message);
-    if (cache.bytes.size() > MAX_PACKET) return;
+    if (cache.bytes.size() > MAX_PACKET) {
+        const double now = clock::monotonic_seconds();
+        if (now - last_refusal_log_ >= 1.0) {
+            last_refusal_log_ = now;
+            log::warning("room transport: did not send a \"" + type_of(message) + "\" message of " +
+                         std::to_string(cache.bytes.size()) + " bytes");
+        }
+        return;
+    }
     if (!link_ || local_id_.empty()) return;
     const std::string type = type_of(message);
     const int channel = reliable ? 0 : type == "input" ? 1 : type == "snapshot" ? 2 : 3;

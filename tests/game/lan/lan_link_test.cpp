@@ -7,6 +7,9 @@
 
 #include "engine/core/clock.hpp"
 #include "engine/core/hash.hpp"
+#include "engine/core/log.hpp"
+
+#include <algorithm>
 #include "engine/net/secure_host.hpp"
 #include "game/lan/lan_access.hpp"
 #include "game/lan/lan_link.hpp"
@@ -238,6 +241,11 @@ protected:
 };
 
 TEST_F(RawGuestTest, HostileFramesAfterPairingDropTheLink) {
+    std::vector<std::string> warnings;
+    const int sink = log::add_sink([&](log::Level level, std::string_view text) {
+        if (level == log::Level::Warning) warnings.emplace_back(text);
+    });
+    log::set_quiet(true);
     const struct {
         const char* what;
         std::string packet;
@@ -261,6 +269,13 @@ TEST_F(RawGuestTest, HostileFramesAfterPairingDropTheLink) {
             while (raw->service(e)) {}
         })) << c.what;
     }
+    log::set_quiet(false);
+    log::remove_sink(sink);
+    const bool logged = std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
+        return w.find("declared 100000 bytes") != std::string::npos;
+    });
+    EXPECT_TRUE(logged) << "an oversized message is refused and logged";
+    for (const auto& w : warnings) EXPECT_EQ(w.find(host.identity().key), std::string::npos) << "never the key";
 }
 
 TEST_F(RawGuestTest, BeforePairingOnlyTheHandshakePasses) {
