@@ -442,7 +442,7 @@ std::unique_ptr<SecureHost> SecureHost::server(std::string_view bind_address, st
 }
 
 std::unique_ptr<SecureHost> SecureHost::client(std::string_view host_name, std::string_view trusted_pem, int channels,
-                                               std::string* error) {
+                                               std::string* error, std::string_view local_address) {
     auto impl = std::make_unique<Impl>();
     impl->channels = channels;
     impl->max_sessions = 1;
@@ -461,7 +461,7 @@ std::unique_ptr<SecureHost> SecureHost::client(std::string_view host_name, std::
     X509_free(cert);
     if (!added) return set_error(error, "certificate"), nullptr;
     SSL_CTX_set_verify(impl->ctx.get(), SSL_VERIFY_PEER, nullptr);
-    if (!impl->network.bind("0.0.0.0", 0, 1 << 18)) return set_error(error, "bind"), nullptr;
+    if (!impl->network.bind(local_address, 0, 1 << 18)) return set_error(error, "bind"), nullptr;
     if (!impl->make_enet(1, channels)) return set_error(error, "enet"), nullptr;
     return std::unique_ptr<SecureHost>(new SecureHost(std::move(impl)));
 }

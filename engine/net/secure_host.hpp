@@ -44,8 +44,9 @@ public:
                                               int channels, std::string_view key_pem, std::string_view cert_pem,
                                               std::string* error = nullptr);
     /// A DTLS client with one peer slot that accepts only `trusted_pem` naming `host_name`.
+    /// `local_address`: the IPv4 address the client's socket binds ("0.0.0.0": any).
     static std::unique_ptr<SecureHost> client(std::string_view host_name, std::string_view trusted_pem, int channels,
-                                              std::string* error = nullptr);
+                                              std::string* error = nullptr, std::string_view local_address = "0.0.0.0");
     ~SecureHost();
     SecureHost(const SecureHost&) = delete;
     SecureHost& operator=(const SecureHost&) = delete;

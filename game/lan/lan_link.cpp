@@ -92,7 +92,7 @@ Status LanLink::open_host(std::uint16_t port, std::string_view secret, std::stri
     return Status::Ok;
 }
 
-Status LanLink::open_guest(const Record& invitation, const Record& resume) {
+Status LanLink::open_guest(const Record& invitation, const Record& resume, std::string_view local_address) {
     close();
     if (!lan_access::allowed()) return Status::Unauthorized;
     access_generation_ = static_cast<std::int64_t>(lan_access::revision());
@@ -103,7 +103,7 @@ Status LanLink::open_guest(const Record& invitation, const Record& resume) {
         close();
         return Status::InvalidData;
     }
-    host_ = net::SecureHost::client(lan_identity::HOST_NAME, pem, CHANNELS);
+    host_ = net::SecureHost::client(lan_identity::HOST_NAME, pem, CHANNELS, nullptr, local_address);
     if (!host_) {
         close();
         return Status::InvalidData;  // the certificate text does not load

@@ -65,7 +65,9 @@ public:
 
     /// `bind_address` is where the host listens ("0.0.0.0": every IPv4 address).
     Status open_host(std::uint16_t port, std::string_view secret = "", std::string_view bind_address = "0.0.0.0");
-    Status open_guest(const Record& invitation, const Record& resume = Record::object());
+    /// `local_address`: where the guest's socket binds ("0.0.0.0": any address).
+    Status open_guest(const Record& invitation, const Record& resume = Record::object(),
+                      std::string_view local_address = "0.0.0.0");
     void poll();
     bool send_payload(std::string_view id, std::string_view payload, bool reliable, int channel, EncodingCache& cache);
     bool authenticated(std::string_view id) const;

@@ -143,7 +143,7 @@ Status RoomTransport::join_local(std::string_view address, std::uint16_t port, c
     kind_ = "lan";
     link_ = std::make_unique<LanLink>();
     attach_link();
-    const Status status = link_->open_guest(invitation, resume);
+    const Status status = link_->open_guest(invitation, resume, guest_address);
     if (status != Status::Ok) {
         close();
         return status;

@@ -85,6 +85,8 @@ public:
     std::vector<std::string> pending_order;
     std::map<std::string, Queued> pending_realtime;
     bool preserve_on_reparent = false;
+    /// Where a guest's socket binds ("0.0.0.0": any address; tests give loopback addresses).
+    std::string guest_address = "0.0.0.0";
     TrafficMetrics traffic;
 
 protected:

@@ -200,3 +200,47 @@ TEST_F(RoomTransportTest, GuestWithoutAHostFails) {
     EXPECT_EQ(guest_inbox.failed[0], "Connexion sécurisée impossible. Vérifie le réseau et l’invitation.");
     EXPECT_FALSE(guest.opening());
 }
+
+TEST_F(RoomTransportTest, ARoomOfSixPhones) {
+    ASSERT_EQ(host.host_local(0, "", "127.0.0.1"), Status::Ok);
+    const Record inv = invitation();
+    const auto port = static_cast<std::uint16_t>(inv["port"].get<int>());
+    // Two links per address at most: the guests come from different loopback addresses.
+    std::vector<std::unique_ptr<RoomTransport>> guests;
+    std::vector<Inbox> inboxes(5);
+    std::vector<RoomTransport*> all{&host};
+    for (int i = 0; i < 5; ++i) {
+        guests.push_back(std::make_unique<RoomTransport>());
+        guests.back()->guest_address = "127.0.0." + std::to_string(i + 2);
+        inboxes[static_cast<std::size_t>(i)].attach(*guests.back());
+        all.push_back(guests.back().get());
+        ASSERT_EQ(guests.back()->join_local("127.0.0.1", port, inv), Status::Ok);
+        ASSERT_TRUE(run(all, 5.0, [&] { return host.is_authenticated(std::to_string(i + 2)); })) << "guest " << i;
+    }
+    std::vector<std::string> ids;
+    for (int i = 2; i <= 6; ++i) ids.push_back(std::to_string(i));
+    host.send_many(ids, {{"type", "heartbeat"}}, false);
+    host.send_many(ids, {{"type", "lobby"}, {"reason", "Fin du salon"}}, true);
+    host.flush_realtime();
+    ASSERT_TRUE(run(all, 5.0, [&] {
+        return std::all_of(inboxes.begin(), inboxes.end(), [](const Inbox& in) { return in.messages.size() == 1; });
+    }));
+    for (const auto& in : inboxes) EXPECT_EQ(in.types(), std::vector<std::string>{"lobby"}) << "the barrier discarded the heartbeat";
+    // A third simultaneous link from one address is refused.
+    RoomTransport crowd1, crowd2, crowd3;
+    std::vector<RoomTransport*> crowd{&host, &crowd1, &crowd2, &crowd3};
+    for (auto* c : {&crowd1, &crowd2, &crowd3}) {
+        c->guest_address = "127.0.0.9";
+        ASSERT_EQ(c->join_local("127.0.0.1", port, inv), Status::Ok);
+    }
+    run(crowd, 1.0, [&] { return false; });
+    EXPECT_TRUE(host.is_authenticated("7") && host.is_authenticated("8")) << "two links from one address pass";
+    EXPECT_FALSE(host.is_authenticated("9"));
+    for (auto& g : guests) g->send_to("1", {{"type", "ping"}, {"stamp", 1.5}}, false);
+    for (auto& g : guests) g->flush_realtime();
+    ASSERT_TRUE(run(all, 5.0, [&] { return host_inbox.messages.size() == 5; }));
+    std::vector<std::string> senders;
+    for (const auto& [from, m] : host_inbox.messages) senders.push_back(from);
+    std::sort(senders.begin(), senders.end());
+    EXPECT_EQ(senders, ids);
+}
