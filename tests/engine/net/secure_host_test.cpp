@@ -161,6 +161,27 @@ TEST(SecureHost, ServerAnswersAFirstHelloWithACookieOnly) {
     EXPECT_EQ(static_cast<unsigned char>(first[13]), 3);
 }
 
+TEST(SecureHost, DatagramsStayWithinTheMtu) {
+    Pair p;
+    test_support::UdpRelay relay(p.server->port());
+    ASSERT_TRUE(p.connect(relay.port(), &relay));
+    std::string big;
+    for (int i = 0; big.size() < 30000; ++i) big += std::to_string(i * 2654435761u);
+    ASSERT_TRUE(p.client->send(p.to_server, 0, big, true));
+    ASSERT_TRUE(p.server->send(p.server_peer(), 0, big, true));
+    p.client->flush();
+    p.server->flush();
+    ASSERT_TRUE(run(*p.server, p.server_events, *p.client, p.client_events, 5.0, [&] {
+        return received(p.server_events, 0).size() == 1 && received(p.client_events, 0).size() == 1;
+    }, &relay));
+    EXPECT_EQ(received(p.server_events, 0)[0], big);
+    std::size_t largest = 0;
+    for (const auto* list : {&relay.to_server, &relay.to_client})
+        for (const auto& d : *list) largest = std::max(largest, d.size());
+    EXPECT_LE(largest, static_cast<std::size_t>(SecureHost::DTLS_MTU));
+    EXPECT_GT(largest, 1000u) << "large messages travel in near-full datagrams";
+}
+
 TEST(SecureHost, DisconnectNowEndsThePeerOnBothSides) {
     Pair p;
     ASSERT_TRUE(p.connect(p.server->port()));
