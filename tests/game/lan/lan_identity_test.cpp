@@ -50,6 +50,8 @@ TEST(LanIdentity, ParseRoundTrip) {
 }
 
 TEST(LanIdentity, ParseRefusesEveryMalformedField) {
+    (void)identity();
+    clock::FakeClock frozen(1'000'000, static_cast<double>(clock::unix_seconds()));  // the limits are to the second
     const std::int64_t now = clock::unix_seconds();
     const std::string pem = identity().pem;
     const struct {
