@@ -8,6 +8,7 @@
 #include "game/lan/lan_access.hpp"
 #include "game/lan/lan_identity.hpp"
 #include "game/room/room_schema.hpp"
+#include "game/services/age_access.hpp"
 
 namespace velkstra::game {
 
@@ -35,7 +36,10 @@ Record without_seen(Record entry) {
 
 LanDiscovery::LanDiscovery() : Node("LanDiscovery") { set_process(true); }
 
-LanDiscovery::~LanDiscovery() { stop(); }
+LanDiscovery::~LanDiscovery() {
+    if (observer_ >= 0) age_access::remove_observer(observer_);
+    stop();
+}
 
 double LanDiscovery::now() const { return clock::monotonic_seconds(); }
 
@@ -224,6 +228,15 @@ void LanDiscovery::step(double delta) {
 
 void LanDiscovery::process(double delta) { step(delta); }
 
-void LanDiscovery::exit_tree() { stop(); }
+void LanDiscovery::enter_tree() {
+    // Any age-access change (another pilot, a declaration, the app paused) stops listening.
+    if (observer_ < 0) observer_ = age_access::add_observer([this] { stop(); });
+}
+
+void LanDiscovery::exit_tree() {
+    if (observer_ >= 0) age_access::remove_observer(observer_);
+    observer_ = -1;
+    stop();
+}
 
 }  // namespace velkstra::game

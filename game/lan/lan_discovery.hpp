@@ -75,6 +75,7 @@ public:
 
 protected:
     void process(double delta) override;
+    void enter_tree() override;
     void exit_tree() override;
 
 private:
@@ -99,6 +100,7 @@ private:
     double advert_clock_ = 0.0;
     std::string error_;
     std::int64_t access_generation_ = -1;
+    int observer_ = -1;
 };
 
 }  // namespace velkstra::game
