@@ -1,0 +1,152 @@
+#include "engine/crypto/crypto.hpp"
+
+#include <memory>
+
+#include <openssl/bio.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+#include <openssl/x509.h>
+
+namespace velkstra::crypto {
+
+namespace {
+
+struct BioFree { void operator()(BIO* b) const { BIO_free(b); } };
+struct KeyFree { void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); } };
+struct CertFree { void operator()(X509* c) const { X509_free(c); } };
+using BioPtr = std::unique_ptr<BIO, BioFree>;
+using KeyPtr = std::unique_ptr<EVP_PKEY, KeyFree>;
+using CertPtr = std::unique_ptr<X509, CertFree>;
+
+std::string bio_text(BIO* bio) {
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio, &data);
+    return size > 0 ? std::string(data, static_cast<std::size_t>(size)) : std::string();
+}
+
+constexpr std::string_view ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int sextet(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+}  // namespace
+
+bool constant_time_equal(std::string_view left, std::string_view right) {
+    if (left.size() != right.size()) return false;
+    if (left.empty()) return true;
+    return CRYPTO_memcmp(left.data(), right.data(), left.size()) == 0;
+}
+
+std::string base64_encode(std::string_view bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                           static_cast<unsigned char>(bytes[i + 2]);
+        out += ALPHABET[(v >> 18) & 63];
+        out += ALPHABET[(v >> 12) & 63];
+        out += ALPHABET[(v >> 6) & 63];
+        out += ALPHABET[v & 63];
+    }
+    const std::size_t rest = bytes.size() - i;
+    if (rest == 1) {
+        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        out += ALPHABET[(v >> 18) & 63];
+        out += ALPHABET[(v >> 12) & 63];
+        out += "==";
+    } else if (rest == 2) {
+        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+        out += ALPHABET[(v >> 18) & 63];
+        out += ALPHABET[(v >> 12) & 63];
+        out += ALPHABET[(v >> 6) & 63];
+        out += '=';
+    }
+    return out;
+}
+
+std::optional<std::string> base64_decode(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    std::string out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        const bool last = i + 4 == text.size();
+        int v[4];
+        int padding = 0;
+        for (int k = 0; k < 4; ++k) {
+            const char c = text[i + static_cast<std::size_t>(k)];
+            if (c == '=') {
+                if (!last || k < 2) return std::nullopt;
+                ++padding;
+                v[k] = 0;
+                continue;
+            }
+            if (padding > 0) return std::nullopt;  // data after padding
+            v[k] = sextet(c);
+            if (v[k] < 0) return std::nullopt;
+        }
+        const unsigned bits = (static_cast<unsigned>(v[0]) << 18) | (static_cast<unsigned>(v[1]) << 12) |
+                              (static_cast<unsigned>(v[2]) << 6) | static_cast<unsigned>(v[3]);
+        out += static_cast<char>((bits >> 16) & 0xFF);
+        if (padding < 2) out += static_cast<char>((bits >> 8) & 0xFF);
+        if (padding < 1) out += static_cast<char>(bits & 0xFF);
+    }
+    return out;
+}
+
+std::string generate_rsa_key(int bits) {
+    KeyPtr key(EVP_RSA_gen(static_cast<unsigned>(bits)));
+    if (!key) return "";
+    BioPtr bio(BIO_new(BIO_s_mem()));
+    if (!bio || PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1) return "";
+    return bio_text(bio.get());
+}
+
+std::string self_signed_certificate(const std::string& key_pem, const CertificateSubject& subject,
+                                    std::int64_t not_before, std::int64_t not_after) {
+    BioPtr in(BIO_new_mem_buf(key_pem.data(), static_cast<int>(key_pem.size())));
+    if (!in) return "";
+    KeyPtr key(PEM_read_bio_PrivateKey(in.get(), nullptr, nullptr, nullptr));
+    CertPtr cert(X509_new());
+    if (!key || !cert) return "";
+    X509_set_version(cert.get(), 2);
+    // A random serial: two certificates of the same subject never look alike to a cache.
+    BIGNUM* serial = BN_new();
+    if (!serial || BN_rand(serial, 64, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY) != 1 ||
+        !BN_to_ASN1_INTEGER(serial, X509_get_serialNumber(cert.get()))) {
+        BN_free(serial);
+        return "";
+    }
+    BN_free(serial);
+    if (!ASN1_TIME_set(X509_getm_notBefore(cert.get()), static_cast<time_t>(not_before)) ||
+        !ASN1_TIME_set(X509_getm_notAfter(cert.get()), static_cast<time_t>(not_after)))
+        return "";
+    X509_NAME* name = X509_get_subject_name(cert.get());
+    auto add = [&](const char* field, const std::string& value) {
+        return X509_NAME_add_entry_by_txt(name, field, MBSTRING_UTF8,
+                                          reinterpret_cast<const unsigned char*>(value.c_str()), -1, -1, 0) == 1;
+    };
+    if (!add("C", subject.country) || !add("O", subject.organisation) || !add("CN", subject.common_name)) return "";
+    if (X509_set_issuer_name(cert.get(), name) != 1 || X509_set_pubkey(cert.get(), key.get()) != 1) return "";
+    if (X509_sign(cert.get(), key.get(), EVP_sha256()) <= 0) return "";
+    BioPtr out(BIO_new(BIO_s_mem()));
+    if (!out || PEM_write_bio_X509(out.get(), cert.get()) != 1) return "";
+    return bio_text(out.get());
+}
+
+bool certificate_loads(std::string_view pem) {
+    BioPtr in(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    if (!in) return false;
+    CertPtr cert(PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr));
+    return cert != nullptr;
+}
+
+}  // namespace velkstra::crypto
