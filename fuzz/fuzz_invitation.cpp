@@ -19,7 +19,7 @@ namespace {
 
 void check(std::string_view text) {
     const Record lan = lan_identity::parse(text);
-    (void)protocol::parse_invitation(text);
+    (void)lan_identity::parse_invitation(text);
     if (lan.empty()) return;
     const std::string again = lan_identity::invitation(lan["endpoint"].get<std::string>(), lan, true);
     if (lan_identity::parse(again) != lan) std::abort();

@@ -8,6 +8,7 @@
 #include "engine/core/random.hpp"
 #include "engine/crypto/crypto.hpp"
 #include "game/room/app_release.hpp"
+#include "game/room/protocol.hpp"
 
 namespace velkstra::game::lan_identity {
 
@@ -183,6 +184,13 @@ Record parse(std::string_view text) {
     out["pem"] = *pem;
     out["key"] = std::string(fields[4]);
     return out;
+}
+
+Record parse_invitation(std::string_view text) {
+    while (!text.empty() && whitespace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && whitespace(text.back())) text.remove_suffix(1);
+    if (text.substr(0, 5) == "QZ14@") return parse(text);
+    return protocol::parse_invitation(text);
 }
 
 std::string transcript(std::string_view room, std::int64_t expires, std::string_view pem,

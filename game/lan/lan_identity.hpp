@@ -56,6 +56,9 @@ std::string invitation(std::string_view endpoint, const RoomIdentity& room, bool
 std::string invitation(std::string_view endpoint, const Record& room, bool include_secret = true);
 // {kind "lan", endpoint, address, port, room, expires, pem, key} or an empty record.
 Record parse(std::string_view text);
+// Either kind of invitation a player pastes: a LAN one ("QZ14@", above) or an online one
+// (protocol::parse_invitation); surrounding blanks are ignored. Empty when it is neither.
+Record parse_invitation(std::string_view text);
 // The pairing transcript digest (64 lower-case hex).
 std::string transcript(std::string_view room, std::int64_t expires, std::string_view pem,
                        std::string_view server_nonce, std::string_view client_nonce);

@@ -33,7 +33,7 @@
 #include "engine/core/signal.hpp"
 #include "game/lan/lan_budget.hpp"
 #include "game/lan/lan_identity.hpp"
-#include "game/progression/status.hpp"
+#include "game/core/status.hpp"
 #include "game/room/encoding_cache.hpp"
 
 namespace velkstra::net {

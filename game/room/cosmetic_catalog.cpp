@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "game/vehicles/car_paint.hpp"
+#include "game/catalog/car_paint.hpp"
 
 namespace velkstra::game::cosmetic_catalog {
 

@@ -6,15 +6,14 @@
 
 #include "engine/core/random.hpp"
 #include "engine/core/utf8.hpp"
-#include "game/lan/lan_identity.hpp"
 #include "game/room/app_release.hpp"
 #include "game/room/cosmetic_catalog.hpp"
 #include "game/room/online_endpoint.hpp"
 #include "game/room/pilot_identity.hpp"
 #include "game/room/room_schema.hpp"
-#include "game/vehicles/car_number.hpp"
-#include "game/vehicles/car_paint.hpp"
-#include "game/vehicles/vehicle_trials.hpp"
+#include "game/catalog/car_number.hpp"
+#include "game/catalog/car_paint.hpp"
+#include "game/catalog/vehicle_trials.hpp"
 #include "engine/crypto/crypto.hpp"
 
 namespace velkstra::game::protocol {
@@ -192,7 +191,6 @@ std::string invitation(std::string_view endpoint, std::string_view secret) {
 Record parse_invitation(std::string_view value) {
     while (!value.empty() && blank(value.front())) value.remove_prefix(1);
     while (!value.empty() && blank(value.back())) value.remove_suffix(1);
-    if (value.substr(0, 5) == "QZ14@") return lan_identity::parse(value);
     if (value.size() > 1024 || value.substr(0, 5) != "QZ13@") return {};
     const std::string_view rest = value.substr(5);
     const auto hash = rest.find('#');

@@ -18,8 +18,8 @@
 #include <string_view>
 
 #include "engine/core/record.hpp"
-#include "game/vehicles/car_number.hpp"
-#include "game/vehicles/car_paint.hpp"
+#include "game/catalog/car_number.hpp"
+#include "game/catalog/car_paint.hpp"
 
 namespace velkstra::game::protocol {
 
@@ -44,6 +44,8 @@ Record clean_options(const Record& value);
 // The cleaned "room" or "begin" message, or an empty record when it fails the schema.
 Record room_message(const Record& value, std::string_view local_pid, std::string_view known_session = "");
 std::string invitation(std::string_view endpoint, std::string_view secret);
+// An online room invitation ("QZ13@"); empty for anything else. A player's pasted text of either
+// kind goes through lan_identity::parse_invitation, which also knows the LAN's "QZ14@".
 Record parse_invitation(std::string_view value);
 bool finite_numbers(const Record& value, std::size_t size);
 // Resume keys and room keys are secrets: true when both are tokens with the same characters,

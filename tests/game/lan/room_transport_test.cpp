@@ -8,7 +8,7 @@
 #include "game/lan/lan_access.hpp"
 #include "game/lan/lan_identity.hpp"
 #include "game/lan/lan_link.hpp"
-#include "game/room/room_transport.hpp"
+#include "game/lan/room_transport.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;

@@ -1,4 +1,4 @@
-#include "game/room/room_transport.hpp"
+#include "game/lan/room_transport.hpp"
 
 #include <algorithm>
 #include <array>

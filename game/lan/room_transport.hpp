@@ -29,7 +29,7 @@
 #include "engine/core/node.hpp"
 #include "engine/core/record.hpp"
 #include "engine/core/signal.hpp"
-#include "game/progression/status.hpp"
+#include "game/core/status.hpp"
 #include "game/room/encoding_cache.hpp"
 #include "game/room/traffic_metrics.hpp"
 
