@@ -55,17 +55,7 @@ void embankments(WorldHost& host) {
             Vector3 ii, oi, ij, oj;
             edges(i, ii, oi);
             edges(j, ij, oj);
-            auto v = [&](const Vector3& p) { return mesh.add_vertex(p, Vector2(p.x, p.z)); };
-            const auto a = v(ii), b = v(ij), c = v(oi), d = v(oj);
-            // Facing up on both sides (counter-clockwise seen from above), so wheel rays from
-            // above meet the front of every face.
-            if (s > 0) {
-                mesh.add_triangle(a, c, b);
-                mesh.add_triangle(b, c, d);
-            } else {
-                mesh.add_triangle(a, b, c);
-                mesh.add_triangle(b, d, c);
-            }
+            props::strip_quad(mesh, s, ii, ij, oi, oj);
         }
     }
     mesh.generate_smooth_normals();

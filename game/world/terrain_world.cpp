@@ -538,22 +538,8 @@ private:
                 f.shape(arena, std::make_shared<BoxMesh>(v3(0.2, 0.2, 0.2)), o + v3(0, 1.12, 0), beacon_paint);
             }
         }
-        const Transform3D F = c.sample(0.0);
-        for (int i = 0; i < 20; ++i)
-            for (int j = 0; j < 2; ++j) {
-                auto* sq = f.box(arena, v3(0.75, 0.012, 0.75), Vector3::zero(), (i + j) % 2 == 0 ? palette::PAPER : palette::INK);
-                sq->set_transform(Transform3D(F.basis, F.xform(v3(-7.5 + 0.75 * i, 0.05, 0.75 * j))));
-            }
-        if (host.grid_pose) {
-            for (int i = 0; i < 6; ++i) {
-                Transform3D G = host.grid_pose(i, 0.0);
-                G.origin.y -= 0.45f;
-                for (double x : {-1.22, 1.22}) {
-                    auto* line = f.box(arena, v3(0.1, 0.016, 4), Vector3::zero(), palette::PAPER);
-                    line->set_transform(Transform3D(G.basis, G.xform(v3(x, 0, 0))));
-                }
-            }
-        }
+        signs.start_line(host, 0.012, 0.05);
+        signs.grid_lines(host);
         if (!moon) {
             const Transform3D V = c.sample(15, -12);
             signs.signboard(arena, V.origin + v3(0, 3, 0), "LA CARRIÈRE", 8, yaw_of(V));
