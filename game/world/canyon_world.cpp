@@ -190,9 +190,7 @@ private:
         }
         a.normals.clear();
         a.generate_normals();
-        auto shape = std::make_shared<Mesh>();
-        shape->add_surface_from_arrays(PrimitiveType::Triangles, std::move(a), rocks[s % 4]);
-        MeshInstance3D* visual = f.shape(arena, shape, Vector3::zero(), rocks[s % 4]);
+        MeshInstance3D* visual = f.shape(arena, triangle_mesh(std::move(a), rocks[s % 4]), Vector3::zero(), rocks[s % 4]);
         visual->set_transform(yawed(0.71 * s, v3(at.x, -0.08 + H / 2, at.z)));
         physical_mesh(visual, "mesa");
         visual->mesh = canyon_landscape::mesa_skin(r, H, s);

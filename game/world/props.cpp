@@ -60,9 +60,7 @@ MeshRef route_mesh(const RouteMesh& r, const MaterialRef& material) {
         a.normals.clear();
         a.generate_normals();
     }
-    auto mesh = std::make_shared<Mesh>();
-    mesh->add_surface_from_arrays(PrimitiveType::Triangles, std::move(a), material);
-    return mesh;
+    return triangle_mesh(std::move(a), material);
 }
 
 MeshRef frustum_mesh(double bottom_radius, double top_radius, double height, int sides) {
