@@ -39,6 +39,8 @@ void surface(inout SurfaceData s) {
 }
 )");
         files::write_file(dir_ / "shaders" / "test" / "broken.glsl", "void surface(inout SurfaceData s) { s.albedo = nonsense; }\n");
+        files::write_file(dir_ / "shaders" / "test" / "lost_part.glsl",
+                          "#include \"test/gone.glsl\"\nvoid surface(inout SurfaceData s) {}\n");
         files::set_assets_dir(dir_.path());
     }
     ~ProbeAssets() { files::set_assets_dir({}); }
@@ -91,7 +93,14 @@ TEST(GlMaterials, MissingOrBrokenShaderDrawsThePlainLookAndSaysWhy) {
     std::string why;
     auto r = headless_renderer(W, H, &why);
     VELKSTRA_REQUIRE_GL(r, why);
-    for (const char* name : {"test/broken", "test/absent", "../escape"}) {
+    struct Case {
+        const char* name;
+        const char* said;  // a part of the error
+    } cases[] = {{"test/broken", "does not compile"},
+                 {"test/absent", "shaders/test/absent.glsl"},
+                 {"../escape", "refused"},
+                 {"test/lost_part", "includes \"test/gone.glsl\", which cannot be read"}};
+    for (const auto& [name, said] : cases) {
         RenderScene3D s;
         s.environment->ambient_light_color = Color(1, 1, 1);
         s.environment->ambient_light_energy = 1.0f;
@@ -105,7 +114,9 @@ TEST(GlMaterials, MissingOrBrokenShaderDrawsThePlainLookAndSaysWhy) {
         const Rgba8 p = pixel(*r->capture_frame(), W / 2, H / 2);
         EXPECT_GT(p.r, 200) << name << ": drawn with the plain white material";
         EXPECT_EQ(p.r, p.b) << name;
-        EXPECT_FALSE(errors.empty()) << name;
+        bool named = false;
+        for (const std::string& e : errors) named = named || e.find(said) != std::string::npos;
+        EXPECT_TRUE(named) << name << ": " << (errors.empty() ? "no error" : errors.front());
     }
 }
 
