@@ -1,5 +1,5 @@
 // The docks' own part of the track, laid before the harbour builder runs: the one docks base the
-// King round plays, and that tests, benches and tools build the docks from.
+// King round plays, and that the tests and benches build the docks from.
 //
 // In order: the "Ground" body (made fresh and stored in the host) with its flat quay floor
 // (250 × 180 m, top at 0, with a box collider); the verge and asphalt ribbons of the banked road
