@@ -2,15 +2,11 @@
 // snow with tyre grooves along the road.
 uniform bool track;
 
-float snow_hash(vec2 p) {
-    p = fract(p * vec2(0.3183099, 0.3678794) + 0.1);
-    p *= 17.0;
-    return fract(p.x * p.y * (p.x + p.y));
-}
+#include "noise.glsl"
 
 void surface(inout SurfaceData s) {
     vec2 p = v_world_position.xz;
-    float sparkle = step(0.985, snow_hash(floor(p * 14.0)));
+    float sparkle = step(0.985, cell_hash(floor(p * 14.0)));
     float shade = clamp(v_normal.y, 0.0, 1.0);
     vec3 c = mix(to_linear(vec3(0.70, 0.80, 0.90)), to_linear(vec3(0.93, 0.96, 0.98)), shade);
     if (track) c *= 0.86 + 0.05 * sin(v_uv.x * 3.1);

@@ -96,8 +96,7 @@ MeshInstance3D* ModelKit::quad(Node* parent, const Vector3& p0, const Vector3& p
     SurfaceArrays arrays;
     arrays.vertices = {p0, p1, p2, p0, p2, p3};
     arrays.generate_normals();
-    auto mesh = std::make_shared<Mesh>();
-    mesh->add_surface_from_arrays(PrimitiveType::Triangles, std::move(arrays));
+    MeshRef mesh = triangle_mesh(std::move(arrays));
     MaterialRef own = mat(color, metal, 0.28)->duplicate();
     own->cull_mode = CullMode::Disabled;
     return shape(parent, std::move(mesh), Vector3::zero(), std::move(own));
@@ -168,6 +167,12 @@ int merge_static_meshes(Node3D* root, bool recursive) {
         ++made;
     }
     return made;
+}
+
+MeshRef triangle_mesh(SurfaceArrays arrays, MaterialRef material) {
+    auto mesh = std::make_shared<Mesh>();
+    mesh->add_surface_from_arrays(PrimitiveType::Triangles, std::move(arrays), std::move(material));
+    return mesh;
 }
 
 std::vector<Vector3> mesh_faces(const Mesh& mesh, const Transform3D& xform) {

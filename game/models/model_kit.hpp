@@ -68,6 +68,9 @@ private:
 // number of meshes made.
 int merge_static_meshes(Node3D* root, bool recursive = true);
 
+// A one-surface triangle mesh of `arrays`, drawn with `material` (none: the instance's own).
+MeshRef triangle_mesh(SurfaceArrays arrays, MaterialRef material = nullptr);
+
 // Triangle faces (three vertices each) of every triangle surface of `mesh`, moved by `xform`:
 // the input of a triangle-mesh collider.
 std::vector<Vector3> mesh_faces(const Mesh& mesh, const Transform3D& xform = {});

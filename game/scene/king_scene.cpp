@@ -36,6 +36,7 @@
 #include "game/trailer/trailer_pose.hpp"
 #include "game/vehicles/cartoon_models.hpp"
 #include "game/world/canyon_world.hpp"
+#include "game/world/docks_base.hpp"
 #include "game/world/surface_effects.hpp"
 #include "game/world/world_builder.hpp"
 #include "engine/core/log.hpp"
@@ -294,104 +295,8 @@ void KingScene::build_plain_world(WorldHost& host) {
 }
 
 void KingScene::build_docks(WorldHost& host) {
-    ground_body = arena->add(std::make_unique<StaticBody3D>("Ground"));
-    host.ground = ground_body;
-    box(ground_body, Vector3(250, 1, 180), Vector3(0, -0.5f, 0), Color::hex("#6C7854"), true);
-
-    const double hw = route->half_width;
-    const RouteMesh verge = route->ribbon(-(hw + VERGE), hw + VERGE, 0.013);
-    add_mesh(arena, "Verge", verge, models.textured(Color::hex("#C3BAA0"), 18, 0.06));
-    add_mesh(arena, "Asphalt", route->ribbon(-hw, hw, 0.025), models.textured(Color::hex("#424953"), 18, 0.06));
-    ground_body->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(faces_of(verge)), Transform3D(), "RoadSurface"));
-
-    build_docks_embankments();
-
-    const Color chalk = Color::hex("#F4F0E5");
-    for (double side : {-1.0, 1.0})
-        add_mesh(arena, "Line", route->ribbon(side * 7.35 - 0.065, side * 7.35 + 0.065, 0.04), plain(chalk));
-
-    const int marks = static_cast<int>(std::floor(route->length / 4.0));
-    const MaterialRef dash_material = plain(Color::hex("#CDD5CB"));
-    const MaterialRef curb_chalk = plain(chalk), curb_orange = plain(Color::hex("#FF6B35"));
-    auto dash_mesh = std::make_shared<BoxMesh>(Vector3(0.13f, 0.015f, 1.25f));
-    auto curb_mesh = std::make_shared<BoxMesh>(Vector3(0.48f, 0.045f, 1.8f));
-    Node3D* markings = arena->add(std::make_unique<Node3D>("RoadMarkings"));
-    for (int i = 0; i < marks; ++i) {
-        const Transform3D pose = route->sample(4.0 * i);
-        const Vector3 up = pose.basis.y();
-        auto dash = std::make_unique<MeshInstance3D>("Dash", dash_mesh);
-        dash->material_override = dash_material;
-        dash->set_transform(Transform3D(pose.basis, pose.origin + up * 0.045f));
-        markings->add(std::move(dash));
-        for (float side : {-1.0f, 1.0f}) {
-            auto curb = std::make_unique<MeshInstance3D>("Curb", curb_mesh);
-            curb->material_override = i % 2 == 0 ? curb_chalk : curb_orange;
-            curb->set_transform(Transform3D(pose.basis, pose.origin + pose.basis.x() * float(side * hw) + up * 0.045f));
-            markings->add(std::move(curb));
-        }
-    }
-
-    const Color fence = Color::hex("#B8C6C6"), cap = Color::hex("#F6C945");
-    for (int side : {-1, 1}) {
-        auto barrier = std::make_unique<StaticBody3D>("OuterBarrier" + std::to_string(side));
-        StaticBody3D* body = arena->add(std::move(barrier));
-        box(body, Vector3(192, 0.8f, 0.65f), Vector3(0, 0.4f, side * 55.0f), fence, true);
-        box(body, Vector3(0.65f, 0.8f, 110), Vector3(side * 96.0f, 0.4f, 0), fence, true);
-        for (int k = 0; k < 32; ++k) box(body, Vector3(2.3f, 0.05f, 0.73f), Vector3(-93.0f + 6.0f * k, 0.83f, side * 55.0f), cap);
-        host.solid_objects.push_back(body);
-    }
-
-    Node3D* grid_marks = arena->add(std::make_unique<Node3D>("GridMarks"));
-    for (int i = 0; i < 6; ++i) {
-        const Transform3D pose = grid_pose(i, 0.0);
-        const Vector3 centre = pose.origin - pose.basis.y() * 0.49f;
-        auto line = [&](const Vector3& size, const Vector3& at) {
-            MeshInstance3D* m = box(grid_marks, size, Vector3(), chalk);
-            m->set_transform(Transform3D(pose.basis, at));
-        };
-        line(Vector3(0.1f, 0.016f, 4.0f), centre + pose.basis.x() * 1.22f);
-        line(Vector3(0.1f, 0.016f, 4.0f), centre - pose.basis.x() * 1.22f);
-        line(Vector3(2.55f, 0.016f, 0.1f), centre - pose.basis.z() * 2.05f);
-    }
-}
-
-void KingScene::build_docks_embankments() {
-    if (!route || !ground_body) return;
-    RouteMesh mesh;
-    const double hw = route->half_width;
-    const std::size_t n = route->points.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t j = (i + 1) % n;
-        for (int s : {-1, 1}) {
-            auto edges = [&](std::size_t k, Vector3& inner, Vector3& outer) {
-                const Vector3 p = route->points[k];
-                const Basis frame = route->frame_at(static_cast<int>(k));
-                inner = p + frame.x() * float(s * (hw + VERGE)) + Vector3::up() * 0.013f;
-                Vector3 flat = route->tangents[k].cross(Vector3::up());
-                flat = flat.length_squared() > 0 ? flat.normalized() : Vector3::right();
-                outer = p + flat * float(s * 13.5);
-                outer.y = 0.012f;
-            };
-            Vector3 ii, oi, ij, oj;
-            edges(i, ii, oi);
-            edges(j, ij, oj);
-            auto v = [&](const Vector3& p) { return mesh.add_vertex(p, Vector2(p.x, p.z)); };
-            const auto a = v(ii), b = v(ij), c = v(oi), d = v(oj);
-            // Facing up on both sides (counter-clockwise seen from above), so wheel rays from
-            // above meet the front of every face.
-            if (s > 0) {
-                mesh.add_triangle(a, c, b);
-                mesh.add_triangle(b, c, d);
-            } else {
-                mesh.add_triangle(a, b, c);
-                mesh.add_triangle(b, d, c);
-            }
-        }
-    }
-    mesh.generate_smooth_normals();
-    MeshInstance3D* apron = add_mesh(arena, "Embankments", mesh, models.textured(Color::hex("#65706B"), 12, 0.05));
-    apron->set_meta("docks_apron", true);
-    ground_body->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(faces_of(mesh)), Transform3D(), "Embankments"));
+    docks_base::lay(host);
+    ground_body = host.ground;
 }
 
 // --- trailer and tractor ---

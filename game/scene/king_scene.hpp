@@ -1,7 +1,7 @@
 // The main scene: the scene the program starts in and in which King rounds are played. It
 // extends the round engine with everything the engine leaves to its hooks: sky and light, the
-// world of the selected track (the docks built here), the trailer and the tractor, the cars'
-// looks, the camera, the diagnostic run's status line, progression recording and the pilot
+// world of the selected track (on the docks from docks_base), the trailer and the tractor, the
+// cars' looks, the camera, the diagnostic run's status line, progression recording and the pilot
 // roster of the round.
 //
 // Set-up happens once, when the scene enters the tree (ready): set `dedicated_server` before
@@ -78,7 +78,6 @@ public:
     std::string take_due_capture();
 
     void build_side_curb(int side);
-    void build_docks_embankments();
     void configure_track_lighting();
     void record_progression();
     void refresh_pilot_identity();

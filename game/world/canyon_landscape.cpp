@@ -35,12 +35,6 @@ void triangle(SurfaceArrays& b, const Vector3& p, const Vector3& q, const Vector
     b.colors.insert(b.colors.end(), {tint, tint, tint});
 }
 
-MeshRef finish(SurfaceArrays arrays, const MaterialRef& material) {
-    auto mesh = std::make_shared<Mesh>();
-    mesh->add_surface_from_arrays(PrimitiveType::Triangles, std::move(arrays), material);
-    return mesh;
-}
-
 Vector3 skin_vertex(double t, int ring, int sector, int n, double r, double H, int s) {
     const double a = PI / 2 + 2 * PI * (sector % n) / n;
     const double tp = t + 0.025 * std::sin(3 * a + s + 0.4 * ring) * std::sin(PI * t);
@@ -126,7 +120,7 @@ void build_clouds(WorldHost& host) {
         }
     }
     auto* node = host.arena->emplace_child<MeshInstance3D>(
-        "CanyonClouds", finish(std::move(out), std::make_shared<ShaderMaterial>("canyon_clouds")));
+        "CanyonClouds", triangle_mesh(std::move(out), std::make_shared<ShaderMaterial>("canyon_clouds")));
     node->cast_shadow = ShadowCasting::Off;
 }
 
@@ -163,7 +157,7 @@ void build_vegetation(WorldHost& host) {
     auto paint = std::make_shared<StandardMaterial3D>(Color(1, 1, 1));
     paint->vertex_color_use_as_albedo = true;
     paint->roughness = 1.0f;
-    auto* node = host.arena->emplace_child<MeshInstance3D>("CanyonSagebrush", finish(std::move(out), paint));
+    auto* node = host.arena->emplace_child<MeshInstance3D>("CanyonSagebrush", triangle_mesh(std::move(out), paint));
     node->cast_shadow = ShadowCasting::Off;
 }
 
@@ -237,7 +231,7 @@ MeshRef mesa_skin(double r, double H, int s) {
         }
     for (int j = 0; j < n; ++j)
         triangle(b, v3(0, H / 2, 0), skin_vertex(1.0, 12, j + 1, n, r, H, s), skin_vertex(1.0, 12, j, n, r, H, s), tint);
-    return finish(std::move(b), nullptr);
+    return triangle_mesh(std::move(b));
 }
 
 void build(WorldHost& host) {
@@ -252,7 +246,7 @@ void build(WorldHost& host) {
     }
     arch(b, v3(291, 0, -56), PI / 2, 3);
     arch(b, v3(-66, 0, 286), 0, 8);
-    auto* backdrop = host.arena->emplace_child<MeshInstance3D>("CanyonBackdrop", finish(std::move(b), material()));
+    auto* backdrop = host.arena->emplace_child<MeshInstance3D>("CanyonBackdrop", triangle_mesh(std::move(b), material()));
     backdrop->cast_shadow = ShadowCasting::Off;
     set_marker(host, "canyon_backdrop_formations", 20);
     set_marker(host, "canyon_monumental_arches", 2);

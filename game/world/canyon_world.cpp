@@ -115,23 +115,9 @@ public:
         desert_details();
         vegas_billboards();
         set_marker(host, "canyon_open_sand", true);
-        const Transform3D F = c.sample(0);
-        for (int i = 0; i < 20; ++i)
-            for (int j = 0; j < 2; ++j) {
-                auto* sq = f.box(arena, v3(0.75, 0.014, 0.75), Vector3::zero(), (i + j) % 2 == 0 ? palette::PAPER : palette::INK);
-                sq->set_transform(Transform3D(F.basis, F.xform(v3(-7.5 + 0.75 * i, 0.06, 0.75 * j))));
-            }
+        signs.start_line(host, 0.014, 0.06);
         grounded_sign(c.sample(12, -12), "CANYON / VELKSTRA", 9, 3.0);
-        if (host.grid_pose) {
-            for (int i = 0; i < 6; ++i) {
-                Transform3D G = host.grid_pose(i, 0.0);
-                G.origin.y -= 0.45f;
-                for (double x : {-1.22, 1.22}) {
-                    auto* l = f.box(arena, v3(0.1, 0.016, 4), Vector3::zero(), palette::PAPER);
-                    l->set_transform(Transform3D(G.basis, G.xform(v3(x, 0, 0))));
-                }
-            }
-        }
+        signs.grid_lines(host);
         decor_kit::decorate(host);
         merge_static_meshes(arena);
         canyon_landscape::build(host);
@@ -170,16 +156,7 @@ private:
                 const Vector3 a = c.points[i] + ri * (9.5f * s), cc = c.points[j] + rj * (9.5f * s);
                 Vector3 b = c.points[i] + ri * (15.0f * s), d = c.points[j] + rj * (15.0f * s);
                 b.y = d.y = -0.075f;
-                const auto ia = m.add_vertex(a, {a.x, a.z}), ib = m.add_vertex(b, {b.x, b.z});
-                const auto ic = m.add_vertex(cc, {cc.x, cc.z}), id = m.add_vertex(d, {d.x, d.z});
-                // Counter-clockwise seen from above on both sides.
-                if (s > 0) {
-                    m.add_triangle(ia, ib, ic);
-                    m.add_triangle(ic, ib, id);
-                } else {
-                    m.add_triangle(ia, ic, ib);
-                    m.add_triangle(ic, id, ib);
-                }
+                props::strip_quad(m, s, a, cc, b, d);
             }
         }
         m.generate_smooth_normals();
@@ -213,9 +190,7 @@ private:
         }
         a.normals.clear();
         a.generate_normals();
-        auto shape = std::make_shared<Mesh>();
-        shape->add_surface_from_arrays(PrimitiveType::Triangles, std::move(a), rocks[s % 4]);
-        MeshInstance3D* visual = f.shape(arena, shape, Vector3::zero(), rocks[s % 4]);
+        MeshInstance3D* visual = f.shape(arena, triangle_mesh(std::move(a), rocks[s % 4]), Vector3::zero(), rocks[s % 4]);
         visual->set_transform(yawed(0.71 * s, v3(at.x, -0.08 + H / 2, at.z)));
         physical_mesh(visual, "mesa");
         visual->mesh = canyon_landscape::mesa_skin(r, H, s);

@@ -1,66 +1,145 @@
 #include "game/world/docks_base.hpp"
 
+#include <cmath>
+#include <memory>
+#include <string>
+
 #include "engine/physics/collision_object3d.hpp"
 #include "engine/physics/collision_shape3d.hpp"
+#include "engine/physics/shape3d.hpp"
+#include "engine/render/material.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
-#include "game/tracks/circuit.hpp"
+#include "engine/render/primitive_meshes.hpp"
 #include "game/models/model_kit.hpp"
+#include "game/tracks/circuit.hpp"
 #include "game/world/props.hpp"
 #include "game/world/world_host.hpp"
-#include "game/world/world_math.hpp"
 
 namespace velkstra::game::docks_base {
 
-using props::route_mesh;
+namespace {
+
+// The verge's reach beyond the asphalt on each side.
+constexpr double VERGE = 0.8;
+
+// A material of its own (not the kit's shared one): the painted lines and kerbs keep the look
+// and the draw calls the round has always had.
+MaterialRef plain(const Color& color) { return std::make_shared<StandardMaterial3D>(color); }
+
+MeshInstance3D* add_mesh(Node* parent, const std::string& name, const RouteMesh& mesh, MaterialRef material) {
+    return parent->add(std::make_unique<MeshInstance3D>(name, props::route_mesh(mesh, std::move(material))));
+}
+
+CollisionShape3D* add_faces(StaticBody3D& body, const std::string& name, const MeshInstance3D& visual) {
+    return body.add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(mesh_faces(*visual.mesh)),
+                                                       Transform3D(), name));
+}
+
+void embankments(WorldHost& host) {
+    const Circuit& route = *host.circuit;
+    RouteMesh mesh;
+    const double hw = route.half_width;
+    const std::size_t n = route.points.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t j = (i + 1) % n;
+        for (int s : {-1, 1}) {
+            auto edges = [&](std::size_t k, Vector3& inner, Vector3& outer) {
+                const Vector3 p = route.points[k];
+                const Basis frame = route.frame_at(static_cast<int>(k));
+                inner = p + frame.x() * float(s * (hw + VERGE)) + Vector3::up() * 0.013f;
+                Vector3 flat = route.tangents[k].cross(Vector3::up());
+                flat = flat.length_squared() > 0 ? flat.normalized() : Vector3::right();
+                outer = p + flat * float(s * 13.5);
+                outer.y = 0.012f;
+            };
+            Vector3 ii, oi, ij, oj;
+            edges(i, ii, oi);
+            edges(j, ij, oj);
+            props::strip_quad(mesh, s, ii, ij, oi, oj);
+        }
+    }
+    mesh.generate_smooth_normals();
+    MeshInstance3D* apron = add_mesh(host.arena, "Embankments", mesh, host.models->textured(Color::hex("#65706B"), 12, 0.05));
+    apron->set_meta("docks_apron", true);
+    add_faces(*host.ground, "Embankments", *apron);
+}
+
+void markings(WorldHost& host, const Color& chalk) {
+    const Circuit& route = *host.circuit;
+    const double hw = route.half_width;
+    for (double side : {-1.0, 1.0})
+        add_mesh(host.arena, "Line", route.ribbon(side * 7.35 - 0.065, side * 7.35 + 0.065, 0.04), plain(chalk));
+
+    const int marks = static_cast<int>(std::floor(route.length / 4.0));
+    const MaterialRef dash_material = plain(Color::hex("#CDD5CB"));
+    const MaterialRef curb_chalk = plain(chalk), curb_orange = plain(Color::hex("#FF6B35"));
+    auto dash_mesh = std::make_shared<BoxMesh>(Vector3(0.13f, 0.015f, 1.25f));
+    auto curb_mesh = std::make_shared<BoxMesh>(Vector3(0.48f, 0.045f, 1.8f));
+    Node3D* marking_root = host.arena->add(std::make_unique<Node3D>("RoadMarkings"));
+    for (int i = 0; i < marks; ++i) {
+        const Transform3D pose = route.sample(4.0 * i);
+        const Vector3 up = pose.basis.y();
+        auto dash = std::make_unique<MeshInstance3D>("Dash", dash_mesh);
+        dash->material_override = dash_material;
+        dash->set_transform(Transform3D(pose.basis, pose.origin + up * 0.045f));
+        marking_root->add(std::move(dash));
+        for (float side : {-1.0f, 1.0f}) {
+            auto curb = std::make_unique<MeshInstance3D>("Curb", curb_mesh);
+            curb->material_override = i % 2 == 0 ? curb_chalk : curb_orange;
+            curb->set_transform(Transform3D(pose.basis, pose.origin + pose.basis.x() * float(side * hw) + up * 0.045f));
+            marking_root->add(std::move(curb));
+        }
+    }
+}
+
+void fences(WorldHost& host) {
+    const Color fence = Color::hex("#B8C6C6"), cap = Color::hex("#F6C945");
+    for (int side : {-1, 1}) {
+        StaticBody3D* body = host.arena->add(std::make_unique<StaticBody3D>("OuterBarrier" + std::to_string(side)));
+        host.box(body, Vector3(192, 0.8f, 0.65f), Vector3(0, 0.4f, side * 55.0f), fence, true);
+        host.box(body, Vector3(0.65f, 0.8f, 110), Vector3(side * 96.0f, 0.4f, 0), fence, true);
+        for (int k = 0; k < 32; ++k)
+            host.box(body, Vector3(2.3f, 0.05f, 0.73f), Vector3(-93.0f + 6.0f * k, 0.83f, side * 55.0f), cap);
+        host.solid_objects.push_back(body);
+    }
+}
+
+void grid_marks(WorldHost& host, const Color& chalk) {
+    if (!host.grid_pose) return;
+    Node3D* marks = host.arena->add(std::make_unique<Node3D>("GridMarks"));
+    for (int i = 0; i < 6; ++i) {
+        const Transform3D pose = host.grid_pose(i, 0.0);
+        const Vector3 centre = pose.origin - pose.basis.y() * 0.49f;
+        auto line = [&](const Vector3& size, const Vector3& at) {
+            MeshInstance3D* m = host.box(marks, size, Vector3(), chalk);
+            m->set_transform(Transform3D(pose.basis, at));
+        };
+        line(Vector3(0.1f, 0.016f, 4.0f), centre + pose.basis.x() * 1.22f);
+        line(Vector3(0.1f, 0.016f, 4.0f), centre - pose.basis.x() * 1.22f);
+        line(Vector3(2.55f, 0.016f, 0.1f), centre - pose.basis.z() * 2.05f);
+    }
+}
+
+}  // namespace
 
 void lay(WorldHost& host) {
     if (host.models == nullptr || host.arena == nullptr || host.circuit == nullptr) return;
-    ModelKit& f = *host.models;
-    const Circuit& c = *host.circuit;
-    if (host.ground == nullptr) host.ground = host.arena->emplace_child<StaticBody3D>("Ground");
-    host.box(host.ground, v3(250, 1, 180), v3(0, -0.5, 0), Color::hex("#6F756E"), true);
+    ModelKit& kit = *host.models;
+    const Circuit& route = *host.circuit;
+    host.ground = host.arena->add(std::make_unique<StaticBody3D>("Ground"));
+    host.box(host.ground, Vector3(250, 1, 180), Vector3(0, -0.5f, 0), Color::hex("#6C7854"), true);
 
-    const double edge = c.half_width + 0.8;
-    MeshRef road = route_mesh(c.ribbon(-c.half_width, c.half_width, 0.02), f.mat(Color::hex("#3E4447"), 0, 0.8));
-    f.shape(host.arena, road, Vector3::zero(), road->surface_get_material(0));
-    MeshRef verge = route_mesh(c.ribbon(-edge, edge, 0.013), f.mat(Color::hex("#4A5052"), 0, 0.8));
-    host.ground->emplace_child<CollisionShape3D>("RoadCollider", ConcavePolygonShape3D::make(mesh_faces(*verge)));
+    const double hw = route.half_width;
+    const RouteMesh verge = route.ribbon(-(hw + VERGE), hw + VERGE, 0.013);
+    MeshInstance3D* verge_mesh = add_mesh(host.arena, "Verge", verge, kit.textured(Color::hex("#C3BAA0"), 18, 0.06));
+    add_mesh(host.arena, "Asphalt", route.ribbon(-hw, hw, 0.025), kit.textured(Color::hex("#424953"), 18, 0.06));
+    add_faces(*host.ground, "RoadSurface", *verge_mesh);
 
-    RouteMesh apron;
-    const std::size_t n = c.points.size();
-    for (int s : {-1, 1}) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::size_t j = (i + 1) % n;
-            auto edges = [&](std::size_t k, Vector3& inner, Vector3& outer) {
-                const Vector3 p = c.points[k];
-                const Vector3 banked = c.frame_at(static_cast<int>(k)).x();
-                Vector3 flat = c.tangents[k].cross(Vector3::up()).normalized();
-                inner = p + banked * static_cast<float>(s * edge) + v3(0, 0.013, 0);
-                outer = p + flat * static_cast<float>(s * 13.5);
-                outer.y = 0.012f;
-            };
-            Vector3 a, b, cc, d;
-            edges(i, a, cc);
-            edges(j, b, d);
-            const auto ia = apron.add_vertex(a, {a.x, a.z}), ib = apron.add_vertex(b, {b.x, b.z});
-            const auto ic = apron.add_vertex(cc, {cc.x, cc.z}), id = apron.add_vertex(d, {d.x, d.z});
-            // Counter-clockwise seen from above on both sides.
-            if (s > 0) {
-                apron.add_triangle(ia, ic, ib);
-                apron.add_triangle(ib, ic, id);
-            } else {
-                apron.add_triangle(ia, ib, ic);
-                apron.add_triangle(ib, id, ic);
-            }
-        }
-    }
-    apron.generate_smooth_normals();
-    MeshRef apron_mesh = route_mesh(apron, f.textured(Color::hex("#65706B"), 12, 0.05));
-    MeshInstance3D* aprons = f.shape(host.arena, apron_mesh, Vector3::zero(), apron_mesh->surface_get_material(0));
-    aprons->set_name("DocksEmbankments");
-    aprons->set_meta("docks_apron", true);
-    host.ground->emplace_child<CollisionShape3D>("EmbankmentCollider",
-                                                 ConcavePolygonShape3D::make(mesh_faces(*apron_mesh)));
+    embankments(host);
+    const Color chalk = Color::hex("#F4F0E5");
+    markings(host, chalk);
+    fences(host);
+    grid_marks(host, chalk);
 }
 
 }  // namespace velkstra::game::docks_base

@@ -119,8 +119,7 @@ void build(WorldHost& host) {
     // Wound so that they face up.
     for (std::size_t t = 0; t < arrays.indices.size(); t += 3) std::swap(arrays.indices[t + 1], arrays.indices[t + 2]);
     arrays.generate_normals();
-    auto mesh = std::make_shared<Mesh>();
-    mesh->add_surface_from_arrays(PrimitiveType::Triangles, std::move(arrays), gravel);
+    MeshRef mesh = triangle_mesh(std::move(arrays), gravel);
     host.models->shape(host.ground, mesh, Vector3::zero(), gravel)->set_name("DocksGravel");
     host.ground->emplace_child<CollisionShape3D>("DocksGravelCollider",
                                                  ConcavePolygonShape3D::make(mesh_faces(*mesh)));

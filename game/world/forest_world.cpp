@@ -43,9 +43,7 @@ MeshRef tuft(bool fern) {
         a.vertices.insert(a.vertices.end(), {wv, m + wv, -wv, -wv, m + wv, m - wv, m - wv, m + wv, tip});
     }
     a.generate_normals();
-    auto mesh = std::make_shared<Mesh>();
-    mesh->add_surface_from_arrays(PrimitiveType::Triangles, std::move(a));
-    return mesh;
+    return triangle_mesh(std::move(a));
 }
 
 class Builder {

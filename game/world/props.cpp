@@ -60,9 +60,7 @@ MeshRef route_mesh(const RouteMesh& r, const MaterialRef& material) {
         a.normals.clear();
         a.generate_normals();
     }
-    auto mesh = std::make_shared<Mesh>();
-    mesh->add_surface_from_arrays(PrimitiveType::Triangles, std::move(a), material);
-    return mesh;
+    return triangle_mesh(std::move(a), material);
 }
 
 MeshRef frustum_mesh(double bottom_radius, double top_radius, double height, int sides) {
@@ -85,6 +83,21 @@ MeshRef frustum_mesh(double bottom_radius, double top_radius, double height, int
     return mesh;
 }
 
+void strip_quad(RouteMesh& m, int side, const Vector3& inner0, const Vector3& inner1, const Vector3& outer0,
+                const Vector3& outer1) {
+    const auto a = m.add_vertex(inner0, {inner0.x, inner0.z}), b = m.add_vertex(inner1, {inner1.x, inner1.z});
+    const auto c = m.add_vertex(outer0, {outer0.x, outer0.z}), d = m.add_vertex(outer1, {outer1.x, outer1.z});
+    // Outward is to the right of the road's travel on the right side and to its left on the
+    // left, so the two sides take mirrored corner orders to turn both up.
+    if (side > 0) {
+        m.add_triangle(a, c, b);
+        m.add_triangle(b, c, d);
+    } else {
+        m.add_triangle(a, b, c);
+        m.add_triangle(b, d, c);
+    }
+}
+
 void shoulder_strips(RouteMesh& m, const Circuit& c, double inner, double outer, float y, bool raised_only) {
     const std::size_t n = c.points.size();
     for (int s : {-1, 1}) {
@@ -96,15 +109,7 @@ void shoulder_strips(RouteMesh& m, const Circuit& c, double inner, double outer,
             Vector3 cc = c.sample(c.lengths[i], s * outer).origin;
             Vector3 d = c.sample(c.lengths[j], s * outer).origin;
             cc.y = d.y = y;
-            const auto ia = m.add_vertex(a, {a.x, a.z}), ib = m.add_vertex(b, {b.x, b.z});
-            const auto ic = m.add_vertex(cc, {cc.x, cc.z}), id = m.add_vertex(d, {d.x, d.z});
-            if (s > 0) {
-                m.add_triangle(ia, ic, ib);
-                m.add_triangle(ib, ic, id);
-            } else {
-                m.add_triangle(ia, ib, ic);
-                m.add_triangle(ib, id, ic);
-            }
+            strip_quad(m, s, a, b, cc, d);
         }
     }
 }

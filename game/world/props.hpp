@@ -30,6 +30,13 @@ MeshRef frustum_mesh(double bottom_radius, double top_radius, double height, int
 // A route mesh (ribbon, verge) as a one-surface mesh drawn with `material`.
 MeshRef route_mesh(const RouteMesh& mesh, const MaterialRef& material);
 
+// Adds to `mesh` one quad of a strip beside the road, between its edges at a route point (0) and
+// at the next one (1), on `side` (-1 left, +1 right): the vertices inner 0, inner 1, outer 0,
+// outer 1 with UV = their (x, z), and two triangles wound counter-clockwise seen from above, so a
+// ray from above meets their front on either side.
+void strip_quad(RouteMesh& mesh, int side, const Vector3& inner0, const Vector3& inner1, const Vector3& outer0,
+                const Vector3& outer1);
+
 // Adds to `mesh` the strips either side of the road from `inner` to `outer` metres off the centre
 // line: the inner edge `y` above the road, the outer edge flat at height `y`, wound
 // counter-clockwise seen from above on both sides. With `raised_only` only the segments where

@@ -85,4 +85,32 @@ void Scenery::start_marks(WorldHost& host) {
     }
 }
 
+void Scenery::start_line(WorldHost& host, double thickness, double lift) {
+    factory = host.models;
+    arena = host.arena;
+    if (factory == nullptr || arena == nullptr || host.circuit == nullptr) return;
+    const Transform3D start = host.circuit->sample(0.0);
+    const Vector3 size(0.75f, static_cast<float>(thickness), 0.75f);
+    for (int i = 0; i < 20; ++i)
+        for (int j = 0; j < 2; ++j) {
+            MeshInstance3D* square = factory->box(arena, size, Vector3::zero(), (i + j) % 2 == 0 ? palette::PAPER : palette::INK);
+            const Vector3 at(static_cast<float>(-7.5 + 0.75 * i), static_cast<float>(lift), static_cast<float>(0.75 * j));
+            square->set_transform(Transform3D(start.basis, start.xform(at)));
+        }
+}
+
+void Scenery::grid_lines(WorldHost& host) {
+    factory = host.models;
+    arena = host.arena;
+    if (factory == nullptr || arena == nullptr || !host.grid_pose) return;
+    for (int i = 0; i < 6; ++i) {
+        Transform3D slot = host.grid_pose(i, 0.0);
+        slot.origin.y -= 0.45f;
+        for (float x : {-1.22f, 1.22f}) {
+            MeshInstance3D* line = factory->box(arena, {0.1f, 0.016f, 4.0f}, Vector3::zero(), palette::PAPER);
+            line->set_transform(Transform3D(slot.basis, slot.xform(Vector3(x, 0, 0))));
+        }
+    }
+}
+
 }  // namespace velkstra::game

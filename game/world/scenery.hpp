@@ -1,5 +1,6 @@
 // Scenery pieces shared by several worlds: the signboard (a dark board, an orange stripe and one
-// line of text), the shipping container and the chequered start marks across the road. All are
+// line of text), the shipping container, the chequered start marks across the road and the grid
+// slots' side lines. All are
 // visual only: no collider, nothing added to the host's obstacles.
 #pragma once
 
@@ -44,6 +45,13 @@ public:
     Node3D* container(const Vector3& at, Color color, double angle = 0.0, const std::string& code = "QZ / 01");
     // The start chequer at station 12.8 across the road; takes factory and arena from the host.
     void start_marks(WorldHost& host);
+    // The chequer on the start line (station 0): 20 × 2 squares of 0.75 m from 7.5 m left of the
+    // centre line, `thickness` thick, `lift` above the road along its up axis. Takes factory and
+    // arena from the host.
+    void start_line(WorldHost& host, double thickness, double lift);
+    // The two chalk side lines of each of the six grid slots, 0.45 m under the slot pose; none
+    // when the host offers no grid poses. Takes factory and arena from the host.
+    void grid_lines(WorldHost& host);
 };
 
 }  // namespace velkstra::game

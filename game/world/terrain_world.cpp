@@ -144,8 +144,7 @@ private:
         }
         a.normals.clear();
         a.generate_normals();
-        auto mesh = std::make_shared<Mesh>();
-        mesh->add_surface_from_arrays(PrimitiveType::Triangles, std::move(a), rock_paint);
+        MeshRef mesh = triangle_mesh(std::move(a), rock_paint);
         at.y = static_cast<float>(at.y + sy(at) + (moon ? 0.2 : 0.32) * height);
         if (solid) {
             auto* body = arena->emplace_child<StaticBody3D>("Boulder");
@@ -264,8 +263,7 @@ private:
                 a.indices.insert(a.indices.end(), {at(i, k + 1), at(i + 1, k + 1), at(i + 1, k)});
             }
         a.generate_normals();
-        auto mesh = std::make_shared<Mesh>();
-        mesh->add_surface_from_arrays(PrimitiveType::Triangles, std::move(a), soil);
+        MeshRef mesh = triangle_mesh(std::move(a), soil);
         f.shape(arena, mesh, Vector3::zero(), soil);
         host.ground->emplace_child<CollisionShape3D>("LunarGroundCollider", ConcavePolygonShape3D::make(mesh_faces(*mesh)));
 
@@ -291,9 +289,7 @@ private:
                 put(pb), put(pc), put(pd);
             }
         skirt.generate_normals();
-        auto skirt_mesh = std::make_shared<Mesh>();
-        skirt_mesh->add_surface_from_arrays(PrimitiveType::Triangles, std::move(skirt), soil);
-        f.shape(arena, skirt_mesh, Vector3::zero(), soil);
+        f.shape(arena, triangle_mesh(std::move(skirt), soil), Vector3::zero(), soil);
         f.shape(arena, std::make_shared<PlaneMesh>(Vector2(1600, 1600)), v3(0, -2.03, 0), soil);
     }
 
@@ -323,8 +319,7 @@ private:
             }
             for (const Vector3& v : a.vertices) a.uvs.emplace_back(v.x, v.z);
             a.generate_normals();
-            auto mesh = std::make_shared<Mesh>();
-            mesh->add_surface_from_arrays(PrimitiveType::Triangles, std::move(a), rock_paint);
+            MeshRef mesh = triangle_mesh(std::move(a), rock_paint);
             char name[32];
             std::snprintf(name, sizeof name, "SeleneIsland%d", k);
             auto* body = arena->emplace_child<StaticBody3D>(name);
@@ -362,9 +357,7 @@ private:
                 a.indices.insert(a.indices.end(), {idx(q, m + 1), idx(q + 1, m + 1), idx(q + 1, m)});
             }
         a.generate_normals();
-        auto mesh = std::make_shared<Mesh>();
-        mesh->add_surface_from_arrays(PrimitiveType::Triangles, std::move(a), crater_paint);
-        f.shape(arena, mesh, Vector3::zero(), crater_paint);
+        f.shape(arena, triangle_mesh(std::move(a), crater_paint), Vector3::zero(), crater_paint);
     }
 
     void lunar_support(Node3D* root, const Vector3& top, double width) {
@@ -538,22 +531,8 @@ private:
                 f.shape(arena, std::make_shared<BoxMesh>(v3(0.2, 0.2, 0.2)), o + v3(0, 1.12, 0), beacon_paint);
             }
         }
-        const Transform3D F = c.sample(0.0);
-        for (int i = 0; i < 20; ++i)
-            for (int j = 0; j < 2; ++j) {
-                auto* sq = f.box(arena, v3(0.75, 0.012, 0.75), Vector3::zero(), (i + j) % 2 == 0 ? palette::PAPER : palette::INK);
-                sq->set_transform(Transform3D(F.basis, F.xform(v3(-7.5 + 0.75 * i, 0.05, 0.75 * j))));
-            }
-        if (host.grid_pose) {
-            for (int i = 0; i < 6; ++i) {
-                Transform3D G = host.grid_pose(i, 0.0);
-                G.origin.y -= 0.45f;
-                for (double x : {-1.22, 1.22}) {
-                    auto* line = f.box(arena, v3(0.1, 0.016, 4), Vector3::zero(), palette::PAPER);
-                    line->set_transform(Transform3D(G.basis, G.xform(v3(x, 0, 0))));
-                }
-            }
-        }
+        signs.start_line(host, 0.012, 0.05);
+        signs.grid_lines(host);
         if (!moon) {
             const Transform3D V = c.sample(15, -12);
             signs.signboard(arena, V.origin + v3(0, 3, 0), "LA CARRIÈRE", 8, yaw_of(V));

@@ -2,9 +2,9 @@
 // order each track asks for, ending with the static mesh merge. The arena must be empty and
 // `solid_objects` cleared by the host before the call (a new match never sees the old world).
 //
-// On the docks the host has already laid its ground, road and embankments (docks_base shows the
-// least of it); here come the harbour, the start marks, the decor kit and the merge. The other
-// tracks create their own ground.
+// On the docks the host has already laid the docks base (docks_base: ground, road, embankments,
+// markings, fences, grid boxes); here come the harbour, the start marks, the decor kit and the
+// merge. The other tracks create their own ground.
 #pragma once
 
 #include <string>

@@ -4,6 +4,7 @@
 
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
+#include "engine/render/gl/shader_includes.hpp"
 #include "engine/render/material.hpp"
 
 namespace velkstra::gl {
@@ -12,13 +13,23 @@ namespace {
 constexpr const char* PRELUDE = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
 constexpr std::uintmax_t MAX_SHADER_BYTES = 1u << 20;
 
-std::optional<std::string> read_shader(const std::string& file) {
+std::optional<std::string> read_quietly(const std::string& file) {
+    const files::ReadResult r = files::read_file(files::asset_path("shaders/" + file), MAX_SHADER_BYTES);
+    if (!r.ok()) return std::nullopt;
+    return r.bytes;
+}
+
+// The file with its include lines expanded through `includes` (one per program, so a helper two
+// of its files include is placed once).
+std::optional<std::string> read_shader(const std::string& file, ShaderIncludes& includes) {
     const files::ReadResult r = files::read_file(files::asset_path("shaders/" + file), MAX_SHADER_BYTES);
     if (!r.ok()) {
         log::error(std::string("shader file shaders/") + file + ": " + files::read_status_word(r.status));
         return std::nullopt;
     }
-    return r.bytes;
+    std::optional<std::string> text = includes.expand(file, r.bytes);
+    if (!text) log::error("shader file " + includes.error());
+    return text;
 }
 
 GLuint compile(GLenum type, const std::string& source, const std::string& label) {
@@ -61,11 +72,12 @@ Program* GlPrograms::build(const std::string& key, const std::string& vertex_fil
         failed_[key] = true;
         return nullptr;
     };
-    const auto vs_text = read_shader(vertex_file);
-    auto fs_text = read_shader(fragment_file);
+    ShaderIncludes vertex_includes(read_quietly), fragment_includes(read_quietly);
+    const auto vs_text = read_shader(vertex_file, vertex_includes);
+    auto fs_text = read_shader(fragment_file, fragment_includes);
     if (!vs_text || !fs_text) return fail();
     if (!material_file.empty()) {
-        const auto material = read_shader(material_file);
+        const auto material = read_shader(material_file, fragment_includes);
         if (!material) return fail();
         const std::size_t at = fs_text->find("//@material");
         if (at == std::string::npos) return fail();

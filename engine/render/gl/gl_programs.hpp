@@ -1,7 +1,8 @@
 // GlPrograms: compiles and caches the GL programs the backend draws with, from the GLSL ES 3.00
 // files under assets/shaders/. A material program is scene.vert + scene.frag with the material's
-// surface file spliced in at the "//@material" line. Failures are logged once per program and
-// answered with 0, so the caller draws with its fallback.
+// surface file spliced in at the "//@material" line; include lines are expanded first
+// (ShaderIncludes). Failures are logged once per program and answered with 0, so the caller
+// draws with its fallback.
 #pragma once
 
 #include <epoxy/gl.h>

@@ -6,7 +6,7 @@
 #include "engine/render/null_renderer.hpp"
 #include "engine/render/primitive_meshes.hpp"
 #include "engine/render/sub_viewport.hpp"
-#include "render_test_support.hpp"
+#include "support/gl_test.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace velkstra;
@@ -19,10 +19,11 @@ constexpr int H = 48;
 
 }  // namespace
 
-TEST(GlFrame, SubViewportTextureShowsItsOwnWorldOnAQuad) {
-    std::string why;
-    auto r = headless_renderer(W, H, &why);
-    VELKSTRA_REQUIRE_GL(r, why);
+struct GlFrame : test_support::GlTest {
+    GlFrame() : GlTest(W, H) {}
+};
+
+TEST_F(GlFrame, SubViewportTextureShowsItsOwnWorldOnAQuad) {
     RenderScene3D s;
     s.environment->background_mode = BackgroundMode::Color;
     s.environment->background_color = Color(0, 0, 0);
@@ -44,8 +45,8 @@ TEST(GlFrame, SubViewportTextureShowsItsOwnWorldOnAQuad) {
     screen->transparency = Transparency::Alpha;
     quad->material_override = screen;
 
-    r->draw_frame(s.tree.root());
-    const Image frame = *r->capture_frame();
+    renderer->draw_frame(s.tree.root());
+    const Image frame = *renderer->capture_frame();
     const Vector2 upper = s.camera->unproject_position({0, 0.6f, 0});
     const Vector2 lower = s.camera->unproject_position({0, -0.6f, 0});
     const Rgba8 a = pixel(frame, static_cast<int>(upper.x), static_cast<int>(upper.y));
@@ -58,10 +59,7 @@ TEST(GlFrame, SubViewportTextureShowsItsOwnWorldOnAQuad) {
     EXPECT_EQ(vp->render_count(), 1u);
 }
 
-TEST(GlFrame, SubViewportUpdateModes) {
-    std::string why;
-    auto r = headless_renderer(W, H, &why);
-    VELKSTRA_REQUIRE_GL(r, why);
+TEST_F(GlFrame, SubViewportUpdateModes) {
     RenderScene3D s;
     auto* vp = s.add<SubViewport>("Preview");
     vp->own_world = true;
@@ -74,15 +72,12 @@ TEST(GlFrame, SubViewportUpdateModes) {
                          Case{SubViewport::UpdateMode::Disabled, 0}}) {
         vp->update_mode = c.mode;
         const std::uint64_t before = vp->render_count();
-        for (int i = 0; i < 3; ++i) r->draw_frame(s.tree.root());
+        for (int i = 0; i < 3; ++i) renderer->draw_frame(s.tree.root());
         EXPECT_EQ(vp->render_count() - before, c.renders_after_three_frames) << static_cast<int>(c.mode);
     }
 }
 
-TEST(GlFrame, SubViewportMultisamplingSmoothsEdges) {
-    std::string why;
-    auto r = headless_renderer(W, H, &why);
-    VELKSTRA_REQUIRE_GL(r, why);
+TEST_F(GlFrame, SubViewportMultisamplingSmoothsEdges) {
     int partial[2] = {0, 0};
     for (const int msaa : {0, 4}) {
         RenderScene3D s;
@@ -101,9 +96,9 @@ TEST(GlFrame, SubViewportMultisamplingSmoothsEdges) {
         // Shown 1:1 on the canvas, so the texture's pixels are the frame's.
         CanvasDrawList list;
         list.add_texture_rect(vp->texture(), Rect2(0, 0, W, H));
-        r->submit_canvas(0, list);
-        r->draw_frame(s.tree.root());
-        const Image frame = *r->capture_frame();
+        renderer->submit_canvas(0, list);
+        renderer->draw_frame(s.tree.root());
+        const Image frame = *renderer->capture_frame();
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) {
                 const int v = pixel(frame, x, y).r;
@@ -114,10 +109,7 @@ TEST(GlFrame, SubViewportMultisamplingSmoothsEdges) {
     EXPECT_GT(partial[1], 20) << "with it the tilted edges get in-between values";
 }
 
-TEST(GlFrame, CanvasLayersDrawOverTheFrameInLayerOrder) {
-    std::string why;
-    auto r = headless_renderer(W, H, &why);
-    VELKSTRA_REQUIRE_GL(r, why);
+TEST_F(GlFrame, CanvasLayersDrawOverTheFrameInLayerOrder) {
     RenderScene3D s;
     s.environment->background_mode = BackgroundMode::Color;
     s.environment->background_color = Color(0, 0, 1);
@@ -133,11 +125,11 @@ TEST(GlFrame, CanvasLayersDrawOverTheFrameInLayerOrder) {
     atlas->filter = Texture2D::Filter::Nearest;
     text.add_texture_rect(atlas, Rect2(40, 30, 20, 10), Color(1, 1, 0), Rect2(), true);
     // Submitted out of order: layers decide.
-    r->submit_canvas(5, top);
-    r->submit_canvas(1, bottom);
-    r->submit_canvas(2, text);
-    r->draw_frame(s.tree.root());
-    const Image frame = *r->capture_frame();
+    renderer->submit_canvas(5, top);
+    renderer->submit_canvas(1, bottom);
+    renderer->submit_canvas(2, text);
+    renderer->draw_frame(s.tree.root());
+    const Image frame = *renderer->capture_frame();
     struct Case {
         int x, y;
         Rgba8 want;
@@ -155,14 +147,11 @@ TEST(GlFrame, CanvasLayersDrawOverTheFrameInLayerOrder) {
         EXPECT_EQ(p.b, c.want.b) << c.what;
     }
     // The lists were for one frame.
-    r->draw_frame(s.tree.root());
-    EXPECT_EQ(pixel(*r->capture_frame(), 5, 5).b, 255);
+    renderer->draw_frame(s.tree.root());
+    EXPECT_EQ(pixel(*renderer->capture_frame(), 5, 5).b, 255);
 }
 
-TEST(GlFrame, CanvasClipLimitsDrawingAndNests) {
-    std::string why;
-    auto r = headless_renderer(W, H, &why);
-    VELKSTRA_REQUIRE_GL(r, why);
+TEST_F(GlFrame, CanvasClipLimitsDrawingAndNests) {
     RenderScene3D s;
     s.environment->background_mode = BackgroundMode::Color;
     s.environment->background_color = Color(0, 0, 0);
@@ -173,9 +162,9 @@ TEST(GlFrame, CanvasClipLimitsDrawingAndNests) {
     list.pop_clip();
     list.add_rect(Rect2(0, 40, 64, 8), Color(1, 0, 0));  // clipped to x < 32 only
     list.pop_clip();
-    r->submit_canvas(0, list);
-    r->draw_frame(s.tree.root());
-    const Image frame = *r->capture_frame();
+    renderer->submit_canvas(0, list);
+    renderer->draw_frame(s.tree.root());
+    const Image frame = *renderer->capture_frame();
     EXPECT_EQ(pixel(frame, 20, 10).g, 255);
     EXPECT_EQ(pixel(frame, 10, 10).g, 0) << "outside the inner clip";
     EXPECT_EQ(pixel(frame, 40, 10).g, 0) << "outside the outer clip";
@@ -184,34 +173,28 @@ TEST(GlFrame, CanvasClipLimitsDrawingAndNests) {
     EXPECT_EQ(pixel(frame, 40, 44).r, 0);
 }
 
-TEST(GlFrame, ScreenshotWritesThePngOfTheFinishedFrame) {
-    std::string why;
-    auto r = headless_renderer(W, H, &why);
-    VELKSTRA_REQUIRE_GL(r, why);
+TEST_F(GlFrame, ScreenshotWritesThePngOfTheFinishedFrame) {
     TempDir dir;
     const auto path = dir / "shot.png";
-    EXPECT_EQ(r->save_screenshot(path), static_cast<int>(ScreenshotStatus::NoFrame)) << "nothing drawn yet";
+    EXPECT_EQ(renderer->save_screenshot(path), static_cast<int>(ScreenshotStatus::NoFrame)) << "nothing drawn yet";
     RenderScene3D s;
     s.environment->background_mode = BackgroundMode::Color;
     s.environment->background_color = Color(0, 0, 1);
     CanvasDrawList list;
     list.add_rect(Rect2(0, 0, 8, 8), Color(1, 0, 0));
-    r->submit_canvas(0, list);
-    r->draw_frame(s.tree.root());
-    ASSERT_EQ(r->save_screenshot(path), 0);
+    renderer->submit_canvas(0, list);
+    renderer->draw_frame(s.tree.root());
+    ASSERT_EQ(renderer->save_screenshot(path), 0);
     const auto png = Image::load(path);
     ASSERT_TRUE(png.has_value());
     EXPECT_EQ(png->width(), W);
     EXPECT_EQ(png->height(), H);
     EXPECT_EQ(pixel(*png, 2, 2).r, 255) << "the canvas is part of the shot, top row first";
     EXPECT_EQ(pixel(*png, W - 2, H - 2).b, 255);
-    EXPECT_EQ(r->save_screenshot(dir.path()), static_cast<int>(ScreenshotStatus::WriteFailed));
+    EXPECT_EQ(renderer->save_screenshot(dir.path()), static_cast<int>(ScreenshotStatus::WriteFailed));
 }
 
-TEST(GlFrame, ResizeChangesTheFrameAndCountersFollowTheScene) {
-    std::string why;
-    auto r = headless_renderer(W, H, &why);
-    VELKSTRA_REQUIRE_GL(r, why);
+TEST_F(GlFrame, ResizeChangesTheFrameAndCountersFollowTheScene) {
     RenderScene3D s;
     for (int i = 0; i < 3; ++i) {
         auto* box = s.add<MeshInstance3D>("Box", std::make_shared<BoxMesh>());
@@ -219,20 +202,17 @@ TEST(GlFrame, ResizeChangesTheFrameAndCountersFollowTheScene) {
     }
     // Behind the camera: culled.
     s.add<MeshInstance3D>("Behind", std::make_shared<BoxMesh>())->set_position({0, 0, 20});
-    r->resize(40, 30);
-    r->draw_frame(s.tree.root());
-    EXPECT_EQ(r->capture_frame()->width(), 40);
-    EXPECT_EQ(r->counters().frames, 1u);
-    EXPECT_EQ(r->counters().instances, 4);
-    EXPECT_EQ(r->counters().draw_calls, 3 + 1) << "three boxes and the sky";
-    EXPECT_EQ(r->counters().triangles, 3u * 12u + 0u);
+    renderer->resize(40, 30);
+    renderer->draw_frame(s.tree.root());
+    EXPECT_EQ(renderer->capture_frame()->width(), 40);
+    EXPECT_EQ(renderer->counters().frames, 1u);
+    EXPECT_EQ(renderer->counters().instances, 4);
+    EXPECT_EQ(renderer->counters().draw_calls, 3 + 1) << "three boxes and the sky";
+    EXPECT_EQ(renderer->counters().triangles, 3u * 12u + 0u);
     EXPECT_EQ(s.camera->viewport_size.x, 40.0f);
 }
 
-TEST(GlFrame, InstancesSharingAMeshAndMaterialDrawInOneCall) {
-    std::string why;
-    auto r = headless_renderer(W, H, &why);
-    VELKSTRA_REQUIRE_GL(r, why);
+TEST_F(GlFrame, InstancesSharingAMeshAndMaterialDrawInOneCall) {
     RenderScene3D s({0, 0, 6});
     s.environment->background_mode = BackgroundMode::Color;
     auto crate = std::make_shared<BoxMesh>(Vector3(0.8f, 0.8f, 0.8f));
@@ -244,10 +224,10 @@ TEST(GlFrame, InstancesSharingAMeshAndMaterialDrawInOneCall) {
         box->set_position({xs[i], i == 3 ? 1.2f : 0.0f, 0});
         box->material_override = i == 3 ? other : wood;
     }
-    r->draw_frame(s.tree.root());
-    EXPECT_EQ(r->counters().draw_calls, 2) << "three crates in one call, the blue one in another";
-    EXPECT_EQ(r->counters().triangles, 4u * 12u);
-    const Image frame = *r->capture_frame();
+    renderer->draw_frame(s.tree.root());
+    EXPECT_EQ(renderer->counters().draw_calls, 2) << "three crates in one call, the blue one in another";
+    EXPECT_EQ(renderer->counters().triangles, 4u * 12u);
+    const Image frame = *renderer->capture_frame();
     for (int i = 0; i < 4; ++i) {
         const Vector2 at = s.camera->unproject_position({xs[i], i == 3 ? 1.2f : 0.0f, 0.4f});
         const Rgba8 p = pixel(frame, static_cast<int>(at.x), static_cast<int>(at.y));

@@ -10,7 +10,7 @@
 #include "engine/render/light_3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/primitive_meshes.hpp"
-#include "render_test_support.hpp"
+#include "support/gl_test.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace velkstra;
@@ -39,6 +39,8 @@ void surface(inout SurfaceData s) {
 }
 )");
         files::write_file(dir_ / "shaders" / "test" / "broken.glsl", "void surface(inout SurfaceData s) { s.albedo = nonsense; }\n");
+        files::write_file(dir_ / "shaders" / "test" / "lost_part.glsl",
+                          "#include \"test/gone.glsl\"\nvoid surface(inout SurfaceData s) {}\n");
         files::set_assets_dir(dir_.path());
     }
     ~ProbeAssets() { files::set_assets_dir({}); }
@@ -55,19 +57,20 @@ MeshInstance3D* add_wall(RenderScene3D& s, MaterialRef material) {
 
 }  // namespace
 
-TEST(GlMaterials, ShaderParametersReachTheirUniforms) {
+struct GlMaterials : test_support::GlTest {
+    GlMaterials() : GlTest(W, H) {}
+};
+
+TEST_F(GlMaterials, ShaderParametersReachTheirUniforms) {
     ProbeAssets assets;
-    std::string why;
-    auto r = headless_renderer(W, H, &why);
-    VELKSTRA_REQUIRE_GL(r, why);
     RenderScene3D s;
     auto probe = std::make_shared<ShaderMaterial>("test/probe");
     add_wall(s, probe);
 
     probe->set_shader_parameter("tint", Color::hex("#804020"));
     probe->set_shader_parameter("gain", 1.0f);
-    r->draw_frame(s.tree.root());
-    Rgba8 p = pixel(*r->capture_frame(), W / 2, H / 2);
+    renderer->draw_frame(s.tree.root());
+    Rgba8 p = pixel(*renderer->capture_frame(), W / 2, H / 2);
     EXPECT_NEAR(p.r, 0x80, 2) << "colour parameters are display colours";
     EXPECT_NEAR(p.g, 0x40, 2);
 
@@ -80,18 +83,22 @@ TEST(GlMaterials, ShaderParametersReachTheirUniforms) {
     probe->set_shader_parameter("use_mask", true);
     probe->set_shader_parameter("mask", mask);
     probe->set_shader_parameter("offset", Vector2(0.4f, 0.0f));  // the centre samples the right texel
-    r->draw_frame(s.tree.root());
-    p = pixel(*r->capture_frame(), W / 2, H / 2);
+    renderer->draw_frame(s.tree.root());
+    p = pixel(*renderer->capture_frame(), W / 2, H / 2);
     EXPECT_EQ(p.b, 255);
     EXPECT_EQ(p.g, 0);
 }
 
-TEST(GlMaterials, MissingOrBrokenShaderDrawsThePlainLookAndSaysWhy) {
+TEST_F(GlMaterials, MissingOrBrokenShaderDrawsThePlainLookAndSaysWhy) {
     ProbeAssets assets;
-    std::string why;
-    auto r = headless_renderer(W, H, &why);
-    VELKSTRA_REQUIRE_GL(r, why);
-    for (const char* name : {"test/broken", "test/absent", "../escape"}) {
+    struct Case {
+        const char* name;
+        const char* said;  // a part of the error
+    } cases[] = {{"test/broken", "does not compile"},
+                 {"test/absent", "shaders/test/absent.glsl"},
+                 {"../escape", "refused"},
+                 {"test/lost_part", "includes \"test/gone.glsl\", which cannot be read"}};
+    for (const auto& [name, said] : cases) {
         RenderScene3D s;
         s.environment->ambient_light_color = Color(1, 1, 1);
         s.environment->ambient_light_energy = 1.0f;
@@ -100,19 +107,18 @@ TEST(GlMaterials, MissingOrBrokenShaderDrawsThePlainLookAndSaysWhy) {
         const int sink = log::add_sink([&errors](log::Level level, std::string_view text) {
             if (level == log::Level::Error) errors.emplace_back(text);
         });
-        r->draw_frame(s.tree.root());
+        renderer->draw_frame(s.tree.root());
         log::remove_sink(sink);
-        const Rgba8 p = pixel(*r->capture_frame(), W / 2, H / 2);
+        const Rgba8 p = pixel(*renderer->capture_frame(), W / 2, H / 2);
         EXPECT_GT(p.r, 200) << name << ": drawn with the plain white material";
         EXPECT_EQ(p.r, p.b) << name;
-        EXPECT_FALSE(errors.empty()) << name;
+        bool named = false;
+        for (const std::string& e : errors) named = named || e.find(said) != std::string::npos;
+        EXPECT_TRUE(named) << name << ": " << (errors.empty() ? "no error" : errors.front());
     }
 }
 
-TEST(GlMaterials, SurfaceShaderTintsByItsBaseColour) {
-    std::string why;
-    auto r = headless_renderer(W, H, &why);
-    VELKSTRA_REQUIRE_GL(r, why);
+TEST_F(GlMaterials, SurfaceShaderTintsByItsBaseColour) {
     RenderScene3D s;
     auto paint = std::make_shared<ShaderMaterial>("surface");
     paint->set_shader_parameter("base_color", Color::hex("#C03020"));
@@ -123,17 +129,14 @@ TEST(GlMaterials, SurfaceShaderTintsByItsBaseColour) {
     add_wall(s, paint);
     auto* sun = s.add<DirectionalLight3D>("Sun");
     sun->set_transform(Transform3D::looking_at({0, 0, 0}, {0, 0, -1}));
-    r->draw_frame(s.tree.root());
-    const Rgba8 p = pixel(*r->capture_frame(), W / 2, H / 2);
+    renderer->draw_frame(s.tree.root());
+    const Rgba8 p = pixel(*renderer->capture_frame(), W / 2, H / 2);
     EXPECT_GT(p.r, 150);
     EXPECT_GT(p.r, 2 * p.g);
     EXPECT_GT(p.r, 2 * p.b);
 }
 
-TEST(GlMaterials, LabelsDrawTheRasterizedTextAndNothingWithoutARasterizer) {
-    std::string why;
-    auto r = headless_renderer(W, H, &why);
-    VELKSTRA_REQUIRE_GL(r, why);
+TEST_F(GlMaterials, LabelsDrawTheRasterizedTextAndNothingWithoutARasterizer) {
     RenderScene3D s;
     s.environment->background_mode = BackgroundMode::Color;
     s.environment->background_color = Color(0, 0, 0);
@@ -145,8 +148,8 @@ TEST(GlMaterials, LabelsDrawTheRasterizedTextAndNothingWithoutARasterizer) {
     label->rotate_y(2.0f);  // turned away: the billboard still faces the camera
 
     set_label_rasterizer(nullptr);
-    r->draw_frame(s.tree.root());
-    EXPECT_EQ(pixel(*r->capture_frame(), W / 2, H / 2).r, 0);
+    renderer->draw_frame(s.tree.root());
+    EXPECT_EQ(pixel(*renderer->capture_frame(), W / 2, H / 2).r, 0);
 
     int calls = 0;
     set_label_rasterizer([&calls](const Label3D& l) {
@@ -154,9 +157,9 @@ TEST(GlMaterials, LabelsDrawTheRasterizedTextAndNothingWithoutARasterizer) {
         // 40 × 20 text pixels: 2 m × 1 m at 0.05 m per pixel.
         return Image(40, 20, Color(1, 1, 1, l.text.empty() ? 0.0f : 1.0f));
     });
-    r->draw_frame(s.tree.root());
-    r->draw_frame(s.tree.root());
-    const Image frame = *r->capture_frame();
+    renderer->draw_frame(s.tree.root());
+    renderer->draw_frame(s.tree.root());
+    const Image frame = *renderer->capture_frame();
     const Rgba8 centre = pixel(frame, W / 2, H / 2);
     EXPECT_NEAR(centre.r, 0xF4, 2);
     EXPECT_NEAR(centre.b, 0xE5, 2);
@@ -164,15 +167,12 @@ TEST(GlMaterials, LabelsDrawTheRasterizedTextAndNothingWithoutARasterizer) {
     const Vector2 above = s.camera->unproject_position({0, 0.7f, 0});
     EXPECT_EQ(pixel(frame, static_cast<int>(above.x), static_cast<int>(above.y)).r, 0) << "1 m tall: nothing 0.7 m up";
     label->text = "Autre";
-    r->draw_frame(s.tree.root());
+    renderer->draw_frame(s.tree.root());
     EXPECT_EQ(calls, 2);
     set_label_rasterizer(nullptr);
 }
 
-TEST(GlMaterials, ParticlesDrawWhereTheyLiveInTheirColour) {
-    std::string why;
-    auto r = headless_renderer(W, H, &why);
-    VELKSTRA_REQUIRE_GL(r, why);
+TEST_F(GlMaterials, ParticlesDrawWhereTheyLiveInTheirColour) {
     RenderScene3D s;
     s.environment->background_mode = BackgroundMode::Color;
     s.environment->background_color = Color(0, 0, 0);
@@ -192,21 +192,18 @@ TEST(GlMaterials, ParticlesDrawWhereTheyLiveInTheirColour) {
     dust->cast_shadow = ShadowCasting::Off;
     dust->set_position({-1, 0, 0});
     s.tree.step_physics(1);  // one frame: the emitter advances and fires
-    r->draw_frame(s.tree.root());
-    const Image frame = *r->capture_frame();
+    renderer->draw_frame(s.tree.root());
+    const Image frame = *renderer->capture_frame();
     const Vector2 at = s.camera->unproject_position({-1, 0, 0});
     const Rgba8 p = pixel(frame, static_cast<int>(at.x), static_cast<int>(at.y));
     EXPECT_EQ(p.r, 255);
     EXPECT_NEAR(p.g, 128, 2);
     const Vector2 away = s.camera->unproject_position({1.5f, 0, 0});
     EXPECT_EQ(pixel(frame, static_cast<int>(away.x), static_cast<int>(away.y)).r, 0);
-    EXPECT_EQ(r->counters().draw_calls, 1) << "every particle of an emitter in one call";
+    EXPECT_EQ(renderer->counters().draw_calls, 1) << "every particle of an emitter in one call";
 }
 
-TEST(GlMaterials, TexturesFromFilesAndEditedPixels) {
-    std::string why;
-    auto r = headless_renderer(W, H, &why);
-    VELKSTRA_REQUIRE_GL(r, why);
+TEST_F(GlMaterials, TexturesFromFilesAndEditedPixels) {
     TempDir dir;
     ASSERT_TRUE(Image(4, 4, Color(1, 0, 0)).save_png(dir / "red.png"));
     std::string error;
@@ -220,16 +217,16 @@ TEST(GlMaterials, TexturesFromFilesAndEditedPixels) {
     material->unshaded = true;
     material->albedo_texture = texture;
     add_wall(s, material);
-    r->draw_frame(s.tree.root());
-    EXPECT_EQ(pixel(*r->capture_frame(), W / 2, H / 2).r, 255);
+    renderer->draw_frame(s.tree.root());
+    EXPECT_EQ(pixel(*renderer->capture_frame(), W / 2, H / 2).r, 255);
 
     // Pixels edited in code reach the GPU once the texture is marked changed.
     texture->edit_image().fill(Color(0, 1, 0));
-    r->draw_frame(s.tree.root());
-    EXPECT_EQ(pixel(*r->capture_frame(), W / 2, H / 2).r, 255) << "not marked yet";
+    renderer->draw_frame(s.tree.root());
+    EXPECT_EQ(pixel(*renderer->capture_frame(), W / 2, H / 2).r, 255) << "not marked yet";
     texture->mark_changed();
-    r->draw_frame(s.tree.root());
-    const Rgba8 p = pixel(*r->capture_frame(), W / 2, H / 2);
+    renderer->draw_frame(s.tree.root());
+    const Rgba8 p = pixel(*renderer->capture_frame(), W / 2, H / 2);
     EXPECT_EQ(p.r, 0);
     EXPECT_EQ(p.g, 255);
 }

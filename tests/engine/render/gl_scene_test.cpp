@@ -7,7 +7,7 @@
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/multimesh.hpp"
 #include "engine/render/primitive_meshes.hpp"
-#include "render_test_support.hpp"
+#include "support/gl_test.hpp"
 
 using namespace velkstra;
 using namespace velkstra::test_support;
@@ -39,10 +39,11 @@ void expect_near(Rgba8 got, Color want, int tolerance, const char* what) {
 
 }  // namespace
 
-TEST(GlScene, SkyShowsTopColourOverheadAndGroundColourBelow) {
-    std::string why;
-    auto r = headless_renderer(W, H, &why);
-    VELKSTRA_REQUIRE_GL(r, why);
+struct GlScene : test_support::GlTest {
+    GlScene() : GlTest(W, H) {}
+};
+
+TEST_F(GlScene, SkyShowsTopColourOverheadAndGroundColourBelow) {
     struct Case {
         const char* name;
         Vector3 target;
@@ -55,32 +56,26 @@ TEST(GlScene, SkyShowsTopColourOverheadAndGroundColourBelow) {
         s.environment->sky.sky_horizon_color = Color::hex("#D4DCE0");
         s.environment->sky.ground_bottom_color = bottom;
         s.environment->sky.ground_horizon_color = Color::hex("#D4DCE0");
-        const Image frame = draw(*r, s);
+        const Image frame = draw(*renderer, s);
         expect_near(pixel(frame, W / 2, H / 2), c.want, 3, c.name);
     }
 }
 
-TEST(GlScene, HorizonViewHasSkyAboveAndGroundBelow) {
-    std::string why;
-    auto r = headless_renderer(W, H, &why);
-    VELKSTRA_REQUIRE_GL(r, why);
+TEST_F(GlScene, HorizonViewHasSkyAboveAndGroundBelow) {
     RenderScene3D s({0, 0, 0}, {0, 0, -10});
     s.environment->sky.sky_top_color = Color(0, 0, 1);
     s.environment->sky.ground_bottom_color = Color(0, 1, 0);
-    const Image frame = draw(*r, s);
+    const Image frame = draw(*renderer, s);
     const Rgba8 up = pixel(frame, W / 2, 0), down = pixel(frame, W / 2, H - 1);
     EXPECT_GT(up.b, up.g) << "the top row of the frame is sky";
     EXPECT_GT(down.g, down.b) << "the bottom row is ground";
 }
 
-TEST(GlScene, UnshadedColourComesOutAsAuthoredAndLitBoxFollowsTheSun) {
-    std::string why;
-    auto r = headless_renderer(W, H, &why);
-    VELKSTRA_REQUIRE_GL(r, why);
+TEST_F(GlScene, UnshadedColourComesOutAsAuthoredAndLitBoxFollowsTheSun) {
     {
         RenderScene3D s;
         add_box(s, {2, 2, 2}, {}, unshaded(Color::hex("#C04020")));
-        expect_near(pixel(draw(*r, s), W / 2, H / 2), Color::hex("#C04020"), 2, "unshaded");
+        expect_near(pixel(draw(*renderer, s), W / 2, H / 2), Color::hex("#C04020"), 2, "unshaded");
     }
     // The face toward the camera is lit when the sun shines along −z and dark when it shines
     // from behind.
@@ -91,7 +86,7 @@ TEST(GlScene, UnshadedColourComesOutAsAuthoredAndLitBoxFollowsTheSun) {
         add_box(s, {2, 2, 2}, {}, material);
         auto* sun = s.add<DirectionalLight3D>("Sun");
         sun->set_transform(Transform3D::looking_at({0, 0, 0}, from_front ? Vector3(0, 0, -1) : Vector3(0, 0, 1)));
-        const Rgba8 p = pixel(draw(*r, s), W / 2, H / 2);
+        const Rgba8 p = pixel(draw(*renderer, s), W / 2, H / 2);
         (from_front ? lit : unlit) = p.r;
         if (from_front) {
             EXPECT_GT(p.r, 3 * p.g) << "a red box looks red";
@@ -101,10 +96,7 @@ TEST(GlScene, UnshadedColourComesOutAsAuthoredAndLitBoxFollowsTheSun) {
     EXPECT_LT(unlit, 10);
 }
 
-TEST(GlScene, ShadowIsDarkerThanLitGroundUnlessTheCasterCastsNone) {
-    std::string why;
-    auto r = headless_renderer(W, H, &why);
-    VELKSTRA_REQUIRE_GL(r, why);
+TEST_F(GlScene, ShadowIsDarkerThanLitGroundUnlessTheCasterCastsNone) {
     for (const bool casts : {true, false}) {
         RenderScene3D s({0, 12, 0.01f}, {0, 0, 0});
         auto* ground = s.add<MeshInstance3D>("Ground", std::make_shared<PlaneMesh>(Vector2(40, 40)));
@@ -120,7 +112,7 @@ TEST(GlScene, ShadowIsDarkerThanLitGroundUnlessTheCasterCastsNone) {
         sun->shadow_max_distance = 40.0f;
         s.environment->ambient_light_color = Color(1, 1, 1);
         s.environment->ambient_light_energy = 0.2f;
-        const Image frame = draw(*r, s);
+        const Image frame = draw(*renderer, s);
         // The slab (x from −5 to −1) throws its shadow to about x = 0; the camera above x = 0
         // still sees the ground just right of the slab's edge, inside that shadow.
         const Vector2 beside = s.camera->unproject_position({3, 0, 0});
@@ -135,10 +127,7 @@ TEST(GlScene, ShadowIsDarkerThanLitGroundUnlessTheCasterCastsNone) {
     }
 }
 
-TEST(GlScene, FogGrowsTowardTheFarPlane) {
-    std::string why;
-    auto r = headless_renderer(W, H, &why);
-    VELKSTRA_REQUIRE_GL(r, why);
+TEST_F(GlScene, FogGrowsTowardTheFarPlane) {
     RenderScene3D s({0, 0, 0}, {0, 0, -1});
     s.camera->far = 300.0f;
     s.environment->background_mode = BackgroundMode::Color;
@@ -148,7 +137,7 @@ TEST(GlScene, FogGrowsTowardTheFarPlane) {
     // Two black boxes: a near one on the left, a far one on the right, the same apparent size.
     add_box(s, {1, 1, 1}, {-1, 0, -5}, unshaded(Color(0, 0, 0)));
     add_box(s, {20, 20, 20}, {20, 0, -100}, unshaded(Color(0, 0, 0)));
-    const Image frame = draw(*r, s);
+    const Image frame = draw(*renderer, s);
     const Vector2 near_at = s.camera->unproject_position({-1, 0, -4.5f});
     const Vector2 far_at = s.camera->unproject_position({20, 0, -90});
     const int near_grey = pixel(frame, static_cast<int>(near_at.x), static_cast<int>(near_at.y)).g;
@@ -158,17 +147,14 @@ TEST(GlScene, FogGrowsTowardTheFarPlane) {
     EXPECT_GT(far_grey, 220);
 }
 
-TEST(GlScene, TransparentSurfaceBlendsOverTheOneBehind) {
-    std::string why;
-    auto r = headless_renderer(W, H, &why);
-    VELKSTRA_REQUIRE_GL(r, why);
+TEST_F(GlScene, TransparentSurfaceBlendsOverTheOneBehind) {
     RenderScene3D s;
     add_box(s, {4, 4, 0.1f}, {0, 0, -1}, unshaded(Color(1, 0, 0)));
     auto glass = unshaded(Color(0, 0, 1, 0.5f));
     glass->transparency = Transparency::Alpha;
     // Added first, so only the sorting puts it after the red wall.
     s.root->move_child(add_box(s, {1, 1, 0.1f}, {0, 0, 1}, glass), 0);
-    const Image frame = draw(*r, s);
+    const Image frame = draw(*renderer, s);
     const Rgba8 centre = pixel(frame, W / 2, H / 2);
     EXPECT_NEAR(centre.r, 128, 6);
     EXPECT_NEAR(centre.b, 128, 6);
@@ -177,10 +163,7 @@ TEST(GlScene, TransparentSurfaceBlendsOverTheOneBehind) {
     EXPECT_EQ(edge.b, 0);
 }
 
-TEST(GlScene, MultiMeshDrawsEveryVisibleInstanceInOneCall) {
-    std::string why;
-    auto r = headless_renderer(W, H, &why);
-    VELKSTRA_REQUIRE_GL(r, why);
+TEST_F(GlScene, MultiMeshDrawsEveryVisibleInstanceInOneCall) {
     RenderScene3D s;
     auto mm = std::make_shared<MultiMesh>();
     mm->mesh = std::make_shared<BoxMesh>(Vector3(0.8f, 0.8f, 0.8f));
@@ -198,9 +181,9 @@ TEST(GlScene, MultiMeshDrawsEveryVisibleInstanceInOneCall) {
     node->material_override = material;
     for (const int visible : {3, 2}) {
         mm->visible_instance_count = visible;
-        const Image frame = draw(*r, s);
-        EXPECT_EQ(r->counters().draw_calls, 2) << "one for the instances, one for the sky";
-        EXPECT_EQ(r->counters().triangles, static_cast<std::uint64_t>(12 * visible));
+        const Image frame = draw(*renderer, s);
+        EXPECT_EQ(renderer->counters().draw_calls, 2) << "one for the instances, one for the sky";
+        EXPECT_EQ(renderer->counters().triangles, static_cast<std::uint64_t>(12 * visible));
         for (int i = 0; i < 3; ++i) {
             const Vector2 at = s.camera->unproject_position({static_cast<float>(i - 1) * 1.2f, 0, 0.4f});
             const Rgba8 p = pixel(frame, static_cast<int>(at.x), static_cast<int>(at.y));
@@ -211,10 +194,7 @@ TEST(GlScene, MultiMeshDrawsEveryVisibleInstanceInOneCall) {
     }
 }
 
-TEST(GlScene, CasterOutsideTheViewStillShadowsIt) {
-    std::string why;
-    auto r = headless_renderer(W, H, &why);
-    VELKSTRA_REQUIRE_GL(r, why);
+TEST_F(GlScene, CasterOutsideTheViewStillShadowsIt) {
     // The camera sees a 2 m patch of ground; a slab 6 m up, 3 m to the side, is outside the view,
     // and a sun slanted by 0.5 m per metre puts its shadow on the patch.
     RenderScene3D s({0, 4, 0.01f}, {0, 0, 0});
@@ -226,17 +206,14 @@ TEST(GlScene, CasterOutsideTheViewStillShadowsIt) {
     sun->set_transform(Transform3D::looking_at({0, 0, 0}, {0.5f, -1, 0}, {0, 0, -1}));
     sun->shadow_enabled = true;
     sun->shadow_max_distance = 30.0f;
-    const int shaded = pixel(draw(*r, s), W / 2, H / 2).r;
+    const int shaded = pixel(draw(*renderer, s), W / 2, H / 2).r;
     sun->shadow_enabled = false;
-    const int lit = pixel(draw(*r, s), W / 2, H / 2).r;
+    const int lit = pixel(draw(*renderer, s), W / 2, H / 2).r;
     EXPECT_LT(shaded, lit / 2);
-    EXPECT_EQ(r->counters().draw_calls, 2) << "the slab itself is not drawn: ground and sky";
+    EXPECT_EQ(renderer->counters().draw_calls, 2) << "the slab itself is not drawn: ground and sky";
 }
 
-TEST(GlScene, OmniLightFallsOffWithinItsRangeAndEmissionShinesUnlit) {
-    std::string why;
-    auto r = headless_renderer(W, H, &why);
-    VELKSTRA_REQUIRE_GL(r, why);
+TEST_F(GlScene, OmniLightFallsOffWithinItsRangeAndEmissionShinesUnlit) {
     RenderScene3D s({0, 0, 6});
     // A white wall facing the camera, lit only by a lamp 1 m in front of its left part.
     add_box(s, {8, 4, 0.1f}, {0, 0, 0}, std::make_shared<StandardMaterial3D>(Color(1, 1, 1)));
@@ -250,7 +227,7 @@ TEST(GlScene, OmniLightFallsOffWithinItsRangeAndEmissionShinesUnlit) {
     lens->emission = Color::hex("#FF3028");
     lens->emission_energy_multiplier = 1.0f;
     add_box(s, {0.5f, 0.5f, 0.2f}, {2, 0, 0.2f}, lens);
-    const Image frame = draw(*r, s);
+    const Image frame = draw(*renderer, s);
     auto at = [&](Vector3 p) {
         const Vector2 q = s.camera->unproject_position(p);
         return pixel(frame, static_cast<int>(q.x), static_cast<int>(q.y));
@@ -263,10 +240,7 @@ TEST(GlScene, OmniLightFallsOffWithinItsRangeAndEmissionShinesUnlit) {
     expect_near(at({2, 0, 0.3f}), Color::hex("#FF3028"), 2, "emission with no light");
 }
 
-TEST(GlScene, AlphaScissorCutsBelowItsThresholdAndDrawsOpaqueAbove) {
-    std::string why;
-    auto r = headless_renderer(W, H, &why);
-    VELKSTRA_REQUIRE_GL(r, why);
+TEST_F(GlScene, AlphaScissorCutsBelowItsThresholdAndDrawsOpaqueAbove) {
     struct Case {
         float alpha;
         int red, blue;
@@ -280,16 +254,13 @@ TEST(GlScene, AlphaScissorCutsBelowItsThresholdAndDrawsOpaqueAbove) {
         leaf->transparency = Transparency::AlphaScissor;
         leaf->alpha_scissor_threshold = 0.5f;
         add_box(s, {1, 1, 0.1f}, {0, 0, 1}, leaf);
-        const Rgba8 centre = pixel(draw(*r, s), W / 2, H / 2);
+        const Rgba8 centre = pixel(draw(*renderer, s), W / 2, H / 2);
         EXPECT_EQ(centre.r, c.red) << "alpha " << c.alpha;
         EXPECT_EQ(centre.b, c.blue) << "alpha " << c.alpha;
     }
 }
 
-TEST(GlScene, CullModeDecidesWhichSideOfASurfaceDraws) {
-    std::string why;
-    auto r = headless_renderer(W, H, &why);
-    VELKSTRA_REQUIRE_GL(r, why);
+TEST_F(GlScene, CullModeDecidesWhichSideOfASurfaceDraws) {
     struct Case {
         CullMode mode;
         bool from_above;
@@ -307,16 +278,13 @@ TEST(GlScene, CullModeDecidesWhichSideOfASurfaceDraws) {
         auto material = unshaded(Color(0, 1, 0));
         material->cull_mode = c.mode;
         plane->material_override = material;
-        const Rgba8 centre = pixel(draw(*r, s), W / 2, H / 2);
+        const Rgba8 centre = pixel(draw(*renderer, s), W / 2, H / 2);
         EXPECT_EQ(centre.g, c.drawn ? 255 : 0)
             << "mode " << static_cast<int>(c.mode) << (c.from_above ? " from above" : " from below");
     }
 }
 
-TEST(GlScene, CutOutSurfacesShadowOnlyWhereTheyAreDrawn) {
-    std::string why;
-    auto r = headless_renderer(W, H, &why);
-    VELKSTRA_REQUIRE_GL(r, why);
+TEST_F(GlScene, CutOutSurfacesShadowOnlyWhereTheyAreDrawn) {
     struct Case {
         float alpha;
         bool shadows;
@@ -334,7 +302,7 @@ TEST(GlScene, CutOutSurfacesShadowOnlyWhereTheyAreDrawn) {
         sun->shadow_max_distance = 40.0f;
         s.environment->ambient_light_color = Color(1, 1, 1);
         s.environment->ambient_light_energy = 0.2f;
-        const Image frame = draw(*r, s);
+        const Image frame = draw(*renderer, s);
         const Vector2 beside = s.camera->unproject_position({3, 0, 0});
         const Vector2 under_edge = s.camera->unproject_position({-0.5f, 0, 0});
         const int lit = pixel(frame, static_cast<int>(beside.x), static_cast<int>(beside.y)).r;

@@ -1,6 +1,6 @@
 // The UI runtime on a real window (run under a virtual X server by ctest; skipped without a
-// display): the window's own event queue reaches the controls, and resizing the window moves
-// the layout and the frame to the new drawable size.
+// display, where the virtual X run is the one that counts): the window's own event queue reaches
+// the controls, and resizing the window moves the layout and the frame to the new drawable size.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -16,6 +16,7 @@
 #include "engine/ui/ui_root.hpp"
 #include "engine/ui/ui_runtime.hpp"
 #include "sdl_mouse_event.hpp"
+#include "support/gl_test.hpp"
 
 using namespace velkstra;
 
@@ -43,7 +44,7 @@ TEST(UiRuntimeWindow, WindowEventsPressAButtonAndAResizeRelaysTheScreen) {
     options.height = 360;
     options.vsync = false;
     RendererResult made = create_renderer(options);
-    if (!made.ok() || !made.renderer->window()) GTEST_SKIP() << "no window: " << made.reason;
+    if (!made.ok() || !made.renderer->window()) VELKSTRA_GL_UNAVAILABLE("no window on display: " + made.reason);
     Renderer& renderer = *made.renderer;
     Window* window = renderer.window();
 

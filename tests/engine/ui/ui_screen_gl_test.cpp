@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/render/render_test_support.hpp"
+#include "support/gl_test.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/canvas_layer.hpp"
 #include "engine/ui/color_rect.hpp"
@@ -105,10 +105,11 @@ SDL_Event mouse(Uint32 type, int x, int y) { return velkstra::test_support::sdl_
 
 }  // namespace
 
-TEST(UiScreenGl, PanelBorderTextAndButtonLandOnTheFrame) {
-    std::string why;
-    auto r = headless_renderer(W, H, &why);
-    VELKSTRA_REQUIRE_GL(r, why);
+struct UiScreenGl : test_support::GlTest {
+    UiScreenGl() : GlTest(W, H) {}
+};
+
+TEST_F(UiScreenGl, PanelBorderTextAndButtonLandOnTheFrame) {
     RenderScene3D s;
     s.environment->background_mode = BackgroundMode::Color;
     s.environment->background_color = BACKGROUND;
@@ -122,14 +123,14 @@ TEST(UiScreenGl, PanelBorderTextAndButtonLandOnTheFrame) {
     CardScreen screen(s.root);
     auto* floor = s.root->emplace_child<ColorRect>("Floor", FLOOR);
     floor->set_offsets(floor_rect.position.x, floor_rect.position.y, floor_rect.end().x, floor_rect.end().y);
-    attach_ui(s.tree, *r);
+    attach_ui(s.tree, *renderer);
     // Drawing handed to the renderer by someone else at layer 2 goes between the card and the badge.
     const Color STRIP(1, 1, 0);
     CanvasDrawList other;
     other.add_rect(Rect2(270, 25, 20, 10), STRIP);
-    r->submit_canvas(2, other);
+    renderer->submit_canvas(2, other);
     s.tree.iteration(1.0 / 60.0);
-    const Image frame = *r->capture_frame();
+    const Image frame = *renderer->capture_frame();
     ASSERT_EQ(frame.width(), W);
 
     const Rect2 card = screen.card->global_rect();
@@ -163,13 +164,10 @@ TEST(UiScreenGl, PanelBorderTextAndButtonLandOnTheFrame) {
     EXPECT_EQ(ink.outside, 0) << "and only inside the title's rectangle";
 }
 
-TEST(UiScreenGl, ButtonStatesFollowThePointerThroughTheRuntime) {
-    std::string why;
-    auto r = headless_renderer(W, H, &why);
-    VELKSTRA_REQUIRE_GL(r, why);
+TEST_F(UiScreenGl, ButtonStatesFollowThePointerThroughTheRuntime) {
     RenderScene3D s;
     CardScreen screen(s.root);
-    UiRuntime& runtime = attach_ui(s.tree, *r);
+    UiRuntime& runtime = attach_ui(s.tree, *renderer);
     int presses = 0;
     screen.go->pressed.connect(screen.go, [&] { ++presses; });
     s.tree.iteration(1.0 / 60.0);
@@ -193,27 +191,24 @@ TEST(UiScreenGl, ButtonStatesFollowThePointerThroughTheRuntime) {
     for (const Step& step : steps) {
         for (const SDL_Event& e : step.events) runtime.handle_event(&e);
         s.tree.iteration(1.0 / 60.0);
-        const Rgba8 p = pixel(*r->capture_frame(), static_cast<int>(corner.x), static_cast<int>(corner.y));
+        const Rgba8 p = pixel(*renderer->capture_frame(), static_cast<int>(corner.x), static_cast<int>(corner.y));
         EXPECT_TRUE(near(p, step.want)) << step.what << ": " << describe(p);
         EXPECT_EQ(presses, step.presses) << step.what;
     }
 }
 
-TEST(UiScreenGl, AResizeLaysTheScreenOutAgain) {
-    std::string why;
-    auto r = headless_renderer(W, H, &why);
-    VELKSTRA_REQUIRE_GL(r, why);
+TEST_F(UiScreenGl, AResizeLaysTheScreenOutAgain) {
     RenderScene3D s;
     s.environment->background_mode = BackgroundMode::Color;
     s.environment->background_color = BACKGROUND;
     CardScreen screen(s.root);
-    attach_ui(s.tree, *r);
+    attach_ui(s.tree, *renderer);
     s.tree.iteration(1.0 / 60.0);
     const float old_left = screen.card->global_rect().position.x;
 
-    r->resize(480, 240);
+    renderer->resize(480, 240);
     s.tree.iteration(1.0 / 60.0);
-    const Image frame = *r->capture_frame();
+    const Image frame = *renderer->capture_frame();
     ASSERT_EQ(frame.width(), 480);
     ASSERT_EQ(frame.height(), 240);
     const Rect2 card = screen.card->global_rect();

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include "engine/render/image.hpp"
+#include "support/gl_test.hpp"
 #include "support/program_run.hpp"
 #include "support/temp_dir.hpp"
 
@@ -49,7 +50,7 @@ TEST(CaptureRun, SavesAVisibleFrameAndQuitsBeforeTheStatusLine) {
     int status_lines = 0;
     read_lines(r.out, results, status_lines);
     ASSERT_EQ(results.size(), 1u) << r.out;
-    if (results[0] == "SCREENSHOT_RESULT 2") GTEST_SKIP() << "no headless GL on this machine";
+    if (results[0] == "SCREENSHOT_RESULT 2") VELKSTRA_GL_UNAVAILABLE("the program found no headless GL context");
     EXPECT_EQ(results[0], "SCREENSHOT_RESULT 0");
     EXPECT_EQ(status_lines, 0) << r.out;
     EXPECT_EQ(r.exit_code, 0);

@@ -5,6 +5,7 @@
 #include "engine/physics/collision_shape3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/primitive_meshes.hpp"
+#include "game/round/king_round_fixture.hpp"
 #include "game/world/docks_base.hpp"
 #include "game/world/docks_ground.hpp"
 #include "game/world/docks_scenery.hpp"
@@ -45,16 +46,18 @@ struct Docks : ::testing::Test {
 testing::BuiltWorld* Docks::world = nullptr;
 
 TEST_F(Docks, HarbourAddsFortyNineObstaclesInBuildOrder) {
-    // The harbour's 49 come first; the decor kit's bodies follow them.
+    // The base's two fences come first, then the harbour's 49; the decor kit's bodies follow.
     const auto& solids = world->host.solid_objects;
-    ASSERT_GT(solids.size(), 49u);
-    for (std::size_t i = 49; i < solids.size(); ++i)
+    ASSERT_GT(solids.size(), 51u);
+    EXPECT_EQ(solids[0]->name(), "OuterBarrier-1");
+    EXPECT_EQ(solids[1]->name(), "OuterBarrier1");
+    for (std::size_t i = 51; i < solids.size(); ++i)
         EXPECT_EQ(solids[i]->parent()->name().rfind("DecorKit_", 0), 0u) << solids[i]->parent()->name();
     const Record& bounds = world->arena->get_meta("docks_prop_bounds");
     ASSERT_EQ(bounds.size(), 49u);
 
-    // Body names by block of the build order.
-    auto parent_name = [&](int i) { return solids[static_cast<std::size_t>(i)]->parent()->name(); };
+    // Body names by block of the harbour's build order.
+    auto parent_name = [&](int i) { return solids[static_cast<std::size_t>(i) + 2]->parent()->name(); };
     struct Block {
         int first, count;
         const char* root;
@@ -84,7 +87,9 @@ TEST_F(Docks, HarbourAddsFortyNineObstaclesInBuildOrder) {
 
 TEST_F(Docks, EachObstacleHoldsOneColliderAndEveryBodyIsGroundOrListed) {
     const auto& solids = world->host.solid_objects;
-    for (StaticBody3D* b : solids) EXPECT_EQ(b->shape_nodes().size(), 1u) << b->parent()->name();
+    // A fence holds its long and its short wall; every other obstacle one collider.
+    for (std::size_t i = 0; i < solids.size(); ++i)
+        EXPECT_EQ(solids[i]->shape_nodes().size(), i < 2 ? 2u : 1u) << solids[i]->parent()->name();
     EXPECT_EQ(world->arena->get_meta("cartoon_decor_kit").size(), 4u);
     for (CollisionObject3D* b : testing::bodies_under(world->arena.get())) {
         const bool listed = std::find(solids.begin(), solids.end(), b) != solids.end();
@@ -102,6 +107,41 @@ TEST_F(Docks, GravelReplacesTheQuayFloorAndPaintsTheAprons) {
         if (std::dynamic_pointer_cast<ConcavePolygonShape3D>(cs->shape())) ++meshes;
     }
     EXPECT_EQ(meshes, 3);  // road, embankments, gravel
+}
+
+TEST(DocksBase, LaysTheRoundsGroundCollidersWithApronsFacingUp) {
+    auto w = testing::make_host(Circuit::DOCKS);
+    docks_base::lay(w->host);
+    ASSERT_NE(w->host.ground, nullptr);
+    EXPECT_EQ(w->host.ground->name(), "Ground");
+    // The quay floor, the banked road band and the aprons, in this order and under these names.
+    const auto shapes = w->host.ground->shape_nodes();
+    ASSERT_EQ(shapes.size(), 3u);
+    auto floor = std::dynamic_pointer_cast<BoxShape3D>(shapes[0]->shape());
+    ASSERT_TRUE(floor);
+    EXPECT_EQ(floor->size(), Vector3(250, 1, 180));
+    EXPECT_EQ(shapes[1]->name(), "RoadSurface");
+    EXPECT_EQ(shapes[2]->name(), "Embankments");
+    // Every apron face turns its front up, so a wheel ray from above meets it.
+    auto aprons = std::dynamic_pointer_cast<ConcavePolygonShape3D>(shapes[2]->shape());
+    ASSERT_TRUE(aprons);
+    const auto& faces = aprons->faces();
+    ASSERT_EQ(faces.size() % 3, 0u);
+    ASSERT_EQ(faces.size(), w->circuit->points.size() * 12);  // two quads a route point
+    for (std::size_t i = 0; i < faces.size(); i += 3)
+        ASSERT_GT((faces[i + 1] - faces[i]).cross(faces[i + 2] - faces[i]).y, 0.0f) << "face " << i / 3;
+    // The fences are the base's only obstacles.
+    ASSERT_EQ(w->host.solid_objects.size(), 2u);
+    EXPECT_EQ(w->host.solid_objects[0]->name(), "OuterBarrier-1");
+    EXPECT_EQ(w->host.solid_objects[1]->name(), "OuterBarrier1");
+}
+
+TEST(DocksBase, TheRoundPlaysTheDocksTheWorldIsBuiltFrom) {
+    test_support::KingRound round;
+    ASSERT_TRUE(round.scene->start_game(test_support::KingRound::profile(6, Circuit::DOCKS), true, false));
+    auto built = testing::build_track(Circuit::DOCKS);
+    EXPECT_EQ(testing::collider_fingerprint(round.scene->arena), testing::collider_fingerprint(built->arena.get()));
+    EXPECT_EQ(round.scene->solid_objects.size(), built->host.solid_objects.size());
 }
 
 TEST(DocksGround, GravelPaintsTheApronsBeforeTheMerge) {

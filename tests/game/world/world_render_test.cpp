@@ -7,15 +7,11 @@
 #include <cstdlib>
 
 #include "engine/core/log.hpp"
-#include "engine/core/scene_tree.hpp"
-#include "engine/os/headless_gl_context.hpp"
-#include "engine/render/camera_3d.hpp"
-#include "engine/render/environment.hpp"
-#include "engine/render/gl/gl_renderer.hpp"
 #include "engine/render/light_3d.hpp"
 #include "game/world/docks_base.hpp"
 #include "game/world/world_builder.hpp"
 #include "game/world/world_test_support.hpp"
+#include "support/gl_test.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -35,33 +31,27 @@ Shot shoot(gl::GlRenderer& renderer, int track) {
     const int token = log::add_sink([&](log::Level level, std::string_view m) {
         if (level == log::Level::Error) shot.errors.emplace_back(m);
     });
-    SceneTree tree;
-    auto* root = static_cast<Node3D*>(tree.set_current_scene_now(std::make_unique<Node3D>("Scene")));
     auto built = testing::make_host(track);
+    const Circuit& c = *built->circuit;
+    const Vector3 eye = c.sample(-14.0).origin + Vector3(0, 5.5f, 0);
+    const Vector3 target = c.sample(24.0).origin + Vector3(0, 1.0f, 0);
+    test_support::RenderScene3D scene(eye, target);
+    scene.camera->fov = 61.0f;
+    scene.camera->far = 900.0f;
+    scene.environment->ambient_light_color = Color::hex("#D7E6F3");
+    scene.environment->ambient_light_energy = 0.48f;
+    scene.environment->tonemap_mode = ToneMapper::Filmic;
     // The world lives in the tree while it is drawn.
-    Node3D* arena = root->add(std::move(built->arena));
+    Node3D* arena = scene.root->add(std::move(built->arena));
     built->host.arena = arena;
     if (track == Circuit::DOCKS) docks_base::lay(built->host);
     world_builder::build(built->host);
-
-    const Circuit& c = *built->circuit;
-    auto* camera = root->emplace_child<Camera3D>("Camera");
-    camera->fov = 61.0f;
-    camera->near = 0.1f;
-    camera->far = 900.0f;
-    const Vector3 eye = c.sample(-14.0).origin + Vector3(0, 5.5f, 0);
-    const Vector3 target = c.sample(24.0).origin + Vector3(0, 1.0f, 0);
-    camera->set_transform(Transform3D::looking_at(eye, target));
-    auto* env = root->emplace_child<WorldEnvironment>("Environment");
-    env->environment->ambient_light_color = Color::hex("#D7E6F3");
-    env->environment->ambient_light_energy = 0.48f;
-    env->environment->tonemap_mode = ToneMapper::Filmic;
-    auto* sun = root->emplace_child<DirectionalLight3D>("Sun");
+    auto* sun = scene.add<DirectionalLight3D>("Sun");
     sun->set_rotation(Vector3(-0.9f, -0.6f, 0));
     sun->light_energy = 1.1f;
     sun->shadow_enabled = true;
 
-    renderer.draw_frame(tree.root());
+    renderer.draw_frame(scene.tree.root());
     if (auto frame = renderer.capture_frame()) shot.image = *frame;
     shot.colliders = testing::collider_fingerprint(arena);
     shot.markers = arena->meta();
@@ -89,12 +79,11 @@ double difference(const Image& a, const Image& b) {
     return total / a.pixels().size();
 }
 
-TEST(WorldRender, EveryTrackDrawsItsOwnPicture) {
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-    std::string why;
-    auto context = HeadlessGlContext::create(&why);
-    std::unique_ptr<gl::GlRenderer> renderer = context ? gl::GlRenderer::create(std::move(context), W, H, &why) : nullptr;
-    if (!renderer) GTEST_SKIP() << "headless GL unavailable: " << why;
+struct WorldRender : test_support::GlTest {
+    WorldRender() : GlTest(W, H) {}
+};
+
+TEST_F(WorldRender, EveryTrackDrawsItsOwnPicture) {
 
     std::vector<Image> shots;
     for (int track = 0; track < Circuit::TRACK_COUNT; ++track) {

@@ -1,10 +1,16 @@
-#include "render_test_support.hpp"
+#include "support/gl_test.hpp"
 
 #include <cstdlib>
+#include <string_view>
 
 #include "engine/os/headless_gl_context.hpp"
 
 namespace velkstra::test_support {
+
+bool in_ci() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string_view(ci) == "true";
+}
 
 std::unique_ptr<gl::GlRenderer> headless_renderer(int width, int height, std::string* why) {
     // Tests must not share or fill the user's shader cache.
@@ -12,6 +18,12 @@ std::unique_ptr<gl::GlRenderer> headless_renderer(int width, int height, std::st
     auto context = HeadlessGlContext::create(why);
     if (!context) return nullptr;
     return gl::GlRenderer::create(std::move(context), width, height, why);
+}
+
+void GlTest::SetUp() {
+    std::string why;
+    renderer = headless_renderer(width_, height_, &why);
+    if (!renderer) VELKSTRA_GL_UNAVAILABLE(why);
 }
 
 RenderScene3D::RenderScene3D(Vector3 eye, Vector3 target) {
