@@ -22,7 +22,7 @@
 
 namespace velkstra::game {
 
-RaceSimulation::RaceSimulation(std::string name) : Node3D(std::move(name)) {
+RaceSimulation::RaceSimulation(std::string name) : Node3D(std::move(name)), retired_(*this) {
     active_profile = driver_profile::defaults();
     grid_rng_.randomize();
     set_physics_process(true);
@@ -31,42 +31,14 @@ RaceSimulation::RaceSimulation(std::string name) : Node3D(std::move(name)) {
 RaceSimulation::~RaceSimulation() = default;
 
 void RaceSimulation::physics_process(double delta) {
-    flush_retired();
+    retired_.flush();
     step_round(delta);
 }
 
 // --- lifetimes ---
 
-void RaceSimulation::retire(Node* node) {
-    if (!node) return;
-    Node* parent = node->parent();
-    if (!parent) return;
-    std::unique_ptr<Node> owned = parent->remove_child(node);
-    if (!owned) return;
-    retired_nodes_.push_back(std::move(owned));
-    if (!flush_queued_ && tree()) {
-        flush_queued_ = true;
-        tree()->call_deferred(this, [this] { flush_retired(); });
-    }
-}
-
-void RaceSimulation::retire_driver(std::unique_ptr<KingBot> driver) {
-    if (!driver) return;
-    retired_drivers_.push_back(std::move(driver));
-    if (!flush_queued_ && tree()) {
-        flush_queued_ = true;
-        tree()->call_deferred(this, [this] { flush_retired(); });
-    }
-}
-
-void RaceSimulation::flush_retired() {
-    // Never inside a physics step: the world may still hold a retired body's engine object.
-    if (tree() && tree()->is_physics_stepping()) return;
-    flush_queued_ = false;
-    retired_nodes_.clear();
-    retired_drivers_.clear();
-    retired_seats_.clear();
-}
+void RaceSimulation::retire(Node* node) { retired_.retire(node); }
+void RaceSimulation::retire_driver(std::unique_ptr<KingBot> driver) { retired_.keep(std::move(driver)); }
 
 // --- profile ---
 
@@ -249,7 +221,7 @@ bool RaceSimulation::start_game(const Record& profile, bool skip_countdown, bool
         retire_driver(std::move(bot));
     }
     opponents.clear();
-    for (auto& seat : opponent_drives) retired_seats_.push_back(std::move(seat));
+    for (auto& seat : opponent_drives) retired_.keep(std::move(seat));
     opponent_drives.clear();
     retire_driver(std::move(seat_driver));
     vehicle_parts.clear();

@@ -12,7 +12,7 @@
 // Slots: slot 0 is `car`; slot i the body of `opponents[i - 1]`; only the first `opponent_count`
 // bots take part. competitors() is the only source of that order.
 //
-// Lifetimes: bodies, bot drivers and world nodes that a new match replaces are detached at once
+// Lifetimes (RetiredObjects): bodies, bot drivers and world nodes that a new match replaces are detached at once
 // and destroyed only after the current frame, so no call that still uses one (a bot's step, a
 // physics step, a signal) ever sees it freed.
 #pragma once
@@ -35,6 +35,7 @@
 #include "game/round/round_score.hpp"
 #include "game/bots/king_bot.hpp"
 #include "game/bots/king_bot_scene.hpp"
+#include "game/match/retired_objects.hpp"
 #include "game/match/slot_input.hpp"
 #include "game/round/drive_seat.hpp"
 #include "game/round/service_standins.hpp"
@@ -302,12 +303,8 @@ private:
     // One step of a computer driver on its car; slot 0's driver rescues through reset_car.
     void step_bot(KingBot& bot, VehicleDrive& drive, double delta);
     void roll_trailer_wheels(double metres);
-    void flush_retired();
 
-    std::vector<std::unique_ptr<Node>> retired_nodes_;
-    std::vector<std::unique_ptr<KingBot>> retired_drivers_;
-    std::vector<std::unique_ptr<DriveSeat>> retired_seats_;
-    bool flush_queued_ = false;
+    RetiredObjects retired_;
     std::string next_match_id();
 
     RandomGenerator grid_rng_;
