@@ -12,9 +12,9 @@
 // Slots: slot 0 is `car`; slot i the body of `opponents[i - 1]`; only the first `opponent_count`
 // bots take part. competitors() is the only source of that order.
 //
-// Lifetimes (RetiredObjects): bodies, bot drivers and world nodes that a new match replaces are detached at once
-// and destroyed only after the current frame, so no call that still uses one (a bot's step, a
-// physics step, a signal) ever sees it freed.
+// Lifetimes: bodies, bot drivers and world nodes that a new match replaces are detached at once
+// and destroyed only after the current frame (RetiredObjects), so no call that still uses one (a
+// bot's step, a physics step, a signal) ever sees it freed.
 #pragma once
 
 #include <cstdint>
