@@ -30,6 +30,7 @@ struct LedgerRead {
     Record ledger = Record::object();
     ConfigFile file;        // the file as read, so unknown sections survive the next save
     bool readable = true;   // false: the file exists but neither it nor its backup loads
+    bool from_backup = false;  // the main file was damaged or missing and the backup was read
 };
 LedgerRead read(std::string_view id = "");
 // The migrated ledger (an empty migrated one when unreadable).
@@ -47,7 +48,7 @@ Record evaluate(const Record& ledger, std::string_view id, const Record& result)
 // completed = parties > 0, trial from the vehicle).
 Record king(const Record& ledger, std::string_view id, const Record& result);
 // Commits a King round through the single ledger writer: {trial, new, error ("ok" when saved or
-// a duplicate, else "cant_create"), duplicate, xp (the commit report)}.
+// a duplicate, "disk" when the ledger on disk could not be read, else "cant_create"), duplicate, xp (the commit report)}.
 Record record(std::string_view id, const Record& result, std::string_view profile_id = "",
               std::string_view source = "solo");
 

@@ -1,6 +1,9 @@
 #include "game/progression/profiles.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <optional>
 #include <system_error>
 
 #include "engine/core/files.hpp"
@@ -17,6 +20,68 @@ namespace {
 namespace fs = std::filesystem;
 
 bool fresh = false;
+
+// The registry as last read, kept while neither the file nor its backup changed on disk (their
+// identity, size and change time) and no save of it happened in this process: queries run many
+// times a frame, and a large registry would be parsed each time.
+struct FileStamp {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    std::int64_t mtime = 0, ctime = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stamp_of(const fs::path& p) {
+    struct stat st {};
+    FileStamp out;
+    if (::stat(p.c_str(), &st) != 0) return out;
+    out.exists = true;
+    out.dev = st.st_dev;
+    out.ino = st.st_ino;
+    out.size = st.st_size;
+    out.mtime = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    out.ctime = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return out;
+}
+
+struct CachedRegistry {
+    fs::path path;
+    FileStamp main, backup;
+    std::uint64_t revision = 0;
+    LoadedConfig loaded;
+};
+std::optional<CachedRegistry> cached;
+
+LoadedConfig load_registry() {
+    const fs::path path = files::user_path(INDEX);
+    fs::path bak = path;
+    bak += ".bak";
+    const FileStamp main = stamp_of(path), backup = stamp_of(bak);
+    if (cached && cached->path == path && cached->main == main && cached->backup == backup &&
+        cached->revision == name_revision())
+        return cached->loaded;
+    LoadedConfig loaded = load_config(INDEX);
+    // A file changed while it was read is not kept: the next query reads it again.
+    if (stamp_of(path) == main && stamp_of(bak) == backup)
+        cached = CachedRegistry{path, main, backup, name_revision(), loaded};
+    else
+        cached.reset();
+    return loaded;
+}
+
+// Any record of a pilot on this device (legacy or listed), other than the pending pilot's.
+bool any_pilot_files() {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(files::user_data_dir(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("pilot_pending.") || name.starts_with("achievements_pending.")) continue;
+        if (name.starts_with("profile.cfg") || name.starts_with("pilot_") || name.starts_with("achievements_"))
+            return true;
+    }
+    return false;
+}
 
 ConfigFile default_registry() {
     ConfigFile r;
@@ -57,7 +122,7 @@ Record to_list(const std::vector<std::string>& v) {
 // Read-modify-write of the registry: an absent registry starts from this installation's
 // defaults, an unreadable one is refused and left as it is.
 Status modify_registry(const std::function<Status(ConfigFile&)>& change) {
-    auto loaded = load_config(INDEX);
+    auto loaded = load_registry();
     if (!loaded.readable()) return Status::CantRead;
     ConfigFile r = loaded.loaded() ? std::move(loaded.config) : default_registry();
     const Status s = change(r);
@@ -87,7 +152,10 @@ Status update_registry(const std::function<Status(ConfigFile&)>& change) { retur
 
 bool fresh_installation() { return fresh; }
 
-void reset_state() { fresh = false; }
+void reset_state() {
+    fresh = false;
+    cached.reset();
+}
 
 std::vector<std::string> pilot_files(std::string_view id) {
     std::vector<std::string> out;
@@ -96,12 +164,14 @@ std::vector<std::string> pilot_files(std::string_view id) {
                                    pilot_id::file_name("cloud_", id, ".cfg")}) {
         if (base.empty()) continue;
         for (const char* suffix : {"", ".bak", ".tmp", ".damaged", ".bak.tmp", ".damaged.tmp"}) out.push_back(base + suffix);
+        for (auto& copy : damaged_copies(base))
+            if (std::find(out.begin(), out.end(), copy) == out.end()) out.push_back(std::move(copy));
     }
     return out;
 }
 
 Status sweep_removed() {
-    auto loaded = load_config(INDEX);
+    auto loaded = load_registry();
     if (!loaded.loaded()) return loaded.readable() ? Status::Ok : Status::CantRead;
     const ConfigFile& r = loaded.config;
     std::vector<std::string> kept = ids_of(r);
@@ -120,13 +190,23 @@ Status sweep_removed() {
 
 Status prepare_installation() {
     sweep_removed();
-    for (const char* name : {"pilots.cfg", "profile.cfg", "achievements_legacy.cfg"}) {
-        const fs::path p = files::user_path(name);
-        fs::path bak = p;
-        bak += ".bak";
-        if (files::exists(p) || files::exists(bak)) return Status::Ok;
+    // A registry cut to nothing with no backup is a new installation only when no pilot has a
+    // file here; otherwise it stays unreadable, so no phantom pilot replaces the real roster.
+    const fs::path index = files::user_path(INDEX);
+    fs::path index_bak = index;
+    index_bak += ".bak";
+    const auto index_read = files::read_file(index, 1);
+    const bool index_empty = index_read.ok() && index_read.bytes.empty() && !files::exists(index_bak);
+    if (!(index_empty && !any_pilot_files())) {
+        for (const char* name : {"pilots.cfg", "profile.cfg", "achievements_legacy.cfg"}) {
+            const fs::path p = files::user_path(name);
+            fs::path bak = p;
+            bak += ".bak";
+            if (files::exists(p) || files::exists(bak)) return Status::Ok;
+        }
     }
     fresh = true;
+    cached.reset();
     ConfigFile r;
     r.set_value("pilots", "ids", Record::array());
     r.set_value("pilots", "active", std::string(PENDING));
@@ -134,7 +214,7 @@ Status prepare_installation() {
 }
 
 ConfigFile registry() {
-    auto loaded = load_config(INDEX);
+    auto loaded = load_registry();
     if (loaded.loaded()) return std::move(loaded.config);
     if (!loaded.readable()) {
         ConfigFile empty;
@@ -145,7 +225,7 @@ ConfigFile registry() {
     return default_registry();
 }
 
-bool registry_unreadable() { return !load_config(INDEX).readable(); }
+bool registry_unreadable() { return !load_registry().readable(); }
 
 std::vector<std::string> ids() { return ids_of(registry()); }
 

@@ -96,7 +96,8 @@ TEST_F(SettingsWriterTest, DamagedTargetFallsBackToBackupAndNeverReplacesIt) {
     // A target that no longer parses, and one cut to nothing (or to blank lines) by a lost write.
     for (const std::string damaged : {"[driver]\nversion={broken\n", "", "\n\n"}) {
         SCOPED_TRACE("damaged text: \"" + damaged + "\"");
-        for (const char* suffix : {"", ".bak", ".damaged"}) std::filesystem::remove(user(std::string("ledger_test.cfg") + suffix));
+        for (const char* suffix : {"", ".bak"}) std::filesystem::remove(user(std::string("ledger_test.cfg") + suffix));
+        for (const auto& copy : profiles::damaged_copies("ledger_test.cfg")) std::filesystem::remove(user(copy));
         ASSERT_TRUE(ok(profiles::save_config(settings(1), "ledger_test.cfg")));
         ASSERT_TRUE(ok(profiles::save_config(settings(2), "ledger_test.cfg")));
         write("ledger_test.cfg", damaged);
@@ -109,7 +110,13 @@ TEST_F(SettingsWriterTest, DamagedTargetFallsBackToBackupAndNeverReplacesIt) {
         ConfigFile bak;
         ASSERT_TRUE(bak.load(user("ledger_test.cfg.bak")).ok);
         EXPECT_EQ(bak.get_int("driver", "version"), 1);
-        EXPECT_EQ(bytes("ledger_test.cfg.damaged"), damaged);
+        const auto copies = profiles::damaged_copies("ledger_test.cfg");
+        if (damaged.empty()) {
+            EXPECT_TRUE(copies.empty());  // nothing worth keeping
+        } else {
+            ASSERT_EQ(copies.size(), 1u);
+            EXPECT_EQ(bytes(copies[0]), damaged);
+        }
     }
     // An empty target without a backup is simply empty.
     write("empty_only.cfg", "");
