@@ -77,8 +77,7 @@ ConfigStatus ConfigFile::parse(std::string_view text, std::size_t max_bytes) {
         if (end == text.size()) break;
     }
     // Empty sections are dropped, as they would never be written back.
-    std::erase_if(parsed.sections_, [](const Section& s) { return s.entries.empty(); });
-    parsed.reindex();
+    if (std::erase_if(parsed.sections_, [](const Section& s) { return s.entries.empty(); }) > 0) parsed.reindex();
     *this = std::move(parsed);
     ConfigStatus ok;
     ok.ok = true;

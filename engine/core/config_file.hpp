@@ -8,11 +8,11 @@
 // Parsing checks the size first, never throws, and leaves the object unchanged on failure.
 // Keys and section names are checked as they are read (well-formed UTF-8, no byte-order mark at
 // their start, nothing `set_value` would refuse), so what is read is written back unchanged.
-// Sections and keys are indexed by name: a lookup or a repeated key costs a logarithm, not a
-// scan, so a large file parses in linear time.
+// Sections and keys are indexed by name: a lookup or a repeated key costs a hash, not a scan,
+// so a large file parses in linear time.
 #pragma once
 
-#include <map>
+#include <unordered_map>
 
 #include <cstdint>
 #include <filesystem>
@@ -74,7 +74,11 @@ public:
     static bool valid_section(std::string_view section);
 
 private:
-    using Index = std::map<std::string, std::size_t, std::less<>>;
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    using Index = std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>>;
     struct Section {
         std::string name;
         std::vector<std::pair<std::string, Record>> entries;

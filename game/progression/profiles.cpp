@@ -54,7 +54,8 @@ struct CachedRegistry {
 };
 std::optional<CachedRegistry> cached;
 
-LoadedConfig load_registry() {
+const LoadedConfig& load_registry() {
+    static LoadedConfig uncached;
     const fs::path path = files::user_path(INDEX);
     fs::path bak = path;
     bak += ".bak";
@@ -64,11 +65,13 @@ LoadedConfig load_registry() {
         return cached->loaded;
     LoadedConfig loaded = load_config(INDEX);
     // A file changed while it was read is not kept: the next query reads it again.
-    if (stamp_of(path) == main && stamp_of(bak) == backup)
-        cached = CachedRegistry{path, main, backup, name_revision(), loaded};
-    else
-        cached.reset();
-    return loaded;
+    if (stamp_of(path) == main && stamp_of(bak) == backup) {
+        cached = CachedRegistry{path, main, backup, name_revision(), std::move(loaded)};
+        return cached->loaded;
+    }
+    cached.reset();
+    uncached = std::move(loaded);
+    return uncached;
 }
 
 // Any record of a pilot on this device (legacy or listed), other than the pending pilot's.
@@ -122,7 +125,7 @@ Record to_list(const std::vector<std::string>& v) {
 // Read-modify-write of the registry: an absent registry starts from this installation's
 // defaults, an unreadable one is refused and left as it is.
 Status modify_registry(const std::function<Status(ConfigFile&)>& change) {
-    auto loaded = load_registry();
+    LoadedConfig loaded = load_registry();
     if (!loaded.readable()) return Status::CantRead;
     ConfigFile r = loaded.loaded() ? std::move(loaded.config) : default_registry();
     const Status s = change(r);
@@ -171,7 +174,7 @@ std::vector<std::string> pilot_files(std::string_view id) {
 }
 
 Status sweep_removed() {
-    auto loaded = load_registry();
+    const LoadedConfig loaded = load_registry();
     if (!loaded.loaded()) return loaded.readable() ? Status::Ok : Status::CantRead;
     const ConfigFile& r = loaded.config;
     std::vector<std::string> kept = ids_of(r);
@@ -213,21 +216,28 @@ Status prepare_installation() {
     return save_config(r, INDEX);
 }
 
-ConfigFile registry() {
-    auto loaded = load_registry();
-    if (loaded.loaded()) return std::move(loaded.config);
+namespace {
+// The registry as stored, else the in-memory one a query reads; valid until the next call.
+const ConfigFile& query_registry() {
+    static ConfigFile fallback;
+    const LoadedConfig& loaded = load_registry();
+    if (loaded.loaded()) return loaded.config;
     if (!loaded.readable()) {
-        ConfigFile empty;
-        empty.set_value("pilots", "ids", Record::array());
-        empty.set_value("pilots", "active", std::string(PENDING));
-        return empty;
+        fallback.clear();
+        fallback.set_value("pilots", "ids", Record::array());
+        fallback.set_value("pilots", "active", std::string(PENDING));
+    } else {
+        fallback = default_registry();
     }
-    return default_registry();
+    return fallback;
 }
+}  // namespace
+
+ConfigFile registry() { return query_registry(); }
 
 bool registry_unreadable() { return !load_registry().readable(); }
 
-std::vector<std::string> ids() { return ids_of(registry()); }
+std::vector<std::string> ids() { return ids_of(query_registry()); }
 
 bool listed(std::string_view id) {
     const auto all = ids();
@@ -235,7 +245,7 @@ bool listed(std::string_view id) {
 }
 
 std::string active() {
-    const ConfigFile r = registry();
+    const ConfigFile& r = query_registry();
     const std::vector<std::string> list = ids_of(r);
     const Record stored = r.get_value("pilots", "active", "legacy");
     const std::string value = stored.is_string() ? stored.get<std::string>() : std::string();
