@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <set>
 #include <system_error>
@@ -86,20 +87,28 @@ void warn_once(std::string_view name, std::string_view what, std::string_view re
     log::warning(line);
 }
 
+// UTC date and time to the microsecond: the names of damaged copies sort by age.
 std::string utc_stamp() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
     std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+    gmtime_r(&seconds, &tm);
+    char buf[48];
+    const std::size_t n = std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%S", &tm);
+    std::snprintf(buf + n, sizeof buf - n, ".%06lldZ", static_cast<long long>(micros));
     return buf;
 }
 
-// A new name for a damaged copy: the time, and a counter when one was already kept this second.
+// A new name for a damaged copy; a counter only when one was kept in the same microsecond.
 fs::path new_damaged_path(const fs::path& target) {
     const fs::path stamped = with_suffix(target, (".damaged." + utc_stamp()).c_str());
     fs::path candidate = stamped;
-    for (int n = 2; files::exists(candidate) && n < 100; ++n) candidate = with_suffix(stamped, ("-" + std::to_string(n)).c_str());
+    for (int n = 1; files::exists(candidate) && n < 100; ++n) {
+        char suffix[8];
+        std::snprintf(suffix, sizeof suffix, "-%02d", n);
+        candidate = with_suffix(stamped, suffix);
+    }
     return candidate;
 }
 

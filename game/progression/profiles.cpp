@@ -263,7 +263,8 @@ std::string profile_path(std::string_view id) {
 std::string title(std::string_view id) {
     const std::string path = profile_path(id);
     if (path.empty()) return std::string(DEFAULT_NAME);
-    const auto loaded = load_main(path);
+    // Main file, else its backup: a damaged pilot file does not show the default name.
+    const auto loaded = load_config(path);
     const Record name = loaded.config.get_value("driver", "name", std::string(DEFAULT_NAME));
     return text::left(name.is_string() ? name.get<std::string>() : std::string(DEFAULT_NAME), NAME_LIMIT);
 }
