@@ -81,6 +81,7 @@ bool set_aside_damaged_log(const fs::path& log, std::string_view reason) {
     aside += ".damaged." + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
                                               std::chrono::system_clock::now().time_since_epoch())
                                               .count());
+    for (int n = 1; files::exists(aside) && n < 100; ++n) aside += "-" + std::to_string(n);
     fs::rename(log, aside, ec);
     if (ec) return false;
     files::sync_path(log.parent_path());

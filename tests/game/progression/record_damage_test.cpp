@@ -98,7 +98,7 @@ protected:
                  for (const auto& id : profiles::ids()) out += id + ",";
                  return out + "|" + profiles::active();
              },
-             [&] { return ok(profiles::select(pilot)); },
+             [] { return !profiles::ids().empty() && ok(profiles::select(profiles::ids().back())); },
              [] { return profiles::registry_unreadable() && profiles::ids().empty() && profiles::create("Nina").empty(); }},
             {"pilot file", [&] { return profiles::profile_path(pilot); },
              [&] { ASSERT_TRUE(ok(profiles::rename(pilot, "Lucie"))); },
@@ -237,6 +237,42 @@ TEST_F(RecordDamageTest, DamagedCopiesAreKeptApartAndBounded) {
     const auto copies = profiles::damaged_copies("kept.cfg");
     ASSERT_EQ(copies.size(), profiles::DAMAGED_KEPT);
     for (std::size_t i = 0; i < copies.size(); ++i) EXPECT_EQ(bytes(copies[i]), planted[planted.size() - copies.size() + i]);
+}
+
+// A save cut at each of its steps, as a crash there would cut it, on every record writer: after
+// a restart the file reads as its old or its new version, never as neither.
+TEST_F(RecordDamageTest, AWriteCutAtEachStepLeavesTheOldOrTheNewVersion) {
+    const std::filesystem::path root = dir.path();
+    int run = 0;
+    for (const auto step : {profiles::WriteStep::WriteTemporary, profiles::WriteStep::SyncTemporary,
+                            profiles::WriteStep::CopyBackup, profiles::WriteStep::Rename,
+                            profiles::WriteStep::SyncDirectory}) {
+        for (std::size_t f = 0; f < record_files().size(); ++f) {
+            const auto case_dir = root / ("crash" + std::to_string(++run));
+            std::filesystem::create_directories(case_dir);
+            files::set_user_data_dir(case_dir);
+            profiles::reset_state();
+            pilot = fresh_pilot();
+            ASSERT_EQ(achievements::record("r:1", king_round(), pilot)["error"], "ok");
+            RecordFile file = record_files()[f];
+            SCOPED_TRACE(std::string(file.label) + ", cut at step " + std::to_string(static_cast<int>(step)));
+            file.second_version();
+            const std::string old_version = file.observe();
+            const std::filesystem::path target = user(file.name());
+            profiles::set_fault_hook([&](profiles::WriteStep at, const std::filesystem::path& p) { return at == step && p == target; });
+            file.write();
+            profiles::set_fault_hook(nullptr);
+            profiles::reset_state();  // the restart
+            EXPECT_TRUE(profiles::load_config(file.name()).loaded());
+            const std::string after = file.observe();
+            // The new version is what the same write gives uncut (repeating it changes nothing more).
+            ASSERT_TRUE(file.write());
+            const std::string new_version = file.observe();
+            EXPECT_NE(new_version, old_version);
+            EXPECT_TRUE(after == old_version || after == new_version) << after;
+        }
+    }
+    files::set_user_data_dir(root);
 }
 
 }  // namespace
