@@ -112,6 +112,13 @@ std::string recent_status(const Record& ledger, std::string_view id, std::string
     return "new";
 }
 
+// One warning per file and fault in a process: the summary is read on every screen refresh.
+void warn_once(const std::string& name, std::string_view what) {
+    static std::set<std::string> told;
+    std::string line = "Statistics file " + name + " " + std::string(what);
+    if (told.insert(line).second) log::warning(line);
+}
+
 Record failure(std::string_view reason) { return Record{{"ok", false}, {"reason", std::string(reason)}}; }
 
 }  // namespace
@@ -149,11 +156,16 @@ Record read(std::string_view profile) {
         const fs::path main = files::user_path(name);
         fs::path bak = main;
         bak += ".bak";
-        if (take(main, profile, ledger) || take(bak, profile, ledger)) return ledger;
+        if (take(main, profile, ledger)) return ledger;
+        if (take(bak, profile, ledger)) {
+            if (files::exists(main)) warn_once(name, "read from its backup");
+            return ledger;
+        }
         Record out = fresh(profile);
         if (files::exists(main) || files::exists(bak)) {
             out["storage_error"] = true;
             out["read_error"] = "summary";
+            warn_once(name, "unreadable, statistics writes refused");
         }
         return out;
     }
