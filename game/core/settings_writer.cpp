@@ -174,6 +174,9 @@ Status save_config(const ConfigFile& settings, std::string_view name) {
     fs::create_directories(target.parent_path(), ec);
     if (ec) return Status::CantCreate;
 
+    // What this program writes always reads back as whole, so a file that does not was damaged.
+    if (!complete(name, settings)) return Status::InvalidData;
+
     const std::string text = settings.encode_to_text();
     const fs::path tmp = with_suffix(target, ".tmp");
     const bool torn = fails(WriteStep::WriteTemporary, target);

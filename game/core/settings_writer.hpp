@@ -43,7 +43,8 @@ enum class WriteStep { WriteTemporary, SyncTemporary, CopyBackup, Rename, SyncDi
 using FaultHook = std::function<bool(WriteStep step, const std::filesystem::path& target)>;
 void set_fault_hook(FaultHook hook);
 
-// Saves `settings` to `name` (relative to the per-user data directory). The pending pilot's files
+// Saves `settings` to `name` (relative to the per-user data directory). Settings that are not
+// `complete` for the name are refused with InvalidData and nothing is written. The pending pilot's files
 // "pilot_pending.cfg" and "achievements_pending.cfg" are never written: success, no file.
 Status save_config(const ConfigFile& settings, std::string_view name);
 

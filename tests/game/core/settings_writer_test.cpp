@@ -45,15 +45,24 @@ TEST_F(SettingsWriterTest, NameRevisionRisesOnlyForSuccessfulSavesOfNameFiles) {
         const char* name;
         bool raises;
     };
+    // Every record kind's keys, so each name takes the file.
+    ConfigFile whole = settings(1);
+    whole.set_value("pilots", "ids", Record::array());
+    whole.set_value("pilots", "active", "pending");
+    whole.set_value("progress", "data", Record::object());
     for (const Case c : {Case{"pilots.cfg", true}, Case{"profile.cfg", true}, Case{"pilot_0123456789abcdef.cfg", true},
                          Case{"achievements_legacy.cfg", false}, Case{"audio.cfg", false}}) {
         const auto before = profiles::name_revision();
-        ASSERT_TRUE(ok(profiles::save_config(settings(1), c.name)));
+        ASSERT_TRUE(ok(profiles::save_config(whole, c.name)));
         EXPECT_EQ(profiles::name_revision(), before + (c.raises ? 1 : 0)) << c.name;
     }
-    profiles::set_fault_hook([](WriteStep step, const auto&) { return step == WriteStep::Rename; });
     const auto before = profiles::name_revision();
-    EXPECT_FALSE(ok(profiles::save_config(settings(2), "pilots.cfg")));
+    // A record that lacks its kind's keys is refused unwritten: whatever the program writes reads back whole.
+    EXPECT_EQ(profiles::save_config(settings(2), "pilots.cfg"), Status::InvalidData);
+    EXPECT_EQ(profiles::save_config(ConfigFile(), "achievements_legacy.cfg"), Status::InvalidData);
+    EXPECT_EQ(profiles::load_config("pilots.cfg").config.get_value("pilots", "active"), "pending");
+    profiles::set_fault_hook([](WriteStep step, const auto&) { return step == WriteStep::Rename; });
+    EXPECT_FALSE(ok(profiles::save_config(whole, "pilots.cfg")));
     EXPECT_EQ(profiles::name_revision(), before);
 }
 
