@@ -4,9 +4,12 @@
 // retained_badges, and the maps of earlier versions: stats, vehicle_play, vehicle_win,
 // track_play, track_win, pairs, records, mode_stats, modes).
 //
-// Reading migrates old content on the way and saves the migrated form. A ledger file that exists
-// but neither it nor its backup can be read is never replaced: it reads as an empty ledger marked
-// unreadable, nothing is saved, and the writer refuses to commit onto it.
+// Reading migrates old content on the way and saves the migrated form, but only over a main file
+// that read whole (or none at all): a ledger read from its backup, because the main file no longer
+// parses or lost its `data`, is not written by a read; the next commit writes it and keeps the
+// damaged file aside. A ledger file that exists but neither it nor its backup can be read is
+// never replaced: it reads as an empty ledger marked unreadable, nothing is saved, and the writer
+// refuses the round ("disk") before the statistics count it.
 // Also the King entry of the single ledger writer (`record`) and the King evaluation.
 #pragma once
 
