@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "engine/core/log.hpp"
+
 #include "game/progression/progression_fixture.hpp"
 
 namespace velkstra::game {
@@ -170,6 +175,19 @@ TEST_F(SettingsWriterTest, UpdateRefusesWhenNeitherFileReadsAndChangesNothing) {
 TEST_F(SettingsWriterTest, PathsThatClimbOutAreRefused) {
     EXPECT_EQ(profiles::save_config(settings(1), "../outside.cfg"), Status::InvalidParameter);
     EXPECT_EQ(profiles::save_config(settings(1), "/tmp/absolute.cfg"), Status::InvalidParameter);
+}
+
+TEST_F(SettingsWriterTest, AnUnreadableRecordIsReportedOnceWithItsNameAndReason) {
+    std::vector<std::string> warnings;
+    const int token = log::add_sink([&](log::Level level, std::string_view text) {
+        if (level == log::Level::Warning) warnings.emplace_back(text);
+    });
+    write("told_once.cfg", "[a]\nbroken={\n");
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(profiles::load_config("told_once.cfg").readable());
+    log::remove_sink(token);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("told_once.cfg"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("invalid_data"), std::string::npos) << warnings[0];
 }
 
 }  // namespace
