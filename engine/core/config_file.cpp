@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/files.hpp"
+#include "engine/core/utf8.hpp"
 
 namespace velkstra {
 namespace {
@@ -21,14 +22,9 @@ ConfigStatus failure(std::string reason, int line = 0) {
     return s;
 }
 
-// Keys are written bare: a key holding '=', '[', a newline or surrounding blanks cannot be.
-bool valid_key(std::string_view k) {
-    if (k.empty() || k != trim(k)) return false;
-    if (k.front() == '[' || k.front() == ';' || k.front() == '#') return false;
-    return k.find_first_of("=\n\r") == std::string_view::npos;
-}
-
-bool valid_section(std::string_view s) { return s.find_first_of("]\n\r") == std::string_view::npos; }
+// A name must read back as itself: well-formed UTF-8, and no byte-order mark at its start (an
+// editor or a sync tool may strip one, which would rename the key on the next rewrite).
+bool clean_text(std::string_view s) { return utf8::valid(s) && !s.starts_with("\xEF\xBB\xBF"); }
 
 }  // namespace
 
@@ -48,14 +44,8 @@ ConfigStatus ConfigFile::parse(std::string_view text, std::size_t max_bytes) {
     if (text.find('\0') != std::string_view::npos) return failure("invalid_data");
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
 
-    std::vector<std::pair<std::string, Entries>> parsed;
-    Entries* current = nullptr;
-    auto section_named = [&](std::string_view name) -> Entries* {
-        for (auto& [n, e] : parsed)
-            if (n == name) return &e;
-        parsed.emplace_back(std::string(name), Entries{});
-        return &parsed.back().second;
-    };
+    ConfigFile parsed;
+    Section* current = nullptr;
 
     int line_no = 0;
     std::size_t pos = 0;
@@ -72,27 +62,23 @@ ConfigStatus ConfigFile::parse(std::string_view text, std::size_t max_bytes) {
             if (line.back() != ']' || line.size() < 2) return failure("invalid_data", line_no);
             const std::string_view name = line.substr(1, line.size() - 2);
             if (!valid_section(name)) return failure("invalid_data", line_no);
-            current = section_named(name);
+            current = &parsed.section_named(name);
         } else {
             const auto eq = line.find('=');
             if (eq == std::string_view::npos) return failure("invalid_data", line_no);
             const std::string_view key = trim(line.substr(0, eq));
             const std::string_view value_text = trim(line.substr(eq + 1));
-            if (key.empty()) return failure("invalid_data", line_no);
+            if (!valid_key(key)) return failure("invalid_data", line_no);
             auto value = records::parse_json(value_text, max_bytes);
             if (!value) return failure("invalid_data", line_no);
-            if (!current) current = section_named("");
-            auto it = std::find_if(current->begin(), current->end(), [&](const auto& kv) { return kv.first == key; });
-            if (it != current->end())
-                it->second = std::move(*value);  // a repeated key keeps its last value
-            else
-                current->emplace_back(std::string(key), std::move(*value));
+            if (!current) current = &parsed.section_named("");
+            parsed.put(*current, key, std::move(*value));  // a repeated key keeps its last value
         }
         if (end == text.size()) break;
     }
     // Empty sections are dropped, as they would never be written back.
-    std::erase_if(parsed, [](const auto& s) { return s.second.empty(); });
-    sections_ = std::move(parsed);
+    if (std::erase_if(parsed.sections_, [](const Section& s) { return s.entries.empty(); }) > 0) parsed.reindex();
+    *this = std::move(parsed);
     ConfigStatus ok;
     ok.ok = true;
     return ok;
@@ -101,7 +87,7 @@ ConfigStatus ConfigFile::parse(std::string_view text, std::size_t max_bytes) {
 std::string ConfigFile::encode_to_text() const {
     std::string out;
     bool first = true;
-    for (const auto& [name, entries] : sections_) {
+    for (const auto& [name, entries, index] : sections_) {
         if (entries.empty()) continue;
         if (!name.empty() || !first) {
             if (!first) out += '\n';
@@ -122,24 +108,59 @@ std::string ConfigFile::encode_to_text() const {
 
 bool ConfigFile::save(const std::filesystem::path& path) const { return files::write_file(path, encode_to_text()); }
 
-const ConfigFile::Entries* ConfigFile::find_section(std::string_view section) const {
-    for (const auto& [n, e] : sections_)
-        if (n == section) return &e;
-    return nullptr;
+bool ConfigFile::valid_key(std::string_view k) {
+    // Keys are written bare: a key holding '=', '[', a newline or surrounding blanks cannot be.
+    if (k.empty() || k != trim(k)) return false;
+    if (k.front() == '[' || k.front() == ';' || k.front() == '#') return false;
+    if (k.find_first_of("=\n\r") != std::string_view::npos) return false;
+    return clean_text(k);
 }
 
-ConfigFile::Entries* ConfigFile::find_section(std::string_view section) {
-    for (auto& [n, e] : sections_)
-        if (n == section) return &e;
-    return nullptr;
+bool ConfigFile::valid_section(std::string_view s) {
+    return s.find_first_of("]\n\r") == std::string_view::npos && clean_text(s);
+}
+
+const ConfigFile::Section* ConfigFile::find_section(std::string_view section) const {
+    const auto it = section_index_.find(section);
+    return it == section_index_.end() ? nullptr : &sections_[it->second];
+}
+
+ConfigFile::Section* ConfigFile::find_section(std::string_view section) {
+    const auto it = section_index_.find(section);
+    return it == section_index_.end() ? nullptr : &sections_[it->second];
+}
+
+ConfigFile::Section& ConfigFile::section_named(std::string_view section) {
+    if (Section* s = find_section(section)) return *s;
+    section_index_.emplace(std::string(section), sections_.size());
+    sections_.push_back(Section{std::string(section), {}, {}});
+    return sections_.back();
+}
+
+void ConfigFile::put(Section& s, std::string_view key, Record value) {
+    if (const auto it = s.index.find(key); it != s.index.end()) {
+        s.entries[it->second].second = std::move(value);
+        return;
+    }
+    s.index.emplace(std::string(key), s.entries.size());
+    s.entries.emplace_back(std::string(key), std::move(value));
+}
+
+void ConfigFile::reindex() {
+    section_index_.clear();
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+        Section& s = sections_[i];
+        section_index_.emplace(s.name, i);
+        s.index.clear();
+        for (std::size_t k = 0; k < s.entries.size(); ++k) s.index.emplace(s.entries[k].first, k);
+    }
 }
 
 const Record* ConfigFile::find(std::string_view section, std::string_view key) const {
-    const Entries* e = find_section(section);
-    if (!e) return nullptr;
-    for (const auto& [k, v] : *e)
-        if (k == key) return &v;
-    return nullptr;
+    const Section* s = find_section(section);
+    if (!s) return nullptr;
+    const auto it = s->index.find(key);
+    return it == s->index.end() ? nullptr : &s->entries[it->second].second;
 }
 
 bool ConfigFile::has_section(std::string_view section) const { return find_section(section) != nullptr; }
@@ -150,14 +171,14 @@ bool ConfigFile::has_section_key(std::string_view section, std::string_view key)
 
 std::vector<std::string> ConfigFile::sections() const {
     std::vector<std::string> out;
-    for (const auto& [n, e] : sections_) out.push_back(n);
+    for (const auto& s : sections_) out.push_back(s.name);
     return out;
 }
 
 std::vector<std::string> ConfigFile::section_keys(std::string_view section) const {
     std::vector<std::string> out;
-    if (const Entries* e = find_section(section))
-        for (const auto& [k, v] : *e) out.push_back(k);
+    if (const Section* s = find_section(section))
+        for (const auto& [k, v] : s->entries) out.push_back(k);
     return out;
 }
 
@@ -173,28 +194,25 @@ void ConfigFile::set_value(std::string_view section, std::string_view key, Recor
     }
     // A key or section that could not be read back is refused rather than corrupting the file.
     if (!valid_key(key) || !valid_section(section)) return;
-    Entries* e = find_section(section);
-    if (!e) {
-        sections_.emplace_back(std::string(section), Entries{});
-        e = &sections_.back().second;
-    }
-    for (auto& [k, v] : *e)
-        if (k == key) {
-            v = std::move(value);
-            return;
-        }
-    e->emplace_back(std::string(key), std::move(value));
+    put(section_named(section), key, std::move(value));
 }
 
 void ConfigFile::erase_section(std::string_view section) {
-    std::erase_if(sections_, [&](const auto& s) { return s.first == section; });
+    if (!find_section(section)) return;
+    std::erase_if(sections_, [&](const Section& s) { return s.name == section; });
+    reindex();
 }
 
 void ConfigFile::erase_section_key(std::string_view section, std::string_view key) {
-    Entries* e = find_section(section);
-    if (!e) return;
-    std::erase_if(*e, [&](const auto& kv) { return kv.first == key; });
-    if (e->empty()) erase_section(section);
+    Section* s = find_section(section);
+    if (!s || !s->index.contains(key)) return;
+    std::erase_if(s->entries, [&](const auto& kv) { return kv.first == key; });
+    if (s->entries.empty()) {
+        erase_section(section);
+        return;
+    }
+    s->index.clear();
+    for (std::size_t k = 0; k < s->entries.size(); ++k) s->index.emplace(s->entries[k].first, k);
 }
 
 bool ConfigFile::get_bool(std::string_view section, std::string_view key, bool fallback) const {

@@ -6,7 +6,13 @@
 // Sections and keys keep their order, and keys this program does not know survive a rewrite.
 //
 // Parsing checks the size first, never throws, and leaves the object unchanged on failure.
+// Keys and section names are checked as they are read (well-formed UTF-8, no byte-order mark at
+// their start, nothing `set_value` would refuse), so what is read is written back unchanged.
+// Sections and keys are indexed by name: a lookup or a repeated key costs a hash, not a scan,
+// so a large file parses in linear time.
 #pragma once
+
+#include <unordered_map>
 
 #include <cstdint>
 #include <filesystem>
@@ -47,7 +53,10 @@ public:
     void set_value(std::string_view section, std::string_view key, Record value);
     void erase_section(std::string_view section);
     void erase_section_key(std::string_view section, std::string_view key);
-    void clear() { sections_.clear(); }
+    void clear() {
+        sections_.clear();
+        section_index_.clear();
+    }
     bool empty() const { return sections_.empty(); }
 
     // Typed reads: a value of another type gives the fallback.
@@ -60,13 +69,30 @@ public:
 
     bool operator==(const ConfigFile& o) const { return encode_to_text() == o.encode_to_text(); }
 
-private:
-    using Entries = std::vector<std::pair<std::string, Record>>;
-    const Entries* find_section(std::string_view section) const;
-    Entries* find_section(std::string_view section);
-    const Record* find(std::string_view section, std::string_view key) const;
+    // Whether `set_value` accepts the name (parsing applies the same rule).
+    static bool valid_key(std::string_view key);
+    static bool valid_section(std::string_view section);
 
-    std::vector<std::pair<std::string, Entries>> sections_;
+private:
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    using Index = std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>>;
+    struct Section {
+        std::string name;
+        std::vector<std::pair<std::string, Record>> entries;
+        Index index;  // key -> position in `entries`
+    };
+    const Section* find_section(std::string_view section) const;
+    Section* find_section(std::string_view section);
+    Section& section_named(std::string_view section);
+    const Record* find(std::string_view section, std::string_view key) const;
+    void put(Section& s, std::string_view key, Record value);
+    void reindex();
+
+    std::vector<Section> sections_;
+    Index section_index_;  // name -> position in `sections_`
 };
 
 }  // namespace velkstra

@@ -27,7 +27,11 @@ std::string canonical_sha256(const Record& value);
 
 // Compact JSON text (insertion order kept); never throws.
 std::string to_json(const Record& value);
-// Parses JSON text no longer than `max_bytes`; nullopt on any error (including oversize).
+// Deepest nesting of lists and maps a parsed text may hold. Copying, writing and comparing a
+// value recurse, so a text nested deeper (a damaged or hostile file) is refused when parsed.
+inline constexpr int MAX_NESTING = 128;
+// Parses JSON text no longer than `max_bytes`; nullopt on any error (including oversize and
+// nesting deeper than MAX_NESTING).
 std::optional<Record> parse_json(std::string_view text, std::size_t max_bytes = 4u << 20);
 
 // Typed reads with fallbacks. Numbers: ints and reals both accepted where a number is asked;

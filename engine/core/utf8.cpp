@@ -64,4 +64,15 @@ std::string prefix(std::string_view text, std::size_t count) {
     return std::string(text.substr(0, cps[count].offset));
 }
 
+bool valid(std::string_view text) {
+    bool ascii = true;
+    for (const char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return true;
+    for (const CodePoint& cp : decode(text)) {
+        // decode() marks a malformed byte as a one-byte U+FFFD; a real U+FFFD takes three bytes.
+        if (cp.value == 0xFFFD && cp.length == 1) return false;
+    }
+    return true;
+}
+
 }  // namespace velkstra::utf8

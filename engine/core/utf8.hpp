@@ -21,5 +21,8 @@ std::string encode(char32_t value);
 std::size_t length(std::string_view text);
 // The first `count` code points.
 std::string prefix(std::string_view text, std::size_t count);
+// True when the text is well-formed UTF-8 (no overlong forms, surrogates or code points past
+// U+10FFFF).
+bool valid(std::string_view text);
 
 }  // namespace velkstra::utf8

@@ -3,9 +3,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <set>
 #include <system_error>
 
 #include "engine/core/files.hpp"
+#include "engine/core/log.hpp"
+#include "game/core/pilot_id.hpp"
 
 namespace velkstra::game::profiles {
 namespace {
@@ -52,22 +59,103 @@ bool is_name_file(const fs::path& target) {
     return base == "pilots.cfg" || base == "profile.cfg" || base.starts_with("pilot_");
 }
 
-LoadedConfig try_file(const fs::path& path, std::size_t max_bytes, LoadSource as) {
+// The id in "<prefix><id>.cfg" when the name has that form and the id names a pilot.
+bool per_pilot(std::string_view base, std::string_view prefix) {
+    if (!base.starts_with(prefix) || !base.ends_with(".cfg")) return false;
+    const std::string_view id = base.substr(prefix.size(), base.size() - prefix.size() - 4);
+    return pilot_id::names_pilot(id);
+}
+
+LoadedConfig try_file(std::string_view name, const fs::path& path, std::size_t max_bytes, LoadSource as) {
     LoadedConfig r;
     const auto status = r.config.load(path, max_bytes);
-    if (status.ok) {
+    if (status.ok && complete(name, r.config)) {
         r.source = as;
     } else {
         r.config.clear();
         r.source = status.reason == "absent" ? LoadSource::Absent : LoadSource::Unreadable;
-        r.reason = status.reason;
+        r.reason = status.ok ? "incomplete" : status.reason;
     }
     return r;
+}
+
+// One warning per file and reason in a process: readers run every frame.
+void warn_once(std::string_view name, std::string_view what, std::string_view reason) {
+    static std::set<std::string> told;
+    std::string line = "Record file " + std::string(name) + " " + std::string(what) + ": " + std::string(reason);
+    if (!told.insert(line).second) return;
+    log::warning(line);
+}
+
+// UTC date and time to the microsecond: the names of damaged copies sort by age.
+std::string utc_stamp() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
+    std::tm tm{};
+    gmtime_r(&seconds, &tm);
+    char buf[48];
+    const std::size_t n = std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%S", &tm);
+    std::snprintf(buf + n, sizeof buf - n, ".%06lldZ", static_cast<long long>(micros));
+    return buf;
+}
+
+// A new name for a damaged copy; a counter only when one was kept in the same microsecond.
+fs::path new_damaged_path(const fs::path& target) {
+    const fs::path stamped = with_suffix(target, (".damaged." + utc_stamp()).c_str());
+    fs::path candidate = stamped;
+    for (int n = 1; files::exists(candidate) && n < 100; ++n) {
+        char suffix[8];
+        std::snprintf(suffix, sizeof suffix, "-%02d", n);
+        candidate = with_suffix(stamped, suffix);
+    }
+    return candidate;
+}
+
+void trim_damaged(std::string_view name) {
+    std::vector<std::string> kept;
+    for (const auto& copy : damaged_copies(name))
+        if (!copy.ends_with(".tmp")) kept.push_back(copy);
+    while (kept.size() > DAMAGED_KEPT) {
+        std::error_code ec;
+        fs::remove(files::user_path(kept.front()), ec);
+        kept.erase(kept.begin());
+    }
 }
 
 }  // namespace
 
 void set_fault_hook(FaultHook hook) { fault_hook = std::move(hook); }
+
+bool complete(std::string_view name, const ConfigFile& settings) {
+    const fs::path rel(name);
+    if (rel.has_parent_path()) return true;
+    const std::string base = rel.filename().string();
+    if (base == "pilots.cfg")
+        return settings.get_value("pilots", "ids").is_array() && settings.get_value("pilots", "active").is_string();
+    if (per_pilot(base, "pilot_"))
+        return settings.get_value("driver", "name").is_string();
+    if (per_pilot(base, "achievements_")) return settings.get_value("progress", "data").is_object();
+    return true;
+}
+
+std::vector<std::string> damaged_copies(std::string_view name) {
+    std::vector<std::string> out;
+    const fs::path target = files::user_path(name);
+    if (target.empty()) return out;
+    const std::string prefix = target.filename().string() + ".damaged";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(target.parent_path(), ec)) {
+        const std::string file = entry.path().filename().string();
+        if (!file.starts_with(prefix)) continue;
+        const std::string rest = file.substr(prefix.size());
+        if (!rest.empty() && rest.front() != '.') continue;
+        out.push_back((fs::path(name).parent_path() / file).string());
+    }
+    // Time stamps sort as text; the older unstamped copy sorts first.
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 std::uint64_t name_revision() { return revision; }
 
@@ -86,28 +174,40 @@ Status save_config(const ConfigFile& settings, std::string_view name) {
     fs::create_directories(target.parent_path(), ec);
     if (ec) return Status::CantCreate;
 
+    // What this program writes always reads back as whole, so a file that does not was damaged.
+    if (!complete(name, settings)) return Status::InvalidData;
+
     const std::string text = settings.encode_to_text();
     const fs::path tmp = with_suffix(target, ".tmp");
     const bool torn = fails(WriteStep::WriteTemporary, target);
     if (!write_synced(tmp, text, torn, target, true)) return Status::CantWrite;
 
-    // The current version becomes the backup only when it parses; a damaged one is kept aside
-    // under its own name so it can never replace a good backup.
+    // The current version becomes the backup only when it parses and holds what its kind of record
+    // always holds; a damaged one is kept aside under a name of its own so it can never replace a
+    // good backup, nor a damaged copy kept earlier.
     const auto current = files::read_file(target, CONFIG_MAX_BYTES);
     if (current.status != files::ReadStatus::Absent) {
         if (fails(WriteStep::CopyBackup, target)) return Status::CantWrite;
         ConfigFile probe;
         // An empty target (a file truncated to nothing) holds no version worth keeping.
-        const bool parses = current.ok() && probe.parse(current.bytes, CONFIG_MAX_BYTES).ok && !probe.empty();
-        const fs::path aside = with_suffix(target, parses ? ".bak" : ".damaged");
-        if (current.ok()) {
-            const fs::path aside_tmp = with_suffix(aside, ".tmp");
-            if (!write_synced(aside_tmp, current.bytes, false, target, false)) return Status::CantWrite;
-            fs::rename(aside_tmp, aside, ec);
-            if (ec) return Status::CantWrite;
-        } else {
-            fs::copy_file(target, aside, fs::copy_options::overwrite_existing, ec);
-            if (ec) return Status::CantWrite;
+        const bool parses = current.ok() && probe.parse(current.bytes, CONFIG_MAX_BYTES).ok && !probe.empty() &&
+                            complete(name, probe);
+        const bool nothing = current.ok() && current.bytes.empty();
+        if (!nothing) {
+            const fs::path aside = parses ? with_suffix(target, ".bak") : new_damaged_path(target);
+            if (current.ok()) {
+                const fs::path aside_tmp = with_suffix(aside, ".tmp");
+                if (!write_synced(aside_tmp, current.bytes, false, target, false)) return Status::CantWrite;
+                fs::rename(aside_tmp, aside, ec);
+                if (ec) return Status::CantWrite;
+            } else {
+                fs::copy_file(target, aside, fs::copy_options::overwrite_existing, ec);
+                if (ec) return Status::CantWrite;
+            }
+            if (!parses) {
+                warn_once(name, "kept aside as damaged", aside.filename().string());
+                trim_damaged(name);
+            }
         }
     }
 
@@ -128,22 +228,26 @@ LoadedConfig load_main(std::string_view name, std::size_t max_bytes) {
         r.reason = "invalid_path";
         return r;
     }
-    return try_file(target, max_bytes, LoadSource::Main);
+    return try_file(name, target, max_bytes, LoadSource::Main);
 }
 
 LoadedConfig load_config(std::string_view name, std::size_t max_bytes) {
     LoadedConfig main = load_main(name, max_bytes);
     if (main.reason == "invalid_path") return main;
     if (main.loaded() && !main.config.empty()) return main;
-    LoadedConfig backup = try_file(with_suffix(files::user_path(name), ".bak"), max_bytes, LoadSource::Backup);
+    LoadedConfig backup = try_file(name, with_suffix(files::user_path(name), ".bak"), max_bytes, LoadSource::Backup);
     // No writer saves an empty file: an empty target beside a backup with content was cut short
     // (power lost before the data reached the disk), so the backup is the version to read.
-    if (backup.loaded() && (!main.loaded() || !backup.config.empty())) return backup;
+    if (backup.loaded() && (!main.loaded() || !backup.config.empty())) {
+        if (main.source == LoadSource::Unreadable) warn_once(name, "read from its backup", main.reason);
+        return backup;
+    }
     if (main.loaded()) return main;
     if (main.source == LoadSource::Absent && backup.source == LoadSource::Absent) return main;
     LoadedConfig bad;
     bad.source = LoadSource::Unreadable;
     bad.reason = main.source == LoadSource::Unreadable ? main.reason : backup.reason;
+    warn_once(name, "unreadable", bad.reason);
     return bad;
 }
 

@@ -5,15 +5,21 @@
 //   <name>.bak      the version the target held before the last successful save, copied only
 //                   when that version parsed and was not empty, so a damaged or truncated
 //                   target never replaces a good backup;
-//   <name>.damaged  a target that no longer parsed, kept aside when a save replaced it.
+//   <name>.damaged.<UTC time>  a target that no longer parsed (or lost keys its kind of record
+//                   always holds), kept aside when a save replaced it; the three latest are kept.
 // A save writes the temporary file, flushes and fsyncs it, copies the current target to the
 // backup (itself written through a temporary file and fsynced), renames the temporary file over
 // the target and fsyncs the directory. A crash at any step leaves the old or the new version
 // readable, and readers fall back to the backup.
 //
+// A record file whose kind is known (the pilot registry, pilot files, ledgers) must also hold the
+// keys every writer of that kind writes (`complete`): a file cut at a line end still parses but
+// has lost them, and it reads, and is kept aside, as damaged, so the backup stays the good copy.
+//
 // Reading tells "absent" (neither the target nor its backup exists: the caller may start from
 // defaults) from "unreadable" (something exists but nothing parses: the caller must refuse and
-// keep the file). Every read-modify-write goes through `update_config`.
+// keep the file). Every read-modify-write goes through `update_config`. Reading never writes; a
+// file that cannot be read is reported once per process as a warning naming it and the reason.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +28,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/config_file.hpp"
 #include "game/core/status.hpp"
@@ -36,9 +43,21 @@ enum class WriteStep { WriteTemporary, SyncTemporary, CopyBackup, Rename, SyncDi
 using FaultHook = std::function<bool(WriteStep step, const std::filesystem::path& target)>;
 void set_fault_hook(FaultHook hook);
 
-// Saves `settings` to `name` (relative to the per-user data directory). The pending pilot's files
+// Saves `settings` to `name` (relative to the per-user data directory). Settings that are not
+// `complete` for the name are refused with InvalidData and nothing is written. The pending pilot's files
 // "pilot_pending.cfg" and "achievements_pending.cfg" are never written: success, no file.
 Status save_config(const ConfigFile& settings, std::string_view name);
+
+// Whether a parsed file of this name holds the keys its kind of record always holds: "pilots.cfg"
+// its `pilots` `ids` (a list) and `active` (a text); "pilot_<id>.cfg" its `driver` `name` (a
+// text); "achievements_<id>.cfg" its `progress` `data` (a map). Other
+// files: true.
+bool complete(std::string_view name, const ConfigFile& settings);
+
+// The damaged copies kept beside a target ("<name>.damaged" of older versions included, with
+// their ".tmp"), as names relative to the data directory, oldest first.
+std::vector<std::string> damaged_copies(std::string_view name);
+inline constexpr std::size_t DAMAGED_KEPT = 3;
 
 // Removes a file or a directory with everything in it; true when nothing is left there.
 // (Deletions go through here so the fault hook can make them fail too.)
@@ -53,7 +72,7 @@ enum class LoadSource { Main, Backup, Absent, Unreadable };
 struct LoadedConfig {
     LoadSource source = LoadSource::Absent;
     ConfigFile config;    // empty unless loaded
-    std::string reason;   // for Unreadable: "invalid_data", "too_large", "unreadable"
+    std::string reason;   // for Unreadable: "invalid_data", "too_large", "unreadable", "incomplete"
     bool loaded() const { return source == LoadSource::Main || source == LoadSource::Backup; }
     bool readable() const { return source != LoadSource::Unreadable; }
 };

@@ -30,6 +30,7 @@ LedgerRead read(std::string_view id_view) {
     if (!name.empty()) {
         auto loaded = profiles::load_config(name, LEDGER_MAX_BYTES);
         out.readable = loaded.readable();
+        out.from_backup = loaded.source == profiles::LoadSource::Backup;
         if (loaded.loaded()) {
             out.file = std::move(loaded.config);
             const Record data = out.file.get_value("progress", "data");
@@ -41,8 +42,10 @@ LedgerRead read(std::string_view id_view) {
         if (!ledger.contains(key) || !ledger[key].is_object()) ledger[key] = Record::object();
     changed = experience::migrate(ledger) || changed;
     changed = shared_writer::prepare_season_legacy(ledger) || changed;
-    // A ledger that could not be read is left on disk as it is, never overwritten by this one.
-    if (changed && out.readable && !name.empty() && id != pilot_id::PENDING) {
+    // A ledger that could not be read is left on disk as it is, never overwritten by this one; one
+    // read from its backup is not written either (a read never writes over what it fell back
+    // from): the migration runs again on each read until the next commit saves it.
+    if (changed && out.readable && !out.from_backup && !name.empty() && id != pilot_id::PENDING) {
         const Status s = save(id, ledger, out.file);
         (void)s;  // a failed migration save runs again on the next read
     }
@@ -112,9 +115,11 @@ Record record(std::string_view id, const Record& result, std::string_view profil
     Record report = shared_writer::commit(profile, "ramp", id, result, source);
     const bool duplicate = records::get_text(report, "status") == "duplicate";
     const bool persisted = report.value("persisted", Record(false)) == Record(true);
+    // Refused before anything was written: the ledger on disk could not be read.
+    const bool unreadable = !persisted && records::get_text(report, "reason") == "disk" && !report.contains("status");
     return Record{{"trial", report.value("trial", Record(false))},
                   {"new", report.contains("new") && report["new"].is_array() ? report["new"] : Record::array()},
-                  {"error", persisted || duplicate ? "ok" : "cant_create"},
+                  {"error", persisted || duplicate ? "ok" : unreadable ? "disk" : "cant_create"},
                   {"duplicate", duplicate},
                   {"xp", report}};
 }

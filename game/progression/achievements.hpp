@@ -4,9 +4,12 @@
 // retained_badges, and the maps of earlier versions: stats, vehicle_play, vehicle_win,
 // track_play, track_win, pairs, records, mode_stats, modes).
 //
-// Reading migrates old content on the way and saves the migrated form. A ledger file that exists
-// but neither it nor its backup can be read is never replaced: it reads as an empty ledger marked
-// unreadable, nothing is saved, and the writer refuses to commit onto it.
+// Reading migrates old content on the way and saves the migrated form, but only over a main file
+// that read whole (or none at all): a ledger read from its backup, because the main file no longer
+// parses or lost its `data`, is not written by a read; the next commit writes it and keeps the
+// damaged file aside. A ledger file that exists but neither it nor its backup can be read is
+// never replaced: it reads as an empty ledger marked unreadable, nothing is saved, and the writer
+// refuses the round ("disk") before the statistics count it.
 // Also the King entry of the single ledger writer (`record`) and the King evaluation.
 #pragma once
 
@@ -30,6 +33,7 @@ struct LedgerRead {
     Record ledger = Record::object();
     ConfigFile file;        // the file as read, so unknown sections survive the next save
     bool readable = true;   // false: the file exists but neither it nor its backup loads
+    bool from_backup = false;  // the main file was damaged or missing and the backup was read
 };
 LedgerRead read(std::string_view id = "");
 // The migrated ledger (an empty migrated one when unreadable).
@@ -47,7 +51,7 @@ Record evaluate(const Record& ledger, std::string_view id, const Record& result)
 // completed = parties > 0, trial from the vehicle).
 Record king(const Record& ledger, std::string_view id, const Record& result);
 // Commits a King round through the single ledger writer: {trial, new, error ("ok" when saved or
-// a duplicate, else "cant_create"), duplicate, xp (the commit report)}.
+// a duplicate, "disk" when the ledger on disk could not be read, else "cant_create"), duplicate, xp (the commit report)}.
 Record record(std::string_view id, const Record& result, std::string_view profile_id = "",
               std::string_view source = "solo");
 

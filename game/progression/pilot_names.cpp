@@ -68,7 +68,7 @@ std::string generated_name(int digits) {
 std::string automatic_name(std::string_view id) {
     const std::string path = profile_path(id);
     if (path.empty()) return {};
-    const auto file = load_main(path).config;
+    const auto file = load_config(path).config;
     const std::string automatic = text_of(file.get_value("identity", "automatic_name"));
     if (automatic.empty() || automatic != text_of(file.get_value("driver", "name"))) return {};
     if (file.get_value("identity", "name_chosen") == Record(true)) return {};

@@ -1,6 +1,9 @@
 #include "game/progression/profiles.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <optional>
 #include <system_error>
 
 #include "engine/core/files.hpp"
@@ -17,6 +20,71 @@ namespace {
 namespace fs = std::filesystem;
 
 bool fresh = false;
+
+// The registry as last read, kept while neither the file nor its backup changed on disk (their
+// identity, size and change time) and no save of it happened in this process: queries run many
+// times a frame, and a large registry would be parsed each time.
+struct FileStamp {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    std::int64_t mtime = 0, ctime = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stamp_of(const fs::path& p) {
+    struct stat st {};
+    FileStamp out;
+    if (::stat(p.c_str(), &st) != 0) return out;
+    out.exists = true;
+    out.dev = st.st_dev;
+    out.ino = st.st_ino;
+    out.size = st.st_size;
+    out.mtime = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    out.ctime = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return out;
+}
+
+struct CachedRegistry {
+    fs::path path;
+    FileStamp main, backup;
+    std::uint64_t revision = 0;
+    LoadedConfig loaded;
+};
+std::optional<CachedRegistry> cached;
+
+const LoadedConfig& load_registry() {
+    static LoadedConfig uncached;
+    const fs::path path = files::user_path(INDEX);
+    fs::path bak = path;
+    bak += ".bak";
+    const FileStamp main = stamp_of(path), backup = stamp_of(bak);
+    if (cached && cached->path == path && cached->main == main && cached->backup == backup &&
+        cached->revision == name_revision())
+        return cached->loaded;
+    LoadedConfig loaded = load_config(INDEX);
+    // A file changed while it was read is not kept: the next query reads it again.
+    if (stamp_of(path) == main && stamp_of(bak) == backup) {
+        cached = CachedRegistry{path, main, backup, name_revision(), std::move(loaded)};
+        return cached->loaded;
+    }
+    cached.reset();
+    uncached = std::move(loaded);
+    return uncached;
+}
+
+// Any record of a pilot on this device (legacy or listed), other than the pending pilot's.
+bool any_pilot_files() {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(files::user_data_dir(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("pilot_pending.") || name.starts_with("achievements_pending.")) continue;
+        if (name.starts_with("profile.cfg") || name.starts_with("pilot_") || name.starts_with("achievements_"))
+            return true;
+    }
+    return false;
+}
 
 ConfigFile default_registry() {
     ConfigFile r;
@@ -57,7 +125,7 @@ Record to_list(const std::vector<std::string>& v) {
 // Read-modify-write of the registry: an absent registry starts from this installation's
 // defaults, an unreadable one is refused and left as it is.
 Status modify_registry(const std::function<Status(ConfigFile&)>& change) {
-    auto loaded = load_config(INDEX);
+    LoadedConfig loaded = load_registry();
     if (!loaded.readable()) return Status::CantRead;
     ConfigFile r = loaded.loaded() ? std::move(loaded.config) : default_registry();
     const Status s = change(r);
@@ -87,7 +155,10 @@ Status update_registry(const std::function<Status(ConfigFile&)>& change) { retur
 
 bool fresh_installation() { return fresh; }
 
-void reset_state() { fresh = false; }
+void reset_state() {
+    fresh = false;
+    cached.reset();
+}
 
 std::vector<std::string> pilot_files(std::string_view id) {
     std::vector<std::string> out;
@@ -96,12 +167,14 @@ std::vector<std::string> pilot_files(std::string_view id) {
                                    pilot_id::file_name("cloud_", id, ".cfg")}) {
         if (base.empty()) continue;
         for (const char* suffix : {"", ".bak", ".tmp", ".damaged", ".bak.tmp", ".damaged.tmp"}) out.push_back(base + suffix);
+        for (auto& copy : damaged_copies(base))
+            if (std::find(out.begin(), out.end(), copy) == out.end()) out.push_back(std::move(copy));
     }
     return out;
 }
 
 Status sweep_removed() {
-    auto loaded = load_config(INDEX);
+    const LoadedConfig loaded = load_registry();
     if (!loaded.loaded()) return loaded.readable() ? Status::Ok : Status::CantRead;
     const ConfigFile& r = loaded.config;
     std::vector<std::string> kept = ids_of(r);
@@ -120,34 +193,51 @@ Status sweep_removed() {
 
 Status prepare_installation() {
     sweep_removed();
-    for (const char* name : {"pilots.cfg", "profile.cfg", "achievements_legacy.cfg"}) {
-        const fs::path p = files::user_path(name);
-        fs::path bak = p;
-        bak += ".bak";
-        if (files::exists(p) || files::exists(bak)) return Status::Ok;
+    // A registry cut to nothing with no backup is a new installation only when no pilot has a
+    // file here; otherwise it stays unreadable, so no phantom pilot replaces the real roster.
+    const fs::path index = files::user_path(INDEX);
+    fs::path index_bak = index;
+    index_bak += ".bak";
+    const auto index_read = files::read_file(index, 1);
+    const bool index_empty = index_read.ok() && index_read.bytes.empty() && !files::exists(index_bak);
+    if (!(index_empty && !any_pilot_files())) {
+        for (const char* name : {"pilots.cfg", "profile.cfg", "achievements_legacy.cfg"}) {
+            const fs::path p = files::user_path(name);
+            fs::path bak = p;
+            bak += ".bak";
+            if (files::exists(p) || files::exists(bak)) return Status::Ok;
+        }
     }
     fresh = true;
+    cached.reset();
     ConfigFile r;
     r.set_value("pilots", "ids", Record::array());
     r.set_value("pilots", "active", std::string(PENDING));
     return save_config(r, INDEX);
 }
 
-ConfigFile registry() {
-    auto loaded = load_config(INDEX);
-    if (loaded.loaded()) return std::move(loaded.config);
+namespace {
+// The registry as stored, else the in-memory one a query reads; valid until the next call.
+const ConfigFile& query_registry() {
+    static ConfigFile fallback;
+    const LoadedConfig& loaded = load_registry();
+    if (loaded.loaded()) return loaded.config;
     if (!loaded.readable()) {
-        ConfigFile empty;
-        empty.set_value("pilots", "ids", Record::array());
-        empty.set_value("pilots", "active", std::string(PENDING));
-        return empty;
+        fallback.clear();
+        fallback.set_value("pilots", "ids", Record::array());
+        fallback.set_value("pilots", "active", std::string(PENDING));
+    } else {
+        fallback = default_registry();
     }
-    return default_registry();
+    return fallback;
 }
+}  // namespace
 
-bool registry_unreadable() { return !load_config(INDEX).readable(); }
+ConfigFile registry() { return query_registry(); }
 
-std::vector<std::string> ids() { return ids_of(registry()); }
+bool registry_unreadable() { return !load_registry().readable(); }
+
+std::vector<std::string> ids() { return ids_of(query_registry()); }
 
 bool listed(std::string_view id) {
     const auto all = ids();
@@ -155,7 +245,7 @@ bool listed(std::string_view id) {
 }
 
 std::string active() {
-    const ConfigFile r = registry();
+    const ConfigFile& r = query_registry();
     const std::vector<std::string> list = ids_of(r);
     const Record stored = r.get_value("pilots", "active", "legacy");
     const std::string value = stored.is_string() ? stored.get<std::string>() : std::string();
@@ -173,7 +263,8 @@ std::string profile_path(std::string_view id) {
 std::string title(std::string_view id) {
     const std::string path = profile_path(id);
     if (path.empty()) return std::string(DEFAULT_NAME);
-    const auto loaded = load_main(path);
+    // Main file, else its backup: a damaged pilot file does not show the default name.
+    const auto loaded = load_config(path);
     const Record name = loaded.config.get_value("driver", "name", std::string(DEFAULT_NAME));
     return text::left(name.is_string() ? name.get<std::string>() : std::string(DEFAULT_NAME), NAME_LIMIT);
 }

@@ -7,8 +7,10 @@
 // A pilot file is "profile.cfg" for `legacy`, "pilot_<id>.cfg" otherwise; a new one holds only
 // `driver`/`name` and `identity`/`name_chosen`.
 //
-// Nothing is cached: every query reads the registry again, so a change saved by any module is
-// seen at once. A registry that exists but cannot be read (nor its backup) reads as an empty
+// The registry is parsed once per change: a query reuses the last read while neither the file nor
+// its backup changed on disk and no save happened, so a change saved by any module is seen at
+// once. A zero-byte registry without a backup is unreadable, unless no pilot has a file here (a
+// new installation cut short), which `prepare_installation` starts afresh. A registry that exists but cannot be read (nor its backup) reads as an empty
 // roster with "pending" active, and every operation that would rewrite it refuses with CantRead,
 // so a damaged roster is never replaced by a default one. Ids are checked (pilot_id.hpp) before
 // they name a file.

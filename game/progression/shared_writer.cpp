@@ -149,11 +149,16 @@ Record commit(std::string_view profile_view, std::string_view mode, std::string_
         id.empty())
         return refusal("invalid_binding", nullptr);
 
+    // An unreadable ledger refuses the round before anything is counted, so the statistics never
+    // hold a round the ledger does not.
+    achievements::LedgerRead read = achievements::read(profile);
+    if (!read.readable) {
+        const Record none = false;
+        return refusal("disk", &none);
+    }
+
     const Record statistics = player_statistics::record_local(profile, mode, id, payload, source);
     const Record saved_statistics = statistics.value("ok", Record(false)) == Record(true);
-
-    achievements::LedgerRead read = achievements::read(profile);
-    if (!read.readable) return refusal("disk", &saved_statistics);
     const Record& ledger = read.ledger;
 
     const Record events = records::get_record(ledger, "local_events");

@@ -1,5 +1,7 @@
 #include "game/progression/statistics_storage.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
 #include <system_error>
@@ -8,6 +10,7 @@
 #include "engine/core/config_file.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/hash.hpp"
+#include "engine/core/log.hpp"
 #include "game/progression/local_statistics.hpp"
 #include "game/core/pilot_id.hpp"
 #include "game/progression/player_statistics.hpp"
@@ -72,6 +75,50 @@ Record stripped(const Record& ledger) {
     return out;
 }
 
+bool set_aside_damaged_log(const fs::path& log, std::string_view reason) {
+    std::error_code ec;
+    fs::path aside = log;
+    aside += ".damaged." + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::system_clock::now().time_since_epoch())
+                                              .count());
+    for (int n = 1; files::exists(aside) && n < 100; ++n) aside += "-" + std::to_string(n);
+    fs::rename(log, aside, ec);
+    if (ec) return false;
+    files::sync_path(log.parent_path());
+    log::warning("Statistics log " + log.filename().string() + " set aside as " + aside.filename().string() + ": " +
+                 std::string(reason));
+    // A few copies at most.
+    std::vector<fs::path> copies;
+    for (const auto& entry : fs::directory_iterator(log.parent_path(), ec))
+        if (entry.path().filename().string().starts_with("pending.cfg.damaged.")) copies.push_back(entry.path());
+    std::sort(copies.begin(), copies.end());
+    while (copies.size() > profiles::DAMAGED_KEPT) {
+        fs::remove(copies.front(), ec);
+        copies.erase(copies.begin());
+    }
+    return true;
+}
+
+// The summary keeps the latest rounds: a round found there is indexed whatever the index says,
+// so an index file cut to nothing does not let a replayed round count twice.
+std::string recent_status(const Record& ledger, std::string_view id, std::string_view print) {
+    if (!ledger.is_object() || !ledger.contains("recent") || !ledger["recent"].is_array()) return "new";
+    for (const auto& row : ledger["recent"]) {
+        if (!row.is_object() || !row.contains("event") || !row["event"].is_object()) continue;
+        const Record& event = row["event"];
+        if (records::get_text(event, "id") != id) continue;
+        return fingerprint(event) == print ? "duplicate" : "conflict";
+    }
+    return "new";
+}
+
+// One warning per file and fault in a process: the summary is read on every screen refresh.
+void warn_once(const std::string& name, std::string_view what) {
+    static std::set<std::string> told;
+    std::string line = "Statistics file " + name + " " + std::string(what);
+    if (told.insert(line).second) log::warning(line);
+}
+
 Record failure(std::string_view reason) { return Record{{"ok", false}, {"reason", std::string(reason)}}; }
 
 }  // namespace
@@ -109,11 +156,16 @@ Record read(std::string_view profile) {
         const fs::path main = files::user_path(name);
         fs::path bak = main;
         bak += ".bak";
-        if (take(main, profile, ledger) || take(bak, profile, ledger)) return ledger;
+        if (take(main, profile, ledger)) return ledger;
+        if (take(bak, profile, ledger)) {
+            if (files::exists(main)) warn_once(name, "read from its backup");
+            return ledger;
+        }
         Record out = fresh(profile);
         if (files::exists(main) || files::exists(bak)) {
             out["storage_error"] = true;
             out["read_error"] = "summary";
+            warn_once(name, "unreadable, statistics writes refused");
         }
         return out;
     }
@@ -195,11 +247,17 @@ Status recover(std::string_view profile) {
     const fs::path log = files::user_path(dir + "/pending.cfg");
     if (!files::exists(log)) return Status::Ok;
     ConfigFile cfg;
-    if (!cfg.load(log, profiles::CONFIG_MAX_BYTES).ok) return Status::FileCorrupt;
+    const ConfigStatus parsed = cfg.load(log, profiles::CONFIG_MAX_BYTES);
     const Record value = cfg.get_value("transaction", "value");
-    if (!value.is_object() || !value.contains("ledger") || !is_current(value["ledger"]) ||
-        value["ledger"]["pilot_id"] != std::string(profile) || !value.contains("entries") || !value["entries"].is_array())
-        return Status::FileCorrupt;
+    const bool whole = parsed.ok && value.is_object() && value.contains("ledger") && is_current(value["ledger"]) &&
+                       value["ledger"]["pilot_id"] == std::string(profile) && value.contains("entries") &&
+                       value["entries"].is_array();
+    if (!whole) {
+        // A log that no longer reads (its write was cut, or the disk damaged it) can never be
+        // replayed; kept aside, it no longer blocks every later write, and the summary and the
+        // index stand as they were before that write.
+        return set_aside_damaged_log(log, parsed.ok ? "incomplete" : parsed.reason) ? Status::Ok : Status::CantWrite;
+    }
     const Status appended = append_many(profile, value["entries"]);
     if (!ok(appended)) return appended;
     const Status saved = save(profile, value["ledger"]);
@@ -222,6 +280,7 @@ Record commit_batch(std::string_view profile, const Record& events, const Record
         std::string status;
         if (const auto it = taken.find(d); it != taken.end()) status = it->second == f ? "duplicate" : "conflict";
         else status = indexed(profile, d, f);
+        if (status == "new") status = recent_status(base, records::get_text(event, "id"), f);
         if (status == "duplicate") continue;
         if (status != "new") return failure(status);
         const Record applied = apply(ledger, event, false);

@@ -7,6 +7,10 @@
 //                   present only while a write is under way or after one that did not finish
 // A commit writes the log, then replays it: index lines first, summary second, log removed last,
 // so after a crash at any point the next load either finds no log or replays it to the end.
+// A log that no longer reads, or holds no current ledger of this pilot, can never be replayed:
+// it is moved aside as "pending.cfg.damaged.<ms>" (the three latest kept) and the intact summary
+// stands. The summary's latest rounds back the index: a round found there is a duplicate (or a
+// conflict) even when its index file was cut to nothing.
 // An unreadable summary (nor its backup) is never overwritten: loads report `read_error`
 // "summary" and writers refuse with "disk".
 #pragma once

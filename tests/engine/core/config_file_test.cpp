@@ -44,7 +44,17 @@ TEST(ConfigFile, DamagedInputIsRefusedWithAReasonAndLeavesTheObjectAlone) {
         {"[a]\nkey=\"unterminated\n", "invalid_data", 2},
         {"[a]\nkey=1\n[broken\n", "invalid_data", 3},
         {"[a]\njust text\n", "invalid_data", 2},
-        {std::string("[a]\nk=1\n\0\x01\x02garbage", 20), "invalid_data", 0},
+        {std::string("[a]\nk=1\n\0\x01\x02garbage", 18), "invalid_data", 0},
+        // Nested past what copying and writing a value may recurse into.
+        {"[a]\nx=" + std::string(200, '[') + std::string(200, ']') + "\n", "invalid_data", 2},
+        // Keys and sections must read back as themselves.
+        {"[a]\n\xEF\xBB\xBFkey=1\n", "invalid_data", 2},
+        {"[a]\nk\xFF=1\n", "invalid_data", 2},
+        {"[a\xC3]\nk=1\n", "invalid_data", 1},
+        // Values that are not JSON, or numbers no double holds.
+        {"[a]\nk=\"\xFF\"\n", "invalid_data", 2},
+        {"[a]\nk=NaN\n", "invalid_data", 2},
+        {"[a]\nk=1e400\n", "invalid_data", 2},
         {"[a]\nk={\"x\":\n", "invalid_data", 2},
         {std::string(ConfigFile::DEFAULT_MAX_BYTES + 1, 'x'), "too_large", 0},
     };
@@ -93,4 +103,32 @@ TEST(ConfigFile, SetValueEditsInPlaceAndNullErases) {
     c.set_value("", "top", "level");
     ASSERT_TRUE(reread.parse(c.encode_to_text()));
     EXPECT_EQ(reread.get_text("", "top"), "level");
+}
+
+TEST(ConfigFile, LargeFilesKeepOrderAndLastValueOfARepeatedKey) {
+    std::string text;
+    for (int s = 0; s < 50; ++s) {
+        text += "[s" + std::to_string(s) + "]\n";
+        for (int k = 0; k < 200; ++k) text += "k" + std::to_string(k) + "=" + std::to_string(s * 1000 + k) + "\n";
+    }
+    text += "[s3]\nk7=\"again\"\n";  // a section opened twice and a key repeated
+    ConfigFile cfg;
+    ASSERT_TRUE(cfg.parse(text));
+    EXPECT_EQ(cfg.sections().size(), 50u);
+    EXPECT_EQ(cfg.sections()[3], "s3");
+    EXPECT_EQ(cfg.section_keys("s3").size(), 200u);
+    EXPECT_EQ(cfg.section_keys("s3")[7], "k7");
+    EXPECT_EQ(cfg.get_text("s3", "k7"), "again");
+    EXPECT_EQ(cfg.get_int("s49", "k199"), 49199);
+    // Erasing keeps the lookups right for what follows.
+    cfg.erase_section_key("s3", "k0");
+    cfg.erase_section("s0");
+    EXPECT_EQ(cfg.get_int("s3", "k1"), 3001);
+    EXPECT_EQ(cfg.get_int("s49", "k5"), 49005);
+    EXPECT_FALSE(cfg.has_section("s0"));
+    cfg.set_value("s0", "new", 1);
+    EXPECT_EQ(cfg.sections().back(), "s0");
+    ConfigFile again;
+    ASSERT_TRUE(again.parse(cfg.encode_to_text()));
+    EXPECT_EQ(again, cfg);
 }

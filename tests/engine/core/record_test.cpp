@@ -66,3 +66,25 @@ TEST(Records, TypedReadsFallBackAndNeverThrow) {
     EXPECT_FALSE(records::parse_json("{\"a\":").has_value());
     EXPECT_FALSE(records::parse_json(std::string(100, ' '), 10).has_value());
 }
+
+TEST(Records, NestingIsCappedWhenParsing) {
+    const auto nested = [](int depth, char open, char close) {
+        return std::string(depth, open) + std::string(depth, close);
+    };
+    // At the cap a value parses and every writer handles it; one level more is refused, lists and
+    // maps alike (the deep text of a damaged file would crash every later copy or write).
+    const auto at_cap = records::parse_json(nested(records::MAX_NESTING, '[', ']'));
+    ASSERT_TRUE(at_cap.has_value());
+    EXPECT_EQ(records::canonical_json(*at_cap), nested(records::MAX_NESTING, '[', ']'));
+    EXPECT_FALSE(records::parse_json(nested(records::MAX_NESTING + 1, '[', ']')).has_value());
+    std::string maps;
+    for (int i = 0; i <= records::MAX_NESTING; ++i) maps += "{\"a\":";
+    maps += "1" + std::string(records::MAX_NESTING + 1, '}');
+    EXPECT_FALSE(records::parse_json(maps).has_value());
+    EXPECT_FALSE(records::parse_json(std::string(100000, '[')).has_value());
+    // Brackets inside texts (escaped quotes included) are not nesting.
+    const std::string in_text = "[\"\\\"" + std::string(500, '[') + "\"]";
+    const auto text = records::parse_json(in_text);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ((*text)[0].get<std::string>().size(), 501u);
+}

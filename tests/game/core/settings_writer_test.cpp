@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "engine/core/log.hpp"
+
 #include "game/progression/progression_fixture.hpp"
 
 namespace velkstra::game {
@@ -45,15 +50,24 @@ TEST_F(SettingsWriterTest, NameRevisionRisesOnlyForSuccessfulSavesOfNameFiles) {
         const char* name;
         bool raises;
     };
+    // Every record kind's keys, so each name takes the file.
+    ConfigFile whole = settings(1);
+    whole.set_value("pilots", "ids", Record::array());
+    whole.set_value("pilots", "active", "pending");
+    whole.set_value("progress", "data", Record::object());
     for (const Case c : {Case{"pilots.cfg", true}, Case{"profile.cfg", true}, Case{"pilot_0123456789abcdef.cfg", true},
                          Case{"achievements_legacy.cfg", false}, Case{"audio.cfg", false}}) {
         const auto before = profiles::name_revision();
-        ASSERT_TRUE(ok(profiles::save_config(settings(1), c.name)));
+        ASSERT_TRUE(ok(profiles::save_config(whole, c.name)));
         EXPECT_EQ(profiles::name_revision(), before + (c.raises ? 1 : 0)) << c.name;
     }
-    profiles::set_fault_hook([](WriteStep step, const auto&) { return step == WriteStep::Rename; });
     const auto before = profiles::name_revision();
-    EXPECT_FALSE(ok(profiles::save_config(settings(2), "pilots.cfg")));
+    // A record that lacks its kind's keys is refused unwritten: whatever the program writes reads back whole.
+    EXPECT_EQ(profiles::save_config(settings(2), "pilots.cfg"), Status::InvalidData);
+    EXPECT_EQ(profiles::save_config(ConfigFile(), "achievements_legacy.cfg"), Status::InvalidData);
+    EXPECT_EQ(profiles::load_config("pilots.cfg").config.get_value("pilots", "active"), "pending");
+    profiles::set_fault_hook([](WriteStep step, const auto&) { return step == WriteStep::Rename; });
+    EXPECT_FALSE(ok(profiles::save_config(whole, "pilots.cfg")));
     EXPECT_EQ(profiles::name_revision(), before);
 }
 
@@ -96,7 +110,8 @@ TEST_F(SettingsWriterTest, DamagedTargetFallsBackToBackupAndNeverReplacesIt) {
     // A target that no longer parses, and one cut to nothing (or to blank lines) by a lost write.
     for (const std::string damaged : {"[driver]\nversion={broken\n", "", "\n\n"}) {
         SCOPED_TRACE("damaged text: \"" + damaged + "\"");
-        for (const char* suffix : {"", ".bak", ".damaged"}) std::filesystem::remove(user(std::string("ledger_test.cfg") + suffix));
+        for (const char* suffix : {"", ".bak"}) std::filesystem::remove(user(std::string("ledger_test.cfg") + suffix));
+        for (const auto& copy : profiles::damaged_copies("ledger_test.cfg")) std::filesystem::remove(user(copy));
         ASSERT_TRUE(ok(profiles::save_config(settings(1), "ledger_test.cfg")));
         ASSERT_TRUE(ok(profiles::save_config(settings(2), "ledger_test.cfg")));
         write("ledger_test.cfg", damaged);
@@ -109,7 +124,13 @@ TEST_F(SettingsWriterTest, DamagedTargetFallsBackToBackupAndNeverReplacesIt) {
         ConfigFile bak;
         ASSERT_TRUE(bak.load(user("ledger_test.cfg.bak")).ok);
         EXPECT_EQ(bak.get_int("driver", "version"), 1);
-        EXPECT_EQ(bytes("ledger_test.cfg.damaged"), damaged);
+        const auto copies = profiles::damaged_copies("ledger_test.cfg");
+        if (damaged.empty()) {
+            EXPECT_TRUE(copies.empty());  // nothing worth keeping
+        } else {
+            ASSERT_EQ(copies.size(), 1u);
+            EXPECT_EQ(bytes(copies[0]), damaged);
+        }
     }
     // An empty target without a backup is simply empty.
     write("empty_only.cfg", "");
@@ -154,6 +175,19 @@ TEST_F(SettingsWriterTest, UpdateRefusesWhenNeitherFileReadsAndChangesNothing) {
 TEST_F(SettingsWriterTest, PathsThatClimbOutAreRefused) {
     EXPECT_EQ(profiles::save_config(settings(1), "../outside.cfg"), Status::InvalidParameter);
     EXPECT_EQ(profiles::save_config(settings(1), "/tmp/absolute.cfg"), Status::InvalidParameter);
+}
+
+TEST_F(SettingsWriterTest, AnUnreadableRecordIsReportedOnceWithItsNameAndReason) {
+    std::vector<std::string> warnings;
+    const int token = log::add_sink([&](log::Level level, std::string_view text) {
+        if (level == log::Level::Warning) warnings.emplace_back(text);
+    });
+    write("told_once.cfg", "[a]\nbroken={\n");
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(profiles::load_config("told_once.cfg").readable());
+    log::remove_sink(token);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("told_once.cfg"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("invalid_data"), std::string::npos) << warnings[0];
 }
 
 }  // namespace

@@ -135,8 +135,11 @@ TEST_F(SharedWriterTest, LedgerThatCannotBeReadIsNeverOverwritten) {
         const Record refused = shared_writer::commit(pilot, "ramp", "m:" + std::to_string(++round), king_round());
         EXPECT_EQ(refused["reason"], "disk") << c.label;
         EXPECT_EQ(refused["persisted"], false) << c.label;
-        EXPECT_EQ(refused["statistics_saved"], true) << c.label;
+        // Both records refuse the round: the statistics never count one the ledger lacks.
+        EXPECT_EQ(refused["statistics_saved"], false) << c.label;
         EXPECT_EQ(bytes(ledger_file()), before) << c.label;
+        EXPECT_EQ(achievements::record("m:r" + std::to_string(round), king_round(), pilot)["error"], "disk") << c.label;
+        EXPECT_EQ(player_statistics::data(pilot)["revision"], 0) << c.label;
     }
 }
 

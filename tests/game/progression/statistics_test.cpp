@@ -244,6 +244,42 @@ TEST_F(StatisticsStorageTest, CrashAfterTheLogLeavesAWriteTheNextLoadFinishes) {
     EXPECT_EQ(stats::record_local(pilot, "ramp", "m:1", king_payload())["duplicate"], true);
 }
 
+TEST_F(StatisticsStorageTest, ADamagedLogIsSetAsideAndWritesGoOn) {
+    ASSERT_EQ(stats::record_local(pilot, "ramp", "m:1", king_payload())["ok"], true);
+    const Record before = stats::data(pilot);
+    const std::string log = dir_name + "/pending.cfg";
+    for (const std::string damaged : {std::string("[transaction]\nvalue={\"entries\":[{\"dig"), std::string(),
+                                      std::string("[transaction]\nvalue=" + std::string(300, '[') + "\n"),
+                                      std::string("[transaction]\nvalue={\"entries\":[],\"ledger\":{}}\n")}) {
+        write(log, damaged);
+        const Record loaded = stats::data(pilot);
+        EXPECT_FALSE(loaded.contains("storage_error")) << loaded.dump();
+        EXPECT_EQ(loaded["revision"], before["revision"]) << "the intact summary stands";
+        EXPECT_FALSE(exists(log));
+    }
+    std::vector<std::string> aside;
+    for (const auto& e : std::filesystem::directory_iterator(user(dir_name)))
+        if (e.path().filename().string().starts_with("pending.cfg.damaged.")) aside.push_back(e.path().filename().string());
+    EXPECT_EQ(aside.size(), profiles::DAMAGED_KEPT) << "a few copies, each apart";
+    EXPECT_EQ(stats::record_local(pilot, "ramp", "m:2", king_payload())["ok"], true);
+    EXPECT_EQ(stats::statistics(stats::data(pilot), "ramp")["rounds"], 2);
+}
+
+TEST_F(StatisticsStorageTest, AnIndexCutToNothingStillCatchesAReplayedRound) {
+    ASSERT_EQ(stats::record_local(pilot, "ramp", "m:1", king_payload())["ok"], true);
+    std::string index_file;
+    for (const auto& e : std::filesystem::directory_iterator(user(dir_name)))
+        if (e.path().filename().string().starts_with("ids-")) index_file = dir_name + "/" + e.path().filename().string();
+    ASSERT_FALSE(index_file.empty());
+    for (const bool removed : {false, true}) {
+        if (removed) std::filesystem::remove(user(index_file));
+        else write(index_file, "");
+        EXPECT_EQ(stats::record_local(pilot, "ramp", "m:1", king_payload())["duplicate"], true);
+        EXPECT_EQ(stats::record_local(pilot, "ramp", "m:1", king_payload(5))["reason"], "conflict");
+        EXPECT_EQ(stats::statistics(stats::data(pilot), "ramp")["rounds"], 1);
+    }
+}
+
 TEST_F(StatisticsStorageTest, DamagedSummaryFallsBackOrRefuses) {
     ASSERT_EQ(stats::record_local(pilot, "ramp", "m:1", king_payload())["ok"], true);
     ASSERT_EQ(stats::record_local(pilot, "ramp", "m:2", king_payload())["ok"], true);

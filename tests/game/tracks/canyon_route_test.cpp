@@ -78,6 +78,7 @@ TEST(CanyonSamples, MalformedFilesAreRefusedWhole) {
         {"a coordinate out of range", far.dump(), "invalid_sample"},
         {"a reversed zone", bad_zone.dump(), "invalid_zones"},
         {"oversized", std::string(canyon_samples::MAX_BYTES + 1, ' '), "too_large"},
+        {"nested without end", "{\"samples\":" + std::string(100000, '[') + std::string(100000, ']') + "}", "invalid_json"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

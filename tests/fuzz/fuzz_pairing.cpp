@@ -20,7 +20,7 @@ using namespace velkstra::game;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static lan_access::Override access{[] { return true; }, [] { return 0u; }};
     static LanLink host;
-    static const bool opened = host.open_host(0, "", "127.0.0.1") == velkstra::Status::Ok;
+    static const bool opened = host.open_host(0, "", "127.0.0.1") == Status::Ok;
     if (!opened || size < 2) return 0;
     LanLinkProbe::feed(host, data[0], std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
     return 0;
