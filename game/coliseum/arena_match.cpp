@@ -148,16 +148,19 @@ bool ArenaMatch::start_match(int total, int model, bool continuing) {
     if (std::find(counts.begin(), counts.end(), total) == counts.end()) return false;
     if (model < 0 || model >= vehicle_catalog::COUNT) return false;
     if (integrated && model != records::get_int(records::get_record(session, "profile"), "vehicle", -1)) return false;
-    RandomGenerator seeded(match_seed);
     if (!continuing) {
         series.configure(integrated ? static_cast<int>(records::get_int(session, "rounds", 1)) : 1);
-        if (match_seed != 0) series.id = hex_from(seeded, 12);
+        ++series_made_;
+        if (match_seed != 0) {
+            RandomGenerator seeded(match_seed * 7919 + series_made_);
+            series.id = hex_from(seeded, 12);
+        }
     }
     count = total;
     selected_model = model;
     const std::string owner = integrated ? records::get_text(records::get_record(session, "profile"), "profile_id", "lab") : "lab";
     if (match_seed != 0) {
-        RandomGenerator round_rng(match_seed * 31 + static_cast<std::uint64_t>(series.number));
+        RandomGenerator round_rng(match_seed * 31 + series_made_ * 1000 + static_cast<std::uint64_t>(series.number));
         match_id = "coliseum:" + owner + ":" + hex_from(round_rng, 16);
     } else {
         match_id = "coliseum:" + owner + ":" + random::secure_hex(16);
@@ -379,8 +382,14 @@ void ArenaMatch::step_round(double dt) {
     }
     ++racing_steps;
     const double limit = deadline();
-    dt = std::min(dt, std::max(0.0, limit - elapsed_seconds));
-    elapsed_seconds = std::min(limit, elapsed_seconds + dt);
+    // The step that reaches the deadline lands exactly on it: summed sixtieths fall a hair short
+    // of 90 s, which would start overtime one step late on a step of almost nothing.
+    if (elapsed_seconds + dt >= limit - 1e-6) {
+        dt = std::max(0.0, limit - elapsed_seconds);
+        elapsed_seconds = limit;
+    } else {
+        elapsed_seconds += dt;
+    }
     const int n = static_cast<int>(cars.size());
     for (int i = 0; i < n; ++i) {
         if (!combat.is_alive(i)) continue;

@@ -146,6 +146,7 @@ private:
     std::vector<std::unique_ptr<Node>> retired_;
     std::string bot_seed_text_;
     bool world_built_ = false;
+    std::uint64_t series_made_ = 0;
 };
 
 }  // namespace velkstra::game
