@@ -1,8 +1,12 @@
 #include "game/coliseum/coliseum_launch.hpp"
 
 #include <algorithm>
+#include <optional>
 
+#include "game/catalog/vehicle_catalog.hpp"
 #include "game/catalog/vehicle_trials.hpp"
+#include "game/core/settings_writer.hpp"
+#include "game/progression/profiles.hpp"
 #include "game/coliseum/coliseum_config.hpp"
 #include "game/match/solo_series.hpp"
 
@@ -49,6 +53,76 @@ bool valid(const Record& value) {
     if (records::get_text(profile, "profile_id").empty()) return false;
     if (!value.contains("ledger") || !value["ledger"].is_object()) return false;
     return true;
+}
+
+namespace {
+
+bool drivable(int vehicle) {
+    return vehicle >= 0 && vehicle < vehicle_catalog::COUNT && vehicle_trials::available(vehicle);
+}
+
+int stored_int(const ConfigFile& file, std::string_view section, std::string_view key, int fallback) {
+    const auto v = records::as_integer(file.get_value(section, key, Record(fallback)));
+    return v ? static_cast<int>(*v) : fallback;
+}
+
+}  // namespace
+
+Choices choices(std::string_view mode, int fallback) {
+    const std::string path = profiles::profile_path();
+    const profiles::LoadedConfig loaded = path.empty() ? profiles::LoadedConfig{} : profiles::load_config(path);
+    const ConfigFile& file = loaded.config;
+    const std::string section = "mode_" + std::string(mode);
+    Choices c;
+    c.vehicle = stored_int(file, section, "vehicle", fallback);
+    if (!drivable(c.vehicle) || (mode != "coliseum" && c.vehicle == vehicle_catalog::TITAN)) c.vehicle = 0;
+    c.count = stored_int(file, "mode_coliseum", "count", 8);
+    if (!cfg::valid_count(c.count)) c.count = 8;
+    const Record surface = file.get_value("mode_coliseum", "surface", Record("earth"));
+    c.surface = clean_surface(surface.is_string() ? surface.get<std::string>() : std::string());
+    c.rounds = SoloSeries::clean(file.get_value("mode_coliseum", "rounds", Record(1)));
+    c.difficulty = std::clamp(stored_int(file, "mode_coliseum", "difficulty", 1), 0, 2);
+    return c;
+}
+
+Status remember(std::string_view mode, int vehicle, int count, std::string_view surface, int rounds, int difficulty) {
+    if (mode != "ramp" && mode != "coliseum") return Status::InvalidParameter;
+    if (!drivable(vehicle) || !cfg::valid_count(count)) return Status::InvalidParameter;
+    if (rounds != 0 && std::find(SoloSeries::COUNTS.begin(), SoloSeries::COUNTS.end(), rounds) == SoloSeries::COUNTS.end())
+        return Status::InvalidParameter;
+    if (difficulty < -1 || difficulty > 2) return Status::InvalidParameter;
+    if (mode == "coliseum" && !surface.empty() && !cfg::valid_surface(surface)) return Status::InvalidParameter;
+    const std::string path = profiles::profile_path();
+    if (path.empty()) return Status::Unavailable;
+    const std::string section = "mode_" + std::string(mode);
+    return profiles::update_config(path, [&](ConfigFile& file) {
+        file.set_value(section, "vehicle", vehicle);
+        if (mode == "coliseum") {
+            file.set_value(section, "count", count);
+            if (difficulty >= 0) file.set_value(section, "difficulty", difficulty);
+            if (rounds != 0) file.set_value(section, "rounds", rounds);
+            if (!surface.empty()) file.set_value(section, "surface", std::string(surface));
+        }
+        return Status::Ok;
+    });
+}
+
+std::string launch_error(std::string_view stage, Status error, bool english) {
+    std::string text;
+    if (stage == "resume") {
+        text = english ? "Quit or resume the current match." : "Quitte ou reprends la partie en cours.";
+    } else if (stage == "profile") {
+        text = english ? "Unable to prepare this pilot." : "Impossible de préparer ce pilote.";
+    } else if (stage == "save") {
+        text = english ? "Unable to save settings. Check free storage, then retry."
+                       : "Impossible d’enregistrer les réglages. Vérifie l’espace libre puis réessaie.";
+    } else if (stage == "scene") {
+        text = english ? "Unable to load the mode. Restart the game or install the latest update."
+                       : "Impossible de charger le mode. Relance le jeu ou installe la dernière mise à jour.";
+    } else {
+        text = english ? "Unable to start." : "Impossible de démarrer.";
+    }
+    return text + " [" + std::string(stage) + ":" + std::to_string(static_cast<int>(error)) + "]";
 }
 
 }  // namespace velkstra::game::coliseum_launch
