@@ -8,6 +8,8 @@
 #include "engine/physics/collision_shape3d.hpp"
 #include "engine/physics/shape3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
+#include "engine/render/multimesh.hpp"
+#include <cmath>
 #include "game/coliseum/coliseum_world.hpp"
 #include "game/coliseum/dunes.hpp"
 
@@ -98,6 +100,25 @@ TEST(ArenaWorld, SwitchingFloorsLeavesOnlyTheCurrentRelief) {
         EXPECT_EQ(world.host.floor_visual->is_visible(), step.disc) << step.surface;
     }
     EXPECT_EQ(collider_print(world.host), wall);  // back on earth: exactly the first colliders
+}
+
+TEST(ArenaWorld, TheCrowdKeepsTheAislesAndTheLoggiaFree) {
+    World world("earth", true);
+    const auto* crowd = world.arena.find_child_as<MultiMeshInstance3D>("Crowd", false);
+    ASSERT_NE(crowd, nullptr);
+    ASSERT_EQ(crowd->multimesh->instance_count(), 1800);
+    World again("earth", true);
+    const auto* same = again.arena.find_child_as<MultiMeshInstance3D>("Crowd", false);
+    for (int i = 0; i < 1800; ++i) {
+        const Vector3 at = crowd->multimesh->get_instance_transform(i).origin;
+        EXPECT_EQ(at, same->multimesh->get_instance_transform(i).origin);
+        const int row = static_cast<int>(std::lround((at.y - 3.75) / 0.7));
+        double angle = std::atan2(at.z / (44.0 + 2.7 + 1.15 * row), at.x / (52.0 + 2.7 + 1.15 * row));
+        if (angle < 0) angle += 2 * M_PI;
+        const double step = M_PI / 4;
+        EXPECT_GE(std::abs(angle - std::round(angle / step) * step), 0.055 - 1e-4) << i;
+        if (row > 8) EXPECT_GE(std::abs(angle - 1.5 * M_PI), 0.15 - 1e-4) << i;
+    }
 }
 
 TEST(DuneRelief, ShapeAndRim) {
