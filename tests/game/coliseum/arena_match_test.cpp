@@ -1,9 +1,12 @@
 // Whole Coliseum rounds on the real scene, headless, with bots in every seat.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/scene_tree.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/coliseum/coliseum_config.hpp"
+#include "game/coliseum/coliseum_snapshot.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -208,6 +211,61 @@ TEST(ArenaMatch, StartRefusesCountsAndModelsOutsideTheRules) {
     EXPECT_FALSE(arena.scene->start_match(25, 1));
     EXPECT_EQ(arena.scene->match_id, id);
     EXPECT_EQ(arena.scene->cars.size(), 25u);
+}
+
+}  // namespace
+}  // namespace velkstra::game
+
+
+namespace velkstra::game {
+namespace {
+
+TEST(ColiseumSnapshot, ARoundRestoresIntoAFreshOneAndFaultsChangeNothing) {
+    Arena host(6, "earth", 41);
+    host.step(181 + 240);  // four seconds of racing
+    const Record record = ColiseumSnapshot::capture(*host.scene).to_record();
+
+    Arena guest(6, "earth", 41);
+    auto parsed = ColiseumSnapshot::from_record(record);
+    ASSERT_TRUE(parsed.ok()) << parsed.reason();
+    ASSERT_TRUE(parsed.value().apply(*guest.scene).ok());
+    EXPECT_EQ(ColiseumSnapshot::capture(*guest.scene).to_record(), record);
+    EXPECT_EQ(guest.scene->phase, "racing");
+
+    struct Fault {
+        const char* what;
+        std::function<void(Record&)> change;
+        const char* reason;
+    };
+    const Fault faults[] = {
+        {"version", [](Record& r) { r["version"] = 2; }, "version"},
+        {"phase", [](Record& r) { r["phase"] = "party"; }, "clock"},
+        {"elapsed", [](Record& r) { r["elapsed"] = -1.0; }, "clock"},
+        {"winner", [](Record& r) { r["combat"]["winner"] = 9; }, "combat"},
+        {"reason without winner", [](Record& r) { r["combat"]["finish_reason"] = "double_ko"; }, "combat"},
+        {"twice eliminated", [](Record& r) { r["combat"]["eliminated"] = Record::array({1, 1}); }, "combat"},
+        {"scaled pose", [](Record& r) { r["cars"][0]["pose"][0] = 3.0; }, "cars"},
+        {"text speed", [](Record& r) { r["cars"][1]["velocity"][0] = "fast"; }, "cars"},
+        {"shield", [](Record& r) { r["cars"][2]["shield"] = Record::array({0, 1.0}); }, "cars"},
+        {"health", [](Record& r) { r["cars"][2]["health"] = -5.0; }, "cars"},
+    };
+    for (const Fault& f : faults) {
+        Record bad = record;
+        f.change(bad);
+        const auto result = ColiseumSnapshot::from_record(bad);
+        ASSERT_FALSE(result.ok()) << f.what;
+        EXPECT_EQ(result.reason(), f.reason) << f.what;
+    }
+
+    // Valid records that do not fit the round are refused whole.
+    Arena small(8, "earth", 41);
+    const Record before = ColiseumSnapshot::capture(*small.scene).to_record();
+    EXPECT_EQ(parsed.value().apply(*small.scene).reason(), "car_count");
+    Record strong = record;
+    strong["cars"][0]["health"] = 999.0;  // above the car's maximum
+    EXPECT_EQ(ColiseumSnapshot::from_record(strong).value().apply(*guest.scene).reason(), "health");
+    EXPECT_EQ(ColiseumSnapshot::capture(*small.scene).to_record(), before);
+    EXPECT_EQ(ColiseumSnapshot::capture(*guest.scene).to_record(), record);
 }
 
 }  // namespace
