@@ -24,6 +24,8 @@
 #include "game/coliseum/coliseum_progression.hpp"
 #include "game/fugitif/fugitive_simulator.hpp"
 #include "game/game_version.hpp"
+#include "game/scene/coliseum_inventory_scene.hpp"
+#include "game/scene/coliseum_lab_scene.hpp"
 #include "game/scene/king_scene.hpp"
 #include "game/scene/run_profile.hpp"
 #include "game/vehicles/cartoon_models.hpp"
@@ -35,6 +37,32 @@ namespace {
 volatile std::sig_atomic_t stop_signal = 0;
 
 void on_stop_signal(int signal) { stop_signal = signal; }
+
+// A stand-alone scene (--scene=) as the main loop: it ends itself through the tree's quit.
+int run_stand_alone(const game::RunProfile& run, SceneTree& tree, Window* window) {
+    if (run.scene == "coliseum/lab") {
+        tree.set_current_scene_now(std::make_unique<game::ColiseumLabScene>(run));
+    } else {
+        tree.set_current_scene_now(std::make_unique<game::ColiseumInventoryScene>());
+    }
+    if (window) tree.set_input_poller([&tree, window] {
+            if (!window->poll_events()) tree.quit(0);
+        });
+    std::uint64_t last = clock::monotonic_usec();
+    while (!tree.quit_requested() && stop_signal == 0) {
+        const std::uint64_t now = clock::monotonic_usec();
+        if (run.headless()) {
+            tree.iteration(SceneTree::PHYSICS_DELTA);
+            const std::uint64_t tick = static_cast<std::uint64_t>(SceneTree::PHYSICS_DELTA * 1e6);
+            const std::uint64_t spent = clock::monotonic_usec() - now;
+            if (!run.unpaced() && spent < tick) std::this_thread::sleep_for(std::chrono::microseconds(tick - spent));
+        } else {
+            tree.iteration(static_cast<double>(now - last) / 1e6);
+        }
+        last = now;
+    }
+    return tree.exit_code();
+}
 
 bool display_available() {
     const auto x = os::env("DISPLAY");
@@ -96,6 +124,9 @@ int main(int argc, char** argv) {
 
     SceneTree tree;
     attach_ui(tree, renderer);
+    std::signal(SIGINT, on_stop_signal);
+    std::signal(SIGTERM, on_stop_signal);
+    if (!run.scene.empty()) return run_stand_alone(run, tree, window);
     // The main scene: King rounds, the diagnostic run and the dedicated server's waiting scene.
     auto made_scene = std::make_unique<game::KingScene>();
     made_scene->dedicated_server = run.server();
@@ -106,9 +137,6 @@ int main(int argc, char** argv) {
         });
     if (run.server())
         log::info("server: waiting for a match; online matches are not built yet, so no connection is accepted");
-
-    std::signal(SIGINT, on_stop_signal);
-    std::signal(SIGTERM, on_stop_signal);
 
     std::string capture_path;
     std::uint64_t last = clock::monotonic_usec();

@@ -1,6 +1,14 @@
 #include "game/scene/run_profile.hpp"
 
+#include <algorithm>
+#include <charconv>
+
 namespace velkstra::game {
+
+const std::vector<std::string>& RunProfile::known_scenes() {
+    static const std::vector<std::string> names = {"coliseum/lab", "coliseum/diagnostics/inventory"};
+    return names;
+}
 
 Result<RunProfile> RunProfile::from_args(const std::vector<std::string>& args, bool display_available) {
     RunProfile p;
@@ -11,7 +19,14 @@ Result<RunProfile> RunProfile::from_args(const std::vector<std::string>& args, b
         else if (arg == "--diagnostic") p.diagnostic = true;
         else if (arg == "--help" || arg == "-h") p.help = true;
         else if (arg == "--version") p.version = true;
-        else if (arg.rfind("--capture=", 0) == 0) {
+        else if (arg == "--coliseum-auto") p.coliseum_auto = true;
+        else if (arg.rfind("--scene=", 0) == 0) p.scene = arg.substr(8);
+        else if (arg.rfind("--cars=", 0) == 0) {
+            const std::string text = arg.substr(7);
+            int value = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            p.cars = (error == std::errc() && end == text.data() + text.size() && value > 0) ? value : 0;
+        } else if (arg.rfind("--capture=", 0) == 0) {
             capture = true;
             p.capture_path = arg.substr(10);
         }
@@ -23,12 +38,20 @@ Result<RunProfile> RunProfile::from_args(const std::vector<std::string>& args, b
     // A capture pictures the diagnostic round: without it no round would ever start to picture.
     if (capture && !p.diagnostic) return Result<RunProfile>::failure("capture_needs_diagnostic");
     if (capture && server) return Result<RunProfile>::failure("capture_on_server");
+    const auto& names = known_scenes();
+    if (!p.scene.empty() && std::find(names.begin(), names.end(), p.scene) == names.end())
+        return Result<RunProfile>::failure("unknown_scene");
     return Result<RunProfile>::success(p);
 }
 
 std::string RunProfile::explain(const std::string& reason) {
     if (reason == "capture_needs_diagnostic") return "--capture= pictures the diagnostic round: add --diagnostic";
     if (reason == "capture_on_server") return "the dedicated server draws nothing: --capture= cannot be used with --server";
+    if (reason == "unknown_scene") {
+        std::string list;
+        for (const std::string& name : known_scenes()) list += (list.empty() ? "" : ", ") + name;
+        return "unknown --scene= name; known scenes: " + list;
+    }
     return reason;
 }
 
@@ -39,6 +62,9 @@ std::string RunProfile::usage() {
            "  --server          the dedicated match server (no window, no sound)\n"
            "  --diagnostic      play an automatic King round, print its status line, quit\n"
            "  --capture=PATH    with --diagnostic: save a PNG of the round 4.8 s in, then quit\n"
+           "  --scene=NAME      run a stand-alone scene: coliseum/lab, coliseum/diagnostics/inventory\n"
+           "  --cars=N          with --scene=coliseum/lab: the number of cars\n"
+           "  --coliseum-auto   with --scene=coliseum/lab: play at once, slot 0 by its bot\n"
            "  --version         print the version and quit\n"
            "  --help            print this text and quit\n";
 }

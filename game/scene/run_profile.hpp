@@ -10,6 +10,11 @@
 //                       1080th racing step and quits (non-zero, with a reason on stderr, when
 //                       the round ends before)
 //   --capture=PATH      with --diagnostic: a PNG of the round 4.8 s in, then quit
+//   --scene=NAME        a stand-alone scene as the main loop instead of the main scene; an
+//                       unknown name cannot run (reason "unknown_scene", the known names listed)
+//   --cars=N            the Coliseum lab's car count (a value it does not allow gives 8)
+//   --coliseum-auto     the Coliseum lab plays at once with slot 0 bot-driven; headless it ends
+//                       after its series with one status line
 //   --help, --version
 // Other arguments belong to other parts of the program and are left alone.
 #pragma once
@@ -29,16 +34,24 @@ struct RunProfile {
     std::string capture_path;
     bool help = false;
     bool version = false;
+    // Empty: the main scene.
+    std::string scene;
+    // 0 when not given or not a whole number.
+    int cars = 0;
+    bool coliseum_auto = false;
+
+    // The stand-alone scenes --scene= accepts.
+    static const std::vector<std::string>& known_scenes();
 
     bool server() const { return display == Display::Server; }
     bool headless() const { return display != Display::Window; }
     // Someone sees the frames: a window, or a picture to capture.
     bool draws() const { return display == Display::Window || (!server() && !capture_path.empty()); }
     // The run wants its result as fast as the machine allows (no one plays along in real time).
-    bool unpaced() const { return diagnostic; }
+    bool unpaced() const { return diagnostic || coliseum_auto; }
 
     // Reads the user arguments. `display_available`: a display server exists for a window.
-    // Reasons: "capture_needs_diagnostic", "capture_on_server". An empty "--capture=" asks for
+    // Reasons: "capture_needs_diagnostic", "capture_on_server", "unknown_scene". An empty "--capture=" asks for
     // no picture.
     static Result<RunProfile> from_args(const std::vector<std::string>& args, bool display_available);
     // The sentence a person reads for a reason of from_args.

@@ -1,0 +1,464 @@
+#include "game/coliseum/arena_match.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/random.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "engine/physics/collision_shape3d.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "engine/physics/rigid_body3d.hpp"
+#include "engine/render/camera_3d.hpp"
+#include "engine/render/mesh_instance_3d.hpp"
+#include "engine/render/primitive_meshes.hpp"
+#include "engine/core/hash.hpp"
+#include "game/catalog/car_paint.hpp"
+#include "game/catalog/vehicle_catalog.hpp"
+#include "game/catalog/vehicle_metas.hpp"
+#include "game/coliseum/bot_looks.hpp"
+#include "game/coliseum/coliseum_config.hpp"
+#include "game/coliseum/coliseum_launch.hpp"
+#include "game/coliseum/promontoire.hpp"
+#include "game/coliseum/shield_ai.hpp"
+#include "game/models/model_kit.hpp"
+#include "game/vehicles/vehicle_colliders.hpp"
+#include "game/vehicles/vehicle_factory.hpp"
+
+namespace velkstra::game {
+
+namespace cfg = coliseum_config;
+
+namespace {
+
+std::string hex_from(RandomGenerator& rng, int bytes) {
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    std::string out;
+    for (int i = 0; i < bytes; ++i) {
+        const std::uint32_t b = rng.randi() & 0xFFu;
+        out += DIGITS[b >> 4];
+        out += DIGITS[b & 0xF];
+    }
+    return out;
+}
+
+bool finite(const Vector3& v) { return v.is_finite(); }
+
+}  // namespace
+
+ArenaMatch::ArenaMatch(std::string name) : Node3D(std::move(name)) { set_physics_process(true); }
+
+ArenaMatch::~ArenaMatch() = default;
+
+void ArenaMatch::set_input_source(int slot, std::unique_ptr<InputSource> source) {
+    if (slot < 0) return;
+    if (static_cast<int>(sources_.size()) <= slot) sources_.resize(slot + 1);
+    sources_[slot] = std::move(source);
+}
+
+std::vector<int> ArenaMatch::available_counts() const {
+    if (online) return {cfg::COUNTS.begin(), cfg::COUNTS.end()};
+    return {cfg::SOLO_COUNTS.begin(), cfg::SOLO_COUNTS.end()};
+}
+
+void ArenaMatch::enter_tree() {
+    read_preparation();
+    if (!arena) {
+        arena = emplace_child<Node3D>("Coliseum");
+        world.arena = arena;
+        world.surface = surface;
+        world.render = render_enabled;
+        coliseum_world::build(world);
+        world_built_ = true;
+        if (render_enabled) {
+            auto* camera = emplace_child<Camera3D>("ArenaCamera");
+            camera->fov = 62.0f;
+            camera->far = 350.0f;
+            camera->set_global_transform(
+                Transform3D(Basis::looking_at((Vector3(0, 4, 0) - Vector3(86, 91, 102)).normalized()), Vector3(86, 91, 102)));
+        }
+    }
+    const auto counts = available_counts();
+    if (std::find(counts.begin(), counts.end(), count) == counts.end()) count = 8;
+    if (auto_player || integrated) start_match(count, selected_model);
+}
+
+void ArenaMatch::read_preparation() {
+    if (!tree() || !tree()->root()) return;
+    Node* root = tree()->root();
+    if (!root->has_meta(PREPARATION_META)) return;
+    const Record value = root->get_meta(PREPARATION_META);
+    // Removed whatever its contents: an invalid preparation must not linger for the next scene.
+    root->remove_meta(PREPARATION_META);
+    if (!coliseum_launch::valid(value)) return;
+    session = value;
+    integrated = true;
+    count = static_cast<int>(records::get_int(value, "count", 8));
+    const Record profile = records::get_record(value, "profile");
+    selected_model = static_cast<int>(records::get_int(profile, "vehicle", 0));
+    surface = coliseum_launch::clean_surface(records::get_text(value, "surface", "earth"));
+    bot_difficulty = static_cast<int>(records::get_int_clamped(value, "difficulty", 1, 0, 2));
+    bot_levels.clear();
+    const Record levels = records::get_list(value, "bot_levels");
+    bool levels_ok = static_cast<int>(levels.size()) == count;
+    for (const Record& l : levels) {
+        const auto v = records::as_integer(l);
+        if (!v || *v < 0 || *v > 2) levels_ok = false;
+    }
+    if (levels_ok)
+        for (const Record& l : levels) bot_levels.push_back(static_cast<int>(*records::as_integer(l)));
+}
+
+bool ArenaMatch::select_surface(const std::string& value) {
+    if (!menu_is_open || !cfg::valid_surface(value)) return false;
+    surface = value;
+    world.surface = value;
+    if (world_built_) coliseum_world::update_surface(world);
+    promontoire_motion.reset();
+    return true;
+}
+
+double ArenaMatch::deadline() const { return cfg::MATCH_SECONDS + (combat.overtime ? cfg::OVERTIME_SECONDS : 0.0); }
+
+int ArenaMatch::remaining_seconds() const {
+    return static_cast<int>(std::ceil(std::max(0.0, deadline() - elapsed_seconds) - 1e-9));
+}
+
+double ArenaMatch::player_maximum() const { return combat.maximum.empty() ? 0.0 : combat.maximum[0]; }
+
+void ArenaMatch::clear_round() {
+    retired_.clear();  // detached a whole round ago: nothing uses them any more
+    for (VehicleBody* body : cars) {
+        if (body && body->parent()) retired_.push_back(body->parent()->remove_child(body));
+    }
+    cars.clear();
+    drives.clear();
+    bots.clear();
+    recoveries.clear();
+    previous.clear();
+    combat_angular.clear();
+    removed.clear();
+    roster.clear();
+    pilot_roster = Record::array();
+    models_used.clear();
+    distances.clear();
+}
+
+bool ArenaMatch::start_match(int total, int model, bool continuing) {
+    const auto counts = available_counts();
+    if (std::find(counts.begin(), counts.end(), total) == counts.end()) return false;
+    if (model < 0 || model >= vehicle_catalog::COUNT) return false;
+    if (integrated && model != records::get_int(records::get_record(session, "profile"), "vehicle", -1)) return false;
+    if (!continuing) {
+        series.configure(integrated ? static_cast<int>(records::get_int(session, "rounds", 1)) : 1);
+        ++series_made_;
+        if (match_seed != 0) {
+            RandomGenerator seeded(match_seed * 7919 + series_made_);
+            series.id = hex_from(seeded, 12);
+        }
+    }
+    count = total;
+    selected_model = model;
+    const std::string owner = integrated ? records::get_text(records::get_record(session, "profile"), "profile_id", "lab") : "lab";
+    if (match_seed != 0) {
+        RandomGenerator round_rng(match_seed * 31 + series_made_ * 1000 + static_cast<std::uint64_t>(series.number));
+        match_id = "coliseum:" + owner + ":" + hex_from(round_rng, 16);
+    } else {
+        match_id = "coliseum:" + owner + ":" + random::secure_hex(16);
+    }
+    bot_seed_text_ = match_id;
+    clear_round();
+    build_cars();
+    combat.setup(models_used);
+    promontoire_motion.reset();
+    menu_is_open = false;
+    paused = false;
+    phase = "countdown";
+    countdown_left = COUNTDOWN_SECONDS;
+    elapsed_seconds = 0.0;
+    racing_steps = 0;
+    spectated = 0;
+    return true;
+}
+
+bool ArenaMatch::continue_series() {
+    if (phase != "finished") return false;
+    series.capture(combat);
+    if (series.advance()) return start_match(count, selected_model, true);
+    return start_match(count, selected_model, false);
+}
+
+void ArenaMatch::build_cars() {
+    const std::string player_name =
+        integrated ? records::get_text(records::get_record(session, "profile"), "name", "Pilote") : (locale.rfind("en", 0) == 0 ? "YOU" : "TOI");
+    const Record looks = bot_looks::roster(series.id, count - 1, player_name,
+                                           online ? vehicle_catalog::online_models() : [] {
+                                               std::vector<int> all;
+                                               for (int i = 0; i < vehicle_catalog::COUNT; ++i) all.push_back(i);
+                                               return all;
+                                           }());
+    const std::uint64_t bot_seed = hash::string_hash(bot_seed_text_);
+    ModelKit kit;
+    for (int i = 0; i < count; ++i) {
+        const Record look = i == 0 ? Record::object() : looks[i - 1];
+        const int model = i == 0 ? selected_model : static_cast<int>(records::get_int(look, "vehicle", 0));
+        const std::string name = i == 0 ? player_name : records::get_text(look, "name", "IA");
+        std::unique_ptr<VehicleBody> made = vehicle_factory::create_vehicle_body(model, "Gladiator" + std::to_string(i));
+        made->set_meta("coliseum_slot", i);
+        made->set_max_contacts_reported(MAX_CONTACTS);
+        const auto& shape = vehicle_colliders::vehicle(model);
+        vehicle_colliders::add_colliders(*made, shape.colliders);
+        for (const auto& [key, value] : shape.metas.items()) made->set_meta(key, value);
+        auto drive = std::make_unique<VehicleDrive>();
+        for (std::size_t w = 0; w < shape.wheels.size(); ++w) {
+            auto* pivot = made->emplace_child<Node3D>(vehicle_colliders::WHEEL_NAMES[w]);
+            pivot->set_position(shape.wheels[w].center);
+            pivot->emplace_child<Node3D>("Roll");
+            drive->wheels.push_back(pivot);
+            if (w == 0 || w == 2) drive->fronts.push_back(pivot);
+        }
+        drive->animate_wheels = render_enabled;
+        const std::string paint_color =
+            i == 0 ? std::string(car_paint::COLORS[0]) : records::get_text(look, "paint_color", std::string(car_paint::COLORS[0]));
+        if (render_enabled) {
+            const double hw = vehicle_metas::real(made->meta(), vehicle_metas::HALF_WIDTH, 1.0);
+            const double hl = vehicle_metas::real(made->meta(), vehicle_metas::HALF_LENGTH, 1.7);
+            const double roof = vehicle_metas::real(made->meta(), vehicle_metas::ROOF_HEIGHT, 1.0);
+            auto* box = made->add(std::make_unique<MeshInstance3D>(
+                "StandInLook", std::make_shared<BoxMesh>(Vector3(float(2 * hw), float(roof + 0.2), float(2 * hl)))));
+            box->material_override = kit.mat(Color::hex(paint_color));
+            box->set_position(Vector3(0, float((roof - 0.2) / 2), 0));
+        }
+        VehicleBody* body = add(std::move(made));
+        body->set_global_transform(cfg::spawn_pose(i, count));
+        body->set_linear_velocity({});
+        body->set_angular_velocity({});
+        body->set_freeze_enabled(true);
+        cars.push_back(body);
+        drives.push_back(std::move(drive));
+        recoveries.emplace_back();
+        previous.emplace_back();
+        combat_angular.emplace_back();
+        removed.push_back(false);
+        models_used.push_back(model);
+        roster.push_back(name);
+        Record card = i == 0 ? Record{{"name", name}, {"bot", false}, {"vehicle", model}, {"number", 1}, {"paint_color", paint_color}}
+                             : look;
+        pilot_roster.push_back(card);
+        ColiseumBot bot(i);
+        bot.configure(bot_seed + static_cast<std::uint64_t>(i + 1) * BOT_SEED_PRIME, cfg::spawn_pose(i, count).origin, surface);
+        if (i < static_cast<int>(bot_levels.size())) bot.difficulty_override = bot_levels[i];
+        bots.push_back(std::move(bot));
+    }
+    distances.assign(count, 0.0);
+}
+
+std::vector<RigidBody3D*> ArenaMatch::competitors() const { return {cars.begin(), cars.end()}; }
+const CollisionObject3D* ArenaMatch::ground() const { return world.ground; }
+int ArenaMatch::track_id() const { return cfg::track_id(surface); }
+PhysicsWorld* ArenaMatch::physics() const { return tree() ? &tree()->service<PhysicsWorld>() : nullptr; }
+SurfaceSample ArenaMatch::surface_at(const Vector3&) const { return cfg::surface_at(surface); }
+
+ArenaContact ArenaMatch::classify(const ContactSample& sample, const VehicleBody& self) const {
+    ArenaContact c;
+    c.impulse = sample.impulse;
+    c.point = sample.point;
+    c.self_point = sample.self_point;
+    c.normal = sample.normal;
+    c.has_normal = finite(sample.normal) && sample.normal.length_squared() > 0.0f;
+    c.wheel = sample.wheel;
+    c.shape = sample.shape;
+    const CollisionObject3D* other = sample.other.get();
+    if (!other || other->is_queued_for_deletion()) return c;
+    if (other == world.boundary) {
+        c.other = ContactOther::boundary;
+        return c;
+    }
+    if (other == world.ground) {
+        c.other = ContactOther::ground;
+        if (world.ground->find_child("Promontoire", false)) {
+            const int index = sample.other_shape;
+            const CollisionShape3D* shape = index >= 0 ? other->shape_node(index) : nullptr;
+            if (shape) {
+                const std::string& name = shape->name();
+                for (int k = 0; k < promontoire::WALL_SHAPES; ++k)
+                    if (name == "PromontoireCollider" + std::to_string(k)) c.other = ContactOther::promontoire_wall;
+            }
+        }
+        return c;
+    }
+    if (other->has_meta("coliseum_slot")) {
+        const auto slot = records::as_integer(other->get_meta("coliseum_slot"));
+        if (slot && *slot >= 0 && *slot < static_cast<std::int64_t>(cars.size()) && cars[*slot] == other && other != &self) {
+            c.other = ContactOther::car;
+            c.other_slot = static_cast<int>(*slot);
+            return c;
+        }
+    }
+    if (other->has_meta(vehicle_metas::MODEL)) c.other = ContactOther::vehicle;
+    return c;
+}
+
+std::vector<ArenaCar> ArenaMatch::arena_cars() const {
+    std::vector<ArenaCar> out;
+    out.reserve(cars.size());
+    for (std::size_t i = 0; i < cars.size(); ++i) {
+        const VehicleBody& body = *cars[i];
+        ArenaCar car;
+        car.slot = static_cast<int>(i);
+        car.model = models_used[i];
+        car.roof_height = vehicle_metas::real(body.meta(), vehicle_metas::ROOF_HEIGHT, 1.0);
+        car.mass = body.mass();
+        const Transform3D pose = body.global_transform();
+        car.basis = pose.basis.orthonormalized();
+        car.position = pose.origin;
+        car.center_of_mass = body.center_of_mass_world();
+        car.velocity = body.linear_velocity();
+        car.angular_velocity = body.angular_velocity();
+        car.combat_angular = combat_angular[i];
+        if (!removed[i]) {
+            car.contacts.reserve(body.contact_samples.size());
+            for (const ContactSample& s : body.contact_samples) car.contacts.push_back(classify(s, body));
+        }
+        out.push_back(std::move(car));
+    }
+    return out;
+}
+
+bool ArenaMatch::bot_controlled(int slot) const {
+    if (input_provider) return false;
+    return slot != 0 || auto_player;
+}
+
+ArenaCommand ArenaMatch::command_for(int slot, double dt, const BotView& view) {
+    if (input_provider) return input_provider(slot, dt);
+    if (slot < static_cast<int>(sources_.size()) && sources_[slot] && !(slot == 0 && auto_player)) {
+        if (const auto input = sources_[slot]->read(racing_steps)) {
+            ArenaCommand c;
+            c.gas = input->drive.gas;
+            c.brake = input->drive.brake;
+            c.steer = input->drive.steer;
+            c.boost_seq = input->boost_serial;
+            return c;
+        }
+    }
+    return bots[slot].input(view, dt);
+}
+
+void ArenaMatch::eliminate_car(int slot) {
+    removed[slot] = true;
+    VehicleBody* body = cars[slot];
+    body->set_collision_layer(0);
+    body->set_collision_mask(0);
+    body->set_freeze_enabled(true);
+    body->set_linear_velocity({});
+    body->set_angular_velocity({});
+    body->contact_samples.clear();
+    body->hide();
+}
+
+void ArenaMatch::respawn(int slot) {
+    VehicleBody* body = cars[slot];
+    body->set_global_transform(cfg::spawn_pose(slot, count));
+    body->set_linear_velocity({});
+    body->set_angular_velocity({});
+    body->contact_samples.clear();
+    drives[slot]->reset();
+    promontoire_motion.reset(slot);
+    previous[slot] = {};
+    combat_angular[slot] = {};
+}
+
+void ArenaMatch::physics_process(double delta) { step_round(delta); }
+
+void ArenaMatch::step_round(double dt) {
+    if (!authoritative || menu_is_open || paused || phase == "finished" || phase == "menu" || cars.empty()) return;
+    if (countdown_left > 0.0) {
+        countdown_left = std::max(0.0, countdown_left - dt);
+        if (countdown_left <= 0.0) {
+            phase = "racing";
+            for (VehicleBody* body : cars) body->set_freeze_enabled(false);
+        }
+        return;
+    }
+    ++racing_steps;
+    const double limit = deadline();
+    // The step that reaches the deadline lands exactly on it: summed sixtieths fall a hair short
+    // of 90 s, which would start overtime one step late on a step of almost nothing.
+    if (elapsed_seconds + dt >= limit - 1e-6) {
+        dt = std::max(0.0, limit - elapsed_seconds);
+        elapsed_seconds = limit;
+    } else {
+        elapsed_seconds += dt;
+    }
+    const int n = static_cast<int>(cars.size());
+    for (int i = 0; i < n; ++i) {
+        if (!combat.is_alive(i)) continue;
+        const double speed = cars[i]->linear_velocity().length();
+        if (std::isfinite(speed)) distances[i] += std::min(speed, 40.0) * dt;
+    }
+    std::vector<ArenaCar> view = arena_cars();
+    std::vector<ImpactEvent> falls;
+    if (surface == "promontoire") falls = promontoire_motion.events(view, previous, combat.health, dt);
+    const std::vector<ImpactEvent> events = combat.step(view, previous, dt, falls);
+    if (!events.empty()) impact.emit(events);
+
+    std::vector<double> limits(n, 0.0);
+    for (int i = 0; i < n; ++i) {
+        const double top = vehicle_metas::real(cars[i]->meta(), vehicle_metas::TOP_SPEED, 14.5);
+        limits[i] = top * (drives[i]->round_boost.active() ? RoundBoost::SPEED_MULTIPLIER : 1.0);
+    }
+    BotView bot_view{&view, &combat.health, surface, bot_difficulty, &limits};
+    for (int i = 0; i < n; ++i) {
+        VehicleBody& body = *cars[i];
+        if (!combat.is_alive(i)) {
+            if (!removed[i]) eliminate_car(i);
+            continue;
+        }
+        const Vector3 at = body.global_transform().origin;
+        if (!finite(at) || at.y < -3.0f || !cfg::inside(at, -2.0)) {
+            respawn(i);
+        }
+        if (recoveries[i].step(body, *this, dt)) {
+            drives[i]->reset();
+            promontoire_motion.reset(i);
+        }
+        ArenaCommand command = command_for(i, dt, bot_view);
+        if (bot_controlled(i) && !combat.shields[i].used && shield_ai::risk(i, view, combat.health)) command.shield_seq = 1;
+        combat.shields[i].request(command.shield_seq, combat.is_alive(i));
+        drives[i]->round_boost.request(command.boost_seq, command.gas && !command.brake && combat.is_alive(i));
+        const double sensitivity = LAB_SENSITIVITY;
+        drives[i]->step(body, *this, command.gas, command.brake, command.steer, sensitivity, dt);
+        if (surface == "promontoire") {
+            const Vector3 push = PromontoireMotion::descent_acceleration(
+                body.global_transform().origin, body.linear_velocity(), drives[i]->grounded, body.global_transform().basis.y().y > 0.35f,
+                command.gas, command.brake, vehicle_metas::real(body.meta(), vehicle_metas::TOP_SPEED, 14.5),
+                drives[i]->round_boost.active());
+            if (push.length_squared() > 0.0f) body.apply_central_impulse(push * static_cast<float>(body.mass() * dt));
+        }
+        const Vector3 v = body.linear_velocity();
+        const Vector3 w = body.angular_velocity();
+        previous[i] = finite(v) ? v : Vector3();
+        combat_angular[i] = finite(w) ? w : Vector3();
+    }
+    if (elapsed_seconds >= limit) {
+        if (combat.overtime) {
+            combat.finish_at_limit();
+        } else {
+            combat.begin_overtime();
+        }
+    }
+    if (!combat.is_alive(spectated)) {
+        const auto left = combat.alive();
+        if (!left.empty()) spectated = left.front();
+    }
+    if (combat.decided()) finish_round();
+}
+
+void ArenaMatch::finish_round() {
+    series.capture(combat);
+    phase = "finished";
+    for (VehicleBody* body : cars) body->set_freeze_enabled(true);
+    finished.emit(combat.winner);
+}
+
+}  // namespace velkstra::game

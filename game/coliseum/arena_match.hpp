@@ -1,0 +1,152 @@
+// ArenaMatch: the Coliseum round scene. It builds the arena world, the cars and their drivers in
+// code, runs the round on the fixed step (60 per second) on the authority only, and is the game
+// scene the shared car code drives in (GameScene).
+//
+// Contract for whoever hosts it (the lab, a room or online session, a test): set the fields of
+// the first block before it enters the tree or before start_match; install per-slot input
+// sources (match/slot_input) or an `input_provider`; a slot without input is driven by its bot.
+// Only an `authoritative` scene advances; `render_enabled` builds looks and a camera.
+//
+// Step order (each fixed step): countdown → clock (the last step lands on the deadline) →
+// distances → floor falls → combat (contacts judged with the previous step's velocities) →
+// per car: elimination, out-of-arena respawn, recovery, command, shield and boost requests, drive,
+// descent push, record velocities → overtime or time limit → finish. Per-slot lists follow
+// competitors(); bodies a new round replaces are detached at once and freed after the frame.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/node3d.hpp"
+#include "engine/core/record.hpp"
+#include "engine/core/signal.hpp"
+#include "game/coliseum/arena_car.hpp"
+#include "game/coliseum/coliseum_bot.hpp"
+#include "game/coliseum/coliseum_series.hpp"
+#include "game/coliseum/coliseum_world.hpp"
+#include "game/coliseum/combat.hpp"
+#include "game/coliseum/promontoire_motion.hpp"
+#include "game/match/slot_input.hpp"
+#include "game/vehicles/game_scene.hpp"
+#include "game/vehicles/recovery.hpp"
+#include "game/vehicles/vehicle_body.hpp"
+#include "game/vehicles/vehicle_drive.hpp"
+
+namespace velkstra::game {
+
+class ArenaMatch : public Node3D, public GameScene {
+public:
+    static constexpr double COUNTDOWN_SECONDS = 3.0;
+    static constexpr double LABEL_PERIOD = 0.1;
+    static constexpr double LAB_SENSITIVITY = 1.3;
+    static constexpr std::uint64_t BOT_SEED_PRIME = 104729;
+    static constexpr int MAX_CONTACTS = 16;
+    static constexpr std::string_view PREPARATION_META = "qz_coliseum_preparation";
+
+    explicit ArenaMatch(std::string name = "ColiseumArena");
+    ~ArenaMatch() override;
+
+    // --- set by the host ---
+    bool authoritative = true;
+    bool render_enabled = true;
+    bool test_quiet = false;
+    bool online = false;  // a room or online match: COUNTS, no TITAN bots
+    std::string surface = "earth";
+    int count = 8;
+    int selected_model = 1;
+    int bot_difficulty = 1;  // `difficulty`, 0-2
+    std::vector<int> bot_levels;
+    bool auto_player = false;
+    bool menu_is_open = true;  // `menu_open`
+    bool paused = false;
+    // A seeded match draws its id, bots and looks from this seed (peers and tests); 0 draws afresh.
+    std::uint64_t match_seed = 0;
+    std::string locale = "fr";
+    // When set, the source of every slot's command on the authority.
+    std::function<ArenaCommand(int slot, double dt)> input_provider;
+    void set_input_source(int slot, std::unique_ptr<InputSource> source);
+
+    // --- round state ---
+    std::vector<VehicleBody*> cars;
+    std::vector<std::unique_ptr<VehicleDrive>> drives;
+    std::vector<ColiseumBot> bots;
+    std::vector<Recovery> recoveries;
+    std::vector<Vector3> previous;
+    std::vector<Vector3> combat_angular;
+    std::vector<bool> removed;  // eliminated and taken off the field
+    Combat combat;
+    std::vector<double> distances;
+    double elapsed_seconds = 0.0;  // `elapsed`
+    double countdown_left = 0.0;   // `countdown`
+    std::string phase = "menu";
+    std::vector<std::string> roster;
+    Record pilot_roster = Record::array();
+    std::vector<int> models_used;
+    std::string match_id;
+    ColiseumSeries series;
+    Record session = Record::object();
+    bool integrated = false;
+    PromontoireMotion promontoire_motion;
+    int spectated = 0;
+    std::uint64_t racing_steps = 0;
+    Node3D* arena = nullptr;
+    ArenaWorldHost world;
+
+    Signal<const std::vector<ImpactEvent>&> impact;
+    Signal<int> finished;
+
+    // --- operations ---
+    std::vector<int> available_counts() const;
+    bool select_surface(const std::string& value);
+    // Refuses silently (false, nothing changes) a count outside available_counts() or a model
+    // outside the catalogue.
+    bool start_match(int total, int model, bool continuing = false);
+    // Next round of the series, or a new series of the same length once the last is done.
+    bool continue_series();
+    int remaining_seconds() const;
+    double deadline() const;
+    // One fixed step; physics_process calls it, tests may too.
+    void step_round(double dt);
+    // The cars as the rules read them this step.
+    std::vector<ArenaCar> arena_cars() const;
+    // The combat maximum of the car slot 0 actually drives (0 before a round).
+    double player_maximum() const;
+
+    // --- GameScene ---
+    std::vector<RigidBody3D*> competitors() const override;
+    const CollisionObject3D* ground() const override;
+    int track_id() const override;
+    PhysicsWorld* physics() const override;
+    SurfaceSample surface_at(const Vector3& point) const override;
+    double countdown() const override { return countdown_left; }
+    bool menu_open() const override { return menu_is_open; }
+    double elapsed() const override { return elapsed_seconds; }
+    int difficulty() const override { return bot_difficulty; }
+
+protected:
+    void enter_tree() override;
+    void physics_process(double delta) override;
+
+private:
+    void read_preparation();
+    void clear_round();
+    void build_cars();
+    void eliminate_car(int slot);
+    void respawn(int slot);
+    ArenaCommand command_for(int slot, double dt, const BotView& view);
+    bool bot_controlled(int slot) const;
+    void finish_round();
+    ArenaContact classify(const ContactSample& sample, const VehicleBody& self) const;
+
+    std::vector<std::unique_ptr<InputSource>> sources_;
+    std::vector<std::unique_ptr<Node>> retired_;
+    std::string bot_seed_text_;
+    bool world_built_ = false;
+    std::uint64_t series_made_ = 0;
+};
+
+}  // namespace velkstra::game

@@ -1,0 +1,29 @@
+// The dune relief: on the "dune" floor the arena is a field of seven sand ridges that merge
+// smoothly. A height function of the horizontal position, one mesh built from it that is both the
+// visible floor and the ground body's collision shape, and nothing random: every device builds
+// the same shape. The height is exactly 0 on and outside the ellipse RELIEF_RADII, so cars pass
+// onto the flat ground box without a step.
+#pragma once
+
+#include "engine/math/vector3.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/mesh.hpp"
+
+namespace velkstra {
+class StaticBody3D;
+}
+
+namespace velkstra::game::dunes {
+
+inline constexpr double RELIEF_X = 37.0;
+inline constexpr double RELIEF_Z = 29.0;
+inline constexpr int RINGS = 64;
+inline constexpr int SEGMENTS = 128;
+
+double height_at(const Vector3& point);
+// 16,256 indexed triangles over the whole arena ellipse; texture coordinates are world x and z.
+SurfaceArrays mesh_arrays();
+// Adds "DuneCollider0" (always) and, when rendering, "DuneRelief" with the mesh in `material`.
+void build(StaticBody3D& ground, MaterialRef material, bool render);
+
+}  // namespace velkstra::game::dunes

@@ -1,0 +1,48 @@
+#include "game/scene/coliseum_lab_scene.hpp"
+
+#include <cstdio>
+#include <memory>
+
+#include "engine/core/scene_tree.hpp"
+#include "game/coliseum/arena_match.hpp"
+
+namespace velkstra::game {
+
+ColiseumLabScene::ColiseumLabScene(RunProfile run) : Node("ColiseumLab"), run_(std::move(run)) {
+    status_output = [](const std::string& line) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    };
+}
+
+void ColiseumLabScene::enter_tree() {
+    if (match) return;
+    auto made = std::make_unique<ArenaMatch>();
+    made->render_enabled = run_.draws();
+    made->test_quiet = run_.headless();
+    made->auto_player = run_.coliseum_auto;
+    if (run_.cars > 0) made->count = run_.cars;
+    match = add(std::move(made));
+    match->finished.connect([this](int winner) { on_finished(winner); });
+    // The lab's own setup menu belongs to the lab's presentation; until it exists a lab opened
+    // without --coliseum-auto starts the default round at once.
+    if (match->phase == "menu") match->start_match(match->count, match->selected_model);
+}
+
+void ColiseumLabScene::on_finished(int winner) {
+    ++rounds_played;
+    if (!run_.headless() || !run_.coliseum_auto) return;
+    if (match->series.has_next()) {
+        // Deferred out of the finishing step: the next round replaces the cars.
+        match->continue_series();
+        return;
+    }
+    char elapsed[32];
+    std::snprintf(elapsed, sizeof elapsed, "%.2f", match->elapsed_seconds);
+    status_output("COLISEUM_LAB winner=" + (winner >= 0 ? std::to_string(winner) : std::string("draw")) +
+                  " reason=" + match->combat.finish_reason + " rounds=" + std::to_string(rounds_played) +
+                  " cars=" + std::to_string(match->count) + " elapsed=" + elapsed);
+    if (tree()) tree()->quit(0);
+}
+
+}  // namespace velkstra::game

@@ -1,0 +1,272 @@
+// Whole Coliseum rounds on the real scene, headless, with bots in every seat.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/core/scene_tree.hpp"
+#include "game/coliseum/arena_match.hpp"
+#include "game/coliseum/coliseum_config.hpp"
+#include "game/coliseum/coliseum_snapshot.hpp"
+
+namespace velkstra::game {
+namespace {
+
+struct Arena {
+    SceneTree tree;
+    ArenaMatch* scene = nullptr;
+    std::vector<int> winners;
+
+    explicit Arena(int cars, std::string surface = "earth", std::uint64_t seed = 7, int model = 1,
+                   const Record& preparation = Record()) {
+        if (!preparation.is_null()) tree.root()->set_meta(ArenaMatch::PREPARATION_META, preparation);
+        auto made = std::make_unique<ArenaMatch>();
+        made->render_enabled = false;
+        made->test_quiet = true;
+        made->auto_player = true;
+        made->count = cars;
+        made->surface = std::move(surface);
+        made->selected_model = model;
+        made->match_seed = seed;
+        scene = static_cast<ArenaMatch*>(tree.set_current_scene_now(std::move(made)));
+        scene->finished.connect([this](int w) { winners.push_back(w); });
+    }
+    void step(int n = 1) {
+        for (int i = 0; i < n; ++i) tree.iteration(SceneTree::PHYSICS_DELTA);
+    }
+    // Steps until the round is finished or `seconds` of simulated time passed.
+    bool run(double seconds) {
+        const int limit = static_cast<int>(seconds * 60);
+        for (int i = 0; i < limit && scene->phase != "finished"; ++i) step();
+        return scene->phase == "finished";
+    }
+};
+
+TEST(ArenaMatch, SixCarRoundPlaysToAWinner) {
+    Arena arena(6);
+    ASSERT_EQ(arena.scene->cars.size(), 6u);
+    EXPECT_EQ(arena.scene->phase, "countdown");
+    arena.step(200);
+    EXPECT_EQ(arena.scene->phase, "racing");
+    ASSERT_TRUE(arena.run(130));
+    EXPECT_EQ(arena.winners.size(), 1u);
+    const Combat& combat = arena.scene->combat;
+    EXPECT_NE(combat.winner, Combat::RUNNING);
+    EXPECT_FALSE(combat.finish_reason.empty());
+    EXPECT_LE(arena.scene->elapsed_seconds, 120.0 + 1e-9);
+    EXPECT_EQ(arena.scene->series.results.size(), 1u);
+    double dealt = 0.0;
+    for (double d : combat.dealt) dealt += d;
+    EXPECT_GT(dealt, 0.0);  // the bots fought
+}
+
+TEST(ArenaMatch, TwentyFiveCarRoundEndsWithinTheTimeLimit) {
+    Arena arena(25, "dune", 11);
+    ASSERT_EQ(arena.scene->cars.size(), 25u);
+    ASSERT_TRUE(arena.run(3 + 120 + 1));
+    EXPECT_LE(arena.scene->elapsed_seconds, 120.0 + 1e-9);
+    EXPECT_NE(arena.scene->combat.winner, Combat::RUNNING);
+}
+
+// Every car idles at its spawn point: nothing touches, so a test decides who falls.
+void idle_everyone(ArenaMatch& scene) {
+    scene.input_provider = [](int, double) { return ArenaCommand{}; };
+}
+
+void knock_out(ArenaMatch& scene, std::vector<int> slots) {
+    std::vector<ImpactEvent> events;
+    for (int slot : slots) events.push_back(ImpactEvent::environmental(slot, 1000.0, 10.0, "boundary_hit"));
+    scene.combat.apply_events(events);
+}
+
+TEST(ArenaMatch, OvertimeStartsAtNinetySecondsAndTheTimeLimitTieIsADraw) {
+    Arena arena(6, "earth", 3);
+    idle_everyone(*arena.scene);
+    arena.step(181);  // countdown over
+    ASSERT_EQ(arena.scene->phase, "racing");
+    knock_out(*arena.scene, {2, 3, 4, 5});
+    arena.step(1);
+    for (int slot : {2, 3, 4, 5}) EXPECT_FALSE(arena.scene->cars[slot]->is_visible());  // off the field
+    while (arena.scene->elapsed_seconds < 90.0 - 1e-9) {
+        EXPECT_FALSE(arena.scene->combat.overtime);
+        arena.step();
+    }
+    EXPECT_DOUBLE_EQ(arena.scene->elapsed_seconds, 90.0);
+    EXPECT_TRUE(arena.scene->combat.overtime);  // on the very step that reached 90 s
+    EXPECT_EQ(arena.scene->remaining_seconds(), 30);
+    ASSERT_TRUE(arena.run(31));
+    EXPECT_DOUBLE_EQ(arena.scene->elapsed_seconds, 120.0);
+    EXPECT_EQ(arena.scene->combat.finish_reason, "time_limit");
+    EXPECT_EQ(arena.scene->combat.winner, Combat::DRAW);
+    EXPECT_TRUE(arena.scene->combat.is_draw(0));
+    EXPECT_TRUE(arena.scene->combat.is_draw(1));
+    EXPECT_EQ(arena.winners, std::vector<int>{Combat::DRAW});
+}
+
+TEST(ArenaMatch, DoubleKnockOutEndsTheRoundAsADraw) {
+    Arena arena(6, "glacier", 5);
+    idle_everyone(*arena.scene);
+    arena.step(181);
+    knock_out(*arena.scene, {0, 1, 2, 3});
+    arena.step(1);
+    ImpactEvent both;
+    both.a = 4;
+    both.b = 5;
+    both.damage_a = both.damage_b = 500.0;
+    std::vector<ImpactEvent> events = {both};
+    arena.scene->combat.apply_events(events);
+    arena.step(1);
+    EXPECT_EQ(arena.scene->phase, "finished");
+    EXPECT_EQ(arena.scene->combat.finish_reason, "double_ko");
+    EXPECT_EQ(arena.winners, std::vector<int>{Combat::DRAW});
+    EXPECT_TRUE(arena.scene->combat.is_draw(4));
+    EXPECT_FALSE(arena.scene->combat.is_draw(0));
+    // A finished round does not move on by itself.
+    const double elapsed = arena.scene->elapsed_seconds;
+    arena.step(30);
+    EXPECT_DOUBLE_EQ(arena.scene->elapsed_seconds, elapsed);
+}
+
+TEST(ArenaMatch, CarsLeavingTheArenaComeBackAtTheirSpawn) {
+    Arena arena(6, "earth", 9);
+    idle_everyone(*arena.scene);
+    arena.step(181);
+    VehicleBody* car = arena.scene->cars[3];
+    car->set_global_transform(Transform3D(Basis(), Vector3(0, -5, 0)));
+    arena.scene->drives[3]->round_boost.request(1, true);
+    arena.step(1);
+    EXPECT_LT(car->global_transform().origin.distance_to(coliseum_config::spawn_pose(3, 6).origin), 0.5f);
+    EXPECT_FALSE(arena.scene->drives[3]->round_boost.active());
+}
+
+TEST(ArenaMatch, ANonAuthoritativeSceneNeverSteps) {
+    Arena arena(6);
+    arena.scene->authoritative = false;
+    arena.step(400);
+    EXPECT_EQ(arena.scene->phase, "countdown");
+    EXPECT_DOUBLE_EQ(arena.scene->countdown_left, ArenaMatch::COUNTDOWN_SECONDS);
+}
+
+Record preparation(int vehicle, int rounds, int count) {
+    return {{"schema", 1},       {"mode", "coliseum"},
+            {"count", count},    {"surface", "promontoire"},
+            {"rounds", rounds},  {"difficulty", 2},
+            {"profile", {{"profile_id", "pilot-7"}, {"name", "Nadia"}, {"vehicle", vehicle}}},
+            {"ledger", Record::object()}};
+}
+
+TEST(ArenaMatch, ASeriesKeepsItsBotsAndTheLaunchRecordIsTakenOnce) {
+    Arena arena(8, "earth", 21, 4, preparation(4, 3, 8));
+    ArenaMatch& scene = *arena.scene;
+    EXPECT_TRUE(scene.integrated);
+    EXPECT_FALSE(arena.tree.root()->has_meta(ArenaMatch::PREPARATION_META));
+    EXPECT_EQ(scene.surface, "promontoire");
+    EXPECT_EQ(scene.series.total, 3);
+    EXPECT_DOUBLE_EQ(scene.player_maximum(), 175.0);  // the BISON actually driven
+    EXPECT_EQ(scene.roster[0], "Nadia");
+    EXPECT_EQ(scene.match_id.rfind("coliseum:pilot-7:", 0), 0u);
+
+    const auto roster = scene.roster;
+    const auto models = scene.models_used;
+    const Record pilots = scene.pilot_roster;
+    const std::string series_id = scene.series.id;
+    for (int round = 1; round <= 3; ++round) {
+        for (int slot = 0; slot < 8; ++slot) {
+            if (slot != round) knock_out(scene, {slot});
+        }
+        arena.step(200);
+        ASSERT_EQ(scene.phase, "finished") << round;
+        EXPECT_EQ(scene.series.results.size(), static_cast<std::size_t>(round));
+        EXPECT_EQ(scene.roster, roster);
+        EXPECT_EQ(scene.models_used, models);
+        EXPECT_EQ(scene.pilot_roster, pilots);
+        EXPECT_EQ(scene.series.id, series_id);
+        ASSERT_TRUE(scene.continue_series());
+    }
+    // After the last round a new series of the same length starts, with new bots.
+    EXPECT_EQ(scene.series.number, 1);
+    EXPECT_EQ(scene.series.total, 3);
+    EXPECT_NE(scene.series.id, series_id);
+}
+
+TEST(ArenaMatch, AnInvalidLaunchRecordIsRemovedAndLeavesTheLab) {
+    Record bad = preparation(4, 4, 8);  // four rounds is not a series length
+    SceneTree tree;
+    tree.root()->set_meta(ArenaMatch::PREPARATION_META, bad);
+    auto made = std::make_unique<ArenaMatch>();
+    made->render_enabled = false;
+    auto* scene = static_cast<ArenaMatch*>(tree.set_current_scene_now(std::move(made)));
+    EXPECT_FALSE(tree.root()->has_meta(ArenaMatch::PREPARATION_META));
+    EXPECT_FALSE(scene->integrated);
+    EXPECT_EQ(scene->phase, "menu");
+    EXPECT_TRUE(scene->cars.empty());
+}
+
+TEST(ArenaMatch, StartRefusesCountsAndModelsOutsideTheRules) {
+    Arena arena(25);
+    EXPECT_EQ(arena.scene->cars.size(), 25u);  // offline: 25 is a solo count
+    const std::string id = arena.scene->match_id;
+    EXPECT_FALSE(arena.scene->start_match(7, 1));
+    EXPECT_FALSE(arena.scene->start_match(8, 14));
+    arena.scene->online = true;
+    EXPECT_FALSE(arena.scene->start_match(25, 1));
+    EXPECT_EQ(arena.scene->match_id, id);
+    EXPECT_EQ(arena.scene->cars.size(), 25u);
+}
+
+}  // namespace
+}  // namespace velkstra::game
+
+
+namespace velkstra::game {
+namespace {
+
+TEST(ColiseumSnapshot, ARoundRestoresIntoAFreshOneAndFaultsChangeNothing) {
+    Arena host(6, "earth", 41);
+    host.step(181 + 240);  // four seconds of racing
+    const Record record = ColiseumSnapshot::capture(*host.scene).to_record();
+
+    Arena guest(6, "earth", 41);
+    auto parsed = ColiseumSnapshot::from_record(record);
+    ASSERT_TRUE(parsed.ok()) << parsed.reason();
+    ASSERT_TRUE(parsed.value().apply(*guest.scene).ok());
+    EXPECT_EQ(ColiseumSnapshot::capture(*guest.scene).to_record(), record);
+    EXPECT_EQ(guest.scene->phase, "racing");
+
+    struct Fault {
+        const char* what;
+        std::function<void(Record&)> change;
+        const char* reason;
+    };
+    const Fault faults[] = {
+        {"version", [](Record& r) { r["version"] = 2; }, "version"},
+        {"phase", [](Record& r) { r["phase"] = "party"; }, "clock"},
+        {"elapsed", [](Record& r) { r["elapsed"] = -1.0; }, "clock"},
+        {"winner", [](Record& r) { r["combat"]["winner"] = 9; }, "combat"},
+        {"reason without winner", [](Record& r) { r["combat"]["finish_reason"] = "double_ko"; }, "combat"},
+        {"twice eliminated", [](Record& r) { r["combat"]["eliminated"] = Record::array({1, 1}); }, "combat"},
+        {"scaled pose", [](Record& r) { r["cars"][0]["pose"][0] = 3.0; }, "cars"},
+        {"text speed", [](Record& r) { r["cars"][1]["velocity"][0] = "fast"; }, "cars"},
+        {"shield", [](Record& r) { r["cars"][2]["shield"] = Record::array({0, 1.0}); }, "cars"},
+        {"health", [](Record& r) { r["cars"][2]["health"] = -5.0; }, "cars"},
+    };
+    for (const Fault& f : faults) {
+        Record bad = record;
+        f.change(bad);
+        const auto result = ColiseumSnapshot::from_record(bad);
+        ASSERT_FALSE(result.ok()) << f.what;
+        EXPECT_EQ(result.reason(), f.reason) << f.what;
+    }
+
+    // Valid records that do not fit the round are refused whole.
+    Arena small(8, "earth", 41);
+    const Record before = ColiseumSnapshot::capture(*small.scene).to_record();
+    EXPECT_EQ(parsed.value().apply(*small.scene).reason(), "car_count");
+    Record strong = record;
+    strong["cars"][0]["health"] = 999.0;  // above the car's maximum
+    EXPECT_EQ(ColiseumSnapshot::from_record(strong).value().apply(*guest.scene).reason(), "health");
+    EXPECT_EQ(ColiseumSnapshot::capture(*small.scene).to_record(), before);
+    EXPECT_EQ(ColiseumSnapshot::capture(*guest.scene).to_record(), record);
+}
+
+}  // namespace
+}  // namespace velkstra::game

@@ -1,0 +1,146 @@
+// The arena world: its colliders, the relief of each floor, and the dune relief's shape.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/core/node3d.hpp"
+#include "engine/physics/collision_object3d.hpp"
+#include "engine/physics/collision_shape3d.hpp"
+#include "engine/physics/shape3d.hpp"
+#include "engine/render/mesh_instance_3d.hpp"
+#include "engine/render/multimesh.hpp"
+#include <cmath>
+#include "game/coliseum/coliseum_world.hpp"
+#include "game/coliseum/dunes.hpp"
+
+namespace velkstra::game {
+namespace {
+
+std::vector<std::string> child_names(const Node& node) {
+    std::vector<std::string> out;
+    for (const auto& child : node.children()) out.push_back(child->name());
+    return out;
+}
+
+// Every collider of the arena as text: body, shape name, kind and pose.
+std::string collider_print(const ArenaWorldHost& host) {
+    std::string out;
+    for (const StaticBody3D* body : {host.ground, host.boundary}) {
+        for (const auto& child : body->children()) {
+            const auto* shape = dynamic_cast<const CollisionShape3D*>(child.get());
+            if (!shape) continue;
+            const Transform3D t = shape->transform();
+            out += body->name() + "/" + shape->name() + ":" + std::to_string(static_cast<int>(shape->shape()->type())) + "@" +
+                   std::to_string(t.origin.x) + "," + std::to_string(t.origin.y) + "," + std::to_string(t.origin.z) + ";";
+        }
+    }
+    return out;
+}
+
+struct World {
+    Node3D arena{"Coliseum"};
+    ArenaWorldHost host;
+    World(std::string surface, bool render) {
+        host.arena = &arena;
+        host.surface = std::move(surface);
+        host.render = render;
+        coliseum_world::build(host);
+    }
+};
+
+TEST(ArenaWorld, HeadlessBuildHoldsOnlyColliders) {
+    World world("promontoire", false);
+    EXPECT_EQ(child_names(world.arena), (std::vector<std::string>{"ColiseumEarth", "ContinuousArenaBoundary"}));
+    EXPECT_EQ(world.host.floor_visual, nullptr);
+    EXPECT_TRUE(world.host.boundary->get_meta("coliseum_boundary", false).get<bool>());
+    EXPECT_EQ(world.host.boundary->child_count(), 128);
+    const auto ground = child_names(*world.host.ground);
+    EXPECT_EQ(ground.size(), 11u);  // the box, the holder and nine plateau colliders
+    EXPECT_NE(std::find(ground.begin(), ground.end(), "Promontoire"), ground.end());
+    EXPECT_NE(std::find(ground.begin(), ground.end(), "PromontoireCollider8"), ground.end());
+}
+
+TEST(ArenaWorld, EveryBuildAndEveryDeviceMakesTheSameColliders) {
+    for (const char* surface : {"earth", "glacier", "dune", "promontoire"}) {
+        World first(surface, false);
+        World second(surface, false);
+        World drawn(surface, true);
+        EXPECT_EQ(collider_print(first.host), collider_print(second.host)) << surface;
+        EXPECT_EQ(collider_print(first.host), collider_print(drawn.host)) << surface;
+    }
+}
+
+TEST(ArenaWorld, SwitchingFloorsLeavesOnlyTheCurrentRelief) {
+    World world("earth", true);
+    const std::string wall = collider_print(world.host);
+    struct Step {
+        const char* surface;
+        std::vector<std::string> relief;
+        bool disc;
+    };
+    const Step steps[] = {
+        {"dune", {"DuneRelief", "DuneCollider0"}, false},
+        {"promontoire",
+         {"Promontoire", "PromontoireCollider0", "PromontoireCollider1", "PromontoireCollider2", "PromontoireCollider3",
+          "PromontoireCollider4", "PromontoireCollider5", "PromontoireCollider6", "PromontoireCollider7",
+          "PromontoireCollider8"},
+         true},
+        {"glacier", {}, true},
+        {"dune", {"DuneRelief", "DuneCollider0"}, false},
+        {"earth", {}, true},
+    };
+    for (const Step& step : steps) {
+        world.host.surface = step.surface;
+        coliseum_world::update_surface(world.host);
+        std::vector<std::string> names = child_names(*world.host.ground);
+        ASSERT_FALSE(names.empty());
+        EXPECT_EQ(names.front(), "GroundBox");
+        names.erase(names.begin());
+        EXPECT_EQ(names, step.relief) << step.surface;
+        EXPECT_EQ(world.host.floor_visual->is_visible(), step.disc) << step.surface;
+    }
+    EXPECT_EQ(collider_print(world.host), wall);  // back on earth: exactly the first colliders
+}
+
+TEST(ArenaWorld, TheCrowdKeepsTheAislesAndTheLoggiaFree) {
+    World world("earth", true);
+    const auto* crowd = world.arena.find_child_as<MultiMeshInstance3D>("Crowd", false);
+    ASSERT_NE(crowd, nullptr);
+    ASSERT_EQ(crowd->multimesh->instance_count(), 1800);
+    World again("earth", true);
+    const auto* same = again.arena.find_child_as<MultiMeshInstance3D>("Crowd", false);
+    for (int i = 0; i < 1800; ++i) {
+        const Vector3 at = crowd->multimesh->get_instance_transform(i).origin;
+        EXPECT_EQ(at, same->multimesh->get_instance_transform(i).origin);
+        const int row = static_cast<int>(std::lround((at.y - 3.75) / 0.7));
+        double angle = std::atan2(at.z / (44.0 + 2.7 + 1.15 * row), at.x / (52.0 + 2.7 + 1.15 * row));
+        if (angle < 0) angle += 2 * M_PI;
+        const double step = M_PI / 4;
+        EXPECT_GE(std::abs(angle - std::round(angle / step) * step), 0.055 - 1e-4) << i;
+        if (row > 8) EXPECT_GE(std::abs(angle - 1.5 * M_PI), 0.15 - 1e-4) << i;
+    }
+}
+
+TEST(DuneRelief, ShapeAndRim) {
+    EXPECT_DOUBLE_EQ(dunes::height_at({37, 5, 0}), 0.0);
+    EXPECT_DOUBLE_EQ(dunes::height_at({0, 0, 29}), 0.0);
+    EXPECT_NEAR(dunes::height_at({36.9f, 0, 0}), 0.0, 0.01);  // continuous across the rim
+    EXPECT_NEAR(dunes::height_at({0, 0, 0}), 1.13, 0.05);
+    double highest = 0.0;
+    Vector3 top;
+    for (int x = -37; x <= 37; ++x) {
+        for (int z = -29; z <= 29; ++z) {
+            const double h = dunes::height_at({float(x), 0, float(z)});
+            EXPECT_GE(h, 0.0);
+            if (h > highest) highest = h, top = Vector3(float(x), 0, float(z));
+        }
+    }
+    EXPECT_NEAR(highest, 4.74, 0.1);
+    EXPECT_LT(top.distance_to({-4, 0, -18}), 4.0f);
+    const SurfaceArrays mesh = dunes::mesh_arrays();
+    EXPECT_EQ(mesh.indices.size() / 3, 16256u);
+    EXPECT_GT(mesh.normals[0].y, 0.9f);  // faces up
+}
+
+}  // namespace
+}  // namespace velkstra::game
