@@ -24,6 +24,7 @@
 #include "game/coliseum/coliseum_progression.hpp"
 #include "game/fugitif/fugitive_simulator.hpp"
 #include "game/game_version.hpp"
+#include "game/language/language.hpp"
 #include "game/scene/king_scene.hpp"
 #include "game/scene/run_profile.hpp"
 #include "game/vehicles/cartoon_models.hpp"
@@ -96,6 +97,10 @@ int main(int argc, char** argv) {
 
     SceneTree tree;
     attach_ui(tree, renderer);
+    // The language comes first: the main scene's texts are translated as they are built. The
+    // diagnostic round is an automatic check that reads and saves nothing of the player's, in
+    // French; the server registers the translations but never shows the picker.
+    if (!run.diagnostic) tree.add_global(std::make_unique<game::Language>(!run.server()));
     // The main scene: King rounds, the diagnostic run and the dedicated server's waiting scene.
     auto made_scene = std::make_unique<game::KingScene>();
     made_scene->dedicated_server = run.server();
