@@ -60,7 +60,12 @@ void Language::enter_tree() {
 
     if (Input* input = tree()->find_service<Input>()) {
         input->input.connect(this, [this](InputEvent& e) { on_input(e); });
-        input->back_requested.connect(this, [this] { on_back(); });
+        // While the picker is open the back request is its own: nothing beneath hears it.
+        input->back_claim.connect(this, [this](bool& claimed) {
+            if (!overlay()) return;
+            claimed = true;
+            on_back();
+        });
     }
     if (!chosen_ && has_display_)
         tree()->call_deferred(this, [this] {
@@ -104,8 +109,8 @@ void Language::on_input(InputEvent& event) {
         event.handled = true;
         if (chosen_ && !event.echo) close_picker();
     } else if (event.key == Key::Back) {
+        // The platform follows the key with its back request, which closes the picker.
         event.handled = true;
-        if (chosen_) on_back();
     }
 }
 

@@ -11,6 +11,8 @@ Result<RunProfile> RunProfile::from_args(const std::vector<std::string>& args, b
         else if (arg == "--diagnostic") p.diagnostic = true;
         else if (arg == "--help" || arg == "-h") p.help = true;
         else if (arg == "--version") p.version = true;
+        else if (arg.rfind("--ui-script=", 0) == 0) p.ui_script_path = arg.substr(12);
+        else if (arg.rfind("--ui-dump=", 0) == 0) p.ui_dump_path = arg.substr(10);
         else if (arg.rfind("--capture=", 0) == 0) {
             capture = true;
             p.capture_path = arg.substr(10);
@@ -39,6 +41,8 @@ std::string RunProfile::usage() {
            "  --server          the dedicated match server (no window, no sound)\n"
            "  --diagnostic      play an automatic King round, print its status line, quit\n"
            "  --capture=PATH    with --diagnostic: save a PNG of the round 4.8 s in, then quit\n"
+           "  --ui-script=FILE  test hook: play the timed UI actions of FILE (JSON lines)\n"
+           "  --ui-dump=FILE    test hook: write the visible control tree to FILE at exit\n"
            "  --version         print the version and quit\n"
            "  --help            print this text and quit\n";
 }

@@ -10,6 +10,8 @@
 //                       1080th racing step and quits (non-zero, with a reason on stderr, when
 //                       the round ends before)
 //   --capture=PATH      with --diagnostic: a PNG of the round 4.8 s in, then quit
+//   --ui-script=FILE    test hook: JSON lines of timed UI actions played at start (engine/ui/ui_script)
+//   --ui-dump=FILE      test hook: the visible control tree written there at exit (engine/ui/ui_dump)
 //   --help, --version
 // Other arguments belong to other parts of the program and are left alone.
 #pragma once
@@ -29,13 +31,19 @@ struct RunProfile {
     std::string capture_path;
     bool help = false;
     bool version = false;
+    // Test hooks; empty when not asked for.
+    std::string ui_script_path;
+    std::string ui_dump_path;
 
     bool server() const { return display == Display::Server; }
     bool headless() const { return display != Display::Window; }
-    // Someone sees the frames: a window, or a picture to capture.
-    bool draws() const { return display == Display::Window || (!server() && !capture_path.empty()); }
+    // Someone sees the frames: a window, a picture to capture, or a test reading the screens.
+    bool draws() const {
+        return display == Display::Window ||
+               (!server() && (!capture_path.empty() || !ui_script_path.empty() || !ui_dump_path.empty()));
+    }
     // The run wants its result as fast as the machine allows (no one plays along in real time).
-    bool unpaced() const { return diagnostic; }
+    bool unpaced() const { return diagnostic || !ui_script_path.empty(); }
 
     // Reads the user arguments. `display_available`: a display server exists for a window.
     // Reasons: "capture_needs_diagnostic", "capture_on_server". An empty "--capture=" asks for

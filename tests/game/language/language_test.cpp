@@ -136,6 +136,18 @@ TEST(Language, PickerFromSettingsShowsBackAndTheCurrentLanguage) {
     s.ui.frame();
     EXPECT_EQ(s.language->overlay(), nullptr);
 
+    // Once a language is chosen the system Back closes it too, and goes no further.
+    s.language->open_picker();
+    s.ui.frame();
+    int heard = 0;
+    s.ui.input().back_requested.connect([&] { ++heard; });
+    s.ui.input().notify_back_request();
+    s.ui.frame();
+    EXPECT_EQ(s.language->overlay(), nullptr);
+    EXPECT_EQ(heard, 0);
+    s.ui.input().notify_back_request();
+    EXPECT_EQ(heard, 1) << "with the picker closed the request goes on";
+
     s.language->open_picker();
     s.ui.frame();
     ASSERT_TRUE(s.ui.tap("LanguageBack"));
