@@ -13,6 +13,7 @@
 #include "engine/ui/canvas_layer.hpp"
 #include "engine/ui/control.hpp"
 #include "engine/ui/ui_dump.hpp"
+#include "engine/ui/ui_root.hpp"
 
 namespace velkstra {
 
@@ -138,7 +139,9 @@ UiScriptRunner::UiScriptRunner(UiScript script) : Node("UiScriptRunner"), script
 
 void UiScriptRunner::process(double delta) {
     if (std::isfinite(delta) && delta > 0.0) time_ += delta;
-    while (next_ < script_.actions.size() && script_.actions[next_].at <= time_ + 1e-9) run(script_.actions[next_++]);
+    // One action a frame: each sees what the one before did (deferred calls run, screens laid
+    // out), however long a frame took.
+    if (next_ < script_.actions.size() && script_.actions[next_].at <= time_ + 1e-9) run(script_.actions[next_++]);
 }
 
 void UiScriptRunner::fail(const UiAction& action, const std::string& what) {
@@ -154,6 +157,8 @@ void UiScriptRunner::tap(Vector2 point) {
 
 void UiScriptRunner::run(const UiAction& action) {
     Input& input = tree()->service<Input>();
+    // Places as the player would see them now, pop-ups opened this frame included.
+    if (UiRoot* ui = tree()->find_service<UiRoot>()) ui->layout();
     switch (action.kind) {
         case UiAction::Kind::Tap: {
             Control* c = first_visible(tree()->root(), action.value);

@@ -11,7 +11,8 @@
 // Blank lines are skipped; any other line that is not such an object fails the whole script with
 // its 1-based line number and a reason word (not_json, not_an_object, at, no_action,
 // several_actions, unknown_field, tap, tap_at, key, text, dump, quit). Actions run in the order of
-// their times (file order among equal times) once the game time reaches them.
+// their times (file order among equal times) once the game time reaches them, at most one a
+// frame, on screens laid out just before.
 //
 // UiScriptRunner plays a script: a node that runs while the tree is paused too, counting the
 // frames' time. An action that cannot run (no visible control of that name, a dump that cannot be

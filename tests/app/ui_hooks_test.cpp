@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -23,9 +24,10 @@ struct ProgramRun {
     std::string out;
 };
 
-ProgramRun run(const velkstra::test_support::TempDir& data, const std::string& args) {
+// `prefix` runs the program under another command (xvfb-run for a window).
+ProgramRun run(const velkstra::test_support::TempDir& data, const std::string& args, const std::string& prefix = {}) {
     std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true XDG_DATA_HOME='" +
-                          data.path().string() + "' timeout 120 '" + VELKSTRA_BINARY + "' " + args + " 2>&1";
+                          data.path().string() + "' timeout 120 " + prefix + " '" + VELKSTRA_BINARY + "' " + args + " 2>&1";
     ProgramRun r;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return r;
@@ -146,4 +148,19 @@ TEST(UiHooks, TheServerNeverShowsThePicker) {
     ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_EQ(find(read_dump(dump), "LanguagePickerScreen"), nullptr);
     EXPECT_FALSE(std::filesystem::exists(data / "velkstra" / "language.cfg"));
+}
+
+TEST(UiHooks, TheSameHooksInAWindow) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+    velkstra::test_support::TempDir data;
+    const std::string dump = (data / "window.json").string();
+    const ProgramRun r = run(data, "--ui-dump=" + dump + " --ui-script=" +
+                                       script(data, "{\"at\": 0.5, \"tap\": \"Language_fr\"}\n{\"at\": 1.0, \"quit\": true}\n"),
+                             "xvfb-run -a");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    if (r.out.find("renderer gl x11") == std::string::npos) GTEST_SKIP() << "no window on this machine: " << r.out;
+    const Record end = read_dump(dump);
+    ASSERT_NE(find(end, "GarageStart"), nullptr) << end.dump(1);
+    EXPECT_EQ((*find(end, "GarageStart"))["text"], "DÉMARRER");
+    EXPECT_EQ(find(end, "LanguagePickerScreen"), nullptr);
 }

@@ -103,6 +103,8 @@ TEST(UiScript, ATapOnAMissingOrHiddenControlFailsTheRun) {
         UiScript::parse("{\"at\": 0, \"tap\": \"Go\"}\n{\"at\": 0, \"tap\": \"Nowhere\"}"))));
     ui.layout();
     tree.iteration(1.0 / 60.0);
+    EXPECT_TRUE(runner->succeeded()) << "one action a frame";
+    tree.iteration(1.0 / 60.0);
     EXPECT_EQ(hidden_presses, 0) << "the first visible one in tree order";
     EXPECT_EQ(shown_presses, 1);
     EXPECT_FALSE(runner->succeeded());
