@@ -80,17 +80,22 @@ void TouchScroll::cancel() {
 void TouchScroll::enter_tree() {
     ScrollContainer::enter_tree();
     Input& input = tree()->service<Input>();
-    input.input.connect(this, [this](InputEvent& e) { on_input(e); });
-    input.focus_changed.connect(this, [this](bool focused) {
+    input_connection_ = input.input.connect(this, [this](InputEvent& e) { on_input(e); });
+    focus_connection_ = input.focus_changed.connect(this, [this](bool focused) {
         if (!focused) cancel();
     });
-    input.pause_changed.connect(this, [this](bool paused) {
+    pause_connection_ = input.pause_changed.connect(this, [this](bool paused) {
         if (paused) cancel();
     });
 }
 
 void TouchScroll::exit_tree() {
     cancel();
+    if (Input* input = tree()->find_service<Input>()) {
+        input->input.disconnect(input_connection_);
+        input->focus_changed.disconnect(focus_connection_);
+        input->pause_changed.disconnect(pause_connection_);
+    }
     ScrollContainer::exit_tree();
 }
 

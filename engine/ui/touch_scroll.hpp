@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "engine/core/object.hpp"
+#include "engine/core/signal.hpp"
 #include "engine/ui/scroll_container.hpp"
 
 namespace velkstra {
@@ -73,6 +74,10 @@ private:
     ObjectId target_;
     ObjectId destination_;
     std::int64_t started_ms_ = 0;
+    // Dropped on leaving the tree, so a container moved elsewhere listens once.
+    ConnectionId input_connection_ = 0;
+    ConnectionId focus_connection_ = 0;
+    ConnectionId pause_connection_ = 0;
 };
 
 }  // namespace velkstra

@@ -305,3 +305,14 @@ TEST(TouchScroll, HitControlSearchesTopmostFirst) {
     EXPECT_EQ(TouchScroll::hit_control(tree.root(), {320, 250}), nullptr) << "clipped away";
     EXPECT_EQ(TouchScroll::draw_order(layer), 5 * 4096);
 }
+
+TEST(TouchScroll, AContainerMovedElsewhereStillActivatesOnce) {
+    List l;
+    auto* holder = l.tree.root()->emplace_child<Control>("Holder");
+    holder->add_child(l.tree.root()->remove_child(l.list));
+    l.ui.layout();
+    l.ui.press({100, 30});
+    l.ui.release({100, 30});
+    l.ui.frame();
+    EXPECT_EQ(l.pressed_count(), 1);
+}
