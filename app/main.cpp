@@ -4,7 +4,8 @@
 //
 // Exit codes: 0 a normal end (also on SIGINT or SIGTERM, which quit through the scene's own quit
 // path); 1 a broken install or a failed capture; 2 a command line that cannot run; 3 a
-// diagnostic round that ended before its status line.
+// diagnostic round that ended before its status line; 4 a UI script action that could not run
+// (or a UI dump that could not be written).
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -20,12 +21,15 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/os/window.hpp"
 #include "engine/render/renderer_factory.hpp"
+#include "engine/ui/ui_dump.hpp"
 #include "engine/ui/ui_runtime.hpp"
+#include "engine/ui/ui_script.hpp"
 #include "game/coliseum/coliseum_progression.hpp"
 #include "game/fugitif/fugitive_simulator.hpp"
 #include "game/game_version.hpp"
 #include "game/scene/coliseum_inventory_scene.hpp"
 #include "game/scene/coliseum_lab_scene.hpp"
+#include "game/language/language.hpp"
 #include "game/scene/king_scene.hpp"
 #include "game/scene/run_profile.hpp"
 #include "game/vehicles/cartoon_models.hpp"
@@ -89,6 +93,19 @@ int main(int argc, char** argv) {
         std::printf("%s %s\n", game::GAME_NAME, game::version());
         return 0;
     }
+    // A test script is read whole before anything starts: a bad line stops the run.
+    UiScript ui_script;
+    if (!run.ui_script_path.empty()) {
+        ui_script = UiScript::load(run.ui_script_path);
+        if (!ui_script.ok()) {
+            if (ui_script.error_line > 0)
+                std::fprintf(stderr, "velkstra: ui script %s line %d: %s\n", run.ui_script_path.c_str(),
+                             ui_script.error_line, ui_script.reason.c_str());
+            else
+                std::fprintf(stderr, "velkstra: ui script %s: %s\n", run.ui_script_path.c_str(), ui_script.reason.c_str());
+            return 2;
+        }
+    }
     if (run.headless()) os::set_feature("headless", true);
     if (run.server()) os::set_feature("server", true);
 
@@ -104,7 +121,9 @@ int main(int argc, char** argv) {
 
     RendererOptions options;
     // Headless, only a capture is drawn: everything else would be frames nobody sees.
-    options.mode = !run.draws() ? RenderMode::Null : (run.headless() ? RenderMode::Headless : RenderMode::Window);
+    // A headless run that only reads its screens (the UI test hooks) lays them out without drawing.
+    const bool pictures = run.draws() && (!run.headless() || !run.capture_path.empty());
+    options.mode = !pictures ? RenderMode::Null : (run.headless() ? RenderMode::Headless : RenderMode::Window);
     options.title = game::GAME_NAME;
     RendererResult made = create_renderer(options);
     if (!made.ok()) {
@@ -127,6 +146,10 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, on_stop_signal);
     std::signal(SIGTERM, on_stop_signal);
     if (!run.scene.empty()) return run_stand_alone(run, tree, window);
+    // The language comes first: the main scene's texts are translated as they are built. The
+    // diagnostic round is an automatic check that reads and saves nothing of the player's, in
+    // French; the server registers the translations but never shows the picker.
+    if (!run.diagnostic) tree.add_global(std::make_unique<game::Language>(!run.server()));
     // The main scene: King rounds, the diagnostic run and the dedicated server's waiting scene.
     auto made_scene = std::make_unique<game::KingScene>();
     made_scene->dedicated_server = run.server();
@@ -135,6 +158,11 @@ int main(int argc, char** argv) {
     if (window) tree.set_input_poller([scene, window] {
             if (!window->poll_events()) scene->end_program(0);
         });
+    UiScriptRunner* script_runner = nullptr;
+    if (!run.ui_script_path.empty()) {
+        script_runner = static_cast<UiScriptRunner*>(tree.add_global(std::make_unique<UiScriptRunner>(std::move(ui_script))));
+        script_runner->quit = [scene] { scene->end_program(0); };
+    }
     if (run.server())
         log::info("server: waiting for a match; online matches are not built yet, so no connection is accepted");
 
@@ -170,5 +198,11 @@ int main(int argc, char** argv) {
         capture_path = scene->take_due_capture();
     }
     log::info(std::string(game::GAME_NAME) + " " + game::version() + (run.headless() ? " (headless)" : ""));
+    bool hooks_ok = !script_runner || script_runner->succeeded();
+    if (!run.ui_dump_path.empty() && !ui_dump::write(tree, run.ui_dump_path)) {
+        std::fprintf(stderr, "velkstra: the ui dump could not be written to %s\n", run.ui_dump_path.c_str());
+        hooks_ok = false;
+    }
+    if (!hooks_ok && tree.exit_code() == 0) return 4;
     return tree.exit_code();
 }

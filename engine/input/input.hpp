@@ -54,13 +54,20 @@ public:
     // is dispatched as a cancelled release so controls and scenes drop what they follow.
     void notify_focus(bool focused);
     void notify_paused(bool paused);
-    void notify_back_request() { back_requested.emit(); }
+    // The platform's back request: first offered to `back_claim` (a modal overlay that owns Back
+    // while it is open sets the flag), then, unclaimed, raised as back_requested.
+    void notify_back_request() {
+        bool claimed = false;
+        back_claim.emit(claimed);
+        if (!claimed) back_requested.emit();
+    }
     void notify_resized(Vector2 size) { resized.emit(size); }
     bool has_focus() const { return focused_; }
     bool is_app_paused() const { return app_paused_; }
 
     Signal<bool> focus_changed;   // true: focus in
     Signal<bool> pause_changed;   // true: paused by the system
+    Signal<bool&> back_claim;
     Signal<> back_requested;
     Signal<Vector2> resized;
 

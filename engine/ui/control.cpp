@@ -7,6 +7,7 @@
 #include "engine/ui/canvas_layer.hpp"
 #include "engine/ui/font.hpp"
 #include "engine/ui/style_box.hpp"
+#include "engine/ui/translation.hpp"
 #include "engine/ui/ui_root.hpp"
 
 namespace velkstra {
@@ -235,7 +236,7 @@ void Control::run_gui_input(InputEvent& event) {
 std::string Control::translated(const std::string& text) const {
     if (!auto_translate) return text;
     const UiRoot* ui = ui_root();
-    return ui ? ui->translate(text) : text;
+    return ui ? ui->translate(text) : translation::translate(text);
 }
 
 Control* Control::parent_control() const { return dynamic_cast<Control*>(parent()); }

@@ -7,6 +7,7 @@
 #include "engine/ui/canvas_layer.hpp"
 #include "engine/ui/control.hpp"
 #include "engine/ui/scroll_container.hpp"
+#include "engine/ui/translation.hpp"
 
 namespace velkstra {
 namespace {
@@ -80,6 +81,10 @@ std::vector<UiRoot::LayerEntry> UiRoot::collect_layers() const {
 }
 
 void UiRoot::layout() {
+    if (translation::revision() != locale_revision_) {
+        locale_revision_ = translation::revision();
+        notify_locale_changed();
+    }
     // Two passes: wrapped labels learn their width in the first and their height counts in the
     // second, so a column of wrapped texts settles within the frame.
     const auto entries = collect_layers();
@@ -353,6 +358,10 @@ void UiRoot::focus_next(bool backwards) {
 }
 
 Control* UiRoot::hovered() const { return resolve<Control>(hover_); }
+
+std::string UiRoot::translate(const std::string& text) const {
+    return translator_ ? translator_(text) : translation::translate(text);
+}
 
 void UiRoot::notify_locale_changed() {
     std::vector<Control*> all;

@@ -71,8 +71,10 @@ public:
 
     // --- translation of control texts ---
     void set_translator(std::function<std::string(const std::string&)> translator) { translator_ = std::move(translator); }
-    std::string translate(const std::string& text) const { return translator_ ? translator_(text) : text; }
-    // Tells every control its texts may read differently now.
+    // The installed translator, else the translation layer (engine/ui/translation).
+    std::string translate(const std::string& text) const;
+    // Tells every control its texts may read differently now (also done by layout() whenever the
+    // translation layer's locale changed since the last frame).
     void notify_locale_changed();
 
     // A control leaving the tree drops the focus, hover and presses it held.
@@ -110,6 +112,7 @@ private:
     ObjectId focus_;
     ObjectId hover_;
     std::function<std::string(const std::string&)> translator_;
+    unsigned locale_revision_ = 0;
 };
 
 }  // namespace velkstra

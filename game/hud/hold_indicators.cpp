@@ -165,12 +165,13 @@ void HoldIndicators::update_badge(const HoldFrame& frame, double delta) {
         status = hud_theme::translate("MAINTIEN PERDU");
         accent = Color::hex("#C8D0DA");
     } else if (state == hold_state::SUSPENDED) {
-        std::snprintf(text, sizeof text, "%.1f / 5 s · %s", h, hud_theme::translate("SUSPENDU").c_str());
-        status = text;
+        // Formatted in French first, then translated whole: the word order differs in English.
+        std::snprintf(text, sizeof text, "%.1f / 5 s · SUSPENDU", h);
+        status = hud_theme::translate(text);
         accent = Color::hex("#C8D0DA");
     } else {
-        std::snprintf(text, sizeof text, "%.1f / 5 s · %s %.1f s", h, hud_theme::translate("reste").c_str(), time_left(h));
-        status = text;
+        std::snprintf(text, sizeof text, "%.1f / 5 s · reste %.1f s", h, time_left(h));
+        status = hud_theme::translate(text);
         if (h >= 3.0) {
             const double blend = 0.25 + 0.25 * std::sin(clock_ * 5.0);
             accent = Color::hex("#FF806B").lerp(Color::hex("#FFCA91"), static_cast<float>(blend));

@@ -108,7 +108,6 @@ void KingHud::build_ui(Control& root, PlayerInput* input) {
     countdown_label_->horizontal_alignment = HorizontalAlignment::Center;
     countdown_label_->shadow_color = INK;
     countdown_label_->shadow_offset = {3, 3};
-    countdown_label_->auto_translate = false;
 
     recovery_label_ = label_at(root, "", {}, 22);
     recovery_label_->set_name("RecoveryLabel");
@@ -117,7 +116,7 @@ void KingHud::build_ui(Control& root, PlayerInput* input) {
     recovery_label_->horizontal_alignment = HorizontalAlignment::Center;
     recovery_label_->shadow_color = INK;
     recovery_label_->shadow_offset = {2, 2};
-    recovery_label_->auto_translate = false;
+    // "GO !" and the recovery notices are French texts, translated whole by their templates.
 }
 
 void KingHud::refresh_scores(const ScoreFacts& f) {

@@ -37,6 +37,7 @@ Parts create(Control& parent, const std::string& subtitle) {
     parts.subtitle = line(parent, "RoundClockTitle", -99, 99, 90, 116, 20);
     parts.subtitle->set_text(subtitle);
     parts.round = line(parent, "RoundNumber", -130, 130, 128, 160, 24);
+    parts.round->auto_translate = true;  // "MANCHE %d / %d", translated whole
     parts.round->shadow_color = hud_theme::INK;
     parts.round->shadow_offset = {0, 2};
     return parts;

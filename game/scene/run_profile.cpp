@@ -26,7 +26,9 @@ Result<RunProfile> RunProfile::from_args(const std::vector<std::string>& args, b
             int value = 0;
             const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
             p.cars = (error == std::errc() && end == text.data() + text.size() && value > 0) ? value : 0;
-        } else if (arg.rfind("--capture=", 0) == 0) {
+        } else if (arg.rfind("--ui-script=", 0) == 0) p.ui_script_path = arg.substr(12);
+        else if (arg.rfind("--ui-dump=", 0) == 0) p.ui_dump_path = arg.substr(10);
+        else if (arg.rfind("--capture=", 0) == 0) {
             capture = true;
             p.capture_path = arg.substr(10);
         }
@@ -65,6 +67,8 @@ std::string RunProfile::usage() {
            "  --scene=NAME      run a stand-alone scene: coliseum/lab, coliseum/diagnostics/inventory\n"
            "  --cars=N          with --scene=coliseum/lab: the number of cars\n"
            "  --coliseum-auto   with --scene=coliseum/lab: play at once, slot 0 by its bot\n"
+           "  --ui-script=FILE  test hook: play the timed UI actions of FILE (JSON lines)\n"
+           "  --ui-dump=FILE    test hook: write the visible control tree to FILE at exit\n"
            "  --version         print the version and quit\n"
            "  --help            print this text and quit\n";
 }

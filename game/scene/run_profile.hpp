@@ -15,6 +15,8 @@
 //   --cars=N            the Coliseum lab's car count (a value it does not allow gives 8)
 //   --coliseum-auto     the Coliseum lab plays at once with slot 0 bot-driven; headless it ends
 //                       after its series with one status line
+//   --ui-script=FILE    test hook: JSON lines of timed UI actions played at start (engine/ui/ui_script)
+//   --ui-dump=FILE      test hook: the visible control tree written there at exit (engine/ui/ui_dump)
 //   --help, --version
 // Other arguments belong to other parts of the program and are left alone.
 #pragma once
@@ -42,13 +44,19 @@ struct RunProfile {
 
     // The stand-alone scenes --scene= accepts.
     static const std::vector<std::string>& known_scenes();
+    // Test hooks; empty when not asked for.
+    std::string ui_script_path;
+    std::string ui_dump_path;
 
     bool server() const { return display == Display::Server; }
     bool headless() const { return display != Display::Window; }
-    // Someone sees the frames: a window, or a picture to capture.
-    bool draws() const { return display == Display::Window || (!server() && !capture_path.empty()); }
+    // Someone sees the frames: a window, a picture to capture, or a test reading the screens.
+    bool draws() const {
+        return display == Display::Window ||
+               (!server() && (!capture_path.empty() || !ui_script_path.empty() || !ui_dump_path.empty()));
+    }
     // The run wants its result as fast as the machine allows (no one plays along in real time).
-    bool unpaced() const { return diagnostic || coliseum_auto; }
+    bool unpaced() const { return diagnostic || coliseum_auto || !ui_script_path.empty(); }
 
     // Reads the user arguments. `display_available`: a display server exists for a window.
     // Reasons: "capture_needs_diagnostic", "capture_on_server", "unknown_scene". An empty "--capture=" asks for

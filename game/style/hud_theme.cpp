@@ -4,26 +4,13 @@
 
 #include "engine/ui/control.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/translation.hpp"
 
 namespace velkstra::game::hud_theme {
 
-namespace {
-std::string current_locale = "fr";
-unsigned revision = 0;
-}  // namespace
+FontRef title_font() { return ui_style::title(); }
 
-FontRef title_font() {
-    static FontRef font = [] {
-        FontRef f = Font::load_asset("fonts/BarlowCondensed-ExtraBold.ttf");
-        if (f) {
-            if (FontRef body = Font::default_font()) f->add_fallback(body);
-        }
-        return f;
-    }();
-    return font;
-}
-
-FontRef body_font() { return Font::default_font(); }
+FontRef body_font() { return ui_style::body(); }
 
 StyleBoxFlatRef panel_style(const Color& color) {
     auto s = std::make_shared<StyleBoxFlat>();
@@ -48,19 +35,7 @@ StyleBoxFlatRef meter_style(const Color& color) {
 }
 
 StyleBoxFlatRef ui_panel(const Color& fill, const Color& border, float radius) {
-    auto s = std::make_shared<StyleBoxFlat>();
-    s->bg_color = fill;
-    s->border_color = border;
-    s->set_border_width_all(1);
-    s->set_corner_radius_all(radius);
-    s->set_content_margin(Side::Left, 16);
-    s->set_content_margin(Side::Right, 16);
-    s->set_content_margin(Side::Top, 10);
-    s->set_content_margin(Side::Bottom, 10);
-    s->shadow_color = Color(0.1f, 0.14f, 0.19f, 0.12f);
-    s->shadow_size = 3;
-    s->shadow_offset = {0, 3};
-    return s;
+    return ui_style::panel(fill, border, radius);
 }
 
 Label* label_at(Control& parent, const std::string& text, Vector2 pos, int size) {
@@ -73,18 +48,15 @@ Label* label_at(Control& parent, const std::string& text, Vector2 pos, int size)
     return l;
 }
 
-void set_locale(std::string_view locale) {
-    if (locale == current_locale) return;
-    current_locale = std::string(locale);
-    ++revision;
-}
+void set_locale(std::string_view locale) { translation::set_locale(locale); }
 
-const std::string& locale() { return current_locale; }
-bool english() { return current_locale.rfind("en", 0) == 0; }
-unsigned locale_revision() { return revision; }
+const std::string& locale() { return translation::locale(); }
+bool english() { return translation::english(); }
+unsigned locale_revision() { return translation::revision(); }
 
 std::string translate(const std::string& french) {
     if (!english()) return french;
+    if (translation::has_translation(locale())) return translation::translate(french);
     static const std::map<std::string, std::string> words = {
         {"TEMPS RESTANT", "TIME LEFT"},
         {"PROLONGATION", "OVERTIME"},

@@ -1,9 +1,9 @@
-// The look the in-race pieces share: the UI style's colours and fonts, the flat boxes the HUDs
-// draw with, and the display language the card's labels choose their words by.
+// The look the in-race pieces share on top of the UI style (ui_style): the HUD's own colours, the
+// flat boxes the HUDs draw with, and the display language the card's labels choose their words by.
 //
-// The menu shell owns the full UI style and the language node; until it exists this is the
-// smallest form of what the race screens read from them: the same colours, the same two faces,
-// the same box builders, a locale that starts French and switches to English on "en…".
+// The palette, the faces and the paper panel are ui_style's; the names here are what the race
+// screens were written against. The locale is the engine's translation layer: English is shown
+// when it begins with "en".
 #pragma once
 
 #include <string>
@@ -12,6 +12,7 @@
 #include "engine/math/color.hpp"
 #include "engine/ui/font.hpp"
 #include "engine/ui/style_box.hpp"
+#include "game/style/ui_style.hpp"
 
 namespace velkstra {
 class Label;
@@ -20,17 +21,16 @@ class Control;
 
 namespace velkstra::game::hud_theme {
 
-inline const Color INK = Color::hex("#202936");
-inline const Color PAPER = Color::hex("#F4F0E5");
-inline const Color ORANGE = Color::hex("#FF6B35");
+inline const Color INK = ui_style::INK;
+inline const Color PAPER = ui_style::PAPER;
+inline const Color ORANGE = ui_style::ORANGE;
 // The round engine's names for the same colours.
 inline const Color GRAPHITE = INK;
 inline const Color CHALK = PAPER;
 inline const Color ACCENT = Color::hex("#FF9800");
 inline const Color LABEL_TEXT = Color::hex("#F2F6EB");
 
-// Title face (condensed, heavy) and body face; null when the font files are missing, in which
-// case labels fall back to the engine's default face.
+// ui_style's title and body faces.
 FontRef title_font();
 FontRef body_font();
 
@@ -38,20 +38,22 @@ FontRef body_font();
 StyleBoxFlatRef panel_style(const Color& color);
 // Flat box: fill, corners rounded 3, nothing else.
 StyleBoxFlatRef meter_style(const Color& color);
-// The UI style's panel: fill, 1 px border, radius, margins 16 / 10, a soft shadow 3 px below.
-StyleBoxFlatRef ui_panel(const Color& fill = PAPER, const Color& border = Color::hex("#CFCBC2"), float radius = 16);
+// ui_style::panel.
+StyleBoxFlatRef ui_panel(const Color& fill = PAPER, const Color& border = ui_style::LINE, float radius = 16);
 
 // A line in the body face, colour #F2F6EB, at a position and font size.
 Label* label_at(Control& parent, const std::string& text, Vector2 pos, int size);
 
 // --- display language ---
-// The current locale ("fr" at start). English is shown when it begins with "en".
+// The translation layer's locale ("fr" at start). English is shown when it begins with "en".
 void set_locale(std::string_view locale);
 const std::string& locale();
 bool english();
 // Counts locale changes, so labels that cache their look know to redraw.
 unsigned locale_revision();
-// The English catalogue's words for the few French texts the race layer translates itself.
+// A French text in the current language: the registered translation of the locale when there is
+// one (the Language node registers the catalogues), else the race layer's own few words, so a
+// HUD built without the Language node (tests, tools) still reads in English.
 std::string translate(const std::string& french);
 
 }  // namespace velkstra::game::hud_theme

@@ -1,0 +1,213 @@
+#include "engine/ui/touch_scroll.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/clock.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "engine/input/input.hpp"
+#include "engine/ui/base_button.hpp"
+#include "engine/ui/canvas_layer.hpp"
+#include "engine/ui/option_button.hpp"
+
+namespace velkstra {
+
+namespace {
+
+std::int64_t tap_clock() { return static_cast<std::int64_t>(clock::monotonic_msec()); }
+
+float round_half_away(float v) { return v < 0 ? -std::floor(-v + 0.5f) : std::floor(v + 0.5f); }
+
+// The offset from the press in a container's own axes (rotation and scale undone, no translation).
+Vector2 own_axes(const Control& c, Vector2 delta) { return c.screen_transform().affine_inverse().basis_xform(delta); }
+
+}  // namespace
+
+TouchScroll::TouchScroll(std::string name) : ScrollContainer(std::move(name)) {
+    // The UI root's own drag handling would follow the same press a second time.
+    touch_drag = false;
+}
+
+int TouchScroll::draw_order(const Node* node) {
+    if (const auto* layer = dynamic_cast<const CanvasLayer*>(node)) return layer->layer * 4096;
+    if (const auto* control = dynamic_cast<const Control*>(node)) return control->z_index;
+    return 0;
+}
+
+bool TouchScroll::contains(const Control& control, Vector2 point) { return control.contains_screen_point(point); }
+
+Control* TouchScroll::hit_control(Node* node, Vector2 point) {
+    auto* control = dynamic_cast<Control*>(node);
+    if (control) {
+        if (!control->is_visible_in_tree()) return nullptr;
+        if (control->clip_contents && !contains(*control, point)) return nullptr;
+    }
+    if (auto* layer = dynamic_cast<CanvasLayer*>(node); layer && !layer->visible) return nullptr;
+    std::vector<std::pair<int, Node*>> kids;
+    for (const auto& child : node->children()) kids.emplace_back(draw_order(child.get()), child.get());
+    std::stable_sort(kids.begin(), kids.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+        if (Control* hit = hit_control(it->second, point)) return hit;
+    if (control && control->mouse_filter != MouseFilter::Ignore && contains(*control, point) &&
+        control->has_point(control->to_local(point)))
+        return control;
+    return nullptr;
+}
+
+TouchScroll::Ownership TouchScroll::pointer_target(Vector2 at) const {
+    if (!is_inside_tree()) return {};
+    Control* hit = hit_control(tree()->root(), at);
+    BaseButton* button = nullptr;
+    for (Node* n = hit; n; n = n->parent()) {
+        auto* c = dynamic_cast<Control*>(n);
+        if (c && c->keeps_own_drag()) return {};
+        if (auto* b = dynamic_cast<BaseButton*>(n); b && !button) button = b;
+        if (auto* s = dynamic_cast<ScrollContainer*>(n)) {
+            if (s != this) return {};
+            return {true, button};
+        }
+    }
+    return {};
+}
+
+void TouchScroll::cancel() {
+    pointer_ = -1;
+    dragging_ = false;
+    target_ = {};
+    destination_ = {};
+}
+
+void TouchScroll::enter_tree() {
+    ScrollContainer::enter_tree();
+    Input& input = tree()->service<Input>();
+    input_connection_ = input.input.connect(this, [this](InputEvent& e) { on_input(e); });
+    focus_connection_ = input.focus_changed.connect(this, [this](bool focused) {
+        if (!focused) cancel();
+    });
+    pause_connection_ = input.pause_changed.connect(this, [this](bool paused) {
+        if (paused) cancel();
+    });
+}
+
+void TouchScroll::exit_tree() {
+    cancel();
+    if (Input* input = tree()->find_service<Input>()) {
+        input->input.disconnect(input_connection_);
+        input->focus_changed.disconnect(focus_connection_);
+        input->pause_changed.disconnect(pause_connection_);
+    }
+    ScrollContainer::exit_tree();
+}
+
+void TouchScroll::visibility_notification() {
+    ScrollContainer::visibility_notification();
+    cancel();
+}
+
+void TouchScroll::on_input(InputEvent& event) {
+    if (!event.is_pointer()) return;
+    if (!is_visible_in_tree()) {
+        cancel();
+        return;
+    }
+    int id = 0;
+    bool press = false, release = false;
+    switch (event.type) {
+        case InputEventType::ScreenTouch:
+            id = event.index;
+            press = event.pressed;
+            release = !event.pressed;
+            break;
+        case InputEventType::ScreenDrag:
+            id = event.index;
+            break;
+        case InputEventType::MouseButton:
+            if (event.button != MouseButton::Left) return;
+            if (event.emulated) {
+                // The touch was followed already: only keep the button from taking it again.
+                if (contains(*this, event.position) && pointer_target(event.position).owned) event.handled = true;
+                return;
+            }
+            id = MOUSE_POINTER;
+            press = event.pressed;
+            release = !event.pressed;
+            break;
+        case InputEventType::MouseMotion:
+            if (event.emulated) return;
+            id = MOUSE_POINTER;
+            break;
+        default:
+            return;
+    }
+
+    if (press) {
+        if (pointer_ != -1 || !contains(*this, event.position)) return;
+        const Ownership owned = pointer_target(event.position);
+        if (!owned.owned) return;
+        pointer_ = id;
+        start_ = event.position;
+        start_scroll_ = scroll_offset();
+        dragging_ = false;
+        target_ = owned.button ? owned.button->instance_id() : ObjectId{};
+        started_ms_ = tap_clock();
+        destination_ = instance_id();
+        event.handled = true;
+        return;
+    }
+    if (id != pointer_ || pointer_ == -1) return;
+
+    const Vector2 offset = own_axes(*this, event.position - start_);
+    if (!dragging_ && offset.length() > DEADZONE) {
+        dragging_ = true;
+        const int axis = std::abs(offset.x) > std::abs(offset.y) ? 0 : 1;
+        if (!overflow(axis)) {
+            for (Node* n = parent(); n; n = n->parent())
+                if (auto* outer = dynamic_cast<TouchScroll*>(n); outer && outer->overflow(axis)) {
+                    destination_ = outer->instance_id();
+                    start_scroll_ = outer->scroll_offset();
+                    break;
+                }
+        }
+    }
+    if (dragging_)
+        if (auto* dest = dynamic_cast<ScrollContainer*>(Object::from_id(destination_))) {
+            const Vector2 d = own_axes(*dest, event.position - start_);
+            Vector2 s = dest->scroll_offset();
+            if (dest->axis_enabled(0)) s.x = round_half_away(start_scroll_.x - d.x);
+            if (dest->axis_enabled(1)) s.y = round_half_away(start_scroll_.y - d.y);
+            dest->set_scroll_offset(s);
+        }
+    event.handled = true;
+    if (!release) return;
+
+    auto* target = dynamic_cast<BaseButton*>(Object::from_id(target_));
+    const bool tap = !dragging_ && !event.canceled && tap_clock() - started_ms_ <= TAP_MS && target &&
+                     !target->disabled() && contains(*target, event.position) && contains(*this, event.position);
+    const ObjectId button = target_;
+    cancel();
+    if (tap) tree()->call_deferred([button] { activate(button); });
+}
+
+void TouchScroll::activate(ObjectId id) {
+    auto live = [id]() -> BaseButton* {
+        auto* b = dynamic_cast<BaseButton*>(Object::from_id(id));
+        return b && b->is_inside_tree() && b->is_visible_in_tree() && !b->disabled() ? b : nullptr;
+    };
+    BaseButton* b = live();
+    if (!b) return;
+    if (b->focus_mode != FocusMode::None) b->grab_focus();
+    if (!(b = live())) return;
+    if (auto* choice = dynamic_cast<OptionButton*>(b)) {
+        choice->show_popup();
+        return;
+    }
+    if (b->toggle_mode) b->set_pressed(!b->button_pressed());
+    if (!(b = live())) return;
+    b->button_down.emit();
+    if (!(b = live())) return;
+    b->button_up.emit();
+    if (!(b = live())) return;
+    b->pressed.emit();
+}
+
+}  // namespace velkstra

@@ -1,0 +1,166 @@
+// The built program driven through its test hooks: a first start in English chosen from the
+// language picker, a round started from the garage and paused, each screen read back from the
+// control-tree dumps; then the next start, and scripts that cannot run.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "engine/core/record.hpp"
+#include "support/temp_dir.hpp"
+
+using velkstra::Record;
+
+namespace {
+
+struct ProgramRun {
+    int exit_code = -1;
+    std::string out;
+};
+
+// `prefix` runs the program under another command (xvfb-run for a window).
+ProgramRun run(const velkstra::test_support::TempDir& data, const std::string& args, const std::string& prefix = {}) {
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true XDG_DATA_HOME='" +
+                          data.path().string() + "' timeout 120 " + prefix + " '" + VELKSTRA_BINARY + "' " + args + " 2>&1";
+    ProgramRun r;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 4096> buffer{};
+    while (std::fgets(buffer.data(), buffer.size(), pipe)) r.out += buffer.data();
+    const int status = pclose(pipe);
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string script(const velkstra::test_support::TempDir& data, const std::string& lines) {
+    const auto path = data / "script.jsonl";
+    std::ofstream(path) << lines;
+    return path.string();
+}
+
+Record read_dump(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return velkstra::records::parse_json(text).value_or(Record());
+}
+
+// The first control of that name in a dump, or null.
+const Record* find(const Record& dump, const std::string& name) {
+    std::function<const Record*(const Record&)> in = [&](const Record& list) -> const Record* {
+        for (const Record& c : list) {
+            if (c["name"] == name) return &c;
+            if (const Record* f = in(c["children"])) return f;
+        }
+        return nullptr;
+    };
+    return dump.is_object() && dump.contains("controls") ? in(dump["controls"]) : nullptr;
+}
+
+}  // namespace
+
+TEST(UiHooks, AFirstStartInEnglishFromThePickerToThePause) {
+    velkstra::test_support::TempDir data;
+    const std::string picker = (data / "picker.json").string(), garage = (data / "garage.json").string();
+    const std::string paused = (data / "paused.json").string(), end = (data / "end.json").string();
+    const ProgramRun r = run(data, "--headless --ui-dump=" + end + " --ui-script=" +
+                                       script(data, "{\"at\": 0.3, \"key\": \"escape\"}\n"
+                                                    "{\"at\": 0.4, \"key\": \"back\"}\n"
+                                                    "{\"at\": 0.5, \"dump\": \"" + picker + "\"}\n"
+                                                    "{\"at\": 0.6, \"tap\": \"Language_en\"}\n"
+                                                    "{\"at\": 0.8, \"dump\": \"" + garage + "\"}\n"
+                                                    "{\"at\": 1.0, \"tap\": \"GarageStart\"}\n"
+                                                    "{\"at\": 6.0, \"key\": \"escape\"}\n"
+                                                    "{\"at\": 6.2, \"dump\": \"" + paused + "\"}\n"
+                                                    "{\"at\": 6.5, \"quit\": true}\n"));
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+
+    // The picker of a first start stays through Escape and Back, and has no way back.
+    const Record first = read_dump(picker);
+    ASSERT_NE(find(first, "Language_en"), nullptr) << first.dump(1);
+    EXPECT_NE(find(first, "Language_fr"), nullptr);
+    EXPECT_EQ(find(first, "LanguageBack"), nullptr);
+    EXPECT_EQ((*find(first, "Language_fr"))["text"], "FR\nFrançais");
+    const Record& rect = (*find(first, "Language_en"))["rect"];
+    EXPECT_GT(rect[2].get<double>(), 100.0);
+
+    // EN writes only the locale.
+    std::ifstream cfg(data / "velkstra" / "language.cfg");
+    const std::string saved{std::istreambuf_iterator<char>(cfg), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(saved.find("[language]"), 0u) << saved;
+    EXPECT_NE(saved.find("locale=\"en\""), std::string::npos) << saved;
+
+    const Record menu = read_dump(garage);
+    EXPECT_EQ(find(menu, "LanguagePickerScreen"), nullptr);
+    ASSERT_NE(find(menu, "GarageStart"), nullptr) << menu.dump(1);
+    EXPECT_EQ((*find(menu, "GarageStart"))["text"], "START");
+
+    const Record pause = read_dump(paused);
+    ASSERT_NE(find(pause, "PauseResume"), nullptr) << pause.dump(1);
+    EXPECT_EQ((*find(pause, "PauseResume"))["text"], "RESUME");
+    EXPECT_EQ((*find(pause, "RoundClockTitle"))["text"], "TIME LEFT");
+    // The dump at exit is written too.
+    EXPECT_NE(find(read_dump(end), "PausePanel"), nullptr);
+
+    // The next start shows no picker.
+    const std::string again = (data / "again.json").string();
+    const ProgramRun next = run(data, "--headless --ui-script=" +
+                                          script(data, "{\"at\": 0.5, \"dump\": \"" + again + "\"}\n{\"at\": 0.6, \"quit\": true}\n"));
+    ASSERT_EQ(next.exit_code, 0) << next.out;
+    const Record second = read_dump(again);
+    EXPECT_EQ(find(second, "LanguagePickerScreen"), nullptr);
+    ASSERT_NE(find(second, "GarageStart"), nullptr);
+    EXPECT_EQ((*find(second, "GarageStart"))["text"], "START");
+}
+
+TEST(UiHooks, ScriptsThatCannotRun) {
+    struct Case {
+        const char* lines;
+        int exit_code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"{\"at\": 0, \"dump\": \"/tmp/x.json\"}\n{\"at\": 1, \"tap\": }\n", 2, "line 2: not_json"},
+        {"{\"at\": 0.2, \"tap\": \"NoSuchControl\"}\n{\"at\": 0.3, \"quit\": true}\n", 4, "no visible control named \"NoSuchControl\""},
+    };
+    for (const Case& c : cases) {
+        velkstra::test_support::TempDir data;
+        const ProgramRun r = run(data, "--headless --ui-script=" + script(data, c.lines));
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
+    velkstra::test_support::TempDir data;
+    const ProgramRun help = run(data, "--help");
+    EXPECT_NE(help.out.find("--ui-script=FILE"), std::string::npos);
+    EXPECT_NE(help.out.find("--ui-dump=FILE"), std::string::npos);
+}
+
+TEST(UiHooks, TheServerNeverShowsThePicker) {
+    velkstra::test_support::TempDir data;
+    const std::string dump = (data / "server.json").string();
+    const ProgramRun r = run(data, "--server --ui-dump=" + dump + " --ui-script=" +
+                                       script(data, "{\"at\": 0.5, \"dump\": \"" + dump + "\"}\n{\"at\": 0.6, \"quit\": true}\n"));
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(find(read_dump(dump), "LanguagePickerScreen"), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(data / "velkstra" / "language.cfg"));
+}
+
+TEST(UiHooks, TheSameHooksInAWindow) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+    velkstra::test_support::TempDir data;
+    const std::string dump = (data / "window.json").string();
+    const ProgramRun r = run(data, "--ui-dump=" + dump + " --ui-script=" +
+                                       script(data, "{\"at\": 0.5, \"tap\": \"Language_fr\"}\n{\"at\": 1.0, \"quit\": true}\n"),
+                             "xvfb-run -a");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    if (r.out.find("renderer gl x11") == std::string::npos) GTEST_SKIP() << "no window on this machine: " << r.out;
+    const Record end = read_dump(dump);
+    ASSERT_NE(find(end, "GarageStart"), nullptr) << end.dump(1);
+    EXPECT_EQ((*find(end, "GarageStart"))["text"], "DÉMARRER");
+    EXPECT_EQ(find(end, "LanguagePickerScreen"), nullptr);
+}

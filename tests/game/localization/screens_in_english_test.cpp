@@ -1,0 +1,121 @@
+// The built screens walked in English: the garage, the countdown, the race HUD, the pause, the
+// results. Every text shown must read in English: no French accents, and every word one the
+// English catalogues use (or a name or unit shown as it is). A French text added to a screen
+// without its catalogue entry fails here.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include "engine/core/files.hpp"
+#include "engine/core/regex.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/translation.hpp"
+#include "engine/ui/ui_harness.hpp"
+#include "game/language/language.hpp"
+#include "game/localization/english_translation.hpp"
+#include "game/round/king_round_fixture.hpp"
+#include "game/round/service_standins.hpp"
+
+using namespace velkstra;
+using namespace velkstra::game;
+
+namespace {
+
+std::vector<std::string> words_of(const std::string& text) {
+    static const Regex word = Regex::compile("[\\p{L}]{2,}").value();
+    std::vector<std::string> out;
+    for (const auto& m : word.search_all(text)) out.push_back(text.substr(m.begin, m.end - m.begin));
+    return out;
+}
+
+bool french_letters(const std::string& text) {
+    static const Regex accents = Regex::compile("[àâçéèêëîïôùûüœÀÂÇÉÈÊËÎÏÔÙÛÜŒ]").value();
+    return accents.search(text).has_value();
+}
+
+// Words the English side of the catalogues uses, plus units and names shown as they are.
+std::set<std::string> english_words() {
+    std::set<std::string> words = {"km", "XP", "VELKSTRA"};
+    const EnglishTranslation en;
+    for (const auto& [key, value] : en.entries())
+        for (const std::string& w : words_of(value)) words.insert(w);
+    return words;
+}
+
+void collect(Node* node, std::vector<std::pair<std::string, std::string>>& out) {
+    for (const auto& child : node->children()) {
+        auto* c = dynamic_cast<Control*>(child.get());
+        if (c && !c->is_visible_in_tree()) continue;
+        if (auto* l = dynamic_cast<Label*>(child.get())) out.emplace_back(l->path(), l->displayed_text());
+        if (auto* b = dynamic_cast<Button*>(child.get())) out.emplace_back(b->path(), b->displayed_text());
+        collect(child.get(), out);
+    }
+}
+
+struct EnglishRound : test_support::KingRound {
+    UiHarness ui{tree, {1280, 720}};
+    std::set<std::string> vocabulary;
+    std::set<std::string> names;
+    std::size_t texts_seen = 0;
+
+    EnglishRound() {
+        std::ofstream(data.path() / "language.cfg") << "[language]\nlocale=\"en\"\n";
+        tree.add_global(std::make_unique<Language>(true));
+        vocabulary = english_words();
+        // The bots' names and the pilot's are names, shown as they are in any language.
+        for (const std::string& name : standin::bot_names("", 64, ""))
+            for (const std::string& w : words_of(name)) names.insert(w);
+        names.insert("Pilote");
+        step();
+        ui.layout();
+    }
+    ~EnglishRound() { translation::set_locale("fr"); }
+
+    // Every visible text of the screen as it stands.
+    void check(const std::string& stop) {
+        SCOPED_TRACE(stop);
+        ui.layout();
+        std::vector<std::pair<std::string, std::string>> texts;
+        collect(tree.root(), texts);
+        for (const auto& [path, text] : texts) {
+            if (text.empty()) continue;
+            ++texts_seen;
+            for (const std::string& w : words_of(text)) {
+                if (names.count(w)) continue;
+                EXPECT_FALSE(french_letters(w)) << path << ": \"" << text << "\" (" << w << ")";
+                EXPECT_TRUE(vocabulary.count(w)) << path << ": \"" << text << "\" (" << w << ")";
+            }
+        }
+    }
+};
+
+}  // namespace
+
+TEST(ScreensInEnglish, EveryShownTextIsEnglish) {
+    EnglishRound s;
+    ASSERT_EQ(translation::locale(), "en");
+    s.check("garage");
+    ASSERT_TRUE(s.ui.tap("GarageStart"));
+    s.step();
+    s.check("countdown");
+    ASSERT_TRUE(s.step_until([&] { return s.scene->match_info.phase == "racing" && s.scene->countdown_left <= 0.0; }, 600));
+    s.step(90);
+    s.check("racing");
+    s.ui.key(Key::Escape);
+    s.step();
+    ASSERT_TRUE(s.ui.is_visible("PausePanel"));
+    s.check("pause");
+    ASSERT_TRUE(s.ui.tap("PauseResume"));
+    s.step();
+    ASSERT_TRUE(s.step_until([&] { return s.scene->match_info.phase == "finished"; }, 200 * 60));
+    s.step(30);
+    ASSERT_TRUE(s.ui.is_visible("RoundResults"));
+    s.check("results");
+    EXPECT_EQ(s.ui.find_as<Button>("ResultsNext")->displayed_text(), "CONTINUE · ROUND 2 / 3  ›");
+    ASSERT_TRUE(s.ui.tap("ResultsMenu"));
+    s.step(2);
+    s.check("garage after the round");
+    EXPECT_GT(s.texts_seen, 20u);
+}
