@@ -6,21 +6,15 @@
 
 #include "game/coliseum/arena_match.hpp"
 #include "game/coliseum/shield.hpp"
+#include "game/match/snapshot_fields.hpp"
 #include "game/vehicles/round_boost.hpp"
 
 namespace velkstra::game {
 
 namespace {
 
-Record vector_record(const Vector3& v) { return Record::array({double(v.x), double(v.y), double(v.z)}); }
-
-Record pose_record(const Transform3D& t) {
-    Record out = Record::array();
-    for (const Vector3& row : t.basis.rows)
-        for (float c : {row.x, row.y, row.z}) out.push_back(double(c));
-    for (float c : {t.origin.x, t.origin.y, t.origin.z}) out.push_back(double(c));
-    return out;
-}
+using snapshot_fields::pose_record;
+using snapshot_fields::vector_record;
 
 std::optional<double> real(const Record& r, const char* key, double lo, double hi) {
     if (!r.is_object() || !r.contains(key) || !r[key].is_number()) return std::nullopt;

@@ -5,19 +5,13 @@
 #include "engine/physics/animatable_body3d.hpp"
 #include "engine/physics/rigid_body3d.hpp"
 #include "game/round/race_simulation.hpp"
+#include "game/match/snapshot_fields.hpp"
 
 namespace velkstra::game {
 namespace {
 
-Record vector_record(const Vector3& v) { return Record::array({double(v.x), double(v.y), double(v.z)}); }
-
-Record pose_record(const Transform3D& t) {
-    Record out = Record::array();
-    for (const Vector3& row : t.basis.rows)
-        for (float c : {row.x, row.y, row.z}) out.push_back(double(c));
-    for (float c : {t.origin.x, t.origin.y, t.origin.z}) out.push_back(double(c));
-    return out;
-}
+using snapshot_fields::pose_record;
+using snapshot_fields::vector_record;
 
 // Reads fields of one object; the first fault marks the whole read bad.
 class Reader {

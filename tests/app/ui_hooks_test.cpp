@@ -3,8 +3,6 @@
 // control-tree dumps; then the next start, and scripts that cannot run.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -13,29 +11,20 @@
 #include <string>
 
 #include "engine/core/record.hpp"
+#include "support/program_run.hpp"
 #include "support/temp_dir.hpp"
 
 using velkstra::Record;
 
 namespace {
 
-struct ProgramRun {
-    int exit_code = -1;
-    std::string out;
-};
+using velkstra::test_support::ProgramRun;
 
 // `prefix` runs the program under another command (xvfb-run for a window).
 ProgramRun run(const velkstra::test_support::TempDir& data, const std::string& args, const std::string& prefix = {}) {
     std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true XDG_DATA_HOME='" +
                           data.path().string() + "' timeout 120 " + prefix + " '" + VELKSTRA_BINARY + "' " + args + " 2>&1";
-    ProgramRun r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe)) r.out += buffer.data();
-    const int status = pclose(pipe);
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return velkstra::test_support::run_command(command);
 }
 
 std::string script(const velkstra::test_support::TempDir& data, const std::string& lines) {
