@@ -36,6 +36,7 @@
 #include "game/trailer/trailer_pose.hpp"
 #include "game/vehicles/cartoon_models.hpp"
 #include "game/world/canyon_world.hpp"
+#include "game/world/props.hpp"
 #include "game/world/docks_base.hpp"
 #include "game/world/surface_effects.hpp"
 #include "game/world/world_builder.hpp"
@@ -52,31 +53,8 @@ constexpr double VERGE = 0.8;
 
 MaterialRef plain(const Color& color) { return std::make_shared<StandardMaterial3D>(color); }
 
-SurfaceArrays arrays_of(const RouteMesh& mesh) {
-    SurfaceArrays a;
-    a.vertices = mesh.vertices;
-    a.normals = mesh.normals;
-    a.uvs = mesh.uvs;
-    a.indices = mesh.indices;
-    if (a.normals.size() != a.vertices.size()) a.normals.clear();
-    if (a.uvs.size() != a.vertices.size()) a.uvs.clear();
-    return a;
-}
-
-std::vector<Vector3> faces_of(const RouteMesh& mesh) {
-    std::vector<Vector3> faces;
-    faces.reserve(mesh.indices.size());
-    for (std::uint32_t i : mesh.indices)
-        if (i < mesh.vertices.size()) faces.push_back(mesh.vertices[i]);
-    return faces;
-}
-
 MeshInstance3D* add_mesh(Node* parent, const std::string& name, const RouteMesh& mesh, MaterialRef material) {
-    auto m = std::make_shared<Mesh>();
-    SurfaceArrays a = arrays_of(mesh);
-    if (a.normals.empty()) a.generate_normals();
-    m->add_surface_from_arrays(PrimitiveType::Triangles, std::move(a), std::move(material));
-    return parent->add(std::make_unique<MeshInstance3D>(name, m));
+    return parent->add(std::make_unique<MeshInstance3D>(name, props::route_mesh(mesh, std::move(material))));
 }
 
 // True when no renderer draws this tree's frames: none attached, or the null backend.
@@ -288,7 +266,7 @@ void KingScene::build_plain_world(WorldHost& host) {
     const double hw = route->half_width;
     const RouteMesh road = route->ribbon(-(hw + VERGE), hw + VERGE, 0.013);
     add_mesh(ground_body, "Road", road, plain(Color::hex("#424953")));
-    ground_body->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(faces_of(road)), Transform3D(), "Road"));
+    ground_body->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(road.faces()), Transform3D(), "Road"));
     const Rect2 b = route->bounds;
     const Vector3 centre(b.position.x + b.size.x / 2, -0.5f - 2.0f, b.position.y + b.size.y / 2);
     box(ground_body, Vector3(b.size.x, 1.0f, b.size.y), centre, Color::hex("#6C7854"), true);
@@ -337,7 +315,7 @@ void KingScene::build_trailer() {
         ramp.add_triangle(a, b, c);
         ramp.add_triangle(c, b, d);
     }
-    trailer_body->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(faces_of(ramp), true), Transform3D(), "Ramp"));
+    trailer_body->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(ramp.faces(), true), Transform3D(), "Ramp"));
     auto ramp_material = std::make_shared<StandardMaterial3D>(Color::hex("#8C969E"));
     ramp_material->cull_mode = CullMode::Disabled;
     add_mesh(trailer_body, "RampVisual", ramp, ramp_material);

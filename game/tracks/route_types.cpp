@@ -11,6 +11,14 @@ std::uint32_t RouteMesh::add_vertex(const Vector3& position, const Vector2& uv) 
     return static_cast<std::uint32_t>(vertices.size() - 1);
 }
 
+std::vector<Vector3> RouteMesh::faces() const {
+    std::vector<Vector3> out;
+    out.reserve(indices.size());
+    for (std::uint32_t i : indices)
+        if (i < vertices.size()) out.push_back(vertices[i]);
+    return out;
+}
+
 void RouteMesh::add_triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
     indices.push_back(a);
     indices.push_back(b);

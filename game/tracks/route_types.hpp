@@ -39,6 +39,8 @@ struct RouteMesh {
     std::uint32_t add_vertex(const Vector3& position, const Vector2& uv);
     void add_triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c);
     std::size_t triangle_count() const { return indices.size() / 3; }
+    // The triangles as a flat list of corners (a collider's faces); indices out of range are skipped.
+    std::vector<Vector3> faces() const;
     // Smooth normals: face normals summed (area-weighted) over every vertex at the same position.
     void generate_smooth_normals();
 };
