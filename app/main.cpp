@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -42,6 +43,35 @@ volatile std::sig_atomic_t stop_signal = 0;
 
 void on_stop_signal(int signal) { stop_signal = signal; }
 
+// The program's loop until the tree quits: headless runs step the fixed rate, at its real pace
+// unless the run wants its result as fast as possible; a window runs at the frame's pace. A stop
+// signal ends it through `stop` (the scene's own quit); `after_frame` runs once a frame has been
+// drawn and answers false to end the loop.
+void run_loop(SceneTree& tree, const game::RunProfile& run, const std::function<void()>& stop,
+              const std::function<bool()>& after_frame) {
+    std::uint64_t last = clock::monotonic_usec();
+    while (!tree.quit_requested()) {
+        if (stop_signal != 0) {
+            log::info(std::string("stopping on signal ") + std::to_string(int(stop_signal)));
+            stop();
+            break;
+        }
+        const std::uint64_t now = clock::monotonic_usec();
+        if (run.headless()) {
+            tree.iteration(SceneTree::PHYSICS_DELTA);
+            if (!run.unpaced()) {
+                const std::uint64_t tick = static_cast<std::uint64_t>(SceneTree::PHYSICS_DELTA * 1e6);
+                const std::uint64_t spent = clock::monotonic_usec() - now;
+                if (spent < tick) std::this_thread::sleep_for(std::chrono::microseconds(tick - spent));
+            }
+        } else {
+            tree.iteration(static_cast<double>(now - last) / 1e6);
+        }
+        last = now;
+        if (after_frame && !after_frame()) break;
+    }
+}
+
 // A stand-alone scene (--scene=) as the main loop: it ends itself through the tree's quit.
 int run_stand_alone(const game::RunProfile& run, SceneTree& tree, Window* window) {
     if (run.scene == "coliseum/lab") {
@@ -52,19 +82,7 @@ int run_stand_alone(const game::RunProfile& run, SceneTree& tree, Window* window
     if (window) tree.set_input_poller([&tree, window] {
             if (!window->poll_events()) tree.quit(0);
         });
-    std::uint64_t last = clock::monotonic_usec();
-    while (!tree.quit_requested() && stop_signal == 0) {
-        const std::uint64_t now = clock::monotonic_usec();
-        if (run.headless()) {
-            tree.iteration(SceneTree::PHYSICS_DELTA);
-            const std::uint64_t tick = static_cast<std::uint64_t>(SceneTree::PHYSICS_DELTA * 1e6);
-            const std::uint64_t spent = clock::monotonic_usec() - now;
-            if (!run.unpaced() && spent < tick) std::this_thread::sleep_for(std::chrono::microseconds(tick - spent));
-        } else {
-            tree.iteration(static_cast<double>(now - last) / 1e6);
-        }
-        last = now;
-    }
+    run_loop(tree, run, [&tree] { tree.quit(0); }, nullptr);
     return tree.exit_code();
 }
 
@@ -167,25 +185,7 @@ int main(int argc, char** argv) {
         log::info("server: waiting for a match; online matches are not built yet, so no connection is accepted");
 
     std::string capture_path;
-    std::uint64_t last = clock::monotonic_usec();
-    while (!tree.quit_requested()) {
-        if (stop_signal != 0) {
-            log::info(std::string("stopping on signal ") + std::to_string(int(stop_signal)));
-            scene->end_program(0);
-            break;
-        }
-        const std::uint64_t now = clock::monotonic_usec();
-        if (run.headless()) {
-            tree.iteration(SceneTree::PHYSICS_DELTA);
-            if (!run.unpaced()) {
-                const std::uint64_t tick = static_cast<std::uint64_t>(SceneTree::PHYSICS_DELTA * 1e6);
-                const std::uint64_t spent = clock::monotonic_usec() - now;
-                if (spent < tick) std::this_thread::sleep_for(std::chrono::microseconds(tick - spent));
-            }
-        } else {
-            tree.iteration(static_cast<double>(now - last) / 1e6);
-        }
-        last = now;
+    run_loop(tree, run, [scene] { scene->end_program(0); }, [&] {
         // The frame just drawn is the one the screenshot shows.
         if (!capture_path.empty()) {
             const int status = renderer.save_screenshot(capture_path);
@@ -193,10 +193,11 @@ int main(int argc, char** argv) {
             std::printf("SCREENSHOT_RESULT %d\n", status);
             std::fflush(stdout);
             tree.quit(status == 0 ? 0 : 1);
-            break;
+            return false;
         }
         capture_path = scene->take_due_capture();
-    }
+        return true;
+    });
     log::info(std::string(game::GAME_NAME) + " " + game::version() + (run.headless() ? " (headless)" : ""));
     bool hooks_ok = !script_runner || script_runner->succeeded();
     if (!run.ui_dump_path.empty() && !ui_dump::write(tree, run.ui_dump_path)) {
