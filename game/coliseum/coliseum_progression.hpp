@@ -10,12 +10,14 @@
 #include <string_view>
 
 #include "engine/core/record.hpp"
+#include "game/coliseum/coliseum_config.hpp"
 
 namespace velkstra::game::coliseum_progression {
 
 // Car counts of rooms and online matches, and of solo matches.
-inline constexpr std::array<int, 5> COUNTS = {6, 8, 10, 12, 15};
-inline constexpr std::array<int, 7> SOLO_COUNTS = {6, 8, 10, 12, 15, 20, 25};
+// The car counts a result may have: a room holds at most 15, a solo series up to 25.
+using coliseum_config::COUNTS;
+using coliseum_config::SOLO_COUNTS;
 
 Record evaluate(const Record& ledger, const Record& result, std::string_view profile_id);
 // Installs the evaluator as the "coliseum" evaluator of the ledger writer and the statistics.
