@@ -233,6 +233,7 @@ WorldHost KingScene::world_host() {
     host.track_id = track_id();
     host.solid_objects = solid_objects;
     host.grid_pose = [this](int index, double distance) { return grid_pose(index, distance); };
+    host.draws = run_profile.draws() && !draws_nothing;
     return host;
 }
 
