@@ -77,6 +77,8 @@ int main(int argc, char** argv) {
     RendererOptions options;
     // Headless, only a capture is drawn: everything else would be frames nobody sees.
     options.mode = !run.draws() ? RenderMode::Null : (run.headless() ? RenderMode::Headless : RenderMode::Window);
+    // Nor is the UI laid out or the scene walked for them.
+    options.idle = !run.draws();
     options.title = game::GAME_NAME;
     RendererResult made = create_renderer(options);
     if (!made.ok()) {
