@@ -142,6 +142,8 @@ int main(int argc, char** argv) {
     // A headless run that only reads its screens (the UI test hooks) lays them out without drawing.
     const bool pictures = run.draws() && (!run.headless() || !run.capture_path.empty());
     options.mode = !pictures ? RenderMode::Null : (run.headless() ? RenderMode::Headless : RenderMode::Window);
+    // Where nobody looks at all, the UI is not laid out nor the scene walked either.
+    options.idle = !run.draws();
     options.title = game::GAME_NAME;
     RendererResult made = create_renderer(options);
     if (!made.ok()) {

@@ -17,8 +17,9 @@ namespace {
 
 double cpu_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
-// Two figures: the racing steps alone (after the first step, which also hands the new world's
-// meshes to the physics engine), and the whole run from the scene's set-up to its status line.
+// Three figures: the racing steps alone (after the first step, which also hands the new world's
+// meshes to the physics engine), the whole run from the scene's set-up to its status line, and
+// the set-up alone.
 void BM_DiagnosticKingRound(benchmark::State& state) {
     double simulated = 0.0, racing_cpu = 0.0, whole_cpu = 0.0;
     for (auto _ : state) {
@@ -43,6 +44,8 @@ void BM_DiagnosticKingRound(benchmark::State& state) {
     }
     state.counters["simulated_s_per_cpu_s"] = racing_cpu > 0.0 ? simulated / racing_cpu : 0.0;
     state.counters["with_set_up"] = whole_cpu > 0.0 ? simulated / whole_cpu : 0.0;
+    // CPU seconds of one set-up: the scene's ready, the match's start and the first step.
+    state.counters["set_up_cpu_s"] = state.iterations() > 0 ? (whole_cpu - racing_cpu) / double(state.iterations()) : 0.0;
 }
 
 }  // namespace

@@ -99,7 +99,8 @@ void rebuild_body(WorldImpl& w, BodyState& s, const Vector3& gravity) {
         s.single_shape = parts[0].index;
         s.single_part = parts[0].built.get();
         s.offset = to_bt(parts[0].local);
-        root = parts[0].built->shape.get();
+        // The only place the internal-edge correction applies (see smooth_internal_edge).
+        root = with_internal_edges(*parts[0].built).shape.get();
         s.parts.push_back(parts[0].built);
     } else if (!parts.empty()) {
         s.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(parts.size()));

@@ -181,8 +181,6 @@ std::shared_ptr<BuiltShape> ConcavePolygonShape3D::build() const {
     if (kept == 0) return nullptr;
     auto built = std::make_shared<BuiltShape>();
     auto shape = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true, true);
-    built->edges = std::make_unique<btTriangleInfoMap>();
-    btGenerateInternalEdgeInfo(shape.get(), built->edges.get());
     built->shape = std::move(shape);
     built->mesh = std::move(mesh);
     built->concave = true;
@@ -190,5 +188,16 @@ std::shared_ptr<BuiltShape> ConcavePolygonShape3D::build() const {
     built->volume = 0.0f;
     return built;
 }
+
+namespace physics_detail {
+
+const BuiltShape& with_internal_edges(const BuiltShape& built) {
+    if (!built.concave || built.edges || !built.shape) return built;
+    built.edges = std::make_unique<btTriangleInfoMap>();
+    btGenerateInternalEdgeInfo(static_cast<btBvhTriangleMeshShape*>(built.shape.get()), built.edges.get());
+    return built;
+}
+
+}  // namespace physics_detail
 
 }  // namespace velkstra

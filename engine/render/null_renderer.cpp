@@ -15,6 +15,11 @@ void NullRenderer::resize(int width, int height) {
 }
 
 void NullRenderer::draw_frame(Node* root) {
+    if (idle_) {
+        take_canvas();
+        record_frame(0.0, 0, 0, 0);
+        return;
+    }
     const std::uint64_t start = clock::monotonic_usec();
     RenderScene scene = RenderScene::collect(root);
     for (const RenderView& view : scene.views) {

@@ -1,5 +1,6 @@
 // NullRenderer: the backend without GL (dedicated server, tests). It walks the same scene as the
-// GL backend, keeps the counters (no draw calls) and the camera sizes, and draws nothing.
+// GL backend, keeps the counters (no draw calls) and the camera sizes, and draws nothing. An idle
+// one (nobody reads any of that) only counts its frames.
 #pragma once
 
 #include "engine/render/renderer.hpp"
@@ -8,17 +9,19 @@ namespace velkstra {
 
 class NullRenderer : public Renderer {
 public:
-    NullRenderer(int width = 1280, int height = 720) : width_(width), height_(height) {}
+    NullRenderer(int width = 1280, int height = 720, bool idle = false) : width_(width), height_(height), idle_(idle) {}
     const char* backend_name() const override { return "null"; }
     int width() const override { return width_; }
     int height() const override { return height_; }
     void resize(int width, int height) override;
     void draw_frame(Node* root) override;
     std::optional<Image> capture_frame() override { return std::nullopt; }
+    bool idle() const override { return idle_; }
 
 private:
     int width_;
     int height_;
+    bool idle_;
 };
 
 }  // namespace velkstra

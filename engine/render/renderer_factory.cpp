@@ -27,7 +27,7 @@ RendererResult create_renderer(const RendererOptions& options) {
     switch (options.mode) {
         case RenderMode::Null: {
             RendererResult r;
-            r.renderer = std::make_unique<NullRenderer>(options.width, options.height);
+            r.renderer = std::make_unique<NullRenderer>(options.width, options.height, options.idle);
             return r;
         }
         case RenderMode::Headless:

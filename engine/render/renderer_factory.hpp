@@ -20,6 +20,8 @@ struct RendererOptions {
     std::string title = "Velkstra";
     bool fullscreen = false;
     bool vsync = true;
+    // Null only: a renderer nobody reads (Renderer::idle).
+    bool idle = false;
 };
 
 struct RendererResult {

@@ -124,6 +124,7 @@ const std::vector<CanvasLayerDraw>& UiRoot::build_draw_lists() {
 }
 
 void UiRoot::frame_end(double) {
+    if (unseen) return;
     layout();
     build_draw_lists();
 }

@@ -45,7 +45,7 @@ public:
     void set_viewport_size(Vector2 size) { viewport_size_ = size; }
     Vector2 viewport_size() const { return viewport_size_; }
 
-    // Layout and drawing; frame_end runs both every frame.
+    // Layout and drawing; frame_end runs both every frame, unless nobody sees the UI.
     void layout();
     const std::vector<CanvasLayerDraw>& build_draw_lists();
     const std::vector<CanvasLayerDraw>& draw_lists() const { return draw_lists_; }
@@ -81,6 +81,9 @@ public:
     void control_leaving(Control* control);
 
     float drag_deadzone = 8.0f;
+    // Nobody sees this tree's UI (its renderer is idle): frame_end neither lays out nor fills
+    // draw lists, work that would walk the whole tree every frame for no one.
+    bool unseen = false;
 
 private:
     struct LayerEntry {

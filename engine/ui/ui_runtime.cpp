@@ -68,6 +68,7 @@ void UiRuntime::attach(Renderer& renderer) {
         });
     }
     tree_.set_frame_drawer([this](double delta) { draw(delta); });
+    ui_.unseen = renderer.idle();
     sized_ = false;
     sync_size();
 }

@@ -5,7 +5,9 @@
 //     positions turned from screen points into pixels, so Input, the UI root's routing (focus,
 //     mouse filter) and the canvas all count in the same pixels;
 //   - at the end of every iteration submits the UI root's draw lists, one per canvas layer in
-//     layer order, then draws the frame: the 3D view first, the canvas over it.
+//     layer order, then draws the frame: the 3D view first, the canvas over it;
+//   - with an idle renderer (nobody sees the frames) has the UI root skip its layout and draw
+//     lists.
 //
 // The window polls its events at the start of each iteration (the tree's input poller, which the
 // program sets); this object only listens to them. Without a window (headless, server) the size

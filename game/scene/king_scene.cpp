@@ -106,10 +106,17 @@ void KingScene::ready() {
     configure_profile(active_profile);
 
     arena = add(std::make_unique<Node3D>("Circuit"));
-    build_world();
+    // A match that starts at once (the diagnostic run) builds the world, the cars and the bots
+    // for its own profile: built here too, they would be retired before the first step. The
+    // trailer stays, since start_game keeps the one it finds. Elsewhere the garage (or the
+    // server's wait) shows this scene frozen, so it is built now.
+    const bool starts_at_once = diagnostic && !dedicated_server;
+    if (!starts_at_once) build_world();
     build_trailer();
-    build_car();
-    build_opponents();
+    if (!starts_at_once) {
+        build_car();
+        build_opponents();
+    }
     // Inert where nothing is drawn (the server, a headless diagnostic run without a capture):
     // nobody sees them there, so nothing is built or sampled.
     auto surface = std::make_unique<SurfaceEffects>();
@@ -204,6 +211,7 @@ WorldHost KingScene::world_host() {
     host.track_id = track_id();
     host.solid_objects = solid_objects;
     host.grid_pose = [this](int index, double distance) { return grid_pose(index, distance); };
+    host.draws = run_profile.draws() && !draws_nothing;
     return host;
 }
 

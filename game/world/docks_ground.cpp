@@ -71,11 +71,14 @@ void build(WorldHost& host) {
     if (host.models == nullptr || host.arena == nullptr || host.ground == nullptr || host.circuit == nullptr) return;
     const Circuit& circuit = *host.circuit;
 
-    auto texture = std::make_shared<Texture2D>(mask(circuit));
-    texture->repeat = Texture2D::Repeat::Clamp;
-    texture->filter = Texture2D::Filter::Linear;
     auto gravel = std::make_shared<ShaderMaterial>("docks_gravel");
-    gravel->set_shader_parameter("ground_mask", TextureRef(texture));
+    // The mask costs a route query per pixel and only paints: unseen, the gravel goes without.
+    if (host.draws) {
+        auto texture = std::make_shared<Texture2D>(mask(circuit));
+        texture->repeat = Texture2D::Repeat::Clamp;
+        texture->filter = Texture2D::Filter::Linear;
+        gravel->set_shader_parameter("ground_mask", TextureRef(texture));
+    }
 
     // The flat quay floor goes: its box mesh and its wide box collider.
     std::vector<Node*> doomed;

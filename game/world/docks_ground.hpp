@@ -33,7 +33,7 @@ double looseness(const Circuit& circuit, double x, double z);
 // its value (in every colour channel) is the looseness times 255.
 Image mask(const Circuit& circuit);
 
-// Lays the gravel ground on the host's existing ground body.
+// Lays the gravel ground on the host's existing ground body; the mask only where the host draws.
 void build(WorldHost& host);
 
 }  // namespace docks_ground

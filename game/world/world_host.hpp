@@ -57,6 +57,9 @@ struct WorldHost {
     // The start pose of grid slot `index` (0-5) at station `distance`; builders pass 0. Without
     // it (a host that does not offer grids) no grid lines are painted.
     std::function<Transform3D(int index, double distance)> grid_pose;
+    // Someone sees this world. Without it a builder skips work whose only product is a picture
+    // (a texture computed from the route); colliders, meshes and markers are the same either way.
+    bool draws = true;
 
     // A coloured factory box under `parent` (the arena when null); with `collision` also a box
     // collider of the same size and place on `parent`, which must then be a collision body.

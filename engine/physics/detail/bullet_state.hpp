@@ -39,12 +39,17 @@ struct BuiltShape {
     std::unique_ptr<btTriangleMesh> mesh;  // triangle soups only; outlives the shape over it
     std::unique_ptr<btCollisionShape> shape;
     // Triangle soups only: which triangle edges are shared, so contacts on an internal edge take
-    // the face normal (a car sliding over a flat mesh does not hop at every edge).
-    std::unique_ptr<btTriangleInfoMap> edges;
+    // the face normal (a car sliding over a flat mesh does not hop at every edge). Made on first
+    // use by with_internal_edges: the correction applies only where the soup is a body's lone
+    // collider, and a soup inside a compound never needs it.
+    mutable std::unique_ptr<btTriangleInfoMap> edges;
     bool concave = false;
     bool backface_collision = true;
     float volume = 0.0f;  // of the local bounds; shares a body's mass among its shapes
 };
+
+// Gives a triangle soup its shared-edge table (once; a no-op for other shapes) and returns it.
+const BuiltShape& with_internal_edges(const BuiltShape& built);
 
 // The pose a kinematic body is moved to; Bullet reads it at the step to derive the velocity.
 class KinematicMotionState : public btMotionState {

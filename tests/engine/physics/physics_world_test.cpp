@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/physics/animatable_body3d.hpp"
@@ -186,4 +187,25 @@ TEST(PhysicsWorld, DampingIsLinearInTheStepEvenAboveOne) {
     const float dt = 1.0f / 60.0f;
     EXPECT_NEAR(b->linear_velocity().x, 10.0f * (1.0f - dt * 0.08f), 1e-4f);
     EXPECT_NEAR(b->angular_velocity().y, 2.0f * (1.0f - dt * 1.6f), 1e-4f);
+}
+
+// A body whose lone collider is a triangle soup smooths the soup's shared edges: a box sliding
+// fast over many of them keeps the face normal at every contact and stays on the floor.
+TEST(PhysicsWorld, ABoxSlidesOverTheSharedEdgesOfALoneSoupWithoutHopping) {
+    PhysicsScene s;
+    s.ground(60.0f, 120);
+    auto* box = s.box({1.8f, 0.5f, 1.2f}, {-40.0f, 0.25f, 0.3f}, 10.0f);
+    box->set_contact_monitor(true);
+    box->set_max_contacts_reported(8);
+    s.steps(30);
+    box->set_linear_velocity({18.0f, 0.0f, 1.5f});
+    float lowest_normal = 1.0f, fastest_rise = 0.0f;
+    for (int i = 0; i < 150; ++i) {
+        s.steps(1);
+        fastest_rise = std::max(fastest_rise, box->linear_velocity().y);
+        for (const BodyContact& c : box->contacts()) lowest_normal = std::min(lowest_normal, c.normal.y);
+    }
+    EXPECT_GT(box->global_position().x, -30.0f);  // it did slide across many cells
+    EXPECT_GT(lowest_normal, 0.999f);
+    EXPECT_LT(fastest_rise, 0.5f);  // uncorrected edges throw it up at metres a second
 }

@@ -10,6 +10,7 @@
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/input/input.hpp"
+#include "engine/render/camera_3d.hpp"
 #include "engine/render/null_renderer.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/canvas_layer.hpp"
@@ -235,4 +236,26 @@ TEST(UiRuntime, AWheelTurnIsDeliveredWhereThePointerWas) {
     EXPECT_EQ(seen[0].position, Vector2(123, 321));
     EXPECT_EQ(seen[1].button, MouseButton::WheelDown);
     EXPECT_EQ(seen[1].position, Vector2(40, 50));
+}
+
+// A renderer nobody reads (idle) spares the frame's walks: the UI added after the first layout is
+// not laid out and the camera is not told a size; the frames still count. A plain null renderer
+// does both, as the GL one does.
+TEST(UiRuntime, AnIdleRendererNeitherLaysOutTheUiNorWalksTheScene) {
+    for (const bool idle : {false, true}) {
+        NullRenderer renderer{W, H, idle};
+        SceneTree tree;
+        Node* scene = tree.set_current_scene_now(std::make_unique<Node>("Scene"));
+        auto* camera = scene->emplace_child<Camera3D>("Camera");
+        attach_ui(tree, renderer);
+        auto* screen = scene->emplace_child<Control>("Screen");
+        screen->set_anchors_preset(LayoutPreset::FullRect);
+        tree.iteration(1.0 / 60.0);
+        tree.iteration(1.0 / 60.0);
+        const bool laid_out = screen->size() == Vector2(W, H);
+        const bool walked = camera->viewport_size == Vector2(W, H);
+        EXPECT_EQ(laid_out, !idle) << idle;
+        EXPECT_EQ(walked, !idle) << idle;
+        EXPECT_EQ(renderer.counters().frames, 2u) << idle;
+    }
 }

@@ -175,6 +175,26 @@ TEST(DocksGround, GravelPaintsTheApronsBeforeTheMerge) {
     EXPECT_EQ(floor->material_override, gravel);
 }
 
+// The mask only paints: a host nobody watches goes without it and gets the same colliders.
+TEST(DocksGround, UnseenGravelSkipsItsMaskAndKeepsItsColliders) {
+    auto seen = testing::make_host(Circuit::DOCKS);
+    auto unseen = testing::make_host(Circuit::DOCKS);
+    unseen->host.draws = false;
+    for (testing::BuiltWorld* w : {seen.get(), unseen.get()}) {
+        docks_base::lay(w->host);
+        docks_ground::build(w->host);
+    }
+    auto mask_of = [](testing::BuiltWorld& w) {
+        auto* floor = w.host.ground->find_child_as<MeshInstance3D>("DocksGravel", false);
+        auto shader = floor ? std::dynamic_pointer_cast<ShaderMaterial>(floor->material_override) : nullptr;
+        return shader ? shader->get_shader_parameter("ground_mask").has_value() : false;
+    };
+    EXPECT_TRUE(mask_of(*seen));
+    EXPECT_FALSE(mask_of(*unseen));
+    EXPECT_EQ(testing::collider_fingerprint(seen->arena.get()), testing::collider_fingerprint(unseen->arena.get()));
+    EXPECT_EQ(seen->arena->meta(), unseen->arena->meta());
+}
+
 TEST_F(Docks, TwoBuildsGiveTheSameCollidersAndMarkers) {
     auto again = testing::build_track(Circuit::DOCKS);
     EXPECT_EQ(testing::collider_fingerprint(world->arena.get()), testing::collider_fingerprint(again->arena.get()));
