@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/progression/player_statistics.hpp"
 #include "game/tracks/circuit.hpp"
 #include "game/tracks/forest_route.hpp"
 
 namespace velkstra::game {
+
+// The statistics and the XP simulator read distances by this tag; the two must never drift.
+static_assert(UsefulDistance::VERSION == player_statistics::USEFUL_DISTANCE_VERSION);
+
 namespace {
 
 // Longest step a sample may span before it counts as a stall or a glitch.
