@@ -143,6 +143,8 @@ TEST(KingPresentation, EscapeAndTheBackRequestPauseAndResumeTheRealRound) {
 
 TEST(KingPresentation, TheCameraChasesThePlayersCar) {
     Screen s;
+    // A seeded match: where the bots push the car decides how far the camera trails it.
+    s.scene->match_seed = 20261231;
     ASSERT_TRUE(s.start_from_garage());
     ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
     s.step(120);
