@@ -88,7 +88,10 @@ std::vector<ImpactEvent> Combat::step(const std::vector<ArenaCar>& cars, const s
             auto found = pair_index.find(key);
             if (found == pair_index.end()) {
                 found = pair_index.emplace(key, pairs.size()).first;
-                pairs.push_back(PairContact{std::min(a, b), std::max(a, b)});
+                PairContact pair;
+                pair.a = std::min(a, b);
+                pair.b = std::max(a, b);
+                pairs.push_back(pair);
             }
             PairContact& p = pairs[found->second];
             if (!(magnitude > p.impulse)) continue;

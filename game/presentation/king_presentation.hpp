@@ -41,7 +41,7 @@ public:
 
     // --- the scene's hooks ---
     void update_camera(double delta);
-    void refresh_scores();
+    void refresh_scores() override;
     void present_countdown();
     void clear_countdown_display();
     void present_driving(bool on_deck);

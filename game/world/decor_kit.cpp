@@ -200,9 +200,6 @@ void decorate(WorldHost& host) {
     const bool moon = track == Circuit::MOON_BASE;
     const SeleneRoute* selene = moon ? c.selene_route.get() : nullptr;
     auto edge_at = [&](double station) { return selene != nullptr ? selene->extent(station) : c.half_width; };
-    auto ground_at = [&](const Vector3& p) {
-        return selene != nullptr ? selene_ground::height(c, p) : c.terrain_height(p);
-    };
     Record records = Record::array();
 
     for (int i = 0; i < 6; ++i) {

@@ -117,7 +117,9 @@ TEST(ArenaWorld, TheCrowdKeepsTheAislesAndTheLoggiaFree) {
         if (angle < 0) angle += 2 * M_PI;
         const double step = M_PI / 4;
         EXPECT_GE(std::abs(angle - std::round(angle / step) * step), 0.055 - 1e-4) << i;
-        if (row > 8) EXPECT_GE(std::abs(angle - 1.5 * M_PI), 0.15 - 1e-4) << i;
+        if (row > 8) {
+            EXPECT_GE(std::abs(angle - 1.5 * M_PI), 0.15 - 1e-4) << i;
+        }
     }
 }
 

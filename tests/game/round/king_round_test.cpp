@@ -86,7 +86,9 @@ TEST(KingRound, CountdownLetsTheTruckLeadForItsLastThreeSeconds) {
         EXPECT_EQ(s.match_info.phase, MatchPhase::Countdown) << i;
         r.step(1);
         (s.path_distance() > before ? moving : still) += 1;
-        if (moving == 0) EXPECT_DOUBLE_EQ(s.path_distance(), 0.0);
+        if (moving == 0) {
+            EXPECT_DOUBLE_EQ(s.path_distance(), 0.0);
+        }
     }
     // Still for the first 2 s, then driving for the last 3 s of the countdown.
     EXPECT_EQ(still, 2 * STEPS_PER_SECOND);
