@@ -84,6 +84,9 @@ Record KingScene::diagnostic_profile() { return Record{{"name", "Diagnostic"}, {
 void KingScene::ready() {
     diagnostic = run_profile.diagnostic;
     screen_capture = run_profile.capture_path;
+    // The diagnostic round is the same round every run, so its status line can be compared and
+    // it never ends by chance before the line is due.
+    if (diagnostic && match_seed == 0) match_seed = DIAGNOSTIC_SEED;
     draws_nothing = dedicated_server || (diagnostic && screen_capture.empty() && frames_unseen(tree()));
 
     auto environment = std::make_unique<WorldEnvironment>("WorldEnvironment");

@@ -39,6 +39,8 @@ class KingScene : public RaceSimulation {
 public:
     static constexpr std::uint64_t DIAGNOSTIC_FRAME = 1080;
     static constexpr double CAPTURE_SECONDS = 4.8;
+    // The seed of the diagnostic round (a match seeded otherwise keeps its own).
+    static constexpr std::uint64_t DIAGNOSTIC_SEED = 1080;
     static constexpr const char* TITLE_FONT = "assets/fonts/BarlowCondensed-ExtraBold.ttf";
     static constexpr const char* TEXT_FONT = "assets/fonts/Inter.ttf";
 

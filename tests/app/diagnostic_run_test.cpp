@@ -36,6 +36,9 @@ TEST(DiagnosticRun, PrintsOneStatusLineWithPlausibleValuesAndSavesNothing) {
     }
     ASSERT_EQ(lines, 1) << r.out;
     EXPECT_EQ(line.find(' '), std::string::npos) << "compact JSON";
+    // The diagnostic round is seeded: another run prints the very same line.
+    const ProgramRun again = run_command(command);
+    EXPECT_NE(again.out.find(line), std::string::npos) << again.out;
     const Record status = Record::parse(line, nullptr, false);
     ASSERT_TRUE(status.is_object()) << line;
     std::vector<std::string> keys;

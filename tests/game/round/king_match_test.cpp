@@ -89,7 +89,9 @@ TEST(KingMatch, InputRecordsFromPeersAreCheckedBeforeUse) {
     for (const Case& c : cases) {
         const auto input = SlotInput::from_record(c.record);
         EXPECT_EQ(input.has_value(), c.accepted) << c.record.dump();
-        if (input) EXPECT_EQ(SlotInput::from_record(input->to_record()), input);
+        if (input) {
+            EXPECT_EQ(SlotInput::from_record(input->to_record()), input);
+        }
     }
     // A peer's latest input counts for half a second, then the seat's bot takes over again.
     LatestInput latest;
