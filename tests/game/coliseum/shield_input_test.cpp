@@ -7,15 +7,7 @@
 namespace velkstra::game {
 namespace {
 
-InputEvent key_event(Key key, bool pressed, bool echo = false) {
-    InputEvent e;
-    e.type = InputEventType::Key;
-    e.key = key;
-    e.physical_key = key;
-    e.pressed = pressed;
-    e.echo = echo;
-    return e;
-}
+InputEvent key_event(Key key, bool pressed, bool echo = false) { return InputEvent::key_event(key, pressed, echo); }
 
 TEST(ShieldInput, DoubleTapsOnTheBrakeKeysRaiseTheSerial) {
     struct Tap {
