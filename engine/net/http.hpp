@@ -1,0 +1,74 @@
+// HTTP client: one request seam (`HttpTransport`) that services talk through, so each can be
+// tested against a fake, a libcurl transport for the real thing, and a queue that runs blocking
+// requests on a worker thread and hands their answers back on the caller's thread.
+//
+// Invariants: certificates are always verified (a test adds its own CA through `ca_file`, never by
+// switching verification off); a reply body larger than `max_body_bytes` is refused while it is
+// received, never buffered whole; plain http is accepted only towards loopback hosts; headers of
+// a reply are kept in order with lower-cased names.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/core/result.hpp"
+
+namespace velkstra::net {
+
+struct HttpRequest {
+    std::string method = "GET";  // GET, POST, PUT, DELETE
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    double timeout_s = 10.0;              // the whole exchange
+    std::size_t max_body_bytes = 1 << 20;  // reply body cap
+    std::string ca_file;                   // extra trust anchor (PEM); empty: the system store
+    std::string pinned_public_key;         // "sha256//<base64>"; empty: no pin
+};
+
+struct HttpResponse {
+    int status = 0;
+    std::vector<std::pair<std::string, std::string>> headers;  // names lower-cased
+    std::string body;
+
+    // The first header of that name (any case), empty when absent.
+    std::string header(std::string_view name) const;
+};
+
+class HttpTransport {
+public:
+    virtual ~HttpTransport() = default;
+    // Blocking. Failure reasons: "bad_url", "insecure_url", "connect", "tls", "timeout",
+    // "too_large", "cancelled", "transport".
+    virtual Result<HttpResponse> send(const HttpRequest& request) = 0;
+};
+
+// The libcurl transport (thread-safe: one easy handle per request).
+std::shared_ptr<HttpTransport> curl_transport();
+
+// Runs requests one after another on a worker thread; `poll()` (from the main loop) calls the
+// completions of finished ones on the caller's thread, in the order they were started.
+class HttpQueue {
+public:
+    using Done = std::function<void(Result<HttpResponse>)>;
+
+    explicit HttpQueue(std::shared_ptr<HttpTransport> transport);
+    ~HttpQueue();  // drops requests not yet sent, waits for the one in flight, calls nothing
+    HttpQueue(const HttpQueue&) = delete;
+    HttpQueue& operator=(const HttpQueue&) = delete;
+
+    void start(HttpRequest request, Done done);
+    void poll();
+    std::size_t pending() const;  // started and not yet delivered by poll()
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace velkstra::net
