@@ -186,6 +186,10 @@ int main(int argc, char** argv) {
     if (run.server())
         log::info("server: waiting for a match; online matches are not built yet, so no connection is accepted");
 
+    // A headless capture simulates up to its moment without drawing: only the frame it saves is
+    // drawn (the shaders' clock follows simulated time, so the picture is the same).
+    const bool hold_until_capture = run.headless() && !run.capture_path.empty();
+    renderer.set_frames_held(hold_until_capture);
     std::string capture_path;
     run_loop(tree, run, [scene] { scene->end_program(0); }, [&] {
         // The frame just drawn is the one the screenshot shows.
@@ -198,6 +202,7 @@ int main(int argc, char** argv) {
             return false;
         }
         capture_path = scene->take_due_capture();
+        if (!capture_path.empty()) renderer.set_frames_held(false);
         return true;
     });
     log::info(std::string(game::GAME_NAME) + " " + game::version() + (run.headless() ? " (headless)" : ""));

@@ -33,7 +33,10 @@ int Renderer::save_screenshot(const std::filesystem::path& path) {
 }
 
 void attach_renderer(SceneTree& tree, Renderer& renderer) {
-    tree.set_frame_drawer([&tree, &renderer](double) { renderer.draw_frame(tree.root()); });
+    tree.set_frame_drawer([&tree, &renderer](double delta) {
+        renderer.advance_clock(delta);
+        renderer.draw_frame(tree.root());
+    });
 }
 
 }  // namespace velkstra

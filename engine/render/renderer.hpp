@@ -64,6 +64,18 @@ public:
     // captures nothing, the server): the UI need not lay out nor the frame be drawn at all.
     virtual bool idle() const { return false; }
 
+    // The clock shaders animate by (water, wind): the time the frames stand for, advanced by
+    // whoever draws them with each frame's delta, so a picture of a moment depends on the
+    // simulated time and never on how long the frames took to draw.
+    void advance_clock(double delta) {
+        if (delta > 0.0) clock_seconds_ += delta;
+    }
+    double clock_seconds() const { return clock_seconds_; }
+    // Held frames are not drawn (their submissions are dropped): a headless capture simulates
+    // up to its moment and draws only the frame it saves.
+    void set_frames_held(bool held) { frames_held_ = held; }
+    bool frames_held() const { return frames_held_; }
+
     const RenderCounters& counters() const { return counters_; }
 
 protected:
@@ -78,6 +90,8 @@ protected:
 private:
     std::vector<CanvasLayer> canvas_;
     RenderCounters counters_;
+    double clock_seconds_ = 0.0;
+    bool frames_held_ = false;
 };
 
 // Makes the tree draw through `renderer` at the end of every iteration.

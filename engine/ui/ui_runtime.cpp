@@ -111,8 +111,9 @@ void UiRuntime::sync_size() {
 
 void UiRuntime::frame_end(double) { sync_size(); }
 
-void UiRuntime::draw(double) {
+void UiRuntime::draw(double delta) {
     if (!renderer_) return;
+    renderer_->advance_clock(delta);
     for (const CanvasLayerDraw& layer : ui_.draw_lists()) renderer_->submit_canvas(layer.layer, layer.list);
     renderer_->draw_frame(tree_.root());
 }

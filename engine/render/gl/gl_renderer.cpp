@@ -150,9 +150,9 @@ struct GlRenderer::Impl {
     std::shared_ptr<StandardMaterial3D> default_material = std::make_shared<StandardMaterial3D>();
     std::shared_ptr<QuadMesh> label_quad = std::make_shared<QuadMesh>(Vector2(1, 1));
     std::unordered_map<std::uint64_t, LabelEntry> labels;
-    std::uint64_t start_usec = clock::monotonic_usec();
     int draw_calls = 0;
     std::uint64_t triangles = 0;
+    double shader_clock = 0.0;
 
     const RenderInterpolation* interpolation = nullptr;
 
@@ -421,7 +421,7 @@ struct GlRenderer::Impl {
         if (shadow_pass) return;
         const Lighting& L = lighting;
         glUniformMatrix4fv(p.uniform("u_shadow_matrix"), 1, GL_FALSE, L.shadow_matrix.data());
-        glUniform1f(p.uniform("u_time"), static_cast<float>(static_cast<double>(clock::monotonic_usec() - start_usec) / 1e6));
+        glUniform1f(p.uniform("u_time"), static_cast<float>(shader_clock));
         glUniform3f(p.uniform("u_camera_position"), camera_pose.origin.x, camera_pose.origin.y, camera_pose.origin.z);
         glUniform3f(p.uniform("u_ambient"), L.ambient.x, L.ambient.y, L.ambient.z);
         glUniform1i(p.uniform("u_sun_enabled"), L.sun ? 1 : 0);
@@ -836,12 +836,17 @@ void GlRenderer::set_shadow_map_size(int size) {
 }
 
 void GlRenderer::draw_frame(Node* root) {
+    if (frames_held()) {
+        take_canvas();
+        return;
+    }
     const std::uint64_t start = clock::monotonic_usec();
     context_->make_current();
     if (!context_->offscreen()) resize(context_->drawable_width(), context_->drawable_height());
     Impl& I = *impl_;
     I.draw_calls = 0;
     I.triangles = 0;
+    I.shader_clock = clock_seconds();
     I.batch_buffers_used = 0;
     const RenderScene scene = RenderScene::collect(root);
     I.interpolation = root && root->tree() ? root->tree()->find_service<RenderInterpolation>() : nullptr;

@@ -70,6 +70,31 @@ TEST(CaptureRun, SavesAVisibleFrameAndQuitsBeforeTheStatusLine) {
     EXPECT_GT(colours.size(), 50u);
 }
 
+// The picture is of a moment of the seeded round: the frames before it are not drawn and the
+// shaders' clock is simulated time, so a second run saves the same pixels however long it took.
+TEST(CaptureRun, TwoRunsSaveTheSamePicture) {
+    test_support::TempDir data;
+    std::vector<Image> images;
+    for (const char* name : {"first.png", "second.png"}) {
+        const std::filesystem::path shot = data / name;
+        const test_support::ProgramRun r = run_capture(data, shot.string());
+        if (r.out.find("SCREENSHOT_RESULT 2") != std::string::npos)
+            VELKSTRA_GL_UNAVAILABLE("the program found no headless GL context");
+        ASSERT_NE(r.out.find("SCREENSHOT_RESULT 0"), std::string::npos) << r.out;
+        std::string why;
+        std::optional<Image> image = Image::load(shot, &why);
+        ASSERT_TRUE(image) << why;
+        images.push_back(std::move(*image));
+    }
+    ASSERT_EQ(images[0].width(), images[1].width());
+    ASSERT_EQ(images[0].height(), images[1].height());
+    int differing = 0;
+    for (int y = 0; y < images[0].height(); ++y)
+        for (int x = 0; x < images[0].width(); ++x)
+            if (images[0].get_pixel(x, y) != images[1].get_pixel(x, y)) ++differing;
+    EXPECT_EQ(differing, 0);
+}
+
 TEST(CaptureRun, AShotThatCannotBeSavedFailsTheProgram) {
     test_support::TempDir data;
     // A regular file where the folder should be: nothing can be written under it.
