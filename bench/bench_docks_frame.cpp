@@ -8,6 +8,7 @@
 // Run with LP_NUM_THREADS fixed when comparing figures between machines.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -47,6 +48,7 @@ void BM_DocksRoundFrame(benchmark::State& state) {
     auto round = std::make_unique<DocksRound>(*renderer);
     for (int i = 0; i < 3; ++i) round->tree.iteration(SceneTree::PHYSICS_DELTA);
     renderer->wait_idle();
+    double draws = 0, shadow_draws = 0, triangles = 0, seen_triangles = 0, frames = 0;
     for (auto _ : state) {
         // The diagnostic round ends after 18 s of racing: a fresh one takes over, untimed.
         if (round->tree.quit_requested()) {
@@ -58,9 +60,19 @@ void BM_DocksRoundFrame(benchmark::State& state) {
         }
         round->tree.iteration(SceneTree::PHYSICS_DELTA);
         renderer->wait_idle();
+        const RenderCounters& c = renderer->counters();
+        draws += c.draw_calls;
+        triangles += static_cast<double>(c.triangles);
+        seen_triangles += static_cast<double>(c.triangles - c.shadow_triangles);
+        shadow_draws += c.shadow_draw_calls;
+        ++frames;
     }
-    state.counters["draw_calls"] = renderer->counters().draw_calls;
-    state.counters["triangles"] = static_cast<double>(renderer->counters().triangles);
+    // Means over the timed frames: the still casters' shadow map is redrawn only now and then.
+    const double n = std::max(1.0, frames);
+    state.counters["draw_calls"] = draws / n;
+    state.counters["shadow_draws"] = shadow_draws / n;
+    state.counters["triangles"] = triangles / n;
+    state.counters["on_screen_triangles"] = seen_triangles / n;
 }
 BENCHMARK(BM_DocksRoundFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -15,12 +15,15 @@ std::vector<Renderer::CanvasLayer> Renderer::take_canvas() {
     return out;
 }
 
-void Renderer::record_frame(double ms, int draw_calls, std::uint64_t triangles, int instances) {
+void Renderer::record_frame(double ms, int draw_calls, std::uint64_t triangles, int instances, int shadow_draw_calls,
+                            std::uint64_t shadow_triangles) {
     ++counters_.frames;
     counters_.frame_time_ms = ms;
     counters_.draw_calls = draw_calls;
     counters_.triangles = triangles;
     counters_.instances = instances;
+    counters_.shadow_draw_calls = shadow_draw_calls;
+    counters_.shadow_triangles = shadow_triangles;
     counters_.average_frame_ms += (ms - counters_.average_frame_ms) / static_cast<double>(counters_.frames);
 }
 

@@ -31,6 +31,9 @@ struct RenderCounters {
     // Of the last frame: draw calls issued, triangles drawn, drawable instances in the scene.
     int draw_calls = 0;
     std::uint64_t triangles = 0;
+    // The part of those drawn into shadow maps (the rest is what the views show).
+    int shadow_draw_calls = 0;
+    std::uint64_t shadow_triangles = 0;
     int instances = 0;
     double frame_time_ms = 0.0;    // CPU time of the last draw_frame
     double average_frame_ms = 0.0;  // running mean over all frames
@@ -85,7 +88,8 @@ protected:
     };
     // Sorted by layer (stable), then emptied by the backend after drawing.
     std::vector<CanvasLayer> take_canvas();
-    void record_frame(double ms, int draw_calls, std::uint64_t triangles, int instances);
+    void record_frame(double ms, int draw_calls, std::uint64_t triangles, int instances, int shadow_draw_calls = 0,
+                      std::uint64_t shadow_triangles = 0);
 
 private:
     std::vector<CanvasLayer> canvas_;

@@ -118,16 +118,38 @@ void ModelKit::rod(Node* parent, const Vector3& a, const Vector3& b, double radi
     }
 }
 
-int merge_static_meshes(Node3D* root, bool recursive) {
+namespace {
+
+// A plain colour material: nothing but an opaque albedo colour over the defaults, so that its
+// colour can move into the vertices and one shared material draw many such members.
+const StandardMaterial3D* plain_colour(const Material* material) {
+    const auto* m = dynamic_cast<const StandardMaterial3D*>(material);
+    static const StandardMaterial3D defaults;
+    if (m == nullptr || m->albedo_texture || m->vertex_color_use_as_albedo || m->emission_enabled || m->unshaded ||
+        m->billboard != BillboardMode::Disabled || m->albedo_color.a != 1.0f)
+        return nullptr;
+    if (m->render_priority != defaults.render_priority || m->transparency != Transparency::Disabled ||
+        m->no_depth_test != defaults.no_depth_test || m->no_shadow_casting != defaults.no_shadow_casting)
+        return nullptr;
+    return m;
+}
+
+}  // namespace
+
+int merge_static_meshes(Node3D* root, bool recursive) { return merge_static_meshes(root, StaticMerge{recursive}); }
+
+int merge_static_meshes(Node3D* root, const StaticMerge& how) {
     if (root == nullptr) return 0;
     struct Candidate {
         MeshInstance3D* node;
         MaterialRef material;
     };
-    // Grouped by material identity, mesh kind and shadow casting, in tree order of first member
-    // so the merged meshes come out in a stable order on every peer.
-    std::vector<std::tuple<const Material*, std::string, bool>> order;
-    std::map<std::tuple<const Material*, std::string, bool>, std::vector<Candidate>> groups;
+    // Grouped by material identity (or, folding plain colours, by what such a material keeps
+    // besides its colour), mesh kind, shadow casting and cell, in tree order of first member so
+    // the merged meshes come out in a stable order on every peer.
+    using Key = std::tuple<const Material*, std::string, bool, int, int>;
+    std::vector<Key> order;
+    std::map<Key, std::vector<Candidate>> groups;
     std::function<void(Node*, bool)> visit = [&](Node* node, bool is_root) {
         if (!is_root) {
             auto* mi = dynamic_cast<MeshInstance3D*>(node);
@@ -135,31 +157,66 @@ int merge_static_meshes(Node3D* root, bool recursive) {
                 mi->mesh->surface_get_primitive_type(0) == PrimitiveType::Triangles) {
                 MaterialRef material = mi->get_active_material(0);
                 if (material) {
-                    auto key = std::make_tuple(material.get(), mi->mesh->kind(), mi->cast_shadow == ShadowCasting::On);
+                    int cx = 0, cz = 0;
+                    if (how.cell > 0.0f) {
+                        const Vector3 centre = mi->global_transform().xform(mi->mesh->aabb().center());
+                        cx = static_cast<int>(std::floor(centre.x / how.cell));
+                        cz = static_cast<int>(std::floor(centre.z / how.cell));
+                    }
+                    const Material* identity = material.get();
+                    std::string kind = mi->mesh->kind();
+                    if (const StandardMaterial3D* plain = how.fold_plain_colours ? plain_colour(identity) : nullptr) {
+                        identity = nullptr;
+                        kind += "|plain|" + std::to_string(plain->metallic) + "|" + std::to_string(plain->roughness) + "|" +
+                                std::to_string(static_cast<int>(plain->cull_mode));
+                    }
+                    auto key = std::make_tuple(identity, kind, mi->cast_shadow == ShadowCasting::On, cx, cz);
                     auto& group = groups[key];
                     if (group.empty()) order.push_back(key);
                     group.push_back({mi, material});
                 }
             }
-            if (!recursive) return;
+            if (!how.recursive) return;
         }
         for (const auto& child : node->children()) visit(child.get(), false);
     };
     visit(root, true);
 
     const Transform3D to_root = root->global_transform().affine_inverse();
+    // One vertex-coloured material per folded kind, shared by its cells.
+    std::map<std::string, MaterialRef> folded;
     int made = 0;
     for (const auto& key : order) {
         auto& group = groups[key];
         if (group.size() < 2) continue;
+        const bool fold = std::get<0>(key) == nullptr;
         SurfaceArrays merged;
         for (const Candidate& c : group) {
             const SurfaceArrays* arrays = c.node->mesh->surface_arrays(0);
-            if (arrays != nullptr) merged.append(*arrays, to_root * c.node->global_transform());
+            if (arrays == nullptr) continue;
+            const std::size_t base = merged.vertices.size();
+            merged.append(*arrays, to_root * c.node->global_transform());
+            if (fold) {
+                // The member's material ignored its vertex colours: its albedo replaces them.
+                merged.colors.resize(merged.vertices.size(), Color(1, 1, 1, 1));
+                const Color albedo = static_cast<const StandardMaterial3D&>(*c.material).albedo_color;
+                for (std::size_t v = base; v < merged.colors.size(); ++v) merged.colors[v] = albedo;
+            }
         }
-        auto mesh = std::make_shared<MergedMesh>(std::get<1>(key));
-        if (mesh->add_surface_from_arrays(PrimitiveType::Triangles, std::move(merged), group.front().material) < 0)
-            continue;
+        MaterialRef material = group.front().material;
+        if (fold) {
+            MaterialRef& shared = folded[std::get<1>(key)];
+            if (!shared) {
+                auto painted = std::static_pointer_cast<StandardMaterial3D>(material->duplicate());
+                painted->albedo_color = Color(1, 1, 1, 1);
+                painted->vertex_color_use_as_albedo = true;
+                shared = painted;
+            }
+            material = shared;
+        }
+        const std::string kind = std::get<1>(key).substr(0, std::get<1>(key).find('|'));
+        auto mesh = std::make_shared<MergedMesh>(kind);
+        if (mesh->add_surface_from_arrays(PrimitiveType::Triangles, std::move(merged), material) < 0) continue;
         const bool shadow = std::get<2>(key);
         for (const Candidate& c : group) c.node->parent()->remove_child(c.node);
         auto* node = root->emplace_child<MeshInstance3D>("MergedMesh", std::move(mesh));

@@ -68,6 +68,18 @@ private:
 // number of meshes made.
 int merge_static_meshes(Node3D* root, bool recursive = true);
 
+// How a world's static scenery is merged beyond the default above.
+struct StaticMerge {
+    bool recursive = true;
+    // Above zero: members are grouped by the square of this side (metres) their centre lies in
+    // as well, so the camera's culling leaves far groups out.
+    float cell = 0.0f;
+    // Members whose material is only an opaque colour are grouped by what else their material
+    // holds; their colours move into the merged vertices (same look, far fewer draws).
+    bool fold_plain_colours = false;
+};
+int merge_static_meshes(Node3D* root, const StaticMerge& how);
+
 // A one-surface triangle mesh of `arrays`, drawn with `material` (none: the instance's own).
 MeshRef triangle_mesh(SurfaceArrays arrays, MaterialRef material = nullptr);
 

@@ -26,8 +26,15 @@ constexpr double VERGE = 0.8;
 // and the draw calls the round has always had.
 MaterialRef plain(const Color& color) { return std::make_shared<StandardMaterial3D>(color); }
 
+// Ground surfaces (road, verge, aprons, paint) lie on the ground: a shadow of theirs would fall
+// on nothing but themselves, so they cast none and the shadow pass skips them.
+MeshInstance3D* ground_surface(MeshInstance3D* mesh) {
+    mesh->cast_shadow = ShadowCasting::Off;
+    return mesh;
+}
+
 MeshInstance3D* add_mesh(Node* parent, const std::string& name, const RouteMesh& mesh, MaterialRef material) {
-    return parent->add(std::make_unique<MeshInstance3D>(name, props::route_mesh(mesh, std::move(material))));
+    return ground_surface(parent->add(std::make_unique<MeshInstance3D>(name, props::route_mesh(mesh, std::move(material)))));
 }
 
 CollisionShape3D* add_faces(StaticBody3D& body, const std::string& name, const MeshInstance3D& visual) {
@@ -81,11 +88,13 @@ void markings(WorldHost& host, const Color& chalk) {
         const Vector3 up = pose.basis.y();
         auto dash = std::make_unique<MeshInstance3D>("Dash", dash_mesh);
         dash->material_override = dash_material;
+        ground_surface(dash.get());
         dash->set_transform(Transform3D(pose.basis, pose.origin + up * 0.045f));
         marking_root->add(std::move(dash));
         for (float side : {-1.0f, 1.0f}) {
             auto curb = std::make_unique<MeshInstance3D>("Curb", curb_mesh);
             curb->material_override = i % 2 == 0 ? curb_chalk : curb_orange;
+            ground_surface(curb.get());
             curb->set_transform(Transform3D(pose.basis, pose.origin + pose.basis.x() * float(side * hw) + up * 0.045f));
             marking_root->add(std::move(curb));
         }
@@ -111,7 +120,7 @@ void grid_marks(WorldHost& host, const Color& chalk) {
         const Transform3D pose = host.grid_pose(i, 0.0);
         const Vector3 centre = pose.origin - pose.basis.y() * 0.49f;
         auto line = [&](const Vector3& size, const Vector3& at) {
-            MeshInstance3D* m = host.box(marks, size, Vector3(), chalk);
+            MeshInstance3D* m = ground_surface(host.box(marks, size, Vector3(), chalk));
             m->set_transform(Transform3D(pose.basis, at));
         };
         line(Vector3(0.1f, 0.016f, 4.0f), centre + pose.basis.x() * 1.22f);

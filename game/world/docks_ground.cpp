@@ -1,6 +1,9 @@
 #include "game/world/docks_ground.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 #include <numbers>
 
 #include "engine/physics/collision_object3d.hpp"
@@ -65,6 +68,59 @@ void repaint_aprons(Node* node, const MaterialRef& gravel) {
     }
 }
 
+// The triangles that draw an `nx` × `nz` height grid whose relief is confined to a block: the
+// block's cells as they are, and the flat rest as four fans from the grid's corners to the
+// block's edge vertices (no T-junction: every edge vertex of the block is a fan vertex). Each
+// triangle faces up.
+std::vector<std::uint32_t> drawn_indices(const std::vector<Vector3>& grid, int nx, int nz) {
+    int i0 = nx, i1 = -1, k0 = nz, k1 = -1;
+    for (int k = 0; k < nz; ++k)
+        for (int i = 0; i < nx; ++i)
+            if (grid[static_cast<std::size_t>(k) * nx + i].y != 0.0f) {
+                i0 = std::min(i0, i);
+                i1 = std::max(i1, i);
+                k0 = std::min(k0, k);
+                k1 = std::max(k1, k);
+            }
+    const auto at = [nx](int i, int k) { return static_cast<std::uint32_t>(k * nx + i); };
+    std::vector<std::uint32_t> out;
+    const auto triangle = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        const Vector3 n = (grid[b] - grid[a]).cross(grid[c] - grid[a]);
+        if (n.y < 0.0f) std::swap(b, c);
+        out.insert(out.end(), {a, b, c});
+    };
+    if (i1 < 0) {  // all flat
+        triangle(at(0, 0), at(nx - 1, 0), at(nx - 1, nz - 1));
+        triangle(at(0, 0), at(nx - 1, nz - 1), at(0, nz - 1));
+        return out;
+    }
+    // The block and a ring of cells around it, whose outer vertices are flat.
+    i0 = std::max(0, i0 - 1);
+    k0 = std::max(0, k0 - 1);
+    i1 = std::min(nx - 1, i1 + 1);
+    k1 = std::min(nz - 1, k1 + 1);
+    for (int k = k0; k < k1; ++k)
+        for (int i = i0; i < i1; ++i) {
+            triangle(at(i, k), at(i + 1, k), at(i, k + 1));
+            triangle(at(i + 1, k), at(i + 1, k + 1), at(i, k + 1));
+        }
+    // A fan from grid corner `corner` over the block's edge from (ia, ka) to (ib, kb), closed
+    // by the next grid corner `next`.
+    const auto fan = [&](std::uint32_t corner, std::uint32_t next, int ia, int ka, int ib, int kb) {
+        const int steps = std::max(std::abs(ib - ia), std::abs(kb - ka));
+        const int di = (ib > ia) - (ib < ia), dk = (kb > ka) - (kb < ka);
+        for (int s = 0; s < steps; ++s)
+            triangle(corner, at(ia + di * s, ka + dk * s), at(ia + di * (s + 1), ka + dk * (s + 1)));
+        triangle(corner, at(ib, kb), next);
+    };
+    const std::uint32_t a = at(0, 0), b = at(nx - 1, 0), c = at(nx - 1, nz - 1), d = at(0, nz - 1);
+    fan(a, b, i0, k0, i1, k0);  // the low-z side
+    fan(b, c, i1, k0, i1, k1);  // the high-x side
+    fan(c, d, i1, k1, i0, k1);  // the high-z side
+    fan(d, a, i0, k1, i0, k0);  // the low-x side
+    return out;
+}
+
 }  // namespace
 
 void build(WorldHost& host) {
@@ -122,8 +178,15 @@ void build(WorldHost& host) {
     // Wound so that they face up.
     for (std::size_t t = 0; t < arrays.indices.size(); t += 3) std::swap(arrays.indices[t + 1], arrays.indices[t + 2]);
     arrays.generate_normals();
+    // The wheels roll on the whole grid; the eye sees the same ground drawn with far fewer
+    // triangles (same vertices, normals and UVs, only the flat part coarser).
+    SurfaceArrays drawn = arrays;
+    drawn.indices = drawn_indices(heights, NX, NZ);
     MeshRef mesh = triangle_mesh(std::move(arrays), gravel);
-    host.models->shape(host.ground, mesh, Vector3::zero(), gravel)->set_name("DocksGravel");
+    MeshInstance3D* visual = host.models->shape(host.ground, triangle_mesh(std::move(drawn), gravel), Vector3::zero(), gravel);
+    visual->set_name("DocksGravel");
+    // It lies on the ground: a shadow of its own would fall on nothing but itself.
+    visual->cast_shadow = ShadowCasting::Off;
     host.ground->emplace_child<CollisionShape3D>("DocksGravelCollider",
                                                  ConcavePolygonShape3D::make(mesh_faces(*mesh)));
     set_marker(host, "docks_gravel", true);

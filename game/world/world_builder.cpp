@@ -20,6 +20,12 @@ namespace velkstra::game::world_builder {
 
 namespace {
 
+// Static scenery is merged per square of this side (metres): few draws, yet culled by view.
+constexpr float STATIC_CELL = 0.0f;
+
+
+
+
 // The shader files each track's world draws with.
 std::vector<const char*> shaders_of(int track) {
     switch (track) {
@@ -75,7 +81,7 @@ void build(WorldHost& host) {
             docks_scenery::decorate(host);
             Scenery().start_marks(host);
             decor_kit::decorate(host);
-            merge_static_meshes(host.arena);
+            merge_static_meshes(host.arena, StaticMerge{true, STATIC_CELL, true});
             break;
         }
     }

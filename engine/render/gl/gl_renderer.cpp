@@ -108,6 +108,10 @@ struct DrawItem {
     float depth = 0.0f;
     bool casts_shadow = true;
     bool shadow_only = false;  // outside the view but able to cast a shadow into it
+    bool moving = true;        // its pose (or instances) changed since the last frame
+    const SurfaceArrays* arrays = nullptr;  // the surface's CPU copy, when the mesh keeps one
+    Vector3 centre;            // bounding sphere in world space; radius < 0: unbounded
+    float radius = -1.0f;
     std::uint64_t program_key = 0;
 };
 
@@ -145,6 +149,24 @@ struct GlRenderer::Impl {
     int shadow_size = 2048;
     GLuint shadow_framebuffer = 0;
     GLuint shadow_texture = 0;
+    // The main view's still casters drawn once into their own depth map, copied into the shadow
+    // map each frame before the moving casters are drawn over it; redrawn only when the light's
+    // frame or the set of still casters changes.
+    GLuint still_shadow_framebuffer = 0;
+    GLuint still_shadow_texture = 0;
+    int still_shadow_size = 0;
+    bool still_shadow_valid = false;
+    std::uint64_t still_shadow_key = 0;
+    // Last drawn pose (and instance revision) of every mesh, by node id: what tells still from moving.
+    struct DrawnPose {
+        Transform3D pose;
+        std::uint64_t revision = 0;
+    };
+    std::unordered_map<std::uint64_t, DrawnPose> drawn_poses, next_drawn_poses;
+    bool tracking_poses = false;  // only the main view keeps poses and the still casters' map
+    // Moving casters' triangles, moved on the CPU and drawn into the shadow map in one call.
+    GLuint streamed_vao = 0, streamed_buffer = 0;
+    std::vector<float> streamed;
     GLuint canvas_vao = 0, canvas_vertices = 0, canvas_indices = 0;
     GLuint sky_vao = 0;
     std::shared_ptr<StandardMaterial3D> default_material = std::make_shared<StandardMaterial3D>();
@@ -152,6 +174,8 @@ struct GlRenderer::Impl {
     std::unordered_map<std::uint64_t, LabelEntry> labels;
     int draw_calls = 0;
     std::uint64_t triangles = 0;
+    int shadow_draw_calls = 0;  // of draw_calls and triangles, those of shadow maps
+    std::uint64_t shadow_triangles = 0;
     double shader_clock = 0.0;
 
     const RenderInterpolation* interpolation = nullptr;
@@ -162,23 +186,30 @@ struct GlRenderer::Impl {
     Lighting lighting;
     GLuint bound_program = 0;
 
-    void make_shadow_map(int size) {
-        shadow_size = std::clamp(size, 256, 8192);
-        if (!shadow_texture) glGenTextures(1, &shadow_texture);
-        glBindTexture(GL_TEXTURE_2D, shadow_texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size, shadow_size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    static void make_depth_target(int size, GLuint& texture, GLuint& framebuffer) {
+        if (!texture) glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        if (!shadow_framebuffer) glGenFramebuffers(1, &shadow_framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, shadow_framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_texture, 0);
+        if (!framebuffer) glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
         const GLenum none = GL_NONE;
         glDrawBuffers(1, &none);
         glReadBuffer(GL_NONE);
+    }
+
+    void make_shadow_map(int size) {
+        shadow_size = std::clamp(size, 256, 8192);
+        make_depth_target(shadow_size, shadow_texture, shadow_framebuffer);
+        // The still casters' copy is made on first use, at this size.
+        still_shadow_valid = false;
+        still_shadow_size = 0;
     }
 
     void init() {
@@ -237,6 +268,7 @@ struct GlRenderer::Impl {
             Material* material = m ? m.get() : default_material.get();
             DrawItem item;
             item.surface = &surfaces[i];
+            item.arrays = mesh.surface_arrays(static_cast<int>(i));
             item.model = model;
             item.material = material;
             item.instance_buffer = buffer;
@@ -254,6 +286,14 @@ struct GlRenderer::Impl {
             if (it != world.interpolation_roots.end()) return interpolation->correction(it->second) * node.global_transform();
         }
         return node.global_transform();
+    }
+
+    // Whether a node is drawn elsewhere than last frame (or with other instances); remembers it.
+    bool pose_changed(std::uint64_t node, const Transform3D& pose, std::uint64_t revision) {
+        if (!tracking_poses) return true;
+        next_drawn_poses[node] = {pose, revision};
+        const auto it = drawn_poses.find(node);
+        return it == drawn_poses.end() || !(it->second.pose == pose) || it->second.revision != revision;
     }
 
     void gather(const RenderWorld& world, const Camera3D& camera, std::vector<DrawItem>& out) {
@@ -277,8 +317,13 @@ struct GlRenderer::Impl {
                 continue;
             const std::size_t first_item = out.size();
             add_mesh_items(*mi->mesh, model, *mi, [mi](int s) { return mi->get_active_material(s); }, out, 0, 0);
-            if (!in_view)
-                for (std::size_t k = first_item; k < out.size(); ++k) out[k].shadow_only = true;
+            const bool moving = pose_changed(mi->instance_id().value, model, 0);
+            for (std::size_t k = first_item; k < out.size(); ++k) {
+                out[k].shadow_only = !in_view;
+                out[k].moving = moving;
+                out[k].centre = centre;
+                out[k].radius = radius;
+            }
         }
         for (MultiMeshInstance3D* mmi : world.multimeshes) {
             MultiMesh* mm = mmi->multimesh.get();
@@ -295,8 +340,11 @@ struct GlRenderer::Impl {
                                               mm->use_colors ? mm->colors()[static_cast<std::size_t>(i)] : Color(1, 1, 1, 1)));
             });
             MeshRef mesh = mm->mesh;
+            const std::size_t first_item = out.size();
             add_mesh_items(*mesh, model, *mmi, [mmi, mesh](int s) { return mmi->material_override ? mmi->material_override : mesh->surface_get_material(s); },
                            out, buffer, count);
+            const bool moving = pose_changed(mmi->instance_id().value, model, mm->revision() * 2 + 1);
+            for (std::size_t k = first_item; k < out.size(); ++k) out[k].moving = moving;
         }
         for (CPUParticles3D* p : world.particles) {
             if (!p->mesh || !(p->layers & mask) || p->active_count() == 0) continue;
@@ -376,11 +424,23 @@ struct GlRenderer::Impl {
                 lighting.shadow = true;
                 const float r = std::max(1.0f, sun->shadow_max_distance * 0.5f);
                 const Transform3D cam = camera_pose;
-                const Vector3 centre = cam.origin - cam.basis.z().normalized() * r;
+                Vector3 centre = cam.origin - cam.basis.z().normalized() * r;
+                const Vector3 up = std::abs(lighting.sun_direction.y) > 0.99f ? Vector3(0, 0, -1) : Vector3::up();
+                // The covered square moves in whole steps of the light's own axes: between two
+                // steps the light's frame stays put, so the still casters' map stays valid (and
+                // edges do not crawl as the camera moves).
+                {
+                    const Basis axes = Transform3D::looking_at(Vector3(), lighting.sun_direction, up).basis;
+                    const float texel = 2.0f * r / static_cast<float>(shadow_size);
+                    const float step = texel * std::max(1.0f, std::round(r / 8.0f / texel));
+                    Vector3 local = axes.transposed().xform(centre);
+                    local = Vector3(std::round(local.x / step) * step, std::round(local.y / step) * step,
+                                    std::round(local.z / step) * step);
+                    centre = axes.xform(local);
+                }
                 // Casters up to 100 m toward the sun from the covered sphere still cast into it.
                 const float reach = 100.0f;
                 const Vector3 eye = centre - lighting.sun_direction * (r + reach);
-                const Vector3 up = std::abs(lighting.sun_direction.y) > 0.99f ? Vector3(0, 0, -1) : Vector3::up();
                 const Transform3D light_pose = Transform3D::looking_at(eye, centre, up);
                 const float depth_range = 2.0f * r + reach;
                 const Mat4 projection = Mat4::orthographic(-r, r, -r, r, 0.0f, depth_range);
@@ -567,16 +627,72 @@ struct GlRenderer::Impl {
         }
     }
 
-    void draw_shadow_map(std::vector<DrawItem>& items) {
+    // The casters' depth from the sun into `framebuffer` (the shadow map unless told otherwise),
+    // cleared first unless `clear` is false (drawing over a copied still map).
+    // Takes out of `items` the plain casters whose triangles can be streamed (not instanced, no
+    // cut-out, a CPU copy of their surface) and fills `streamed` with their world positions.
+    void stream_casters(std::vector<DrawItem>& items) {
+        streamed.clear();
+        std::vector<DrawItem> rest;
+        for (const DrawItem& item : items) {
+            const SurfaceArrays* a = item.arrays;
+            if (item.instance_buffer || !a || item.surface->primitive != GL_TRIANGLES ||
+                item.material->transparency == Transparency::AlphaScissor) {
+                rest.push_back(item);
+                continue;
+            }
+            const std::size_t n = a->vertices.size();
+            const std::size_t corners = a->indices.empty() ? n - n % 3 : a->indices.size() - a->indices.size() % 3;
+            for (std::size_t k = 0; k < corners; k += 3) {
+                std::size_t v[3];
+                for (int c = 0; c < 3; ++c) v[c] = a->indices.empty() ? k + c : a->indices[k + c];
+                if (v[0] >= n || v[1] >= n || v[2] >= n) continue;
+                for (const std::size_t i : v) {
+                    const Vector3 p = item.model.xform(a->vertices[i]);
+                    streamed.insert(streamed.end(), {p.x, p.y, p.z});
+                }
+            }
+        }
+        items.swap(rest);
+    }
+
+    void draw_streamed(Program& p) {
+        if (streamed.empty()) return;
+        if (!streamed_vao) {
+            glGenVertexArrays(1, &streamed_vao);
+            glGenBuffers(1, &streamed_buffer);
+            glBindVertexArray(streamed_vao);
+            glBindBuffer(GL_ARRAY_BUFFER, streamed_buffer);
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
+        }
+        glBindVertexArray(streamed_vao);
+        glBindBuffer(GL_ARRAY_BUFFER, streamed_buffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(streamed.size() * sizeof(float)), streamed.data(), GL_STREAM_DRAW);
+        glUniformMatrix4fv(p.uniform("u_model"), 1, GL_FALSE, Mat4::from_transform(Transform3D()).data());
+        glVertexAttrib3f(1, 0, 1, 0);
+        glVertexAttrib4f(2, 1, 1, 1, 1);
+        glVertexAttrib2f(3, 0, 0);
+        glVertexAttrib4f(4, 1, 0, 0, 0);
+        glVertexAttrib4f(5, 0, 1, 0, 0);
+        glVertexAttrib4f(6, 0, 0, 1, 0);
+        glVertexAttrib4f(7, 1, 1, 1, 1);
+        const GLsizei count = static_cast<GLsizei>(streamed.size() / 3);
+        glDrawArrays(GL_TRIANGLES, 0, count);
+        ++draw_calls;
+        triangles += static_cast<std::uint64_t>(count / 3);
+    }
+
+    void draw_shadow_map(std::vector<DrawItem>& items, GLuint framebuffer = 0, bool clear = true) {
         Program* p = programs.depth_program();
         if (!p) {
             lighting.shadow = false;
             return;
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, shadow_framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer ? framebuffer : shadow_framebuffer);
         glViewport(0, 0, shadow_size, shadow_size);
         glDepthMask(GL_TRUE);
-        glClear(GL_DEPTH_BUFFER_BIT);
+        if (clear) glClear(GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glDisable(GL_BLEND);
@@ -585,6 +701,8 @@ struct GlRenderer::Impl {
         glPolygonOffset(1.5f, 4.0f);
         glUseProgram(p->id);
         set_frame_uniforms(*p, true);
+        draw_streamed(*p);
+        streamed.clear();
         std::vector<const DrawItem*> cutouts;
         for (const DrawItem& item : items) {
             if (!item.casts_shadow || (item.instance_buffer && item.instance_count <= 0)) continue;
@@ -613,6 +731,59 @@ struct GlRenderer::Impl {
             issue(*item, *cp);
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+
+    // The main view's shadow map: the still casters' map (redrawn only when its key changes)
+    // copied in, then the moving casters drawn over it.
+    void draw_cached_shadow_map(const std::vector<DrawItem>& opaque) {
+        std::vector<DrawItem> still, moving;
+        std::uint64_t sum = 0, mix = 0;
+        const auto hash_bytes = [](std::uint64_t h, const void* data, std::size_t size) {
+            const auto* b = static_cast<const unsigned char*>(data);
+            for (std::size_t i = 0; i < size; ++i) h = (h ^ b[i]) * 1099511628211ull;
+            return h;
+        };
+        for (const DrawItem& item : opaque) {
+            if (!item.casts_shadow || (item.instance_buffer && item.instance_count <= 0)) continue;
+            if (item.radius >= 0.0f && item.centre.distance_to(shadow_centre) >= shadow_reach + item.radius) continue;
+            if (item.moving) {
+                moving.push_back(item);
+                continue;
+            }
+            still.push_back(item);
+            // Order-free: the same casters give the same key whatever the view gathered first.
+            std::uint64_t h = 14695981039346656037ull;
+            h = hash_bytes(h, &item.surface, sizeof(item.surface));
+            h = hash_bytes(h, &item.material, sizeof(item.material));
+            h = hash_bytes(h, &item.instance_buffer, sizeof(item.instance_buffer));
+            h = hash_bytes(h, &item.instance_count, sizeof(item.instance_count));
+            const Mat4 m = Mat4::from_transform(item.model);
+            h = hash_bytes(h, m.data(), 16 * sizeof(float));
+            sum += h;
+            mix ^= h * 0x9E3779B97F4A7C15ull;
+        }
+        std::uint64_t key = hash_bytes(sum ^ (mix << 1), shadow_view_projection.data(), 16 * sizeof(float));
+        key = hash_bytes(key, &shadow_size, sizeof(shadow_size));
+        const std::size_t still_count = still.size();
+        key = hash_bytes(key, &still_count, sizeof(still_count));
+        if (still_shadow_size != shadow_size) {
+            make_depth_target(shadow_size, still_shadow_texture, still_shadow_framebuffer);
+            still_shadow_size = shadow_size;
+            still_shadow_valid = false;
+        }
+        if (!still_shadow_valid || key != still_shadow_key) {
+            batch_for_depth(still);
+            draw_shadow_map(still, still_shadow_framebuffer);
+            if (!lighting.shadow) return;
+            still_shadow_key = key;
+            still_shadow_valid = true;
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, still_shadow_framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadow_framebuffer);
+        glBlitFramebuffer(0, 0, shadow_size, shadow_size, 0, 0, shadow_size, shadow_size, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        stream_casters(moving);
+        batch_for_depth(moving);
+        draw_shadow_map(moving, shadow_framebuffer, false);
     }
 
     void draw_sky(const Environment& env, const Camera3D& camera, Vector2 size, const Mat4& flip) {
@@ -662,6 +833,7 @@ struct GlRenderer::Impl {
         if (camera) {
             camera->viewport_size = size;
             camera_pose = camera->view_transform();
+            tracking_poses = view.viewport == nullptr;
             view_projection = flip * camera->projection_matrix(size) * camera->view_matrix();
             build_lighting(world, *camera);
             gather(world, *camera, items);
@@ -680,8 +852,17 @@ struct GlRenderer::Impl {
                 if (a.material->render_priority != b.material->render_priority) return a.material->render_priority < b.material->render_priority;
                 return a.depth > b.depth;
             });
+            const int draws_before = draw_calls;
+            const std::uint64_t triangles_before = triangles;
+            if (lighting.shadow && tracking_poses) draw_cached_shadow_map(opaque);
             batch_same_surfaces(opaque);
-            if (lighting.shadow) draw_shadow_map(opaque);
+            if (lighting.shadow && !tracking_poses) draw_shadow_map(opaque);
+            shadow_draw_calls += draw_calls - draws_before;
+            shadow_triangles += triangles - triangles_before;
+            if (tracking_poses) {
+                drawn_poses.swap(next_drawn_poses);
+                next_drawn_poses.clear();
+            }
         }
         glBindFramebuffer(GL_FRAMEBUFFER, target.draw_framebuffer());
         glViewport(0, 0, target.width, target.height);
@@ -711,6 +892,20 @@ struct GlRenderer::Impl {
     // props that share a cached material then cost one call per mesh, merged or not).
     std::vector<GLuint> batch_buffers;
     std::size_t batch_buffers_used = 0;
+
+    // For a depth pass only the surface and its pose matter (cut-outs aside, which need their
+    // material's texture): casters sharing a surface are drawn as one instanced call whatever
+    // their materials, e.g. the same wheel on every car of a model.
+    void batch_for_depth(std::vector<DrawItem>& items) {
+        for (DrawItem& item : items)
+            if (item.material->transparency != Transparency::AlphaScissor) item.material = default_material.get();
+        std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+            if (a.material != b.material) return a.material < b.material;
+            return a.surface < b.surface;
+        });
+        for (DrawItem& item : items) item.shadow_only = false;
+        batch_same_surfaces(items);
+    }
 
     void batch_same_surfaces(std::vector<DrawItem>& items) {
         std::vector<DrawItem> out;
@@ -846,6 +1041,8 @@ void GlRenderer::draw_frame(Node* root) {
     Impl& I = *impl_;
     I.draw_calls = 0;
     I.triangles = 0;
+    I.shadow_draw_calls = 0;
+    I.shadow_triangles = 0;
     I.shader_clock = clock_seconds();
     I.batch_buffers_used = 0;
     const RenderScene scene = RenderScene::collect(root);
@@ -881,7 +1078,7 @@ void GlRenderer::draw_frame(Node* root) {
         I.resources.sweep();
     }
     record_frame(static_cast<double>(clock::monotonic_usec() - start) / 1000.0, I.draw_calls, I.triangles,
-                 static_cast<int>(scene.instance_count()));
+                 static_cast<int>(scene.instance_count()), I.shadow_draw_calls, I.shadow_triangles);
 }
 
 void GlRenderer::wait_idle() {

@@ -127,6 +127,47 @@ TEST_F(GlScene, ShadowIsDarkerThanLitGroundUnlessTheCasterCastsNone) {
     }
 }
 
+// The main view keeps its still casters' shadows in a map of their own and draws only moving
+// casters each frame: a caster that stops, moves and stops again must cast where it is every
+// frame, never where the kept map last saw it.
+TEST_F(GlScene, ShadowsFollowACasterThatStopsMovesAndStopsAgain) {
+    RenderScene3D s({0, 12, 0.01f}, {0, 0, 0});
+    auto* ground = s.add<MeshInstance3D>("Ground", std::make_shared<PlaneMesh>(Vector2(40, 40)));
+    ground->material_override = std::make_shared<StandardMaterial3D>(Color(0.8f, 0.8f, 0.8f));
+    MeshInstance3D* slab = add_box(s, {4, 0.5f, 4}, {-3, 2, -4}, std::make_shared<StandardMaterial3D>(Color(0.8f, 0.8f, 0.8f)));
+    auto* sun = s.add<DirectionalLight3D>("Sun");
+    sun->set_transform(Transform3D::looking_at({0, 0, 0}, {0.5f, -1, 0}, {0, 0, -1}));
+    sun->shadow_enabled = true;
+    sun->shadow_max_distance = 40.0f;
+    s.environment->ambient_light_color = Color(1, 1, 1);
+    s.environment->ambient_light_energy = 0.2f;
+    // Just past the slab's +x edge, where its shadow falls, at each of its two places.
+    const auto shade_at = [&](const Image& frame, float z) {
+        const Vector2 p = s.camera->unproject_position({-0.5f, 0, z});
+        return static_cast<int>(pixel(frame, static_cast<int>(p.x), static_cast<int>(p.y)).r);
+    };
+    struct Step {
+        float slab_z;
+        bool shaded_north;  // z = −4
+        bool shaded_south;  // z = +4
+    };
+    const Step steps[] = {{-4, true, false}, {-4, true, false}, {-4, true, false},
+                          {4, false, true},  {4, false, true},  {4, false, true},
+                          {-4, true, false}, {-4, true, false}};
+    int frame_no = 0;
+    for (const Step& step : steps) {
+        slab->set_position({-3, 2, step.slab_z});
+        const Image frame = draw(*renderer, s);
+        // Where the sun reaches the ground unhindered (the camera knows its frame size once drawn).
+        const Vector2 open = s.camera->unproject_position({3, 0, 0});
+        const int lit = pixel(frame, static_cast<int>(open.x), static_cast<int>(open.y)).r;
+        ASSERT_GT(lit, 180) << frame_no;
+        EXPECT_EQ(shade_at(frame, -4) < lit / 2, step.shaded_north) << "frame " << frame_no;
+        EXPECT_EQ(shade_at(frame, 4) < lit / 2, step.shaded_south) << "frame " << frame_no;
+        ++frame_no;
+    }
+}
+
 TEST_F(GlScene, FogGrowsTowardTheFarPlane) {
     RenderScene3D s({0, 0, 0}, {0, 0, -1});
     s.camera->far = 300.0f;

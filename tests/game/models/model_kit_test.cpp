@@ -91,5 +91,36 @@ TEST(WorldModelFactory, MergeJoinsSameMaterialAndKindOnly) {
     EXPECT_NEAR(merged->mesh->aabb().end().x, 6.0f, 1e-4);
 }
 
+// Folding plain colours: boxes that differ only in colour become one vertex-coloured mesh that
+// paints each member its own colour; a glowing box and a box of other roughness stay apart.
+TEST(WorldModelFactory, FoldingPlainColoursPaintsEachMemberInOneMesh) {
+    ModelKit f;
+    Node3D root;
+    const Color blue(0.1f, 0.2f, 0.9f);
+    f.box(&root, {1, 1, 1}, {0, 0, 0}, RED);
+    f.box(&root, {1, 1, 1}, {5, 0, 0}, blue);
+    f.box(&root, {1, 1, 1}, {9, 0, 0}, blue);
+    f.shape(&root, std::make_shared<BoxMesh>(Vector3(1, 1, 1)), {12, 0, 0}, f.mat(RED, 0, 0.72, true));
+    f.shape(&root, std::make_shared<BoxMesh>(Vector3(1, 1, 1)), {15, 0, 0}, f.mat(RED, 0, 0.2));
+    EXPECT_EQ(merge_static_meshes(&root, StaticMerge{true, 0.0f, true}), 1);
+    MeshInstance3D* merged = nullptr;
+    int meshes = 0;
+    for (const auto& c : root.children())
+        if (auto* mi = dynamic_cast<MeshInstance3D*>(c.get())) {
+            ++meshes;
+            if (mi->name() == "MergedMesh") merged = mi;
+        }
+    EXPECT_EQ(meshes, 3);  // the folded three, the glowing box, the smoother box
+    ASSERT_NE(merged, nullptr);
+    const auto* material = dynamic_cast<const StandardMaterial3D*>(merged->mesh->surface_get_material(0).get());
+    ASSERT_NE(material, nullptr);
+    EXPECT_TRUE(material->vertex_color_use_as_albedo);
+    EXPECT_EQ(material->albedo_color, Color(1, 1, 1, 1));
+    const SurfaceArrays& arrays = *merged->mesh->surface_arrays(0);
+    ASSERT_EQ(arrays.colors.size(), arrays.vertices.size());
+    for (std::size_t v = 0; v < arrays.vertices.size(); ++v)
+        EXPECT_EQ(arrays.colors[v], arrays.vertices[v].x < 2.0f ? RED : blue) << "vertex " << v;
+}
+
 }  // namespace
 }  // namespace velkstra::game

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/physics/collision_shape3d.hpp"
+#include "engine/physics/shape3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/primitive_meshes.hpp"
 #include "game/round/king_round_fixture.hpp"
+#include "game/models/model_kit.hpp"
 #include "game/world/docks_base.hpp"
 #include "game/world/docks_ground.hpp"
 #include "game/world/docks_scenery.hpp"
@@ -193,6 +196,44 @@ TEST(DocksGround, UnseenGravelSkipsItsMaskAndKeepsItsColliders) {
     EXPECT_FALSE(mask_of(*unseen));
     EXPECT_EQ(testing::collider_fingerprint(seen->arena.get()), testing::collider_fingerprint(unseen->arena.get()));
     EXPECT_EQ(seen->arena->meta(), unseen->arena->meta());
+}
+
+// The wheels roll on the whole height grid; the drawn gravel uses far fewer triangles yet covers
+// exactly the same ground: the same area once (no hole, no overlap), the same relief.
+TEST(DocksGround, DrawnGravelCoversTheGroundItsColliderHoldsWithFewerTriangles) {
+    auto w = testing::make_host(Circuit::DOCKS);
+    docks_base::lay(w->host);
+    docks_ground::build(w->host);
+    auto* floor = w->host.ground->find_child_as<MeshInstance3D>("DocksGravel", false);
+    auto* collider = w->host.ground->find_child_as<CollisionShape3D>("DocksGravelCollider", false);
+    ASSERT_NE(floor, nullptr);
+    ASSERT_NE(collider, nullptr);
+    const auto solid = std::dynamic_pointer_cast<ConcavePolygonShape3D>(collider->shape());
+    ASSERT_TRUE(solid);
+    const std::vector<Vector3> drawn = mesh_faces(*floor->mesh);
+    const std::vector<Vector3>& felt = solid->faces();
+    EXPECT_LT(drawn.size() * 8, felt.size());
+    EXPECT_EQ(floor->cast_shadow, ShadowCasting::Off);
+    struct Cover {
+        double area = 0.0;      // of the triangles seen from above
+        double relief = 0.0;    // their height times area: same relief, same sum
+        bool all_face_up = true;
+    };
+    const auto cover = [](const std::vector<Vector3>& faces) {
+        Cover c;
+        for (std::size_t i = 0; i + 2 < faces.size(); i += 3) {
+            const Vector3 a = faces[i], b = faces[i + 1], d = faces[i + 2];
+            const double up = (b - a).cross(d - a).y * 0.5;
+            c.all_face_up = c.all_face_up && up > 0.0;
+            c.area += std::abs(up);
+            c.relief += std::abs(up) * (a.y + b.y + d.y) / 3.0;
+        }
+        return c;
+    };
+    const Cover seen = cover(drawn), rolled = cover(felt);
+    EXPECT_TRUE(seen.all_face_up);
+    EXPECT_NEAR(seen.area, rolled.area, rolled.area * 1e-6);
+    EXPECT_NEAR(seen.relief, rolled.relief, std::abs(rolled.relief) * 1e-5 + 1e-3);
 }
 
 TEST_F(Docks, TwoBuildsGiveTheSameCollidersAndMarkers) {
