@@ -22,6 +22,9 @@ struct Rect2 {
     constexpr bool has_point(Vector2 p) const {
         return p.x >= position.x && p.y >= position.y && p.x < position.x + size.x && p.y < position.y + size.y;
     }
+    constexpr bool encloses(const Rect2& o) const {
+        return o.position.x >= position.x && o.position.y >= position.y && o.end().x <= end().x && o.end().y <= end().y;
+    }
     constexpr bool has_area() const { return size.x > 0.0f && size.y > 0.0f; }
     Rect2 intersection(const Rect2& o) const {
         const float x0 = std::max(position.x, o.position.x), y0 = std::max(position.y, o.position.y);

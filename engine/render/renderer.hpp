@@ -78,6 +78,10 @@ public:
     // up to its moment and draws only the frame it saves.
     void set_frames_held(bool held) { frames_held_ = held; }
     bool frames_held() const { return frames_held_; }
+    // While an opaque screen covers the whole frame, the main 3D view is not drawn (off-screen
+    // views, such as a preview shown on that screen, still are).
+    void set_world_covered(bool covered) { world_covered_ = covered; }
+    bool world_covered() const { return world_covered_; }
 
     const RenderCounters& counters() const { return counters_; }
 
@@ -96,6 +100,7 @@ private:
     RenderCounters counters_;
     double clock_seconds_ = 0.0;
     bool frames_held_ = false;
+    bool world_covered_ = false;
 };
 
 // Makes the tree draw through `renderer` at the end of every iteration.

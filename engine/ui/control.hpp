@@ -126,6 +126,9 @@ public:
     Color modulate{1, 1, 1, 1};       // this control and its children
     Color self_modulate{1, 1, 1, 1};  // this control only
     bool clip_contents = false;
+    // An opaque screen: while one is shown over the whole viewport, the 3D view behind it is
+    // not drawn (nobody could see it).
+    bool covers_view = false;
     int z_index = 0;                  // draw order among siblings; higher draws later
     CursorShape mouse_default_cursor_shape = CursorShape::Arrow;
     std::string tooltip_text;

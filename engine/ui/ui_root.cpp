@@ -104,9 +104,20 @@ void UiRoot::layout() {
 
 const std::vector<CanvasLayerDraw>& UiRoot::build_draw_lists() {
     draw_lists_.clear();
+    view_covered_ = false;
+    const Rect2 viewport(Vector2(), viewport_size_);
+    std::function<void(Control*)> find_cover = [&](Control* c) {
+        if (view_covered_ || !c->is_visible()) return;
+        if (c->covers_view && c->global_rect().encloses(viewport)) {
+            view_covered_ = true;
+            return;
+        }
+        for (Control* child : drawn_children(c)) find_cover(child);
+    };
     for (const LayerEntry& e : collect_layers()) {
         if (e.layer && !e.layer->visible) continue;
         if (e.tops.empty()) continue;
+        for (Control* c : e.tops) find_cover(c);
         CanvasLayerDraw d;
         d.layer = e.number;
         d.list.clear();

@@ -49,6 +49,8 @@ public:
     void layout();
     const std::vector<CanvasLayerDraw>& build_draw_lists();
     const std::vector<CanvasLayerDraw>& draw_lists() const { return draw_lists_; }
+    // Whether the last draw lists hold a shown `covers_view` control over the whole viewport.
+    bool view_covered() const { return view_covered_; }
     void frame_end(double delta) override;
     int service_priority() const override { return 100; }  // after gameplay services
 
@@ -85,7 +87,9 @@ public:
     // draw lists, work that would walk the whole tree every frame for no one.
     bool unseen = false;
 
+
 private:
+    bool view_covered_ = false;
     struct LayerEntry {
         CanvasLayer* layer = nullptr;  // null: the default layer
         int number = 0;

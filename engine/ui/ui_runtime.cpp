@@ -114,6 +114,7 @@ void UiRuntime::frame_end(double) { sync_size(); }
 void UiRuntime::draw(double delta) {
     if (!renderer_) return;
     renderer_->advance_clock(delta);
+    renderer_->set_world_covered(ui_.view_covered());
     for (const CanvasLayerDraw& layer : ui_.draw_lists()) renderer_->submit_canvas(layer.layer, layer.list);
     renderer_->draw_frame(tree_.root());
 }

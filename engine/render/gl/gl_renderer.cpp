@@ -1056,7 +1056,7 @@ void GlRenderer::draw_frame(Node* root) {
                                                        view.viewport->height, view.viewport->msaa);
             I.render_view(scene, view, t);
             view.viewport->rendered();
-        } else {
+        } else if (!world_covered()) {
             I.render_view(scene, view, I.resources.target(MAIN_TARGET, width_, height_));
         }
     }

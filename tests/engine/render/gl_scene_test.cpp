@@ -168,6 +168,17 @@ TEST_F(GlScene, ShadowsFollowACasterThatStopsMovesAndStopsAgain) {
     }
 }
 
+// Behind a screen that covers the frame the world is not drawn at all; uncovered it is again.
+TEST_F(GlScene, ACoveredWorldIsNotDrawn) {
+    RenderScene3D s;
+    add_box(s, {2, 2, 2}, {}, unshaded(Color::hex("#C04020")));
+    for (const bool covered : {true, false}) {
+        renderer->set_world_covered(covered);
+        draw(*renderer, s);
+        EXPECT_EQ(renderer->counters().triangles == 0, covered) << covered;
+    }
+}
+
 TEST_F(GlScene, FogGrowsTowardTheFarPlane) {
     RenderScene3D s({0, 0, 0}, {0, 0, -1});
     s.camera->far = 300.0f;

@@ -259,3 +259,40 @@ TEST(UiRuntime, AnIdleRendererNeitherLaysOutTheUiNorWalksTheScene) {
         EXPECT_EQ(renderer.counters().frames, 2u) << idle;
     }
 }
+
+// An opaque screen over the whole frame hides the 3D view behind it from the renderer; a
+// smaller one, a hidden one, or one on a hidden layer does not.
+TEST(UiRuntime, AScreenCoveringTheWholeFrameHidesTheWorldBehindIt) {
+    struct Case {
+        const char* what;
+        bool full;
+        bool covers;
+        bool shown;
+        bool layer_shown;
+        bool covered;
+    };
+    const Case cases[] = {
+        {"a full opaque screen", true, true, true, true, true},
+        {"a full screen that does not claim to cover", true, false, true, true, false},
+        {"a covering panel smaller than the frame", false, true, true, true, false},
+        {"a covering screen hidden", true, true, false, true, false},
+        {"a covering screen on a hidden layer", true, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        NullRenderer renderer{W, H};
+        SceneTree tree;
+        Node* scene = tree.set_current_scene_now(std::make_unique<Node>("Scene"));
+        attach_ui(tree, renderer);
+        auto* layer = scene->emplace_child<CanvasLayer>("Menu");
+        layer->visible = c.layer_shown;
+        auto* frame = layer->emplace_child<Control>("Frame");
+        frame->set_anchors_preset(LayoutPreset::FullRect);
+        auto* page = frame->emplace_child<Panel>("Page");
+        page->set_anchors_preset(c.full ? LayoutPreset::FullRect : LayoutPreset::Center);
+        page->covers_view = c.covers;
+        page->set_visible(c.shown);
+        tree.iteration(1.0 / 60.0);
+        tree.iteration(1.0 / 60.0);
+        EXPECT_EQ(renderer.world_covered(), c.covered) << c.what;
+    }
+}
