@@ -24,6 +24,19 @@ MeshInstance3D* add_box(RenderScene3D& s, Vector3 size, Vector3 at, MaterialRef 
     return mi;
 }
 
+// A light grey ground seen from above, a dim ambient and a shadowing sun slanted toward +x: a
+// caster's shadow falls 0.5 m sideways per metre of its height.
+void light_for_shadows(RenderScene3D& s) {
+    auto* ground = s.add<MeshInstance3D>("Ground", std::make_shared<PlaneMesh>(Vector2(40, 40)));
+    ground->material_override = std::make_shared<StandardMaterial3D>(Color(0.8f, 0.8f, 0.8f));
+    auto* sun = s.add<DirectionalLight3D>("Sun");
+    sun->set_transform(Transform3D::looking_at({0, 0, 0}, {0.5f, -1, 0}, {0, 0, -1}));
+    sun->shadow_enabled = true;
+    sun->shadow_max_distance = 40.0f;
+    s.environment->ambient_light_color = Color(1, 1, 1);
+    s.environment->ambient_light_energy = 0.2f;
+}
+
 Image draw(gl::GlRenderer& r, RenderScene3D& s) {
     r.draw_frame(s.tree.root());
     auto frame = r.capture_frame();
@@ -99,19 +112,11 @@ TEST_F(GlScene, UnshadedColourComesOutAsAuthoredAndLitBoxFollowsTheSun) {
 TEST_F(GlScene, ShadowIsDarkerThanLitGroundUnlessTheCasterCastsNone) {
     for (const bool casts : {true, false}) {
         RenderScene3D s({0, 12, 0.01f}, {0, 0, 0});
-        auto* ground = s.add<MeshInstance3D>("Ground", std::make_shared<PlaneMesh>(Vector2(40, 40)));
-        ground->material_override = std::make_shared<StandardMaterial3D>(Color(0.8f, 0.8f, 0.8f));
+        light_for_shadows(s);
         // A floating slab over the left half of the view.
         auto slab = std::make_shared<StandardMaterial3D>(Color(0.8f, 0.8f, 0.8f));
         slab->no_shadow_casting = !casts;
         add_box(s, {4, 0.5f, 4}, {-3, 2, 0}, slab);
-        auto* sun = s.add<DirectionalLight3D>("Sun");
-        // Slanted toward +x: the shadow falls 0.5 m sideways per metre of height.
-        sun->set_transform(Transform3D::looking_at({0, 0, 0}, {0.5f, -1, 0}, {0, 0, -1}));
-        sun->shadow_enabled = true;
-        sun->shadow_max_distance = 40.0f;
-        s.environment->ambient_light_color = Color(1, 1, 1);
-        s.environment->ambient_light_energy = 0.2f;
         const Image frame = draw(*renderer, s);
         // The slab (x from −5 to −1) throws its shadow to about x = 0; the camera above x = 0
         // still sees the ground just right of the slab's edge, inside that shadow.
@@ -132,15 +137,8 @@ TEST_F(GlScene, ShadowIsDarkerThanLitGroundUnlessTheCasterCastsNone) {
 // frame, never where the kept map last saw it.
 TEST_F(GlScene, ShadowsFollowACasterThatStopsMovesAndStopsAgain) {
     RenderScene3D s({0, 12, 0.01f}, {0, 0, 0});
-    auto* ground = s.add<MeshInstance3D>("Ground", std::make_shared<PlaneMesh>(Vector2(40, 40)));
-    ground->material_override = std::make_shared<StandardMaterial3D>(Color(0.8f, 0.8f, 0.8f));
+    light_for_shadows(s);
     MeshInstance3D* slab = add_box(s, {4, 0.5f, 4}, {-3, 2, -4}, std::make_shared<StandardMaterial3D>(Color(0.8f, 0.8f, 0.8f)));
-    auto* sun = s.add<DirectionalLight3D>("Sun");
-    sun->set_transform(Transform3D::looking_at({0, 0, 0}, {0.5f, -1, 0}, {0, 0, -1}));
-    sun->shadow_enabled = true;
-    sun->shadow_max_distance = 40.0f;
-    s.environment->ambient_light_color = Color(1, 1, 1);
-    s.environment->ambient_light_energy = 0.2f;
     // Just past the slab's +x edge, where its shadow falls, at each of its two places.
     const auto shade_at = [&](const Image& frame, float z) {
         const Vector2 p = s.camera->unproject_position({-0.5f, 0, z});
