@@ -341,17 +341,10 @@ TEST_F(GlScene, CutOutSurfacesShadowOnlyWhereTheyAreDrawn) {
     };
     for (const Case& c : {Case{0.3f, false}, Case{0.8f, true}}) {
         RenderScene3D s({0, 12, 0.01f}, {0, 0, 0});
-        auto* ground = s.add<MeshInstance3D>("Ground", std::make_shared<PlaneMesh>(Vector2(40, 40)));
-        ground->material_override = std::make_shared<StandardMaterial3D>(Color(0.8f, 0.8f, 0.8f));
+        light_for_shadows(s);
         auto leaf = std::make_shared<StandardMaterial3D>(Color(0.8f, 0.8f, 0.8f, c.alpha));
         leaf->transparency = Transparency::AlphaScissor;
         add_box(s, {4, 0.5f, 4}, {-3, 2, 0}, leaf);
-        auto* sun = s.add<DirectionalLight3D>("Sun");
-        sun->set_transform(Transform3D::looking_at({0, 0, 0}, {0.5f, -1, 0}, {0, 0, -1}));
-        sun->shadow_enabled = true;
-        sun->shadow_max_distance = 40.0f;
-        s.environment->ambient_light_color = Color(1, 1, 1);
-        s.environment->ambient_light_energy = 0.2f;
         const Image frame = draw(*renderer, s);
         const Vector2 beside = s.camera->unproject_position({3, 0, 0});
         const Vector2 under_edge = s.camera->unproject_position({-0.5f, 0, 0});
