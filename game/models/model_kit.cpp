@@ -145,9 +145,9 @@ int merge_static_meshes(Node3D* root, const StaticMerge& how) {
         MaterialRef material;
     };
     // Grouped by material identity (or, folding plain colours, by what such a material keeps
-    // besides its colour), mesh kind, shadow casting and cell, in tree order of first member so
+    // besides its colour), mesh kind and shadow casting, in tree order of first member so
     // the merged meshes come out in a stable order on every peer.
-    using Key = std::tuple<const Material*, std::string, bool, int, int>;
+    using Key = std::tuple<const Material*, std::string, bool>;
     std::vector<Key> order;
     std::map<Key, std::vector<Candidate>> groups;
     std::function<void(Node*, bool)> visit = [&](Node* node, bool is_root) {
@@ -157,12 +157,6 @@ int merge_static_meshes(Node3D* root, const StaticMerge& how) {
                 mi->mesh->surface_get_primitive_type(0) == PrimitiveType::Triangles) {
                 MaterialRef material = mi->get_active_material(0);
                 if (material) {
-                    int cx = 0, cz = 0;
-                    if (how.cell > 0.0f) {
-                        const Vector3 centre = mi->global_transform().xform(mi->mesh->aabb().center());
-                        cx = static_cast<int>(std::floor(centre.x / how.cell));
-                        cz = static_cast<int>(std::floor(centre.z / how.cell));
-                    }
                     const Material* identity = material.get();
                     std::string kind = mi->mesh->kind();
                     if (const StandardMaterial3D* plain = how.fold_plain_colours ? plain_colour(identity) : nullptr) {
@@ -170,7 +164,7 @@ int merge_static_meshes(Node3D* root, const StaticMerge& how) {
                         kind += "|plain|" + std::to_string(plain->metallic) + "|" + std::to_string(plain->roughness) + "|" +
                                 std::to_string(static_cast<int>(plain->cull_mode));
                     }
-                    auto key = std::make_tuple(identity, kind, mi->cast_shadow == ShadowCasting::On, cx, cz);
+                    auto key = std::make_tuple(identity, kind, mi->cast_shadow == ShadowCasting::On);
                     auto& group = groups[key];
                     if (group.empty()) order.push_back(key);
                     group.push_back({mi, material});
@@ -183,7 +177,7 @@ int merge_static_meshes(Node3D* root, const StaticMerge& how) {
     visit(root, true);
 
     const Transform3D to_root = root->global_transform().affine_inverse();
-    // One vertex-coloured material per folded kind, shared by its cells.
+    // One vertex-coloured material per folded kind.
     std::map<std::string, MaterialRef> folded;
     int made = 0;
     for (const auto& key : order) {

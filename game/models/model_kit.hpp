@@ -71,9 +71,6 @@ int merge_static_meshes(Node3D* root, bool recursive = true);
 // How a world's static scenery is merged beyond the default above.
 struct StaticMerge {
     bool recursive = true;
-    // Above zero: members are grouped by the square of this side (metres) their centre lies in
-    // as well, so the camera's culling leaves far groups out.
-    float cell = 0.0f;
     // Members whose material is only an opaque colour are grouped by what else their material
     // holds; their colours move into the merged vertices (same look, far fewer draws).
     bool fold_plain_colours = false;

@@ -20,9 +20,6 @@ namespace velkstra::game::world_builder {
 
 namespace {
 
-// Static scenery is merged per square of this side (metres): few draws, yet culled by view.
-constexpr float STATIC_CELL = 0.0f;
-
 
 
 
@@ -81,7 +78,7 @@ void build(WorldHost& host) {
             docks_scenery::decorate(host);
             Scenery().start_marks(host);
             decor_kit::decorate(host);
-            merge_static_meshes(host.arena, StaticMerge{true, STATIC_CELL, true});
+            merge_static_meshes(host.arena, StaticMerge{true, true});
             break;
         }
     }

@@ -102,7 +102,7 @@ TEST(WorldModelFactory, FoldingPlainColoursPaintsEachMemberInOneMesh) {
     f.box(&root, {1, 1, 1}, {9, 0, 0}, blue);
     f.shape(&root, std::make_shared<BoxMesh>(Vector3(1, 1, 1)), {12, 0, 0}, f.mat(RED, 0, 0.72, true));
     f.shape(&root, std::make_shared<BoxMesh>(Vector3(1, 1, 1)), {15, 0, 0}, f.mat(RED, 0, 0.2));
-    EXPECT_EQ(merge_static_meshes(&root, StaticMerge{true, 0.0f, true}), 1);
+    EXPECT_EQ(merge_static_meshes(&root, StaticMerge{true, true}), 1);
     MeshInstance3D* merged = nullptr;
     int meshes = 0;
     for (const auto& c : root.children())
