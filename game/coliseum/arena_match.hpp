@@ -10,7 +10,8 @@
 // Step order (each fixed step): countdown → clock (the last step lands on the deadline) →
 // distances → floor falls → combat (contacts judged with the previous step's velocities) →
 // per car: elimination, out-of-arena respawn, recovery, command, shield and boost requests, drive,
-// descent push, record velocities → overtime or time limit → finish. Per-slot lists follow
+// descent push, record velocities → overtime or time limit → finish. Each rendered frame places the
+// shield effects; the burst layer ages its bursts on its own frames and stands still in a pause. Per-slot lists follow
 // competitors(); bodies a new round replaces are detached at once and freed after the frame.
 #pragma once
 
@@ -29,6 +30,7 @@
 #include "game/coliseum/coliseum_series.hpp"
 #include "game/coliseum/coliseum_world.hpp"
 #include "game/coliseum/combat.hpp"
+#include "game/coliseum/destruction_effects.hpp"
 #include "game/coliseum/promontoire_motion.hpp"
 #include "game/match/slot_input.hpp"
 #include "game/vehicles/game_scene.hpp"
@@ -68,6 +70,8 @@ public:
     std::string locale = "fr";
     // When set, the source of every slot's command on the authority.
     std::function<ArenaCommand(int slot, double dt)> input_provider;
+    // The online session's options (a "weekly" key binds the match to a weekly challenge).
+    Record online_options = Record::object();
     void set_input_source(int slot, std::unique_ptr<InputSource> source);
 
     // --- round state ---
@@ -90,11 +94,22 @@ public:
     ColiseumSeries series;
     Record session = Record::object();
     bool integrated = false;
+    bool varied_bots = true;  // false: the bots run plain (weekly-bound rounds)
+    // The preparation's weekly ticket; null outside a weekly attempt.
+    Record weekly_ticket() const;
     PromontoireMotion promontoire_motion;
     int spectated = 0;
     std::uint64_t racing_steps = 0;
     Node3D* arena = nullptr;
     ArenaWorldHost world;
+
+    // The burst layer of the current round (only where the arena renders).
+    DestructionEffects* bursts = nullptr;
+    // Shows an elimination burst over the car of `slot` (the host at its removal; a guest's
+    // session when a snapshot first shows the car at 0 health).
+    void burst_at(int slot);
+    // The floor height under a point on the current surface.
+    double floor_height(const Vector3& at) const;
 
     Signal<const std::vector<ImpactEvent>&> impact;
     Signal<int> finished;
@@ -130,6 +145,7 @@ public:
 protected:
     void enter_tree() override;
     void physics_process(double delta) override;
+    void process(double delta) override;
 
 private:
     void read_preparation();

@@ -188,6 +188,42 @@ TEST(ArenaMatch, ASeriesKeepsItsBotsAndTheLaunchRecordIsTakenOnce) {
     EXPECT_NE(scene.series.id, series_id);
 }
 
+TEST(ArenaMatch, WeeklyAttemptsMeetTheirPresetsBotsAndKeepRunningInThePause) {
+    struct Case {
+        const char* policy;  // nullptr: the preset names none
+        bool varied;
+    };
+    for (const Case& c : {Case{nullptr, false}, Case{"arena-plain", false}, Case{"arena-varied-v1", true}}) {
+        Record prepared = preparation(4, 1, 6);
+        Record preset{{"mode", "coliseum"}, {"seed", 99}, {"bot_vehicles", Record::array({2, 3, 5, 6, 7})}};
+        if (c.policy) preset["bot_policy"] = c.policy;
+        prepared["weekly_local"] = {{"ticket", "t-1"}, {"preset", preset}};
+        Arena arena(6, "earth", 21, 4, prepared);
+        ArenaMatch& scene = *arena.scene;
+        ASSERT_TRUE(scene.integrated) << c.varied;
+        EXPECT_EQ(scene.varied_bots, c.varied);
+        for (const ColiseumBot& bot : scene.bots) EXPECT_EQ(bot.varied(), c.varied);
+        EXPECT_EQ(scene.models_used, (std::vector<int>{4, 2, 3, 5, 6, 7}));
+        arena.step(200);  // past the countdown
+        scene.paused = true;
+        const double before = scene.elapsed_seconds;
+        arena.step(10);
+        EXPECT_GT(scene.elapsed_seconds, before);  // the weekly clock does not stop
+    }
+    // Outside a weekly attempt the pause holds the round, and a weekly-bound online match runs
+    // plain bots.
+    Arena lab(6);
+    lab.step(200);
+    lab.scene->paused = true;
+    const double before = lab.scene->elapsed_seconds;
+    lab.step(10);
+    EXPECT_DOUBLE_EQ(lab.scene->elapsed_seconds, before);
+    lab.scene->paused = false;
+    lab.scene->online_options = {{"weekly", "w-12"}};
+    ASSERT_TRUE(lab.scene->start_match(6, 1));
+    EXPECT_FALSE(lab.scene->varied_bots);
+}
+
 TEST(ArenaMatch, AnInvalidLaunchRecordIsRemovedAndLeavesTheLab) {
     Record bad = preparation(4, 4, 8);  // four rounds is not a series length
     SceneTree tree;
