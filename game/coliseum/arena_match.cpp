@@ -9,6 +9,7 @@
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigid_body3d.hpp"
 #include "engine/render/camera_3d.hpp"
+#include "engine/render/cpu_particles_3d.hpp"
 #include "engine/render/label_3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/primitive_meshes.hpp"
@@ -24,7 +25,10 @@
 #include "game/coliseum/shield_ai.hpp"
 #include "game/coliseum/shield_fx.hpp"
 #include "game/models/model_kit.hpp"
+#include "game/catalog/vehicle_trials.hpp"
+#include "game/store/season_transaction.hpp"
 #include "game/vehicles/cartoon_models.hpp"
+#include "game/vehicles/driving_sensitivity.hpp"
 #include "game/vehicles/vehicle_colliders.hpp"
 #include "game/vehicles/vehicle_factory.hpp"
 
@@ -60,7 +64,7 @@ void ArenaMatch::set_input_source(int slot, std::unique_ptr<InputSource> source)
 }
 
 std::vector<int> ArenaMatch::available_counts() const {
-    if (online) return {cfg::COUNTS.begin(), cfg::COUNTS.end()};
+    if (online || !online_roster.empty()) return {cfg::COUNTS.begin(), cfg::COUNTS.end()};
     return {cfg::SOLO_COUNTS.begin(), cfg::SOLO_COUNTS.end()};
 }
 
@@ -75,7 +79,7 @@ void ArenaMatch::enter_tree() {
         coliseum_world::build(world);
         world_built_ = true;
         if (render_enabled) {
-            auto* camera = emplace_child<Camera3D>("ArenaCamera");
+            camera = emplace_child<Camera3D>("ArenaCamera");
             camera->fov = 62.0f;
             camera->far = 350.0f;
             camera->set_global_transform(
@@ -137,6 +141,8 @@ void ArenaMatch::clear_round() {
     }
     if (bursts) retired_.push_back(remove_child(bursts));
     bursts = nullptr;
+    if (effects) retired_.push_back(remove_child(effects));
+    effects = nullptr;
     cars.clear();
     drives.clear();
     bots.clear();
@@ -154,6 +160,8 @@ bool ArenaMatch::start_match(int total, int model, bool continuing) {
     const auto counts = available_counts();
     if (std::find(counts.begin(), counts.end(), total) == counts.end()) return false;
     if (model < 0 || model >= vehicle_catalog::COUNT) return false;
+    const bool offline = !online && online_roster.empty();
+    if (offline && !vehicle_trials::available(model) && !(integrated && coliseum_launch::local_loan(session))) return false;
     if (integrated && model != records::get_int(records::get_record(session, "profile"), "vehicle", -1)) return false;
     if (!continuing) {
         series.configure(integrated ? static_cast<int>(records::get_int(session, "rounds", 1)) : 1);
@@ -163,6 +171,7 @@ bool ArenaMatch::start_match(int total, int model, bool continuing) {
             series.id = hex_from(seeded, 12);
         }
     }
+    season_binding = season_transaction::capture();
     count = total;
     selected_model = model;
     const std::string owner = integrated ? records::get_text(records::get_record(session, "profile"), "profile_id", "lab") : "lab";
@@ -183,7 +192,12 @@ bool ArenaMatch::start_match(int total, int model, bool continuing) {
         bot_seed_text_ = std::to_string(records::get_int(preset, "seed", 0)) + ":" + records::get_text(weekly, "ticket");
     clear_round();
     build_cars();
-    if (render_enabled) bursts = emplace_child<DestructionEffects>("ColiseumBursts");
+    if (render_enabled) {
+        bursts = emplace_child<DestructionEffects>("ColiseumBursts");
+        effects = emplace_child<SurfaceEffects>("SurfaceEffects");
+        effects->camera = camera;
+        effects->configure(*this, true);
+    }
     combat.setup(models_used);
     promontoire_motion.reset();
     menu_is_open = false;
@@ -207,7 +221,7 @@ void ArenaMatch::build_cars() {
     const std::string player_name =
         integrated ? records::get_text(records::get_record(session, "profile"), "name", "Pilote") : (locale.rfind("en", 0) == 0 ? "YOU" : "TOI");
     const Record looks = bot_looks::roster(series.id, count - 1, player_name,
-                                           online ? vehicle_catalog::online_models() : [] {
+                                           online || !online_roster.empty() ? vehicle_catalog::online_models() : [] {
                                                std::vector<int> all;
                                                for (int i = 0; i < vehicle_catalog::COUNT; ++i) all.push_back(i);
                                                return all;
@@ -224,8 +238,15 @@ void ArenaMatch::build_cars() {
             const auto v = i - 1 < static_cast<int>(bot_vehicles.size()) ? records::as_integer(bot_vehicles[i - 1]) : std::nullopt;
             if (v && *v >= 0 && *v < vehicle_catalog::COUNT) look["vehicle"] = static_cast<int>(*v);
         }
-        const int model = i == 0 ? selected_model : static_cast<int>(records::get_int(look, "vehicle", 0));
-        const std::string name = i == 0 ? player_name : records::get_text(look, "name", "IA");
+        const Record member = i < static_cast<int>(online_roster.size()) && online_roster[i].is_object() ? online_roster[i]
+                                                                                                            : Record();
+        int model = i == 0 ? selected_model : static_cast<int>(records::get_int(look, "vehicle", 0));
+        std::string name = i == 0 ? player_name : records::get_text(look, "name", "IA");
+        if (!member.is_null()) {
+            // A member drives its own car under its own name; a model a peer cannot have is 0.
+            model = vehicle_trials::network_model(static_cast<int>(records::get_int(member, "vehicle", 0)));
+            name = records::get_text(member, "name", name);
+        }
         std::unique_ptr<VehicleBody> made = vehicle_factory::create_vehicle_body(model, "Gladiator" + std::to_string(i));
         made->set_meta("coliseum_slot", i);
         made->set_max_contacts_reported(MAX_CONTACTS);
@@ -242,10 +263,12 @@ void ArenaMatch::build_cars() {
         }
         drive->animate_wheels = render_enabled;
         const Record profile = records::get_record(session, "profile");
-        const std::string paint_color =
+        std::string paint_color =
             i == 0 ? (integrated ? std::string(car_paint::COLORS[car_paint::index_of(profile.value("paint", Record()))])
                                  : std::string(car_paint::COLORS[0]))
                    : records::get_text(look, "paint_color", std::string(car_paint::COLORS[0]));
+        if (!member.is_null() && member.contains("paint"))
+            paint_color = std::string(car_paint::COLORS[car_paint::index_of(member["paint"])]);
         if (render_enabled) {
             // The car's own model, painted; the pivots it brings are the ones the drive rolls.
             const VehicleParts legacy{drive->wheels, drive->fronts};
@@ -286,7 +309,8 @@ void ArenaMatch::build_cars() {
         removed.push_back(false);
         models_used.push_back(model);
         roster.push_back(name);
-        Record card = i == 0 ? (integrated ? profile
+        Record card = !member.is_null() ? member
+                    : i == 0 ? (integrated ? profile
                                            : Record{{"name", name}, {"bot", false}, {"vehicle", model}, {"number", 1}, {"paint_color", paint_color}})
                              : look;
         pilot_roster.push_back(card);
@@ -371,8 +395,21 @@ std::vector<ArenaCar> ArenaMatch::arena_cars() const {
     return out;
 }
 
+double ArenaMatch::sensitivity(int slot) const {
+    if (!online_roster.empty()) {
+        const bool member = slot >= 0 && slot < static_cast<int>(online_roster.size()) && online_roster[slot].is_object();
+        return member ? driving_sensitivity::for_profile(online_roster[slot]) : driving_sensitivity::FIXED;
+    }
+    if (slot == 0 && integrated) return driving_sensitivity::for_profile(records::get_record(session, "profile"));
+    return driving_sensitivity::FIXED;
+}
+
 bool ArenaMatch::bot_controlled(int slot) const {
-    if (input_provider) return false;
+    if (input_provider) {
+        // With a provider the roster says who is a bot; beyond the roster nobody is.
+        return slot >= 0 && slot < static_cast<int>(online_roster.size()) && online_roster[slot].is_object() &&
+               records::get_bool(online_roster[slot], "bot", false);
+    }
     return slot != 0 || auto_player;
 }
 
@@ -410,6 +447,7 @@ double ArenaMatch::floor_height(const Vector3& at) const {
 void ArenaMatch::process(double delta) {
     if (!render_enabled) return;
     if (bursts) bursts->paused = paused;
+    if (effects) effects->set_paused(paused && weekly_ticket().is_null());
     const std::size_t n = std::min(cars.size(), combat.shields.size());
     for (std::size_t i = 0; i < n; ++i) {
         const bool alive = combat.is_alive(static_cast<int>(i)) && !removed[i];
@@ -423,6 +461,8 @@ void ArenaMatch::eliminate_car(int slot) {
     removed[slot] = true;
     burst_at(slot);
     VehicleBody* body = cars[slot];
+    if (effects)
+        if (CPUParticles3D* spray = effects->spray_of(body->instance_id())) spray->set_emitting(false);
     body->set_collision_layer(0);
     body->set_collision_mask(0);
     body->set_freeze_enabled(true);
@@ -504,8 +544,7 @@ void ArenaMatch::step_round(double dt) {
         if (bot_controlled(i) && !combat.shields[i].used && shield_ai::risk(i, view, combat.health)) command.shield_seq = 1;
         combat.shields[i].request(command.shield_seq, combat.is_alive(i));
         drives[i]->round_boost.request(command.boost_seq, command.gas && !command.brake && combat.is_alive(i));
-        const double sensitivity = LAB_SENSITIVITY;
-        drives[i]->step(body, *this, command.gas, command.brake, command.steer, sensitivity, dt);
+        drives[i]->step(body, *this, command.gas, command.brake, command.steer, sensitivity(i), dt);
         if (surface == "promontoire") {
             const Vector3 push = PromontoireMotion::descent_acceleration(
                 body.global_transform().origin, body.linear_velocity(), drives[i]->grounded, body.global_transform().basis.y().y > 0.35f,
@@ -525,6 +564,12 @@ void ArenaMatch::step_round(double dt) {
             combat.begin_overtime();
         }
     }
+    if (effects) {
+        effects->step(*this, dt);
+        for (int i = 0; i < n; ++i)
+            if (removed[i])
+                if (CPUParticles3D* spray = effects->spray_of(cars[i]->instance_id())) spray->set_emitting(false);
+    }
     if (!combat.is_alive(spectated)) {
         const auto left = combat.alive();
         if (!left.empty()) spectated = left.front();
@@ -535,6 +580,7 @@ void ArenaMatch::step_round(double dt) {
 void ArenaMatch::finish_round() {
     series.capture(combat);
     phase = "finished";
+    if (effects) effects->stop_emitting();
     for (VehicleBody* body : cars) body->set_freeze_enabled(true);
     finished.emit(combat.winner);
 }

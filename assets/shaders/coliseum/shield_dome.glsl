@@ -9,7 +9,7 @@ void surface(inout SurfaceData s) {
     vec3 blue = to_linear(vec3(0.28, 0.62, 1.0));
     s.albedo = blue;
     s.emission = blue * (0.35 + 1.2 * rim + 0.15 * bands);
-    s.alpha = clamp(opacity * (0.12 + 0.6 * rim + 0.06 * bands), 0.0, 1.0);
+    s.alpha = clamp(opacity * (0.26 + 0.6 * rim + 0.06 * bands), 0.0, 1.0);
     s.roughness = 0.2;
     s.metallic = 0.0;
     s.unshaded = true;

@@ -224,6 +224,37 @@ TEST(ArenaMatch, WeeklyAttemptsMeetTheirPresetsBotsAndKeepRunningInThePause) {
     EXPECT_FALSE(lab.scene->varied_bots);
 }
 
+TEST(ArenaMatch, AnOnlineRosterNamesDrivesAndSteersEverySeat) {
+    SceneTree tree;
+    auto made = std::make_unique<ArenaMatch>();
+    made->render_enabled = false;
+    made->test_quiet = true;
+    made->match_seed = 5;
+    Record roster = Record::array();
+    for (int i = 0; i < 6; ++i)
+        roster.push_back({{"name", "Membre" + std::to_string(i)}, {"vehicle", i == 3 ? 40 : i + 2}, {"feel", i % 3},
+                          {"bot", i == 5}});
+    made->online_roster = roster;
+    int asked = 0;
+    made->input_provider = [&asked](int, double) {
+        ++asked;
+        return ArenaCommand{};
+    };
+    auto* scene = static_cast<ArenaMatch*>(tree.set_current_scene_now(std::move(made)));
+    EXPECT_FALSE(scene->start_match(25, 1));  // a room holds at most 15 cars
+    ASSERT_TRUE(scene->start_match(6, 2));
+    EXPECT_EQ(scene->roster, (std::vector<std::string>{"Membre0", "Membre1", "Membre2", "Membre3", "Membre4", "Membre5"}));
+    EXPECT_EQ(scene->models_used, (std::vector<int>{2, 3, 4, 0, 6, 7}));  // a model a peer cannot have is 0
+    struct Case {
+        int slot;
+        double sensitivity;
+    };
+    for (const Case& c : {Case{0, 0.62}, Case{1, 0.9}, Case{2, 1.3}, Case{5, 1.55}, Case{9, 1.3}})
+        EXPECT_DOUBLE_EQ(scene->sensitivity(c.slot), c.sensitivity) << c.slot;
+    for (int i = 0; i < 200; ++i) tree.iteration(SceneTree::PHYSICS_DELTA);
+    EXPECT_GT(asked, 0);  // the provider drives every seat
+}
+
 TEST(ArenaMatch, AnInvalidLaunchRecordIsRemovedAndLeavesTheLab) {
     Record bad = preparation(4, 4, 8);  // four rounds is not a series length
     SceneTree tree;
