@@ -287,6 +287,32 @@ TEST(ArenaMatch, StartRefusesCountsAndModelsOutsideTheRules) {
 namespace velkstra::game {
 namespace {
 
+TEST(ColiseumSnapshot, AGuestBurstsACarOnceWhenASnapshotFirstShowsItAtZero) {
+    Arena host(6, "earth", 43);
+    host.step(200);
+    knock_out(*host.scene, {2});
+    host.step(2);
+    const Record record = ColiseumSnapshot::capture(*host.scene).to_record();
+    ASSERT_EQ(record["cars"][2]["health"], 0.0);
+
+    SceneTree tree;
+    auto made = std::make_unique<ArenaMatch>();
+    made->authoritative = false;
+    made->render_enabled = true;  // drawn by a guest: nothing renders here, but it builds its looks
+    made->test_quiet = true;
+    made->match_seed = 43;
+    auto* guest = static_cast<ArenaMatch*>(tree.set_current_scene_now(std::move(made)));
+    ASSERT_TRUE(guest->start_match(6, 1));
+    ASSERT_NE(guest->bursts, nullptr);
+    const auto snapshot = ColiseumSnapshot::from_record(record);
+    ASSERT_TRUE(snapshot.ok());
+    ASSERT_TRUE(snapshot.value().apply(*guest).ok());
+    ASSERT_TRUE(snapshot.value().apply(*guest).ok());  // the same state again: no second burst
+    EXPECT_EQ(guest->bursts->active.size(), 1u);
+    EXPECT_FALSE(guest->cars[2]->is_visible());
+    EXPECT_TRUE(guest->cars[1]->is_visible());
+}
+
 TEST(ColiseumSnapshot, ARoundRestoresIntoAFreshOneAndFaultsChangeNothing) {
     Arena host(6, "earth", 41);
     host.step(181 + 240);  // four seconds of racing

@@ -195,6 +195,26 @@ TEST(ArenaWorld, RenderedStaticLooksAreMergedAroundTheFloorDisc) {
     EXPECT_LT(meshes, 12);
 }
 
+TEST(PromontoireDressing, ThreeBatchesAndFourBannersOutOfStepOnlyWhenDrawn) {
+    World drawn("promontoire", true);
+    const Node* holder = drawn.host.ground->find_child("Promontoire", false);
+    ASSERT_NE(holder, nullptr);
+    for (const char* name : {"PlateauTop", "PlateauSides", "AshlarAndCoping", "PavingInlays", "StandardsAndShields"}) {
+        const auto* mesh = holder->find_child_as<MeshInstance3D>(name, false);
+        ASSERT_NE(mesh, nullptr) << name;
+        EXPECT_GT(mesh->mesh->surface_get_arrays(0).vertex_count(), 0u) << name;
+    }
+    for (int i = 0; i < 4; ++i) {
+        const auto* banner = holder->find_child_as<MeshInstance3D>("StandardCloth" + std::to_string(i), false);
+        ASSERT_NE(banner, nullptr) << i;
+        const auto* flag = dynamic_cast<const ShaderMaterial*>(banner->mesh->surface_get_material(0).get());
+        ASSERT_NE(flag, nullptr) << i;
+        EXPECT_FLOAT_EQ(std::get<float>(*flag->get_shader_parameter("phase")), 1.4f * static_cast<float>(i));
+    }
+    World headless("promontoire", false);
+    EXPECT_EQ(headless.host.ground->find_child("Promontoire", false)->child_count(), 0);
+}
+
 TEST(DuneRelief, ShapeAndRim) {
     EXPECT_DOUBLE_EQ(dunes::height_at({37, 5, 0}), 0.0);
     EXPECT_DOUBLE_EQ(dunes::height_at({0, 0, 29}), 0.0);
