@@ -581,6 +581,11 @@ void ArenaMatch::finish_round() {
     series.capture(combat);
     phase = "finished";
     if (effects) effects->stop_emitting();
+    if (!weekly_ticket().is_null()) {
+        if (coliseum_launch::WeeklyService* weekly = coliseum_launch::weekly_service())
+            weekly->hand_result(coliseum_launch::weekly_result(*this, false));
+        paused = false;
+    }
     for (VehicleBody* body : cars) body->set_freeze_enabled(true);
     finished.emit(combat.winner);
 }

@@ -189,6 +189,22 @@ ArenaMatch* integrated_arena(SceneTree& tree) {
 }  // namespace
 
 void set_weekly_service(WeeklyService* service) { weekly_ = service; }
+WeeklyService* weekly_service() { return weekly_; }
+
+Record weekly_result(const ArenaMatch& arena, bool abandoned) {
+    const Combat& c = arena.combat;
+    const bool has_player = c.count() > 0;
+    return Record{{"mode", "coliseum"},
+                  {"ticket", records::get_text(arena.weekly_ticket(), "ticket")},
+                  {"abandoned", abandoned},
+                  {"won", !abandoned && c.winner == 0},
+                  {"draw", !abandoned && c.winner == Combat::DRAW},
+                  {"winner", c.winner},
+                  {"eliminations", has_player ? c.kills[0] : 0},
+                  {"damage", has_player ? c.dealt[0] : 0.0},
+                  {"survival", has_player ? c.survived[0] : 0.0},
+                  {"elapsed", arena.elapsed_seconds}};
+}
 void set_scene_switch(SceneSwitch change) { scene_switch_ = std::move(change); }
 
 Record travelling_profile(const Record& card, std::string_view profile_id) {
@@ -265,13 +281,7 @@ Status back(SceneTree& tree, std::string_view target) {
         if (!ticket.is_null() && records::get_text(records::get_record(ticket, "preset"), "mode") == "coliseum") {
             ArenaMatch* arena = integrated_arena(tree);
             if (arena && arena->session.contains("weekly_local") && arena->elapsed_seconds > 0.0) {
-                const bool undecided = arena->phase != "finished";
-                // Stand-in for the weekly service's own result record: the round's outcome as the
-                // arena knows it.
-                weekly_->hand_result(Record{{"mode", "coliseum"},
-                                            {"abandoned", undecided},
-                                            {"won", !undecided && arena->combat.winner == 0},
-                                            {"elapsed", arena->elapsed_seconds}});
+                weekly_->hand_result(weekly_result(*arena, arena->phase != "finished"));
             }
             weekly_->release();
         }

@@ -20,6 +20,10 @@ namespace velkstra {
 class SceneTree;
 }
 
+namespace velkstra::game {
+class ArenaMatch;
+}
+
 namespace velkstra::game::coliseum_launch {
 
 inline constexpr std::string_view META = "qz_coliseum_preparation";
@@ -70,6 +74,7 @@ public:
     virtual void release() = 0;
 };
 void set_weekly_service(WeeklyService* service);
+WeeklyService* weekly_service();
 
 // How the launch changes scenes ("coliseum/lab", "main"): installed by the layer that knows the
 // scenes. Without one a switch answers Unavailable.
@@ -97,6 +102,11 @@ Status launch_weekly(const Garage& garage, const Record& ticket, std::string_vie
 // Back to the main scene with `target` under RETURN_META; a weekly attempt quit after its start
 // hands its result (abandoned while undecided) before its ticket is released.
 Status back(SceneTree& tree, std::string_view target = "modes");
+// The weekly result of a round, as the weekly service receives it: at the round's end, and
+// marked abandoned when the attempt is left undecided. A stand-in for the service's own record
+// until that service exists: {mode, ticket, abandoned, won, draw, winner, eliminations, damage,
+// survival, elapsed}.
+Record weekly_result(const ArenaMatch& arena, bool abandoned);
 // The preparation's vehicle is lent by the active weekly ticket.
 bool local_loan(const Record& value);
 

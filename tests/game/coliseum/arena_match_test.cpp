@@ -6,6 +6,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/coliseum/coliseum_config.hpp"
+#include "game/coliseum/coliseum_launch.hpp"
 #include "game/coliseum/coliseum_snapshot.hpp"
 
 namespace velkstra::game {
@@ -222,6 +223,54 @@ TEST(ArenaMatch, WeeklyAttemptsMeetTheirPresetsBotsAndKeepRunningInThePause) {
     lab.scene->online_options = {{"weekly", "w-12"}};
     ASSERT_TRUE(lab.scene->start_match(6, 1));
     EXPECT_FALSE(lab.scene->varied_bots);
+}
+
+struct WeeklyDesk : coliseum_launch::WeeklyService {
+    Record ticket;
+    std::vector<Record> results;
+    int released = 0;
+    Record active_ticket() const override { return ticket; }
+    bool accepts_local(const Record&) const override { return true; }
+    void hand_result(const Record& result) override { results.push_back(result); }
+    void release() override {
+        ++released;
+        ticket = Record();
+    }
+};
+
+TEST(ArenaMatch, AWeeklyRoundHandsItsResultAtItsEndOrWhenLeftOnceStarted) {
+    struct Case {
+        const char* what;
+        int steps;     // steps played before the round ends or is left
+        bool finish;   // everyone else knocked out
+        int results;   // results the service receives
+        bool abandoned;
+    };
+    const Case cases[] = {{"won", 200, true, 1, false}, {"left mid-round", 200, false, 1, true}, {"left in the countdown", 10, false, 0, false}};
+    for (const Case& c : cases) {
+        Record prepared = preparation(4, 1, 6);
+        prepared["weekly_local"] = {{"ticket", "t-9"}, {"preset", {{"mode", "coliseum"}, {"seed", 3}}}};
+        WeeklyDesk desk;
+        desk.ticket = prepared["weekly_local"];
+        coliseum_launch::set_weekly_service(&desk);
+        Arena arena(6, "earth", 21, 4, prepared);
+        arena.step(c.steps);
+        if (c.finish) {
+            knock_out(*arena.scene, {1, 2, 3, 4, 5});
+            arena.step(2);
+            ASSERT_EQ(arena.scene->phase, "finished") << c.what;
+        } else {
+            coliseum_launch::back(arena.tree, "modes");
+            EXPECT_EQ(desk.released, 1) << c.what;
+        }
+        ASSERT_EQ(static_cast<int>(desk.results.size()), c.results) << c.what;
+        if (c.results > 0) {
+            EXPECT_EQ(desk.results[0]["abandoned"], c.abandoned) << c.what;
+            EXPECT_EQ(desk.results[0]["won"], c.finish) << c.what;
+            EXPECT_EQ(desk.results[0]["ticket"], "t-9") << c.what;
+        }
+        coliseum_launch::set_weekly_service(nullptr);
+    }
 }
 
 TEST(ArenaMatch, AnOnlineRosterNamesDrivesAndSteersEverySeat) {
