@@ -28,6 +28,7 @@
 #include "game/coliseum/coliseum_progression.hpp"
 #include "game/fugitif/fugitive_simulator.hpp"
 #include "game/game_version.hpp"
+#include "game/coliseum/coliseum_launch.hpp"
 #include "game/scene/coliseum_inventory_scene.hpp"
 #include "game/scene/coliseum_lab_scene.hpp"
 #include "game/language/language.hpp"
@@ -174,14 +175,39 @@ int main(int argc, char** argv) {
     auto made_scene = std::make_unique<game::KingScene>();
     made_scene->dedicated_server = run.server();
     made_scene->run_profile = run;
-    auto* scene = static_cast<game::KingScene*>(tree.set_current_scene_now(std::move(made_scene)));
-    if (window) tree.set_input_poller([scene, window] {
-            if (!window->poll_events()) scene->end_program(0);
+    tree.set_current_scene_now(std::move(made_scene));
+    // The menus switch between the main scene and the Coliseum scene; whatever scene runs, the
+    // program's stop goes through the main scene's own end when it is the one running.
+    auto end_current = [&tree](int code) {
+        if (auto* king = dynamic_cast<game::KingScene*>(tree.current_scene())) {
+            king->end_program(code);
+        } else {
+            tree.quit(code);
+        }
+    };
+    game::coliseum_launch::set_scene_switch([run](SceneTree& target, std::string_view name) {
+        if (name == "coliseum/lab") {
+            game::RunProfile lab = run;
+            lab.coliseum_auto = false;
+            target.change_scene(std::make_unique<game::ColiseumLabScene>(lab));
+            return game::Status::Ok;
+        }
+        if (name == "main") {
+            auto main_scene = std::make_unique<game::KingScene>();
+            main_scene->dedicated_server = run.server();
+            main_scene->run_profile = run;
+            target.change_scene(std::move(main_scene));
+            return game::Status::Ok;
+        }
+        return game::Status::DoesNotExist;
+    });
+    if (window) tree.set_input_poller([end_current, window] {
+            if (!window->poll_events()) end_current(0);
         });
     UiScriptRunner* script_runner = nullptr;
     if (!run.ui_script_path.empty()) {
         script_runner = static_cast<UiScriptRunner*>(tree.add_global(std::make_unique<UiScriptRunner>(std::move(ui_script))));
-        script_runner->quit = [scene] { scene->end_program(0); };
+        script_runner->quit = [end_current] { end_current(0); };
     }
     if (run.server())
         log::info("server: waiting for a match; online matches are not built yet, so no connection is accepted");
@@ -191,7 +217,7 @@ int main(int argc, char** argv) {
     const bool hold_until_capture = run.headless() && !run.capture_path.empty();
     renderer.set_frames_held(hold_until_capture);
     std::string capture_path;
-    run_loop(tree, run, [scene] { scene->end_program(0); }, [&] {
+    run_loop(tree, run, [end_current] { end_current(0); }, [&] {
         // The frame just drawn is the one the screenshot shows.
         if (!capture_path.empty()) {
             const int status = renderer.save_screenshot(capture_path);
@@ -201,7 +227,7 @@ int main(int argc, char** argv) {
             tree.quit(status == 0 ? 0 : 1);
             return false;
         }
-        capture_path = scene->take_due_capture();
+        if (auto* king = dynamic_cast<game::KingScene*>(tree.current_scene())) capture_path = king->take_due_capture();
         if (!capture_path.empty()) renderer.set_frames_held(false);
         return true;
     });

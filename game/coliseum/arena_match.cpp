@@ -9,6 +9,8 @@
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigid_body3d.hpp"
 #include "engine/render/camera_3d.hpp"
+#include "engine/render/cpu_particles_3d.hpp"
+#include "engine/render/label_3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/primitive_meshes.hpp"
 #include "engine/core/hash.hpp"
@@ -19,8 +21,14 @@
 #include "game/coliseum/coliseum_config.hpp"
 #include "game/coliseum/coliseum_launch.hpp"
 #include "game/coliseum/promontoire.hpp"
+#include "game/coliseum/dunes.hpp"
 #include "game/coliseum/shield_ai.hpp"
+#include "game/coliseum/shield_fx.hpp"
 #include "game/models/model_kit.hpp"
+#include "game/catalog/vehicle_trials.hpp"
+#include "game/store/season_transaction.hpp"
+#include "game/vehicles/cartoon_models.hpp"
+#include "game/vehicles/driving_sensitivity.hpp"
 #include "game/vehicles/vehicle_colliders.hpp"
 #include "game/vehicles/vehicle_factory.hpp"
 
@@ -56,12 +64,13 @@ void ArenaMatch::set_input_source(int slot, std::unique_ptr<InputSource> source)
 }
 
 std::vector<int> ArenaMatch::available_counts() const {
-    if (online) return {cfg::COUNTS.begin(), cfg::COUNTS.end()};
+    if (online || !online_roster.empty()) return {cfg::COUNTS.begin(), cfg::COUNTS.end()};
     return {cfg::SOLO_COUNTS.begin(), cfg::SOLO_COUNTS.end()};
 }
 
 void ArenaMatch::enter_tree() {
     read_preparation();
+    set_process(render_enabled);
     if (!arena) {
         arena = emplace_child<Node3D>("Coliseum");
         world.arena = arena;
@@ -70,7 +79,7 @@ void ArenaMatch::enter_tree() {
         coliseum_world::build(world);
         world_built_ = true;
         if (render_enabled) {
-            auto* camera = emplace_child<Camera3D>("ArenaCamera");
+            camera = emplace_child<Camera3D>("ArenaCamera");
             camera->fov = 62.0f;
             camera->far = 350.0f;
             camera->set_global_transform(
@@ -130,6 +139,10 @@ void ArenaMatch::clear_round() {
     for (VehicleBody* body : cars) {
         if (body && body->parent()) retired_.push_back(body->parent()->remove_child(body));
     }
+    if (bursts) retired_.push_back(remove_child(bursts));
+    bursts = nullptr;
+    if (effects) retired_.push_back(remove_child(effects));
+    effects = nullptr;
     cars.clear();
     drives.clear();
     bots.clear();
@@ -147,6 +160,8 @@ bool ArenaMatch::start_match(int total, int model, bool continuing) {
     const auto counts = available_counts();
     if (std::find(counts.begin(), counts.end(), total) == counts.end()) return false;
     if (model < 0 || model >= vehicle_catalog::COUNT) return false;
+    const bool offline = !online && online_roster.empty();
+    if (offline && !vehicle_trials::available(model) && !(integrated && coliseum_launch::local_loan(session))) return false;
     if (integrated && model != records::get_int(records::get_record(session, "profile"), "vehicle", -1)) return false;
     if (!continuing) {
         series.configure(integrated ? static_cast<int>(records::get_int(session, "rounds", 1)) : 1);
@@ -156,6 +171,7 @@ bool ArenaMatch::start_match(int total, int model, bool continuing) {
             series.id = hex_from(seeded, 12);
         }
     }
+    season_binding = season_transaction::capture();
     count = total;
     selected_model = model;
     const std::string owner = integrated ? records::get_text(records::get_record(session, "profile"), "profile_id", "lab") : "lab";
@@ -165,9 +181,23 @@ bool ArenaMatch::start_match(int total, int model, bool continuing) {
     } else {
         match_id = "coliseum:" + owner + ":" + random::secure_hex(16);
     }
+    // Bot variety: plain for a weekly-bound online match and for a weekly attempt whose preset
+    // does not ask for varied bots; a varied weekly attempt meets the same bots every attempt.
+    const Record weekly = weekly_ticket();
+    const Record preset = records::get_record(weekly, "preset");
+    varied_bots = !online_options.contains("weekly") &&
+                  (weekly.is_null() || records::get_text(preset, "bot_policy") == "arena-varied-v1");
     bot_seed_text_ = match_id;
+    if (varied_bots && !weekly.is_null())
+        bot_seed_text_ = std::to_string(records::get_int(preset, "seed", 0)) + ":" + records::get_text(weekly, "ticket");
     clear_round();
     build_cars();
+    if (render_enabled) {
+        bursts = emplace_child<DestructionEffects>("ColiseumBursts");
+        effects = emplace_child<SurfaceEffects>("SurfaceEffects");
+        effects->camera = camera;
+        effects->configure(*this, true);
+    }
     combat.setup(models_used);
     promontoire_motion.reset();
     menu_is_open = false;
@@ -191,17 +221,32 @@ void ArenaMatch::build_cars() {
     const std::string player_name =
         integrated ? records::get_text(records::get_record(session, "profile"), "name", "Pilote") : (locale.rfind("en", 0) == 0 ? "YOU" : "TOI");
     const Record looks = bot_looks::roster(series.id, count - 1, player_name,
-                                           online ? vehicle_catalog::online_models() : [] {
+                                           online || !online_roster.empty() ? vehicle_catalog::online_models() : [] {
                                                std::vector<int> all;
                                                for (int i = 0; i < vehicle_catalog::COUNT; ++i) all.push_back(i);
                                                return all;
                                            }());
     const std::uint64_t bot_seed = hash::string_hash(bot_seed_text_);
+    const Record weekly = weekly_ticket();
+    const Record preset = records::get_record(weekly, "preset");
     ModelKit kit;
     for (int i = 0; i < count; ++i) {
-        const Record look = i == 0 ? Record::object() : looks[i - 1];
-        const int model = i == 0 ? selected_model : static_cast<int>(records::get_int(look, "vehicle", 0));
-        const std::string name = i == 0 ? player_name : records::get_text(look, "name", "IA");
+        Record look = i == 0 ? Record::object() : looks[i - 1];
+        if (i > 0 && !weekly.is_null()) {
+            // A weekly attempt's bots drive the preset's cars.
+            const Record bot_vehicles = records::get_list(preset, "bot_vehicles");
+            const auto v = i - 1 < static_cast<int>(bot_vehicles.size()) ? records::as_integer(bot_vehicles[i - 1]) : std::nullopt;
+            if (v && *v >= 0 && *v < vehicle_catalog::COUNT) look["vehicle"] = static_cast<int>(*v);
+        }
+        const Record member = i < static_cast<int>(online_roster.size()) && online_roster[i].is_object() ? online_roster[i]
+                                                                                                            : Record();
+        int model = i == 0 ? selected_model : static_cast<int>(records::get_int(look, "vehicle", 0));
+        std::string name = i == 0 ? player_name : records::get_text(look, "name", "IA");
+        if (!member.is_null()) {
+            // A member drives its own car under its own name; a model a peer cannot have is 0.
+            model = vehicle_trials::network_model(static_cast<int>(records::get_int(member, "vehicle", 0)));
+            name = records::get_text(member, "name", name);
+        }
         std::unique_ptr<VehicleBody> made = vehicle_factory::create_vehicle_body(model, "Gladiator" + std::to_string(i));
         made->set_meta("coliseum_slot", i);
         made->set_max_contacts_reported(MAX_CONTACTS);
@@ -217,16 +262,39 @@ void ArenaMatch::build_cars() {
             if (w == 0 || w == 2) drive->fronts.push_back(pivot);
         }
         drive->animate_wheels = render_enabled;
-        const std::string paint_color =
-            i == 0 ? std::string(car_paint::COLORS[0]) : records::get_text(look, "paint_color", std::string(car_paint::COLORS[0]));
+        const Record profile = records::get_record(session, "profile");
+        std::string paint_color =
+            i == 0 ? (integrated ? std::string(car_paint::COLORS[car_paint::index_of(profile.value("paint", Record()))])
+                                 : std::string(car_paint::COLORS[0]))
+                   : records::get_text(look, "paint_color", std::string(car_paint::COLORS[0]));
+        if (!member.is_null() && member.contains("paint"))
+            paint_color = std::string(car_paint::COLORS[car_paint::index_of(member["paint"])]);
         if (render_enabled) {
-            const double hw = vehicle_metas::real(made->meta(), vehicle_metas::HALF_WIDTH, 1.0);
-            const double hl = vehicle_metas::real(made->meta(), vehicle_metas::HALF_LENGTH, 1.7);
-            const double roof = vehicle_metas::real(made->meta(), vehicle_metas::ROOF_HEIGHT, 1.0);
-            auto* box = made->add(std::make_unique<MeshInstance3D>(
-                "StandInLook", std::make_shared<BoxMesh>(Vector3(float(2 * hw), float(roof + 0.2), float(2 * hl)))));
-            box->material_override = kit.mat(Color::hex(paint_color));
-            box->set_position(Vector3(0, float((roof - 0.2) / 2), 0));
+            // The car's own model, painted; the pivots it brings are the ones the drive rolls.
+            const VehicleParts legacy{drive->wheels, drive->fronts};
+            VehicleParts parts = cartoon_models::attach(*made, legacy, model, Color::hex(paint_color));
+            if (!parts.wheels.empty()) {
+                drive->wheels = parts.wheels;
+                drive->fronts = parts.fronts;
+            } else {
+                // A damaged model file: a box in the car's paint keeps the car visible.
+                const double hw = vehicle_metas::real(made->meta(), vehicle_metas::HALF_WIDTH, 1.0);
+                const double hl = vehicle_metas::real(made->meta(), vehicle_metas::HALF_LENGTH, 1.7);
+                const double roof = vehicle_metas::real(made->meta(), vehicle_metas::ROOF_HEIGHT, 1.0);
+                auto* box = made->add(std::make_unique<MeshInstance3D>(
+                    "StandInLook", std::make_shared<BoxMesh>(Vector3(float(2 * hw), float(roof + 0.2), float(2 * hl)))));
+                box->material_override = kit.mat(Color::hex(paint_color));
+                box->set_position(Vector3(0, float((roof - 0.2) / 2), 0));
+            }
+        }
+        if (render_enabled) {
+            auto* label = made->emplace_child<Label3D>("CarLabel");
+            label->text = name;
+            label->font = "fonts/BarlowCondensed-ExtraBold.ttf";
+            label->font_size = i == 0 ? 42 : 56;
+            label->pixel_size = 0.014f;
+            label->billboard = BillboardMode::Enabled;
+            label->set_position(Vector3(0, 2.7f, 0));
         }
         VehicleBody* body = add(std::move(made));
         body->set_global_transform(cfg::spawn_pose(i, count));
@@ -241,11 +309,14 @@ void ArenaMatch::build_cars() {
         removed.push_back(false);
         models_used.push_back(model);
         roster.push_back(name);
-        Record card = i == 0 ? Record{{"name", name}, {"bot", false}, {"vehicle", model}, {"number", 1}, {"paint_color", paint_color}}
+        Record card = !member.is_null() ? member
+                    : i == 0 ? (integrated ? profile
+                                           : Record{{"name", name}, {"bot", false}, {"vehicle", model}, {"number", 1}, {"paint_color", paint_color}})
                              : look;
         pilot_roster.push_back(card);
         ColiseumBot bot(i);
-        bot.configure(bot_seed + static_cast<std::uint64_t>(i + 1) * BOT_SEED_PRIME, cfg::spawn_pose(i, count).origin, surface);
+        if (varied_bots)
+            bot.configure(bot_seed + static_cast<std::uint64_t>(i + 1) * BOT_SEED_PRIME, cfg::spawn_pose(i, count).origin, surface);
         if (i < static_cast<int>(bot_levels.size())) bot.difficulty_override = bot_levels[i];
         bots.push_back(std::move(bot));
     }
@@ -269,7 +340,7 @@ ArenaContact ArenaMatch::classify(const ContactSample& sample, const VehicleBody
     c.shape = sample.shape;
     const CollisionObject3D* other = sample.other.get();
     if (!other || other->is_queued_for_deletion()) return c;
-    if (other == world.boundary) {
+    if (other->has_meta(coliseum_world::BOUNDARY_MARK)) {
         c.other = ContactOther::boundary;
         return c;
     }
@@ -324,8 +395,21 @@ std::vector<ArenaCar> ArenaMatch::arena_cars() const {
     return out;
 }
 
+double ArenaMatch::sensitivity(int slot) const {
+    if (!online_roster.empty()) {
+        const bool member = slot >= 0 && slot < static_cast<int>(online_roster.size()) && online_roster[slot].is_object();
+        return member ? driving_sensitivity::for_profile(online_roster[slot]) : driving_sensitivity::FIXED;
+    }
+    if (slot == 0 && integrated) return driving_sensitivity::for_profile(records::get_record(session, "profile"));
+    return driving_sensitivity::FIXED;
+}
+
 bool ArenaMatch::bot_controlled(int slot) const {
-    if (input_provider) return false;
+    if (input_provider) {
+        // With a provider the roster says who is a bot; beyond the roster nobody is.
+        return slot >= 0 && slot < static_cast<int>(online_roster.size()) && online_roster[slot].is_object() &&
+               records::get_bool(online_roster[slot], "bot", false);
+    }
     return slot != 0 || auto_player;
 }
 
@@ -344,9 +428,41 @@ ArenaCommand ArenaMatch::command_for(int slot, double dt, const BotView& view) {
     return bots[slot].input(view, dt);
 }
 
+Record ArenaMatch::weekly_ticket() const {
+    if (!integrated || !session.contains("weekly_local") || !session["weekly_local"].is_object()) return Record();
+    return session["weekly_local"];
+}
+
+void ArenaMatch::burst_at(int slot) {
+    if (!bursts || slot < 0 || slot >= static_cast<int>(cars.size())) return;
+    bursts->burst(cars[slot]->global_transform().origin + Vector3(0, 0.6f, 0), slot);
+}
+
+double ArenaMatch::floor_height(const Vector3& at) const {
+    if (surface == "dune") return dunes::height_at(at);
+    if (surface == "promontoire") return promontoire::height_at(at);
+    return 0.0;
+}
+
+void ArenaMatch::process(double delta) {
+    if (!render_enabled) return;
+    if (bursts) bursts->paused = paused;
+    if (effects) effects->set_paused(paused && weekly_ticket().is_null());
+    const std::size_t n = std::min(cars.size(), combat.shields.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool alive = combat.is_alive(static_cast<int>(i)) && !removed[i];
+        const double seconds = alive && combat.shields[i].active() ? combat.shields[i].remaining : 0.0;
+        const double floor = seconds > 0.0 ? floor_height(cars[i]->global_transform().origin) : 0.0;
+        shield_fx::update(*cars[i], seconds, floor, delta);
+    }
+}
+
 void ArenaMatch::eliminate_car(int slot) {
     removed[slot] = true;
+    burst_at(slot);
     VehicleBody* body = cars[slot];
+    if (effects)
+        if (CPUParticles3D* spray = effects->spray_of(body->instance_id())) spray->set_emitting(false);
     body->set_collision_layer(0);
     body->set_collision_mask(0);
     body->set_freeze_enabled(true);
@@ -371,7 +487,9 @@ void ArenaMatch::respawn(int slot) {
 void ArenaMatch::physics_process(double delta) { step_round(delta); }
 
 void ArenaMatch::step_round(double dt) {
-    if (!authoritative || menu_is_open || paused || phase == "finished" || phase == "menu" || cars.empty()) return;
+    // A weekly attempt keeps running while its pause panel shows.
+    const bool held = paused && weekly_ticket().is_null();
+    if (!authoritative || menu_is_open || held || phase == "finished" || phase == "menu" || cars.empty()) return;
     if (countdown_left > 0.0) {
         countdown_left = std::max(0.0, countdown_left - dt);
         if (countdown_left <= 0.0) {
@@ -426,8 +544,7 @@ void ArenaMatch::step_round(double dt) {
         if (bot_controlled(i) && !combat.shields[i].used && shield_ai::risk(i, view, combat.health)) command.shield_seq = 1;
         combat.shields[i].request(command.shield_seq, combat.is_alive(i));
         drives[i]->round_boost.request(command.boost_seq, command.gas && !command.brake && combat.is_alive(i));
-        const double sensitivity = LAB_SENSITIVITY;
-        drives[i]->step(body, *this, command.gas, command.brake, command.steer, sensitivity, dt);
+        drives[i]->step(body, *this, command.gas, command.brake, command.steer, sensitivity(i), dt);
         if (surface == "promontoire") {
             const Vector3 push = PromontoireMotion::descent_acceleration(
                 body.global_transform().origin, body.linear_velocity(), drives[i]->grounded, body.global_transform().basis.y().y > 0.35f,
@@ -447,6 +564,12 @@ void ArenaMatch::step_round(double dt) {
             combat.begin_overtime();
         }
     }
+    if (effects) {
+        effects->step(*this, dt);
+        for (int i = 0; i < n; ++i)
+            if (removed[i])
+                if (CPUParticles3D* spray = effects->spray_of(cars[i]->instance_id())) spray->set_emitting(false);
+    }
     if (!combat.is_alive(spectated)) {
         const auto left = combat.alive();
         if (!left.empty()) spectated = left.front();
@@ -457,6 +580,12 @@ void ArenaMatch::step_round(double dt) {
 void ArenaMatch::finish_round() {
     series.capture(combat);
     phase = "finished";
+    if (effects) effects->stop_emitting();
+    if (!weekly_ticket().is_null()) {
+        if (coliseum_launch::WeeklyService* weekly = coliseum_launch::weekly_service())
+            weekly->hand_result(coliseum_launch::weekly_result(*this, false));
+        paused = false;
+    }
     for (VehicleBody* body : cars) body->set_freeze_enabled(true);
     finished.emit(combat.winner);
 }

@@ -10,7 +10,8 @@
 // Step order (each fixed step): countdown → clock (the last step lands on the deadline) →
 // distances → floor falls → combat (contacts judged with the previous step's velocities) →
 // per car: elimination, out-of-arena respawn, recovery, command, shield and boost requests, drive,
-// descent push, record velocities → overtime or time limit → finish. Per-slot lists follow
+// descent push, record velocities → overtime or time limit → finish. Each rendered frame places the
+// shield effects; the burst layer ages its bursts on its own frames and stands still in a pause. Per-slot lists follow
 // competitors(); bodies a new round replaces are detached at once and freed after the frame.
 #pragma once
 
@@ -29,12 +30,18 @@
 #include "game/coliseum/coliseum_series.hpp"
 #include "game/coliseum/coliseum_world.hpp"
 #include "game/coliseum/combat.hpp"
+#include "game/coliseum/destruction_effects.hpp"
 #include "game/coliseum/promontoire_motion.hpp"
 #include "game/match/slot_input.hpp"
 #include "game/vehicles/game_scene.hpp"
 #include "game/vehicles/recovery.hpp"
 #include "game/vehicles/vehicle_body.hpp"
 #include "game/vehicles/vehicle_drive.hpp"
+#include "game/world/surface_effects.hpp"
+
+namespace velkstra {
+class Camera3D;
+}
 
 namespace velkstra::game {
 
@@ -42,7 +49,6 @@ class ArenaMatch : public Node3D, public GameScene {
 public:
     static constexpr double COUNTDOWN_SECONDS = 3.0;
     static constexpr double LABEL_PERIOD = 0.1;
-    static constexpr double LAB_SENSITIVITY = 1.3;
     static constexpr std::uint64_t BOT_SEED_PRIME = 104729;
     static constexpr int MAX_CONTACTS = 16;
     static constexpr std::string_view PREPARATION_META = "qz_coliseum_preparation";
@@ -68,6 +74,11 @@ public:
     std::string locale = "fr";
     // When set, the source of every slot's command on the authority.
     std::function<ArenaCommand(int slot, double dt)> input_provider;
+    // One member record per slot for a room or online match (name, vehicle, paint, number,
+    // bot, feel...); empty offline.
+    Record online_roster = Record::array();
+    // The online session's options (a "weekly" key binds the match to a weekly challenge).
+    Record online_options = Record::object();
     void set_input_source(int slot, std::unique_ptr<InputSource> source);
 
     // --- round state ---
@@ -90,11 +101,26 @@ public:
     ColiseumSeries series;
     Record session = Record::object();
     bool integrated = false;
+    Record season_binding = Record::object();  // captured at each round's start
+    bool varied_bots = true;  // false: the bots run plain (weekly-bound rounds)
+    // The preparation's weekly ticket; null outside a weekly attempt.
+    Record weekly_ticket() const;
     PromontoireMotion promontoire_motion;
     int spectated = 0;
     std::uint64_t racing_steps = 0;
     Node3D* arena = nullptr;
     ArenaWorldHost world;
+
+    // The burst layer of the current round (only where the arena renders).
+    DestructionEffects* bursts = nullptr;
+    // What the wheels throw up and leave behind, per round (only where the arena renders).
+    SurfaceEffects* effects = nullptr;
+    Camera3D* camera = nullptr;
+    // Shows an elimination burst over the car of `slot` (the host at its removal; a guest's
+    // session when a snapshot first shows the car at 0 health).
+    void burst_at(int slot);
+    // The floor height under a point on the current surface.
+    double floor_height(const Vector3& at) const;
 
     Signal<const std::vector<ImpactEvent>&> impact;
     Signal<int> finished;
@@ -113,6 +139,8 @@ public:
     void step_round(double dt);
     // The cars as the rules read them this step.
     std::vector<ArenaCar> arena_cars() const;
+    // The steering sensitivity slot `slot` drives with.
+    double sensitivity(int slot) const;
     // The combat maximum of the car slot 0 actually drives (0 before a round).
     double player_maximum() const;
 
@@ -130,6 +158,7 @@ public:
 protected:
     void enter_tree() override;
     void physics_process(double delta) override;
+    void process(double delta) override;
 
 private:
     void read_preparation();

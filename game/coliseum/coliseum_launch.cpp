@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <optional>
 
+#include "engine/core/scene_tree.hpp"
+#include "engine/core/utf8.hpp"
+#include "game/catalog/car_number.hpp"
+#include "game/catalog/car_paint.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
+#include "game/coliseum/arena_match.hpp"
+#include "game/progression/achievements.hpp"
 #include "game/catalog/vehicle_trials.hpp"
 #include "game/core/settings_writer.hpp"
 #include "game/progression/profiles.hpp"
@@ -47,9 +53,8 @@ bool valid(const Record& value) {
     if (!value.contains("profile") || !value["profile"].is_object()) return false;
     const Record& profile = value["profile"];
     const auto vehicle = profile.contains("vehicle") ? records::as_integer(profile["vehicle"]) : std::nullopt;
-    // Weekly loans are a stand-in here: no weekly service lends a vehicle yet.
-    if (!vehicle || *vehicle < 0 || *vehicle >= cfg::MODEL_COUNT || !vehicle_trials::available(static_cast<int>(*vehicle)))
-        return false;
+    if (!vehicle || *vehicle < 0 || *vehicle >= cfg::MODEL_COUNT) return false;
+    if (!vehicle_trials::available(static_cast<int>(*vehicle)) && !local_loan(value)) return false;
     if (records::get_text(profile, "profile_id").empty()) return false;
     if (!value.contains("ledger") || !value["ledger"].is_object()) return false;
     return true;
@@ -123,6 +128,169 @@ std::string launch_error(std::string_view stage, Status error, bool english) {
         text = english ? "Unable to start." : "Impossible de démarrer.";
     }
     return text + " [" + std::string(stage) + ":" + std::to_string(static_cast<int>(error)) + "]";
+}
+
+namespace {
+
+WeeklyService* weekly_ = nullptr;
+SceneSwitch scene_switch_;
+
+Status switch_to(SceneTree& tree, std::string_view scene) {
+    return scene_switch_ ? scene_switch_(tree, scene) : Status::Unavailable;
+}
+
+bool in(const auto& list, int value) { return std::find(list.begin(), list.end(), value) != list.end(); }
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+Record ledger_copy(std::string_view profile_id) {
+    const achievements::LedgerRead read = achievements::read(profile_id);
+    return read.readable && read.ledger.is_object() ? read.ledger : Record::object();
+}
+
+// Puts the preparation under META and switches; a failed switch takes it back out.
+Status hand_over(SceneTree& tree, const Record& preparation) {
+    Node* root = tree.root();
+    if (!root) return Status::Unavailable;
+    root->set_meta(META, preparation);
+    const Status status = switch_to(tree, "coliseum/lab");
+    if (!ok(status)) root->remove_meta(META);
+    return status;
+}
+
+Record preparation(int count, std::string_view surface, int rounds, int difficulty, const Record& profile,
+                   const Record& ledger) {
+    return Record{{"schema", 1},
+                  {"difficulty", difficulty},
+                  {"mode", "coliseum"},
+                  {"count", count},
+                  {"surface", std::string(surface)},
+                  {"rounds", rounds},
+                  {"duration_seconds", 90},
+                  {"rules_version", std::string(cfg::RULES_VERSION)},
+                  {"profile", profile},
+                  {"ledger", ledger},
+                  {"simulation", true}};
+}
+
+ArenaMatch* integrated_arena(SceneTree& tree) {
+    Node* scene = tree.current_scene();
+    if (!scene) return nullptr;
+    auto* arena = dynamic_cast<ArenaMatch*>(scene);
+    if (!arena) arena = scene->find_child_as<ArenaMatch>("ColiseumArena", true);
+    return arena && arena->integrated ? arena : nullptr;
+}
+
+}  // namespace
+
+void set_weekly_service(WeeklyService* service) { weekly_ = service; }
+WeeklyService* weekly_service() { return weekly_; }
+
+Record weekly_result(const ArenaMatch& arena, bool abandoned) {
+    const Combat& c = arena.combat;
+    const bool has_player = c.count() > 0;
+    return Record{{"mode", "coliseum"},
+                  {"ticket", records::get_text(arena.weekly_ticket(), "ticket")},
+                  {"abandoned", abandoned},
+                  {"won", !abandoned && c.winner == 0},
+                  {"draw", !abandoned && c.winner == Combat::DRAW},
+                  {"winner", c.winner},
+                  {"eliminations", has_player ? c.kills[0] : 0},
+                  {"damage", has_player ? c.dealt[0] : 0.0},
+                  {"survival", has_player ? c.survived[0] : 0.0},
+                  {"elapsed", arena.elapsed_seconds}};
+}
+void set_scene_switch(SceneSwitch change) { scene_switch_ = std::move(change); }
+
+Record travelling_profile(const Record& card, std::string_view profile_id) {
+    Record profile = card.is_object() ? card : Record::object();
+    const std::string name = utf8::prefix(trimmed(records::get_text(profile, "name")), 18);
+    profile["name"] = name.empty() ? std::string("Pilote") : name;
+    profile["profile_id"] = std::string(profile_id);
+    profile["paint"] = car_paint::clean(profile.value("paint", Record()));
+    profile["number"] = car_number::clean(profile.value("number", Record()));
+    // Nothing is owned until the store keeps what a pilot bought: only the free look travels.
+    if (records::get_text(profile, "livery", "plain") != "plain") profile["livery"] = "plain";
+    if (records::get_text(profile, "sticker", "none") != "none") profile["sticker"] = "none";
+    if (!profile.contains("livery")) profile["livery"] = "plain";
+    if (!profile.contains("sticker")) profile["sticker"] = "none";
+    if (!profile.contains("avatar") || !profile["avatar"].is_string()) profile["avatar"] = "helmet";
+    return profile;
+}
+
+Record snapshot(const Garage& garage, int count, std::string_view surface, int rounds, int difficulty) {
+    const int vehicle = garage.selected_vehicle();
+    if (!cfg::valid_count(count) || !cfg::valid_surface(surface) || !drivable(vehicle) ||
+        !in(SoloSeries::COUNTS, rounds) || difficulty < 0 || difficulty > 2)
+        return Record();
+    const std::string id = profiles::active();
+    Record profile = travelling_profile(garage.profile(), id);
+    profile["vehicle"] = vehicle;
+    return preparation(count, surface, rounds, difficulty, profile, ledger_copy(id));
+}
+
+LaunchReport launch_report(const Garage& garage, int count, std::string_view surface, int rounds, int difficulty) {
+    if (garage.can_resume()) return {Status::Busy, "resume"};
+    const Record prepared = snapshot(garage, count, surface, rounds, difficulty);
+    if (prepared.is_null() || !valid(prepared)) return {Status::InvalidData, "profile"};
+    const Status saved = remember("coliseum", garage.selected_vehicle(), count, surface, rounds, difficulty);
+    if (!ok(saved)) return {saved, "save"};
+    SceneTree* tree = garage.tree();
+    if (!tree) return {Status::Unavailable, "scene"};
+    return {hand_over(*tree, prepared), "scene"};
+}
+
+Status launch_weekly(const Garage& garage, const Record& ticket, std::string_view profile_id) {
+    const Record preset = records::get_record(ticket, "preset");
+    if (garage.can_resume() || records::get_text(preset, "mode") != "coliseum") return Status::Busy;
+    const Record settings = records::get_record(preset, "settings");
+    Record profile = records::get_record(ticket, "profile");
+    profile["profile_id"] = std::string(profile_id);
+    const Record card = garage.profile();
+    profile["feel"] = card.is_object() && card.contains("feel") ? card["feel"] : Record(1);
+    const auto count = records::as_integer(settings.value("participants", Record()));
+    Record prepared = preparation(count ? static_cast<int>(*count) : 0, records::get_text(settings, "track"), 1, 1, profile,
+                                  ledger_copy(profiles::active()));
+    prepared["weekly_local"] = ticket;
+    if (!valid(prepared)) return Status::InvalidData;
+    SceneTree* tree = garage.tree();
+    if (!tree) return Status::Unavailable;
+    return hand_over(*tree, prepared);
+}
+
+bool local_loan(const Record& value) {
+    if (!weekly_ || !value.is_object()) return false;
+    const Record ticket = weekly_->active_ticket();
+    if (ticket.is_null() || !value.contains("weekly_local") || value["weekly_local"] != ticket) return false;
+    if (!weekly_->accepts_local(ticket)) return false;
+    const Record preset = records::get_record(ticket, "preset");
+    if (records::get_text(preset, "mode") != "coliseum") return false;
+    const auto lent = records::as_integer(preset.value("vehicle", Record()));
+    const auto driven = records::as_integer(records::get_record(value, "profile").value("vehicle", Record()));
+    return lent && driven && *lent == *driven;
+}
+
+Status back(SceneTree& tree, std::string_view target) {
+    if (weekly_) {
+        const Record ticket = weekly_->active_ticket();
+        if (!ticket.is_null() && records::get_text(records::get_record(ticket, "preset"), "mode") == "coliseum") {
+            ArenaMatch* arena = integrated_arena(tree);
+            if (arena && arena->session.contains("weekly_local") && arena->elapsed_seconds > 0.0) {
+                weekly_->hand_result(weekly_result(*arena, arena->phase != "finished"));
+            }
+            weekly_->release();
+        }
+    }
+    if (Node* root = tree.root()) {
+        root->set_meta(RETURN_META, std::string(target));
+        if (root->has_meta(META)) root->remove_meta(META);
+    }
+    return switch_to(tree, "main");
 }
 
 }  // namespace velkstra::game::coliseum_launch

@@ -9,11 +9,20 @@
 // surface, duration and rules version read as their defaults.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "engine/core/record.hpp"
 #include "game/core/status.hpp"
+
+namespace velkstra {
+class SceneTree;
+}
+
+namespace velkstra::game {
+class ArenaMatch;
+}
 
 namespace velkstra::game::coliseum_launch {
 
@@ -43,5 +52,62 @@ Status remember(std::string_view mode, int vehicle, int count = 8, std::string_v
 // The player's text for a failed launch stage ("resume", "profile", "save", "scene"), followed by
 // " [stage:number]".
 std::string launch_error(std::string_view stage, Status error, bool english = false);
+
+// What a launch asks of the garage page it starts from.
+class Garage {
+public:
+    virtual ~Garage() = default;
+    virtual bool can_resume() const = 0;  // a King match is waiting to be resumed
+    virtual int selected_vehicle() const = 0;
+    virtual Record profile() const = 0;  // the pilot card being edited
+    virtual SceneTree* tree() const = 0;
+};
+
+// The weekly challenge service as the launch sees it. None is installed until that service
+// exists: there is then never an active ticket, and no vehicle is lent.
+class WeeklyService {
+public:
+    virtual ~WeeklyService() = default;
+    virtual Record active_ticket() const = 0;  // null when no attempt runs
+    virtual bool accepts_local(const Record& ticket) const = 0;
+    virtual void hand_result(const Record& result) = 0;
+    virtual void release() = 0;
+};
+void set_weekly_service(WeeklyService* service);
+WeeklyService* weekly_service();
+
+// How the launch changes scenes ("coliseum/lab", "main"): installed by the layer that knows the
+// scenes. Without one a switch answers Unavailable.
+using SceneSwitch = std::function<Status(SceneTree& tree, std::string_view scene)>;
+void set_scene_switch(SceneSwitch change);
+
+// The preparation of a solo launch from the garage's pilot card; null when a choice is not
+// allowed (count, surface, vehicle, rounds or difficulty).
+Record snapshot(const Garage& garage, int count, std::string_view surface = "earth", int rounds = 1, int difficulty = 1);
+// The pilot card as it travels: name trimmed and cut to 18 characters ("Pilote" when empty),
+// paint and number cleaned, a livery or sticker the pilot does not own replaced by "plain" /
+// "none", and the pilot's id.
+Record travelling_profile(const Record& card, std::string_view profile_id);
+
+struct LaunchReport {
+    Status error = Status::Ok;
+    std::string stage;  // "resume", "profile", "save" or "scene"
+};
+// Checks, saves the choices, puts the preparation under META and switches to the scene; a failed
+// switch leaves no preparation behind.
+LaunchReport launch_report(const Garage& garage, int count, std::string_view surface = "earth", int rounds = 1,
+                           int difficulty = 1);
+// A weekly attempt: one round at difficulty 1 with the ticket's preset, profile and a copy of it.
+Status launch_weekly(const Garage& garage, const Record& ticket, std::string_view profile_id);
+// Back to the main scene with `target` under RETURN_META; a weekly attempt quit after its start
+// hands its result (abandoned while undecided) before its ticket is released.
+Status back(SceneTree& tree, std::string_view target = "modes");
+// The weekly result of a round, as the weekly service receives it: at the round's end, and
+// marked abandoned when the attempt is left undecided. A stand-in for the service's own record
+// until that service exists: {mode, ticket, abandoned, won, draw, winner, eliminations, damage,
+// survival, elapsed}.
+Record weekly_result(const ArenaMatch& arena, bool abandoned);
+// The preparation's vehicle is lent by the active weekly ticket.
+bool local_loan(const Record& value);
 
 }  // namespace velkstra::game::coliseum_launch

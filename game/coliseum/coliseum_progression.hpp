@@ -14,7 +14,6 @@
 
 namespace velkstra::game::coliseum_progression {
 
-// Car counts of rooms and online matches, and of solo matches.
 // The car counts a result may have: a room holds at most 15, a solo series up to 25.
 using coliseum_config::COUNTS;
 using coliseum_config::SOLO_COUNTS;

@@ -191,6 +191,11 @@ Result<bool> ColiseumSnapshot::apply(ArenaMatch& match) const {
         body.set_linear_velocity(c.velocity);
         body.set_angular_velocity(c.spin);
         body.set_freeze_enabled(phase != "racing");
+        // A guest sees an elimination when a snapshot first shows the car at 0 health.
+        if (!match.authoritative && combat.health[i] > 0.0 && !(c.health > 0.0)) {
+            match.burst_at(static_cast<int>(i));
+            body.hide();
+        }
         combat.health[i] = c.health;
         combat.dealt[i] = c.dealt;
         combat.kills[i] = c.kills;

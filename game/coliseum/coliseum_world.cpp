@@ -14,10 +14,12 @@
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/multimesh.hpp"
 #include "engine/render/primitive_meshes.hpp"
+#include "game/coliseum/arena_decor.hpp"
 #include "game/coliseum/coliseum_config.hpp"
 #include "game/coliseum/dunes.hpp"
 #include "game/coliseum/promontoire_build.hpp"
 #include "game/models/model_kit.hpp"
+#include "game/world/terrain_world.hpp"
 
 namespace velkstra::game::coliseum_world {
 
@@ -65,7 +67,7 @@ bool in_aisle(double angle, int row) {
     return row > 8 && std::abs(angle - 1.5 * M_PI) < 0.15;
 }
 
-void build_stands_and_crowd(ArenaWorldHost& host) {
+void build_stands(ArenaWorldHost& host) {
     Node3D& arena = *host.arena;
     SurfaceArrays light, dark;
     for (int r = 0; r < 16; ++r) {
@@ -83,8 +85,11 @@ void build_stands_and_crowd(ArenaWorldHost& host) {
     auto* outer = arena.add(std::make_unique<MeshInstance3D>("OuterGround", std::make_shared<BoxMesh>(Vector3(350, 2, 350))));
     outer->set_position(Vector3(0, -1.1f, 0));
     outer->material_override = std::make_shared<StandardMaterial3D>(Color::hex("#B6A283"));
+}
 
-    // The crowd: the same on every device for the same seed.
+// The crowd: the same on every device for the same seed.
+void build_crowd(ArenaWorldHost& host) {
+    Node3D& arena = *host.arena;
     auto multi = std::make_shared<MultiMesh>();
     multi->mesh = std::make_shared<CapsuleMesh>(0.23f, 0.9f, 4, 1);
     multi->use_colors = true;
@@ -106,7 +111,10 @@ void build_stands_and_crowd(ArenaWorldHost& host) {
     auto crowd_material = std::make_shared<StandardMaterial3D>();
     crowd_material->vertex_color_use_as_albedo = true;
     crowd->material_override = crowd_material;
+}
 
+void build_lighting(ArenaWorldHost& host) {
+    Node3D& arena = *host.arena;
     Node& scene = arena.parent() ? *arena.parent() : static_cast<Node&>(arena);
     auto* environment = scene.emplace_child<WorldEnvironment>("ArenaEnvironment");
     Environment& e = *environment->environment;
@@ -138,10 +146,17 @@ void remove_relief(StaticBody3D& ground) {
 }  // namespace
 
 MaterialRef floor_material(std::string_view surface) {
-    // Stand-in colours for the floor shaders (sand, snow, quarry dirt).
-    if (surface == "dune") return std::make_shared<StandardMaterial3D>(Color::hex("#C79958"));
-    if (surface == "glacier") return std::make_shared<StandardMaterial3D>(Color::hex("#E8F1F5"));
-    return std::make_shared<StandardMaterial3D>(Color::hex("#8A6A4A"));
+    if (surface == "dune") {
+        auto sand = std::make_shared<ShaderMaterial>("coliseum/sahara_sand");
+        sand->set_shader_parameter("base_color", Color::hex("#C79958"));
+        return sand;
+    }
+    if (surface == "glacier") {
+        auto snow = std::make_shared<ShaderMaterial>("snow");
+        snow->set_shader_parameter("track", true);
+        return snow;
+    }
+    return quarry_road::create(0.18, true);
 }
 
 SurfaceArrays floor_mesh() {
@@ -176,15 +191,22 @@ void build(ArenaWorldHost& host) {
         disc->cast_shadow = ShadowCasting::Off;
         host.floor_visual = disc;
     }
-    auto* wall = arena.emplace_child<StaticBody3D>("ContinuousArenaBoundary");
-    wall->set_meta(BOUNDARY_MARK, true);
+    auto* wall = arena.emplace_child<Node3D>("ContinuousArenaBoundary");
     host.boundary = wall;
+    host.boundary_segments.clear();
+    static_assert(WALL_BOXES % WALL_SEGMENTS == 0);
+    for (int k = 0; k < WALL_SEGMENTS; ++k) {
+        auto* segment = wall->emplace_child<StaticBody3D>("BoundarySegment" + std::to_string(k));
+        segment->set_meta(BOUNDARY_MARK, true);
+        host.boundary_segments.push_back(segment);
+    }
     ModelKit kit;
     auto* wall_looks = host.render ? arena.emplace_child<Node3D>("ArenaWallLooks") : nullptr;
     for (int i = 0; i < WALL_BOXES; ++i) {
         Vector3 size;
         const Transform3D pose = wall_pose(i, size);
-        wall->add(std::make_unique<CollisionShape3D>(BoxShape3D::make(size), pose, "WallBox" + std::to_string(i)));
+        host.boundary_segments[i / (WALL_BOXES / WALL_SEGMENTS)]->add(
+            std::make_unique<CollisionShape3D>(BoxShape3D::make(size), pose, "WallBox" + std::to_string(i)));
         if (wall_looks) {
             auto* box = wall_looks->add(std::make_unique<MeshInstance3D>("WallLook", std::make_shared<BoxMesh>(size)));
             box->set_transform(pose);
@@ -195,9 +217,21 @@ void build(ArenaWorldHost& host) {
             lip->material_override = kit.mat(Color::hex("#D1BB92"));
         }
     }
-    if (wall_looks) merge_static_meshes(wall_looks);
-    if (host.render) build_stands_and_crowd(host);
+    if (!host.render) {
+        update_surface(host);
+        return;
+    }
+    build_stands(host);
+    // One mesh per material for the wall, lips, stands and outer ground; the floor disc stays a
+    // node of its own so that update_surface can change it.
+    std::unique_ptr<Node> disc = arena.remove_child(host.floor_visual);
+    merge_static_meshes(&arena);
+    host.floor_visual = static_cast<MeshInstance3D*>(arena.add(std::move(disc)));
+    arena.move_child(host.floor_visual, 1);
+    arena_decor::build(arena);
+    build_crowd(host);
     update_surface(host);
+    build_lighting(host);
 }
 
 void update_surface(ArenaWorldHost& host) {

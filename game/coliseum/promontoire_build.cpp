@@ -9,6 +9,7 @@
 #include "engine/render/material.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "game/coliseum/promontoire.hpp"
+#include "game/coliseum/promontoire_details.hpp"
 
 namespace velkstra::game::promontoire_build {
 
@@ -38,10 +39,8 @@ void add_fan(SurfaceArrays& arrays, const std::vector<Vector3>& polygon) {
     for (std::uint32_t i = 1; i + 1 < polygon.size(); ++i) arrays.indices.insert(arrays.indices.end(), {base, base + i, base + i + 1});
 }
 
-MeshInstance3D* add_mesh(Node& parent, const std::string& name, SurfaceArrays arrays, Color color) {
+MeshInstance3D* add_mesh(Node& parent, const std::string& name, SurfaceArrays arrays, MaterialRef material) {
     arrays.generate_normals();
-    auto material = std::make_shared<StandardMaterial3D>(color);
-    material->cull_mode = CullMode::Disabled;
     auto mesh = std::make_shared<Mesh>();
     mesh->add_surface_from_arrays(PrimitiveType::Triangles, std::move(arrays), material);
     return parent.add(std::make_unique<MeshInstance3D>(name, mesh));
@@ -87,8 +86,15 @@ void build(StaticBody3D& ground, bool render) {
         add_fan(sides, {p[0], p[2], p[4]});
         add_fan(sides, {p[1], p[5], p[3]});
     }
-    add_mesh(*holder, "PlateauTop", std::move(top), Color::hex("#B49B75"));
-    add_mesh(*holder, "PlateauSides", std::move(sides), Color::hex("#675540"));
+    // Both drawn from either side: the ramps' side fans are wound either way.
+    auto paving = std::make_shared<ShaderMaterial>("coliseum/promontoire_paving");
+    paving->cull_mode = CullMode::Disabled;
+    add_mesh(*holder, "PlateauTop", std::move(top), paving);
+    auto stone = std::make_shared<StandardMaterial3D>(Color::hex("#675540"));
+    stone->roughness = 1.0f;
+    stone->cull_mode = CullMode::Disabled;
+    add_mesh(*holder, "PlateauSides", std::move(sides), stone);
+    promontoire_details::build(*holder);
 }
 
 }  // namespace velkstra::game::promontoire_build

@@ -10,4 +10,6 @@ Record credit(Record&, const Record& binding, std::int64_t gain) {
 
 bool prepare_legacy(Record&, const Record&, const Record&, double) { return false; }
 
+Record capture() { return Record::object(); }
+
 }  // namespace velkstra::game::season_transaction

@@ -14,6 +14,9 @@ inline constexpr std::int64_t MAX_SEASON_XP = 100000000;
 // {ok true, gain 0} for an empty binding; {ok false, reason} otherwise. Changes `ledger` only
 // when it credits.
 Record credit(Record& ledger, const Record& binding, std::int64_t gain);
+// The binding {id, revision, started_at} of the season running now; empty while none runs
+// (always, in this version). A round captures it at its start.
+Record capture();
 // True when it captured the owned cosmetics into `retained_cosmetics` (never while no season runs).
 bool prepare_legacy(Record& ledger, const Record& owned, const Record& rules = Record::object(), double now = -1);
 

@@ -63,7 +63,15 @@ TEST(ColiseumCommandLine, InventoryLineCountsTheBuiltArenas) {
         ASSERT_TRUE(printed->contains(floor)) << floor;
         for (const char* key : {"meshes", "triangles", "surfaces", "shadow_casting_meshes", "unique_mesh_materials"}) {
             EXPECT_EQ((*printed)[floor]["whole_arena"][key], built[floor]["whole_arena"][key]) << floor << " " << key;
+            EXPECT_EQ((*printed)[floor]["architecture"][key], built[floor]["architecture"][key]) << floor << " " << key;
         }
+        // The architecture is the same on every floor: four batches and twelve panel canvases,
+        // 25 texts (four gate names, five pediment texts, sixteen on the panels).
+        const velkstra::Record& architecture = (*printed)[floor]["architecture"];
+        EXPECT_EQ(architecture, (*printed)["earth"]["architecture"]) << floor;
+        EXPECT_EQ(architecture["meshes"], 16) << floor;
+        EXPECT_EQ(architecture["labels"], 25) << floor;
+        EXPECT_GT(architecture["triangles"].get<long long>(), 10000) << floor;
     }
     // The dune floor draws its relief (16,256 triangles) instead of the flat disc.
     EXPECT_GE((*printed)["dune"]["whole_arena"]["triangles"].get<long long>() -

@@ -6,6 +6,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/coliseum/coliseum_config.hpp"
+#include "game/coliseum/coliseum_launch.hpp"
 #include "game/coliseum/coliseum_snapshot.hpp"
 
 namespace velkstra::game {
@@ -188,6 +189,121 @@ TEST(ArenaMatch, ASeriesKeepsItsBotsAndTheLaunchRecordIsTakenOnce) {
     EXPECT_NE(scene.series.id, series_id);
 }
 
+TEST(ArenaMatch, WeeklyAttemptsMeetTheirPresetsBotsAndKeepRunningInThePause) {
+    struct Case {
+        const char* policy;  // nullptr: the preset names none
+        bool varied;
+    };
+    for (const Case& c : {Case{nullptr, false}, Case{"arena-plain", false}, Case{"arena-varied-v1", true}}) {
+        Record prepared = preparation(4, 1, 6);
+        Record preset{{"mode", "coliseum"}, {"seed", 99}, {"bot_vehicles", Record::array({2, 3, 5, 6, 7})}};
+        if (c.policy) preset["bot_policy"] = c.policy;
+        prepared["weekly_local"] = {{"ticket", "t-1"}, {"preset", preset}};
+        Arena arena(6, "earth", 21, 4, prepared);
+        ArenaMatch& scene = *arena.scene;
+        ASSERT_TRUE(scene.integrated) << c.varied;
+        EXPECT_EQ(scene.varied_bots, c.varied);
+        for (const ColiseumBot& bot : scene.bots) EXPECT_EQ(bot.varied(), c.varied);
+        EXPECT_EQ(scene.models_used, (std::vector<int>{4, 2, 3, 5, 6, 7}));
+        arena.step(200);  // past the countdown
+        scene.paused = true;
+        const double before = scene.elapsed_seconds;
+        arena.step(10);
+        EXPECT_GT(scene.elapsed_seconds, before);  // the weekly clock does not stop
+    }
+    // Outside a weekly attempt the pause holds the round, and a weekly-bound online match runs
+    // plain bots.
+    Arena lab(6);
+    lab.step(200);
+    lab.scene->paused = true;
+    const double before = lab.scene->elapsed_seconds;
+    lab.step(10);
+    EXPECT_DOUBLE_EQ(lab.scene->elapsed_seconds, before);
+    lab.scene->paused = false;
+    lab.scene->online_options = {{"weekly", "w-12"}};
+    ASSERT_TRUE(lab.scene->start_match(6, 1));
+    EXPECT_FALSE(lab.scene->varied_bots);
+}
+
+struct WeeklyDesk : coliseum_launch::WeeklyService {
+    Record ticket;
+    std::vector<Record> results;
+    int released = 0;
+    Record active_ticket() const override { return ticket; }
+    bool accepts_local(const Record&) const override { return true; }
+    void hand_result(const Record& result) override { results.push_back(result); }
+    void release() override {
+        ++released;
+        ticket = Record();
+    }
+};
+
+TEST(ArenaMatch, AWeeklyRoundHandsItsResultAtItsEndOrWhenLeftOnceStarted) {
+    struct Case {
+        const char* what;
+        int steps;     // steps played before the round ends or is left
+        bool finish;   // everyone else knocked out
+        int results;   // results the service receives
+        bool abandoned;
+    };
+    const Case cases[] = {{"won", 200, true, 1, false}, {"left mid-round", 200, false, 1, true}, {"left in the countdown", 10, false, 0, false}};
+    for (const Case& c : cases) {
+        Record prepared = preparation(4, 1, 6);
+        prepared["weekly_local"] = {{"ticket", "t-9"}, {"preset", {{"mode", "coliseum"}, {"seed", 3}}}};
+        WeeklyDesk desk;
+        desk.ticket = prepared["weekly_local"];
+        coliseum_launch::set_weekly_service(&desk);
+        Arena arena(6, "earth", 21, 4, prepared);
+        arena.step(c.steps);
+        if (c.finish) {
+            knock_out(*arena.scene, {1, 2, 3, 4, 5});
+            arena.step(2);
+            ASSERT_EQ(arena.scene->phase, "finished") << c.what;
+        } else {
+            coliseum_launch::back(arena.tree, "modes");
+            EXPECT_EQ(desk.released, 1) << c.what;
+        }
+        ASSERT_EQ(static_cast<int>(desk.results.size()), c.results) << c.what;
+        if (c.results > 0) {
+            EXPECT_EQ(desk.results[0]["abandoned"], c.abandoned) << c.what;
+            EXPECT_EQ(desk.results[0]["won"], c.finish) << c.what;
+            EXPECT_EQ(desk.results[0]["ticket"], "t-9") << c.what;
+        }
+        coliseum_launch::set_weekly_service(nullptr);
+    }
+}
+
+TEST(ArenaMatch, AnOnlineRosterNamesDrivesAndSteersEverySeat) {
+    SceneTree tree;
+    auto made = std::make_unique<ArenaMatch>();
+    made->render_enabled = false;
+    made->test_quiet = true;
+    made->match_seed = 5;
+    Record roster = Record::array();
+    for (int i = 0; i < 6; ++i)
+        roster.push_back({{"name", "Membre" + std::to_string(i)}, {"vehicle", i == 3 ? 40 : i + 2}, {"feel", i % 3},
+                          {"bot", i == 5}});
+    made->online_roster = roster;
+    int asked = 0;
+    made->input_provider = [&asked](int, double) {
+        ++asked;
+        return ArenaCommand{};
+    };
+    auto* scene = static_cast<ArenaMatch*>(tree.set_current_scene_now(std::move(made)));
+    EXPECT_FALSE(scene->start_match(25, 1));  // a room holds at most 15 cars
+    ASSERT_TRUE(scene->start_match(6, 2));
+    EXPECT_EQ(scene->roster, (std::vector<std::string>{"Membre0", "Membre1", "Membre2", "Membre3", "Membre4", "Membre5"}));
+    EXPECT_EQ(scene->models_used, (std::vector<int>{2, 3, 4, 0, 6, 7}));  // a model a peer cannot have is 0
+    struct Case {
+        int slot;
+        double sensitivity;
+    };
+    for (const Case& c : {Case{0, 0.62}, Case{1, 0.9}, Case{2, 1.3}, Case{5, 1.55}, Case{9, 1.3}})
+        EXPECT_DOUBLE_EQ(scene->sensitivity(c.slot), c.sensitivity) << c.slot;
+    for (int i = 0; i < 200; ++i) tree.iteration(SceneTree::PHYSICS_DELTA);
+    EXPECT_GT(asked, 0);  // the provider drives every seat
+}
+
 TEST(ArenaMatch, AnInvalidLaunchRecordIsRemovedAndLeavesTheLab) {
     Record bad = preparation(4, 4, 8);  // four rounds is not a series length
     SceneTree tree;
@@ -219,6 +335,32 @@ TEST(ArenaMatch, StartRefusesCountsAndModelsOutsideTheRules) {
 
 namespace velkstra::game {
 namespace {
+
+TEST(ColiseumSnapshot, AGuestBurstsACarOnceWhenASnapshotFirstShowsItAtZero) {
+    Arena host(6, "earth", 43);
+    host.step(200);
+    knock_out(*host.scene, {2});
+    host.step(2);
+    const Record record = ColiseumSnapshot::capture(*host.scene).to_record();
+    ASSERT_EQ(record["cars"][2]["health"], 0.0);
+
+    SceneTree tree;
+    auto made = std::make_unique<ArenaMatch>();
+    made->authoritative = false;
+    made->render_enabled = true;  // drawn by a guest: nothing renders here, but it builds its looks
+    made->test_quiet = true;
+    made->match_seed = 43;
+    auto* guest = static_cast<ArenaMatch*>(tree.set_current_scene_now(std::move(made)));
+    ASSERT_TRUE(guest->start_match(6, 1));
+    ASSERT_NE(guest->bursts, nullptr);
+    const auto snapshot = ColiseumSnapshot::from_record(record);
+    ASSERT_TRUE(snapshot.ok());
+    ASSERT_TRUE(snapshot.value().apply(*guest).ok());
+    ASSERT_TRUE(snapshot.value().apply(*guest).ok());  // the same state again: no second burst
+    EXPECT_EQ(guest->bursts->active.size(), 1u);
+    EXPECT_FALSE(guest->cars[2]->is_visible());
+    EXPECT_TRUE(guest->cars[1]->is_visible());
+}
 
 TEST(ColiseumSnapshot, ARoundRestoresIntoAFreshOneAndFaultsChangeNothing) {
     Arena host(6, "earth", 41);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 
 #include "engine/core/node3d.hpp"
 #include "engine/physics/collision_object3d.hpp"
@@ -10,6 +12,8 @@
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/multimesh.hpp"
 #include <cmath>
+#include "engine/render/label_3d.hpp"
+#include "game/coliseum/arena_decor.hpp"
 #include "game/coliseum/coliseum_world.hpp"
 #include "game/coliseum/dunes.hpp"
 
@@ -25,7 +29,9 @@ std::vector<std::string> child_names(const Node& node) {
 // Every collider of the arena as text: body, shape name, kind and pose.
 std::string collider_print(const ArenaWorldHost& host) {
     std::string out;
-    for (const StaticBody3D* body : {host.ground, host.boundary}) {
+    std::vector<const StaticBody3D*> bodies{host.ground};
+    bodies.insert(bodies.end(), host.boundary_segments.begin(), host.boundary_segments.end());
+    for (const StaticBody3D* body : bodies) {
         for (const auto& child : body->children()) {
             const auto* shape = dynamic_cast<const CollisionShape3D*>(child.get());
             if (!shape) continue;
@@ -52,8 +58,15 @@ TEST(ArenaWorld, HeadlessBuildHoldsOnlyColliders) {
     World world("promontoire", false);
     EXPECT_EQ(child_names(world.arena), (std::vector<std::string>{"ColiseumEarth", "ContinuousArenaBoundary"}));
     EXPECT_EQ(world.host.floor_visual, nullptr);
-    EXPECT_TRUE(world.host.boundary->get_meta("coliseum_boundary", false).get<bool>());
-    EXPECT_EQ(world.host.boundary->child_count(), 128);
+    // The wall: every box once, in angle order, each segment a marked body of consecutive boxes.
+    ASSERT_EQ(static_cast<int>(world.host.boundary_segments.size()), coliseum_world::WALL_SEGMENTS);
+    EXPECT_EQ(world.host.boundary->child_count(), coliseum_world::WALL_SEGMENTS);
+    int next = 0;
+    for (const StaticBody3D* segment : world.host.boundary_segments) {
+        EXPECT_TRUE(segment->get_meta("coliseum_boundary", false).get<bool>());
+        for (const auto& child : segment->children()) EXPECT_EQ(child->name(), "WallBox" + std::to_string(next++));
+    }
+    EXPECT_EQ(next, 128);
     const auto ground = child_names(*world.host.ground);
     EXPECT_EQ(ground.size(), 11u);  // the box, the holder and nine plateau colliders
     EXPECT_NE(std::find(ground.begin(), ground.end(), "Promontoire"), ground.end());
@@ -121,6 +134,85 @@ TEST(ArenaWorld, TheCrowdKeepsTheAislesAndTheLoggiaFree) {
             EXPECT_GE(std::abs(angle - 1.5 * M_PI), 0.15 - 1e-4) << i;
         }
     }
+}
+
+// Every node of a subtree, depth first.
+void walk(const Node& node, const std::function<void(const Node&)>& visit) {
+    visit(node);
+    for (const auto& child : node.children()) walk(*child, visit);
+}
+
+TEST(ArenaArchitecture, FourBatchesTheTextsAndOneCanvasPerPanel) {
+    World headless("earth", false);
+    EXPECT_EQ(headless.arena.find_child("ColiseumArchitecture", true), nullptr);
+
+    World world("earth", true);
+    const Node* root = world.arena.find_child("ColiseumArchitecture", false);
+    ASSERT_NE(root, nullptr);
+    std::vector<std::string> meshes;
+    std::map<std::string, int> texts;
+    int canvases = 0;
+    bool collider = false;
+    walk(*root, [&](const Node& node) {
+        if (const auto* label = dynamic_cast<const Label3D*>(&node)) ++texts[label->text];
+        if (const auto* mesh = dynamic_cast<const MeshInstance3D*>(&node)) {
+            if (node.name() == "Creative") {
+                ++canvases;
+                EXPECT_EQ(mesh->cast_shadow, ShadowCasting::Off);
+            } else {
+                meshes.push_back(node.name());
+                EXPECT_GT(mesh->mesh->surface_get_arrays(0).vertex_count(), 0u) << node.name();
+            }
+        }
+        if (dynamic_cast<const CollisionObject3D*>(&node) || dynamic_cast<const CollisionShape3D*>(&node)) collider = true;
+    });
+    EXPECT_EQ(meshes, (std::vector<std::string>{"Masonry", "CornicesAndColumns", "Bronze", "StandardsAndVelarium"}));
+    EXPECT_EQ(canvases, 12);
+    EXPECT_FALSE(collider);
+    const std::map<std::string, int> expected = {{"PORTA VICTORIA", 1}, {"PORTA AUREA", 1}, {"PORTA FORTIS", 1},
+                                                 {"PORTA MAGNA", 1},    {"QZ", 8},          {"COLISEUM", 5},
+                                                 {"VELKSTRA", 8}};
+    EXPECT_EQ(texts, expected);
+    for (std::string_view id : arena_decor::SLOT_IDS) {
+        const Node* panel = root->find_child(id, false);
+        ASSERT_NE(panel, nullptr) << id;
+        EXPECT_NE(panel->find_child("DefaultBrand", false), nullptr) << id;
+        EXPECT_NE(panel->find_child("Creative", false), nullptr) << id;
+    }
+}
+
+TEST(ArenaWorld, RenderedStaticLooksAreMergedAroundTheFloorDisc) {
+    World world("earth", true);
+    ASSERT_NE(world.host.floor_visual, nullptr);
+    EXPECT_EQ(world.host.floor_visual->name(), "ArenaSurface");
+    EXPECT_EQ(world.host.floor_visual->parent(), &world.arena);
+    // 128 wall looks and 128 lips fold into one mesh each.
+    int meshes = 0;
+    for (const auto& child : world.arena.children()) {
+        if (child->name() == "ColiseumArchitecture") continue;
+        walk(*child, [&](const Node& node) { meshes += dynamic_cast<const MeshInstance3D*>(&node) ? 1 : 0; });
+    }
+    EXPECT_LT(meshes, 12);
+}
+
+TEST(PromontoireDressing, ThreeBatchesAndFourBannersOutOfStepOnlyWhenDrawn) {
+    World drawn("promontoire", true);
+    const Node* holder = drawn.host.ground->find_child("Promontoire", false);
+    ASSERT_NE(holder, nullptr);
+    for (const char* name : {"PlateauTop", "PlateauSides", "AshlarAndCoping", "PavingInlays", "StandardsAndShields"}) {
+        const auto* mesh = holder->find_child_as<MeshInstance3D>(name, false);
+        ASSERT_NE(mesh, nullptr) << name;
+        EXPECT_GT(mesh->mesh->surface_get_arrays(0).vertex_count(), 0u) << name;
+    }
+    for (int i = 0; i < 4; ++i) {
+        const auto* banner = holder->find_child_as<MeshInstance3D>("StandardCloth" + std::to_string(i), false);
+        ASSERT_NE(banner, nullptr) << i;
+        const auto* flag = dynamic_cast<const ShaderMaterial*>(banner->mesh->surface_get_material(0).get());
+        ASSERT_NE(flag, nullptr) << i;
+        EXPECT_FLOAT_EQ(std::get<float>(*flag->get_shader_parameter("phase")), 1.4f * static_cast<float>(i));
+    }
+    World headless("promontoire", false);
+    EXPECT_EQ(headless.host.ground->find_child("Promontoire", false)->child_count(), 0);
 }
 
 TEST(DuneRelief, ShapeAndRim) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/config_file.hpp"
+#include "engine/core/scene_tree.hpp"
 #include "game/catalog/vehicle_trials.hpp"
 #include "game/coliseum/coliseum_config.hpp"
 #include "game/coliseum/coliseum_launch.hpp"
@@ -101,6 +102,152 @@ TEST_F(LaunchTest, AnUnreadablePilotFileRefusesTheSaveAndIsKept) {
                   std::to_string(static_cast<int>(Status::CantRead)) + "]");
     EXPECT_EQ(coliseum_launch::launch_error("other", Status::Busy, true),
               "Unable to start. [other:" + std::to_string(static_cast<int>(Status::Busy)) + "]");
+}
+
+// A garage page as the launch sees it, on a scene tree of its own.
+struct FakeGarage : coliseum_launch::Garage {
+    bool resume = false;
+    int vehicle = 1;
+    Record card = Record{{"name", "  Léa  "}, {"vehicle", 1}, {"paint", "no-such-paint"}, {"number", 250},
+                         {"livery", "gold_rush"}, {"sticker", "flame"}, {"feel", 2}};
+    SceneTree* scenes = nullptr;
+    bool can_resume() const override { return resume; }
+    int selected_vehicle() const override { return vehicle; }
+    Record profile() const override { return card; }
+    SceneTree* tree() const override { return scenes; }
+};
+
+// Records every scene switch asked for and answers with `answer`.
+struct Switches {
+    std::vector<std::string> asked;
+    Status answer = Status::Ok;
+    Switches() {
+        coliseum_launch::set_scene_switch([this](SceneTree&, std::string_view name) {
+            asked.emplace_back(name);
+            return answer;
+        });
+    }
+    ~Switches() { coliseum_launch::set_scene_switch(nullptr); }
+};
+
+struct FakeWeekly : coliseum_launch::WeeklyService {
+    Record ticket;
+    bool accepts = true;
+    std::vector<Record> results;
+    int released = 0;
+    Record active_ticket() const override { return ticket; }
+    bool accepts_local(const Record&) const override { return accepts; }
+    void hand_result(const Record& result) override { results.push_back(result); }
+    void release() override {
+        ++released;
+        ticket = Record();
+    }
+};
+
+TEST(ColiseumLaunch, TheTravellingProfileIsCleaned) {
+    struct Case {
+        Record name;
+        const char* travels;
+    };
+    const Case cases[] = {{"  Léa  ", "Léa"}, {"       ", "Pilote"}, {Record(), "Pilote"},
+                          {"ÉlodieÉlodieÉlodieÉlodie", "ÉlodieÉlodieÉlodie"}};  // 24 characters: the first 18
+    for (const Case& c : cases) {
+        const Record p = coliseum_launch::travelling_profile({{"name", c.name}, {"livery", "gold"}, {"sticker", "star"}}, "p7");
+        EXPECT_EQ(p["name"], c.travels) << c.name.dump();
+        EXPECT_EQ(p["profile_id"], "p7");
+        EXPECT_EQ(p["livery"], "plain");  // not owned
+        EXPECT_EQ(p["sticker"], "none");
+        EXPECT_EQ(p["number"], 1);
+    }
+}
+
+TEST_F(LaunchTest, ALaunchSavesHandsThePreparationOverAndAFailedSwitchTakesItBack) {
+    const std::string id = fresh_pilot();
+    SceneTree tree;
+    Switches switches;
+    FakeGarage garage;
+    garage.scenes = &tree;
+
+    garage.resume = true;
+    auto report = coliseum_launch::launch_report(garage, 10, "dune", 3, 2);
+    EXPECT_EQ(report.error, Status::Busy);
+    EXPECT_EQ(report.stage, "resume");
+    garage.resume = false;
+    report = coliseum_launch::launch_report(garage, 7, "dune", 3, 2);  // not a solo count
+    EXPECT_EQ(report.stage, "profile");
+    EXPECT_EQ(report.error, Status::InvalidData);
+    EXPECT_TRUE(switches.asked.empty());
+
+    switches.answer = Status::CantOpen;
+    report = coliseum_launch::launch_report(garage, 10, "dune", 3, 2);
+    EXPECT_EQ(report.error, Status::CantOpen);
+    EXPECT_EQ(report.stage, "scene");
+    EXPECT_FALSE(tree.root()->has_meta(coliseum_launch::META));  // no preparation left behind
+    EXPECT_EQ(coliseum_launch::choices("coliseum").count, 10);  // the choices were saved first
+
+    switches.answer = Status::Ok;
+    report = coliseum_launch::launch_report(garage, 12, "promontoire", 5, 0);
+    EXPECT_EQ(report.error, Status::Ok);
+    EXPECT_EQ(report.stage, "scene");
+    EXPECT_EQ(switches.asked.back(), "coliseum/lab");
+    const Record prepared = tree.root()->get_meta(coliseum_launch::META);
+    EXPECT_TRUE(coliseum_launch::valid(prepared));
+    EXPECT_EQ(prepared["count"], 12);
+    EXPECT_EQ(prepared["rounds"], 5);
+    EXPECT_EQ(prepared["difficulty"], 0);
+    EXPECT_EQ(prepared["surface"], "promontoire");
+    EXPECT_EQ(prepared["profile"]["profile_id"], id);
+    EXPECT_EQ(prepared["profile"]["vehicle"], 1);
+    EXPECT_EQ(prepared["profile"]["name"], "Léa");
+    EXPECT_TRUE(prepared["ledger"].is_object());
+
+    EXPECT_TRUE(coliseum_launch::snapshot(garage, 10, "moon").is_null());
+    EXPECT_TRUE(coliseum_launch::snapshot(garage, 10, "earth", 4).is_null());
+}
+
+TEST_F(LaunchTest, AWeeklyLoanHoldsOnlyWhileItsTicketIsTheActiveOne) {
+    fresh_pilot();
+    SceneTree tree;
+    Switches switches;
+    FakeGarage garage;
+    garage.scenes = &tree;
+    // A store that owns nothing beyond the line-up: the trial cars cannot be driven.
+    vehicle_trials::StoreAccess store;
+    store.owned = [](const Record&, std::string_view, std::string_view) { return false; };
+    vehicle_trials::set_store_access(store);
+    int lent = -1;  // a vehicle this pilot cannot drive
+    for (int v = 0; v < coliseum_config::MODEL_COUNT && lent < 0; ++v)
+        if (!vehicle_trials::available(v)) lent = v;
+    ASSERT_GE(lent, 0);
+    const Record ticket{{"preset", {{"mode", "coliseum"}, {"vehicle", lent}, {"settings", {{"participants", 10}, {"track", "glacier"}}}}},
+                        {"profile", {{"name", "Léa"}, {"vehicle", lent}}}};
+    FakeWeekly weekly;
+    coliseum_launch::set_weekly_service(&weekly);
+    EXPECT_EQ(coliseum_launch::launch_weekly(garage, ticket, "weekly-1"), Status::InvalidData);  // no active ticket
+    weekly.ticket = ticket;
+    EXPECT_EQ(coliseum_launch::launch_weekly(garage, ticket, "weekly-1"), Status::Ok);
+    const Record prepared = tree.root()->get_meta(coliseum_launch::META);
+    EXPECT_EQ(prepared["count"], 10);
+    EXPECT_EQ(prepared["surface"], "glacier");
+    EXPECT_EQ(prepared["rounds"], 1);
+    EXPECT_EQ(prepared["profile"]["feel"], 2);
+    EXPECT_TRUE(coliseum_launch::local_loan(prepared));
+    weekly.accepts = false;
+    EXPECT_FALSE(coliseum_launch::valid(prepared));
+    weekly.accepts = true;
+
+    // Back to the menus: the ticket is released (no round started, so no result) and the
+    // return target is written.
+    EXPECT_EQ(coliseum_launch::back(tree, "weekly"), Status::Ok);
+    EXPECT_EQ(switches.asked.back(), "main");
+    EXPECT_TRUE(weekly.results.empty());
+    EXPECT_EQ(weekly.released, 1);
+    EXPECT_EQ(tree.root()->get_meta(coliseum_launch::RETURN_META), "weekly");
+    EXPECT_FALSE(tree.root()->has_meta(coliseum_launch::META));
+    EXPECT_FALSE(coliseum_launch::local_loan(prepared));  // the ticket is no longer active
+    EXPECT_FALSE(coliseum_launch::valid(prepared));
+    coliseum_launch::set_weekly_service(nullptr);
+    vehicle_trials::reset_store_access();
 }
 
 }  // namespace
