@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/scene_tree.hpp"
+#include "engine/input/input.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/color_rect.hpp"
 #include "engine/ui/container.hpp"
@@ -54,6 +56,15 @@ UpdateNotice* UpdateNotice::attach(Node& target, bool startup) {
     auto* notice = target.add(std::make_unique<UpdateNotice>(startup));
     if (auto* ok = notice->card_->find_control("Ok")) ok->grab_focus();
     return notice;
+}
+
+void UpdateNotice::enter_tree() {
+    if (Input* input = tree()->find_service<Input>())
+        input->back_claim.connect(this, [this](bool& claimed) {
+            if (claimed || is_queued_for_deletion()) return;
+            claimed = true;
+            dismiss();
+        });
 }
 
 void UpdateNotice::dismiss() {

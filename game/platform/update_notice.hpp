@@ -5,7 +5,7 @@
 //
 // Invariants: at most one notice per menu (`attach` does nothing while a child named
 // `RequiredUpdateNotice` exists); layer 120, above every menu layer; the card is as wide as the
-// shade less 48, between 240 and 720.
+// shade less 48, between 240 and 720; the system's back request dismisses it and goes no further.
 #pragma once
 
 #include "engine/ui/canvas_layer.hpp"
@@ -28,6 +28,7 @@ public:
     bool startup() const { return startup_; }
 
 protected:
+    void enter_tree() override;
     void process(double delta) override;
 
 private:

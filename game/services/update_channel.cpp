@@ -1,6 +1,9 @@
 #include "game/services/update_channel.hpp"
 
 #include <optional>
+
+#include "engine/core/config_file.hpp"
+#include "engine/core/files.hpp"
 #include <utility>
 
 namespace velkstra::game::update_channel {
@@ -35,7 +38,22 @@ Settings defaults() {
 }
 
 const Settings& settings() {
-    if (!current) current = defaults();
+    if (current) return *current;
+    Settings s = defaults();
+    ConfigFile file;
+    if (file.load(files::asset_path("updates/channel.cfg"), 64 * 1024).ok) {
+        const auto take = [&](const char* key, std::string& field) {
+            const std::string value = file.get_text("channel", key);
+            if (!value.empty()) field = value;
+        };
+        take("manifest_url", s.manifest_url);
+        take("download_origin", s.download_origin);
+        take("legacy_origin", s.legacy_origin);
+        take("certificate_sha256", s.certificate_sha256);
+        take("public_key_pem", s.public_key_pem);
+        take("tls_pin", s.tls_pin);
+    }
+    current = std::move(s);
     return *current;
 }
 

@@ -3,9 +3,10 @@
 // signing-certificate digest, release public key).
 //
 // The hosts, the certificate digest and the release public key are deployment settings: the
-// defaults below are this build's, and a release process or a test replaces them with
-// `set_settings`. The repository holds no private key; the default public key's private half is
-// the release process's alone.
+// defaults below are this build's; a deployment overrides any of them in the read-only asset
+// "updates/channel.cfg" (section `channel`, text keys named as the fields below), and tests
+// replace them with `set_settings`. The repository holds no private key; the default public
+// key's private half is the release process's alone.
 //
 // Invariants: `DOWNLOAD_ORIGIN` is the origin of `MANIFEST_URL`; the version code, channel and
 // package are constants of the build, never settings.
@@ -33,7 +34,7 @@ struct Settings {
 
 // This build's defaults.
 Settings defaults();
-// The settings in force (the defaults until replaced).
+// The settings in force: the defaults with the asset's overrides, read once, until replaced.
 const Settings& settings();
 void set_settings(Settings settings);
 

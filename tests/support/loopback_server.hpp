@@ -34,6 +34,14 @@ struct ServedReply {
     double delay_s = 0.0;        // wait before answering
 };
 
+// A reply of that status and body, nothing else set.
+inline ServedReply answer(int status, std::string body = {}) {
+    ServedReply r;
+    r.status = status;
+    r.body = std::move(body);
+    return r;
+}
+
 class LoopbackServer {
 public:
     using Handler = std::function<ServedReply(const ServedRequest&)>;

@@ -142,9 +142,9 @@ TEST_F(HttpClient, BodyLimitHoldsWithAndWithoutALength) {
 }
 
 TEST_F(HttpClient, StatusesAreAnswersAndRedirectsAreNotFollowed) {
-    https_.on("/busy", [](const ServedRequest&) { return ServedReply{503, "busy"}; });
+    https_.on("/busy", [](const ServedRequest&) { return test_support::answer(503, "busy"); });
     https_.on("/moved", [&](const ServedRequest&) {
-        ServedReply reply{302, ""};
+        ServedReply reply = test_support::answer(302);
         reply.headers = {{"Location", https_.url("/hello")}};
         return reply;
     });

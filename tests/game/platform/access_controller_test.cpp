@@ -29,7 +29,9 @@ protected:
     }
     // The global nodes as the program makes them: the language node, then the age access node.
     void start(bool language_chosen) {
-        if (language_chosen) ASSERT_TRUE(Language::save("fr"));
+        if (language_chosen) {
+            ASSERT_TRUE(Language::save("fr"));
+        }
         language_ = static_cast<Language*>(tree_.add_global(std::make_unique<Language>(false)));
         controller_ = static_cast<AccessController*>(
             tree_.add_global(std::make_unique<AccessController>([this] { return login_; })));

@@ -79,7 +79,9 @@ TEST_F(GatedHttpTest, RestrictedBandsSendNothingAtAll) {
     for (const std::string range : {"", "9_12", "12"}) {
         age_access::reset();
         age_access::select_profile("0123456789abcdef");
-        if (!range.empty()) ASSERT_EQ(age_access::declare_range(range), Status::Ok);
+        if (!range.empty()) {
+            ASSERT_EQ(age_access::declare_range(range), Status::Ok);
+        }
         auto transport = std::make_shared<HeldTransport>();
         GatedHttp http(transport);
         answers.clear();

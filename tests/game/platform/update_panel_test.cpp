@@ -9,6 +9,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/translation.hpp"
 #include "game/platform/update_notice.hpp"
 #include "game/services/age_access.hpp"
 #include "game/services/update_channel.hpp"
@@ -81,7 +82,9 @@ protected:
         update_channel::set_settings(update_channel::defaults());
     }
     UpdatePanel* make_panel() {
-        auto panel = std::make_unique<UpdatePanel>(UpdateService::Options{transport_});
+        UpdateService::Options options;
+        options.transport = transport_;
+        auto panel = std::make_unique<UpdatePanel>(options);
         panel->attach(*menu_);
         return menu_->add(std::move(panel));
     }
@@ -203,6 +206,22 @@ TEST_F(UpdatePanelTest, TheFooterPulsesOnlyWhileActive) {
     EXPECT_EQ(panel->pulse_time(), 0.0);
     tree_.iteration(0.05);
     EXPECT_EQ(panel->pulse_time(), 0.0);
+}
+
+TEST_F(UpdatePanelTest, OneNoticeAtATimeInThePlayersLanguage) {
+    for (const bool english : {false, true}) {
+        translation::set_locale(english ? "en" : "fr");
+        UpdateNotice* first = UpdateNotice::attach(*menu_, false);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(UpdateNotice::attach(*menu_, true), nullptr);
+        EXPECT_EQ(first->find_child_as<Label>("Title")->text(), english ? "UPDATE REQUIRED" : "MISE À JOUR REQUISE");
+        EXPECT_EQ(first->find_child_as<Label>("Message")->text(), online_requirement::notice());
+        EXPECT_EQ(first->find_child_as<Button>("Ok")->text(), "OK");
+        first->find_child_as<Button>("Ok")->pressed.emit();
+        tree_.iteration(1.0 / 60.0);
+        EXPECT_EQ(notices(), 0);
+    }
+    translation::set_locale("fr");
 }
 
 }  // namespace

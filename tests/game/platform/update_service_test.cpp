@@ -55,7 +55,7 @@ protected:
     }
     void serve(std::string body, int status = 200) {
         server_.on(MANIFEST_PATH, [body = std::move(body), status](const ServedRequest&) {
-            return ServedReply{status, body};
+            return test_support::answer(status, body);
         });
     }
     void declare_older() { ASSERT_EQ(age_access::declare_range("25_34"), Status::Ok); }
@@ -216,9 +216,13 @@ TEST_F(UpdateServiceTest, NoRequestUntilAnOlderRangeIsDeclared) {
     for (const std::string range : {"", "9_12", "12"}) {
         age_access::reset();
         age_access::select_profile(PILOT);
-        if (!range.empty()) ASSERT_EQ(age_access::declare_range(range), Status::Ok);
+        if (!range.empty()) {
+            ASSERT_EQ(age_access::declare_range(range), Status::Ok);
+        }
         auto transport = std::make_shared<CountingTransport>();
-        UpdateService service({transport});
+        UpdateService::Options options;
+        options.transport = transport;
+        UpdateService service(options);
         service.start();
         service.check();
         for (int i = 0; i < 20; ++i) service.process(0.016);
@@ -289,10 +293,12 @@ TEST_F(UpdateServiceTest, OriginRules) {
 TEST_F(UpdateServiceTest, WithoutANativeUpdaterTheDownloadOpensInTheBrowser) {
     declare_older();
     std::vector<std::string> opened;
-    UpdateService service({nullptr, nullptr, [&](const std::string& url) {
-                               opened.push_back(url);
-                               return true;
-                           }});
+    UpdateService::Options options;
+    options.open_url = [&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    };
+    UpdateService service(options);
     service.start();
     EXPECT_EQ(service.open_download(), Status::Unavailable);  // nothing on offer yet
     service.check();

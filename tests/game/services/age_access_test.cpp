@@ -47,7 +47,9 @@ protected:
     void declare(const std::string& range) {
         age_access::reset();
         age_access::select_profile(PILOT);
-        if (!range.empty()) ASSERT_EQ(age_access::declare_range(range), Status::Ok) << range;
+        if (!range.empty()) {
+            ASSERT_EQ(age_access::declare_range(range), Status::Ok) << range;
+        }
     }
     static Record cloud(const std::string& range, std::int64_t at) {
         return Record{{"schema", 1}, {"range", range}, {"declared_at", at}};
@@ -89,7 +91,9 @@ TEST_F(AgeAccessTest, CapabilityRuleAcrossBandsUpdateStagesAndForeground) {
                 declare(range);
                 online_requirement::reset();
                 if (stage != None) online_requirement::observe(Record{{"state", "update_required"}}, nullptr);
-                if (stage == Active) ASSERT_TRUE(online_requirement::activate());
+                if (stage == Active) {
+                    ASSERT_TRUE(online_requirement::activate());
+                }
                 age_access::foreground(front);
                 const bool older = age_ranges::band(range) == age_ranges::OLDER;
                 const std::string label = "range '" + range + "' stage " + std::to_string(stage) + " front " +
@@ -234,7 +238,9 @@ TEST_F(AgeAccessTest, CloudCopiesAreValidatedStrictly) {
     for (const Case& c : cases) {
         const Record v = age_access::valid_cloud_declaration(c.raw);
         EXPECT_EQ(!v.empty(), c.valid) << c.name;
-        if (c.valid) EXPECT_TRUE(v["declared_at"].is_number_integer()) << c.name;
+        if (c.valid) {
+            EXPECT_TRUE(v["declared_at"].is_number_integer()) << c.name;
+        }
         // An invalid copy is never stored.
         EXPECT_EQ(ok(age_access::import_declaration(OTHER, c.raw)), c.valid) << c.name;
     }
@@ -262,7 +268,9 @@ TEST_F(AgeAccessTest, ReconcileKeepsTheMoreRestrictiveThenTheLaterDeclaration) {
     };
     for (const Case& c : cases) {
         std::filesystem::remove(dir_ / age_access::FILE_NAME);
-        if (!c.local.empty()) ASSERT_EQ(age_access::import_declaration(PILOT, c.local), Status::Ok);
+        if (!c.local.empty()) {
+            ASSERT_EQ(age_access::import_declaration(PILOT, c.local), Status::Ok);
+        }
         const auto result = age_access::reconcile_declaration(PILOT, c.remote, c.base);
         EXPECT_TRUE(result.ok) << c.name;
         EXPECT_EQ(result.changed, c.changed) << c.name;

@@ -144,7 +144,7 @@ TEST_F(RemoteConfigTest, ObserveAppliesCachesAndRestartsWithoutTheBanner) {
 }
 
 TEST_F(RemoteConfigTest, DamagedCachesLeaveTheDefaults) {
-    for (const std::string text : {std::string("not json"), std::string(70000, ' '),
+    for (const std::string& text : {std::string("not json"), std::string(70000, ' '),
                                    records::to_json(Record{{"schema", 2}, {"enabled", false}})}) {
         std::ofstream(dir_ / remote_config::CACHE_FILE, std::ios::binary | std::ios::trunc) << text;
         remote_config::reset();
