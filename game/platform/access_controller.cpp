@@ -1,6 +1,7 @@
 #include "game/platform/access_controller.hpp"
 
 #include "engine/core/scene_tree.hpp"
+#include "engine/input/input.hpp"
 #include "game/core/pilot_id.hpp"
 #include "game/language/language.hpp"
 #include "game/platform/age_screen.hpp"
@@ -21,6 +22,9 @@ AccessController::~AccessController() {
 void AccessController::enter_tree() {
     set_process_mode(ProcessMode::Always);
     if (observer_ < 0) observer_ = age_access::add_observer([this] { age_access_changed(); });
+    // Paused by the system (sent to the background) and resumed.
+    if (Input* input = tree()->find_service<Input>())
+        input->pause_changed.connect(this, [this](bool paused) { set_foreground(!paused); });
     tree()->call_deferred(this, [this] {
         if (auto* language = tree()->global_as<Language>(Language::NODE_NAME))
             language->language_selected.connect(this, [this](const std::string&) { on_language_selected(); });

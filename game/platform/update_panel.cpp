@@ -5,6 +5,7 @@
 
 #include "engine/core/clock.hpp"
 #include "engine/core/scene_tree.hpp"
+#include "engine/input/input.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
@@ -68,7 +69,14 @@ UpdatePanel::UpdatePanel(UpdateService::Options service)
 
 UpdatePanel::~UpdatePanel() = default;
 
-void UpdatePanel::enter_tree() { add_to_group(online_requirement::REQUIRED_UPDATE_GROUP); }
+void UpdatePanel::enter_tree() {
+    add_to_group(online_requirement::REQUIRED_UPDATE_GROUP);
+    if (Input* input = tree()->find_service<Input>()) {
+        const auto follow = [this, input](bool) { set_application_active(input->has_focus() && !input->is_app_paused()); };
+        input->focus_changed.connect(this, follow);
+        input->pause_changed.connect(this, follow);
+    }
+}
 
 void UpdatePanel::attach(UpdatePanelHost& host) {
     host_ = &host;

@@ -5,6 +5,7 @@
 #include "engine/core/config_file.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/scene_tree.hpp"
+#include "engine/input/input.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "game/language/language.hpp"
@@ -32,6 +33,7 @@ protected:
         if (language_chosen) {
             ASSERT_TRUE(Language::save("fr"));
         }
+        tree_.service<Input>();  // the platform's pause and resume reach the node through it
         language_ = static_cast<Language*>(tree_.add_global(std::make_unique<Language>(false)));
         controller_ = static_cast<AccessController*>(
             tree_.add_global(std::make_unique<AccessController>([this] { return login_; })));
@@ -165,8 +167,9 @@ TEST_F(AccessControllerTest, SkipCancelAndPilotSwitches) {
     ASSERT_NE(screen(), nullptr);
     screen()->select("18_24");
     AgeScreen* before = screen();
-    controller_->set_foreground(false);
-    controller_->set_foreground(true);
+    tree_.service<Input>().notify_paused(true);
+    EXPECT_FALSE(age_access::allows("updates"));
+    tree_.service<Input>().notify_paused(false);
     frames();
     ASSERT_NE(screen(), nullptr);
     EXPECT_NE(screen(), before);

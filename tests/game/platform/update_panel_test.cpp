@@ -7,6 +7,7 @@
 
 #include "engine/core/clock.hpp"
 #include "engine/core/scene_tree.hpp"
+#include "engine/input/input.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/translation.hpp"
@@ -74,6 +75,7 @@ protected:
         online_requirement::reset();
         age_access::select_profile("0123456789abcdef");
         ASSERT_EQ(age_access::declare_range("35_44"), Status::Ok);
+        tree_.service<Input>();
         menu_ = tree_.root()->add(std::make_unique<FakeMenu>());
     }
     void TearDown() override {
@@ -187,9 +189,9 @@ TEST_F(UpdatePanelTest, ChecksRunEvery300SecondsAndAtOnceOnReturningToTheForegro
     frames(panel);
     EXPECT_EQ(transport_->count(), 2);
 
-    panel->set_application_active(false);
+    tree_.service<Input>().notify_focus(false);
     frames(panel);
-    panel->set_application_active(true);
+    tree_.service<Input>().notify_focus(true);
     frames(panel);
     EXPECT_EQ(transport_->count(), 3);
 }
