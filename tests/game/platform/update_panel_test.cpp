@@ -148,6 +148,31 @@ TEST_F(UpdatePanelTest, ANewReleaseIsOfferedThenRequiredWithOneStartupNotice) {
     EXPECT_EQ(menu_->shown, "updates");
 }
 
+TEST_F(UpdatePanelTest, AtTheNextStartTheCachedReleaseIsAnnouncedOnceBeforeAnyAnswer) {
+    transport_->serve(test_support::signed_envelope(test_support::test_release(95, ORIGIN)));
+    UpdatePanel* first = make_panel();
+    frames(first);
+    ASSERT_TRUE(online_requirement::active());
+    // A new process: nothing held, the gate fresh, the same files.
+    menu_->queue_free();
+    tree_.iteration(1.0 / 60.0);
+    online_requirement::reset();
+    age_access::reset();
+    age_access::select_profile("0123456789abcdef");
+    ASSERT_TRUE(age_access::restore_declaration());
+    menu_ = tree_.root()->add(std::make_unique<FakeMenu>());
+    transport_->serve("");  // whatever the server says now, the cached release stands
+    UpdatePanel* next = make_panel();
+    EXPECT_EQ(next->service().status(), "available");
+    tree_.iteration(1.0 / 60.0);
+    ASSERT_EQ(notices(), 1);
+    EXPECT_TRUE(notice()->startup());
+    EXPECT_EQ(notice()->find_child_as<Label>("Message")->text(), online_requirement::startup_notice());
+    notice()->dismiss();
+    frames(next, 5);
+    EXPECT_EQ(notices(), 0);
+}
+
 TEST_F(UpdatePanelTest, ASessionHoldsActivationAndTheDownloadsBack) {
     transport_->serve(test_support::signed_envelope(test_support::test_release(95, ORIGIN)));
     menu_->room = true;
