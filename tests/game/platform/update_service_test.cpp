@@ -120,6 +120,31 @@ TEST_F(UpdateServiceTest, NewerReleaseIsOfferedCachedAndRestoredAtTheNextStart) 
     EXPECT_EQ(next.detail(), online_requirement::notice());
 }
 
+TEST_F(UpdateServiceTest, ACachedManifestCountsOnlyWhenItVerifiesAgain) {
+    Record padded = release(95);
+    padded["padding"] = std::string(20000, 'x');
+    std::string tampered = manifest(95);
+    char& first = tampered[tampered.find("\"signature\":\"") + 13];  // still Base64, no longer the signature
+    first = first == 'A' ? 'B' : 'A';
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"valid", manifest(95)},
+        {"over 64 KiB", manifest(95) + std::string(65536, ' ')},
+        {"signature altered", tampered},
+        {"not newer", manifest(94)},
+        {"large but within bounds", envelope(padded)},
+    };
+    for (const auto& [name, text] : cases) {
+        online_requirement::reset();
+        std::ofstream(dir_ / online_requirement::cache_path(), std::ios::binary | std::ios::trunc) << text;
+        UpdateService service;
+        service.start();
+        const bool restored = std::string(name) == "valid" || std::string(name) == "large but within bounds";
+        EXPECT_EQ(service.status(), restored ? "available" : "idle") << name;
+        EXPECT_EQ(online_requirement::pending(), restored) << name;
+    }
+    EXPECT_EQ(gets(), 0u);
+}
+
 TEST_F(UpdateServiceTest, AnswersThatEndTheCheck) {
     const std::string verify = "La mise à jour n’a pas pu être vérifiée. Réessaie plus tard.";
     Record other_channel = release(95);
