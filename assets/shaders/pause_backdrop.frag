@@ -28,5 +28,6 @@ void main() {
     // A soft vignette keeps the eye on the centre.
     vec2 centred = at - 0.5;
     float vignette = 1.0 - 0.35 * dot(centred, centred) * 2.0;
-    frag_color = vec4(tinted * (1.0 - u_params.y) * vignette, 1.0) * vec4(1.0, 1.0, 1.0, v_color.a);
+    // Opaque: the veil's own alpha only serves a backend drawing without this effect.
+    frag_color = vec4(tinted * (1.0 - u_params.y) * vignette, 1.0);
 }

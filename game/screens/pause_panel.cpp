@@ -152,6 +152,11 @@ float PausePanel::scale_for(Vector2 screen) {
     return std::max(0.01f, std::min((screen.y - 66.0f) / PICTURE_REGION.size.y, (screen.x - 40.0f) / PICTURE_REGION.size.x));
 }
 
+void PausePanel::sort_children() {
+    Control::sort_children();
+    layout();
+}
+
 void PausePanel::layout() {
     const Vector2 screen = size();
     const float s = scale_for(screen);

@@ -64,6 +64,8 @@ protected:
     void enter_tree() override;
     void exit_tree() override;
     void process(double delta) override;
+    // The panel places its own parts; anchors would put them back at the top-left corner.
+    void sort_children() override;
 
 private:
     void on_unhandled(InputEvent& event);

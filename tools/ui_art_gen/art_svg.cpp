@@ -7,11 +7,11 @@
 namespace velkstra::art {
 namespace {
 
-const char* INK = "#202936";
-const char* PAPER = "#F4F0E5";
-const char* ORANGE = "#FF6B35";
-const char* TITLE = "font-family=\"Barlow Condensed, Inter\" font-weight=\"800\"";
-const char* BODY = "font-family=\"Inter\"";
+const std::string INK = "#202936";
+const std::string PAPER = "#F4F0E5";
+const std::string ORANGE = "#FF6B35";
+const std::string TITLE = "font-family=\"Barlow Condensed, Inter\" font-weight=\"800\"";
+const std::string BODY = "font-family=\"Inter\"";
 
 std::string num(double v) {
     char b[32];
@@ -25,7 +25,7 @@ std::string open(int w, int h) {
 }
 
 // A drawn button: a pill with a darker under-edge, a top sheen and a centred caption.
-std::string pill(double x, double y, double w, double h, const char* fill, const char* edge, const char* text_colour,
+std::string pill(double x, double y, double w, double h, const std::string& fill, const std::string& edge, const std::string& text_colour,
                  const std::string& caption, double font, const std::string& glyph = "") {
     const double r = h * 0.22;
     std::string s;
@@ -86,9 +86,11 @@ std::string pause_reference(int w, int h) {
     const double px = 532, py = 50, pw = 600, ph = 814;
     s += "<defs><linearGradient id=\"panel\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\"><stop offset=\"0\" stop-color=\"#fbf8f0\"/>"
          "<stop offset=\"1\" stop-color=\"#ebe5d6\"/></linearGradient>"
-         "<filter id=\"shadow\" x=\"-10%\" y=\"-10%\" width=\"120%\" height=\"120%\"><feDropShadow dx=\"0\" dy=\"14\" stdDeviation=\"16\" flood-color=\"#000\" flood-opacity=\"0.45\"/></filter></defs>";
-    s += "<rect x=\"" + num(px) + "\" y=\"" + num(py) + "\" width=\"" + num(pw) + "\" height=\"" + num(ph) +
-         "\" rx=\"34\" fill=\"url(#panel)\" stroke=\"" + ORANGE + "\" stroke-width=\"6\" filter=\"url(#shadow)\"/>";
+         "<filter id=\"shadow\" x=\"-20%\" y=\"-20%\" width=\"140%\" height=\"140%\"><feGaussianBlur stdDeviation=\"16\"/></filter></defs>";
+    s += "<rect x=\"" + num(px) + "\" y=\"" + num(py + 16) + "\" width=\"" + num(pw) + "\" height=\"" + num(ph) +
+         "\" rx=\"34\" fill=\"#000\" fill-opacity=\"0.5\" filter=\"url(#shadow)\"/>";
+    s += "<rect x=\"" + num(px + 3) + "\" y=\"" + num(py + 3) + "\" width=\"" + num(pw - 6) + "\" height=\"" + num(ph - 6) +
+         "\" rx=\"31\" fill=\"url(#panel)\" stroke=\"" + ORANGE + "\" stroke-width=\"6\"/>";
     // The pause mark in an orange disc, the title and its line.
     s += "<circle cx=\"" + num(px + pw / 2) + "\" cy=\"" + num(py + 170) + "\" r=\"96\" fill=\"" + ORANGE + "\"/>";
     s += "<circle cx=\"" + num(px + pw / 2) + "\" cy=\"" + num(py + 170) + "\" r=\"80\" fill=\"none\" stroke=\"#ffffff\" stroke-opacity=\"0.35\" stroke-width=\"4\"/>";

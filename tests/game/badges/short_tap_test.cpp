@@ -193,7 +193,7 @@ TEST(BadgeScroll, MouseClicksEmulatedFromATouchHaveNoEffect) {
 
 TEST(BadgeScroll, ASecondFingerIsJudgedByTheButtonsOwnRule) {
     Grid g;
-    g.ui.press(g.on(3), 0);  // followed by the area
+    g.ui.press(g.on(2), 0);  // followed by the area
     ASSERT_EQ(g.scroll->followed_pointer(), 0);
     g.ui.press(g.on(1), 1);
     g.clock.advance_msec(100);
@@ -202,8 +202,8 @@ TEST(BadgeScroll, ASecondFingerIsJudgedByTheButtonsOwnRule) {
     g.ui.press(g.on(1), 1);
     g.ui.release(g.on(1) + Vector2(0, 0), 1);
     EXPECT_EQ(g.taps[1], 2);
-    g.ui.release(g.on(3), 0);
-    EXPECT_EQ(g.taps[3], 1);
+    g.ui.release(g.on(2), 0);
+    EXPECT_EQ(g.taps[2], 1);
 }
 
 TEST(BadgeScroll, APressOnTheVisibleBarIsLeftToTheBar) {

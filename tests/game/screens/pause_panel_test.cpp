@@ -56,7 +56,7 @@ TEST(PausePanel, ARefusedResumeStillConsumesEscapeAndShowsItsMessage) {
     Screen s;
     bool reached_below = false;
     s.ui.input().unhandled_input.connect([&](InputEvent& e) {
-        if (!e.handled && e.key == Key::Escape) reached_below = true;
+        if (!e.handled && e.key == Key::Escape && e.pressed) reached_below = true;
     });
     s.panel->open(false, "Reprise par l’hôte");
     s.ui.frame();

@@ -8,8 +8,10 @@
 #include <filesystem>
 
 #include "engine/core/files.hpp"
+#include "engine/ui/button.hpp"
 #include "engine/ui/canvas_layer.hpp"
 #include "engine/ui/color_rect.hpp"
+#include "engine/ui/panel.hpp"
 #include "engine/ui/ui_runtime.hpp"
 #include "game/badges/badge_browser.hpp"
 #include "game/round/match_state.hpp"
@@ -69,7 +71,7 @@ TEST_F(ScreensGl, ThePausePanelBlursTheRaceAndShowsItsPicture) {
     for (int x = 20; x < 60; ++x) biggest_step = std::max(biggest_step, std::abs(at(frame, {float(x), 360}).r - at(frame, {float(x + 1), 360}).r));
     EXPECT_LT(biggest_step, 0.25f) << "the backdrop blurs what lies behind it";
     // The drawn resume button is orange under its hit button.
-    const Color resume = at(frame, panel->resume_button->global_rect().center() + Vector2(0, 30));
+    const Color resume = at(frame, panel->resume_button->global_rect().center() + Vector2(-150, 0));
     EXPECT_GT(resume.r, 0.8f);
     EXPECT_LT(resume.b, 0.4f);
     // The mask rounds the picture's corners: the very corner shows the backdrop, not paper.
