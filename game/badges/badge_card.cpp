@@ -168,6 +168,8 @@ void BadgeCard::configure(const Record& definition, const Record& snapshot, cons
     build();
 }
 
+Vector2 BadgeCard::get_minimum_size() const { return content_ ? content_->get_combined_minimum_size() : Vector2(); }
+
 void BadgeCard::draw() { draw_style_box(*badge_theme::card(state_), Rect2({}, size())); }
 
 void BadgeCard::request_equip() {
@@ -178,6 +180,7 @@ void BadgeCard::request_equip() {
 void BadgeCard::build() {
     while (!children().empty()) remove_child(children().back().get());
     equip_ = nullptr;
+    content_ = nullptr;
     const StateLook& look = look_of(state_);
     const bool earned = earned_state(state_);
     const bool upcoming = state_ == "upcoming";
@@ -198,6 +201,7 @@ void BadgeCard::build() {
     full(margin);
     margin->set_margin_all(14);
     margin->mouse_filter = MouseFilter::Ignore;
+    content_ = margin;
     auto* column = margin->emplace_child<VBoxContainer>("BadgeColumn");
     column->separation = 6;
     column->mouse_filter = MouseFilter::Ignore;
@@ -303,6 +307,7 @@ void BadgeCard::build() {
     }
 
     full(emplace_child<Frame>(badge_theme::card(state_)));
+    update_minimum_size();
 }
 
 RecordCard::RecordCard() : Control("RecordCard") {

@@ -47,11 +47,15 @@ public:
     static std::string shown_state(const Record& state);
     static bool earned_state(const std::string& state);
 
+    // As tall as its contents need: the parts are laid over the artwork, not in a container.
+    Vector2 get_minimum_size() const override;
+
 protected:
     void draw() override;
 
 private:
     void build();
+    Control* content_ = nullptr;
     std::string txt(const char* fr, const char* en) const { return english() ? en : fr; }
     void request_equip();
 

@@ -132,7 +132,10 @@ TEST_F(ScreensGl, TheResultsScreenAndTheBadgeBrowser) {
         ASSERT_GT(page->grid->children().size(), 3u);
         const Control* first = dynamic_cast<const Control*>(page->grid->children().front().get());
         ASSERT_NE(first, nullptr);
+        EXPECT_GT(first->size().y, 200.0f) << "a card is as tall as its contents";
         const Color art = at(frame, first->global_rect().position + Vector2(first->size().x / 2, 60));
-        EXPECT_GT(std::max({art.r, art.g, art.b}) - std::min({art.r, art.g, art.b}), 0.05f) << "the artwork shows, in colour";
+        const Color page_colour = Color::hex("#101c2d");
+        EXPECT_GT(std::abs(art.r - page_colour.r) + std::abs(art.g - page_colour.g) + std::abs(art.b - page_colour.b), 0.2f)
+            << "the artwork shows over the page";
     }
 }
