@@ -91,7 +91,9 @@ TEST(BadgeCard, EachStateShowsItsRibbonStatusRewardAndButton) {
         EXPECT_EQ(text(card, "BadgeReward"), c.reward);
         ShortTapButton* button = card.equip_button();
         EXPECT_EQ(button ? button->text() : std::string(), c.button);
-        if (button) EXPECT_EQ(!button->disabled(), c.button_enabled);
+        if (button) {
+            EXPECT_EQ(!button->disabled(), c.button_enabled);
+        }
         EXPECT_EQ(card.find_control("BadgeFigures") != nullptr, std::string(c.state) != "upcoming");
     }
 }

@@ -165,7 +165,9 @@ TEST(BadgeScroll, GesturesThatAreNoTapPressNothing) {
         g.ui.release(end, 0);
         EXPECT_EQ(g.total(), 0) << c.what;
         EXPECT_EQ(g.scroll->scroll_vertical(), c.scrolled) << c.what;
-        if (std::string(c.what) == "nine pixels down and back") EXPECT_EQ(peak, 9) << "the content followed the finger";
+        if (std::string(c.what) == "nine pixels down and back") {
+            EXPECT_EQ(peak, 9) << "the content followed the finger";
+        }
     }
 }
 
