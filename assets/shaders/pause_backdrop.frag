@@ -11,14 +11,15 @@ void main() {
     vec2 texel = 1.0 / u_screen_size;
     vec2 at = gl_FragCoord.xy * texel;
     float radius = max(u_params.x, 1.0);
-    // A 7 x 7 Gaussian grid stretched to the radius: smooth enough at phone resolutions.
+    // A 9 x 9 Gaussian grid stretched to the radius, each tap between texels so the linear
+    // filter averages four of them: smooth at phone resolutions without a second pass.
     vec3 sum = vec3(0.0);
     float weights = 0.0;
-    for (int y = -3; y <= 3; ++y) {
-        for (int x = -3; x <= 3; ++x) {
+    for (int y = -4; y <= 4; ++y) {
+        for (int x = -4; x <= 4; ++x) {
             vec2 o = vec2(float(x), float(y));
-            float w = exp(-dot(o, o) / 4.5);
-            sum += texture(u_backdrop, at + o * texel * radius / 3.0).rgb * w;
+            float w = exp(-dot(o, o) / 8.0);
+            sum += texture(u_backdrop, at + (o * radius / 4.0 + 0.5) * texel).rgb * w;
             weights += w;
         }
     }

@@ -24,7 +24,7 @@ public:
 protected:
     void draw() override {
         if (CanvasDrawList* list = draw_list())
-            list->add_effect_rect("pause_backdrop", Rect2({}, size()), {14.0f, 0.28f, 0.35f, 0.0f}, true, nullptr,
+            list->add_effect_rect("pause_backdrop", Rect2({}, size()), {18.0f, 0.28f, 0.35f, 0.0f}, true, nullptr,
                                   Color(0.07f, 0.10f, 0.15f, 0.78f));
     }
 };
