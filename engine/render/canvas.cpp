@@ -80,7 +80,7 @@ void CanvasDrawList::add_triangles(std::vector<CanvasVertex> vertices, std::vect
     // Consecutive batches with the same texture merge, which keeps draw calls low for text.
     if (!commands_.empty()) {
         CanvasCommand& last = commands_.back();
-        if (last.kind == CanvasCommand::Kind::Triangles && last.texture == texture && last.texture_is_alpha == alpha_only &&
+        if (last.kind == CanvasCommand::Kind::Triangles && last.effect.empty() && last.texture == texture && last.texture_is_alpha == alpha_only &&
             last.vertices.size() + vertices.size() < 60000) {
             const auto base = static_cast<std::uint32_t>(last.vertices.size());
             last.vertices.insert(last.vertices.end(), vertices.begin(), vertices.end());
@@ -168,6 +168,35 @@ void CanvasDrawList::add_texture_rect(const TextureRef& texture, const Rect2& re
     const Vector2 a = rect.position, b = rect.end();
     add_triangles({{a, u0, modulate}, {{b.x, a.y}, {u1.x, u0.y}, modulate}, {b, u1, modulate}, {{a.x, b.y}, {u0.x, u1.y}, modulate}},
                   {0, 1, 2, 0, 2, 3}, texture, alpha_only);
+}
+
+void CanvasDrawList::add_effect_rect(const std::string& effect, const Rect2& rect, const std::array<float, 4>& params,
+                                     bool reads_backdrop, const TextureRef& texture, const Color& modulate, Rect2 source) {
+    if (!rect.has_area()) return;
+    Vector2 u0(0, 0), u1(1, 1);
+    if (texture) {
+        const float tw = static_cast<float>(std::max(1, texture->width())), th = static_cast<float>(std::max(1, texture->height()));
+        if (!source.has_area()) source = Rect2(0, 0, tw, th);
+        u0 = Vector2(source.position.x / tw, source.position.y / th);
+        u1 = Vector2(source.end().x / tw, source.end().y / th);
+    }
+    const Vector2 a = rect.position, b = rect.end();
+    const Transform2D& t = transform();
+    CanvasCommand c;
+    c.vertices = {{t.xform(a), u0, modulate}, {t.xform({b.x, a.y}), {u1.x, u0.y}, modulate}, {t.xform(b), u1, modulate},
+                  {t.xform({a.x, b.y}), {u0.x, u1.y}, modulate}};
+    c.indices = {0, 1, 2, 0, 2, 3};
+    c.texture = texture;
+    c.effect = effect;
+    c.effect_params = params;
+    c.reads_backdrop = reads_backdrop;
+    Vector2 lo = c.vertices[0].position, hi = lo;
+    for (const CanvasVertex& v : c.vertices) {
+        lo = Vector2(std::min(lo.x, v.position.x), std::min(lo.y, v.position.y));
+        hi = Vector2(std::max(hi.x, v.position.x), std::max(hi.y, v.position.y));
+    }
+    c.effect_rect = Rect2(lo, hi - lo);
+    commands_.push_back(std::move(c));
 }
 
 }  // namespace velkstra

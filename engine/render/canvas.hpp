@@ -3,7 +3,9 @@
 // pixels of the canvas, y down. Data only: nothing here touches GL.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/math/color.hpp"
@@ -28,6 +30,12 @@ struct CanvasCommand {
     TextureRef texture;            // null: untextured
     bool texture_is_alpha = false;  // font atlas: use the texture's red channel as coverage
     Rect2 clip;                    // PushClip: intersected with the current clip
+    // An effect command draws its quad with the canvas program of that name (a fragment shader
+    // under assets/shaders, "<effect>.frag"); empty: the plain canvas program. Effects never merge.
+    std::string effect;
+    std::array<float, 4> effect_params{0, 0, 0, 0};
+    Rect2 effect_rect;             // the quad's bounds in canvas pixels
+    bool reads_backdrop = false;   // the effect samples what was drawn before it (u_backdrop)
 };
 
 class CanvasDrawList {
@@ -58,6 +66,11 @@ public:
     // `source` in texture pixels; an empty source means the whole texture.
     void add_texture_rect(const TextureRef& texture, const Rect2& rect, const Color& modulate = Color(1, 1, 1),
                           Rect2 source = Rect2(), bool alpha_only = false);
+    // A quad drawn by a canvas effect (see CanvasCommand); `texture` may be null. A backend
+    // without the effect draws the quad as add_texture_rect would (or a plain rectangle).
+    void add_effect_rect(const std::string& effect, const Rect2& rect, const std::array<float, 4>& params,
+                         bool reads_backdrop, const TextureRef& texture = nullptr, const Color& modulate = Color(1, 1, 1),
+                         Rect2 source = Rect2());
     // Raw triangles in the current transform's frame.
     void add_triangles(std::vector<CanvasVertex> vertices, std::vector<std::uint32_t> indices, TextureRef texture = nullptr,
                        bool alpha_only = false);

@@ -12,12 +12,14 @@
 #include "engine/render/camera_3d.hpp"
 #include "engine/ui/canvas_layer.hpp"
 #include "engine/ui/control.hpp"
+#include "engine/ui/button.hpp"
 #include "engine/ui/line_edit.hpp"
 #include "game/camera/driving_feedback.hpp"
 #include "game/hud/hold_indicators.hpp"
 #include "game/hud/slipstream_indicator.hpp"
 #include "game/round/hold_state.hpp"
 #include "game/round/race_simulation.hpp"
+#include "game/screens/reference_art.hpp"
 #include "game/touch/drive_pad.hpp"
 #include "game/catalog/vehicle_metas.hpp"
 
@@ -52,6 +54,7 @@ void KingPresentation::set_up(Camera3D& camera) {
     game_ui_ = full_screen(*hud_layer, "GameUI");
     hud_.build_ui(*game_ui_, input_.get());
     hud_.pause_pressed.connect(this, [this] { pause_game(); });
+    if (auto* pause = dynamic_cast<Button*>(game_ui_->find_control("PauseButton"))) reference_art::decorate(*pause, "pause");
     holds_ = game_ui_->emplace_child<HoldIndicators>();
     holds_->setup();
     slipstream_ = game_ui_->emplace_child<SlipstreamIndicator>();
@@ -291,16 +294,22 @@ void KingPresentation::freeze_participants(bool frozen) { scene_.freeze_particip
 bool KingPresentation::match_complete() const { return scene_.match_info.is_complete(); }
 Record KingPresentation::driver_profile() const { return scene_.active_profile; }
 
-ResultSummary KingPresentation::result_summary() const {
-    ResultSummary s;
-    s.round_number = scene_.match_info.round_number;
-    s.rounds = scene_.match_info.target_wins;
-    s.complete = scene_.match_info.is_complete();
-    const auto& winners = scene_.match_info.round_winners;
-    if (winners.empty()) s.heading = "SANS VAINQUEUR";
-    else if (std::find(winners.begin(), winners.end(), 0) != winners.end()) s.heading = winners.size() > 1 ? "ÉGALITÉ" : "VICTOIRE !";
-    else s.heading = "DÉFAITE";
-    return s;
+ResultView KingPresentation::result_view() const {
+    ResultView v;
+    v.match = &scene_.match_info;
+    v.names = scene_.driver_names();
+    v.count = static_cast<int>(std::min(scene_.competitors().size(), scene_.match_info.scores.size()));
+    return v;
+}
+
+Record KingPresentation::results_context() const {
+    Record models = Record::array();
+    for (RigidBody3D* body : scene_.competitors()) models.push_back(static_cast<int>(meta_number(*body, vehicle_metas::MODEL)));
+    return Record{{"local_slot", 0},
+                  {"models", models},
+                  {"track", scene_.route ? scene_.route->title : std::string()},
+                  {"match_id", scene_.progression_match_id},
+                  {"global_test", false}};
 }
 
 Record KingPresentation::record_progression() { return record_round ? record_round() : Record::object(); }

@@ -87,7 +87,8 @@ public:
     void freeze_participants(bool frozen) override;
     bool match_complete() const override;
     Record driver_profile() const override;
-    ResultSummary result_summary() const override;
+    ResultView result_view() const override;
+    Record results_context() const override;
     Record record_progression() override;
     void next_round() override;
     void quit_match() override;

@@ -18,6 +18,13 @@ MatchFlow::MatchFlow(MatchFlowHost& host, Control& screens, Control& game_ui, Pl
     garage_->quit_requested.connect(this, [this] { host_.quit_match(); });
     results_->next_requested.connect(this, [this] { next_round(); });
     results_->menu_requested.connect(this, [this] { host_.quit_match(); });
+    results_->context_source = [this] { return host_.results_context(); };
+}
+
+void MatchFlow::show_results() {
+    const ResultView view = host_.result_view();
+    if (view.match) results_->display(*view.match, view.names, view.count);
+    else results_->show();
 }
 
 void MatchFlow::release_input() {
@@ -78,7 +85,8 @@ void MatchFlow::resume_game() {
     freeze_for_phase();
     if (host_.phase() == MatchPhase::Finished) {
         game_ui_.hide();
-        results_->display(host_.result_summary());
+        // The same result again: its XP panel as last received, nothing recorded twice.
+        show_results();
     }
 }
 
@@ -114,7 +122,7 @@ void MatchFlow::present_result() {
     // The results ignore the race's fingers, so a finger still down now would never be lifted.
     release_input();
     host_.refresh_scores();
-    results_->display(host_.result_summary());
+    show_results();
     if (host_.weekly_attempt()) {
         pause_->close();
         host_.set_menu_open(false);

@@ -8,11 +8,14 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game/match/match_phase.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/record.hpp"
 #include "game/presentation/match_screens.hpp"
+#include "game/screens/pause_panel.hpp"
+#include "game/screens/round_results.hpp"
 
 namespace velkstra {
 class Control;
@@ -20,7 +23,16 @@ class Control;
 
 namespace velkstra::game {
 
+class MatchState;
 class PlayerInput;
+
+// The closed round the results screen shows: the match, the display names by slot and the
+// number of participants.
+struct ResultView {
+    const MatchState* match = nullptr;
+    std::vector<std::string> names;
+    int count = 0;
+};
 
 // What the flow reads and asks of the round engine and its neighbours.
 class MatchFlowHost {
@@ -38,8 +50,10 @@ public:
     virtual Record driver_profile() const { return Record::object(); }
     // The HUD's final values, before the results show.
     virtual void refresh_scores() {}
-    // The results of the closed round.
-    virtual ResultSummary result_summary() const { return {}; }
+    // The closed round for the results screen, and the scene's context for it (local slot,
+    // vehicle models, track title, match id, pilot roster).
+    virtual ResultView result_view() const { return {}; }
+    virtual Record results_context() const { return Record::object(); }
     // Records the closed round; answers the ledger's report for the results screen.
     virtual Record record_progression() { return Record::object(); }
     virtual void refresh_pilot_identity() {}
@@ -89,6 +103,7 @@ public:
     RoundResults& results() const { return *results_; }
 
 private:
+    void show_results();
     void release_input();
     void freeze_for_phase();
 

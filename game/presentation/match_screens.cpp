@@ -1,9 +1,5 @@
 #include "game/presentation/match_screens.hpp"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-
 #include "engine/ui/button.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
@@ -54,42 +50,6 @@ VBoxContainer* centred_column(Control& screen, const Color& fill) {
 
 }  // namespace
 
-PausePanel::PausePanel() : Control("PausePanel") {
-    VBoxContainer* column = centred_column(*this, Color(0.08f, 0.1f, 0.13f, 0.72f));
-    line(*column, "PauseTitle", 44, true)->set_text("PAUSE");
-    status_ = line(*column, "PauseStatus", 18, false);
-    resume_ = button(*column, "PauseResume", "REPRENDRE", true);
-    resume_->pressed.connect(this, [this] {
-        if (allowed_) resume_requested.emit();
-    });
-    button(*column, "PauseQuit", "QUITTER", false)->pressed.connect(this, [this] { quit_requested.emit(); });
-    focus_mode = FocusMode::All;
-    hide();
-}
-
-void PausePanel::open(bool allowed, const std::string& message) {
-    allowed_ = allowed;
-    resume_->set_disabled(!allowed);
-    status_->set_text(message);
-    status_->set_visible(!message.empty());
-    show();
-    // Keys reach only the focused control: the panel takes the focus so its Escape resumes.
-    grab_focus();
-}
-
-void PausePanel::close() {
-    release_focus();
-    hide();
-}
-
-void PausePanel::gui_input(InputEvent& event) {
-    // The panel's own Escape resumes, when resuming is allowed.
-    if (event.type == InputEventType::Key && event.key == Key::Escape && event.pressed && !event.echo) {
-        if (allowed_) resume_requested.emit();
-        accept_event();
-    }
-}
-
 GarageMenu::GarageMenu() : Control("GarageMenu") {
     VBoxContainer* column = centred_column(*this, hud_theme::INK);
     line(*column, "GarageTitle", 48, true)->set_text("GARAGE");
@@ -112,59 +72,5 @@ void GarageMenu::open(const Record& profile, bool resumable) {
 }
 
 void GarageMenu::close() { hide(); }
-
-RoundResults::RoundResults() : Control("RoundResults") {
-    VBoxContainer* column = centred_column(*this, Color(0.08f, 0.1f, 0.13f, 0.86f));
-    stage_ = line(*column, "ResultsStage", 22, true);
-    heading_ = line(*column, "ResultsHeading", 52, true);
-    progression_ = line(*column, "ResultsProgression", 20, false);
-    next_button = button(*column, "ResultsNext", "", true);
-    next_button->pressed.connect(this, [this] { next_requested.emit(); });
-    button(*column, "ResultsMenu", "RETOUR AU MENU", false)->pressed.connect(this, [this] { menu_requested.emit(); });
-    hide();
-}
-
-std::string RoundResults::next_text(const ResultSummary& s) {
-    if (s.complete || s.round_number >= s.rounds) return "REJOUER  ›";
-    char text[64];
-    std::snprintf(text, sizeof text, "CONTINUER · MANCHE %d / %d  ›", s.round_number + 1, s.rounds);
-    return text;
-}
-
-void RoundResults::display(const ResultSummary& s) {
-    char text[64];
-    if (s.complete) std::snprintf(text, sizeof text, "VIVO ZA DOV ORIR · PARTIE TERMINÉE");
-    else std::snprintf(text, sizeof text, "VIVO ZA DOV ORIR · MANCHE %d / %d", s.round_number, s.rounds);
-    stage_->set_text(text);
-    heading_->set_text(s.heading);
-    next_button->set_text(next_text(s));
-    show();
-}
-
-std::string RoundResults::progression_line(const Record& report) {
-    if (!report.is_object() || report.empty()) return "EN ATTENTE DU RÉSULTAT";
-    const auto error = report.find("error");
-    const bool saved = error == report.end() || (error->is_string() && error->get<std::string>() == "ok") ||
-                       (error->is_number() && error->get<double>() == 0.0);
-    if (!saved) return "PROGRESSION NON SAUVEGARDÉE";
-    const auto trial = report.find("trial");
-    if (trial != report.end() && trial->is_boolean() && trial->get<bool>()) return "ESSAI VÉHICULE · AUCUN GAIN XP";
-    double xp = 0.0;
-    if (const auto x = report.find("xp"); x != report.end()) {
-        if (x->is_number()) xp = x->get<double>();
-        else if (x->is_object()) {
-            const auto gain = x->find("gain");
-            if (gain != x->end() && gain->is_number()) xp = gain->get<double>();
-        }
-    }
-    if (!std::isfinite(xp)) xp = 0.0;
-    char text[64];
-    std::snprintf(text, sizeof text, "+%.0f XP", std::clamp(xp, -1e9, 1e9));
-    return text;
-}
-
-void RoundResults::show_progression(const Record& report) { progression_->set_text(progression_line(report)); }
-
-std::string RoundResults::progression_text() const { return progression_->text(); }
 
 }  // namespace velkstra::game

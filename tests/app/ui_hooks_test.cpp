@@ -90,8 +90,8 @@ TEST(UiHooks, AFirstStartInEnglishFromThePickerToThePause) {
     EXPECT_EQ((*find(menu, "GarageStart"))["text"], "START");
 
     const Record pause = read_dump(paused);
-    ASSERT_NE(find(pause, "PauseResume"), nullptr) << pause.dump(1);
-    EXPECT_EQ((*find(pause, "PauseResume"))["text"], "RESUME");
+    ASSERT_NE(find(pause, "Resume"), nullptr) << pause.dump(1);
+    EXPECT_EQ((*find(pause, "Resume"))["text"], "RESUME");
     EXPECT_EQ((*find(pause, "RoundClockTitle"))["text"], "TIME LEFT");
     // The dump at exit is written too.
     EXPECT_NE(find(read_dump(end), "PausePanel"), nullptr);

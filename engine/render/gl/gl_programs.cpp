@@ -131,5 +131,9 @@ Program* GlPrograms::shadow_cutout_program(const std::string& material) {
 Program* GlPrograms::depth_program() { return build("depth", "scene.vert", "depth.frag", "", ""); }
 Program* GlPrograms::sky_program() { return build("sky", "sky.vert", "sky.frag", "", ""); }
 Program* GlPrograms::canvas_program() { return build("canvas", "canvas.vert", "canvas.frag", "", ""); }
+Program* GlPrograms::canvas_effect_program(const std::string& effect) {
+    if (!is_valid_shader_name(effect)) return nullptr;
+    return build("canvas_effect:" + effect, "canvas.vert", effect + ".frag", "", "");
+}
 
 }  // namespace velkstra::gl

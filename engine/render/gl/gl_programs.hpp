@@ -31,6 +31,8 @@ public:
     Program* shadow_cutout_program(const std::string& material);
     Program* sky_program();
     Program* canvas_program();
+    // canvas.vert with "<effect>.frag"; null for a refused name or a shader that does not build.
+    Program* canvas_effect_program(const std::string& effect);
 
 private:
     Program* build(const std::string& key, const std::string& vertex_file, const std::string& fragment_file,

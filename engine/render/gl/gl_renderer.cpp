@@ -234,6 +234,7 @@ struct GlRenderer::Impl {
     ~Impl() {
         glDeleteFramebuffers(1, &shadow_framebuffer);
         glDeleteTextures(1, &shadow_texture);
+        if (backdrop_texture) glDeleteTextures(1, &backdrop_texture);
         glDeleteVertexArrays(1, &canvas_vao);
         glDeleteBuffers(1, &canvas_vertices);
         glDeleteBuffers(1, &canvas_indices);
@@ -943,6 +944,39 @@ struct GlRenderer::Impl {
     }
 
     void draw_canvas(const std::vector<Renderer::CanvasLayer>& layers, const RenderTarget& target);
+
+    // What the canvas held before an effect that reads it: a copy of the target's colour.
+    GLuint backdrop_texture = 0;
+    int backdrop_width = 0, backdrop_height = 0;
+
+    // Switches to an effect's program with its uniforms; the backdrop copy is taken first when the
+    // effect reads it (texture unit 1).
+    void begin_canvas_effect(Program& effect, const CanvasCommand& c, const RenderTarget& target) {
+        glUseProgram(effect.id);
+        glUniform2f(effect.uniform("u_screen_size"), static_cast<float>(target.width), static_cast<float>(target.height));
+        glUniform1i(effect.uniform("u_texture"), 0);
+        glUniform1i(effect.uniform("u_has_texture"), c.texture ? 1 : 0);
+        glUniform4f(effect.uniform("u_params"), c.effect_params[0], c.effect_params[1], c.effect_params[2], c.effect_params[3]);
+        glUniform4f(effect.uniform("u_rect"), c.effect_rect.position.x, c.effect_rect.position.y, c.effect_rect.size.x,
+                    c.effect_rect.size.y);
+        if (c.reads_backdrop) {
+            if (!backdrop_texture) glGenTextures(1, &backdrop_texture);
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, backdrop_texture);
+            if (backdrop_width != target.width || backdrop_height != target.height) {
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, target.width, target.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+                backdrop_width = target.width;
+                backdrop_height = target.height;
+            }
+            glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, target.width, target.height);
+            glUniform1i(effect.uniform("u_backdrop"), 1);
+        }
+        glActiveTexture(GL_TEXTURE0);
+    }
 };
 
 // Canvas: the same target, no depth, alpha blending that keeps the target's alpha meaningful.
@@ -982,13 +1016,21 @@ void GlRenderer::Impl::draw_canvas(const std::vector<Renderer::CanvasLayer>& lay
                 continue;
             }
             if (c.vertices.empty() || c.indices.empty()) continue;
+            Program* effect = c.effect.empty() ? nullptr : programs.canvas_effect_program(c.effect);
+            if (effect) begin_canvas_effect(*effect, c, target);
             glBindTexture(GL_TEXTURE_2D, resources.texture(c.texture.get()));
-            glUniform1i(p->uniform("u_alpha_only"), c.texture_is_alpha ? 1 : 0);
+            glUniform1i((effect ? effect : p)->uniform("u_alpha_only"), c.texture_is_alpha ? 1 : 0);
             glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(c.vertices.size() * sizeof(CanvasVertex)), c.vertices.data(), GL_STREAM_DRAW);
             glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(c.indices.size() * sizeof(std::uint32_t)), c.indices.data(), GL_STREAM_DRAW);
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indices.size()), GL_UNSIGNED_INT, nullptr);
             ++draw_calls;
             triangles += c.indices.size() / 3;
+            if (effect) {
+                glUseProgram(p->id);
+                glUniform2f(p->uniform("u_screen_size"), static_cast<float>(target.width), static_cast<float>(target.height));
+                glUniform1i(p->uniform("u_texture"), 0);
+                glActiveTexture(GL_TEXTURE0);
+            }
         }
     }
     glDisable(GL_SCISSOR_TEST);

@@ -107,7 +107,7 @@ TEST(ScreensInEnglish, EveryShownTextIsEnglish) {
     s.step();
     ASSERT_TRUE(s.ui.is_visible("PausePanel"));
     s.check("pause");
-    ASSERT_TRUE(s.ui.tap("PauseResume"));
+    ASSERT_TRUE(s.ui.tap("Resume"));
     s.step();
     ASSERT_TRUE(s.step_until([&] { return s.scene->match_info.phase == MatchPhase::Finished; }, 200 * 60));
     s.step(30);

@@ -183,7 +183,7 @@ TEST(KingPresentation, TheResultLeadsToTheNextRoundOrBackToTheGarage) {
     // Quitting from the pause goes back to the garage, from which a new match starts.
     ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
     s.ui.key(Key::Escape);
-    ASSERT_TRUE(s.ui.tap("PauseQuit"));
+    ASSERT_TRUE(s.ui.tap("Quit"));
     s.step();
     EXPECT_TRUE(s.ui.is_visible("GarageMenu"));
     EXPECT_FALSE(s.ui.is_visible("GarageResume")) << "a quit match is not resumable";
@@ -201,7 +201,7 @@ TEST(KingPresentation, TheBackRequestFirstLeavesTheGaragesNameField) {
     ASSERT_TRUE(s.start_from_garage());
     ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
     s.ui.key(Key::Escape);
-    ASSERT_TRUE(s.ui.tap("PauseQuit"));
+    ASSERT_TRUE(s.ui.tap("Quit"));
     s.step();
     ASSERT_TRUE(s.ui.is_visible("GarageMenu"));
     ASSERT_TRUE(s.ui.tap("GarageNameInput"));

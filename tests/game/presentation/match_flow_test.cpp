@@ -5,7 +5,9 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/style/hud_theme.hpp"
+#include "engine/ui/label.hpp"
 #include "game/presentation/match_flow.hpp"
+#include "game/round/match_state.hpp"
 #include "game/touch/drive_pad.hpp"
 #include "game/touch/player_input.hpp"
 #include "game/touch/steering_joystick.hpp"
@@ -68,7 +70,17 @@ struct Scene : PlayerInputHost, MatchFlowHost {
     void freeze_participants(bool f) override { frozen = f; }
     bool match_complete() const override { return complete; }
     bool weekly_attempt() const override { return weekly; }
-    ResultSummary result_summary() const override { return {2, 3, false, "VICTOIRE !"}; }
+    MatchState match = [] {
+        MatchState m;
+        m.phase = MatchPhase::Finished;
+        m.round_number = 2;
+        m.target_wins = 3;
+        m.scores = {24.0, 5.0};
+        m.victories = {1, 0};
+        m.round_winners = {0};
+        return m;
+    }();
+    ResultView result_view() const override { return {&match, {"Pilote", "Bot"}, 2}; }
     Record record_progression() override {
         ++recorded;
         return Record{{"error", "ok"}, {"trial", false}, {"xp", Record{{"gain", 140}}}};
@@ -117,7 +129,7 @@ TEST(PauseFlow, APressDuringThePauseIsTrackedOnlyOnceItMoves) {
     Scene s;
     s.ui.key(Key::Escape);
     s.ui.press(s.ui.center_of("PadGas"), 4);
-    s.ui.tap("PauseResume");
+    s.ui.tap("Resume");
     EXPECT_FALSE(s.paused());
     EXPECT_FALSE(s.input.held("gas"));
     s.ui.move(s.ui.center_of("PadGas") + Vector2{3, 0}, 4);
@@ -213,7 +225,8 @@ TEST(ResultsFlow, TheResultShowsTheCreditedProgressionAndLeadsOn) {
     EXPECT_TRUE(s.ui.is_visible("RoundResults"));
     EXPECT_FALSE(s.ui.is_visible("GameUI"));
     EXPECT_EQ(s.recorded, 1);
-    EXPECT_EQ(s.ui.text_of("ResultsProgression"), "+140 XP");
+    EXPECT_EQ(s.ui.text_of("XpGain"), "+140 XP");
+    EXPECT_EQ(s.ui.text_of("ResultsHeading"), "VICTOIRE !");
     EXPECT_EQ(s.ui.text_of("ResultsNext"), "CONTINUER · MANCHE 3 / 3  ›");
     EXPECT_EQ(s.ui.text_of("ResultsStage"), "VIVO ZA DOV ORIR · MANCHE 2 / 3");
     s.ui.tap("ResultsNext");
@@ -251,25 +264,25 @@ TEST(ResultsFlow, AFingerLiftedOverTheResultsDoesNotDriveTheNextRound) {
     EXPECT_FALSE(s.input.held("brake"));
 }
 
-TEST(ResultsFlow, ProgressionLines) {
-    struct Case {
-        Record report;
-        const char* line;
-    };
-    const Case cases[] = {
-        {Record::object(), "EN ATTENTE DU RÉSULTAT"},
-        {Record{{"error", "cant_create"}}, "PROGRESSION NON SAUVEGARDÉE"},
-        {Record{{"error", "ok"}, {"trial", true}}, "ESSAI VÉHICULE · AUCUN GAIN XP"},
-        {Record{{"error", "ok"}, {"xp", Record{{"gain", 75}}}}, "+75 XP"},
-        {Record{{"error", "ok"}, {"xp", 30}}, "+30 XP"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(RoundResults::progression_line(c.report), c.line) << c.report.dump();
-    EXPECT_EQ(RoundResults::next_text({3, 3, true, ""}), "REJOUER  ›");
-
-    // A weekly attempt's credited XP once the server's report is in.
+TEST(ResultsFlow, ResumingOnAFinishedRoundShowsTheSameResultWithoutRecordingAgain) {
     Scene s;
+    s.match_phase = MatchPhase::Finished;
+    s.flow->present_result();
+    ASSERT_EQ(s.recorded, 1);
+    s.flow->show_pause_overlay(true);
+    EXPECT_FALSE(s.ui.is_visible("RoundResults"));
+    s.flow->resume_game();
+    EXPECT_TRUE(s.ui.is_visible("RoundResults"));
+    EXPECT_EQ(s.recorded, 1) << "reopening the results credits nothing twice";
+    EXPECT_EQ(s.ui.text_of("XpGain"), "+140 XP") << "the panel keeps the report already received";
+}
+
+TEST(ResultsFlow, AWeeklyAttemptShowsTheXpItWasCreditedOnceKnown) {
+    Scene s;
+    s.match_phase = MatchPhase::Finished;
+    s.flow->present_result();
     s.flow->show_credited_xp(Record::object());
-    EXPECT_EQ(s.ui.text_of("ResultsProgression"), "");
+    EXPECT_EQ(s.ui.text_of("XpGain"), "+140 XP") << "an empty report changes nothing";
     s.flow->show_credited_xp(Record{{"gain", 220}});
-    EXPECT_EQ(s.ui.text_of("ResultsProgression"), "+220 XP");
+    EXPECT_EQ(s.ui.text_of("XpGain"), "+220 XP");
 }

@@ -1,0 +1,258 @@
+// The King results screen: what `display` shows for a won round, a round without winner, a shared
+// win, the last round of a match, the XP panel for each kind of report, the score texts, and the
+// result key that keeps a reopened result's report without crediting anything again.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "engine/core/scene_tree.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/texture_rect.hpp"
+#include "engine/ui/ui_harness.hpp"
+#include "game/round/match_state.hpp"
+#include "game/screens/result_parts.hpp"
+#include "game/screens/round_results.hpp"
+
+using namespace velkstra;
+using namespace velkstra::game;
+
+namespace {
+
+MatchState match(int round, int rounds, std::vector<double> scores, std::vector<int> victories, std::vector<int> winners,
+                 std::vector<int> champions = {}) {
+    MatchState m;
+    m.phase = MatchPhase::Finished;
+    m.round_number = round;
+    m.target_wins = rounds;
+    m.scores = std::move(scores);
+    m.victories = std::move(victories);
+    m.round_winners = std::move(winners);
+    m.champions = std::move(champions);
+    Record row{{"bonuses", Record::array()}, {"total", 4.5}};
+    m.last_round = Record::array();
+    for (std::size_t i = 0; i < m.scores.size(); ++i) m.last_round.push_back(row);
+    m.last_round[0]["bonuses"].push_back({{"kind", "Roi du plateau"}, {"points", 4.0}, {"metric", "12 s"}, {"shared", false}});
+    m.history = Record::array();
+    for (int r = 0; r < round; ++r) m.history.push_back({{"scores", m.last_round}});
+    return m;
+}
+
+const std::vector<std::string> NAMES = {"Pilote", "Rita", "Oskar"};
+
+struct Screen {
+    SceneTree tree;
+    UiHarness ui{tree, {1280, 720}};
+    RoundResults* results = tree.root()->emplace_child<RoundResults>();
+    int nexts = 0, menus = 0;
+    Screen() {
+        results->context_source = [] { return Record{{"track", "Docks"}, {"match_id", "m1"}, {"models", {3, 1, 2}}}; };
+        results->next_requested.connect([this] { ++nexts; });
+        results->menu_requested.connect([this] { ++menus; });
+        ui.layout();
+    }
+    std::string text(const char* name) const { return ui.text_of(name); }
+};
+
+}  // namespace
+
+TEST(RoundResults, DisplayOfEachKindOfResult) {
+    struct Case {
+        const char* what;
+        MatchState m;
+        const char* stage;
+        const char* heading;
+        bool cup;
+        const char* subtitle;
+        const char* next;
+    };
+    const Case cases[] = {
+        {"a won round", match(2, 3, {24, 5, 3}, {1, 0, 0}, {0}), "VIVO ZA DOV ORIR · MANCHE 2 / 3", "VICTOIRE !", true,
+         "Pilote · Classement provisoire · Docks", "CONTINUER · MANCHE 3 / 3  ›"},
+        {"a timeout without winner", match(1, 3, {3, 2, 1}, {0, 0, 0}, {}), "VIVO ZA DOV ORIR · MANCHE 1 / 3", "SANS VAINQUEUR", false,
+         "Classement provisoire · Docks", "CONTINUER · MANCHE 2 / 3  ›"},
+        {"an overtime shared", match(1, 3, {24, 1, 24}, {1, 0, 1}, {0, 2}), "VIVO ZA DOV ORIR · MANCHE 1 / 3", "ÉGALITÉ", false,
+         "Pilote / Oskar · Classement provisoire · Docks", "CONTINUER · MANCHE 2 / 3  ›"},
+        {"a round lost", match(1, 2, {4, 24, 1}, {0, 1, 0}, {1}), "VIVO ZA DOV ORIR · MANCHE 1 / 2", "DÉFAITE", false,
+         "Rita · Classement provisoire · Docks", "CONTINUER · MANCHE 2 / 2  ›"},
+        {"the last round, one champion", match(3, 3, {30, 50, 2}, {1, 2, 0}, {0}, {1}), "VIVO ZA DOV ORIR · PARTIE TERMINÉE",
+         "DÉFAITE", false, "Rita · Classement final · Docks", "REJOUER  ›"},
+        // The heading reads the match's champions, not the last round's winner.
+        {"the last round, two champions", match(3, 3, {44, 44, 2}, {2, 2, 0}, {0}, {0, 1}), "VIVO ZA DOV ORIR · PARTIE TERMINÉE",
+         "ÉGALITÉ", false, "Pilote / Rita · Classement final · Docks", "REJOUER  ›"},
+        {"a match nobody scored", match(2, 2, {0, 0, 0}, {0, 0, 0}, {}, {}), "VIVO ZA DOV ORIR · PARTIE TERMINÉE", "SANS VAINQUEUR",
+         false, "Classement final · Docks", "REJOUER  ›"},
+    };
+    for (const Case& c : cases) {
+        Screen s;
+        s.results->display(c.m, NAMES, 3);
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(s.ui.is_visible("RoundResults"));
+        EXPECT_EQ(s.text("ResultsStage"), c.stage);
+        EXPECT_EQ(s.text("ResultsHeading"), c.heading);
+        EXPECT_EQ(s.results->victory_cup->is_visible(), c.cup);
+        EXPECT_EQ(s.text("ResultsSubtitle"), c.subtitle);
+        EXPECT_EQ(s.text("ResultsNext"), c.next);
+        EXPECT_EQ(s.text("ResultsTableTitle"), c.m.is_complete() ? "CLASSEMENT FINAL" : "CLASSEMENT PROVISOIRE");
+        EXPECT_FALSE(s.results->details->is_visible());
+    }
+}
+
+TEST(RoundResults, TheIdentityBadgeFeaturesTheWinnerOrTheLocalPilot) {
+    Screen s;
+    s.results->display(match(1, 3, {4, 24, 1}, {0, 1, 0}, {1}), NAMES, 3);
+    EXPECT_EQ(s.text("IdentityPilot"), "Rita · BÉLIER") << "no roster: the name and the vehicle of its car";
+    EXPECT_EQ(s.text("IdentityLine"), "24 POINTS · 1 VICTOIRE(S)");
+    s.results->display(match(1, 3, {24, 1, 24.000001}, {1, 0, 1}, {0, 2}), NAMES, 3);
+    EXPECT_EQ(s.text("IdentityPilot"), "Pilote · FUSÉE") << "a shared win features the local pilot";
+}
+
+TEST(RoundResults, DetailsListRoundsAndDistinctionsInRankingOrder) {
+    Screen s;
+    s.results->display(match(2, 3, {10, 30, 10.000001}, {0, 1, 1}, {1}), NAMES, 3);
+    EXPECT_EQ(RoundResults::ranking(match(2, 3, {10, 30, 10.000001}, {0, 1, 1}, {1}), 3), (std::vector<int>{1, 2, 0}))
+        << "nearly equal scores go by victories";
+    EXPECT_EQ(RoundResults::ranking(match(1, 3, {5, 5}, {1, 1}, {0, 1}), 2), (std::vector<int>{0, 1})) << "then by slot";
+    ASSERT_TRUE(s.ui.tap("ResultsDetailsButton"));
+    EXPECT_TRUE(s.results->details->is_visible());
+    std::vector<std::string> lines;
+    for (const auto& panel : s.results->details->children())
+        if (auto* l = dynamic_cast<Label*>(panel.get())) lines.push_back(l->text());
+    EXPECT_EQ(lines.front(), "TOTAL DES POINTS · VICTOIRES POUR DÉPARTAGER");
+    const Control* first = s.results->details->find_control("ResultsPanelColumn");
+    ASSERT_NE(first, nullptr);
+    std::vector<std::string> round_one;
+    for (const auto& child : first->children()) round_one.push_back(static_cast<Label*>(child.get())->text());
+    EXPECT_EQ(round_one, (std::vector<std::string>{"MANCHE 1", "Rita · 4,5 points", "Oskar · 4,5 points", "Pilote · 4,5 points"}));
+    bool king = false, unawarded = false;
+    std::function<void(const Node&)> walk = [&](const Node& n) {
+        for (const auto& c : n.children()) {
+            if (auto* l = dynamic_cast<const Label*>(c.get())) {
+                if (l->text() == "Pilote +4 · 12 s") king = true;
+                if (l->text() == "Non attribué") unawarded = true;
+            }
+            walk(*c);
+        }
+    };
+    walk(*s.results->details);
+    EXPECT_TRUE(king);
+    EXPECT_TRUE(unawarded);
+    ASSERT_TRUE(s.ui.tap("ResultsNext"));
+    ASSERT_TRUE(s.ui.tap("ResultsMenu"));
+    EXPECT_EQ(s.nexts, 1);
+    EXPECT_EQ(s.menus, 1);
+}
+
+TEST(RoundResults, TheXpPanelForEachReport) {
+    const Record gain{{"error", "ok"},
+                      {"trial", false},
+                      {"new", {"v2_ramp_rounds_1"}},
+                      {"xp",
+                       {{"gain", 140},
+                        {"detail", {{"round", 40}, {"party", 0}, {"win", 60}, {"actions", 40}}},
+                        {"after", {{"level", 3}, {"current", 120}, {"needed", 200}, {"total", 370}}},
+                        {"season", {{"gain", 0}}}}}};
+    Record duplicate = gain;
+    duplicate["duplicate"] = true;
+    struct Case {
+        const char* what;
+        Record report;
+        std::vector<std::string> lines;
+        bool confirmed;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"a gain", gain,
+         {"XP COMMUNS", "+140 XP", "Participation active", "+40", "Victoire", "+60", "Actions efficaces", "+40", "NIVEAU 3",
+          "120 / 200 XP", "BADGES OBTENUS : 1"},
+         true, ""},
+        {"a duplicate", duplicate,
+         {"XP COMMUNS", "+140 XP", "RÉSULTAT DÉJÀ ENREGISTRÉ", "Participation active", "+40", "Victoire", "+60", "Actions efficaces",
+          "+40", "NIVEAU 3", "120 / 200 XP", "BADGES OBTENUS : 1"},
+         true, ""},
+        {"a trial vehicle", Record{{"error", "ok"}, {"trial", true}, {"xp", {{"gain", 0}}}}, {"ESSAI VÉHICULE · AUCUN GAIN XP"}, false,
+         "ESSAI VÉHICULE · AUCUN GAIN XP"},
+        {"a failed save", Record{{"error", "disk"}, {"xp", {{"gain", 140}}}},
+         {"XP COMMUNS", "PROGRESSION NON SAUVEGARDÉE", "Vérifie l’espace disponible. Aucun gain confirmé."}, false,
+         "PROGRESSION NON SAUVEGARDÉE"},
+        // A report without its status is no success: it never shows a gain.
+        {"no status", Record{{"xp", {{"gain", 140}}}},
+         {"XP COMMUNS", "PROGRESSION NON SAUVEGARDÉE", "Vérifie l’espace disponible. Aucun gain confirmé."}, false,
+         "PROGRESSION NON SAUVEGARDÉE"},
+        {"waiting", Record::object(), {"XP COMMUNS", "EN ATTENTE DU RÉSULTAT"}, false, ""},
+        {"an empty report", Record{{"error", "ok"}, {"xp", Record::object()}}, {"XP COMMUNS"}, false, ""},
+        {"numbers out of range",
+         Record{{"error", "ok"},
+                {"xp", {{"gain", std::numeric_limits<double>::infinity()}, {"after", {{"level", 1e300}, {"current", -5}, {"needed", 0}}}}}},
+         {"XP COMMUNS", "+0 XP", "NIVEAU 1", "0 / 1 XP"}, true, ""},
+    };
+    for (const Case& c : cases) {
+        Screen s;
+        s.results->display(match(1, 3, {24, 5, 3}, {1, 0, 0}, {0}), NAMES, 3);
+        s.results->show_progression(c.report);
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(s.results->xp_lines(), c.lines);
+        EXPECT_EQ(s.results->xp_layout->confirmed(), c.confirmed);
+        EXPECT_EQ(s.results->xp_layout->status(), c.status);
+    }
+}
+
+TEST(RoundResults, TheSameResultKeepsItsReportAndANewOneWaits) {
+    Screen s;
+    const MatchState m = match(1, 3, {24, 5, 3}, {1, 0, 0}, {0});
+    s.results->display(m, NAMES, 3);
+    s.results->show_progression(Record{{"error", "ok"}, {"xp", {{"gain", 75}}}});
+    s.results->hide();
+    s.results->display(m, NAMES, 3);  // play resumed on the finished round
+    EXPECT_EQ(s.text("XpGain"), "+75 XP");
+    MatchState next = m;
+    ++next.round_number;
+    s.results->display(next, NAMES, 3);
+    EXPECT_EQ(s.results->xp_lines(), (std::vector<std::string>{"XP COMMUNS", "EN ATTENTE DU RÉSULTAT"}));
+}
+
+TEST(RoundResults, AnOnlineMatchOfTheOlderQueueShowsNoXp) {
+    Screen s;
+    s.results->context_source = [] { return Record{{"global_test", true}}; };
+    s.results->display(match(1, 3, {24, 5, 3}, {1, 0, 0}, {0}), NAMES, 3);
+    s.results->show_progression(Record{{"error", "ok"}, {"xp", {{"gain", 75}}}});
+    EXPECT_EQ(s.results->xp_lines(), (std::vector<std::string>{"EN LIGNE · AUCUN GAIN XP"}));
+    s.results->online_test_result = false;
+    s.results->show_progression(Record{{"error", "ok"}, {"xp", {{"gain", 75}}}});
+    EXPECT_EQ(s.text("XpGain"), "+75 XP");
+}
+
+TEST(RoundResults, NoParticipantsShowNoRowsAndClampNothing) {
+    Screen s;
+    s.results->display(match(1, 3, {}, {}, {0}), {}, 0);
+    EXPECT_TRUE(s.ui.is_visible("RoundResults"));
+    EXPECT_EQ(s.results->participants_table->row_count(), 0);
+    EXPECT_EQ(s.text("ResultsHeading"), "SANS VAINQUEUR") << "a winner slot past the count is none";
+    s.results->display(match(1, 3, {24, 5}, {1, 0}, {0}), {"Pilote"}, 5);
+    EXPECT_EQ(s.results->participants_table->row_count(), 5) << "names and scores shorter than the count";
+}
+
+TEST(RoundResults, ScoreTexts) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {{12, "12"},       {12.5, "12,5"}, {12.25, "12,25"}, {3.9999999, "4"}, {2.004, "2,0"},
+                          {-1.5, "-1,5"},   {0, "0"},       {-0.0000001, "0"}, {std::numeric_limits<double>::quiet_NaN(), "0"},
+                          {1e20, "100000000000000000000"}};
+    for (const Case& c : cases) EXPECT_EQ(RoundResults::points(c.value), c.text) << c.value;
+}
+
+TEST(RoundResults, CompactScreensShrinkTheHeadingAndFooter) {
+    Screen s;
+    s.results->display(match(1, 3, {24, 5, 3}, {1, 0, 0}, {0}), NAMES, 3);
+    s.ui.frame();
+    EXPECT_EQ(s.results->heading->font_size, 62);
+    EXPECT_TRUE(s.ui.is_visible("ResultsIdentity"));
+    s.ui.resize({800, 480});
+    s.ui.frame();
+    EXPECT_TRUE(s.results->xp_layout->compact);
+    EXPECT_EQ(s.results->heading->font_size, 38);
+    EXPECT_FALSE(s.ui.is_visible("ResultsIdentity"));
+    EXPECT_EQ(s.results->next_button->font_size, 20);
+}
