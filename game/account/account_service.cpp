@@ -63,7 +63,12 @@ bool usable_pilot(const Record& p) {
 
 }  // namespace
 
-AccountService::AccountService() { set_name("AccountService"); }
+AccountService::AccountService() {
+    set_name("AccountService");
+    // Answers arrive from the frame update, also while the game is paused under a menu.
+    set_process(true);
+    set_process_mode(ProcessMode::Always);
+}
 
 AccountService::~AccountService() {
     if (age_watch_ >= 0) access_gate().unwatch(age_watch_);
