@@ -48,6 +48,17 @@ LoginScreen::Layout LoginScreen::layout_for(float width, float height) {
     return l;
 }
 
+bool LoginScreen::needed() { return login_choice::mode() == "none" || profiles::active() == profiles::PENDING; }
+
+LoginScreen* LoginScreen::open_if_needed(Node* parent, AccountService* service) {
+    if (!parent || !service) return nullptr;
+    if (auto* open = dynamic_cast<LoginScreen*>(parent->find_child(NODE_NAME, false)); open && !open->closing_) return open;
+    if (!needed()) return nullptr;
+    auto screen = std::make_unique<LoginScreen>();
+    screen->service = service;
+    return static_cast<LoginScreen*>(parent->add_child(std::move(screen)));
+}
+
 // ---------------------------------------------------------------- building
 
 void LoginScreen::ready() {

@@ -91,6 +91,13 @@ public:
     };
     static Layout layout_for(float width, float height);
 
+    // Whether the login screen must open: the stored login choice is "none" or no pilot is active.
+    static bool needed();
+    // What the garage menu calls after its start and after every `changed` of its account
+    // service: opens the screen under `parent` with that service unless one is open or none is
+    // needed; answers the open screen (null when none).
+    static LoginScreen* open_if_needed(Node* parent, AccountService* service);
+
 protected:
     void ready() override;
     void process(double delta) override;

@@ -157,6 +157,22 @@ TEST_F(LoginScreenTest, PressesWaitWhileAnyAccountNodeAuthenticates) {
     EXPECT_EQ(profiles::active(), profiles::PENDING) << "the ignored guest press created no pilot";
 }
 
+TEST_F(LoginScreenTest, OpensOnlyWhileTheLoginIsUnsettledAndOnce) {
+    Node* garage = tree->root();
+    auto* first = LoginScreen::open_if_needed(garage, service);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(LoginScreen::open_if_needed(garage, service), first) << "never two at once";
+    first->queue_free();
+    run_frames(1);
+    // A pilot without a login choice, then a choice without a pilot: still needed.
+    const auto id = profiles::create_default();
+    ASSERT_TRUE(ok(profiles::finish_onboarding(id)));
+    EXPECT_TRUE(LoginScreen::needed());
+    ASSERT_TRUE(ok(login_choice::choose("guest")));
+    EXPECT_FALSE(LoginScreen::needed());
+    EXPECT_EQ(LoginScreen::open_if_needed(garage, service), nullptr);
+}
+
 TEST_F(LoginScreenTest, ChildBandsCloseTheGoogleWayOnly) {
     for (const char* band : {"under12", "twelve_pending"}) {
         gate->band_value = band;
