@@ -1,6 +1,9 @@
 #include "game/account/access_gate.hpp"
 
 #include "game/services/age_access.hpp"
+#include "game/services/online_requirement.hpp"
+#include "game/services/remote_config.hpp"
+#include "game/services/update_channel.hpp"
 
 namespace velkstra::game {
 
@@ -10,19 +13,25 @@ class AgeAccessGate final : public AccessGate {
 public:
     bool allows(std::string_view feature) const override { return age_access::allows(feature); }
     std::uint64_t revision() const override { return age_access::revision(); }
-    std::uint64_t policy_revision() const override { return age_access::revision(); }
-    std::string band() const override { return age_access::allows("account") ? "older" : "unknown"; }
+    std::uint64_t policy_revision() const override { return age_access::policy_revision(); }
+    std::string band() const override { return age_access::band(); }
     bool recovering() const override { return age_access::recovering(); }
-    bool begin_recovery() override { return false; }
-    void end_recovery() override {}
-    bool restore_declaration() override { return band() != "unknown"; }
-    bool skipped() const override { return false; }
-    std::string notice() const override {
-        return "Les fonctions en ligne sont indisponibles pour ce pilote. Indique ton âge pour y accéder.";
-    }
+    bool begin_recovery() override { return age_access::begin_recovery(); }
+    void end_recovery() override { age_access::end_recovery(); }
+    bool restore_declaration() override { return age_access::restore_declaration(); }
+    bool skipped() const override { return age_access::skipped(); }
+    std::string notice() const override { return age_access::notice(); }
     void select_profile(std::string_view id) override { age_access::select_profile(id); }
+    bool google_authorized() const override { return age_access::google_authorized(); }
+    bool recovery_rpc(std::string_view name, const Record& payload) const override {
+        return age_access::recovery_rpc(name, payload);
+    }
     int watch(std::function<void()> observer) override { return age_access::add_observer(std::move(observer)); }
     void unwatch(int token) override { age_access::remove_observer(token); }
+    bool observe_refusal(const Record& value, SceneTree* tree) override { return online_requirement::observe(value, tree); }
+    bool is_refusal(const Record& value) const override { return online_requirement::is_refusal(value); }
+    void observe_remote_config(const Record& envelope) override { remote_config::observe(envelope); }
+    std::int64_t version_code() const override { return update_channel::CURRENT_VERSION_CODE; }
 };
 
 std::shared_ptr<AccessGate>& installed() {
@@ -31,25 +40,6 @@ std::shared_ptr<AccessGate>& installed() {
 }
 
 }  // namespace
-
-bool AccessGate::recovery_rpc(std::string_view name, const Record& payload) const {
-    if (!recovering() || !payload.is_object()) return false;
-    const auto action = payload.value("action", Record());
-    if (!action.is_string()) return false;
-    const auto a = action.get<std::string>();
-    if (name == "qz_online") return a == "list" || a == "pull" || a == "restore_info";
-    if (name == "qz_pilot_social") return a == "statistics_backups";
-    return false;
-}
-
-bool AccessGate::observe_refusal(const Record& value) {
-    if (!value.is_object()) return false;
-    const auto state = value.value("state", Record());
-    const auto reason = value.value("reason", Record());
-    return (state.is_string() && state.get<std::string>() == "update_required") ||
-           (reason.is_string() &&
-            (reason.get<std::string>() == "build_update_required" || reason.get<std::string>() == "arena_update_required"));
-}
 
 AccessGate& access_gate() { return *installed(); }
 

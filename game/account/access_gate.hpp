@@ -2,10 +2,8 @@
 // so the account service, the registry and the login screen ask one object, and tests hand in a
 // gate whose band they choose.
 //
-// The default gate forwards to game/services/age_access where that module answers; what it does
-// not offer yet (bands, recoveries, skips, the update requirement) is answered conservatively:
-// the band is "older" exactly when the module allows "account", no recovery ever begins, nothing
-// is skipped, and no update is required.
+// The default gate forwards to game/services: the age access module, the update requirement
+// (refusals observed, `app_version`) and the remote configuration.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +13,10 @@
 #include <string_view>
 
 #include "engine/core/record.hpp"
+
+namespace velkstra {
+class SceneTree;
+}
 
 namespace velkstra::game {
 
@@ -37,14 +39,17 @@ public:
     virtual bool google_authorized() const { return (band() == "older" || recovering()) && allows("google"); }
     // During a recovery: "qz_online" list, pull, restore_info and "qz_pilot_social"
     // statistics_backups.
-    virtual bool recovery_rpc(std::string_view name, const Record& payload) const;
+    virtual bool recovery_rpc(std::string_view name, const Record& payload) const = 0;
     // Observers are told after every published change; the token removes them.
     virtual int watch(std::function<void()> observer) = 0;
     virtual void unwatch(int token) = 0;
     // Whether a payload answered by the server is an update refusal; noted for the update notice.
-    virtual bool observe_refusal(const Record& value);
+    virtual bool observe_refusal(const Record& value, SceneTree* tree) = 0;
+    virtual bool is_refusal(const Record& value) const = 0;
+    // Hands the `remote_config` member of a capabilities answer to the remote configuration.
+    virtual void observe_remote_config(const Record& envelope) = 0;
     // The installed version code stamped as `app_version`.
-    virtual int version_code() const { return 94; }
+    virtual std::int64_t version_code() const = 0;
 };
 
 // The gate every account object uses (the age access module unless a test installed another).

@@ -17,6 +17,7 @@
 #include "game/account/secure_session.hpp"
 #include "game/account/account_rosters.hpp"
 #include "game/progression/profiles.hpp"
+#include "game/services/mobile_policy.hpp"
 
 namespace velkstra::game {
 
@@ -633,15 +634,22 @@ void AccountService::call_rpc(std::string_view rpc_name, const Record& payload, 
                                      action == "weekly_local_admit")))
             body["app_version"] = access_gate().version_code();
         if (name == "qz_online" && (action == "capabilities" || action == "weekly_schedule")) body["remote_config_version"] = 1;
-        client->rpc(*session, name, body.dump(), [this, name, recovery, uid, stamp, reply_now](net::TextReply reply) {
+        client->rpc(*session, name, body.dump(), [this, name, payload, recovery, uid, stamp, reply_now](net::TextReply reply) {
             if ((!access_gate().allows("network") && !recovery) || generation != stamp || !session || session->user_id != uid)
                 return reply_now(failure("account_changed"));
             if (!reply.ok) return reply_now(failure("service"));
             const auto parsed = records::parse_json(reply.value, 1u << 20);
             const bool object = parsed && parsed->is_object();
-            if (object && (name == "qz_online" || name == "qz_party")) access_gate().observe_refusal(*parsed);
-            // The remote configuration client that takes `remote_config` from "capabilities" and
-            // "weekly_schedule" answers is not part of this build; the member is left unread.
+            if (object && (name == "qz_online" || name == "qz_party")) access_gate().observe_refusal(*parsed, tree());
+            const auto action = text_of(payload, "action");
+            if (name == "qz_online" && action == "capabilities" && mobile_policy::is_google_play()) {
+                const auto safety = object ? parsed->value("safety", Record()) : Record();
+                if (!safety.is_object() || safety.value("enabled", Record()) != Record(true))
+                    return reply_now(failure("privacy_unavailable"));
+            }
+            if (object && name == "qz_online" && (action == "capabilities" || action == "weekly_schedule") &&
+                !access_gate().is_refusal(*parsed))
+                access_gate().observe_remote_config(parsed->value("remote_config", Record()));
             reply_now(Record{{"ok", object}, {"value", object ? *parsed : Record::object()}});
         });
     });

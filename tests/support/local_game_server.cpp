@@ -15,46 +15,12 @@ namespace velkstra::test_support {
 
 namespace {
 
-class LoopbackTransport final : public net::HttpTransport {
-public:
-    Result<net::HttpResponse> send(const net::HttpRequest& request) override {
-        constexpr std::string_view prefix = "http://127.0.0.1:";
-        if (request.url.rfind(prefix, 0) != 0) return Result<net::HttpResponse>::failure("insecure_url");
-        const auto rest = request.url.substr(prefix.size());
-        const auto slash = rest.find('/');
-        const int port = std::stoi(rest.substr(0, slash));
-        const std::string path = slash == std::string::npos ? "/" : rest.substr(slash);
-        httplib::Client client("127.0.0.1", port);
-        const auto seconds = static_cast<time_t>(request.timeout_s);
-        const auto micros = static_cast<time_t>((request.timeout_s - static_cast<double>(seconds)) * 1e6);
-        client.set_connection_timeout(seconds, micros);
-        client.set_read_timeout(seconds, micros);
-        client.set_write_timeout(seconds, micros);
-        httplib::Headers headers;
-        for (const auto& [k, v] : request.headers)
-            if (k != "Content-Type") headers.emplace(k, v);
-        httplib::Result r = request.method == "GET" ? client.Get(path, headers)
-                                                    : client.Post(path, headers, request.body, "application/json");
-        if (!r) {
-            const auto e = r.error();
-            return Result<net::HttpResponse>::failure(e == httplib::Error::Connection ? "connect"
-                                                      : e == httplib::Error::Read       ? "timeout"
-                                                                                        : "transport");
-        }
-        if (r->body.size() > request.max_body_bytes) return Result<net::HttpResponse>::failure("too_large");
-        net::HttpResponse out;
-        out.status = r->status;
-        out.body = r->body;
-        for (const auto& [k, v] : r->headers) out.headers.emplace_back(k, v);
-        return Result<net::HttpResponse>::success(std::move(out));
-    }
-};
-
 std::string server_script() { return std::string(VELKSTRA_TEST_FIXTURES) + "/../tools/game_server/server.py"; }
 
 }  // namespace
 
-std::shared_ptr<net::HttpTransport> loopback_transport() { return std::make_shared<LoopbackTransport>(); }
+// The engine's own transport: plain http is accepted towards loopback.
+std::shared_ptr<net::HttpTransport> loopback_transport() { return net::curl_transport(); }
 
 LocalGameServer::LocalGameServer() {
     int out[2], in[2];

@@ -38,7 +38,7 @@ private:
     int port_ = 0;
 };
 
-// Plain HTTP to 127.0.0.1 (tests only).
+// The transport the tests send through (plain HTTP to 127.0.0.1).
 std::shared_ptr<net::HttpTransport> loopback_transport();
 
 }  // namespace velkstra::test_support

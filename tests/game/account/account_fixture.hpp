@@ -72,11 +72,27 @@ public:
     void unwatch(int token) override {
         if (token >= 0 && token < static_cast<int>(observers.size())) observers[static_cast<std::size_t>(token)] = nullptr;
     }
-    bool observe_refusal(const Record& v) override {
-        const bool r = AccessGate::observe_refusal(v);
+    bool recovery_rpc(std::string_view name, const Record& payload) const override {
+        if (!recovery) return false;
+        const auto action = payload.is_object() ? payload.value("action", std::string()) : std::string();
+        return (name == "qz_online" && (action == "list" || action == "pull" || action == "restore_info")) ||
+               (name == "qz_pilot_social" && action == "statistics_backups");
+    }
+    bool is_refusal(const Record& v) const override {
+        return v.is_object() && (v.value("state", std::string()) == "update_required" ||
+                                 v.value("reason", std::string()) == "build_update_required" ||
+                                 v.value("reason", std::string()) == "arena_update_required");
+    }
+    bool observe_refusal(const Record& v, SceneTree*) override {
+        const bool r = is_refusal(v);
         refusals_seen += r;
         return r;
     }
+    void observe_remote_config(const Record& envelope) override {
+        remote_configs.push_back(envelope);
+    }
+    std::int64_t version_code() const override { return 94; }
+    std::vector<Record> remote_configs;
     // A published change of the access state: the revision grows and observers are told.
     void publish() {
         ++rev;

@@ -107,6 +107,9 @@ TEST_F(AccountServiceTest, GatewayStampsCopiesOfThePayloadItSends) {
         EXPECT_EQ(records::parse_json(sent[0]["body"].get<std::string>()).value_or(Record()), expected);
     }
 
+    ASSERT_EQ(gate->remote_configs.size(), 1u) << "the capabilities answer fed the remote configuration";
+    EXPECT_EQ(gate->remote_configs[0], (Record{{"schema", 1}, {"enabled", false}}));
+
     // A server reply is handed back whole; an RPC the server lacks is a service failure.
     std::optional<Record> listed, missing;
     svc->call_rpc("qz_online", Record{{"action", "list"}, {"cursor", ""}}, [&](Record r) { listed = std::move(r); });

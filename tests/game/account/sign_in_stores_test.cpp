@@ -57,13 +57,13 @@ TEST_F(SignInStoresTest, DeviceIdFilesKeepGoodIdsAndNeverReplaceOneSilently) {
 }
 
 TEST_F(SignInStoresTest, AnUnreadableIdFileIsNeitherReplacedNorAnswered) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+    // Something that exists but cannot be read as a file (a directory stands for it here, which
+    // also holds when the tests run as root).
     const auto path = user(std::string(device_identity::GUEST_FILE));
-    files::write_file(path, ID_A);
-    ::chmod(path.c_str(), 0);
+    std::filesystem::create_directories(path / "inside");
     EXPECT_EQ(device_identity::get_id(), "");
-    ::chmod(path.c_str(), 0600);
-    EXPECT_EQ(bytes(path), ID_A);
+    EXPECT_TRUE(std::filesystem::is_directory(path / "inside"));
+    EXPECT_FALSE(files::exists(path.string() + ".damaged"));
 }
 
 TEST_F(SignInStoresTest, ANewGuestIdReplacesTheOldOneWholeAndLeavesNoTemporaryFile) {
