@@ -280,3 +280,122 @@ TEST(AccountServiceNames, InitialPilotIdAndMaskedAddress) {
 
 }  // namespace
 }  // namespace velkstra::test_support
+
+namespace velkstra::test_support {
+namespace {
+
+class AccountSharingTest : public AccountTest {
+protected:
+    void SetUp() override {
+        AccountTest::SetUp();
+        use_server(server);
+    }
+    LocalGameServer server;
+};
+
+TEST_F(AccountSharingTest, BackgroundDropsEveryNodesSessionAndOneRefreshRestoresIt) {
+    auto plugin = std::make_shared<MemoryPlugin>();
+    account_plugin::install(plugin);
+    auto* first = add_service();
+    auto* second = add_service();
+    run_frames(2);
+    ASSERT_TRUE(first->choose_guest());
+    ASSERT_TRUE(run_until([&] { return first->session && second->session && !first->busy; }));
+    const auto uid = first->session->user_id;
+    const auto generation = second->generation;
+    ASSERT_TRUE(server.control(Record{{"op", "reset_log"}}));
+
+    gate->publish();  // the game went to the background and came back
+    EXPECT_FALSE(first->session);
+    EXPECT_FALSE(second->session);
+    EXPECT_GT(second->generation, generation);
+    ASSERT_TRUE(run_until([&] { return first->session && second->session && !account_session::auth_busy(); }));
+    EXPECT_EQ(first->session->user_id, uid);
+    EXPECT_EQ(second->session->user_id, uid);
+    EXPECT_EQ(server.requests("/v2/account/session/refresh").size(), 1u);
+    EXPECT_TRUE(server.requests("/v2/account/authenticate").empty()) << "the saved session was enough";
+}
+
+std::string google_token(const std::string& sub, const std::string& email) {
+    auto b = crypto::base64_encode(Record{{"sub", sub}, {"email", email}}.dump());
+    for (char& c : b) c = c == '+' ? '-' : c == '/' ? '_' : c;
+    while (!b.empty() && b.back() == '=') b.pop_back();
+    return "e30." + b + ".sig";
+}
+
+TEST_F(AccountSharingTest, GoogleLoginOfANewAccountOnAFreshDeviceGivesItTheFirstPilot) {
+    auto plugin = std::make_shared<GooglePlugin>();
+    plugin->result = Record{{"status", "ok"}, {"token", google_token("g-1", "lea.martin@mail.test")}}.dump();
+    account_plugin::install(plugin);
+    auto* svc = add_service();
+    run_frames(2);
+    std::optional<bool> checked, connected;
+    svc->retry_capabilities([&] { checked = true; });
+    ASSERT_TRUE(run_until([&] { return checked.has_value(); }));
+    ASSERT_EQ(svc->google_state, "ready");
+    ASSERT_TRUE(svc->google_available());
+    svc->connect_google("login", [&](bool v) { connected = v; });
+    ASSERT_TRUE(run_until([&] { return connected.has_value() && !svc->syncing_pilots; }));
+    ASSERT_TRUE(*connected) << svc->message;
+    ASSERT_TRUE(svc->session);
+    EXPECT_TRUE(svc->google_linked);
+    EXPECT_FALSE(plugin->nonce.empty());
+    const auto uid = svc->session->user_id;
+    EXPECT_EQ(login_choice::mode(), "google");
+    EXPECT_EQ(login_choice::address(uid), "le***@mail.test");
+    EXPECT_EQ(svc->email, "le***@mail.test");
+    EXPECT_EQ(account_activity::entries(uid)[0]["action"], "google_sign_in");
+    EXPECT_EQ(profiles::owner(), uid);
+    EXPECT_EQ(svc->pilot_roster_ready, uid);
+    ASSERT_EQ(profiles::ids().size(), 1u) << "the roster sync gave the new account its first pilot";
+    EXPECT_EQ(profiles::active(), profiles::ids()[0]);
+}
+
+TEST_F(AccountSharingTest, CancelledGooglePickerIsNoFailureOfTheAccount) {
+    auto plugin = std::make_shared<GooglePlugin>();
+    plugin->result = R"({"status":"cancelled"})";
+    account_plugin::install(plugin);
+    auto* svc = add_service();
+    run_frames(2);
+    std::optional<bool> checked, connected;
+    svc->retry_capabilities([&] { checked = true; });
+    ASSERT_TRUE(run_until([&] { return checked.has_value(); }));
+    svc->connect_google("login", [&](bool v) { connected = v; });
+    ASSERT_TRUE(run_until([&] { return connected.has_value(); }));
+    EXPECT_FALSE(*connected);
+    EXPECT_TRUE(svc->google_cancelled);
+    EXPECT_EQ(svc->message, "Connexion Google annulée ou indisponible.");
+    EXPECT_FALSE(account_session::auth_busy()) << "the ticket and the operation were released";
+    EXPECT_EQ(login_choice::mode(), "none");
+}
+
+TEST_F(AccountSharingTest, CapabilityAnswersDecideWhetherGoogleIsOffered) {
+    account_plugin::install(std::make_shared<GooglePlugin>());
+    struct Case {
+        Record config;
+        const char* state;
+    };
+    const Case cases[] = {
+        {{{"google", true}, {"google_client_id", ""}}, "server_update"},
+        {{{"google", false}}, "server_disabled"},
+        {{{"google", true}, {"google_client_id", "id.apps.test"}, {"auth_policy", "guest-only"}}, "server_update"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        Record config = c.config;
+        config["op"] = "config";
+        if (!config.contains("auth_policy")) config["auth_policy"] = "guest-google-v2";
+        ASSERT_TRUE(server.control(config));
+        auto* svc = add_service();
+        std::optional<bool> checked;
+        svc->retry_capabilities([&] { checked = true; });
+        ASSERT_TRUE(run_until([&] { return checked.has_value(); }));
+        EXPECT_EQ(svc->google_state, c.state);
+        EXPECT_FALSE(svc->google_available());
+        svc->queue_free();
+        run_frames(1);
+    }
+}
+
+}  // namespace
+}  // namespace velkstra::test_support
