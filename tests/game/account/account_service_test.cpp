@@ -399,3 +399,65 @@ TEST_F(AccountSharingTest, CapabilityAnswersDecideWhetherGoogleIsOffered) {
 
 }  // namespace
 }  // namespace velkstra::test_support
+
+namespace velkstra::test_support {
+namespace {
+
+class AccountLinkTest : public AccountTest {
+protected:
+    void SetUp() override {
+        AccountTest::SetUp();
+        use_server(server);
+        plugin = std::make_shared<GooglePlugin>();
+        account_plugin::install(plugin);
+        svc = add_service();
+        run_frames(2);
+        ASSERT_TRUE(svc->choose_guest());
+        ASSERT_TRUE(run_until([&] { return svc->session && !svc->busy; }));
+        guest_uid = svc->session->user_id;
+        guest_device = device_identity::get_id();
+        std::optional<bool> checked;
+        svc->retry_capabilities([&] { checked = true; });
+        ASSERT_TRUE(run_until([&] { return checked.has_value(); }));
+        ASSERT_TRUE(svc->google_available());
+    }
+    bool connect(const char* intent) {
+        std::optional<bool> done;
+        svc->connect_google(intent, [&](bool v) { done = v; });
+        EXPECT_TRUE(run_until([&] { return done.has_value() && !svc->syncing_pilots; }));
+        return done.value_or(false);
+    }
+
+    LocalGameServer server;
+    std::shared_ptr<GooglePlugin> plugin;
+    AccountService* svc = nullptr;
+    std::string guest_uid, guest_device;
+};
+
+TEST_F(AccountLinkTest, LinkingKeepsTheGuestAccountAndRetiresTheGuestDeviceId) {
+    plugin->result = Record{{"status", "ok"}, {"token", google_token("g-7", "zo@mail.test")}}.dump();
+    ASSERT_TRUE(connect("continue")) << svc->message;
+    ASSERT_TRUE(svc->session);
+    EXPECT_EQ(svc->session->user_id, guest_uid) << "the same account, now linked";
+    EXPECT_TRUE(svc->google_linked);
+    EXPECT_EQ(login_choice::mode(), "google");
+    EXPECT_NE(device_identity::get_id(), guest_device) << "the next guest play makes a new guest account";
+    EXPECT_EQ(login_choice::guest_uid(guest_device), "");
+    const auto activity = account_activity::entries(guest_uid);
+    EXPECT_EQ(activity.back()["action"], "google_linked");
+    EXPECT_FALSE(connect("link")) << "an already linked session";
+}
+
+TEST_F(AccountLinkTest, ARefusedLinkLeavesThePlayerSignedInAsTheGuest) {
+    ASSERT_TRUE(server.control(Record{{"op", "fault"}, {"path", "/v2/rpc/qz_account"}, {"kind", "conflict"}, {"count", 5}}));
+    plugin->result = Record{{"status", "ok"}, {"token", google_token("g-8", "zo@mail.test")}}.dump();
+    EXPECT_FALSE(connect("link"));
+    EXPECT_TRUE(svc->google_conflict);
+    EXPECT_EQ(svc->message, "Association Google impossible. Tes pilotes sont conservés. Si ce compte Google est déjà "
+                            "utilisé, tu peux retrouver ce compte.");
+    EXPECT_EQ(login_choice::mode(), "guest");
+    EXPECT_EQ(device_identity::get_id(), guest_device);
+}
+
+}  // namespace
+}  // namespace velkstra::test_support
