@@ -1,0 +1,156 @@
+// The account service: the node that holds the player's session on the game server. Whatever
+// needs the server owns or borrows one and asks it to `authenticate()` before each request;
+// requests go through its gateway `call_rpc`. Many nodes live at once and share one session
+// through the account session registry: one authenticates at a time, and whatever session one
+// obtains, loses or signs out reaches all the others.
+//
+// Operations that wait on the server take a completion; it runs later, from the node's frame
+// update (never from inside the call), and not at all once the node is gone. Every continuation
+// checks that its account context is still current (the registry's operation and revision, or
+// `generation` and the user id) and drops a stale answer without a message.
+//
+// Invariants: no session is kept while account use is not allowed; `message` is always one of
+// the service's sentences; tokens, device ids and the server key never reach a log or a
+// message; pilots on the device are never removed by a sign-in failure.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/core/node.hpp"
+#include "engine/core/record.hpp"
+#include "engine/core/signal.hpp"
+#include "engine/net/game_server_client.hpp"
+#include "game/account/account_session.hpp"
+
+namespace velkstra::game {
+
+// Implemented by a parent that may forbid identity changes (a match or a room is open).
+class IdentityGuard {
+public:
+    virtual ~IdentityGuard() = default;
+    virtual bool identity_change_blocked() const = 0;
+};
+
+class AccountService : public Node, public SessionWatcher {
+public:
+    using Done = std::function<void(bool)>;
+    using RpcDone = std::function<void(Record)>;
+
+    AccountService();
+    ~AccountService() override;
+
+    // --- members read by screens and services ---
+    std::shared_ptr<net::GameServerClient> client;
+    MaybeSession session;
+    std::string email;
+    bool google_linked = false;
+    std::string message = "Choisis Google ou joue en invité.";
+    std::string auth_notice;
+    bool busy = false;
+    std::string identity_override;
+    std::int64_t generation = 0;
+    bool registered = false;
+    bool capabilities_known = false;
+    std::string google_state = "unknown";
+    bool google_ready = false;
+    std::string google_client_id;
+    bool google_conflict = false;
+    bool google_cancelled = false;
+    std::string pilot_sync_stage;
+    std::string pilot_sync_notice;
+    std::string pilot_roster_ready;
+    bool syncing_pilots = false;
+
+    Signal<> session_changed;
+    Signal<> changed;
+
+    // --- operations ---
+    void authenticate(Done done);
+    bool choose_guest();
+    void sign_out(std::function<void()> done = {});
+    void resume_saved_session();
+    // Answers an RpcReply: {ok true, value}, {ok false, value {}} or {ok false, reason}.
+    void call_rpc(std::string_view name, const Record& payload, RpcDone done);
+
+    void check_capabilities(std::function<void()> done = {});
+    void retry_capabilities(std::function<void()> done = {});
+    void connect_google(std::string_view intent, Done done);
+    bool google_available() const;
+    bool google_checking() const { return google_state == "checking"; }
+    std::string google_status_text() const;
+
+    void sync_pilots();
+    void list_pilots(RpcDone done);
+
+    bool auth_available() const;
+    bool auth_busy() const;
+    bool has_google_account() const;
+    bool google_needs_login() const;
+    std::string account_display_id() const;
+    std::string account_display_address() const;
+    std::string session_notice() const;
+    void join_shared_session();
+    void shared_session_changed(const MaybeSession& auth, const std::string& address) override;
+    void age_access_changed();
+    void ensure_client();
+    std::string origin() const;
+
+    // The HTTP transport every new client uses (tests: a loopback one); null: libcurl.
+    static void set_transport(std::shared_ptr<net::HttpTransport> transport);
+    // Extra trust anchor handed to every new client (tests).
+    static void set_ca_file(std::string path);
+
+    // The initial cloud pilot id of an account: "p_" + 32 hex of SHA-256("initial-pilot-v1:" + uid).
+    static std::string initial_pilot_id(std::string_view user_id);
+    // The masked address of a Google ID token ("ab***@domain"), "" when it names none.
+    static std::string google_display(std::string_view token);
+
+protected:
+    void ready() override;
+    void exit_tree() override;
+    void process(double delta) override;
+
+private:
+    struct LoginOptions {
+        bool guest = false;
+        std::string activity;
+        std::string expected_uid;
+        std::string display_address;
+    };
+
+    bool identity_blocked();
+    void later(std::function<void()> fn);
+    bool auth_begin();
+    bool auth_current() const;
+    bool auth_finish(const std::string& text, const Done& done);
+    void authenticate_guest(bool fresh, Done done);
+    void accept(const net::SessionReply& reply, LoginOptions options, Done done);
+    bool save_login(const net::GameServerSession& auth, const std::string& address);
+    void publish_login(const net::GameServerSession& auth, const std::string& address);
+    void expire_login(const Done& done);
+    void refresh_session(const net::GameServerSession& from, std::string expected_uid, bool vault, Done done);
+    void run_google(bool link, std::string intent, Done done);
+    void wait_google(bool link, net::GameServerSession source, std::uint64_t started_ms, Done done);
+    void list_page(std::string cursor, Record acc, int pages, std::shared_ptr<Record> seen, RpcDone done);
+
+    bool vault_checked_ = false;
+    bool session_saved_ = false;
+    std::int64_t operation_ = 0;
+    std::uint64_t operation_revision_ = 0;
+    MaybeSession bootstrap_;
+    MaybeSession held_;
+    std::string held_pilot_;
+    std::int64_t google_ticket_ = 0;
+    bool resume_pending_ = false;
+    double resume_countdown_ = 0;
+    int age_watch_ = -1;
+    std::int64_t capability_serial_ = 0;
+    bool capability_attempted_ = false;
+    std::function<void()> google_wait_;  // the per-frame look at the Google result, when waiting
+};
+
+}  // namespace velkstra::game

@@ -1,0 +1,63 @@
+#include "game/account/online_config.hpp"
+
+#include <charconv>
+
+#include "engine/core/os.hpp"
+
+namespace velkstra::game::online_config {
+
+namespace {
+
+bool lower_hex(std::string_view v, std::size_t length) {
+    if (v.size() != length) return false;
+    for (const char c : v)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+bool host_name(std::string_view v) {
+    if (v.empty() || v.size() > 253) return false;
+    for (const char c : v)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::string public_host() {
+    const auto v = os::env("VELKSTRA_PUBLIC_HOST");
+    return v && host_name(*v) ? *v : std::string();
+}
+
+std::string server_key() {
+    const auto v = os::env("VELKSTRA_SERVER_KEY");
+    return v && lower_hex(*v, 64) ? *v : std::string();
+}
+
+Route endpoint() {
+    if (os::is_debug_build()) {
+        constexpr std::string_view prefix = "--qz-global-local=";
+        for (const auto& arg : os::user_args()) {
+            if (arg.rfind(prefix, 0) != 0) continue;
+            const std::string_view rest = std::string_view(arg).substr(prefix.size());
+            int port = 0;
+            const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), port);
+            if (ec != std::errc() || end != rest.data() + rest.size()) continue;
+            if (port >= 1024 && port <= 65535) return Route{"127.0.0.1", port, "http", "ws"};
+        }
+    }
+    return Route{public_host(), 443, "https", "wss"};
+}
+
+std::string origin() {
+    const auto r = endpoint();
+    return r.http + "://" + r.host + ":" + std::to_string(r.port);
+}
+
+bool enabled() {
+    return ENABLED || os::has_feature("qz_global_recipe") ||
+           (os::is_debug_build() && os::has_user_arg("--qz-global-beta"));
+}
+
+}  // namespace velkstra::game::online_config

@@ -1,0 +1,34 @@
+// Online configuration: where the game server is and the constants of the older King-only
+// global queue. A module of functions without state.
+//
+// The public host and the server key are deployment settings, read from the environment
+// (VELKSTRA_PUBLIC_HOST, VELKSTRA_SERVER_KEY); the repository holds no value. A key that is not
+// 64 lower-case hexadecimal characters reads as "" (the client then cannot authenticate).
+// The loopback route ("--qz-global-local=<port>") exists only in debug builds.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velkstra::game::online_config {
+
+inline constexpr std::string_view BUILD = "qz-global-v1";
+inline constexpr bool ENABLED = false;
+inline constexpr bool PROGRESSION_ENABLED = false;
+
+struct Route {
+    std::string host;
+    int port = 443;
+    std::string http = "https";
+    std::string ws = "wss";
+    bool operator==(const Route&) const = default;
+};
+
+std::string public_host();
+std::string server_key();
+Route endpoint();
+// scheme://host:port of the route.
+std::string origin();
+bool enabled();
+
+}  // namespace velkstra::game::online_config

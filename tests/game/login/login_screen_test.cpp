@@ -1,0 +1,199 @@
+#include "game/login/login_screen.hpp"
+
+#include <gtest/gtest.h>
+
+#include "../account/account_fixture.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
+#include "game/account/account_activity.hpp"
+#include "game/account/device_identity.hpp"
+#include "game/account/account_rosters.hpp"
+#include "game/account/login_choice.hpp"
+
+namespace velkstra::test_support {
+namespace {
+
+class LoginScreenTest : public AccountTest {
+protected:
+    void SetUp() override {
+        AccountTest::SetUp();
+        use_server(server);
+        service = add_service();
+        run_frames(2);
+    }
+
+    LoginScreen* open() {
+        auto screen = std::make_unique<LoginScreen>();
+        screen->service = service;
+        screen->settled.connect([this] { settled = true; });
+        auto* added = static_cast<LoginScreen*>(tree->root()->add_child(std::move(screen)));
+        handle = added;
+        run_frames(1);
+        return added;
+    }
+    LoginScreen* screen() const { return handle.get(); }
+    Button* button(const char* name) const {
+        return dynamic_cast<Button*>(screen()->find_child(name, true));
+    }
+    bool shown(const char* name) const {
+        auto* c = dynamic_cast<Control*>(screen()->find_child(name, true));
+        return c && c->is_visible_in_tree();
+    }
+    std::string text(const char* name) const {
+        auto* l = dynamic_cast<Label*>(screen()->find_child(name, true));
+        return l ? l->text() : std::string("<none>");
+    }
+
+    LocalGameServer server;
+    AccountService* service = nullptr;
+    Handle<LoginScreen> handle;
+    bool settled = false;
+};
+
+TEST(LoginScreenLayout, CompactAndColumnThresholds) {
+    struct Case {
+        float w, h;
+        bool compact, two_columns;
+        int title, status, margin;
+    };
+    for (const auto& c : {Case{1280, 720, false, true, 54, 29, 32}, Case{880, 541, false, true, 54, 23, 32},
+                          Case{879, 540, true, false, 40, 23, 20}, Case{1100, 400, true, true, 40, 29, 20}}) {
+        const auto l = LoginScreen::layout_for(c.w, c.h);
+        EXPECT_EQ(l.compact, c.compact) << c.w << "x" << c.h;
+        EXPECT_EQ(l.two_columns, c.two_columns) << c.w << "x" << c.h;
+        EXPECT_EQ(l.title_size, c.title);
+        EXPECT_EQ(l.status_size, c.status);
+        EXPECT_EQ(l.margin, c.margin);
+    }
+}
+
+TEST_F(LoginScreenTest, GuestWayCreatesTheFirstPilotAndSignsInOnce) {
+    ASSERT_EQ(profiles::active(), profiles::PENDING);
+    open();
+    EXPECT_EQ(screen()->phase, "choice");
+    EXPECT_TRUE(shown("ContinueGuest"));
+    EXPECT_TRUE(shown("ContinueGoogle"));
+    EXPECT_FALSE(shown("RetryLogin"));
+    button("ContinueGuest")->pressed.emit();
+    run_frames(2);
+    EXPECT_TRUE(settled);
+    EXPECT_FALSE(handle) << "the screen removed itself";
+    const auto pilot = profiles::active();
+    ASSERT_NE(pilot, profiles::PENDING);
+
+    ASSERT_TRUE(run_until([&] { return service->session.has_value() && !service->busy; }));
+    const auto logins = server.requests("/v2/account/authenticate/device");
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(logins[0]["body"]["id"], files::read_file(user("nakama_guest_v2_device_id.txt")).bytes);
+    const auto uid = service->session->user_id;
+    EXPECT_EQ(login_choice::mode(), "guest");
+    EXPECT_EQ(login_choice::read().get_text("login", "uid"), uid);
+    EXPECT_EQ(account_activity::entries(uid).size(), 1u);
+    EXPECT_EQ(service->message, "Tu joues en invité.");
+    EXPECT_EQ(profiles::active(), pilot) << "the first pilot moved with the roster to the account";
+    EXPECT_EQ(profiles::owner(), uid);
+}
+
+TEST_F(LoginScreenTest, FailedGoogleWayOffersRetryAndBackThenALocalPilot) {
+    server.stop();
+    ASSERT_TRUE(profiles::update_registry([](ConfigFile& r) {
+        r.set_value("pilots", "empty_intentional", true);
+        return Status::Ok;
+    }) == Status::Ok);
+    open();
+    EXPECT_TRUE(shown("CreateFirstPilot")) << "an empty roster is known";
+    button("ContinueGoogle")->pressed.emit();
+    ASSERT_TRUE(run_until([&] { return screen()->phase == "error"; }));
+    EXPECT_EQ(text("LoginStatusTitle"), "Connexion Google impossible.");
+    EXPECT_EQ(text("LoginMessage"), "Cette version ne peut pas ouvrir la connexion Google. Mets le jeu à jour.");
+    EXPECT_TRUE(shown("RetryLogin"));
+    EXPECT_TRUE(shown("BackToLoginChoice"));
+    EXPECT_TRUE(shown("LoginAssurance"));
+    EXPECT_FALSE(shown("ContinueGuest"));
+
+    button("RetryLogin")->pressed.emit();
+    ASSERT_TRUE(run_until([&] { return screen()->phase == "error" && !screen()->choosing; }));
+    button("BackToLoginChoice")->pressed.emit();
+    EXPECT_EQ(screen()->phase, "choice");
+    ASSERT_TRUE(shown("CreateFirstPilot"));
+    button("CreateFirstPilot")->pressed.emit();
+    run_frames(2);
+    EXPECT_NE(profiles::active(), profiles::PENDING);
+    EXPECT_EQ(profiles::ids().size(), 1u);
+    // No login choice yet: the garage opens the screen again, now offering the two ways only.
+    EXPECT_EQ(login_choice::mode(), "none");
+}
+
+TEST_F(LoginScreenTest, RememberedGoogleAccountWithoutSessionAsksToSignInAgain) {
+    ASSERT_TRUE(ok(profiles::switch_account("u-google", false, true)));
+    ASSERT_TRUE(ok(login_choice::choose("google", "u-google", "ab***@mail.test")));
+    open();
+    EXPECT_EQ(screen()->phase, "error");
+    EXPECT_EQ(text("LoginStatusTitle"), "Connexion Google impossible.");
+    EXPECT_EQ(text("LoginMessage"), "Reconnecte-toi avec Google.");
+    EXPECT_FALSE(shown("BackToLoginChoice")) << "a remembered account has no other way back";
+    EXPECT_FALSE(shown("LoginChoiceGroup"));
+    button("RetryLogin")->pressed.emit();
+    ASSERT_TRUE(run_until([&] { return !screen()->choosing; }));
+    EXPECT_EQ(screen()->operation, "google") << "the retry starts a new Google sign-in";
+    EXPECT_TRUE(server.requests("/v2/").empty());
+}
+
+TEST_F(LoginScreenTest, PressesWaitWhileAnyAccountNodeAuthenticates) {
+    auto* other = add_service();
+    run_frames(1);
+    ASSERT_TRUE(server.control(Record{{"op", "fault"}, {"path", "/v2/account/authenticate"}, {"kind", "slow"}, {"delay", 0.5}}));
+    ASSERT_TRUE(ok(login_choice::choose("guest")));
+    other->shared_session_changed(std::nullopt, "");
+    open();
+    std::optional<bool> answer;
+    other->authenticate([&](bool v) { answer = v; });
+    ASSERT_TRUE(other->busy);
+    screen()->continue_with("guest");
+    screen()->continue_with("google");
+    EXPECT_FALSE(screen()->choosing);
+    ASSERT_TRUE(run_until([&] { return answer.has_value(); }));
+    EXPECT_EQ(server.requests("/v2/account/authenticate").size(), 1u) << "only the other node signed in";
+    EXPECT_EQ(profiles::active(), profiles::PENDING) << "the ignored guest press created no pilot";
+}
+
+TEST_F(LoginScreenTest, OpensOnlyWhileTheLoginIsUnsettledAndOnce) {
+    Node* garage = tree->root();
+    auto* first = LoginScreen::open_if_needed(garage, service);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(LoginScreen::open_if_needed(garage, service), first) << "never two at once";
+    first->queue_free();
+    run_frames(1);
+    // A pilot without a login choice, then a choice without a pilot: still needed.
+    const auto id = profiles::create_default();
+    ASSERT_TRUE(ok(profiles::finish_onboarding(id)));
+    EXPECT_TRUE(LoginScreen::needed());
+    ASSERT_TRUE(ok(login_choice::choose("guest")));
+    EXPECT_FALSE(LoginScreen::needed());
+    EXPECT_EQ(LoginScreen::open_if_needed(garage, service), nullptr);
+}
+
+TEST_F(LoginScreenTest, ChildBandsCloseTheGoogleWayOnly) {
+    for (const char* band : {"under12", "twelve_pending"}) {
+        gate->band_value = band;
+        open();
+        EXPECT_TRUE(button("ContinueGoogle")->disabled()) << band;
+        EXPECT_FALSE(button("ContinueGuest")->disabled()) << band;
+        screen()->queue_free();
+        run_frames(1);
+    }
+}
+
+TEST_F(LoginScreenTest, RosterFailureIsShownAsAConnectionHint) {
+    open();
+    service->google_linked = true;
+    service->pilot_sync_stage = "loading";
+    service->pilot_sync_notice = "Sauvegarde des pilotes indisponible. Tes données locales sont conservées.";
+    service->changed.emit();
+    EXPECT_EQ(screen()->phase, "error");
+    EXPECT_EQ(text("LoginStatusTitle"), "Impossible de charger tes pilotes.");
+    EXPECT_EQ(text("LoginMessage"), "Vérifie ta connexion, puis réessaie.");
+}
+
+}  // namespace
+}  // namespace velkstra::test_support

@@ -1,0 +1,44 @@
+// The local game server (tools/game_server/server.py) for tests: started on a free loopback port
+// when constructed, stopped when destroyed; its control endpoint scripts failures and reports
+// the requests it saw. `transport()` is an HTTP transport for loopback calls.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/core/record.hpp"
+#include "engine/net/http.hpp"
+
+namespace velkstra::test_support {
+
+class LocalGameServer {
+public:
+    // A 64-hex key the server expects (a test value, not a real key).
+    static constexpr const char* SERVER_KEY = "5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e";
+
+    LocalGameServer();
+    ~LocalGameServer();
+    LocalGameServer(const LocalGameServer&) = delete;
+    LocalGameServer& operator=(const LocalGameServer&) = delete;
+
+    bool running() const { return port_ > 0; }
+    int port() const { return port_; }
+    // POST /__control with `body`; true on 200.
+    bool control(const Record& body);
+    // The requests the server saw (a list of {method, path, query, body}).
+    Record log();
+    Record state();
+    // Requests whose path starts with `prefix`.
+    Record requests(const std::string& prefix);
+    void stop();
+
+private:
+    int pid_ = -1;
+    int lifeline_ = -1;
+    int port_ = 0;
+};
+
+// The transport the tests send through (plain HTTP to 127.0.0.1).
+std::shared_ptr<net::HttpTransport> loopback_transport();
+
+}  // namespace velkstra::test_support

@@ -1,0 +1,354 @@
+#!/usr/bin/env python3
+"""Local game server for development and tests.
+
+Speaks the HTTP API that the game's client uses (engine/net/game_server_client.hpp): device,
+custom and Google authentication, session refresh, logout, the account, and named RPCs, whose
+handlers live in modules (modules/*.py; each exports RPCS, a dict name -> handler(ctx, payload)).
+Later features add a module; nothing here knows what an RPC does.
+
+Sessions are JWTs signed (HS256) with a secret made at start. Token claims: `tid` (the session),
+`uid`, `usn`, `exp`, `vrs` (session variables: `qz_method` is "guest" for a device login and
+"google" for a Google or ticket login). A refresh token carries the same claims with its own
+expiry; logout and `revoke` make both refuse with 401.
+
+Test control (loopback only, no authentication: this server is never deployed):
+  POST /__control {"op": "config", ...}      token_ttl, refresh_ttl, google, auth_policy,
+                                             google_client_id, page_size, pilot_age
+  POST /__control {"op": "fault", "path": prefix, "kind": "down"|"slow"|"refuse"|"conflict",
+                   "count": n (default 1, -1 for ever), "status": http status, "delay": seconds}
+  POST /__control {"op": "revoke", "uid": user}   every session of that user is refused from now
+  POST /__control {"op": "clear_faults"} / {"op": "reset_log"}
+  GET  /__log                                   the requests seen, oldest first
+  GET  /__state                                 users, devices and module state
+
+Run: server.py --port 0  -> prints "LISTENING <port>" once ready; stops on SIGTERM or stdin EOF
+with --stdin-lifeline.
+"""
+
+import argparse
+import base64
+import hashlib
+import hmac
+import importlib.util
+import json
+import os
+import secrets
+import sys
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+MAX_BODY = 256 * 1024
+
+
+def b64url(data: bytes) -> str:
+    return base64.urlsafe_b64encode(data).rstrip(b"=").decode()
+
+
+def b64url_decode(text: str) -> bytes:
+    return base64.urlsafe_b64decode(text + "=" * (-len(text) % 4))
+
+
+class Refusal(Exception):
+    def __init__(self, status, code, message):
+        super().__init__(message)
+        self.status, self.code, self.message = status, code, message
+
+
+class State:
+    def __init__(self):
+        self.lock = threading.RLock()
+        self.secret = secrets.token_bytes(32)
+        self.config = {
+            "token_ttl": 3600, "refresh_ttl": 7 * 24 * 3600, "google": True,
+            "auth_policy": "guest-google-v2", "google_client_id": "local-client.apps.test",
+            "page_size": 50, "pilot_age": 1,
+        }
+        self.users = {}        # uid -> {"id", "username", "google_id", "devices": [...]}
+        self.devices = {}      # device id -> uid
+        self.customs = {}      # custom id -> uid
+        self.googles = {}      # google subject -> uid
+        self.tickets = {}      # one-time custom login ticket -> uid
+        self.nonces = {}       # nonce -> intent
+        self.revoked = set()   # session ids (tid)
+        self.revoked_before = {}  # uid -> time: sessions issued before are refused
+        self.faults = []
+        self.log = []
+        self.modules = {}      # per-module state, keyed by module name
+
+    def new_user(self):
+        uid = secrets.token_hex(16)
+        uid = "-".join([uid[:8], uid[8:12], uid[12:16], uid[16:20], uid[20:]])
+        self.users[uid] = {"id": uid, "username": "u" + secrets.token_hex(5), "google_id": "", "devices": []}
+        return uid
+
+    def sign(self, claims):
+        head = b64url(json.dumps({"alg": "HS256", "typ": "JWT"}).encode())
+        body = b64url(json.dumps(claims, separators=(",", ":")).encode())
+        sig = hmac.new(self.secret, f"{head}.{body}".encode(), hashlib.sha256).digest()
+        return f"{head}.{body}.{b64url(sig)}"
+
+    def verify(self, token, kind):
+        try:
+            head, body, sig = token.split(".")
+            expected = hmac.new(self.secret, f"{head}.{body}".encode(), hashlib.sha256).digest()
+            if not hmac.compare_digest(expected, b64url_decode(sig)):
+                raise ValueError
+            claims = json.loads(b64url_decode(body))
+        except Exception:
+            raise Refusal(401, 16, "invalid token")
+        if claims.get("knd") != kind or claims.get("exp", 0) <= time.time():
+            raise Refusal(401, 16, "token expired")
+        if claims.get("tid") in self.revoked or claims.get("iat", 0) < self.revoked_before.get(claims.get("uid"), 0):
+            raise Refusal(401, 16, "session revoked")
+        if claims.get("uid") not in self.users:
+            raise Refusal(401, 16, "no such user")
+        return claims
+
+    def issue(self, uid, method, created):
+        now = time.time()
+        tid = secrets.token_hex(8)
+        user = self.users[uid]
+        base = {"tid": tid, "uid": uid, "usn": user["username"], "vrs": {"qz_method": method}, "iat": now}
+        token = self.sign(dict(base, knd="token", exp=int(now + self.config["token_ttl"])))
+        refresh = self.sign(dict(base, knd="refresh", exp=int(now + self.config["refresh_ttl"])))
+        return {"token": token, "refresh_token": refresh, "created": created}
+
+
+STATE = State()
+MODULES = {}  # rpc name -> handler
+
+
+def load_modules():
+    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "modules")
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith(".py") or name.startswith("_"):
+            continue
+        spec = importlib.util.spec_from_file_location("gs_" + name[:-3], os.path.join(folder, name))
+        module = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(module)
+        MODULES.update(getattr(module, "RPCS", {}))
+
+
+class Context:
+    """What an RPC handler gets: the caller's claims and the server state (held under its lock)."""
+
+    def __init__(self, claims):
+        self.claims = claims
+        self.uid = claims["uid"]
+        self.state = STATE
+
+    def store(self, module):
+        return STATE.modules.setdefault(module, {})
+
+
+def google_subject(token):
+    """The local server trusts unsigned test ID tokens: {sub, email, nonce} in the middle part."""
+    try:
+        parts = token.split(".")
+        claims = json.loads(b64url_decode(parts[1]))
+        sub = claims.get("sub")
+        if isinstance(sub, str) and sub:
+            return claims
+    except Exception:
+        pass
+    raise Refusal(401, 16, "invalid google token")
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def reply(self, status, value):
+        data = json.dumps(value).encode()
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    def read_body(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        if length > MAX_BODY:
+            raise Refusal(413, 3, "body too large")
+        raw = self.rfile.read(length) if length else b""
+        if not raw:
+            return {}
+        try:
+            return json.loads(raw)
+        except Exception:
+            raise Refusal(400, 3, "malformed json")
+
+    def fault_for(self, path):
+        with STATE.lock:
+            for fault in STATE.faults:
+                if path.startswith(fault["path"]) and fault.get("count", 1) != 0:
+                    if fault.get("count", 1) > 0:
+                        fault["count"] = fault.get("count", 1) - 1
+                    return dict(fault)
+        return None
+
+    def do_GET(self):
+        self.handle_any("GET")
+
+    def do_POST(self):
+        self.handle_any("POST")
+
+    def handle_any(self, method):
+        url = urllib.parse.urlsplit(self.path)
+        path, query = url.path, urllib.parse.parse_qs(url.query)
+        try:
+            body = self.read_body() if method == "POST" else {}
+            if path.startswith("/__"):
+                return self.control(method, path, body)
+            with STATE.lock:
+                STATE.log.append({"method": method, "path": path, "query": {k: v[0] for k, v in query.items()},
+                                  "body": body, "at": time.time()})
+            fault = self.fault_for(path)
+            if fault:
+                kind = fault.get("kind")
+                if kind == "down":
+                    self.close_connection = True
+                    self.connection.shutdown(2)
+                    return
+                if kind == "slow":
+                    time.sleep(float(fault.get("delay", 3)))
+                if kind == "refuse":
+                    status = int(fault.get("status", 500))
+                    return self.reply(status, {"error": "refused", "message": "refused", "code": 13 if status >= 500 else 7})
+            with STATE.lock:
+                status, value = self.route(method, path, query, body, fault)
+            self.reply(status, value)
+        except Refusal as r:
+            self.reply(r.status, {"error": r.message, "message": r.message, "code": r.code})
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
+    def bearer(self):
+        auth = self.headers.get("Authorization", "")
+        if not auth.startswith("Bearer "):
+            raise Refusal(401, 16, "missing token")
+        return STATE.verify(auth[len("Bearer "):], "token")
+
+    def basic(self):
+        auth = self.headers.get("Authorization", "")
+        expected = "Basic " + base64.b64encode((SERVER_KEY + ":").encode()).decode()
+        if not hmac.compare_digest(auth.encode(), expected.encode()):
+            raise Refusal(401, 16, "bad server key")
+
+    def route(self, method, path, query, body, fault):
+        create = query.get("create", ["true"])[0] == "true"
+        if method == "POST" and path.startswith("/v2/account/authenticate/"):
+            self.basic()
+            kind = path[len("/v2/account/authenticate/"):]
+            return 200, self.authenticate(kind, body, create)
+        if method == "POST" and path == "/v2/account/session/refresh":
+            self.basic()
+            claims = STATE.verify(str(body.get("token", "")), "refresh")
+            return 200, STATE.issue(claims["uid"], claims["vrs"].get("qz_method", "guest"), False)
+        if method == "POST" and path == "/v2/session/logout":
+            claims = self.bearer()
+            STATE.revoked.add(claims["tid"])
+            return 200, {}
+        if method == "GET" and path == "/v2/account":
+            claims = self.bearer()
+            user = STATE.users[claims["uid"]]
+            return 200, {"user": {k: user[k] for k in ("id", "username", "google_id")}}
+        if method == "POST" and path.startswith("/v2/rpc/"):
+            claims = self.bearer()
+            name = path[len("/v2/rpc/"):]
+            handler = MODULES.get(name)
+            if handler is None:
+                raise Refusal(404, 5, "rpc not found")
+            payload = json.loads(body) if isinstance(body, str) and body else {}
+            ctx = Context(claims)
+            ctx.fault = fault
+            answer = handler(ctx, payload)
+            return 200, {"id": name, "payload": json.dumps(answer)}
+        raise Refusal(404, 5, "not found")
+
+    def authenticate(self, kind, body, create):
+        if kind == "device" or kind == "custom":
+            ident = body.get("id")
+            if not isinstance(ident, str) or not (10 <= len(ident) <= 128):
+                raise Refusal(400, 3, "invalid id")
+            table = STATE.devices if kind == "device" else STATE.customs
+            if kind == "custom" and ident in STATE.tickets:
+                uid = STATE.tickets.pop(ident)
+                return STATE.issue(uid, "google", False)
+            uid = table.get(ident)
+            created = False
+            if uid is None:
+                if not create:
+                    raise Refusal(404, 5, "user not found")
+                uid, created = STATE.new_user(), True
+                table[ident] = uid
+            return STATE.issue(uid, "guest", created)
+        if kind == "google":
+            claims = google_subject(str(body.get("token", "")))
+            uid, created = STATE.googles.get(claims["sub"]), False
+            if uid is None:
+                if not create:
+                    raise Refusal(404, 5, "user not found")
+                uid, created = STATE.new_user(), True
+                STATE.googles[claims["sub"]] = uid
+                STATE.users[uid]["google_id"] = claims["sub"]
+            return STATE.issue(uid, "google", created)
+        raise Refusal(404, 5, "not found")
+
+    def control(self, method, path, body):
+        with STATE.lock:
+            if path == "/__log":
+                return self.reply(200, STATE.log)
+            if path == "/__state":
+                return self.reply(200, {"users": STATE.users, "devices": STATE.devices,
+                                        "modules": STATE.modules, "config": STATE.config})
+            op = body.get("op")
+            if op == "config":
+                for key, value in body.items():
+                    if key in STATE.config:
+                        STATE.config[key] = value
+            elif op == "fault":
+                STATE.faults.append({k: body[k] for k in ("path", "kind", "count", "status", "delay") if k in body})
+            elif op == "clear_faults":
+                STATE.faults.clear()
+            elif op == "revoke":
+                STATE.revoked_before[body.get("uid")] = time.time() + 1
+            elif op == "reset_log":
+                STATE.log.clear()
+            else:
+                return self.reply(400, {"error": "unknown op"})
+            return self.reply(200, {"ok": True})
+
+
+SERVER_KEY = ""
+
+
+def main():
+    global SERVER_KEY
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--port", type=int, default=7350)
+    parser.add_argument("--server-key", default=os.environ.get("VELKSTRA_SERVER_KEY", "0" * 64))
+    parser.add_argument("--stdin-lifeline", action="store_true", help="stop when stdin closes")
+    args = parser.parse_args()
+    SERVER_KEY = args.server_key
+    load_modules()
+    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    server.daemon_threads = True
+    print(f"LISTENING {server.server_address[1]}", flush=True)
+    if args.stdin_lifeline:
+        def watch():
+            sys.stdin.read()
+            server.shutdown()
+        threading.Thread(target=watch, daemon=True).start()
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    main()
