@@ -27,6 +27,7 @@
 #include "engine/ui/ui_script.hpp"
 #include "game/coliseum/coliseum_progression.hpp"
 #include "game/fugitif/fugitive_simulator.hpp"
+#include "game/scene/fugitif_match_scene.hpp"
 #include "game/game_version.hpp"
 #include "game/scene/coliseum_inventory_scene.hpp"
 #include "game/scene/coliseum_lab_scene.hpp"
@@ -76,6 +77,8 @@ void run_loop(SceneTree& tree, const game::RunProfile& run, const std::function<
 int run_stand_alone(const game::RunProfile& run, SceneTree& tree, Window* window) {
     if (run.scene == "coliseum/lab") {
         tree.set_current_scene_now(std::make_unique<game::ColiseumLabScene>(run));
+    } else if (run.scene == "fugitif/match") {
+        tree.set_current_scene_now(std::make_unique<game::FugitifMatchScene>(run));
     } else {
         tree.set_current_scene_now(std::make_unique<game::ColiseumInventoryScene>());
     }
