@@ -276,7 +276,8 @@ void FugitifMatch::physics_process(double delta) { simulate(delta); }
 void FugitifMatch::simulate(double dt) {
     if (!authority || waiting || paused || phase == "finished" || rigs.empty()) return;
     if (countdown > 0.0) {
-        countdown = std::max(0.0, countdown - dt);
+        // Snapped so that 300 steps of 1/60 s end a 5 s countdown despite rounding.
+        countdown = countdown - dt <= EPS ? 0.0 : countdown - dt;
         if (countdown <= 0.0) {
             phase = "racing";
             sync_motion_freeze();
@@ -286,7 +287,9 @@ void FugitifMatch::simulate(double dt) {
     dt = std::min(std::max(0.0, dt), remaining_seconds());
     ++frame;
     const bool head_start = head_start_remaining() > EPS;
-    elapsed = std::min(cfg::LIMIT_SECONDS, elapsed + dt);
+    // The last step lands exactly on the limit: a result's time-out must read 120 s, not a
+    // rounding short of it.
+    elapsed = cfg::LIMIT_SECONDS - (elapsed + dt) <= EPS ? cfg::LIMIT_SECONDS : elapsed + dt;
     if (head_start && head_start_remaining() <= EPS) sync_motion_freeze();
 
     for (int i = 0; i < rig_count(); ++i) {

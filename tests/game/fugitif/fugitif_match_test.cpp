@@ -2,8 +2,6 @@
 // 5 s hold, the finish rules and the result they produce, which must pass the result check.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
 
 #include "engine/core/scene_tree.hpp"
 #include "game/fugitif/fugitif_match.hpp"
@@ -40,14 +38,141 @@ struct Round {
     }
 };
 
-TEST(FugitifMatchTest, Timing) {
+// The round as the ledger writer would receive it for slot `slot`'s pilot.
+Record envelope(const Record& result, int slot) {
+    const std::string pilot = "0123456789abcdef";
+    return Record{{"ok", true}, {"profile_id", pilot}, {"event_id", "fugitive:" + records::get_text(result, "id") + ":" + pilot},
+                  {"slot", slot}, {"result", result}};
+}
+
+// Takes the pursuers out of the round: they stay frozen where they started.
+void without_pursuers(FugitifMatch& m) {
+    m.bots.clear();
+    m.pursuer_bodies.clear();
+    m.drives.clear();
+    m.targets.clear();
+    m.locks.clear();
+    m.recoveries.clear();
+    for (auto& c : m.contexts) c->deck_holds.clear();
+}
+
+TEST(FugitifMatchTest, CountdownHeadStartAndCapture) {
     Round r;
-    ASSERT_TRUE(r.match->setup_error.empty()) << r.match->setup_error;
-    const auto t0 = std::chrono::steady_clock::now();
-    r.run(1200);
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::fprintf(stderr, "1200 steps %.2fs elapsed=%.2f countdown=%.2f phase=%s\n", s, r.match->elapsed, r.match->countdown,
-                 r.match->phase.c_str());
+    FugitifMatch& m = *r.match;
+    ASSERT_TRUE(m.setup_error.empty()) << m.setup_error;
+    ASSERT_EQ(m.rigs.size(), 1u);
+    ASSERT_EQ(m.pursuer_bodies.size(), 4u);
+    const Vector3 truck_start = m.rigs[0]->tractor->global_position();
+    const Vector3 pursuer_start = m.pursuer_bodies[0]->global_position();
+
+    // The countdown moves nothing and the step that ends it advances no race time.
+    r.run(300);
+    EXPECT_EQ(m.phase, "racing");
+    EXPECT_DOUBLE_EQ(m.elapsed, 0.0);
+    EXPECT_LT(m.rigs[0]->tractor->global_position().distance_to(truck_start), 0.01f);
+    // The trucks race during the head start while the pursuers stay frozen.
+    r.run(60);
+    EXPECT_GT(m.rigs[0]->tractor->global_position().distance_to(truck_start), 3.0f);
+    EXPECT_TRUE(m.pursuer_bodies[0]->is_freeze_enabled());
+    EXPECT_LT(m.pursuer_bodies[0]->global_position().distance_to(pursuer_start), 0.01f);
+    r.run(3.0 / STEP - 60 + 30);
+    EXPECT_FALSE(m.pursuer_bodies[0]->is_freeze_enabled());
+
+    // The pack boards the trailer and one of them holds the deck for 5 s.
+    r.run(120 * 60);
+    ASSERT_EQ(m.phase, "finished");
+    EXPECT_EQ(r.finishes, 1);
+    EXPECT_EQ(m.rigs[0]->reason, "captured");
+    const Record& result = m.result;
+    EXPECT_EQ(result["reason"], "elimination");
+    EXPECT_EQ(result["winner_slot"], -1);
+    EXPECT_EQ(result["draw"], false);
+    EXPECT_EQ(result["tick"], m.frame);
+    EXPECT_EQ(result["players"][0]["alive"], false);
+    EXPECT_EQ(result["players"][0]["reason"], "captured");
+    EXPECT_GT(result["players"][0]["distance_m"].get<double>(), 50.0);
+    EXPECT_NEAR(result["players"][0]["survival_seconds"].get<double>(), m.frame * STEP, 1e-9);
+    EXPECT_EQ(fugitive_simulator::result_error(envelope(result, 0)), "");
+
+    // A second finish or an abort after the result changes nothing.
+    m.abort("left", 0);
+    EXPECT_EQ(m.result, result);
+    EXPECT_EQ(r.finishes, 1);
+}
+
+TEST(FugitifMatchTest, SoloEscapeEndsExactlyAtTheLimit) {
+    Round r;
+    FugitifMatch& m = *r.match;
+    without_pursuers(m);
+    r.run(5 * 60 + 121 * 60);
+    ASSERT_EQ(m.phase, "finished");
+    const Record& result = m.result;
+    EXPECT_EQ(result["reason"], "time_limit");
+    EXPECT_EQ(result["tick"], 7200);
+    EXPECT_DOUBLE_EQ(m.elapsed, 120.0);
+    EXPECT_EQ(result["players"][0]["alive"], true);
+    EXPECT_EQ(result["players"][0]["reason"], "time_limit");
+    EXPECT_EQ(result["metric"], "distance_m");
+    EXPECT_EQ(fugitive_simulator::result_error(envelope(result, 0)), "");
+    EXPECT_EQ(FugitifMatchScene::status_line(result).rfind("FUGITIF_MATCH variant=solo winner=none reason=time_limit tick=7200", 0), 0u);
+}
+
+TEST(FugitifMatchTest, DuelOutcomes) {
+    struct Case {
+        const char* label;
+        std::vector<int> eliminated;  // rigs eliminated together at 10 s of race time
+        const char* reason;
+        int winner;
+        bool draw;
+    };
+    const Case cases[] = {
+        {"truck 1 falls out", {1}, "elimination", 0, false},
+        {"truck 0 falls out", {0}, "elimination", 1, false},
+        {"both in one step", {0, 1}, "elimination", -1, true},
+        {"both reach the limit", {}, "time_limit", -1, true},
+    };
+    for (const Case& c : cases) {
+        Round r(true);
+        FugitifMatch& m = *r.match;
+        ASSERT_EQ(m.rigs.size(), 2u) << c.label;
+        EXPECT_EQ(m.bot_count, 8) << c.label;
+        without_pursuers(m);
+        r.run(5 * 60 + 10 * 60);
+        for (int slot : c.eliminated) m.rigs[std::size_t(slot)]->eliminate("overturned");
+        r.run(121 * 60);
+        ASSERT_EQ(m.phase, "finished") << c.label;
+        EXPECT_EQ(m.result["reason"], c.reason) << c.label;
+        EXPECT_EQ(m.result["winner_slot"], c.winner) << c.label;
+        EXPECT_EQ(m.result["draw"], c.draw) << c.label;
+        EXPECT_EQ(m.result["metric"], "survival_seconds") << c.label;
+        for (int slot : {0, 1}) EXPECT_EQ(fugitive_simulator::result_error(envelope(m.result, slot)), "") << c.label;
+    }
+}
+
+TEST(FugitifMatchTest, DefenceQueue) {
+    Round r(false, false);
+    FugitifMatch& m = *r.match;
+    without_pursuers(m);
+    TruckRig& rig = *m.rigs[0];
+    std::vector<std::string> started;
+    m.defense_started.connect([&](int, const std::string& kind) { started.push_back(kind); });
+    m.queue_defense(0, "brake");  // counting down: ignored
+    r.run(300);
+    EXPECT_TRUE(started.empty());
+    // Racing: an unknown kind, a slot without truck and a second tap in the same step are ignored.
+    m.queue_defense(0, "shield");
+    m.queue_defense(1, "brake");
+    m.queue_defense(0, "brake");
+    m.queue_defense(0, "boost");
+    r.run(1);
+    EXPECT_EQ(started, std::vector<std::string>{"brake"});
+    EXPECT_EQ(rig.resources.action, "brake");
+    // Refused by the gauge (a defence runs): dropped, not retried later.
+    m.queue_defense(0, "boost");
+    r.run(1);
+    r.run(120);
+    EXPECT_EQ(started, std::vector<std::string>{"brake"});
+    EXPECT_FALSE(m.input_queues[0].has_value());
 }
 
 }  // namespace
