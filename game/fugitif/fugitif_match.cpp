@@ -11,6 +11,7 @@
 #include "engine/physics/physics_material.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/catalog/vehicle_metas.hpp"
+#include "game/fugitif/defense_contacts.hpp"
 #include "game/fugitif/fugitif_config.hpp"
 #include "game/fugitif/useful_distance.hpp"
 #include "game/vehicles/model_factory.hpp"
@@ -222,6 +223,7 @@ void FugitifMatch::reset_bot(int index) {
             query.exclude = {body->instance_id()};
             if (!world->intersect_shape(query, 1).empty()) continue;
         }
+        defense_observer.reset_bot(index);
         defense_ledger.invalidate_bot(index);
         body->set_global_transform(Transform3D::from_origin(spot));
         body->set_linear_velocity({});
@@ -230,6 +232,58 @@ void FugitifMatch::reset_bot(int index) {
         for (auto& context : contexts) context->deck_holds[body->instance_id().value].reset();
         return;
     }
+}
+
+std::vector<std::vector<DefenseSample>> FugitifMatch::sample_defenses(double dt) {
+    std::vector<std::vector<DefenseSample>> out(rigs.size());
+    for (std::size_t slot = 0; slot < rigs.size(); ++slot) {
+        const TruckRig& rig = *rigs[slot];
+        const DeckContext& context = *contexts[slot];
+        const Transform3D trailer = rig.trailer->global_transform().orthonormalized();
+        const Basis to_trailer = trailer.basis.transposed();
+        const std::vector<const CollisionObject3D*> own = {rig.tractor, rig.trailer};
+        const bool rig_contact = defense_contacts::external(rig.tractor->contact_samples, rig.tractor->mass(), own, true) ||
+                                 defense_contacts::external(rig.trailer->contact_samples, rig.trailer->mass(), own, true);
+        const std::vector<const CollisionObject3D*> allowed = {rig.tractor, rig.trailer, ground};
+        for (std::size_t i = 0; i < pursuer_bodies.size(); ++i) {
+            VehicleBody& body = *pursuer_bodies[i];
+            const Transform3D pose = body.global_transform().orthonormalized();
+            const Vector3 half(float(vehicle_metas::real(body.meta(), vehicle_metas::HALF_WIDTH, defense_deck::DEFAULT_HALF_WIDTH)),
+                               float(vehicle_metas::real(body.meta(), vehicle_metas::ROOF_HEIGHT, defense_deck::DEFAULT_ROOF_HEIGHT) * 0.5),
+                               float(vehicle_metas::real(body.meta(), vehicle_metas::HALF_LENGTH, defense_deck::DEFAULT_HALF_LENGTH)));
+            auto overlap = [&](const TruckRig& truck) {
+                const Transform3D t = truck.trailer->global_transform().orthonormalized();
+                const Basis inv = t.basis.transposed();
+                return defense_deck::overlaps(t.xform_inv(pose.origin),
+                                              {inv.xform(pose.basis.x()), inv.xform(pose.basis.y()), inv.xform(pose.basis.z())}, half);
+            };
+            DefenseSample row;
+            row.bot = static_cast<int>(i);
+            const auto hold = context.deck_holds.find(body.instance_id().value);
+            row.qualified = hold != context.deck_holds.end() && hold->second.acquired;
+            defense_observer.track(static_cast<int>(slot), row, pose.origin, dt);
+            row.engaged = context.has_boarding_support(body);
+            row.present = overlap(rig);
+            bool touching = false;
+            for (const ContactSample& c : body.contact_samples)
+                if (c.other.get() == rig.trailer) touching = true;
+            row.supported = context.has_deck_occupation(body) || touching;
+            row.relative_velocity = to_trailer.xform(body.linear_velocity() - TruckRig::point_velocity(*rig.trailer, pose.origin));
+            row.own_accel = Vector3();  // the car drive reports no acceleration of its own
+            row.position = trailer.xform_inv(pose.origin);
+            row.foreign_contact = defense_contacts::external(body.contact_samples, body.mass(), allowed, false);
+            row.rig_contact = rig_contact;
+            for (const TruckRig* other : rigs)
+                if (other != &rig && overlap(*other)) row.other_deck = true;
+            row.steer = rig.control.steer;
+            row.driver_brake = rig.control.brake;
+            row.driving_kind = rig.driving_kind;
+            row.driving_accel = to_trailer.xform(rig.driving_accel);
+            row.applied_serial = rig.last_defense_applied ? rig.resources.accepted_actions : -1;
+            out[slot].push_back(row);
+        }
+    }
+    return out;
 }
 
 void FugitifMatch::freeze_body(RigidBody3D& body, bool value) {
@@ -292,22 +346,23 @@ void FugitifMatch::simulate(double dt) {
     elapsed = cfg::LIMIT_SECONDS - (elapsed + dt) <= EPS ? cfg::LIMIT_SECONDS : elapsed + dt;
     if (head_start && head_start_remaining() <= EPS) sync_motion_freeze();
 
+    const std::vector<std::vector<DefenseSample>> samples = sample_defenses(dt);
     for (int i = 0; i < rig_count(); ++i) {
         TruckRig& rig = *rigs[static_cast<std::size_t>(i)];
+        const std::vector<DefenseSample>& rows = samples[static_cast<std::size_t>(i)];
         if (input_provider) rig.control = input_provider(i, elapsed);
         auto& queued = input_queues[static_cast<std::size_t>(i)];
         if (queued && rig.alive && rig.resources.request(*queued)) {
-            defense_ledger.begin(i, *queued, rig.resources.accepted_actions, elapsed, {});
+            defense_ledger.begin(i, *queued, rig.resources.accepted_actions, elapsed, rows);
             defense_started.emit(i, *queued);
         }
         queued.reset();
-        bool engaged = false;
-        for (VehicleBody* body : pursuer_bodies)
-            if (contexts[static_cast<std::size_t>(i)]->has_boarding_support(*body)) {
-                engaged = true;
-                break;
-            }
-        rig.deck_engaged = engaged;
+        rig.deck_engaged = std::any_of(rows.begin(), rows.end(), [](const DefenseSample& r) { return r.engaged; });
+        const int thrown = ejection_trackers[static_cast<std::size_t>(i)].step(rows, dt);
+        if (thrown > 0 && rig.alive) {
+            rig.ejections += thrown;
+            truck_ejected.emit(i);
+        }
         rig.step(*circuit, dt);
         contexts[static_cast<std::size_t>(i)]->refresh();
     }
@@ -318,6 +373,7 @@ void FugitifMatch::simulate(double dt) {
             DeckContext& context = *contexts[static_cast<std::size_t>(targets[i])];
             VehicleBody& body = *pursuer_bodies[i];
             if (recoveries[i].step(body, context, dt)) {
+                defense_observer.reset_bot(static_cast<int>(i));
                 defense_ledger.invalidate_bot(static_cast<int>(i));
                 drives[i]->drive.reset();
                 for (auto& c : contexts) c->deck_holds[body.instance_id().value].reset();
@@ -334,7 +390,7 @@ void FugitifMatch::simulate(double dt) {
     update_capture(dt);
     bool everyone_alive = true;
     for (const TruckRig* rig : rigs) everyone_alive = everyone_alive && rig->alive;
-    if (everyone_alive) defense_ledger.observe(elapsed, dt, std::vector<std::vector<DefenseSample>>(rigs.size()));
+    if (everyone_alive) defense_ledger.observe(elapsed, dt, samples);
     else defense_ledger.close();
     resolve_finish();
 }

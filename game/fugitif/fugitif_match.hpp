@@ -107,6 +107,8 @@ public:
     std::array<std::optional<std::string>, 2> input_queues;
     std::int64_t frame = 0;
     DefenseLedger defense_ledger;
+    DefenseObserver defense_observer;
+    std::array<EjectionTracker, 2> ejection_trackers;
     // Why the set-up refused to build the round ("" when it built).
     std::string setup_error;
 
@@ -127,6 +129,8 @@ public:
     double head_start_remaining() const;
     bool outside_world(const Vector3& point) const;
     void reset_bot(int index);
+    // The defence observer's rows of this step: per truck slot, one row per pursuer.
+    std::vector<std::vector<DefenseSample>> sample_defenses(double dt);
     Transform3D bot_start(int index) const;
     double ground_height(const Vector3& point) const;
     PhysicsWorld* physics() const;

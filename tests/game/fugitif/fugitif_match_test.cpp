@@ -175,5 +175,48 @@ TEST(FugitifMatchTest, DefenceQueue) {
     EXPECT_FALSE(m.input_queues[0].has_value());
 }
 
+TEST(FugitifMatchTest, SamplesPlaceEachPursuerAgainstEachTruck) {
+    Round r(true);
+    FugitifMatch& m = *r.match;
+    r.run(300 + 200);
+    // Pursuer 0 put on truck 1's deck, level and facing along the trailer.
+    VehicleBody& car = *m.pursuer_bodies[0];
+    const Transform3D deck = m.rigs[1]->trailer->global_transform().orthonormalized();
+    car.set_global_transform(Transform3D(deck.basis, deck.xform(Vector3(0, 1.4f, 0))));
+    const auto rows = m.sample_defenses(STEP);
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows[0].size(), m.pursuer_bodies.size());
+    EXPECT_TRUE(rows[1][0].present);
+    EXPECT_FALSE(rows[0][0].present);
+    EXPECT_TRUE(rows[0][0].other_deck);
+    EXPECT_LT(rows[1][0].position.distance_to(Vector3(0, 1.4f, 0)), 0.05f);
+    // It moved far since the last sample: a teleport for both trucks' rows.
+    EXPECT_TRUE(rows[0][0].teleport);
+    EXPECT_TRUE(rows[1][0].teleport);
+    EXPECT_FALSE(rows[0][1].teleport);
+}
+
+TEST(FugitifMatchTest, BrakingUnderAHoldThrowsPursuersOff) {
+    Round r;
+    FugitifMatch& m = *r.match;
+    std::vector<std::string> started;
+    m.defense_started.connect([&](int, const std::string& kind) { started.push_back(kind); });
+    int ejected = 0;
+    m.truck_ejected.connect([&](int) { ++ejected; });
+    for (int i = 0; i < 125 * 60 && m.phase != "finished"; ++i) {
+        if (m.max_holds[0] > 1.0) m.queue_defense(0, "brake");
+        r.tree.iteration(STEP);
+    }
+    ASSERT_EQ(m.phase, "finished");
+    // The brakes shake the pack off the deck again and again, so the truck outlasts the round
+    // without defences (captured near 23 s).
+    EXPECT_FALSE(started.empty());
+    EXPECT_GT(ejected, 0);
+    EXPECT_EQ(m.rigs[0]->ejections, ejected);
+    EXPECT_GT(m.elapsed, 35.0);
+    EXPECT_EQ(m.result["players"][0]["defense"]["accepted"], std::int64_t(started.size()));
+    EXPECT_EQ(fugitive_simulator::result_error(envelope(m.result, 0)), "");
+}
+
 }  // namespace
 }  // namespace velkstra::game
