@@ -6,6 +6,7 @@
 // path); 1 a broken install or a failed capture; 2 a command line that cannot run; 3 a
 // diagnostic round that ended before its status line; 4 a UI script action that could not run
 // (or a UI dump that could not be written).
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -28,6 +29,7 @@
 #include "game/coliseum/coliseum_progression.hpp"
 #include "game/fugitif/fugitive_simulator.hpp"
 #include "game/scene/fugitif_match_scene.hpp"
+#include "game/fugitif/sandbox_store.hpp"
 #include "game/game_version.hpp"
 #include "game/scene/coliseum_inventory_scene.hpp"
 #include "game/scene/coliseum_lab_scene.hpp"
@@ -127,6 +129,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // The Fugitif transaction sandbox writes its lab files only when both switches are given.
+    game::SandboxStore::allow(os::env("QZ_FUGITIF_TRANSACTION_SANDBOX").value_or("") == "1" &&
+                              std::find(args.begin(), args.end(), "--fugitif-transaction-tests") != args.end());
     if (run.headless()) os::set_feature("headless", true);
     if (run.server()) os::set_feature("server", true);
 
