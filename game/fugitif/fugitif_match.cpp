@@ -14,6 +14,8 @@
 #include "game/fugitif/defense_contacts.hpp"
 #include "game/fugitif/fugitif_config.hpp"
 #include "game/fugitif/useful_distance.hpp"
+#include "game/progression/career_result.hpp"
+#include "game/progression/shared_writer.hpp"
 #include "game/vehicles/model_factory.hpp"
 #include "game/vehicles/vehicle_colliders.hpp"
 #include "game/vehicles/vehicle_factory.hpp"
@@ -477,10 +479,37 @@ void FugitifMatch::finish(const Record& value) {
     if (!result.empty() || phase == "finished") return;
     defense_ledger.close();
     result = value;
+    hand_off();
     ++result_revision;
     phase = "finished";
     sync_motion_freeze();
     finished.emit(result);
+}
+
+void FugitifMatch::hand_off() {
+    if (!authority || network) return;
+    const bool complete = records::get_text(result, "status") == "finished" && last_round;
+    const Record context{{"track", course_id()},
+                         {"ruleset", std::string(cfg::RULESET) + ":" + std::string(UsefulDistance::VERSION)},
+                         {"difficulty", difficulty},
+                         {"vehicle", 0},
+                         {"humans", rig_count()},
+                         {"bots", bot_count}};
+    for (int slot = 0; slot < rig_count() && slot < static_cast<int>(pilot_ids.size()); ++slot) {
+        const std::string& pilot = pilot_ids[static_cast<std::size_t>(slot)];
+        if (pilot.empty()) continue;
+        const std::string event = "fugitive:" + session_id + ":" + pilot;
+        const Record envelope{{"ok", true},
+                              {"profile_id", pilot},
+                              {"event_id", event},
+                              {"slot", slot},
+                              {"result", result},
+                              {"_season", Record::object()},
+                              {"_career", career_result::stamp(series_id.empty() ? session_id : series_id,
+                                                               std::to_string(round_number), complete, context)}};
+        // The writer records the statistics, checks the result and credits an event id once.
+        progression_previews[slot] = shared_writer::commit(pilot, cfg::MODE_ID, event, envelope, "solo");
+    }
 }
 
 void FugitifMatch::abort(const std::string& why, int abandoned_slot) {

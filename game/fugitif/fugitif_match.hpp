@@ -78,6 +78,14 @@ public:
     bool online_settings = false;
     bool render_enabled = true;
     bool waiting = false;
+    // The pilot (profile id) of each truck slot whose result is credited; an empty id, a slot
+    // beyond the list or a match with a `network` credits nothing.
+    std::vector<std::string> pilot_ids;
+    bool network = false;
+    // The series this round belongs to, and whether it is the series' last round.
+    std::string series_id;
+    int round_number = 1;
+    bool last_round = true;
     // Source of every truck's command on the authority when set.
     std::function<TruckCommand(int slot, double race_time)> input_provider;
 
@@ -102,6 +110,8 @@ public:
     bool paused = false;
     std::string phase = "countdown";
     Record result = Record::object();
+    // Truck slot → the ledger writer's report for that slot's pilot.
+    std::map<int, Record> progression_previews;
     int result_revision = 0;
     std::array<double, 2> max_holds{0.0, 0.0};
     std::array<std::optional<std::string>, 2> input_queues;
@@ -148,6 +158,7 @@ private:
     void select_target(int index, double dt);
     void update_capture(double dt);
     void resolve_finish();
+    void hand_off();
     Record player_rows(bool timed_out) const;
     void sync_motion_freeze();
     void freeze_body(RigidBody3D& body, bool value);
