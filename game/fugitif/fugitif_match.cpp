@@ -352,7 +352,8 @@ void FugitifMatch::simulate(double dt) {
     for (int i = 0; i < rig_count(); ++i) {
         TruckRig& rig = *rigs[static_cast<std::size_t>(i)];
         const std::vector<DefenseSample>& rows = samples[static_cast<std::size_t>(i)];
-        if (input_provider) rig.control = input_provider(i, elapsed);
+        // A peer's truck keeps the command its session last wrote.
+        if (input_provider && (!network || i == local_slot)) rig.control = input_provider(i, elapsed);
         auto& queued = input_queues[static_cast<std::size_t>(i)];
         if (queued && rig.alive && rig.resources.request(*queued)) {
             defense_ledger.begin(i, *queued, rig.resources.accepted_actions, elapsed, rows);
