@@ -10,6 +10,7 @@
 #include "engine/physics/shape3d.hpp"
 #include "engine/physics/physics_material.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
+#include "game/core/pilot_id.hpp"
 #include "game/catalog/vehicle_metas.hpp"
 #include "game/fugitif/defense_contacts.hpp"
 #include "game/fugitif/fugitif_config.hpp"
@@ -46,7 +47,7 @@ PhysicsWorld* FugitifMatch::physics() const {
 void FugitifMatch::enter_tree() {
     if (built_) return;
     built_ = true;
-    if (!setup()) log::error("Fugitif round not built: " + setup_error);
+    if (!setup() && setup_error != "invalid_pilots") log::error("Fugitif round not built: " + setup_error);
 }
 
 bool FugitifMatch::setup() {
@@ -62,6 +63,21 @@ bool FugitifMatch::setup() {
         difficulty = 1;
     }
     countdown = cfg::COUNTDOWN;
+    // Bad bindings end the round at once, interrupted, so the host still gets its `finished`.
+    bool bindings_ok = pilot_ids.size() <= (duel ? 2u : 1u);
+    for (std::size_t i = 0; i < pilot_ids.size() && bindings_ok; ++i) {
+        if (pilot_ids[i].empty()) continue;
+        if (!pilot_id::names_pilot(pilot_ids[i])) bindings_ok = false;
+        for (std::size_t j = 0; j < i; ++j)
+            if (pilot_ids[j] == pilot_ids[i]) bindings_ok = false;
+    }
+    if (!bindings_ok) {
+        log::error("Invalid Fugitif pilot bindings");
+        setup_error = "invalid_pilots";
+        pilot_ids.clear();
+        abort("invalid_pilots");
+        return false;
+    }
     circuit = FugitifTrack::make(track_id);
     if (!circuit) {
         setup_error = "course_unavailable";

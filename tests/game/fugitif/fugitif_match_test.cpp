@@ -218,5 +218,30 @@ TEST(FugitifMatchTest, BrakingUnderAHoldThrowsPursuersOff) {
     EXPECT_EQ(fugitive_simulator::result_error(envelope(m.result, 0)), "");
 }
 
+TEST(FugitifMatchTest, InvalidPilotBindingsEndTheRoundInterrupted) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"0123456789abcdef", "0123456789abcdef"},  // the same pilot twice
+        {"../escape"},                            // not a pilot id
+        {"0123456789abcdef", "fedcba9876543210"},  // two pilots for one truck
+    };
+    for (const auto& pilots : cases) {
+        SceneTree tree;
+        Node* root = tree.set_current_scene_now(std::make_unique<Node>("Scene"));
+        auto made = std::make_unique<FugitifMatch>();
+        made->render_enabled = false;
+        made->duel = pilots.size() == 2 && pilots[0] == pilots[1];
+        made->pilot_ids = pilots;
+        int finishes = 0;
+        made->finished.connect([&](const Record&) { ++finishes; });
+        FugitifMatch* m = root->add(std::move(made));
+        EXPECT_EQ(finishes, 1) << pilots[0];
+        EXPECT_EQ(m->phase, "finished");
+        EXPECT_EQ(m->result["status"], "interrupted");
+        EXPECT_EQ(m->result["reason"], "invalid_pilots");
+        EXPECT_TRUE(m->rigs.empty());
+        EXPECT_TRUE(m->progression_previews.empty());
+    }
+}
+
 }  // namespace
 }  // namespace velkstra::game
