@@ -14,6 +14,7 @@
 #include "game/catalog/vehicle_metas.hpp"
 #include "game/fugitif/defense_contacts.hpp"
 #include "game/fugitif/fugitif_config.hpp"
+#include "game/fugitif/solo_options.hpp"
 #include "game/fugitif/useful_distance.hpp"
 #include "game/progression/career_result.hpp"
 #include "game/progression/shared_writer.hpp"
@@ -26,8 +27,6 @@ namespace {
 
 namespace cfg = fugitif_config;
 constexpr double EPS = 1e-6;
-
-int clean_choice(int value, int lo, int hi, int fallback) { return value < lo || value > hi ? fallback : value; }
 
 }  // namespace
 
@@ -54,9 +53,11 @@ bool FugitifMatch::setup() {
     if (session_id.empty()) session_id = random::secure_hex(12);
     // Choices: a duel that is neither a LAN duel nor an online duel with settings plays the
     // fixed duel course; every other round takes the cleaned choices.
-    bot_count = bot_count == 6 ? 6 : 4;
-    difficulty = clean_choice(difficulty, 0, 2, 1);
-    track_id = clean_choice(track_id, 0, 5, 0);
+    const FugitiveSoloOptions choices =
+        solo_options::clean(Record{{"bots", bot_count}, {"difficulty", difficulty}, {"track", track_id}});
+    bot_count = choices.bots;
+    difficulty = choices.difficulty;
+    track_id = choices.track;
     if (duel && !local_network && !online_settings) {
         track_id = 0;
         bot_count = cfg::BOTS;

@@ -106,7 +106,7 @@ void FugitifWorld::build_docks(WorldHost& host, const std::vector<Transform3D>& 
     harbour.solid_objects = host.solid_objects;
     decor_kit::decorate(harbour);
     host.solid_objects = harbour.solid_objects;
-    for (std::size_t k = before; k < host.arena->child_count(); ++k) {
+    for (std::size_t k = before; k < std::size_t(host.arena->child_count()); ++k) {
         auto* node = dynamic_cast<Node3D*>(host.arena->child(int(k)));
         if (!node || node->name().rfind("DecorKit_", 0) != 0) continue;
         Transform3D t = node->transform();

@@ -49,7 +49,7 @@ TEST_F(SandboxStoreTest, DisabledTouchesNothing) {
     EXPECT_EQ(store.snapshot(PILOT)["status"], "sandbox_disabled");
     EXPECT_EQ(store.compare_exchange(PILOT, "", state(1))["status"], "sandbox_disabled");
     SandboxStore::allow(true);
-    for (const std::string name : {std::string(65, 'a'), std::string("a.b"), std::string("a b"), std::string()}) {
+    for (const std::string& name : {std::string(65, 'a'), std::string("a.b"), std::string("a b"), std::string()}) {
         SandboxStore bad(name);
         EXPECT_EQ(bad.compare_exchange(PILOT, "", state(1))["status"], "sandbox_disabled") << name;
     }

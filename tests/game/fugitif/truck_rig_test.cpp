@@ -142,7 +142,9 @@ TEST(TruckRigTest, Defences) {
         const double v = f.forward_speed();
         EXPECT_GE(v, c.expect_min) << c.label;
         EXPECT_LE(v, c.expect_max) << c.label;
-        if (std::string_view(c.kind) == "brake") EXPECT_FALSE(f.rig->reverse_engaged) << c.label;
+        if (std::string_view(c.kind) == "brake") {
+            EXPECT_FALSE(f.rig->reverse_engaged) << c.label;
+        }
     }
 }
 
