@@ -12,14 +12,17 @@ namespace {
 class FugitifProgressionTest : public test_support::ProgressionTest {};
 
 // A round whose pursuers are taken out, so the truck escapes at the time limit.
-Record play(const std::vector<std::string>& pilots, bool duel, bool network = false) {
+Record play(const std::vector<std::string>& pilots, bool duel, bool network = false,
+            const std::string& session = "0123456789abcdef01234567", int round = 1, bool last = true) {
     SceneTree tree;
     Node* root = tree.set_current_scene_now(std::make_unique<Node>("Scene"));
     auto made = std::make_unique<FugitifMatch>();
     made->duel = duel;
     made->render_enabled = false;
-    made->session_id = "0123456789abcdef01234567";
+    made->session_id = session;
     made->series_id = "series-1";
+    made->round_number = round;
+    made->last_round = last;
     made->pilot_ids = pilots;
     made->network = network;
     FugitifMatch* m = made.get();
@@ -58,6 +61,15 @@ TEST_F(FugitifProgressionTest, OnlyLocalPilotsOfALocalRoundAreCredited) {
     EXPECT_FALSE(duel.contains("0"));
     EXPECT_EQ(duel["1"]["status"], "committed") << duel.dump();
     EXPECT_TRUE(play({pilot}, false, true).empty());
+}
+
+TEST_F(FugitifProgressionTest, AThreeRoundSeriesCreditsEachRoundOnce) {
+    const std::string pilot = fresh_pilot();
+    for (int round = 1; round <= 3; ++round) {
+        const Record r = play({pilot}, false, false, "series-1:" + std::to_string(round), round, round == 3);
+        EXPECT_EQ(r["0"]["status"], "committed") << round << " " << r.dump();
+    }
+    EXPECT_EQ(play({pilot}, false, false, "series-1:2", 2, false)["0"]["status"], "duplicate");
 }
 
 }  // namespace
