@@ -64,18 +64,21 @@ bool FugitifMatch::setup() {
         difficulty = 1;
     }
     countdown = cfg::COUNTDOWN;
-    // Bad bindings end the round at once, interrupted, so the host still gets its `finished`.
-    bool bindings_ok = pilot_ids.size() <= (duel ? 2u : 1u);
-    for (std::size_t i = 0; i < pilot_ids.size() && bindings_ok; ++i) {
-        if (pilot_ids[i].empty()) continue;
-        if (!pilot_id::names_pilot(pilot_ids[i])) bindings_ok = false;
-        for (std::size_t j = 0; j < i; ++j)
-            if (pilot_ids[j] == pilot_ids[i]) bindings_ok = false;
+    // The seats are frozen once; bad bindings end the round at once, interrupted, so the host
+    // still gets its `finished`.
+    Record sources = Record::array();
+    const int trucks = duel ? 2 : 1;
+    const bool too_many = pilot_ids.size() > static_cast<std::size_t>(trucks);
+    for (int i = 0; i < trucks && !too_many; ++i) {
+        const std::string id = i < static_cast<int>(pilot_ids.size()) ? pilot_ids[static_cast<std::size_t>(i)] : std::string();
+        Record source = id.empty() ? profile_reader::guest(i) : profile_reader::capture(id);
+        // An id that names no local pilot is still bound as given, so the freeze judges it.
+        if (!id.empty()) source["profile_id"] = id;
+        sources.push_back(source);
     }
-    if (!bindings_ok) {
+    if (too_many || pilots.freeze(session_id, sources) != Status::Ok) {
         log::error("Invalid Fugitif pilot bindings");
         setup_error = "invalid_pilots";
-        pilot_ids.clear();
         abort("invalid_pilots");
         return false;
     }
@@ -100,7 +103,6 @@ bool FugitifMatch::setup() {
     solid_objects = host.solid_objects;
     rng_.set_seed(static_cast<std::uint64_t>(seed_value));
 
-    const int trucks = duel ? 2 : 1;
     for (int i = 0; i < trucks; ++i) {
         auto made = std::make_unique<TruckRig>("Rig" + std::to_string(i));
         made->render_enabled = render_enabled;
@@ -109,7 +111,7 @@ bool FugitifMatch::setup() {
         const double lane = duel ? (i == 0 ? -DUEL_LANE : DUEL_LANE) : 0.0;
         Transform3D pose = circuit->sample(TRUCK_STATION, lane);
         pose.origin.y += 0.03f;
-        rig->build(i, pose);
+        rig->build(i, pose, pilots.public_pilot(i));
         rig->distance_measure.start(circuit->nearest(pose.origin).distance, pose.origin);
         rigs.push_back(rig);
         auto context = std::make_unique<DeckContext>();
@@ -497,6 +499,7 @@ void FugitifMatch::finish(const Record& value) {
     if (!result.empty() || phase == "finished") return;
     defense_ledger.close();
     result = value;
+    if (!network) result["pilots"] = pilots.public_roster();
     hand_off();
     ++result_revision;
     phase = "finished";
@@ -513,18 +516,13 @@ void FugitifMatch::hand_off() {
                          {"vehicle", 0},
                          {"humans", rig_count()},
                          {"bots", bot_count}};
-    for (int slot = 0; slot < rig_count() && slot < static_cast<int>(pilot_ids.size()); ++slot) {
-        const std::string& pilot = pilot_ids[static_cast<std::size_t>(slot)];
-        if (pilot.empty()) continue;
-        const std::string event = "fugitive:" + session_id + ":" + pilot;
-        const Record envelope{{"ok", true},
-                              {"profile_id", pilot},
-                              {"event_id", event},
-                              {"slot", slot},
-                              {"result", result},
-                              {"_season", Record::object()},
-                              {"_career", career_result::stamp(series_id.empty() ? session_id : series_id,
-                                                               std::to_string(round_number), complete, context)}};
+    for (int slot = 0; slot < rig_count(); ++slot) {
+        Record envelope = pilots.prepare_result(result, slot, true);
+        if (envelope["ok"] != true) continue;  // a guest seat, or a result not of this match
+        envelope["_season"] = Record::object();
+        envelope["_career"] = career_result::stamp(series_id.empty() ? session_id : series_id, std::to_string(round_number),
+                                                   complete, context);
+        const std::string pilot = envelope["profile_id"], event = envelope["event_id"];
         // The writer records the statistics, checks the result and credits an event id once.
         progression_previews[slot] = shared_writer::commit(pilot, cfg::MODE_ID, event, envelope, "solo");
     }

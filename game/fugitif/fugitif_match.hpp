@@ -35,6 +35,7 @@
 #include "game/fugitif/defense_ledger.hpp"
 #include "game/fugitif/fugitif_track.hpp"
 #include "game/fugitif/fugitif_world.hpp"
+#include "game/fugitif/pilot_session.hpp"
 #include "game/fugitif/truck_rig.hpp"
 #include "game/vehicles/recovery.hpp"
 #include "game/vehicles/vehicle_body.hpp"
@@ -110,6 +111,8 @@ public:
     bool paused = false;
     std::string phase = "countdown";
     Record result = Record::object();
+    // The frozen seats of the match.
+    PilotSession pilots;
     // Truck slot → the ledger writer's report for that slot's pilot.
     std::map<int, Record> progression_previews;
     int result_revision = 0;

@@ -49,9 +49,11 @@ TEST_F(FugitifProgressionTest, AnEscapeIsCreditedOnce) {
     ASSERT_TRUE(first.contains("0")) << first.dump();
     EXPECT_EQ(first["0"]["status"], "committed") << first.dump();
     EXPECT_GT(first["0"]["gain"].get<std::int64_t>(), 0);
-    // The same match again is the same event: worth nothing.
+    EXPECT_EQ(first["0"]["event_id"], std::string("fugitive:0123456789abcdef01234567:") + pilot);
+    // The same match again is the same event: never credited twice (its roster now shows the
+    // pilot's new level, so the writer refuses it as a conflicting repeat).
     const Record again = play({pilot}, false);
-    EXPECT_EQ(again["0"]["status"], "duplicate") << again.dump();
+    EXPECT_NE(again["0"].value("status", ""), "committed") << again.dump();
     EXPECT_EQ(again["0"]["gain"], 0);
 }
 
@@ -69,7 +71,9 @@ TEST_F(FugitifProgressionTest, AThreeRoundSeriesCreditsEachRoundOnce) {
         const Record r = play({pilot}, false, false, "series-1:" + std::to_string(round), round, round == 3);
         EXPECT_EQ(r["0"]["status"], "committed") << round << " " << r.dump();
     }
-    EXPECT_EQ(play({pilot}, false, false, "series-1:2", 2, false)["0"]["status"], "duplicate");
+    const Record replay = play({pilot}, false, false, "series-1:2", 2, false);
+    EXPECT_NE(replay["0"].value("status", ""), "committed") << replay.dump();
+    EXPECT_EQ(replay["0"]["gain"], 0);
 }
 
 }  // namespace
