@@ -6,6 +6,7 @@
 // path); 1 a broken install or a failed capture; 2 a command line that cannot run; 3 a
 // diagnostic round that ended before its status line; 4 a UI script action that could not run
 // (or a UI dump that could not be written).
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -27,6 +28,8 @@
 #include "engine/ui/ui_script.hpp"
 #include "game/coliseum/coliseum_progression.hpp"
 #include "game/fugitif/fugitive_simulator.hpp"
+#include "game/scene/fugitif_match_scene.hpp"
+#include "game/fugitif/sandbox_store.hpp"
 #include "game/game_version.hpp"
 #include "game/coliseum/coliseum_launch.hpp"
 #include "game/scene/coliseum_inventory_scene.hpp"
@@ -78,6 +81,8 @@ void run_loop(SceneTree& tree, const game::RunProfile& run, const std::function<
 int run_stand_alone(const game::RunProfile& run, SceneTree& tree, Window* window) {
     if (run.scene == "coliseum/lab") {
         tree.set_current_scene_now(std::make_unique<game::ColiseumLabScene>(run));
+    } else if (run.scene == "fugitif/match") {
+        tree.set_current_scene_now(std::make_unique<game::FugitifMatchScene>(run));
     } else {
         tree.set_current_scene_now(std::make_unique<game::ColiseumInventoryScene>());
     }
@@ -126,6 +131,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // The Fugitif transaction sandbox writes its lab files only when both switches are given.
+    game::SandboxStore::allow(os::env("QZ_FUGITIF_TRANSACTION_SANDBOX").value_or("") == "1" &&
+                              std::find(args.begin(), args.end(), "--fugitif-transaction-tests") != args.end());
     if (run.headless()) os::set_feature("headless", true);
     if (run.server()) os::set_feature("server", true);
 

@@ -80,6 +80,14 @@ inline constexpr double DECK_TOP = 0.9;
 inline constexpr double RAMP_LENGTH = 3.0;
 inline constexpr double RAMP_WIDTH = 2.65;  // at its top; it widens toward the ground
 
+// Course ids a round may be played on: the docks duel course and the five solo courses.
+inline constexpr std::array<std::string_view, 6> COURSES = {"docks_duel", "quarry", "canyon", "moon", "glacier", "forest"};
+constexpr bool valid_course(std::string_view id) {
+    for (std::string_view c : COURSES)
+        if (c == id) return true;
+    return false;
+}
+
 // Docks course.
 inline constexpr double ROAD_HALF_WIDTH = 14.0;
 inline constexpr double ROAD_SCALE = 1.4;

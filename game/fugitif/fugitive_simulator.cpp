@@ -1,5 +1,10 @@
 #include "game/fugitif/fugitive_simulator.hpp"
 
+#include <cmath>
+
+#include "game/fugitif/defense_ledger.hpp"
+#include "game/fugitif/fugitif_config.hpp"
+
 #include "game/progression/career_v2.hpp"
 #include "game/progression/mode_evaluators.hpp"
 #include "game/core/numbers.hpp"
@@ -9,49 +14,100 @@ namespace velkstra::game::fugitive_simulator {
 namespace {
 
 const Record* player_row(const Record& result, std::int64_t slot) {
-    const Record& players = result["players"];
-    const Record* found = nullptr;
-    for (const auto& row : players) {
+    for (const auto& row : result["players"]) {
         if (!row.is_object()) continue;
         const auto s = records::as_integer(row.value("slot", Record()));
-        if (s && *s == slot) found = &row;
+        if (s && *s == slot) return &row;
     }
-    return found;
+    return nullptr;
+}
+
+const Record& field(const Record& record, const char* key) {
+    static const Record absent;
+    return record.is_object() && record.contains(key) ? record[key] : absent;
+}
+
+bool whole(const Record& value, double minimum, double maximum) { return number(value, minimum, maximum, true); }
+
+bool is_true(const Record& value) { return value.is_boolean() && value.get<bool>(); }
+
+bool telemetry_version(std::string_view version) {
+    return version == DefenseLedger::VERSION || version == DefenseLedger::DRIVING_VERSION;
 }
 
 }  // namespace
 
+bool number(const Record& value, double minimum, double maximum, bool integer) {
+    if (!value.is_number()) return false;
+    const double v = value.get<double>();
+    if (!std::isfinite(v) || v < minimum || v > maximum) return false;
+    return !integer || value.is_number_integer() || std::floor(v) == v;
+}
+
 std::string result_error(const Record& envelope) {
-    if (!envelope.is_object()) return "invalid_result";
+    if (!envelope.is_object() || !is_true(field(envelope, "ok"))) return "unbound_profile";
     const std::string profile = records::get_text(envelope, "profile_id");
     if (!pilot_id::names_pilot(profile)) return "unbound_profile";
-    const Record& result = envelope.contains("result") ? envelope["result"] : Record();
+    const Record& result = field(envelope, "result");
     if (!result.is_object()) return "invalid_result";
-    const std::string match = records::get_text(result, "id");
-    if (match.empty() || match.size() > 128) return "invalid_match_id";
-    if (records::get_text(envelope, "event_id") != "fugitive:" + match + ":" + profile) return "invalid_event_key";
+    if (records::get_text(result, "mode") != fugitif_config::MODE_ID ||
+        records::get_text(result, "ruleset") != fugitif_config::RULESET ||
+        !field(result, "track").is_string() || !fugitif_config::valid_course(records::get_text(result, "track")) ||
+        !telemetry_version(records::get_text(result, "telemetry_version")))
+        return "unsupported_rules";
+    const Record& id = field(result, "id");
+    if (!id.is_string() || id.get_ref<const std::string&>().empty() || id.get_ref<const std::string&>().size() > 128)
+        return "invalid_match_id";
+    const std::string& match = id.get_ref<const std::string&>();
+    if (!field(envelope, "event_id").is_string() || records::get_text(envelope, "event_id") != "fugitive:" + match + ":" + profile)
+        return "invalid_event_key";
     const std::string variant = records::get_text(result, "variant");
-    if (variant != "solo" && variant != "duel") return "invalid_variant";
-    if (result.contains("difficulty")) {
-        const auto d = records::as_integer(result["difficulty"]);
-        if (!d || *d < 0 || *d > 2) return "invalid_result";
-    }
+    if ((variant != "solo" && variant != "duel") || !whole(field(result, "difficulty"), 0, 2)) return "invalid_variant";
     const std::string status = records::get_text(result, "status");
-    if (status != "finished" && status != "interrupted") return "invalid_status";
-    const auto slot = records::as_integer(envelope.value("slot", Record()));
-    if (!slot || *slot < 0 || *slot > 1) return "invalid_slot";
-    if (!result.contains("players") || !result["players"].is_array() || result["players"].empty() ||
-        result["players"].size() > 2)
-        return "invalid_players";
-    if (!player_row(result, *slot)) return "invalid_players";
-    for (const auto& row : result["players"]) {
-        if (!row.is_object()) return "invalid_players";
-        if (!numbers::non_negative(row.value("survival_seconds", Record())) ||
-            !numbers::non_negative(row.value("distance_m", Record())))
-            return "invalid_metric";
-        if (!row.value("alive", Record()).is_boolean()) return "invalid_player_state";
-        const Record defense = records::get_record(row, "defense");
-        if (!numbers::non_negative(defense.value("effective", Record()))) return "missing_telemetry";
+    if ((status != "finished" && status != "interrupted") || !field(result, "draw").is_boolean()) return "invalid_status";
+    const int count = variant == "duel" ? 2 : 1;
+    if (!whole(field(envelope, "slot"), 0, count - 1)) return "invalid_slot";
+    const Record& players = field(result, "players");
+    if (!players.is_array() || players.size() != static_cast<std::size_t>(count)) return "invalid_players";
+    const std::string version = records::get_text(result, "telemetry_version");
+    bool seen[2] = {false, false};
+    for (const auto& row : players) {
+        if (!row.is_object() || !whole(field(row, "slot"), 0, count - 1)) return "invalid_players";
+        const std::int64_t slot = *records::as_integer(row["slot"]);
+        if (seen[slot]) return "invalid_players";
+        seen[slot] = true;
+        if (!number(field(row, "survival_seconds")) || !number(field(row, "distance_m"))) return "invalid_metric";
+        if (!field(row, "alive").is_boolean()) return "invalid_player_state";
+        const Record& defense = field(row, "defense");
+        if (!defense.is_object()) return "missing_telemetry";
+        const Record& accepted = field(defense, "accepted");
+        if (!field(defense, "version").is_string() || records::get_text(defense, "version") != version ||
+            !whole(accepted, 0, 1e9) || !whole(field(defense, "effective"), 0, accepted.get<double>()))
+            return "invalid_telemetry";
+    }
+    const Record& winner_value = field(result, "winner_slot");
+    if (!whole(winner_value, -1, count - 1)) return "invalid_winner";
+    const std::int64_t winner = *records::as_integer(winner_value);
+    const bool finished = status == "finished";
+    const bool draw = field(result, "draw").get<bool>();
+    const bool time_limit = records::get_text(result, "reason") == "time_limit";
+    bool everyone_out_of_time = true;
+    int alive = 0;
+    std::int64_t alive_slot = -1;
+    for (const auto& row : players) {
+        const bool row_alive = row["alive"].get<bool>();
+        if (row_alive) ++alive, alive_slot = *records::as_integer(row["slot"]);
+        if (!row_alive || !number(row["survival_seconds"], fugitif_config::LIMIT_SECONDS, fugitif_config::LIMIT_SECONDS + 0.001))
+            everyone_out_of_time = false;
+    }
+    const bool valid_timeout = time_limit && everyone_out_of_time;
+    if (finished && time_limit && !valid_timeout) return "invalid_timeout";
+    if (finished && variant == "solo" && (winner != -1 || draw || (alive > 0 && !valid_timeout))) return "invalid_winner";
+    if (finished && variant == "duel" && draw && (winner != -1 || (alive > 0 && !valid_timeout))) return "invalid_draw";
+    if (finished && variant == "duel" && !draw && (alive != 1 || alive_slot != winner)) return "invalid_winner";
+    if (!finished) {
+        const Record& abandoned = result.contains("abandoned_slot") ? result["abandoned_slot"] : Record(-1);
+        if (winner != -1 || draw || !whole(abandoned, -1, count - 1)) return "invalid_interruption";
     }
     return {};
 }

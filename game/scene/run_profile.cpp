@@ -6,7 +6,7 @@
 namespace velkstra::game {
 
 const std::vector<std::string>& RunProfile::known_scenes() {
-    static const std::vector<std::string> names = {"coliseum/lab", "coliseum/diagnostics/inventory"};
+    static const std::vector<std::string> names = {"coliseum/lab", "coliseum/diagnostics/inventory", "fugitif/match"};
     return names;
 }
 
@@ -64,9 +64,12 @@ std::string RunProfile::usage() {
            "  --server          the dedicated match server (no window, no sound)\n"
            "  --diagnostic      play an automatic King round, print its status line, quit\n"
            "  --capture=PATH    with --diagnostic: save a PNG of the round 4.8 s in, then quit\n"
-           "  --scene=NAME      run a stand-alone scene: coliseum/lab, coliseum/diagnostics/inventory\n"
+           "  --scene=NAME      run a stand-alone scene: coliseum/lab, coliseum/diagnostics/inventory,\n"
+           "                    fugitif/match\n"
            "  --cars=N          with --scene=coliseum/lab: the number of cars\n"
            "  --coliseum-auto   with --scene=coliseum/lab: play at once, slot 0 by its bot\n"
+           "  --fugitif-duel    with --scene=fugitif/match: a duel of two trucks\n"
+           "  --fugitif-no-ui   with --scene=fugitif/match: build no picture; print the status line\n"
            "  --ui-script=FILE  test hook: play the timed UI actions of FILE (JSON lines)\n"
            "  --ui-dump=FILE    test hook: write the visible control tree to FILE at exit\n"
            "  --version         print the version and quit\n"

@@ -15,6 +15,8 @@
 //   --cars=N            the Coliseum lab's car count (a value it does not allow gives 8)
 //   --coliseum-auto     the Coliseum lab plays at once with slot 0 bot-driven; headless it ends
 //                       after its series with one status line
+//   --fugitif-duel, --fugitif-no-ui  the Fugitif scene's duel and picture-less run; headless the
+//                       Fugitif scene plays as fast as the machine allows and prints its line
 //   --ui-script=FILE    test hook: JSON lines of timed UI actions played at start (engine/ui/ui_script)
 //   --ui-dump=FILE      test hook: the visible control tree written there at exit (engine/ui/ui_dump)
 //   --help, --version
@@ -56,7 +58,7 @@ struct RunProfile {
                (!server() && (!capture_path.empty() || !ui_script_path.empty() || !ui_dump_path.empty()));
     }
     // The run wants its result as fast as the machine allows (no one plays along in real time).
-    bool unpaced() const { return diagnostic || coliseum_auto || !ui_script_path.empty(); }
+    bool unpaced() const { return diagnostic || coliseum_auto || (headless() && scene == "fugitif/match") || !ui_script_path.empty(); }
 
     // Reads the user arguments. `display_available`: a display server exists for a window.
     // Reasons: "capture_needs_diagnostic", "capture_on_server", "unknown_scene". An empty "--capture=" asks for

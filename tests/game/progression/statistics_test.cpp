@@ -351,10 +351,13 @@ TEST_F(StatisticsStorageTest, MeasuringLocalRounds) {
         return p;
     };
     auto fugitive = [&](const std::string& pilot, Record result) {
-        Record r{{"id", "mx"}, {"variant", "solo"}, {"status", "finished"}, {"reason", "time_limit"},
+        Record r{{"id", "mx"}, {"mode", "fugitive"}, {"ruleset", "qz-fugitif-v10-forest-roster"}, {"track", "quarry"},
+                 {"telemetry_version", "defense-observation-v2-pedals"}, {"variant", "solo"}, {"difficulty", 1},
+                 {"status", "finished"}, {"reason", "time_limit"}, {"draw", false}, {"winner_slot", -1},
                  {"players", Record::array({Record{{"slot", 0}, {"alive", true}, {"distance_m", 800},
                                                    {"distance_version", "useful-distance-1"}, {"survival_seconds", 120},
-                                                   {"defense", {{"effective", 2}}}}})}};
+                                                   {"defense", {{"version", "defense-observation-v2-pedals"}, {"accepted", 2},
+                                                                {"effective", 2}}}}})}};
         if (result.is_object()) r.update(result);
         return Record{{"ok", true}, {"profile_id", pilot}, {"event_id", "fugitive:mx:" + pilot}, {"slot", 0}, {"result", r}};
     };
@@ -386,7 +389,7 @@ TEST_F(StatisticsStorageTest, MeasuringLocalRounds) {
         {"fugitive abandoned", "fugitive", "solo",
          [&](const std::string& p) { return fugitive(p, {{"status", "interrupted"}, {"abandoned_slot", 0}}); }, fug_id, "abandoned"},
         {"fugitive interrupted", "fugitive", "solo",
-         [&](const std::string& p) { return fugitive(p, {{"status", "interrupted"}, {"abandoned_slot", 1}}); }, fug_id,
+         [&](const std::string& p) { return fugitive(p, {{"status", "interrupted"}, {"abandoned_slot", -1}}); }, fug_id,
          "interrupted"},
         {"round id of 513", "ramp", "solo", [&](const std::string&) { return king({}); },
          [](const std::string&) { return std::string(513, 'r'); }, ""},

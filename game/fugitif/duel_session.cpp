@@ -1,0 +1,255 @@
+#include "game/fugitif/duel_session.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/random.hpp"
+#include "game/fugitif/fugitif_config.hpp"
+#include "game/fugitif/fugitif_match.hpp"
+
+namespace velkstra::game {
+namespace {
+
+namespace cfg = fugitif_config;
+
+const Record& at(const Record& msg, const char* key) {
+    static const Record absent;
+    return msg.is_object() && msg.contains(key) ? msg[key] : absent;
+}
+
+// A serial above `last` by at most the window.
+bool next_serial(const Record& value, std::int64_t last) {
+    if (!DuelSnapshot::valid_serial(value)) return false;
+    const double v = value.get<double>();
+    return v > double(last) && v <= double(last) + DuelSession::SERIAL_WINDOW;
+}
+
+}  // namespace
+
+void DuelSession::setup(FugitifMatch& match, std::unique_ptr<DuelLink> link) {
+    scene = &match;
+    codec.scene = &match;
+    is_host = match.authority;
+    match.network = true;
+    match.waiting = true;
+    transport = std::move(link);
+    if (!transport) return;
+    transport->on_received = [this](const std::string& sender, const Record& msg) { receive(sender, msg); };
+    transport->on_connected = [this](const std::string& host) {
+        if (is_host) return;
+        remote = host;
+        peer_connected = true;
+        Record hello{{"type", "fugitif_hello"}, {"ruleset", std::string(cfg::RULESET)}, {"resume", resume_token}};
+        send(hello, true);
+    };
+    transport->on_failed = [this](const std::string& reason) { scene->abort(reason.empty() ? "network_open_failed" : reason); };
+    transport->on_peer_left = [this](const std::string& peer) {
+        if (peer != remote) return;
+        peer_connected = false;
+        if (is_host) {
+            disconnected_at = clock;
+            scene->set_paused(true);
+        } else {
+            scene->abort("host_lost");
+        }
+    };
+    match.finished.connect([this](const Record& result) {
+        if (is_host) send_result(result);
+    });
+}
+
+Record DuelSession::message(const char* type) const {
+    return Record{{"type", type}, {"ruleset", std::string(cfg::RULESET)}, {"match", scene->session_id}};
+}
+
+void DuelSession::send(const Record& msg, bool reliable) {
+    if (transport && !remote.empty()) transport->send_to(remote, msg, reliable);
+}
+
+void DuelSession::guest_back() {
+    if (disconnected_at < 0) return;
+    disconnected_at = -1.0;
+    scene->set_paused(manual_pause);
+}
+
+bool DuelSession::valid_result(const Record& result, const FugitifMatch& match) {
+    if (!result.is_object() || at(result, "id") != match.session_id || at(result, "ruleset") != std::string(cfg::RULESET) ||
+        at(result, "mode") != std::string(cfg::MODE_ID))
+        return false;
+    const std::string status = records::get_text(result, "status");
+    if (status != "finished" && status != "interrupted") return false;
+    if (!at(result, "draw").is_boolean() || !at(result, "reason").is_string() || !at(result, "winner_slot").is_number_integer())
+        return false;
+    const Record& players = at(result, "players");
+    if (!players.is_array() || players.size() != match.rigs.size()) return false;
+    for (const auto& row : players) {
+        if (!row.is_object() || !at(row, "slot").is_number_integer() || !at(row, "alive").is_boolean()) return false;
+        const Record& s = at(row, "survival_seconds");
+        if (!s.is_number() || !std::isfinite(s.get<double>()) || s.get<double>() < 0 || s.get<double>() > cfg::LIMIT_SECONDS + 0.001)
+            return false;
+    }
+    return true;
+}
+
+void DuelSession::receive(const std::string& sender, const Record& msg) {
+    if (!scene || !msg.is_object() || at(msg, "ruleset") != std::string(cfg::RULESET)) return;
+    const std::string type = records::get_text(msg, "type");
+    FugitifMatch& m = *scene;
+    if (is_host && type == "fugitif_hello") {
+        if (!remote.empty() && sender != remote) {
+            const bool resuming = disconnected_at >= 0 && !resume_token.empty() && at(msg, "resume") == resume_token;
+            if (!resuming) {
+                if (transport) transport->disconnect_peer(sender);
+                return;
+            }
+        }
+        remote = sender;
+        peer_connected = true;
+        if (resume_token.empty()) resume_token = random::secure_hex(18);
+        Record welcome = message("fugitif_welcome");
+        welcome["resume"] = resume_token;
+        welcome["seed"] = m.seed_value;
+        send(welcome, true);
+        return;
+    }
+    if (remote.empty() || sender != remote) return;
+    if (!is_host && type == "fugitif_welcome") {
+        const Record& match_id = at(msg, "match");
+        if (!match_id.is_string() || match_id.get<std::string>().size() != 24 || at(msg, "seed") != m.seed_value) return;
+        m.session_id = match_id.get<std::string>();
+        if (at(msg, "resume").is_string()) resume_token = msg["resume"];
+        send(message("fugitif_ready"), true);
+        last_packet = clock;
+        return;
+    }
+    if (at(msg, "match") != m.session_id) return;
+    last_packet = clock;
+    if (is_host) {
+        if (type == "fugitif_ready") {
+            session_ready = true;
+            m.waiting = false;
+            last_input = clock;
+            if (disconnected_at >= 0) {
+                last_seq = -1;
+                last_defense_seq = -1;
+                guest_back();
+            }
+            send(message("fugitif_begin"), true);
+            if (!m.result.empty()) send_result(m.result);
+        } else if (type == "input") {
+            const Record& steer = at(msg, "steer");
+            if (!session_ready || !next_serial(at(msg, "seq"), last_seq) || !at(msg, "gas").is_boolean() ||
+                !at(msg, "brake").is_boolean() || !steer.is_number() || !std::isfinite(steer.get<double>()) ||
+                std::abs(steer.get<double>()) > 1.01)
+                return;
+            last_seq = static_cast<std::int64_t>(msg["seq"].get<double>());
+            last_input = clock;
+            guest_back();
+            if (!m.paused && !m.waiting && m.rigs.size() > 1)
+                m.rigs[1]->control = {msg["gas"].get<bool>(), msg["brake"].get<bool>(), std::clamp(steer.get<double>(), -1.0, 1.0)};
+        } else if (type == "fugitif_defense") {
+            const std::string action = records::get_text(msg, "action");
+            if (!next_serial(at(msg, "seq"), last_defense_seq) || !cfg::valid_defense(action)) return;
+            last_defense_seq = static_cast<std::int64_t>(msg["seq"].get<double>());
+            m.queue_defense(1, action);
+        } else if (type == "pause") {
+            if (at(msg, "value").is_boolean()) request_pause(msg["value"].get<bool>());
+        } else if (type == "fugitif_leave") {
+            m.abort("opponent_left", 1);
+        }
+        return;
+    }
+    if (type == "fugitif_begin") {
+        session_ready = true;
+        m.waiting = false;
+    } else if (type == "snapshot") {
+        codec.accept_snapshot(msg);
+    } else if (type == "result") {
+        // Checked for shape before it ends the guest's round.
+        if (valid_result(at(msg, "result"), m)) m.finish(msg["result"]);
+    } else if (type == "pause") {
+        m.set_paused(at(msg, "value").is_boolean() && msg["value"].get<bool>());
+    }
+}
+
+void DuelSession::step(double dt) {
+    if (!scene) return;
+    FugitifMatch& m = *scene;
+    clock += dt;
+    if (is_host && session_ready && m.result.empty()) {
+        const double silent = clock - last_input;
+        if (silent > cfg::INPUT_TIMEOUT && m.rigs.size() > 1) m.rigs[1]->control = {};
+        if (silent > GUEST_SILENCE && disconnected_at < 0) {
+            disconnected_at = clock;
+            m.set_paused(true);
+        }
+        if (disconnected_at >= 0 && clock - disconnected_at > HOST_PATIENCE) {
+            m.abort("connection_timeout");
+            return;
+        }
+    }
+    if (!is_host && session_ready && m.result.empty() && clock - last_packet > GUEST_PATIENCE) {
+        m.abort("host_timeout");
+        return;
+    }
+    if (!is_host) {
+        // The guest blends toward the last snapshot at a rate of 25 per second.
+        codec.interpolate(1.0 - std::exp(-25.0 * dt));
+        for (TruckRig* rig : m.rigs) rig->update_visuals(m.paused || !m.result.empty() ? 0.0 : dt);
+    }
+    send_clock += dt;
+    if (!session_ready || !peer_connected || send_clock < SEND_PERIOD - 1e-9) return;
+    send_clock = 0.0;
+    if (is_host) {
+        Record snap = codec.snapshot();
+        send(snap, false);
+    } else {
+        ++seq;
+        const TruckCommand c = m.input_provider ? m.input_provider(1, m.elapsed) : TruckCommand{};
+        Record input = message("input");
+        input["gas"] = c.gas;
+        input["brake"] = c.brake;
+        input["steer"] = c.steer;
+        input["seq"] = seq;
+        send(input, false);
+        if (m.input_queues[1]) {
+            Record defense = message("fugitif_defense");
+            defense["seq"] = ++defense_seq;
+            defense["action"] = *m.input_queues[1];
+            send(defense, true);
+            m.input_queues[1].reset();
+        }
+    }
+    if (transport) transport->flush_realtime();
+}
+
+void DuelSession::request_pause(bool value) {
+    if (!scene) return;
+    if (is_host) {
+        manual_pause = value;
+        scene->set_paused(value || disconnected_at >= 0);
+        if (peer_connected) {
+            Record p = message("pause");
+            p["value"] = scene->paused;
+            send(p, true);
+        }
+    } else if (session_ready) {
+        Record p = message("pause");
+        p["value"] = value;
+        send(p, true);
+    }
+}
+
+void DuelSession::leave() {
+    if (!remote.empty()) send(message("fugitif_leave"), true);
+    if (scene) scene->abort("left", scene->local_slot);
+}
+
+void DuelSession::send_result(const Record& result) {
+    if (!is_host || !peer_connected) return;
+    Record r = message("result");
+    r["result"] = result;
+    send(r, true);
+}
+
+}  // namespace velkstra::game

@@ -1,0 +1,175 @@
+// FugitifMatch: one Fugitif round. It builds the course, one truck rig per driver (one in solo,
+// two in a duel), the bot pursuers and one deck context per rig, and runs the round on the fixed
+// step on the authority only: countdown (5 s, nothing moves), head start (3 s, pursuers frozen),
+// trucks, pursuers, capture (a pursuer holding a deck for 5 s captures that truck), defence
+// ledger, finish. The round ends at 120 s of race time ("time_limit") or at the first elimination
+// ("elimination"); a duel with both trucks out in one step, or both alive at the limit, is a draw.
+//
+// Contract for whoever hosts it: set the fields of the first block before it enters the tree;
+// set `input_provider` for the trucks' commands (a truck without one keeps its last command);
+// only an `authority` match advances. The step order (trucks → pursuers → capture → defence
+// ledger → finish) is what the ledger, the ejection trackers and the capture rule rely on.
+//
+// FugitiveResult (keys in this order): {id, ruleset, mode, variant, status "finished", winner_slot,
+// draw, reason, track, bots, difficulty, telemetry_version, metric, players, tick}; an interrupted
+// one {id, ruleset, mode, variant, track, bots, difficulty, telemetry_version, status
+// "interrupted", winner_slot −1, draw false, reason, players, abandoned_slot}. Player rows: {slot,
+// survival_seconds, distance_m, alive, reason, defense, distance_version}.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/node3d.hpp"
+#include "engine/core/random.hpp"
+#include "engine/core/record.hpp"
+#include "engine/core/signal.hpp"
+#include "game/bots/king_bot.hpp"
+#include "game/fugitif/deck_context.hpp"
+#include "game/fugitif/defense_ledger.hpp"
+#include "game/fugitif/fugitif_track.hpp"
+#include "game/fugitif/fugitif_world.hpp"
+#include "game/fugitif/pilot_session.hpp"
+#include "game/fugitif/truck_rig.hpp"
+#include "game/vehicles/recovery.hpp"
+#include "game/vehicles/vehicle_body.hpp"
+#include "game/vehicles/vehicle_drive.hpp"
+
+namespace velkstra {
+class StaticBody3D;
+}
+
+namespace velkstra::game {
+
+class ModelFactory;
+
+// What a pursuer's driver reads of its car's drive.
+class PursuerDrive : public BotDrive {
+public:
+    VehicleDrive drive;
+    double speed() const override { return drive.speed; }
+    bool road_contact() const override { return drive.road_contact; }
+};
+
+class FugitifMatch : public Node3D {
+public:
+    static constexpr double TRUCK_STATION = 54.0;
+    static constexpr double DUEL_LANE = 5.0;
+    static constexpr std::uint64_t SEED_STRIDE = 7919;
+
+    explicit FugitifMatch(std::string name = "FugitifMatch");
+    ~FugitifMatch() override;
+
+    // --- set by the host ---
+    bool duel = false;
+    bool authority = true;
+    int local_slot = 0;
+    int track_id = 0;
+    int bot_count = 4;
+    int difficulty = 1;
+    std::int64_t seed_value = 9027;
+    std::string session_id;
+    bool local_network = false;
+    bool online_settings = false;
+    bool render_enabled = true;
+    bool waiting = false;
+    // The pilot (profile id) of each truck slot whose result is credited; an empty id, a slot
+    // beyond the list or a match with a `network` credits nothing.
+    std::vector<std::string> pilot_ids;
+    bool network = false;
+    // The series this round belongs to, and whether it is the series' last round.
+    std::string series_id;
+    int round_number = 1;
+    bool last_round = true;
+    // Source of every truck's command on the authority when set.
+    std::function<TruckCommand(int slot, double race_time)> input_provider;
+
+    // --- round state ---
+    std::vector<TruckRig*> rigs;
+    std::vector<std::unique_ptr<DeckContext>> contexts;
+    std::vector<std::unique_ptr<KingBot>> bots;
+    std::vector<VehicleBody*> pursuer_bodies;
+    std::vector<std::unique_ptr<PursuerDrive>> drives;
+    std::vector<int> targets;
+    std::vector<double> locks;
+    std::vector<Recovery> recoveries;
+    std::map<std::uint64_t, Vector3> last_safe;
+    std::unique_ptr<FugitifTrack> circuit;
+    FugitifWorld nav;
+    std::unique_ptr<ModelFactory> models;
+    Node3D* arena = nullptr;
+    StaticBody3D* ground = nullptr;
+    std::vector<StaticBody3D*> solid_objects;
+    double elapsed = 0.0;
+    double countdown = 0.0;
+    bool paused = false;
+    std::string phase = "countdown";
+    Record result = Record::object();
+    // The frozen seats of the match.
+    PilotSession pilots;
+    // Truck slot → the ledger writer's report for that slot's pilot.
+    std::map<int, Record> progression_previews;
+    int result_revision = 0;
+    std::array<double, 2> max_holds{0.0, 0.0};
+    std::array<std::optional<std::string>, 2> input_queues;
+    std::int64_t frame = 0;
+    DefenseLedger defense_ledger;
+    DefenseObserver defense_observer;
+    std::array<EjectionTracker, 2> ejection_trackers;
+    // Why the set-up refused to build the round ("" when it built).
+    std::string setup_error;
+
+    Signal<const Record&> finished;
+    Signal<int> truck_ejected;
+    Signal<int, const std::string&> defense_started;
+
+    // --- operations ---
+    void queue_defense(int slot, const std::string& kind);
+    void simulate(double dt);
+    void finish(const Record& value);
+    void abort(const std::string& why, int abandoned_slot = -1);
+    void set_paused(bool value);
+    std::vector<RigidBody3D*> competitors() const;
+    // Pursuers, then each rig's tractor and trailer in slot order.
+    std::vector<RigidBody3D*> all_bodies() const;
+    double remaining_seconds() const;
+    double head_start_remaining() const;
+    bool outside_world(const Vector3& point) const;
+    void reset_bot(int index);
+    // The defence observer's rows of this step: per truck slot, one row per pursuer.
+    std::vector<std::vector<DefenseSample>> sample_defenses(double dt);
+    Transform3D bot_start(int index) const;
+    double ground_height(const Vector3& point) const;
+    PhysicsWorld* physics() const;
+    int rig_count() const { return static_cast<int>(rigs.size()); }
+    // The course id of `track_id`.
+    std::string course_id() const;
+
+protected:
+    void enter_tree() override;
+    void physics_process(double delta) override;
+
+private:
+    bool setup();
+    void build_pursuers();
+    void select_target(int index, double dt);
+    void update_capture(double dt);
+    void resolve_finish();
+    void hand_off();
+    Record player_rows(bool timed_out) const;
+    void sync_motion_freeze();
+    void freeze_body(RigidBody3D& body, bool value);
+    int pursuer_index(const RigidBody3D* body) const;
+
+    RandomGenerator rng_;
+    bool built_ = false;
+    std::map<std::uint64_t, std::pair<Vector3, Vector3>> frozen_motion_;
+};
+
+}  // namespace velkstra::game

@@ -1,0 +1,160 @@
+#include "game/fugitif/pilot_session.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/core/pilot_id.hpp"
+#include "game/fugitif/fugitif_config.hpp"
+#include "game/progression/achievements.hpp"
+#include "game/progression/experience.hpp"
+#include "game/progression/profiles.hpp"
+#include "game/core/settings_writer.hpp"
+
+namespace velkstra::game {
+namespace profile_reader {
+namespace {
+
+// Decodes one UTF-8 code point at `i`; an invalid byte reads as U+FFFD and advances by one.
+char32_t next(const std::string& s, std::size_t& i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    int n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    char32_t c = n == 1 ? b : b & (0x7F >> n);
+    for (int k = 1; k < n; ++k) {
+        const auto cb = static_cast<unsigned char>(s[i + k]);
+        if ((cb >> 6) != 2) {
+            ++i;
+            return 0xFFFD;
+        }
+        c = (c << 6) | (cb & 0x3F);
+    }
+    i += n;
+    return c;
+}
+
+void put(std::u32string& out, char32_t c) { out.push_back(c); }
+
+std::string utf8(const std::u32string& s) {
+    std::string out;
+    for (char32_t c : s) {
+        if (c < 0x80) out.push_back(char(c));
+        else if (c < 0x800) out += {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+        else if (c < 0x10000) out += {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+        else out += {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string clean_name(const Record& value, std::string_view fallback) {
+    if (!value.is_string()) return std::string(fallback);
+    const std::string& s = value.get_ref<const std::string&>();
+    std::u32string kept;
+    for (std::size_t i = 0; i < s.size();) {
+        const char32_t c = next(s, i);
+        if (c < 32 || c == 127 || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) continue;
+        put(kept, c);
+    }
+    std::size_t a = 0, b = kept.size();
+    while (a < b && kept[a] == U' ') ++a;
+    while (b > a && kept[b - 1] == U' ') --b;
+    kept = kept.substr(a, std::min<std::size_t>(b - a, 18));
+    return kept.empty() ? std::string(fallback) : utf8(kept);
+}
+
+Record defaults() {
+    return Record{{"name", "Pilote"}, {"avatar", "helmet"}, {"paint", "orange"}, {"number", 1}, {"livery", "plain"},
+                  {"sticker", "none"}, {"marking", "number"}, {"level", 0}, {"badge", ""}};
+}
+
+Record guest(int slot) {
+    Record card = defaults();
+    card["name"] = "P" + std::to_string(slot + 1);
+    card["number"] = slot + 1;
+    card["paint"] = slot == 0 ? "orange" : "blue";
+    return Record{{"profile_id", ""}, {"public", card}, {"progression", {{"xp", {{"total", 0}}}}}, {"read_status", "guest"}};
+}
+
+Record capture(std::string_view id) {
+    const std::string pilot = id.empty() ? profiles::active() : std::string(id);
+    if (pilot.empty() || !pilot_id::names_pilot(pilot) || !profiles::listed(pilot)) return guest(0);
+    const profiles::LoadedConfig file = profiles::load_config(profiles::profile_path(pilot));
+    const Record ledger = achievements::data(pilot);
+    const Record total_value = ledger.contains("xp") && ledger["xp"].is_object() ? ledger["xp"].value("total", Record(0)) : Record(0);
+    double total = total_value.is_number() && std::isfinite(total_value.get<double>()) ? total_value.get<double>() : 0.0;
+    const std::int64_t xp = static_cast<std::int64_t>(std::clamp(total, 0.0, 1e9));
+    Record card = defaults();
+    card["name"] = clean_name(file.config.get_value("driver", "name", Record("Pilote")));
+    card["level"] = experience::progress(xp).level;
+    return Record{{"profile_id", pilot}, {"public", card}, {"progression", {{"xp", {{"total", xp}}}}}, {"read_status", "local"}};
+}
+
+}  // namespace profile_reader
+
+Status PilotSession::freeze(std::string_view match, const Record& sources) {
+    if (frozen()) return Status::AlreadyExists;
+    if (match.empty() || !sources.is_array() || sources.empty() || sources.size() > 2) return Status::InvalidParameter;
+    Record made = Record::array();
+    std::vector<std::string> seen;
+    for (const auto& source : sources) {
+        if (!source.is_object()) return Status::InvalidData;
+        const std::string id = records::get_text(source, "profile_id");
+        if (!id.empty()) {
+            if (!pilot_id::names_pilot(id) || std::find(seen.begin(), seen.end(), id) != seen.end()) return Status::InvalidData;
+            seen.push_back(id);
+        }
+        Record card = profile_reader::defaults();
+        const Record given = records::get_record(source, "public");
+        card["name"] = profile_reader::clean_name(given.value("name", Record("Pilote")));
+        const auto level = records::as_integer(given.value("level", Record(0)));
+        card["level"] = level && *level >= 1 && *level <= 1666667 ? *level : 0;
+        made.push_back(Record{{"profile_id", id}, {"public", card}});
+    }
+    match_id = std::string(match);
+    seats = made;
+    return Status::Ok;
+}
+
+Record PilotSession::public_pilot(int slot) const {
+    if (slot >= 0 && slot < static_cast<int>(seats.size())) return seats[static_cast<std::size_t>(slot)]["public"];
+    return profile_reader::guest(slot)["public"];
+}
+
+Record PilotSession::public_roster() const {
+    Record out = Record::array();
+    for (std::size_t i = 0; i < seats.size(); ++i) out.push_back(Record{{"slot", int(i)}, {"pilot", seats[i]["public"]}});
+    return out;
+}
+
+Record PilotSession::local_binding(int slot) const {
+    if (slot < 0 || slot >= static_cast<int>(seats.size())) return Record::object();
+    const std::string id = records::get_text(seats[static_cast<std::size_t>(slot)], "profile_id");
+    if (id.empty()) return Record::object();
+    return Record{{"profile_id", id}, {"slot", slot}, {"match_id", match_id}};
+}
+
+Record PilotSession::prepare_result(const Record& result, int slot, bool allow_interrupted) const {
+    auto refuse = [](const char* reason) { return Record{{"ok", false}, {"reason", reason}}; };
+    const Record binding = local_binding(slot);
+    if (binding.empty()) return refuse("guest");
+    if (!result.is_object() || records::get_text(result, "id") != match_id ||
+        records::get_text(result, "ruleset") != fugitif_config::RULESET || records::get_text(result, "mode") != fugitif_config::MODE_ID)
+        return refuse("wrong_match");
+    const std::string status = records::get_text(result, "status");
+    if (status != "finished" && !(allow_interrupted && status == "interrupted")) return refuse("interrupted");
+    if (!result.contains("players") || !result["players"].is_array()) return refuse("invalid_players");
+    const Record* row = nullptr;
+    int rows = 0;
+    for (const auto& r : result["players"])
+        if (r.is_object() && records::as_integer(r.value("slot", Record())) == slot) ++rows, row = &r;
+    if (rows != 1) return refuse("invalid_slot");
+    const std::string profile = binding["profile_id"];
+    return Record{{"ok", true},          {"enabled", false}, {"profile_id", profile}, {"slot", slot},
+                  {"event_id", "fugitive:" + match_id + ":" + profile}, {"result", result}, {"player", *row}};
+}
+
+}  // namespace velkstra::game

@@ -1,0 +1,55 @@
+// Who drives each truck of a Fugitif match. The profile reader turns a local pilot (or a guest
+// seat) into a PilotSource: profile id, public card and XP total. The pilot session freezes, once,
+// the seats of a match: each seat's card and, for local pilots, the profile its result will be
+// credited to; from then on a seat cannot change, whatever happens to the pilot files. At the end
+// it turns the match's result into one seat's FugitiveEnvelope, the ledger writer's payload.
+//
+// PublicPilot: {name (≤ 18 characters, "Pilote"), avatar "helmet", paint "orange", number 1..99,
+// livery "plain", sticker "none", marking "number", level (0 when unknown), badge ""}.
+// PilotSource: {profile_id ("" for a guest), public, progression {xp {total}}, read_status
+// "local"|"guest"}. Envelope: {ok true, enabled false, profile_id, slot,
+// event_id "fugitive:<match>:<profile>", result, player}.
+//
+// The truck cosmetics are not read yet: every card shows the default truck look, so no card can
+// show a cosmetic its pilot does not own.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/record.hpp"
+#include "game/core/status.hpp"
+
+namespace velkstra::game {
+
+namespace profile_reader {
+
+// Printable code points only (no C0/DEL, no bidirectional embedding, override or isolate
+// controls), trimmed of spaces, at most 18 characters; `fallback` when nothing is left.
+std::string clean_name(const Record& value, std::string_view fallback = "Pilote");
+Record defaults();
+Record guest(int slot = 0);
+// A local pilot (the active one for an empty id); a guest seat for an unknown or unsafe id.
+Record capture(std::string_view id = "");
+
+}  // namespace profile_reader
+
+class PilotSession {
+public:
+    std::string match_id;
+    Record seats = Record::array();
+
+    bool frozen() const { return !match_id.empty(); }
+    // One or two sources; AlreadyExists once frozen, InvalidParameter for a bad count or match
+    // id, InvalidData for a repeated or unsafe profile id. A refusal leaves the session empty.
+    Status freeze(std::string_view match, const Record& sources);
+    Record public_pilot(int slot) const;
+    Record public_roster() const;
+    Record local_binding(int slot) const;
+    // The seat's envelope, or {ok false, reason}: guest, wrong_match, interrupted,
+    // invalid_players, invalid_slot.
+    Record prepare_result(const Record& result, int slot, bool allow_interrupted = false) const;
+};
+
+}  // namespace velkstra::game

@@ -1,0 +1,51 @@
+// FugitifMatchScene: the stand-alone scene `fugitif/match` run from the command line. It hosts
+// one Fugitif round on the docks (a duel with --fugitif-duel) whose trucks are driven by a plain
+// autopilot that follows the course, so the round plays without anyone at the controls; in a
+// window a camera follows truck 0. Run headless (or with --fugitif-no-ui) it ends with one status
+// line of its own and quits:
+//   FUGITIF_MATCH variant=<solo|duel> winner=<slot|draw|none> reason=<finish reason> tick=<steps>
+//   elapsed=<s> bots=<n> alive=<trucks alive> distance=<m of truck 0>
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/core/node3d.hpp"
+#include "engine/core/record.hpp"
+#include "game/scene/run_profile.hpp"
+
+namespace velkstra {
+class Camera3D;
+}
+
+namespace velkstra::game {
+
+class FugitifMatch;
+struct TruckCommand;
+class TruckRig;
+class FugitifTrack;
+
+class FugitifMatchScene : public Node3D {
+public:
+    explicit FugitifMatchScene(RunProfile run);
+
+    FugitifMatch* match = nullptr;
+    std::function<void(const std::string&)> status_output;
+
+    // The autopilot's command for a rig on a course: full gas toward a point 14 m ahead on the
+    // rig's lane of the route.
+    static TruckCommand autopilot(const TruckRig& rig, const FugitifTrack& course, double lane);
+    // The status line of a finished result.
+    static std::string status_line(const Record& result);
+
+protected:
+    void enter_tree() override;
+    void process(double delta) override;
+
+private:
+    void on_finished(const Record& result);
+    RunProfile run_;
+    Camera3D* camera_ = nullptr;
+};
+
+}  // namespace velkstra::game

@@ -1,0 +1,216 @@
+// The two-phone duel over a loopback pair of links: handshake with the resume token, inputs and
+// snapshots at 30 Hz, a silent guest paused then timed out, leaving, a second guest refused.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+
+#include "engine/core/scene_tree.hpp"
+#include "game/fugitif/duel_session.hpp"
+#include "game/fugitif/fugitif_match.hpp"
+#include "game/fugitif/fugitive_simulator.hpp"
+#include "game/scene/fugitif_match_scene.hpp"
+
+namespace velkstra::game {
+namespace {
+
+constexpr double STEP = SceneTree::PHYSICS_DELTA;
+
+// Messages posted between named ends, delivered when the test pumps them.
+struct Wire {
+    struct Packet {
+        std::string from, to;
+        Record message;
+    };
+    std::deque<Packet> queue;
+    std::map<std::string, class LoopLink*> ends;
+    std::vector<std::string> disconnected;
+    std::map<std::string, int> sent_types;
+    bool drop_guest = false;  // the guest's packets are lost
+    void pump();
+};
+
+class LoopLink : public DuelLink {
+public:
+    LoopLink(Wire& wire, std::string name) : wire(wire), name(std::move(name)) { wire.ends[this->name] = this; }
+    void send_to(const std::string& peer, const Record& message, bool) override {
+        ++wire.sent_types[records::get_text(message, "type")];
+        if (wire.drop_guest && name != "host") return;
+        wire.queue.push_back({name, peer, message});
+    }
+    void disconnect_peer(const std::string& peer) override { wire.disconnected.push_back(peer); }
+    Wire& wire;
+    std::string name;
+};
+
+void Wire::pump() {
+    while (!queue.empty()) {
+        Packet p = queue.front();
+        queue.pop_front();
+        const auto it = ends.find(p.to);
+        if (it != ends.end() && it->second->on_received) it->second->on_received(p.from, p.message);
+    }
+}
+
+struct Side {
+    SceneTree tree;
+    Node* root = tree.set_current_scene_now(std::make_unique<Node>("Scene"));
+    FugitifMatch* match = nullptr;
+    DuelSession session;
+
+    Side(Wire& wire, bool host, const std::string& name) {
+        auto made = std::make_unique<FugitifMatch>();
+        made->duel = true;
+        made->authority = host;
+        made->local_slot = host ? 0 : 1;
+        made->render_enabled = false;
+        made->session_id = host ? "00112233445566778899aabb" : "";
+        FugitifMatch* m = made.get();
+        made->input_provider = [m](int slot, double) {
+            return FugitifMatchScene::autopilot(*m->rigs[std::size_t(slot)], *m->circuit, slot ? 5.0 : -5.0);
+        };
+        match = root->add(std::move(made));
+        session.setup(*match, std::make_unique<LoopLink>(wire, name));
+    }
+    LoopLink& link() { return static_cast<LoopLink&>(*session.transport); }
+    void step() {
+        tree.iteration(STEP);
+        session.step(STEP);
+    }
+};
+
+struct Duel {
+    Wire wire;
+    Side host{wire, true, "host"};
+    Side guest{wire, false, "guest"};
+    void connect() {
+        guest.link().on_connected("host");
+        wire.pump();
+        wire.pump();
+    }
+    void run(int steps) {
+        for (int i = 0; i < steps; ++i) {
+            host.step();
+            guest.step();
+            wire.pump();
+        }
+    }
+};
+
+TEST(DuelSessionTest, HandshakeThenTheRoundRunsOnBothPhones) {
+    Duel d;
+    EXPECT_TRUE(d.host.match->waiting);
+    d.connect();
+    EXPECT_EQ(d.host.session.remote, "guest");
+    EXPECT_EQ(d.host.session.resume_token.size(), 36u);
+    EXPECT_EQ(d.guest.session.resume_token, d.host.session.resume_token);
+    EXPECT_EQ(d.guest.match->session_id, d.host.match->session_id);
+    EXPECT_TRUE(d.host.session.session_ready);
+    EXPECT_TRUE(d.guest.session.session_ready);
+    EXPECT_FALSE(d.host.match->waiting || d.guest.match->waiting);
+
+    d.run(60 * 8);
+    // Snapshots and inputs at 30 Hz.
+    EXPECT_NEAR(d.wire.sent_types["snapshot"], 240, 3);
+    EXPECT_NEAR(d.wire.sent_types["input"], 240, 3);
+    EXPECT_EQ(d.guest.match->phase, "racing");
+    EXPECT_NEAR(d.guest.match->elapsed, d.host.match->elapsed, 0.1);
+    // The guest's autopilot drives truck 1 on the host, and the guest sees it move.
+    EXPECT_GT(d.host.match->rigs[1]->distance, 5.0);
+    EXPECT_LT(d.guest.match->rigs[1]->tractor->global_position().distance_to(d.host.match->rigs[1]->tractor->global_position()), 2.0f);
+
+    // A defence asked on the guest reaches the host's gauge.
+    d.guest.match->queue_defense(1, "brake");
+    d.run(4);
+    EXPECT_EQ(d.host.match->rigs[1]->resources.action, "brake");
+
+    // The guest leaves: the host's round ends interrupted, opponent_left, slot 1 abandoning.
+    d.guest.session.leave();
+    d.wire.pump();
+    EXPECT_EQ(d.host.match->result["status"], "interrupted");
+    EXPECT_EQ(d.host.match->result["reason"], "opponent_left");
+    EXPECT_EQ(d.host.match->result["abandoned_slot"], 1);
+    EXPECT_EQ(d.guest.match->result["reason"], "left");
+}
+
+TEST(DuelSessionTest, ASilentGuestIsPausedThenTimedOut) {
+    Duel d;
+    d.connect();
+    d.run(60 * 6);
+    d.wire.drop_guest = true;
+    d.run(int(0.4 / STEP));
+    EXPECT_FALSE(d.host.match->rigs[1]->control.gas);  // zeroed after 0.3 s
+    EXPECT_FALSE(d.host.match->paused);
+    d.run(int(2.8 / STEP));
+    EXPECT_TRUE(d.host.match->paused);
+    EXPECT_GE(d.host.session.disconnected_at, 0.0);
+    // The guest's next valid input brings it back.
+    d.wire.drop_guest = false;
+    d.run(3);
+    EXPECT_FALSE(d.host.match->paused);
+    d.wire.drop_guest = true;
+    d.run(int(3.2 / STEP));
+    ASSERT_TRUE(d.host.match->paused);
+    d.run(int(15.2 / STEP));
+    EXPECT_EQ(d.host.match->result["status"], "interrupted");
+    EXPECT_EQ(d.host.match->result["reason"], "connection_timeout");
+    // The host's result reached the guest (the host's sends are not lost) and passed its check.
+    EXPECT_EQ(d.guest.match->result, d.host.match->result);
+}
+
+TEST(DuelSessionTest, ASecondGuestIsRefusedUnlessItResumes) {
+    Duel d;
+    d.connect();
+    const Record hello{{"type", "fugitif_hello"}, {"ruleset", "qz-fugitif-v10-forest-roster"}, {"resume", ""}};
+    d.host.session.receive("intruder", hello);
+    EXPECT_EQ(d.wire.disconnected, std::vector<std::string>{"intruder"});
+    EXPECT_EQ(d.host.session.remote, "guest");
+    // While the host waits for its gone guest, the right token may take the seat again.
+    d.host.link().on_peer_left("guest");
+    EXPECT_TRUE(d.host.match->paused);
+    Record resumed = hello;
+    resumed["resume"] = d.host.session.resume_token;
+    d.host.session.receive("guest-again", resumed);
+    EXPECT_EQ(d.host.session.remote, "guest-again");
+
+    // A guest ignores a welcome with a short match id or another seed.
+    Wire other;
+    Side lone(other, false, "g2");
+    lone.link().on_connected("h2");
+    const std::string before = lone.match->session_id;
+    Record welcome{{"type", "fugitif_welcome"}, {"ruleset", "qz-fugitif-v10-forest-roster"}, {"match", std::string(23, 'a')},
+                   {"resume", "x"}, {"seed", lone.match->seed_value}};
+    lone.session.receive("h2", welcome);
+    welcome["match"] = std::string(24, 'a');
+    welcome["seed"] = lone.match->seed_value + 1;
+    lone.session.receive("h2", welcome);
+    EXPECT_EQ(lone.match->session_id, before);
+}
+
+TEST(DuelSessionTest, InputsAreChecked) {
+    Duel d;
+    d.connect();
+    d.run(60 * 6);
+    FugitifMatch& host = *d.host.match;
+    auto input = [&](Record seq, Record steer) {
+        Record msg{{"type", "input"}, {"ruleset", "qz-fugitif-v10-forest-roster"}, {"match", host.session_id},
+                   {"gas", true}, {"brake", false}, {"steer", steer}, {"seq", seq}};
+        d.host.session.receive("guest", msg);
+    };
+    const std::int64_t last = d.host.session.last_seq;
+    input(last + 1, 1.01);
+    EXPECT_EQ(host.rigs[1]->control.steer, 1.0);
+    input(last + 2, 1.02);
+    EXPECT_EQ(d.host.session.last_seq, last + 1);
+    input(last, 0.0);  // replay
+    EXPECT_EQ(d.host.session.last_seq, last + 1);
+    input(last + 1 + 10001, 0.0);  // wild jump
+    EXPECT_EQ(d.host.session.last_seq, last + 1);
+    Record defense{{"type", "fugitif_defense"}, {"ruleset", "qz-fugitif-v10-forest-roster"}, {"match", host.session_id},
+                   {"seq", 1}, {"action", "shield"}};
+    d.host.session.receive("guest", defense);
+    EXPECT_EQ(d.host.session.last_defense_seq, -1);
+}
+
+}  // namespace
+}  // namespace velkstra::game

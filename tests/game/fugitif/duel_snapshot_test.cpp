@@ -1,0 +1,131 @@
+// The duel snapshot: a guest built like the host mirrors it from the host's snapshots, and a
+// snapshot with any value no real host could send is dropped whole.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+
+#include "engine/core/scene_tree.hpp"
+#include "game/fugitif/duel_snapshot.hpp"
+#include "game/fugitif/fugitif_match.hpp"
+#include "game/scene/fugitif_match_scene.hpp"
+
+namespace velkstra::game {
+namespace {
+
+constexpr double STEP = SceneTree::PHYSICS_DELTA;
+
+struct Side {
+    SceneTree tree;
+    Node* root = tree.set_current_scene_now(std::make_unique<Node>("Scene"));
+    FugitifMatch* match = nullptr;
+
+    explicit Side(bool host) {
+        auto made = std::make_unique<FugitifMatch>();
+        made->duel = true;
+        made->authority = host;
+        made->render_enabled = false;
+        made->session_id = "0123456789abcdef01234567";
+        FugitifMatch* m = made.get();
+        made->input_provider = [m](int slot, double) {
+            return FugitifMatchScene::autopilot(*m->rigs[std::size_t(slot)], *m->circuit, slot == 0 ? -5.0 : 5.0);
+        };
+        match = root->add(std::move(made));
+    }
+    void run(int steps) {
+        for (int i = 0; i < steps; ++i) tree.iteration(STEP);
+    }
+};
+
+TEST(DuelSnapshotTest, ValidSerials) {
+    struct Row {
+        Record value;
+        bool ok;
+    };
+    const Row rows[] = {{Record(0), true},      {Record(12.0), true},  {Record(999999999999.0), true}, {Record(1e12), false},
+                        {Record(-1), false},   {Record(1.5), false},  {Record("3"), false},            {Record(true), false},
+                        {Record(std::numeric_limits<double>::infinity()), false}};
+    for (const Row& r : rows) EXPECT_EQ(DuelSnapshot::valid_serial(r.value), r.ok) << r.value.dump();
+}
+
+TEST(DuelSnapshotTest, GuestMirrorsTheHost) {
+    Side host(true), guest(false);
+    host.run(300 + 240);
+    DuelSnapshot sender(host.match), receiver(guest.match);
+    const Record first = sender.snapshot();
+    EXPECT_EQ(first["seq"], 1);
+    EXPECT_EQ(first["actors"].size(), 8u + 4u);
+    ASSERT_TRUE(receiver.accept_snapshot(first));
+    // The first snapshot places every body exactly (to the codec's centimetre).
+    const auto hb = host.match->all_bodies(), gb = guest.match->all_bodies();
+    for (std::size_t i = 0; i < hb.size(); ++i)
+        EXPECT_LT(hb[i]->global_position().distance_to(gb[i]->global_position()), 0.01f) << i;
+    EXPECT_DOUBLE_EQ(guest.match->elapsed, host.match->elapsed);
+    EXPECT_EQ(guest.match->phase, "racing");
+    EXPECT_EQ(guest.match->frame, 1);
+    EXPECT_EQ(guest.match->rigs[0]->resources.energy, host.match->rigs[0]->resources.energy);
+    EXPECT_TRUE(guest.match->rigs[0]->resources.boost_supported);
+
+    // Later ones blend toward the state; a repeat is dropped silently.
+    host.run(30);
+    const Record second = sender.snapshot();
+    ASSERT_TRUE(receiver.accept_snapshot(second));
+    const float before = gb.back()->global_position().distance_to(hb.back()->global_position());
+    receiver.interpolate(1.0 - std::exp(-25.0 / 60.0));
+    EXPECT_LT(gb.back()->global_position().distance_to(hb.back()->global_position()), before);
+    EXPECT_FALSE(receiver.accept_snapshot(second));
+    EXPECT_FALSE(receiver.accept_snapshot(first));
+
+    // After a result no snapshot is applied.
+    host.run(1);
+    const Record third = sender.snapshot();
+    guest.match->abort("host_lost");
+    EXPECT_FALSE(receiver.accept_snapshot(third));
+}
+
+TEST(DuelSnapshotTest, ImplausibleSnapshotsAreDroppedWhole) {
+    Side host(true), guest(false);
+    host.run(300 + 120);
+    host.match->rigs[0]->ejections = 2;
+    guest.match->rigs[0]->ejections = 2;
+    DuelSnapshot sender(host.match);
+    const Record good = sender.snapshot();
+    using Edit = std::function<void(Record&)>;
+    struct Case {
+        const char* label;
+        Edit edit;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"pursuer hold of 6.5 s", [](Record& s) { s["bot_holds"][0] = 6.5; }},
+        {"energy of 101", [](Record& s) { s["resources"][1]["energy"] = 101; }},
+        {"ejections below the guest's", [](Record& s) { s["ejections"][0] = 1; }},
+        {"elapsed past the round", [](Record& s) { s["elapsed"] = 120.01; }},
+        {"countdown above 5 s", [](Record& s) { s["countdown"] = 5.5; }},
+        {"elapsed not a number", [&](Record& s) { s["elapsed"] = nan; }},
+        {"a body row short", [](Record& s) { s["actors"][3].erase(12); }},
+        {"a body row out of range", [](Record& s) { s["actors"][0][0] = 100001; }},
+        {"a degenerate quaternion", [](Record& s) { for (int k = 3; k <= 6; ++k) s["actors"][0][std::size_t(k)] = 0; }},
+        {"one body missing", [](Record& s) { s["actors"].erase(0); }},
+        {"unknown defence", [](Record& s) { s["resources"][0]["action"] = "shield"; }},
+        {"unknown phase", [](Record& s) { s["phase"] = "paused"; }},
+        {"brake light as a number", [](Record& s) { s["brakes"][0] = 1; }},
+        {"hud defences of one truck", [](Record& s) { s["hud_defenses"] = Record::array({0}); }},
+        {"pause as text", [](Record& s) { s["paused"] = "no"; }},
+        {"negative distance", [](Record& s) { s["distances"][1] = -1; }},
+    };
+    for (const Case& c : cases) {
+        DuelSnapshot receiver(guest.match);
+        Record bad = good;
+        c.edit(bad);
+        const Vector3 before = guest.match->all_bodies()[0]->global_position();
+        EXPECT_FALSE(receiver.accept_snapshot(bad)) << c.label;
+        EXPECT_EQ(receiver.last_snapshot, -1) << c.label;
+        EXPECT_EQ(guest.match->all_bodies()[0]->global_position(), before) << c.label;
+    }
+    DuelSnapshot receiver(guest.match);
+    EXPECT_TRUE(receiver.accept_snapshot(good));
+}
+
+}  // namespace
+}  // namespace velkstra::game
