@@ -26,6 +26,7 @@
 #include "engine/ui/ui_runtime.hpp"
 #include "engine/ui/ui_script.hpp"
 #include "game/coliseum/coliseum_progression.hpp"
+#include "game/diagnostics/crash_trace.hpp"
 #include "game/fugitif/fugitive_simulator.hpp"
 #include "game/game_version.hpp"
 #include "game/scene/coliseum_inventory_scene.hpp"
@@ -165,6 +166,13 @@ int main(int argc, char** argv) {
     attach_ui(tree, renderer);
     std::signal(SIGINT, on_stop_signal);
     std::signal(SIGTERM, on_stop_signal);
+    // The crash trace watches every scene from before the first one enters the tree.
+    {
+        auto trace = std::make_unique<game::CrashTrace>();
+        trace->render_facts["renderer"] = renderer.backend_name();
+        trace->render_facts["driver"] = window ? window->driver_name() : std::string("offscreen");
+        tree.add_global(std::move(trace));
+    }
     if (!run.scene.empty()) return run_stand_alone(run, tree, window);
     // The language comes first: the main scene's texts are translated as they are built. The
     // diagnostic round is an automatic check that reads and saves nothing of the player's, in

@@ -81,6 +81,22 @@ Record KingScene::diagnostic_profile() { return Record{{"name", "Diagnostic"}, {
 
 // --- set-up ---
 
+std::optional<std::string> KingScene::observed_phase() const { return std::string(phase_name(match_info.phase)); }
+
+void KingScene::raise_countdown(double seconds) {
+    if (countdown_left < seconds) countdown_left = seconds;
+}
+
+std::vector<int> KingScene::observed_models() const {
+    std::vector<int> models;
+    for (const RigidBody3D* body : competitors()) {
+        const Record fallback = body->get_meta("model", Record(-1));
+        const auto model = records::as_integer(body->get_meta("model_id", fallback));
+        models.push_back(model ? static_cast<int>(*model) : -1);
+    }
+    return models;
+}
+
 void KingScene::ready() {
     diagnostic = run_profile.diagnostic;
     screen_capture = run_profile.capture_path;
