@@ -17,7 +17,7 @@
 #include "engine/core/config_file.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/os.hpp"
-#include "engine/core/zip_writer.hpp"
+#include "engine/core/zip_archive.hpp"
 #include "engine/os/native_recorder.hpp"
 #include "game/diagnostics/crash_trace.hpp"
 #include "game/diagnostics/error_log.hpp"

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <system_error>
+#include <thread>
 
 #include "engine/core/files.hpp"
 #include "engine/core/hash.hpp"
@@ -39,6 +40,7 @@ ReportUpload::ReportUpload(CrashTrace& trace) : Node("ReportUpload"), trace_(tra
             const std::string local = local_endpoint(*port);
             if (!local.empty()) endpoint = local;
         }
+    network_allowed = [] { return age_access::allows("network"); };
     allowed_roots.push_back(files::user_data_dir());
     if (const fs::path cache = cache_dir(); !cache.empty()) allowed_roots.push_back(cache);
 }
@@ -72,7 +74,7 @@ void ReportUpload::enter_tree() {
 void ReportUpload::exit_tree() {
     if (gate_token_) age_access::remove_observer(gate_token_);
     gate_token_ = 0;
-    ++attempt_;  // a reply still on its way is ignored
+    exchange_.reset();  // a reply still on its way is dropped
     set_process(false);
 }
 
@@ -82,7 +84,7 @@ void ReportUpload::set_state(const std::string& value) {
 }
 
 void ReportUpload::fail(const std::string& reason) {
-    ++attempt_;
+    exchange_.reset();  // a request in flight is abandoned: its answer goes nowhere
     set_process(false);
     failure = reason;
     set_state("failed");
@@ -94,7 +96,7 @@ void ReportUpload::clear() {
 }
 
 void ReportUpload::age_access_changed() {
-    if (running() && !age_access::allows("network")) {
+    if (running() && !network_allowed()) {
         fail("restricted");
         return;
     }
@@ -119,7 +121,7 @@ bool ReportUpload::allowed_file(const fs::path& path) const {
 
 void ReportUpload::begin() {
     if (running()) return;
-    if (!age_access::allows("network")) {
+    if (!network_allowed()) {
         fail("restricted");
         return;
     }
@@ -147,11 +149,19 @@ void ReportUpload::begin() {
 
 void ReportUpload::process(double delta) {
     if (state == "uploading") {
-        if (queue_) queue_->poll();
+        if (!exchange_) return;
+        std::optional<Result<net::HttpResponse>> reply;
+        {
+            std::lock_guard lock(exchange_->mutex);
+            if (!exchange_->done) return;
+            reply = std::move(exchange_->reply);
+        }
+        exchange_.reset();
+        if (reply) on_reply(*reply);
         return;
     }
     if (state != "preparing") return;
-    if (!age_access::allows("network")) {
+    if (!network_allowed()) {
         fail("restricted");
         return;
     }
@@ -181,7 +191,7 @@ void ReportUpload::process(double delta) {
 }
 
 void ReportUpload::transmit() {
-    if (!age_access::allows("network")) {
+    if (!network_allowed()) {
         fail("restricted");
         return;
     }
@@ -197,10 +207,6 @@ void ReportUpload::transmit() {
     }
     digest_ = hash::sha256_hex(read.bytes);
     bytes_ = read.bytes.size();
-    if (!queue_) {
-        if (!transport) transport = net::curl_transport();
-        queue_ = std::make_unique<net::HttpQueue>(transport);
-    }
     net::HttpRequest request;
     request.method = "POST";
     request.url = endpoint;
@@ -209,23 +215,39 @@ void ReportUpload::transmit() {
     request.timeout_s = TIMEOUT_S;
     request.max_body_bytes = MAX_REPLY_BYTES;
     failure.clear();
-    const std::uint64_t attempt = ++attempt_;
+    if (!transport && transport_factory) transport = transport_factory();
+    if (!transport) {
+        fail("unconfirmed");
+        return;
+    }
     set_process(true);
     set_state("uploading");
-    queue_->start(std::move(request), [this, attempt, handle = Handle<Node>(this)](Result<net::HttpResponse> reply) {
-        if (!handle.get() || attempt != attempt_ || state != "uploading") return;
-        if (!age_access::allows("network")) return fail("restricted");
-        if (!reply.ok()) return fail("unconfirmed");
-        const net::HttpResponse& response = reply.value();
-        if (response.status == 429) return fail("limited");
-        if (response.status != 200 && response.status != 201) return fail("unconfirmed");
-        const auto receipt = records::parse_json(response.body, MAX_REPLY_BYTES);
-        if (!receipt || !receipt_confirms(*receipt, digest_, bytes_)) return fail("unconfirmed");
-        reference = records::get_text(*receipt, "report_id");
-        ++attempt_;
-        set_process(false);
-        set_state("received");
-    });
+    auto exchange = std::make_shared<Exchange>();
+    exchange_ = exchange;
+    try {
+        std::thread([exchange, sender = transport, request = std::move(request)] {
+            Result<net::HttpResponse> reply = sender->send(request);
+            std::lock_guard lock(exchange->mutex);
+            exchange->reply = std::move(reply);
+            exchange->done = true;
+        }).detach();
+    } catch (const std::system_error&) {
+        fail("unconfirmed");
+    }
+}
+
+void ReportUpload::on_reply(const Result<net::HttpResponse>& reply) {
+    if (state != "uploading") return;
+    if (!network_allowed()) return fail("restricted");
+    if (!reply.ok()) return fail("unconfirmed");
+    const net::HttpResponse& response = reply.value();
+    if (response.status == 429) return fail("limited");
+    if (response.status != 200 && response.status != 201) return fail("unconfirmed");
+    const auto receipt = records::parse_json(response.body, MAX_REPLY_BYTES);
+    if (!receipt || !receipt_confirms(*receipt, digest_, bytes_)) return fail("unconfirmed");
+    reference = records::get_text(*receipt, "report_id");
+    set_process(false);
+    set_state("received");
 }
 
 }  // namespace velkstra::game

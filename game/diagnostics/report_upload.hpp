@@ -13,6 +13,9 @@
 // Only a regular file inside the game's own data or cache folder is ever read and sent: a path
 // the native plugin reports elsewhere (or a link, or a directory) fails the preparation.
 //
+// The request runs on a thread of its own; its answer is taken on the main thread, and an answer
+// that arrives after the upload failed or was cancelled is dropped.
+//
 // States: "idle", "preparing", "uploading", "received", "failed" (failure "restricted",
 // "prepare", "unconfirmed" or "limited"). A retry after a failure re-sends the same prepared file
 // when it still exists. Nothing is sent while the age gate refuses `network`.
@@ -20,6 +23,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -27,10 +34,7 @@
 #include "engine/core/record.hpp"
 #include "engine/core/signal.hpp"
 
-namespace velkstra::net {
-class HttpQueue;
-class HttpTransport;
-}  // namespace velkstra::net
+#include "engine/net/http.hpp"
 
 namespace velkstra::game {
 
@@ -54,10 +58,14 @@ public:
     std::string failure;
     Signal<> changed;
 
-    // The HTTP seam (the libcurl transport unless a test sets another before the first upload).
+    // The HTTP seam: `transport` when set (tests), else what `transport_factory` makes (the
+    // program installs the libcurl transport there). Without either, an upload is unconfirmed.
     std::shared_ptr<net::HttpTransport> transport;
+    static inline std::function<std::shared_ptr<net::HttpTransport>()> transport_factory;
     // Where reports go; the default host with PATH, or the loopback port of a debug build.
     std::string endpoint;
+    // Whether the age gate allows `network` (age_access unless a test answers).
+    std::function<bool()> network_allowed;
     // The folders whose regular files may be sent (the data folder and its cache by default).
     std::vector<std::filesystem::path> allowed_roots;
 
@@ -80,19 +88,26 @@ protected:
     void process(double delta) override;
 
 private:
+    // A request running on its own thread; its answer is taken on the main thread.
+    struct Exchange {
+        std::mutex mutex;
+        bool done = false;
+        std::optional<Result<net::HttpResponse>> reply;
+    };
+
     void fail(const std::string& reason);
     void transmit();
+    void on_reply(const Result<net::HttpResponse>& reply);
     void set_state(const std::string& value);
     bool allowed_file(const std::filesystem::path& path) const;
 
     CrashTrace& trace_;
-    std::unique_ptr<net::HttpQueue> queue_;
+    std::shared_ptr<Exchange> exchange_;
     std::string prepared_;
     std::string digest_;
     std::uint64_t bytes_ = 0;
     double prepare_elapsed_ = 0.0;
     double poll_ = 0.0;
-    std::uint64_t attempt_ = 0;
     int gate_token_ = 0;
 };
 

@@ -112,6 +112,9 @@ public:
     std::optional<bool> observed_dedicated_server() const override { return dedicated_server; }
     std::optional<int> observed_cars() const override { return static_cast<int>(competitors().size()); }
     std::vector<int> observed_models() const override;
+    bool observed_pause_visible() const override;
+    Control* observed_pause_root() const override;
+    std::shared_ptr<StyleBox> observed_panel_style(const Color& colour) const override;
 
 protected:
     void ready() override;

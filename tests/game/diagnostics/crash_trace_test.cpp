@@ -11,6 +11,8 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/physics/rigid_body3d.hpp"
 #include "game/diagnostics/crash_trace.hpp"
+#include "engine/ui/button.hpp"
+#include "game/diagnostics/observed_menu.hpp"
 #include "game/diagnostics/observed_scene.hpp"
 #include "support/temp_dir.hpp"
 
@@ -25,6 +27,21 @@ struct FakeScene : Node, ObservedScene {
     std::string observed_mode() const override { return mode; }
     Node* observed_node() override { return this; }
     Record observed_trace_sample() const override { return Record{{"phase", "racing"}, {"count", 8}}; }
+};
+
+struct FakeMenu : Node, ObservedMenu {
+    FakeMenu() : Node("GarageMenu") {
+        back = emplace_child<Button>("Back");
+        garage = emplace_child<Button>("Garage");
+        for (int i = 0; i < 3; ++i) cards.push_back(emplace_child<Button>("Card"));
+    }
+    Button* back;
+    Button* garage;
+    std::vector<Button*> cards;
+    Node* observed_menu_node() override { return this; }
+    BaseButton* observed_back_button() const override { return back; }
+    BaseButton* observed_garage_button() const override { return garage; }
+    std::vector<BaseButton*> observed_vehicle_cards() const override { return {cards.begin(), cards.end()}; }
 };
 
 // A tree with the trace as its global node, and everything it printed.
@@ -208,4 +225,18 @@ TEST(CrashTrace, AnUnwritableTraceFolderEndsInStorageError) {
     EXPECT_FALSE(f.trace->active);
     EXPECT_EQ(f.trace->stop_reason, "storage_error");
     EXPECT_EQ(changes, 1);
+}
+
+TEST(CrashTrace, TheGarageMenusButtonsWriteTheirStagesOnce) {
+    TraceFixture f;
+    auto* menu = static_cast<FakeMenu*>(f.tree.root()->add_child(std::make_unique<FakeMenu>()));
+    f.trace->stop("disabled");
+    f.trace->start();  // the menu is found again in the tree: its buttons are not hooked twice
+    f.lines.clear();
+    menu->back->pressed.emit();
+    menu->garage->pressed.emit();
+    menu->cards[2]->pressed.emit();
+    const std::vector<Record> recs = f.records();
+    ASSERT_EQ(f.stages(), (std::vector<std::string>{"garage_back", "garage_open", "vehicle_selected"}));
+    EXPECT_EQ(recs[2]["context"], (Record{{"vehicle", 2}}));
 }

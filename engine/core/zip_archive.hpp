@@ -1,10 +1,11 @@
-// ZipWriter: writes a ZIP archive of named entries (libzip), for reports a person hands over as
-// one file. Entries are stored at the archive's root under the names given, in the order added,
+// ZIP archives (libzip): writing one of named entries, for reports a person hands over as one
+// file, and reading one back. Entries are stored at the archive's root under the names given, in the order added,
 // deflated. The archive replaces any file at its path only once it is complete: a failed write
 // leaves no half archive behind.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,5 +22,9 @@ struct ZipEntry {
 // cannot be created), "cant_write" (an entry cannot be started, written or finished), "cant_close"
 // (the finished archive cannot be saved).
 std::string write_zip(const std::filesystem::path& path, const std::vector<ZipEntry>& entries);
+
+// The entries of the archive at `path`, in archive order; nullopt when it cannot be read (or an
+// entry is larger than `max_entry_bytes`).
+std::optional<std::vector<ZipEntry>> read_zip(const std::filesystem::path& path, std::size_t max_entry_bytes = 64u << 20);
 
 }  // namespace velkstra
