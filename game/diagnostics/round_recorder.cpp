@@ -76,8 +76,10 @@ void RoundRecorder::setup(ObservedScene& scene, std::shared_ptr<NativeRecorder> 
         pause_badge_ = pause_root->add(std::move(badge))->instance_id();
     }
     if (supported) {
-        poll();
         // A video saved before this scene was built raises no notice.
+        seeding_ = true;
+        poll();
+        seeding_ = false;
         saved_sequence_ = records::get_int(last_state, "saved_sequence", saved_sequence_);
     }
     set_process(true);
@@ -117,7 +119,7 @@ void RoundRecorder::poll() {
     const std::int64_t saved = records::get_int(last_state, "saved_sequence", saved_sequence_);
     if (saved > saved_sequence_) {
         saved_sequence_ = saved;
-        show_notice("Vidéo enregistrée dans la galerie", true);
+        if (!seeding_) show_notice("Vidéo enregistrée dans la galerie", true);
     }
 }
 

@@ -99,6 +99,7 @@ private:
     std::int64_t saved_sequence_ = 0;
     std::string last_error_;
     int invalid_count_ = 0;
+    bool seeding_ = false;
     std::optional<int> round_seen_;
     std::string phase_seen_;
     double idle_poll_ = 0.0;

@@ -216,9 +216,11 @@ TEST(CrashTrace, StartsFromTheSettingOrTheDeveloperSwitchWithoutWritingTheSettin
     os::set_user_args({});
 }
 
-TEST(CrashTrace, AnUnwritableTraceFolderEndsInStorageError) {
+TEST(CrashTrace, ARotationThatFailsEndsInStorageError) {
     TraceFixture f(false);
-    std::filesystem::create_directories(f.dir / CrashTrace::TRACE_FILE / "x");
+    // The older generation is a folder with something in it: the previous one cannot replace it.
+    std::filesystem::create_directories(f.dir / CrashTrace::TRACE_PREVIOUS / "x");
+    std::filesystem::create_directories(f.dir / CrashTrace::TRACE_OLDER / "y");
     int changes = 0;
     f.trace->changed.connect([&changes] { ++changes; });
     f.trace->start();

@@ -130,7 +130,8 @@ TEST(Profiler, AKingCaptureOnASyntheticClock) {
     EXPECT_EQ(meta["duration_seconds"], 60);
     EXPECT_EQ(meta["scenario"], "live");
     EXPECT_EQ(records::get_text(*saved, "stop_reason"), "scene_exit");
-    EXPECT_EQ(records::get_int(*saved, "skipped_background_intervals"), 100);
+    // The first frame after the focus went is no interval: 99 of the 100 were skipped.
+    EXPECT_EQ(records::get_int(*saved, "skipped_background_intervals"), 99);
     const Record sample = records::get_list(*saved, "render_samples")[0];
     EXPECT_EQ(sample["game_clock_s"], 12.5);
     EXPECT_EQ(sample["context"]["cars"], 6);

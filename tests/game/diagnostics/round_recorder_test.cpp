@@ -79,7 +79,7 @@ struct RecorderFixture {
     }
     void frame(double seconds = 1.0 / 60.0) {
         clock.advance_seconds(seconds);
-        tree.iteration(0.0);
+        tree.iteration(seconds);
     }
 };
 
