@@ -110,6 +110,57 @@ std::string generate_rsa_key(int bits) {
     return bio_text(bio.get());
 }
 
+namespace {
+
+KeyPtr read_private(const std::string& pem) {
+    BioPtr in(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    return KeyPtr(in ? PEM_read_bio_PrivateKey(in.get(), nullptr, nullptr, nullptr) : nullptr);
+}
+
+struct MdCtxFree { void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); } };
+using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
+
+}  // namespace
+
+std::string public_key_pem(const std::string& private_key_pem) {
+    KeyPtr key = read_private(private_key_pem);
+    BioPtr bio(BIO_new(BIO_s_mem()));
+    if (!key || !bio || PEM_write_bio_PUBKEY(bio.get(), key.get()) != 1) return "";
+    return bio_text(bio.get());
+}
+
+std::string sign_rsa_sha256(const std::string& private_key_pem, std::string_view message) {
+    KeyPtr key = read_private(private_key_pem);
+    MdCtxPtr ctx(EVP_MD_CTX_new());
+    if (!key || !ctx || EVP_PKEY_base_id(key.get()) != EVP_PKEY_RSA) return "";
+    EVP_PKEY_CTX* pctx = nullptr;
+    if (EVP_DigestSignInit(ctx.get(), &pctx, EVP_sha256(), nullptr, key.get()) != 1 ||
+        EVP_PKEY_CTX_set_rsa_padding(pctx, RSA_PKCS1_PADDING) != 1)
+        return "";
+    std::size_t size = 0;
+    const auto* data = reinterpret_cast<const unsigned char*>(message.data());
+    if (EVP_DigestSign(ctx.get(), nullptr, &size, data, message.size()) != 1) return "";
+    std::string signature(size, '\0');
+    if (EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(signature.data()), &size, data, message.size()) != 1)
+        return "";
+    signature.resize(size);
+    return signature;
+}
+
+bool verify_rsa_sha256(std::string_view public_key_pem, std::string_view message, std::string_view signature) {
+    if (public_key_pem.empty() || signature.empty() || public_key_pem.size() > 1u << 16) return false;
+    BioPtr in(BIO_new_mem_buf(public_key_pem.data(), static_cast<int>(public_key_pem.size())));
+    KeyPtr key(in ? PEM_read_bio_PUBKEY(in.get(), nullptr, nullptr, nullptr) : nullptr);
+    MdCtxPtr ctx(EVP_MD_CTX_new());
+    if (!key || !ctx || EVP_PKEY_base_id(key.get()) != EVP_PKEY_RSA) return false;
+    EVP_PKEY_CTX* pctx = nullptr;
+    if (EVP_DigestVerifyInit(ctx.get(), &pctx, EVP_sha256(), nullptr, key.get()) != 1 ||
+        EVP_PKEY_CTX_set_rsa_padding(pctx, RSA_PKCS1_PADDING) != 1)
+        return false;
+    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+                            reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
+}
+
 std::string self_signed_certificate(const std::string& key_pem, const CertificateSubject& subject,
                                     std::int64_t not_before, std::int64_t not_after) {
     BioPtr in(BIO_new_mem_buf(key_pem.data(), static_cast<int>(key_pem.size())));

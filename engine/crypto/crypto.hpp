@@ -23,6 +23,14 @@ std::optional<std::string> base64_decode(std::string_view text);
 // A new RSA private key as PKCS#8 PEM text; "" on failure.
 std::string generate_rsa_key(int bits = 2048);
 
+// The public half of a private key PEM, as SubjectPublicKeyInfo PEM text; "" on failure.
+std::string public_key_pem(const std::string& private_key_pem);
+// RSA PKCS#1 v1.5 signature over the SHA-256 digest of `message` (raw bytes); "" on failure.
+std::string sign_rsa_sha256(const std::string& private_key_pem, std::string_view message);
+// True only when `public_key_pem` loads as an RSA public key and `signature` is its PKCS#1 v1.5
+// SHA-256 signature of `message`.
+bool verify_rsa_sha256(std::string_view public_key_pem, std::string_view message, std::string_view signature);
+
 struct CertificateSubject {
     std::string common_name;
     std::string organisation;

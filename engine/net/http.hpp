@@ -8,6 +8,7 @@
 // a reply are kept in order with lower-cased names.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -29,6 +30,9 @@ struct HttpRequest {
     std::size_t max_body_bytes = 1 << 20;  // reply body cap
     std::string ca_file;                   // extra trust anchor (PEM); empty: the system store
     std::string pinned_public_key;         // "sha256//<base64>"; empty: no pin
+    /// Set to true (from any thread) to abort the exchange with "cancelled". A request run by an
+    /// `HttpQueue` gets the queue's own flag in its place.
+    std::shared_ptr<const std::atomic<bool>> cancel;
 };
 
 struct HttpResponse {
@@ -45,6 +49,13 @@ public:
     virtual ~HttpTransport() = default;
     // Blocking. Failure reasons: "bad_url", "insecure_url", "connect", "tls", "timeout",
     // "too_large", "cancelled", "transport".
+    //   bad_url       not an absolute http(s) URL with a host, or a method other than the four
+    //   insecure_url  plain http towards a host that is not loopback
+    //   connect       the host was not found, refused the connection, or the connection broke
+    //                 before a whole reply arrived (worth retrying)
+    //   tls           the handshake failed: certificate not trusted, wrong host, pin mismatch
+    //   too_large     the reply body went over `max_body_bytes`
+    // Any HTTP status, 4xx and 5xx included, is a success carrying that status.
     virtual Result<HttpResponse> send(const HttpRequest& request) = 0;
 };
 
@@ -64,6 +75,9 @@ public:
 
     void start(HttpRequest request, Done done);
     void poll();
+    /// Ends every request started and not yet finished with "cancelled" (the one in flight is
+    /// aborted); `poll()` still delivers them, in order.
+    void cancel_all();
     std::size_t pending() const;  // started and not yet delivered by poll()
 
 private:

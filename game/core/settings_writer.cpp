@@ -220,6 +220,22 @@ Status save_config(const ConfigFile& settings, std::string_view name) {
     return Status::Ok;
 }
 
+Status save_text(std::string_view bytes, std::string_view name) {
+    const fs::path target = files::user_path(name);
+    if (target.empty()) return Status::InvalidParameter;
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    if (ec) return Status::CantCreate;
+    const fs::path tmp = with_suffix(target, ".tmp");
+    const bool torn = fails(WriteStep::WriteTemporary, target);
+    if (!write_synced(tmp, bytes, torn, target, true)) return Status::CantWrite;
+    if (fails(WriteStep::Rename, target)) return Status::CantWrite;
+    fs::rename(tmp, target, ec);
+    if (ec) return Status::CantWrite;
+    if (fails(WriteStep::SyncDirectory, target) || !files::sync_path(target.parent_path())) return Status::CantWrite;
+    return Status::Ok;
+}
+
 LoadedConfig load_main(std::string_view name, std::size_t max_bytes) {
     const fs::path target = files::user_path(name);
     if (target.empty()) {

@@ -48,6 +48,11 @@ void set_fault_hook(FaultHook hook);
 // "pilot_pending.cfg" and "achievements_pending.cfg" are never written: success, no file.
 Status save_config(const ConfigFile& settings, std::string_view name);
 
+// Saves bytes kept exactly as received (a verified download, a server's envelope) to `name` the
+// same way: temporary file written and fsynced, renamed over the target, directory fsynced. No
+// backup copy: such a file is a cache that the next answer replaces.
+Status save_text(std::string_view bytes, std::string_view name);
+
 // Whether a parsed file of this name holds the keys its kind of record always holds: "pilots.cfg"
 // its `pilots` `ids` (a list) and `active` (a text); "pilot_<id>.cfg" its `driver` `name` (a
 // text); "achievements_<id>.cfg" its `progress` `data` (a map). Other

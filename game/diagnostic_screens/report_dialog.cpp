@@ -21,9 +21,6 @@
 namespace velkstra::game {
 namespace {
 
-// The gate's notice until the age access module offers its own.
-const char* const GATE_NOTICE = "Les fonctions en ligne ne sont pas disponibles pour ce pilote.";
-
 std::unique_ptr<Label> paragraph(const std::string& text, const char* name = "Paragraph") {
     auto label = ui_style::label(text, 18, false, ui_style::MUTED);
     label->set_name(name);
@@ -43,7 +40,7 @@ std::unique_ptr<Button> dialog_button(const char* name, const std::string& text,
 ReportDialog::ReportDialog() : Node("ReportDialog") {
     set_process_mode(ProcessMode::Always);
     network_allowed = [] { return age_access::allows("network"); };
-    gate_notice = [] { return std::string(GATE_NOTICE); };
+    gate_notice = [] { return age_access::notice(); };
 }
 
 ReportDialog::~ReportDialog() = default;

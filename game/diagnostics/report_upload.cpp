@@ -215,11 +215,7 @@ void ReportUpload::transmit() {
     request.timeout_s = TIMEOUT_S;
     request.max_body_bytes = MAX_REPLY_BYTES;
     failure.clear();
-    if (!transport && transport_factory) transport = transport_factory();
-    if (!transport) {
-        fail("unconfirmed");
-        return;
-    }
+    if (!transport) transport = net::curl_transport();
     set_process(true);
     set_state("uploading");
     auto exchange = std::make_shared<Exchange>();

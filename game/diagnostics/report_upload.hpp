@@ -58,10 +58,8 @@ public:
     std::string failure;
     Signal<> changed;
 
-    // The HTTP seam: `transport` when set (tests), else what `transport_factory` makes (the
-    // program installs the libcurl transport there). Without either, an upload is unconfirmed.
+    // The HTTP seam: the libcurl transport unless a test sets another before the first upload.
     std::shared_ptr<net::HttpTransport> transport;
-    static inline std::function<std::shared_ptr<net::HttpTransport>()> transport_factory;
     // Where reports go; the default host with PATH, or the loopback port of a debug build.
     std::string endpoint;
     // Whether the age gate allows `network` (age_access unless a test answers).

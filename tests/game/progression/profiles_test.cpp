@@ -232,7 +232,9 @@ TEST_F(ProfilesTest, UnreadableRegistryIsNeverReplaced) {
 
 TEST_F(ProfilesTest, OnboardingPassesTheAgeDeclarationOnAndDeletionForgetsIt) {
     ASSERT_TRUE(ok(profiles::prepare_installation()));
-    write("age_access.cfg", "[pilots]\npending=\"older\"\n[declared_at]\npending=1767225600\n");
+    write("age_access.cfg",
+          "[policy]\nversion=3\n[pilots]\npending=\"older\"\n[declared_ranges]\npending=\"25_34\"\n"
+          "[declared_at]\npending=1767225600\n");
     const std::string id = profiles::create("Léa");
     ASSERT_TRUE(ok(profiles::finish_onboarding(id)));
     EXPECT_EQ(profiles::active(), id);
