@@ -27,6 +27,8 @@
 #include "engine/ui/ui_script.hpp"
 #include "game/coliseum/coliseum_progression.hpp"
 #include "game/diagnostics/crash_trace.hpp"
+#include "game/diagnostics/profiler.hpp"
+#include "game/diagnostics/report_upload.hpp"
 #include "game/fugitif/fugitive_simulator.hpp"
 #include "game/game_version.hpp"
 #include "game/scene/coliseum_inventory_scene.hpp"
@@ -126,6 +128,8 @@ int main(int argc, char** argv) {
         }
     }
     if (run.headless()) os::set_feature("headless", true);
+    game::Profiler::set_request(run.performance_profile, run.coliseum_profile);
+    game::ReportUpload::local_port = run.diagnostic_upload_local;
     if (run.server()) os::set_feature("server", true);
 
     // The car models are part of the install; without them the game would draw stand-in boxes,
@@ -169,6 +173,7 @@ int main(int argc, char** argv) {
     // The crash trace watches every scene from before the first one enters the tree.
     {
         auto trace = std::make_unique<game::CrashTrace>();
+        trace->developer_switch = run.crash_trace;
         trace->render_facts["renderer"] = renderer.backend_name();
         trace->render_facts["driver"] = window ? window->driver_name() : std::string("offscreen");
         tree.add_global(std::move(trace));

@@ -51,9 +51,7 @@ void CrashTrace::emit_line(std::string_view prefix, std::string_view text) {
     else log::line(prefix, text);
 }
 
-bool CrashTrace::developer_requested() {
-    return os::has_user_arg("--qz-crash-trace") || os::env_is("QZ_CRASH_TRACE", "1");
-}
+bool CrashTrace::developer_requested() const { return developer_switch || os::env_is("QZ_CRASH_TRACE", "1"); }
 
 void CrashTrace::enter_tree() {
     ConfigFile settings;

@@ -95,8 +95,10 @@ public:
     void record(const std::string& stage, Record fields = Record::object());
     // Any of the three trace files exists.
     bool has_report() const;
-    // A developer asked for a trace: "--qz-crash-trace" or QZ_CRASH_TRACE=1.
-    static bool developer_requested();
+    // The program's "--qz-crash-trace" (set before the node enters the tree).
+    bool developer_switch = false;
+    // A developer asked for a trace: the switch, or QZ_CRASH_TRACE=1.
+    bool developer_requested() const;
     // The operating system told the program something (a code of OsEvent).
     void os_notification(int code);
 

@@ -33,9 +33,17 @@ Profiler::Profiler() : Node(NODE_NAME) { set_process_mode(ProcessMode::Always); 
 
 Profiler::~Profiler() = default;
 
-bool Profiler::requested(const std::string& mode) {
-    return os::has_user_arg("--qz-performance-profile") || (mode == "coliseum" && os::has_user_arg("--qz-coliseum-profile"));
+namespace {
+bool request_every_mode = false;
+bool request_coliseum = false;
+}  // namespace
+
+void Profiler::set_request(bool every_mode, bool coliseum) {
+    request_every_mode = every_mode;
+    request_coliseum = coliseum;
 }
+
+bool Profiler::requested(const std::string& mode) { return request_every_mode || (mode == "coliseum" && request_coliseum); }
 
 Profiler* Profiler::attach(ObservedScene& scene, const std::string& mode) {
     if (!performance_context::known_mode(mode)) return nullptr;

@@ -51,7 +51,10 @@ public:
     Profiler();
     ~Profiler() override;
 
-    // The user arguments ask for a capture of this mode.
+    // What the command line asked for (the program sets it once): a capture of every game scene,
+    // or of Coliseum scenes only.
+    static void set_request(bool every_mode, bool coliseum);
+    // A capture of this mode was asked for.
     static bool requested(const std::string& mode = "coliseum");
     // Called by each game scene once built; the capture node, or null.
     static Profiler* attach(ObservedScene& scene, const std::string& mode = "coliseum");

@@ -35,11 +35,10 @@ fs::path cache_dir() {
 ReportUpload::ReportUpload(CrashTrace& trace) : Node("ReportUpload"), trace_(trace) {
     set_process_mode(ProcessMode::Always);
     endpoint = std::string(DEFAULT_HOST) + PATH;
-    if (os::is_debug_build())
-        if (const auto port = os::user_arg_value("--qz-diagnostic-upload-local=")) {
-            const std::string local = local_endpoint(*port);
-            if (!local.empty()) endpoint = local;
-        }
+    if (os::is_debug_build() && !local_port.empty()) {
+        const std::string local = local_endpoint(local_port);
+        if (!local.empty()) endpoint = local;
+    }
     network_allowed = [] { return age_access::allows("network"); };
     allowed_roots.push_back(files::user_data_dir());
     if (const fs::path cache = cache_dir(); !cache.empty()) allowed_roots.push_back(cache);

@@ -75,6 +75,8 @@ public:
     const std::string& prepared_path() const { return prepared_; }
     const std::string& digest() const { return digest_; }
 
+    // The program's "--qz-diagnostic-upload-local=" value; honoured in debug builds only.
+    static inline std::string local_port;
     // The debug build's loopback endpoint for a "--qz-diagnostic-upload-local=" value, or "".
     static std::string local_endpoint(const std::string& port_text);
     // A receipt that confirms exactly these bytes.

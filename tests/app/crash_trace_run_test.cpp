@@ -36,13 +36,16 @@ std::int64_t pid_of(const std::string& trace) {
 
 TEST(CrashTraceRun, PrintsEveryRecordItWritesAndRotatesAcrossRuns) {
     test_support::TempDir data;
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy QZ_CRASH_TRACE=1 XDG_DATA_HOME='" +
-                                data.path().string() + "' HOME='" + data.path().string() + "' timeout 60 '" +
-                                VELKSTRA_BINARY + "' --headless --diagnostic 2>/dev/null";
+    // Odd runs ask through the environment, even runs through the command line.
+    auto command = [&](int run) {
+        return std::string("env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy ") + (run % 2 ? "QZ_CRASH_TRACE=1 " : "") +
+               "XDG_DATA_HOME='" + data.path().string() + "' HOME='" + data.path().string() + "' timeout 60 '" + VELKSTRA_BINARY +
+               "' --headless --diagnostic" + (run % 2 ? "" : " --qz-crash-trace") + " 2>/dev/null";
+    };
     const auto dir = data.path() / "velkstra";
     std::vector<std::int64_t> pids;
     for (int run = 1; run <= 4; ++run) {
-        const ProgramRun r = run_command(command);
+        const ProgramRun r = run_command(command(run));
         ASSERT_EQ(r.exit_code, 0) << r.out;
         std::vector<std::string> printed;
         std::string last_marker;

@@ -203,17 +203,17 @@ TEST(CrashTrace, StartsFromTheSettingOrTheDeveloperSwitchWithoutWritingTheSettin
         TraceFixture f(false);
         EXPECT_FALSE(f.trace->active) << "no setting, no switch";
     }
-    os::set_user_args({"--qz-crash-trace"});
     {
         test_support::TempDir dir;
         SceneTree tree;
-        auto* trace = static_cast<CrashTrace*>(tree.add_global(std::make_unique<CrashTrace>()));
-        trace->output = [](std::string_view, std::string_view) {};
+        auto node = std::make_unique<CrashTrace>();
+        node->developer_switch = true;
+        node->output = [](std::string_view, std::string_view) {};
+        auto* trace = static_cast<CrashTrace*>(tree.add_global(std::move(node)));
         EXPECT_TRUE(trace->active);
         EXPECT_FALSE(files::exists(dir / CrashTrace::SETTINGS_FILE));
         trace->stop("disabled");
     }
-    os::set_user_args({});
 }
 
 TEST(CrashTrace, ARotationThatFailsEndsInStorageError) {

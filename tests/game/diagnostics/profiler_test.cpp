@@ -10,6 +10,7 @@
 #include "game/diagnostics/observed_scene.hpp"
 #include "game/diagnostics/performance_context.hpp"
 #include "game/diagnostics/profiler.hpp"
+#include "game/scene/run_profile.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace velkstra;
@@ -175,12 +176,14 @@ TEST(Profiler, TheCommandLineChoosesWhichModesAreProfiled) {
         {{"--qz-performance-profile"}, true, true, true},
     };
     for (const Case& c : cases) {
-        os::set_user_args(c.args);
+        const auto run = RunProfile::from_args(c.args, false);
+        ASSERT_TRUE(run.ok());
+        Profiler::set_request(run.value().performance_profile, run.value().coliseum_profile);
         EXPECT_EQ(Profiler::requested("king"), c.king);
         EXPECT_EQ(Profiler::requested("coliseum"), c.coliseum);
         EXPECT_EQ(Profiler::requested("fugitif"), c.fugitif);
     }
-    os::set_user_args({"--qz-performance-profile"});
+    Profiler::set_request(true, false);
     {
         test_support::TempDir dir;
         SceneTree tree;
@@ -192,5 +195,5 @@ TEST(Profiler, TheCommandLineChoosesWhichModesAreProfiled) {
         EXPECT_EQ(Profiler::attach(*scene, "race"), nullptr);
         capture->output = [](std::string_view, std::string_view) {};
     }
-    os::set_user_args({});
+    Profiler::set_request(false, false);
 }
