@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_server.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/record.hpp"
 #include "engine/core/scene_tree.hpp"
@@ -221,4 +222,49 @@ TEST(RoundRecorder, AVideoSavedBeforeTheSceneRaisesNoNotice) {
     recorder->setup(*scene, plugin);
     tree.iteration(0.3);
     EXPECT_FALSE(recorder->notice_visible());
+}
+
+namespace {
+
+// A game-only plugin: the recorder supplies the game's sound.
+struct GameOnlyRecorder : FakeRecorder {
+    GameOnlyRecorder() {
+        for (const char* m : {"isGameOnly", "configureGameAudio", "pushGameAudio"}) offered.push_back(m);
+    }
+    int configured_rate = 0;
+    std::size_t pushed_bytes = 0;
+    bool isGameOnly() override { return true; }
+    void configureGameAudio(int rate) override { configured_rate = rate; }
+    void pushGameAudio(const std::string& bytes, int) override { pushed_bytes += bytes.size(); }
+};
+
+}  // namespace
+
+TEST(RoundRecorder, GameOnlyModeSendsTheMixedSoundAndStopsWhenItCannotKeepUp) {
+    clock::FakeClock clock;
+    SceneTree tree;
+    AudioMixer& mixer = tree.service<AudioServer>().mixer();
+    auto plugin = std::make_shared<GameOnlyRecorder>();
+    auto* scene = static_cast<RoundScene*>(tree.set_current_scene_now(std::make_unique<RoundScene>()));
+    auto* recorder = scene->add(std::make_unique<RoundRecorder>());
+    recorder->setup(*scene, plugin);
+    ASSERT_TRUE(recorder->game_only);
+    const int effects = mixer.effect_count(0);
+    recorder->toggle_recording();
+    EXPECT_EQ(plugin->configured_rate, mixer.sample_rate());
+    EXPECT_EQ(mixer.effect_count(0), effects + 1) << "a capture on the master bus";
+    EXPECT_EQ(recorder->status_text(), "Démarrage…");
+    plugin->state = "recording";
+    tree.iteration(0.0);
+    std::vector<float> out(2 * 480);
+    mixer.mix(out.data(), 480);
+    tree.iteration(0.0);
+    EXPECT_EQ(plugin->pushed_bytes, 480u * 2 * sizeof(float)) << "stereo frames as 32-bit floats";
+    // More than the half-second buffer between two frames: frames were lost, the video stops.
+    std::vector<float> flood(2 * 48000);
+    mixer.mix(flood.data(), 48000);
+    tree.iteration(0.0);
+    EXPECT_EQ(plugin->calls.back(), "stop");
+    EXPECT_EQ(recorder->notice_text(), "Vidéo arrêtée pour préserver la fluidité");
+    EXPECT_EQ(mixer.effect_count(0), effects) << "the capture is removed";
 }
