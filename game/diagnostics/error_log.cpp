@@ -1,5 +1,6 @@
 #include "game/diagnostics/error_log.hpp"
 
+#include <mutex>
 #include <vector>
 
 #include "engine/core/clock.hpp"
@@ -121,6 +122,9 @@ std::uint64_t ErrorLog::bytes() const {
 }
 
 std::string ErrorLog::clean(std::string_view text) {
+    // The compiled patterns keep their match data: one caller at a time, whatever its thread.
+    static std::mutex patterns_mutex;
+    std::lock_guard lock(patterns_mutex);
     std::string out = utf8::prefix(well_formed(text), CLEAN_INPUT_CHARS);
     for (const Regex& regex : patterns()) out = replace_all(regex, out);
     return utf8::prefix(out, CLEAN_OUTPUT_CHARS);
