@@ -27,6 +27,9 @@
 #include "engine/ui/ui_runtime.hpp"
 #include "engine/ui/ui_script.hpp"
 #include "game/coliseum/coliseum_progression.hpp"
+#include "game/diagnostics/crash_trace.hpp"
+#include "game/diagnostics/profiler.hpp"
+#include "game/diagnostics/report_upload.hpp"
 #include "game/fugitif/fugitive_simulator.hpp"
 #include "game/scene/fugitif_match_scene.hpp"
 #include "game/fugitif/sandbox_store.hpp"
@@ -135,6 +138,8 @@ int main(int argc, char** argv) {
     game::SandboxStore::allow(os::env("QZ_FUGITIF_TRANSACTION_SANDBOX").value_or("") == "1" &&
                               std::find(args.begin(), args.end(), "--fugitif-transaction-tests") != args.end());
     if (run.headless()) os::set_feature("headless", true);
+    game::Profiler::set_request(run.performance_profile, run.coliseum_profile);
+    game::ReportUpload::local_port = run.diagnostic_upload_local;
     if (run.server()) os::set_feature("server", true);
 
     // The car models are part of the install; without them the game would draw stand-in boxes,
@@ -175,6 +180,14 @@ int main(int argc, char** argv) {
     attach_ui(tree, renderer);
     std::signal(SIGINT, on_stop_signal);
     std::signal(SIGTERM, on_stop_signal);
+    // The crash trace watches every scene from before the first one enters the tree.
+    {
+        auto trace = std::make_unique<game::CrashTrace>();
+        trace->developer_switch = run.crash_trace;
+        trace->render_facts["renderer"] = renderer.backend_name();
+        trace->render_facts["driver"] = window ? window->driver_name() : std::string("offscreen");
+        tree.add_global(std::move(trace));
+    }
     if (!run.scene.empty()) return run_stand_alone(run, tree, window);
     // The language comes first: the main scene's texts are translated as they are built. The
     // diagnostic round is an automatic check that reads and saves nothing of the player's, in

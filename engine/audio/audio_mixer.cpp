@@ -142,6 +142,12 @@ std::shared_ptr<AudioCapture> AudioMixer::add_capture(int bus, int capacity_fram
     b.effects.push_back(e);
     return e.capture;
 }
+bool AudioMixer::remove_capture(int bus, const std::shared_ptr<AudioCapture>& capture) {
+    VELKSTRA_BUS_OR(false)
+    const auto before = b.effects.size();
+    std::erase_if(b.effects, [&](const Bus::Effect& e) { return e.kind == Bus::Effect::Kind::Capture && e.capture == capture; });
+    return b.effects.size() != before;
+}
 int AudioMixer::effect_count(int bus) const {
     VELKSTRA_BUS_OR(0)
     return static_cast<int>(b.effects.size());

@@ -49,6 +49,8 @@ public:
     // Effects, applied in the order added.
     bool add_limiter(int bus, float ceiling_db);
     std::shared_ptr<AudioCapture> add_capture(int bus, int capacity_frames);
+    // Removes a capture added by add_capture; false when the bus does not hold it.
+    bool remove_capture(int bus, const std::shared_ptr<AudioCapture>& capture);
     int effect_count(int bus) const;
     bool has_limiter(int bus) const;
 

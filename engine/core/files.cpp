@@ -26,7 +26,7 @@ fs::path executable_dir() {
 
 }  // namespace
 
-fs::path user_data_dir() {
+fs::path user_data_location() {
     fs::path dir;
     if (!data_override.empty()) {
         dir = data_override;
@@ -37,6 +37,11 @@ fs::path user_data_dir() {
     } else {
         dir = fs::temp_directory_path() / "velkstra";
     }
+    return dir;
+}
+
+fs::path user_data_dir() {
+    const fs::path dir = user_data_location();
     std::error_code ec;
     fs::create_directories(dir, ec);
     return dir;

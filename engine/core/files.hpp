@@ -14,6 +14,8 @@ namespace fs = std::filesystem;
 
 // $XDG_DATA_HOME/velkstra, else ~/.local/share/velkstra (created on first use).
 fs::path user_data_dir();
+// The same directory, not created (readers that must leave no trace where nothing was saved).
+fs::path user_data_location();
 // Tests and tools point the data directory elsewhere; an empty path restores the default.
 void set_user_data_dir(const fs::path& dir);
 // A file name inside the user data directory; "user://a/b" and "a/b" both accepted. Names that

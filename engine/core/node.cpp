@@ -182,6 +182,7 @@ void Node::propagate_enter_tree(SceneTree* tree) {
     engine_enter_tree();
     enter_tree();
     tree_entered.emit();
+    tree->node_entered(this);
     // Index loop: enter_tree of a child may add siblings.
     for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->propagate_enter_tree(tree);
 }
@@ -204,6 +205,7 @@ void Node::propagate_exit_tree() {
     if (tree_) {
         for (const auto& g : groups_) tree_->group_remove(g, this);
         tree_->mark_order_dirty();
+        tree_->node_exited();
     }
     tree_ = nullptr;
 }

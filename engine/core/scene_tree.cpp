@@ -189,7 +189,10 @@ bool SceneTree::iteration(double frame_delta) {
     if (accumulator_ < 0.0) accumulator_ = 0.0;
     for (TreeService* s : std::vector<TreeService*>(service_order_)) s->frame_end(frame_delta);
     flush();
-    if (frame_drawer_) frame_drawer_(frame_delta);
+    if (frame_drawer_) {
+        frame_drawer_(frame_delta);
+        frame_drawn.emit();
+    }
     return !quit_requested_;
 }
 

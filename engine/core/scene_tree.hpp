@@ -3,6 +3,10 @@
 // (`physics_process`, then the tree services such as physics) -> deferred calls and frees ->
 // render. Headless runs the same loop; tests call iteration() or step_physics() with their own
 // deltas, which is the fake clock.
+//
+// Observers (diagnostics) follow the tree through two notifications: `node_added` for every node
+// that enters the tree (parents before their children), and `frame_drawn` after each frame the
+// drawer has drawn.
 #pragma once
 
 #include <functional>
@@ -91,6 +95,13 @@ public:
     // Called at the end of every iteration (the renderer draws here).
     void set_frame_drawer(std::function<void(double)> drawer) { frame_drawer_ = std::move(drawer); }
 
+    // Every node entering the tree, right after its own enter_tree (parents before children).
+    Signal<Node*> node_added;
+    // After each drawn frame (only where a frame drawer is installed).
+    Signal<> frame_drawn;
+    // Nodes inside the tree now.
+    std::size_t node_count() const { return node_count_; }
+
     // --- services ---
     template <typename T>
     T& service() {
@@ -116,6 +127,11 @@ public:
     void queue_delete(Node* node);
     void group_add(const std::string& group, Node* node);
     void group_remove(const std::string& group, Node* node);
+    void node_entered(Node* node) {
+        ++node_count_;
+        node_added.emit(node);
+    }
+    void node_exited() { --node_count_; }
 
     // Frees every queued node and runs deferred calls; the loop calls it at the end of a frame.
     void flush();
@@ -153,6 +169,7 @@ private:
     int exit_code_ = 0;
     std::uint64_t physics_frames_ = 0;
     std::uint64_t process_frames_ = 0;
+    std::size_t node_count_ = 0;
 };
 
 }  // namespace velkstra

@@ -15,6 +15,8 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/line_edit.hpp"
 #include "game/camera/driving_feedback.hpp"
+#include "game/diagnostics/observed_scene.hpp"
+#include "game/diagnostics/round_recorder.hpp"
 #include "game/hud/hold_indicators.hpp"
 #include "game/hud/slipstream_indicator.hpp"
 #include "game/round/hold_state.hpp"
@@ -87,6 +89,36 @@ void KingPresentation::set_up(Camera3D& camera) {
     scene_.result_presented.connect(this, [this] { present_result(); });
     scene_.menu_presented.connect(this, [this] { present_menu(); });
     if (scene_.dedicated_server) game_ui_->hide();
+
+    // The round recorder, after the game UI; it follows the rounds and holds a countdown while
+    // the player is asked for the permission to film.
+    if (auto* observed = dynamic_cast<ObservedScene*>(&scene_)) {
+        recorder_ = add(std::make_unique<RoundRecorder>());
+        recorder_->setup(*observed);
+        if (scene_.dedicated_server) {
+            recorder_->visible = false;
+            recorder_->set_process(false);
+        }
+        scene_.countdown_hold = [this] { return recorder_ && recorder_->blocks_countdown(); };
+        scene_.start_prepared.connect(this, [this] { recorder_->begin_round(); });
+        scene_.round_reset.connect(this, [this] { recorder_->begin_round(); });
+        scene_.round_finished.connect(this, [this] { recorder_->finish_round(); });
+        scene_.match_abandoned.connect(this, [this] { recorder_->leave_match(); });
+    }
+}
+
+bool KingPresentation::recorder_requesting() const { return recorder_ && recorder_->requesting; }
+
+void KingPresentation::recorder_stop_now() {
+    if (recorder_) recorder_->stop_now();
+}
+
+void KingPresentation::recorder_pause_changed(bool paused) {
+    if (recorder_) recorder_->pause_changed(paused);
+}
+
+void KingPresentation::recorder_leave_match() {
+    if (recorder_) recorder_->leave_match();
 }
 
 // --- facts read from the round engine ---

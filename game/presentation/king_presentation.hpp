@@ -30,6 +30,8 @@ class HoldIndicators;
 class RaceSimulation;
 class SlipstreamIndicator;
 
+class RoundRecorder;
+
 class KingPresentation : public Node, public PlayerInputHost, public MatchFlowHost {
 public:
     explicit KingPresentation(RaceSimulation& scene);
@@ -78,6 +80,12 @@ public:
     bool pause_panel_showing() const override { return flow_->pause_panel().showing(); }
     bool garage_go_back() override { return flow_->garage().go_back(); }
     bool crash_report_showing() const override;
+    bool recorder_requesting() const override;
+    void recorder_stop_now() override;
+    void recorder_pause_changed(bool paused) override;
+    void recorder_leave_match() override;
+    // The round recorder's overlay (null where the scene offers no observed face).
+    RoundRecorder* recorder() const { return recorder_; }
     bool garage_name_field_focused() const override;
     void release_garage_name_field() override;
     void end_program() override;
@@ -109,6 +117,7 @@ private:
     std::unique_ptr<RaceCamera> camera_;
     DrivingFeedback* feedback_ = nullptr;
     HoldIndicators* holds_ = nullptr;
+    RoundRecorder* recorder_ = nullptr;
     SlipstreamIndicator* slipstream_ = nullptr;
     Control* game_ui_ = nullptr;
 };

@@ -151,6 +151,10 @@ public:
     Record season_binding = Record::object();
     double camera_heading = 0.0;
 
+    // Asked before each countdown step: a true answer holds the countdown for this step (the
+    // round recorder waiting for the player's permission). Unset: never held.
+    std::function<bool()> countdown_hold;
+
     // Where a slot's input comes from (the player's touches and keys, a peer, a script); the
     // slot's bot drives when it has none or it gives nothing this step. Sources outlive matches.
     void set_input_source(int slot, std::unique_ptr<InputSource> source);

@@ -68,6 +68,7 @@ void RaceSimulation::step_round(double delta) {
     if (countdown_left <= 0.0) delta = std::min(delta, std::max(0.0, round_score.remaining()));
 
     if (countdown_left > 0.0) {
+        if (countdown_hold && countdown_hold()) return;
         double lead = std::min(delta, std::max(0.0, TRUCK_LEAD_SECONDS - std::max(countdown_left - delta, 0.0)));
         lead = std::min(lead, countdown_lead_remaining);
         countdown_lead_remaining = std::max(0.0, countdown_lead_remaining - lead);

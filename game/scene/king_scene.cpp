@@ -30,9 +30,11 @@
 #include "game/trailer/deck_occupancy.hpp"
 #include "game/round/king_progression.hpp"
 #include "game/trailer/ramp_entry.hpp"
+#include "game/diagnostics/profiler.hpp"
 #include "game/presentation/diagnostic_status.hpp"
 #include "game/presentation/king_presentation.hpp"
 #include "game/round/track_lighting.hpp"
+#include "game/style/ui_style.hpp"
 #include "game/trailer/trailer_pose.hpp"
 #include "game/vehicles/cartoon_models.hpp"
 #include "game/world/canyon_world.hpp"
@@ -80,6 +82,32 @@ KingScene::~KingScene() = default;
 Record KingScene::diagnostic_profile() { return Record{{"name", "Diagnostic"}, {"vehicle", 1}, {"track", 0}, {"feel", 1}}; }
 
 // --- set-up ---
+
+std::optional<std::string> KingScene::observed_phase() const { return std::string(phase_name(match_info.phase)); }
+
+void KingScene::raise_countdown(double seconds) {
+    if (countdown_left < seconds) countdown_left = seconds;
+}
+
+std::vector<int> KingScene::observed_models() const {
+    std::vector<int> models;
+    for (const RigidBody3D* body : competitors()) {
+        const Record fallback = body->get_meta("model", Record(-1));
+        const auto model = records::as_integer(body->get_meta("model_id", fallback));
+        models.push_back(model ? static_cast<int>(*model) : -1);
+    }
+    return models;
+}
+
+bool KingScene::observed_pause_visible() const {
+    return presentation && presentation->garage_exists() && presentation->pause_panel_showing();
+}
+
+Control* KingScene::observed_pause_root() const {
+    return presentation && presentation->garage_exists() ? &presentation->flow().pause_panel() : nullptr;
+}
+
+std::shared_ptr<StyleBox> KingScene::observed_panel_style(const Color& colour) const { return ui_style::panel(colour); }
 
 void KingScene::ready() {
     diagnostic = run_profile.diagnostic;
@@ -161,6 +189,8 @@ void KingScene::ready() {
     }
     // Sound: the mixer where someone listens, the silent impact observer on the server.
     audio_manager = king_audio_feed::attach(*this, run_profile.draws());
+    // Off the server, the profiler (a developer's request or the admin lab) may watch the rounds.
+    if (!dedicated_server) Profiler::attach(*this, "king");
 }
 
 void KingScene::load_profile() {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "engine/math/color.hpp"
+#include "game/diagnostics/observed_scene.hpp"
 #include "game/round/race_simulation.hpp"
 #include "game/scene/run_profile.hpp"
 #include "game/camera/race_camera.hpp"
@@ -35,7 +36,7 @@ namespace velkstra::game {
 class ImpactAudio;
 class KingPresentation;
 
-class KingScene : public RaceSimulation {
+class KingScene : public RaceSimulation, public ObservedScene {
 public:
     static constexpr std::uint64_t DIAGNOSTIC_FRAME = 1080;
     static constexpr double CAPTURE_SECONDS = 4.8;
@@ -92,6 +93,28 @@ public:
     // when the parent is the scene), with a matching collision shape when asked.
     MeshInstance3D* box(Node3D* parent, const Vector3& size, const Vector3& pos, const Color& color,
                         bool collision = false);
+
+    // --- what the diagnostics read (ObservedScene) ---
+    std::string observed_mode() const override { return "king"; }
+    Node* observed_node() override { return this; }
+    bool observed_ready() const override { return is_ready(); }
+    std::optional<std::string> observed_phase() const override;
+    std::optional<int> observed_round_number() const override { return match_info.round_number; }
+    std::optional<bool> observed_menu_open() const override { return menu_is_open; }
+    std::optional<bool> observed_paused() const override { return menu_is_open; }
+    std::optional<bool> observed_session_started() const override { return session_started; }
+    std::optional<double> observed_countdown() const override { return countdown_left; }
+    void raise_countdown(double seconds) override;
+    std::optional<double> observed_game_clock() const override { return round_score.time; }
+    std::optional<int> observed_track_id() const override { return track_id(); }
+    bool observed_has_circuit() const override { return route != nullptr; }
+    std::optional<bool> observed_render_enabled() const override { return !draws_nothing; }
+    std::optional<bool> observed_dedicated_server() const override { return dedicated_server; }
+    std::optional<int> observed_cars() const override { return static_cast<int>(competitors().size()); }
+    std::vector<int> observed_models() const override;
+    bool observed_pause_visible() const override;
+    Control* observed_pause_root() const override;
+    std::shared_ptr<StyleBox> observed_panel_style(const Color& colour) const override;
 
 protected:
     void ready() override;

@@ -20,6 +20,10 @@ Result<RunProfile> RunProfile::from_args(const std::vector<std::string>& args, b
         else if (arg == "--help" || arg == "-h") p.help = true;
         else if (arg == "--version") p.version = true;
         else if (arg == "--coliseum-auto") p.coliseum_auto = true;
+        else if (arg == "--qz-crash-trace") p.crash_trace = true;
+        else if (arg == "--qz-performance-profile") p.performance_profile = true;
+        else if (arg == "--qz-coliseum-profile") p.coliseum_profile = true;
+        else if (arg.rfind("--qz-diagnostic-upload-local=", 0) == 0) p.diagnostic_upload_local = arg.substr(29);
         else if (arg.rfind("--scene=", 0) == 0) p.scene = arg.substr(8);
         else if (arg.rfind("--cars=", 0) == 0) {
             const std::string text = arg.substr(7);
@@ -72,6 +76,9 @@ std::string RunProfile::usage() {
            "  --fugitif-no-ui   with --scene=fugitif/match: build no picture; print the status line\n"
            "  --ui-script=FILE  test hook: play the timed UI actions of FILE (JSON lines)\n"
            "  --ui-dump=FILE    test hook: write the visible control tree to FILE at exit\n"
+           "  --qz-crash-trace  record a crash trace from the start (also QZ_CRASH_TRACE=1)\n"
+           "  --qz-performance-profile, --qz-coliseum-profile\n"
+           "                    capture the frame times of every game scene (or Coliseum's only)\n"
            "  --version         print the version and quit\n"
            "  --help            print this text and quit\n";
 }

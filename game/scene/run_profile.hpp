@@ -19,6 +19,11 @@
 //                       Fugitif scene plays as fast as the machine allows and prints its line
 //   --ui-script=FILE    test hook: JSON lines of timed UI actions played at start (engine/ui/ui_script)
 //   --ui-dump=FILE      test hook: the visible control tree written there at exit (engine/ui/ui_dump)
+//   --qz-crash-trace    a crash trace from the start (as QZ_CRASH_TRACE=1 does)
+//   --qz-performance-profile, --qz-coliseum-profile
+//                       a performance capture of every game scene, or of Coliseum scenes only
+//   --qz-diagnostic-upload-local=PORT
+//                       debug builds: diagnostic reports go to plain http on 127.0.0.1:PORT
 //   --help, --version
 // Other arguments belong to other parts of the program and are left alone.
 #pragma once
@@ -43,6 +48,12 @@ struct RunProfile {
     // 0 when not given or not a whole number.
     int cars = 0;
     bool coliseum_auto = false;
+    // Diagnostics asked for on the command line.
+    bool crash_trace = false;
+    bool performance_profile = false;
+    bool coliseum_profile = false;
+    // The text after "--qz-diagnostic-upload-local=" (checked by the uploader); empty when absent.
+    std::string diagnostic_upload_local;
 
     // The stand-alone scenes --scene= accepts.
     static const std::vector<std::string>& known_scenes();
