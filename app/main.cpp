@@ -26,6 +26,7 @@
 #include "engine/ui/ui_runtime.hpp"
 #include "engine/ui/ui_script.hpp"
 #include "game/coliseum/coliseum_progression.hpp"
+#include "game/dressing/car_cosmetics.hpp"
 #include "game/fugitif/fugitive_simulator.hpp"
 #include "game/game_version.hpp"
 #include "game/scene/coliseum_inventory_scene.hpp"
@@ -160,6 +161,8 @@ int main(int argc, char** argv) {
     // The records credit Coliseum and Fugitif results through the modes' own evaluators.
     game::coliseum_progression::register_evaluator();
     game::fugitive_simulator::register_evaluator();
+    // Every car model built from here on wears its number, livery and sticker.
+    game::car_cosmetics::install();
 
     SceneTree tree;
     attach_ui(tree, renderer);
