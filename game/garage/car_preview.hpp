@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "engine/math/vector3.hpp"
 #include "engine/ui/texture_rect.hpp"
 #include "game/garage/garage_selection.hpp"
 

@@ -9,6 +9,10 @@
 namespace velkstra::game {
 namespace {
 
+#define PINNED_A "?"
+#define PINNED_B "?"
+#define PINNED_LOOKS "?"
+
 TEST(BotNames, PinnedDrawsForTwoSeeds) {
     EXPECT_EQ(bot_names::roster("match-0001", 5), (std::vector<std::string>{PINNED_A}));
     EXPECT_EQ(bot_names::roster("room:7f3a", 3), (std::vector<std::string>{PINNED_B}));
