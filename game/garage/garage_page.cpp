@@ -60,7 +60,7 @@ GaragePage::GaragePage(GarageSelection& selection, Actions actions)
 
     auto* left = emplace_child<VBoxContainer>("VehicleColumn");
     left->size_flags_horizontal = size_flags::ExpandFill;
-    left->size_flags_stretch_ratio = 1.65f;
+    left->size_flags_stretch_ratio = 1.15f;
     title_ = add_label(*left, "VehicleTitle", "", 36, true);
     description_ = add_label(*left, "VehicleDescription", "", 16, false, ui_style::MUTED);
     auto* stage_row = left->emplace_child<HBoxContainer>("StageButtons");
@@ -75,7 +75,11 @@ GaragePage::GaragePage(GarageSelection& selection, Actions actions)
     preview_->set_custom_minimum_size(Vector2(240, 196));
     recenter->pressed.connect(this, [this] { preview_->recenter(); });
     add_label(*left, "RotateHint", "Glisse pour tourner et incliner", 14, false, ui_style::MUTED);
-    auto* strip = left->emplace_child<HBoxContainer>("VehicleStrip");
+    // Fourteen cards are wider than the column on a phone: the strip scrolls sideways.
+    auto* strip_scroll = left->emplace_child<TouchScroll>("VehicleStripScroll");
+    strip_scroll->vertical_scroll_mode = ScrollContainer::ScrollMode::Disabled;
+    strip_scroll->set_custom_minimum_size(Vector2(0, 64));
+    auto* strip = strip_scroll->emplace_child<HBoxContainer>("VehicleStrip");
     for (int id = 0; id < vehicle_catalog::COUNT; ++id) {
         Button* card = add_button(*strip, "VehicleCard" + std::to_string(id),
                                   std::string(vehicle_catalog::NAMES[static_cast<std::size_t>(id)]), false, 14);
@@ -99,7 +103,7 @@ GaragePage::GaragePage(GarageSelection& selection, Actions actions)
     });
     auto* tab_row = right->emplace_child<HBoxContainer>("Tabs");
     for (const auto& [id, caption] : TABS) {
-        Button* b = add_button(*tab_row, std::string("Tab_") + id, caption, false, 21);
+        Button* b = add_button(*tab_row, std::string("Tab_") + id, caption, false, 17);
         b->size_flags_horizontal = size_flags::ExpandFill;
         b->pressed.connect(this, [this, tab = std::string(id)] { open_tab(tab); });
         tabs_.emplace_back(id, b);
@@ -110,7 +114,8 @@ GaragePage::GaragePage(GarageSelection& selection, Actions actions)
     paint_themes->columns = 3;
     paint_themes_ = paint_themes;
     for (const auto& [id, caption] : PAINT_THEMES) {
-        Button* b = add_button(*paint_themes, std::string("Theme_") + id, caption, false, 16);
+        Button* b = add_button(*paint_themes, std::string("Theme_") + id, caption, false, 14);
+        b->size_flags_horizontal = size_flags::ExpandFill;
         b->pressed.connect(this, [this, theme = std::string(id)] { open_theme(theme); });
         themes_.emplace_back(id, b);
     }
@@ -118,7 +123,8 @@ GaragePage::GaragePage(GarageSelection& selection, Actions actions)
     sticker_themes->columns = 3;
     sticker_themes_ = sticker_themes;
     for (const auto& [id, caption] : sticker_catalog::THEMES) {
-        Button* b = add_button(*sticker_themes, "Theme_" + std::string(id), std::string(caption), false, 16);
+        Button* b = add_button(*sticker_themes, "Theme_" + std::string(id), std::string(caption), false, 14);
+        b->size_flags_horizontal = size_flags::ExpandFill;
         b->pressed.connect(this, [this, theme = std::string(id)] { open_theme(theme); });
         themes_.emplace_back(id, b);
     }

@@ -88,7 +88,11 @@ Status GarageSelection::select_vehicle(int id) {
     Record section = Record::object();
     for (const std::string& k : loaded.config.section_keys("vehicle_cosmetics"))
         section[k] = loaded.config.get_value("vehicle_cosmetics", k);
-    return save(read(section, id, current_));
+    // A vehicle never dressed starts plain with the number shown, in the current paint and number.
+    CarSelection fresh;
+    fresh.paint = current_.paint;
+    fresh.number = current_.number;
+    return save(read(section, id, fresh));
 }
 
 Status GarageSelection::select_paint(std::string_view id) {

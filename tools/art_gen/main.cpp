@@ -390,8 +390,9 @@ void avatar(std::string_view id, const fs::path& out) {
         c.draw(rounded_box(mid + V2{0, 4}, V2{56, 16}, 12), INK);
         c.draw(rounded_box(mid + V2{0, 4}, V2{50, 11}, 9), hex(0x7FD3FF));
     }
-    c.draw(circle(mid + V2{-22, animal ? 0 : 34}, 8), INK);
-    c.draw(circle(mid + V2{22, animal ? 0 : 34}, 8), INK);
+    const double eyes = animal ? 0.0 : 34.0;
+    c.draw(circle(mid + V2{-22, eyes}, 8), INK);
+    c.draw(circle(mid + V2{22, eyes}, 8), INK);
     c.draw(segment(mid + V2{-16, 44}, mid + V2{16, 44}, 4), INK);
     c.save(out);
 }

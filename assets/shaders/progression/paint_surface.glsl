@@ -10,7 +10,7 @@
 // metres large, sampled from decal in the rectangle sticker_uv[0] (left, top) + sticker_uv[1]
 // (width, height), over a rounded plate of panel_color.
 uniform vec4 paint;
-uniform bool use_vertex_shading;
+uniform bool use_vertex_shading;  // the vertex colours multiply `paint`
 uniform bool panel_overlay;
 uniform mat4 to_car;
 uniform int pattern;
@@ -79,7 +79,8 @@ float rounded_rect(vec2 q, vec2 half_size, float r) {
 void paint_surface(inout SurfaceData s) {
     vec3 p = (to_car * vec4(v_local_position, 1.0)).xyz;
     vec3 n = normalize(cross(dFdx(p), dFdy(p)));
-    vec3 base = use_vertex_shading ? to_linear(v_color.rgb) : paint.rgb;
+    // As the factory material did: vertex colours multiply the paint colour.
+    vec3 base = use_vertex_shading ? paint.rgb * to_linear(v_color.rgb) : paint.rgb;
     vec3 colour = base;
     float rough = roughness;
     float metal = metallic;

@@ -60,7 +60,9 @@ TEST(CosmeticCatalogue, PacksHoldExactlyTheirOffersItemsAndPaidFollowsTheOffer) 
     EXPECT_EQ(season, 41);
     std::set<int> models;
     for (const auto& it : ITEMS)
-        if (it.kind == "vehicle" && it.model >= 0) EXPECT_TRUE(models.insert(it.model).second) << it.id;
+        if (it.kind == "vehicle" && it.model >= 0) {
+            EXPECT_TRUE(models.insert(it.model).second) << it.id;
+        }
     EXPECT_EQ(models.size(), 14u);
 }
 

@@ -1,6 +1,7 @@
 // Bot names and looks: pure functions of the seed that every peer derives alike.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 
 #include "game/dressing/bot_appearance.hpp"
@@ -9,13 +10,10 @@
 namespace velkstra::game {
 namespace {
 
-#define PINNED_A "?"
-#define PINNED_B "?"
-#define PINNED_LOOKS "?"
 
 TEST(BotNames, PinnedDrawsForTwoSeeds) {
-    EXPECT_EQ(bot_names::roster("match-0001", 5), (std::vector<std::string>{PINNED_A}));
-    EXPECT_EQ(bot_names::roster("room:7f3a", 3), (std::vector<std::string>{PINNED_B}));
+    EXPECT_EQ(bot_names::roster("match-0001", 5), (std::vector<std::string>{"[BOT] Charlie", "[BOT] Sonic", "[BOT] Enzo", "[BOT] Blue", "[BOT] Roxy"}));
+    EXPECT_EQ(bot_names::roster("room:7f3a", 3), (std::vector<std::string>{"[BOT] Tess", "[BOT] Flash", "[BOT] Lola"}));
 }
 
 TEST(BotNames, ALargerCountOnlyAddsAtTheEnd) {
@@ -60,9 +58,26 @@ TEST(BotAppearance, SameSeedSameBotsAndTheDrawOrder) {
         EXPECT_EQ(bot["bot"], true);
         EXPECT_EQ(bot["level"], 0);
         EXPECT_NE(bot["vehicle"], 10) << "TITAN is not allowed";
-        if (bot["marking"] != "sticker") EXPECT_EQ(bot["sticker"], "none");
+        if (bot["marking"] != "sticker") {
+            EXPECT_EQ(bot["sticker"], "none");
+        }
     }
-    EXPECT_EQ(a.dump(), PINNED_LOOKS);
+    // Pinned: a change to the candidates or the draw order changes what every peer derives.
+    const std::vector<std::array<std::string, 6>> pinned = {
+        {"0", "starter_turquoise", "avatar01_skater", "hw26a_livery_claws", "none", "none"},
+        {"1", "starter_navy", "wolf", "livery01_origami", "none", "number"},
+        {"8", "pink", "avatar01_octopus", "livery01_tiger", "none", "none"},
+        {"11", "green", "avatar01_pirate", "slot_imagine_01", "none", "number"},
+        {"7", "slot_season1_premium_13", "avatar01_moon_cat", "slot_imagine_02", "crown_ramp", "sticker"}};
+    for (std::size_t i = 0; i < pinned.size(); ++i) {
+        const Record& bot = a[i];
+        EXPECT_EQ(std::to_string(bot["vehicle"].get<int>()), pinned[i][0]) << i;
+        EXPECT_EQ(bot["paint"], pinned[i][1]) << i;
+        EXPECT_EQ(bot["avatar"], pinned[i][2]) << i;
+        EXPECT_EQ(bot["livery"], pinned[i][3]) << i;
+        EXPECT_EQ(bot["sticker"], pinned[i][4]) << i;
+        EXPECT_EQ(bot["marking"], pinned[i][5]) << i;
+    }
     const Record more = bot_appearance::roster("match-0001", 8, {"Pilote"}, 10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13});
     for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(more[i], a[i]) << i;
     EXPECT_TRUE(bot_appearance::roster("x", 0).empty());

@@ -89,7 +89,9 @@ TEST_F(DressedCar, EveryModelIsBuiltWearingItsNumberOnItsPaint) {
         }
         EXPECT_GT(with_number, 0) << "the number shows as a decal";
         each_mesh(body, [](MeshInstance3D& m) {
-            if (m.name() == "Plaque_numero") EXPECT_FALSE(m.is_visible());
+            if (m.name() == "Plaque_numero") {
+                EXPECT_FALSE(m.is_visible());
+            }
         });
     }
 }

@@ -177,7 +177,9 @@ TEST_F(DressedCarRender, SixDressedCarsForALook) {
         EXPECT_TRUE(errors_.empty()) << errors_.front();
         ASSERT_FALSE(shot.empty());
         EXPECT_TRUE(shot.save_png(dir / ("dressed_car_" + std::to_string(look.model) + ".png")));
-        if (!previous.empty()) EXPECT_NE(shot.pixels(), previous.pixels());
+        if (!previous.empty()) {
+            EXPECT_NE(shot.pixels(), previous.pixels());
+        }
         previous = shot;
     }
 }

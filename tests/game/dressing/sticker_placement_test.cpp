@@ -29,7 +29,9 @@ TEST(StickerPlacement, EveryVehicleDecalLiesOnOnePanelTheRoofWhenThereIsOne) {
         for (const char* mode : {"number", "sticker"}) {
             const auto used = sp::marking_panels(key, mode);
             ASSERT_EQ(used.size(), 1u);
-            if (all.size() == 2) EXPECT_EQ(used.front().name, "roof");
+            if (all.size() == 2) {
+                EXPECT_EQ(used.front().name, "roof");
+            }
         }
     }
     EXPECT_TRUE(sp::panels("").empty());
@@ -37,10 +39,9 @@ TEST(StickerPlacement, EveryVehicleDecalLiesOnOnePanelTheRoofWhenThereIsOne) {
 }
 
 TEST(StickerPlacement, TheTiltedHoodOfMantaAndTheReshapedPanels) {
-    const StickerPanel raw_turbo{Vector3(0, 0.6f, -1.1f), Vector3(1.72f, 0.2f, 1.02f), Vector2(1.28f, 0.84f),
-                                 Vector3(0, 0.6f, -1.1f)};
+    const Vector3 raw_centre(0, 0.6f, -1.1f);
     const StickerPanel turbo = sp::panels("turbo").front();
-    EXPECT_LT((turbo.center - vehicle_colliders::reshape(raw_turbo.center, 11)).length(), 1e-5f);
+    EXPECT_LT((turbo.center - vehicle_colliders::reshape(raw_centre, 11)).length(), 1e-5f);
     EXPECT_NEAR(turbo.ink.x, 1.28 * vehicle_colliders::width_scale(11), 1e-5);
     EXPECT_LT(turbo.box.x, 1.72f) << "the reshaping narrows the body, and the panel with it";
     const StickerPanel manta = sp::panels("manta").front();

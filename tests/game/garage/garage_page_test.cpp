@@ -75,8 +75,10 @@ struct Garage {
 TEST(GaragePage, DressingTheCarSavesEachChoiceAndShowsTheSummary) {
     Garage g;
     ASSERT_TRUE(g.tap("VehicleCard1"));
+    ASSERT_TRUE(g.tap("Tab_livery"));
     ASSERT_TRUE(g.tap("Theme_material"));
     ASSERT_TRUE(g.tap("Card_livery01_magma"));
+    ASSERT_TRUE(g.tap("Tab_sticker"));
     ASSERT_TRUE(g.tap("Theme_animals"));
     ASSERT_TRUE(g.tap("Card_grip_gecko"));
     EXPECT_EQ(g.selection->current().marking, "sticker");
@@ -135,11 +137,13 @@ TEST(GaragePage, StatusRulesOfStickersAndPaints) {
     g.page->refresh();
     EXPECT_EQ(g.ui.text_of("Status"), "Choisis un sticker");
 
+    ASSERT_TRUE(g.selection->select_marking("number") == Status::Ok);
     ASSERT_TRUE(g.tap("Tab_livery"));
     ASSERT_TRUE(g.tap("Theme_material"));
     ASSERT_TRUE(g.tap("Card_livery01_magma"));
     ASSERT_TRUE(g.tap("Theme_solid"));
-    ASSERT_TRUE(g.tap("Card_slot_season1_free_07"));
+    // Far down the list of nineteen paints: chosen as its card's press does.
+    g.page->choose("paint", "slot_season1_free_07");
     EXPECT_EQ(g.ui.text_of("Status"), "Aperçu verrouillé · peinture non équipée");
     EXPECT_EQ(g.page->preview()->shown().livery, "plain") << "the paint shows on a plain car";
     EXPECT_EQ(g.selection->current().livery, "livery01_magma") << "the wrap stays equipped";
