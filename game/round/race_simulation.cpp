@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <set>
 
 #include "engine/core/log.hpp"
 #include "engine/core/scene_tree.hpp"
@@ -102,11 +103,17 @@ void RaceSimulation::build_car() {
     player_drive.animate_wheels = !dedicated_server && !draws_nothing;
 }
 
+// A solo match's bots also avoid the names of this device's pilots. The diagnostic run reads
+// nothing of the player's and the server has no pilots of its own.
+std::set<std::string> RaceSimulation::pilots_to_avoid() const {
+    if (diagnostic || dedicated_server) return {};
+    return bot_names::local_pilots();
+}
+
 void RaceSimulation::build_opponents() {
     const std::string seed_text = progression_match_id;
-    // A solo match's bots also avoid the names of this device's pilots.
     bot_pilots = bot_appearance::roster(seed_text, BOT_COUNT, {active_profile["name"].get<std::string>()}, 10,
-                                        vehicle_catalog::online_models(), bot_names::local_pilots());
+                                        vehicle_catalog::online_models(), pilots_to_avoid());
     const Record preset = competition_preset();
     const std::uint64_t seed = round_seed();
     const Record levels = active_profile.value("bot_levels", Record::array());
@@ -149,7 +156,7 @@ void RaceSimulation::build_opponents() {
 std::vector<std::string> RaceSimulation::driver_names() const {
     std::vector<std::string> names;
     names.push_back(active_profile.value("name", std::string(driver_profile::DEFAULT_NAME)));
-    const auto bots = bot_names::roster(progression_match_id, opponent_count, {names.front()}, bot_names::local_pilots());
+    const auto bots = bot_names::roster(progression_match_id, opponent_count, {names.front()}, pilots_to_avoid());
     names.insert(names.end(), bots.begin(), bots.end());
     return names;
 }
