@@ -18,6 +18,7 @@
 #include "game/cosmetics/sticker_catalog.hpp"
 #include "game/cosmetics/cosmetic_art.hpp"
 #include "game/garage/car_preview.hpp"
+#include "game/garage/identity.hpp"
 #include "game/style/ui_style.hpp"
 
 namespace velkstra::game {
@@ -324,8 +325,8 @@ void GaragePage::build_cards() {
         if (!owned && seasonal)
             add_label(*column, "CosmeticRequirement", requirement, 11, false, ui_style::MUTED)->mouse_filter =
                 MouseFilter::Ignore;
-        if (!owned) add_label(*column, "LockMark", "🔒", 13)->mouse_filter = MouseFilter::Ignore;
         Button* pressed = grid_->add(std::move(card));
+        if (!owned) identity::lock_mark(*pressed);
         pressed->pressed.connect(this, [this, kind = e.kind, id = e.id] {
             // Choosing rebuilds the grid and frees the pressed card: after this event.
             if (SceneTree* t = tree()) t->call_deferred(this, [this, kind, id] { choose(kind, id); });

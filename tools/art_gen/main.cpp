@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -397,6 +398,30 @@ void avatar(std::string_view id, const fs::path& out) {
     c.save(out);
 }
 
+// The avatar icon sheet: 4 × 2 cells of 256, the helmet in the top-left one.
+void icon_sheet(const fs::path& out) {
+    const fs::path helmet = out.parent_path() / "avatars" / "helmet.png";
+    Canvas sheet(1024, 512, INK, 0.0);
+    sheet.save(out);
+    std::optional<Image> cell = Image::load(helmet);
+    std::optional<Image> whole = Image::load(out);
+    if (!cell || !whole) return;
+    for (int y = 0; y < cell->height(); ++y)
+        for (int x = 0; x < cell->width(); ++x) whole->set_pixel(x, y, cell->get_pixel(x, y));
+    whole->save_png(out);
+}
+
+// The padlock over locked cosmetics: an ink body with a paper keyhole under a thick shackle.
+void padlock(const fs::path& out) {
+    Canvas c(128, 128, INK, 0.0);
+    c.draw([](V2 p) { return std::abs(len(p - V2{64, 50}) - 26) - 9; }, INK, 1.0, 0, 0, 128, 62);
+    c.draw(rounded_box({64, 84}, {40, 32}, 10), INK);
+    c.draw(rounded_box({64, 84}, {34, 26}, 7), hex(0xFF6B35));
+    c.draw(circle({64, 78}, 8), PAPER);
+    c.draw(rounded_box({64, 92}, {4, 10}, 3), PAPER);
+    c.save(out);
+}
+
 // --- number atlas (1280 × 1280, transparent, ink digits) ---
 
 // Segments of a digit in a unit box (y down): a top, b top right, c bottom right, d bottom,
@@ -461,7 +486,9 @@ int main(int argc, char** argv) {
     for (const AvatarEntry& e : avatar_catalog::ENTRIES) avatar(e.id, under(root, e.path));
     for (const std::string_view id : {"fox", "robot", "panda", "gold", "wolf"})
         avatar(id, root / "progression/avatars" / (std::string(id) + ".png"));
-    avatar("helmet", root / "progression/icons.png");
+    avatar("helmet", root / "progression/avatars/helmet.png");
+    icon_sheet(root / "progression/icons.png");
+    padlock(root / "progression/locked.png");
     numbers(under(root, number_atlas::PATH));
     return 0;
 }
