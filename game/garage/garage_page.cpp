@@ -293,7 +293,14 @@ void GaragePage::build_cards() {
         auto card = std::make_unique<Button>("Card_" + e.id);
         card->set_custom_minimum_size(Vector2(100, e.kind == "sticker" ? 112 : 108));
         card->size_flags_horizontal = size_flags::ExpandFill;
-        ui_style::selected_button(*card, is_equipped || preview_id_ == e.id);
+        // A card keeps its paper face, so its picture and caption read; the chosen one is framed.
+        const bool framed = is_equipped || preview_id_ == e.id;
+        const auto face = ui_style::panel(ui_style::PAPER, framed ? ui_style::ORANGE : ui_style::LINE, 10);
+        face->set_border_width_all(framed ? 3 : 1);
+        card->set_style_normal(face);
+        card->style_hover = face;
+        card->style_pressed = face;
+        card->style_hover_pressed = face;
         card->tooltip_text = translate(e.name) + (owned ? std::string() : " · " + requirement);
         auto* column = card->emplace_child<VBoxContainer>("CardColumn");
         column->set_anchors_preset(LayoutPreset::FullRect);
