@@ -19,6 +19,7 @@
 #include "game/cosmetics/cosmetic_art.hpp"
 #include "game/garage/car_preview.hpp"
 #include "game/garage/identity.hpp"
+#include "game/garage/vehicle_stats.hpp"
 #include "game/style/ui_style.hpp"
 
 namespace velkstra::game {
@@ -54,7 +55,7 @@ Label* add_label(Node& parent, const std::string& name, const std::string& text,
 }  // namespace
 
 GaragePage::GaragePage(GarageSelection& selection, Actions actions)
-    : HBoxContainer("GaragePage"), selection_(selection), actions_(std::move(actions)) {
+    : HBoxContainer("GaragePage"), selection_(selection), actions_(std::move(actions)), english_(actions_.english) {
     separation = 22;
     size_flags_horizontal = size_flags::ExpandFill;
     size_flags_vertical = size_flags::ExpandFill;
@@ -64,18 +65,35 @@ GaragePage::GaragePage(GarageSelection& selection, Actions actions)
     left->size_flags_stretch_ratio = 1.15f;
     title_ = add_label(*left, "VehicleTitle", "", 36, true);
     description_ = add_label(*left, "VehicleDescription", "", 16, false, ui_style::MUTED);
-    auto* stage_row = left->emplace_child<HBoxContainer>("StageButtons");
+    auto* stage = left->emplace_child<HBoxContainer>("Stage");
+    stage->size_flags_vertical = size_flags::ExpandFill;
+    auto* characteristics = stage->emplace_child<VBoxContainer>("Characteristics");
+    characteristics->set_custom_minimum_size(Vector2(240, 0));
+    for (int i = 0; i < 13; ++i) {
+        if (i == vehicle_stats::DRIVING_COUNT) {
+            characteristics->emplace_child<Separator>("RatingSeparator")->color = ui_style::LINE;
+            coliseum_heading_ = add_label(*characteristics, "ColiseumHeading", "COLISÉEUM", 16, true);
+        }
+        auto* row = characteristics->emplace_child<HBoxContainer>("Rating" + std::to_string(i));
+        Label* caption = add_label(*row, "RatingLabel" + std::to_string(i), "", 15, false, ui_style::MUTED);
+        caption->size_flags_horizontal = size_flags::ExpandFill;
+        Label* value = add_label(*row, "RatingValue" + std::to_string(i), "", 15, true);
+        rating_rows_.emplace_back(caption, value);
+    }
+    auto* stage_column = stage->emplace_child<VBoxContainer>("StageColumn");
+    stage_column->size_flags_horizontal = size_flags::ExpandFill;
+    auto* stage_row = stage_column->emplace_child<HBoxContainer>("StageButtons");
     close_preview_ = add_button(*stage_row, "ClosePreview", "Fermer l’aperçu");
     close_preview_->pressed.connect(this, [this] {
         end_preview();
         refresh();
     });
     auto* recenter = add_button(*stage_row, "Recenter", "Recentrer");
-    preview_ = left->emplace_child<CarPreview>("GaragePreview", 640, 420);
+    preview_ = stage_column->emplace_child<CarPreview>("GaragePreview", 640, 420);
     preview_->size_flags_vertical = size_flags::ExpandFill;
     preview_->set_custom_minimum_size(Vector2(240, 196));
     recenter->pressed.connect(this, [this] { preview_->recenter(); });
-    add_label(*left, "RotateHint", "Glisse pour tourner et incliner", 14, false, ui_style::MUTED);
+    add_label(*stage_column, "RotateHint", "Glisse pour tourner et incliner", 14, false, ui_style::MUTED);
     // Fourteen cards are wider than the column on a phone: the strip scrolls sideways.
     auto* strip_scroll = left->emplace_child<TouchScroll>("VehicleStripScroll");
     strip_scroll->vertical_scroll_mode = ScrollContainer::ScrollMode::Disabled;
@@ -355,6 +373,17 @@ void GaragePage::refresh() {
     if (v == 9) description_->set_text("Lourd au contact · Relance modérée");
     else if (v == 10) description_->set_text(translate("Roule sur les toits · Flancs vulnérables"));
     else description_->set_text(description.substr(0, description.find('.')) + ".");
+
+    const auto ratings = vehicle_stats::rows(v, english_, actions_.translate);
+    for (std::size_t i = 0; i < rating_rows_.size() && i < ratings.size(); ++i) {
+        const auto& row = ratings[i];
+        rating_rows_[i].first->set_text(row.label);
+        rating_rows_[i].second->set_text(row.value);
+        const std::string tip = row.tooltip.empty() && static_cast<int>(i) < vehicle_stats::DRIVING_COUNT ? row.label : row.tooltip;
+        rating_rows_[i].first->tooltip_text = tip;
+        rating_rows_[i].second->tooltip_text = tip;
+    }
+    coliseum_heading_->set_text(english_ ? "COLISEUM" : "COLISÉEUM");
 
     number_picker_->set_text(number_text(s.number) + "  ›");
     number_picker_->set_disabled(s.marking != "number");

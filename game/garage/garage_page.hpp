@@ -9,7 +9,8 @@
 // rebuilt on every refresh; a card press is handled after the input event, since it frees the
 // pressed card. Named controls for tests and scripts: "Tab_<id>", "Theme_<id>", "Card_<id>",
 // "Summary", "Status", "NumberHidden", "NumberShown", "NumberPicker", "ClosePreview",
-// "Recenter", "StoreButton", "CourseButton", "VehicleCard<i>", "VehicleTitle", "GaragePreview".
+// "Recenter", "StoreButton", "CourseButton", "VehicleCard<i>", "VehicleTitle", "GaragePreview",
+// "RatingLabel<i>" and "RatingValue<i>" (i 0-12: nine driving rows, then four Coliseum rows).
 #pragma once
 
 #include <functional>
@@ -36,6 +37,7 @@ public:
         std::function<void(const std::string& destination)> open_store;  // a pack id, "track" or "packs"
         std::function<void()> finish_vehicle;                             // the course button
         std::function<std::string(std::string_view)> translate;          // French to display text
+        bool english = false;                                             // the display language
     };
 
     GaragePage(GarageSelection& selection, Actions actions);
@@ -88,6 +90,9 @@ private:
     Control* sticker_themes_ = nullptr;
     TouchScroll* scroll_ = nullptr;
     GridContainer* grid_ = nullptr;
+    std::vector<std::pair<Label*, Label*>> rating_rows_;
+    Label* coliseum_heading_ = nullptr;
+    bool english_ = false;
     std::vector<std::pair<std::string, Button*>> tabs_;
     std::vector<std::pair<std::string, Button*>> themes_;
 };

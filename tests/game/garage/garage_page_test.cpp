@@ -101,6 +101,12 @@ TEST(GaragePage, DressingTheCarSavesEachChoiceAndShowsTheSummary) {
     EXPECT_EQ(g.page->preview()->shown().livery, "livery01_magma");
     EXPECT_EQ(g.page->preview()->shown().vehicle, 1);
 
+    // The rating rows follow the vehicle shown.
+    EXPECT_EQ(g.ui.text_of("RatingLabel3"), "Poussée");
+    EXPECT_EQ(g.ui.text_of("RatingValue3"), "8/10");
+    EXPECT_EQ(g.ui.text_of("RatingValue9"), "145 PV");
+    EXPECT_EQ(g.ui.text_of("RatingValue10"), "×1.60");
+
     // Each vehicle keeps its own cosmetics.
     ASSERT_TRUE(g.tap("VehicleCard0"));
     EXPECT_EQ(g.selection->current().livery, "plain");
