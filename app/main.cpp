@@ -30,6 +30,7 @@
 #include "game/diagnostics/crash_trace.hpp"
 #include "game/diagnostics/profiler.hpp"
 #include "game/diagnostics/report_upload.hpp"
+#include "game/dressing/car_cosmetics.hpp"
 #include "game/fugitif/fugitive_simulator.hpp"
 #include "game/scene/fugitif_match_scene.hpp"
 #include "game/fugitif/sandbox_store.hpp"
@@ -175,6 +176,8 @@ int main(int argc, char** argv) {
     // The records credit Coliseum and Fugitif results through the modes' own evaluators.
     game::coliseum_progression::register_evaluator();
     game::fugitive_simulator::register_evaluator();
+    // Every car model built from here on wears its number, livery and sticker.
+    game::car_cosmetics::install();
 
     SceneTree tree;
     attach_ui(tree, renderer);

@@ -15,6 +15,7 @@
 
 #include "engine/core/object.hpp"
 #include "engine/math/color.hpp"
+#include "engine/math/transform3d.hpp"
 #include "engine/math/vector2.hpp"
 #include "engine/math/vector3.hpp"
 #include "engine/render/texture.hpp"
@@ -66,7 +67,9 @@ public:
     Vector3 uv1_offset{0, 0, 0};
 };
 
-using ShaderValue = std::variant<bool, int, float, Vector2, Vector3, Color, TextureRef>;
+// A Transform3D arrives as a mat4 uniform. Array uniforms take one parameter per element,
+// named "<name>[<index>]".
+using ShaderValue = std::variant<bool, int, float, Vector2, Vector3, Color, TextureRef, Transform3D>;
 
 // A shader file `assets/shaders/<shader>.glsl` holds uniforms named after its parameters and a
 // function `void surface(inout SurfaceData s)` that the engine's lighting calls (see the header

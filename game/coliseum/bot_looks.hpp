@@ -1,6 +1,6 @@
-// The looks of a round's bots: name, vehicle, paint and racing number per bot, drawn from the
-// series id, so every round of one series meets the same bots and a new series meets new ones.
-// Records: {"name", "bot": true, "vehicle", "paint", "number", "paint_color"}.
+// The looks of a round's bots, drawn from the series id by the shared bot appearance, so every
+// round of one series meets the same bots and a new series meets new ones. Records: the
+// appearance's BotPilot fields plus "paint_color".
 #pragma once
 
 #include <string>

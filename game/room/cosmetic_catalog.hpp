@@ -2,8 +2,8 @@
 // other phones need them: a received avatar, livery, sticker, paint or marking becomes a value
 // every phone can draw.
 //
-// This holds the basic ids of each kind only; the store's catalogue of ready items, when it is
-// built, widens what is kept (its ids then also pass here).
+// The room's face of the cosmetic catalogue's cleaning (visual_catalog, marking): a ready
+// catalogue id of the kind is kept as well as the basic ids, with no ownership test.
 #pragma once
 
 #include <string>
@@ -14,7 +14,7 @@
 namespace velkstra::game::cosmetic_catalog {
 
 // A value that is not a text gives the kind's default ("helmet", "plain", "none", "orange");
-// a basic id of the kind stays; a paint goes through the paint table; anything else the default.
+// a catalogue or basic id of the kind stays; a paint goes through the paint table; anything else the default.
 std::string clean(std::string_view kind, const Record& value);
 // "none", "number" or "sticker" unchanged; otherwise "sticker" when the sticker is not "none",
 // else "number".

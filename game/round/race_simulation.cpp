@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <set>
 
 #include "engine/core/log.hpp"
 #include "engine/core/scene_tree.hpp"
@@ -12,6 +13,8 @@
 #include "game/trailer/deck_occupancy.hpp"
 #include "game/round/driver_profile.hpp"
 #include "game/round/king_snapshot.hpp"
+#include "game/dressing/bot_appearance.hpp"
+#include "game/dressing/bot_names.hpp"
 #include "game/catalog/car_number.hpp"
 #include "game/catalog/car_paint.hpp"
 #include "game/vehicles/driving_sensitivity.hpp"
@@ -100,10 +103,17 @@ void RaceSimulation::build_car() {
     player_drive.animate_wheels = !dedicated_server && !draws_nothing;
 }
 
+// A solo match's bots also avoid the names of this device's pilots. The diagnostic run reads
+// nothing of the player's and the server has no pilots of its own.
+std::set<std::string> RaceSimulation::pilots_to_avoid() const {
+    if (diagnostic || dedicated_server) return {};
+    return bot_names::local_pilots();
+}
+
 void RaceSimulation::build_opponents() {
     const std::string seed_text = progression_match_id;
-    bot_pilots = standin::bot_roster(seed_text, BOT_COUNT, active_profile["name"].get<std::string>(),
-                                     vehicle_catalog::online_models());
+    bot_pilots = bot_appearance::roster(seed_text, BOT_COUNT, {active_profile["name"].get<std::string>()}, 10,
+                                        vehicle_catalog::online_models(), pilots_to_avoid());
     const Record preset = competition_preset();
     const std::uint64_t seed = round_seed();
     const Record levels = active_profile.value("bot_levels", Record::array());
@@ -146,7 +156,7 @@ void RaceSimulation::build_opponents() {
 std::vector<std::string> RaceSimulation::driver_names() const {
     std::vector<std::string> names;
     names.push_back(active_profile.value("name", std::string(driver_profile::DEFAULT_NAME)));
-    const auto bots = standin::bot_names(progression_match_id, opponent_count, names.front());
+    const auto bots = bot_names::roster(progression_match_id, opponent_count, {names.front()}, pilots_to_avoid());
     names.insert(names.end(), bots.begin(), bots.end());
     return names;
 }

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -181,6 +182,7 @@ public:
                               int driver_id = 1, int racing_number = 0);
     void build_car();
     void build_opponents();
+    std::set<std::string> pilots_to_avoid() const;
     bool uses_global_network() const { return false; }
     bool uses_legacy_global_physics() const { return false; }
     // A room guest mirrors the host and never steps (no room session here yet).

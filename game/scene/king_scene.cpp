@@ -19,6 +19,7 @@
 #include "engine/render/renderer.hpp"
 #include "engine/ui/ui_runtime.hpp"
 #include "game/audio/king_audio_feed.hpp"
+#include "game/dressing/car_cosmetics.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/local_statistics.hpp"
 #include "game/core/pilot_id.hpp"
@@ -428,6 +429,8 @@ void KingScene::apply_cosmetics(RigidBody3D& body, const std::string& livery, co
     visual["sticker"] = sticker;
     visual["marking"] = marking;
     body.set_meta(vehicle_metas::PILOT_VISUAL, visual);
+    // The headless server draws nothing, so it dresses nothing.
+    if (!dedicated_server) car_cosmetics::apply(body, livery, sticker, false, marking);
 }
 
 // --- input (the touch pads and keys belong to the presentation) ---

@@ -541,6 +541,8 @@ struct GlRenderer::Impl {
                     else if constexpr (std::is_same_v<T, float>) glUniform1f(loc, v);
                     else if constexpr (std::is_same_v<T, Vector2>) glUniform2f(loc, v.x, v.y);
                     else if constexpr (std::is_same_v<T, Vector3>) glUniform3f(loc, v.x, v.y, v.z);
+                    else if constexpr (std::is_same_v<T, Transform3D>)
+                        glUniformMatrix4fv(loc, 1, GL_FALSE, Mat4::from_transform(v).data());
                     else if constexpr (std::is_same_v<T, Color>) {
                         const Vector3 c = to_linear(v);
                         glUniform4f(loc, c.x, c.y, c.z, v.a);

@@ -13,10 +13,10 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/translation.hpp"
 #include "engine/ui/ui_harness.hpp"
+#include "game/dressing/bot_names.hpp"
 #include "game/language/language.hpp"
 #include "game/localization/english_translation.hpp"
 #include "game/round/king_round_fixture.hpp"
-#include "game/round/service_standins.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;
@@ -65,8 +65,8 @@ struct EnglishRound : test_support::KingRound {
         tree.add_global(std::make_unique<Language>(true));
         vocabulary = english_words();
         // The bots' names and the pilot's are names, shown as they are in any language.
-        for (const std::string& name : standin::bot_names("", 64, ""))
-            for (const std::string& w : words_of(name)) names.insert(w);
+        for (const std::string_view bot : bot_names::NAMES)
+            for (const std::string& w : words_of(std::string(bot_names::PREFIX) + std::string(bot))) names.insert(w);
         names.insert("Pilote");
         step();
         ui.layout();

@@ -110,7 +110,7 @@ TEST(KingMatch, SeededRoundIsTheSameEveryTimeAndUnderAPresentation) {
     presented.step(600);
     EXPECT_EQ(first.hash(), second.hash());
     EXPECT_EQ(first.hash(), presented.hash());
-    EXPECT_EQ(first.hash(), "45082f5251525aecf6bd5819514494aa90896a1686bbc0d22e00bd1abb7ed27f");
+    EXPECT_EQ(first.hash(), "2b0f8ca97a2a36725b35c9a36695daaa3fe24133e2da3d91ea83a31ebb0eef5a");
 }
 
 TEST(KingMatch, RestoredSnapshotContinuesIdenticallyAndCloseToItsSource) {

@@ -1,0 +1,232 @@
+// The garage page driven as a player would: choices go to the pilot file through the shared
+// writer, locked items are only previewed, and a pilot file that cannot be read is never
+// replaced. A headless picture of the page is saved under the build folder.
+#include "game/garage/garage_page.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/config_file.hpp"
+#include "engine/core/files.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "engine/render/sub_viewport.hpp"
+#include "engine/ui/color_rect.hpp"
+#include "engine/ui/ui_harness.hpp"
+#include "game/core/settings_writer.hpp"
+#include "game/garage/car_preview.hpp"
+#include "game/progression/profiles.hpp"
+#include "game/style/ui_style.hpp"
+#include "support/gl_test.hpp"
+#include "support/temp_dir.hpp"
+
+namespace velkstra::game {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Garage {
+    test_support::TempDir dir;
+    std::string pilot;
+    SceneTree tree;
+    UiHarness ui{tree, {1280, 720}};
+    std::unique_ptr<GarageSelection> selection;
+    GaragePage* page = nullptr;
+    std::vector<std::string> stores;
+
+    Garage() {
+        profiles::reset_state();
+        profiles::prepare_installation();
+        pilot = profiles::create("Testeur");
+        profiles::select(pilot);
+        selection = std::make_unique<GarageSelection>(pilot);
+        selection->load();
+        auto* root = tree.root()->emplace_child<Control>("MenuRoot");
+        root->set_anchors_preset(LayoutPreset::FullRect);
+        root->emplace_child<ColorRect>("Paper", ui_style::PAPER)->set_anchors_preset(LayoutPreset::FullRect);
+        page = root->add(std::make_unique<GaragePage>(
+            *selection, GaragePage::Actions{[this](const std::string& d) { stores.push_back(d); }, {}, {}}));
+        page->set_anchors_preset(LayoutPreset::FullRect);
+        ui.frame();
+    }
+    fs::path file() const { return dir / profiles::profile_path(pilot); }
+    ConfigFile config() const {
+        ConfigFile c;
+        c.load(file());
+        return c;
+    }
+    bool tap(const std::string& name) {
+        const bool ok = ui.tap(name);
+        ui.frame();  // card presses are handled after the event
+        return ok;
+    }
+};
+
+TEST(GaragePage, DressingTheCarSavesEachChoiceAndShowsTheSummary) {
+    Garage g;
+    ASSERT_TRUE(g.tap("VehicleCard1"));
+    ASSERT_TRUE(g.tap("Tab_livery"));
+    ASSERT_TRUE(g.tap("Theme_material"));
+    ASSERT_TRUE(g.tap("Card_livery01_magma"));
+    ASSERT_TRUE(g.tap("Tab_sticker"));
+    ASSERT_TRUE(g.tap("Theme_animals"));
+    ASSERT_TRUE(g.tap("Card_grip_gecko"));
+    EXPECT_EQ(g.selection->current().marking, "sticker");
+    ASSERT_TRUE(g.tap("Tab_number"));
+    ASSERT_TRUE(g.tap("NumberShown"));
+
+    const ConfigFile c = g.config();
+    EXPECT_EQ(c.get_value("vehicle_cosmetics", "livery_1"), "livery01_magma");
+    EXPECT_EQ(c.get_value("vehicle_cosmetics", "sticker_1"), "grip_gecko");
+    EXPECT_EQ(c.get_value("vehicle_cosmetics", "marking_1"), "number");
+    EXPECT_EQ(c.get_value("vehicle_cosmetics", "number_1"), 1);
+    EXPECT_EQ(c.get_value("vehicle_cosmetics", "paint_1"), "orange");
+    EXPECT_EQ(c.get_value("driver", "vehicle"), 1);
+    EXPECT_EQ(c.get_value("driver", "livery"), "livery01_magma");
+    EXPECT_EQ(c.get_value("driver", "sticker"), "none") << "the driver section holds the sticker shown";
+    EXPECT_EQ(c.get_value("driver", "marking"), "number");
+    EXPECT_EQ(c.get_value("driver", "name"), "Testeur");
+    EXPECT_EQ(g.ui.text_of("Summary"), "Magma · N° 01");
+    EXPECT_EQ(g.ui.text_of("Status"), GaragePage::SAVED);
+    EXPECT_EQ(g.page->preview()->shown().livery, "livery01_magma");
+    EXPECT_EQ(g.page->preview()->shown().vehicle, 1);
+
+    // The rating rows follow the vehicle shown.
+    EXPECT_EQ(g.ui.text_of("RatingLabel3"), "Poussée");
+    EXPECT_EQ(g.ui.text_of("RatingValue3"), "8/10");
+    EXPECT_EQ(g.ui.text_of("RatingValue9"), "145 PV");
+    EXPECT_EQ(g.ui.text_of("RatingValue10"), "×1.60");
+
+    // Each vehicle keeps its own cosmetics.
+    ASSERT_TRUE(g.tap("VehicleCard0"));
+    EXPECT_EQ(g.selection->current().livery, "plain");
+    ASSERT_TRUE(g.tap("VehicleCard1"));
+    EXPECT_EQ(g.selection->current().livery, "livery01_magma");
+}
+
+TEST(GaragePage, ALockedCardIsPreviewedAndChangesNoFile) {
+    Garage g;
+    ASSERT_TRUE(g.tap("Tab_motif"));
+    ASSERT_TRUE(g.tap("Tab_motif"));
+    const std::string before = read_file(g.file());
+    // The season is off: the racing stripes are a locked season reward.
+    ASSERT_TRUE(g.tap("Card_stripes"));
+    EXPECT_EQ(read_file(g.file()), before);
+    EXPECT_EQ(g.page->preview_id(), "stripes");
+    EXPECT_EQ(g.ui.text_of("Status"), "Aperçu · Verrouillé");
+    EXPECT_EQ(g.page->preview()->shown().livery, "stripes") << "the car shows the look";
+    EXPECT_EQ(g.selection->current().livery, "plain") << "nothing is equipped";
+    EXPECT_TRUE(g.ui.is_visible("ClosePreview"));
+    ASSERT_TRUE(g.tap("StoreButton"));
+    EXPECT_EQ(g.stores, std::vector<std::string>{"track"});
+    ASSERT_TRUE(g.tap("ClosePreview"));
+    EXPECT_EQ(g.page->preview_id(), "");
+    EXPECT_EQ(g.page->preview()->shown().livery, "plain");
+}
+
+TEST(GaragePage, StatusRulesOfStickersAndPaints) {
+    Garage g;
+    ASSERT_TRUE(g.tap("Tab_sticker"));
+    ASSERT_TRUE(g.tap("Card_none"));
+    EXPECT_EQ(g.selection->current().marking, "number") << "Aucun leaves the number shown";
+    ASSERT_TRUE(g.selection->select_marking("sticker") == Status::Ok);
+    g.page->refresh();
+    EXPECT_EQ(g.ui.text_of("Status"), "Choisis un sticker");
+
+    ASSERT_TRUE(g.selection->select_marking("number") == Status::Ok);
+    ASSERT_TRUE(g.tap("Tab_livery"));
+    ASSERT_TRUE(g.tap("Theme_material"));
+    ASSERT_TRUE(g.tap("Card_livery01_magma"));
+    ASSERT_TRUE(g.tap("Theme_solid"));
+    // Far down the list of nineteen paints: chosen as its card's press does.
+    g.page->choose("paint", "slot_season1_free_07");
+    EXPECT_EQ(g.ui.text_of("Status"), "Aperçu verrouillé · peinture non équipée");
+    EXPECT_EQ(g.page->preview()->shown().livery, "plain") << "the paint shows on a plain car";
+    EXPECT_EQ(g.selection->current().livery, "livery01_magma") << "the wrap stays equipped";
+    ASSERT_TRUE(g.tap("Card_blue"));
+    EXPECT_EQ(g.selection->current().paint, "blue");
+    EXPECT_EQ(g.selection->current().livery, "plain") << "an owned paint replaces the wrap";
+}
+
+TEST(GarageSelection, AnUnreadablePilotFileRefusesEveryChoiceAndIsKept) {
+    Garage g;
+    ASSERT_TRUE(g.selection->select_decoration("livery", "livery01_magma") == Status::Ok);
+    const fs::path file = g.file();
+    {
+        std::ofstream(file, std::ios::trunc) << "[driver\nname = ";
+        std::ofstream(fs::path(file.string() + ".bak"), std::ios::trunc) << "{{{";
+    }
+    const std::string damaged = read_file(file), backup = read_file(file.string() + ".bak");
+    const CarSelection before = g.selection->current();
+    EXPECT_EQ(g.selection->select_number(42), Status::CantRead);
+    EXPECT_EQ(g.selection->select_decoration("sticker", "flame"), Status::Unauthorized) << "locked: not even tried";
+    EXPECT_EQ(g.selection->select_marking("none"), Status::CantRead);
+    EXPECT_EQ(g.selection->select_vehicle(2), Status::CantRead);
+    EXPECT_EQ(read_file(file), damaged);
+    EXPECT_EQ(read_file(file.string() + ".bak"), backup);
+    EXPECT_EQ(g.selection->current().number, before.number);
+    EXPECT_EQ(g.selection->current().vehicle, before.vehicle);
+    g.page->refresh();
+    EXPECT_EQ(g.ui.text_of("Status"), GaragePage::SAVED);
+    ASSERT_TRUE(g.tap("Tab_number"));
+    ASSERT_TRUE(g.tap("NumberHidden"));
+    EXPECT_EQ(g.ui.text_of("Status"), "Enregistrement impossible. Vérifie l’espace disponible.");
+}
+
+TEST(GarageSelection, IdsReadBackFromTheFileAreCleaned) {
+    Garage g;
+    ASSERT_TRUE(profiles::update_config(profiles::profile_path(g.pilot), [](ConfigFile& f) {
+        f.set_value("driver", "vehicle", 99);
+        f.set_value("vehicle_cosmetics", "livery_0", "../../../etc/passwd");
+        f.set_value("vehicle_cosmetics", "sticker_0", 12);
+        f.set_value("vehicle_cosmetics", "number_0", "abc");
+        f.set_value("vehicle_cosmetics", "paint_0", "gold");
+        return Status::Ok;
+    }) == Status::Ok);
+    ASSERT_TRUE(g.selection->load() == Status::Ok);
+    const CarSelection& s = g.selection->current();
+    EXPECT_EQ(s.vehicle, 0);
+    EXPECT_EQ(s.livery, "plain");
+    EXPECT_EQ(s.sticker, "none");
+    EXPECT_EQ(s.number, 1);
+    EXPECT_EQ(s.paint, "pink");
+}
+
+class GaragePicture : public test_support::GlTest {
+protected:
+    GaragePicture() : GlTest(1280, 720) {}
+};
+
+TEST_F(GaragePicture, TheGaragePageDrawsWithItsCar) {
+    Garage g;
+    ASSERT_TRUE(g.tap("VehicleCard1"));
+    ASSERT_TRUE(g.tap("Tab_sticker"));
+    ASSERT_TRUE(g.tap("Theme_animals"));
+    ASSERT_TRUE(g.tap("Card_grip_gecko"));
+    // Two frames: the first draws the preview's own world, the second shows it on the page too.
+    for (int i = 0; i < 2; ++i) {
+        g.ui.layout();
+        for (const auto& layer : g.ui.ui().draw_lists()) renderer->submit_canvas(layer.layer, layer.list);
+        renderer->draw_frame(g.tree.root());
+    }
+    const auto frame = renderer->capture_frame();
+    ASSERT_TRUE(frame);
+    EXPECT_GT(g.page->preview()->viewport()->render_count(), 0u);
+    const char* assets = std::getenv("VELKSTRA_ASSETS_DIR");
+    const fs::path out = (assets ? fs::path(assets).parent_path() : fs::temp_directory_path()) / "test_pictures";
+    fs::create_directories(out);
+    EXPECT_TRUE(frame->save_png(out / "garage_page.png"));
+}
+
+}  // namespace
+}  // namespace velkstra::game

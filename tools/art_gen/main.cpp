@@ -1,0 +1,494 @@
+// Draws the cosmetic art into an asset folder: the wrap livery textures, the sticker pictures,
+// the avatar pictures and the number atlas, at the paths the catalogues name. Everything is
+// drawn from signed distances with one pixel of anti-aliasing, from the item's id alone, so a
+// build always gets the same pictures: bold shapes with a dark outline that still read on a car
+// roof at phone resolution. Run at build time into the build's asset folder; never committed.
+//
+// The number atlas draws each digit to fill exactly its box of number_atlas, and each sticker's
+// badge fills exactly its visible rectangle of sticker_placement: the tables describe the art.
+//
+// Usage: velkstra_art_gen <assets dir>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/hash.hpp"
+#include "engine/render/image.hpp"
+#include "game/cosmetics/avatar_catalog.hpp"
+#include "game/cosmetics/catalog_v2.hpp"
+#include "game/cosmetics/livery_catalog.hpp"
+#include "game/cosmetics/number_atlas.hpp"
+#include "game/cosmetics/sticker_catalog.hpp"
+#include "game/dressing/sticker_placement.hpp"
+
+using namespace velkstra;
+using namespace velkstra::game;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct V2 {
+    double x = 0, y = 0;
+};
+V2 operator-(V2 a, V2 b) { return {a.x - b.x, a.y - b.y}; }
+V2 operator+(V2 a, V2 b) { return {a.x + b.x, a.y + b.y}; }
+V2 operator*(V2 a, double s) { return {a.x * s, a.y * s}; }
+double dot(V2 a, V2 b) { return a.x * b.x + a.y * b.y; }
+double len(V2 a) { return std::sqrt(dot(a, a)); }
+
+using Sdf = std::function<double(V2)>;
+
+Sdf circle(V2 c, double r) {
+    return [=](V2 p) { return len(p - c) - r; };
+}
+Sdf ellipse(V2 c, double rx, double ry) {
+    return [=](V2 p) {
+        const V2 q{(p.x - c.x) / rx, (p.y - c.y) / ry};
+        return (len(q) - 1.0) * std::min(rx, ry);
+    };
+}
+Sdf rounded_box(V2 c, V2 half, double r) {
+    return [=](V2 p) {
+        const V2 d{std::abs(p.x - c.x) - half.x + r, std::abs(p.y - c.y) - half.y + r};
+        const V2 m{std::max(d.x, 0.0), std::max(d.y, 0.0)};
+        return len(m) + std::min(std::max(d.x, d.y), 0.0) - r;
+    };
+}
+Sdf segment(V2 a, V2 b, double r) {
+    return [=](V2 p) {
+        const V2 pa = p - a, ba = b - a;
+        const double h = std::clamp(dot(pa, ba) / std::max(dot(ba, ba), 1e-9), 0.0, 1.0);
+        return len(pa - ba * h) - r;
+    };
+}
+Sdf polygon(std::vector<V2> pts) {
+    return [pts](V2 p) {
+        double d = 1e9;
+        bool inside = false;
+        for (std::size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
+            const V2 e = pts[j] - pts[i], w = p - pts[i];
+            const double h = std::clamp(dot(w, e) / std::max(dot(e, e), 1e-9), 0.0, 1.0);
+            d = std::min(d, len(w - e * h));
+            if (((pts[i].y > p.y) != (pts[j].y > p.y)) &&
+                p.x < (pts[j].x - pts[i].x) * (p.y - pts[i].y) / (pts[j].y - pts[i].y) + pts[i].x)
+                inside = !inside;
+        }
+        return inside ? -d : d;
+    };
+}
+Sdf unite(std::vector<Sdf> parts) {
+    return [parts](V2 p) {
+        double d = 1e9;
+        for (const Sdf& s : parts) d = std::min(d, s(p));
+        return d;
+    };
+}
+
+struct Rgb {
+    double r = 0, g = 0, b = 0;
+};
+Rgb hex(unsigned v) { return {((v >> 16) & 255) / 255.0, ((v >> 8) & 255) / 255.0, (v & 255) / 255.0}; }
+Rgb mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
+
+const Rgb INK = hex(0x1B222A);
+const Rgb PAPER = hex(0xF4F0E5);
+
+class Canvas {
+public:
+    Canvas(int w, int h, Rgb fill, double alpha = 1.0) : w_(w), h_(h), px_(static_cast<std::size_t>(w * h)) {
+        for (auto& p : px_) p = {fill, alpha};
+    }
+    // Coverage from the distance in pixels (one-pixel ramp); coordinates in pixels.
+    void draw(const Sdf& shape, Rgb colour, double opacity = 1.0, int x0 = 0, int y0 = 0, int x1 = -1, int y1 = -1) {
+        if (x1 < 0) x1 = w_;
+        if (y1 < 0) y1 = h_;
+        for (int y = std::max(0, y0); y < std::min(h_, y1); ++y)
+            for (int x = std::max(0, x0); x < std::min(w_, x1); ++x) {
+                const double d = shape({x + 0.5, y + 0.5});
+                const double a = std::clamp(0.5 - d, 0.0, 1.0) * opacity;
+                if (a <= 0) continue;
+                Px& p = px_[static_cast<std::size_t>(y * w_ + x)];
+                const double out = a + p.a * (1 - a);
+                p.c = out > 0 ? mix(p.c, colour, a / out) : colour;
+                p.a = out;
+            }
+    }
+    void each(const std::function<Rgb(int, int, Rgb)>& shade) {
+        for (int y = 0; y < h_; ++y)
+            for (int x = 0; x < w_; ++x) {
+                Px& p = px_[static_cast<std::size_t>(y * w_ + x)];
+                p.c = shade(x, y, p.c);
+            }
+    }
+    bool save(const fs::path& path) const {
+        Image image(w_, h_);
+        for (int y = 0; y < h_; ++y)
+            for (int x = 0; x < w_; ++x) {
+                const Px& p = px_[static_cast<std::size_t>(y * w_ + x)];
+                image.set_pixel(x, y, Color(float(p.c.r), float(p.c.g), float(p.c.b), float(p.a)));
+            }
+        std::error_code ec;
+        fs::create_directories(path.parent_path(), ec);
+        return image.save_png(path);
+    }
+    int width() const { return w_; }
+    int height() const { return h_; }
+
+private:
+    struct Px {
+        Rgb c;
+        double a = 1;
+    };
+    int w_, h_;
+    std::vector<Px> px_;
+};
+
+// A small generator seeded by the id: the same id always draws the same picture.
+struct Dice {
+    explicit Dice(std::string_view id) : state(hash::string_hash(id) * 2654435761u + 1u) {}
+    std::uint32_t state;
+    double next() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return (state & 0xFFFFFF) / double(0x1000000);
+    }
+    int pick(int n) { return std::min(n - 1, static_cast<int>(next() * n)); }
+};
+
+// Value noise on a lattice that wraps every `period` cells, so wraps tile on the car.
+double lattice(int x, int y, int period, std::uint32_t seed) {
+    x = ((x % period) + period) % period;
+    y = ((y % period) + period) % period;
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u + seed * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return ((h ^ (h >> 16)) & 0xFFFF) / 65535.0;
+}
+double noise(double x, double y, int period, std::uint32_t seed) {
+    const int xi = static_cast<int>(std::floor(x)), yi = static_cast<int>(std::floor(y));
+    const double fx = x - xi, fy = y - yi;
+    const double sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+    const double a = lattice(xi, yi, period, seed), b = lattice(xi + 1, yi, period, seed);
+    const double c = lattice(xi, yi + 1, period, seed), d = lattice(xi + 1, yi + 1, period, seed);
+    return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sy;
+}
+double fbm(double u, double v, int period, std::uint32_t seed, int octaves = 4) {
+    double sum = 0, amp = 0.5, total = 0;
+    for (int o = 0; o < octaves; ++o) {
+        sum += amp * noise(u * period, v * period, period, seed + static_cast<std::uint32_t>(o));
+        total += amp;
+        amp *= 0.5;
+        period *= 2;
+    }
+    return sum / total;
+}
+
+Rgb palette_colour(Dice& dice) {
+    static const unsigned VIVID[] = {0xFF6B35, 0x258BDB, 0xE84550, 0x60AD55, 0xF6C945, 0x9661D4, 0xFF36A6,
+                                     0x10B7B5, 0xCBEA36, 0xFF8A72, 0x3DDC97, 0x5B6CFF};
+    return hex(VIVID[dice.pick(12)]);
+}
+
+// --- liveries (512 × 512, tiling) ---
+
+void livery(const LiveryDesign& d, const fs::path& out) {
+    constexpr int N = 512;
+    Dice dice(d.id);
+    const std::uint32_t seed = hash::string_hash(d.id);
+    Canvas c(N, N, PAPER);
+    const std::string id(d.id);
+    if (d.theme == "camo") {
+        Rgb tones[4];
+        if (id.find("forest") != std::string::npos) tones[0] = hex(0x2F4A2A), tones[1] = hex(0x4F6B35), tones[2] = hex(0x1E2B1C), tones[3] = hex(0x8A8453);
+        else if (id.find("arctic") != std::string::npos) tones[0] = hex(0xE8EEF2), tones[1] = hex(0xA9B7C2), tones[2] = hex(0x5E6E7B), tones[3] = hex(0xCFD9E0);
+        else tones[0] = hex(0xD9BF8C), tones[1] = hex(0xB08A57), tones[2] = hex(0x7A5A3A), tones[3] = hex(0xE8D8B0);
+        c.each([&](int x, int y, Rgb) {
+            const double u = x / double(N), v = y / double(N);
+            Rgb col = tones[0];
+            if (fbm(u, v, 4, seed) > 0.52) col = tones[1];
+            if (fbm(u, v, 4, seed + 9) > 0.58) col = tones[2];
+            if (fbm(u, v, 8, seed + 17) > 0.66) col = tones[3];
+            return col;
+        });
+    } else if (d.theme == "graffiti") {
+        const Rgb base = id.find("night") != std::string::npos ? hex(0x141A2E) : hex(0x20293A);
+        c.each([&](int, int, Rgb) { return base; });
+        for (int i = 0; i < 22; ++i) {
+            const Rgb col = palette_colour(dice);
+            const V2 a{dice.next() * N, dice.next() * N};
+            const V2 b = a + V2{(dice.next() - 0.5) * 300, (dice.next() - 0.5) * 300};
+            const double r = 10 + dice.next() * 22;
+            for (int ox = -1; ox <= 1; ++ox)
+                for (int oy = -1; oy <= 1; ++oy) {
+                    const V2 o{ox * double(N), oy * double(N)};
+                    c.draw(segment(a + o, b + o, r + 5), INK);
+                    c.draw(segment(a + o, b + o, r), col);
+                    c.draw(circle(b + o + V2{r * 0.8, r * 1.6}, r * 0.45), col, 0.9);
+                }
+        }
+    } else if (d.theme == "material") {
+        const Rgb a = palette_colour(dice), b = hex(0x1B222A);
+        c.each([&](int x, int y, Rgb) {
+            const double u = x / double(N), v = y / double(N);
+            if (id.find("magma") != std::string::npos) {
+                const double n = fbm(u, v, 4, seed, 5);
+                const double crack = 1.0 - std::min(1.0, std::abs(n - 0.5) * 14);
+                return mix(hex(0x2A1410), mix(hex(0xFF5A1F), hex(0xFFD23F), crack), crack);
+            }
+            if (id.find("steel") != std::string::npos) {
+                const double n = noise(u * 4, v * 160, 160, seed) * 0.6 + noise(u * 2, v * 40, 40, seed + 3) * 0.4;
+                return mix(hex(0x8E979F), hex(0xD3D9DE), n);
+            }
+            if (id.find("origami") != std::string::npos) {
+                const int cx = static_cast<int>(u * 8), cy = static_cast<int>(v * 8);
+                const bool upper = (u * 8 - cx) > (v * 8 - cy);
+                const double shade = lattice(cx * 2 + (upper ? 1 : 0), cy, 16, seed);
+                return mix(hex(0xF2E9DA), a, 0.25 + 0.55 * shade);
+            }
+            const double veins = std::sin((u * 6 + fbm(u, v, 4, seed, 5) * 5) * 6.2831853);
+            const double glow = std::pow(1.0 - std::abs(veins), 8.0);
+            return mix(b, a, glow);
+        });
+    } else {
+        const int kind = dice.pick(6);
+        const Rgb a = palette_colour(dice), b = palette_colour(dice);
+        const Rgb base = dice.next() < 0.5 ? INK : PAPER;
+        c.each([&](int x, int y, Rgb) {
+            const double u = x / double(N), v = y / double(N);
+            switch (kind) {
+                case 0: {  // diagonal bands
+                    const double t = std::fmod(u * 4 + v * 4, 1.0);
+                    return t < 0.33 ? a : (t < 0.5 ? b : base);
+                }
+                case 1: {  // tiger stripes
+                    const double s = std::sin((u * 5 + fbm(u, v, 4, seed) * 1.6) * 6.2831853);
+                    return s > 0.45 ? INK : a;
+                }
+                case 2: {  // scales
+                    const double gx = u * 8, gy = v * 8;
+                    const double fx = gx - std::floor(gx) - 0.5, fy = gy - std::floor(gy);
+                    const double r = std::sqrt(fx * fx + fy * fy);
+                    return r < 0.48 ? mix(a, b, r * 2) : base;
+                }
+                case 3: {  // halftone dots
+                    const double gx = u * 16, gy = v * 16;
+                    const double fx = gx - std::floor(gx) - 0.5, fy = gy - std::floor(gy) - 0.5;
+                    return std::sqrt(fx * fx + fy * fy) < 0.2 + 0.25 * v ? a : base;
+                }
+                case 4: {  // chevrons
+                    const double t = std::fmod(v * 6 + std::abs(u - 0.5) * 6 + 10, 1.0);
+                    return t < 0.4 ? a : (t < 0.55 ? INK : b);
+                }
+                default: {  // contour lines
+                    const double n = fbm(u, v, 4, seed, 4) * 12;
+                    const double line = std::abs(n - std::round(n));
+                    return line < 0.08 ? a : mix(base, b, 0.15);
+                }
+            }
+        });
+    }
+    c.save(out);
+}
+
+// --- stickers (512 × 512, transparent; the badge fills the visible rectangle exactly) ---
+
+Sdf symbol(int kind, V2 c, double s) {
+    switch (kind) {
+        case 0:  // lightning bolt
+            return polygon({c + V2{0.15, -1} * s, c + V2{-0.55, 0.12} * s, c + V2{-0.05, 0.12} * s,
+                            c + V2{-0.2, 1} * s, c + V2{0.55, -0.18} * s, c + V2{0.05, -0.18} * s});
+        case 1: {  // star
+            std::vector<V2> pts;
+            for (int i = 0; i < 10; ++i) {
+                const double a = -1.5707963 + i * 3.14159265 / 5, r = (i % 2 ? 0.42 : 1.0) * s;
+                pts.push_back(c + V2{std::cos(a) * r, std::sin(a) * r});
+            }
+            return polygon(pts);
+        }
+        case 2:  // flame
+            return unite({circle(c + V2{0, 0.35} * s, 0.55 * s),
+                          polygon({c + V2{-0.55, 0.3} * s, c + V2{-0.1, -1} * s, c + V2{0.1, -0.35} * s,
+                                   c + V2{0.35, -0.75} * s, c + V2{0.55, 0.3} * s})});
+        case 3:  // crown
+            return polygon({c + V2{-0.9, 0.6} * s, c + V2{-0.9, -0.6} * s, c + V2{-0.45, -0.05} * s, c + V2{0, -0.8} * s,
+                            c + V2{0.45, -0.05} * s, c + V2{0.9, -0.6} * s, c + V2{0.9, 0.6} * s});
+        case 4:  // wheel
+            return [=](V2 p) {
+                const double r = len(p - c);
+                return std::max(std::abs(r - 0.7 * s) - 0.2 * s, -(0.18 * s - r)) * 1.0;
+            };
+        case 5:  // mountain
+            return polygon({c + V2{-1, 0.7} * s, c + V2{-0.2, -0.8} * s, c + V2{0.2, -0.1} * s, c + V2{0.45, -0.45} * s,
+                            c + V2{1, 0.7} * s});
+        case 6:  // wings
+            return unite({polygon({c + V2{-0.15, -0.2} * s, c + V2{-1, -0.6} * s, c + V2{-0.7, 0.1} * s,
+                                   c + V2{-0.15, 0.35} * s}),
+                          polygon({c + V2{0.15, -0.2} * s, c + V2{1, -0.6} * s, c + V2{0.7, 0.1} * s,
+                                   c + V2{0.15, 0.35} * s}),
+                          circle(c + V2{0, 0.05} * s, 0.22 * s)});
+        default:  // rocket
+            return unite({rounded_box(c, V2{0.28, 0.7} * s, 0.26 * s),
+                          polygon({c + V2{-0.28, 0.3} * s, c + V2{-0.6, 0.85} * s, c + V2{0.6, 0.85} * s,
+                                   c + V2{0.28, 0.3} * s}),
+                          circle(c + V2{0, -0.15} * s, 0.12 * s)});
+    }
+}
+
+void sticker(std::string_view id, const fs::path& out) {
+    constexpr int N = 512;
+    Dice dice(id);
+    Canvas c(N, N, INK, 0.0);
+    const sticker_placement::Rect r = sticker_placement::visible_uv(id);
+    const double left = r.left * N, top = r.top * N, w = r.width * N, h = r.height * N;
+    const V2 centre{left + w / 2, top + h / 2};
+    const Rgb face = palette_colour(dice);
+    const bool round = r.width < 0.999 ? dice.next() < 0.5 : true;
+    // The badge's outer edge is the visible rectangle: ink outline, then the face.
+    const Sdf outer = round ? ellipse(centre, w / 2 - 0.5, h / 2 - 0.5) : rounded_box(centre, V2{w / 2 - 0.5, h / 2 - 0.5}, std::min(w, h) * 0.18);
+    const double rim = std::min(w, h) * 0.06;
+    const Sdf inner = round ? ellipse(centre, w / 2 - rim, h / 2 - rim)
+                            : rounded_box(centre, V2{w / 2 - rim, h / 2 - rim}, std::min(w, h) * 0.14);
+    c.draw(outer, INK);
+    c.draw(inner, face);
+    int kind = dice.pick(8);
+    if (id == "lightning" || id.find("lightning") != std::string_view::npos) kind = 0;
+    if (id == "flame") kind = 2;
+    if (id == "crown_ramp") kind = 3;
+    if (id == "turbo_spool" || id.find("roue") != std::string_view::npos) kind = 4;
+    if (id == "glacier_peak") kind = 5;
+    if (id == "apex_wings" || id == "wrench_wings") kind = 6;
+    if (id == "lunar_rocket") kind = 7;
+    const double s = std::min(w, h) * 0.34;
+    c.draw([&, sym = symbol(kind, centre, s)](V2 p) { return sym(p) - rim * 0.6; }, INK);
+    c.draw(symbol(kind, centre, s), PAPER);
+    c.save(out);
+}
+
+// --- avatars (256 × 256) ---
+
+void avatar(std::string_view id, const fs::path& out) {
+    constexpr int N = 256;
+    Dice dice(id);
+    Canvas c(N, N, INK, 0.0);
+    const V2 mid{N / 2.0, N / 2.0};
+    c.draw(circle(mid, N / 2.0 - 1), palette_colour(dice));
+    c.draw(circle(mid + V2{0, N * 0.62}, N * 0.42), INK, 0.35);
+    const Rgb skin = mix(hex(0xF2C9A0), palette_colour(dice), 0.25 * dice.next());
+    const bool animal = dice.next() < 0.5;
+    if (animal) {
+        c.draw(polygon({mid + V2{-70, -30}, mid + V2{-58, -98}, mid + V2{-18, -58}}), INK);
+        c.draw(polygon({mid + V2{70, -30}, mid + V2{58, -98}, mid + V2{18, -58}}), INK);
+    }
+    c.draw(circle(mid + V2{0, 6}, 68), INK);
+    c.draw(circle(mid + V2{0, 6}, 62), skin);
+    if (!animal) {  // helmet shell with a visor
+        c.draw(ellipse(mid + V2{0, -18}, 72, 54), palette_colour(dice));
+        c.draw(rounded_box(mid + V2{0, 4}, V2{56, 16}, 12), INK);
+        c.draw(rounded_box(mid + V2{0, 4}, V2{50, 11}, 9), hex(0x7FD3FF));
+    }
+    const double eyes = animal ? 0.0 : 34.0;
+    c.draw(circle(mid + V2{-22, eyes}, 8), INK);
+    c.draw(circle(mid + V2{22, eyes}, 8), INK);
+    c.draw(segment(mid + V2{-16, 44}, mid + V2{16, 44}, 4), INK);
+    c.save(out);
+}
+
+// The avatar icon sheet: 4 × 2 cells of 256, the helmet in the top-left one.
+void icon_sheet(const fs::path& out) {
+    const fs::path helmet = out.parent_path() / "avatars" / "helmet.png";
+    Canvas sheet(1024, 512, INK, 0.0);
+    sheet.save(out);
+    std::optional<Image> cell = Image::load(helmet);
+    std::optional<Image> whole = Image::load(out);
+    if (!cell || !whole) return;
+    for (int y = 0; y < cell->height(); ++y)
+        for (int x = 0; x < cell->width(); ++x) whole->set_pixel(x, y, cell->get_pixel(x, y));
+    whole->save_png(out);
+}
+
+// The padlock over locked cosmetics: an ink body with a paper keyhole under a thick shackle.
+void padlock(const fs::path& out) {
+    Canvas c(128, 128, INK, 0.0);
+    c.draw([](V2 p) { return std::abs(len(p - V2{64, 50}) - 26) - 9; }, INK, 1.0, 0, 0, 128, 62);
+    c.draw(rounded_box({64, 84}, {40, 32}, 10), INK);
+    c.draw(rounded_box({64, 84}, {34, 26}, 7), hex(0xFF6B35));
+    c.draw(circle({64, 78}, 8), PAPER);
+    c.draw(rounded_box({64, 92}, {4, 10}, 3), PAPER);
+    c.save(out);
+}
+
+// --- number atlas (1280 × 1280, transparent, ink digits) ---
+
+// Segments of a digit in a unit box (y down): a top, b top right, c bottom right, d bottom,
+// e bottom left, f top left, g middle.
+const char* SEGMENTS[10] = {"abcdef", "1", "abged", "abgcd", "fgbc", "afgcd", "afgedc", "abc", "abcdefg", "abcdfg"};
+
+void digit(Canvas& canvas, int d, const number_atlas::Box& box) {
+    const double W = canvas.width();
+    const double x0 = box.left * W, y0 = box.top * W, w = box.width * W, h = box.height * W;
+    const double r = std::min(w * 0.2, h * 0.1);
+    const double L = x0 + r, R = x0 + w - r, T = y0 + r, B = y0 + h - r, M = y0 + h / 2;
+    std::vector<Sdf> parts;
+    if (d == 1) {
+        const double cx = x0 + w * 0.62;
+        parts = {segment({cx, T}, {cx, B}, r), segment({L, T + h * 0.2}, {cx, T}, r), segment({L, B}, {R, B}, r)};
+    } else {
+        for (const char* s = SEGMENTS[d]; *s; ++s) switch (*s) {
+                case 'a': parts.push_back(segment({L, T}, {R, T}, r)); break;
+                case 'b': parts.push_back(segment({R, T}, {R, M}, r)); break;
+                case 'c': parts.push_back(segment({R, M}, {R, B}, r)); break;
+                case 'd': parts.push_back(segment({L, B}, {R, B}, r)); break;
+                case 'e': parts.push_back(segment({L, M}, {L, B}, r)); break;
+                case 'f': parts.push_back(segment({L, T}, {L, M}, r)); break;
+                case 'g': parts.push_back(segment({L, M}, {R, M}, r)); break;
+            }
+    }
+    // Drawn half a pixel inside so the anti-aliased edge stays within the box.
+    const Sdf shape = unite(parts);
+    canvas.draw([&](V2 p) { return shape(p) + 0.5; }, INK, 1.0, static_cast<int>(x0) - 2, static_cast<int>(y0) - 2,
+                static_cast<int>(x0 + w) + 3, static_cast<int>(y0 + h) + 3);
+}
+
+void numbers(const fs::path& out) {
+    Canvas c(1280, 1280, INK, 0.0);
+    for (int n = 1; n <= 99; ++n) {
+        digit(c, n / 10, number_atlas::digit_box(n, 0));
+        digit(c, n % 10, number_atlas::digit_box(n, 1));
+    }
+    c.save(out);
+}
+
+fs::path under(const fs::path& root, std::string_view catalogue_path) {
+    std::string_view p = catalogue_path;
+    if (p.starts_with("assets/")) p.remove_prefix(7);
+    return root / std::string(p);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: velkstra_art_gen <assets dir>\n");
+        return 2;
+    }
+    const fs::path root = argv[1];
+    for (const LiveryDesign& d : livery_catalog::ITEMS) livery(d, under(root, d.texture));
+    for (const StickerDesign& d : sticker_catalog::ITEMS) sticker(d.id, under(root, d.texture));
+    for (const std::string_view id : {"lightning", "flame"})
+        sticker(id, root / "progression/stickers" / (std::string(id) + ".png"));
+    for (const std::string_view id : {"hw26a_sticker_jack", "hw26a_sticker_skull", "hw26a_sticker_bat"})
+        sticker(id, root / "store/halloween" / (std::string(id) + ".png"));
+    for (const AvatarEntry& e : avatar_catalog::ENTRIES) avatar(e.id, under(root, e.path));
+    for (const std::string_view id : {"fox", "robot", "panda", "gold", "wolf"})
+        avatar(id, root / "progression/avatars" / (std::string(id) + ".png"));
+    avatar("helmet", root / "progression/avatars/helmet.png");
+    icon_sheet(root / "progression/icons.png");
+    padlock(root / "progression/locked.png");
+    numbers(under(root, number_atlas::PATH));
+    return 0;
+}
