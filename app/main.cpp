@@ -174,20 +174,26 @@ int main(int argc, char** argv) {
     auto made_scene = std::make_unique<game::KingScene>();
     made_scene->dedicated_server = run.server();
     made_scene->run_profile = run;
-    auto* scene = static_cast<game::KingScene*>(tree.set_current_scene_now(std::move(made_scene)));
-    if (window) tree.set_input_poller([scene, window] {
-            if (!window->poll_events()) scene->end_program(0);
+    tree.set_current_scene_now(std::move(made_scene));
+    // The menu may hand the screen to another mode's scene (and get it back as a new main
+    // scene), so the loop always asks for the scene that runs now.
+    const auto end_program = [&tree] {
+        if (auto* main_scene = dynamic_cast<game::KingScene*>(tree.current_scene())) main_scene->end_program(0);
+        else tree.quit(0);
+    };
+    if (window) tree.set_input_poller([end_program, window] {
+            if (!window->poll_events()) end_program();
         });
     UiScriptRunner* script_runner = nullptr;
     if (!run.ui_script_path.empty()) {
         script_runner = static_cast<UiScriptRunner*>(tree.add_global(std::make_unique<UiScriptRunner>(std::move(ui_script))));
-        script_runner->quit = [scene] { scene->end_program(0); };
+        script_runner->quit = end_program;
     }
     if (run.server())
         log::info("server: waiting for a match; online matches are not built yet, so no connection is accepted");
 
     std::string capture_path;
-    run_loop(tree, run, [scene] { scene->end_program(0); }, [&] {
+    run_loop(tree, run, end_program, [&] {
         // The frame just drawn is the one the screenshot shows.
         if (!capture_path.empty()) {
             const int status = renderer.save_screenshot(capture_path);
@@ -197,7 +203,7 @@ int main(int argc, char** argv) {
             tree.quit(status == 0 ? 0 : 1);
             return false;
         }
-        capture_path = scene->take_due_capture();
+        if (auto* main_scene = dynamic_cast<game::KingScene*>(tree.current_scene())) capture_path = main_scene->take_due_capture();
         return true;
     });
     log::info(std::string(game::GAME_NAME) + " " + game::version() + (run.headless() ? " (headless)" : ""));

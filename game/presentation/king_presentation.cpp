@@ -59,7 +59,7 @@ void KingPresentation::set_up(Camera3D& camera) {
 
     auto* screen_layer = emplace_child<CanvasLayer>("ScreensLayer", 10);
     Control* screens = full_screen(*screen_layer, "Screens");
-    flow_ = std::make_unique<MatchFlow>(*this, *screens, *game_ui_, input_.get());
+    flow_ = std::make_unique<MatchFlow>(*this, *screens, *game_ui_, input_.get(), garage_factory ? garage_factory() : nullptr);
     flow_->garage().start_requested.connect(this, [this](Record profile) {
         // Carried out at the end of the frame, once the screen that asked is done with it.
         tree()->call_deferred(this, [this, profile] { scene_.start_game(profile); });

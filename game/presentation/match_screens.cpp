@@ -7,7 +7,6 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
-#include "engine/ui/line_edit.hpp"
 #include "engine/ui/panel.hpp"
 #include "game/style/hud_theme.hpp"
 
@@ -89,29 +88,6 @@ void PausePanel::gui_input(InputEvent& event) {
         accept_event();
     }
 }
-
-GarageMenu::GarageMenu() : Control("GarageMenu") {
-    VBoxContainer* column = centred_column(*this, hud_theme::INK);
-    line(*column, "GarageTitle", 48, true)->set_text("GARAGE");
-    name_input = column->emplace_child<LineEdit>("GarageNameInput");
-    name_input->set_custom_minimum_size({320, 48});
-    button(*column, "GarageStart", "DÉMARRER", true)->pressed.connect(this, [this] { start_requested.emit(profile_); });
-    resume_ = button(*column, "GarageResume", "REPRENDRE", false);
-    resume_->pressed.connect(this, [this] { resume_requested.emit(); });
-    quit_ = button(*column, "GarageQuit", "QUITTER LA PARTIE", false);
-    quit_->pressed.connect(this, [this] { quit_requested.emit(); });
-    hide();
-}
-
-void GarageMenu::open(const Record& profile, bool resumable) {
-    profile_ = profile.is_object() ? profile : Record::object();
-    can_resume = resumable;
-    resume_->set_visible(resumable);
-    quit_->set_visible(resumable);
-    show();
-}
-
-void GarageMenu::close() { hide(); }
 
 RoundResults::RoundResults() : Control("RoundResults") {
     VBoxContainer* column = centred_column(*this, Color(0.08f, 0.1f, 0.13f, 0.86f));

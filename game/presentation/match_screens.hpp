@@ -1,7 +1,7 @@
-// The least pause panel, garage menu and results screen that keep a King match startable,
-// pausable and continuable. They speak the calls the main scene makes of the menu shell's
-// screens (open, close, display, the request signals); the shell's own screens replace them
-// with the same calls.
+// The least pause panel and results screen that keep a King match pausable and continuable, and
+// the garage menu's seam. They speak the calls the main scene makes of the menu shell's screens
+// (open, close, display, the request signals); the round screens replace the two with the same
+// calls, and the garage menu itself lives in the menu shell.
 #pragma once
 
 #include <string>
@@ -38,28 +38,28 @@ private:
     bool allowed_ = true;
 };
 
-// "GarageMenu": start, resume and quit on its home page, the pilot's name field.
-class GarageMenu : public Control {
+// What the match flow needs of the garage menu: the menu shell (game/menu) implements it and the
+// main scene hands one in; the flow opens and closes it around matches and relays its requests.
+class GarageScreen : public Control {
 public:
-    GarageMenu();
-    void open(const Record& profile, bool resumable);
-    void close();
+    explicit GarageScreen(std::string name = "GarageMenu") : Control(std::move(name)) {}
+    // Shows the menu for a driver profile record; `resumable`: opened over a match that can go on.
+    virtual void open(const Record& profile, bool resumable) = 0;
+    virtual void close() = 0;
     // One step back inside the menu; false on the home page with nothing to close.
-    bool go_back() { return false; }
+    virtual bool go_back() = 0;
     // The driver profile of the menu's current choices.
-    Record profile() const { return profile_; }
+    virtual Record profile() = 0;
     bool can_resume = false;
+    // The pilot's name as the menu shows it (never shown itself, so it never takes the focus
+    // unless a page asks).
     LineEdit* name_input = nullptr;
 
     Signal<Record> start_requested;
     Signal<> resume_requested;
     Signal<> quit_requested;
     Signal<std::string> multiplayer_requested;
-
-private:
-    Record profile_ = Record::object();
-    Button* resume_ = nullptr;
-    Button* quit_ = nullptr;
+    Signal<double, double, bool> audio_settings_changed;
 };
 
 // What the results screen shows of a closed round.

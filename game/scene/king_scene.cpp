@@ -31,7 +31,10 @@
 #include "game/round/king_progression.hpp"
 #include "game/trailer/ramp_entry.hpp"
 #include "game/presentation/diagnostic_status.hpp"
+#include "game/menu/garage_menu.hpp"
 #include "game/presentation/king_presentation.hpp"
+#include "game/scene/mode_scenes.hpp"
+#include "game/touch/player_input.hpp"
 #include "game/round/track_lighting.hpp"
 #include "game/trailer/trailer_pose.hpp"
 #include "game/vehicles/cartoon_models.hpp"
@@ -107,6 +110,7 @@ void KingScene::ready() {
         load_profile();
     }
     configure_profile(active_profile);
+    mode_scenes::register_modes(*this);
 
     arena = add(std::make_unique<Node3D>("Circuit"));
     // A match that starts at once (the diagnostic run) builds the world, the cars and the bots
@@ -136,6 +140,7 @@ void KingScene::ready() {
     // not in a headless run that captures nothing.
     if (run_profile.draws() && !dedicated_server) {
         presentation = add(std::make_unique<KingPresentation>(*this));
+        presentation->garage_factory = [this] { return std::make_unique<GarageMenu>(this); };
         presentation->set_up(*camera);
         presentation->record_round = [this] {
             record_progression();
@@ -161,6 +166,17 @@ void KingScene::ready() {
     }
     // Sound: the mixer where someone listens, the silent impact observer on the server.
     audio_manager = king_audio_feed::attach(*this, run_profile.draws());
+}
+
+SteeringJoystick* KingScene::steering_joystick() { return presentation ? presentation->input().joystick() : nullptr; }
+
+DrivingFeedback* KingScene::driving_feedback() { return presentation ? presentation->feedback() : nullptr; }
+
+bool KingScene::reload_active_profile() {
+    if (dedicated_server || diagnostic) return false;
+    load_profile();
+    configure_profile(active_profile);
+    return true;
 }
 
 void KingScene::load_profile() {
