@@ -64,11 +64,20 @@ void HomePage::setup(GarageMenu& garage) {
         const std::string target = e.key;
         b->pressed.connect(this, [this, target] { garage_->navigate(target); });
     }
+    auto* match = column->emplace_child<HBoxContainer>("HomeMatchRow");
+    match->separation = 12;
+    resume = menu_button(*match, "HomeResume", "REPRENDRE LA PARTIE  ›", true, 22);
+    resume->pressed.connect(this, [this] { garage_->resume_requested.emit(); });
+    quit = menu_button(*match, "HomeQuit", "QUITTER LA PARTIE", false, 22);
+    quit->pressed.connect(this, [this] { garage_->quit_requested.emit(); });
     update_slot = column->emplace_child<HBoxContainer>("HomeUpdateSlot");
 }
 
 void HomePage::refresh() {
-    if (pilot_line && garage_ && garage_->name_input) pilot_line->set_text(garage_->name_input->text());
+    if (!garage_) return;
+    if (pilot_line && garage_->name_input) pilot_line->set_text(garage_->name_input->text());
+    resume->set_visible(garage_->can_resume);
+    quit->set_visible(garage_->can_resume);
 }
 
 GaragePage::GaragePage() : PendingPage("GaragePage", "GARAGE") {}

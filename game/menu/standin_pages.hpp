@@ -33,6 +33,9 @@ public:
     Control* chooser = nullptr;
     HBoxContainer* update_slot = nullptr;
     Label* pilot_line = nullptr;
+    // Shown while the menu covers a match that can go on.
+    Button* resume = nullptr;
+    Button* quit = nullptr;
 };
 
 // The garage page: the race number and the paint of the current car.

@@ -273,7 +273,8 @@ bool KingPresentation::crash_report_showing() const {
 
 bool KingPresentation::garage_name_field_focused() const {
     const LineEdit* field = flow_ ? flow_->garage().name_input : nullptr;
-    return field && field->is_visible_in_tree() && field->has_focus();
+    // The field is on no page shown; a page that edits the name gives it the focus.
+    return field && field->has_focus();
 }
 
 void KingPresentation::release_garage_name_field() {

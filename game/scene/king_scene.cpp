@@ -18,6 +18,7 @@
 #include "engine/render/primitive_meshes.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/ui/ui_runtime.hpp"
+#include "game/audio/game_audio.hpp"
 #include "game/audio/king_audio_feed.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/local_statistics.hpp"
@@ -166,6 +167,14 @@ void KingScene::ready() {
     }
     // Sound: the mixer where someone listens, the silent impact observer on the server.
     audio_manager = king_audio_feed::attach(*this, run_profile.draws());
+    // The settings page shows the mixer's levels and hands the player's changes to it.
+    auto* mixer = dynamic_cast<GameAudio*>(audio_manager);
+    auto* garage = presentation ? dynamic_cast<GarageMenu*>(&presentation->flow().garage()) : nullptr;
+    if (mixer && garage) {
+        garage->set_audio_preferences(mixer->mix().music, mixer->mix().effects, mixer->mix().muted);
+        mixer->show_preferences = [garage](double m, double e, bool muted) { garage->set_audio_preferences(m, e, muted); };
+        garage->audio_settings_changed.connect(mixer, [mixer](double m, double e, bool muted) { mixer->set_preferences(m, e, muted); });
+    }
 }
 
 SteeringJoystick* KingScene::steering_joystick() { return presentation ? presentation->input().joystick() : nullptr; }

@@ -7,6 +7,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "game/coliseum/coliseum_launch.hpp"
+#include "game/menu/choice_overlay.hpp"
 #include "game/menu/compact_choice.hpp"
 #include "game/menu/modes_page.hpp"
 #include "game/menu/number_picker.hpp"
@@ -54,7 +55,7 @@ TEST(GarageNavigation, EveryKeyShowsItsPageBreadcrumbFrameAndFooter) {
         EXPECT_EQ(s.ui.text_of("MenuBreadcrumb"), c.crumb);
         EXPECT_EQ(s.ui.is_visible("MenuFrame"), c.frame);
         EXPECT_EQ(s.ui.is_visible("MenuFooter"), c.footer);
-        EXPECT_EQ(s.ui.is_visible("MenuBack"), c.page != "home");
+        EXPECT_EQ(s.garage->back_button->is_visible(), c.page != "home");
         // Exactly one page shows.
         int shown = 0;
         for (const auto& [key, control] : s.garage->pages) shown += control->is_visible_in_tree() ? 1 : 0;

@@ -9,6 +9,7 @@
 #include "engine/core/config_file.hpp"
 #include "engine/core/files.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/coliseum/coliseum_launch.hpp"
 #include "game/core/settings_writer.hpp"
@@ -184,9 +185,9 @@ TEST(PilotCosmetics, AnUnreadablePilotFileIsNeverReplaced) {
     const std::string before = bytes_of(user_file(file)), backup = bytes_of(user_file(file + ".bak"));
     ASSERT_FALSE(profiles::load_config(file).readable());
     GarageMenu& g = *s.garage;
+    g.select_vehicle(2);
     g.select_paint("green");
     g.select_number(Record(12));
-    g.select_vehicle(2);
     g.select_marking("none");
     EXPECT_NE(g.store_feel(0), Status::Ok);
     g.navigate("modes");
@@ -262,7 +263,7 @@ TEST(ModeChoices, StartsGoThroughTheMainScene) {
     ASSERT_TRUE(s.ui.tap("ModeAction"));
     ASSERT_EQ(s.starts.size(), 1u);
     EXPECT_EQ(s.starts[0]["track"], 2);
-    EXPECT_EQ(s.starts[0]["name"], "Testeur");
+    EXPECT_EQ(s.starts[0]["name"], profiles::title(profiles::active())) << "the stored name, followed";
     EXPECT_EQ(s.starts[0]["avatar"], "helmet");
     // Titan cannot start King; the start button says why.
     g.select_vehicle(vehicle_catalog::TITAN);

@@ -96,8 +96,8 @@ TEST(CompactChoice, VehicleOverlayColumnsAndDisplayOrder) {
     tile->configure(*h.root, "Véhicule", names, 0, "", "vehicle");
     EXPECT_EQ(tile->popup_grid->columns, 3);
     // On screen PUCE, BÉLIER, TURBO, MANTA come first; option_buttons stays by id.
-    for (int place = 0; place < 4; ++place)
-        EXPECT_EQ(tile->popup_grid->child(place), tile->option_buttons[std::vector<int>{0, 1, 11, 12}[place]]);
+    const std::vector<int> first = {0, 1, 11, 12};
+    for (int place = 0; place < 4; ++place) EXPECT_EQ(tile->popup_grid->child(place), tile->option_buttons[first[place]]);
     EXPECT_EQ(dynamic_cast<VehicleCard*>(tile->option_buttons[11])->vehicle_id, 11);
     auto* few = h.root->emplace_child<CompactChoice>("FewVehicles");
     few->configure(*h.root, "Véhicule", {"PUCE", "BÉLIER"}, 0, "", "vehicle");

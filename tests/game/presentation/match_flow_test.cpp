@@ -196,11 +196,12 @@ TEST(GarageFlow, OpenedAtSetUpItNeverOffersToResume) {
     after.flow->open_garage();
     EXPECT_FALSE(after.started);
     EXPECT_FALSE(after.ui.is_visible("QuitMatchButton"));
+    EXPECT_FALSE(after.ui.is_visible("HomeQuit"));
     // Within a match it offers both.
     Scene during;
     during.flow->open_garage();
-    EXPECT_TRUE(during.ui.is_visible("ResumeMatchButton"));
-    EXPECT_TRUE(during.ui.is_visible("QuitMatchButton"));
+    EXPECT_TRUE(during.ui.is_visible("HomeResume"));
+    EXPECT_TRUE(during.ui.is_visible("HomeQuit"));
     int starts = 0;
     during.flow->garage().start_requested.connect([&](Record) { ++starts; });
     // The menu opened over a match cannot start another one.
