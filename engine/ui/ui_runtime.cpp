@@ -116,7 +116,10 @@ void UiRuntime::sync_size() {
 
 float UiRuntime::content_scale_for(Vector2 pixels, Vector2 points) {
     if (!(points.x >= 1.0f && points.y >= 1.0f && pixels.x >= 1.0f && pixels.y >= 1.0f)) return 1.0f;
-    return std::max(1.0f, std::min(pixels.x / points.x, pixels.y / points.y));
+    const float density = std::max(1.0f, std::min(pixels.x / points.x, pixels.y / points.y));
+    // A screen lower than MIN_LOGICAL_HEIGHT points is laid out at that height and drawn smaller,
+    // so fixed-size controls (the pads, the joystick) keep their share of the screen.
+    return density * std::min(1.0f, points.y / MIN_LOGICAL_HEIGHT);
 }
 
 void UiRuntime::frame_end(double) { sync_size(); }

@@ -52,7 +52,10 @@ public:
     float content_scale() const { return content_scale_; }
     Vector2 logical_size() const { return size_ / content_scale_; }
     // The content scale of a frame of `pixels` shown in a window of `points`: the screen's
-    // density (pixels per point, at least 1), so a phone's UI keeps the size its points give.
+    // density (pixels per point, at least 1), times points height / MIN_LOGICAL_HEIGHT on a screen
+    // lower than that, so the logical height is never below it (a phone in landscape, 390 points
+    // high, lays out 540 logical pixels high and keeps the proportions of the HUD and the menus).
+    static constexpr float MIN_LOGICAL_HEIGHT = 540.0f;
     static float content_scale_for(Vector2 pixels, Vector2 points);
     // Pixels per screen point of mouse positions (1 but on high-density screens).
     Vector2 pointer_scale() const { return scale_; }

@@ -231,6 +231,9 @@ void GarageMenu::build_frame() {
     breadcrumb = header_->add(ui_style::label("", 21, true, ui_style::MUTED));
     breadcrumb->set_name("MenuBreadcrumb");
     breadcrumb->size_flags_horizontal = size_flags::ExpandFill;
+    // The breadcrumb takes what the header leaves; on a narrow screen it is cut, never the buttons.
+    breadcrumb->set_clip_text(true);
+    breadcrumb->set_text_overrun(Label::Overrun::Ellipsis);
     breadcrumb->size_flags_vertical = size_flags::ShrinkCenter;
     name_badge = header_button(*header_, "NameBadge", "01 / PILOTE", 20, {280, 60});
     name_badge->auto_translate = false;  // holds the pilot's name, shown as it is

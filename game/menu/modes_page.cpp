@@ -50,7 +50,7 @@ std::string upper_ascii(std::string text) {
 Button* option_button(Control& parent, const std::string& name, const std::string& text) {
     auto b = ui_style::button(text, false, 20);
     b->set_name(name);
-    b->set_custom_minimum_size({52, 52});
+    b->set_custom_minimum_size({44, 52});
     return parent.add(std::move(b));
 }
 
@@ -147,6 +147,8 @@ void ModesPage::setup(GarageMenu& g) {
     vehicle->set_name("ModeVehicle");
     vehicle->size_flags_vertical = size_flags::ShrinkCenter;
     vehicle->size_flags_horizontal = size_flags::ExpandFill;
+    vehicle->set_clip_text(true);
+    vehicle->set_text_overrun(Label::Overrun::Ellipsis);
     garage_button = option_button(*vehicle_row, "ModeGarageButton", "GARAGE  ›");
     garage_button->pressed.connect(this, [this] { garage_->navigate("garage"); });
     coliseum_tiles_ = vehicle_row->emplace_child<HBoxContainer>("ColiseumTiles");
@@ -368,6 +370,12 @@ void ModesPage::layout_settings() {
     const float width = right->size().x;
     const bool narrow = width > 0.0f && width < 740.0f;
     king_setup->columns = narrow ? 2 : 3;
+    // Below 960 px the Coliseum tiles leave the vehicle row for a line of their own.
+    Node* tiles_home = width > 0.0f && width < 960.0f ? static_cast<Node*>(settings) : static_cast<Node*>(vehicle_row);
+    if (coliseum_tiles_->parent() != tiles_home) {
+        std::unique_ptr<Node> moved = coliseum_tiles_->parent()->remove_child(coliseum_tiles_);
+        tiles_home->add_child(std::move(moved));
+    }
     setting_divider->set_visible(!narrow && current == "coliseum");
     hero->set_custom_minimum_size({0, current == "ramp" ? 160.0f : 280.0f});
 }

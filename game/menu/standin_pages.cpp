@@ -6,6 +6,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/line_edit.hpp"
 #include "engine/ui/texture_rect.hpp"
+#include "engine/ui/touch_scroll.hpp"
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/number_picker.hpp"
 #include "game/menu/paint_palette.hpp"
@@ -30,16 +31,21 @@ void HomePage::setup(GarageMenu& garage) {
     auto* back = emplace_child<ColorRect>("HomeBackground", ui_style::PAPER);
     back->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     back->mouse_filter = MouseFilter::Ignore;
-    auto* centre = emplace_child<CenterContainer>("HomeCentre");
-    centre->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-    centre->mouse_filter = MouseFilter::Ignore;
+    // A low landscape screen scrolls the page; the focused button is always scrolled into view.
+    auto* scroll = emplace_child<TouchScroll>("HomeScroll");
+    scroll->set_anchors_and_offsets_preset(LayoutPreset::FullRect, 16);
+    scroll->horizontal_scroll_mode = ScrollContainer::ScrollMode::Disabled;
+    scroll->follow_focus = true;
+    auto* centre = scroll->emplace_child<CenterContainer>("HomeCentre");
+    centre->size_flags_horizontal = size_flags::ExpandFill;
+    centre->size_flags_vertical = size_flags::ExpandFill;
+    centre->mouse_filter = MouseFilter::Pass;
     auto* column = centre->emplace_child<VBoxContainer>("HomeColumn");
-    column->separation = 14;
-    column->mouse_filter = MouseFilter::Ignore;
+    column->separation = 12;
+    column->mouse_filter = MouseFilter::Pass;
     auto logo = ui_style::logo();
-    logo->set_custom_minimum_size({96, 96});
+    logo->set_custom_minimum_size({192, 64});
     column->add(std::move(logo));
-    column->add(ui_style::label("VELKSTRA", 54, true))->horizontal_alignment = HorizontalAlignment::Center;
     pilot_line = column->add(ui_style::label("", 20, false, ui_style::MUTED));
     pilot_line->set_name("HomePilot");
     pilot_line->horizontal_alignment = HorizontalAlignment::Center;

@@ -8,12 +8,13 @@
 
 using namespace velkstra;
 
-TEST(ContentScale, TheScreensDensity) {
+TEST(ContentScale, TheScreensDensityAndAMinimumLogicalHeight) {
     struct Case {
         Vector2 pixels, points;
         float scale;
     };
-    for (const Case& c : {Case{{1280, 720}, {1280, 720}, 1.0f}, Case{{2532, 1170}, {844, 390}, 3.0f},
+    for (const Case& c : {Case{{1280, 720}, {1280, 720}, 1.0f}, Case{{2532, 1170}, {844, 390}, 3.0f * 390 / 540},
+                          Case{{844, 390}, {844, 390}, 390.0f / 540}, Case{{1280, 540}, {1280, 540}, 1.0f},
                           Case{{2560, 1440}, {1280, 720}, 2.0f}, Case{{800, 600}, {1600, 1200}, 1.0f},
                           Case{{1280, 720}, {0, 0}, 1.0f}})
         EXPECT_FLOAT_EQ(UiRuntime::content_scale_for(c.pixels, c.points), c.scale) << c.pixels.x << " / " << c.points.x;
