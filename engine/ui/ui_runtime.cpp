@@ -100,7 +100,8 @@ void UiRuntime::sync_size() {
     // A minimised window reports nothing: keep the last layout rather than collapse every screen.
     if (!(pixels.x >= 1.0f && pixels.y >= 1.0f)) return;
     scale_ = points.x >= 1.0f && points.y >= 1.0f ? Vector2(pixels.x / points.x, pixels.y / points.y) : Vector2(1, 1);
-    const float content = content_scale_for(pixels, points);
+    // Off-screen frames (captures, tests) are drawn at their own size: only a window has a screen.
+    const float content = window_ ? content_scale_for(pixels, points) : 1.0f;
     if (sized_ && pixels == size_ && content == content_scale_) return;
     const bool changed = sized_;
     sized_ = true;

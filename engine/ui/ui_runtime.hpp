@@ -47,7 +47,7 @@ public:
     void sync_size();
     // The frame size in pixels.
     Vector2 viewport_size() const { return size_; }
-    // Frame pixels per logical pixel, and the logical size the UI lays out in. Controls, pointer
+    // Frame pixels per logical pixel (1 without a window), and the logical size the UI lays out in. Controls, pointer
     // positions and the compact rules of the screens all count in logical pixels.
     float content_scale() const { return content_scale_; }
     Vector2 logical_size() const { return size_ / content_scale_; }

@@ -6,7 +6,6 @@
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/menu_host.hpp"
 #include "game/menu/mode_registry.hpp"
-#include "game/progression/achievements.hpp"
 #include "game/progression/profiles.hpp"
 
 namespace velkstra::game {
@@ -24,7 +23,7 @@ Record coliseum_launcher::preparation(GarageMenu& garage, int count, const std::
                   {"duration_seconds", 90},
                   {"rules_version", std::string(coliseum_config::RULES_VERSION)},
                   {"profile", profile},
-                  {"ledger", achievements::data()},
+                  {"ledger", garage.pilot_ledger()},
                   {"simulation", true}};
 }
 

@@ -639,27 +639,33 @@ void GarageMenu::fit_header() {
 
 namespace {
 
-std::string active_pilot_file() {
-    const std::string id = profiles::active();
-    return pilot_id::names_pilot(id) ? profiles::profile_path(id) : std::string();
-}
-
-ConfigFile read_pilot_file() {
-    const std::string path = active_pilot_file();
+ConfigFile read_config(const std::string& path) {
     if (path.empty()) return {};
     return profiles::load_config(path).config;
 }
 
 }  // namespace
 
+std::string GarageMenu::pilot_file() const {
+    if (host_ && !host_->uses_pilot_files()) return {};
+    const std::string id = profiles::active();
+    return pilot_id::names_pilot(id) ? profiles::profile_path(id) : std::string();
+}
+
+Record GarageMenu::pilot_ledger() const {
+    if (host_ && !host_->uses_pilot_files()) return Record::object();
+    const std::string id = profiles::active();
+    return pilot_id::names_pilot(id) ? achievements::data(id) : Record::object();
+}
+
 std::string GarageMenu::owned_cosmetic(const std::string& kind, const std::string& value) {
     const std::string id = store_access::clean(kind, value);
-    if (store_access::owned(achievements::data(), kind, id)) return id;
+    if (store_access::owned(pilot_ledger(), kind, id)) return id;
     return kind == "livery" ? "plain" : "none";
 }
 
 void GarageMenu::save_vehicle_cosmetics(int v) {
-    const std::string path = active_pilot_file();
+    const std::string path = pilot_file();
     const std::string sticker = marking::effective_sticker(selected_marking, selected_sticker);
     if (!path.empty()) {
         const std::string n = std::to_string(v);
@@ -693,12 +699,12 @@ void GarageMenu::save_vehicle_cosmetics(int v) {
 }
 
 void GarageMenu::load_vehicle_cosmetics(int v, const std::string& fallback_paint, int fallback_number) {
-    const ConfigFile file = read_pilot_file();
+    const ConfigFile file = read_config(pilot_file());
     const std::string n = std::to_string(v);
     const auto stored = [&](const std::string& key) { return file.get_value("vehicle_cosmetics", key + "_" + n); };
     selected_paint = file.has_section_key("vehicle_cosmetics", "paint_" + n) ? car_paint::clean(stored("paint")) : car_paint::clean(std::string_view(fallback_paint));
     selected_number = file.has_section_key("vehicle_cosmetics", "number_" + n) ? car_number::clean(stored("number")) : car_number::clean(Record(fallback_number));
-    const Record ledger = achievements::data();
+    const Record ledger = pilot_ledger();
     if (!store_access::owned(ledger, "paint", selected_paint)) selected_paint = "orange";
     const Record livery = stored("livery"), sticker = stored("sticker");
     selected_livery = owned_cosmetic("livery", livery.is_string() ? livery.get<std::string>() : "plain");
@@ -745,7 +751,7 @@ void GarageMenu::select_number(const Record& value) {
 }
 
 void GarageMenu::select_paint(const std::string& value) {
-    if (!store_access::owned(achievements::data(), "paint", car_paint::clean(std::string_view(value)))) return;
+    if (!store_access::owned(pilot_ledger(), "paint", car_paint::clean(std::string_view(value)))) return;
     selected_paint = car_paint::clean(std::string_view(value));
     refresh_vehicle();
     save_vehicle_cosmetics(selected_vehicle);
@@ -774,7 +780,7 @@ void GarageMenu::select_marking(const std::string& value) {
 VehicleCosmetics GarageMenu::cosmetics_for(int vehicle) {
     const int v = vehicle_catalog::clean_local(vehicle);
     const bool current = v == selected_vehicle;
-    const ConfigFile file = read_pilot_file();
+    const ConfigFile file = read_config(pilot_file());
     const std::string n = std::to_string(v);
     VehicleCosmetics c;
     c.paint = car_paint::clean(file.get_value("vehicle_cosmetics", "paint_" + n, Record(current ? selected_paint : "orange")));
@@ -783,7 +789,7 @@ VehicleCosmetics GarageMenu::cosmetics_for(int vehicle) {
     const Record sticker = file.get_value("vehicle_cosmetics", "sticker_" + n, Record("none"));
     c.livery = owned_cosmetic("livery", livery.is_string() ? livery.get<std::string>() : "plain");
     c.sticker = owned_cosmetic("sticker", sticker.is_string() ? sticker.get<std::string>() : "none");
-    if (!store_access::owned(achievements::data(), "paint", c.paint)) c.paint = "orange";
+    if (!store_access::owned(pilot_ledger(), "paint", c.paint)) c.paint = "orange";
     const Record mark = file.get_value("vehicle_cosmetics", "marking_" + n, Record(""));
     c.marking = marking::clean(mark.is_string() ? mark.get<std::string>() : "", c.sticker);
     c.sticker = marking::effective_sticker(c.marking, c.sticker);
@@ -813,7 +819,7 @@ Record GarageMenu::profile() {
 
 void GarageMenu::refresh_identity() {
     if (!name_badge || !name_input) return;
-    const experience::LevelProgress level = experience::progress_of(achievements::data());
+    const experience::LevelProgress level = experience::progress_of(pilot_ledger());
     char text[96];
     std::snprintf(text, sizeof text, "%02d / %s · %s %d", selected_number, name_input->text().c_str(),
                   translation::english() ? "Lv." : "Niv.", static_cast<int>(level.level));
@@ -866,7 +872,7 @@ void GarageMenu::store_changed() {
 
 Status GarageMenu::store_feel(int feel) {
     Status status = Status::Ok;
-    const std::string path = active_pilot_file();
+    const std::string path = pilot_file();
     if (!path.empty())
         status = profiles::update_config(path, [feel](ConfigFile& file) {
             file.set_value("driver", "feel", feel);

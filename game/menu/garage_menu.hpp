@@ -171,6 +171,10 @@ public:
     std::int64_t identity_revision = -1;
 
     MenuHost* host() const { return host_; }
+    // The active pilot's file ("" when there is none, or nothing of the pilot's may be touched)
+    // and progression ledger (empty then).
+    std::string pilot_file() const;
+    Record pilot_ledger() const;
 
 protected:
     void enter_tree() override;

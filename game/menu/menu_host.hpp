@@ -25,6 +25,8 @@ public:
     // pilot's file loaded into it and cleaned. False when the scene offers no such reload.
     virtual bool reload_active_profile() { return false; }
     virtual const ModeRegistry* modes() const { return nullptr; }
+    // False where nothing of the pilot's is read or written (the diagnostic run, the server).
+    virtual bool uses_pilot_files() const { return true; }
 };
 
 }  // namespace velkstra::game

@@ -97,6 +97,7 @@ void GaragePage::setup(GarageMenu& garage) {
     number->size_flags_horizontal = size_flags::ShrinkBegin;
     number->number_selected.connect(this, [this](int value) { garage_->select_number(value); });
     palette = column->emplace_child<PaintPalette>("GaragePaint");
+    palette->access_data = [this] { return garage_->pilot_ledger(); };
     palette->paint_selected.connect(this, [this](const std::string& id) { garage_->select_paint(id); });
     status = column->add(ui_style::label("", 18, false, ui_style::MUTED));
     status->set_name("GarageStatus");

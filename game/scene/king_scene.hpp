@@ -62,6 +62,7 @@ public:
     DrivingFeedback* driving_feedback() override;
     bool reload_active_profile() override;
     const ModeRegistry* modes() const override { return &mode_registry; }
+    bool uses_pilot_files() const override { return !diagnostic && !dedicated_server; }
 
     // The program's own quit: a round in progress is recorded as abandoned (where anything is
     // recorded), then the tree quits with `code`.

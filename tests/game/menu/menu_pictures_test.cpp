@@ -1,7 +1,7 @@
 // Pictures of the main menu pages drawn headless, saved under the build folder
 // ("menu_pictures/") so anyone can look at them: the home page, the mode chooser in each mode,
-// the settings, the garage page, a choice overlay and the keypad, on a desktop window and on a
-// phone in landscape. Each picture must show the menu (paper pixels) and differ from the others.
+// the settings, the garage page, a choice overlay and the keypad, on a desktop window and at the
+// logical size of a phone in landscape. Each picture must show the menu (paper pixels) and differ from the others.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -93,4 +93,5 @@ void shoot(const Size& size) {
 }  // namespace
 
 TEST(MenuPictures, DesktopWindow) { shoot({1280, 720, "1280x720"}); }
-TEST(MenuPictures, PhoneInLandscape) { shoot({844, 390, "844x390"}); }
+// A phone of 844 × 390 points lays out at the content scale's logical size, 1168 × 540.
+TEST(MenuPictures, PhoneInLandscape) { shoot({1168, 540, "phone_1168x540"}); }
