@@ -528,7 +528,7 @@ void GarageMenu::open(const Record& record, bool resumable) {
         tree()->call_deferred(this, [this] { store_account->sync_pilots(); });
     live = true;
     can_resume = resumable;
-    // The record's setup, name and vehicle (Part of the identity below), then the feel.
+    // The record's name, vehicle and cosmetics, then its setup and feel.
     const std::string name = record_text(record, "name", std::string(profiles::DEFAULT_NAME));
     name_input->set_text(name.empty() ? std::string(profiles::DEFAULT_NAME) : name);
     selected_vehicle = vehicle_catalog::clean_local(record_int(record, "vehicle", 0));
