@@ -10,6 +10,7 @@
 #include "engine/core/files.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/line_edit.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/coliseum/coliseum_launch.hpp"
 #include "game/core/settings_writer.hpp"
@@ -18,6 +19,7 @@
 #include "game/menu/modes_page.hpp"
 #include "game/menu/settings_page.hpp"
 #include "game/menu/touch_choices.hpp"
+#include "game/progression/pilot_names.hpp"
 #include "menu_fixture.hpp"
 
 using namespace velkstra;
@@ -299,4 +301,20 @@ TEST(ModeChoices, WithoutAPilotFugitifCannotSave) {
     s.garage->modes_page->play();
     EXPECT_TRUE(s.host.entered.empty());
     EXPECT_FALSE(s.tree.root()->has_meta("qz_fugitif_entry"));
+}
+
+TEST(GarageIdentity, ARenameElsewhereShowsWithinAFrameAndIdentityChangesWaitForTheMatch) {
+    test_support::MenuFixture s;
+    GarageMenu& g = *s.garage;
+    s.ui.frame();
+    ASSERT_EQ(profiles::rename(profiles::active(), "Maëlle"), Status::Ok);
+    s.ui.frame();
+    EXPECT_EQ(g.name_input->text(), "Maëlle");
+    EXPECT_NE(s.ui.text_of("NameBadge").find("Maëlle"), std::string::npos) << s.ui.text_of("NameBadge");
+    EXPECT_EQ(s.host.profile["name"], "Maëlle");
+    ASSERT_EQ(profiles::rename(profiles::active(), "Noé"), Status::Ok);
+    EXPECT_EQ(g.profile()["name"], "Noé") << "profile() follows the stored name at once";
+    EXPECT_FALSE(g.identity_change_blocked());
+    g.open(Record::object(), true);
+    EXPECT_TRUE(g.identity_change_blocked()) << "a match can be resumed";
 }
