@@ -121,7 +121,8 @@ const std::vector<CanvasLayerDraw>& UiRoot::build_draw_lists() {
         CanvasLayerDraw d;
         d.layer = e.number;
         d.list.clear();
-        d.list.push_transform(e.layer ? e.layer->final_transform() : Transform2D());
+        const Transform2D scale = Transform2D::scaling({content_scale, content_scale});
+        d.list.push_transform(scale * (e.layer ? e.layer->final_transform() : Transform2D()));
         std::vector<Control*> tops = e.tops;
         std::stable_sort(tops.begin(), tops.end(), [](const Control* a, const Control* b) { return a->z_index < b->z_index; });
         for (Control* c : tops) {

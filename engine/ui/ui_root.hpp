@@ -42,7 +42,11 @@ public:
     explicit UiRoot(SceneTree& tree);
     ~UiRoot() override;
 
+    // The size controls lay out in, in logical pixels.
     void set_viewport_size(Vector2 size) { viewport_size_ = size; }
+    // Frame pixels per logical pixel: the draw lists are scaled by it, so a screen laid out in
+    // logical pixels fills the frame (1 on a desktop window, the screen's density on a phone).
+    float content_scale = 1.0f;
     Vector2 viewport_size() const { return viewport_size_; }
 
     // Layout and drawing; frame_end runs both every frame, unless nobody sees the UI.

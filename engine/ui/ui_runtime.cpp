@@ -1,5 +1,7 @@
 #include "engine/ui/ui_runtime.hpp"
 
+#include <algorithm>
+
 #include <SDL.h>
 
 #include <cmath>
@@ -81,7 +83,7 @@ void UiRuntime::handle_event(const void* raw) {
         sync_size();
         return;
     }
-    mouse_to_pixels(e, scale_);
+    mouse_to_pixels(e, scale_ / content_scale_);
     sdl_->handle(e);
 }
 
@@ -98,15 +100,27 @@ void UiRuntime::sync_size() {
     // A minimised window reports nothing: keep the last layout rather than collapse every screen.
     if (!(pixels.x >= 1.0f && pixels.y >= 1.0f)) return;
     scale_ = points.x >= 1.0f && points.y >= 1.0f ? Vector2(pixels.x / points.x, pixels.y / points.y) : Vector2(1, 1);
-    if (sized_ && pixels == size_) return;
+    // Off-screen frames (captures, tests) are drawn at their own size: only a window has a screen.
+    const float content = window_ ? content_scale_for(pixels, points) : 1.0f;
+    if (sized_ && pixels == size_ && content == content_scale_) return;
     const bool changed = sized_;
     sized_ = true;
     size_ = pixels;
-    ui_.set_viewport_size(size_);
-    sdl_->set_window_size(size_);
+    content_scale_ = content;
+    ui_.content_scale = content;
+    ui_.set_viewport_size(logical_size());
+    sdl_->set_window_size(logical_size());
     // Pointer events polled after the resize in the same frame land on the new places.
     ui_.layout();
-    if (changed) input_.notify_resized(size_);
+    if (changed) input_.notify_resized(logical_size());
+}
+
+float UiRuntime::content_scale_for(Vector2 pixels, Vector2 points) {
+    if (!(points.x >= 1.0f && points.y >= 1.0f && pixels.x >= 1.0f && pixels.y >= 1.0f)) return 1.0f;
+    const float density = std::max(1.0f, std::min(pixels.x / points.x, pixels.y / points.y));
+    // A screen lower than MIN_LOGICAL_HEIGHT points is laid out at that height and drawn smaller,
+    // so fixed-size controls (the pads, the joystick) keep their share of the screen.
+    return density * std::min(1.0f, points.y / MIN_LOGICAL_HEIGHT);
 }
 
 void UiRuntime::frame_end(double) { sync_size(); }

@@ -2,8 +2,9 @@
 //   - keeps the UI root's viewport at the frame's size in pixels (the window's drawable size, or
 //     the off-screen target's size), following resizes, before the UI lays out each frame;
 //   - takes the window's platform events and hands them to Input (through SdlInput), with mouse
-//     positions turned from screen points into pixels, so Input, the UI root's routing (focus,
-//     mouse filter) and the canvas all count in the same pixels;
+//     positions turned from screen points into logical pixels, so Input, the UI root's routing
+//     (focus, mouse filter) and the controls all count in the same logical pixels; the draw lists
+//     are scaled by the content scale (the screen's density) to the frame's pixels;
 //   - at the end of every iteration submits the UI root's draw lists, one per canvas layer in
 //     layer order, then draws the frame: the 3D view first, the canvas over it;
 //   - with an idle renderer (nobody sees the frames) has the UI root skip its layout and draw
@@ -44,8 +45,18 @@ public:
 
     // Re-reads the frame size; runs before every layout and on the window's resize events.
     void sync_size();
-    // The frame size in pixels the UI lays out in.
+    // The frame size in pixels.
     Vector2 viewport_size() const { return size_; }
+    // Frame pixels per logical pixel (1 without a window), and the logical size the UI lays out in. Controls, pointer
+    // positions and the compact rules of the screens all count in logical pixels.
+    float content_scale() const { return content_scale_; }
+    Vector2 logical_size() const { return size_ / content_scale_; }
+    // The content scale of a frame of `pixels` shown in a window of `points`: the screen's
+    // density (pixels per point, at least 1), times points height / MIN_LOGICAL_HEIGHT on a screen
+    // lower than that, so the logical height is never below it (a phone in landscape, 390 points
+    // high, lays out 540 logical pixels high and keeps the proportions of the HUD and the menus).
+    static constexpr float MIN_LOGICAL_HEIGHT = 540.0f;
+    static float content_scale_for(Vector2 pixels, Vector2 points);
     // Pixels per screen point of mouse positions (1 but on high-density screens).
     Vector2 pointer_scale() const { return scale_; }
 
@@ -64,6 +75,7 @@ private:
     Window* window_ = nullptr;
     Vector2 size_;
     Vector2 scale_{1, 1};
+    float content_scale_ = 1.0f;
     bool sized_ = false;
 };
 

@@ -205,7 +205,7 @@ void DuelSession::step(double dt) {
         send(snap, false);
     } else {
         ++seq;
-        const TruckCommand c = m.input_provider ? m.input_provider(1, m.elapsed) : TruckCommand{};
+        const RigCommand c = m.input_provider ? m.input_provider(1, m.elapsed) : RigCommand{};
         Record input = message("input");
         input["gas"] = c.gas;
         input["brake"] = c.brake;

@@ -88,7 +88,7 @@ public:
     int round_number = 1;
     bool last_round = true;
     // Source of every truck's command on the authority when set.
-    std::function<TruckCommand(int slot, double race_time)> input_provider;
+    std::function<RigCommand(int slot, double race_time)> input_provider;
 
     // --- round state ---
     std::vector<TruckRig*> rigs;

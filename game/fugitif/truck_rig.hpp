@@ -36,7 +36,7 @@ class FugitifTrack;
 class ModelFactory;
 
 // One truck's command for a step; positive steer turns left.
-struct TruckCommand {
+struct RigCommand {
     bool gas = false;
     bool brake = false;
     double steer = 0.0;
@@ -71,7 +71,7 @@ public:
     double flipped_time = 0.0;
     bool alive = true;
     std::string reason;
-    TruckCommand control;
+    RigCommand control;
     bool brake_visual = false;
     bool last_defense_applied = false;
     Vector3 driving_accel;

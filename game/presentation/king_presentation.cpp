@@ -64,7 +64,7 @@ void KingPresentation::set_up(Camera3D& camera) {
 
     auto* screen_layer = emplace_child<CanvasLayer>("ScreensLayer", 10);
     Control* screens = full_screen(*screen_layer, "Screens");
-    flow_ = std::make_unique<MatchFlow>(*this, *screens, *game_ui_, input_.get());
+    flow_ = std::make_unique<MatchFlow>(*this, *screens, *game_ui_, input_.get(), garage_factory ? garage_factory() : nullptr);
     flow_->garage().start_requested.connect(this, [this](Record profile) {
         // Carried out at the end of the frame, once the screen that asked is done with it.
         tree()->call_deferred(this, [this, profile] { scene_.start_game(profile); });
@@ -308,7 +308,8 @@ bool KingPresentation::crash_report_showing() const {
 
 bool KingPresentation::garage_name_field_focused() const {
     const LineEdit* field = flow_ ? flow_->garage().name_input : nullptr;
-    return field && field->is_visible_in_tree() && field->has_focus();
+    // The field is on no page shown; a page that edits the name gives it the focus.
+    return field && field->has_focus();
 }
 
 void KingPresentation::release_garage_name_field() {

@@ -61,6 +61,9 @@ public:
 
     // Records the closed round and answers the ledger's report (the scene's recorder).
     std::function<Record()> record_round;
+    // Makes the garage menu (the menu shell); set before set_up. Null: a garage that only shows
+    // and hides.
+    std::function<std::unique_ptr<GarageScreen>()> garage_factory;
 
     KingHud& hud() { return hud_; }
     PlayerInput& input() { return *input_; }

@@ -7,10 +7,26 @@
 
 namespace velkstra::game {
 
-MatchFlow::MatchFlow(MatchFlowHost& host, Control& screens, Control& game_ui, PlayerInput* input)
+namespace {
+// A garage that only shows and hides: the flow's screens without the menu shell.
+class EmptyGarage : public GarageScreen {
+public:
+    EmptyGarage() { hide(); }
+    void open(const Record&, bool resumable) override {
+        can_resume = resumable;
+        show();
+    }
+    void close() override { hide(); }
+    bool go_back() override { return false; }
+    Record profile() override { return Record::object(); }
+};
+}  // namespace
+
+MatchFlow::MatchFlow(MatchFlowHost& host, Control& screens, Control& game_ui, PlayerInput* input,
+                     std::unique_ptr<GarageScreen> garage)
     : host_(host), game_ui_(game_ui), input_(input) {
     results_ = screens.add(std::make_unique<RoundResults>());
-    garage_ = screens.add(std::make_unique<GarageMenu>());
+    garage_ = screens.add(garage ? std::move(garage) : std::unique_ptr<GarageScreen>(std::make_unique<EmptyGarage>()));
     pause_ = screens.add(std::make_unique<PausePanel>());
     pause_->resume_requested.connect(this, [this] { resume_game(); });
     pause_->quit_requested.connect(this, [this] { host_.quit_match(); });

@@ -6,6 +6,7 @@
 // A weekly attempt cannot be stopped by pausing: its cars stay free under the pause panel.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,8 +79,10 @@ public:
 class MatchFlow : public Object {
 public:
     // The screens go under `screens` (one full-screen control above the HUD); `game_ui` is the
-    // HUD root; `input` the player's driving input (may be null).
-    MatchFlow(MatchFlowHost& host, Control& screens, Control& game_ui, PlayerInput* input);
+    // HUD root; `input` the player's driving input (may be null); `garage` the menu shell (null:
+    // an empty one that only shows and hides, for screens tested without the menu).
+    MatchFlow(MatchFlowHost& host, Control& screens, Control& game_ui, PlayerInput* input,
+              std::unique_ptr<GarageScreen> garage = nullptr);
 
     void pause_game();
     void show_pause_overlay(bool value, bool may_resume = true, const std::string& message = "");
@@ -99,7 +102,7 @@ public:
     void show_credited_xp(const Record& report);
 
     PausePanel& pause_panel() const { return *pause_; }
-    GarageMenu& garage() const { return *garage_; }
+    GarageScreen& garage() const { return *garage_; }
     RoundResults& results() const { return *results_; }
 
 private:
@@ -111,7 +114,7 @@ private:
     Control& game_ui_;
     PlayerInput* input_;
     PausePanel* pause_;
-    GarageMenu* garage_;
+    GarageScreen* garage_;
     RoundResults* results_;
 };
 

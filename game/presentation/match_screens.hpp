@@ -1,7 +1,6 @@
-// The least garage menu that keeps a King match startable and resumable. It speaks the calls the
-// main scene makes of the menu shell's garage (open, close, go_back, the request signals); the
-// shell's own garage replaces it with the same calls. The pause panel and the results screen are
-// the real ones (game/screens).
+// The garage menu's seam for a match's view: the calls the match flow makes of the menu shell's
+// garage (open, close, go_back, the request signals). The menu shell (game/menu) implements it and
+// the main scene hands one in; the pause panel and the results screen are game/screens' own.
 #pragma once
 
 #include <string>
@@ -11,35 +10,33 @@
 #include "engine/ui/control.hpp"
 
 namespace velkstra {
-class Button;
-class Label;
 class LineEdit;
 }  // namespace velkstra
 
 namespace velkstra::game {
 
-// "GarageMenu": start, resume and quit on its home page, the pilot's name field.
-class GarageMenu : public Control {
+// What the match flow needs of the garage menu: the menu shell (game/menu) implements it and the
+// main scene hands one in; the flow opens and closes it around matches and relays its requests.
+class GarageScreen : public Control {
 public:
-    GarageMenu();
-    void open(const Record& profile, bool resumable);
-    void close();
+    explicit GarageScreen(std::string name = "GarageMenu") : Control(std::move(name)) {}
+    // Shows the menu for a driver profile record; `resumable`: opened over a match that can go on.
+    virtual void open(const Record& profile, bool resumable) = 0;
+    virtual void close() = 0;
     // One step back inside the menu; false on the home page with nothing to close.
-    bool go_back() { return false; }
+    virtual bool go_back() = 0;
     // The driver profile of the menu's current choices.
-    Record profile() const { return profile_; }
+    virtual Record profile() = 0;
     bool can_resume = false;
+    // The pilot's name as the menu shows it (never shown itself, so it never takes the focus
+    // unless a page asks).
     LineEdit* name_input = nullptr;
 
     Signal<Record> start_requested;
     Signal<> resume_requested;
     Signal<> quit_requested;
     Signal<std::string> multiplayer_requested;
-
-private:
-    Record profile_ = Record::object();
-    Button* resume_ = nullptr;
-    Button* quit_ = nullptr;
+    Signal<double, double, bool> audio_settings_changed;
 };
 
 }  // namespace velkstra::game

@@ -22,8 +22,8 @@ FugitifMatchScene::FugitifMatchScene(RunProfile run) : Node3D("FugitifMatchScene
     };
 }
 
-TruckCommand FugitifMatchScene::autopilot(const TruckRig& rig, const FugitifTrack& course, double lane) {
-    TruckCommand c;
+RigCommand FugitifMatchScene::autopilot(const TruckRig& rig, const FugitifTrack& course, double lane) {
+    RigCommand c;
     if (!rig.tractor) return c;
     const Transform3D pose = rig.tractor->global_transform().orthonormalized();
     const RouteProjection here = course.nearest(pose.origin);

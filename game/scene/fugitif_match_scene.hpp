@@ -21,7 +21,7 @@ class Camera3D;
 namespace velkstra::game {
 
 class FugitifMatch;
-struct TruckCommand;
+struct RigCommand;
 class TruckRig;
 class FugitifTrack;
 
@@ -34,7 +34,7 @@ public:
 
     // The autopilot's command for a rig on a course: full gas toward a point 14 m ahead on the
     // rig's lane of the route.
-    static TruckCommand autopilot(const TruckRig& rig, const FugitifTrack& course, double lane);
+    static RigCommand autopilot(const TruckRig& rig, const FugitifTrack& course, double lane);
     // The status line of a finished result.
     static std::string status_line(const Record& result);
 

@@ -18,6 +18,7 @@
 #include "engine/render/primitive_meshes.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/ui/ui_runtime.hpp"
+#include "game/audio/game_audio.hpp"
 #include "game/audio/king_audio_feed.hpp"
 #include "game/dressing/car_cosmetics.hpp"
 #include "game/progression/achievements.hpp"
@@ -33,7 +34,10 @@
 #include "game/trailer/ramp_entry.hpp"
 #include "game/diagnostics/profiler.hpp"
 #include "game/presentation/diagnostic_status.hpp"
+#include "game/menu/garage_menu.hpp"
 #include "game/presentation/king_presentation.hpp"
+#include "game/scene/mode_scenes.hpp"
+#include "game/touch/player_input.hpp"
 #include "game/round/track_lighting.hpp"
 #include "game/style/ui_style.hpp"
 #include "game/trailer/trailer_pose.hpp"
@@ -136,6 +140,7 @@ void KingScene::ready() {
         load_profile();
     }
     configure_profile(active_profile);
+    mode_scenes::register_modes(*this);
 
     arena = add(std::make_unique<Node3D>("Circuit"));
     // A match that starts at once (the diagnostic run) builds the world, the cars and the bots
@@ -165,6 +170,7 @@ void KingScene::ready() {
     // not in a headless run that captures nothing.
     if (run_profile.draws() && !dedicated_server) {
         presentation = add(std::make_unique<KingPresentation>(*this));
+        presentation->garage_factory = [this] { return std::make_unique<GarageMenu>(this); };
         presentation->set_up(*camera);
         presentation->record_round = [this] {
             record_progression();
@@ -192,6 +198,25 @@ void KingScene::ready() {
     audio_manager = king_audio_feed::attach(*this, run_profile.draws());
     // Off the server, the profiler (a developer's request or the admin lab) may watch the rounds.
     if (!dedicated_server) Profiler::attach(*this, "king");
+    // The settings page shows the mixer's levels and hands the player's changes to it.
+    auto* mixer = dynamic_cast<GameAudio*>(audio_manager);
+    auto* garage = presentation ? dynamic_cast<GarageMenu*>(&presentation->flow().garage()) : nullptr;
+    if (mixer && garage) {
+        garage->set_audio_preferences(mixer->mix().music, mixer->mix().effects, mixer->mix().muted);
+        mixer->show_preferences = [garage](double m, double e, bool muted) { garage->set_audio_preferences(m, e, muted); };
+        garage->audio_settings_changed.connect(mixer, [mixer](double m, double e, bool muted) { mixer->set_preferences(m, e, muted); });
+    }
+}
+
+SteeringJoystick* KingScene::steering_joystick() { return presentation ? presentation->input().joystick() : nullptr; }
+
+DrivingFeedback* KingScene::driving_feedback() { return presentation ? presentation->feedback() : nullptr; }
+
+bool KingScene::reload_active_profile() {
+    if (dedicated_server || diagnostic) return false;
+    load_profile();
+    configure_profile(active_profile);
+    return true;
 }
 
 void KingScene::load_profile() {

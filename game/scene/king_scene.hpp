@@ -17,6 +17,8 @@
 
 #include "engine/math/color.hpp"
 #include "game/diagnostics/observed_scene.hpp"
+#include "game/menu/menu_host.hpp"
+#include "game/menu/mode_registry.hpp"
 #include "game/round/race_simulation.hpp"
 #include "game/scene/run_profile.hpp"
 #include "game/camera/race_camera.hpp"
@@ -36,7 +38,7 @@ namespace velkstra::game {
 class ImpactAudio;
 class KingPresentation;
 
-class KingScene : public RaceSimulation, public ObservedScene {
+class KingScene : public RaceSimulation, public ObservedScene, public MenuHost {
 public:
     static constexpr std::uint64_t DIAGNOSTIC_FRAME = 1080;
     static constexpr double CAPTURE_SECONDS = 4.8;
@@ -51,6 +53,17 @@ public:
     // How the program runs (window, headless, server, diagnostic, capture); set before the
     // scene enters the tree. The default is a plain game in a window.
     RunProfile run_profile;
+
+    // The modes this scene can hand the screen to (Coliseum, Fugitif); King it plays itself.
+    ModeRegistry mode_registry;
+
+    // --- MenuHost: what the garage menu asks of the scene ---
+    Record& profile_record() override { return active_profile; }
+    SteeringJoystick* steering_joystick() override;
+    DrivingFeedback* driving_feedback() override;
+    bool reload_active_profile() override;
+    const ModeRegistry* modes() const override { return &mode_registry; }
+    bool uses_pilot_files() const override { return !diagnostic && !dedicated_server; }
 
     // The program's own quit: a round in progress is recorded as abandoned (where anything is
     // recorded), then the tree quits with `code`.

@@ -12,7 +12,8 @@ TEST(PlatformStart, AFirstStartAndARoundWriteNoConsentAndNoAgeFile) {
     velkstra::test_support::TempDir data;
     const auto script = data / "script.jsonl";
     std::ofstream(script) << "{\"at\": 0.3, \"tap\": \"Language_fr\"}\n"
-                             "{\"at\": 0.6, \"tap\": \"GarageStart\"}\n"
+                             "{\"at\": 0.6, \"tap\": \"HomeSolo\"}\n"
+                             "{\"at\": 0.7, \"tap\": \"ModeAction\"}\n"
                              "{\"at\": 3.0, \"quit\": true}\n";
     const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true "
                                 "XDG_DATA_HOME='" + data.path().string() + "' timeout 120 '" + VELKSTRA_BINARY +

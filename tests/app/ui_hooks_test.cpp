@@ -63,7 +63,8 @@ TEST(UiHooks, AFirstStartInEnglishFromThePickerToThePause) {
                                                     "{\"at\": 0.5, \"dump\": \"" + picker + "\"}\n"
                                                     "{\"at\": 0.6, \"tap\": \"Language_en\"}\n"
                                                     "{\"at\": 0.8, \"dump\": \"" + garage + "\"}\n"
-                                                    "{\"at\": 1.0, \"tap\": \"GarageStart\"}\n"
+                                                    "{\"at\": 1.0, \"tap\": \"HomeSolo\"}\n"
+                                                    "{\"at\": 1.1, \"tap\": \"ModeAction\"}\n"
                                                     "{\"at\": 6.0, \"key\": \"escape\"}\n"
                                                     "{\"at\": 6.2, \"dump\": \"" + paused + "\"}\n"
                                                     "{\"at\": 6.5, \"quit\": true}\n"));
@@ -86,8 +87,8 @@ TEST(UiHooks, AFirstStartInEnglishFromThePickerToThePause) {
 
     const Record menu = read_dump(garage);
     EXPECT_EQ(find(menu, "LanguagePickerScreen"), nullptr);
-    ASSERT_NE(find(menu, "GarageStart"), nullptr) << menu.dump(1);
-    EXPECT_EQ((*find(menu, "GarageStart"))["text"], "START");
+    ASSERT_NE(find(menu, "HomeSolo"), nullptr) << menu.dump(1);
+    EXPECT_EQ((*find(menu, "HomeSettings"))["text"], "SETTINGS");
 
     const Record pause = read_dump(paused);
     ASSERT_NE(find(pause, "Resume"), nullptr) << pause.dump(1);
@@ -103,8 +104,8 @@ TEST(UiHooks, AFirstStartInEnglishFromThePickerToThePause) {
     ASSERT_EQ(next.exit_code, 0) << next.out;
     const Record second = read_dump(again);
     EXPECT_EQ(find(second, "LanguagePickerScreen"), nullptr);
-    ASSERT_NE(find(second, "GarageStart"), nullptr);
-    EXPECT_EQ((*find(second, "GarageStart"))["text"], "START");
+    ASSERT_NE(find(second, "HomeSettings"), nullptr);
+    EXPECT_EQ((*find(second, "HomeSettings"))["text"], "SETTINGS");
 }
 
 TEST(UiHooks, ScriptsThatCannotRun) {
@@ -144,12 +145,18 @@ TEST(UiHooks, TheSameHooksInAWindow) {
     velkstra::test_support::TempDir data;
     const std::string dump = (data / "window.json").string();
     const ProgramRun r = run(data, "--ui-dump=" + dump + " --ui-script=" +
-                                       script(data, "{\"at\": 0.5, \"tap\": \"Language_fr\"}\n{\"at\": 1.0, \"quit\": true}\n"),
+                                       script(data, "{\"at\": 0.5, \"tap\": \"Language_fr\"}\n"
+                                                    "{\"at\": 0.8, \"tap\": \"HomeSolo\"}\n"
+                                                    "{\"at\": 1.0, \"tap\": \"Mode_coliseum\"}\n"
+                                                    "{\"at\": 1.2, \"tap\": \"Mode_ramp\"}\n"
+                                                    "{\"at\": 1.4, \"tap\": \"ModeAction\"}\n"
+                                                    "{\"at\": 3.0, \"quit\": true}\n"),
                              "xvfb-run -a");
     ASSERT_EQ(r.exit_code, 0) << r.out;
     if (r.out.find("renderer gl x11") == std::string::npos) GTEST_SKIP() << "no window on this machine: " << r.out;
     const Record end = read_dump(dump);
-    ASSERT_NE(find(end, "GarageStart"), nullptr) << end.dump(1);
-    EXPECT_EQ((*find(end, "GarageStart"))["text"], "DÉMARRER");
+    // The mode chooser started a King round: the HUD shows and the menu is gone.
+    ASSERT_NE(find(end, "GameUI"), nullptr) << end.dump(1);
+    EXPECT_EQ(find(end, "ModeAction"), nullptr);
     EXPECT_EQ(find(end, "LanguagePickerScreen"), nullptr);
 }

@@ -3,6 +3,8 @@
 // the controls, and resizing the window moves the layout and the frame to the new drawable size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
@@ -81,8 +83,12 @@ TEST(UiRuntimeWindow, WindowEventsPressAButtonAndAResizeRelaysTheScreen) {
     const Vector2 resized(window->drawable_width(), window->drawable_height());
     ASSERT_NE(resized, pixels) << "the window did not change size";
     EXPECT_EQ(runtime.viewport_size(), resized);
-    EXPECT_EQ(tree.service<UiRoot>().viewport_size(), resized);
-    EXPECT_EQ(go->global_rect().position, resized * 0.5f - Vector2(60, 30)) << "the button re-centred";
+    // A window lower than the minimum logical height lays out at that height, drawn smaller.
+    const Vector2 points(window->point_width(), window->point_height());
+    const Vector2 logical = resized / UiRuntime::content_scale_for(resized, points);
+    EXPECT_FLOAT_EQ(logical.y, std::max(points.y, UiRuntime::MIN_LOGICAL_HEIGHT));
+    EXPECT_EQ(tree.service<UiRoot>().viewport_size(), logical);
+    EXPECT_EQ(go->global_rect().position, logical * 0.5f - Vector2(60, 30)) << "the button re-centred";
     const auto frame = renderer.capture_frame();
     ASSERT_TRUE(frame.has_value());
     EXPECT_EQ(frame->width(), static_cast<int>(resized.x));

@@ -123,7 +123,7 @@ TEST(TruckRigTest, Defences) {
     struct Case {
         const char* label;
         const char* kind;
-        TruckCommand during;
+        RigCommand during;
         double expect_min, expect_max;  // forward speed 1 s after the request
     };
     const Case cases[] = {

@@ -15,6 +15,11 @@
 #include "engine/ui/ui_harness.hpp"
 #include "game/dressing/bot_names.hpp"
 #include "game/language/language.hpp"
+#include "game/menu/compact_choice.hpp"
+#include "game/menu/garage_menu.hpp"
+#include "game/menu/number_picker.hpp"
+#include "game/menu/standin_pages.hpp"
+#include "game/presentation/king_presentation.hpp"
 #include "game/localization/english_translation.hpp"
 #include "game/round/king_round_fixture.hpp"
 
@@ -96,8 +101,27 @@ struct EnglishRound : test_support::KingRound {
 TEST(ScreensInEnglish, EveryShownTextIsEnglish) {
     EnglishRound s;
     ASSERT_EQ(translation::locale(), "en");
-    s.check("garage");
-    ASSERT_TRUE(s.ui.tap("GarageStart"));
+    s.check("home");
+    ASSERT_TRUE(s.ui.tap("HomeSettings"));
+    s.check("settings from home");
+    for (const char* key : {"garage", "profile", "settings", "rules", "store", "account", "statistics", "friends",
+                            "achievements", "profiles", "online", "local-create", "weekly", "weekly_board", "updates"}) {
+        static_cast<GarageMenu&>(s.scene->presentation->flow().garage()).navigate(key);
+        s.check(key);
+    }
+    auto& garage = static_cast<GarageMenu&>(s.scene->presentation->flow().garage());
+    garage.navigate("home");
+    ASSERT_TRUE(s.ui.tap("HomeSolo"));
+    for (const char* mode : {"Mode_fugitive", "Mode_coliseum", "Mode_ramp"}) {
+        ASSERT_TRUE(s.ui.tap(mode));
+        s.check(mode);
+    }
+    for (CompactChoice* tile : {garage.track_select, garage.vehicle_select, garage.rounds_select}) {
+        tile->open_picker();
+        s.check(tile->caption);
+        tile->close_picker();
+    }
+    ASSERT_TRUE(s.ui.tap("ModeAction"));
     s.step();
     s.check("countdown");
     ASSERT_TRUE(s.step_until([&] { return s.scene->match_info.phase == MatchPhase::Racing && s.scene->countdown_left <= 0.0; }, 600));
@@ -117,5 +141,8 @@ TEST(ScreensInEnglish, EveryShownTextIsEnglish) {
     ASSERT_TRUE(s.ui.tap("ResultsMenu"));
     s.step(2);
     s.check("garage after the round");
+    garage.navigate("garage");
+    garage.garage_page->number->open_picker();
+    s.check("number picker");
     EXPECT_GT(s.texts_seen, 20u);
 }

@@ -20,9 +20,11 @@ struct Screen : test_support::KingRound {
     UiHarness ui{tree, {1280, 720}};
     KingPresentation& presentation() { return *scene->presentation; }
     bool racing() const { return scene->match_info.phase == MatchPhase::Racing && scene->countdown_left <= 0.0; }
-    // A match started the way the player starts one: the garage's start button.
+    // The garage's start: the home page's solo button, then the mode chooser's start button.
+    bool tap_start() { return ui.tap("HomeSolo") && ui.tap("ModeAction"); }
+    // A match started the way the player starts one.
     bool start_from_garage() {
-        if (!ui.tap("GarageStart")) return false;
+        if (!tap_start()) return false;
         step();
         return scene->session_started && !scene->menu_open();
     }
@@ -37,9 +39,9 @@ TEST(KingPresentation, APlainStartShowsTheGarageOverAFrozenSceneAndItsStartButto
     EXPECT_FALSE(s.scene->session_started);
     EXPECT_EQ(s.scene->match_info.phase, MatchPhase::Idle) << "no round runs under the garage";
     EXPECT_TRUE(s.ui.is_visible("GarageMenu"));
-    EXPECT_TRUE(s.ui.is_visible("GarageStart"));
-    EXPECT_FALSE(s.ui.is_visible("GarageResume")) << "nothing to resume at set-up";
-    EXPECT_FALSE(s.ui.is_visible("GarageQuit"));
+    EXPECT_TRUE(s.ui.is_visible("HomeSolo"));
+    EXPECT_FALSE(s.ui.is_visible("ResumeMatchButton")) << "nothing to resume at set-up";
+    EXPECT_FALSE(s.ui.is_visible("QuitMatchButton"));
     EXPECT_FALSE(s.ui.is_visible("GameUI"));
     EXPECT_FALSE(s.ui.is_visible("RoundResults"));
     EXPECT_FALSE(s.ui.is_visible("PausePanel"));
@@ -61,7 +63,7 @@ TEST(KingPresentation, APlainStartShowsTheGarageOverAFrozenSceneAndItsStartButto
     EXPECT_TRUE(s.ui.is_visible("GarageMenu"));
 
     // The real start button starts the round (at the end of the frame that pressed it).
-    ASSERT_TRUE(s.ui.tap("GarageStart"));
+    ASSERT_TRUE(s.tap_start());
     s.step();
     s.ui.layout();
     EXPECT_TRUE(s.scene->session_started);
@@ -186,10 +188,10 @@ TEST(KingPresentation, TheResultLeadsToTheNextRoundOrBackToTheGarage) {
     ASSERT_TRUE(s.ui.tap("Quit"));
     s.step();
     EXPECT_TRUE(s.ui.is_visible("GarageMenu"));
-    EXPECT_FALSE(s.ui.is_visible("GarageResume")) << "a quit match is not resumable";
+    EXPECT_FALSE(s.ui.is_visible("ResumeMatchButton")) << "a quit match is not resumable";
     EXPECT_FALSE(s.scene->session_started);
     EXPECT_FALSE(s.ui.is_visible("PausePanel"));
-    ASSERT_TRUE(s.ui.tap("GarageStart"));
+    ASSERT_TRUE(s.tap_start());
     s.step(2);
     EXPECT_TRUE(s.scene->session_started);
     EXPECT_FALSE(s.ui.is_visible("GarageMenu"));
@@ -204,8 +206,9 @@ TEST(KingPresentation, TheBackRequestFirstLeavesTheGaragesNameField) {
     ASSERT_TRUE(s.ui.tap("Quit"));
     s.step();
     ASSERT_TRUE(s.ui.is_visible("GarageMenu"));
-    ASSERT_TRUE(s.ui.tap("GarageNameInput"));
+    // The name field is on no page shown; a page that edits the name gives it the focus.
     auto* field = s.ui.find("GarageNameInput");
+    field->grab_focus();
     ASSERT_TRUE(field->has_focus());
     s.ui.input().notify_back_request();
     EXPECT_FALSE(field->has_focus());

@@ -6,6 +6,7 @@
 #include "engine/ui/ui_harness.hpp"
 #include "game/style/hud_theme.hpp"
 #include "engine/ui/label.hpp"
+#include "game/menu/garage_menu.hpp"
 #include "game/presentation/match_flow.hpp"
 #include "game/round/match_state.hpp"
 #include "game/touch/drive_pad.hpp"
@@ -47,7 +48,7 @@ struct Scene : PlayerInputHost, MatchFlowHost {
         screens->mouse_filter = MouseFilter::Ignore;
         input.create_pads(*game_ui);
         input.create_joystick(*game_ui);
-        flow = std::make_unique<MatchFlow>(*this, *screens, *game_ui, &input);
+        flow = std::make_unique<MatchFlow>(*this, *screens, *game_ui, &input, std::make_unique<GarageMenu>());
         input.connect(game_ui);
         ui.frame();
     }
@@ -200,22 +201,25 @@ TEST(GarageFlow, OpenedAtSetUpItNeverOffersToResume) {
     s.started = false;
     s.flow->open_garage();
     EXPECT_FALSE(s.flow->garage().can_resume);
-    EXPECT_FALSE(s.ui.is_visible("GarageResume"));
+    EXPECT_FALSE(s.ui.is_visible("ResumeMatchButton"));
     // After a complete match nothing is left to resume either.
     Scene after;
     after.complete = true;
     after.flow->open_garage();
     EXPECT_FALSE(after.started);
-    EXPECT_FALSE(after.ui.is_visible("GarageQuit"));
+    EXPECT_FALSE(after.ui.is_visible("QuitMatchButton"));
+    EXPECT_FALSE(after.ui.is_visible("HomeQuit"));
     // Within a match it offers both.
     Scene during;
     during.flow->open_garage();
-    EXPECT_TRUE(during.ui.is_visible("GarageResume"));
-    EXPECT_TRUE(during.ui.is_visible("GarageQuit"));
+    EXPECT_TRUE(during.ui.is_visible("HomeResume"));
+    EXPECT_TRUE(during.ui.is_visible("HomeQuit"));
     int starts = 0;
     during.flow->garage().start_requested.connect([&](Record) { ++starts; });
-    during.ui.tap("GarageStart");
-    EXPECT_EQ(starts, 1);
+    // The menu opened over a match cannot start another one.
+    during.ui.tap("HomeSolo");
+    during.ui.tap("ModeAction");
+    EXPECT_EQ(starts, 0);
 }
 
 TEST(ResultsFlow, TheResultShowsTheCreditedProgressionAndLeadsOn) {

@@ -1,0 +1,97 @@
+// Pictures of the main menu pages drawn headless, saved under the build folder
+// ("menu_pictures/") so anyone can look at them: the home page, the mode chooser in each mode,
+// the settings, the garage page, a choice overlay and the keypad, on a desktop window and at the
+// logical size of a phone in landscape. Each picture must show the menu (paper pixels) and differ from the others.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "engine/ui/canvas_layer.hpp"
+#include "engine/ui/ui_runtime.hpp"
+#include "game/menu/compact_choice.hpp"
+#include "game/menu/garage_menu.hpp"
+#include "game/menu/modes_page.hpp"
+#include "game/menu/number_picker.hpp"
+#include "game/menu/standin_pages.hpp"
+#include "game/progression/profiles.hpp"
+#include "support/gl_test.hpp"
+#include "support/temp_dir.hpp"
+
+using namespace velkstra;
+using namespace velkstra::game;
+
+namespace {
+
+std::filesystem::path picture_dir() {
+    const auto dir = std::filesystem::path(VELKSTRA_BINARY).parent_path() / "menu_pictures";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+struct Size {
+    int w, h;
+    const char* tag;
+};
+
+void shoot(const Size& size) {
+    std::string why;
+    auto renderer = test_support::headless_renderer(size.w, size.h, &why);
+    if (!renderer) {
+        if (test_support::in_ci()) FAIL() << "GL unavailable in CI: " << why;
+        GTEST_SKIP() << "GL unavailable: " << why;
+    }
+    test_support::TempDir data;
+    profiles::reset_state();
+    profiles::prepare_installation();
+    profiles::select(profiles::create_default());
+    test_support::RenderScene3D s;
+    auto* layer = s.root->emplace_child<CanvasLayer>("MenuLayer", 5);
+    auto* garage = layer->emplace_child<GarageMenu>();
+    attach_ui(s.tree, *renderer);
+    garage->open(Record{{"name", "Camille"}, {"number", 7}}, false);
+    struct Shot {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const std::vector<Shot> shots = {
+        {"home", [&] { garage->navigate("home"); }},
+        {"modes_king", [&] { garage->navigate("modes"), garage->modes_page->choose("ramp"); }},
+        {"modes_coliseum", [&] { garage->modes_page->choose("coliseum"); }},
+        {"modes_fugitif", [&] { garage->modes_page->choose("fugitive"); }},
+        {"track_overlay", [&] { garage->modes_page->choose("ramp"), garage->track_select->open_picker(); }},
+        {"vehicle_overlay", [&] { garage->track_select->close_picker(), garage->vehicle_select->open_picker(); }},
+        {"settings", [&] { garage->navigate("settings"); }},
+        {"garage", [&] { garage->navigate("garage"); }},
+        {"number_keypad", [&] { garage->garage_page->number->open_picker(); }},
+    };
+    std::set<std::size_t> hashes;
+    for (const Shot& shot : shots) {
+        SCOPED_TRACE(shot.name);
+        shot.arrange();
+        s.tree.iteration(1.0 / 60.0);
+        s.tree.iteration(1.0 / 60.0);
+        const auto frame = renderer->capture_frame();
+        ASSERT_TRUE(frame);
+        const auto path = picture_dir() / (std::string(shot.name) + "_" + size.tag + ".png");
+        EXPECT_TRUE(frame->save_png(path)) << path;
+        std::size_t hash = 0;
+        int paper = 0;
+        for (int y = 0; y < frame->height(); y += 7)
+            for (int x = 0; x < frame->width(); x += 7) {
+                const Color c = frame->get_pixel(x, y);
+                hash = hash * 131 + static_cast<std::size_t>(c.r * 255) * 7 + static_cast<std::size_t>(c.g * 255) * 3 +
+                       static_cast<std::size_t>(c.b * 255);
+                if (c.r > 0.9f && c.g > 0.9f && c.b > 0.85f) ++paper;
+            }
+        EXPECT_GT(paper, 50) << "the menu's paper shows";
+        EXPECT_TRUE(hashes.insert(hash).second) << "each page looks different";
+    }
+    profiles::reset_state();
+}
+
+}  // namespace
+
+TEST(MenuPictures, DesktopWindow) { shoot({1280, 720, "1280x720"}); }
+// A phone of 844 × 390 points lays out at the content scale's logical size, 1168 × 540.
+TEST(MenuPictures, PhoneInLandscape) { shoot({1168, 540, "phone_1168x540"}); }
