@@ -85,7 +85,7 @@ void ModesPage::setup(GarageMenu& g) {
         b->set_name("Mode_" + key);
         b->set_custom_minimum_size({0, 84});
         Button* raw = left->add(std::move(b));
-        raw->pressed.connect(this, [this, key] { choose(key); });
+        raw->pressed.connect(this, [this, key = key] { choose(key); });
         buttons[key] = raw;
     }
     auto* hint = left->add(ui_style::label("Un profil · Un garage · Des XP communs", 16, false, ui_style::MUTED));
