@@ -27,6 +27,9 @@
 #include "game/game_version.hpp"
 #include "game/menu/choice_overlay.hpp"
 #include "game/menu/compact_choice.hpp"
+#include "game/menu/garage_menu_page.hpp"
+#include "game/garage/garage_page.hpp"
+#include "game/garage/garage_selection.hpp"
 #include "game/menu/marking.hpp"
 #include "game/menu/menu_host.hpp"
 #include "game/menu/modes_page.hpp"
@@ -154,7 +157,7 @@ void GarageMenu::build() {
     progression_pages = emplace_child<PilotsPages>();
     progression_pages->setup(*this);
 
-    auto garage = std::make_unique<GarageChoicesPage>();
+    auto garage = std::make_unique<GarageMenuPage>();
     garage_page = garage.get();
     scroll_page("GarageScroll", std::move(garage), false);
     register_page("garage", garage_page);
@@ -397,7 +400,9 @@ void GarageMenu::navigate(std::string key) {
                                            {"reward_id", store_page->reward_id}, {"previous_section", store_page->previous_section},
                                            {"previous_reward_id", store_page->previous_reward_id}, {"origin", store_origin}};
     }
-    page = pages.count(key) ? key : "home";
+    const std::string next = pages.count(key) ? key : "home";
+    if (page == "garage" && next != "garage" && garage_page) garage_page->leave();
+    page = next;
     for (const auto& [k, frame] : frames_)
         if (pages.count(k)) frame->set_visible(k == page);
     frame_->set_visible(!full_screen_key(page));
@@ -483,9 +488,8 @@ bool GarageMenu::go_back() {
         if (!store_page->back()) navigate(store_origin);
         return true;
     }
-    if (page == "garage" && garage_page && !garage_page->preview_id.empty()) {
-        garage_page->preview_id.clear();
-        garage_page->refresh();
+    if (page == "garage" && garage_page && !garage_page->preview_id().empty()) {
+        garage_page->end_preview();
         return true;
     }
     for (CompactChoice* tile : setup_tiles)
@@ -687,17 +691,19 @@ void GarageMenu::save_vehicle_cosmetics(int v) {
             return Status::Ok;
         });
     }
-    if (host_) {
-        Record& p = host_->profile_record();
-        if (p.is_object()) {
-            p["vehicle"] = v;
-            p["paint"] = selected_paint;
-            p["number"] = selected_number;
-            p["livery"] = selected_livery;
-            p["sticker"] = sticker;
-            p["marking"] = selected_marking;
-        }
-    }
+    mirror_to_host(v);
+}
+
+void GarageMenu::mirror_to_host(int v) {
+    if (!host_) return;
+    Record& p = host_->profile_record();
+    if (!p.is_object()) return;
+    p["vehicle"] = v;
+    p["paint"] = selected_paint;
+    p["number"] = selected_number;
+    p["livery"] = selected_livery;
+    p["sticker"] = marking::effective_sticker(selected_marking, selected_sticker);
+    p["marking"] = selected_marking;
 }
 
 void GarageMenu::load_vehicle_cosmetics(int v, const std::string& fallback_paint, int fallback_number) {
@@ -739,9 +745,27 @@ void GarageMenu::select_vehicle(int index) {
         save_vehicle_cosmetics(v);
     }
     refresh_vehicle();
+    remember_garage_vehicle();
+}
+
+void GarageMenu::remember_garage_vehicle() {
     if (live && page == "garage" && !mode_switching && !local_context && !online_context)
         coliseum_launch::remember(selected_game_mode == "coliseum" ? "coliseum" : "ramp", selected_vehicle,
                                   modes_page ? modes_page->count : 8);
+}
+
+void GarageMenu::adopt_car(const CarSelection& car) {
+    const int v = vehicle_catalog::clean_local(car.vehicle);
+    const bool vehicle_changed = v != selected_vehicle;
+    selected_vehicle = v;
+    selected_paint = car_paint::clean(std::string_view(car.paint));
+    selected_number = car_number::clean(Record(car.number));
+    selected_livery = car.livery;
+    selected_sticker = car.sticker;
+    selected_marking = marking::clean(car.marking, selected_sticker);
+    mirror_to_host(v);
+    refresh_vehicle();
+    if (vehicle_changed) remember_garage_vehicle();
 }
 
 void GarageMenu::select_number(const Record& value) {
@@ -880,8 +904,8 @@ Status GarageMenu::store_feel(int feel) {
             file.set_value("driver", "feel", feel);
             return Status::Ok;
         });
-    if (status != Status::Ok && garage_page && garage_page->status)
-        garage_page->status->set_text("Enregistrement impossible. Vérifie l’espace disponible.");
+    if (status != Status::Ok && garage_page && garage_page->view && garage_page->view->status())
+        garage_page->view->status()->set_text("Enregistrement impossible. Vérifie l’espace disponible.");
     if (host_ && host_->profile_record().is_object()) host_->profile_record()["feel"] = feel;
     return status;
 }

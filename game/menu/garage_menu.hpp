@@ -43,7 +43,7 @@ namespace velkstra::game {
 
 class AccountService;
 class CompactChoice;
-class GarageChoicesPage;
+class GarageMenuPage;
 class HomePage;
 class MenuHost;
 class MenuPage;
@@ -58,6 +58,8 @@ class StorePage;
 class TouchChoices;
 class WeeklyPage;
 class WeeklyService;
+
+struct CarSelection;
 
 struct VehicleCosmetics {
     std::string paint = "orange";
@@ -110,7 +112,7 @@ public:
     WeeklyPage* weekly_page = nullptr;
     WeeklyPage* weekly_board_page = nullptr;
     PilotsPages* progression_pages = nullptr;
-    GarageChoicesPage* garage_page = nullptr;
+    GarageMenuPage* garage_page = nullptr;
     ModesPage* modes_page = nullptr;
     OnlinePage* online_page = nullptr;
     MenuPage* local_page = nullptr;
@@ -155,6 +157,9 @@ public:
     void select_decoration(const std::string& kind, const std::string& value);
     void select_marking(const std::string& value);
     VehicleCosmetics cosmetics_for(int vehicle);
+    // A car the garage page saved to the pilot file becomes the menu's selection (the file is
+    // already written; the main scene's profile follows).
+    void adopt_car(const CarSelection& car);
     void refresh_identity();
     bool identity_change_blocked() const;
     // The account service's change, carried out (deferred when it comes from the service).
@@ -191,6 +196,8 @@ private:
     void return_from_settings();
     void refresh_vehicle();
     void save_vehicle_cosmetics(int vehicle);
+    void mirror_to_host(int vehicle);
+    void remember_garage_vehicle();
     void load_vehicle_cosmetics(int vehicle, const std::string& fallback_paint = "orange", int fallback_number = 1);
     std::string owned_cosmetic(const std::string& kind, const std::string& value);
     void refresh_persisted_name();

@@ -8,8 +8,7 @@
 #include "engine/ui/texture_rect.hpp"
 #include "engine/ui/touch_scroll.hpp"
 #include "game/menu/garage_menu.hpp"
-#include "game/menu/number_picker.hpp"
-#include "game/menu/paint_palette.hpp"
+#include "game/menu/badge_menu_page.hpp"
 #include "game/style/ui_style.hpp"
 
 namespace velkstra::game {
@@ -86,37 +85,19 @@ void HomePage::refresh() {
     quit->set_visible(garage_->can_resume);
 }
 
-GarageChoicesPage::GarageChoicesPage() : PendingPage("GaragePage", "GARAGE") {}
-
-void GarageChoicesPage::setup(GarageMenu& garage) {
-    MenuPage::setup(garage);
-    auto* column = find_child_as<VBoxContainer>("PendingColumn");
-    note->set_text("Le garage complet arrive bientôt : numéro et carrosserie dès maintenant.");
-    number = column->emplace_child<NumberPicker>("GarageNumber");
-    number->configure(*garage.menu_root);
-    number->size_flags_horizontal = size_flags::ShrinkBegin;
-    number->number_selected.connect(this, [this](int value) { garage_->select_number(value); });
-    palette = column->emplace_child<PaintPalette>("GaragePaint");
-    palette->access_data = [this] { return garage_->pilot_ledger(); };
-    palette->paint_selected.connect(this, [this](const std::string& id) { garage_->select_paint(id); });
-    status = column->add(ui_style::label("", 18, false, ui_style::MUTED));
-    status->set_name("GarageStatus");
-}
-
-void GarageChoicesPage::refresh() {
-    if (!garage_) return;
-    number->select(Record(garage_->selected_number));
-    palette->select(garage_->selected_paint);
-}
-
 ProfilePage::ProfilePage() : PendingPage("ProfilePage", "MON PILOTE") {
     drawer = emplace_child<Control>("ProfileDrawer");
     drawer->hide();
 }
 
 void PilotsPages::setup(GarageMenu& garage) {
-    garage.new_page("achievements", std::make_unique<PendingPage>("BadgesPage", "RÉUSSITES"));
+    badges = static_cast<BadgeMenuPage*>(garage.new_page("achievements", std::make_unique<BadgeMenuPage>()));
+    badges->setup(garage);
     garage.new_page("profiles", std::make_unique<PendingPage>("PilotsPage", "MES PILOTES"));
+}
+
+void PilotsPages::refresh_badges() {
+    if (badges) badges->refresh();
 }
 
 bool StorePage::back() {

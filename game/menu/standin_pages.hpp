@@ -1,5 +1,5 @@
-// The pages and services the garage hosts for subsystems that are not built yet (home, garage
-// page, profile and pilots pages, statistics, friends, rules, store, account, weekly challenge,
+// The pages and services the garage hosts for subsystems that are not built yet (home, profile
+// and pilots pages, statistics, friends, rules, store, account, weekly challenge,
 // online and local modes, the account and weekly services). Each has the members and calls the
 // garage uses of it, with the least behaviour that keeps the menu working, and says on screen
 // that it is to come. The owning subsystems replace them one by one under the same keys.
@@ -18,8 +18,7 @@ class Label;
 
 namespace velkstra::game {
 
-class NumberPicker;
-class PaintPalette;
+class BadgeMenuPage;
 
 // The home page (full screen): the title, the pilot's name and the play and menu buttons.
 class HomePage : public MenuPage {
@@ -38,32 +37,21 @@ public:
     Button* quit = nullptr;
 };
 
-// The garage page: the race number and the paint of the current car.
-class GarageChoicesPage : public PendingPage {
-public:
-    GarageChoicesPage();
-    void setup(GarageMenu& garage) override;
-    void refresh() override;
-    NumberPicker* number = nullptr;
-    PaintPalette* palette = nullptr;
-    Label* status = nullptr;
-    std::string preview_id;
-};
-
 class ProfilePage : public PendingPage {
 public:
     ProfilePage();
     Control* drawer = nullptr;
 };
 
-// The pilots module: registers "achievements" and "profiles".
+// The pilots module: registers "achievements" (the badge browser) and "profiles".
 class PilotsPages : public Node {
 public:
     PilotsPages() : Node("PilotsPages") {}
     void setup(GarageMenu& garage);
     void refresh_profiles() {}
-    void refresh_badges() {}
+    void refresh_badges();
     bool close_name_dialog() { return false; }
+    BadgeMenuPage* badges = nullptr;
 };
 
 class FriendsPage : public PendingPage {

@@ -17,6 +17,7 @@
 #include "game/language/language.hpp"
 #include "game/menu/compact_choice.hpp"
 #include "game/menu/garage_menu.hpp"
+#include "game/menu/garage_menu_page.hpp"
 #include "game/menu/number_picker.hpp"
 #include "game/menu/standin_pages.hpp"
 #include "game/presentation/king_presentation.hpp"

@@ -9,6 +9,8 @@
 #include "game/coliseum/coliseum_launch.hpp"
 #include "game/menu/choice_overlay.hpp"
 #include "game/menu/compact_choice.hpp"
+#include "game/garage/garage_page.hpp"
+#include "game/menu/garage_menu_page.hpp"
 #include "game/menu/modes_page.hpp"
 #include "game/menu/number_picker.hpp"
 #include "game/menu/settings_page.hpp"
@@ -102,7 +104,7 @@ TEST(GarageNavigation, BackChain) {
         {"a garage preview is cleared first",
          [](GarageMenu& g) {
              g.navigate("garage");
-             g.garage_page->preview_id = "starter_turquoise";
+             g.garage_page->view->choose("paint", "slot_season1_free_07");  // not owned: previewed
          },
          "garage", true},
         {"an open tile closes, the page stays",

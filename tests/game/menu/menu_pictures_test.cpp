@@ -11,6 +11,7 @@
 #include "engine/ui/ui_runtime.hpp"
 #include "game/menu/compact_choice.hpp"
 #include "game/menu/garage_menu.hpp"
+#include "game/menu/garage_menu_page.hpp"
 #include "game/menu/modes_page.hpp"
 #include "game/menu/number_picker.hpp"
 #include "game/menu/standin_pages.hpp"
