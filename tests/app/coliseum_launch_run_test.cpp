@@ -50,7 +50,8 @@ TEST(ColiseumLaunchRun, FromTheModeChooserIntoTheArenaAndBack) {
         std::ofstream(script) << "{\"at\": 0.5, \"tap\": \"Language_fr\"}\n"
                                  "{\"at\": 0.8, \"tap\": \"HomeSolo\"}\n"
                                  "{\"at\": 1.0, \"tap\": \"Mode_coliseum\"}\n"
-                                 "{\"at\": 1.2, \"tap\": \"ModeAction\"}\n"
+                                 // The start button sits below the scrolling page's fold at 1280x720: the strip of it that shows is tapped.
+                                 "{\"at\": 1.2, \"tap_at\": [797, 695]}\n"
                                  "{\"at\": 3.0, \"dump\": \"" + arena + "\"}\n" +
                                      c.leave + "{\"at\": " + std::to_string(c.back_at) + ", \"dump\": \"" + back +
                                      "\"}\n{\"at\": " + std::to_string(c.back_at + 0.2) + ", \"quit\": true}\n";
