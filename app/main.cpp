@@ -41,6 +41,7 @@
 #include "game/language/language.hpp"
 #include "game/platform/access_controller.hpp"
 #include "game/scene/king_scene.hpp"
+#include "game/scene/mode_scenes.hpp"
 #include "game/scene/run_profile.hpp"
 #include "game/vehicles/cartoon_models.hpp"
 
@@ -213,22 +214,7 @@ int main(int argc, char** argv) {
             tree.quit(code);
         }
     };
-    game::coliseum_launch::set_scene_switch([run](SceneTree& target, std::string_view name) {
-        if (name == "coliseum/lab") {
-            game::RunProfile lab = run;
-            lab.coliseum_auto = false;
-            target.change_scene(std::make_unique<game::ColiseumLabScene>(lab));
-            return game::Status::Ok;
-        }
-        if (name == "main") {
-            auto main_scene = std::make_unique<game::KingScene>();
-            main_scene->dedicated_server = run.server();
-            main_scene->run_profile = run;
-            target.change_scene(std::move(main_scene));
-            return game::Status::Ok;
-        }
-        return game::Status::DoesNotExist;
-    });
+    game::coliseum_launch::set_scene_switch(game::mode_scenes::scene_switch(run, run.server()));
     if (window) tree.set_input_poller([end_current, window] {
             if (!window->poll_events()) end_current(0);
         });

@@ -1,28 +1,31 @@
-// coliseum_launcher: starts a solo Coliseum series from the menu. It refuses while a match can be
-// resumed (stage "resume"), builds and checks the ColiseumPreparation record (stage "profile"),
-// records the choices in the pilot file (stage "save"), puts the record on the scene root under
-// "qz_coliseum_preparation" and asks the main scene's mode registry to switch to the Coliseum
-// scene (stage "scene"; the marker is removed again when the switch cannot start).
+// coliseum_launcher: the garage menu's side of a solo Coliseum launch. It only presents the
+// garage to coliseum_launch (which checks, saves, puts the start record on the scene root and
+// switches scenes through its scene switch); the report is coliseum_launch's own.
 #pragma once
 
-#include <string>
-
-#include "engine/core/record.hpp"
-#include "game/core/status.hpp"
+#include "game/coliseum/coliseum_launch.hpp"
 
 namespace velkstra::game {
 
 class GarageMenu;
 
-struct LaunchReport {
-    std::string stage;            // the step that failed, or "" on success
-    Status error = Status::Ok;
+// The garage menu as a launch sees it: the resumable match, the chosen vehicle, the pilot card
+// and the tree it runs in.
+class GarageLaunchSource : public coliseum_launch::Garage {
+public:
+    explicit GarageLaunchSource(GarageMenu& garage) : garage_(garage) {}
+    bool can_resume() const override;
+    int selected_vehicle() const override;
+    Record profile() const override;
+    SceneTree* tree() const override;
+
+private:
+    GarageMenu& garage_;
 };
 
 namespace coliseum_launcher {
-// The preparation record of a solo series for the garage's current profile.
-Record preparation(GarageMenu& garage, int count, const std::string& surface, int rounds, int difficulty);
-LaunchReport launch_report(GarageMenu& garage, int count, const std::string& surface, int rounds, int difficulty);
+coliseum_launch::LaunchReport launch_report(GarageMenu& garage, int count, const std::string& surface, int rounds,
+                                            int difficulty);
 }  // namespace coliseum_launcher
 
 }  // namespace velkstra::game

@@ -408,7 +408,7 @@ void ModesPage::play() {
         }
         return;
     }
-    const LaunchReport report = coliseum_launcher::launch_report(g, count, surface, rounds, coliseum_difficulty);
+    const coliseum_launch::LaunchReport report = coliseum_launcher::launch_report(g, count, surface, rounds, coliseum_difficulty);
     if (report.error != Status::Ok) note->set_text(coliseum_launch::launch_error(report.stage, report.error, translation::english()));
 }
 

@@ -4,7 +4,12 @@
 #include <memory>
 
 #include "engine/core/scene_tree.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/canvas_layer.hpp"
+#include "engine/ui/container.hpp"
 #include "game/coliseum/arena_match.hpp"
+#include "game/coliseum/coliseum_launch.hpp"
+#include "game/style/ui_style.hpp"
 
 namespace velkstra::game {
 
@@ -27,10 +32,34 @@ void ColiseumLabScene::enter_tree() {
     // The lab's own setup menu belongs to the lab's presentation; until it exists a lab opened
     // without --coliseum-auto starts the default round at once.
     if (match->phase == "menu") match->start_match(match->count, match->selected_model);
+    if (match->integrated) build_back_button();
+}
+
+void ColiseumLabScene::build_back_button() {
+    auto* layer = emplace_child<CanvasLayer>("ColiseumBackLayer", 5);
+    auto* corner = layer->emplace_child<MarginContainer>("ColiseumBackCorner");
+    corner->set_anchors_and_offsets_preset(LayoutPreset::TopLeft);
+    auto back = ui_style::button("RETOUR AU MENU", false);
+    back->set_name("ColiseumBack");
+    corner->add(std::move(back))->pressed.connect(this, [this] { leave(); });
+}
+
+bool ColiseumLabScene::leave() {
+    if (!tree() || !match || !match->integrated) return false;
+    return ok(coliseum_launch::back(*tree(), "modes"));
 }
 
 void ColiseumLabScene::on_finished(int winner) {
     ++rounds_played;
+    if (match->integrated) {
+        // Out of the finishing step: the next round replaces the cars, the way back the scene.
+        if (!tree()) return;
+        if (match->series.has_next())
+            tree()->call_deferred(this, [this] { match->continue_series(); });
+        else
+            tree()->call_deferred(this, [this] { leave(); });
+        return;
+    }
     if (!run_.headless() || !run_.coliseum_auto) return;
     if (match->series.has_next()) {
         // Deferred out of the finishing step: the next round replaces the cars.

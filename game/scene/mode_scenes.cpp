@@ -53,18 +53,26 @@ void FugitifStandinScene::leave() {
 
 void mode_scenes::register_modes(KingScene& scene) {
     KingScene* s = &scene;
-    scene.mode_registry.add("coliseum", [s] {
-        if (!s->tree()) return false;
-        RunProfile run = s->run_profile;
-        run.coliseum_auto = false;
-        s->tree()->change_scene(std::make_unique<ColiseumLabScene>(run));
-        return true;
-    });
     scene.mode_registry.add("fugitif", [s] {
         if (!s->tree()) return false;
         s->tree()->change_scene(std::make_unique<FugitifStandinScene>(s->run_profile, s->dedicated_server));
         return true;
     });
+}
+
+coliseum_launch::SceneSwitch mode_scenes::scene_switch(RunProfile run, bool dedicated_server) {
+    run.coliseum_auto = false;
+    return [run, dedicated_server](SceneTree& tree, std::string_view name) {
+        if (name == "coliseum/lab") {
+            tree.change_scene(std::make_unique<ColiseumLabScene>(run));
+            return Status::Ok;
+        }
+        if (name == "main") {
+            tree.change_scene(main_scene(run, dedicated_server));
+            return Status::Ok;
+        }
+        return Status::DoesNotExist;
+    };
 }
 
 }  // namespace velkstra::game

@@ -23,11 +23,11 @@ struct RecordingHost : game::MenuHost {
     Record& profile_record() override { return profile; }
     const game::ModeRegistry* modes() const override { return &registry; }
     RecordingHost() {
-        for (const char* mode : {"coliseum", "fugitif"})
-            registry.add(mode, [this, mode] {
-                entered.push_back(mode);
-                return true;
-            });
+        // The Coliseum goes through its own launch and scene switch, not the registry.
+        registry.add("fugitif", [this] {
+            entered.push_back("fugitif");
+            return true;
+        });
     }
 };
 

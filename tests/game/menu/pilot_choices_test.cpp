@@ -36,6 +36,19 @@ std::string bytes_of(const std::filesystem::path& path) {
 
 ConfigFile stored(const std::string& name) { return profiles::load_config(name).config; }
 
+// The Coliseum launch's scene switch for one test: records what is asked, answers `answer`.
+struct SceneSwitches {
+    std::vector<std::string> asked;
+    Status answer = Status::Ok;
+    SceneSwitches() {
+        coliseum_launch::set_scene_switch([this](SceneTree&, std::string_view name) {
+            asked.emplace_back(name);
+            return answer;
+        });
+    }
+    ~SceneSwitches() { coliseum_launch::set_scene_switch(nullptr); }
+};
+
 }  // namespace
 
 TEST(KingSetup, ARecordLoadsIntoTheTilesClamped) {
@@ -260,6 +273,7 @@ TEST(ModeChoices, EachModeKeepsItsOwnChoices) {
 
 TEST(ModeChoices, StartsGoThroughTheMainScene) {
     test_support::MenuFixture s;
+    SceneSwitches switches;
     GarageMenu& g = *s.garage;
     g.navigate("modes");
     g.track_select->select(2);
@@ -273,18 +287,28 @@ TEST(ModeChoices, StartsGoThroughTheMainScene) {
     g.modes_page->refresh();
     EXPECT_TRUE(s.ui.is_disabled("ModeAction"));
     EXPECT_EQ(s.ui.text_of("ModeNote"), "Titan indisponible dans King : choisis une autre voiture ou joue à Coliséeum.");
-    // Coliseum: the preparation goes on the scene root, the registry switches. (The start button
-    // may be below the fold of the scrolling page here, so the page's own start is called.)
+    // Coliseum: the preparation goes on the scene root, the launch's scene switch opens the arena.
+    // (The start button may be below the fold of the scrolling page here, so the page's own
+    // start is called.) A switch that fails leaves no preparation and says so.
     g.modes_page->choose("coliseum");
+    switches.answer = Status::CantOpen;
     g.modes_page->play();
-    EXPECT_EQ(s.host.entered, std::vector<std::string>{"coliseum"});
+    EXPECT_EQ(switches.asked, std::vector<std::string>{"coliseum/lab"});
+    EXPECT_FALSE(s.tree.root()->has_meta(coliseum_launch::META));
+    EXPECT_NE(s.ui.text_of("ModeNote").find("[scene:"), std::string::npos) << s.ui.text_of("ModeNote");
+    switches.answer = Status::Ok;
+    g.modes_page->play();
+    EXPECT_EQ(switches.asked.size(), 2u);
+    EXPECT_TRUE(s.host.entered.empty()) << "the registry is not the Coliseum's way in";
     const Record prep = s.tree.root()->get_meta(coliseum_launch::META, Record());
     ASSERT_TRUE(coliseum_launch::valid(prep)) << prep.dump();
     EXPECT_EQ(prep["profile"]["vehicle"], vehicle_catalog::TITAN);
+    EXPECT_EQ(prep["profile"]["name"], profiles::title(profiles::active()));
+    EXPECT_EQ(prep["profile"]["profile_id"], profiles::active());
     // Fugitif: the marker, then the registry.
     g.modes_page->choose("fugitive");
     g.modes_page->play();
-    EXPECT_EQ(s.host.entered.back(), "fugitif");
+    EXPECT_EQ(s.host.entered, std::vector<std::string>{"fugitif"});
     EXPECT_TRUE(s.tree.root()->has_meta("qz_fugitif_entry"));
     // Over a match that can be resumed, nothing starts.
     g.open(Record::object(), true);
