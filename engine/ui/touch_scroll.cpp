@@ -70,6 +70,24 @@ TouchScroll::Ownership TouchScroll::pointer_target(Vector2 at) const {
     return {};
 }
 
+std::optional<TouchScroll::PointerStep> TouchScroll::pointer_step(const InputEvent& event) {
+    switch (event.type) {
+        case InputEventType::ScreenTouch:
+            return PointerStep{event.index, event.pressed, !event.pressed};
+        case InputEventType::ScreenDrag:
+            return PointerStep{event.index};
+        case InputEventType::MouseButton:
+            if (event.button != MouseButton::Left) return std::nullopt;
+            if (event.emulated) return PointerStep{MOUSE_POINTER, false, false, true};
+            return PointerStep{MOUSE_POINTER, event.pressed, !event.pressed};
+        case InputEventType::MouseMotion:
+            if (event.emulated) return std::nullopt;
+            return PointerStep{MOUSE_POINTER};
+        default:
+            return std::nullopt;
+    }
+}
+
 void TouchScroll::cancel() {
     pointer_ = -1;
     dragging_ = false;
@@ -110,35 +128,15 @@ void TouchScroll::on_input(InputEvent& event) {
         cancel();
         return;
     }
-    int id = 0;
-    bool press = false, release = false;
-    switch (event.type) {
-        case InputEventType::ScreenTouch:
-            id = event.index;
-            press = event.pressed;
-            release = !event.pressed;
-            break;
-        case InputEventType::ScreenDrag:
-            id = event.index;
-            break;
-        case InputEventType::MouseButton:
-            if (event.button != MouseButton::Left) return;
-            if (event.emulated) {
-                // The touch was followed already: only keep the button from taking it again.
-                if (contains(*this, event.position) && pointer_target(event.position).owned) event.handled = true;
-                return;
-            }
-            id = MOUSE_POINTER;
-            press = event.pressed;
-            release = !event.pressed;
-            break;
-        case InputEventType::MouseMotion:
-            if (event.emulated) return;
-            id = MOUSE_POINTER;
-            break;
-        default:
-            return;
+    const std::optional<PointerStep> step = pointer_step(event);
+    if (!step) return;
+    if (step->emulated_click) {
+        // The touch was followed already: only keep the button from taking it again.
+        if (contains(*this, event.position) && pointer_target(event.position).owned) event.handled = true;
+        return;
     }
+    const int id = step->pointer;
+    const bool press = step->press, release = step->release;
 
     if (press) {
         if (pointer_ != -1 || !contains(*this, event.position)) return;

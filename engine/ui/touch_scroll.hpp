@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/core/object.hpp"
 #include "engine/core/signal.hpp"
@@ -53,6 +54,18 @@ public:
     };
     // Whether this container owns a press at `at`, and with which button.
     Ownership pointer_target(Vector2 at) const;
+
+    // What a pointer event is to a container that follows one press: its pointer and whether it
+    // presses or releases it (neither: a move). Other mouse buttons, motion synthesised from a touch
+    // and non-pointer events give nothing; a left click synthesised from a touch comes back marked
+    // `emulated_click`, to be kept from the controls but never followed.
+    struct PointerStep {
+        int pointer = -1;
+        bool press = false;
+        bool release = false;
+        bool emulated_click = false;
+    };
+    static std::optional<PointerStep> pointer_step(const InputEvent& event);
 
     void cancel();
     int tracked_pointer() const { return pointer_; }

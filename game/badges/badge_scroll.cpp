@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "engine/core/clock.hpp"
 #include "engine/core/scene_tree.hpp"
@@ -75,34 +76,14 @@ void BadgeScroll::on_input(InputEvent& event) {
         cancel();
         return;
     }
-    int id = 0;
-    bool press = false, release = false;
-    switch (event.type) {
-        case InputEventType::ScreenTouch:
-            id = event.index;
-            press = event.pressed;
-            release = !event.pressed;
-            break;
-        case InputEventType::ScreenDrag:
-            id = event.index;
-            break;
-        case InputEventType::MouseButton:
-            if (event.button != MouseButton::Left) return;
-            if (event.emulated) {
-                if (contains_screen_point(event.position)) event.handled = true;
-                return;
-            }
-            id = MOUSE_POINTER;
-            press = event.pressed;
-            release = !event.pressed;
-            break;
-        case InputEventType::MouseMotion:
-            if (event.emulated) return;
-            id = MOUSE_POINTER;
-            break;
-        default:
-            return;
+    const std::optional<TouchScroll::PointerStep> step = TouchScroll::pointer_step(event);
+    if (!step) return;
+    if (step->emulated_click) {
+        if (contains_screen_point(event.position)) event.handled = true;
+        return;
     }
+    const int id = step->pointer;
+    const bool press = step->press, release = step->release;
     const Vector2 local = to_local(event.position);
 
     if (press) {

@@ -15,6 +15,7 @@
 
 #include "engine/core/object.hpp"
 #include "engine/ui/scroll_container.hpp"
+#include "engine/ui/touch_scroll.hpp"
 
 namespace velkstra {
 class VBoxContainer;
@@ -26,8 +27,9 @@ class ShortTapButton;
 
 class BadgeScroll : public ScrollContainer {
 public:
-    static constexpr float DEADZONE = 8.0f;
-    static constexpr std::int64_t TAP_MS = 600;
+    // The same thresholds as every other scrolling list, so a gesture feels alike everywhere.
+    static constexpr float DEADZONE = TouchScroll::DEADZONE;
+    static constexpr std::int64_t TAP_MS = TouchScroll::TAP_MS;
 
     explicit BadgeScroll(std::string name = "BadgeScroll");
 

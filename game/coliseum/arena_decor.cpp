@@ -11,6 +11,7 @@
 #include "engine/render/primitive_meshes.hpp"
 #include "game/coliseum/coliseum_config.hpp"
 #include "game/coliseum/geometry_batch.hpp"
+#include "game/world/world_math.hpp"
 
 namespace velkstra::game::arena_decor {
 
@@ -43,10 +44,8 @@ Transform3D frame(double angle, double offset, double y) {
 }
 
 Transform3D at(const Transform3D& f, double x, double y, double z) {
-    return f.translated_local(Vector3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)));
+    return f.translated_local(v3(x, y, z));
 }
-
-Vector3 v3(double x, double y, double z) { return Vector3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)); }
 
 // Arc length of one of `count` equal angle steps of the ellipse grown by `offset`, at `angle`.
 double arc(double angle, double offset, int count) {

@@ -10,6 +10,7 @@
 #include "engine/render/mesh_instance_3d.hpp"
 #include "game/coliseum/geometry_batch.hpp"
 #include "game/coliseum/promontoire.hpp"
+#include "game/world/world_math.hpp"
 
 namespace velkstra::game::promontoire_details {
 
@@ -24,8 +25,6 @@ const Color RED = Color::hex("#651B26");
 const Color BASE = Color::hex("#927B5A");
 const Color POLE = Color::hex("#574536");
 const Vector3 UP(0, 1, 0);
-
-Vector3 v3(double x, double y, double z) { return Vector3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)); }
 
 // A plateau side: its start on the ground, its unit direction, its outward normal and length.
 struct Side {

@@ -1,6 +1,6 @@
 #include "game/cosmetics/livery_catalog.hpp"
 
-#include "game/cosmetics/cosmetic_art.hpp"
+#include "game/cosmetics/design_table.hpp"
 
 namespace velkstra::game::livery_catalog {
 
@@ -48,11 +48,7 @@ const std::array<LiveryDesign, 34> ITEMS = {{
 #undef LOT01
 #undef DONE
 
-const LiveryDesign* find(std::string_view id) {
-    for (const LiveryDesign& d : ITEMS)
-        if (d.id == id) return &d;
-    return nullptr;
-}
+const LiveryDesign* find(std::string_view id) { return design_table::find(ITEMS, id); }
 
 Record item(std::string_view id) {
     const LiveryDesign* d = find(id);
@@ -64,15 +60,9 @@ Record item(std::string_view id) {
 bool is_reserved(std::string_view id) { return find(id) != nullptr; }
 
 std::vector<std::pair<std::string, std::string>> entries(std::string_view theme) {
-    std::vector<std::pair<std::string, std::string>> out;
-    for (const LiveryDesign& d : ITEMS)
-        if (d.theme == theme) out.emplace_back(d.id, d.name);
-    return out;
+    return design_table::entries(ITEMS, theme);
 }
 
-TextureRef texture(std::string_view id) {
-    const LiveryDesign* d = find(id);
-    return d ? cosmetic_art::load(d->texture) : nullptr;
-}
+TextureRef texture(std::string_view id) { return design_table::texture(ITEMS, id); }
 
 }  // namespace velkstra::game::livery_catalog

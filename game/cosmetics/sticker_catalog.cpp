@@ -1,6 +1,6 @@
 #include "game/cosmetics/sticker_catalog.hpp"
 
-#include "game/cosmetics/cosmetic_art.hpp"
+#include "game/cosmetics/design_table.hpp"
 
 namespace velkstra::game::sticker_catalog {
 
@@ -52,11 +52,7 @@ const std::array<std::pair<std::string_view, std::string_view>, 6> THEMES = {{
     {"arcade", "ARCADE"},
 }};
 
-const StickerDesign* find(std::string_view id) {
-    for (const StickerDesign& d : ITEMS)
-        if (d.id == id) return &d;
-    return nullptr;
-}
+const StickerDesign* find(std::string_view id) { return design_table::find(ITEMS, id); }
 
 Record item(std::string_view id) {
     const StickerDesign* d = find(id);
@@ -67,15 +63,9 @@ Record item(std::string_view id) {
 bool is_reserved(std::string_view id) { return find(id) != nullptr; }
 
 std::vector<std::pair<std::string, std::string>> entries(std::string_view theme) {
-    std::vector<std::pair<std::string, std::string>> out;
-    for (const StickerDesign& d : ITEMS)
-        if (d.theme == theme) out.emplace_back(d.id, d.name);
-    return out;
+    return design_table::entries(ITEMS, theme);
 }
 
-TextureRef texture(std::string_view id) {
-    const StickerDesign* d = find(id);
-    return d ? cosmetic_art::load(d->texture) : nullptr;
-}
+TextureRef texture(std::string_view id) { return design_table::texture(ITEMS, id); }
 
 }  // namespace velkstra::game::sticker_catalog

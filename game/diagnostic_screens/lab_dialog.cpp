@@ -5,26 +5,15 @@
 #include "engine/os/clipboard.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/canvas_layer.hpp"
-#include "engine/ui/color_rect.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
-#include "engine/ui/touch_scroll.hpp"
+#include "game/diagnostic_screens/dialog_page.hpp"
 #include "game/diagnostics/admin_access.hpp"
 #include "game/diagnostics/admin_capture.hpp"
 #include "game/style/ui_style.hpp"
 
 namespace velkstra::game {
-namespace {
-
-std::unique_ptr<Button> lab_button(const char* name, const std::string& text) {
-    auto b = ui_style::button(text);
-    b->set_name(name);
-    b->set_custom_minimum_size({0.0f, 48.0f});
-    return b;
-}
-
-}  // namespace
 
 LabDialog::LabDialog(const AccountSource& account) : Node("LabDialog"), account_(account) {
     set_process_mode(ProcessMode::Always);
@@ -41,19 +30,8 @@ void LabDialog::open() {
     AdminCapture* node = AdminCapture::get_or_create(*tree(), account_);
     if (!node || is_open()) return;
     lab_ = node->instance_id();
-    auto layer = std::make_unique<CanvasLayer>(LAYER_NAME, 120);
-    layer->set_process_mode(ProcessMode::Always);
-    auto background = std::make_unique<ColorRect>("Background", ui_style::INK);
-    background->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-    layer->add_child(std::move(background));
-    auto margins = std::make_unique<MarginContainer>("Margins");
-    margins->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-    margins->set_margin_all(24.0f);
-    auto scroll = std::make_unique<TouchScroll>("Scroll");
-    scroll->horizontal_scroll_mode = ScrollContainer::ScrollMode::Disabled;
-    auto column = std::make_unique<VBoxContainer>("Column");
-    column->separation = 12.0f;
-    column->size_flags_horizontal = size_flags::Fill | size_flags::Expand;
+    dialog_page::Page page = dialog_page::make(LAYER_NAME, ui_style::INK);
+    VBoxContainer* column = page.column;
     column->add(ui_style::label("LABORATOIRE DE DIAGNOSTIC", 30, true, ui_style::PAPER));
     auto intro = ui_style::label(
         "Active une mesure, ferme cet écran, puis choisis le mode et le circuit dans les menus habituels. La prochaine "
@@ -65,8 +43,8 @@ void LabDialog::open() {
     auto state = ui_style::label("", 20, false, ui_style::PAPER);
     state->set_name("LabState");
     state_ = column->add(std::move(state));
-    arm_ = column->add(lab_button("LabArm", "ACTIVER POUR LA PROCHAINE PARTIE"));
-    disable_ = column->add(lab_button("LabDisable", "DÉSACTIVER / ENREGISTRER"));
+    arm_ = column->add(dialog_page::button("LabArm", "ACTIVER POUR LA PROCHAINE PARTIE"));
+    disable_ = column->add(dialog_page::button("LabDisable", "DÉSACTIVER / ENREGISTRER"));
     auto panel = std::make_unique<PanelContainer>("LabReportPanel");
     panel->set_style(ui_style::panel());
     panel->set_custom_minimum_size({0.0f, 220.0f});
@@ -75,11 +53,8 @@ void LabDialog::open() {
     report->set_autowrap(true);
     report_ = panel->add(std::move(report));
     column->add(std::move(panel));
-    copy_ = column->add(lab_button("LabCopy", "COPIER LE RAPPORT JSON"));
-    Button* back = column->add(lab_button("LabBack", "RETOUR À MON COMPTE"));
-    scroll->add(std::move(column));
-    margins->add(std::move(scroll));
-    layer->add(std::move(margins));
+    copy_ = column->add(dialog_page::button("LabCopy", "COPIER LE RAPPORT JSON"));
+    Button* back = column->add(dialog_page::button("LabBack", "RETOUR À MON COMPTE"));
 
     arm_->pressed.connect(this, [this] {
         if (AdminCapture* l = lab()) l->arm();
@@ -96,7 +71,7 @@ void LabDialog::open() {
     });
     back->pressed.connect(this, [this] { tree()->call_deferred(this, [this] { close(); }); });
     node->changed.connect(this, [this] { redraw(); });
-    layer_ = tree()->root()->add_child(std::move(layer))->instance_id();
+    layer_ = tree()->root()->add_child(std::move(page.layer))->instance_id();
     set_process(true);
     redraw();
 }

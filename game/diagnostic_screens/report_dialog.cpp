@@ -9,10 +9,9 @@
 #include "engine/core/files.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/canvas_layer.hpp"
-#include "engine/ui/color_rect.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
-#include "engine/ui/touch_scroll.hpp"
+#include "game/diagnostic_screens/dialog_page.hpp"
 #include "game/diagnostics/crash_trace.hpp"
 #include "game/diagnostics/report_upload.hpp"
 #include "game/services/age_access.hpp"
@@ -26,13 +25,6 @@ std::unique_ptr<Label> paragraph(const std::string& text, const char* name = "Pa
     label->set_name(name);
     label->set_autowrap(true);
     return label;
-}
-
-std::unique_ptr<Button> dialog_button(const char* name, const std::string& text, bool accent = false) {
-    auto b = ui_style::button(text, accent);
-    b->set_name(name);
-    b->set_custom_minimum_size({0.0f, 48.0f});
-    return b;
 }
 
 }  // namespace
@@ -54,19 +46,8 @@ bool ReportDialog::is_open() const { return Object::from_id(layer_) != nullptr; 
 
 void ReportDialog::open() {
     if (is_open() || !tree()) return;
-    auto layer = std::make_unique<CanvasLayer>(LAYER_NAME, 120);
-    layer->set_process_mode(ProcessMode::Always);
-    auto background = std::make_unique<ColorRect>("Background", ui_style::PAPER);
-    background->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-    layer->add_child(std::move(background));
-    auto margins = std::make_unique<MarginContainer>("Margins");
-    margins->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-    margins->set_margin_all(24.0f);
-    auto scroll = std::make_unique<TouchScroll>("Scroll");
-    scroll->horizontal_scroll_mode = ScrollContainer::ScrollMode::Disabled;
-    auto column = std::make_unique<VBoxContainer>("Column");
-    column->separation = 12.0f;
-    column->size_flags_horizontal = size_flags::Fill | size_flags::Expand;
+    dialog_page::Page page = dialog_page::make(LAYER_NAME, ui_style::PAPER);
+    VBoxContainer* column = page.column;
     column->add(ui_style::label("CAPTURE DE LOGS", 30, true));
     column->add(paragraph("Pour aider au diagnostic, active la capture de logs, rejoue la situation à analyser, puis reviens "
                           "ici pour envoyer ou partager le rapport. Tu peux le faire même si le jeu ne se ferme pas."));
@@ -74,19 +55,16 @@ void ReportDialog::open() {
                           "informations du téléphone. L’envoi au serveur Velkstra est manuel ; le rapport y est conservé 7 "
                           "jours. Aucun compte requis."));
     status_ = column->add(paragraph("", "DiagnosticStatus"));
-    toggle_ = column->add(dialog_button("DiagnosticToggle", "ACTIVER LA CAPTURE"));
-    upload_ = column->add(dialog_button("DiagnosticUpload", "ENVOYER AU SERVEUR", true));
+    toggle_ = column->add(dialog_page::button("DiagnosticToggle", "ACTIVER LA CAPTURE"));
+    upload_ = column->add(dialog_page::button("DiagnosticUpload", "ENVOYER AU SERVEUR", true));
     delivery_ = column->add(paragraph("", "DiagnosticDelivery"));
-    share_ = column->add(dialog_button("DiagnosticShare", os::has_feature("android") ? "PARTAGER LE FICHIER" : "ENREGISTRER LE RAPPORT ZIP"));
-    erase_ = column->add(dialog_button("DiagnosticErase", "EFFACER LES RAPPORTS LOCAUX"));
+    share_ = column->add(dialog_page::button("DiagnosticShare", os::has_feature("android") ? "PARTAGER LE FICHIER" : "ENREGISTRER LE RAPPORT ZIP"));
+    erase_ = column->add(dialog_page::button("DiagnosticErase", "EFFACER LES RAPPORTS LOCAUX"));
     result_ = column->add(paragraph("", "DiagnosticResult"));
     column->add(paragraph("Trois sessions conservées, 5 minutes maximum par session. La capture reste activée au "
                           "redémarrage. Si le jeu se ferme, relance-le pour récupérer le rapport ; Android peut ne pas "
                           "fournir la cause exacte de l’arrêt."));
-    Button* back = column->add(dialog_button("DiagnosticBack", "RETOUR AUX RÉGLAGES"));
-    scroll->add(std::move(column));
-    margins->add(std::move(scroll));
-    layer->add(std::move(margins));
+    Button* back = column->add(dialog_page::button("DiagnosticBack", "RETOUR AUX RÉGLAGES"));
 
     toggle_->pressed.connect(this, [this] { toggle_capture(); });
     upload_->pressed.connect(this, [this] { upload(); });
@@ -95,7 +73,7 @@ void ReportDialog::open() {
     // Closing inside the press would free the button in its own signal: after the event.
     back->pressed.connect(this, [this] { tree()->call_deferred(this, [this] { close(); }); });
 
-    CanvasLayer* raw = static_cast<CanvasLayer*>(tree()->root()->add_child(std::move(layer)));
+    CanvasLayer* raw = static_cast<CanvasLayer*>(tree()->root()->add_child(std::move(page.layer)));
     layer_ = raw->instance_id();
     if (CrashTrace* t = trace()) {
         trace_id_ = t->instance_id();

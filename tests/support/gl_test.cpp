@@ -1,5 +1,7 @@
 #include "support/gl_test.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 
@@ -43,6 +45,20 @@ Rgba8 pixel(const Image& image, int x, int y) {
     const auto& p = image.pixels();
     const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width()) + static_cast<std::size_t>(x)) * 4;
     return {p[i], p[i + 1], p[i + 2], p[i + 3]};
+}
+
+double spread(const Image& image) {
+    const auto& p = image.pixels();
+    const std::size_t n = p.size() / 4;
+    if (n == 0) return 0.0;
+    double sum = 0, sum2 = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double l = 0.3 * p[i * 4] + 0.59 * p[i * 4 + 1] + 0.11 * p[i * 4 + 2];
+        sum += l;
+        sum2 += l * l;
+    }
+    const double mean = sum / n;
+    return std::sqrt(std::max(0.0, sum2 / n - mean * mean));
 }
 
 std::shared_ptr<StandardMaterial3D> unshaded(Color color) {

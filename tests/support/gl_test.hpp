@@ -67,6 +67,9 @@ struct Rgba8 {
 };
 Rgba8 pixel(const Image& image, int x, int y);
 
+// The standard deviation of the frame's luminance (0..255): near 0 for a flat, blank picture.
+double spread(const Image& image);
+
 // A flat colour that ignores the lights, so a pixel reads back exactly as authored.
 std::shared_ptr<StandardMaterial3D> unshaded(Color color);
 

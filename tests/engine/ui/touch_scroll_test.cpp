@@ -316,3 +316,36 @@ TEST(TouchScroll, AContainerMovedElsewhereStillActivatesOnce) {
     l.ui.frame();
     EXPECT_EQ(l.pressed_count(), 1);
 }
+
+TEST(TouchScroll, PointerStepsNameThePointerAndWhatItDoes) {
+    struct Case {
+        const char* what;
+        InputEvent event;
+        bool followed;
+        int pointer;
+        bool press, release, emulated_click;
+    };
+    const Case cases[] = {
+        {"finger down", InputEvent::touch(2, {1, 1}, true), true, 2, true, false, false},
+        {"finger up", InputEvent::touch(2, {1, 1}, false), true, 2, false, true, false},
+        {"finger move", InputEvent::drag(3, {1, 1}), true, 3, false, false, false},
+        {"left down", InputEvent::mouse_button(MouseButton::Left, {1, 1}, true), true, MOUSE_POINTER, true, false, false},
+        {"left up", InputEvent::mouse_button(MouseButton::Left, {1, 1}, false), true, MOUSE_POINTER, false, true, false},
+        {"mouse move", InputEvent::mouse_motion({1, 1}), true, MOUSE_POINTER, false, false, false},
+        {"click made from a touch", InputEvent::mouse_button(MouseButton::Left, {1, 1}, true, true), true, MOUSE_POINTER,
+         false, false, true},
+        {"move made from a touch", InputEvent::mouse_motion({1, 1}, {}, 0, true), false, 0, false, false, false},
+        {"right button", InputEvent::mouse_button(MouseButton::Right, {1, 1}, true), false, 0, false, false, false},
+        {"key", InputEvent::key_event(Key::Space, true), false, 0, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto step = TouchScroll::pointer_step(c.event);
+        ASSERT_EQ(step.has_value(), c.followed);
+        if (!step) continue;
+        EXPECT_EQ(step->pointer, c.pointer);
+        EXPECT_EQ(step->press, c.press);
+        EXPECT_EQ(step->release, c.release);
+        EXPECT_EQ(step->emulated_click, c.emulated_click);
+    }
+}

@@ -111,7 +111,7 @@ private:
 };
 
 // Keeps the saved session in memory, as the platform's protected storage would.
-class MemoryPlugin final : public AccountPlugin {
+class MemoryPlugin : public AccountPlugin {
 public:
     std::string kept;
     bool refuse_save = false;
@@ -131,22 +131,12 @@ public:
 };
 
 // A plugin that also runs a Google account picker: the next result is handed back at once.
-class GooglePlugin final : public AccountPlugin {
+class GooglePlugin final : public MemoryPlugin {
 public:
-    std::string kept;
     std::string result;  // what take_google_result answers once the picker ran
     std::string nonce;
     bool picker_open = false;
     bool has_method(std::string_view) const override { return true; }
-    bool save_session(const std::string& text) override {
-        kept = text;
-        return true;
-    }
-    std::string load_session() override { return kept; }
-    bool clear_session() override {
-        kept.clear();
-        return true;
-    }
     bool request_google(const std::string&, const std::string& n) override {
         nonce = n;
         picker_open = true;

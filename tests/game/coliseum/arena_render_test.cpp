@@ -48,16 +48,7 @@ TEST_F(ArenaRender, EveryFloorDrawsWithItsShadersAndEffects) {
         EXPECT_TRUE(errors.empty()) << floor << ": " << (errors.empty() ? "" : errors.front());
         ASSERT_TRUE(frame) << floor;
         if (const char* dir = std::getenv("VELKSTRA_WORLD_SHOTS")) frame->save_png(std::string(dir) + "/arena_" + floor + ".png");
-        double sum = 0, sum2 = 0;
-        const auto& p = frame->pixels();
-        const std::size_t n = p.size() / 4;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double l = 0.3 * p[i * 4] + 0.59 * p[i * 4 + 1] + 0.11 * p[i * 4 + 2];
-            sum += l;
-            sum2 += l * l;
-        }
-        const double mean = sum / n;
-        EXPECT_GT(std::sqrt(std::max(0.0, sum2 / n - mean * mean)), 8.0) << floor << ": a flat picture";
+        EXPECT_GT(test_support::spread(*frame), 8.0) << floor << ": a flat picture";
     }
 }
 

@@ -60,19 +60,6 @@ Shot shoot(gl::GlRenderer& renderer, int track) {
     return shot;
 }
 
-double spread(const Image& image) {
-    double sum = 0, sum2 = 0;
-    const auto& p = image.pixels();
-    const std::size_t n = p.size() / 4;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double l = 0.3 * p[i * 4] + 0.59 * p[i * 4 + 1] + 0.11 * p[i * 4 + 2];
-        sum += l;
-        sum2 += l * l;
-    }
-    const double mean = sum / n;
-    return std::sqrt(std::max(0.0, sum2 / n - mean * mean));
-}
-
 double difference(const Image& a, const Image& b) {
     double total = 0;
     for (std::size_t i = 0; i < a.pixels().size(); ++i) total += std::abs(int(a.pixels()[i]) - int(b.pixels()[i]));
@@ -90,7 +77,7 @@ TEST_F(WorldRender, EveryTrackDrawsItsOwnPicture) {
         Shot s = shoot(*renderer, track);
         ASSERT_EQ(s.image.width(), W) << track;
         for (const std::string& e : s.errors) ADD_FAILURE() << "track " << track << ": " << e;
-        EXPECT_GT(spread(s.image), 8.0) << "track " << track << " looks blank";
+        EXPECT_GT(test_support::spread(s.image), 8.0) << "track " << track << " looks blank";
         if (const char* dir = std::getenv("VELKSTRA_WORLD_SHOTS"))
             s.image.save_png(std::string(dir) + "/world_" + std::to_string(track) + ".png");
         // The world drawn by GL is the world a server builds without any renderer.
