@@ -1,5 +1,5 @@
 // The built program driven through its test hooks: a first start in English chosen from the
-// language picker, a round started from the garage and paused, each screen read back from the
+// language picker (then a guest who skips the age question), a round started from the garage and paused, each screen read back from the
 // control-tree dumps; then the next start, and scripts that cannot run.
 #include <gtest/gtest.h>
 
@@ -62,7 +62,9 @@ TEST(UiHooks, AFirstStartInEnglishFromThePickerToThePause) {
                                                     "{\"at\": 0.4, \"key\": \"back\"}\n"
                                                     "{\"at\": 0.5, \"dump\": \"" + picker + "\"}\n"
                                                     "{\"at\": 0.6, \"tap\": \"Language_en\"}\n"
-                                                    "{\"at\": 0.8, \"dump\": \"" + garage + "\"}\n"
+                                                    "{\"at\": 0.7, \"tap\": \"ContinueGuest\"}\n"
+                                                    "{\"at\": 0.8, \"tap\": \"AgeSecondary\"}\n"
+                                                    "{\"at\": 0.9, \"dump\": \"" + garage + "\"}\n"
                                                     "{\"at\": 1.0, \"tap\": \"HomeSolo\"}\n"
                                                     "{\"at\": 1.1, \"tap\": \"ModeAction\"}\n"
                                                     "{\"at\": 6.0, \"key\": \"escape\"}\n"
@@ -146,6 +148,8 @@ TEST(UiHooks, TheSameHooksInAWindow) {
     const std::string dump = (data / "window.json").string();
     const ProgramRun r = run(data, "--ui-dump=" + dump + " --ui-script=" +
                                        script(data, "{\"at\": 0.5, \"tap\": \"Language_fr\"}\n"
+                                                    "{\"at\": 0.6, \"tap\": \"ContinueGuest\"}\n"
+                                                    "{\"at\": 0.7, \"tap\": \"AgeSecondary\"}\n"
                                                     "{\"at\": 0.8, \"tap\": \"HomeSolo\"}\n"
                                                     "{\"at\": 1.0, \"tap\": \"Mode_coliseum\"}\n"
                                                     "{\"at\": 1.2, \"tap\": \"Mode_ramp\"}\n"
