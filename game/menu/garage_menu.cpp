@@ -25,6 +25,7 @@
 #include "game/core/pilot_id.hpp"
 #include "game/core/settings_writer.hpp"
 #include "game/game_version.hpp"
+#include "game/language/language.hpp"
 #include "game/login/login_screen.hpp"
 #include "game/menu/choice_overlay.hpp"
 #include "game/menu/compact_choice.hpp"
@@ -551,6 +552,9 @@ void GarageMenu::open(const Record& record, bool resumable) {
 
 void GarageMenu::open_login_if_needed() {
     if (host_ && !host_->uses_pilot_files()) return;
+    // The login follows the language choice: a tree without the language node (a bare scene) has
+    // no first-run road.
+    if (!tree() || !tree()->global(Language::NODE_NAME)) return;
     LoginScreen* screen = LoginScreen::open_if_needed(this, store_account);
     if (!screen || screen == login_screen) return;
     login_screen = screen;

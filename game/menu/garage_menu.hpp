@@ -162,7 +162,8 @@ public:
     // The account service's change, carried out (deferred when it comes from the service).
     void store_changed();
     // Opens the login screen when no login choice is stored or no pilot is active (never where
-    // the host keeps no pilot files: the diagnostic run, the server).
+    // the host keeps no pilot files: the diagnostic run, the server; nor before the language
+    // node exists).
     void open_login_if_needed();
     // Stores the feel in the pilot file; the status of the write.
     Status store_feel(int feel);

@@ -69,6 +69,14 @@ void first_start(const std::string& prefix) {
                                                {0.9, dump_at(data, "age.json")},
                                                {1.0, "\"tap\": \"AgeRange_25_34\""},
                                                {1.1, "\"tap\": \"AgeConfirm\""},
+                                               // One action a frame: these leave a slow window the
+                                               // frames the login screen takes to close.
+                                               {1.2, dump_at(data, "settle.json")},
+                                               {1.2, dump_at(data, "settle.json")},
+                                               {1.2, dump_at(data, "settle.json")},
+                                               {1.2, dump_at(data, "settle.json")},
+                                               {1.2, dump_at(data, "settle.json")},
+                                               {1.2, dump_at(data, "settle.json")},
                                                {1.4, dump_at(data, "garage.json")},
                                                {1.5, "\"tap\": \"HomeSolo\""},
                                                {1.6, "\"tap\": \"ModeAction\""},
