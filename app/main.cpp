@@ -38,6 +38,7 @@
 #include "game/coliseum/coliseum_launch.hpp"
 #include "game/scene/coliseum_inventory_scene.hpp"
 #include "game/scene/coliseum_lab_scene.hpp"
+#include "game/account/login_choice.hpp"
 #include "game/language/language.hpp"
 #include "game/platform/access_controller.hpp"
 #include "game/scene/king_scene.hpp"
@@ -198,8 +199,9 @@ int main(int argc, char** argv) {
     // French; the server registers the translations but never shows the picker.
     if (!run.diagnostic) tree.add_global(std::make_unique<game::Language>(!run.server()));
     // The age access node: restores the active pilot's age declaration or asks for it once the
-    // login choice is made (no login screen yet: it waits for one to call it).
-    if (!run.diagnostic && !run.server()) tree.add_global(std::make_unique<game::AccessController>());
+    // login screen has stored the player's first choice between guest and Google.
+    if (!run.diagnostic && !run.server())
+        tree.add_global(std::make_unique<game::AccessController>([] { return game::login_choice::mode(); }));
     // The main scene: King rounds, the diagnostic run and the dedicated server's waiting scene.
     auto made_scene = std::make_unique<game::KingScene>();
     made_scene->dedicated_server = run.server();

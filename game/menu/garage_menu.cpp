@@ -25,6 +25,8 @@
 #include "game/core/pilot_id.hpp"
 #include "game/core/settings_writer.hpp"
 #include "game/game_version.hpp"
+#include "game/language/language.hpp"
+#include "game/login/login_screen.hpp"
 #include "game/menu/choice_overlay.hpp"
 #include "game/menu/compact_choice.hpp"
 #include "game/menu/garage_menu_page.hpp"
@@ -42,6 +44,8 @@
 #include "game/menu/update_gate.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/experience.hpp"
+#include "game/platform/access_controller.hpp"
+#include "game/platform/age_screen.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/style/ui_style.hpp"
 #include "game/touch/steering_joystick.hpp"
@@ -547,6 +551,37 @@ void GarageMenu::open(const Record& record, bool resumable) {
     show();
     navigate("home");
     read_return_markers();
+    open_login_if_needed();
+}
+
+void GarageMenu::open_login_if_needed() {
+    if (host_ && !host_->uses_pilot_files()) return;
+    // The login follows the language choice: a tree without the language node (a bare scene) has
+    // no first-run road.
+    if (!tree() || !tree()->global(Language::NODE_NAME)) return;
+    LoginScreen* screen = LoginScreen::open_if_needed(this, store_account);
+    if (!screen || screen == login_screen) return;
+    login_screen = screen;
+    // The age screen belongs to the global age access node; without it (a tree built without
+    // one) the login goes on as if the age question had been answered.
+    auto access = [this]() -> AccessController* {
+        return tree() ? tree()->global_as<AccessController>(AccessController::NODE_NAME) : nullptr;
+    };
+    screen->show_age_screen = [access] {
+        AccessController* controller = access();
+        if (!controller) return false;
+        controller->show_age_screen();
+        return controller->screen() != nullptr;
+    };
+    screen->age_screen_open = [access] {
+        AccessController* controller = access();
+        AgeScreen* open = controller ? controller->screen() : nullptr;
+        return open && !open->is_queued_for_deletion();
+    };
+    screen->settled.connect(this, [this, screen] {
+        if (login_screen == screen) login_screen = nullptr;
+        refresh_identity();
+    });
 }
 
 void GarageMenu::read_return_markers() {
@@ -894,6 +929,7 @@ void GarageMenu::store_changed() {
     load_vehicle_cosmetics(selected_vehicle);
     refresh_vehicle();
     if (page == "store" || page == "account" || page == "profile" || page == "home") refresh_page(page);
+    if (live) open_login_if_needed();
 }
 
 Status GarageMenu::store_feel(int feel) {

@@ -45,6 +45,7 @@ class AccountService;
 class CompactChoice;
 class GarageMenuPage;
 class HomePage;
+class LoginScreen;
 class MenuHost;
 class MenuPage;
 class ModesPage;
@@ -124,7 +125,8 @@ public:
     SettingsPage* settings_page = nullptr;
     AccountService* store_account = nullptr;
     WeeklyService* weekly_service = nullptr;
-    Control* login_screen = nullptr;
+    // The first-run login screen while it is open (a child of this menu).
+    LoginScreen* login_screen = nullptr;
     Button* back_button = nullptr;
     Label* breadcrumb = nullptr;
     Button* name_badge = nullptr;
@@ -164,6 +166,10 @@ public:
     bool identity_change_blocked() const;
     // The account service's change, carried out (deferred when it comes from the service).
     void store_changed();
+    // Opens the login screen when no login choice is stored or no pilot is active (never where
+    // the host keeps no pilot files: the diagnostic run, the server; nor before the language
+    // node exists).
+    void open_login_if_needed();
     // Stores the feel in the pilot file; the status of the write.
     Status store_feel(int feel);
 

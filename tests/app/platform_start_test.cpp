@@ -12,6 +12,8 @@ TEST(PlatformStart, AFirstStartAndARoundWriteNoConsentAndNoAgeFile) {
     velkstra::test_support::TempDir data;
     const auto script = data / "script.jsonl";
     std::ofstream(script) << "{\"at\": 0.3, \"tap\": \"Language_fr\"}\n"
+                             "{\"at\": 0.4, \"tap\": \"ContinueGuest\"}\n"
+                             "{\"at\": 0.5, \"tap\": \"AgeSecondary\"}\n"
                              "{\"at\": 0.6, \"tap\": \"HomeSolo\"}\n"
                              "{\"at\": 0.7, \"tap\": \"ModeAction\"}\n"
                              "{\"at\": 3.0, \"quit\": true}\n";

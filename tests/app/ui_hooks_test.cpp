@@ -1,5 +1,5 @@
 // The built program driven through its test hooks: a first start in English chosen from the
-// language picker, a round started from the garage and paused, each screen read back from the
+// language picker (then a guest who skips the age question), a round started from the garage and paused, each screen read back from the
 // control-tree dumps; then the next start, and scripts that cannot run.
 #include <gtest/gtest.h>
 
@@ -62,7 +62,9 @@ TEST(UiHooks, AFirstStartInEnglishFromThePickerToThePause) {
                                                     "{\"at\": 0.4, \"key\": \"back\"}\n"
                                                     "{\"at\": 0.5, \"dump\": \"" + picker + "\"}\n"
                                                     "{\"at\": 0.6, \"tap\": \"Language_en\"}\n"
-                                                    "{\"at\": 0.8, \"dump\": \"" + garage + "\"}\n"
+                                                    "{\"at\": 0.7, \"tap\": \"ContinueGuest\"}\n"
+                                                    "{\"at\": 0.8, \"tap\": \"AgeSecondary\"}\n"
+                                                    "{\"at\": 0.9, \"dump\": \"" + garage + "\"}\n"
                                                     "{\"at\": 1.0, \"tap\": \"HomeSolo\"}\n"
                                                     "{\"at\": 1.1, \"tap\": \"ModeAction\"}\n"
                                                     "{\"at\": 6.0, \"key\": \"escape\"}\n"
@@ -144,13 +146,21 @@ TEST(UiHooks, TheSameHooksInAWindow) {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
     velkstra::test_support::TempDir data;
     const std::string dump = (data / "window.json").string();
+    // A window's frames can be long: a few dumps (one action a frame) leave the login screen the
+    // frames it takes to close before the garage is tapped.
+    std::string settle;
+    for (int i = 0; i < 8; ++i) settle += "{\"at\": 1.0, \"dump\": \"" + (data / "settle.json").string() + "\"}\n";
     const ProgramRun r = run(data, "--ui-dump=" + dump + " --ui-script=" +
                                        script(data, "{\"at\": 0.5, \"tap\": \"Language_fr\"}\n"
-                                                    "{\"at\": 0.8, \"tap\": \"HomeSolo\"}\n"
-                                                    "{\"at\": 1.0, \"tap\": \"Mode_coliseum\"}\n"
-                                                    "{\"at\": 1.2, \"tap\": \"Mode_ramp\"}\n"
-                                                    "{\"at\": 1.4, \"tap\": \"ModeAction\"}\n"
-                                                    "{\"at\": 3.0, \"quit\": true}\n"),
+                                                    "{\"at\": 0.6, \"tap\": \"ContinueGuest\"}\n"
+                                                    "{\"at\": 0.8, \"tap\": \"AgeRange_25_34\"}\n"
+                                                    "{\"at\": 0.9, \"tap\": \"AgeConfirm\"}\n" +
+                                                    settle +
+                                                    "{\"at\": 1.6, \"tap\": \"HomeSolo\"}\n"
+                                                    "{\"at\": 2.4, \"tap\": \"Mode_coliseum\"}\n"
+                                                    "{\"at\": 2.8, \"tap\": \"Mode_ramp\"}\n"
+                                                    "{\"at\": 3.2, \"tap\": \"ModeAction\"}\n"
+                                                    "{\"at\": 5.0, \"quit\": true}\n"),
                              "xvfb-run -a");
     ASSERT_EQ(r.exit_code, 0) << r.out;
     if (r.out.find("renderer gl x11") == std::string::npos) GTEST_SKIP() << "no window on this machine: " << r.out;

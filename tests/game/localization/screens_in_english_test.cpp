@@ -14,7 +14,9 @@
 #include "engine/ui/translation.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/dressing/bot_names.hpp"
+#include "game/account/login_choice.hpp"
 #include "game/language/language.hpp"
+#include "game/progression/profiles.hpp"
 #include "game/menu/compact_choice.hpp"
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/garage_menu_page.hpp"
@@ -69,6 +71,10 @@ struct EnglishRound : test_support::KingRound {
     EnglishRound() {
         std::ofstream(data.path() / "language.cfg") << "[language]\nlocale=\"en\"\n";
         tree.add_global(std::make_unique<Language>(true));
+        // A player past the first-run login: the garage's screens, not the login's, are checked.
+        game::profiles::prepare_installation();
+        game::profiles::select(game::profiles::create_default());
+        game::login_choice::choose("guest");
         vocabulary = english_words();
         // The bots' names and the pilot's are names, shown as they are in any language.
         for (const std::string_view bot : bot_names::NAMES)

@@ -1,0 +1,131 @@
+// A player's first start of the built program, with no game server to reach: the language
+// picker, then the login choice, the age question, the first pilot and the garage; the choices
+// are on disk afterwards, and the next start asks none of it again. Run headless, and in a
+// window where xvfb-run exists.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "engine/core/record.hpp"
+#include "support/program_run.hpp"
+#include "support/temp_dir.hpp"
+
+using velkstra::Record;
+
+namespace {
+
+using velkstra::test_support::ProgramRun;
+using velkstra::test_support::TempDir;
+
+ProgramRun run(const TempDir& data, const std::string& args, const std::string& prefix) {
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true XDG_DATA_HOME='" +
+                                data.path().string() + "' timeout 120 " + prefix + " '" + VELKSTRA_BINARY + "' " + args + " 2>&1";
+    return velkstra::test_support::run_command(command);
+}
+
+std::string text_of(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Record read_dump(const std::filesystem::path& path) { return velkstra::records::parse_json(text_of(path)).value_or(Record()); }
+
+bool has(const Record& dump, const std::string& name) {
+    std::function<bool(const Record&)> in = [&](const Record& list) {
+        for (const Record& c : list)
+            if (c["name"] == name || in(c["children"])) return true;
+        return false;
+    };
+    return dump.is_object() && dump.contains("controls") && in(dump["controls"]);
+}
+
+struct Step {
+    double at;
+    std::string line;  // the script line's action, without its time
+};
+
+std::string script(const TempDir& data, const std::string& name, const std::vector<Step>& steps) {
+    const auto path = data / name;
+    std::ofstream out(path);
+    for (const Step& s : steps) out << "{\"at\": " << s.at << ", " << s.line << "}\n";
+    return path.string();
+}
+
+std::string dump_at(const TempDir& data, const std::string& name) { return "\"dump\": \"" + (data / name).string() + "\""; }
+
+void first_start(const std::string& prefix) {
+    TempDir data;
+    const ProgramRun r = run(data, (prefix.empty() ? "--headless " : "") + std::string("--ui-script=") +
+                                       script(data, "first.jsonl",
+                                              {{0.3, dump_at(data, "picker.json")},
+                                               {0.4, "\"tap\": \"Language_fr\""},
+                                               {0.6, dump_at(data, "login.json")},
+                                               {0.7, "\"tap\": \"ContinueGuest\""},
+                                               {0.9, dump_at(data, "age.json")},
+                                               {1.0, "\"tap\": \"AgeRange_25_34\""},
+                                               {1.1, "\"tap\": \"AgeConfirm\""},
+                                               // One action a frame: these leave a slow window the
+                                               // frames the login screen takes to close.
+                                               {1.2, dump_at(data, "settle.json")},
+                                               {1.2, dump_at(data, "settle.json")},
+                                               {1.2, dump_at(data, "settle.json")},
+                                               {1.2, dump_at(data, "settle.json")},
+                                               {1.2, dump_at(data, "settle.json")},
+                                               {1.2, dump_at(data, "settle.json")},
+                                               {1.4, dump_at(data, "garage.json")},
+                                               {1.5, "\"tap\": \"HomeSolo\""},
+                                               {1.6, "\"tap\": \"ModeAction\""},
+                                               {3.0, dump_at(data, "round.json")},
+                                               {3.1, "\"quit\": true"}}),
+                             prefix);
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    if (!prefix.empty() && r.out.find("renderer gl x11") == std::string::npos) GTEST_SKIP() << "no window on this machine: " << r.out;
+
+    // Each screen in its turn, and never two of them at once.
+    const Record picker = read_dump(data / "picker.json");
+    EXPECT_TRUE(has(picker, "Language_fr")) << picker.dump(1);
+    EXPECT_FALSE(has(picker, "AgeConfirm"));
+    const Record login = read_dump(data / "login.json");
+    EXPECT_FALSE(has(login, "LanguagePickerScreen"));
+    EXPECT_TRUE(has(login, "ContinueGuest")) << login.dump(1);
+    EXPECT_FALSE(has(login, "AgeConfirm")) << "no age question before a login choice";
+    const Record age = read_dump(data / "age.json");
+    EXPECT_TRUE(has(age, "AgeRange_25_34")) << age.dump(1);
+    const Record garage = read_dump(data / "garage.json");
+    EXPECT_FALSE(has(garage, "AgeConfirm"));
+    EXPECT_FALSE(has(garage, "ContinueGuest")) << "the login screen closed with the first pilot";
+    EXPECT_TRUE(has(garage, "HomeSolo")) << garage.dump(1);
+    EXPECT_TRUE(has(read_dump(data / "round.json"), "GameUI")) << "the garage started a round";
+
+    // What that road left on disk: a guest login, an active pilot, and the pilot's declared range.
+    const auto home = data.path() / "velkstra";
+    EXPECT_NE(text_of(home / "login_choice_v2.cfg").find("mode=\"guest\""), std::string::npos) << text_of(home / "login_choice_v2.cfg");
+    const std::string pilots = text_of(home / "pilots.cfg");
+    std::smatch active;
+    ASSERT_TRUE(std::regex_search(pilots, active, std::regex("\nactive=\"([0-9a-f]{16})\"\n"))) << pilots;
+    const std::string ages = text_of(home / "age_access.cfg");
+    EXPECT_NE(ages.find(active[1].str() + "=\"25_34\""), std::string::npos) << "the new pilot holds the declaration: " << ages;
+
+    // The next start goes straight to the garage.
+    const ProgramRun next = run(data, (prefix.empty() ? "--headless " : "") + std::string("--ui-script=") +
+                                          script(data, "next.jsonl", {{0.6, dump_at(data, "next.json")}, {0.7, "\"quit\": true"}}),
+                                prefix);
+    ASSERT_EQ(next.exit_code, 0) << next.out;
+    const Record second = read_dump(data / "next.json");
+    EXPECT_TRUE(has(second, "HomeSolo")) << second.dump(1);
+    for (const char* name : {"LanguagePickerScreen", "ContinueGuest", "AgeConfirm"}) EXPECT_FALSE(has(second, name)) << name;
+}
+
+}  // namespace
+
+TEST(FirstStart, LanguageLoginAgePilotGarageHeadless) { first_start(""); }
+
+TEST(FirstStart, LanguageLoginAgePilotGarageInAWindow) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+    first_start("xvfb-run -a");
+}
