@@ -47,7 +47,10 @@ TEST(ColiseumLaunchRun, FromTheModeChooserIntoTheArenaAndBack) {
         velkstra::test_support::TempDir data;
         const std::string arena = (data / "arena.json").string(), back = (data / "back.json").string();
         const auto script = data / "script.jsonl";
+        // A first start: the language, then the login choice (a guest) and its age question.
         std::ofstream(script) << "{\"at\": 0.5, \"tap\": \"Language_fr\"}\n"
+                                 "{\"at\": 0.6, \"tap\": \"ContinueGuest\"}\n"
+                                 "{\"at\": 0.7, \"tap\": \"AgeSecondary\"}\n"
                                  "{\"at\": 0.8, \"tap\": \"HomeSolo\"}\n"
                                  "{\"at\": 1.0, \"tap\": \"Mode_coliseum\"}\n"
                                  // The start button sits below the scrolling page's fold at 1280x720: the strip of it that shows is tapped.
