@@ -9,28 +9,16 @@
 
 #include "engine/core/record.hpp"
 #include "support/program_run.hpp"
+#include "support/ui_dump_reader.hpp"
 #include "support/temp_dir.hpp"
 
 using velkstra::Record;
 
 namespace {
 
-Record read_dump(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return velkstra::records::parse_json(text).value_or(Record());
-}
+using velkstra::test_support::read_dump;
 
-const Record* find(const Record& dump, const std::string& name) {
-    std::function<const Record*(const Record&)> in = [&](const Record& list) -> const Record* {
-        for (const Record& c : list) {
-            if (c["name"] == name) return &c;
-            if (const Record* f = in(c["children"])) return f;
-        }
-        return nullptr;
-    };
-    return dump.is_object() && dump.contains("controls") ? in(dump["controls"]) : nullptr;
-}
+const Record* find(const Record& dump, const std::string& name) { return velkstra::test_support::find_control(dump, name); }
 
 TEST(ColiseumLaunchRun, FromTheModeChooserIntoTheArenaAndBack) {
     struct Case {
