@@ -52,22 +52,6 @@ double ice_grip(const RigidBody3D& body) {
     return terrain_balance::ICE_GRIP[static_cast<std::size_t>(model)];
 }
 
-struct TruckView {
-    TruckStage stage = TruckStage::Calm;
-    double speed = 0.0;
-    double lane_speed = 0.0;
-};
-
-TruckView truck_view(const KingBotScene& scene) {
-    TruckView view;
-    if (const TruckDirector* director = scene.director()) {
-        view.stage = director->stage;
-        view.speed = director->speed;
-        view.lane_speed = director->lane_speed;
-    }
-    return view;
-}
-
 }  // namespace
 
 KingBot::KingBot(int index) : bot_index(index) {
@@ -270,7 +254,7 @@ Vector3 KingBot::chase_target(KingBotScene& scene, int l, double& wanted) {
     if (gap < 75.0 && !ahead) {
         const double edge = circuit->half_width - 2.0;
         const double predicted =
-            clamp(circuit->nearest(trailer.origin).lateral + truck_view(scene).lane_speed * 0.3, -edge, edge);
+            clamp(circuit->nearest(trailer.origin).lateral + scene.truck_view().lane_speed * 0.3, -edge, edge);
         lane = lerp(lane, predicted, 1.0 - math::smoothstep(32.0, 75.0, gap));
     }
     if (now - start_elapsed < OWN_LINE_SECONDS[li]) lane = p.lateral;
@@ -327,7 +311,7 @@ void KingBot::decide(KingBotScene& scene, int l, bool on_deck) {
     const double speed = velocity.length();
     const double now = scene.elapsed();
     const double yaw_rate = scene.trailer_yaw_rate();
-    const TruckView truck = truck_view(scene);
+    const TruckView truck = scene.truck_view();
 
     Vector3 target = trailer.origin;
     double hold_x = 0.0;  // the hold target's trailer-local x
@@ -370,20 +354,24 @@ void KingBot::decide(KingBotScene& scene, int l, bool on_deck) {
         state = "chase";
         double wanted = 0.0;
         target = chase_target(scene, l, wanted);
-        pedals(measured, wanted, 0.1, 0.9);
+        pedals(measured, wanted, 0.1, style.chase_brake_margin);
     } else {
         const bool lined_up = (local.z > RAMP_END + 2.0 && std::abs(local.x) < 1.8f) ||
                               (local.z > RAMP_END - 0.45 && std::abs(local.x) < 1.05f);
         const bool on_ramp = local.z > -1.0f && local.z < RAMP_END && std::abs(local.x) < 1.05f;
         double wanted = 0.0;
-        if (lined_up || on_ramp) {
-            state = "boarding";
+        auto offset_from_rival = [&] {
             approach_offset = 0.0;
             if (RigidBody3D* rival = awareness.threat()) {
                 const Vector3 r = to_trailer.xform(rival->global_position());
                 const double spread = behavior == AGGRESSIVE ? 0.5 : 0.38;
                 approach_offset = clamp(r.x + choose_side(scene) * spread, -0.6, 0.6);
             }
+        };
+        if (style.offset_whole_approach) offset_from_rival();
+        if (lined_up || on_ramp) {
+            state = "boarding";
+            if (!style.offset_whole_approach) offset_from_rival();
             target = trailer.xform(Vector3(static_cast<float>(approach_offset), 0.0f, -0.2f));
             if (lined_up) {
                 const double deck_speed = scene.support_velocity(position).dot(forward);
@@ -425,6 +413,7 @@ void KingBot::decide(KingBotScene& scene, int l, bool on_deck) {
                 brake = true;
             }
         }
+        target = refine_aim(scene, position, target);
     }
 
     if (!on_deck) {
@@ -450,7 +439,8 @@ void KingBot::decide(KingBotScene& scene, int l, bool on_deck) {
 
     if (!on_deck && std::abs(error) > 0.8) {
         const double distance = flat(target - position).length();
-        if (scene.track_id() == Circuit::DOCKS && state == "chase" && std::abs(error) < 1.45 && distance > 5.0) {
+        if (!style.plain_turns && scene.track_id() == Circuit::DOCKS && state == "chase" && std::abs(error) < 1.45 &&
+            distance > 5.0) {
             const double turn_speed =
                 bot_skill::docks_cruise_speed(*body, drive, 2.0 * std::abs(std::sin(error)), l, distance);
             gas = speed < turn_speed;
@@ -461,7 +451,7 @@ void KingBot::decide(KingBotScene& scene, int l, bool on_deck) {
         }
     }
 
-    if (recovery_left <= 0.0) bot_tactics::try_boost(*body, *drive, scene, state, gas, brake, steer, l);
+    if (style.tactics && recovery_left <= 0.0) bot_tactics::try_boost(*body, *drive, scene, state, gas, brake, steer, l);
 }
 
 }  // namespace velkstra::game

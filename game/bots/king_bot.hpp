@@ -39,6 +39,7 @@ public:
     // Seeded from entropy, then the personality is drawn. Index 0-4 for bot slots 1-5, -1 for the
     // scene's own car.
     explicit KingBot(int bot_index = 0);
+    virtual ~KingBot() = default;
 
     RigidBody3D* body = nullptr;  // not owned
     BotDrive* drive = nullptr;    // not owned
@@ -94,10 +95,30 @@ public:
     // The level this bot drives at now.
     int level(const KingBotScene& scene) const;
 
+protected:
+    // What a driver of another mode changes of the King decisions. The King bot keeps them all.
+    struct DecisionStyle {
+        // Turns with a large heading error slow to 4.5-5.2 m/s everywhere (the King bot has a
+        // faster docks variant while chasing).
+        bool plain_turns = false;
+        // The round boost and slipstream tactics.
+        bool tactics = true;
+        // The chase brakes above the wanted speed plus this.
+        double chase_brake_margin = 0.9;
+        // The boarding aim's offset from a tracked rival is taken near the truck whether boarding
+        // or approaching (the King bot takes it only when boarding).
+        bool offset_whole_approach = false;
+    };
+    DecisionStyle style;
+
+    // The aim of a driver far from the truck, and the speed it wants there.
+    virtual Vector3 chase_target(KingBotScene& scene, int level, double& wanted);
+    // A last look at the aim while chasing, approaching or queueing (after the traffic check).
+    virtual Vector3 refine_aim(KingBotScene& scene, const Vector3& position, const Vector3& aim) { return aim; }
+
 private:
     void draw_personality();
     void decide(KingBotScene& scene, int level, bool on_deck);
-    Vector3 chase_target(KingBotScene& scene, int level, double& wanted);
 };
 
 }  // namespace velkstra::game

@@ -113,6 +113,17 @@ double DeckContext::path_distance() const {
     return match->circuit->nearest(rig->trailer->global_position()).distance;
 }
 
+Vector3 DeckContext::route_target(const Vector3& from, const Vector3& to) const {
+    return match ? match->nav.navigation_target(from, to) : to;
+}
+
+TruckView DeckContext::truck_view() const {
+    TruckView view;
+    view.stage = stage == "warning" ? TruckStage::Warning : stage == "active" ? TruckStage::Active : TruckStage::Calm;
+    view.speed = rig_speed;
+    return view;
+}
+
 bool DeckContext::outside_world(const Vector3& point) const { return match && match->outside_world(point); }
 
 void DeckContext::remember_road_position(const RigidBody3D& body, const BotDrive& drive) {

@@ -72,8 +72,13 @@ public:
     std::optional<double> deck_hold_seconds(const RigidBody3D& body) const override;
     std::optional<Transform3D> road_rescue_pose(const RigidBody3D& body) const override;
 
+    // The course navigation's next steering point from `from` toward `to`.
+    Vector3 route_target(const Vector3& from, const Vector3& to) const;
+
     // --- KingBotScene ---
     double path_distance() const override;
+    // The rig's gauge phase and forward speed (a Fugitif truck has no director).
+    TruckView truck_view() const override;
     bool outside_world(const Vector3& point) const override;
     void remember_road_position(const RigidBody3D& body, const BotDrive& drive) override;
 

@@ -139,7 +139,7 @@ Transform3D FugitifMatch::bot_start(int index) const {
 void FugitifMatch::build_pursuers() {
     const std::vector<int>& pool = vehicle_catalog::online_models();
     for (int i = 0; i < bot_count; ++i) {
-        auto bot = std::make_unique<KingBot>(i);
+        auto bot = std::make_unique<Pursuer>(i);
         bot->set_competition_seed(static_cast<std::uint64_t>(seed_value) + static_cast<std::uint64_t>(i) * SEED_STRIDE);
         // A duel's odd pursuer mirrors the one before it, so both trucks face the same pack.
         const bool mirror = duel && i % 2 == 1;
@@ -169,10 +169,10 @@ void FugitifMatch::build_pursuers() {
             auto* pivot = made->emplace_child<Node3D>(vehicle_colliders::WHEEL_NAMES[w]);
             pivot->set_position(shape.wheels[w].center);
             pivot->emplace_child<Node3D>("Roll");
-            seat->drive.wheels.push_back(pivot);
-            if (w == 0 || w == 2) seat->drive.fronts.push_back(pivot);
+            seat->wheels.push_back(pivot);
+            if (w == 0 || w == 2) seat->fronts.push_back(pivot);
         }
-        seat->drive.animate_wheels = render_enabled;
+        seat->animate_wheels = render_enabled;
         if (render_enabled) {
             const double hw = vehicle_metas::real(made->meta(), vehicle_metas::HALF_WIDTH, 1.0);
             const double hl = vehicle_metas::real(made->meta(), vehicle_metas::HALF_LENGTH, 1.7);
@@ -249,7 +249,7 @@ void FugitifMatch::reset_bot(int index) {
         body->set_global_transform(Transform3D::from_origin(spot));
         body->set_linear_velocity({});
         body->set_angular_velocity({});
-        drives[static_cast<std::size_t>(index)]->drive.reset();
+        drives[static_cast<std::size_t>(index)]->reset();
         for (auto& context : contexts) context->deck_holds[body->instance_id().value].reset();
         return;
     }
@@ -290,7 +290,8 @@ std::vector<std::vector<DefenseSample>> FugitifMatch::sample_defenses(double dt)
                 if (c.other.get() == rig.trailer) touching = true;
             row.supported = context.has_deck_occupation(body) || touching;
             row.relative_velocity = to_trailer.xform(body.linear_velocity() - TruckRig::point_velocity(*rig.trailer, pose.origin));
-            row.own_accel = Vector3();  // the car drive reports no acceleration of its own
+            // The drive's forces of the step before, the one whose motion this row reads.
+            row.own_accel = to_trailer.xform(drives[i]->last_accel);
             row.position = trailer.xform_inv(pose.origin);
             row.foreign_contact = defense_contacts::external(body.contact_samples, body.mass(), allowed, false);
             row.rig_contact = rig_contact;
@@ -397,16 +398,10 @@ void FugitifMatch::simulate(double dt) {
             if (recoveries[i].step(body, context, dt)) {
                 defense_observer.reset_bot(static_cast<int>(i));
                 defense_ledger.invalidate_bot(static_cast<int>(i));
-                drives[i]->drive.reset();
+                drives[i]->reset();
                 for (auto& c : contexts) c->deck_holds[body.instance_id().value].reset();
             }
-            const BotCommand command = bots[i]->step(context, dt);
-            if (command.rescue) {
-                reset_bot(static_cast<int>(i));
-                continue;
-            }
-            if (command.drive)
-                drives[i]->drive.step(body, context, command.gas, command.brake, command.steer, command.sensitivity, dt);
+            if (bots[i]->step(context, *drives[i], dt).rescue) reset_bot(static_cast<int>(i));
         }
     }
     update_capture(dt);

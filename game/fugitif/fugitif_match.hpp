@@ -30,16 +30,16 @@
 #include "engine/core/random.hpp"
 #include "engine/core/record.hpp"
 #include "engine/core/signal.hpp"
-#include "game/bots/king_bot.hpp"
 #include "game/fugitif/deck_context.hpp"
 #include "game/fugitif/defense_ledger.hpp"
 #include "game/fugitif/fugitif_track.hpp"
 #include "game/fugitif/fugitif_world.hpp"
 #include "game/fugitif/pilot_session.hpp"
+#include "game/fugitif/pursuer.hpp"
+#include "game/fugitif/pursuer_drive.hpp"
 #include "game/fugitif/truck_rig.hpp"
 #include "game/vehicles/recovery.hpp"
 #include "game/vehicles/vehicle_body.hpp"
-#include "game/vehicles/vehicle_drive.hpp"
 
 namespace velkstra {
 class StaticBody3D;
@@ -48,14 +48,6 @@ class StaticBody3D;
 namespace velkstra::game {
 
 class ModelFactory;
-
-// What a pursuer's driver reads of its car's drive.
-class PursuerDrive : public BotDrive {
-public:
-    VehicleDrive drive;
-    double speed() const override { return drive.speed; }
-    bool road_contact() const override { return drive.road_contact; }
-};
 
 class FugitifMatch : public Node3D {
 public:
@@ -93,7 +85,7 @@ public:
     // --- round state ---
     std::vector<TruckRig*> rigs;
     std::vector<std::unique_ptr<DeckContext>> contexts;
-    std::vector<std::unique_ptr<KingBot>> bots;
+    std::vector<std::unique_ptr<Pursuer>> bots;
     std::vector<VehicleBody*> pursuer_bodies;
     std::vector<std::unique_ptr<PursuerDrive>> drives;
     std::vector<int> targets;

@@ -6,6 +6,7 @@
 
 #include "engine/core/hash.hpp"
 #include "game/core/pilot_id.hpp"
+#include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif/fugitive_simulator.hpp"
 
 namespace velkstra::game::fugitive_receipt {
@@ -150,6 +151,16 @@ std::string validate(const Record& receipt) {
     if (rebuilt["ok"] != true) return records::get_text(rebuilt, "reason");
     if (canonical(rebuilt["receipt"]) != canonical(receipt)) return "receipt_changed";
     return {};
+}
+
+Record from_match(const FugitifMatch& game, int slot) {
+    auto refuse = [](const char* reason) { return Record{{"ok", false}, {"reason", reason}}; };
+    // Only a solo round or a same-device duel answers for its own result.
+    if (game.network || !game.authority) return refuse("remote_authority_not_connected");
+    if (game.phase != "finished" || !game.result.is_object() || game.result.empty()) return refuse("unfinished_match");
+    const Record envelope = game.pilots.prepare_result(game.result, slot, true);
+    if (envelope["ok"] != true) return envelope;
+    return build(envelope);
 }
 
 }  // namespace velkstra::game::fugitive_receipt

@@ -19,6 +19,10 @@
 
 #include "engine/core/record.hpp"
 
+namespace velkstra::game {
+class FugitifMatch;
+}
+
 namespace velkstra::game::fugitive_receipt {
 
 inline constexpr int SCHEMA = 2;
@@ -29,6 +33,10 @@ Record json_numbers(const Record& value);
 std::string canonical(const Record& value);
 // {ok true, receipt} or {ok false, reason}.
 Record build(const Record& envelope);
+// As `build`, from a finished match: only a match that is its own authority with no network
+// session gives receipts ("remote_authority_not_connected"), only once it finished
+// ("unfinished_match"); the seat's binding refusals pass on unchanged.
+Record from_match(const FugitifMatch& game, int slot);
 // "" for a valid receipt, else the reason word.
 std::string validate(const Record& receipt);
 

@@ -1,9 +1,11 @@
 #include "game/fugitif/transaction_journal.hpp"
 
 #include "game/core/pilot_id.hpp"
+#include "game/fugitif/fugitif_config.hpp"
 #include "game/fugitif/fugitive_receipt.hpp"
 #include "game/fugitif/fugitive_simulator.hpp"
 #include "game/fugitif/sandbox_store.hpp"
+#include "game/progression/shared_writer.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -118,6 +120,17 @@ Record TransactionJournal::resume(std::string_view profile) {
         commits.push_back(answer);
     }
     return Record{{"status", "caught_up"}, {"commits", commits}};
+}
+
+Record TransactionJournal::live_commit(const FugitifMatch* game, int slot) {
+    const Record made = game ? fugitive_receipt::from_match(*game, slot) : Record{{"ok", false}};
+    if (made["ok"] != true) {
+        const std::string reason = records::get_text(made, "reason");
+        return Record{{"status", "rejected"}, {"persisted", false}, {"gain", 0}, {"reason", reason.empty() ? "invalid_match" : reason}};
+    }
+    const Record& envelope = made["receipt"]["envelope"];
+    return shared_writer::commit(records::get_text(envelope, "profile_id"), fugitif_config::MODE_ID,
+                                 records::get_text(envelope, "event_id"), envelope, "solo");
 }
 
 Record TransactionJournal::confirmation(const Record& transaction) {

@@ -18,6 +18,7 @@
 
 namespace velkstra::game {
 
+class FugitifMatch;
 class SandboxStore;
 
 class TransactionJournal {
@@ -34,6 +35,10 @@ public:
     Record resume(std::string_view profile);
     // The answer for a receipt whose event id is already committed as `committed`.
     static Record existing(const Record& committed, const Record& receipt);
+    // Credits a finished match's receipt through the live ledger writer instead of a journal:
+    // the writer's report, or {status "rejected", persisted false, gain 0, reason}. The sealed
+    // envelope carries no season, so no season XP is credited this way.
+    static Record live_commit(const FugitifMatch* game = nullptr, int slot = 0);
     // What a screen shows for any answer: {state, celebrate, live_credited, message_fr}.
     static Record confirmation(const Record& transaction);
 };

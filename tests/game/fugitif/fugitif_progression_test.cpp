@@ -3,6 +3,8 @@
 
 #include "engine/core/scene_tree.hpp"
 #include "game/fugitif/fugitif_match.hpp"
+#include "game/fugitif/fugitive_receipt.hpp"
+#include "game/fugitif/progression_gateway.hpp"
 #include "game/progression/progression_fixture.hpp"
 #include "game/scene/fugitif_match_scene.hpp"
 
@@ -11,35 +13,48 @@ namespace {
 
 class FugitifProgressionTest : public test_support::ProgressionTest {};
 
-// A round whose pursuers are taken out, so the truck escapes at the time limit.
+// A round whose pursuers are taken out, so the truck escapes at the time limit; `steps` cuts it
+// short. The match stays alive with the round.
+struct PlayedRound {
+    SceneTree tree;
+    FugitifMatch* m = nullptr;
+
+    PlayedRound(const std::vector<std::string>& pilots, bool duel, bool network = false,
+                const std::string& session = "0123456789abcdef01234567", int round = 1, bool last = true,
+                int steps = 126 * 60) {
+        Node* root = tree.set_current_scene_now(std::make_unique<Node>("Scene"));
+        auto made = std::make_unique<FugitifMatch>();
+        made->duel = duel;
+        made->render_enabled = false;
+        made->session_id = session;
+        made->series_id = "series-1";
+        made->round_number = round;
+        made->last_round = last;
+        made->pilot_ids = pilots;
+        made->network = network;
+        m = made.get();
+        FugitifMatch* match = m;
+        made->input_provider = [match](int slot, double) {
+            return FugitifMatchScene::autopilot(*match->rigs[std::size_t(slot)], *match->circuit,
+                                                match->duel ? (slot ? 5.0 : -5.0) : 0.0);
+        };
+        root->add(std::move(made));
+        m->bots.clear();
+        m->pursuer_bodies.clear();
+        m->drives.clear();
+        m->targets.clear();
+        m->locks.clear();
+        m->recoveries.clear();
+        for (auto& c : m->contexts) c->deck_holds.clear();
+        for (int i = 0; i < steps && m->phase != "finished"; ++i) tree.iteration(SceneTree::PHYSICS_DELTA);
+    }
+};
+
 Record play(const std::vector<std::string>& pilots, bool duel, bool network = false,
             const std::string& session = "0123456789abcdef01234567", int round = 1, bool last = true) {
-    SceneTree tree;
-    Node* root = tree.set_current_scene_now(std::make_unique<Node>("Scene"));
-    auto made = std::make_unique<FugitifMatch>();
-    made->duel = duel;
-    made->render_enabled = false;
-    made->session_id = session;
-    made->series_id = "series-1";
-    made->round_number = round;
-    made->last_round = last;
-    made->pilot_ids = pilots;
-    made->network = network;
-    FugitifMatch* m = made.get();
-    made->input_provider = [m](int slot, double) {
-        return FugitifMatchScene::autopilot(*m->rigs[std::size_t(slot)], *m->circuit, m->duel ? (slot ? 5.0 : -5.0) : 0.0);
-    };
-    root->add(std::move(made));
-    m->bots.clear();
-    m->pursuer_bodies.clear();
-    m->drives.clear();
-    m->targets.clear();
-    m->locks.clear();
-    m->recoveries.clear();
-    for (auto& c : m->contexts) c->deck_holds.clear();
-    for (int i = 0; i < 126 * 60 && m->phase != "finished"; ++i) tree.iteration(SceneTree::PHYSICS_DELTA);
+    PlayedRound r(pilots, duel, network, session, round, last);
     Record out = Record::object();
-    for (const auto& [slot, report] : m->progression_previews) out[std::to_string(slot)] = report;
+    for (const auto& [slot, report] : r.m->progression_previews) out[std::to_string(slot)] = report;
     return out;
 }
 
@@ -74,6 +89,35 @@ TEST_F(FugitifProgressionTest, AThreeRoundSeriesCreditsEachRoundOnce) {
     const Record replay = play({pilot}, false, false, "series-1:2", 2, false);
     EXPECT_NE(replay["0"].value("status", ""), "committed") << replay.dump();
     EXPECT_EQ(replay["0"]["gain"], 0);
+}
+
+// The sandbox's entry points: receipts only of a finished round that this device ran for its own
+// pilots, and a live commit that never credits a round the match already credited.
+TEST_F(FugitifProgressionTest, TheGatewayGivesReceiptsOnlyOfAFinishedLocalRound) {
+    const std::string pilot = fresh_pilot();
+    PlayedRound done({"", pilot}, true);
+    ASSERT_EQ(done.m->phase, "finished");
+    const Record made = progression_gateway::prepare(*done.m, 1);
+    ASSERT_EQ(made["ok"], true) << made.dump();
+    EXPECT_EQ(fugitive_receipt::validate(made["receipt"]), "");
+    EXPECT_EQ(made["receipt"]["envelope"]["event_id"], std::string("fugitive:0123456789abcdef01234567:") + pilot);
+    EXPECT_EQ(progression_gateway::prepare(*done.m, 0)["reason"], "guest");
+    const Record again = progression_gateway::commit(done.m, 1);
+    EXPECT_NE(again.value("status", ""), "committed") << again.dump();
+    EXPECT_EQ(again["gain"], 0);
+    EXPECT_EQ(progression_gateway::confirmation(again)["celebrate"], false);
+
+    PlayedRound remote({pilot}, false, true, "fedcba9876543210fedcba98");
+    EXPECT_EQ(progression_gateway::prepare(*remote.m, 0)["reason"], "remote_authority_not_connected");
+    PlayedRound running({pilot}, false, false, "00112233445566778899aabb", 1, true, 400);
+    EXPECT_EQ(progression_gateway::prepare(*running.m, 0)["reason"], "unfinished_match");
+    const Record none = progression_gateway::commit();
+    EXPECT_EQ(none["status"], "rejected");
+    EXPECT_EQ(none["reason"], "invalid_match");
+    EXPECT_EQ(none["persisted"], false);
+
+    ASSERT_TRUE(ok(profiles::remove_local(pilot)));
+    EXPECT_EQ(progression_gateway::prepare(*done.m, 1)["reason"], "profile_removed");
 }
 
 }  // namespace
