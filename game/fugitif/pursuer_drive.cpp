@@ -8,6 +8,7 @@
 #include "game/catalog/vehicle_metas.hpp"
 #include "game/fugitif/deck_context.hpp"
 #include "game/tracks/circuit.hpp"
+#include "game/vehicles/drive_rules.hpp"
 #include "game/vehicles/terrain_balance.hpp"
 #include "game/vehicles/vehicle_body.hpp"
 
@@ -20,19 +21,11 @@ constexpr double RAY_REACH = 0.72;
 constexpr double MIN_SUPPORT_NORMAL = 0.55;
 constexpr double MIN_DRIVE_UP = 0.35;
 constexpr double STEER_RATE = 12.0;
-constexpr double FRONT_STEER_ANGLE = 0.44;
 constexpr double ROLL_RADIUS = 0.36;
 
 float f(double v) { return static_cast<float>(v); }
 double finite_or(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
 using vehicle_metas::real;
-
-Node3D* roll_child(Node3D& pivot) {
-    for (const auto& child : pivot.children())
-        if (child->name().rfind("Roll", 0) == 0)
-            if (auto* n = dynamic_cast<Node3D*>(child.get())) return n;
-    return nullptr;
-}
 
 // Sums of what the wheels standing on the course's ground read of it.
 struct GroundSums {
@@ -122,14 +115,8 @@ void PursuerDrive::step(VehicleBody& body, const DeckContext& context, bool gas,
         deck_disturbance = 0.0;
 
     const Vector3 up = pose.basis.y().normalized();
-    Vector3 forward = -pose.basis.z().normalized();
-    Vector3 right = pose.basis.x().normalized();
-    Vector3 normal;
-    if (grounded) {
-        normal = normal_sum.normalized();
-        forward = (forward - normal * forward.dot(normal)).normalized();
-        right = forward.cross(normal).normalized();
-    }
+    const drive_rules::DriveFrame axes = drive_rules::frame(pose, normal_sum, grounded);
+    const Vector3 forward = axes.forward, right = axes.right, normal = axes.normal;
 
     Vector3 support;
     if (on_trailer)
@@ -138,15 +125,7 @@ void PursuerDrive::step(VehicleBody& body, const DeckContext& context, bool gas,
     const Vector3 relative = linear - support;
     forward_speed = relative.dot(forward);
 
-    if (brake) {
-        brake_hold += delta;
-        if (forward_speed <= 0.35 && brake_hold >= 0.06) reverse_engaged = true;
-        if (reverse_engaged) reverse_hold = std::min(reverse_hold + delta, REVERSE_RAMP);
-    } else {
-        brake_hold = 0.0;
-        reverse_hold = 0.0;
-        reverse_engaged = false;
-    }
+    drive_rules::ReverseState{brake_hold, reverse_hold, reverse_engaged}.step(brake, forward_speed, delta);
 
     const double mass = body.mass();
     if (grounded && up.y > MIN_DRIVE_UP) {
@@ -186,13 +165,7 @@ void PursuerDrive::step(VehicleBody& body, const DeckContext& context, bool gas,
             apply_drive_force(body, -forward * f(std::min(std::max(forward_speed, 0.0) * 7.0, brake_decel) * mass));
         } else if (brake) {
             const double power = math::smoothstep(0.0, REVERSE_RAMP, reverse_hold);
-            double reverse_limit = math::lerp(5.2, REVERSE_LIMIT, power) * speed_factor;
-            double reverse_accel = math::lerp(10.0, 16.0, power) * (snow ? 0.72 : 1.0);
-            if (on_trailer) {
-                reverse_limit = std::min(reverse_limit, 3.5);
-                reverse_accel = std::min(reverse_accel, 8.0);
-            }
-            const double accel = math::clamp(3.0 * (-reverse_limit - forward_speed), -reverse_accel, reverse_accel);
+            const double accel = drive_rules::reverse_acceleration(power, forward_speed, speed_factor, snow, on_trailer);
             apply_drive_force(body, forward * f(accel * mass));
         } else if (gas) {
             const double engine = 11.5 * real(meta, vehicle_metas::ENGINE, 1.0) * traction;
@@ -206,10 +179,8 @@ void PursuerDrive::step(VehicleBody& body, const DeckContext& context, bool gas,
             apply_drive_force(body, -forward * f(forward_speed * coast * mass));
         }
 
-        const double turn_rate = math::lerp(1.95, 1.1, math::clamp(std::abs(forward_speed) / 17.0, 0.0, 1.0));
-        double wanted = steering * sensitivity * real(meta, vehicle_metas::AGILITY, 1.0) * turn_rate *
-                        math::clamp(std::abs(forward_speed) / 1.6, 0.0, 1.0);
-        if (forward_speed < 0.0) wanted = -wanted;
+        double wanted =
+            drive_rules::wanted_yaw_rate(steering, sensitivity, real(meta, vehicle_metas::AGILITY, 1.0), forward_speed);
         if (on_trailer) wanted += finite_or(context.trailer_yaw_rate(), 0.0);
         const double authority = on_trailer ? math::lerp(1.0, 0.3, deck_disturbance) : 1.0;
         const double yaw = math::clamp((wanted - body.angular_velocity().y) * mass * (dirt ? 5.6 : 8.0) * authority,
@@ -225,9 +196,9 @@ void PursuerDrive::step(VehicleBody& body, const DeckContext& context, bool gas,
 
     if (!animate_wheels) return;
     for (Node3D* pivot : fronts)
-        if (pivot) pivot->set_basis(Basis(Vector3::up(), f(FRONT_STEER_ANGLE * steering)));
+        if (pivot) pivot->set_basis(Basis(Vector3::up(), f(drive_rules::FRONT_STEER_ANGLE * steering)));
     for (Node3D* pivot : wheels) {
-        Node3D* roll = pivot ? roll_child(*pivot) : nullptr;
+        Node3D* roll = pivot ? drive_rules::roll_child(*pivot) : nullptr;
         if (roll) roll->set_basis(Basis(Vector3::right(), f(-forward_speed * delta / ROLL_RADIUS)) * roll->basis());
     }
 }

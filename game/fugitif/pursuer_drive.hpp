@@ -16,6 +16,7 @@
 #include "engine/math/vector3.hpp"
 #include "engine/physics/physics_query.hpp"
 #include "game/bots/bot_drive.hpp"
+#include "game/vehicles/drive_rules.hpp"
 
 namespace velkstra {
 class Node3D;
@@ -28,8 +29,8 @@ class VehicleBody;
 
 class PursuerDrive : public BotDrive {
 public:
-    static constexpr double REVERSE_LIMIT = 12.5;
-    static constexpr double REVERSE_RAMP = 0.65;
+    static constexpr double REVERSE_LIMIT = drive_rules::REVERSE_LIMIT;
+    static constexpr double REVERSE_RAMP = drive_rules::REVERSE_RAMP;
 
     double steering = 0.0;
     double brake_hold = 0.0;

@@ -6,6 +6,7 @@
 
 #include "engine/math/mathf.hpp"
 #include "engine/physics/physics_world.hpp"
+#include "game/vehicles/drive_rules.hpp"
 #include "game/vehicles/game_scene.hpp"
 #include "game/vehicles/terrain_balance.hpp"
 #include "game/catalog/vehicle_asphalt.hpp"
@@ -23,20 +24,12 @@ constexpr double RAY_SLACK = 0.07;
 constexpr double MIN_SUPPORT_NORMAL = 0.55;
 constexpr double MIN_DRIVE_UP = 0.35;
 constexpr double ENGINE_ACCELERATION = 11.5;
-constexpr double FRONT_STEER_ANGLE = 0.44;
 
 float f(double v) { return static_cast<float>(v); }
 
 using vehicle_metas::real;
 
 double clean_real(double v, double fallback = 0.0) { return std::isfinite(v) ? v : fallback; }
-
-Node3D* roll_child(Node3D& pivot) {
-    for (const auto& child : pivot.children())
-        if (child->name().rfind("Roll", 0) == 0)
-            if (auto* n = dynamic_cast<Node3D*>(child.get())) return n;
-    return nullptr;
-}
 
 }  // namespace
 
@@ -204,14 +197,8 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
         deck_disturbance = 0.0;
 
     const Vector3 up = pose.basis.y().normalized();
-    Vector3 forward = -pose.basis.z().normalized();
-    Vector3 right = pose.basis.x().normalized();
-    Vector3 n;
-    if (grounded) {
-        n = normal_sum.normalized();
-        forward = (forward - n * forward.dot(n)).normalized();
-        right = forward.cross(n).normalized();
-    }
+    const drive_rules::DriveFrame axes = drive_rules::frame(pose, normal_sum, grounded);
+    const Vector3 forward = axes.forward, right = axes.right, n = axes.normal;
 
     const double counted = std::max(1, wheel_count);
     Vector3 support;
@@ -222,15 +209,7 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
     const Vector3 relative = linear - support;
     speed = relative.dot(forward);
 
-    if (brake) {
-        brake_hold += delta;
-        if (speed <= 0.35 && brake_hold >= 0.06) reverse_engaged = true;
-        if (reverse_engaged) reverse_hold = std::min(REVERSE_RAMP, reverse_hold + delta);
-    } else {
-        brake_hold = 0.0;
-        reverse_hold = 0.0;
-        reverse_engaged = false;
-    }
+    drive_rules::ReverseState{brake_hold, reverse_hold, reverse_engaged}.step(brake, speed, delta);
     const double reverse_power = reverse_engaged ? math::smoothstep(0.0, REVERSE_RAMP, reverse_hold) : 0.0;
     if (model == TITAN) vehicle_support::climb(body, competitors, gas, brake, delta, reverse_power);
 
@@ -300,13 +279,7 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
         if (brake && (!reverse_engaged || speed > 0.55)) {
             apply_tire_force(body, -forward * f(mass * std::min(std::max(speed, 0.0) * 7.0, brake_decel)));
         } else if (brake) {
-            double reverse_limit = math::lerp(5.2, REVERSE_LIMIT, reverse_power) * speed_factor;
-            double reverse_accel = math::lerp(10.0, 16.0, reverse_power) * (snow ? 0.72 : 1.0);
-            if (on_trailer) {
-                reverse_limit = std::min(reverse_limit, 3.5);
-                reverse_accel = std::min(reverse_accel, 8.0);
-            }
-            const double accel = math::clamp((-reverse_limit - speed) * 3.0, -reverse_accel, reverse_accel);
+            const double accel = drive_rules::reverse_acceleration(reverse_power, speed, speed_factor, snow, on_trailer);
             apply_tire_force(body, forward * f(mass * accel));
         } else if (gas) {
             const double engine = real(meta, vehicle_metas::ENGINE, 1.0);
@@ -326,10 +299,7 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
             apply_tire_force(body, -forward * f(speed * mass * coast));
         }
         // q. yaw
-        const double turn_rate = math::lerp(1.95, 1.1, math::clamp(std::abs(speed) / 17.0, 0.0, 1.0));
-        double wanted = steering * sensitivity * real(meta, vehicle_metas::AGILITY, 1.0) * turn_rate *
-                        math::clamp(std::abs(speed) / 1.6, 0.0, 1.0);
-        if (speed < 0.0) wanted = -wanted;
+        double wanted = drive_rules::wanted_yaw_rate(steering, sensitivity, real(meta, vehicle_metas::AGILITY, 1.0), speed);
         if (on_trailer) wanted += clean_real(scene.trailer_yaw_rate());
         const double yaw_control =
             on_trailer ? math::lerp(1.0, 0.3, deck_disturbance) : math::lerp(1.0, 0.4, impact);
@@ -364,11 +334,11 @@ void VehicleDrive::animate(VehicleBody& body, int track, int ground_wheels, doub
         visuals->set_position(p);
     }
     for (Node3D* pivot : fronts)
-        if (pivot) pivot->set_basis(Basis(Vector3::up(), f(steering * FRONT_STEER_ANGLE)));
+        if (pivot) pivot->set_basis(Basis(Vector3::up(), f(steering * drive_rules::FRONT_STEER_ANGLE)));
     const double body_radius = real(meta, vehicle_metas::WHEEL_RADIUS, 0.36);
     for (Node3D* pivot : wheels) {
         if (!pivot) continue;
-        Node3D* roll = roll_child(*pivot);
+        Node3D* roll = drive_rules::roll_child(*pivot);
         if (!roll) continue;
         const double radius = std::max(0.05, real(pivot->meta(), vehicle_metas::WHEEL_RADIUS, body_radius));
         roll->set_basis(Basis(Vector3::right(), f(-speed * delta / radius)) * roll->basis());

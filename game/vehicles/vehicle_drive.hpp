@@ -17,6 +17,7 @@
 #include "engine/core/record.hpp"
 #include "engine/math/vector3.hpp"
 #include "engine/physics/physics_query.hpp"
+#include "game/vehicles/drive_rules.hpp"
 #include "game/vehicles/round_boost.hpp"
 #include "game/vehicles/slipstream.hpp"
 #include "game/vehicles/vehicle_support.hpp"
@@ -44,8 +45,8 @@ struct DriveInput {
 
 class VehicleDrive {
 public:
-    static constexpr double REVERSE_LIMIT = 12.5;
-    static constexpr double REVERSE_RAMP = 0.65;
+    static constexpr double REVERSE_LIMIT = drive_rules::REVERSE_LIMIT;
+    static constexpr double REVERSE_RAMP = drive_rules::REVERSE_RAMP;
     static constexpr double STEER_RATE = 12.0;
 
     double steering = 0.0;

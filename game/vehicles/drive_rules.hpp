@@ -1,0 +1,46 @@
+// The pieces of a ray-wheel driving model that every car drive shares: the drive frame on the
+// ground, the brake's hand-over to reverse, the reverse's build-up, the yaw wanted from the
+// steering, and the wheel looks. The King cars' drive and the Fugitif pursuers' lighter drive use
+// them, so both turn, brake and reverse by the same rules.
+#pragma once
+
+#include "engine/math/transform3d.hpp"
+
+namespace velkstra {
+class Node3D;
+}
+
+namespace velkstra::game::drive_rules {
+
+inline constexpr double REVERSE_LIMIT = 12.5;
+inline constexpr double REVERSE_RAMP = 0.65;
+inline constexpr double FRONT_STEER_ANGLE = 0.44;
+
+// The car's axes on the ground: forward and right laid in the plane of the wheels' mean normal
+// when grounded (`normal` then that normal), else the body's own axes and a zero normal.
+struct DriveFrame {
+    Vector3 forward;
+    Vector3 right;
+    Vector3 normal;
+};
+DriveFrame frame(const Transform3D& pose, const Vector3& normal_sum, bool grounded);
+
+// Brake held: after 0.06 s at or below 0.35 m/s the brake drives backwards, and the reverse
+// builds up over REVERSE_RAMP; released, all of it stops at once.
+struct ReverseState {
+    double& brake_hold;
+    double& reverse_hold;
+    bool& reverse_engaged;
+    void step(bool brake, double speed, double delta) const;
+};
+
+// The acceleration along forward while reversing at `power` (0-1 of the build-up).
+double reverse_acceleration(double power, double speed, double speed_factor, bool snow, bool on_trailer);
+
+// The yaw rate the steering asks for at `speed` (relative to what carries the wheels).
+double wanted_yaw_rate(double steering, double sensitivity, double agility, double speed);
+
+// The child of a wheel pivot that rolls ("Roll…"), or null.
+Node3D* roll_child(Node3D& pivot);
+
+}  // namespace velkstra::game::drive_rules
