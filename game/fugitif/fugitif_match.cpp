@@ -16,6 +16,7 @@
 #include "game/fugitif/fugitif_config.hpp"
 #include "game/fugitif/solo_options.hpp"
 #include "game/fugitif/useful_distance.hpp"
+#include "game/progression/achievements.hpp"
 #include "game/progression/career_result.hpp"
 #include "game/progression/shared_writer.hpp"
 #include "game/vehicles/model_factory.hpp"
@@ -118,7 +119,7 @@ bool FugitifMatch::setup() {
         context->setup(*this, *rig);
         contexts.push_back(std::move(context));
     }
-    defense_ledger.driving_enabled = false;
+    defense_ledger.driving_enabled = driving_defences_allowed(sources);
     build_pursuers();
     sync_motion_freeze();
     return true;
@@ -134,6 +135,17 @@ Transform3D FugitifMatch::bot_start(int index) const {
     Transform3D pose = circuit ? circuit->sample(station, lateral) : Transform3D();
     pose.origin.y += 0.55f;
     return pose;
+}
+
+bool FugitifMatch::driving_defences_allowed(const Record& sources) const {
+    // Only a round this device runs alone, for a pilot whose ledger is of the career generation.
+    if (network || local_network || !authority) return false;
+    for (const auto& source : sources) {
+        const std::string id = records::get_text(source, "profile_id");
+        if (id.empty() || !pilot_id::names_pilot(id)) continue;
+        if (records::get_text(achievements::data(id), "generation") == career_result::GENERATION) return true;
+    }
+    return false;
 }
 
 void FugitifMatch::build_pursuers() {

@@ -150,6 +150,9 @@ protected:
 private:
     bool setup();
     void build_pursuers();
+    // Driving defences are credited only offline, and only when a seat's ledger carries the
+    // career generation.
+    bool driving_defences_allowed(const Record& sources) const;
     void select_target(int index, double dt);
     void update_capture(double dt);
     void resolve_finish();

@@ -5,6 +5,8 @@
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif/fugitive_receipt.hpp"
 #include "game/fugitif/progression_gateway.hpp"
+#include "game/progression/achievements.hpp"
+#include "game/progression/career_result.hpp"
 #include "game/progression/progression_fixture.hpp"
 #include "game/scene/fugitif_match_scene.hpp"
 
@@ -118,6 +120,30 @@ TEST_F(FugitifProgressionTest, TheGatewayGivesReceiptsOnlyOfAFinishedLocalRound)
 
     ASSERT_TRUE(ok(profiles::remove_local(pilot)));
     EXPECT_EQ(progression_gateway::prepare(*done.m, 1)["reason"], "profile_removed");
+}
+
+// Driving defences are observed only offline for a pilot whose ledger is of the career
+// generation.
+TEST_F(FugitifProgressionTest, DrivingDefencesNeedAnOfflineRoundAndACareerLedger) {
+    const std::string plain = fresh_pilot("Léa"), career = fresh_pilot("Noé");
+    Record ledger = achievements::data(career);
+    ledger["generation"] = std::string(career_result::GENERATION);
+    ASSERT_TRUE(ok(achievements::save(career, ledger)));
+    struct Case {
+        std::vector<std::string> pilots;
+        bool duel, network, driving;
+    };
+    const Case cases[] = {
+        {{plain}, false, false, false},
+        {{career}, false, false, true},
+        {{plain, career}, true, false, true},
+        {{career}, false, true, false},
+    };
+    for (const Case& k : cases) {
+        PlayedRound r(k.pilots, k.duel, k.network, "0123456789abcdef01234567", 1, true, 1);
+        EXPECT_EQ(r.m->defense_ledger.driving_enabled, k.driving) << k.pilots.size() << " " << k.network;
+        EXPECT_EQ(r.m->defense_ledger.version(), k.driving ? DefenseLedger::DRIVING_VERSION : DefenseLedger::VERSION);
+    }
 }
 
 }  // namespace
