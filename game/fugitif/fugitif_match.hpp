@@ -37,6 +37,7 @@
 #include "game/fugitif/fugitif_world.hpp"
 #include "game/fugitif/pilot_session.hpp"
 #include "game/fugitif/truck_rig.hpp"
+#include "game/match/match_phase.hpp"
 #include "game/vehicles/recovery.hpp"
 #include "game/vehicles/vehicle_body.hpp"
 #include "game/vehicles/vehicle_drive.hpp"
@@ -109,7 +110,7 @@ public:
     double elapsed = 0.0;
     double countdown = 0.0;
     bool paused = false;
-    std::string phase = "countdown";
+    MatchPhase phase = MatchPhase::Countdown;
     Record result = Record::object();
     // The frozen seats of the match.
     PilotSession pilots;

@@ -37,7 +37,7 @@ Record play(const std::vector<std::string>& pilots, bool duel, bool network = fa
     m->locks.clear();
     m->recoveries.clear();
     for (auto& c : m->contexts) c->deck_holds.clear();
-    for (int i = 0; i < 126 * 60 && m->phase != "finished"; ++i) tree.iteration(SceneTree::PHYSICS_DELTA);
+    for (int i = 0; i < 126 * 60 && m->phase != MatchPhase::Finished; ++i) tree.iteration(SceneTree::PHYSICS_DELTA);
     Record out = Record::object();
     for (const auto& [slot, report] : m->progression_previews) out[std::to_string(slot)] = report;
     return out;
