@@ -57,8 +57,6 @@ void RaceSimulation::mark_taking_part() {
     for (std::size_t i = 1; i < cars_.size(); ++i) cars_.at(i)->taking_part = static_cast<int>(i) - 1 < opponent_count;
 }
 
-MatchCar* RaceSimulation::bot_car(const KingBot& bot) const { return cars_.at(static_cast<std::size_t>(bot.bot_index + 1)); }
-
 std::optional<double> RaceSimulation::road_station(const RigidBody3D& body) const {
     const MatchCar* c = cars_.find(&body);
     return c ? c->road_station : std::nullopt;

@@ -300,7 +300,6 @@ private:
     void step_bot(KingBot& bot, VehicleDrive& drive, double delta);
     // Puts a car's per-car state back after recovery moved it.
     void recovered(int slot, MatchCar& c);
-    MatchCar* bot_car(const KingBot& bot) const;
     // Bots beyond `opponent_count` sit the match out.
     void mark_taking_part();
 

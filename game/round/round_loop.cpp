@@ -1,11 +1,12 @@
 // The fixed-rate step of a King round and the computed pose of the truck and its trailer.
 //
 // One step, in this order: countdown (the truck leads during its last 3 s), then racing: trailer
-// update, road repair, slot 0's rescue, slot 0's drive, recovery, bots, the surface effects, the
-// deck score, and the end of the round. What only shows (the trailer's wheels, the surface
-// effects) is left to whoever listens to `trailer_rolled` and `racing_stepped`. The trailer is placed, not simulated: the tractor stands
-// 5.8 m ahead on the route, the trailer follows with a damped heading, rests on the suspension
-// and is pitched clear of the road.
+// update, road repair, slot 0's rescue, slot 0's drive, recovery, the other slots, the visual
+// step, the deck score, and the end of the round. What only shows (the trailer's wheels, the
+// surface effects) is left to whoever listens to `trailer_rolled` and `racing_stepped`.
+//
+// The trailer is placed, not simulated: the tractor stands 5.8 m ahead on the route, the trailer
+// follows with a damped heading, rests on the suspension and is pitched clear of the road.
 #include <algorithm>
 #include <cmath>
 
