@@ -39,7 +39,7 @@ void BM_FugitifDuelRound(benchmark::State& state) {
         state.ResumeTiming();
         const double start = cpu_seconds();
         const double begin = m->elapsed;
-        for (int i = 0; i < 1200 && m->phase != "finished"; ++i) tree.iteration(SceneTree::PHYSICS_DELTA);
+        for (int i = 0; i < 1200 && m->phase != MatchPhase::Finished; ++i) tree.iteration(SceneTree::PHYSICS_DELTA);
         spent += cpu_seconds() - start;
         simulated += m->elapsed - begin;
     }

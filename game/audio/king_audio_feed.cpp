@@ -34,7 +34,7 @@ AudioFrame frame(const RaceSimulation& scene) {
     f.model = vehicle_metas::integer(meta, vehicle_metas::MODEL, 0);
     if (const CollisionObject3D* truck = scene.truck()) f.truck_distance = (truck->global_position() - position).length();
     f.trailer_speed = scene.trailer_velocity().length();
-    const VehicleDrive& drive = scene.player_drive;
+    const VehicleDrive& drive = scene.player_drive();
     f.forward_speed = drive.speed;
     f.on_trailer = drive.on_trailer;
     f.grounded = drive.grounded;

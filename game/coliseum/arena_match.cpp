@@ -20,6 +20,7 @@
 #include "game/coliseum/bot_looks.hpp"
 #include "game/coliseum/coliseum_config.hpp"
 #include "game/coliseum/coliseum_launch.hpp"
+#include "game/coliseum/coliseum_snapshot.hpp"
 #include "game/coliseum/promontoire.hpp"
 #include "game/coliseum/dunes.hpp"
 #include "game/coliseum/shield_ai.hpp"
@@ -588,6 +589,14 @@ void ArenaMatch::finish_round() {
     }
     for (VehicleBody* body : cars) body->set_freeze_enabled(true);
     finished.emit(combat.winner);
+}
+
+Record ArenaMatch::to_record() const { return ColiseumSnapshot::capture(*this).to_record(); }
+
+Result<bool> ArenaMatch::restore(const Record& record) {
+    const Result<ColiseumSnapshot> snapshot = ColiseumSnapshot::from_record(record);
+    if (!snapshot.ok()) return Result<bool>::failure(snapshot.reason());
+    return snapshot.value().apply(*this);
 }
 
 }  // namespace velkstra::game

@@ -24,6 +24,7 @@
 
 #include "engine/core/node3d.hpp"
 #include "engine/core/record.hpp"
+#include "engine/core/result.hpp"
 #include "engine/core/signal.hpp"
 #include "game/coliseum/arena_car.hpp"
 #include "game/coliseum/coliseum_bot.hpp"
@@ -124,6 +125,13 @@ public:
 
     Signal<const std::vector<ImpactEvent>&> impact;
     Signal<int> finished;
+
+    // --- snapshots ---
+    // The round as a guest mirrors it (ColiseumSnapshot's record form).
+    Record to_record() const;
+    // Takes a snapshot record (a host's, or one saved earlier) into this round, which must field
+    // the same cars; on any fault nothing changes and the failure says why.
+    Result<bool> restore(const Record& record);
 
     // --- operations ---
     std::vector<int> available_counts() const;

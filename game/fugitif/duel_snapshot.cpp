@@ -81,7 +81,7 @@ Record DuelSnapshot::snapshot() {
                   {"elapsed", m.elapsed},
                   {"countdown", m.countdown},
                   {"paused", m.paused},
-                  {"phase", m.phase},
+                  {"phase", std::string(phase_name(m.phase))},
                   {"distances", distances},
                   {"holds", holds},
                   {"ejections", ejections},
@@ -119,7 +119,8 @@ bool DuelSnapshot::valid_snapshot(const Record& msg) const {
     if (!non_negative(at(msg, "countdown")) || at(msg, "countdown").get<double>() > cfg::COUNTDOWN) return false;
     if (!at(msg, "paused").is_boolean()) return false;
     const std::string phase = records::get_text(msg, "phase");
-    if (phase != "countdown" && phase != "racing" && phase != "finished") return false;
+    const std::optional<MatchPhase> known = phase_from_name(phase);
+    if (!known || *known == MatchPhase::Idle) return false;
     for (const char* key : {"resources", "distances", "holds", "ejections", "brakes"})
         if (!list_of(at(msg, key), trucks)) return false;
     for (const auto& b : msg["brakes"])
@@ -165,7 +166,7 @@ bool DuelSnapshot::accept_snapshot(const Record& msg) {
     }
     m.elapsed = msg["elapsed"].get<double>();
     m.countdown = msg["countdown"].get<double>();
-    m.phase = msg["phase"].get<std::string>();
+    m.phase = phase_from_name(msg["phase"].get<std::string>()).value_or(m.phase);
     if (m.paused != msg["paused"].get<bool>()) m.set_paused(msg["paused"].get<bool>());
     for (std::size_t t = 0; t < m.rigs.size(); ++t) {
         TruckRig& rig = *m.rigs[t];

@@ -337,7 +337,7 @@ void FugitifMatch::freeze_body(RigidBody3D& body, bool value) {
 }
 
 void FugitifMatch::sync_motion_freeze() {
-    const bool hold = paused || countdown > 0.0 || !authority || waiting || phase == "finished";
+    const bool hold = paused || countdown > 0.0 || !authority || waiting || phase == MatchPhase::Finished;
     for (TruckRig* rig : rigs) {
         freeze_body(*rig->tractor, hold);
         freeze_body(*rig->trailer, hold);
@@ -352,7 +352,7 @@ void FugitifMatch::set_paused(bool value) {
 }
 
 void FugitifMatch::queue_defense(int slot, const std::string& kind) {
-    if (paused || waiting || countdown > 0.0 || phase == "finished") return;
+    if (paused || waiting || countdown > 0.0 || phase == MatchPhase::Finished) return;
     if (slot < 0 || slot >= rig_count() || !cfg::valid_defense(kind) || !rigs[static_cast<std::size_t>(slot)]->alive) return;
     if (!authority && kind == "boost" && !rigs[static_cast<std::size_t>(slot)]->resources.boost_supported) return;
     auto& queued = input_queues[static_cast<std::size_t>(slot)];
@@ -362,12 +362,12 @@ void FugitifMatch::queue_defense(int slot, const std::string& kind) {
 void FugitifMatch::physics_process(double delta) { simulate(delta); }
 
 void FugitifMatch::simulate(double dt) {
-    if (!authority || waiting || paused || phase == "finished" || rigs.empty()) return;
+    if (!authority || waiting || paused || phase == MatchPhase::Finished || rigs.empty()) return;
     if (countdown > 0.0) {
         // Snapped so that 300 steps of 1/60 s end a 5 s countdown despite rounding.
         countdown = countdown - dt <= EPS ? 0.0 : countdown - dt;
         if (countdown <= 0.0) {
-            phase = "racing";
+            phase = MatchPhase::Racing;
             sync_motion_freeze();
         }
         return;
@@ -503,13 +503,13 @@ void FugitifMatch::resolve_finish() {
 }
 
 void FugitifMatch::finish(const Record& value) {
-    if (!result.empty() || phase == "finished") return;
+    if (!result.empty() || phase == MatchPhase::Finished) return;
     defense_ledger.close();
     result = value;
     if (!network) result["pilots"] = pilots.public_roster();
     hand_off();
     ++result_revision;
-    phase = "finished";
+    phase = MatchPhase::Finished;
     sync_motion_freeze();
     finished.emit(result);
 }

@@ -38,6 +38,7 @@
 #include "game/fugitif/pursuer.hpp"
 #include "game/fugitif/pursuer_drive.hpp"
 #include "game/fugitif/truck_rig.hpp"
+#include "game/match/match_phase.hpp"
 #include "game/vehicles/recovery.hpp"
 #include "game/vehicles/vehicle_body.hpp"
 
@@ -101,7 +102,7 @@ public:
     double elapsed = 0.0;
     double countdown = 0.0;
     bool paused = false;
-    std::string phase = "countdown";
+    MatchPhase phase = MatchPhase::Countdown;
     Record result = Record::object();
     // The frozen seats of the match.
     PilotSession pilots;

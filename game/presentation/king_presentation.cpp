@@ -126,8 +126,8 @@ void KingPresentation::recorder_leave_match() {
 ScoreFacts KingPresentation::score_facts() const {
     ScoreFacts f;
     f.dedicated_server = scene_.dedicated_server;
-    f.boost_used = scene_.player_drive.round_boost.used;
-    f.boost_active = scene_.player_drive.round_boost.remaining > 0.0;
+    f.boost_used = scene_.player_drive().round_boost.used;
+    f.boost_active = scene_.player_drive().round_boost.remaining > 0.0;
     f.score_rows = static_cast<int>(scene_.round_score.drivers.size());
     f.round_number = scene_.match_info.round_number;
     f.rounds = scene_.match_info.target_wins;
@@ -174,14 +174,13 @@ void KingPresentation::present_driving(bool) {
     DrivingFacts d;
     if (scene_.car) {
         d.speed = scene_.car->linear_velocity().length();
-        const auto it = scene_.recoveries.find(scene_.car->instance_id());
-        if (it != scene_.recoveries.end()) {
-            d.idle_time = it->second.idle_time;
-            d.outside_time = it->second.outside_time;
+        if (const MatchCar* own = scene_.match_car(scene_.car)) {
+            d.idle_time = own->recovery.idle_time;
+            d.outside_time = own->recovery.outside_time;
         }
     }
-    d.reversing = scene_.player_drive.reverse_engaged;
-    d.reverse_hold = scene_.player_drive.reverse_hold;
+    d.reversing = scene_.player_drive().reverse_engaged;
+    d.reverse_hold = scene_.player_drive().reverse_hold;
     d.truck_warning = scene_.truck_director.stage == TruckStage::Warning;
     hud_.present_driving(score_facts(), d);
 }
@@ -273,8 +272,8 @@ void KingPresentation::process(double delta) {
         car.hold = scene_.round_score.drivers[i].hold;
         car.name = i < names.size() ? names[i] : "";
         frame.cars.push_back(car);
-        const auto it = scene_.deck_holds.find(body.instance_id());
-        trackers.push_back(it == scene_.deck_holds.end() ? nullptr : &it->second);
+        const MatchCar* held = scene_.match_car(&body);
+        trackers.push_back(held ? &held->hold : nullptr);
     }
     frame.states = hold_state::local_states(trackers, scene_.round_score);
     holds_->update(frame, delta);

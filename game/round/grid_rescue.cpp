@@ -5,14 +5,11 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/hash.hpp"
 #include "engine/physics/animatable_body3d.hpp"
-#include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigid_body3d.hpp"
-#include "engine/physics/shape3d.hpp"
-#include "game/round/grid.hpp"
+#include "game/match/grid.hpp"
+#include "game/match/road_rescue.hpp"
 #include "game/round/race_simulation.hpp"
-#include "game/catalog/vehicle_metas.hpp"
 
 namespace velkstra::game {
 
@@ -20,13 +17,6 @@ namespace {
 
 // Seeds above this are not exact in a record's number and cannot be reproduced by every peer.
 constexpr double SEED_LIMIT = 9007199254740992.0;  // 2^53
-
-void settle(RigidBody3D& body) {
-    body.set_linear_velocity(Vector3());
-    body.set_angular_velocity(Vector3());
-    body.set_sleeping(false);
-    if (auto* vehicle = dynamic_cast<VehicleBody*>(&body)) vehicle->contact_samples.clear();
-}
 
 }  // namespace
 
@@ -73,23 +63,6 @@ Transform3D RaceSimulation::grid_pose(int k, double distance) const {
     return pose;
 }
 
-namespace {
-
-// Moves a grid candidate back along the trailer while another taking part car stands too near.
-Vector3 clear_of_others(const std::vector<RigidBody3D*>& cars, const RigidBody3D* self, Vector3 position,
-                        const Vector3& rearward, float radius, float shift) {
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        bool crowded = false;
-        for (const RigidBody3D* other : cars)
-            if (other != self && other->global_position().distance_to(position) < radius) crowded = true;
-        if (!crowded) break;
-        position += rearward * shift;
-    }
-    return position;
-}
-
-}  // namespace
-
 void RaceSimulation::reset_car(bool on_grid) {
     if (!car) return;
     std::optional<Transform3D> candidate;
@@ -99,25 +72,24 @@ void RaceSimulation::reset_car(bool on_grid) {
     Transform3D pose = *candidate;
     if (on_grid) {
         const Vector3 rearward = trailer_body ? trailer_body->global_transform().basis.z().normalized() : Vector3::back();
-        pose.origin = clear_of_others(competitors(), car, pose.origin, rearward, 3.4f, 4.5f);
+        pose.origin = road_rescue::clear_of_others(competitors(), car, pose.origin, rearward, 3.4f, 4.5f);
     }
     car->set_global_transform(pose);
-    if (route) road_positions[car->instance_id()] = route->nearest(pose.origin).distance;
+    MatchCar& c = *cars_.find(car);
+    if (route) c.road_station = route->nearest(pose.origin).distance;
     if (!round_score.drivers.empty()) round_score.invalidate_actions(0);
-    settle(*car);
+    road_rescue::settle(*car);
     hold_time = 0.0;
-    if (auto it = deck_holds.find(car->instance_id()); it != deck_holds.end()) it->second.reset();
-    player_drive.reset();
+    c.hold.reset();
+    c.drive.reset();
     // The bot driving seat 0 (diagnostic run, server seat without input) is placed like the others:
     // it must not back up or queue on the timers of where the car was before.
-    if (KingBot* own = seat_driver.get()) {
+    if (KingBot* own = c.bot.get()) {
         own->stuck_time = own->recovery_left = own->think_timer = 0.0;
         own->blocked_entry = own->queue_left = 0.0;
     }
-    if (auto it = recoveries.find(car->instance_id()); it != recoveries.end()) {
-        it->second.idle_time = 0.0;
-        it->second.outside_time = 0.0;
-    }
+    c.recovery.idle_time = 0.0;
+    c.recovery.outside_time = 0.0;
     const Vector3 forward = -pose.basis.z();
     camera_heading = std::atan2(-double(forward.x), -double(forward.z));
 }
@@ -133,18 +105,18 @@ void RaceSimulation::reset_opponent(KingBot& bot, bool on_grid) {
     Transform3D pose = *candidate;
     if (on_grid) {
         const Vector3 rearward = trailer_body ? trailer_body->global_transform().basis.z().normalized() : Vector3::back();
-        pose.origin = clear_of_others(competitors(), bot.body, pose.origin, rearward, 3.2f, 4.0f);
+        pose.origin = road_rescue::clear_of_others(competitors(), bot.body, pose.origin, rearward, 3.2f, 4.0f);
     }
     bot.body->set_global_transform(pose);
-    if (route) road_positions[bot.body->instance_id()] = route->nearest(pose.origin).distance;
-    settle(*bot.body);
-    if (VehicleDrive* drive = drive_of(bot.body)) drive->reset();
-    if (bot.bot_index < opponent_count && !round_score.drivers.empty()) round_score.invalidate_actions(bot.bot_index + 1);
-    if (auto it = recoveries.find(bot.body->instance_id()); it != recoveries.end()) {
-        it->second.idle_time = 0.0;
-        it->second.outside_time = 0.0;
+    road_rescue::settle(*bot.body);
+    if (MatchCar* c = cars_.find(bot.body)) {
+        if (route) c->road_station = route->nearest(pose.origin).distance;
+        c->drive.reset();
+        c->recovery.idle_time = 0.0;
+        c->recovery.outside_time = 0.0;
+        c->hold.reset();
     }
-    if (auto it = deck_holds.find(bot.body->instance_id()); it != deck_holds.end()) it->second.reset();
+    if (bot.bot_index < opponent_count && !round_score.drivers.empty()) round_score.invalidate_actions(bot.bot_index + 1);
     bot.stuck_time = bot.recovery_left = bot.think_timer = 0.0;
     bot.blocked_entry = bot.queue_left = 0.0;
     bot.reset_strategy(*this);
@@ -167,66 +139,20 @@ void RaceSimulation::remember_road_position(const RigidBody3D& body, const BotDr
 }
 
 void RaceSimulation::remember_road_position(const RigidBody3D& body, bool road_contact, bool on_trailer) {
-    if (!route || !road_contact || on_trailer) return;
-    if (body.global_transform().basis.y().normalized().y < 0.6f) return;
-    const RouteProjection p = route->drive_nearest(body.global_position());
-    if (p.gap <= route->half_width + 0.5) road_positions[body.instance_id()] = p.distance;
+    MatchCar* c = cars_.find(&body);
+    if (route && c) road_rescue::remember(*c, *route, road_contact, on_trailer);
 }
 
 std::optional<Transform3D> RaceSimulation::road_rescue_pose(const RigidBody3D& body) const {
     if (!route) return std::nullopt;
-    PhysicsWorld* world = physics();
-    const Vector3 position = body.global_position();
-    const auto remembered = road_positions.find(body.instance_id());
-    const double station = remembered != road_positions.end() ? remembered->second : route->nearest(position).distance;
-    const bool branch = route->drive_nearest(position).branch;
-    const Record& meta = body.meta();
-    const double half_width = vehicle_metas::real(meta, vehicle_metas::HALF_WIDTH, 1.1);
-    const double half_length = vehicle_metas::real(meta, vehicle_metas::HALF_LENGTH, 1.7);
-    const double roof = vehicle_metas::real(meta, vehicle_metas::ROOF_HEIGHT, 1.0);
-    ShapeQuery query;
-    query.shape = BoxShape3D::make(Vector3(float(2 * half_width + 0.12), float(roof + 0.54), float(2 * half_length + 0.12)));
-    query.exclude.push_back(body.instance_id());
-    for (int k = 0; k < 10; ++k) {
-        for (double offset : {0.0, -2.7, 2.7}) {
-            Transform3D pose = route->drive_sample(station - 2.0 - 4.5 * k, offset, branch);
-            const Vector3 up = pose.basis.y().normalized();
-            pose.origin += up * 0.55f;
-            if (!world) return pose;
-            query.transform = Transform3D(pose.basis, pose.origin + up * float((roof - 0.5) / 2.0));
-            if (world->intersect_shape(query, 1).empty()) return pose;
-        }
-    }
-    return std::nullopt;
+    return road_rescue::pose_behind(*route, physics(), body, road_station(body));
 }
 
 bool RaceSimulation::repair_road_penetration(RigidBody3D& body) {
+    // Only the docks' road surface lets a car sink into it.
     if (!route || route->track_id != Circuit::DOCKS) return false;
-    const Vector3 position = body.global_position();
-    const RouteProjection p = route->nearest(position);
-    if (p.gap > route->half_width) return false;
-    const Transform3D road = route->sample(p.distance);
-    const Vector3 n = road.basis.y().normalized();
-    const double depth = (position - road.origin).dot(n);
-    if (depth >= -0.15) return false;
-    const Record& meta = body.meta();
-    const double w = vehicle_metas::real(meta, vehicle_metas::HALF_WIDTH, 1.0);
-    const double l = vehicle_metas::real(meta, vehicle_metas::HALF_LENGTH, 1.7);
-    const double r = vehicle_metas::real(meta, vehicle_metas::ROOF_HEIGHT, 1.0);
-    const double middle = (r - 0.52) / 2.0;
-    const double half_height = (r + 0.52) / 2.0;
-    const Basis axes = body.global_transform().basis.orthonormalized();
-    const double extent = std::abs(axes.x().dot(n)) * w + std::abs(axes.z().dot(n)) * l + std::abs(axes.y().dot(n)) * half_height;
-    const double needed = extent - axes.y().dot(n) * middle + 0.035;
-    const double lift = (needed - depth) / std::max(0.5, double(n.y));
-    body.set_global_position(position + Vector3::up() * float(lift));
-    Vector3 velocity = body.linear_velocity();
-    if (velocity.y < 0.0f) velocity.y = 0.0f;
-    body.set_linear_velocity(velocity);
-    body.set_sleeping(false);
-    // What it touched while sunk into the road is not a contact of the lifted car.
-    if (auto* vehicle = dynamic_cast<VehicleBody*>(&body)) vehicle->contact_samples.clear();
-    if (auto it = recoveries.find(body.instance_id()); it != recoveries.end()) it->second.count += 1;
+    if (!road_rescue::lift_from_road(*route, body)) return false;
+    if (MatchCar* c = cars_.find(&body)) c->recovery.count += 1;
     return true;
 }
 

@@ -25,23 +25,42 @@
 
 namespace velkstra::game {
 
-RaceSimulation::RaceSimulation(std::string name) : Node3D(std::move(name)), retired_(*this) {
+RaceSimulation::RaceSimulation(std::string name) : MatchCore(std::move(name)) {
     active_profile = driver_profile::defaults();
     grid_rng_.randomize();
-    set_physics_process(true);
 }
 
 RaceSimulation::~RaceSimulation() = default;
 
-void RaceSimulation::physics_process(double delta) {
-    retired_.flush();
-    step_round(delta);
+// --- cars ---
+
+VehicleDrive& RaceSimulation::player_drive() {
+    MatchCar* own = cars_.at(0);
+    return own ? own->drive : idle_drive_;
 }
 
-// --- lifetimes ---
+const VehicleDrive& RaceSimulation::player_drive() const { return const_cast<RaceSimulation*>(this)->player_drive(); }
 
-void RaceSimulation::retire(Node* node) { retired_.retire(node); }
-void RaceSimulation::retire_driver(std::unique_ptr<KingBot> driver) { retired_.keep(std::move(driver)); }
+std::vector<KingBot*> RaceSimulation::opponents() const {
+    std::vector<KingBot*> out;
+    for (std::size_t i = 1; i < cars_.size(); ++i)
+        if (KingBot* bot = cars_.at(i)->bot.get()) out.push_back(bot);
+    return out;
+}
+
+KingBot* RaceSimulation::seat_driver() const {
+    const MatchCar* own = cars_.at(0);
+    return own ? own->bot.get() : nullptr;
+}
+
+void RaceSimulation::mark_taking_part() {
+    for (std::size_t i = 1; i < cars_.size(); ++i) cars_.at(i)->taking_part = static_cast<int>(i) - 1 < opponent_count;
+}
+
+std::optional<double> RaceSimulation::road_station(const RigidBody3D& body) const {
+    const MatchCar* c = cars_.find(&body);
+    return c ? c->road_station : std::nullopt;
+}
 
 // --- profile ---
 
@@ -60,6 +79,7 @@ void RaceSimulation::configure_profile(const Record& profile) {
     }
     route->quarry_scenery_update = !uses_global_network();
     opponent_count = active_profile["participants"].get<int>() - 1;
+    mark_taking_part();
     difficulty_level = active_profile["difficulty"].get<int>();
     truck_moving = true;
     aggressive = true;
@@ -83,13 +103,8 @@ VehicleBody* RaceSimulation::make_vehicle(const std::string& node_name, const st
     VehicleBody* body = add(std::move(made));
     const std::string colour = std::string(car_paint::COLORS[car_paint::index_of(Record(paint))]);
     const VehicleParts parts = decorate_vehicle(*body, colour, model_id, driver_id, racing_number);
-    recoveries[body->instance_id()] = Recovery{};
-    deck_holds[body->instance_id()] = DeckHold{};
-    vehicle_parts[body->instance_id()] = parts;
-    if (node_name == "PlayerCar") {
-        car_wheels = parts.wheels;
-        front_wheels = parts.fronts;
-    }
+    MatchCar& made_car = cars_.add(body, parts);
+    made_car.drive.animate_wheels = !dedicated_server && !draws_nothing;
     return body;
 }
 
@@ -98,9 +113,6 @@ void RaceSimulation::build_car() {
                        active_profile["number"].get<int>());
     apply_cosmetics(*car, active_profile["livery"].get<std::string>(), active_profile["sticker"].get<std::string>(),
                     active_profile["marking"].get<std::string>());
-    player_drive.wheels = car_wheels;
-    player_drive.fronts = front_wheels;
-    player_drive.animate_wheels = !dedicated_server && !draws_nothing;
 }
 
 // A solo match's bots also avoid the names of this device's pilots. The diagnostic run reads
@@ -141,16 +153,12 @@ void RaceSimulation::build_opponents() {
         body->set_meta(vehicle_metas::PILOT_VISUAL, visual);
         apply_cosmetics(*body, pilot.value("livery", std::string("plain")), pilot.value("sticker", std::string("none")),
                         pilot.value("marking", std::string()));
-        auto seat = std::make_unique<DriveSeat>();
-        const VehicleParts& parts = vehicle_parts[body->instance_id()];
-        seat->drive.wheels = parts.wheels;
-        seat->drive.fronts = parts.fronts;
-        seat->drive.animate_wheels = !dedicated_server && !draws_nothing;
+        MatchCar& seat = *cars_.find(body);
         bot->body = body;
-        bot->drive = &seat->view;
-        opponents.push_back(std::move(bot));
-        opponent_drives.push_back(std::move(seat));
+        bot->drive = &seat.view;
+        seat.bot = std::move(bot);
     }
+    mark_taking_part();
 }
 
 std::vector<std::string> RaceSimulation::driver_names() const {
@@ -182,22 +190,10 @@ MatchState::Restored RaceSimulation::restore(const Record& record) {
     return {true, ""};
 }
 
-// --- inputs ---
-
-void RaceSimulation::set_input_source(int slot, std::unique_ptr<InputSource> source) {
-    if (slot < 0) return;
-    if (static_cast<std::size_t>(slot) >= inputs_.size()) inputs_.resize(static_cast<std::size_t>(slot) + 1);
-    inputs_[static_cast<std::size_t>(slot)] = std::move(source);
-}
-
-InputSource* RaceSimulation::input_source(int slot) const {
-    return slot >= 0 && static_cast<std::size_t>(slot) < inputs_.size() ? inputs_[static_cast<std::size_t>(slot)].get() : nullptr;
-}
-
 // --- match lifecycle ---
 
 void RaceSimulation::clear_input_state() {
-    player_drive.steering = 0.0;
+    player_drive().steering = 0.0;
 }
 
 bool RaceSimulation::start_game(const Record& profile, bool skip_countdown, bool persist) {
@@ -224,29 +220,17 @@ bool RaceSimulation::start_game(const Record& profile, bool skip_countdown, bool
     build_world();
     if (!trailer_body) build_trailer();
 
-    if (car) retire(car);
+    cars_.clear(retired_);
     car = nullptr;
-    for (auto& bot : opponents) {
-        if (bot->body) retire(bot->body);
-        retire_driver(std::move(bot));
-    }
-    opponents.clear();
-    for (auto& seat : opponent_drives) retired_.keep(std::move(seat));
-    opponent_drives.clear();
-    retire_driver(std::move(seat_driver));
-    vehicle_parts.clear();
-    recoveries.clear();
-    deck_holds.clear();
-    road_positions.clear();
 
     build_car();
     build_opponents();
     configure_effects();
-    if (diagnostic || dedicated_server) {
-        seat_driver = std::make_unique<KingBot>(-1);
-        if (match_seed > 0) seat_driver->set_competition_seed(KingBot::competition_seed_for(match_seed, -1));
-        seat_driver->body = car;
-        seat_driver->drive = &player_view;
+    if (MatchCar* own = cars_.at(0); own && (diagnostic || dedicated_server)) {
+        own->bot = std::make_unique<KingBot>(-1);
+        if (match_seed > 0) own->bot->set_competition_seed(KingBot::competition_seed_for(match_seed, -1));
+        own->bot->body = car;
+        own->bot->drive = &own->view;
     }
 
     const int target = active_profile["format"].get<int>() == 0 ? 1 : active_profile["wins"].get<int>();
@@ -272,8 +256,7 @@ bool RaceSimulation::start_game(const Record& profile, bool skip_countdown, bool
 void RaceSimulation::reset_round() {
     season_binding = standin::season_capture();
     boost_input.new_round();
-    player_drive.round_boost.new_round();
-    for (auto& seat : opponent_drives) seat->drive.round_boost.new_round();
+    cars_.each([](MatchCar& c) { c.drive.round_boost.new_round(); });
     path_station = 0.0;
     const TruckBranches branches = truck_branches(route.get(), match_info.round_number);
     forest_shortcut = branches.forest;
@@ -285,14 +268,14 @@ void RaceSimulation::reset_round() {
     if (effects) effects->clear_marks();
     motion_initialized = false;
     trailer_follow_rate = 0.0;
-    for (auto& [id, hold] : deck_holds) hold.reset();
+    cars_.each([](MatchCar& c) { c.hold.reset(); });
     const std::uint64_t seed = round_seed();
     if (seed > 0) truck_director.set_seed(seed);
     truck_director.reset();
     truck_director.speed = TruckDirector::start_speed(track_id(), difficulty_level, truck_moving);
     update_trailer(0.0);
     if (car) reset_car(true);
-    for (auto& bot : opponents) {
+    for (KingBot* bot : opponents()) {
         if (!bot->body) continue;
         const bool taking_part = bot->bot_index < opponent_count;
         bot->body->set_visible(taking_part);
@@ -309,7 +292,7 @@ void RaceSimulation::freeze_participants(bool frozen) {
     if (is_room_guest()) frozen = true;
     if (car) car->set_freeze_enabled(frozen);
     if (effects) effects->set_paused(frozen);
-    for (auto& bot : opponents)
+    for (KingBot* bot : opponents())
         if (bot->body) bot->body->set_freeze_enabled(frozen || bot->bot_index >= opponent_count);
 }
 
@@ -317,8 +300,7 @@ void RaceSimulation::finish_round() {
     if (!match_info.close_round(round_score)) return;
     freeze_participants(true);
     clear_input_state();
-    player_drive.reset();
-    for (auto& seat : opponent_drives) seat->drive.reset();
+    cars_.each([](MatchCar& c) { c.drive.reset(); });
     round_finished.emit();
     present_result();
 }
@@ -349,10 +331,10 @@ void RaceSimulation::quit_match() {
     session_started = false;
     countdown_left = 0.0;
     clear_input_state();
-    player_drive.reset();
+    player_drive().reset();
     match_info = MatchState();
     round_score.reset(opponent_count + 1, active_profile.value("duration", 60));
-    for (auto& [id, hold] : deck_holds) hold.reset();
+    cars_.each([](MatchCar& c) { c.hold.reset(); });
     hold_time = 0.0;
     match_abandoned.emit();
     menu_presented.emit();
@@ -365,29 +347,21 @@ void RaceSimulation::build_trailer() { assert(false && "Trailer collision builde
 
 // --- scene facts ---
 
-std::vector<RigidBody3D*> RaceSimulation::competitors() const {
-    std::vector<RigidBody3D*> out;
-    if (car) out.push_back(car);
-    for (const auto& bot : opponents)
-        if (bot->bot_index < opponent_count && bot->body) out.push_back(bot->body);
-    return out;
-}
+std::vector<RigidBody3D*> RaceSimulation::competitors() const { return cars_.competitors(); }
 
 KingBot* RaceSimulation::bot_of(const RigidBody3D* body) const {
-    for (const auto& bot : opponents)
-        if (bot->body == body) return bot.get();
-    return nullptr;
+    const MatchCar* c = cars_.find(body);
+    return c && c->bot && c->bot->bot_index >= 0 ? c->bot.get() : nullptr;
 }
 
 VehicleDrive* RaceSimulation::drive_of(const RigidBody3D* body) {
-    if (body && body == car) return &player_drive;
-    for (std::size_t i = 0; i < opponents.size() && i < opponent_drives.size(); ++i)
-        if (opponents[i]->body == body) return &opponent_drives[i]->drive;
-    return nullptr;
+    MatchCar* c = cars_.find(body);
+    return c ? &c->drive : nullptr;
 }
 
 const VehicleDrive* RaceSimulation::drive_of(const RigidBody3D* body) const {
-    return const_cast<RaceSimulation*>(this)->drive_of(body);
+    const MatchCar* c = cars_.find(body);
+    return c ? &c->drive : nullptr;
 }
 
 bool RaceSimulation::vehicle_on_deck(const RigidBody3D& body) const {
@@ -395,9 +369,9 @@ bool RaceSimulation::vehicle_on_deck(const RigidBody3D& body) const {
 }
 
 std::optional<double> RaceSimulation::deck_hold_seconds(const RigidBody3D& body) const {
-    const auto it = deck_holds.find(body.instance_id());
-    if (it == deck_holds.end()) return std::nullopt;
-    return it->second.seconds;
+    const MatchCar* c = cars_.find(&body);
+    if (!c) return std::nullopt;
+    return c->hold.seconds;
 }
 
 std::vector<TruckSceneCar> RaceSimulation::director_cars() const {
@@ -415,7 +389,7 @@ std::vector<TruckSceneCar> RaceSimulation::director_cars() const {
 
 double RaceSimulation::best_deck_hold() const {
     double best = 0.0;
-    for (const auto& [id, hold] : deck_holds) best = std::max(best, hold.seconds);
+    cars_.each([&best](const MatchCar& c) { best = std::max(best, c.hold.seconds); });
     return best;
 }
 
@@ -485,11 +459,11 @@ std::vector<CompetitorFacts> RaceSimulation::competitor_facts() const {
     for (RigidBody3D* body : list) {
         CompetitorFacts f;
         f.car = deck_car(*body);
-        auto it = const_cast<RaceSimulation*>(this)->deck_holds.find(body->instance_id());
-        f.tracker = it == deck_holds.end() ? nullptr : &it->second;
-        if (const VehicleDrive* drive = drive_of(body)) {
-            f.road_contact = drive->road_contact;
-            f.on_trailer = drive->on_trailer;
+        MatchCar* c = cars_.find(body);
+        f.tracker = c ? &c->hold : nullptr;
+        if (c) {
+            f.road_contact = c->drive.road_contact;
+            f.on_trailer = c->drive.on_trailer;
         }
         f.mass = body->mass();
         const auto* vehicle = dynamic_cast<const VehicleBody*>(body);

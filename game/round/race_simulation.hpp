@@ -1,20 +1,16 @@
-// The round engine of a King match: the scene that owns the participants (slot 0's car and five
-// prebuilt bot cars), the cleaned driver profile, the match state, the round score, the truck
-// with its director and the trailer with its suspension, and one deck-hold tracker, recovery
-// count and remembered road station per car. It runs a match from start to result or
-// abandonment; the fixed-rate step (round_loop.cpp), the grid and road rescue (grid_rescue.cpp)
+// The round engine of a King match: King's rules over the mode-neutral match core (MatchCore:
+// the cars and their slots, deferred freeing, the fixed step). It adds the cleaned driver profile,
+// the match state, the round score, the truck with its director and the trailer with its
+// suspension; the fixed-rate step (round_loop.cpp), the grid and road rescue (grid_rescue.cpp)
 // belong to it too.
 //
 // It is also the game scene the car code reads (GameScene) and the deck scene the deck tests run
 // on (DeckScene). A deriving scene fills the hooks: world and trailer building, car bodies and
 // looks, presentation. The base alone has no world, no trailer and no screen.
 //
-// Slots: slot 0 is `car`; slot i the body of `opponents[i - 1]`; only the first `opponent_count`
-// bots take part. competitors() is the only source of that order.
-//
-// Lifetimes: bodies, bot drivers and world nodes that a new match replaces are detached at once
-// and destroyed only after the current frame (RetiredObjects), so no call that still uses one (a
-// bot's step, a physics step, a signal) ever sees it freed.
+// Cars: car 0 is the player's `car` (slot 0); car i + 1 carries bot i. Only the first
+// `opponent_count` bots take part; the others sit at the end of the table. competitors() is the
+// only source of the slot order.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +22,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/core/node3d.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/record.hpp"
 #include "engine/core/signal.hpp"
@@ -36,9 +31,8 @@
 #include "game/round/round_score.hpp"
 #include "game/bots/king_bot.hpp"
 #include "game/bots/king_bot_scene.hpp"
-#include "game/match/retired_objects.hpp"
+#include "game/match/match_core.hpp"
 #include "game/match/slot_input.hpp"
-#include "game/round/drive_seat.hpp"
 #include "game/round/service_standins.hpp"
 #include "game/trailer/trailer_suspension.hpp"
 #include "game/trailer/truck_director.hpp"
@@ -60,7 +54,7 @@ class SurfaceEffects;
 
 namespace velkstra::game {
 
-class RaceSimulation : public Node3D, public KingBotScene, public DeckScene, public TruckDirectorScene {
+class RaceSimulation : public MatchCore, public KingBotScene, public DeckScene, public TruckDirectorScene {
 public:
     static constexpr double DECK_WIDTH = deck_geometry::DECK_WIDTH;
     static constexpr double DECK_LENGTH = deck_geometry::DECK_LENGTH;
@@ -80,27 +74,26 @@ public:
     ~RaceSimulation() override;
 
     // --- participants ---
-    VehicleBody* car = nullptr;
-    VehicleDrive player_drive;
+    VehicleBody* car = nullptr;  // slot 0's body (car 0 of the table)
     BoostInput boost_input;
-    std::vector<std::unique_ptr<KingBot>> opponents;
-    // The drive of each bot's car, by bot index.
-    std::vector<std::unique_ptr<DriveSeat>> opponent_drives;
     int opponent_count = 5;
     int selected_vehicle = 0;
-    std::unordered_map<ObjectId, VehicleParts> vehicle_parts;
-    std::vector<Node3D*> car_wheels;
-    std::vector<Node3D*> front_wheels;
     Record bot_pilots = Record::array();
     double sensitivity = 0.9;
     double hold_time = 0.0;
-    std::unordered_map<ObjectId, DeckHold> deck_holds;
-    std::unordered_map<ObjectId, Recovery> recoveries;
-    std::unordered_map<ObjectId, double> road_positions;
+
+    // Slot 0's driving model (an idle one before the first car is built).
+    VehicleDrive& player_drive();
+    const VehicleDrive& player_drive() const;
+    // The bots, by bot index (taking part or not).
+    std::vector<KingBot*> opponents() const;
     // The computer driver of slot 0 when no person drives it: always in the diagnostic run, and
     // on a server instance while the seat's player sends nothing. Null elsewhere.
-    std::unique_ptr<KingBot> seat_driver;
-    DriveView player_view{&player_drive};
+    KingBot* seat_driver() const;
+    // A car's typed state, by body (null for a body that is not a car of this match).
+    MatchCar* match_car(const RigidBody3D* body) const { return cars_.find(body); }
+    // Its road station last remembered, if any.
+    std::optional<double> road_station(const RigidBody3D& body) const;
 
     // --- profile and match ---
     // A seeded match draws everything random (its id, the grid, the bots' personalities, the
@@ -155,11 +148,6 @@ public:
     // Asked before each countdown step: a true answer holds the countdown for this step (the
     // round recorder waiting for the player's permission). Unset: never held.
     std::function<bool()> countdown_hold;
-
-    // Where a slot's input comes from (the player's touches and keys, a peer, a script); the
-    // slot's bot drives when it has none or it gives nothing this step. Sources outlive matches.
-    void set_input_source(int slot, std::unique_ptr<InputSource> source);
-    InputSource* input_source(int slot) const;
 
     // --- snapshots ---
     // The match as a guest mirrors it (KingSnapshot's record form).
@@ -272,11 +260,16 @@ public:
     Signal<> countdown_cleared;      // every racing step, before the drive
     // Every racing step after the score; whether slot 0 counted as on the deck.
     Signal<bool> driving_presented;
+    // Every racing step after the cars moved (seconds): what only shows (surface effects) steps
+    // on it, connected only where something draws.
+    Signal<double> racing_stepped;
+    // The trailer rolled this many metres this step (countdown lead or racing): its wheels turn.
+    Signal<double> trailer_rolled;
     Signal<> result_presented;       // a closed round, once per round
     Signal<> menu_presented;         // back to the garage after an abandoned match
 
 protected:
-    void physics_process(double delta) override;
+    void step_match(double delta) override { step_round(delta); }
 
     // --- hooks (base: nothing) ---
     virtual std::unique_ptr<VehicleBody> create_vehicle_body(int model_id);
@@ -297,25 +290,24 @@ protected:
     // joystick, so nothing held before a round change drives the car after it.
     virtual void clear_input_state();
 
-    // Detaches a node now and destroys it after the current frame.
-    void retire(Node* node);
-    void retire_driver(std::unique_ptr<KingBot> driver);
 
 private:
     std::vector<CompetitorFacts> competitor_facts() const;
     std::optional<SlotInput> read_input(int slot);
-    // One step of a slot driven from its input; `bot` is the slot's own bot (rescue on a fall).
+    // One step of a slot driven from its input.
     void drive_from_input(RigidBody3D& body, VehicleDrive& drive, const SlotInput& input, double delta);
     // One step of a computer driver on its car; slot 0's driver rescues through reset_car.
     void step_bot(KingBot& bot, VehicleDrive& drive, double delta);
-    void roll_trailer_wheels(double metres);
+    // Puts a car's per-car state back after recovery moved it.
+    void recovered(int slot, MatchCar& c);
+    // Bots beyond `opponent_count` sit the match out.
+    void mark_taking_part();
 
-    RetiredObjects retired_;
     std::string next_match_id();
 
     RandomGenerator grid_rng_;
     RandomGenerator match_id_rng_;
-    std::vector<std::unique_ptr<InputSource>> inputs_;
+    VehicleDrive idle_drive_;
 };
 
 }  // namespace velkstra::game

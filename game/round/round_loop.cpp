@@ -1,10 +1,12 @@
 // The fixed-rate step of a King round and the computed pose of the truck and its trailer.
 //
 // One step, in this order: countdown (the truck leads during its last 3 s), then racing: trailer
-// update, road repair, slot 0's rescue, slot 0's drive, recovery, bots, the surface effects, the
-// deck score, and the end of the round. The trailer is placed, not simulated: the tractor stands
-// 5.8 m ahead on the route, the trailer follows with a damped heading, rests on the suspension
-// and is pitched clear of the road.
+// update, road repair, slot 0's rescue, slot 0's drive, recovery, the other slots, the visual
+// step, the deck score, and the end of the round. What only shows (the trailer's wheels, the
+// surface effects) is left to whoever listens to `trailer_rolled` and `racing_stepped`.
+//
+// The trailer is placed, not simulated: the tractor stands 5.8 m ahead on the route, the trailer
+// follows with a damped heading, rests on the suspension and is pitched clear of the road.
 #include <algorithm>
 #include <cmath>
 
@@ -14,21 +16,12 @@
 #include "game/round/race_simulation.hpp"
 #include "game/trailer/trailer_pose.hpp"
 #include "game/tracks/forest_route.hpp"
-#include "game/world/surface_effects.hpp"
 
 namespace velkstra::game {
 
 Transform3D RaceSimulation::truck_pose(double distance, double lane) const {
     if (!route) return Transform3D();
     return route->drive_sample(distance, lane, forest_shortcut || selene_branch);
-}
-
-void RaceSimulation::roll_trailer_wheels(double metres) {
-    const float angle = static_cast<float>(-metres / trailer_pose::VISUAL_WHEEL_RADIUS);
-    if (angle == 0.0f) return;
-    for (Node3D* pivot : trailer_wheels)
-        if (auto* roll = pivot ? pivot->find_child_as<Node3D>("Roll", false) : nullptr)
-            roll->set_basis(roll->basis() * Basis(Vector3::right(), angle));
 }
 
 void RaceSimulation::step_bot(KingBot& bot, VehicleDrive& drive, double delta) {
@@ -45,8 +38,7 @@ void RaceSimulation::step_bot(KingBot& bot, VehicleDrive& drive, double delta) {
 }
 
 std::optional<SlotInput> RaceSimulation::read_input(int slot) {
-    InputSource* source = input_source(slot);
-    std::optional<SlotInput> input = source ? source->read(frames) : std::nullopt;
+    std::optional<SlotInput> input = cars_.read_input(slot, frames);
     // A weekly attempt runs on under the pause panel, but nobody drives through it.
     if (input && weekly_challenge_active() && menu_is_open) input->drive = DriveInput{};
     return input;
@@ -73,7 +65,7 @@ void RaceSimulation::step_round(double delta) {
         lead = std::min(lead, countdown_lead_remaining);
         countdown_lead_remaining = std::max(0.0, countdown_lead_remaining - lead);
         if (lead > 0.0) update_trailer(lead);
-        if (!dedicated_server && !draws_nothing) roll_trailer_wheels(truck_director.speed * lead);
+        trailer_rolled.emit(truck_director.speed * lead);
         countdown_left -= delta;
         // Sixty steps of 1/60 s make a second: what summing them leaves over is not time.
         if (countdown_left < COUNT_EPSILON) countdown_left = 0.0;
@@ -94,59 +86,44 @@ void RaceSimulation::step_round(double delta) {
     const auto list = competitors();
     for (RigidBody3D* body : list) repair_road_penetration(*body);
 
+    MatchCar& own = *cars_.at(0);
     if (track_id() != Circuit::CANYON &&
         (car->global_position().y < -5.0f || outside_world(car->global_position())))
         reset_car(false);
     else
-        remember_road_position(*car, player_drive.road_contact, player_drive.on_trailer);
+        remember_road_position(*car, own.drive.road_contact, own.drive.on_trailer);
 
     // Without a driver the car still runs its driving model on idle pedals: its tyres grip and
     // its suspension holds, as under a player who lets go.
-    if (const auto input = read_input(0)) drive_from_input(*car, player_drive, *input, delta);
-    else if (seat_driver) step_bot(*seat_driver, player_drive, delta);
-    else drive_from_input(*car, player_drive, SlotInput{}, delta);
+    if (const auto input = read_input(0)) drive_from_input(*car, own.drive, *input, delta);
+    else if (own.bot) step_bot(*own.bot, own.drive, delta);
+    else drive_from_input(*car, own.drive, SlotInput{}, delta);
 
     for (std::size_t slot = 0; slot < list.size(); ++slot) {
-        RigidBody3D* body = list[slot];
-        auto it = recoveries.find(body->instance_id());
-        if (it == recoveries.end()) continue;
-        Recovery& state = it->second;
-        auto* vehicle = dynamic_cast<VehicleBody*>(body);
-        if (!vehicle || !state.step(*vehicle, *this, delta)) continue;
-        if (auto hold = deck_holds.find(body->instance_id()); hold != deck_holds.end()) hold->second.reset();
-        round_score.invalidate_actions(static_cast<int>(slot));
-        if (slot == 0) {
-            player_drive.reset();
-            hold_time = 0.0;
-            if (seat_driver) seat_driver->blocked_entry = seat_driver->queue_left = 0.0;
-        } else if (auto* bot = bot_of(body)) {
-            if (VehicleDrive* drive = drive_of(body)) drive->reset();
-            bot->blocked_entry = 0.0;
-            bot->queue_left = 0.0;
-        }
+        MatchCar& c = *cars_.at(slot);
+        if (c.body && c.recovery.step(*c.body, *this, delta)) recovered(static_cast<int>(slot), c);
     }
 
-    for (std::size_t i = 0; i < opponents.size() && i < opponent_drives.size(); ++i) {
-        KingBot& bot = *opponents[i];
-        if (bot.bot_index >= opponent_count || !bot.body) continue;
-        const std::optional<SlotInput> input = read_input(bot.bot_index + 1);
+    for (std::size_t i = 1; i < cars_.size(); ++i) {
+        MatchCar& c = *cars_.at(i);
+        if (!c.taking_part || !c.bot || !c.body) continue;
+        KingBot& bot = *c.bot;
+        const std::optional<SlotInput> input = read_input(static_cast<int>(i));
         if (!input) {
-            step_bot(bot, opponent_drives[i]->drive, delta);
+            step_bot(bot, c.drive, delta);
             continue;
         }
         // A person on a bot's seat: the same fall rescue and road memory as slot 0's.
-        VehicleDrive& drive = opponent_drives[i]->drive;
-        if (track_id() != Circuit::CANYON && (bot.body->global_position().y < -5.0f || outside_world(bot.body->global_position()))) {
+        if (track_id() != Circuit::CANYON && (c.body->global_position().y < -5.0f || outside_world(c.body->global_position()))) {
             reset_opponent(bot, false);
             continue;
         }
-        remember_road_position(*bot.body, drive.road_contact, drive.on_trailer);
-        drive_from_input(*bot.body, drive, *input, delta);
+        remember_road_position(*c.body, c.drive.road_contact, c.drive.on_trailer);
+        drive_from_input(*c.body, c.drive, *input, delta);
     }
 
-    if (!dedicated_server && !draws_nothing && effects) effects->step(*this, delta);
-
-    if (!dedicated_server && !draws_nothing) roll_trailer_wheels(double(trailer_linear_velocity.length()) * delta);
+    racing_stepped.emit(delta);
+    trailer_rolled.emit(double(trailer_linear_velocity.length()) * delta);
 
     const bool on_deck = car_is_on_deck();
     TruckFacts truck_facts;
@@ -159,8 +136,15 @@ void RaceSimulation::step_round(double delta) {
         finish_round();
         return;
     }
-    if (dedicated_server) return;
     present_driving(on_deck);
+}
+
+void RaceSimulation::recovered(int slot, MatchCar& c) {
+    c.hold.reset();
+    round_score.invalidate_actions(slot);
+    c.drive.reset();
+    if (c.bot) c.bot->blocked_entry = c.bot->queue_left = 0.0;
+    if (slot == 0) hold_time = 0.0;
 }
 
 void RaceSimulation::update_trailer(double delta) {

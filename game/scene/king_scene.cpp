@@ -160,6 +160,11 @@ void KingScene::ready() {
     surface->simulation_only = draws_nothing;
     effects = add(std::move(surface));
     configure_effects();
+    // What only shows follows the round only where something draws.
+    if (!draws_nothing) {
+        racing_stepped.connect(this, [this](double delta) { effects->step(*this, delta); });
+        trailer_rolled.connect(this, [this](double metres) { roll_trailer_wheels(metres); });
+    }
 
     auto cam = std::make_unique<Camera3D>("Camera");
     cam->fov = 61.0f;
@@ -423,6 +428,14 @@ void KingScene::animate_tractor(double delta, const TruckCommand& command, doubl
     const float steer = float(std::clamp(1.2 * trailer_pose::wrap_angle(tractor_yaw - route_yaw), -0.48, 0.48));
     for (Node3D* pivot : trailer_wheels)
         if (pivot && pivot->parent() == cab && pivot->position().z < 0.0f) pivot->set_basis(Basis(Vector3::up(), steer));
+}
+
+void KingScene::roll_trailer_wheels(double metres) {
+    const float angle = static_cast<float>(-metres / trailer_pose::VISUAL_WHEEL_RADIUS);
+    if (angle == 0.0f) return;
+    for (Node3D* pivot : trailer_wheels)
+        if (auto* roll = pivot ? pivot->find_child_as<Node3D>("Roll", false) : nullptr)
+            roll->set_basis(roll->basis() * Basis(Vector3::right(), angle));
 }
 
 // --- cars ---

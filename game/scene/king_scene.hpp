@@ -148,6 +148,8 @@ protected:
     void clear_input_state() override;
 
 private:
+    // Turns the trailer's wheels by the metres it rolled (only where something draws).
+    void roll_trailer_wheels(double metres);
     WorldHost world_host();
     void build_docks(WorldHost& host);
     void build_plain_world(WorldHost& host);

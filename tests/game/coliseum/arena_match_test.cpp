@@ -365,13 +365,14 @@ TEST(ColiseumSnapshot, AGuestBurstsACarOnceWhenASnapshotFirstShowsItAtZero) {
 TEST(ColiseumSnapshot, ARoundRestoresIntoAFreshOneAndFaultsChangeNothing) {
     Arena host(6, "earth", 41);
     host.step(181 + 240);  // four seconds of racing
-    const Record record = ColiseumSnapshot::capture(*host.scene).to_record();
+    const Record record = host.scene->to_record();
 
     Arena guest(6, "earth", 41);
     auto parsed = ColiseumSnapshot::from_record(record);
     ASSERT_TRUE(parsed.ok()) << parsed.reason();
-    ASSERT_TRUE(parsed.value().apply(*guest.scene).ok());
-    EXPECT_EQ(ColiseumSnapshot::capture(*guest.scene).to_record(), record);
+    const Result<bool> restored = guest.scene->restore(record);
+    ASSERT_TRUE(restored.ok()) << restored.reason();
+    EXPECT_EQ(guest.scene->to_record(), record);
     EXPECT_EQ(guest.scene->phase, "racing");
 
     struct Fault {

@@ -51,12 +51,12 @@ TEST(KingCars, EveryCarWearsItsNumberLiveryAndSticker) {
         const Worn player = worn(*round.scene->car);
         EXPECT_EQ(player.marking, "number");
         EXPECT_TRUE(player.decal) << "the player's number shows";
-        ASSERT_EQ(round.scene->opponents.size(), round.scene->bot_pilots.size());
+        ASSERT_EQ(round.scene->opponents().size(), round.scene->bot_pilots.size());
         int wraps = 0, stickers = 0;
-        for (std::size_t i = 0; i < round.scene->opponents.size(); ++i) {
+        for (std::size_t i = 0; i < round.scene->opponents().size(); ++i) {
             SCOPED_TRACE("bot " + std::to_string(i));
             const Record& pilot = round.scene->bot_pilots[i];
-            const Worn bot = worn(*round.scene->opponents[i]->body);
+            const Worn bot = worn(*round.scene->opponents()[i]->body);
             const std::string livery = marking::car_livery(pilot["livery"]);
             EXPECT_EQ(bot.marking, pilot["marking"].get<std::string>());
             if (bot.marking == "none" && livery == "plain") continue;  // factory materials

@@ -113,7 +113,7 @@ TEST(DuelSessionTest, HandshakeThenTheRoundRunsOnBothPhones) {
     // Snapshots and inputs at 30 Hz.
     EXPECT_NEAR(d.wire.sent_types["snapshot"], 240, 3);
     EXPECT_NEAR(d.wire.sent_types["input"], 240, 3);
-    EXPECT_EQ(d.guest.match->phase, "racing");
+    EXPECT_EQ(d.guest.match->phase, MatchPhase::Racing);
     EXPECT_NEAR(d.guest.match->elapsed, d.host.match->elapsed, 0.1);
     // The guest's autopilot drives truck 1 on the host, and the guest sees it move.
     EXPECT_GT(d.host.match->rigs[1]->distance, 5.0);

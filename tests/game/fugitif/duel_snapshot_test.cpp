@@ -61,7 +61,7 @@ TEST(DuelSnapshotTest, GuestMirrorsTheHost) {
     for (std::size_t i = 0; i < hb.size(); ++i)
         EXPECT_LT(hb[i]->global_position().distance_to(gb[i]->global_position()), 0.01f) << i;
     EXPECT_DOUBLE_EQ(guest.match->elapsed, host.match->elapsed);
-    EXPECT_EQ(guest.match->phase, "racing");
+    EXPECT_EQ(guest.match->phase, MatchPhase::Racing);
     EXPECT_EQ(guest.match->frame, 1);
     EXPECT_EQ(guest.match->rigs[0]->resources.energy, host.match->rigs[0]->resources.energy);
     EXPECT_TRUE(guest.match->rigs[0]->resources.boost_supported);

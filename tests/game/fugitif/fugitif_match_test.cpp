@@ -34,7 +34,7 @@ struct Round {
         match->finished.connect([this](const Record&) { ++finishes; });
     }
     void run(int steps) {
-        for (int i = 0; i < steps && match->phase != "finished"; ++i) tree.iteration(STEP);
+        for (int i = 0; i < steps && match->phase != MatchPhase::Finished; ++i) tree.iteration(STEP);
     }
 };
 
@@ -67,7 +67,7 @@ TEST(FugitifMatchTest, CountdownHeadStartAndCapture) {
 
     // The countdown moves nothing and the step that ends it advances no race time.
     r.run(300);
-    EXPECT_EQ(m.phase, "racing");
+    EXPECT_EQ(m.phase, MatchPhase::Racing);
     EXPECT_DOUBLE_EQ(m.elapsed, 0.0);
     EXPECT_LT(m.rigs[0]->tractor->global_position().distance_to(truck_start), 0.01f);
     // The trucks race during the head start while the pursuers stay frozen.
@@ -80,7 +80,7 @@ TEST(FugitifMatchTest, CountdownHeadStartAndCapture) {
 
     // The pack boards the trailer and one of them holds the deck for 5 s.
     r.run(120 * 60);
-    ASSERT_EQ(m.phase, "finished");
+    ASSERT_EQ(m.phase, MatchPhase::Finished);
     EXPECT_EQ(r.finishes, 1);
     EXPECT_EQ(m.rigs[0]->reason, "captured");
     const Record& result = m.result;
@@ -105,7 +105,7 @@ TEST(FugitifMatchTest, SoloEscapeEndsExactlyAtTheLimit) {
     FugitifMatch& m = *r.match;
     without_pursuers(m);
     r.run(5 * 60 + 121 * 60);
-    ASSERT_EQ(m.phase, "finished");
+    ASSERT_EQ(m.phase, MatchPhase::Finished);
     const Record& result = m.result;
     EXPECT_EQ(result["reason"], "time_limit");
     EXPECT_EQ(result["tick"], 7200);
@@ -140,7 +140,7 @@ TEST(FugitifMatchTest, DuelOutcomes) {
         r.run(5 * 60 + 10 * 60);
         for (int slot : c.eliminated) m.rigs[std::size_t(slot)]->eliminate("overturned");
         r.run(121 * 60);
-        ASSERT_EQ(m.phase, "finished") << c.label;
+        ASSERT_EQ(m.phase, MatchPhase::Finished) << c.label;
         EXPECT_EQ(m.result["reason"], c.reason) << c.label;
         EXPECT_EQ(m.result["winner_slot"], c.winner) << c.label;
         EXPECT_EQ(m.result["draw"], c.draw) << c.label;
@@ -203,11 +203,11 @@ TEST(FugitifMatchTest, BrakingUnderAHoldThrowsPursuersOff) {
     m.defense_started.connect([&](int, const std::string& kind) { started.push_back(kind); });
     int ejected = 0;
     m.truck_ejected.connect([&](int) { ++ejected; });
-    for (int i = 0; i < 125 * 60 && m.phase != "finished"; ++i) {
+    for (int i = 0; i < 125 * 60 && m.phase != MatchPhase::Finished; ++i) {
         if (m.max_holds[0] > 1.0) m.queue_defense(0, "brake");
         r.tree.iteration(STEP);
     }
-    ASSERT_EQ(m.phase, "finished");
+    ASSERT_EQ(m.phase, MatchPhase::Finished);
     // The brakes shake the pack off the deck again and again, so the truck outlasts the round
     // without defences (captured near 23 s).
     EXPECT_FALSE(started.empty());
@@ -235,7 +235,7 @@ TEST(FugitifMatchTest, InvalidPilotBindingsEndTheRoundInterrupted) {
         made->finished.connect([&](const Record&) { ++finishes; });
         FugitifMatch* m = root->add(std::move(made));
         EXPECT_EQ(finishes, 1) << pilots[0];
-        EXPECT_EQ(m->phase, "finished");
+        EXPECT_EQ(m->phase, MatchPhase::Finished);
         EXPECT_EQ(m->result["status"], "interrupted");
         EXPECT_EQ(m->result["reason"], "invalid_pilots");
         EXPECT_TRUE(m->rigs.empty());

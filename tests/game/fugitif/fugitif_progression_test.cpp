@@ -48,7 +48,7 @@ struct PlayedRound {
         m->locks.clear();
         m->recoveries.clear();
         for (auto& c : m->contexts) c->deck_holds.clear();
-        for (int i = 0; i < steps && m->phase != "finished"; ++i) tree.iteration(SceneTree::PHYSICS_DELTA);
+        for (int i = 0; i < steps && m->phase != MatchPhase::Finished; ++i) tree.iteration(SceneTree::PHYSICS_DELTA);
     }
 };
 

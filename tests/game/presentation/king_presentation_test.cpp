@@ -115,7 +115,7 @@ TEST(KingPresentation, TheReverseBarFillsWithTheDriversReverseHold) {
     ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
     ProgressBar* bar = s.presentation().hud().reverse_bar();
     for (const double hold : {0.0, 0.325, 0.65}) {
-        s.scene->player_drive.reverse_hold = hold;
+        s.scene->player_drive().reverse_hold = hold;
         s.presentation().present_driving(false);
         EXPECT_NEAR(bar->value(), hold / KingHud::REVERSE_RAMP, 1e-9) << hold;
         EXPECT_EQ(bar->is_visible(), hold > 0.0) << hold;

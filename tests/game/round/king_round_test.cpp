@@ -8,7 +8,7 @@
 #include "game/progression/profiles.hpp"
 #include "game/core/settings_writer.hpp"
 #include "game/presentation/king_presentation.hpp"
-#include "game/round/grid.hpp"
+#include "game/match/grid.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/catalog/vehicle_metas.hpp"
 #include "game/world/surface_effects.hpp"
@@ -105,7 +105,7 @@ TEST(KingRound, SoloRoundEndsByTimeoutWithBotsParked) {
     ASSERT_TRUE(r.scene->start_game(KingRound::profile(1), true, false));
     auto& s = *r.scene;
     ASSERT_EQ(s.competitors().size(), 1u);
-    for (const auto& bot : s.opponents) {
+    for (const game::KingBot* bot : s.opponents()) {
         EXPECT_TRUE(bot->body->is_freeze_enabled());
         EXPECT_FALSE(bot->body->is_visible());
         EXPECT_EQ(bot->body->collision_layer(), 0u);
@@ -262,7 +262,7 @@ TEST(KingRound, CarThatLeftTheWorldIsPutBackOnTheRoad) {
     auto& s = *r.scene;
     ASSERT_TRUE(s.start_game(KingRound::profile(1), true, false));
     r.step(STEPS_PER_SECOND);
-    const double station = s.road_positions.at(s.car->instance_id());
+    const double station = s.road_station(*s.car).value();
     for (const Vector3& lost : {Vector3(0, -12, 0), Vector3(5000, 3, 5000)}) {
         s.car->set_global_position(lost);
         r.step(1);
@@ -302,9 +302,9 @@ TEST(KingRound, CompetitionSeedReproducesEveryDecision) {
     EXPECT_DOUBLE_EQ(da.tempo, db.tempo);
     EXPECT_DOUBLE_EQ(a.scene->path_distance(), b.scene->path_distance());
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(a.scene->opponents[i]->personality, b.scene->opponents[i]->personality) << i;
-        EXPECT_EQ(a.scene->opponents[i]->body->global_position(), b.scene->opponents[i]->body->global_position()) << i;
-        const int model = game::vehicle_metas::integer(a.scene->opponents[i]->body->meta(), game::vehicle_metas::MODEL, -1);
+        EXPECT_EQ(a.scene->opponents()[i]->personality, b.scene->opponents()[i]->personality) << i;
+        EXPECT_EQ(a.scene->opponents()[i]->body->global_position(), b.scene->opponents()[i]->body->global_position()) << i;
+        const int model = game::vehicle_metas::integer(a.scene->opponents()[i]->body->meta(), game::vehicle_metas::MODEL, -1);
         EXPECT_NE(model, game::vehicle_catalog::TITAN) << i;  // never on a King grid
     }
     EXPECT_EQ(a.scene->selected_vehicle, 7);  // the preset's vehicle stands
@@ -332,7 +332,7 @@ TEST(KingRound, OnlySoundSeedsCount) {
     }
     // The largest accepted seed still gives every bot a seed without wrapping.
     ASSERT_TRUE(r.scene->start_game(KingRound::profile(6), true, false));
-    EXPECT_EQ(r.scene->opponents.size(), 5u);
+    EXPECT_EQ(r.scene->opponents().size(), 5u);
 }
 
 TEST(KingRound, TitanStartsNothing) {
@@ -358,7 +358,7 @@ TEST(KingRound, ReplacedCarsAreFreedOnlyAfterTheStep) {
     ASSERT_TRUE(s.start_game(KingRound::profile(6), true, false));
     r.step(10);
     Handle<RigidBody3D> old_car(s.car);
-    Handle<RigidBody3D> old_bot(s.opponents[0]->body);
+    Handle<RigidBody3D> old_bot(s.opponents()[0]->body);
     bool restarted = false;
     bool alive_after_restart = false;
     // A new match started from inside a fixed step, as a menu signal could do.
@@ -419,7 +419,7 @@ TEST(KingRound, WeeklyRoundRunsOnUnderAMenuWithoutDriverInput) {
     const double time = s.round_score.time;
     r.step(STEPS_PER_SECOND);
     EXPECT_NEAR(s.round_score.time, time + 1.0, 1e-6);
-    EXPECT_DOUBLE_EQ(s.player_drive.steering, 0.0);
+    EXPECT_DOUBLE_EQ(s.player_drive().steering, 0.0);
     // Outside a weekly challenge an open menu holds the round.
     s.local_challenge = Record::object();
     const double held = s.round_score.time;
@@ -513,9 +513,9 @@ TEST(KingRound, DocksLiftACarSunkIntoTheRoadOnlyWhenItSankDeep) {
         car->set_global_transform(Transform3D(road.basis, road.origin + n * float(c.depth)));
         car->set_linear_velocity(Vector3(0, -2, 0));
         car->contact_samples.assign(1, game::ContactSample{});
-        const int count = s.recoveries.at(car->instance_id()).count;
+        const int count = s.match_car(car)->recovery.count;
         EXPECT_EQ(s.repair_road_penetration(*car), c.lifted) << c.depth;
-        EXPECT_EQ(s.recoveries.at(car->instance_id()).count, count + (c.lifted ? 1 : 0)) << c.depth;
+        EXPECT_EQ(s.match_car(car)->recovery.count, count + (c.lifted ? 1 : 0)) << c.depth;
         if (!c.lifted) {
             EXPECT_EQ(car->contact_samples.size(), 1u);
             continue;
@@ -578,9 +578,9 @@ TEST(KingRound, AMatchStartedFromTheGarageKeepsItsChoicesForTheNextLaunch) {
 TEST(KingRound, TheBotOnSeatZeroStartsEachRoundWithFreshTimers) {
     KingRound r({"--diagnostic"});
     auto& s = *r.scene;
-    ASSERT_TRUE(s.seat_driver);
+    ASSERT_TRUE(s.seat_driver());
     r.step(60);
-    game::KingBot& own = *s.seat_driver;
+    game::KingBot& own = *s.seat_driver();
     own.stuck_time = own.recovery_left = own.think_timer = 0.6;
     own.blocked_entry = own.queue_left = 0.6;
     s.reset_round();

@@ -1,4 +1,4 @@
-#include "game/round/grid.hpp"
+#include "game/match/grid.hpp"
 
 #include <algorithm>
 #include <cmath>

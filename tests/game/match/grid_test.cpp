@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/round/grid.hpp"
+#include "game/match/grid.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;

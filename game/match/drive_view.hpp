@@ -1,7 +1,6 @@
-// One car's driving model as a computer driver sees it: the King bots read and command a
+// One car's driving model as a computer driver sees it: the shared bots read and command a
 // BotDrive; this answers it from the car's VehicleDrive (speed, road contact, round boost and
-// slipstream). A seat owns the drive of a bot's car; slot 0's drive belongs to the scene and is
-// only viewed.
+// slipstream). Each MatchCar holds the view of its own drive.
 #pragma once
 
 #include "game/bots/bot_drive.hpp"
@@ -34,15 +33,6 @@ public:
         const Slipstream::Gap gap = Slipstream::geometry(body, rival);
         return {gap.along, gap.across};
     }
-};
-
-// A bot's car drive and the view its driver holds.
-struct DriveSeat {
-    DriveSeat() = default;
-    DriveSeat(const DriveSeat&) = delete;
-    DriveSeat& operator=(const DriveSeat&) = delete;
-    VehicleDrive drive;
-    DriveView view{&drive};
 };
 
 }  // namespace velkstra::game
