@@ -98,7 +98,7 @@ TEST_F(FugitifProgressionTest, AThreeRoundSeriesCreditsEachRoundOnce) {
 TEST_F(FugitifProgressionTest, TheGatewayGivesReceiptsOnlyOfAFinishedLocalRound) {
     const std::string pilot = fresh_pilot();
     PlayedRound done({"", pilot}, true);
-    ASSERT_EQ(done.m->phase, "finished");
+    ASSERT_EQ(done.m->phase, MatchPhase::Finished);
     const Record made = progression_gateway::prepare(*done.m, 1);
     ASSERT_EQ(made["ok"], true) << made.dump();
     EXPECT_EQ(fugitive_receipt::validate(made["receipt"]), "");
