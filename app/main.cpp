@@ -244,6 +244,7 @@ int main(int argc, char** argv) {
             return false;
         }
         if (auto* king = dynamic_cast<game::KingScene*>(tree.current_scene())) capture_path = king->take_due_capture();
+        if (auto* lab = dynamic_cast<game::ColiseumLabScene*>(tree.current_scene())) capture_path = lab->take_due_capture();
         if (!capture_path.empty()) renderer.set_frames_held(false);
         return true;
     });

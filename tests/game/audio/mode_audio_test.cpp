@@ -59,7 +59,9 @@ TEST_F(ModeAudioFixture, TheSavedMixBecomesLinearGainsAndMutedIsAboutMinus100Db)
         ASSERT_TRUE(a->play("fx", "impact_heavy_01", a->gain_fx() * 0.8));
         const double db = audio_catalog::find("impact_heavy_01")->gain_db;
         EXPECT_NEAR(a->player("fx")->volume_db(), db + 20 * std::log10(std::max(1e-5, c.fx * 0.8)), 1e-4);
-        if (c.fx == 0.0) EXPECT_NEAR(a->player("fx")->volume_db(), db - 100.0, 1e-4);
+        if (c.fx == 0.0) {
+            EXPECT_NEAR(a->player("fx")->volume_db(), db - 100.0, 1e-4);
+        }
         a->queue_free();
         tree.iteration(0.0);
     }
