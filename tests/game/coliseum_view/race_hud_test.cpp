@@ -8,7 +8,10 @@
 #include "engine/ui/label.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/coliseum/coliseum_config.hpp"
+#include "engine/core/files.hpp"
 #include "game/coliseum_view/lab_screens.hpp"
+#include "game/language/language.hpp"
+#include "support/temp_dir.hpp"
 #include "game/touch/drive_pad.hpp"
 #include "game/touch/steering_joystick.hpp"
 #include "arena_round_support.hpp"
@@ -124,6 +127,9 @@ TEST(ColiseumLabResults, TheTitleAndWinnerLineFollowHowTheRoundEnded) {
 }
 
 TEST(ColiseumLabMenu, CountsModelsAndTheUnsavedLanguageSwitch) {
+    test_support::TempDir data;
+    ASSERT_TRUE(Language::save("fr"));
+    const std::string saved = files::read_file(data / Language::FILE_NAME).bytes;
     Round round(8);
     std::vector<int> counts;
     for (auto& [n, b] : round.hud().count_buttons) counts.push_back(n);
@@ -152,6 +158,12 @@ TEST(ColiseumLabMenu, CountsModelsAndTheUnsavedLanguageSwitch) {
     round.frames(1);
     EXPECT_FALSE(round.scene->menu_is_open);
     EXPECT_EQ(round.scene->roster[0], "YOU") << "the first car's name follows the language";
+
+    // The switch saved nothing: a restart shows the saved language again.
+    EXPECT_EQ(files::read_file(data / Language::FILE_NAME).bytes, saved);
+    SceneTree restarted;
+    restarted.add_global(std::make_unique<Language>(false));
+    EXPECT_EQ(translation::locale(), "fr");
 }
 
 TEST(ArenaControls, KeysByPositionPadsAtTouchDownAndThePause) {
