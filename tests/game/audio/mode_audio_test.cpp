@@ -106,13 +106,13 @@ TEST_F(ModeAudioFixture, ASongsEndDrawsTheNextUntilDrawingIsRefused) {
     ASSERT_TRUE(a->next_song());
     const std::string first = a->previous_song();
     AudioMixer& mixer = tree.service<AudioServer>().mixer();
-    std::vector<float> out(2 * 4800);
-    mixer.mix(out.data(), 4800);  // 0.1 s: the song ends
+    std::vector<float> out(2 * 9600);
+    mixer.mix(out.data(), 9600);  // 0.2 s: the song ends
     tree.iteration(1.0 / 60.0);
     ASSERT_EQ(a->played.size(), 2u);
     EXPECT_NE(a->previous_song(), first);
     allowed = false;
-    mixer.mix(out.data(), 4800);
+    mixer.mix(out.data(), 9600);
     tree.iteration(1.0 / 60.0);
     EXPECT_EQ(a->played.size(), 2u) << "no song once the round is decided";
 }

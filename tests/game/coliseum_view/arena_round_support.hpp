@@ -10,6 +10,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/translation.hpp"
+#include "engine/ui/ui_root.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/coliseum_view/arena_view.hpp"
 #include "game/coliseum_view/coliseum_hud.hpp"
@@ -24,6 +25,7 @@ struct Round {
 
     explicit Round(int cars = 8, const Record& preparation = Record(), bool idle_bots = true, std::string locale = "fr") {
         translation::set_locale(locale);
+        tree.service<UiRoot>();  // lays the screens out every frame, as a drawn run does
         if (!preparation.is_null()) tree.root()->set_meta(ArenaMatch::PREPARATION_META, preparation);
         holder = tree.set_current_scene_now(std::make_unique<Node>("Holder"));
         auto made = std::make_unique<ArenaMatch>();

@@ -23,7 +23,7 @@ using test_arena::Round;
 
 TEST(ColiseumRaceHud, ACountdownThenTheFightThenOvertimeWithTheExactTexts) {
     Round round(8);
-    EXPECT_NE(round.find("ColiseumLabMenu"), nullptr) << "the lab opens on its menu";
+    EXPECT_NE(round.find<Control>("ColiseumLabMenu"), nullptr) << "the lab opens on its menu";
     ASSERT_TRUE(round.scene->start_match(8, 7));
     round.frames(1);
     EXPECT_EQ(round.text("ColiseumMessage"), "3");
@@ -48,9 +48,9 @@ TEST(ColiseumRaceHud, ACountdownThenTheFightThenOvertimeWithTheExactTexts) {
     round.seconds(1.0);
     EXPECT_EQ(round.text("ColiseumMessage"), "");
 
-    round.knock_out({2, 3, 4, 5, 6, 7});
+    round.knock_out({3, 4, 5, 6, 7});
     round.frames(2);
-    EXPECT_EQ(round.text("RoundClockTitle"), "2 SURVIVANTS");
+    EXPECT_EQ(round.text("RoundClockTitle"), "3 SURVIVANTS");
     round.scene->elapsed_seconds = 89.99;
     round.frames(2);
     ASSERT_TRUE(round.scene->combat.overtime);
@@ -121,8 +121,8 @@ TEST(ColiseumLabResults, TheTitleAndWinnerLineFollowHowTheRoundEnded) {
         } else {
             EXPECT_EQ(winner, "Aucun survivant — revanche !");
         }
-        EXPECT_NE(round.find("LabResultRow5"), nullptr) << "one row per car";
-        EXPECT_EQ(round.find("LabResultRow6"), nullptr);
+        EXPECT_NE(round.find<Control>("LabResultRow5"), nullptr) << "one row per car";
+        EXPECT_EQ(round.find<Control>("LabResultRow6"), nullptr);
     }
 }
 

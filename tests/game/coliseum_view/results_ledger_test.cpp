@@ -11,7 +11,9 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/container.hpp"
 #include "game/coliseum_view/results_panel.hpp"
+#include "engine/input/input.hpp"
 #include "game/progression/achievements.hpp"
+#include "game/progression/experience.hpp"
 #include "game/progression/profiles.hpp"
 #include "support/temp_dir.hpp"
 #include "arena_round_support.hpp"
@@ -39,10 +41,7 @@ std::map<std::string, std::string> files_under(const std::filesystem::path& dir)
     return out;
 }
 
-std::int64_t xp_total(const std::string& pilot) {
-    const Record ledger = achievements::read(pilot).ledger;
-    return ledger.contains("xp") && ledger["xp"].is_object() ? ledger["xp"].value("total", std::int64_t{0}) : 0;
-}
+std::int64_t xp_total(const std::string& pilot) { return experience::progress_of(achievements::read(pilot).ledger).total; }
 
 struct Integrated : ::testing::Test {
     test_support::TempDir dir;
@@ -50,8 +49,8 @@ struct Integrated : ::testing::Test {
     std::vector<std::string> left_for;
     std::unique_ptr<Round> round;
 
-    void open(int rounds = 1) {
-        pilot = profiles::create("Léa");
+    void open(int rounds = 1, const std::string& name = "Léa") {
+        pilot = profiles::create(name);
         ASSERT_FALSE(pilot.empty());
         round = std::make_unique<Round>(6, preparation(pilot, rounds));
         round->view->leave = [this](const std::string& target) { left_for.push_back(target); };
@@ -62,19 +61,23 @@ struct Integrated : ::testing::Test {
 
 TEST_F(Integrated, ADecidedRoundIsCreditedOnceAndThePanelShowsWhatTheLedgerGained) {
     open();
-    round->seconds(3.2);
+    round->seconds(3.1);
+    // Driven a few metres, so the round counts as active.
+    round->tree.service<Input>().dispatch(InputEvent::key_event(Key::W, true, false, Key::W));
+    round->seconds(3.0);
+    round->tree.service<Input>().dispatch(InputEvent::key_event(Key::W, false, false, Key::W));
     const std::int64_t before = xp_total(pilot);
     round->knock_out({1, 2, 3, 4, 5});
     round->frames(3);  // decided; the panel is built at the end of the frame
     ASSERT_EQ(round->scene->combat.winner, 0);
-    ASSERT_NE(round->find("ResultHeading"), nullptr);
+    ASSERT_NE(round->find<Control>("ResultHeading"), nullptr);
     EXPECT_EQ(round->text("ResultHeading"), "VICTOIRE !");
     EXPECT_EQ(round->text("ResultNote"), "PROGRESSION SAUVEGARDÉE");
     const std::int64_t gained = xp_total(pilot) - before;
     EXPECT_GT(gained, 0);
     EXPECT_EQ(round->text("ResultXPGain"), "+" + std::to_string(gained) + " XP");
     EXPECT_EQ(round->find<Button>("ResultNext")->text(), "REJOUER  ›");
-    EXPECT_NE(round->find("ResultCup"), nullptr);
+    EXPECT_NE(round->find<Control>("ResultCup"), nullptr);
 
     const int commits = round->view->commits;
     round->hud().build_results();
@@ -83,7 +86,7 @@ TEST_F(Integrated, ADecidedRoundIsCreditedOnceAndThePanelShowsWhatTheLedgerGaine
     EXPECT_EQ(xp_total(pilot) - before, gained);
     EXPECT_EQ(round->text("ResultXPGain"), "+" + std::to_string(gained) + " XP");
     for (const char* key : {"round", "win", "actions", "distinction", "party", "badges"})
-        EXPECT_NE(round->find(std::string("ResultXPLine_") + key), nullptr) << key;
+        EXPECT_NE(round->find<Control>(std::string("ResultXPLine_") + key), nullptr) << key;
 }
 
 TEST_F(Integrated, LeavingInTheCountdownLeavesEveryFileAsItWas) {
@@ -98,7 +101,7 @@ TEST_F(Integrated, LeavingInTheCountdownLeavesEveryFileAsItWas) {
 
 TEST_F(Integrated, LeavingAStartedRoundCommitsTheExitResultAbandonedOnlyWhileAlive) {
     for (bool eliminated : {false, true}) {
-        open();
+        open(1, eliminated ? "Hugo" : "Léa");
         round->seconds(4.0);
         if (eliminated) {
             round->knock_out({0});
@@ -127,9 +130,9 @@ TEST_F(Integrated, TheEliminatedPlayersPanelWhileTheBattleGoesOn) {
     round->frames(1);
     EXPECT_EQ(round->text("ResultHeading"), "ÉLIMINÉ");
     EXPECT_EQ(round->text("ResultStandingsHeading"), "COMBAT EN COURS");
-    EXPECT_NE(round->find("ResultOngoing"), nullptr);
-    EXPECT_NE(round->find("ResultWatch"), nullptr);
-    EXPECT_EQ(round->find("ResultNext"), nullptr);
+    EXPECT_NE(round->find<Control>("ResultOngoing"), nullptr);
+    EXPECT_NE(round->find<Control>("ResultWatch"), nullptr);
+    EXPECT_EQ(round->find<Control>("ResultNext"), nullptr);
     EXPECT_EQ(round->text("ResultXPGain"), "EN ATTENTE") << "a preview is not saved";
     EXPECT_EQ(round->view->commits, 0);
     round->find<Button>("ResultWatch")->pressed.emit();
