@@ -83,20 +83,17 @@ void run_loop(SceneTree& tree, const game::RunProfile& run, const std::function<
     }
 }
 
-// A stand-alone scene (--scene=) as the main loop: it ends itself through the tree's quit.
-int run_stand_alone(const game::RunProfile& run, SceneTree& tree, Window* window) {
+// A stand-alone scene (--scene=) as the current scene: it ends itself through the tree's quit.
+// The Coliseum lab shows its texts in the saved language (its own switch saves nothing).
+void start_stand_alone(const game::RunProfile& run, SceneTree& tree) {
     if (run.scene == "coliseum/lab") {
+        tree.add_global(std::make_unique<game::Language>(false));
         tree.set_current_scene_now(std::make_unique<game::ColiseumLabScene>(run));
     } else if (run.scene == "fugitif/match") {
         tree.set_current_scene_now(std::make_unique<game::FugitifMatchScene>(run));
     } else {
         tree.set_current_scene_now(std::make_unique<game::ColiseumInventoryScene>());
     }
-    if (window) tree.set_input_poller([&tree, window] {
-            if (!window->poll_events()) tree.quit(0);
-        });
-    run_loop(tree, run, [&tree] { tree.quit(0); }, nullptr);
-    return tree.exit_code();
 }
 
 bool display_available() {
@@ -193,20 +190,24 @@ int main(int argc, char** argv) {
         trace->render_facts["driver"] = window ? window->driver_name() : std::string("offscreen");
         tree.add_global(std::move(trace));
     }
-    if (!run.scene.empty()) return run_stand_alone(run, tree, window);
-    // The language comes first: the main scene's texts are translated as they are built. The
-    // diagnostic round is an automatic check that reads and saves nothing of the player's, in
-    // French; the server registers the translations but never shows the picker.
-    if (!run.diagnostic) tree.add_global(std::make_unique<game::Language>(!run.server()));
-    // The age access node: restores the active pilot's age declaration or asks for it once the
-    // login screen has stored the player's first choice between guest and Google.
-    if (!run.diagnostic && !run.server())
-        tree.add_global(std::make_unique<game::AccessController>([] { return game::login_choice::mode(); }));
-    // The main scene: King rounds, the diagnostic run and the dedicated server's waiting scene.
-    auto made_scene = std::make_unique<game::KingScene>();
-    made_scene->dedicated_server = run.server();
-    made_scene->run_profile = run;
-    tree.set_current_scene_now(std::move(made_scene));
+    if (!run.scene.empty()) {
+        // A stand-alone scene runs with the same test hooks and capture as the main scene.
+        start_stand_alone(run, tree);
+    } else {
+        // The language comes first: the main scene's texts are translated as they are built. The
+        // diagnostic round is an automatic check that reads and saves nothing of the player's, in
+        // French; the server registers the translations but never shows the picker.
+        if (!run.diagnostic) tree.add_global(std::make_unique<game::Language>(!run.server()));
+        // The age access node: restores the active pilot's age declaration or asks for it once the
+        // login screen has stored the player's first choice between guest and Google.
+        if (!run.diagnostic && !run.server())
+            tree.add_global(std::make_unique<game::AccessController>([] { return game::login_choice::mode(); }));
+        // The main scene: King rounds, the diagnostic run and the dedicated server's waiting scene.
+        auto made_scene = std::make_unique<game::KingScene>();
+        made_scene->dedicated_server = run.server();
+        made_scene->run_profile = run;
+        tree.set_current_scene_now(std::move(made_scene));
+    }
     // The menus switch between the main scene and the Coliseum scene; whatever scene runs, the
     // program's stop goes through the main scene's own end when it is the one running.
     auto end_current = [&tree](int code) {
@@ -244,6 +245,7 @@ int main(int argc, char** argv) {
             return false;
         }
         if (auto* king = dynamic_cast<game::KingScene*>(tree.current_scene())) capture_path = king->take_due_capture();
+        if (auto* lab = dynamic_cast<game::ColiseumLabScene*>(tree.current_scene())) capture_path = lab->take_due_capture();
         if (!capture_path.empty()) renderer.set_frames_held(false);
         return true;
     });

@@ -208,6 +208,7 @@ bool ArenaMatch::start_match(int total, int model, bool continuing) {
     elapsed_seconds = 0.0;
     racing_steps = 0;
     spectated = 0;
+    round_started.emit();
     return true;
 }
 
@@ -416,6 +417,7 @@ bool ArenaMatch::bot_controlled(int slot) const {
 
 ArenaCommand ArenaMatch::command_for(int slot, double dt, const BotView& view) {
     if (input_provider) return input_provider(slot, dt);
+    if (slot == 0 && player_command && !auto_player) return player_command();
     if (slot < static_cast<int>(sources_.size()) && sources_[slot] && !(slot == 0 && auto_player)) {
         if (const auto input = sources_[slot]->read(racing_steps)) {
             ArenaCommand c;

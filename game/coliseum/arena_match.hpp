@@ -75,6 +75,8 @@ public:
     std::string locale = "fr";
     // When set, the source of every slot's command on the authority.
     std::function<ArenaCommand(int slot, double dt)> input_provider;
+    // When set, slot 0's command on the authority (the local player's pads and keys).
+    std::function<ArenaCommand()> player_command;
     // One member record per slot for a room or online match (name, vehicle, paint, number,
     // bot, feel...); empty offline.
     Record online_roster = Record::array();
@@ -125,6 +127,8 @@ public:
 
     Signal<const std::vector<ImpactEvent>&> impact;
     Signal<int> finished;
+    // At the end of every accepted start_match (the view rebuilds its race screen and sound).
+    Signal<> round_started;
 
     // --- snapshots ---
     // The round as a guest mirrors it (ColiseumSnapshot's record form).

@@ -9,6 +9,8 @@
 #include "engine/ui/container.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/coliseum/coliseum_launch.hpp"
+#include "game/coliseum_view/arena_view.hpp"
+#include "game/coliseum_view/coliseum_hud.hpp"
 #include "game/style/ui_style.hpp"
 
 namespace velkstra::game {
@@ -28,11 +30,18 @@ void ColiseumLabScene::enter_tree() {
     made->auto_player = run_.coliseum_auto;
     if (run_.cars > 0) made->count = run_.cars;
     match = add(std::move(made));
-    match->finished.connect([this](int winner) { on_finished(winner); });
-    // The lab's own setup menu belongs to the lab's presentation; until it exists a lab opened
-    // without --coliseum-auto starts the default round at once.
-    if (match->phase == "menu") match->start_match(match->count, match->selected_model);
-    if (match->integrated) build_back_button();
+    match->finished.connect(this, [this](int winner) { on_finished(winner); });
+    if (run_.draws()) {
+        view = add(std::make_unique<ArenaView>(*match));
+        view->hud->quit_application = [this] {
+            if (tree()) tree()->quit(0);
+        };
+    }
+    // Without a view nobody can use the setup menu; a capture without a script pictures the
+    // default round.
+    const bool start_now = !view || (!run_.capture_path.empty() && run_.ui_script_path.empty());
+    if (match->phase == "menu" && start_now) match->start_match(match->count, match->selected_model);
+    if (match->integrated && !view) build_back_button();
 }
 
 void ColiseumLabScene::build_back_button() {
@@ -44,6 +53,15 @@ void ColiseumLabScene::build_back_button() {
     corner->add(std::move(back))->pressed.connect(this, [this] { leave(); });
 }
 
+std::string ColiseumLabScene::take_due_capture() {
+    if (run_.capture_path.empty() || !match || match->menu_is_open || rounds_played > 0 ||
+        !(match->elapsed_seconds > CAPTURE_SECONDS))
+        return {};
+    std::string path = run_.capture_path;
+    run_.capture_path.clear();
+    return path;
+}
+
 bool ColiseumLabScene::leave() {
     if (!tree() || !match || !match->integrated) return false;
     return ok(coliseum_launch::back(*tree(), "modes"));
@@ -51,6 +69,7 @@ bool ColiseumLabScene::leave() {
 
 void ColiseumLabScene::on_finished(int winner) {
     ++rounds_played;
+    if (match->integrated && view) return;  // the results panel continues or leaves
     if (match->integrated) {
         // Out of the finishing step: the next round replaces the cars, the way back the scene.
         if (!tree()) return;

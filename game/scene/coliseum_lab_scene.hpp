@@ -2,10 +2,14 @@
 // Coliseum arena match: with --coliseum-auto it plays at once with slot 0 bot-driven, and run
 // headless it ends after its series with one status line of its own
 //   COLISEUM_LAB winner=<slot|draw> reason=<finish reason> rounds=<n> cars=<n> elapsed=<s>
-// so the run can be timed. A launch record in the root meta makes it an integrated round: its
-// series plays round after round, and at its end, or when the player taps "ColiseumBack", the
-// scene hands back to the main scene through coliseum_launch::back (the menu reopens on the mode
-// chooser with Coliseum selected).
+// so the run can be timed. Where someone sees the frames it carries the arena's view (controls,
+// HUD, lab menu, results, sound): the lab then opens on its setup menu, and an integrated round
+// ends on its results panel, whose buttons continue the series or hand back to the main scene
+// through coliseum_launch::back (the menu reopens on the mode chooser with Coliseum selected).
+// Without a view the lab starts its default round at once and an integrated series plays round
+// after round and hands back at its end, or when the player taps "ColiseumBack".
+// With --capture= the lab round starts at once (unless a UI script chooses) and the picture is
+// taken CAPTURE_SECONDS into the first round.
 #pragma once
 
 #include <functional>
@@ -17,18 +21,24 @@
 namespace velkstra::game {
 
 class ArenaMatch;
+class ArenaView;
 
 class ColiseumLabScene : public Node {
 public:
     explicit ColiseumLabScene(RunProfile run);
 
+    static constexpr double CAPTURE_SECONDS = 3.0;
+
     ArenaMatch* match = nullptr;
+    ArenaView* view = nullptr;
     int rounds_played = 0;
     // Where the status line goes (standard output by default).
     std::function<void(const std::string&)> status_output;
 
     // Back to the menu's mode chooser (integrated rounds only; false when no scene switch runs).
     bool leave();
+    // The capture path once its moment has come (then forgotten); empty otherwise.
+    std::string take_due_capture();
 
 protected:
     void enter_tree() override;

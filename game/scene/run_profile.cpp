@@ -41,8 +41,9 @@ Result<RunProfile> RunProfile::from_args(const std::vector<std::string>& args, b
     if (p.help || p.version) return Result<RunProfile>::success(p);
     // "--capture=" with nothing after it asks for no picture.
     capture = capture && !p.capture_path.empty();
-    // A capture pictures the diagnostic round: without it no round would ever start to picture.
-    if (capture && !p.diagnostic) return Result<RunProfile>::failure("capture_needs_diagnostic");
+    // A capture pictures the diagnostic round or a Coliseum lab round: without either no round
+    // would ever start to picture.
+    if (capture && !p.diagnostic && p.scene != "coliseum/lab") return Result<RunProfile>::failure("capture_needs_diagnostic");
     if (capture && server) return Result<RunProfile>::failure("capture_on_server");
     const auto& names = known_scenes();
     if (!p.scene.empty() && std::find(names.begin(), names.end(), p.scene) == names.end())

@@ -90,3 +90,18 @@ TEST(ColiseumCommandLine, AutomaticLabPlaysItsSeriesAndSaysHowItEnded) {
     const ProgramRun odd = run("--headless --scene=coliseum/lab --coliseum-auto --cars=7");
     EXPECT_NE(line_starting(odd.out, "COLISEUM_LAB ").find("cars=8"), std::string::npos) << odd.out;
 }
+
+TEST(ColiseumCommandLine, ACaptureOfTheLabPicturesTheFirstRoundWithItsHud) {
+    velkstra::test_support::TempDir shots;
+    const std::string path = (shots / "arena.png").string();
+    const ProgramRun r = run("--headless --scene=coliseum/lab --capture=" + path);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_NE(r.out.find("SCREENSHOT_RESULT 0"), std::string::npos) << r.out;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << r.out;
+    std::array<unsigned char, 8> head{};
+    EXPECT_EQ(std::fread(head.data(), 1, head.size(), f), head.size());
+    std::fclose(f);
+    EXPECT_EQ(head[1], 'P');
+    EXPECT_EQ(head[2], 'N');
+}

@@ -1,6 +1,7 @@
 // The built program from the mode chooser into the Coliseum and back: Coliseum is chosen, the
-// arena opens with the player's launch, and the menu comes back on the mode chooser with
-// Coliseum selected, whether the player leaves the round or plays it to its end.
+// arena opens with the player's launch and its race screen; leaving from the pause panel brings
+// the menu back on the mode chooser with Coliseum selected, and a round played to its end shows
+// its saved results, whose menu button goes home.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -25,15 +26,20 @@ TEST(ColiseumLaunchRun, FromTheModeChooserIntoTheArenaAndBack) {
         const char* how;
         const char* leave;  // the script's lines once the arena is open
         double back_at;     // when the menu is read again
+        const char* menu_shows;
     };
     const Case cases[] = {
-        {"leaves", "{\"at\": 3.2, \"tap\": \"ColiseumBack\"}\n", 4.0},
+        {"leaves", "{\"at\": 3.2, \"tap\": \"ColiseumPause\"}\n{\"at\": 3.4, \"tap\": \"Quit\"}\n", 4.0, "ModeAction"},
         // Countdown, the round's time and its overtime: the round is decided by then.
-        {"plays to the end", "", 130.0},
+        {"plays to the end",
+         "{\"at\": 128.0, \"dump\": \"RESULTS\"}\n{\"at\": 128.2, \"tap\": \"ResultMenu\"}\n", 130.0, "HomeSolo"},
     };
     for (const Case& c : cases) {
         velkstra::test_support::TempDir data;
         const std::string arena = (data / "arena.json").string(), back = (data / "back.json").string();
+        const std::string results = (data / "results.json").string();
+        std::string leave = c.leave;
+        if (const auto at = leave.find("RESULTS"); at != std::string::npos) leave.replace(at, 7, results);
         const auto script = data / "script.jsonl";
         // A first start: the language, then the login choice (a guest) and its age question.
         std::ofstream(script) << "{\"at\": 0.5, \"tap\": \"Language_fr\"}\n"
@@ -44,7 +50,7 @@ TEST(ColiseumLaunchRun, FromTheModeChooserIntoTheArenaAndBack) {
                                  // The start button sits below the scrolling page's fold at 1280x720: the strip of it that shows is tapped.
                                  "{\"at\": 1.2, \"tap_at\": [797, 695]}\n"
                                  "{\"at\": 3.0, \"dump\": \"" + arena + "\"}\n" +
-                                     c.leave + "{\"at\": " + std::to_string(c.back_at) + ", \"dump\": \"" + back +
+                                     leave + "{\"at\": " + std::to_string(c.back_at) + ", \"dump\": \"" + back +
                                      "\"}\n{\"at\": " + std::to_string(c.back_at + 0.2) + ", \"quit\": true}\n";
         const auto r = velkstra::test_support::run_command(
             "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true XDG_DATA_HOME='" +
@@ -52,14 +58,22 @@ TEST(ColiseumLaunchRun, FromTheModeChooserIntoTheArenaAndBack) {
         ASSERT_EQ(r.exit_code, 0) << c.how << "\n" << r.out;
 
         const Record in_arena = read_dump(arena);
-        EXPECT_NE(find(in_arena, "ColiseumBack"), nullptr) << c.how << "\n" << in_arena.dump(1);
+        EXPECT_NE(find(in_arena, "ColiseumPause"), nullptr) << c.how << "\n" << in_arena.dump(1);
+        EXPECT_NE(find(in_arena, "RoundClock"), nullptr) << c.how;
         EXPECT_EQ(find(in_arena, "ModeAction"), nullptr) << c.how;
 
         const Record menu = read_dump(back);
-        EXPECT_EQ(find(menu, "ColiseumBack"), nullptr) << c.how << "\n" << menu.dump(1);
-        ASSERT_NE(find(menu, "ModeAction"), nullptr) << c.how << "\n" << menu.dump(1);
-        EXPECT_EQ((*find(menu, "ModeAction"))["text"], "ENTRER DANS L’ARÈNE  ›") << c.how;
-        EXPECT_NE(find(menu, "ColiseumRounds"), nullptr) << c.how;
+        EXPECT_EQ(find(menu, "ColiseumPause"), nullptr) << c.how << "\n" << menu.dump(1);
+        ASSERT_NE(find(menu, c.menu_shows), nullptr) << c.how << "\n" << menu.dump(1);
+        if (std::string(c.menu_shows) == "ModeAction") {
+            EXPECT_EQ((*find(menu, "ModeAction"))["text"], "ENTRER DANS L’ARÈNE  ›") << c.how;
+            EXPECT_NE(find(menu, "ColiseumRounds"), nullptr) << c.how;
+        } else {
+            const Record shown = read_dump(results);
+            ASSERT_NE(find(shown, "ResultNote"), nullptr) << shown.dump(1);
+            EXPECT_EQ((*find(shown, "ResultNote"))["text"], "PROGRESSION SAUVEGARDÉE");
+            EXPECT_NE(find(shown, "ResultXPGain"), nullptr);
+        }
     }
 }
 

@@ -1,0 +1,478 @@
+#include "game/coliseum_view/arena_view.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/clock.hpp"
+#include "engine/core/files.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "engine/input/input.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "engine/render/camera_3d.hpp"
+#include "engine/render/label_3d.hpp"
+#include "engine/ui/translation.hpp"
+#include "game/audio/audio_settings.hpp"
+#include "game/camera/camera_clearance.hpp"
+#include "game/coliseum/arena_match.hpp"
+#include "game/coliseum/coliseum_config.hpp"
+#include "game/coliseum/coliseum_launch.hpp"
+#include "game/coliseum/coliseum_progression.hpp"
+#include "game/coliseum_view/coliseum_audio.hpp"
+#include "game/coliseum_view/coliseum_hud.hpp"
+#include "game/progression/achievements.hpp"
+#include "game/progression/career_result.hpp"
+#include "game/progression/experience.hpp"
+#include "game/progression/shared_writer.hpp"
+#include "game/touch/drive_pad.hpp"
+#include "game/touch/steering_joystick.hpp"
+#include "game/vehicles/vehicle_body.hpp"
+
+namespace velkstra::game {
+
+namespace cfg = coliseum_config;
+
+namespace {
+
+struct KeySet {
+    const char* control;
+    std::vector<Key> keys;
+};
+const KeySet KEYS[] = {
+    {"gas", {Key::W, Key::Z, Key::Up}},
+    {"brake", {Key::S, Key::Down}},
+    {"left", {Key::A, Key::Q, Key::Left}},
+    {"right", {Key::D, Key::Right}},
+};
+
+double shortest_angle(double from, double to) {
+    double d = std::fmod(to - from, 2.0 * M_PI);
+    if (d > M_PI) d -= 2.0 * M_PI;
+    if (d < -M_PI) d += 2.0 * M_PI;
+    return d;
+}
+
+}  // namespace
+
+ArenaView::ArenaView(ArenaMatch& s) : Node("ColiseumView"), scene(&s) {
+    now = [] { return static_cast<double>(clock::monotonic_usec()) / 1e6; };
+    leave = [this](const std::string& target) {
+        if (tree()) coliseum_launch::back(*tree(), target);
+    };
+    audio_settings = files::user_path(audio_settings::FILE_NAME);
+}
+
+ArenaView::~ArenaView() = default;
+
+void ArenaView::enter_tree() {
+    if (hud) return;
+    auto made = std::make_unique<ColiseumHud>();
+    made->scene = scene;
+    made->view = this;
+    scene->player_command = [this] { return local_controls(); };
+    scene->round_started.connect(this, [this] { round_started(); });
+    scene->finished.connect(this, [this](int) { round_finished(); });
+    Input& input = tree()->service<Input>();
+    input.input.connect(this, [this](InputEvent& event) { handle_input(event); });
+    input.focus_changed.connect(this, [this](bool focused) {
+        if (!focused) focus_lost();
+    });
+    input.pause_changed.connect(this, [this](bool paused) {
+        if (paused) focus_lost();
+    });
+    input.back_requested.connect(this, [this] { back_request(); });
+    hud = add(std::move(made));
+    set_process(true);
+    // A scene that started before the view (integrated, --coliseum-auto) shows its race at once.
+    if (!scene->menu_is_open) round_started();
+}
+
+void ArenaView::exit_tree() {
+    if (scene) scene->player_command = nullptr;
+}
+
+bool ArenaView::menu_open() const { return scene->menu_is_open; }
+double ArenaView::countdown() const { return scene->countdown_left; }
+MatchPhase ArenaView::phase() const {
+    if (scene->phase == "finished") return MatchPhase::Finished;
+    if (scene->phase == "racing") return MatchPhase::Racing;
+    return MatchPhase::Countdown;
+}
+DrivePad* ArenaView::pad(std::string_view kind) const {
+    const auto it = pads.find(std::string(kind));
+    return it == pads.end() ? nullptr : it->second;
+}
+void ArenaView::clear_pointers() {
+    touches.clear();
+    touch_pads.clear();
+    mouse_down = false;
+    mouse_pad.clear();
+}
+
+void ArenaView::round_started() {
+    clear_inputs();
+    shield_taps.new_round();
+    boost_taps.sequence = 0;
+    result_preview = Record::object();
+    elimination_handled = false;
+    camera_reset_ = true;
+    label_wait_ = 0.0;
+    if (audio) {
+        audio->queue_free();
+        audio = nullptr;
+    }
+    if (!scene->test_quiet && scene->render_enabled) {
+        auto made = std::make_unique<ColiseumAudio>(*scene);
+        made->settings_path = audio_settings;
+        audio = add(std::move(made));
+    }
+    if (hud) hud->show_race();
+    refresh_labels();
+}
+
+void ArenaView::round_finished() {
+    refresh_labels();
+    clear_inputs();
+    // Out of the finishing step: the results build rows and may commit the round.
+    if (tree() && hud && scene->online_roster.empty() && !scene->online)
+        tree()->call_deferred(this, [this] {
+            if (hud) hud->show_results();
+        });
+}
+
+bool ArenaView::input_allowed() const {
+    return !scene->menu_is_open && !scene->paused && scene->countdown_left <= 0.0 && scene->phase == "racing" &&
+           !scene->combat.health.empty() && scene->combat.is_alive(0);
+}
+
+bool ArenaView::key_held(const std::string& key) const {
+    const SceneTree* t = tree();
+    if (!t) return false;
+    const Input* input = t->find_service<Input>();
+    if (!input) return false;
+    for (const KeySet& k : KEYS)
+        if (key == k.control)
+            for (Key code : k.keys)
+                if (input->is_physical_key_pressed(code)) return true;
+    return false;
+}
+
+bool ArenaView::held(const std::string& key) const {
+    if (key_held(key)) return true;
+    const DrivePad* p = pad(key);
+    if (!p || !p->is_visible_in_tree()) return false;
+    const SteeringJoystick* stick = hud ? hud->joystick : nullptr;
+    for (const auto& [finger, name] : touch_pads)
+        if (name == key && touches.count(finger) && !(stick && stick->owns_touch(finger))) return true;
+    return mouse_down && mouse_pad == key && !(stick && stick->owns_touch(SteeringJoystick::MOUSE));
+}
+
+ArenaCommand ArenaView::local_controls() const {
+    ArenaCommand c;
+    if (!scene->render_enabled || scene->paused || scene->menu_is_open) return c;
+    const SteeringJoystick* stick = hud ? hud->joystick : nullptr;
+    if (stick && stick->mode == 0) {
+        c.steer = stick->axis;
+    } else {
+        c.steer = (held("left") ? 1.0 : 0.0) - (held("right") ? 1.0 : 0.0);
+    }
+    if (const Input* input = tree() ? tree()->find_service<Input>() : nullptr) {
+        if (input->is_physical_key_pressed(Key::Left) || input->is_physical_key_pressed(Key::Q) ||
+            input->is_physical_key_pressed(Key::A))
+            c.steer = 1.0;
+        if (input->is_physical_key_pressed(Key::Right) || input->is_physical_key_pressed(Key::D)) c.steer = -1.0;
+    }
+    c.gas = held("gas");
+    c.brake = held("brake");
+    c.boost_seq = boost_taps.sequence;
+    c.shield_seq = shield_taps.sequence;
+    return c;
+}
+
+void ArenaView::clear_inputs() {
+    boost_taps.taps.reset();
+    shield_taps.clear();
+    clear_pointers();
+    if (hud && hud->joystick) hud->joystick->reset();
+    for (auto& [name, p] : pads) p->pressed = false;
+}
+
+std::string ArenaView::pad_at(Vector2 point, int pointer) const {
+    const SteeringJoystick* stick = hud ? hud->joystick : nullptr;
+    if (stick && stick->owns_touch(pointer)) return {};
+    for (const auto& [name, p] : pads)
+        if (p->is_visible_in_tree() && p->contains_screen_point(point)) return name;
+    return {};
+}
+
+void ArenaView::handle_input(InputEvent& event) {
+    const bool allowed = input_allowed();
+    const double t = now ? now() : 0.0;
+    boost_taps.handle(event, pad("gas"), allowed, t);
+    shield_taps.handle(event, pad("brake"), allowed, t);
+    if (event.type == InputEventType::Key && event.key == Key::Escape && event.pressed && !event.echo) {
+        toggle_pause();
+        event.handled = true;
+        return;
+    }
+    if (scene->menu_is_open || scene->paused || scene->countdown_left > 0.0 || scene->phase == "finished") return;
+    if (hud && hud->joystick) hud->joystick->handle(event);
+    switch (event.type) {
+        case InputEventType::ScreenTouch:
+            if (event.pressed && !event.canceled) {
+                touches[event.index] = event.position;
+                touch_pads[event.index] = pad_at(event.position, event.index);
+            } else {
+                touches.erase(event.index);
+                touch_pads.erase(event.index);
+            }
+            break;
+        case InputEventType::ScreenDrag:
+            if (touches.count(event.index)) touches[event.index] = event.position;
+            break;
+        case InputEventType::MouseButton:
+            if (event.button == MouseButton::Left && !event.emulated) {
+                mouse_down = event.pressed;
+                mouse_position = event.position;
+                mouse_pad = event.pressed ? pad_at(event.position, SteeringJoystick::MOUSE) : std::string();
+            }
+            break;
+        case InputEventType::MouseMotion:
+            if (!event.emulated) mouse_position = event.position;
+            break;
+        default: break;
+    }
+}
+
+void ArenaView::toggle_pause() {
+    if (scene->menu_is_open || scene->phase == "finished") return;
+    scene->paused = !scene->paused;
+    clear_inputs();
+    if (scene->weekly_ticket().is_null()) {
+        // Frozen while paused; back on the move only when the race itself runs.
+        const bool running = scene->phase == "racing" && scene->countdown_left <= 0.0;
+        for (std::size_t i = 0; i < scene->cars.size(); ++i) {
+            const bool alive = scene->combat.is_alive(static_cast<int>(i)) && !scene->removed[i];
+            scene->cars[i]->set_freeze_enabled(scene->paused || !running || !alive);
+        }
+    }
+    if (hud) hud->show_pause(scene->paused);
+}
+
+void ArenaView::focus_lost() {
+    clear_inputs();
+    if (!scene->menu_is_open && !scene->paused && scene->phase != "finished") toggle_pause();
+}
+
+void ArenaView::back_request() {
+    if (!scene->menu_is_open) toggle_pause();
+}
+
+Record ArenaView::career(bool complete) const {
+    const int count = scene->count;
+    const Record context = {{"track", scene->surface},      {"ruleset", std::string(cfg::RULES_VERSION)},
+                            {"difficulty", scene->bot_difficulty}, {"vehicle", scene->selected_model},
+                            {"humans", 1},                  {"bots", count - 1}};
+    return career_result::stamp(scene->series.id, std::to_string(scene->series.number), complete, context);
+}
+
+Record ArenaView::colosseum_result() const {
+    const Combat& c = scene->combat;
+    const Record profile = records::get_record(scene->session, "profile");
+    const bool decided = c.decided();
+    const std::vector<int> order = c.standings();
+    const auto rank = std::find(order.begin(), order.end(), 0);
+    const double hp = c.health.empty() ? 0.0 : std::max(0.0, c.health[0]);
+    Record victims = Record::array();
+    if (!c.credited_victims.empty())
+        for (int v : c.credited_victims[0]) victims.push_back(v);
+    return {
+        {"mode", "coliseum"},
+        {"profile_id", records::get_text(profile, "profile_id", "")},
+        {"event_id", scene->match_id},
+        {"resolved", decided || !c.is_alive(0)},
+        {"abandoned", false},
+        {"vehicle", scene->selected_model},
+        {"count", scene->count},
+        {"surface", scene->surface},
+        {"won", c.winner == 0},
+        {"distance", scene->distances.empty() ? 0.0 : scene->distances[0]},
+        {"damage", c.dealt.empty() ? 0.0 : c.dealt[0]},
+        {"eliminations", c.kills.empty() ? 0 : c.kills[0]},
+        {"credited_victims", victims},
+        {"health_ratio", hp / std::max(1.0, cfg::health_of(scene->selected_model))},
+        {"distinction", rank != order.end() && (rank - order.begin()) < 3},
+        {"_season", scene->season_binding},
+        {"finish_reason", c.finish_reason},
+        {"rules_version", std::string(cfg::RULES_VERSION)},
+        {"assists", c.assists.empty() ? 0 : c.assists[0]},
+        {"survival", c.survived.empty() ? 0.0 : c.survived[0]},
+        {"health", hp},
+        {"draw", c.is_draw(0)},
+        {"_career", career(decided && !scene->series.has_next())},
+    };
+}
+
+Record ArenaView::exit_result() const {
+    const Combat& c = scene->combat;
+    const Record profile = records::get_record(scene->session, "profile");
+    return {
+        {"mode", "coliseum"},
+        {"profile_id", records::get_text(profile, "profile_id", "")},
+        {"event_id", scene->match_id},
+        {"resolved", true},
+        {"abandoned", c.is_alive(0)},
+        {"won", false},
+        {"draw", false},
+        {"vehicle", scene->selected_model},
+        {"count", scene->count},
+        {"damage", c.dealt.empty() ? 0.0 : c.dealt[0]},
+        {"eliminations", c.kills.empty() ? 0 : c.kills[0]},
+        {"assists", c.assists.empty() ? 0 : c.assists[0]},
+        {"distance", scene->distances.empty() ? 0.0 : scene->distances[0]},
+        {"survival", c.survived.empty() ? 0.0 : c.survived[0]},
+        {"health", c.health.empty() ? 0.0 : std::max(0.0, c.health[0])},
+        {"_career", career(false)},
+        {"_season", scene->season_binding},
+    };
+}
+
+Record ArenaView::personal_result() {
+    if (!scene->integrated) return Record::object();
+    const Record ledger = records::get_record(scene->session, "ledger");
+    if (!scene->weekly_ticket().is_null()) {
+        return {{"persisted", false}, {"pending", true}, {"after", experience::progress_of(ledger).to_record()}};
+    }
+    if (result_preview.is_object() && result_preview.value("persisted", false) == true) return result_preview;
+    const Record result = colosseum_result();
+    const std::string profile_id = records::get_text(result, "profile_id", "");
+    Record report = coliseum_progression::evaluate(ledger, result, profile_id);
+    if (scene->combat.decided()) {
+        report = shared_writer::commit(profile_id, "coliseum", scene->match_id, result, "solo");
+        ++commits;
+        const achievements::LedgerRead read = achievements::read(profile_id);
+        if (read.readable && read.ledger.is_object()) scene->session["ledger"] = read.ledger;
+        if (!report.contains("after"))
+            report["after"] = experience::progress_of(records::get_record(scene->session, "ledger")).to_record();
+        result_preview = report;
+    } else if (!report.contains("after")) {
+        report["after"] = experience::progress_of(ledger).to_record();
+    }
+    return report;
+}
+
+void ArenaView::record_statistics_exit() {
+    if (!scene->integrated || !scene->weekly_ticket().is_null() || !(scene->elapsed_seconds > 0.0) || scene->combat.decided()) return;
+    const Record result = exit_result();
+    shared_writer::commit(records::get_text(result, "profile_id", ""), "coliseum", scene->match_id, result, "solo");
+    ++commits;
+}
+
+void ArenaView::return_menu() {
+    if (scene->integrated) {
+        record_statistics_exit();
+        if (leave) leave("modes");
+        return;
+    }
+    scene->paused = false;
+    scene->menu_is_open = true;
+    scene->phase = "menu";
+    clear_inputs();
+    for (VehicleBody* car : scene->cars) car->set_freeze_enabled(true);
+    if (scene->effects) scene->effects->set_paused(true);
+    if (audio) {
+        audio->queue_free();
+        audio = nullptr;
+    }
+    if (hud) hud->show_menu();
+}
+
+void ArenaView::continue_series() {
+    if (!scene->combat.decided() || scene->phase != "finished") return;
+    scene->continue_series();
+}
+
+void ArenaView::refresh_labels() {
+    if (!scene->render_enabled) return;
+    for (std::size_t i = 0; i < scene->cars.size(); ++i) {
+        auto* label = dynamic_cast<Label3D*>(scene->cars[i]->find_child("CarLabel", false));
+        if (!label) continue;
+        const double hp = i < scene->combat.health.size() ? scene->combat.health[i] : 0.0;
+        const std::string name = i < scene->roster.size() ? scene->roster[i] : std::string();
+        label->text = name + " · " + std::to_string(static_cast<long long>(std::ceil(std::max(0.0, hp) - 1e-9)));
+        label->modulate = i == 0 ? PLAYER_LABEL : Color(1, 1, 1, 1);
+        label->set_visible(hp > 0.0);
+    }
+}
+
+void ArenaView::next_spectator() {
+    const std::vector<int> alive = scene->combat.alive();
+    if (alive.empty()) return;
+    const auto it = std::upper_bound(alive.begin(), alive.end(), scene->spectated);
+    const bool current_alive = scene->combat.is_alive(scene->spectated);
+    scene->spectated = !current_alive ? alive.front() : (it == alive.end() ? alive.front() : *it);
+    camera_reset_ = true;
+}
+
+void ArenaView::update_camera(double delta) {
+    Camera3D* camera = scene->camera;
+    if (!camera) return;
+    if (scene->menu_is_open) {
+        menu_angle_ += MENU_TURN * delta;
+        const Vector3 at(static_cast<float>(std::sin(menu_angle_ + 0.5) * 117.0), 75.0f,
+                         static_cast<float>(std::cos(menu_angle_ + 0.5) * 117.0));
+        camera->set_global_transform(Transform3D::looking_at(at, Vector3(-22, 5, 0)));
+        camera_reset_ = true;
+        return;
+    }
+    const int slot = scene->spectated;
+    if (slot < 0 || slot >= static_cast<int>(scene->cars.size()) || !scene->cars[slot]) return;
+    const Transform3D pose = scene->cars[slot]->global_transform();
+    const Vector3 back = pose.basis.z();
+    const double yaw = std::atan2(back.x, back.z);
+    if (camera_reset_) {
+        camera_heading_ = yaw;
+    } else if (!scene->paused) {
+        camera_heading_ += shortest_angle(camera_heading_, yaw) * (1.0 - std::exp(-2.4 * delta));
+    }
+    const Vector3 b(static_cast<float>(std::sin(camera_heading_)), 0.0f, static_cast<float>(std::cos(camera_heading_)));
+    Vector3 wanted = pose.origin + b * 12.0f + Vector3(0, 7.5f, 0);
+    const double q = std::sqrt(std::pow(wanted.x / 50.0, 2) + std::pow(wanted.z / 42.0, 2));
+    if (q > 1.0) {
+        wanted.x = static_cast<float>(wanted.x / q);
+        wanted.z = static_cast<float>(wanted.z / q);
+    }
+    const Vector3 focus = pose.origin - b * 2.6f + Vector3(0, 1.2f, 0);
+    Vector3 position = wanted;
+    if (!camera_reset_) {
+        const Vector3 current = camera->global_transform().origin;
+        position = current + (wanted - current) * static_cast<float>(1.0 - std::exp(-5.0 * delta));
+    }
+    if (PhysicsWorld* world = scene->physics())
+        position = camera_clearance::clip(*world, pose.origin + Vector3(0, 1.5f, 0), position, {scene->cars[slot]->instance_id()});
+    camera_reset_ = false;
+    if ((focus - position).length() > 0.1f) {
+        camera->set_global_transform(Transform3D::looking_at(position, focus));
+    } else {
+        Transform3D t = camera->global_transform();
+        t.origin = position;
+        camera->set_global_transform(t);
+    }
+}
+
+void ArenaView::process(double delta) {
+    clock_ += delta;
+    update_camera(delta);
+    if (scene->menu_is_open) return;
+    // The player's car first seen out: a preview (the battle goes on) or the commit (decided).
+    if (!elimination_handled && !scene->combat.health.empty() && !scene->combat.is_alive(0)) {
+        elimination_handled = true;
+        personal_result();
+    }
+    label_wait_ += delta;
+    if (label_wait_ >= LABEL_PERIOD) {
+        label_wait_ = 0.0;
+        refresh_labels();
+    }
+}
+
+}  // namespace velkstra::game

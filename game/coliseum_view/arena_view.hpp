@@ -1,0 +1,120 @@
+// ArenaView: the player-facing half of a rendered Coliseum round — the local player's controls
+// (keys by position, pads hit-tested when a finger or the mouse goes down, the boost and shield
+// double taps), pause with focus loss and the system Back, the chase and menu cameras, the
+// floating labels, the spectator, and the two records the round hands to the ledger writer:
+// `ColiseumResult` for a played round and `ColiseumExitResult` for a round left undecided.
+//
+// Ledger rules: a decided solo round is committed once under its match id (a saved report is
+// kept and returned again; an unsaved one is tried again at the next call); an eliminated
+// player's report before the decision is a preview; leaving an undecided round after its start
+// commits the exit result (abandoned while the car is alive); leaving in the countdown commits
+// nothing. Weekly attempts are never committed here.
+//
+// Touch ids are finger indexes, −2 for the left mouse button; a finger the joystick owns never
+// presses a pad.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "engine/core/node.hpp"
+#include "engine/core/record.hpp"
+#include "engine/input/input_event.hpp"
+#include "engine/math/vector3.hpp"
+#include "engine/math/color.hpp"
+#include "game/coliseum/coliseum_bot.hpp"
+#include "game/coliseum/shield_input.hpp"
+#include "game/touch/steering_scene.hpp"
+#include "game/vehicles/pedal_taps.hpp"
+
+namespace velkstra::game {
+
+class ArenaMatch;
+class ColiseumAudio;
+class ColiseumHud;
+class DrivePad;
+
+class ArenaView : public Node, public SteeringScene {
+public:
+    static constexpr double MENU_TURN = 0.025;
+    static constexpr double LABEL_PERIOD = 0.1;
+    static inline const Color PLAYER_LABEL = Color::hex("#F6C945");
+
+    explicit ArenaView(ArenaMatch& scene);
+    ~ArenaView() override;
+
+    ArenaMatch* scene = nullptr;
+    ColiseumHud* hud = nullptr;
+    ColiseumAudio* audio = nullptr;
+    /// Where the mode audio reads the saved mix ("audio.cfg" of the user data; tests set theirs).
+    std::filesystem::path audio_settings;
+    /// The monotonic clock of the tap detectors (seconds); tests install their own.
+    std::function<double()> now;
+    /// How the integrated round leaves for the menus (coliseum_launch::back by default).
+    std::function<void(const std::string& target)> leave;
+
+    // --- local input state ---
+    std::map<int, Vector2> touches;
+    std::map<int, std::string> touch_pads;  // the pad each finger went down on
+    bool mouse_down = false;
+    Vector2 mouse_position;
+    std::string mouse_pad;
+    std::map<std::string, DrivePad*> pads;
+    BoostInput boost_taps;
+    ShieldInput shield_taps;
+
+    // --- round memory ---
+    Record result_preview = Record::object();
+    bool elimination_handled = false;
+    int commits = 0;  // ledger writes made by this view (tests read it)
+
+    // --- operations ---
+    ArenaCommand local_controls() const;
+    bool held(const std::string& key) const;
+    void clear_inputs();
+    void handle_input(InputEvent& event);
+    bool input_allowed() const;
+    void toggle_pause();
+    void return_menu();
+    void continue_series();
+    Record personal_result();
+    Record colosseum_result() const;
+    Record exit_result() const;
+    void record_statistics_exit();
+    void refresh_labels();
+    void next_spectator();
+    void focus_lost();
+    void back_request();
+    /// The camera for this frame (menu orbit or chase); `reset` takes the wanted pose at once.
+    void update_camera(double delta);
+    void reset_camera() { camera_reset_ = true; }
+
+    // --- SteeringScene ---
+    bool menu_open() const override;
+    double countdown() const override;
+    MatchPhase phase() const override;
+    DrivePad* pad(std::string_view kind) const override;
+    void clear_pointers() override;
+
+protected:
+    void enter_tree() override;
+    void exit_tree() override;
+    void process(double delta) override;
+
+private:
+    void round_started();
+    void round_finished();
+    std::string pad_at(Vector2 point, int pointer) const;
+    bool key_held(const std::string& key) const;
+    Record career(bool complete) const;
+
+    bool camera_reset_ = true;
+    double camera_heading_ = 0.0;
+    double menu_angle_ = 0.0;
+    double label_wait_ = 0.0;
+    double clock_ = 0.0;
+};
+
+}  // namespace velkstra::game

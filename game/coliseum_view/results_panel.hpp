@@ -1,0 +1,57 @@
+// The results panel of an integrated Coliseum round (solo or weekly), built into the HUD's
+// result overlay: the round's or the series' heading, the local pilot's row, the progress note,
+// the standings (this round, or the series totals once it is over), the XP column and the
+// actions. Building it asks the view for the personal result, which commits a decided solo
+// round once however often the panel is built.
+//
+// The standings rows are this panel's own small rows (name and three figures per pilot) until
+// the shared participants table takes their place.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/record.hpp"
+
+namespace velkstra {
+class Button;
+class Control;
+class Label;
+class VBoxContainer;
+}  // namespace velkstra
+
+namespace velkstra::game {
+
+class ArenaMatch;
+class ColiseumHud;
+
+struct ColiseumResultsView {
+    Button* menu_button = nullptr;
+    Button* next_button = nullptr;  // none while the battle goes on
+    Control* participants_table = nullptr;
+    VBoxContainer* xp_box = nullptr;
+    Control* xp_layout = nullptr;
+    Label* result_note = nullptr;
+    Label* heading = nullptr;
+};
+
+struct ColiseumResultsActions {
+    std::function<void()> menu;
+    std::function<void()> next;
+};
+
+namespace coliseum_results_panel {
+
+ColiseumResultsView build(ColiseumHud& hud, const ColiseumResultsActions& actions = {});
+void update_report(ColiseumHud& hud, ColiseumResultsView& view, const Record& report);
+std::string progress_text(const Record& report, bool english);
+void build_xp(const Record& report, VBoxContainer& box, bool english);
+/// The round's heading, or the series outcome once a series of several rounds is complete.
+std::string heading(const ArenaMatch& scene, bool english);
+/// One row of a standings table: a name column and figures in centred columns.
+Control* add_table_row(Control& parent, const std::string& name, const std::string& pilot,
+                       const std::vector<std::string>& figures, bool header, bool local = false);
+
+}  // namespace coliseum_results_panel
+}  // namespace velkstra::game

@@ -1,0 +1,71 @@
+// A rendered Coliseum round for the view's tests: the arena scene and its view under one holder
+// node, in a tree driven by the test's own frames (1/60 s each). Every car idles unless the test
+// drives slot 0; a test decides who falls with knock_out.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/scene_tree.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/translation.hpp"
+#include "engine/ui/ui_root.hpp"
+#include "game/coliseum/arena_match.hpp"
+#include "game/coliseum_view/arena_view.hpp"
+#include "game/coliseum_view/coliseum_hud.hpp"
+
+namespace velkstra::game::test_arena {
+
+struct Round {
+    SceneTree tree;
+    Node* holder = nullptr;
+    ArenaMatch* scene = nullptr;
+    ArenaView* view = nullptr;
+
+    explicit Round(int cars = 8, const Record& preparation = Record(), bool idle_bots = true, std::string locale = "fr") {
+        translation::set_locale(locale);
+        tree.service<UiRoot>();  // lays the screens out every frame, as a drawn run does
+        if (!preparation.is_null()) tree.root()->set_meta(ArenaMatch::PREPARATION_META, preparation);
+        holder = tree.set_current_scene_now(std::make_unique<Node>("Holder"));
+        auto made = std::make_unique<ArenaMatch>();
+        made->render_enabled = true;
+        made->test_quiet = true;
+        made->count = cars;
+        made->match_seed = 7;
+        scene = holder->add(std::move(made));
+        if (idle_bots)
+            scene->input_provider = [this](int slot, double) {
+                return slot == 0 && view ? view->local_controls() : ArenaCommand{};
+            };
+        auto v = std::make_unique<ArenaView>(*scene);
+        v->now = [this] { return clock; };
+        view = holder->add(std::move(v));
+    }
+    ~Round() { translation::set_locale("fr"); }
+
+    double clock = 0.0;
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            clock += SceneTree::PHYSICS_DELTA;
+            tree.iteration(SceneTree::PHYSICS_DELTA);
+        }
+    }
+    void seconds(double s) { frames(static_cast<int>(s * 60.0 + 0.5)); }
+    ColiseumHud& hud() const { return *view->hud; }
+    template <typename T = Label>
+    T* find(const std::string& name) const {
+        return dynamic_cast<T*>(view->hud->find_child(name, true));
+    }
+    std::string text(const std::string& name) const {
+        const Label* l = find<Label>(name);
+        return l ? l->text() : std::string("<missing " + name + ">");
+    }
+    void knock_out(const std::vector<int>& slots) {
+        std::vector<ImpactEvent> events;
+        for (int slot : slots) events.push_back(ImpactEvent::environmental(slot, 1000.0, 10.0, "boundary_hit"));
+        scene->combat.apply_events(events);
+    }
+};
+
+}  // namespace velkstra::game::test_arena
