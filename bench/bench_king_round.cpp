@@ -26,6 +26,8 @@ void BM_DiagnosticKingRound(benchmark::State& state) {
         const double set_up = cpu_seconds();
         SceneTree tree;
         auto scene = std::make_unique<game::KingScene>();
+        // As `--headless --diagnostic` runs it: nobody watches, so no presentation, camera or HUD.
+        scene->run_profile.display = game::RunProfile::Display::Headless;
         scene->run_profile.diagnostic = true;
         scene->status_output = [](const std::string&) {};
         auto* king = static_cast<game::KingScene*>(tree.set_current_scene_now(std::move(scene)));

@@ -1,5 +1,6 @@
 #include "game/fugitif/deck_context.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/physics/physics_world.hpp"
@@ -66,7 +67,15 @@ bool DeckContext::has_boarding_support(const RigidBody3D& body) const {
     for (double z : {-wheelbase, wheelbase})
         for (double x : {-0.85 * axle, 0.85 * axle}) {
             const Vector3 from = pose.xform(Vector3(float(x), 0.12f, float(z)));
-            const RayResult hit = world->intersect_ray(from, from + down * 0.78f, ALL_LAYERS, skip);
+            const Vector3 to = from + down * 0.78f;
+            // A ray that passes beside the deck and its ramp cannot meet them there: not cast.
+            const Vector3 a = trailer_pose.xform_inv(from), b = trailer_pose.xform_inv(to);
+            constexpr double SLACK = 0.1;
+            const double reach_x = std::max(DECK_WIDTH, fugitif_config::RAMP_WIDTH) / 2 + SLACK;
+            if (std::min(a.x, b.x) > reach_x || std::max(a.x, b.x) < -reach_x ||
+                std::max(a.z, b.z) < -DECK_LENGTH / 2 - SLACK || std::min(a.z, b.z) > DECK_LENGTH / 2 + RAMP_LENGTH + SLACK)
+                continue;
+            const RayResult hit = world->intersect_ray(from, to, ALL_LAYERS, skip);
             if (!hit || hit.collider.get() != rig->trailer) continue;
             const Vector3 local = trailer_pose.xform_inv(hit.position);
             if (local.z < -DECK_LENGTH / 2 || local.z > DECK_LENGTH / 2 + RAMP_LENGTH) continue;
