@@ -9,6 +9,7 @@
 #include "engine/ui/container.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/coliseum/coliseum_launch.hpp"
+#include "game/diagnostics/profiler.hpp"
 #include "game/style/ui_style.hpp"
 
 namespace velkstra::game {
@@ -33,6 +34,7 @@ void ColiseumLabScene::enter_tree() {
     // without --coliseum-auto starts the default round at once.
     if (match->phase == "menu") match->start_match(match->count, match->selected_model);
     if (match->integrated) build_back_button();
+    Profiler::attach(*this, "coliseum");
 }
 
 void ColiseumLabScene::build_back_button() {
