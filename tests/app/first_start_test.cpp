@@ -62,7 +62,10 @@ std::string dump_at(const TempDir& data, const std::string& name) { return "\"du
 // range; the garage must take taps all the same.
 void first_start(const std::string& prefix, bool skip_age = false) {
     TempDir data;
-    const std::string age_first = skip_age ? "\"tap\": \"AgeSecondary\"" : "\"tap\": \"AgeRange_25_34\"";
+    // The skip comes in the age screen's first frame, the next action after the login choice, as
+    // a quick player (or a slow window) meets it.
+    const std::string age_at_09 = skip_age ? "\"tap\": \"AgeSecondary\"" : dump_at(data, "age.json");
+    const std::string age_first = skip_age ? dump_at(data, "age.json") : "\"tap\": \"AgeRange_25_34\"";
     const std::string age_second = skip_age ? dump_at(data, "skipped.json") : "\"tap\": \"AgeConfirm\"";
     const ProgramRun r = run(data, (prefix.empty() ? "--headless " : "") + std::string("--ui-script=") +
                                        script(data, "first.jsonl",
@@ -70,7 +73,7 @@ void first_start(const std::string& prefix, bool skip_age = false) {
                                                {0.4, "\"tap\": \"Language_fr\""},
                                                {0.6, dump_at(data, "login.json")},
                                                {0.7, "\"tap\": \"ContinueGuest\""},
-                                               {0.9, dump_at(data, "age.json")},
+                                               {0.9, age_at_09},
                                                {1.0, age_first},
                                                {1.1, age_second},
                                                // One action a frame: these leave a slow window the
@@ -99,7 +102,7 @@ void first_start(const std::string& prefix, bool skip_age = false) {
     EXPECT_TRUE(has(login, "ContinueGuest")) << login.dump(1);
     EXPECT_FALSE(has(login, "AgeConfirm")) << "no age question before a login choice";
     const Record age = read_dump(data / "age.json");
-    EXPECT_TRUE(has(age, "AgeRange_25_34")) << age.dump(1);
+    EXPECT_EQ(has(age, "AgeRange_25_34"), !skip_age) << age.dump(1);
     const Record garage = read_dump(data / "garage.json");
     EXPECT_FALSE(has(garage, "AgeConfirm"));
     EXPECT_FALSE(has(garage, "ContinueGuest")) << "the login screen closed with the first pilot";
@@ -127,7 +130,9 @@ void first_start(const std::string& prefix, bool skip_age = false) {
     ASSERT_EQ(next.exit_code, 0) << next.out;
     const Record second = read_dump(data / "next.json");
     EXPECT_TRUE(has(second, "HomeSolo")) << second.dump(1);
-    for (const char* name : {"LanguagePickerScreen", "ContinueGuest", "AgeConfirm"}) EXPECT_FALSE(has(second, name)) << name;
+    for (const char* name : {"LanguagePickerScreen", "ContinueGuest"}) EXPECT_FALSE(has(second, name)) << name;
+    // A skipped question is asked again at the next start; an answered one is not.
+    EXPECT_EQ(has(second, "AgeConfirm"), skip_age);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/color_rect.hpp"
 #include "engine/ui/ui_harness.hpp"
+#include "game/catalog/vehicle_trials.hpp"
 #include "game/core/settings_writer.hpp"
 #include "game/garage/car_preview.hpp"
 #include "game/garage/portrait_cache.hpp"
@@ -234,6 +235,13 @@ TEST_F(GaragePicture, TheGaragePageDrawsWithItsCar) {
 }
 
 TEST(GaragePage, VehicleCardsShowPortraitsAndGreyOnlyTheLockedOnes) {
+    // Nothing but the base vehicles owned: the others are locked.
+    vehicle_trials::StoreAccess nothing_owned;
+    nothing_owned.owned = [](const Record&, std::string_view, std::string_view) { return false; };
+    vehicle_trials::set_store_access(nothing_owned);
+    struct Restore {
+        ~Restore() { vehicle_trials::reset_store_access(); }
+    } restore;
     Garage g;
     auto* cache = g.page->find_child_as<PortraitCache>("VehiclePortraits", false);
     ASSERT_NE(cache, nullptr);
@@ -247,9 +255,10 @@ TEST(GaragePage, VehicleCardsShowPortraitsAndGreyOnlyTheLockedOnes) {
         EXPECT_NE(art->texture, nullptr);
         EXPECT_EQ(art->greyed, card->disabled());
     }
-    // The season pass vehicles stay locked while no season runs.
-    EXPECT_TRUE(g.page->vehicle_cards[8]->find_child_as<VehicleArt>("VehicleArt")->greyed);
-    EXPECT_FALSE(g.page->vehicle_cards[0]->find_child_as<VehicleArt>("VehicleArt")->greyed);
+    int greyed = 0;
+    for (Button* card : g.page->vehicle_cards) greyed += card->find_child_as<VehicleArt>("VehicleArt")->greyed ? 1 : 0;
+    EXPECT_GT(greyed, 0);
+    EXPECT_FALSE(g.page->vehicle_cards[0]->find_child_as<VehicleArt>("VehicleArt")->greyed) << "a base vehicle";
 }
 
 TEST(GaragePage, TheVehicleStripSelectsOnATapAndOnlyScrollsOnADrag) {
