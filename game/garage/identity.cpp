@@ -111,15 +111,15 @@ std::unique_ptr<ProgressBar> meter(const Record& progress, float height) {
     return bar;
 }
 
-void refresh_button(Button& button, std::string_view name, int number, bool dark) {
-    const Record ledger = achievements::data(profiles::active());
+void refresh_button(Button& button, std::string_view name, int number, const Record& ledger, bool dark) {
     const experience::LevelProgress level = experience::progress_of(ledger);
     char line[160];
     // The button holds the pilot's name, so it is composed here in the shown language.
     std::snprintf(line, sizeof line, "%02d / %s · %s %d", number, text::left(name, 18).c_str(),
                   translation::english() ? "Lv." : "Niv.", static_cast<int>(level.level));
     button.set_text(line);
-    button.set_icon(texture(avatar("", ledger)));
+    const bool known = ledger.is_object() && !ledger.empty();
+    button.set_icon(texture(known ? avatar("", ledger) : std::string("helmet")));
     button.icon_max_width = 40;
     button.icon_separation = 8;
     button.set_font_size(20);

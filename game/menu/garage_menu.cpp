@@ -884,7 +884,7 @@ Record GarageMenu::profile() {
 
 void GarageMenu::refresh_identity() {
     if (!name_badge || !name_input) return;
-    identity::refresh_button(*name_badge, name_input->text(), selected_number);
+    identity::refresh_button(*name_badge, name_input->text(), selected_number, pilot_ledger());
     if (page == "garage") fit_header();
 }
 
