@@ -163,7 +163,10 @@ bool GameServerError::revokes() const {
 }
 
 GameServerClient::GameServerClient(GameServerRoute route, std::shared_ptr<HttpTransport> transport)
-    : route_(std::move(route)), queue_(std::move(transport)) {}
+    : route_(std::move(route)), queue_(std::make_unique<HttpQueue>(std::move(transport))) {}
+
+GameServerClient::GameServerClient(GameServerRoute route, std::unique_ptr<HttpChannel> channel)
+    : route_(std::move(route)), queue_(std::move(channel)) {}
 
 GameServerClient::~GameServerClient() = default;
 
@@ -187,7 +190,7 @@ HttpRequest GameServerClient::request(std::string method, std::string path, std:
 void GameServerClient::authenticate(std::string_view kind, Record body, bool create, SessionDone done) {
     auto r = request("POST", "/v2/account/authenticate/" + std::string(kind) + "?create=" + bool_word(create), body.dump());
     r.headers.emplace_back("Authorization", "Basic " + crypto::base64_encode(route_.server_key + ":"));
-    queue_.start(std::move(r), [done = std::move(done)](Result<HttpResponse> reply) { done(session_reply(reply)); });
+    queue_->start(std::move(r), [done = std::move(done)](Result<HttpResponse> reply) { done(session_reply(reply)); });
 }
 
 void GameServerClient::authenticate_device(std::string_view id, bool create, SessionDone done) {
@@ -205,14 +208,14 @@ void GameServerClient::authenticate_google(std::string_view id_token, bool creat
 void GameServerClient::refresh(const GameServerSession& session, SessionDone done) {
     auto r = request("POST", "/v2/account/session/refresh", Record{{"token", session.refresh_token}}.dump());
     r.headers.emplace_back("Authorization", "Basic " + crypto::base64_encode(route_.server_key + ":"));
-    queue_.start(std::move(r), [done = std::move(done)](Result<HttpResponse> reply) { done(session_reply(reply)); });
+    queue_->start(std::move(r), [done = std::move(done)](Result<HttpResponse> reply) { done(session_reply(reply)); });
 }
 
 void GameServerClient::logout(const GameServerSession& session, std::function<void(EmptyReply)> done) {
     auto r = request("POST", "/v2/session/logout",
                      Record{{"token", session.token}, {"refresh_token", session.refresh_token}}.dump());
     r.headers.emplace_back("Authorization", "Bearer " + session.token);
-    queue_.start(std::move(r), [done = std::move(done)](Result<HttpResponse> reply) {
+    queue_->start(std::move(r), [done = std::move(done)](Result<HttpResponse> reply) {
         EmptyReply out;
         if (!reply.ok()) out.error = transport_error(reply.reason());
         else if (auto e = status_error(reply.value())) out.error = *e;
@@ -224,7 +227,7 @@ void GameServerClient::logout(const GameServerSession& session, std::function<vo
 void GameServerClient::get_account(const GameServerSession& session, std::function<void(AccountReply)> done) {
     auto r = request("GET", "/v2/account", "");
     r.headers.emplace_back("Authorization", "Bearer " + session.token);
-    queue_.start(std::move(r), [done = std::move(done)](Result<HttpResponse> reply) {
+    queue_->start(std::move(r), [done = std::move(done)](Result<HttpResponse> reply) {
         AccountReply out;
         if (!reply.ok()) {
             out.error = transport_error(reply.reason());
@@ -262,7 +265,7 @@ void GameServerClient::rpc(const GameServerSession& session, std::string_view na
     auto r = request("POST", "/v2/rpc/" + std::string(name), Record(std::string(payload)).dump());
     r.headers.emplace_back("Authorization", "Bearer " + session.token);
     const std::size_t limit = route_.max_body_bytes;
-    queue_.start(std::move(r), [done = std::move(done), limit](Result<HttpResponse> reply) {
+    queue_->start(std::move(r), [done = std::move(done), limit](Result<HttpResponse> reply) {
         TextReply out;
         if (!reply.ok()) {
             out.error = transport_error(reply.reason());
@@ -282,8 +285,8 @@ void GameServerClient::rpc(const GameServerSession& session, std::string_view na
     });
 }
 
-void GameServerClient::poll() { queue_.poll(); }
+void GameServerClient::poll() { queue_->poll(); }
 
-std::size_t GameServerClient::pending() const { return queue_.pending(); }
+std::size_t GameServerClient::pending() const { return queue_->pending(); }
 
 }  // namespace velkstra::net

@@ -90,6 +90,8 @@ struct GameServerRoute {
 class GameServerClient {
 public:
     GameServerClient(GameServerRoute route, std::shared_ptr<HttpTransport> transport);
+    // Every request goes through `channel` (which may refuse some by its own rule).
+    GameServerClient(GameServerRoute route, std::unique_ptr<HttpChannel> channel);
     ~GameServerClient();
     GameServerClient(const GameServerClient&) = delete;
     GameServerClient& operator=(const GameServerClient&) = delete;
@@ -119,7 +121,7 @@ private:
     HttpRequest request(std::string method, std::string path, std::string body) const;
 
     GameServerRoute route_;
-    HttpQueue queue_;
+    std::unique_ptr<HttpChannel> queue_;
 };
 
 }  // namespace velkstra::net

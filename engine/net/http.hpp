@@ -62,23 +62,33 @@ public:
 // The libcurl transport (thread-safe: one easy handle per request).
 std::shared_ptr<HttpTransport> curl_transport();
 
-// Runs requests one after another on a worker thread; `poll()` (from the main loop) calls the
-// completions of finished ones on the caller's thread, in the order they were started.
-class HttpQueue {
+// Where a client starts requests and collects their answers on its own thread: a queue, or a
+// wrapper over one that may refuse or drop requests by a rule of its owner's.
+class HttpChannel {
 public:
     using Done = std::function<void(Result<HttpResponse>)>;
+    virtual ~HttpChannel() = default;
+    virtual void start(HttpRequest request, Done done) = 0;
+    // Calls the completions that are due, on the caller's thread.
+    virtual void poll() = 0;
+    virtual std::size_t pending() const = 0;
+};
 
+// Runs requests one after another on a worker thread; `poll()` (from the main loop) calls the
+// completions of finished ones on the caller's thread, in the order they were started.
+class HttpQueue : public HttpChannel {
+public:
     explicit HttpQueue(std::shared_ptr<HttpTransport> transport);
-    ~HttpQueue();  // drops requests not yet sent, waits for the one in flight, calls nothing
+    ~HttpQueue() override;  // drops requests not yet sent, waits for the one in flight, calls nothing
     HttpQueue(const HttpQueue&) = delete;
     HttpQueue& operator=(const HttpQueue&) = delete;
 
-    void start(HttpRequest request, Done done);
-    void poll();
+    void start(HttpRequest request, Done done) override;
+    void poll() override;
     /// Ends every request started and not yet finished with "cancelled" (the one in flight is
     /// aborted); `poll()` still delivers them, in order.
     void cancel_all();
-    std::size_t pending() const;  // started and not yet delivered by poll()
+    std::size_t pending() const override;  // started and not yet delivered by poll()
 
 private:
     struct State;

@@ -26,6 +26,9 @@ public:
     bool recovery_rpc(std::string_view name, const Record& payload) const override {
         return age_access::recovery_rpc(name, payload);
     }
+    bool recovery_http(std::string_view method, std::string_view uri, std::string_view body) const override {
+        return age_access::recovery_http(method, uri, body);
+    }
     int watch(std::function<void()> observer) override { return age_access::add_observer(std::move(observer)); }
     void unwatch(int token) override { age_access::remove_observer(token); }
     bool observe_refusal(const Record& value, SceneTree* tree) override { return online_requirement::observe(value, tree); }
@@ -42,6 +45,8 @@ std::shared_ptr<AccessGate>& installed() {
 }  // namespace
 
 AccessGate& access_gate() { return *installed(); }
+
+std::shared_ptr<AccessGate> access_gate_handle() { return installed(); }
 
 void set_access_gate(std::shared_ptr<AccessGate> replacement) {
     installed() = replacement ? std::move(replacement) : std::make_shared<AgeAccessGate>();

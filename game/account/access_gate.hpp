@@ -40,6 +40,9 @@ public:
     // During a recovery: "qz_online" list, pull, restore_info and "qz_pilot_social"
     // statistics_backups.
     virtual bool recovery_rpc(std::string_view name, const Record& payload) const = 0;
+    // The same whitelist for one HTTP request of the game-server client (method, URL, body),
+    // what the client's gated channel asks while network use is not allowed.
+    virtual bool recovery_http(std::string_view method, std::string_view uri, std::string_view body) const = 0;
     // Observers are told after every published change; the token removes them.
     virtual int watch(std::function<void()> observer) = 0;
     virtual void unwatch(int token) = 0;
@@ -54,6 +57,8 @@ public:
 
 // The gate every account object uses (the age access module unless a test installed another).
 AccessGate& access_gate();
+// The same gate, held: what outlives a replacement of the installed gate (its observers).
+std::shared_ptr<AccessGate> access_gate_handle();
 // Installs a gate (tests); null restores the default.
 void set_access_gate(std::shared_ptr<AccessGate> replacement);
 

@@ -16,7 +16,9 @@
 #include "game/account/online_config.hpp"
 #include "game/account/secure_session.hpp"
 #include "game/account/account_rosters.hpp"
+#include "game/diagnostics/admin_capture.hpp"
 #include "game/progression/profiles.hpp"
+#include "game/services/gated_http.hpp"
 #include "game/services/mobile_policy.hpp"
 
 namespace velkstra::game {
@@ -26,7 +28,6 @@ namespace {
 constexpr double EXPIRY_MARGIN_S = 30.0;
 constexpr double RESUME_DELAY_S = 30.0;
 constexpr std::uint64_t GOOGLE_WAIT_MS = 120000;
-constexpr int LIST_PAGES = 100;
 
 const char* const NETWORK_DOWN = "Connexion réseau indisponible. Tes pilotes et ta connexion sont conservés.";
 const char* const UNCONFIRMED = "Compte non confirmé par le serveur. Réessaie.";
@@ -35,7 +36,6 @@ const char* const BLOCKED = "Termine ou quitte la partie et le salon avant de ch
 const char* const CANT_CLEAR = "Impossible d’effacer la connexion. Réessaie.";
 const char* const GOOGLE_UNAVAILABLE = "La connexion Google est indisponible.";
 const char* const GOOGLE_EXPIRED = "Connexion Google expirée. Réessaie.";
-const char* const ROSTER_UNAVAILABLE = "Sauvegarde des pilotes indisponible. Tes données locales sont conservées.";
 
 std::shared_ptr<net::HttpTransport>& transport_slot() {
     static std::shared_ptr<net::HttpTransport> transport;
@@ -56,11 +56,6 @@ std::string text_of(const Record& r, const char* key) {
 
 Record failure(std::string_view reason) { return Record{{"ok", false}, {"reason", std::string(reason)}}; }
 
-// A pilot list page comes from the server: keep only entries that are records with a short id.
-bool usable_pilot(const Record& p) {
-    const auto id = text_of(p, "id");
-    return !id.empty() && id.size() <= 64;
-}
 
 }  // namespace
 
@@ -216,7 +211,18 @@ void AccountService::ensure_client() {
     r.timeout_s = 8.0;
     r.ca_file = ca_slot();
     auto transport = transport_slot() ? transport_slot() : net::curl_transport();
-    client = std::make_shared<net::GameServerClient>(std::move(r), std::move(transport));
+    // Every request of the client, sign-in and refresh included, passes the age gate at the
+    // channel: none leaves while the gate refuses it, and an answer overtaken by a change of the
+    // gate is dropped.
+    const std::shared_ptr<AccessGate> gate = access_gate_handle();
+    GatedHttp::Rule rule;
+    rule.admits = [gate](const net::HttpRequest& q) {
+        return gate->allows("network") || gate->recovery_http(q.method, q.url, q.body);
+    };
+    rule.revision = [gate] { return gate->revision(); };
+    rule.watch = [gate](std::function<void()> observer) { return gate->watch(std::move(observer)); };
+    rule.unwatch = [gate](int token) { gate->unwatch(token); };
+    client = std::make_shared<net::GameServerClient>(std::move(r), std::make_unique<GatedHttp>(std::move(transport), std::move(rule)));
 }
 
 bool AccountService::identity_blocked() {
@@ -569,8 +575,35 @@ void AccountService::shared_session_changed(const MaybeSession& auth, const std:
     email = allowed && auth ? address : std::string();
     google_linked = session && session->var("qz_method") == "google";
     message = !session ? "Compte déconnecté." : google_linked ? "Connecté avec Google." : "Tu joues en invité.";
+    // The admin lab follows the account: another account or a lost session turns it off.
+    if (SceneTree* t = tree())
+        if (auto* lab = t->root()->find_child_as<AdminCapture>(AdminCapture::NODE_NAME, false))
+            lab->shared_session_changed(verified_session());
     session_changed.emit();
     changed.emit();
+}
+
+namespace {
+
+class ServiceSession : public AccountSession {
+public:
+    ServiceSession(const net::GameServerSession& s, std::string address) : session_(s), address_(std::move(address)) {}
+    bool is_valid() const override { return session_.valid(); }
+    std::string user_id() const override { return session_.user_id; }
+    bool is_expired() const override { return session_.expires_within(clock::unix_seconds(), 0.0); }
+    std::string verified_address() const override { return address_; }
+
+private:
+    net::GameServerSession session_;
+    std::string address_;
+};
+
+}  // namespace
+
+std::shared_ptr<const AccountSession> AccountService::verified_session() const {
+    if (!session) return nullptr;
+    // Only a Google login carries an address the server checked; a guest's is nobody's.
+    return std::make_shared<ServiceSession>(*session, google_linked ? email : std::string());
 }
 
 void AccountService::age_access_changed() {
@@ -906,103 +939,6 @@ void AccountService::wait_google(bool link, net::GameServerSession source, std::
             accept(s, LoginOptions{false, "google_sign_in", "", address}, done);
         });
     };
-}
-
-// ---------------------------------------------------------------- roster
-
-void AccountService::list_pilots(RpcDone done) {
-    list_page("", Record{{"pilots", Record::array()}, {"deleted", Record::array()}}, 0, std::make_shared<Record>(Record::array()),
-              std::move(done));
-}
-
-void AccountService::list_page(std::string cursor, Record acc, int pages, std::shared_ptr<Record> seen, RpcDone done) {
-    call_rpc("qz_online", Record{{"action", "list"}, {"cursor", cursor}},
-             [this, acc, pages, seen, done](Record reply) mutable {
-                 const auto& value = reply.value("value", Record::object());
-                 if (reply.value("ok", false) != true || !value.is_object() || !value.value("pilots", Record()).is_array())
-                     return done(Record{{"ok", false}});
-                 if (access_gate().recovering() && value.value("pilot_age", Record()) != Record(1))
-                     return done(failure("server_update"));
-                 for (const auto& p : value["pilots"])
-                     if (p.is_object() && usable_pilot(p)) acc["pilots"].push_back(p);
-                 if (value.value("deleted", Record()).is_array())
-                     for (const auto& d : value["deleted"])
-                         if (d.is_string() && !d.get<std::string>().empty() && d.get<std::string>().size() <= 64)
-                             acc["deleted"].push_back(d);
-                 const auto next = text_of(value, "cursor");
-                 if (next.empty()) {
-                     acc["has_deleted"] = !acc["deleted"].empty();
-                     acc["cursor"] = "";
-                     return done(Record{{"ok", true}, {"value", acc}});
-                 }
-                 for (const auto& s : *seen)
-                     if (s == Record(next)) return done(Record{{"ok", false}});
-                 if (pages + 1 >= LIST_PAGES || next.size() > 1024) return done(Record{{"ok", false}});
-                 seen->push_back(next);
-                 list_page(next, acc, pages + 1, seen, done);
-             });
-}
-
-void AccountService::sync_pilots() {
-    if (!(access_gate().allows("cloud") || access_gate().allows("profile_recovery")) || syncing_pilots || !session ||
-        !google_linked)
-        return;
-    syncing_pilots = true;
-    pilot_sync_notice.clear();
-    pilot_roster_ready.clear();
-    pilot_sync_stage = "loading";
-    changed.emit();
-    const auto uid = session->user_id;
-    const auto stamp = generation;
-    list_pilots([this, uid, stamp](Record listed) {
-        if (generation != stamp || !session || session->user_id != uid) {
-            syncing_pilots = false;
-            return;
-        }
-        auto end = [this](std::string notice) {
-            if (!notice.empty()) pilot_sync_notice = std::move(notice);
-            syncing_pilots = false;
-            changed.emit();
-        };
-        if (listed.value("ok", false) != true)
-            return end(text_of(listed, "reason") == "server_update" ? "La restauration de l’âge nécessite une mise à jour du service."
-                                                                    : ROSTER_UNAVAILABLE);
-        const auto& value = listed["value"];
-        const bool has_deleted = value.value("has_deleted", false);
-        const auto cloud = value["pilots"];
-        // Restoring cloud copies that this device lacks needs the cloud pilot copies, which
-        // are not part of this build: such a roster is reported incomplete, nothing is removed.
-        if (!cloud.empty() && profiles::ids().size() < cloud.size()) return end("Impossible de charger tous tes pilotes. Réessaie.");
-        if (access_gate().recovering()) {
-            pilot_roster_ready = uid;
-            if (profiles::ids().empty()) {
-                const auto written = profiles::update_registry([&](ConfigFile& r) {
-                    r.set_value("pilots", "recovered_empty_account", has_deleted ? std::string() : uid);
-                    return Status::Ok;
-                });
-                if (!ok(written)) return end("Impossible d’enregistrer le pilote. Réessaie.");
-            } else if (profiles::active() == profiles::PENDING &&
-                       !ok(profiles::finish_onboarding(profiles::ids().front()))) {
-                return end("Impossible de sélectionner le pilote. Réessaie.");
-            }
-            syncing_pilots = false;
-            access_gate().end_recovery();
-            changed.emit();
-            return;
-        }
-        const bool intentional = profiles::registry().get_bool("pilots", "empty_intentional");
-        if (profiles::active() == profiles::PENDING && cloud.empty() && !has_deleted && !intentional) {
-            pilot_sync_stage = "creating";
-            changed.emit();
-        }
-        if (profiles::ids().empty() && !has_deleted && !intentional && profiles::create_default().empty())
-            return end("Impossible de créer le pilote sur cet appareil. Réessaie.");
-        pilot_roster_ready = uid;
-        if (profiles::active() == profiles::PENDING && !profiles::ids().empty() &&
-            !ok(profiles::finish_onboarding(profiles::ids().front())))
-            return end("Impossible de sélectionner le pilote. Réessaie.");
-        end("");
-    });
 }
 
 }  // namespace velkstra::game

@@ -25,6 +25,7 @@
 #include "engine/core/signal.hpp"
 #include "engine/net/game_server_client.hpp"
 #include "game/account/account_session.hpp"
+#include "game/diagnostics/admin_access.hpp"
 
 namespace velkstra::game {
 
@@ -35,7 +36,7 @@ public:
     virtual bool identity_change_blocked() const = 0;
 };
 
-class AccountService : public Node, public SessionWatcher {
+class AccountService : public Node, public SessionWatcher, public AccountSource {
 public:
     using Done = std::function<void(bool)>;
     using RpcDone = std::function<void(Record)>;
@@ -93,6 +94,9 @@ public:
     std::string account_display_id() const;
     std::string account_display_address() const;
     std::string session_notice() const;
+    // The admin check's view of the current session: its address is the one published with the
+    // session the server accepted (a Google-linked one), never one the device saved.
+    std::shared_ptr<const AccountSession> verified_session() const override;
     void join_shared_session();
     void shared_session_changed(const MaybeSession& auth, const std::string& address) override;
     void age_access_changed();

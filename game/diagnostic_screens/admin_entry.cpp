@@ -22,7 +22,7 @@ AdminEntry::AdminEntry(const AccountSource& account) : VBoxContainer(NODE_NAME),
 AdminEntry::~AdminEntry() = default;
 
 AdminEntry* AdminEntry::attach(Node& parent, const AccountSource& account) {
-    const auto session = account.session();
+    const auto session = account.verified_session();
     if (!admin_access::allowed(session.get())) return nullptr;
     return parent.add(std::make_unique<AdminEntry>(account));
 }
@@ -31,7 +31,7 @@ void AdminEntry::process(double delta) {
     recheck_ += delta;
     if (recheck_ + 1e-9 < RECHECK_SECONDS) return;
     recheck_ = 0.0;
-    const auto session = account_.session();
+    const auto session = account_.verified_session();
     const bool allowed = admin_access::allowed(session.get());
     if (!allowed && dialog_->is_open()) dialog_->close();
     set_visible(allowed);

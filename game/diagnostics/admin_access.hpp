@@ -27,13 +27,13 @@ public:
 class AccountSource {
 public:
     virtual ~AccountSource() = default;
-    virtual std::shared_ptr<const AccountSession> session() const = 0;
+    virtual std::shared_ptr<const AccountSession> verified_session() const = 0;
 };
 
 // Stands in for the account service until it exists: nobody is signed in, so nobody is admin.
 class NoAccount : public AccountSource {
 public:
-    std::shared_ptr<const AccountSession> session() const override { return nullptr; }
+    std::shared_ptr<const AccountSession> verified_session() const override { return nullptr; }
 };
 
 namespace admin_access {

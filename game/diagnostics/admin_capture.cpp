@@ -32,7 +32,7 @@ AdminCapture::AdminCapture(std::shared_ptr<const AccountSession> session) : Node
 AdminCapture::~AdminCapture() = default;
 
 AdminCapture* AdminCapture::get_or_create(SceneTree& tree, const AccountSource& account) {
-    const auto session = account.session();
+    const auto session = account.verified_session();
     if (!admin_access::allowed(session.get())) return nullptr;
     if (auto* existing = dynamic_cast<AdminCapture*>(tree.root()->find_child(NODE_NAME, false))) return existing;
     return static_cast<AdminCapture*>(tree.root()->add_child(std::make_unique<AdminCapture>(session)));

@@ -18,6 +18,8 @@
 #include "game/cosmetics/sticker_catalog.hpp"
 #include "game/cosmetics/cosmetic_art.hpp"
 #include "game/garage/car_preview.hpp"
+#include "game/garage/portrait_cache.hpp"
+#include "game/garage/vehicle_art.hpp"
 #include "game/garage/identity.hpp"
 #include "game/garage/vehicle_stats.hpp"
 #include "game/style/ui_style.hpp"
@@ -99,9 +101,23 @@ GaragePage::GaragePage(GarageSelection& selection, Actions actions)
     strip_scroll->vertical_scroll_mode = ScrollContainer::ScrollMode::Disabled;
     strip_scroll->set_custom_minimum_size(Vector2(0, 64));
     auto* strip = strip_scroll->emplace_child<HBoxContainer>("VehicleStrip");
+    // Each card shows its vehicle's portrait (drawn once, off-screen) over its name.
+    portraits_ = emplace_child<PortraitCache>("VehiclePortraits");
     for (int id = 0; id < vehicle_catalog::COUNT; ++id) {
-        Button* card = add_button(*strip, "VehicleCard" + std::to_string(id),
-                                  std::string(vehicle_catalog::NAMES[static_cast<std::size_t>(id)]), false, 14);
+        Button* card = add_button(*strip, "VehicleCard" + std::to_string(id), "", false, 14);
+        auto* column = card->emplace_child<VBoxContainer>("VehicleCardColumn");
+        column->set_anchors_and_offsets_preset(LayoutPreset::FullRect, 4);
+        column->mouse_filter = MouseFilter::Ignore;
+        column->separation = 2;
+        auto* art = column->emplace_child<VehicleArt>("VehicleArt");
+        art->size_flags_vertical = size_flags::ExpandFill;
+        CarSelection look;
+        look.vehicle = id;
+        look.marking = "none";
+        art->set_texture(portraits_->portrait(look, 384, 128));
+        Label* name = add_label(*column, "VehicleName", std::string(vehicle_catalog::NAMES[static_cast<std::size_t>(id)]), 14, true);
+        name->horizontal_alignment = HorizontalAlignment::Center;
+        vehicle_art_.push_back(art);
         card->pressed.connect(this, [this, id] {
             end_preview();
             report(selection_.select_vehicle(id));
@@ -184,6 +200,7 @@ GaragePage::GaragePage(GarageSelection& selection, Actions actions)
         end_preview();
         if (actions_.finish_vehicle) actions_.finish_vehicle();
     });
+    resized.connect(this, [this] { apply_layout(); });
     refresh();
 }
 
@@ -309,7 +326,9 @@ void GaragePage::build_cards() {
                                                                        : livery_catalog::is_reserved(e.id));
         const std::string requirement = store_access::requirement(e.kind, e.id, actions_.translate);
         auto card = std::make_unique<Button>("Card_" + e.id);
-        card->set_custom_minimum_size(Vector2(100, e.kind == "sticker" ? 112 : 108));
+        card->set_custom_minimum_size(Vector2(100, section_ == "motif"     ? layout_.pattern_card
+                                                   : e.kind == "sticker" ? layout_.sticker_card
+                                                                         : layout_.other_card));
         card->size_flags_horizontal = size_flags::ExpandFill;
         // A card keeps its paper face, so its picture and caption read; the chosen one is framed.
         const bool framed = is_equipped || preview_id_ == e.id;
@@ -402,8 +421,10 @@ void GaragePage::refresh() {
     for (const auto& [id, b] : themes_) ui_style::selected_button(*b, id == livery_theme_ || id == sticker_theme_);
 
     for (std::size_t i = 0; i < vehicle_cards.size(); ++i) {
+        const bool available = vehicle_trials::available(static_cast<int>(i));
         ui_style::selected_button(*vehicle_cards[i], static_cast<int>(i) == v);
-        vehicle_cards[i]->set_disabled(!vehicle_trials::available(static_cast<int>(i)));
+        vehicle_cards[i]->set_disabled(!available);
+        vehicle_art_[i]->set_greyed(!available);
     }
 
     // What the car shows: the equipped look, with the previewed item in its place.
@@ -437,6 +458,36 @@ void GaragePage::refresh() {
         status = translate("Aperçu verrouillé · couleurs propres à la peinture");
     if (!failure_.empty()) status = failure_;
     status_->set_text(status);
+    apply_layout();
+}
+
+void GaragePage::apply_layout() {
+    const float height = actions_.available_height ? actions_.available_height() : size().y;
+    const GarageLayout l = GarageLayout::for_height(height, actions_.resumable && actions_.resumable());
+    const bool cards_change = l.pattern_card != layout_.pattern_card || l.other_card != layout_.other_card;
+    layout_ = l;
+    for (auto& [caption, value] : rating_rows_) {
+        caption->set_font_size(l.rating_font);
+        value->set_font_size(l.rating_font);
+    }
+    if (auto* c = find_child_as<Control>("Characteristics")) c->set_custom_minimum_size({l.characteristics_width, 0});
+    title_->set_font_size(l.title_font);
+    description_->set_visible(l.description);
+    if (auto* hint = find_child_as<Control>("RotateHint")) hint->set_visible(l.rotation_hint);
+    if (auto* t = find_child_as<Label>("CustomizeTitle")) t->set_font_size(l.customize_font);
+    for (auto& [id, b] : tabs_) b->set_font_size(l.tab_font);
+    for (auto& [id, b] : themes_) b->set_font_size(l.theme_font);
+    summary_->set_font_size(l.summary_font);
+    if (auto* course = find_child_as<Button>("CourseButton")) {
+        course->set_custom_minimum_size({0, l.course_height});
+        course->set_font_size(l.course_font);
+    }
+    for (Button* card : vehicle_cards) card->set_custom_minimum_size(l.vehicle_card);
+    for (VehicleArt* art : vehicle_art_) art->set_custom_minimum_size({110, l.vehicle_art});
+    if (auto* strip = find_child_as<Control>("VehicleStripScroll")) strip->set_custom_minimum_size({0, l.vehicle_card.y + 8});
+    const float gap = l.tight_spacing ? 2.0f : 4.0f;
+    grid_->h_separation = grid_->v_separation = gap;
+    if (cards_change) build_cards();
 }
 
 }  // namespace velkstra::game

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/ui/container.hpp"
+#include "game/garage/garage_layout.hpp"
 #include "game/garage/garage_selection.hpp"
 
 namespace velkstra {
@@ -30,6 +31,8 @@ class TouchScroll;
 namespace velkstra::game {
 
 class CarPreview;
+class PortraitCache;
+class VehicleArt;
 
 class GaragePage : public HBoxContainer {
 public:
@@ -38,6 +41,8 @@ public:
         std::function<void()> finish_vehicle;                             // the course button
         std::function<std::string(std::string_view)> translate;          // French to display text
         bool english = false;                                             // the display language
+        std::function<float()> available_height;  // the page area's height (0: none yet)
+        std::function<bool()> resumable;          // a match can be resumed under the menu
     };
 
     GaragePage(GarageSelection& selection, Actions actions);
@@ -47,6 +52,9 @@ public:
     void open_tab(const std::string& section);
     void open_theme(const std::string& theme);
     void end_preview();
+    // Sizes the page for the height it has (one of the four layout classes).
+    void apply_layout();
+    const GarageLayout& layout() const { return layout_; }
 
     const std::string& section() const { return section_; }
     const std::string& preview_id() const { return preview_id_; }
@@ -75,6 +83,9 @@ private:
     std::string preview_id_;
     std::string preview_kind_;
     std::string failure_;
+    GarageLayout layout_;
+    PortraitCache* portraits_ = nullptr;
+    std::vector<VehicleArt*> vehicle_art_;
 
     CarPreview* preview_ = nullptr;
     Label* title_ = nullptr;

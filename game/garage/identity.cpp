@@ -1,9 +1,14 @@
 #include "game/garage/identity.hpp"
 
 #include "engine/core/config_file.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
 #include "engine/ui/progress_bar.hpp"
+#include "engine/ui/translation.hpp"
 #include "engine/ui/texture_rect.hpp"
 #include "game/core/settings_writer.hpp"
+#include "game/core/text.hpp"
+#include "game/progression/experience.hpp"
 #include "game/cosmetics/avatar_catalog.hpp"
 #include "game/cosmetics/cosmetic_art.hpp"
 #include "game/cosmetics/marking.hpp"
@@ -104,6 +109,47 @@ std::unique_ptr<ProgressBar> meter(const Record& progress, float height) {
     bar->set_max(std::max(needed, 1.0));
     bar->set_value(current);
     return bar;
+}
+
+void refresh_button(Button& button, std::string_view name, int number, const Record& ledger, bool dark) {
+    const experience::LevelProgress level = experience::progress_of(ledger);
+    char line[160];
+    // The button holds the pilot's name, so it is composed here in the shown language.
+    std::snprintf(line, sizeof line, "%02d / %s · %s %d", number, text::left(name, 18).c_str(),
+                  translation::english() ? "Lv." : "Niv.", static_cast<int>(level.level));
+    button.set_text(line);
+    const bool known = ledger.is_object() && !ledger.empty();
+    button.set_icon(texture(known ? avatar("", ledger) : std::string("helmet")));
+    button.icon_max_width = 40;
+    button.icon_separation = 8;
+    button.set_font_size(20);
+
+    auto* bar = button.find_child_as<ProgressBar>("XP", false);
+    if (!bar) {
+        auto made = meter(level.to_record(), 4);
+        made->set_name("XP");
+        made->mouse_filter = MouseFilter::Ignore;
+        made->set_anchors_preset(LayoutPreset::BottomWide);
+        made->set_offsets(58, -10, -104, -6);
+        bar = button.add(std::move(made));
+    }
+    bar->set_max(std::max<double>(static_cast<double>(level.needed), 1.0));
+    bar->set_value(static_cast<double>(level.current));
+
+    char xp[64];
+    std::snprintf(xp, sizeof xp, "%lld / %lld XP", static_cast<long long>(level.current), static_cast<long long>(level.needed));
+    auto* label = button.find_child_as<Label>("XPLabel", false);
+    if (!label) {
+        auto made = ui_style::label("", 11, false, dark ? ui_style::PAPER : ui_style::MUTED);
+        made->set_name("XPLabel");
+        made->auto_translate = false;
+        made->horizontal_alignment = HorizontalAlignment::Right;
+        made->set_anchors_preset(LayoutPreset::BottomRight);
+        made->set_offsets(-99, -20, -9, -4);
+        label = button.add(std::move(made));
+    }
+    label->set_text(xp);
+    button.tooltip_text = xp;
 }
 
 std::unique_ptr<TextureRect> picture(std::string_view id, float extent) {

@@ -16,6 +16,7 @@
 #include "game/core/status.hpp"
 
 namespace velkstra {
+class Button;
 class Control;
 class ProgressBar;
 class TextureRect;
@@ -41,6 +42,12 @@ Record badge(const Record& ledger, std::string_view pilot = "");
 std::unique_ptr<ProgressBar> meter(const Record& progress, float height = 18);
 // A square picture of the avatar, ignoring the pointer.
 std::unique_ptr<TextureRect> picture(std::string_view id, float extent = 80);
+// Dresses `button` as the menu header's pilot button for the active pilot: "%02d / <name, first 18
+// characters> · Niv. <level>", the avatar as its icon, and along its bottom edge the XP bar "XP"
+// and the label "XPLabel" "<current> / <needed> XP" (also the tooltip), both made on the first
+// call and updated after. `ledger`: the active pilot's progression ledger, empty where nothing of
+// the pilot's is read (then level 1 and the helmet). `dark`: the label in the paper colour.
+void refresh_button(Button& button, std::string_view name, int number, const Record& ledger, bool dark = false);
 // Adds the padlock to the top-right corner of `control`, as its last child.
 void lock_mark(Control& control);
 

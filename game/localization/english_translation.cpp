@@ -78,11 +78,22 @@ void EnglishTranslation::build(const std::vector<std::optional<Record>>& catalog
                      [](const std::string& a, const std::string& b) { return utf8::length(a) > utf8::length(b); });
 
     std::string alternation;
+    std::size_t in_alternation = 0;
+    const auto flush = [&] {
+        if (alternation.empty()) return;
+        Result<Regex> compiled = Regex::compile(alternation);
+        if (compiled.ok()) fragments_.push_back(std::move(compiled.value()));
+        else log::warning("English fragments not compiled: " + compiled.reason());
+        alternation.clear();
+        in_alternation = 0;
+    };
     for (const std::string& key : keys) {
         const auto found = tokens_->search_all(key);
         if (found.empty()) {
+            if (in_alternation == FRAGMENTS_PER_PATTERN) flush();
             if (!alternation.empty()) alternation += '|';
             alternation += fragment_alternative(key);
+            ++in_alternation;
             continue;
         }
         std::string pattern = "^";
@@ -100,10 +111,7 @@ void EnglishTranslation::build(const std::vector<std::optional<Record>>& catalog
         Result<Regex> compiled = Regex::compile(pattern);
         if (compiled.ok()) templates_.push_back({std::move(compiled.value()), entries_[key]});
     }
-    if (!alternation.empty()) {
-        Result<Regex> compiled = Regex::compile(alternation);
-        if (compiled.ok()) fragments_ = std::move(compiled.value());
-    }
+    flush();
 }
 
 std::string EnglishTranslation::compose(const Template& t, const std::vector<std::string>& values) const {
@@ -125,17 +133,25 @@ std::string EnglishTranslation::compose(const Template& t, const std::vector<std
 }
 
 std::string EnglishTranslation::replace_fragments(const std::string& source) const {
-    if (!fragments_) return source;
+    if (fragments_.empty()) return source;
     std::string out;
     std::size_t at = 0;
-    for (const auto& m : fragments_->search_all(source)) {
-        if (m.end == m.begin) continue;
-        out.append(source, at, m.begin - at);
-        const auto e = entries_.find(source.substr(m.begin, m.end - m.begin));
-        out += e == entries_.end() ? source.substr(m.begin, m.end - m.begin) : e->second;
-        at = m.end;
+    while (at < source.size()) {
+        // The leftmost match of every pattern, and at one place the longest key.
+        std::optional<Regex::Match> best;
+        for (const Regex& pattern : fragments_) {
+            const auto m = pattern.search(source, at);
+            if (!m || m->end == m->begin) continue;
+            if (!best || m->begin < best->begin || (m->begin == best->begin && m->end > best->end)) best = m;
+        }
+        if (!best) break;
+        out.append(source, at, best->begin - at);
+        const std::string found = source.substr(best->begin, best->end - best->begin);
+        const auto e = entries_.find(found);
+        out += e == entries_.end() ? found : e->second;
+        at = best->end;
     }
-    out.append(source, at, std::string::npos);
+    if (at < source.size()) out.append(source, at, std::string::npos);
     return out;
 }
 

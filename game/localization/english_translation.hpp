@@ -34,6 +34,7 @@ namespace velkstra::game {
 class EnglishTranslation : public Translation {
 public:
     static constexpr std::size_t CACHE_LIMIT = 512;
+    static constexpr std::size_t FRAGMENTS_PER_PATTERN = 128;
 
     // The four catalogues of the install, in the order they are read.
     static std::vector<std::filesystem::path> catalogue_paths();
@@ -71,7 +72,9 @@ private:
     bool valid_ = false;
     std::map<std::string, std::string> entries_;
     std::vector<Template> templates_;
-    std::optional<Regex> fragments_;
+    // The fragment keys, longest first, in several patterns: one alternation of every key grows
+    // past what the pattern compiler takes, and would then translate no fragment at all.
+    std::vector<Regex> fragments_;
     std::optional<Regex> tokens_;
     mutable std::map<std::string, std::string> cache_;
 };

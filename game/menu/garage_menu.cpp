@@ -27,11 +27,13 @@
 #include "game/game_version.hpp"
 #include "game/language/language.hpp"
 #include "game/login/login_screen.hpp"
+#include "game/menu/account_menu_page.hpp"
 #include "game/menu/choice_overlay.hpp"
 #include "game/menu/compact_choice.hpp"
 #include "game/menu/garage_menu_page.hpp"
 #include "game/garage/garage_page.hpp"
 #include "game/garage/garage_selection.hpp"
+#include "game/garage/identity.hpp"
 #include "game/menu/marking.hpp"
 #include "game/menu/menu_host.hpp"
 #include "game/menu/modes_page.hpp"
@@ -46,6 +48,8 @@
 #include "game/progression/experience.hpp"
 #include "game/platform/access_controller.hpp"
 #include "game/platform/age_screen.hpp"
+#include "game/platform/privacy_screen.hpp"
+#include "game/platform/update_notice.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/style/ui_style.hpp"
 #include "game/touch/steering_joystick.hpp"
@@ -186,7 +190,7 @@ void GarageMenu::build() {
     friends_page->setup(*this);
     store_page = static_cast<StorePage*>(new_page("store", std::make_unique<StorePage>()));
     store_page->setup(*this);
-    account_page = new_page("account", std::make_unique<PendingPage>("AccountPage", "MON COMPTE"));
+    account_page = new_page("account", std::make_unique<AccountMenuPage>());
     account_page->setup(*this);
 
     // Footer: slogan, quit, resume, version.
@@ -211,8 +215,7 @@ void GarageMenu::build() {
     select_vehicle(0);
     navigate("home");
     account_roster = profiles::active();
-    // The update panel's page; the release check that fills it belongs to the platform services.
-    new_page("updates", std::make_unique<PendingPage>("UpdatesPage", "MISES À JOUR"))->setup(*this);
+    update_panel = update_gate::attach_panel(*this);
 }
 
 void GarageMenu::build_frame() {
@@ -340,9 +343,9 @@ MenuPage* GarageMenu::new_page(const std::string& key, std::unique_ptr<MenuPage>
     return raw;
 }
 
-RequiredUpdateNotice* GarageMenu::update_notice() const {
+UpdateNotice* GarageMenu::update_notice() const {
     for (const auto& child : children())
-        if (auto* n = dynamic_cast<RequiredUpdateNotice*>(child.get()); n && !n->is_queued_for_deletion()) return n;
+        if (auto* n = dynamic_cast<UpdateNotice*>(child.get()); n && !n->is_queued_for_deletion()) return n;
     return nullptr;
 }
 
@@ -459,7 +462,7 @@ bool GarageMenu::go_back() {
     }
     if (progression_pages && progression_pages->close_name_dialog()) return true;
     if (friends_page && friends_page->close_search_dialog()) return true;
-    if (RequiredUpdateNotice* notice = update_notice()) {
+    if (UpdateNotice* notice = update_notice()) {
         notice->dismiss();
         return true;
     }
@@ -578,6 +581,7 @@ void GarageMenu::open_login_if_needed() {
         AgeScreen* open = controller ? controller->screen() : nullptr;
         return open && !open->is_queued_for_deletion();
     };
+    screen->open_privacy = [this] { PrivacyScreen::open(*this); };
     screen->settled.connect(this, [this, screen] {
         if (login_screen == screen) login_screen = nullptr;
         refresh_identity();
@@ -880,11 +884,7 @@ Record GarageMenu::profile() {
 
 void GarageMenu::refresh_identity() {
     if (!name_badge || !name_input) return;
-    const experience::LevelProgress level = experience::progress_of(pilot_ledger());
-    char text[96];
-    std::snprintf(text, sizeof text, "%02d / %s · %s %d", selected_number, name_input->text().c_str(),
-                  translation::english() ? "Lv." : "Niv.", static_cast<int>(level.level));
-    name_badge->set_text(text);
+    identity::refresh_button(*name_badge, name_input->text(), selected_number, pilot_ledger());
     if (page == "garage") fit_header();
 }
 

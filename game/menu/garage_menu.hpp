@@ -26,6 +26,7 @@
 #include "engine/core/record.hpp"
 #include "game/core/status.hpp"
 #include "game/account/account_service.hpp"
+#include "game/diagnostics/observed_menu.hpp"
 #include "game/presentation/match_screens.hpp"
 
 namespace velkstra {
@@ -53,10 +54,11 @@ class OnlinePage;
 class PilotsPages;
 class ProfilePage;
 class FriendsPage;
-class RequiredUpdateNotice;
 class SettingsPage;
 class StorePage;
 class TouchChoices;
+class UpdateNotice;
+class UpdatePanel;
 class WeeklyPage;
 class WeeklyService;
 
@@ -70,7 +72,7 @@ struct VehicleCosmetics {
     std::string marking = "number";
 };
 
-class GarageMenu : public GarageScreen {
+class GarageMenu : public GarageScreen, public ObservedMenu {
 public:
     // `host` is the main scene (may be null for a menu tested on its own).
     explicit GarageMenu(MenuHost* host = nullptr);
@@ -88,7 +90,7 @@ public:
     MenuPage* new_page(const std::string& key, std::unique_ptr<MenuPage> page);
     void close_choice_popups();
     // The required-update notice on the garage, or null.
-    RequiredUpdateNotice* update_notice() const;
+    UpdateNotice* update_notice() const;
     // Whether the header is compact for the current page at a visible height.
     static bool compact_header(const std::string& page, float height);
 
@@ -123,6 +125,7 @@ public:
     StorePage* store_page = nullptr;
     MenuPage* account_page = nullptr;
     SettingsPage* settings_page = nullptr;
+    UpdatePanel* update_panel = nullptr;
     AccountService* store_account = nullptr;
     WeeklyService* weekly_service = nullptr;
     // The first-run login screen while it is open (a child of this menu).
@@ -181,6 +184,13 @@ public:
     std::string selected_marking = "number";
     std::string account_roster;
     std::int64_t identity_revision = -1;
+
+    // --- what the crash trace follows (garage_menu_observed.cpp) ---
+    Node* observed_menu_node() override { return this; }
+    BaseButton* observed_back_button() const override;
+    BaseButton* observed_garage_button() const override;
+    BaseButton* observed_action_button() const override;
+    std::vector<BaseButton*> observed_vehicle_cards() const override;
 
     MenuHost* host() const { return host_; }
     // The active pilot's file ("" when there is none, or nothing of the pilot's may be touched)

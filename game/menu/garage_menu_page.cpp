@@ -47,6 +47,8 @@ void GarageMenuPage::build() {
     actions.finish_vehicle = [this] { garage_->go_back(); };
     actions.translate = [](std::string_view fr) { return translation::translate(std::string(fr)); };
     actions.english = translation::english();
+    actions.available_height = [this] { return garage_->page_host ? garage_->page_host->size().y : 0.0f; };
+    actions.resumable = [this] { return garage_->can_resume; };
     view = add(std::make_unique<GaragePage>(*selection_, std::move(actions)));
     view->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
 

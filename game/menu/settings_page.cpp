@@ -8,6 +8,7 @@
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "game/camera/driving_feedback.hpp"
+#include "game/diagnostic_screens/report_dialog.hpp"
 #include "game/language/language.hpp"
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/menu_host.hpp"
@@ -89,9 +90,10 @@ void SettingsPage::setup(GarageMenu& garage) {
         });
         feedback_toggles[key] = b;
     }
-    Button* logs = plain(*driving, "SettingsCrashDiagnostic", "CAPTURE DE LOGS", 20, 48);
-    // The diagnostic report dialog belongs to the platform services, not built yet.
-    logs->set_disabled(true);
+    report_dialog = emplace_child<ReportDialog>();
+    plain(*driving, "SettingsCrashDiagnostic", "CAPTURE DE LOGS", 20, 48)->pressed.connect(this, [this] {
+        report_dialog->open();
+    });
 
     music_select = group(*sound, "MUSIQUE")->emplace_child<TouchChoices>("MusicChoices");
     music_select->configure({"0 %", "25 %", "50 %", "75 %", "100 %"}, 5, 52);

@@ -19,6 +19,7 @@ class Button;
 
 namespace velkstra::game {
 
+class ReportDialog;
 class TouchChoices;
 
 class SettingsPage : public MenuPage {
@@ -40,6 +41,8 @@ public:
     TouchChoices* effects_select = nullptr;
     Button* mute_button = nullptr;
     Button* settings_return_button = nullptr;
+    // The log capture dialog "CAPTURE DE LOGS" opens.
+    ReportDialog* report_dialog = nullptr;
 
 private:
     void announce_audio();

@@ -1,48 +1,62 @@
 #include "game/menu/update_gate.hpp"
 
-#include "engine/ui/button.hpp"
-#include "engine/ui/canvas_layer.hpp"
-#include "engine/ui/color_rect.hpp"
-#include "engine/ui/container.hpp"
-#include "engine/ui/label.hpp"
-#include "engine/ui/panel.hpp"
 #include "game/menu/garage_menu.hpp"
-#include "game/style/ui_style.hpp"
+#include "game/menu/menu_host.hpp"
+#include "game/menu/menu_page.hpp"
+#include "engine/ui/container.hpp"
+#include "game/menu/standin_pages.hpp"
+#include "game/platform/update_notice.hpp"
+#include "game/platform/update_panel.hpp"
+#include "game/services/online_requirement.hpp"
 
 namespace velkstra::game {
 
 namespace {
-bool update_required = false;
-}
 
-RequiredUpdateNotice::RequiredUpdateNotice() : Control("RequiredUpdateNotice") {
-    set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-    z_index = 120;
-    auto* shade = emplace_child<ColorRect>("Shade", Color(0.06f, 0.09f, 0.13f, 0.65f));
-    shade->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-    auto* centre = emplace_child<CenterContainer>("Centre");
-    centre->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-    centre->mouse_filter = MouseFilter::Ignore;
-    auto* box = centre->emplace_child<PanelContainer>("Panel");
-    box->style = ui_style::panel(ui_style::PAPER, ui_style::LINE, 20);
-    auto* column = box->emplace_child<VBoxContainer>("Column");
-    column->separation = 12;
-    column->add(ui_style::label("MISE À JOUR REQUISE", 32, true));
-    column->add(ui_style::label("Installe la dernière version pour jouer en ligne.", 20));
-    auto ok = ui_style::button("OK", true);
-    ok->set_name("RequiredUpdateOk");
-    column->add(std::move(ok))->pressed.connect(this, [this] { dismiss(); });
-}
+// The panel's page, held as a menu page so navigation, Back and the footer treat it as any other.
+class UpdatesMenuPage : public MenuPage {
+public:
+    UpdatesMenuPage() : MenuPage("UpdatesPage") {}
+};
 
-void RequiredUpdateNotice::dismiss() { queue_free(); }
+// The panel with the menu as its host. The host is part of the panel, so it lives exactly as
+// long as the panel that calls it.
+class MenuUpdatePanel : public UpdatePanel, private UpdatePanelHost {
+public:
+    MenuUpdatePanel(GarageMenu& garage, UpdateService::Options service)
+        : UpdatePanel(std::move(service)), garage_(garage) {}
+    void start() { attach(*this); }
 
-bool update_gate::required() { return update_required; }
-void update_gate::set_required(bool value) { update_required = value; }
+private:
+    void new_page(const std::string& key, std::unique_ptr<Control> content) override {
+        auto page = std::make_unique<UpdatesMenuPage>();
+        content->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+        // The menu shows and hides the page; its content stays shown inside it.
+        page->add(std::move(content))->show();
+        garage_.new_page(key, std::move(page))->setup(garage_);
+    }
+    void navigate(const std::string& key) override { garage_.navigate(key); }
+    bool live() const override { return garage_.live && garage_.is_visible(); }
+    bool can_resume() const override { return garage_.can_resume; }
+    Control* update_slot() override { return garage_.arcade_home ? garage_.arcade_home->update_slot : nullptr; }
+    Node* notice_target() override { return &garage_; }
+    bool room_open() const override { return garage_.host() && garage_.host()->network_session_open(); }
+
+    GarageMenu& garage_;
+};
+
+}  // namespace
+
+bool update_gate::required() { return online_requirement::pending(); }
 
 bool update_gate::gate(GarageMenu& garage) {
-    if (!update_required) return false;
-    if (!garage.update_notice()) garage.add(std::make_unique<RequiredUpdateNotice>());
-    return true;
+    return online_requirement::gate([&garage](bool startup) { UpdateNotice::attach(garage, startup); });
+}
+
+UpdatePanel* update_gate::attach_panel(GarageMenu& garage, UpdateService::Options service) {
+    auto* panel = garage.add(std::make_unique<MenuUpdatePanel>(garage, std::move(service)));
+    panel->start();
+    return panel;
 }
 
 }  // namespace velkstra::game

@@ -1,27 +1,23 @@
-// update_gate: the update requirement's gate on the menu's network entries. While an update is
-// required, `gate` shows the required-update notice ("RequiredUpdateNotice", one at a time) on
-// the garage and answers true; otherwise it answers false. Nothing tells this build yet that an
-// update is required (no release check, no server refusal), so `required` is false unless
-// `set_required` said so (the release check will).
+// update_gate: the update requirement as the garage menu meets it. `gate` runs before the menu
+// opens a network key: while the requirement is pending it shows the required-update notice
+// (layer 120, one at a time on the menu) and answers true, and the menu stays where it was.
+// `attach_panel` gives the menu its update panel: the page "updates", the footer button in the
+// home page's slot, the release checks and the start-up notice; the menu is the panel's host
+// through a small adapter, so the panel knows nothing of the menu's classes.
 #pragma once
 
-#include "engine/ui/control.hpp"
+#include "game/platform/update_service.hpp"
 
 namespace velkstra::game {
 
 class GarageMenu;
-
-// "MISE À JOUR REQUISE", the update message and "OK", over everything (layer 120).
-class RequiredUpdateNotice : public Control {
-public:
-    RequiredUpdateNotice();
-    void dismiss();
-};
+class UpdatePanel;
 
 namespace update_gate {
 bool required();
-void set_required(bool value);
 bool gate(GarageMenu& garage);
+// Builds the panel on `garage` and adds it under the menu; the panel.
+UpdatePanel* attach_panel(GarageMenu& garage, UpdateService::Options service = {});
 }  // namespace update_gate
 
 }  // namespace velkstra::game

@@ -8,6 +8,8 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
 #include "engine/ui/touch_scroll.hpp"
+#include "engine/ui/ui_root.hpp"
+#include "engine/core/scene_tree.hpp"
 #include "game/core/pilot_id.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/services/age_access.hpp"
@@ -94,7 +96,17 @@ AgeScreen::AgeScreen(std::function<std::string()> open_policy)
     form->add(std::move(policy))->pressed.connect(this, [this] { privacy(); });
 }
 
-void AgeScreen::process(double) {
+void AgeScreen::enter_tree() {
+    // The first layout must already be the final one: a tap in the screen's first frame is
+    // judged again at the frame's end, after `process` would otherwise have widened the form
+    // and moved the buttons out from under it.
+    if (UiRoot* ui = tree()->find_service<UiRoot>()) set_viewport_size(ui->viewport_size());
+    fit();
+}
+
+void AgeScreen::process(double) { fit(); }
+
+void AgeScreen::fit() {
     // The form is the screen less 48 wide, between 240 and 680; three columns from 500 on.
     const float width = std::clamp(canvas_size().x - 48.0f, 240.0f, 680.0f);
     if (form_->custom_minimum_size().x != width) form_->set_custom_minimum_size({width, 0});

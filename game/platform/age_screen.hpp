@@ -48,9 +48,14 @@ public:
     Signal<> closed;
 
 protected:
+    void enter_tree() override;
     void process(double delta) override;
 
 private:
+    // Sizes the form for the screen (also before the first frame, so a tap in that frame lands
+    // where the form stays).
+    void fit();
+
     std::string expected_;
     std::string selected_;
     bool change_ = false;

@@ -11,6 +11,7 @@
 #include "game/coliseum/coliseum_launch.hpp"
 #include "game/coliseum_view/arena_view.hpp"
 #include "game/coliseum_view/coliseum_hud.hpp"
+#include "game/diagnostics/profiler.hpp"
 #include "game/style/ui_style.hpp"
 
 namespace velkstra::game {
@@ -42,6 +43,7 @@ void ColiseumLabScene::enter_tree() {
     const bool start_now = !view || (!run_.capture_path.empty() && run_.ui_script_path.empty());
     if (match->phase == "menu" && start_now) match->start_match(match->count, match->selected_model);
     if (match->integrated && !view) build_back_button();
+    Profiler::attach(*this, "coliseum");
 }
 
 void ColiseumLabScene::build_back_button() {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "engine/core/node.hpp"
+#include "game/diagnostics/observed_scene.hpp"
 #include "game/scene/run_profile.hpp"
 
 namespace velkstra::game {
@@ -23,7 +24,7 @@ namespace velkstra::game {
 class ArenaMatch;
 class ArenaView;
 
-class ColiseumLabScene : public Node {
+class ColiseumLabScene : public Node, public ObservedScene {
 public:
     explicit ColiseumLabScene(RunProfile run);
 
@@ -39,6 +40,27 @@ public:
     bool leave();
     // The capture path once its moment has come (then forgotten); empty otherwise.
     std::string take_due_capture();
+
+    // --- what the diagnostics read (coliseum_observed.cpp) ---
+    std::string observed_mode() const override { return "coliseum"; }
+    Node* observed_node() override { return this; }
+    bool observed_ready() const override { return match && is_ready(); }
+    std::optional<std::string> observed_phase() const override;
+    std::optional<int> observed_round_number() const override;
+    std::optional<bool> observed_menu_open() const override;
+    std::optional<bool> observed_paused() const override;
+    std::optional<double> observed_countdown() const override;
+    void raise_countdown(double seconds) override;
+    std::optional<double> observed_game_clock() const override;
+    std::optional<std::string> observed_surface() const override;
+    std::optional<bool> observed_local_network() const override;
+    std::optional<bool> observed_render_enabled() const override;
+    std::optional<bool> observed_dedicated_server() const override { return false; }
+    std::optional<int> observed_cars() const override;
+    std::optional<int> observed_alive() const override;
+    std::vector<int> observed_models() const override;
+    Record observed_trace_sample() const override;
+    Record observed_ready_fields() const override;
 
 protected:
     void enter_tree() override;

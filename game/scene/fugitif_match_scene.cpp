@@ -10,6 +10,7 @@
 #include "engine/render/camera_3d.hpp"
 #include "engine/render/environment.hpp"
 #include "engine/render/light_3d.hpp"
+#include "game/diagnostics/profiler.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 
 namespace velkstra::game {
@@ -87,7 +88,9 @@ void FugitifMatchScene::enter_tree() {
     if (!match->setup_error.empty()) {
         std::fprintf(stderr, "velkstra: Fugitif round refused: %s\n", match->setup_error.c_str());
         if (tree()) tree()->quit(1);
+        return;
     }
+    Profiler::attach(*this, "fugitif");
 }
 
 void FugitifMatchScene::process(double) {

@@ -12,6 +12,7 @@
 
 #include "engine/core/node3d.hpp"
 #include "engine/core/record.hpp"
+#include "game/diagnostics/observed_scene.hpp"
 #include "game/scene/run_profile.hpp"
 
 namespace velkstra {
@@ -25,7 +26,7 @@ struct RigCommand;
 class TruckRig;
 class FugitifTrack;
 
-class FugitifMatchScene : public Node3D {
+class FugitifMatchScene : public Node3D, public ObservedScene {
 public:
     explicit FugitifMatchScene(RunProfile run);
 
@@ -37,6 +38,24 @@ public:
     static RigCommand autopilot(const TruckRig& rig, const FugitifTrack& course, double lane);
     // The status line of a finished result.
     static std::string status_line(const Record& result);
+
+    // --- what the diagnostics read (fugitif_observed.cpp) ---
+    std::string observed_mode() const override { return "fugitif"; }
+    Node* observed_node() override { return this; }
+    bool observed_ready() const override { return match && is_ready(); }
+    std::optional<std::string> observed_phase() const override;
+    std::optional<int> observed_round_number() const override;
+    std::optional<bool> observed_paused() const override;
+    std::optional<double> observed_countdown() const override;
+    void raise_countdown(double seconds) override;
+    std::optional<double> observed_game_clock() const override;
+    std::optional<int> observed_track_id() const override;
+    std::optional<bool> observed_local_network() const override;
+    std::optional<bool> observed_render_enabled() const override;
+    std::optional<bool> observed_dedicated_server() const override { return false; }
+    std::optional<int> observed_cars() const override;
+    std::optional<int> observed_alive() const override;
+    std::optional<int> observed_rigs() const override;
 
 protected:
     void enter_tree() override;

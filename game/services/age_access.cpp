@@ -374,6 +374,10 @@ Status inherit_onboarding(std::string_view id) {
     if (loaded != Loaded::Ok || !read_declaration(file, pending)) return Status::Ok;
     for (const char* section : DECLARATION_SECTIONS)
         if (file.has_section_key(section, pending)) file.set_value(section, id, file.get_value(section, pending));
+    // Moved, not copied: left under `pending`, the answer would also be taken as the answer of a
+    // later first pilot made after every pilot was removed, by whoever plays then.
+    for (const char* section : ALL_SECTIONS)
+        if (file.has_section_key(section, pending)) file.erase_section_key(section, pending);
     return profiles::save_config(file, FILE_NAME);
 }
 

@@ -96,7 +96,8 @@ void skip_declaration();
 bool skipped();
 
 void select_profile(std::string_view id);
-// Copies the declaration made while no pilot existed ("pending") to the first pilot.
+// Moves the declaration made while no pilot existed ("pending") to the first pilot: its entries
+// leave "pending" in the file.
 Status inherit_onboarding(std::string_view id);
 void forget(std::string_view id);
 

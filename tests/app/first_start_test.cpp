@@ -58,17 +58,24 @@ std::string script(const TempDir& data, const std::string& name, const std::vect
 
 std::string dump_at(const TempDir& data, const std::string& name) { return "\"dump\": \"" + (data / name).string() + "\""; }
 
-void first_start(const std::string& prefix) {
+// `skip_age`: the player answers the age question with "CONTINUER SANS RENSEIGNER" instead of a
+// range; the garage must take taps all the same.
+void first_start(const std::string& prefix, bool skip_age = false) {
     TempDir data;
+    // The skip comes in the age screen's first frame, the next action after the login choice, as
+    // a quick player (or a slow window) meets it.
+    const std::string age_at_09 = skip_age ? "\"tap\": \"AgeSecondary\"" : dump_at(data, "age.json");
+    const std::string age_first = skip_age ? dump_at(data, "age.json") : "\"tap\": \"AgeRange_25_34\"";
+    const std::string age_second = skip_age ? dump_at(data, "skipped.json") : "\"tap\": \"AgeConfirm\"";
     const ProgramRun r = run(data, (prefix.empty() ? "--headless " : "") + std::string("--ui-script=") +
                                        script(data, "first.jsonl",
                                               {{0.3, dump_at(data, "picker.json")},
                                                {0.4, "\"tap\": \"Language_fr\""},
                                                {0.6, dump_at(data, "login.json")},
                                                {0.7, "\"tap\": \"ContinueGuest\""},
-                                               {0.9, dump_at(data, "age.json")},
-                                               {1.0, "\"tap\": \"AgeRange_25_34\""},
-                                               {1.1, "\"tap\": \"AgeConfirm\""},
+                                               {0.9, age_at_09},
+                                               {1.0, age_first},
+                                               {1.1, age_second},
                                                // One action a frame: these leave a slow window the
                                                // frames the login screen takes to close.
                                                {1.2, dump_at(data, "settle.json")},
@@ -95,7 +102,7 @@ void first_start(const std::string& prefix) {
     EXPECT_TRUE(has(login, "ContinueGuest")) << login.dump(1);
     EXPECT_FALSE(has(login, "AgeConfirm")) << "no age question before a login choice";
     const Record age = read_dump(data / "age.json");
-    EXPECT_TRUE(has(age, "AgeRange_25_34")) << age.dump(1);
+    EXPECT_EQ(has(age, "AgeRange_25_34"), !skip_age) << age.dump(1);
     const Record garage = read_dump(data / "garage.json");
     EXPECT_FALSE(has(garage, "AgeConfirm"));
     EXPECT_FALSE(has(garage, "ContinueGuest")) << "the login screen closed with the first pilot";
@@ -109,7 +116,12 @@ void first_start(const std::string& prefix) {
     std::smatch active;
     ASSERT_TRUE(std::regex_search(pilots, active, std::regex("\nactive=\"([0-9a-f]{16})\"\n"))) << pilots;
     const std::string ages = text_of(home / "age_access.cfg");
-    EXPECT_NE(ages.find(active[1].str() + "=\"25_34\""), std::string::npos) << "the new pilot holds the declaration: " << ages;
+    if (skip_age) {
+        EXPECT_EQ(ages.find("25_34"), std::string::npos) << "nothing declared: " << ages;
+    } else {
+        EXPECT_NE(ages.find(active[1].str() + "=\"25_34\""), std::string::npos) << "the new pilot holds the declaration: " << ages;
+        EXPECT_EQ(ages.find("pending="), std::string::npos) << "the declaration moved off \"pending\": " << ages;
+    }
 
     // The next start goes straight to the garage.
     const ProgramRun next = run(data, (prefix.empty() ? "--headless " : "") + std::string("--ui-script=") +
@@ -118,7 +130,9 @@ void first_start(const std::string& prefix) {
     ASSERT_EQ(next.exit_code, 0) << next.out;
     const Record second = read_dump(data / "next.json");
     EXPECT_TRUE(has(second, "HomeSolo")) << second.dump(1);
-    for (const char* name : {"LanguagePickerScreen", "ContinueGuest", "AgeConfirm"}) EXPECT_FALSE(has(second, name)) << name;
+    for (const char* name : {"LanguagePickerScreen", "ContinueGuest"}) EXPECT_FALSE(has(second, name)) << name;
+    // A skipped question is asked again at the next start; an answered one is not.
+    EXPECT_EQ(has(second, "AgeConfirm"), skip_age);
 }
 
 }  // namespace
@@ -128,4 +142,11 @@ TEST(FirstStart, LanguageLoginAgePilotGarageHeadless) { first_start(""); }
 TEST(FirstStart, LanguageLoginAgePilotGarageInAWindow) {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
     first_start("xvfb-run -a");
+}
+
+TEST(FirstStart, AfterSkippingTheAgeQuestionTheGarageTakesTapsHeadless) { first_start("", true); }
+
+TEST(FirstStart, AfterSkippingTheAgeQuestionTheGarageTakesTapsInAWindow) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+    first_start("xvfb-run -a", true);
 }

@@ -78,6 +78,14 @@ public:
         return (name == "qz_online" && (action == "list" || action == "pull" || action == "restore_info")) ||
                (name == "qz_pilot_social" && action == "statistics_backups");
     }
+    // During a recovery: the sign-in and account paths and the three RPCs a recovery uses.
+    bool recovery_http(std::string_view, std::string_view uri, std::string_view) const override {
+        if (!recovery) return false;
+        for (const char* path : {"/v2/account", "/v2/session/refresh", "/v2/rpc/qz_account", "/v2/rpc/qz_online",
+                                 "/v2/rpc/qz_pilot_social"})
+            if (uri.find(path) != std::string_view::npos) return true;
+        return false;
+    }
     bool is_refusal(const Record& v) const override {
         return v.is_object() && (v.value("state", std::string()) == "update_required" ||
                                  v.value("reason", std::string()) == "build_update_required" ||

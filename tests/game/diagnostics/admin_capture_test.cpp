@@ -29,7 +29,7 @@ struct Session : AccountSession {
 
 struct Account : AccountSource {
     std::shared_ptr<Session> current = std::make_shared<Session>();
-    std::shared_ptr<const AccountSession> session() const override { return current; }
+    std::shared_ptr<const AccountSession> verified_session() const override { return current; }
 };
 
 struct GameScene : Node, ObservedScene {

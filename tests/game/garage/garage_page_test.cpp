@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -14,10 +15,14 @@
 #include "engine/core/files.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/render/sub_viewport.hpp"
+#include "engine/ui/button.hpp"
 #include "engine/ui/color_rect.hpp"
 #include "engine/ui/ui_harness.hpp"
+#include "game/catalog/vehicle_trials.hpp"
 #include "game/core/settings_writer.hpp"
 #include "game/garage/car_preview.hpp"
+#include "game/garage/portrait_cache.hpp"
+#include "game/garage/vehicle_art.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/style/ui_style.hpp"
 #include "support/gl_test.hpp"
@@ -44,7 +49,8 @@ struct Garage {
     GaragePage* page = nullptr;
     std::vector<std::string> stores;
 
-    Garage() {
+    // `height`: the page area's height the page lays itself out for (its own size when empty).
+    explicit Garage(std::function<float()> height = {}) {
         profiles::reset_state();
         profiles::prepare_installation();
         pilot = profiles::create("Testeur");
@@ -55,7 +61,7 @@ struct Garage {
         root->set_anchors_preset(LayoutPreset::FullRect);
         root->emplace_child<ColorRect>("Paper", ui_style::PAPER)->set_anchors_preset(LayoutPreset::FullRect);
         page = root->add(std::make_unique<GaragePage>(
-            *selection, GaragePage::Actions{[this](const std::string& d) { stores.push_back(d); }, {}, {}}));
+            *selection, GaragePage::Actions{[this](const std::string& d) { stores.push_back(d); }, {}, {}, false, height, {}}));
         page->set_anchors_preset(LayoutPreset::FullRect);
         ui.frame();
     }
@@ -226,6 +232,75 @@ TEST_F(GaragePicture, TheGaragePageDrawsWithItsCar) {
     const fs::path out = (assets ? fs::path(assets).parent_path() : fs::temp_directory_path()) / "test_pictures";
     fs::create_directories(out);
     EXPECT_TRUE(frame->save_png(out / "garage_page.png"));
+}
+
+TEST(GaragePage, VehicleCardsShowPortraitsAndGreyOnlyTheLockedOnes) {
+    // Nothing but the base vehicles owned: the others are locked.
+    vehicle_trials::StoreAccess nothing_owned;
+    nothing_owned.owned = [](const Record&, std::string_view, std::string_view) { return false; };
+    vehicle_trials::set_store_access(nothing_owned);
+    struct Restore {
+        ~Restore() { vehicle_trials::reset_store_access(); }
+    } restore;
+    Garage g;
+    auto* cache = g.page->find_child_as<PortraitCache>("VehiclePortraits", false);
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache->builds(), static_cast<int>(g.page->vehicle_cards.size())) << "one portrait per vehicle, once";
+    g.page->refresh();
+    EXPECT_EQ(cache->builds(), static_cast<int>(g.page->vehicle_cards.size())) << "a refresh draws none again";
+    for (Button* card : g.page->vehicle_cards) {
+        SCOPED_TRACE(card->name());
+        auto* art = card->find_child_as<VehicleArt>("VehicleArt");
+        ASSERT_NE(art, nullptr);
+        EXPECT_NE(art->texture, nullptr);
+        EXPECT_EQ(art->greyed, card->disabled());
+    }
+    int greyed = 0;
+    for (Button* card : g.page->vehicle_cards) greyed += card->find_child_as<VehicleArt>("VehicleArt")->greyed ? 1 : 0;
+    EXPECT_GT(greyed, 0);
+    EXPECT_FALSE(g.page->vehicle_cards[0]->find_child_as<VehicleArt>("VehicleArt")->greyed) << "a base vehicle";
+}
+
+TEST(GaragePage, TheVehicleStripSelectsOnATapAndOnlyScrollsOnADrag) {
+    Garage g;
+    const auto centre = [&](int id) { return g.page->vehicle_cards[id]->global_rect().center(); };
+    // A finger that moves less than the dead zone still taps.
+    g.ui.press(centre(2));
+    g.ui.move(centre(2) + Vector2(6, 0));
+    g.ui.release(centre(2) + Vector2(6, 0));
+    g.ui.frame();
+    EXPECT_EQ(g.selection->current().vehicle, 2);
+    // Past it, the gesture scrolls for good, even when the finger comes back to the card.
+    g.ui.press(centre(3));
+    g.ui.move(centre(3) + Vector2(-30, 0));
+    g.ui.move(centre(3));
+    g.ui.release(centre(3));
+    g.ui.frame();
+    EXPECT_EQ(g.selection->current().vehicle, 2) << "a drag selects nothing";
+}
+
+TEST(GaragePage, AShortAreaTakesTheSmallerLayout) {
+    float height = 450;
+    Garage g([&height] { return height; });
+    g.page->refresh();
+    g.ui.frame();
+    EXPECT_EQ(g.page->layout().kind, GarageLayout::Kind::Short);
+    EXPECT_FALSE(g.ui.is_visible("VehicleDescription"));
+    EXPECT_FALSE(g.ui.is_visible("RotateHint"));
+    EXPECT_EQ(g.page->vehicle_cards[0]->custom_minimum_size().y, 100);
+    // The cards of the tab are rebuilt at the new height.
+    ASSERT_TRUE(g.tap("Tab_motif"));
+    auto* card = g.page->find_child_as<Control>("Card_stripes");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->custom_minimum_size().y, 156);
+
+    height = 720;
+    g.page->refresh();
+    g.ui.frame();
+    EXPECT_EQ(g.page->layout().kind, GarageLayout::Kind::Normal);
+    EXPECT_TRUE(g.ui.is_visible("VehicleDescription"));
+    EXPECT_TRUE(g.ui.is_visible("RotateHint"));
+    EXPECT_EQ(g.page->vehicle_cards[0]->custom_minimum_size().y, 132);
 }
 
 }  // namespace

@@ -131,3 +131,19 @@ TEST(EnglishTranslation, TheShippedCataloguesCompile) {
     EXPECT_EQ(en.template_count(), templates);
     EXPECT_EQ(en.message("CONTINUER · MANCHE 2 / 3  ›"), "CONTINUE · ROUND 2 / 3  ›");
 }
+
+// A catalogue far larger than one pattern takes still translates every fragment, and a longer key
+// kept in another pattern still wins at its place.
+TEST(EnglishTranslation, ALargeCatalogueKeepsItsFragments) {
+    Record big = CATALOGUE;
+    for (int i = 0; i < 1500; ++i) {
+        const std::string n = std::to_string(i);
+        big["Une phrase assez longue pour peser dans le motif, numéro " + n + "."] = "A sentence long enough, number " + n + ".";
+    }
+    const EnglishTranslation en = make(big);
+    EXPECT_EQ(en.message("Retour au garage · Victoire"), "Back to the garage - Victory");
+    EXPECT_EQ(en.message("Une phrase assez longue pour peser dans le motif, numéro 7.\nRetour"),
+              "A sentence long enough, number 7.\nBack");
+    EXPECT_EQ(en.message("Une phrase assez longue pour peser dans le motif, numéro 1499. Retour au garage"),
+              "A sentence long enough, number 1499. Back to the garage");
+}

@@ -16,6 +16,9 @@
 #include "game/menu/settings_page.hpp"
 #include "game/menu/standin_pages.hpp"
 #include "game/menu/update_gate.hpp"
+#include "game/platform/update_notice.hpp"
+#include "game/platform/update_panel.hpp"
+#include "game/services/online_requirement.hpp"
 #include "menu_fixture.hpp"
 
 using namespace velkstra;
@@ -23,9 +26,14 @@ using namespace velkstra::game;
 
 namespace {
 
+// The requirement is process-wide and never cleared while the program lives: tests forget it.
 struct GateOff {
-    ~GateOff() { update_gate::set_required(false); }
+    GateOff() { online_requirement::reset(); }
+    ~GateOff() { online_requirement::reset(); }
 };
+
+// What the game server answers a build it refuses.
+void require_update() { online_requirement::observe(Record{{"state", "update_required"}}, nullptr); }
 
 }  // namespace
 
@@ -88,9 +96,9 @@ TEST(GarageNavigation, BackChain) {
         {"the update notice closes first",
          [](GarageMenu& g) {
              g.navigate("modes");
-             update_gate::set_required(true);
+             GateOff off;
+             require_update();
              g.navigate("online");
-             update_gate::set_required(false);
          },
          "modes", true},
         {"the number overlay closes, the page stays",
@@ -203,14 +211,15 @@ TEST(GarageNavigation, TheUpdateGateRefusesNetworkKeysWithOneNotice) {
     GateOff off;
     test_support::MenuFixture s;
     s.garage->navigate("modes");
-    update_gate::set_required(true);
+    require_update();
+    EXPECT_TRUE(update_gate::required());
     for (const char* key : {"online", "online", "local", "local-create", "weekly", "weekly_board"}) {
         s.garage->navigate(key);
         EXPECT_EQ(s.garage->page, "modes") << key;
     }
     EXPECT_TRUE(s.multiplayer.empty());
     int notices = 0;
-    for (const auto& child : s.garage->children()) notices += dynamic_cast<RequiredUpdateNotice*>(child.get()) ? 1 : 0;
+    for (const auto& child : s.garage->children()) notices += dynamic_cast<UpdateNotice*>(child.get()) ? 1 : 0;
     EXPECT_EQ(notices, 1);
     s.garage->navigate("garage");
     EXPECT_EQ(s.garage->page, "garage") << "other keys pass";

@@ -76,15 +76,18 @@ TEST_F(AccessControllerTest, FirstStartAsGuestDeclaresForPendingThenForTheFirstP
     EXPECT_EQ(f.get_int("policy", "version"), 3);
     EXPECT_EQ(f.get_text("pilots", "pending"), "older");
     EXPECT_EQ(f.get_text("declared_ranges", "pending"), "25_34");
-    EXPECT_GT(f.get_int("declared_at", "pending"), 0);
+    const std::int64_t declared_at = f.get_int("declared_at", "pending");
+    EXPECT_GT(declared_at, 0);
 
-    // The first pilot takes the declaration over; the gate follows the selection.
+    // The first pilot takes the declaration over (moved: "pending" keeps none of it); the gate
+    // follows the selection.
     const std::string id = profiles::create("Léa");
     ASSERT_TRUE(ok(profiles::finish_onboarding(id)));
     frames();
     f = age_file();
     EXPECT_EQ(f.get_text("declared_ranges", id), "25_34");
-    EXPECT_EQ(f.get_int("declared_at", id), f.get_int("declared_at", "pending"));
+    EXPECT_EQ(f.get_int("declared_at", id), declared_at);
+    EXPECT_FALSE(f.has_section_key("declared_ranges", "pending"));
     EXPECT_EQ(age_access::profile(), id);
     EXPECT_EQ(age_access::band(), "older");
     EXPECT_EQ(screen(), nullptr);

@@ -386,6 +386,9 @@ TEST_F(AgeAccessTest, OnboardingDeclarationMovesToTheFirstPilot) {
     ASSERT_EQ(age_access::inherit_onboarding(PILOT), Status::Ok);
     EXPECT_EQ(age_access::declaration(PILOT)->range, "25_34");
     EXPECT_EQ(stored().get_text("pilots", PILOT), "older");
+    // Moved: nothing of it is left under "pending".
+    for (const char* section : {"pilots", "declared_ranges", "declared_at", "declared_ages"})
+        EXPECT_FALSE(stored().has_section_key(section, "pending")) << section;
     age_access::forget("pending");
     age_access::forget(PILOT);
     EXPECT_FALSE(age_access::declaration(PILOT));

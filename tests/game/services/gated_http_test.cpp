@@ -1,4 +1,4 @@
-#include "game/platform/gated_http.hpp"
+#include "game/services/gated_http.hpp"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +63,7 @@ protected:
     }
     std::vector<std::string> run(GatedHttp& http, int expected) {
         for (int i = 0; i < 500 && static_cast<int>(answers.size()) < expected; ++i) {
-            http.process();
+            http.poll();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return answers;
@@ -85,8 +85,8 @@ TEST_F(GatedHttpTest, RestrictedBandsSendNothingAtAll) {
         auto transport = std::make_shared<HeldTransport>();
         GatedHttp http(transport);
         answers.clear();
-        http.send(post("/v2/account/authenticate/device"), record());
-        http.send(post("/v2/rpc/qz_online", R"("{\"action\":\"list\"}")"), record());
+        http.start(post("/v2/account/authenticate/device"), record());
+        http.start(post("/v2/rpc/qz_online", R"("{\"action\":\"list\"}")"), record());
         EXPECT_TRUE(answers.empty()) << "answered inside send";
         EXPECT_EQ(run(http, 2), (std::vector<std::string>{"age_restricted", "age_restricted"})) << range;
         EXPECT_EQ(transport->sends, 0) << range;
@@ -98,7 +98,7 @@ TEST_F(GatedHttpTest, APublicationDuringARequestDropsItsAnswer) {
     auto transport = std::make_shared<HeldTransport>();
     transport->open = false;
     GatedHttp http(transport);
-    http.send(post("/v2/rpc/qz_online"), record());
+    http.start(post("/v2/rpc/qz_online"), record());
     transport->wait_for(1);
     age_access::roster_committed();  // any publication, even one that still allows the network
     transport->release();
@@ -107,7 +107,7 @@ TEST_F(GatedHttpTest, APublicationDuringARequestDropsItsAnswer) {
 
     // Undisturbed, the answer comes through.
     answers.clear();
-    http.send(post("/v2/rpc/qz_online"), record());
+    http.start(post("/v2/rpc/qz_online"), record());
     EXPECT_EQ(run(http, 1), std::vector<std::string>{"ok"});
     EXPECT_EQ(transport->sends, 2);
 }
@@ -118,8 +118,8 @@ TEST_F(GatedHttpTest, ARecoveryReachesOnlyItsWhitelist) {
     ASSERT_TRUE(age_access::begin_recovery());
     auto transport = std::make_shared<HeldTransport>();
     GatedHttp http(transport);
-    http.send(post("/v2/account/authenticate/google"), record());
-    http.send(post("/v2/rpc/qz_online", R"("{\"action\":\"enqueue\"}")"), record());
+    http.start(post("/v2/account/authenticate/google"), record());
+    http.start(post("/v2/rpc/qz_online", R"("{\"action\":\"enqueue\"}")"), record());
     const auto got = run(http, 2);
     EXPECT_EQ(got.size(), 2u);
     EXPECT_EQ(std::count(got.begin(), got.end(), "ok"), 1);
