@@ -8,7 +8,7 @@
 namespace velkstra::game {
 
 std::optional<std::string> FugitifMatchScene::observed_phase() const {
-    return match ? std::optional<std::string>(match->phase) : std::nullopt;
+    return match ? std::optional<std::string>(std::string(phase_name(match->phase))) : std::nullopt;
 }
 std::optional<int> FugitifMatchScene::observed_round_number() const {
     return match ? std::optional<int>(match->round_number) : std::nullopt;
