@@ -160,7 +160,11 @@ void RoomSession::return_to_lobby(const std::string& reason, bool notify_peers) 
     for (auto* input : guest_inputs_)
         if (input) input->clear();
     replica.clear();
-    if (scene) call_scene([this] { scene->quit_match(); });
+    if (scene) {
+        // The room writes its own exit record; the scene must not count a solo abandon too.
+        scene->session_started = false;
+        call_scene([this] { scene->quit_match(); });
+    }
     for (auto& m : members)
         if (!(is_host && m.value("pid", "") == local_pid)) m["ready"] = false;
     begin_preparation(is_host ? "local_host" : "local_guest");

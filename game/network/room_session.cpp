@@ -59,9 +59,9 @@ RoomSession::RoomSession() : Node("RoomSession"), build_tag(protocol::build()) {
 
 RoomSession::~RoomSession() = default;
 
-std::string RoomSession::local_address() {
+std::string RoomSession::local_address(const std::vector<std::string>& addresses) {
     std::string fallback;
-    for (const auto& address : net::local_ipv4_addresses()) {
+    for (const auto& address : addresses) {
         if (address.rfind("192.168.", 0) == 0 || address.rfind("10.", 0) == 0) return address;
         if (fallback.empty() && address.find('.') != std::string::npos && address.rfind("127.", 0) != 0 &&
             address.rfind("169.254.", 0) != 0)
@@ -168,7 +168,7 @@ void RoomSession::create_room(const Record& profile, const Record& settings, con
     me["connected"] = true;
     members = Record::array();
     members.push_back(me);
-    host_address_ = address.empty() ? local_address() : address;
+    host_address_ = address.empty() ? local_address(net::local_ipv4_addresses()) : address;
     endpoint = host_address_ + ":" + std::to_string(port);
     const std::string bind = address.empty() ? "0.0.0.0" : address;
     if (transport->host_local(port, secret, bind) != Status::Ok) {
@@ -267,6 +267,8 @@ void RoomSession::leave(const std::string& reason) {
     for (auto* input : guest_inputs_)
         if (input) input->clear();
     if (scene) {
+        // The room writes its own exit record; the scene must not count a solo abandon too.
+        scene->session_started = false;
         call_scene([this] { scene->quit_match(); });
         if (solo_profile.is_object() && !solo_profile.empty() && same_pilot) scene->configure_profile(solo_profile);
     }

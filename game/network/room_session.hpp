@@ -157,7 +157,7 @@ public:
     bool lan() const;
     // The address a host names in its invitation: the first private 192.168./10. address, else
     // the first other IPv4 address that is neither loopback nor link-local, else loopback.
-    static std::string local_address();
+    static std::string local_address(const std::vector<std::string>& addresses);
     // A King result from the host, checked before anything of it is restored: an object with a
     // whole epoch, an id, seat names (at most the room's seats, 1..18 characters, no control
     // characters), a match state the room's options allow and a snapshot the scene can read.
