@@ -3,6 +3,7 @@
 #include "engine/core/clock.hpp"
 #include "engine/net/udp_socket.hpp"
 #include "game/lan/lan_access.hpp"
+#include "game/lan/lan_discovery.hpp"
 #include "game/lan/lan_identity.hpp"
 #include "game/lan/lan_link.hpp"
 #include "game/lan/room_transport.hpp"
@@ -55,6 +56,7 @@ RoomSession::RoomSession() : Node("RoomSession"), build_tag(protocol::build()) {
     transport->peer_left.connect([this](std::string peer) { on_peer_left(peer); });
     transport->failed.connect([this](std::string reason) { on_failed(reason); });
     changed.connect([this] { refresh_preparation(); });
+    discovery = add(std::make_unique<LanDiscovery>());
 }
 
 RoomSession::~RoomSession() = default;
@@ -364,6 +366,7 @@ void RoomSession::frame(double delta) {
         leave(CLOSED_FOR_PILOT);
         return;
     }
+    update_discovery();
     if (!deferred_begin_.is_null()) {
         const Record message = std::move(deferred_begin_);
         deferred_begin_ = Record();
@@ -378,6 +381,33 @@ void RoomSession::step(double delta) {
     if (!active) return;
     if (is_host) host_step(delta);
     else guest_step(delta);
+}
+
+void RoomSession::update_discovery() {
+    if (!discovery) return;
+    const bool wanted = lan_access::allowed() && discovery_enabled && app_foreground &&
+                        ((!active && lobby_open) || (active && phase == "lobby" && lan()));
+    if (!wanted) {
+        if (discovery->listening()) discovery->stop();
+        return;
+    }
+    if (!discovery->listening()) {
+        if (!discovery->error().empty() || !discovery->start()) return;
+    }
+    if (active && is_host && phase == "lobby") {
+        discovery->advertisement = Record{{"room", transport->local_invitation(endpoint, false)},
+                                          {"players", static_cast<int>(members.size())},
+                                          {"capacity", options.value("participants", 6)},
+                                          {"options", protocol::clean_options(options)}};
+    } else {
+        discovery->advertisement = Record::object();
+    }
+}
+
+void RoomSession::set_foreground(bool value) {
+    app_foreground = value;
+    if (!value && discovery && discovery->listening()) discovery->stop();
+    if (value && discovery) discovery->refresh();
 }
 
 // ---- lookups ----

@@ -33,6 +33,7 @@
 
 namespace velkstra::game {
 
+class LanDiscovery;
 class RaceSimulation;
 class RoomTransport;
 class GuestSeatInput;
@@ -116,8 +117,15 @@ public:
     // Where this phone keeps its room results (the per-user file unless a test gives another).
     std::string results_path;
 
+    // Discovery runs only when wanted: LAN allowed, both switches on, and either no room with the
+    // lobby open, or this phone's LAN room in its lobby phase (the host then advertises it).
+    bool discovery_enabled = true;
+    bool app_foreground = true;
+    bool lobby_open = false;
+
     RaceSimulation* scene = nullptr;
     RoomTransport* transport = nullptr;
+    LanDiscovery* discovery = nullptr;
     KingReplica replica;
 
     // The local player's controls on a guest (gas, brake, steer, boost serial); the scene's
@@ -148,6 +156,7 @@ public:
     void request_next();
     void show_controls();
     void set_paused(bool value);
+    void set_foreground(bool value);
 
     int local_slot() const;
     std::vector<std::string> names() const;
@@ -185,6 +194,7 @@ private:
     void on_peer_left(const std::string& peer);
     void on_failed(const std::string& reason);
     bool rate_allows(const std::string& peer);
+    void update_discovery();
     // host
     void host_received(const std::string& sender, const Record& message);
     void accept_hello(const std::string& sender, const Record& message);

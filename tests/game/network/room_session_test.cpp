@@ -40,6 +40,7 @@ struct Phone {
         scene = static_cast<KingScene*>(tree.set_current_scene_now(std::move(made)));
         session = scene->add(std::make_unique<RoomSession>());
         session->scene = scene;
+        session->discovery_enabled = false;  // no broadcasts from a test
         session->results_path = results.string();
         session->read_controls = [this] { return controls; };
         session->commit_exit = [this](const std::string&, const std::string& key) { exits.push_back(key); };
