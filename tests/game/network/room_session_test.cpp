@@ -38,8 +38,7 @@ struct Phone {
         auto made = std::make_unique<KingScene>();
         made->run_profile.display = RunProfile::Display::Headless;
         scene = static_cast<KingScene*>(tree.set_current_scene_now(std::move(made)));
-        session = scene->add(std::make_unique<RoomSession>());
-        session->scene = scene;
+        session = scene->network;
         session->discovery_enabled = false;  // no broadcasts from a test
         session->results_path = results.string();
         session->read_controls = [this] { return controls; };
