@@ -247,7 +247,9 @@ TEST_F(RoomSessionTest, ChangedPilotClosesTheRoomAtTheNextFrame) {
 TEST(RoomResult, HostResultIsCheckedBeforeRestore) {
     test_support::TempDir data;
     SceneTree tree;
-    auto* s = static_cast<KingScene*>(tree.set_current_scene_now(std::make_unique<KingScene>()));
+    auto made = std::make_unique<KingScene>();
+    made->run_profile.display = RunProfile::Display::Headless;
+    auto* s = static_cast<KingScene*>(tree.set_current_scene_now(std::move(made)));
     ASSERT_TRUE(s->start_game(Record{{"name", "A"}, {"vehicle", 1}, {"participants", 3}}, true, false));
     const Record options{{"mode", "king"}, {"participants", 3}, {"rounds", 1}};
     const Record good{{"epoch", 1}, {"id", "s:1"}, {"match", s->match_info.to_record()}, {"snapshot", s->to_record()},
