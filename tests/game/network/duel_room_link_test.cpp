@@ -110,7 +110,9 @@ TEST(DuelRoomLink, DuelMessagesCrossTheSchemaUnderTheirOwnNames) {
                           {"begin", ""},                {"hello", ""}};
     for (const auto& c : names) {
         EXPECT_EQ(DuelRoomLink::wire_type(c.duel), c.wire) << c.duel;
-        if (!c.wire.empty()) EXPECT_EQ(DuelRoomLink::duel_type(c.wire), c.duel);
+        if (!c.wire.empty()) {
+            EXPECT_EQ(DuelRoomLink::duel_type(c.wire), c.duel);
+        }
     }
     const Record input{{"type", "fugitif_input"}, {"ruleset", "r"}, {"match", "m"}, {"gas", true},
                        {"brake", false},          {"steer", 0.5},   {"seq", 3}};

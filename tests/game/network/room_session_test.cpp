@@ -60,7 +60,7 @@ Record settings(int participants = 3) { return {{"mode", "king"}, {"participants
 class RoomSessionTest : public ::testing::Test {
 protected:
     test_support::TempDir data;
-    clock::FakeClock fake{clock::monotonic_usec()};
+    clock::FakeClock fake{clock::monotonic_usec(), clock::unix_time()};
     lan_access::Override access{[] { return true; }, [] { return std::uint64_t{7}; }};
     Phone host{data / "host_results.json", "hostpilot"};
     Phone guest{data / "guest_results.json", "guestpilot"};
@@ -130,8 +130,10 @@ TEST_F(RoomSessionTest, KingRoundFromPairingToResultsOnBothPhones) {
     const Vector3 mirrored = guest.scene->competitors().at(1)->global_position();
     EXPECT_LT((mirrored - remote_car->global_position()).length(), 3.0f);
 
-    host.scene->finish_round();
-    ASSERT_TRUE(run(5, [&] { return host.session->phase == "result" && guest.session->phase == "result"; }));
+    // The round's clock jumps to its last second; the host's own round engine ends it.
+    host.scene->round_score.time = host.scene->round_score.duration - 0.5;
+    ASSERT_TRUE(run(25, [&] { return host.session->phase == "result" && guest.session->phase == "result"; }))
+        << host.session->phase << " / " << guest.session->phase;
     EXPECT_EQ(guest.session->result_epoch, 1);
     const Record host_results = room_results::read((data / "host_results.json").string());
     const Record guest_results = room_results::read((data / "guest_results.json").string());
@@ -250,7 +252,7 @@ TEST(RoomResult, HostResultIsCheckedBeforeRestore) {
     auto made = std::make_unique<KingScene>();
     made->run_profile.display = RunProfile::Display::Headless;
     auto* s = static_cast<KingScene*>(tree.set_current_scene_now(std::move(made)));
-    ASSERT_TRUE(s->start_game(Record{{"name", "A"}, {"vehicle", 1}, {"participants", 3}}, true, false));
+    ASSERT_TRUE(s->start_game(Record{{"name", "A"}, {"vehicle", 1}, {"participants", 3}, {"format", 0}}, true, false));
     const Record options{{"mode", "king"}, {"participants", 3}, {"rounds", 1}};
     const Record good{{"epoch", 1}, {"id", "s:1"}, {"match", s->match_info.to_record()}, {"snapshot", s->to_record()},
                       {"names", Record::array({"A", "B", "C"})}};
