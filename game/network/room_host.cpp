@@ -34,11 +34,14 @@ void RoomSession::reject(const std::string& peer, const std::string& reason, con
     transport->flush_realtime();
     pending.erase(peer);
     packet_rates.erase(peer);
-    transport->disconnect_peer(peer);
+    // Dropping the link at once would discard the refusal still in its queue: the guest would
+    // only see a lost connection, not why.
+    dropping_[peer] = now() + 0.5;
     changed.emit();
 }
 
 void RoomSession::host_received(const std::string& sender, const Record& message) {
+    if (dropping_.count(sender)) return;
     const std::string type = message["type"];
     if (type == "hello") {
         accept_hello(sender, message);
@@ -298,6 +301,14 @@ void RoomSession::install_guest_inputs() {
 }
 
 void RoomSession::host_frame(double delta) {
+    for (auto it = dropping_.begin(); it != dropping_.end();) {
+        if (now() < it->second) {
+            ++it;
+            continue;
+        }
+        transport->disconnect_peer(it->first);
+        it = dropping_.erase(it);
+    }
     if (in_match && phase == "racing" && scene && !paused) {
         snapshot_clock += delta;
         auxiliary_clock += delta;

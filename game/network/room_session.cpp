@@ -251,6 +251,7 @@ void RoomSession::leave(const std::string& reason) {
     if (reason.empty() || (was_lan && !lan_pin_holds())) last_preparation = Record::object();
     const bool same_pilot = !was_lan || profiles::active() == reward_profile_id;
     members = Record::array();
+    dropping_.clear();
     peers.clear();
     resume_keys.clear();
     pending.clear();

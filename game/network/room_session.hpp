@@ -230,6 +230,8 @@ private:
 
     std::vector<GuestSeatInput*> guest_inputs_;  // owned by the scene, by slot; null for the host's slot
     std::string host_address_;
+    // Links refused a moment ago: dropped once their refusal has had time to leave.
+    std::map<std::string, double> dropping_;
     Record deferred_begin_;
     std::int64_t deferred_token_ = -1;
     std::uint64_t started_steps_ = 0;

@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 
+#include "engine/core/clock.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "game/fugitif/duel_session.hpp"
 #include "game/fugitif/fugitif_match.hpp"
@@ -31,6 +33,12 @@ struct DuelEnd {
     FugitifMatch* match = nullptr;
     DuelSession session;
     DuelRoomLink* link = nullptr;
+    std::map<std::string, int> heard;  // wire types received
+    std::string heard_text() const {
+        std::string out;
+        for (const auto& [type, n] : heard) out += type + "=" + std::to_string(n) + " ";
+        return out;
+    }
 
     explicit DuelEnd(bool host) {
         auto made = std::make_unique<FugitifMatch>();
@@ -46,6 +54,7 @@ struct DuelEnd {
         auto made_link = std::make_unique<DuelRoomLink>();
         made_link->transport->guest_address = "127.0.0.1";
         link = made_link.get();
+        link->transport->received.connect([this](std::string, Record m) { ++heard[m.value("type", "")]; });
         session.setup(*match, std::move(made_link));
     }
     void step() {
@@ -55,10 +64,13 @@ struct DuelEnd {
     }
 };
 
-bool run(DuelEnd& a, DuelEnd& b, int steps, const std::function<bool()>& done) {
+// The links' budgets and time-outs run on the fake clock, one fixed step per iteration, so a
+// test faster than real time does not read as a flood.
+bool run(clock::FakeClock& fake, DuelEnd& a, DuelEnd& b, int steps, const std::function<bool()>& done) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (int i = 0; i < steps && std::chrono::steady_clock::now() < end; ++i) {
         if (done()) return true;
+        fake.advance_seconds(STEP);
         a.step();
         b.step();
         std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -70,17 +82,19 @@ bool run(DuelEnd& a, DuelEnd& b, int steps, const std::function<bool()>& done) {
 
 TEST(DuelRoomLink, DuelPlaysOverTheSecureLink) {
     lan_access::Override access{[] { return true; }, [] { return 0u; }};
+    clock::FakeClock fake{clock::monotonic_usec(), clock::unix_time()};
     DuelEnd host(true), guest(false);
     ASSERT_TRUE(host.link->host(0, "127.0.0.1")) << host.link->last_error;
     const std::string invitation = host.link->invitation("127.0.0.1");
     ASSERT_EQ(invitation.rfind("QZ14@", 0), 0u);
     ASSERT_TRUE(guest.link->join(invitation)) << guest.link->last_error;
-    ASSERT_TRUE(run(host, guest, 600, [&] { return host.session.session_ready && guest.session.session_ready; }));
+    ASSERT_TRUE(run(fake, host, guest, 600, [&] { return host.session.session_ready && guest.session.session_ready; }));
     EXPECT_EQ(guest.match->session_id, host.match->session_id);
     EXPECT_FALSE(guest.session.resume_token.empty());
 
-    ASSERT_TRUE(run(host, guest, 60 * 12, [&] { return host.match->rigs[1]->distance > 5.0; }))
-        << "the guest's autopilot drives truck 1 on the host";
+    ASSERT_TRUE(run(fake, host, guest, 60 * 12, [&] { return host.match->rigs[1]->distance > 5.0; }))
+        << "the guest's autopilot drives truck 1 on the host; host heard " << host.heard_text() << "; guest heard "
+        << guest.heard_text() << "; host paused " << host.match->paused << " waiting " << host.match->waiting;
     EXPECT_NEAR(guest.match->elapsed, host.match->elapsed, 0.3) << "the guest follows the host's snapshots";
 }
 

@@ -212,7 +212,10 @@ TEST_F(RoomSessionTest, UnansweredJoinRequestExpires) {
     ASSERT_TRUE(run(10, [&] { return !pending_peer().empty(); }));
     ASSERT_TRUE(run(33, [&] { return !guest.session->active; }));
     EXPECT_TRUE(host.session->pending.empty());
-    EXPECT_EQ(guest.session->status, "La demande a expiré. Réessaie.");
+    // The host's refusal, or the link's own limit on a pairing nobody admitted, whichever
+    // comes first at 30 s.
+    EXPECT_TRUE(guest.session->status == "La demande a expiré. Réessaie." || guest.session->status == "L’hôte est déconnecté.")
+        << guest.session->status;
 }
 
 TEST_F(RoomSessionTest, EntryGates) {
