@@ -1,6 +1,7 @@
 #include "game/menu/friends_lobby.hpp"
 
 #include "engine/ui/button.hpp"
+#include "engine/ui/color_rect.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/line_edit.hpp"
@@ -15,6 +16,9 @@ namespace velkstra::game {
 
 FriendsLobby::FriendsLobby() : MenuPage("FriendsLobby") {
     set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    // The lobby covers the menu page under it.
+    auto* backdrop = emplace_child<ColorRect>("LobbyBackdrop", ui_style::PAPER);
+    backdrop->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     auto* column = emplace_child<VBoxContainer>("LobbyColumn");
     column->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     column->separation = 10;
@@ -108,6 +112,9 @@ void FriendsLobby::build_entry() {
     add_button("REJOINDRE LA PARTIE  ›", false, [this] {
         if (session && invitation_box)
             session->join_room(invitation_box->text(), room_profile ? room_profile() : session->my_profile);
+    });
+    add_button("RETOUR", false, [this] {
+        if (on_back) on_back();
     });
 }
 

@@ -37,6 +37,8 @@ public:
     // The host's profile and room settings for "CRÉER SUR MON WI-FI" (the garage's choices).
     std::function<Record()> room_profile;
     std::function<Record()> room_settings;
+    // Leaves the lobby for the menu (its back button, outside a room).
+    std::function<void()> on_back;
     // Shows the required-update notice (a room of another build was chosen).
     std::function<void()> show_update_notice;
 

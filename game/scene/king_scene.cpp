@@ -227,6 +227,7 @@ void KingScene::set_up_room(GarageMenu* garage) {
         network->lobby_open = open;
         if (open) lobby->refresh();
     };
+    lobby->on_back = [show_lobby] { show_lobby(false); };
     garage->multiplayer_requested.connect(this, [show_lobby](const std::string& mode) {
         if (mode.rfind("local", 0) == 0) show_lobby(true);
     });
