@@ -247,6 +247,9 @@ void RoomSession::leave(const std::string& reason) {
     phase = "closed";
     retry_until = 0.0;
     needs_resume = false;
+    // One poll of the link puts the farewell on the wire before the close drops its queue;
+    // whatever that poll brings in finds the room closed.
+    if (was_active) transport->update();
     transport->close();
     if (reason.empty() || (was_lan && !lan_pin_holds())) last_preparation = Record::object();
     const bool same_pilot = !was_lan || profiles::active() == reward_profile_id;

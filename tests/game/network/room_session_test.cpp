@@ -164,6 +164,17 @@ TEST_F(RoomSessionTest, ReturnToTheRoomWritesAnExitOnlyOnTheLeavingPhone) {
     EXPECT_FALSE(guest.session->members[1].value("ready", true)) << "everyone confirms again";
 }
 
+TEST_F(RoomSessionTest, GuestLeavingMidRoundEndsItForEveryoneWithItsName) {
+    race();
+    guest.session->reward_profile_id = "guestpilot";
+    guest.session->leave();
+    EXPECT_EQ(guest.exits.size(), 1u) << "the leaving player's own phone writes its exit";
+    ASSERT_TRUE(run(3, [&] { return host.session->members.size() == 1; }, {&host}));
+    EXPECT_EQ(host.session->phase, "lobby");
+    EXPECT_EQ(host.session->status, "Invitée X a quitté la partie.");
+    EXPECT_TRUE(host.exits.empty());
+}
+
 TEST_F(RoomSessionTest, SilentGuestIsShownReconnectingThenRemovedAbortingTheRound) {
     race();
     // The guest's phone stops answering; only the host runs.
