@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/core/log.hpp"
+#include "game/lan/lan_access.hpp"
 #include "game/lan/lan_identity.hpp"
 #include "game/lan/lan_link.hpp"
 #include "game/lan/room_transport.hpp"
@@ -72,6 +73,10 @@ DuelRoomLink::~DuelRoomLink() {
 
 bool DuelRoomLink::host(std::uint16_t port, const std::string& address) {
     hosting_ = true;
+    if (!lan_access::allowed()) {
+        last_error = "LAN play is closed for the active pilot (it needs a declared age of 13 or more)";
+        return false;
+    }
     if (transport->host_local(port, "", address) != Status::Ok) {
         last_error = "the secure duel link could not open";
         return false;
@@ -88,6 +93,10 @@ bool DuelRoomLink::join(const std::string& text) {
     }
     if (parsed.value("key", "").empty()) {
         last_error = "the invitation carries no room key";
+        return false;
+    }
+    if (!lan_access::allowed()) {
+        last_error = "LAN play is closed for the active pilot (it needs a declared age of 13 or more)";
         return false;
     }
     const auto port = static_cast<std::uint16_t>(parsed.value("port", 0));
