@@ -148,6 +148,7 @@ public:
     void leave(const std::string& reason = "");
     void return_to_lobby(const std::string& reason = "Retour au salon.", bool notify_peers = true);
     void abort_round(const std::string& reason) { return_to_lobby(reason, true); }
+    // The lobby's ready flag (the node's own ready hook stays beside it, see below).
     void ready(bool value);
     bool can_start() const;
     void admit(const std::string& peer);
@@ -177,6 +178,7 @@ public:
     void step(double delta);
 
 protected:
+    using Node::ready;
     void enter_tree() override;
     void exit_tree() override;
     void process(double delta) override;
