@@ -8,8 +8,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velkstra::net {
+
+// The dotted IPv4 addresses of this machine's interfaces that are up, in the system's order.
+std::vector<std::string> local_ipv4_addresses();
 
 struct Datagram {
     std::string address;  ///< dotted IPv4 text of the sender

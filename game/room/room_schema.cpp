@@ -458,12 +458,26 @@ bool rule_mode_packet(const Record& in, Record& out) {
     return serial_field(in, out, "epoch") && free_object(in, out, "packet", true);
 }
 
+// The Fugitif duel's messages: a ruleset name always, the match id when given, every other field
+// bounded as a free record (the duel checks its own fields before use); its controls also typed.
+bool rule_fugitif(const Record& in, Record& out) {
+    if (!text(field(in, "ruleset"), 64, false)) return false;
+    if (has(in, "match") && !text(field(in, "match"), 64)) return false;
+    return rule_free(in, out);
+}
+bool rule_fugitif_input(const Record& in, Record& out) {
+    if (!field(in, "gas").is_boolean() || !field(in, "brake").is_boolean() || !number(field(in, "steer"), -1.01, 1.01) ||
+        !integer(field(in, "seq"), 0, MAX_SERIAL))
+        return false;
+    return rule_fugitif(in, out);
+}
+
 struct TypeRule {
     std::string_view type;
     Rule rule;
 };
 
-constexpr std::array<TypeRule, 22> RULES = {{
+constexpr std::array<TypeRule, 32> RULES = {{
     {"hello", rule_hello},       {"welcome", rule_welcome},   {"reject", rule_reject},
     {"room", rule_room},         {"ready", rule_ready},       {"preparing", rule_empty},
     {"begin", rule_begin},       {"loaded", rule_epoch},      {"go", rule_go},
@@ -472,6 +486,10 @@ constexpr std::array<TypeRule, 22> RULES = {{
     {"heartbeat", rule_empty},   {"result", rule_result},     {"lobby", reason_field},
     {"closed", rule_empty},      {"leave", rule_empty},       {"mode_packet", rule_mode_packet},
     {"wire_capabilities", rule_free},
+    {"fugitif_hello", rule_fugitif},     {"fugitif_welcome", rule_fugitif}, {"fugitif_ready", rule_fugitif},
+    {"fugitif_begin", rule_fugitif},     {"fugitif_defense", rule_fugitif}, {"fugitif_leave", rule_fugitif},
+    {"fugitif_input", rule_fugitif_input}, {"fugitif_snapshot", rule_fugitif}, {"fugitif_pause", rule_fugitif},
+    {"fugitif_result", rule_fugitif},
 }};
 
 }  // namespace

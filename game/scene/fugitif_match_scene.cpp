@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 #include "engine/core/os.hpp"
 #include "engine/core/scene_tree.hpp"
@@ -10,13 +12,22 @@
 #include "engine/render/camera_3d.hpp"
 #include "engine/render/environment.hpp"
 #include "engine/render/light_3d.hpp"
+#include "engine/net/udp_socket.hpp"
 #include "game/diagnostics/profiler.hpp"
+#include "game/fugitif/duel_session.hpp"
 #include "game/fugitif/fugitif_match.hpp"
+#include "game/network/duel_room_link.hpp"
+#include "game/network/room_session.hpp"
 
 namespace velkstra::game {
 
+FugitifMatchScene::~FugitifMatchScene() = default;
+
 FugitifMatchScene::FugitifMatchScene(RunProfile run) : Node3D("FugitifMatchScene"), run_(std::move(run)) {
     set_process(true);
+    set_physics_process(true);
+    // After the match's own step: the duel session reads what the step produced.
+    set_physics_process_priority(100);
     status_output = [](const std::string& line) {
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
@@ -61,7 +72,15 @@ void FugitifMatchScene::enter_tree() {
     const std::vector<std::string>& args = os::user_args();
     auto given = [&](const char* flag) { return std::find(args.begin(), args.end(), flag) != args.end(); };
     const bool no_ui = given("--fugitif-no-ui");
-    const bool duel = given("--fugitif-duel");
+    auto value = [&](const char* prefix) -> std::optional<std::string> {
+        const std::string head = prefix;
+        for (const auto& a : args)
+            if (a.rfind(head, 0) == 0) return a.substr(head.size());
+        return std::nullopt;
+    };
+    const bool hosting = given("--fugitif-host");
+    const std::optional<std::string> joining = value("--fugitif-join=");
+    const bool duel = given("--fugitif-duel") || hosting || joining;
     const bool draws = run_.draws() && !no_ui;
     if (draws) {
         auto environment = std::make_unique<WorldEnvironment>("WorldEnvironment");
@@ -83,6 +102,10 @@ void FugitifMatchScene::enter_tree() {
         const double lane = m->duel ? (slot == 0 ? -FugitifMatch::DUEL_LANE : FugitifMatch::DUEL_LANE) : 0.0;
         return autopilot(rig, *m->circuit, lane);
     };
+    if (joining) {
+        made->authority = false;
+        made->local_slot = 1;
+    }
     match = add(std::move(made));
     match->finished.connect([this](const Record& result) { on_finished(result); });
     if (!match->setup_error.empty()) {
@@ -91,6 +114,44 @@ void FugitifMatchScene::enter_tree() {
         return;
     }
     Profiler::attach(*this, "fugitif");
+    if (hosting || joining) open_duel(hosting, joining.value_or(""), value("--fugitif-port=").value_or(""));
+}
+
+void FugitifMatchScene::open_duel(bool hosting, const std::string& invitation, const std::string& port_text) {
+    auto link = std::make_unique<DuelRoomLink>();
+    DuelRoomLink* raw = link.get();
+    bool opened = false;
+    if (hosting) {
+        int port = DuelSession::DEFAULT_PORT;
+        if (!port_text.empty()) {
+            char* end = nullptr;
+            const long parsed = std::strtol(port_text.c_str(), &end, 10);
+            port = (end && *end == '\0' && parsed >= 0 && parsed <= 65535) ? static_cast<int>(parsed) : -1;
+        }
+        opened = port >= 0 && raw->host(static_cast<std::uint16_t>(port));
+        if (opened) {
+            // One line a guest (or its script) copies whole: it carries the room key.
+            status_output("QZ_FUGITIF_INVITATION " + raw->invitation(RoomSession::local_address(net::local_ipv4_addresses())));
+        } else if (port < 0) {
+            raw->last_error = "--fugitif-port= needs a port number 0..65535";
+        }
+    } else {
+        opened = raw->join(invitation);
+    }
+    if (!opened) {
+        std::fprintf(stderr, "velkstra: Fugitif duel refused: %s\n", raw->last_error.c_str());
+        if (tree()) tree()->quit(1);
+        return;
+    }
+    duel_link_ = raw;
+    duel_ = std::make_unique<DuelSession>();
+    duel_->setup(*match, std::move(link));
+}
+
+void FugitifMatchScene::physics_process(double delta) {
+    if (!duel_) return;
+    if (duel_link_) duel_link_->poll();
+    duel_->step(delta);
 }
 
 void FugitifMatchScene::process(double) {

@@ -5,9 +5,13 @@
 // line of its own and quits:
 //   FUGITIF_MATCH variant=<solo|duel> winner=<slot|draw|none> reason=<finish reason> tick=<steps>
 //   elapsed=<s> bots=<n> alive=<trucks alive> distance=<m of truck 0>
+// A duel over the secure LAN link: --fugitif-host (on --fugitif-port=, default 29909; 0 picks a
+// free port) prints "QZ_FUGITIF_INVITATION <invitation>" on its own stdout line, and a guest
+// joins with --fugitif-join=<that invitation>.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/core/node3d.hpp"
@@ -25,10 +29,13 @@ class FugitifMatch;
 struct RigCommand;
 class TruckRig;
 class FugitifTrack;
+class DuelSession;
+class DuelRoomLink;
 
 class FugitifMatchScene : public Node3D, public ObservedScene {
 public:
     explicit FugitifMatchScene(RunProfile run);
+    ~FugitifMatchScene() override;
 
     FugitifMatch* match = nullptr;
     std::function<void(const std::string&)> status_output;
@@ -60,11 +67,15 @@ public:
 protected:
     void enter_tree() override;
     void process(double delta) override;
+    void physics_process(double delta) override;
 
 private:
     void on_finished(const Record& result);
+    void open_duel(bool hosting, const std::string& invitation, const std::string& port_text);
     RunProfile run_;
     Camera3D* camera_ = nullptr;
+    std::unique_ptr<DuelSession> duel_;
+    DuelRoomLink* duel_link_ = nullptr;  // owned by duel_
 };
 
 }  // namespace velkstra::game

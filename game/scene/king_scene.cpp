@@ -18,6 +18,8 @@
 #include "engine/render/primitive_meshes.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/ui/ui_runtime.hpp"
+#include "game/menu/friends_lobby.hpp"
+#include "game/network/room_session.hpp"
 #include "game/audio/game_audio.hpp"
 #include "game/audio/king_audio_feed.hpp"
 #include "game/dressing/car_cosmetics.hpp"
@@ -211,6 +213,33 @@ void KingScene::ready() {
         mixer->show_preferences = [garage](double m, double e, bool muted) { garage->set_audio_preferences(m, e, muted); };
         garage->audio_settings_changed.connect(mixer, [mixer](double m, double e, bool muted) { mixer->set_preferences(m, e, muted); });
     }
+    if (!dedicated_server) set_up_room(garage);
+}
+
+void KingScene::set_up_room(GarageMenu* garage) {
+    auto made = std::make_unique<RoomSession>();
+    made->set_name("network");
+    made->scene = this;
+    network = add(std::move(made));
+    if (!garage || !garage->menu_root) return;
+    auto page = std::make_unique<FriendsLobby>();
+    lobby = garage->menu_root->add(std::move(page));
+    lobby->hide();
+    lobby->room_profile = [garage] { return garage->profile(); };
+    lobby->bind(network);
+    auto show_lobby = [this](bool open) {
+        lobby->set_visible(open);
+        network->lobby_open = open;
+        if (open) lobby->refresh();
+    };
+    lobby->on_back = [show_lobby] { show_lobby(false); };
+    garage->multiplayer_requested.connect(this, [show_lobby](const std::string& mode) {
+        if (mode.rfind("local", 0) == 0) show_lobby(true);
+    });
+    network->show_view = [this, show_lobby](const std::string& view) {
+        show_lobby(view == "lobby");
+        if (view == "garage") open_garage();
+    };
 }
 
 SteeringJoystick* KingScene::steering_joystick() { return presentation ? presentation->input().joystick() : nullptr; }

@@ -35,6 +35,10 @@ class WorldEnvironment;
 
 namespace velkstra::game {
 
+class FriendsLobby;
+class GarageMenu;
+class RoomSession;
+
 class ImpactAudio;
 class KingPresentation;
 
@@ -76,6 +80,10 @@ public:
     Camera3D* camera = nullptr;
     // The HUD, input, camera rig and screens (built at set-up, after the camera).
     KingPresentation* presentation = nullptr;
+    // The friends room this phone hosts or joins (`network`), and its lobby over the menu; none
+    // on the server.
+    RoomSession* network = nullptr;
+    FriendsLobby* lobby = nullptr;
     // The sound (the mixer, or the server's silent impact observer); null where nobody listens.
     ImpactAudio* audio_manager = nullptr;
     std::string progression_profile_id;
@@ -99,6 +107,8 @@ public:
     void refresh_pilot_identity();
     // The garage over a frozen scene; with no presentation (a headless run) the scene just waits.
     void open_garage();
+    // Builds the room session and its lobby page over the menu (the menu's "local" opens it).
+    void set_up_room(GarageMenu* garage);
     // The driver profile of the diagnostic run.
     static Record diagnostic_profile();
 

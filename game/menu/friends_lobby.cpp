@@ -1,0 +1,166 @@
+#include "game/menu/friends_lobby.hpp"
+
+#include "engine/ui/button.hpp"
+#include "engine/ui/color_rect.hpp"
+#include "engine/ui/container.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/line_edit.hpp"
+#include "game/catalog/vehicle_catalog.hpp"
+#include "game/lan/lan_discovery.hpp"
+#include "game/network/room_session.hpp"
+#include "game/room/protocol.hpp"
+#include "game/room/room_schema.hpp"
+#include "game/style/ui_style.hpp"
+
+namespace velkstra::game {
+
+FriendsLobby::FriendsLobby() : MenuPage("FriendsLobby") {
+    set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    // The lobby covers the menu page under it.
+    auto* backdrop = emplace_child<ColorRect>("LobbyBackdrop", ui_style::PAPER);
+    backdrop->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    auto* column = emplace_child<VBoxContainer>("LobbyColumn");
+    column->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    column->separation = 10;
+    title = column->add(ui_style::label("PARTIE LOCALE", 40, true));
+    title->set_name("LobbyTitle");
+    status_line = column->add(ui_style::label("", 18, false, ui_style::MUTED));
+    status_line->set_name("LobbyStatus");
+    body = column->add(std::make_unique<VBoxContainer>("LobbyBody"));
+    body->separation = 8;
+}
+
+FriendsLobby::~FriendsLobby() = default;
+
+void FriendsLobby::bind(RoomSession* room) {
+    session = room;
+    if (session) session->changed.connect(this, [this] { refresh(); });
+    refresh();
+}
+
+std::string FriendsLobby::nearby_caption(const Record& room) {
+    const std::string name = room_schema::clean_text(room.value("name", "Salon"), 40);
+    if (!room.value("compatible", false)) return name + " · Version différente · mise à jour nécessaire";
+    return name + " · Salon ouvert · " + std::to_string(room.value("players", 0)) + "/" + std::to_string(room.value("capacity", 6)) +
+           " joueurs";
+}
+
+std::string FriendsLobby::seat_text(const Record& member, bool first) {
+    const int vehicle = member.value("vehicle", 0);
+    const std::string car =
+        vehicle >= 0 && vehicle < static_cast<int>(vehicle_catalog::NAMES.size()) ? std::string(vehicle_catalog::NAMES[static_cast<std::size_t>(vehicle)]) : "";
+    std::string state;
+    if (!member.value("connected", true)) state = "RECONNEXION…";
+    else if (first) state = "HÔTE";
+    else state = member.value("ready", false) ? "PRÊT" : "EN ATTENTE";
+    return car + " · " + state;
+}
+
+Button* FriendsLobby::add_button(const std::string& text, bool accent, const std::function<void()>& action) {
+    Button* b = body->add(ui_style::button(text, accent));
+    b->pressed.connect(this, action);
+    return b;
+}
+
+void FriendsLobby::refresh() {
+    // The old rows go at the end of the frame: a row's own button may be what asked for this.
+    for (int i = 0; i < body->child_count(); ++i) {
+        if (auto* c = dynamic_cast<Control*>(body->child(i))) c->hide();
+        body->child(i)->queue_free();
+    }
+    invitation_box = nullptr;
+    if (!session) {
+        status_line->set_text("");
+        return;
+    }
+    status_line->set_text(session->status);
+    if (session->active) build_room();
+    else build_entry();
+}
+
+void FriendsLobby::build_entry() {
+    title->set_text("PARTIE LOCALE");
+    add_button("CRÉER SUR MON WI-FI  ›", true, [this] {
+        if (!session) return;
+        const Record profile = room_profile ? room_profile() : session->my_profile;
+        const Record settings = room_settings ? room_settings() : protocol::clean_options(Record::object());
+        session->create_room(profile, settings);
+    });
+    body->add(ui_style::label("REJOINDRE UN SALON", 24, true));
+    const auto& rooms = session->discovery ? session->discovery->peers() : std::vector<Record>{};
+    if (rooms.empty()) body->add(ui_style::label("Aucun salon trouvé sur ce Wi-Fi pour l’instant.", 18, false, ui_style::MUTED));
+    for (const Record& room : rooms) {
+        auto* row = body->add(std::make_unique<HBoxContainer>("NearbyRoom"));
+        auto* texts = row->add(std::make_unique<VBoxContainer>("NearbyTexts"));
+        texts->size_flags_horizontal = size_flags::ExpandFill;
+        texts->add(ui_style::label(nearby_caption(room), 18, true));
+        texts->add(ui_style::label(protocol::room_summary(room.value("options", Record::object())), 16, false, ui_style::MUTED));
+        Button* join = row->add(ui_style::button("REJOINDRE", true));
+        const bool compatible = room.value("compatible", false);
+        join->set_disabled(compatible && room.value("players", 0) >= room.value("capacity", 6));
+        const std::string invitation = room.value("invitation", "");
+        join->pressed.connect(this, [this, compatible, invitation] {
+            if (!compatible) {
+                if (show_update_notice) show_update_notice();
+                return;
+            }
+            if (session) session->join_room(invitation, room_profile ? room_profile() : session->my_profile);
+        });
+    }
+    invitation_box = body->add(std::make_unique<LineEdit>("InvitationBox"));
+    invitation_box->placeholder_text = "Colle ici l’invitation de l’hôte";
+    add_button("REJOINDRE LA PARTIE  ›", false, [this] {
+        if (session && invitation_box)
+            session->join_room(invitation_box->text(), room_profile ? room_profile() : session->my_profile);
+    });
+    add_button("RETOUR", false, [this] {
+        if (on_back) on_back();
+    });
+}
+
+void FriendsLobby::build_room() {
+    title->set_text(session->is_host ? "TON SALON" : "SALON");
+    if (session->is_host) {
+        for (const auto& [peer, request] : session->pending) {
+            auto* row = body->add(std::make_unique<HBoxContainer>("JoinRequest"));
+            auto* line = row->add(ui_style::label(request.profile.value("name", "Pilote") + " souhaite rejoindre", 18, true));
+            line->size_flags_horizontal = size_flags::ExpandFill;
+            const std::string id = peer;
+            row->add(ui_style::button("ACCEPTER", true))->pressed.connect(this, [this, id] {
+                if (session) session->admit(id);
+            });
+            row->add(ui_style::button("REFUSER"))->pressed.connect(this, [this, id] {
+                if (session) session->reject(id, "L’hôte a refusé la demande.");
+            });
+        }
+    }
+    const int seats = session->options.value("participants", 6);
+    for (std::size_t i = 0; i < session->members.size(); ++i) {
+        const Record& m = session->members[i];
+        auto* card = body->add(std::make_unique<VBoxContainer>("SeatCard"));
+        card->add(ui_style::label(room_schema::clean_text(m.value("name", "Pilote"), 18), 20, true));
+        card->add(ui_style::label(seat_text(m, i == 0), 16, false, ui_style::MUTED));
+    }
+    for (int free = static_cast<int>(session->members.size()); free < seats; ++free) {
+        auto* card = body->add(std::make_unique<VBoxContainer>("FreeSeat"));
+        card->add(ui_style::label("PLACE LIBRE", 20, true));
+        card->add(ui_style::label("Bot si aucun ami ne rejoint", 16, false, ui_style::MUTED));
+    }
+    if (session->phase == "lobby") {
+        if (session->is_host) {
+            add_button("LANCER LA PARTIE", true, [this] {
+                if (session) session->start_match();
+            })->set_disabled(!session->can_start());
+        } else {
+            const bool ready = session->member(session->local_pid).value("ready", false);
+            add_button(ready ? "PAS ENCORE PRÊT" : "PRÊT", true, [this, ready] {
+                if (session) session->ready(!ready);
+            });
+        }
+    }
+    add_button("QUITTER LE SALON", false, [this] {
+        if (session) session->leave();
+    });
+}
+
+}  // namespace velkstra::game

@@ -1,0 +1,219 @@
+// The guest's side of a room: opening the link, the host's messages, the reconnection window, the
+// mirror of a King round and the controls it sends.
+#include <algorithm>
+#include <cctype>
+
+#include "game/lan/lan_access.hpp"
+#include "game/lan/lan_identity.hpp"
+#include "game/lan/room_transport.hpp"
+#include "game/network/room_session.hpp"
+#include "game/room/protocol.hpp"
+#include "game/room/room_schema.hpp"
+#include "game/round/race_simulation.hpp"
+#include "game/services/online_requirement.hpp"
+
+namespace velkstra::game {
+
+void RoomSession::connect_guest() {
+    const Record parsed = lan_identity::parse(invitation);
+    if (!parsed.is_object() || parsed.empty()) return;
+    if (!lan_access::allowed()) {
+        lan_blocked();
+        return;
+    }
+    if (!lan_pin_holds()) {
+        leave("Le profil a changé. Rejoins un nouveau salon depuis ton profil actuel.");
+        return;
+    }
+    const std::string address = parsed.value("address", "");
+    const auto port = static_cast<std::uint16_t>(parsed.value("port", 28909));
+    if (transport->join_local(address, port, parsed) != Status::Ok) on_failed("Impossible d’ouvrir la connexion.");
+}
+
+void RoomSession::show_pause(bool value) {
+    if (!scene) return;
+    // The scene's menu gates a guest's controls; the pause panel itself is the scene's view.
+    show(value ? "pause" : "race");
+}
+
+void RoomSession::guest_received(const Record& message) {
+    const std::string type = message["type"];
+    last_host_packet = now();
+    if (type == "welcome") {
+        guest_welcome(message);
+    } else if (type == "reject") {
+        std::string reason = room_schema::clean_text(message.value("reason", ""), 200);
+        if (reason.empty()) reason = "Invitation refusée.";
+        if (message.value("code", "") == "build_update_required" && tree()) online_requirement::prompt(*tree());
+        leave(reason);
+        return;
+    } else if (type == "room") {
+        if (local_pid.empty()) return;  // a room before the welcome lists nobody we know
+        const Record cleaned = protocol::room_message(message, local_pid, session_id);
+        if (!cleaned.is_object() || cleaned.empty()) return;
+        members = cleaned["players"];
+        options = cleaned["options"];
+        preparation.complete(preparation_token, "admission");
+        if (!in_match) phase = "lobby";
+    } else if (type == "preparing") {
+        if (local_pid.empty() || (phase != "lobby" && phase != "result")) return;
+        phase = "loading";
+        loading_started = now();
+        status = "Chargement des circuits sur les téléphones…";
+    } else if (type == "begin") {
+        if (local_pid.empty()) return;
+        const Record cleaned = protocol::room_message(message, local_pid, "");
+        if (!cleaned.is_object() || cleaned.empty()) return;
+        const std::int64_t at = cleaned.value("epoch", std::int64_t{0});
+        if (!(at > epoch || (needs_resume && at == epoch))) return;
+        deferred_begin_ = cleaned;
+        deferred_token_ = preparation_token;
+    } else if (type == "go") {
+        if (!in_match || phase != "loading" || message.value("epoch", std::int64_t{-1}) != epoch) return;
+        phase = "racing";
+        preparation_go = true;
+        status = "Partie en cours.";
+        paused = message.value("paused", false);
+        show_pause(paused);
+    } else if (type == "snapshot") {
+        if (in_match && message.value("epoch", std::int64_t{-1}) == epoch) replica.receive(message, now());
+        return;
+    } else if (type == "race_aux") {
+        if (in_match && message.value("epoch", std::int64_t{-1}) == epoch) replica.receive_aux(message);
+        return;
+    } else if (type == "result") {
+        apply_result(message);
+    } else if (type == "pause") {
+        if (!in_match || message.value("epoch", std::int64_t{-1}) != epoch) return;
+        paused = message.value("value", false);
+        clear_controls();
+        show_pause(paused);
+    } else if (type == "lobby") {
+        // The host's return to the room: no exit is written here, only the leaving phone writes one.
+        return_to_lobby(room_schema::clean_text(message.value("reason", ""), 200), false);
+        return;
+    } else if (type == "closed") {
+        leave("L’hôte a fermé le salon.");
+        return;
+    } else if (type == "pong" || type == "heartbeat") {
+        return;
+    } else {
+        return;
+    }
+    changed.emit();
+}
+
+void RoomSession::guest_welcome(const Record& message) {
+    if (lan() && message.value("build", "") != build_tag) {
+        if (tree()) online_requirement::prompt(*tree());
+        leave(online_requirement::notice());
+        return;
+    }
+    const std::string pid = message.value("pid", "");
+    const std::string resume = message.value("resume", "");
+    if (pid.empty() || !lan_identity::hex(pid, 32) || !lan_identity::hex(resume, 32)) return;
+    local_pid = pid;
+    resume_token = resume;
+    retry_until = 0.0;
+    status = "Tu as rejoint le salon.";
+}
+
+void RoomSession::begin_guest(const Record& message) {
+    const Record& players = message["players"];
+    if (!active || !players.is_array() || players.empty() || players.size() > protocol::MAX_PLAYERS) return;
+    const std::int64_t at = message.value("epoch", std::int64_t{0});
+    if (!(at > epoch || (needs_resume && at == epoch))) return;
+    const Record cleaned_options = protocol::clean_options(message["options"]);
+    if (static_cast<int>(players.size()) > cleaned_options.value("participants", 6)) return;
+    needs_resume = false;
+    members = players;
+    options = cleaned_options;
+    if (preparation.is_complete()) preparation_token = preparation.restart_from("loading");
+    preparation.complete(preparation_token, "launch");
+    epoch = at;
+    preparation_epoch = epoch;
+    preparation_go = false;
+    session_id = message.value("session", "");
+    result_epoch = -1;
+    in_match = true;
+    phase = "loading";
+    input_seq = 0;
+    input_cadence.reset();
+    snapshot_clock = auxiliary_clock = 0.0;
+    replica.clear();
+    if (scene) {
+        scene->match_seed = static_cast<std::uint64_t>(options.value("seed", std::int64_t{1}));
+        const Record profile = game_profile();
+        call_scene([&] { scene->start_game(profile, false, false); });
+        if (message.contains("match") && message["match"].is_object()) scene->match_info.restore(message["match"]);
+        scene->menu_is_open = true;  // a guest never steps its scene: it draws the host's snapshots
+        scene->freeze_participants(true);
+    }
+    last_host_packet = now();
+    preparation.complete(preparation_token, "loading");
+    status = "Circuit chargé. Attente du départ…";
+    show("loading");
+    transport->send_to(transport->host_id(), Record{{"type", "loaded"}, {"epoch", epoch}});
+    changed.emit();
+}
+
+void RoomSession::guest_frame(double delta) {
+    const double t = now();
+    if (retry_until > 0.0) {
+        if (t > retry_until) {
+            leave("Connexion perdue. La manche en cours n’a pas de nouveau résultat confirmé.");
+            return;
+        }
+        if (t >= retry_at && !transport->opening()) {
+            retry_at = t + 2.0;
+            connect_guest();
+        }
+    }
+    transport->flush_realtime();
+    if (in_match && scene && retry_until <= 0.0) {
+        replica.render(*scene, delta, t, paused);
+        if (preparation_go && preparation_epoch == epoch && replica.rendered_count > 0 && !preparation.is_complete()) {
+            preparation.complete(preparation_token, "start");
+            show("race");
+        }
+    }
+    heartbeat_clock += delta;
+    if (heartbeat_clock >= HEARTBEAT_SECONDS) {
+        heartbeat_clock = 0.0;
+        if (!transport->host_id().empty()) transport->send_to(transport->host_id(), Record{{"type", "ping"}, {"stamp", t}}, false);
+        if (in_match && retry_until <= 0.0 &&
+            (phase == "loading" || (scene && scene->match_info.phase == MatchPhase::Finished && result_epoch != epoch)))
+            transport->send_to(transport->host_id(), Record{{"type", "loaded"}, {"epoch", epoch}});
+        if (retry_until <= 0.0) {
+            const double limit = local_pid.empty() ? WELCOME_SECONDS : phase == "loading" ? LOADING_SECONDS : HOST_SILENT_SECONDS;
+            if (t - last_host_packet > limit) on_failed("L’hôte ne répond plus.");
+        }
+    }
+}
+
+void RoomSession::guest_step(double delta) {
+    if (!in_match || !scene) return;
+    const bool enabled = !paused && phase == "racing" && scene->match_info.phase == MatchPhase::Racing && retry_until <= 0.0;
+    std::vector<double> controls = read_controls ? read_controls() : std::vector<double>{};
+    controls.resize(4, 0.0);
+    const std::vector<double> state{enabled && controls[0] != 0.0 ? 1.0 : 0.0, enabled && controls[1] != 0.0 ? 1.0 : 0.0,
+                                    enabled ? std::clamp(controls[2], -1.0, 1.0) : 0.0, enabled ? std::max(0.0, controls[3]) : 0.0};
+    if (!input_cadence.sample(state, delta)) return;
+    ++input_seq;
+    transport->send_to(transport->host_id(), Record{{"type", "input"},
+                                                     {"epoch", epoch},
+                                                     {"seq", input_seq},
+                                                     {"gas", state[0] != 0.0},
+                                                     {"brake", state[1] != 0.0},
+                                                     {"steer", state[2]},
+                                                     {"boost_seq", static_cast<std::int64_t>(state[3])}},
+                       false);
+    if (input_cadence.changed) transport->flush_realtime();
+}
+
+void RoomSession::clear_controls() {
+    input_cadence.reset();
+    if (scene) scene->boost_input = BoostInput{};
+}
+
+}  // namespace velkstra::game

@@ -1,0 +1,372 @@
+// The host's side of a room: admission, the guests' messages, supervision of silent links, the
+// loading barrier, the guests' cars and the cadences of what it sends.
+#include <algorithm>
+#include <cmath>
+
+#include "game/lan/room_transport.hpp"
+#include "game/network/room_seat_input.hpp"
+#include "game/network/room_session.hpp"
+#include "game/room/protocol.hpp"
+#include "game/room/room_schema.hpp"
+#include "game/round/race_simulation.hpp"
+#include "game/services/online_requirement.hpp"
+
+namespace velkstra::game {
+
+void RoomSession::broadcast(const Record& message, bool reliable) {
+    std::vector<std::string> to;
+    for (const auto& m : members) {
+        const std::string pid = m.value("pid", "");
+        if (pid == local_pid || !m.value("connected", false)) continue;
+        auto it = peers.find(pid);
+        if (it != peers.end()) to.push_back(it->second);
+    }
+    if (!to.empty()) transport->send_many(to, message, reliable);
+}
+
+void RoomSession::broadcast_room() {
+    broadcast(Record{{"type", "room"}, {"players", members}, {"options", options}});
+    changed.emit();
+}
+
+void RoomSession::reject(const std::string& peer, const std::string& reason, const std::string& code) {
+    transport->send_to(peer, Record{{"type", "reject"}, {"reason", reason}, {"code", code}});
+    transport->flush_realtime();
+    pending.erase(peer);
+    packet_rates.erase(peer);
+    // Dropping the link at once would discard the refusal still in its queue: the guest would
+    // only see a lost connection, not why.
+    dropping_[peer] = now() + 0.5;
+    changed.emit();
+}
+
+void RoomSession::host_received(const std::string& sender, const Record& message) {
+    if (dropping_.count(sender)) return;
+    const std::string type = message["type"];
+    if (type == "hello") {
+        accept_hello(sender, message);
+        return;
+    }
+    const std::string pid = pid_for_peer(sender);
+    if (pid.empty()) return;
+    last_seen[pid] = now();
+    const int index = member_index(pid);
+    if (index < 0) return;
+    if (type == "ready") {
+        if (phase == "lobby" && message.contains("value") && message["value"].is_boolean()) {
+            members[static_cast<std::size_t>(index)]["ready"] = message["value"].get<bool>();
+            broadcast_room();
+        }
+    } else if (type == "loaded") {
+        const std::int64_t at = message.value("epoch", std::int64_t{-1});
+        if (at != epoch) return;
+        loaded[pid] = true;
+        if (phase == "loading") maybe_start();
+        else if (in_match) send_catch_up(pid);
+    } else if (type == "input") {
+        if (!in_match || paused || phase != "racing") return;
+        if (message.value("epoch", epoch) != epoch || !protocol::valid_input(message)) return;
+        const std::int64_t seq = message.value("seq", std::int64_t{0});
+        auto it = inputs.find(pid);
+        if (it != inputs.end() && seq <= it->second.value("seq", std::int64_t{0})) return;
+        Record stored = message;
+        stored["received"] = now();
+        inputs[pid] = stored;
+        if (static_cast<std::size_t>(index) < guest_inputs_.size() && guest_inputs_[static_cast<std::size_t>(index)]) {
+            SlotInput input;
+            input.drive.gas = message.value("gas", false);
+            input.drive.brake = message.value("brake", false);
+            input.drive.steer = std::clamp(message.value("steer", 0.0), -1.0, 1.0);
+            input.boost_serial = message.value("boost_seq", std::int64_t{0});
+            guest_inputs_[static_cast<std::size_t>(index)]->receive(input, now());
+        }
+    } else if (type == "pause") {
+        if (in_match && phase == "racing") set_paused(true);
+    } else if (type == "ping") {
+        transport->send_to(sender, Record{{"type", "pong"}, {"stamp", message.value("stamp", 0.0)}}, false);
+    } else if (type == "leave") {
+        const std::string name = members[static_cast<std::size_t>(index)].value("name", "Pilote");
+        if (in_match) abort_round(name + " a quitté la partie.");
+        remove_member(pid);
+        transport->disconnect_peer(sender);
+    }
+}
+
+void RoomSession::accept_hello(const std::string& sender, const Record& message) {
+    if (lan() && !lan_pin_holds()) {
+        reject(sender, "Le salon a été fermé pour ce profil.");
+        return;
+    }
+    if (online_requirement::pending() || message.value("protocol", -1) != protocol::VERSION ||
+        message.value("build", "") != build_tag) {
+        reject(sender, online_requirement::notice(), "build_update_required");
+        return;
+    }
+    if ((lan() && !transport->is_authenticated(sender)) || !message.contains("profile") || !message["profile"].is_object()) {
+        reject(sender, "Invitation incorrecte ou expirée.");
+        return;
+    }
+    if (!pid_for_peer(sender).empty()) return;
+    const std::string resume = message.value("resume", "");
+    if (!resume.empty()) {
+        for (const auto& [pid, key] : resume_keys) {
+            if (!protocol::same_token(resume, key)) continue;
+            const std::string subject = lan() ? transport->authorized_subject(sender) : "";
+            if (!subject.empty() && subject != pid) {
+                reject(sender, "Reconnexion refusée.");
+                return;
+            }
+            const int index = member_index(pid);
+            if (index < 0) break;
+            auto old = peers.find(pid);
+            if (old != peers.end() && old->second != sender && members[static_cast<std::size_t>(index)].value("connected", false))
+                transport->disconnect_peer(old->second);
+            peers[pid] = sender;
+            members[static_cast<std::size_t>(index)]["connected"] = true;
+            last_seen[pid] = now();
+            inputs.erase(pid);
+            if (static_cast<std::size_t>(index) < guest_inputs_.size() && guest_inputs_[static_cast<std::size_t>(index)])
+                guest_inputs_[static_cast<std::size_t>(index)]->clear();
+            if (lan()) transport->admit_peer(sender, pid);
+            transport->send_to(sender, Record{{"type", "welcome"}, {"build", build_tag}, {"pid", pid}, {"resume", key}});
+            broadcast_room();
+            if (in_match) transport->send_to(sender, begin_message());
+            return;
+        }
+    }
+    if (lan() && !transport->authorized_subject(sender).empty()) {
+        reject(sender, "Reconnexion refusée.");
+        return;
+    }
+    const int participants = options.value("participants", 6);
+    if (phase != "lobby" || static_cast<int>(members.size()) >= participants) {
+        reject(sender, "La course a commencé ou le salon est complet.");
+        return;
+    }
+    if (pending.count(sender)) return;
+    const Record& profile = message["profile"];
+    const Record vehicle = profile.contains("vehicle") ? profile["vehicle"] : Record(0);
+    if (!protocol::vehicle_allowed(vehicle, options.value("mode", "king"))) {
+        reject(sender, "Titan indisponible dans King : choisis une autre voiture ou joue à Coliséeum.");
+        return;
+    }
+    if (pending.size() >= 6) {
+        reject(sender, "Trop de demandes. Réessaie dans un instant.");
+        return;
+    }
+    pending[sender] = JoinRequest{protocol::clean_profile(profile), now()};
+    changed.emit();
+}
+
+void RoomSession::admit(const std::string& peer) {
+    if (online_requirement::pending()) {
+        reject(peer, online_requirement::notice(), "build_update_required");
+        return;
+    }
+    if (lan() && !lan_pin_holds()) {
+        reject(peer, "Le salon a été fermé pour ce profil.");
+        return;
+    }
+    auto it = pending.find(peer);
+    if (!is_host || phase != "lobby" || it == pending.end() ||
+        static_cast<int>(members.size()) >= options.value("participants", 6))
+        return;
+    const std::string pid = protocol::token();
+    Record m = it->second.profile;
+    m["pid"] = pid;
+    m["ready"] = false;
+    m["connected"] = true;
+    members.push_back(m);
+    peers[pid] = peer;
+    resume_keys[pid] = protocol::token();
+    last_seen[pid] = now();
+    pending.erase(it);
+    if (lan()) transport->admit_peer(peer, pid);
+    transport->send_to(peer, Record{{"type", "welcome"}, {"build", build_tag}, {"pid", pid}, {"resume", resume_keys[pid]}});
+    broadcast_room();
+}
+
+void RoomSession::ready(bool value) {
+    if (value && online_requirement::pending()) {
+        status = online_requirement::notice();
+        changed.emit();
+        return;
+    }
+    if (phase != "lobby") return;
+    if (is_host) {
+        const int index = member_index(local_pid);
+        if (index >= 0) members[static_cast<std::size_t>(index)]["ready"] = value;
+        broadcast_room();
+    } else {
+        transport->send_to(transport->host_id(), Record{{"type", "ready"}, {"value", value}});
+    }
+}
+
+bool RoomSession::can_start() const {
+    if (!is_host || phase != "lobby" || members.size() < 2) return false;
+    for (const auto& m : members)
+        if (!m.value("ready", false) || !m.value("connected", false)) return false;
+    return true;
+}
+
+void RoomSession::maybe_start() {
+    for (const auto& m : members) {
+        const std::string pid = m.value("pid", "");
+        if (!m.value("connected", false) || !loaded.count(pid)) return;
+    }
+    phase = "racing";
+    if (scene) {
+        scene->menu_is_open = false;
+        scene->freeze_participants(false);
+    }
+    broadcast(Record{{"type", "go"}, {"epoch", epoch}, {"paused", false}});
+    if (scene) broadcast(KingReplica::snapshot(*scene, epoch, tick, true));
+    preparation.complete(preparation_token, "start");
+    show("race");
+    changed.emit();
+}
+
+void RoomSession::send_catch_up(const std::string& pid) {
+    auto peer = peers.find(pid);
+    if (peer == peers.end()) return;
+    transport->send_to(peer->second, Record{{"type", "go"}, {"epoch", epoch}, {"paused", paused}});
+    if (scene) transport->send_to(peer->second, KingReplica::snapshot(*scene, epoch, tick, true));
+    if (phase == "result") transport->send_to(peer->second, result_message());
+}
+
+void RoomSession::remove_member(const std::string& pid) {
+    const int index = member_index(pid);
+    auto peer = peers.find(pid);
+    if (peer != peers.end()) {
+        packet_rates.erase(peer->second);
+        transport->disconnect_peer(peer->second);
+        peers.erase(peer);
+    }
+    if (lan()) transport->revoke_subject(pid);
+    resume_keys.erase(pid);
+    last_seen.erase(pid);
+    inputs.erase(pid);
+    loaded.erase(pid);
+    if (index > 0) members.erase(static_cast<std::size_t>(index));
+    if (!in_match) install_guest_inputs();
+    broadcast_room();
+}
+
+void RoomSession::host_peer_left(const std::string& peer) {
+    packet_rates.erase(peer);
+    if (pending.erase(peer)) changed.emit();
+    const std::string pid = pid_for_peer(peer);
+    if (pid.empty()) return;
+    const int index = member_index(pid);
+    if (index > 0) members[static_cast<std::size_t>(index)]["connected"] = false;
+    if (index > 0 && static_cast<std::size_t>(index) < guest_inputs_.size() && guest_inputs_[static_cast<std::size_t>(index)])
+        guest_inputs_[static_cast<std::size_t>(index)]->clear();
+    broadcast_room();
+}
+
+void RoomSession::set_paused(bool value) {
+    if (!in_match) return;
+    if (!is_host) {
+        if (value && phase == "racing") transport->send_to(transport->host_id(), Record{{"type", "pause"}});
+        return;
+    }
+    paused = value;
+    if (scene) scene->freeze_participants(value);
+    broadcast(Record{{"type", "pause"}, {"epoch", epoch}, {"value", value}});
+    changed.emit();
+}
+
+void RoomSession::show_controls() {
+    if (!active) return;
+    if (in_match && phase == "racing") set_paused(true);
+    else show("lobby");
+}
+
+// The guests' cars read their seat's input: one source per guest slot, kept by the scene.
+void RoomSession::install_guest_inputs() {
+    if (!scene) return;
+    guest_inputs_.assign(static_cast<std::size_t>(protocol::MAX_PLAYERS), nullptr);
+    for (std::size_t slot = 1; slot < members.size(); ++slot) {
+        auto source = std::make_unique<GuestSeatInput>();
+        const std::string pid = members[slot].value("pid", "");
+        source->clock = [this] { return now(); };
+        source->live = [this, pid] {
+            const Record m = member(pid);
+            return !paused && m.is_object() && m.value("connected", false);
+        };
+        guest_inputs_[slot] = source.get();
+        scene->set_input_source(static_cast<int>(slot), std::move(source));
+    }
+    for (std::size_t slot = members.size(); slot < guest_inputs_.size(); ++slot) scene->set_input_source(static_cast<int>(slot), nullptr);
+}
+
+void RoomSession::host_frame(double delta) {
+    for (auto it = dropping_.begin(); it != dropping_.end();) {
+        if (now() < it->second) {
+            ++it;
+            continue;
+        }
+        transport->disconnect_peer(it->first);
+        it = dropping_.erase(it);
+    }
+    if (in_match && phase == "racing" && scene && !paused) {
+        snapshot_clock += delta;
+        auxiliary_clock += delta;
+        if (snapshot_clock >= SNAPSHOT_SECONDS) {
+            snapshot_clock = std::fmod(snapshot_clock, SNAPSHOT_SECONDS);
+            broadcast(KingReplica::snapshot(*scene, epoch, tick, false), false);
+        }
+        if (auxiliary_clock >= AUXILIARY_SECONDS) {
+            auxiliary_clock = std::fmod(auxiliary_clock, AUXILIARY_SECONDS);
+            broadcast(KingReplica::auxiliary(*scene, epoch, tick), false);
+        }
+    }
+    heartbeat_clock += delta;
+    if (heartbeat_clock >= HEARTBEAT_SECONDS) {
+        heartbeat_clock = 0.0;
+        broadcast(Record{{"type", "heartbeat"}}, false);
+        const double t = now();
+        const bool loading = phase == "loading";
+        std::vector<std::string> gone, removed;
+        for (std::size_t i = 1; i < members.size(); ++i) {
+            const std::string pid = members[i].value("pid", "");
+            const double silence = last_seen.count(pid) ? t - last_seen[pid] : 0.0;
+            if (silence > (loading ? LOADING_SECONDS : SILENT_SECONDS) && members[i].value("connected", false)) gone.push_back(pid);
+            if (silence > (loading ? LOADING_SECONDS : REMOVE_SECONDS)) removed.push_back(pid);
+        }
+        for (const auto& pid : gone) {
+            auto peer = peers.find(pid);
+            if (peer != peers.end()) host_peer_left(peer->second);
+        }
+        for (const auto& pid : removed) {
+            const std::string name = member(pid).value("name", "Pilote");
+            if (in_match) abort_round(name + " n’a pas pu se reconnecter. Manche interrompue, sans nouveau résultat.");
+            remove_member(pid);
+        }
+        std::vector<std::string> expired;
+        for (const auto& [peer, request] : pending)
+            if (t - request.since > PENDING_SECONDS) expired.push_back(peer);
+        for (const auto& peer : expired) reject(peer, "La demande a expiré. Réessaie.");
+    }
+    if (phase == "loading" && in_match && now() - loading_started > LOADING_SECONDS)
+        abort_round("Le chargement d’un téléphone a expiré. Réessayez depuis le salon.");
+    transport->flush_realtime();
+}
+
+void RoomSession::host_step(double delta) {
+    (void)delta;
+    if (!in_match || !scene) return;
+    ++tick;
+    if (phase == "loading") return;
+    if (phase == "racing" && scene->match_info.phase == MatchPhase::Finished && result_epoch != epoch) {
+        phase = "result";
+        result_epoch = epoch;
+        const Record result = result_message();
+        cache_result(result);
+        broadcast(result);
+        show("result");
+        changed.emit();
+    }
+}
+
+}  // namespace velkstra::game

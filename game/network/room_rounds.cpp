@@ -1,0 +1,202 @@
+// Rounds inside a room: the start of a match and of each round, the begin and result messages, a
+// guest's result, the results file, the return of everyone to the room, the exit record of a
+// player who leaves a running round, and the seat lookups.
+#include <cmath>
+
+#include "game/dressing/bot_names.hpp"
+#include "game/lan/room_transport.hpp"
+#include "game/network/room_results.hpp"
+#include "game/network/room_seat_input.hpp"
+#include "game/network/room_session.hpp"
+#include "game/room/protocol.hpp"
+#include "game/room/room_schema.hpp"
+#include "game/round/king_snapshot.hpp"
+#include "game/round/race_simulation.hpp"
+#include "game/services/online_requirement.hpp"
+
+namespace velkstra::game {
+
+Record RoomSession::game_profile() const {
+    Record profile = members.empty() ? my_profile : members[0];
+    for (auto key : {"pid", "ready", "connected"}) profile.erase(key);
+    const int rounds = options.value("rounds", 1);
+    profile["track"] = options.value("track", 0);
+    profile["difficulty"] = options.value("difficulty", 1);
+    profile["participants"] = options.value("participants", 6);
+    profile["duration"] = options.value("duration", 60);
+    profile["format"] = rounds == 1 ? 0 : 1;
+    profile["wins"] = rounds;
+    return profile;
+}
+
+Record RoomSession::begin_message() const {
+    Record message{{"type", "begin"}, {"session", session_id}, {"epoch", epoch}, {"players", members}, {"options", options}};
+    message["match"] = scene ? scene->match_info.to_record() : Record::object();
+    return message;
+}
+
+Record RoomSession::result_message() const {
+    Record names_list = Record::array();
+    for (const auto& n : names()) names_list.push_back(n);
+    Record message{{"type", "result"}, {"epoch", epoch}, {"id", session_id + ":" + std::to_string(epoch)}};
+    message["match"] = scene ? scene->match_info.to_record() : Record::object();
+    message["snapshot"] = scene ? scene->to_record() : Record::object();
+    message["names"] = std::move(names_list);
+    return message;
+}
+
+void RoomSession::start_match() {
+    if (online_requirement::pending()) {
+        status = online_requirement::notice();
+        changed.emit();
+        return;
+    }
+    if (!can_start()) return;
+    preparation.complete(preparation_token, "players");
+    preparation.complete(preparation_token, "launch");
+    std::vector<std::string> waiting;
+    for (const auto& [peer, request] : pending) waiting.push_back(peer);
+    for (const auto& peer : waiting) reject(peer, "La course commence. Rejoins la prochaine partie.");
+    in_match = true;
+    result_epoch = -1;
+    if (lan()) {
+        phase = "loading";
+        loading_started = now();
+        broadcast(Record{{"type", "preparing"}});
+        transport->flush_realtime();
+    }
+    if (scene) {
+        scene->match_seed = static_cast<std::uint64_t>(options.value("seed", std::int64_t{1}));
+        const Record profile = game_profile();
+        call_scene([&] { scene->start_game(profile, false, false); });
+        install_guest_inputs();
+    }
+    prepare_round();
+}
+
+void RoomSession::prepare_round() {
+    if (preparation.is_complete()) preparation_token = preparation.restart_from("loading");
+    ++epoch;
+    preparation_epoch = epoch;
+    preparation_go = false;
+    preparation.complete(preparation_token, "loading");
+    tick = 0;
+    input_seq = 0;
+    input_cadence.reset();
+    snapshot_clock = auxiliary_clock = 0.0;
+    inputs.clear();
+    for (auto* input : guest_inputs_)
+        if (input) input->clear();
+    loaded.clear();
+    loaded[local_pid] = true;
+    paused = false;
+    phase = "loading";
+    loading_started = now();
+    if (scene) {
+        scene->menu_is_open = true;
+        scene->freeze_participants(true);
+    }
+    status = "Chargement des circuits sur les téléphones…";
+    broadcast(begin_message());
+    show("loading");
+    changed.emit();
+    maybe_start();  // a room whose guests all left meanwhile starts at once
+}
+
+void RoomSession::request_next() {
+    if (!is_host || !in_match || phase != "result" || !scene) return;
+    call_scene([this] { scene->next_round(); });
+    prepare_round();
+}
+
+bool RoomSession::valid_result(const Record& message, const Record& settings) {
+    if (!message.is_object()) return false;
+    if (!room_schema::integer(message.contains("epoch") ? message["epoch"] : Record(), 1, 1e12)) return false;
+    if (!room_schema::text(message.contains("id") ? message["id"] : Record(), 80, false)) return false;
+    const Record clean_settings = protocol::clean_options(settings);
+    const int seats = clean_settings.value("participants", 6);
+    const Record& names_list = message.contains("names") ? message["names"] : Record();
+    if (!names_list.is_array() || names_list.size() > static_cast<std::size_t>(seats)) return false;
+    for (const auto& n : names_list) {
+        if (!room_schema::text(n, 18, false)) return false;
+        if (room_schema::clean_text(n.get<std::string>(), 18) != n.get<std::string>()) return false;
+    }
+    if (!message.contains("match") || !room_schema::match_state(message["match"], clean_settings)) return false;
+    if (!message.contains("snapshot")) return false;
+    return KingSnapshot::from_record(message["snapshot"]).ok();
+}
+
+void RoomSession::apply_result(const Record& message) {
+    if (!in_match || message.value("epoch", std::int64_t{-1}) != epoch || result_epoch == epoch) return;
+    // The host's record is checked whole before any of it reaches the scene.
+    if (!valid_result(message, options)) return;
+    if (scene) {
+        MatchState checked;
+        if (!checked.restore(message["match"]).ok) return;
+        Record snapshot = message["snapshot"];
+        replica.receive(Record{{"tick", replica.last_tick + 1}, {"state", snapshot}}, now());
+        replica.snap_latest(*scene);
+        scene->match_info = checked;
+        scene->freeze_participants(true);
+    }
+    result_epoch = epoch;
+    phase = "result";
+    clear_controls();
+    show("result");
+    cache_result(message);
+}
+
+void RoomSession::cache_result(const Record& message) { room_results::cache(message, build_tag, results_path); }
+
+void RoomSession::return_to_lobby(const std::string& reason, bool notify_peers) {
+    // Only the phone whose own player chose to leave writes an exit: a guest hearing the host's
+    // "lobby" never does (notify_peers is false there).
+    if (reason == "Retour au salon." && notify_peers) record_voluntary_exit();
+    if (is_host && notify_peers) broadcast(Record{{"type", "lobby"}, {"reason", reason}});
+    in_match = false;
+    paused = false;
+    phase = "lobby";
+    inputs.clear();
+    for (auto* input : guest_inputs_)
+        if (input) input->clear();
+    replica.clear();
+    if (scene) {
+        // The room writes its own exit record; the scene must not count a solo abandon too.
+        scene->session_started = false;
+        call_scene([this] { scene->quit_match(); });
+    }
+    for (auto& m : members)
+        if (!(is_host && m.value("pid", "") == local_pid)) m["ready"] = false;
+    begin_preparation(is_host ? "local_host" : "local_guest");
+    preparation.complete(preparation_token, "room");
+    if (!is_host && member_index(local_pid) >= 0) preparation.complete(preparation_token, "admission");
+    status = reason;
+    show("lobby");
+    if (is_host) broadcast_room();
+    changed.emit();
+}
+
+void RoomSession::record_voluntary_exit() {
+    if (phase != "racing" || reward_profile_id.empty()) return;
+    const std::string key = "exit:" + session_id + ":" + std::to_string(epoch) + ":" + reward_profile_id;
+    exits_recorded.push_back(key);
+    if (commit_exit) commit_exit(reward_profile_id, key);
+}
+
+std::vector<std::string> RoomSession::names() const {
+    const int seats = options.value("participants", 6);
+    std::vector<std::string> humans;
+    for (const auto& m : members) humans.push_back(room_schema::clean_text(m.value("name", "Pilote"), 18));
+    // Every phone draws the same bots: the roster is seeded by the session and avoids only the
+    // room's own pilots, never this phone's registered ones (the phones would disagree).
+    const auto bots = bot_names::roster(session_id, 6, humans);
+    std::vector<std::string> out;
+    std::size_t next_bot = 0;
+    for (int seat = 0; seat < seats; ++seat) {
+        if (static_cast<std::size_t>(seat) < humans.size()) out.push_back(humans[static_cast<std::size_t>(seat)]);
+        else out.push_back(next_bot < bots.size() ? bots[next_bot++] : std::string("Pilote"));
+    }
+    return out;
+}
+
+}  // namespace velkstra::game

@@ -1,0 +1,439 @@
+#include "game/network/room_session.hpp"
+
+#include "engine/core/clock.hpp"
+#include "engine/net/udp_socket.hpp"
+#include "game/lan/lan_access.hpp"
+#include "game/lan/lan_discovery.hpp"
+#include "game/lan/lan_identity.hpp"
+#include "game/lan/lan_link.hpp"
+#include "game/lan/room_transport.hpp"
+#include "game/network/room_seat_input.hpp"
+#include "game/progression/profiles.hpp"
+#include "game/progression/shared_writer.hpp"
+#include "game/room/protocol.hpp"
+#include "game/room/room_schema.hpp"
+#include "game/round/race_simulation.hpp"
+#include "game/services/online_requirement.hpp"
+
+namespace velkstra::game {
+
+namespace {
+const char* const CLOSED_FOR_PILOT = "Le multijoueur local est fermé pour ce profil.";
+const char* const PROFILE_CHANGED = "Le profil a changé. Rejoins un nouveau salon depuis ton profil actuel.";
+}  // namespace
+
+void InputCadence::reset() {
+    last_state.clear();
+    elapsed = 0.0;
+    changed = false;
+}
+
+bool InputCadence::sample(const std::vector<double>& state, double seconds, bool action_pending) {
+    elapsed += seconds;
+    changed = state != last_state;
+    if (!changed && elapsed < INTERVAL && !action_pending) return false;
+    last_state = state;
+    elapsed = 0.0;
+    return true;
+}
+
+RoomSession::RoomSession() : Node("RoomSession"), build_tag(protocol::build()) {
+    // The transport polls before the session, the session before the scene; the scene's fixed
+    // step runs before the session's.
+    set_process_priority(-50);
+    set_physics_process_priority(50);
+    set_process(true);
+    set_physics_process(true);
+    commit_exit = [](const std::string& profile, const std::string& key) {
+        shared_writer::commit(profile, "ramp", key,
+                              Record{{"_exit_status", "abandoned"}, {"abandoned", true}, {"resolved", false}}, "local");
+    };
+    auto made = std::make_unique<RoomTransport>();
+    transport = add(std::move(made));
+    transport->set_process_priority(-60);
+    transport->connected.connect([this](std::string peer, std::string host, std::string key) { on_connected(peer, host, key); });
+    transport->received.connect([this](std::string sender, Record message) { on_received(sender, message); });
+    transport->peer_left.connect([this](std::string peer) { on_peer_left(peer); });
+    transport->failed.connect([this](std::string reason) { on_failed(reason); });
+    changed.connect([this] { refresh_preparation(); });
+    discovery = add(std::make_unique<LanDiscovery>());
+}
+
+RoomSession::~RoomSession() = default;
+
+std::string RoomSession::local_address(const std::vector<std::string>& addresses) {
+    std::string fallback;
+    for (const auto& address : addresses) {
+        if (address.rfind("192.168.", 0) == 0 || address.rfind("10.", 0) == 0) return address;
+        if (fallback.empty() && address.find('.') != std::string::npos && address.rfind("127.", 0) != 0 &&
+            address.rfind("169.254.", 0) != 0)
+            fallback = address;
+    }
+    return fallback.empty() ? "127.0.0.1" : fallback;
+}
+
+double RoomSession::now() const { return clock::monotonic_seconds(); }
+
+bool RoomSession::lan() const { return transport && transport->kind() == "lan"; }
+
+void RoomSession::enter_tree() {}
+void RoomSession::exit_tree() {}
+void RoomSession::process(double delta) { frame(delta); }
+void RoomSession::physics_process(double delta) { step(delta); }
+
+void RoomSession::show(const std::string& view) const {
+    if (show_view) show_view(view);
+}
+
+void RoomSession::call_scene(const std::function<void()>& call) {
+    internal_scene_call = true;
+    call();
+    internal_scene_call = false;
+}
+
+// ---- gates ----
+
+bool RoomSession::lan_blocked() {
+    if (online_requirement::pending()) {
+        status = online_requirement::notice();
+        if (tree()) online_requirement::prompt(*tree());
+        changed.emit();
+        return true;
+    }
+    if (!lan_access::allowed()) {
+        status = "Le multijoueur local est fermé pour ce profil. Le mode solo reste disponible.";
+        changed.emit();
+        return true;
+    }
+    return false;
+}
+
+bool RoomSession::lan_pin_holds() const {
+    if (lan_policy_generation < 0) return true;
+    return lan_access::allowed() && static_cast<std::int64_t>(lan_access::revision()) == lan_policy_generation;
+}
+
+void RoomSession::begin_preparation(const std::string& plan) {
+    preparation_token = preparation.begin(plan);
+    preparation_epoch = -1;
+    preparation_go = false;
+}
+
+void RoomSession::refresh_preparation() {
+    if (!active || phase != "lobby" || preparation.mode == "global") return;
+    if (is_host) {
+        if (can_start()) {
+            preparation.complete(preparation_token, "players");
+            preparation.set_detail(preparation_token, "launch", "Tous les pilotes sont prêts — appuie sur Lancer.");
+        } else {
+            if (preparation.confirmed.count("players") && preparation.confirmed.at("players"))
+                preparation_token = preparation.restart_from("players");
+            preparation.set_detail(preparation_token, "players", "En attente des pilotes et de leur confirmation Prêt.");
+        }
+    } else {
+        const Record me = member(local_pid);
+        const bool ready_now = me.is_object() && me.value("ready", false);
+        preparation.set_detail(preparation_token, "launch",
+                               ready_now ? "En attente du lancement par l’hôte." : "Appuie sur Prêt quand tu es prêt.");
+    }
+}
+
+// ---- create, join, retry, leave ----
+
+void RoomSession::create_room(const Record& profile, const Record& settings, const std::string& address,
+                              std::uint16_t port) {
+    if (lan_blocked() || active) return;
+    lan_policy_generation = static_cast<std::int64_t>(lan_access::revision());
+    reward_profile_id = profiles::active();
+    solo_profile = scene ? scene->active_profile : Record::object();
+    my_profile = protocol::clean_profile(profile);
+    options = protocol::clean_options(settings);
+    if (!protocol::vehicle_allowed(my_profile["vehicle"], options.value("mode", "king"))) {
+        status = "Titan indisponible dans King : choisis une autre voiture ou joue à Coliséeum.";
+        lan_policy_generation = -1;
+        changed.emit();
+        return;
+    }
+    options["seed"] = static_cast<std::int64_t>(1 + std::stoll(protocol::token().substr(0, 8), nullptr, 16) % 2147483646LL);
+    is_host = true;
+    active = true;
+    phase = "connecting";
+    last_preparation = Record{{"host", true}, {"profile", profile}, {"settings", settings}, {"address", address},
+                              {"port", port}, {"lan_revision", lan_policy_generation}};
+    begin_preparation("local_host");
+    session_id = protocol::token();
+    secret = lan_identity::random_hex(32);
+    local_pid = protocol::token();
+    Record me = my_profile;
+    me["pid"] = local_pid;
+    me["ready"] = true;
+    me["connected"] = true;
+    members = Record::array();
+    members.push_back(me);
+    host_address_ = address.empty() ? local_address(net::local_ipv4_addresses()) : address;
+    endpoint = host_address_ + ":" + std::to_string(port);
+    const std::string bind = address.empty() ? "0.0.0.0" : address;
+    if (transport->host_local(port, secret, bind) != Status::Ok) {
+        on_failed("Impossible d’ouvrir le salon sécurisé. Vérifie le réseau et réessaie.");
+        return;
+    }
+    changed.emit();
+}
+
+void RoomSession::join_room(const std::string& code, const Record& profile) {
+    if (online_requirement::pending()) {
+        lan_blocked();
+        return;
+    }
+    if (active) return;
+    const Record parsed = lan_identity::parse(code);
+    if (!parsed.is_object() || parsed.empty()) {
+        status = "Invitation invalide ou expirée. Demande une nouvelle invitation à l’hôte.";
+        changed.emit();
+        return;
+    }
+    if (lan_blocked()) return;
+    lan_policy_generation = static_cast<std::int64_t>(lan_access::revision());
+    reward_profile_id = profiles::active();
+    solo_profile = scene ? scene->active_profile : Record::object();
+    my_profile = protocol::clean_profile(profile);
+    is_host = false;
+    active = true;
+    phase = "connecting";
+    last_preparation = Record{{"host", false}, {"code", code}, {"profile", profile}, {"lan_revision", lan_policy_generation}};
+    begin_preparation("local_guest");
+    invitation = code;
+    while (!invitation.empty() && std::isspace(static_cast<unsigned char>(invitation.front()))) invitation.erase(0, 1);
+    while (!invitation.empty() && std::isspace(static_cast<unsigned char>(invitation.back()))) invitation.pop_back();
+    endpoint = parsed.value("endpoint", "");
+    secret = parsed.value("key", "");
+    status = "Connexion au salon…";
+    last_host_packet = now();
+    connect_guest();
+    changed.emit();
+}
+
+void RoomSession::retry_preparation() {
+    if (active || !last_preparation.is_object() || last_preparation.empty()) return;
+    const std::int64_t revision = last_preparation.value("lan_revision", std::int64_t{-1});
+    if (revision >= 0 && (!lan_access::allowed() || static_cast<std::int64_t>(lan_access::revision()) != revision)) {
+        last_preparation = Record::object();
+        status = PROFILE_CHANGED;
+        changed.emit();
+        return;
+    }
+    const Record attempt = last_preparation;
+    if (attempt.value("host", false))
+        create_room(attempt["profile"], attempt["settings"], attempt.value("address", ""),
+                    static_cast<std::uint16_t>(attempt.value("port", 28909)));
+    else
+        join_room(attempt.value("code", ""), attempt["profile"]);
+}
+
+void RoomSession::leave(const std::string& reason) {
+    if (reason.empty()) record_voluntary_exit();
+    if (!reason.empty()) preparation.fail(preparation_token, reason);
+    else if (preparation.error.empty()) preparation.cancel(preparation_token);
+    const bool was_active = active;
+    const bool was_lan = lan_policy_generation >= 0;
+    if (was_active) {
+        if (is_host) broadcast(Record{{"type", "closed"}});
+        else if (!transport->host_id().empty()) transport->send_to(transport->host_id(), Record{{"type", "leave"}});
+        transport->flush_realtime();
+    }
+    active = false;
+    in_match = false;
+    paused = false;
+    phase = "closed";
+    retry_until = 0.0;
+    needs_resume = false;
+    // One poll of the link puts the farewell on the wire before the close drops its queue;
+    // whatever that poll brings in finds the room closed.
+    if (was_active) transport->update();
+    transport->close();
+    if (reason.empty() || (was_lan && !lan_pin_holds())) last_preparation = Record::object();
+    const bool same_pilot = !was_lan || profiles::active() == reward_profile_id;
+    members = Record::array();
+    dropping_.clear();
+    peers.clear();
+    resume_keys.clear();
+    pending.clear();
+    inputs.clear();
+    loaded.clear();
+    last_seen.clear();
+    packet_rates.clear();
+    lan_policy_generation = -1;
+    resume_token.clear();
+    local_pid.clear();
+    invitation.clear();
+    secret.clear();
+    epoch = 0;
+    result_epoch = -1;
+    replica.clear();
+    for (auto* input : guest_inputs_)
+        if (input) input->clear();
+    if (scene) {
+        // The room writes its own exit record; the scene must not count a solo abandon too.
+        scene->session_started = false;
+        call_scene([this] { scene->quit_match(); });
+        if (solo_profile.is_object() && !solo_profile.empty() && same_pilot) scene->configure_profile(solo_profile);
+    }
+    if (reason.empty()) {
+        show("garage");
+    } else {
+        status = room_schema::clean_text(reason, 200);
+        show("lobby");
+    }
+    (void)was_active;
+    changed.emit();
+}
+
+// ---- transport signals ----
+
+void RoomSession::on_connected(const std::string& peer, const std::string& host, const std::string& key) {
+    if (!active) return;
+    if (!lan_pin_holds()) {
+        leave(PROFILE_CHANGED);
+        return;
+    }
+    if (!preparation.error.empty() && !preparation.is_complete()) preparation_token = preparation.restart_from("room");
+    preparation.complete(preparation_token, "room");
+    if (is_host) {
+        if (!key.empty()) secret = key;
+        // Port 0 asks the system for a free port: the invitation names the one it gave.
+        if (transport->link()) endpoint = host_address_ + ":" + std::to_string(transport->link()->port());
+        invitation = transport->local_invitation(endpoint);
+        phase = "lobby";
+        status = "Salon ouvert. Tes amis peuvent le voir et le rejoindre depuis le menu local.";
+        changed.emit();
+        return;
+    }
+    (void)peer;
+    (void)host;
+    last_host_packet = now();
+    transport->send_to(transport->host_id(), Record{{"type", "hello"},
+                                                     {"protocol", protocol::VERSION},
+                                                     {"build", build_tag},
+                                                     {"profile", my_profile},
+                                                     {"resume", resume_token}});
+    status = resume_token.empty() ? "En attente de l’accord de l’hôte…" : "Reconnexion à ta place…";
+    changed.emit();
+}
+
+bool RoomSession::rate_allows(const std::string& peer) {
+    const double t = now();
+    auto [it, fresh] = packet_rates.try_emplace(peer, RateWindow{t, 0});
+    if (!fresh && t - it->second.start > 1.0) it->second = RateWindow{t, 0};
+    return ++it->second.count <= RATE_LIMIT;
+}
+
+void RoomSession::on_received(const std::string& sender, const Record& message) {
+    if (!active || !message.is_object() || !message.contains("type") || !message["type"].is_string()) return;
+    if (!rate_allows(sender)) return;
+    if (is_host) host_received(sender, message);
+    else if (sender == transport->host_id()) guest_received(message);
+}
+
+void RoomSession::on_peer_left(const std::string& peer) {
+    if (is_host) {
+        host_peer_left(peer);
+        return;
+    }
+    packet_rates.erase(peer);
+    if (peer == transport->host_id() || peer == "1") on_failed("L’hôte est déconnecté.");
+}
+
+void RoomSession::on_failed(const std::string& reason) {
+    if (!active) return;
+    if (!lan_pin_holds()) {
+        leave(CLOSED_FOR_PILOT);
+        return;
+    }
+    preparation.fail(preparation_token, reason);
+    if (!is_host && !resume_token.empty()) {
+        needs_resume = true;
+        if (retry_until <= 0.0) retry_until = now() + 15.0;
+        retry_at = now() + 1.0;
+        transport->close(true);
+        clear_controls();
+        status = "Reconnexion en cours… (15 s maximum)";
+        changed.emit();
+        return;
+    }
+    leave(reason);
+}
+
+// ---- updates ----
+
+void RoomSession::frame(double delta) {
+    if (active && lan_policy_generation >= 0 && !lan_pin_holds()) {
+        leave(CLOSED_FOR_PILOT);
+        return;
+    }
+    update_discovery();
+    if (!deferred_begin_.is_null()) {
+        const Record message = std::move(deferred_begin_);
+        deferred_begin_ = Record();
+        if (active && deferred_token_ == preparation_token && !preparation.cancelled) begin_guest(message);
+    }
+    if (!active) return;
+    if (is_host) host_frame(delta);
+    else guest_frame(delta);
+}
+
+void RoomSession::step(double delta) {
+    if (!active) return;
+    if (is_host) host_step(delta);
+    else guest_step(delta);
+}
+
+void RoomSession::update_discovery() {
+    if (!discovery) return;
+    const bool wanted = lan_access::allowed() && discovery_enabled && app_foreground &&
+                        ((!active && lobby_open) || (active && phase == "lobby" && lan()));
+    if (!wanted) {
+        if (discovery->listening()) discovery->stop();
+        return;
+    }
+    if (!discovery->listening()) {
+        if (!discovery->error().empty() || !discovery->start()) return;
+    }
+    if (active && is_host && phase == "lobby") {
+        discovery->advertisement = Record{{"room", transport->local_invitation(endpoint, false)},
+                                          {"players", static_cast<int>(members.size())},
+                                          {"capacity", options.value("participants", 6)},
+                                          {"options", protocol::clean_options(options)}};
+    } else {
+        discovery->advertisement = Record::object();
+    }
+}
+
+void RoomSession::set_foreground(bool value) {
+    app_foreground = value;
+    if (!value && discovery && discovery->listening()) discovery->stop();
+    if (value && discovery) discovery->refresh();
+}
+
+// ---- lookups ----
+
+Record RoomSession::member(const std::string& pid) const {
+    for (const auto& m : members)
+        if (m.value("pid", "") == pid) return m;
+    return Record::object();
+}
+
+int RoomSession::member_index(const std::string& pid) const {
+    for (std::size_t i = 0; i < members.size(); ++i)
+        if (members[i].value("pid", "") == pid) return static_cast<int>(i);
+    return -1;
+}
+
+std::string RoomSession::pid_for_peer(const std::string& peer) const {
+    for (const auto& [pid, p] : peers)
+        if (p == peer) return pid;
+    return "";
+}
+
+int RoomSession::local_slot() const { return std::max(0, member_index(local_pid)); }
+
+}  // namespace velkstra::game

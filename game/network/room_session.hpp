@@ -1,0 +1,242 @@
+// Room session: the one object that owns a friends room on this phone, from its creation or join
+// until it ends. One phone, the host, simulates the round and is its only authority; up to five
+// guests send their controls and draw what the host sends. The same object runs on both sides;
+// `is_host` picks the branch of every operation.
+//
+// Files: room_session.cpp (state, lifecycle, gates, the update order), room_host.cpp (admission,
+// supervision, the guests' cars), room_guest.cpp (the host's messages, reconnection, controls),
+// room_rounds.cpp (rounds, results, returns, exits, seat lookups). Replication of a King round is
+// `KingReplica`; the results file is `room_results`.
+//
+// Update order: the transport first, then this session, then the scene, every frame; the scene's
+// fixed step first, then this session's. While the session itself calls the scene's start, next
+// round or quit it sets `internal_scene_call`, so a scene hook that would call back (its quit
+// calling `leave`) knows not to.
+//
+// Everything peers send has passed the transport's schema gate; the session checks again what it
+// keeps (room and begin messages against its own member id, results against the match-state
+// validator, reasons and names cleaned) because a transport of another kind may sit below it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/node.hpp"
+#include "engine/core/record.hpp"
+#include "engine/core/signal.hpp"
+#include "game/network/king_replica.hpp"
+#include "game/room/progress_model.hpp"
+
+namespace velkstra::game {
+
+class LanDiscovery;
+class RaceSimulation;
+class RoomTransport;
+class GuestSeatInput;
+
+// Sends a guest's controls: every change at once, an unchanged state every INTERVAL seconds.
+struct InputCadence {
+    static constexpr double INTERVAL = 1.0 / 30.0 - 1e-6;
+    std::vector<double> last_state;
+    double elapsed = 0.0;
+    bool changed = false;
+    void reset();
+    bool sample(const std::vector<double>& state, double seconds, bool action_pending = false);
+};
+
+class RoomSession : public Node {
+public:
+    static constexpr double HEARTBEAT_SECONDS = 1.0;
+    static constexpr double SILENT_SECONDS = 3.0;
+    static constexpr double REMOVE_SECONDS = 15.0;
+    static constexpr double LOADING_SECONDS = 20.0;
+    static constexpr double HOST_SILENT_SECONDS = 5.0;
+    static constexpr double WELCOME_SECONDS = 35.0;
+    static constexpr double PENDING_SECONDS = 30.0;
+    static constexpr int RATE_LIMIT = 160;
+    static constexpr double SNAPSHOT_SECONDS = 1.0 / 30.0;
+    static constexpr double AUXILIARY_SECONDS = 0.2;
+
+    RoomSession();
+    ~RoomSession() override;
+
+    // --- state (read by the lobby, the scene and the tests) ---
+    bool active = false;
+    bool in_match = false;
+    bool is_host = false;
+    std::string phase = "closed";
+    std::string session_id;
+    std::int64_t epoch = 0;
+    std::int64_t result_epoch = -1;
+    std::string local_pid;
+    Record members = Record::array();
+    Record options = Record::object();
+    Record my_profile = Record::object();
+    Record solo_profile;
+    std::string reward_profile_id;
+    std::string endpoint, secret, invitation, resume_token;
+    std::map<std::string, std::string> peers;        // pid -> transport peer
+    std::map<std::string, std::string> resume_keys;  // pid -> resume key
+    std::map<std::string, double> last_seen;         // pid -> time
+    struct JoinRequest {
+        Record profile;
+        double since = 0.0;
+    };
+    std::map<std::string, JoinRequest> pending;  // transport peer -> request
+    std::map<std::string, Record> inputs;        // pid -> input message with `received`
+    std::map<std::string, bool> loaded;
+    struct RateWindow {
+        double start = 0.0;
+        int count = 0;
+    };
+    std::map<std::string, RateWindow> packet_rates;
+    bool paused = false;
+    std::string status;
+    std::int64_t tick = 0, input_seq = 0;
+    double snapshot_clock = 0.0, auxiliary_clock = 0.0, heartbeat_clock = 0.0;
+    double last_host_packet = 0.0;
+    bool needs_resume = false;
+    double retry_until = 0.0, retry_at = 0.0;
+    double loading_started = 0.0;
+    std::int64_t lan_policy_generation = -1;
+    ProgressModel preparation;
+    std::int64_t preparation_token = 0;
+    std::int64_t preparation_epoch = -1;
+    bool preparation_go = false;
+    Record last_preparation = Record::object();
+    bool internal_scene_call = false;
+    InputCadence input_cadence;
+    // The build tag this phone speaks; the protocol's own unless a test plays an older build.
+    std::string build_tag;
+    // The exits written on this phone (keys), for the scene's log and the tests.
+    std::vector<std::string> exits_recorded;
+    // Where this phone keeps its room results (the per-user file unless a test gives another).
+    std::string results_path;
+
+    // Discovery runs only when wanted: LAN allowed, both switches on, and either no room with the
+    // lobby open, or this phone's LAN room in its lobby phase (the host then advertises it).
+    bool discovery_enabled = true;
+    bool app_foreground = true;
+    bool lobby_open = false;
+
+    RaceSimulation* scene = nullptr;
+    RoomTransport* transport = nullptr;
+    LanDiscovery* discovery = nullptr;
+    KingReplica replica;
+
+    // The local player's controls on a guest (gas, brake, steer, boost serial); the scene's
+    // presentation installs it, tests script it. Unset: nothing held.
+    std::function<std::vector<double>()> read_controls;
+    // Writes the exit record of a pilot who left a running round; the single ledger writer unless
+    // a test records it.
+    std::function<void(const std::string& profile, const std::string& key)> commit_exit;
+    // Tells the scene which screen to show: "garage" (solo again), "lobby" (the room, with
+    // `status`), "result" (the round's results, names from `names()`), "loading", "race".
+    std::function<void(const std::string& view)> show_view;
+
+    Signal<> changed;
+
+    // --- operations ---
+    void create_room(const Record& profile, const Record& settings, const std::string& address = "",
+                     std::uint16_t port = 28909);
+    void join_room(const std::string& code, const Record& profile);
+    void retry_preparation();
+    void leave(const std::string& reason = "");
+    void return_to_lobby(const std::string& reason = "Retour au salon.", bool notify_peers = true);
+    void abort_round(const std::string& reason) { return_to_lobby(reason, true); }
+    // The lobby's ready flag (the node's own ready hook stays beside it, see below).
+    void ready(bool value);
+    bool can_start() const;
+    void admit(const std::string& peer);
+    void reject(const std::string& peer, const std::string& reason, const std::string& code = "");
+    void start_match();
+    void request_next();
+    void show_controls();
+    void set_paused(bool value);
+    void set_foreground(bool value);
+
+    int local_slot() const;
+    std::vector<std::string> names() const;
+    Record member(const std::string& pid) const;
+    std::string pid_for_peer(const std::string& peer) const;
+    double now() const;
+    bool lan() const;
+    // The address a host names in its invitation: the first private 192.168./10. address, else
+    // the first other IPv4 address that is neither loopback nor link-local, else loopback.
+    static std::string local_address(const std::vector<std::string>& addresses);
+    // A King result from the host, checked before anything of it is restored: an object with a
+    // whole epoch, an id, seat names (at most the room's seats, 1..18 characters, no control
+    // characters), a match state the room's options allow and a snapshot the scene can read.
+    static bool valid_result(const Record& message, const Record& options);
+
+    // The session's two updates; the node runs them itself inside a tree, tests may call them.
+    void frame(double delta);
+    void step(double delta);
+
+protected:
+    using Node::ready;
+    void enter_tree() override;
+    void exit_tree() override;
+    void process(double delta) override;
+    void physics_process(double delta) override;
+
+private:
+    friend struct RoomSessionAccess;
+    // lifecycle
+    bool lan_blocked();
+    bool lan_pin_holds() const;
+    void begin_preparation(const std::string& plan);
+    void refresh_preparation();
+    void on_connected(const std::string& peer, const std::string& host, const std::string& key);
+    void on_received(const std::string& sender, const Record& message);
+    void on_peer_left(const std::string& peer);
+    void on_failed(const std::string& reason);
+    bool rate_allows(const std::string& peer);
+    void update_discovery();
+    // host
+    void host_received(const std::string& sender, const Record& message);
+    void accept_hello(const std::string& sender, const Record& message);
+    void broadcast(const Record& message, bool reliable = true);
+    void broadcast_room();
+    void remove_member(const std::string& pid);
+    void host_peer_left(const std::string& peer);
+    void maybe_start();
+    void host_frame(double delta);
+    void host_step(double delta);
+    void install_guest_inputs();
+    void send_catch_up(const std::string& pid);
+    // guest
+    void connect_guest();
+    void guest_received(const Record& message);
+    void guest_welcome(const Record& message);
+    void begin_guest(const Record& message);
+    void guest_frame(double delta);
+    void guest_step(double delta);
+    void show_pause(bool value);
+    // rounds
+    Record game_profile() const;
+    Record begin_message() const;
+    Record result_message() const;
+    void prepare_round();
+    void apply_result(const Record& message);
+    void cache_result(const Record& message);
+    void record_voluntary_exit();
+    void clear_controls();
+    int member_index(const std::string& pid) const;
+    void call_scene(const std::function<void()>& call);
+    void show(const std::string& view) const;
+
+    std::vector<GuestSeatInput*> guest_inputs_;  // owned by the scene, by slot; null for the host's slot
+    std::string host_address_;
+    // Links refused a moment ago: dropped once their refusal has had time to leave.
+    std::map<std::string, double> dropping_;
+    Record deferred_begin_;
+    std::int64_t deferred_token_ = -1;
+    std::uint64_t started_steps_ = 0;
+};
+
+}  // namespace velkstra::game

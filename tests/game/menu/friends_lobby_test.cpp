@@ -1,0 +1,132 @@
+// The friends lobby drawn from a room session: nearby rooms heard on loopback (one of another
+// build), a host's join requests with their buttons, and the seats' words.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "engine/core/clock.hpp"
+#include "engine/net/udp_socket.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/container.hpp"
+#include "engine/ui/label.hpp"
+#include "game/lan/lan_access.hpp"
+#include "game/lan/lan_discovery.hpp"
+#include "game/lan/lan_identity.hpp"
+#include "game/lan/room_transport.hpp"
+#include "game/menu/friends_lobby.hpp"
+#include "game/network/room_session.hpp"
+
+using namespace velkstra;
+using namespace velkstra::game;
+
+namespace {
+
+void collect(Node* node, std::vector<std::string>& texts, std::vector<Button*>& buttons) {
+    if (auto* c = dynamic_cast<Control*>(node); c && !c->is_visible()) return;
+    if (auto* l = dynamic_cast<Label*>(node)) texts.push_back(l->text());
+    if (auto* b = dynamic_cast<Button*>(node)) buttons.push_back(b);
+    for (int i = 0; i < node->child_count(); ++i) collect(node->child(i), texts, buttons);
+}
+
+struct Drawn {
+    std::vector<std::string> texts;
+    std::vector<Button*> buttons;
+    bool has(const std::string& text) const { return std::find(texts.begin(), texts.end(), text) != texts.end(); }
+    int count(const std::string& text) const { return static_cast<int>(std::count(texts.begin(), texts.end(), text)); }
+    Button* button(const std::string& text) const {
+        for (Button* b : buttons)
+            if (b->text() == text) return b;
+        return nullptr;
+    }
+};
+
+Drawn draw(FriendsLobby& lobby) {
+    Drawn d;
+    collect(lobby.body, d.texts, d.buttons);
+    return d;
+}
+
+Record member(const std::string& name, int vehicle, bool ready, bool connected) {
+    return {{"name", name}, {"vehicle", vehicle}, {"pid", std::string(32, 'a' + static_cast<char>(name.size()))},
+            {"ready", ready}, {"connected", connected}};
+}
+
+}  // namespace
+
+TEST(FriendsLobby, NearbyRoomOfAnotherBuildAsksForTheUpdate) {
+    lan_access::Override access{[] { return true; }, [] { return 0u; }};
+    RoomSession session;
+    ASSERT_TRUE(session.discovery->start(0, {{"127.0.0.1", 9}}, "127.0.0.1"));
+    const auto room = lan_identity::create();
+    const Record options{{"mode", "king"}, {"track", 1}, {"participants", 4}, {"difficulty", 1}, {"rounds", 3}, {"duration", 60}};
+    net::UdpSocket sender;
+    ASSERT_TRUE(sender.bind("127.0.0.1", 0));
+    auto advert = [&](const std::string& build) {
+        return Record{{"app", "qz-local-2"}, {"build", build}, {"room", lan_identity::invitation("127.0.0.1:28909", room, false)},
+                      {"players", 2}, {"capacity", 4}, {"options", options}};
+    };
+    sender.send_to("127.0.0.1", session.discovery->local_port(), advert("qz-lan-dtls-v9-torvane-app-1").dump());
+    for (int i = 0; i < 20 && session.discovery->peers().empty(); ++i) session.discovery->step(0.05);
+    ASSERT_EQ(session.discovery->peers().size(), 1u);
+
+    FriendsLobby lobby;
+    int notices = 0;
+    lobby.show_update_notice = [&] { ++notices; };
+    lobby.bind(&session);
+    const Drawn d = draw(lobby);
+    const std::string caption = FriendsLobby::nearby_caption(session.discovery->peers()[0]);
+    EXPECT_NE(caption.find("Version différente · mise à jour nécessaire"), std::string::npos) << caption;
+    EXPECT_TRUE(d.has(caption));
+    Button* join = d.button("REJOINDRE");
+    ASSERT_NE(join, nullptr);
+    EXPECT_FALSE(join->disabled()) << "its button opens the update notice";
+    join->pressed.emit();
+    EXPECT_EQ(notices, 1);
+    EXPECT_FALSE(session.active) << "nothing is joined";
+
+    Record same = session.discovery->peers()[0];
+    same["compatible"] = true;
+    EXPECT_NE(FriendsLobby::nearby_caption(same).find("Salon ouvert · 2/4 joueurs"), std::string::npos);
+}
+
+TEST(FriendsLobby, HostSeesRequestsAndSeats) {
+    RoomSession session;
+    session.active = true;
+    session.is_host = true;
+    session.phase = "lobby";
+    session.options = Record{{"participants", 4}};
+    session.members = Record::array({member("Hôte", 1, true, true), member("Prête", 2, true, true), member("Partie", 3, false, false)});
+    session.pending["2"] = RoomSession::JoinRequest{Record{{"name", "Zoé"}}, 0.0};
+    FriendsLobby lobby;
+    lobby.bind(&session);
+    Drawn d = draw(lobby);
+    EXPECT_TRUE(d.has("Zoé souhaite rejoindre"));
+    ASSERT_NE(d.button("ACCEPTER"), nullptr);
+    ASSERT_NE(d.button("REFUSER"), nullptr);
+    EXPECT_EQ(d.count("PLACE LIBRE"), 1);
+    struct Case {
+        Record member;
+        bool first;
+        std::string word;
+    };
+    const Case words[] = {
+        {member("Hôte", 1, true, true), true, "HÔTE"},
+        {member("Hôte", 1, true, false), true, "RECONNEXION…"},
+        {member("Prête", 2, true, true), false, "PRÊT"},
+        {member("Lente", 2, false, true), false, "EN ATTENTE"},
+        {member("Partie", 3, true, false), false, "RECONNEXION…"},
+    };
+    for (const auto& c : words) {
+        const std::string text = FriendsLobby::seat_text(c.member, c.first);
+        EXPECT_EQ(text.substr(text.size() - c.word.size()), c.word) << text;
+        EXPECT_NE(text.find(" · "), std::string::npos);
+    }
+    // A request the session dropped (answered, refused or expired) leaves the screen with it.
+    session.pending.clear();
+    session.changed.emit();
+    d = draw(lobby);
+    EXPECT_FALSE(d.has("Zoé souhaite rejoindre"));
+    EXPECT_EQ(d.button("ACCEPTER"), nullptr);
+    EXPECT_TRUE(d.button("LANCER LA PARTIE")->disabled()) << "a seat is not connected";
+}

@@ -1,0 +1,355 @@
+// Two phones of one room in one process, each a headless King scene with its room session, over
+// the real secure link on loopback. Time is a fake clock advanced one fixed step per iteration,
+// so the silence limits run without waiting; every loop is also bounded in real time.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "engine/core/clock.hpp"
+#include "engine/core/files.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "game/lan/lan_access.hpp"
+#include "game/lan/room_transport.hpp"
+#include "game/network/room_results.hpp"
+#include "game/network/room_session.hpp"
+#include "game/round/king_snapshot.hpp"
+#include "game/scene/king_scene.hpp"
+#include "game/services/online_requirement.hpp"
+#include "support/temp_dir.hpp"
+
+using namespace velkstra;
+using namespace velkstra::game;
+
+namespace {
+
+struct Phone {
+    SceneTree tree;
+    KingScene* scene = nullptr;
+    RoomSession* session = nullptr;
+    std::vector<double> controls{0, 0, 0, 0};
+    std::vector<std::string> exits;
+    std::vector<Record> received;
+
+    Phone(const std::filesystem::path& results, const std::string& pilot) {
+        auto made = std::make_unique<KingScene>();
+        made->run_profile.display = RunProfile::Display::Headless;
+        scene = static_cast<KingScene*>(tree.set_current_scene_now(std::move(made)));
+        session = scene->network;
+        session->discovery_enabled = false;  // no broadcasts from a test
+        session->results_path = results.string();
+        session->read_controls = [this] { return controls; };
+        session->commit_exit = [this](const std::string&, const std::string& key) { exits.push_back(key); };
+        session->transport->guest_address = "127.0.0.1";
+        session->transport->received.connect([this](std::string, Record m) { received.push_back(m); });
+        (void)pilot;
+    }
+    bool got(const std::string& type) const {
+        for (const auto& m : received)
+            if (m.value("type", "") == type) return true;
+        return false;
+    }
+};
+
+Record profile(const std::string& name, int vehicle = 1) { return {{"name", name}, {"vehicle", vehicle}}; }
+Record settings(int participants = 3) { return {{"mode", "king"}, {"participants", participants}, {"track", 0}, {"rounds", 1}}; }
+
+class RoomSessionTest : public ::testing::Test {
+protected:
+    test_support::TempDir data;
+    clock::FakeClock fake{clock::monotonic_usec(), clock::unix_time()};
+    lan_access::Override access{[] { return true; }, [] { return std::uint64_t{7}; }};
+    Phone host{data / "host_results.json", "hostpilot"};
+    Phone guest{data / "guest_results.json", "guestpilot"};
+
+    void SetUp() override { online_requirement::reset(); }
+
+    // Runs both phones (or those given) one fixed step per iteration until `done` or the fake
+    // seconds run out; false when `done` never held.
+    bool run(double seconds, const std::function<bool()>& done, std::vector<Phone*> phones = {}) {
+        if (phones.empty()) phones = {&host, &guest};
+        const auto real_end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const int steps = static_cast<int>(seconds * 60.0);
+        for (int i = 0; i < steps && std::chrono::steady_clock::now() < real_end; ++i) {
+            if (done()) return true;
+            fake.advance_seconds(SceneTree::PHYSICS_DELTA);
+            for (Phone* p : phones) p->tree.iteration(SceneTree::PHYSICS_DELTA);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return done();
+    }
+
+    std::string pending_peer() const { return host.session->pending.empty() ? "" : host.session->pending.begin()->first; }
+
+    // Host creates, the guest joins with the full invitation, the host admits it.
+    void pair(int participants = 3) {
+        host.session->create_room(profile("Hôte"), settings(participants), "127.0.0.1", 0);
+        ASSERT_EQ(host.session->phase, "lobby") << host.session->status;
+        ASSERT_FALSE(host.session->invitation.empty());
+        guest.session->join_room(host.session->invitation, profile("Invitée\tX", 2));
+        ASSERT_TRUE(run(10, [&] { return !pending_peer().empty(); })) << guest.session->status;
+        EXPECT_EQ(host.session->pending.begin()->second.profile["name"], "Invitée X");
+        host.session->admit(pending_peer());
+        ASSERT_TRUE(run(10, [&] { return guest.session->phase == "lobby" && !guest.session->local_pid.empty(); }));
+        EXPECT_EQ(guest.session->members.size(), 2u);
+        EXPECT_EQ(guest.session->local_slot(), 1);
+    }
+
+    // Pairs, readies the guest and starts a round; returns once both phones race.
+    void race() {
+        pair();
+        EXPECT_FALSE(host.session->can_start()) << "the guest is not ready yet";
+        guest.session->ready(true);
+        ASSERT_TRUE(run(5, [&] { return host.session->can_start(); }));
+        host.session->start_match();
+        ASSERT_TRUE(run(10, [&] { return host.session->phase == "racing" && guest.session->phase == "racing"; }))
+            << host.session->phase << " / " << guest.session->phase << " " << host.session->status;
+    }
+};
+
+}  // namespace
+
+TEST_F(RoomSessionTest, KingRoundFromPairingToResultsOnBothPhones) {
+    race();
+    EXPECT_EQ(host.session->epoch, 1);
+    EXPECT_EQ(guest.session->epoch, 1);
+    EXPECT_EQ(guest.session->session_id, host.session->session_id);
+    // The guest draws the host's snapshots and never steps its own match.
+    ASSERT_TRUE(run(8, [&] { return guest.scene->match_info.phase == MatchPhase::Racing && guest.session->replica.rendered_count > 30; }));
+    EXPECT_TRUE(guest.scene->menu_is_open);
+    // Its controls drive its car (slot 1) on the host.
+    RigidBody3D* remote_car = host.scene->competitors().at(1);
+    const Vector3 start = remote_car->global_position();
+    guest.controls = {1, 0, 0, 0};
+    ASSERT_TRUE(run(4, [&] { return (remote_car->global_position() - start).length() > 8.0f; }));
+    ASSERT_TRUE(host.session->inputs.count(guest.session->local_pid));
+    // The guest's mirror of that car follows the host's within a few ticks.
+    const Vector3 mirrored = guest.scene->competitors().at(1)->global_position();
+    EXPECT_LT((mirrored - remote_car->global_position()).length(), 3.0f);
+
+    // The round's clock jumps to its last second; the host's own round engine ends it.
+    host.scene->round_score.time = host.scene->round_score.duration - 0.5;
+    ASSERT_TRUE(run(25, [&] { return host.session->phase == "result" && guest.session->phase == "result"; }))
+        << host.session->phase << " / " << guest.session->phase;
+    EXPECT_EQ(guest.session->result_epoch, 1);
+    const Record host_results = room_results::read((data / "host_results.json").string());
+    const Record guest_results = room_results::read((data / "guest_results.json").string());
+    ASSERT_EQ(host_results.size(), 1u);
+    ASSERT_EQ(guest_results.size(), 1u);
+    EXPECT_EQ(host_results[0]["id"], host.session->session_id + ":1");
+    EXPECT_EQ(host_results[0]["names"], guest_results[0]["names"]);
+    const Record names = host_results[0]["names"];
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0], "Hôte");
+    EXPECT_EQ(names[1], "Invitée X");
+    EXPECT_EQ(names[2].get<std::string>().rfind("[BOT] ", 0), 0u);
+    EXPECT_TRUE(host.exits.empty());
+    EXPECT_TRUE(guest.exits.empty());
+}
+
+TEST_F(RoomSessionTest, ReturnToTheRoomWritesAnExitOnlyOnTheLeavingPhone) {
+    race();
+    host.session->reward_profile_id = "hostpilot";
+    guest.session->reward_profile_id = "guestpilot";
+    host.session->return_to_lobby();
+    ASSERT_TRUE(run(5, [&] { return guest.session->phase == "lobby"; }));
+    ASSERT_EQ(host.exits.size(), 1u);
+    EXPECT_EQ(host.exits[0], "exit:" + host.session->session_id + ":1:hostpilot");
+    EXPECT_TRUE(guest.exits.empty()) << "a guest that only heard the host's return writes nothing";
+    EXPECT_EQ(guest.session->status, "Retour au salon.");
+    EXPECT_FALSE(guest.session->in_match);
+    EXPECT_FALSE(guest.session->members[1].value("ready", true)) << "everyone confirms again";
+}
+
+TEST_F(RoomSessionTest, GuestLeavingMidRoundEndsItForEveryoneWithItsName) {
+    race();
+    guest.session->reward_profile_id = "guestpilot";
+    guest.session->leave();
+    EXPECT_EQ(guest.exits.size(), 1u) << "the leaving player's own phone writes its exit";
+    ASSERT_TRUE(run(3, [&] { return host.session->members.size() == 1; }, {&host}));
+    EXPECT_EQ(host.session->phase, "lobby");
+    EXPECT_EQ(host.session->status, "Invitée X a quitté la partie.");
+    EXPECT_TRUE(host.exits.empty());
+}
+
+TEST_F(RoomSessionTest, SilentGuestIsShownReconnectingThenRemovedAbortingTheRound) {
+    race();
+    // The guest's phone stops answering; only the host runs.
+    ASSERT_TRUE(run(5, [&] { return !host.session->members[1].value("connected", true); }, {&host}));
+    EXPECT_EQ(host.session->phase, "racing") << "a link down for a moment keeps the round";
+    ASSERT_TRUE(run(15, [&] { return host.session->members.size() == 1; }, {&host}));
+    EXPECT_EQ(host.session->phase, "lobby");
+    EXPECT_FALSE(host.session->in_match);
+    EXPECT_EQ(host.session->status, "Invitée X n’a pas pu se reconnecter. Manche interrompue, sans nouveau résultat.");
+}
+
+TEST_F(RoomSessionTest, GuestRetakesItsSeatWithItsResumeKey) {
+    race();
+    const std::string pid = guest.session->local_pid;
+    const std::string key = guest.session->resume_token;
+    host.session->transport->disconnect_peer(host.session->peers.at(pid));
+    ASSERT_TRUE(run(5, [&] { return guest.session->retry_until > 0.0; }));
+    EXPECT_EQ(guest.session->status, "Reconnexion en cours… (15 s maximum)");
+    ASSERT_TRUE(run(12, [&] { return guest.session->retry_until == 0.0 && guest.session->phase == "racing" &&
+                                      host.session->members[1].value("connected", false); }))
+        << guest.session->status;
+    EXPECT_EQ(guest.session->local_pid, pid);
+    EXPECT_EQ(guest.session->resume_token, key);
+    EXPECT_EQ(host.session->members.size(), 2u) << "the same seat, not a new one";
+    EXPECT_EQ(host.session->epoch, guest.session->epoch);
+}
+
+TEST_F(RoomSessionTest, AnotherBuildIsRejectedWithTheUpdateCode) {
+    host.session->create_room(profile("Hôte"), settings(), "127.0.0.1", 0);
+    guest.session->build_tag = "qz-lan-modes-v13-torvane-app-1";
+    guest.session->join_room(host.session->invitation, profile("Vieux"));
+    ASSERT_TRUE(run(10, [&] { return !guest.session->active; }));
+    EXPECT_TRUE(host.session->pending.empty());
+    Record reject;
+    for (const auto& m : guest.received)
+        if (m.value("type", "") == "reject") reject = m;
+    ASSERT_TRUE(reject.is_object());
+    EXPECT_EQ(reject["code"], "build_update_required");
+    EXPECT_EQ(reject["reason"], online_requirement::notice());
+    EXPECT_EQ(guest.session->status, online_requirement::notice());
+}
+
+TEST_F(RoomSessionTest, UnansweredJoinRequestExpires) {
+    host.session->create_room(profile("Hôte"), settings(), "127.0.0.1", 0);
+    guest.session->join_room(host.session->invitation, profile("Patient"));
+    ASSERT_TRUE(run(10, [&] { return !pending_peer().empty(); }));
+    ASSERT_TRUE(run(33, [&] { return !guest.session->active; }));
+    EXPECT_TRUE(host.session->pending.empty());
+    // The host's refusal, or the link's own limit on a pairing nobody admitted, whichever
+    // comes first at 30 s.
+    EXPECT_TRUE(guest.session->status == "La demande a expiré. Réessaie." || guest.session->status == "L’hôte est déconnecté.")
+        << guest.session->status;
+}
+
+TEST_F(RoomSessionTest, EntryGates) {
+    // A room while one is open does nothing; a vehicle the mode refuses opens none.
+    host.session->create_room(profile("Titan", 10), settings(), "127.0.0.1", 0);
+    EXPECT_FALSE(host.session->active);
+    EXPECT_EQ(host.session->status, "Titan indisponible dans King : choisis une autre voiture ou joue à Coliséeum.");
+    guest.session->join_room("QZ14@nonsense", profile("X"));
+    EXPECT_FALSE(guest.session->active);
+    EXPECT_EQ(guest.session->status, "Invitation invalide ou expirée. Demande une nouvelle invitation à l’hôte.");
+    host.session->create_room(profile("Hôte"), settings(), "127.0.0.1", 0);
+    const std::string id = host.session->session_id;
+    host.session->create_room(profile("Autre"), settings(), "127.0.0.1", 0);
+    EXPECT_EQ(host.session->session_id, id);
+    host.session->leave();
+    EXPECT_EQ(host.session->phase, "closed");
+    EXPECT_TRUE(host.session->last_preparation.empty()) << "leaving by choice offers no retry";
+}
+
+TEST_F(RoomSessionTest, ChangedPilotClosesTheRoomAtTheNextFrame) {
+    std::uint64_t revision = 7;
+    lan_access::Override changing{[] { return true; }, [&] { return revision; }};
+    host.session->create_room(profile("Hôte"), settings(), "127.0.0.1", 0);
+    ASSERT_TRUE(host.session->active);
+    revision = 8;
+    run(0.1, [] { return false; }, {&host});
+    EXPECT_FALSE(host.session->active);
+    EXPECT_EQ(host.session->status, "Le multijoueur local est fermé pour ce profil.");
+    EXPECT_TRUE(host.session->last_preparation.empty()) << "no retry after the pilot changed";
+}
+
+// ---- records from the host and the results file ----
+
+TEST(RoomResult, HostResultIsCheckedBeforeRestore) {
+    test_support::TempDir data;
+    SceneTree tree;
+    auto made = std::make_unique<KingScene>();
+    made->run_profile.display = RunProfile::Display::Headless;
+    auto* s = static_cast<KingScene*>(tree.set_current_scene_now(std::move(made)));
+    ASSERT_TRUE(s->start_game(Record{{"name", "A"}, {"vehicle", 1}, {"participants", 3}, {"format", 0}}, true, false));
+    const Record options{{"mode", "king"}, {"participants", 3}, {"rounds", 1}};
+    const Record good{{"epoch", 1}, {"id", "s:1"}, {"match", s->match_info.to_record()}, {"snapshot", s->to_record()},
+                      {"names", Record::array({"A", "B", "C"})}};
+    ASSERT_TRUE(RoomSession::valid_result(good, options));
+    struct Case {
+        const char* what;
+        std::function<void(Record&)> spoil;
+    };
+    const Case cases[] = {
+        {"too many names", [](Record& r) { r["names"].push_back("D"); }},
+        {"a name too long", [](Record& r) { r["names"][1] = std::string(19, 'n'); }},
+        {"a control character in a name", [](Record& r) { r["names"][1] = "B\x07"; }},
+        {"an empty name", [](Record& r) { r["names"][1] = ""; }},
+        {"no snapshot", [](Record& r) { r.erase("snapshot"); }},
+        {"a snapshot of nothing", [](Record& r) { r["snapshot"] = Record::object(); }},
+        {"a winner out of range", [](Record& r) { r["match"]["round_winner"] = 3; }},
+        {"scores for other seats", [](Record& r) { r["match"]["scores"].push_back(1.0); }},
+        {"a negative score", [](Record& r) { r["match"]["scores"][0] = -1.0; }},
+        {"no epoch", [](Record& r) { r.erase("epoch"); }},
+    };
+    for (const auto& c : cases) {
+        Record spoiled = good;
+        c.spoil(spoiled);
+        EXPECT_FALSE(RoomSession::valid_result(spoiled, options)) << c.what;
+    }
+}
+
+TEST(RoomResults, FileKeepsFiftyNewestWithoutDuplicates) {
+    test_support::TempDir data;
+    const std::string path = (data / "results.json").string();
+    for (int i = 0; i < 55; ++i)
+        ASSERT_TRUE(room_results::cache(Record{{"id", "r" + std::to_string(i)}, {"match", Record::object()}, {"names", Record::array()}}, "b", path));
+    ASSERT_TRUE(room_results::cache(Record{{"id", "r54"}, {"match", {{"other", 1}}}}, "b", path));
+    Record kept = room_results::read(path);
+    ASSERT_EQ(kept.size(), 50u);
+    EXPECT_EQ(kept.front()["id"], "r5");
+    EXPECT_EQ(kept.back()["id"], "r54");
+    EXPECT_EQ(kept.back()["match"], Record::object()) << "an id is stored once, the first time";
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    EXPECT_FALSE(room_results::cache(Record{{"match", Record::object()}}, "b", path)) << "no id, nothing written";
+
+    struct Case {
+        const char* what;
+        std::string content;
+    };
+    const Case damaged[] = {
+        {"not an array", R"({"id":"x"})"},
+        {"not JSON", "[{\"id\":"},
+        {"oversized", std::string(room_results::MAX_BYTES + 1, ' ')},
+    };
+    for (const auto& c : damaged) {
+        std::ofstream(path, std::ios::trunc) << c.content;
+        EXPECT_TRUE(room_results::read(path).empty()) << c.what;
+        ASSERT_TRUE(room_results::cache(Record{{"id", "new"}}, "b", path)) << c.what;
+        EXPECT_EQ(room_results::read(path).size(), 1u) << c.what << ": replaced by the new entry alone";
+    }
+    std::ofstream(path, std::ios::trunc) << R"([{"id":"a"},{"id":"a"},7,{"id":3}])";
+    EXPECT_EQ(room_results::read(path).size(), 1u) << "duplicates and malformed entries are not kept";
+}
+
+TEST(RoomInputCadence, ChangesAtOnceSteadyStateAtThirtyHertz) {
+    InputCadence cadence;
+    int sent = 0;
+    for (int i = 0; i < 60; ++i) sent += cadence.sample({1, 0, 0, 0}, 1.0 / 60.0);
+    EXPECT_EQ(sent, 30);
+    sent = 0;
+    for (int i = 0; i < 60; ++i) sent += cadence.sample({1, 0, i / 100.0, 0}, 1.0 / 60.0);
+    EXPECT_EQ(sent, 60);
+    cadence.reset();
+    EXPECT_TRUE(cadence.sample({0, 0, 0, 0}, 0.0)) << "the first sample after a reset is sent";
+}
+
+TEST(RoomAddress, HostNamesItsPrivateAddress) {
+    struct Case {
+        std::vector<std::string> addresses;
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {{"127.0.0.1", "172.20.0.5", "192.168.1.20"}, "192.168.1.20"},
+        {{"10.0.0.4", "192.168.1.20"}, "10.0.0.4"},
+        {{"127.0.0.1", "169.254.3.3", "172.20.0.5"}, "172.20.0.5"},
+        {{"127.0.0.1", "169.254.3.3"}, "127.0.0.1"},
+        {{}, "127.0.0.1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RoomSession::local_address(c.addresses), c.chosen);
+}
