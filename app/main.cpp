@@ -89,6 +89,8 @@ int run_stand_alone(const game::RunProfile& run, SceneTree& tree, Window* window
         tree.set_current_scene_now(std::make_unique<game::ColiseumLabScene>(run));
     } else if (run.scene == "fugitif/match") {
         tree.set_current_scene_now(std::make_unique<game::FugitifMatchScene>(run));
+    } else if (run.scene == "fugitif/garage") {
+        tree.set_current_scene_now(game::mode_scenes::fugitif_garage_scene(run, false));
     } else {
         tree.set_current_scene_now(std::make_unique<game::ColiseumInventoryScene>());
     }

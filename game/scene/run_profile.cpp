@@ -6,7 +6,7 @@
 namespace velkstra::game {
 
 const std::vector<std::string>& RunProfile::known_scenes() {
-    static const std::vector<std::string> names = {"coliseum/lab", "coliseum/diagnostics/inventory", "fugitif/match"};
+    static const std::vector<std::string> names = {"coliseum/lab", "coliseum/diagnostics/inventory", "fugitif/match", "fugitif/garage"};
     return names;
 }
 
@@ -69,7 +69,7 @@ std::string RunProfile::usage() {
            "  --diagnostic      play an automatic King round, print its status line, quit\n"
            "  --capture=PATH    with --diagnostic: save a PNG of the round 4.8 s in, then quit\n"
            "  --scene=NAME      run a stand-alone scene: coliseum/lab, coliseum/diagnostics/inventory,\n"
-           "                    fugitif/match\n"
+           "                    fugitif/match, fugitif/garage\n"
            "  --cars=N          with --scene=coliseum/lab: the number of cars\n"
            "  --coliseum-auto   with --scene=coliseum/lab: play at once, slot 0 by its bot\n"
            "  --fugitif-duel    with --scene=fugitif/match: a duel of two trucks\n"
