@@ -139,7 +139,9 @@ void FugitifHud::defense_feedback(int slot, const std::string& action) {
 }
 
 void FugitifHud::enter_tree() {
-    if (!built_) build();
+    // Once: a node added while its parent enters can be told of the entry twice.
+    if (built_) return;
+    build();
     if (Input* input = tree() ? tree()->find_service<Input>() : nullptr)
         input->input.connect(this, [this](InputEvent& event) { handle_input(event); });
 }

@@ -44,7 +44,8 @@ RigCommand FugitifPresentation::second_keyboard() const {
 }
 
 void FugitifPresentation::enter_tree() {
-    if (!built_) build();
+    if (built_) return;
+    build();
     if (Input* input = tree() ? tree()->find_service<Input>() : nullptr) {
         input->focus_changed.connect(this, [this](bool focused) {
             if (!focused) focus_lost();

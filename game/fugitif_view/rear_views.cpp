@@ -112,7 +112,8 @@ void RearViews::step(double delta) {
         return;
     }
     refresh_remaining -= delta;
-    if (!active || (scene && tracked_slot != scene->local_slot) || refresh_remaining <= 0.0) {
+    // A hair of slack: three frames of 1/60 s make one period despite rounding.
+    if (!active || (scene && tracked_slot != scene->local_slot) || refresh_remaining <= 1e-6) {
         update_cameras();
         for (Mirror& m : mirrors) {
             m.viewport->request_update();

@@ -241,7 +241,7 @@ void TruckGarage::start_round(bool continuing) {
     made->render_enabled = render_matches;
     made->series_id = series.id;
     made->round_number = series.number;
-    made->last_round = !series.has_next();
+    made->last_round = series.number >= series.total;
     made->session_id = series.id + ":" + std::to_string(series.number);
     made->track_id = solo_choices.track;
     made->bot_count = solo_choices.bots;
