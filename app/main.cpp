@@ -84,7 +84,8 @@ void run_loop(SceneTree& tree, const game::RunProfile& run, const std::function<
 }
 
 // A stand-alone scene (--scene=) as the main loop: it ends itself through the tree's quit.
-int run_stand_alone(const game::RunProfile& run, SceneTree& tree, Window* window) {
+int run_stand_alone(const game::RunProfile& run, SceneTree& tree, Renderer& renderer) {
+    Window* window = renderer.window();
     if (run.scene == "coliseum/lab") {
         tree.set_current_scene_now(std::make_unique<game::ColiseumLabScene>(run));
     } else if (run.scene == "fugitif/match") {
@@ -97,7 +98,23 @@ int run_stand_alone(const game::RunProfile& run, SceneTree& tree, Window* window
     if (window) tree.set_input_poller([&tree, window] {
             if (!window->poll_events()) tree.quit(0);
         });
-    run_loop(tree, run, [&tree] { tree.quit(0); }, nullptr);
+    // A Fugitif round's capture: held frames until its moment, then one picture and the end.
+    const bool capture = !run.capture_path.empty();
+    if (capture && run.headless()) renderer.set_frames_held(true);
+    std::string capture_path;
+    run_loop(tree, run, [&tree] { tree.quit(0); }, !capture ? std::function<bool()>() : std::function<bool()>([&] {
+        if (!capture_path.empty()) {
+            const int status = renderer.save_screenshot(capture_path);
+            if (status != 0) log::error("capture to " + capture_path + " failed (" + std::to_string(status) + ")");
+            std::printf("SCREENSHOT_RESULT %d\n", status);
+            std::fflush(stdout);
+            tree.quit(status == 0 ? 0 : 1);
+            return false;
+        }
+        if (auto* fugitif = dynamic_cast<game::FugitifMatchScene*>(tree.current_scene())) capture_path = fugitif->take_due_capture();
+        if (!capture_path.empty()) renderer.set_frames_held(false);
+        return true;
+    }));
     return tree.exit_code();
 }
 
@@ -195,7 +212,7 @@ int main(int argc, char** argv) {
         trace->render_facts["driver"] = window ? window->driver_name() : std::string("offscreen");
         tree.add_global(std::move(trace));
     }
-    if (!run.scene.empty()) return run_stand_alone(run, tree, window);
+    if (!run.scene.empty()) return run_stand_alone(run, tree, renderer);
     // The language comes first: the main scene's texts are translated as they are built. The
     // diagnostic round is an automatic check that reads and saves nothing of the player's, in
     // French; the server registers the translations but never shows the picker.

@@ -52,7 +52,10 @@ RearViews::RearViews() : Control("RearViews") {
     set_process(true);
 }
 
-void RearViews::ready() { layout(); }
+void RearViews::ready() {
+    resized.connect(this, [this] { layout(); });
+    layout();
+}
 
 void RearViews::layout() {
     const Vector2 s = size();
