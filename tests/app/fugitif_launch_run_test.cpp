@@ -4,6 +4,7 @@
 // the mode chooser with Fugitif selected.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -78,6 +79,24 @@ TEST(FugitifLaunchRun, FromTheModeChooserThroughARoundAndBack) {
 
     const Record menu = velkstra::test_support::read_dump(path("menu.json"));
     EXPECT_EQ(text_in(menu, "ModeAction"), "GARAGE CAMION  ›") << "the mode chooser, on Fugitif";
+}
+
+}  // namespace
+
+namespace {
+
+// A Fugitif round pictured as a King round is: --capture saves the frame 4.8 s into the race.
+TEST(FugitifLaunchRun, CaptureSavesAPictureOfTheRound) {
+    velkstra::test_support::TempDir data;
+    const std::string picture = (data / "round.png").string();
+    const auto r = velkstra::test_support::run_command(
+        "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true XDG_DATA_HOME='" +
+        data.path().string() + "' timeout 240 '" + VELKSTRA_BINARY + "' --headless --scene=fugitif/match --capture=" + picture +
+        " 2>&1");
+    if (r.out.find("no renderer") != std::string::npos) GTEST_SKIP() << "no headless GL here";
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_NE(r.out.find("SCREENSHOT_RESULT 0"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::filesystem::file_size(picture) > 10000) << picture;
 }
 
 }  // namespace
