@@ -91,6 +91,8 @@ void start_stand_alone(const game::RunProfile& run, SceneTree& tree) {
         tree.set_current_scene_now(std::make_unique<game::ColiseumLabScene>(run));
     } else if (run.scene == "fugitif/match") {
         tree.set_current_scene_now(std::make_unique<game::FugitifMatchScene>(run));
+    } else if (run.scene == "fugitif/garage") {
+        tree.set_current_scene_now(game::mode_scenes::fugitif_garage_scene(run, false));
     } else {
         tree.set_current_scene_now(std::make_unique<game::ColiseumInventoryScene>());
     }
@@ -246,6 +248,8 @@ int main(int argc, char** argv) {
         }
         if (auto* king = dynamic_cast<game::KingScene*>(tree.current_scene())) capture_path = king->take_due_capture();
         if (auto* lab = dynamic_cast<game::ColiseumLabScene*>(tree.current_scene())) capture_path = lab->take_due_capture();
+        if (auto* fugitif = dynamic_cast<game::FugitifMatchScene*>(tree.current_scene()))
+            capture_path = fugitif->take_due_capture();
         if (!capture_path.empty()) renderer.set_frames_held(false);
         return true;
     });

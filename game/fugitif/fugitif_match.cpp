@@ -347,8 +347,30 @@ void FugitifMatch::sync_motion_freeze() {
 }
 
 void FugitifMatch::set_paused(bool value) {
+    // A finished round stays as it ended: results up, bodies frozen.
+    if (!result.empty() || phase == "finished") return;
     paused = value;
+    menu_open = value;
     sync_motion_freeze();
+    // A pedal held into the pause must not drive the truck after it.
+    for (TruckRig* rig : rigs) rig->control = RigCommand{};
+    for (auto& queued : input_queues) queued.reset();
+    pause_changed.emit(value);
+}
+
+void FugitifMatch::request_leave() {
+    if (result.empty() && phase != "finished") abort("left", 0);
+    leave_requested.emit();
+}
+
+void FugitifMatch::request_result_leave() {
+    leaving_results = true;
+    request_leave();
+}
+
+void FugitifMatch::request_restart() {
+    if (network) return;
+    restart_requested.emit();
 }
 
 void FugitifMatch::queue_defense(int slot, const std::string& kind) {

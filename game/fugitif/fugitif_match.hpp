@@ -122,6 +122,22 @@ public:
     Signal<int> truck_ejected;
     Signal<int, const std::string&> defense_started;
 
+    // --- presentation and control ---
+    // The pause menu shows (set with `paused` by the shared pause).
+    bool menu_open = false;
+    // The player left from the results panel (the garage then goes back to the modes page).
+    bool leaving_results = false;
+    // After a leave the match handled itself, and when its owner should start the next round.
+    Signal<> leave_requested;
+    Signal<> restart_requested;
+    // After every change of the shared pause, with its new value.
+    Signal<bool> pause_changed;
+    // Leaves the round: a round without a network ends interrupted ("left", slot 0's truck).
+    void request_leave();
+    void request_result_leave();
+    // Asks the owner for the next round; ignored with a network.
+    void request_restart();
+
     // --- operations ---
     void queue_defense(int slot, const std::string& kind);
     void simulate(double dt);

@@ -9,13 +9,11 @@
 #include "engine/core/os.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/math/mathf.hpp"
-#include "engine/render/camera_3d.hpp"
-#include "engine/render/environment.hpp"
-#include "engine/render/light_3d.hpp"
 #include "engine/net/udp_socket.hpp"
 #include "game/diagnostics/profiler.hpp"
 #include "game/fugitif/duel_session.hpp"
 #include "game/fugitif/fugitif_match.hpp"
+#include "game/fugitif_view/fugitif_presentation.hpp"
 #include "game/network/duel_room_link.hpp"
 #include "game/network/room_session.hpp"
 
@@ -24,10 +22,10 @@ namespace velkstra::game {
 FugitifMatchScene::~FugitifMatchScene() = default;
 
 FugitifMatchScene::FugitifMatchScene(RunProfile run) : Node3D("FugitifMatchScene"), run_(std::move(run)) {
-    set_process(true);
     set_physics_process(true);
     // After the match's own step: the duel session reads what the step produced.
     set_physics_process_priority(100);
+    capture_path_ = run_.capture_path;
     status_output = [](const std::string& line) {
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
@@ -82,17 +80,6 @@ void FugitifMatchScene::enter_tree() {
     const std::optional<std::string> joining = value("--fugitif-join=");
     const bool duel = given("--fugitif-duel") || hosting || joining;
     const bool draws = run_.draws() && !no_ui;
-    if (draws) {
-        auto environment = std::make_unique<WorldEnvironment>("WorldEnvironment");
-        environment->environment->background_mode = BackgroundMode::Sky;
-        add(std::move(environment));
-        auto sun = std::make_unique<DirectionalLight3D>("Sun");
-        sun->set_rotation(Vector3(float(math::deg_to_rad(-48.0)), float(math::deg_to_rad(-32.0)), 0.0f));
-        add(std::move(sun));
-        camera_ = emplace_child<Camera3D>("FugitifCamera");
-        camera_->fov = 62.0f;
-        camera_->far = 600.0f;
-    }
     auto made = std::make_unique<FugitifMatch>();
     made->duel = duel;
     made->render_enabled = draws;
@@ -108,6 +95,13 @@ void FugitifMatchScene::enter_tree() {
     }
     match = add(std::move(made));
     match->finished.connect([this](const Record& result) { on_finished(result); });
+    draws_ = draws;
+    // The picture: camera, HUD, mirrors, pause and sound; the autopilot keeps the wheel.
+    if (draws && match->setup_error.empty()) {
+        auto view = std::make_unique<FugitifPresentation>(*match);
+        view->player_drives = false;
+        match->add(std::move(view));
+    }
     if (!match->setup_error.empty()) {
         std::fprintf(stderr, "velkstra: Fugitif round refused: %s\n", match->setup_error.c_str());
         if (tree()) tree()->quit(1);
@@ -154,16 +148,15 @@ void FugitifMatchScene::physics_process(double delta) {
     duel_->step(delta);
 }
 
-void FugitifMatchScene::process(double) {
-    if (!camera_ || !match || match->rigs.empty() || !match->rigs[0]->tractor) return;
-    const Transform3D pose = match->rigs[0]->tractor->global_transform().orthonormalized();
-    const Vector3 eye = pose.xform(Vector3(0, 9, 18));
-    const Vector3 look = pose.xform(Vector3(0, 1.5f, -6));
-    camera_->set_global_transform(Transform3D(Basis::looking_at((look - eye).normalized()), eye));
+std::string FugitifMatchScene::take_due_capture() {
+    if (capture_path_.empty() || !match || !(match->elapsed > CAPTURE_SECONDS)) return {};
+    std::string path = capture_path_;
+    capture_path_.clear();
+    return path;
 }
 
 void FugitifMatchScene::on_finished(const Record& result) {
-    if (camera_ && !run_.headless()) return;
+    if (draws_ && !run_.headless()) return;
     status_output(status_line(result));
     if (tree()) tree()->quit(0);
 }

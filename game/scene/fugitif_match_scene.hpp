@@ -1,7 +1,8 @@
 // FugitifMatchScene: the stand-alone scene `fugitif/match` run from the command line. It hosts
 // one Fugitif round on the docks (a duel with --fugitif-duel) whose trucks are driven by a plain
-// autopilot that follows the course, so the round plays without anyone at the controls; in a
-// window a camera follows truck 0. Run headless (or with --fugitif-no-ui) it ends with one status
+// autopilot that follows the course, so the round plays without anyone at the controls; where it
+// draws, the round's presentation shows it (camera on truck 0, HUD, mirrors), and a --capture
+// picture is taken 4.8 s into the race. Run headless (or with --fugitif-no-ui) it ends with one status
 // line of its own and quits:
 //   FUGITIF_MATCH variant=<solo|duel> winner=<slot|draw|none> reason=<finish reason> tick=<steps>
 //   elapsed=<s> bots=<n> alive=<trucks alive> distance=<m of truck 0>
@@ -18,10 +19,6 @@
 #include "engine/core/record.hpp"
 #include "game/diagnostics/observed_scene.hpp"
 #include "game/scene/run_profile.hpp"
-
-namespace velkstra {
-class Camera3D;
-}
 
 namespace velkstra::game {
 
@@ -64,18 +61,22 @@ public:
     std::optional<int> observed_alive() const override;
     std::optional<int> observed_rigs() const override;
 
+    static constexpr double CAPTURE_SECONDS = 4.8;
+    // The --capture path once the race has run CAPTURE_SECONDS, once; empty otherwise.
+    std::string take_due_capture();
+
 protected:
     void enter_tree() override;
-    void process(double delta) override;
     void physics_process(double delta) override;
 
 private:
     void on_finished(const Record& result);
     void open_duel(bool hosting, const std::string& invitation, const std::string& port_text);
     RunProfile run_;
-    Camera3D* camera_ = nullptr;
     std::unique_ptr<DuelSession> duel_;
     DuelRoomLink* duel_link_ = nullptr;  // owned by duel_
+    bool draws_ = false;
+    std::string capture_path_;
 };
 
 }  // namespace velkstra::game

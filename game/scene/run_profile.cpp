@@ -6,7 +6,7 @@
 namespace velkstra::game {
 
 const std::vector<std::string>& RunProfile::known_scenes() {
-    static const std::vector<std::string> names = {"coliseum/lab", "coliseum/diagnostics/inventory", "fugitif/match"};
+    static const std::vector<std::string> names = {"coliseum/lab", "coliseum/diagnostics/inventory", "fugitif/match", "fugitif/garage"};
     return names;
 }
 
@@ -41,9 +41,10 @@ Result<RunProfile> RunProfile::from_args(const std::vector<std::string>& args, b
     if (p.help || p.version) return Result<RunProfile>::success(p);
     // "--capture=" with nothing after it asks for no picture.
     capture = capture && !p.capture_path.empty();
-    // A capture pictures the diagnostic round or a Coliseum lab round: without either no round
-    // would ever start to picture.
-    if (capture && !p.diagnostic && p.scene != "coliseum/lab") return Result<RunProfile>::failure("capture_needs_diagnostic");
+    // A capture pictures the diagnostic round, a Coliseum lab round or a Fugitif round: without
+    // one no round would ever start to picture.
+    if (capture && !p.diagnostic && p.scene != "coliseum/lab" && p.scene != "fugitif/match")
+        return Result<RunProfile>::failure("capture_needs_diagnostic");
     if (capture && server) return Result<RunProfile>::failure("capture_on_server");
     const auto& names = known_scenes();
     if (!p.scene.empty() && std::find(names.begin(), names.end(), p.scene) == names.end())
@@ -52,7 +53,7 @@ Result<RunProfile> RunProfile::from_args(const std::vector<std::string>& args, b
 }
 
 std::string RunProfile::explain(const std::string& reason) {
-    if (reason == "capture_needs_diagnostic") return "--capture= pictures the diagnostic round: add --diagnostic";
+    if (reason == "capture_needs_diagnostic") return "--capture= pictures the diagnostic round or a Fugitif round: add --diagnostic or --scene=fugitif/match";
     if (reason == "capture_on_server") return "the dedicated server draws nothing: --capture= cannot be used with --server";
     if (reason == "unknown_scene") {
         std::string list;
@@ -68,9 +69,10 @@ std::string RunProfile::usage() {
            "  --headless        no window (implied without a display); draws nothing\n"
            "  --server          the dedicated match server (no window, no sound)\n"
            "  --diagnostic      play an automatic King round, print its status line, quit\n"
-           "  --capture=PATH    with --diagnostic: save a PNG of the round 4.8 s in, then quit\n"
+           "  --capture=PATH    with --diagnostic or --scene=fugitif/match: save a PNG of the round\n"
+           "                    4.8 s in, then quit\n"
            "  --scene=NAME      run a stand-alone scene: coliseum/lab, coliseum/diagnostics/inventory,\n"
-           "                    fugitif/match\n"
+           "                    fugitif/match, fugitif/garage\n"
            "  --cars=N          with --scene=coliseum/lab: the number of cars\n"
            "  --coliseum-auto   with --scene=coliseum/lab: play at once, slot 0 by its bot\n"
            "  --fugitif-duel    with --scene=fugitif/match: a duel of two trucks\n"

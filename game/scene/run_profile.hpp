@@ -9,8 +9,9 @@
 //   --diagnostic        an automatic King round on the docks that prints one status line at its
 //                       1080th racing step and quits (non-zero, with a reason on stderr, when
 //                       the round ends before)
-//   --capture=PATH      with --diagnostic: a PNG of the round 4.8 s in, then quit (with
-//                       --scene=coliseum/lab: of the first round 3 s in, HUD included)
+//   --capture=PATH      with --diagnostic or --scene=fugitif/match: a PNG of the round 4.8 s in,
+//                       then quit (with --scene=coliseum/lab: of the first round 3 s in, HUD
+//                       included)
 //   --scene=NAME        a stand-alone scene as the main loop instead of the main scene; an
 //                       unknown name cannot run (reason "unknown_scene", the known names listed)
 //   --cars=N            the Coliseum lab's car count (a value it does not allow gives 8)

@@ -1,0 +1,141 @@
+// FugitifHud: the in-round overlay of a Fugitif match, a canvas layer over the 3D view. It shows
+// the clock, the local truck's distance, speed, defence energy and count, the special boost's
+// status, the capture progress, the opponent's card in a duel, the start signal, the notice line
+// and the defence feedback; it owns the four drive pads and the steering joystick, turns them and
+// the keys into the local truck's command (`controls`), turns pedal double taps into defence
+// requests (gas: the boost, brake: the brake defence), toggles the pause, and when a local round
+// ends shows the results screen in place of the race picture.
+//
+// Words are chosen when written: English when the locale begins with "en", else French; texts
+// written once at build time (boost caption, clock subtitle, round line) keep that moment's choice.
+// Pads are chosen at touch-down only; touches made while paused, counting down, waiting or
+// finished are forgotten. Touch ids are finger indexes, −2 for the left mouse button.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/ui/canvas_layer.hpp"
+#include "game/fugitif/truck_rig.hpp"
+#include "game/touch/steering_scene.hpp"
+#include "game/vehicles/pedal_taps.hpp"
+
+namespace velkstra {
+class Button;
+class Control;
+class Label;
+class Panel;
+class ProgressBar;
+struct InputEvent;
+}  // namespace velkstra
+
+namespace velkstra::game {
+
+class BoostHud;
+class DrivePad;
+class FugitifMatch;
+class FugitifResults;
+class RearViews;
+class SoloSeries;
+class SteeringJoystick;
+
+class FugitifHud : public CanvasLayer, public SteeringScene {
+public:
+    static constexpr double FEEDBACK_SECONDS = 1.2;
+    static constexpr int MOUSE = -2;
+
+    FugitifHud();
+    ~FugitifHud() override;
+
+    // --- set before entering the tree ---
+    FugitifMatch* scene = nullptr;
+    // The series the round belongs to (for the round line and the results); may be null.
+    const SoloSeries* series = nullptr;
+    // The monotonic clock in seconds (the pedal double taps); the system clock when unset.
+    std::function<double()> clock;
+    // Off for runs that must leave per-user files alone (tests): the joystick keeps its defaults.
+    bool uses_pilot_file = true;
+
+    Control* root = nullptr;
+    std::map<std::string, DrivePad*> pads;
+    std::map<int, std::string> touches;
+    bool mouse_down = false;
+    SteeringJoystick* steering_joystick = nullptr;
+    FugitifResults* result_panel = nullptr;
+    RearViews* rear_views = nullptr;
+    Label* notice = nullptr;
+    Panel* start_panel = nullptr;
+    Label* start_title = nullptr;
+    Label* start_hint = nullptr;
+    Label* feedback = nullptr;
+    Label* clock_label = nullptr;
+    Label* round_label = nullptr;
+    Label* distance_label = nullptr;
+    Label* speed_label = nullptr;
+    Label* energy_label = nullptr;
+    Label* defenses_label = nullptr;
+    BoostHud* boost = nullptr;
+    Button* pause_button = nullptr;
+
+    // The local driver's command for this step (neutral while paused, waiting, counting down or
+    // finished).
+    RigCommand controls() const;
+    bool held(std::string_view kind) const;
+    void clear_input();
+    void toggle_pause();
+    // A defence the match started: feedback for the local slot only.
+    void defense_feedback(int slot, const std::string& action);
+    void layout();
+    // Every input event that reaches the HUD (the tree's input service feeds it).
+    void handle_input(InputEvent& event);
+    // The per-frame refresh (process calls it).
+    void refresh(double delta);
+
+    const std::string& feedback_text() const { return feedback_text_; }
+    double feedback_time() const { return feedback_time_; }
+    bool result_shown() const { return result_shown_; }
+
+    // SteeringScene.
+    bool menu_open() const override;
+    double countdown() const override;
+    MatchPhase phase() const override;
+    DrivePad* pad(std::string_view kind) const override;
+    void clear_pointers() override;
+
+protected:
+    void enter_tree() override;
+    void process(double delta) override;
+
+private:
+    struct SlotParts {
+        Panel* card = nullptr;
+        Label* name = nullptr;
+        Label* counter = nullptr;
+        Label* energy_caption = nullptr;
+        Label* capture_caption = nullptr;
+        ProgressBar* energy = nullptr;
+        ProgressBar* capture = nullptr;
+    };
+
+    void build();
+    void press(Vector2 point, int id);
+    void show_feedback(const std::string& text);
+    bool frozen_input() const;
+    bool racing() const;
+    double now() const;
+    int local_defense_count() const;
+
+    bool built_ = false;
+    bool result_shown_ = false;
+    int layout_slot_ = -1;
+    PedalTaps pedal_taps_;
+    std::string feedback_text_;
+    double feedback_time_ = 0.0;
+    std::vector<SlotParts> slots_;
+    Panel* local_panel_ = nullptr;
+    Control* clock_panel_ = nullptr;
+};
+
+}  // namespace velkstra::game

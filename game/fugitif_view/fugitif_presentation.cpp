@@ -1,0 +1,166 @@
+#include "game/fugitif_view/fugitif_presentation.hpp"
+
+#include <cmath>
+
+#include "engine/core/scene_tree.hpp"
+#include "engine/input/input.hpp"
+#include "engine/math/mathf.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "engine/render/camera_3d.hpp"
+#include "engine/render/environment.hpp"
+#include "engine/render/light_3d.hpp"
+#include "engine/ui/canvas_layer.hpp"
+#include "engine/ui/translation.hpp"
+#include "game/camera/camera_clearance.hpp"
+#include "game/fugitif/fugitif_match.hpp"
+#include "game/fugitif/fugitif_track.hpp"
+#include "game/fugitif_view/fugitif_audio.hpp"
+#include "game/fugitif_view/fugitif_hud.hpp"
+#include "game/language/language.hpp"
+#include "game/screens/pause_panel.hpp"
+#include "game/world/canyon_world.hpp"
+
+namespace velkstra::game {
+namespace {
+constexpr unsigned WORLD_LAYER = 1;
+}
+
+FugitifPresentation::FugitifPresentation(FugitifMatch& match) : Node3D("FugitifPresentation"), match_(match) { set_process(true); }
+FugitifPresentation::~FugitifPresentation() = default;
+
+Color FugitifPresentation::background(int track) {
+    static const char* colours[6] = {"#8EB6CB", "#B3AC96", "#D8BD91", "#060B1C", "#B2D1DF", "#CFD8B7"};
+    return Color::hex(colours[std::clamp(track, 0, 5)]);
+}
+
+RigCommand FugitifPresentation::second_keyboard() const {
+    RigCommand c;
+    Input* input = tree() ? tree()->find_service<Input>() : nullptr;
+    if (!input) return c;
+    c.gas = input->is_physical_key_pressed(Key::I);
+    c.brake = input->is_physical_key_pressed(Key::K);
+    c.steer = (input->is_physical_key_pressed(Key::J) ? 1.0 : 0.0) - (input->is_physical_key_pressed(Key::L) ? 1.0 : 0.0);
+    return c;
+}
+
+void FugitifPresentation::enter_tree() {
+    if (built_) return;
+    build();
+    if (Input* input = tree() ? tree()->find_service<Input>() : nullptr) {
+        input->focus_changed.connect(this, [this](bool focused) {
+            if (!focused) focus_lost();
+        });
+        input->pause_changed.connect(this, [this](bool paused) {
+            if (paused) focus_lost();
+        });
+        input->back_requested.connect(this, [this] { back_requested(); });
+    }
+}
+
+void FugitifPresentation::exit_tree() {}
+
+void FugitifPresentation::build() {
+    built_ = true;
+    auto* environment = emplace_child<WorldEnvironment>("FugitifEnvironment");
+    Environment& env = *environment->environment;
+    env.background_mode = BackgroundMode::Color;
+    env.background_color = background(match_.track_id);
+    env.ambient_light_color = Color::hex("#D7E6F3");
+    env.ambient_light_energy = 0.65f;
+    auto* sun = emplace_child<DirectionalLight3D>("FugitifSun");
+    sun->set_rotation(Vector3(float(math::deg_to_rad(-55.0)), float(math::deg_to_rad(-28.0)), 0.0f));
+    sun->light_energy = 1.25f;
+    sun->shadow_enabled = true;
+    if (match_.track_id == 2) canyon_visuals::configure_lighting(env, *sun);
+    camera = emplace_child<Camera3D>("FugitifCamera");
+    camera->fov = FOV;
+    camera->far = FAR;
+    camera->make_current();
+
+    auto made_hud = std::make_unique<FugitifHud>();
+    made_hud->scene = &match_;
+    made_hud->series = series;
+    made_hud->uses_pilot_file = uses_pilot_file;
+    made_hud->clock = clock;
+    hud = add(std::move(made_hud));
+
+    auto* layer = emplace_child<CanvasLayer>("FugitifPauseLayer", 8);
+    pause_panel = layer->add(std::make_unique<PausePanel>());
+    pause_panel->resume_requested.connect(this, [this] { match_.set_paused(false); });
+    pause_panel->quit_requested.connect(this, [this] { match_.request_leave(); });
+    match_.pause_changed.connect(this, [this](bool paused) { on_pause(paused); });
+
+    audio = add(std::make_unique<FugitifAudio>(match_));
+
+    if (player_drives) {
+        FugitifMatch* m = &match_;
+        match_.input_provider = [this, m](int slot, double) {
+            if (slot == m->local_slot && hud) return hud->controls();
+            if (slot == 1 && m->duel && !m->network) return second_keyboard();
+            return RigCommand{};
+        };
+    }
+}
+
+void FugitifPresentation::on_pause(bool paused) {
+    if (hud) hud->clear_input();
+    if (!pause_panel) return;
+    if (paused) {
+        const bool english = translation::english();
+        (void)english;
+        pause_panel->open(true, "");
+    } else {
+        pause_panel->close();
+    }
+}
+
+void FugitifPresentation::focus_lost() {
+    if (hud) hud->clear_input();
+    if (match_.result.empty() && !match_.paused) match_.set_paused(true);
+}
+
+void FugitifPresentation::back_requested() {
+    Node* root = tree() ? tree()->root() : nullptr;
+    if (root)
+        if (auto* language = dynamic_cast<Language*>(root->find_child(Language::NODE_NAME)); language && language->overlay())
+            return;
+    if (hud) hud->toggle_pause();
+}
+
+Vector3 FugitifPresentation::camera_target(int slot) const {
+    if (slot < 0 || slot >= match_.rig_count()) return Vector3();
+    const TruckRig& rig = *match_.rigs[static_cast<std::size_t>(slot)];
+    if (!rig.tractor || !rig.trailer) return Vector3();
+    const Vector3 a = rig.tractor->global_position(), b = rig.trailer->global_position();
+    const Vector3 centre = a + (b - a) * 0.58f + Vector3(0, 1.2f, 0);
+    Vector3 behind = rig.tractor->global_transform().basis.z();
+    behind.y = 0;
+    behind = behind.length() > 1e-4f ? behind.normalized() : Vector3(0, 0, 1);
+    Vector3 wanted = centre + behind * 18.0f + Vector3(0, 12.0f, 0);
+    if (PhysicsWorld* world = match_.physics()) {
+        const RayResult hit = world->intersect_ray(centre, wanted, WORLD_LAYER);
+        if (hit.hit) wanted = hit.position + hit.normal * 0.7f;
+    }
+    return wanted;
+}
+
+void FugitifPresentation::update_camera(double delta) {
+    if (!camera || match_.rigs.empty()) return;
+    const int slot = std::clamp(match_.local_slot, 0, match_.rig_count() - 1);
+    const TruckRig& rig = *match_.rigs[static_cast<std::size_t>(slot)];
+    if (!rig.tractor || !rig.trailer) return;
+    const Vector3 a = rig.tractor->global_position(), b = rig.trailer->global_position();
+    const Vector3 centre = a + (b - a) * 0.58f + Vector3(0, 1.2f, 0);
+    const Vector3 wanted = camera_target(slot);
+    Vector3 at = camera->global_position();
+    if (at.length() <= 1.0f) at = wanted;
+    else at = at + (wanted - at) * float(1.0 - std::exp(-5.0 * delta));
+    if (match_.track_id == 1 && match_.circuit && match_.circuit->quarry_scenery_update)
+        if (PhysicsWorld* world = match_.physics()) at = camera_clearance::clip(*world, a + Vector3(0, 1.5f, 0), at, {}, 0.5f);
+    camera->set_global_position(at);
+    camera->look_at(centre, Vector3::up());
+}
+
+void FugitifPresentation::process(double delta) { update_camera(delta); }
+
+}  // namespace velkstra::game

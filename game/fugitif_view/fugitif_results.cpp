@@ -1,0 +1,196 @@
+#include "game/fugitif_view/fugitif_results.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/ui/button.hpp"
+#include "engine/ui/container.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/separator.hpp"
+#include "engine/ui/texture_rect.hpp"
+#include "engine/ui/translation.hpp"
+#include "game/fugitif/fugitif_match.hpp"
+#include "game/fugitif/solo_options.hpp"
+#include "game/match/solo_series.hpp"
+#include "game/progression/career_v2.hpp"
+#include "game/screens/result_parts.hpp"
+#include "game/style/ui_style.hpp"
+
+namespace velkstra::game {
+namespace {
+
+std::string format(const char* pattern, auto... values) {
+    char text[240];
+    std::snprintf(text, sizeof text, pattern, values...);
+    return text;
+}
+
+std::string local_text(const char* fr, const char* en) { return translation::english() ? en : fr; }
+
+void clear(Control* box) {
+    if (!box) return;
+    // At once, so a second display never shows the first one's rows beside its own.
+    while (!box->children().empty()) box->remove_child(box->children().back().get());
+}
+
+long long whole(const Record& v) {
+    if (!v.is_number()) return 0;
+    const double d = v.get<double>();
+    return std::isfinite(d) && std::abs(d) < 1e9 ? std::llround(d) : 0;
+}
+
+}  // namespace
+
+FugitifResults::FugitifResults() {
+    set_name("FugitifResults");
+    if (details_button) details_button->hide();
+}
+
+std::string FugitifResults::title_for(const Record& result, bool duel, int local_slot, bool series_complete, bool en) {
+    if (records::get_text(result, "status") == "interrupted") return en ? "MATCH INTERRUPTED" : "PARTIE INTERROMPUE";
+    if (records::get_bool(result, "draw")) return en ? "DRAW" : "ÉGALITÉ";
+    if (duel) return records::get_int(result, "winner_slot", -1) == local_slot ? (en ? "VICTORY!" : "VICTOIRE !") : (en ? "DEFEAT" : "DÉFAITE");
+    if (series_complete) return en ? "SERIES COMPLETE" : "FIN DE PARTIE";
+    return en ? "ROUND COMPLETE" : "FIN DE MANCHE";
+}
+
+bool FugitifResults::cup_for(const Record& result, bool duel, int local_slot) {
+    if (records::get_text(result, "status") == "interrupted" || records::get_bool(result, "draw")) return false;
+    if (duel) return records::get_int(result, "winner_slot", -1) == local_slot;
+    return records::get_text(result, "reason") == "time_limit";
+}
+
+void FugitifResults::display_fugitive(const FugitifMatch& game, const SoloSeries* series) {
+    const bool en = translation::english();
+    const Record& result = game.result;
+    const bool networked = game.network;
+    const int number = series ? series->number : 1, total = series ? series->total : 1;
+    const bool complete = series ? series->complete() : true;
+    const bool has_next = series && series->has_next();
+
+    menu_button->set_text(networked ? local_text("QUITTER", "LEAVE") : local_text("RETOUR AU MENU", "BACK TO MENU"));
+    menu_button->auto_translate = false;
+    next_button->set_text(has_next ? format(en ? "CONTINUE · ROUND %d / %d  ›" : "CONTINUER · MANCHE %d / %d  ›", number + 1, total)
+                                   : local_text("REJOUER  ›", "PLAY AGAIN  ›"));
+    next_button->auto_translate = false;
+    next_button->set_visible(!networked);
+    clear(scores_box);
+    clear(xp_box);
+    clear(king_identity_box);
+
+    stage->auto_translate = false;
+    stage->set_text(game.duel ? local_text("FUGITIF · PARTIE TERMINÉE", "FUGITIVE · MATCH OVER")
+                              : format(en ? "FUGITIVE · ROUND %d / %d" : "FUGITIF · MANCHE %d / %d", number, total));
+    heading->auto_translate = false;
+    heading->set_text(title_for(result, game.duel, game.local_slot, complete, en));
+    victory_cup->set_visible(cup_for(result, game.duel, game.local_slot));
+
+    const bool interrupted = records::get_text(result, "status") == "interrupted";
+    std::string line;
+    if (interrupted) {
+        line = local_text("Aucune victoire attribuée.", "No victory awarded.");
+    } else if (!game.duel) {
+        const double distance = game.rigs.empty() ? 0.0 : game.rigs.front()->distance;
+        line = format(en ? "%s · %d pursuers · %lld m travelled" : "%s · %d poursuivants · %lld m parcourus",
+                      solo_options::track_name(game.track_id, translation::locale()).c_str(), game.bot_count,
+                      static_cast<long long>(std::llround(distance)));
+    } else if (records::get_text(result, "reason") == "time_limit") {
+        line = local_text("Temps écoulé · 2 minutes atteintes · Les Docks", "Time limit · 2 minutes reached · The Docks");
+    } else if (!records::get_bool(result, "draw")) {
+        const int winner = static_cast<int>(records::get_int(result, "winner_slot", 0));
+        line = format(en ? "%s · last survivor · 8 pursuers" : "%s · dernier survivant · 8 poursuivants",
+                      records::get_text(game.pilots.public_pilot(winner), "name").c_str());
+    } else {
+        line = local_text("Deux camions à égalité · Les Docks", "Both trucks tied · The Docks");
+    }
+    subtitle->set_text(line);
+    table_title->auto_translate = false;
+    table_title->set_text(game.duel ? local_text("CLASSEMENT", "STANDINGS") : local_text("VOTRE COURSE", "YOUR RUN"));
+
+    // Identity: the local pilot's name and metadata.
+    const Record me = game.pilots.public_pilot(game.local_slot);
+    Label* who = text(*king_identity_box, records::get_text(me, "name"), 24, true);
+    who->set_name("FugitifIdentityName");
+    who->auto_translate = false;
+
+    // Standings: one block per round of the series, the current one last.
+    participants_table->hide();
+    scores_box->show();
+    std::vector<std::pair<int, Record>> rounds;
+    if (series)
+        for (std::size_t i = 0; i < series->results.size(); ++i) {
+            const Record& r = series->results[i];
+            rounds.emplace_back(static_cast<int>(records::get_int(r, "_round_number", static_cast<std::int64_t>(i) + 1)), r);
+        }
+    if (rounds.empty() || rounds.back().first != number) rounds.emplace_back(number, result);
+    for (const auto& [round, r] : rounds) {
+        VBoxContainer* box = panel(*scores_box, round == number);
+        Label* title = text(*box, format(en ? "ROUND %d" : "MANCHE %d", round), 18, true, ui_style::ORANGE);
+        title->auto_translate = false;
+        for (const Record& row : records::get_list(r, "players")) {
+            const int slot = static_cast<int>(records::get_int(row, "slot"));
+            const std::string name = records::get_text(game.pilots.public_pilot(slot), "name");
+            const bool alive = records::get_bool(row, "alive");
+            Label* l = text(*box,
+                            format(en ? "%s · %lld m · %.1f s · %s" : "%s · %lld m · %.1f s · %s", name.c_str(),
+                                   whole(row.value("distance_m", Record(0))), records::get_real(row, "survival_seconds"),
+                                   alive ? (en ? "escaped" : "en fuite") : (en ? "caught" : "capturé")),
+                            17);
+            l->set_name("FugitifStanding");
+            l->auto_translate = false;
+        }
+    }
+    build_xp(game);
+    show();
+    layout();
+}
+
+void FugitifResults::build_xp(const FugitifMatch& game) {
+    const bool en = translation::english();
+    Label* caption = text(*xp_box, local_text("XP COMMUNS", "SHARED XP"), 22, true);
+    caption->auto_translate = false;
+    const auto it = game.progression_previews.find(game.local_slot);
+    const Record report = it == game.progression_previews.end() ? Record::object() : it->second;
+    const bool persisted = records::get_bool(report, "persisted");
+    Label* gain = text(*xp_box, format("+%lld XP", whole(report.value("gain", Record(0)))), 34, true, ui_style::ORANGE);
+    gain->set_name("FugitifXpGain");
+    gain->auto_translate = false;
+    result_note = text(*xp_box, persisted ? local_text("Progression sauvegardée", "Progress saved")
+                                          : local_text("Aucun gain confirmé", "No confirmed reward"),
+                       16, false, ui_style::MUTED);
+    result_note->set_name("FugitifXpNote");
+    result_note->auto_translate = false;
+    if (records::get_text(report, "policy") == career_v2::POLICY) {
+        static const std::pair<const char*, std::pair<const char*, const char*>> lines[] = {
+            {"round", {"Participation active", "Active participation"}},
+            {"win", {"Victoire / évasion", "Win / escape"}},
+            {"actions", {"Actions utiles (plafond 30)", "Useful actions (cap 30)"}},
+            {"party", {"Partie terminée", "Series complete"}},
+            {"badges", {"Badges", "Badges"}},
+        };
+        const Record detail = report.value("detail", Record::object());
+        for (const auto& [key, words] : lines) {
+            const long long amount = whole(detail.is_object() ? detail.value(key, Record(0)) : Record(0));
+            if (amount <= 0) continue;
+            Label* l = text(*xp_box, format("%s  +%lld", en ? words.second : words.first, amount), 16);
+            l->auto_translate = false;
+        }
+    }
+    xp_box->emplace_child<Separator>("FugitifXpSeparator")->color = ui_style::LINE;
+    const Record binding = game.pilots.local_binding(game.local_slot);
+    if (!binding.is_object() || binding.empty()) {
+        Label* guest = text(*xp_box, local_text("INVITÉ · AUCUNE PROGRESSION", "GUEST · NO PROGRESSION"), 18, true);
+        guest->set_name("FugitifXpGuest");
+        guest->auto_translate = false;
+        return;
+    }
+    const Record after = report.value("after", Record::object());
+    if (after.is_object() && after.contains("level")) {
+        Label* level = text(*xp_box, format(en ? "LEVEL %lld" : "NIVEAU %lld", whole(after["level"])), 18, true);
+        level->auto_translate = false;
+        Label* xp = text(*xp_box, format("%lld / %lld XP", whole(after.value("current", Record(0))), whole(after.value("needed", Record(0)))), 16);
+        xp->auto_translate = false;
+    }
+}
+
+}  // namespace velkstra::game

@@ -1,0 +1,66 @@
+// TruckPreview: the Fugitif tractor and trailer dressed in a pilot's paint, drawn in an off-screen
+// viewport of its own world that renders one frame whenever something changed (look, size,
+// visibility, a drag step, a recentre) and none while hidden. Interactive, a drag turns the truck
+// (a full turn per 640 px) and tilts the view (−25° to 8°). The viewport and its GPU target
+// belong to the control: freeing the control frees them.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/record.hpp"
+#include "engine/ui/texture_rect.hpp"
+
+namespace velkstra {
+class Camera3D;
+class Node3D;
+class SubViewport;
+}  // namespace velkstra
+
+namespace velkstra::game {
+
+class ModelFactory;
+
+class TruckPreview : public TextureRect {
+public:
+    static constexpr double TILT_MIN = -3.14159265358979 / 7.2;
+    static constexpr double TILT_MAX = 3.14159265358979 / 22.5;
+
+    explicit TruckPreview(std::string name = "TruckPreview");
+    ~TruckPreview() override;
+
+    void show_pilot(const Record& pilot);
+    void enable_rotation();
+    void recenter();
+    void redraw();
+    // Applies a drag of (dx, dy) pixels.
+    void drag(double dx, double dy);
+
+    SubViewport* viewport = nullptr;
+    Camera3D* camera = nullptr;
+    Node3D* stage = nullptr;
+    Node3D* spin = nullptr;
+    Node3D* tractor = nullptr;
+    Node3D* trailer = nullptr;
+    double turn = 0.0;
+    double tilt_angle = 0.0;
+    bool interactive = false;
+    // The camera's framing: the vertical extent in metres for the current size.
+    double camera_size = 18.0;
+    std::uint64_t frames_asked = 0;
+    Record shown = Record::object();
+
+    // The framing rule: interactive max(8, 16.5 h / w) × (1 + |tilt| × 0.9), else max(10.5, 12 h / w).
+    static double framing(double width, double height, bool interactive, double tilt);
+
+protected:
+    void gui_input(InputEvent& event) override;
+    void visibility_notification() override { redraw(); }
+
+private:
+    void build_truck(const Color& paint);
+    void place_camera();
+    std::unique_ptr<ModelFactory> factory_;
+    bool dragging_ = false;
+};
+
+}  // namespace velkstra::game

@@ -1,0 +1,100 @@
+// Fugitif drawn headless the way the program draws it, saved as pictures into the build folder
+// (screens/fugitif_*.png) for a look: the truck garage with its preview, a round with both mirrors
+// and the HUD, and the results screen. Checked for what only drawing shows: the preview and the
+// mirrors draw into their own textures, at their own rates.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/core/files.hpp"
+#include "engine/render/sub_viewport.hpp"
+#include "engine/ui/texture_rect.hpp"
+#include "engine/ui/translation.hpp"
+#include "engine/ui/ui_runtime.hpp"
+#include "game/fugitif/fugitif_match.hpp"
+#include "game/fugitif_view/fugitif_hud.hpp"
+#include "game/fugitif_view/fugitif_presentation.hpp"
+#include "game/fugitif_view/rear_views.hpp"
+#include "game/fugitif_view/truck_garage.hpp"
+#include "game/fugitif_view/truck_preview.hpp"
+#include "support/gl_test.hpp"
+#include "support/temp_dir.hpp"
+
+using namespace velkstra;
+using namespace velkstra::game;
+
+namespace {
+
+constexpr int W = 1280, H = 720;
+
+std::filesystem::path picture_path(const std::string& name) {
+    const std::filesystem::path dir = files::assets_dir().parent_path() / "screens";
+    std::filesystem::create_directories(dir);
+    return dir / name;
+}
+
+struct FugitifGl : test_support::GlTest {
+    FugitifGl() : GlTest(W, H) { translation::set_locale("fr"); }
+};
+
+TEST_F(FugitifGl, TheTruckGarageDrawsItsPreviewOnce) {
+    test_support::TempDir dir;
+    SceneTree tree;
+    attach_ui(tree, *renderer);
+    auto* garage = tree.root()->add(std::make_unique<TruckGarage>());
+    for (int i = 0; i < 4; ++i) tree.iteration(1.0 / 60.0);
+    const Image frame = *renderer->capture_frame();
+    ASSERT_TRUE(frame.save_png(picture_path("fugitif_garage.png")));
+    ASSERT_NE(garage->preview, nullptr);
+    const std::uint64_t drawn = garage->preview->viewport->render_count();
+    EXPECT_GE(drawn, 1u) << "the preview drew into its own texture";
+    for (int i = 0; i < 10; ++i) tree.iteration(1.0 / 60.0);
+    EXPECT_EQ(garage->preview->viewport->render_count(), drawn) << "nothing changed, nothing drawn";
+    EXPECT_GT(test_support::spread(frame), 8.0) << "not a blank page";
+}
+
+TEST_F(FugitifGl, ARoundWithItsMirrorsAndHudThenItsResults) {
+    test_support::TempDir dir;
+    SceneTree tree;
+    attach_ui(tree, *renderer);
+    auto made = std::make_unique<FugitifMatch>();
+    made->session_id = "picture-round";
+    FugitifMatch* match = tree.root()->add(std::move(made));
+    auto view = std::make_unique<FugitifPresentation>(*match);
+    view->player_drives = false;
+    view->uses_pilot_file = false;
+    FugitifPresentation* presentation = match->add(std::move(view));
+    match->input_provider = [](int, double) { return RigCommand{true, false, 0.0}; };
+    // Straight into the race: drawing every frame of the countdown would only cost time.
+    tree.iteration(1.0 / 60.0);
+    match->countdown = 0.0;
+    match->phase = "racing";
+    match->set_paused(false);
+    for (int i = 0; i < 30; ++i) tree.iteration(1.0 / 60.0);
+    RearViews& mirrors = *presentation->hud->rear_views;
+    const std::uint64_t before = mirrors.mirrors[0].viewport->render_count();
+    for (int i = 0; i < 60; ++i) tree.iteration(1.0 / 60.0);
+    const std::uint64_t in_a_second = mirrors.mirrors[0].viewport->render_count() - before;
+    EXPECT_GE(in_a_second, 18u);
+    EXPECT_LE(in_a_second, 21u) << "20 pictures a second, not one a frame";
+    EXPECT_EQ(mirrors.mirrors[1].viewport->render_count() - before, in_a_second);
+    const Image round = *renderer->capture_frame();
+    ASSERT_TRUE(round.save_png(picture_path("fugitif_round.png")));
+    EXPECT_GT(test_support::spread(round), 8.0);
+    // Both mirrors stand on screen.
+    for (const RearViews::Mirror& m : mirrors.mirrors) {
+        const Rect2 r = m.picture->global_rect();
+        EXPECT_GE(r.position.x, 0.0f);
+        EXPECT_LE(r.position.x + r.size.x, float(W));
+    }
+
+    match->abort("left", 0);
+    for (int i = 0; i < 3; ++i) tree.iteration(1.0 / 60.0);
+    const std::uint64_t frozen = mirrors.mirrors[0].viewport->render_count();
+    const Image results = *renderer->capture_frame();
+    ASSERT_TRUE(results.save_png(picture_path("fugitif_results.png")));
+    for (int i = 0; i < 10; ++i) tree.iteration(1.0 / 60.0);
+    EXPECT_EQ(mirrors.mirrors[0].viewport->render_count(), frozen) << "after the result the mirrors stay still";
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// The Fugitif results screen over a headless round whose result the test writes: stage line,
+// title, cup, subtitle and main button by case, the English forms, the guest's XP column, and a
+// second display that replaces the first.
+#include <gtest/gtest.h>
+
+#include "engine/core/scene_tree.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/texture_rect.hpp"
+#include "engine/ui/translation.hpp"
+#include "engine/ui/ui_harness.hpp"
+#include "game/fugitif/fugitif_match.hpp"
+#include "game/fugitif_view/fugitif_results.hpp"
+#include "game/match/solo_series.hpp"
+#include "support/temp_dir.hpp"
+
+namespace velkstra::game {
+namespace {
+
+struct ResultsScreen {
+    test_support::TempDir dir;
+    SceneTree tree;
+    UiHarness ui{tree};
+    FugitifMatch* match = nullptr;
+    FugitifResults* screen = nullptr;
+    SoloSeries series;
+
+    explicit ResultsScreen(bool duel = false) {
+        translation::set_locale("fr");
+        auto made = std::make_unique<FugitifMatch>();
+        made->render_enabled = false;
+        made->duel = duel;
+        made->session_id = "results-round";
+        match = tree.root()->add(std::move(made));
+        screen = tree.root()->add(std::make_unique<FugitifResults>());
+    }
+    ~ResultsScreen() { translation::set_locale("fr"); }
+    void show(const Record& result) {
+        match->result = result;
+        screen->display_fugitive(*match, &series);
+        ui.layout();
+    }
+};
+
+Record result(const char* status, const char* reason, int winner = -1, bool draw = false) {
+    return Record{{"status", status}, {"reason", reason}, {"winner_slot", winner}, {"draw", draw},
+                  {"players", Record::array({Record{{"slot", 0}, {"distance_m", 812.4}, {"survival_seconds", 64.2}, {"alive", false}}})}};
+}
+
+TEST(FugitifResults, SoloRoundsOfASeries) {
+    const struct {
+        const char* what;
+        int rounds, number;
+        Record result;
+        bool recorded;
+        const char* stage;
+        const char* title;
+        bool cup;
+        const char* next;
+    } cases[] = {
+        {"round 1 of 3, caught", 3, 1, result("finished", "elimination"), true, "FUGITIF · MANCHE 1 / 3", "FIN DE MANCHE", false,
+         "CONTINUER · MANCHE 2 / 3  ›"},
+        {"last round, escaped", 3, 3, result("finished", "time_limit"), true, "FUGITIF · MANCHE 3 / 3", "FIN DE PARTIE", true,
+         "REJOUER  ›"},
+        {"interrupted", 1, 1, result("interrupted", "left"), false, "FUGITIF · MANCHE 1 / 1", "PARTIE INTERROMPUE", false,
+         "REJOUER  ›"},
+    };
+    for (const auto& c : cases) {
+        ResultsScreen s;
+        s.series.configure(c.rounds);
+        for (int n = 1; n < c.number; ++n) {
+            s.series.record(result("finished", "elimination"));
+            s.series.advance();
+        }
+        if (c.recorded) s.series.record(c.result);
+        s.show(c.result);
+        EXPECT_EQ(s.ui.text_of("ResultsStage"), c.stage) << c.what;
+        EXPECT_EQ(s.ui.text_of("ResultsHeading"), c.title) << c.what;
+        EXPECT_EQ(s.ui.is_visible("VictoryCup"), c.cup) << c.what;
+        EXPECT_EQ(s.ui.text_of("ResultsNext"), c.next) << c.what;
+        EXPECT_EQ(s.ui.text_of("ResultsMenu"), "RETOUR AU MENU") << c.what;
+    }
+}
+
+TEST(FugitifResults, SubtitleNamesTheCourseOrSaysNothingWasWon) {
+    ResultsScreen s;
+    s.show(result("finished", "elimination"));
+    const std::string line = s.ui.text_of("ResultsSubtitle");
+    EXPECT_NE(line.find(" · 4 poursuivants · 0 m parcourus"), std::string::npos) << line;
+    s.show(result("interrupted", "left"));
+    EXPECT_EQ(s.ui.text_of("ResultsSubtitle"), "Aucune victoire attribuée.");
+    EXPECT_EQ(s.ui.text_of("ResultsTableTitle"), "VOTRE COURSE");
+}
+
+TEST(FugitifResults, DuelVerdictsForTheLocalSeat) {
+    const struct {
+        Record result;
+        const char* title;
+        bool cup;
+        const char* subtitle_end;
+    } cases[] = {
+        {result("finished", "elimination", 0), "VICTOIRE !", true, " · dernier survivant · 8 poursuivants"},
+        {result("finished", "elimination", 1), "DÉFAITE", false, " · dernier survivant · 8 poursuivants"},
+        {result("finished", "time_limit", -1, true), "ÉGALITÉ", false, "Temps écoulé · 2 minutes atteintes · Les Docks"},
+        {result("finished", "elimination", -1, true), "ÉGALITÉ", false, "Deux camions à égalité · Les Docks"},
+    };
+    for (const auto& c : cases) {
+        ResultsScreen s(true);
+        s.series.configure(1);
+        s.show(c.result);
+        EXPECT_EQ(s.ui.text_of("ResultsStage"), "FUGITIF · PARTIE TERMINÉE");
+        EXPECT_EQ(s.ui.text_of("ResultsHeading"), c.title);
+        EXPECT_EQ(s.ui.is_visible("VictoryCup"), c.cup) << c.title;
+        const std::string sub = s.ui.text_of("ResultsSubtitle");
+        EXPECT_TRUE(sub.size() >= std::strlen(c.subtitle_end) && sub.ends_with(c.subtitle_end)) << sub;
+        EXPECT_EQ(s.ui.text_of("ResultsTableTitle"), "CLASSEMENT");
+    }
+}
+
+TEST(FugitifResults, EnglishGuestAndASecondDisplay) {
+    ResultsScreen s;
+    s.series.configure(3);
+    translation::set_locale("en");
+    s.series.record(result("finished", "elimination"));
+    s.show(result("finished", "elimination"));
+    EXPECT_EQ(s.ui.text_of("ResultsStage"), "FUGITIVE · ROUND 1 / 3");
+    EXPECT_EQ(s.ui.text_of("ResultsHeading"), "ROUND COMPLETE");
+    EXPECT_EQ(s.ui.text_of("ResultsNext"), "CONTINUE · ROUND 2 / 3  ›");
+    EXPECT_EQ(s.ui.text_of("ResultsMenu"), "BACK TO MENU");
+    EXPECT_EQ(s.ui.text_of("FugitifXpGuest"), "GUEST · NO PROGRESSION");
+    EXPECT_EQ(s.ui.text_of("FugitifXpNote"), "No confirmed reward");
+    EXPECT_EQ(s.ui.text_of("FugitifXpGain"), "+0 XP");
+
+    s.show(result("finished", "elimination"));
+    int names = 0, guests = 0;
+    std::function<void(Node&)> count = [&](Node& n) {
+        if (n.name() == "FugitifIdentityName") ++names;
+        if (n.name() == "FugitifXpGuest") ++guests;
+        for (const auto& c : n.children()) count(*c);
+    };
+    count(*s.screen);
+    EXPECT_EQ(names, 1);
+    EXPECT_EQ(guests, 1);
+}
+
+}  // namespace
+}  // namespace velkstra::game

@@ -1,0 +1,164 @@
+// The truck garage over headless matches: what its page says of the pilot and the coming match
+// (French and English), the pilots per slot in the stand-alone duel, the series it plays round
+// after round with each round recorded once, and its two ways back.
+#include <gtest/gtest.h>
+
+#include "engine/core/scene_tree.hpp"
+#include "engine/ui/translation.hpp"
+#include "engine/ui/ui_harness.hpp"
+#include "game/fugitif/fugitif_match.hpp"
+#include "game/fugitif/pilot_session.hpp"
+#include "game/fugitif/solo_options.hpp"
+#include "game/fugitif_view/truck_garage.hpp"
+#include "game/progression/profiles.hpp"
+#include "support/temp_dir.hpp"
+
+namespace velkstra::game {
+namespace {
+
+struct Garage {
+    test_support::TempDir dir;
+    SceneTree tree;
+    UiHarness ui{tree};
+    TruckGarage* garage = nullptr;
+    int went_main = 0;
+
+    explicit Garage(const char* locale = "fr") {
+        translation::set_locale(locale);
+        profiles::reset_state();
+        profiles::prepare_installation();
+    }
+    ~Garage() { translation::set_locale("fr"); }
+    std::string pilot(const std::string& name) {
+        const std::string id = profiles::create(name);
+        return id;
+    }
+    // `integrated`: entered from the mode chooser (the entry mark on the root).
+    void open(bool integrated) {
+        if (integrated) tree.root()->set_meta(TruckGarage::ENTRY_META, Record(true));
+        auto g = std::make_unique<TruckGarage>();
+        g->render_matches = false;
+        g->go_to_main = [this] { ++went_main; };
+        garage = tree.root()->add(std::move(g));
+        ui.layout();
+    }
+    void frame() {
+        tree.iteration(SceneTree::PHYSICS_DELTA);
+        ui.layout();
+    }
+    // Ends the running round as the match would.
+    void end_round(const char* status, const char* reason) {
+        ASSERT_NE(garage->game, nullptr);
+        if (std::string(status) == "interrupted") garage->game->abort(reason, 0);
+        else garage->game->finish(Record{{"status", status}, {"reason", reason}, {"winner_slot", -1}, {"draw", false}, {"players", Record::array()}});
+    }
+};
+
+TEST(TruckGarage, SummaryOfThePilotAndTheComingMatch) {
+    const struct {
+        const char* locale;
+        const char* settings;
+        const char* title;
+    } cases[] = {{"fr", "1 camion · 6 poursuivants · EXPERT · 2 min · 3 manches", "GARAGE CAMION"},
+                 {"en", "1 truck · 6 pursuers · EXPERT · 2 min · 3 rounds", "TRUCK GARAGE"}};
+    for (const auto& c : cases) {
+        Garage g(c.locale);
+        const std::string id = g.pilot("Camille");
+        profiles::select(id);
+        ASSERT_EQ(solo_options::save(solo_options::clean(Record{{"rounds", 3}, {"bots", 6}, {"difficulty", 2}, {"track", 0}}), id), Status::Ok);
+        g.open(true);
+        EXPECT_FALSE(g.tree.root()->has_meta(TruckGarage::ENTRY_META)) << "the entry mark is taken";
+        EXPECT_TRUE(g.garage->integrated);
+        EXPECT_EQ(g.ui.text_of("TruckGarageSettings"), c.settings) << c.locale;
+        EXPECT_EQ(g.ui.text_of("TruckGarageTitle"), c.title);
+        EXPECT_EQ(g.ui.text_of("TruckGarageBadgeName"), "Camille");
+        EXPECT_TRUE(g.ui.is_visible("TruckGarageBack"));
+        EXPECT_FALSE(g.ui.is_visible("TruckProfilePicker")) << "integrated: the active pilot, solo";
+        EXPECT_FALSE(g.ui.is_visible("TruckGarageVariant"));
+    }
+}
+
+TEST(TruckGarage, StandAloneGuestAndDuelPilots) {
+    Garage g;
+    const std::string a = g.pilot("Alix");
+    g.pilot("Bao");
+    g.open(false);
+    EXPECT_FALSE(g.ui.is_visible("TruckGarageBack")) << "stand-alone has no way back";
+    ASSERT_TRUE(g.ui.tap("TruckProfile0"));
+    g.frame();
+    EXPECT_EQ(g.ui.text_of("TruckGarageBadgeLevel"), "INVITÉ · AUCUNE PROGRESSION");
+    EXPECT_EQ(g.ui.text_of("TruckGarageSettings"), "1 camion · 4 poursuivants · NORMAL · 2 min · 1 manche");
+
+    ASSERT_TRUE(g.ui.tap("TruckVariantDuel"));
+    EXPECT_TRUE(g.ui.is_visible("TruckSlot2"));
+    EXPECT_EQ(g.ui.text_of("TruckGarageSettings"), "2 camions · 8 poursuivants · NORMAL · 2 min");
+    // P1 takes Alix, then P2 takes Alix too: P1 becomes a fresh guest.
+    g.garage->choose_profile(1);
+    EXPECT_EQ(records::get_text(g.garage->selections[0], "profile_id"), a);
+    ASSERT_TRUE(g.ui.tap("TruckSlot2"));
+    g.garage->choose_profile(1);
+    EXPECT_EQ(records::get_text(g.garage->selections[1], "profile_id"), a);
+    EXPECT_EQ(records::get_text(g.garage->selections[0], "profile_id"), "");
+    EXPECT_EQ(records::get_text(records::get_record(g.garage->selections[0], "public"), "name"), "P1");
+
+    ASSERT_TRUE(g.ui.tap("TruckGarageLaunch"));
+    ASSERT_NE(g.garage->game, nullptr);
+    EXPECT_TRUE(g.garage->game->duel);
+    EXPECT_FALSE(g.ui.is_visible("TruckGarageLaunch")) << "the page hides under the match";
+    g.garage->start_match();
+    EXPECT_EQ(g.garage->children().size(), 2u) << "a second launch while a match runs is ignored";
+}
+
+TEST(TruckGarage, PlaysTheSeriesRoundAfterRoundThenANewOne) {
+    Garage g;
+    const std::string id = g.pilot("Camille");
+    profiles::select(id);
+    solo_options::save(solo_options::clean(Record{{"rounds", 3}}), id);
+    g.open(true);
+    g.garage->start_match();
+    const std::string first_series = g.garage->series.id;
+    EXPECT_EQ(g.garage->game->session_id, first_series + ":1");
+    for (int round = 1; round <= 3; ++round) {
+        ASSERT_NE(g.garage->game, nullptr) << round;
+        EXPECT_EQ(g.garage->game->round_number, round);
+        EXPECT_EQ(g.garage->game->last_round, round == 3);
+        g.end_round("finished", "elimination");
+        EXPECT_EQ(g.garage->series.results.size(), static_cast<std::size_t>(round)) << "each round recorded once";
+        g.garage->game->request_restart();
+        g.frame();
+        g.frame();
+    }
+    EXPECT_NE(g.garage->series.id, first_series) << "after the last round: a new series";
+    EXPECT_EQ(g.garage->series.number, 1);
+    EXPECT_EQ(g.garage->series.results.size(), 0u);
+
+    // An interrupted round is not recorded, and the next press starts a new series.
+    const std::string second = g.garage->series.id;
+    g.end_round("interrupted", "left");
+    g.garage->game->request_restart();
+    g.frame();
+    g.frame();
+    EXPECT_NE(g.garage->series.id, second);
+}
+
+TEST(TruckGarage, LeavingThroughThePauseOrTheResults) {
+    Garage g;
+    profiles::select(g.pilot("Camille"));
+    g.open(true);
+    g.garage->start_match();
+    g.garage->game->request_leave();  // the pause panel's quit
+    g.frame();
+    EXPECT_EQ(g.garage->game, nullptr);
+    EXPECT_TRUE(g.ui.is_visible("TruckGarageLaunch")) << "back on the garage page";
+    EXPECT_EQ(g.went_main, 0);
+
+    g.garage->start_match();
+    g.end_round("finished", "elimination");
+    g.garage->game->request_result_leave();  // "RETOUR AU MENU"
+    g.frame();
+    EXPECT_EQ(g.went_main, 1);
+    EXPECT_TRUE(g.tree.root()->has_meta(TruckGarage::RETURN_META));
+}
+
+}  // namespace
+}  // namespace velkstra::game
