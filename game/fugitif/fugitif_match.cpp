@@ -348,7 +348,7 @@ void FugitifMatch::sync_motion_freeze() {
 
 void FugitifMatch::set_paused(bool value) {
     // A finished round stays as it ended: results up, bodies frozen.
-    if (!result.empty() || phase == "finished") return;
+    if (!result.empty() || phase == MatchPhase::Finished) return;
     paused = value;
     menu_open = value;
     sync_motion_freeze();
@@ -359,7 +359,7 @@ void FugitifMatch::set_paused(bool value) {
 }
 
 void FugitifMatch::request_leave() {
-    if (result.empty() && phase != "finished") abort("left", 0);
+    if (result.empty() && phase != MatchPhase::Finished) abort("left", 0);
     leave_requested.emit();
 }
 

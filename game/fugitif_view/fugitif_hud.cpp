@@ -76,7 +76,7 @@ bool FugitifHud::menu_open() const { return scene && scene->menu_open; }
 double FugitifHud::countdown() const { return scene ? scene->countdown : 0.0; }
 MatchPhase FugitifHud::phase() const {
     if (!scene) return MatchPhase::Idle;
-    if (!scene->result.empty() || scene->phase == "finished") return MatchPhase::Finished;
+    if (!scene->result.empty() || scene->phase == MatchPhase::Finished) return MatchPhase::Finished;
     if (scene->countdown > 0.0) return MatchPhase::Countdown;
     return MatchPhase::Racing;
 }

@@ -68,7 +68,7 @@ TEST_F(FugitifGl, ARoundWithItsMirrorsAndHudThenItsResults) {
     // Straight into the race: drawing every frame of the countdown would only cost time.
     tree.iteration(1.0 / 60.0);
     match->countdown = 0.0;
-    match->phase = "racing";
+    match->phase = MatchPhase::Racing;
     match->set_paused(false);
     for (int i = 0; i < 30; ++i) tree.iteration(1.0 / 60.0);
     RearViews& mirrors = *presentation->hud->rear_views;
