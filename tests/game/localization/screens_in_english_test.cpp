@@ -142,7 +142,10 @@ TEST(ScreensInEnglish, EveryShownTextIsEnglish) {
     s.step();
     ASSERT_TRUE(s.step_until([&] { return s.scene->match_info.phase == MatchPhase::Finished; }, 200 * 60));
     s.step(30);
-    ASSERT_TRUE(s.ui.is_visible("RoundResults"));
+    ASSERT_TRUE(s.ui.is_visible("RoundEndAnnouncement"));
+    s.check("round-end announcement");
+    // The announcement gives way to the results after 3.5 s.
+    ASSERT_TRUE(s.step_until([&] { return s.ui.is_visible("RoundResults"); }, 4 * 60));
     s.check("results");
     EXPECT_EQ(s.ui.find_as<Button>("ResultsNext")->displayed_text(), "CONTINUE · ROUND 2 / 3  ›");
     ASSERT_TRUE(s.ui.tap("ResultsMenu"));
