@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/audio/audio_stream_player.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/core/utf8.hpp"
 #include "engine/input/input.hpp"
@@ -312,49 +311,5 @@ void RoundEndTransition::cancel() {
     forget();
 }
 
-namespace round_end_audio {
-
-namespace {
-class AudioFade : public Node {
-public:
-    static constexpr double SECONDS = 0.45;
-    static constexpr float FLOOR_DB = -80.0f;
-    AudioFade(const std::vector<Node*>& players, std::function<void()> then) : Node("RoundEndAudioFade"), then_(std::move(then)) {
-        for (Node* p : players)
-            if (auto* player = dynamic_cast<AudioStreamPlayer*>(p)) {
-                player->set_stream_paused(false);
-                players_.push_back({player->instance_id(), player->volume_db()});
-            }
-        set_process_mode(ProcessMode::Always);
-    }
-
-protected:
-    void ready() override { set_process(true); }
-    void process(double delta) override {
-        elapsed_ += std::max(0.0, delta);
-        const double t = std::min(1.0, elapsed_ / SECONDS);
-        for (const auto& [id, from] : players_)
-            if (auto* player = dynamic_cast<AudioStreamPlayer*>(Object::from_id(id)))
-                player->set_volume_db(static_cast<float>(from + (FLOOR_DB - from) * t));
-        if (t < 1.0) return;
-        set_process(false);
-        for (const auto& [id, from] : players_)
-            if (auto* player = dynamic_cast<AudioStreamPlayer*>(Object::from_id(id))) player->stop();
-        if (then_) then_();
-        queue_free();
-    }
-
-private:
-    std::vector<std::pair<ObjectId, float>> players_;
-    std::function<void()> then_;
-    double elapsed_ = 0.0;
-};
-}  // namespace
-
-Node* fade_out(Node& owner, const std::vector<Node*>& players, std::function<void()> then) {
-    return owner.add(std::make_unique<AudioFade>(players, std::move(then)));
-}
-
-}  // namespace round_end_audio
 
 }  // namespace velkstra::game

@@ -15,7 +15,6 @@
 // Texts are shown as given, never translated nor used as a format.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,11 +100,5 @@ private:
     Vector2 laid_out_for_;
     std::string heading_text_;
 };
-
-namespace round_end_audio {
-// Fades every given player that still exists to −80 dB over 0.45 s (un-pausing it first), then
-// stops each and calls `then` when set. The returned node runs the fade (free it to stop early).
-Node* fade_out(Node& owner, const std::vector<Node*>& players, std::function<void()> then = nullptr);
-}  // namespace round_end_audio
 
 }  // namespace velkstra::game
