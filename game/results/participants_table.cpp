@@ -126,7 +126,8 @@ ParticipantsTable::ParticipantsTable() : VBoxContainer("ParticipantsTable") {
     picker->set_style_normal(ui_style::panel(Color(1, 1, 1), ui_style::LINE, 10));
     period = bar->add(std::move(picker));
     period->item_selected.connect(this, [this](int index) {
-        const int id = period->item_id(index);
+        // Item ids are the period + 1: the option button takes a negative id for "its index".
+        const int id = period->item_id(index) - 1;
         if (id == selected) return;
         selected = id;
         rebuild_later();
@@ -181,13 +182,13 @@ void ParticipantsTable::enter_tree() {
 
 void ParticipantsTable::fill_periods() {
     period->clear_items();
-    if (rounds.size() > 1) period->add_item(txt("PARTIE", "SERIES"), -1);
+    if (rounds.size() > 1) period->add_item(txt("PARTIE", "SERIES"), 0);
     for (std::size_t i = 0; i < rounds.size(); ++i) {
         const long long number = numbers::int_or(rounds[i].value("number", Record(static_cast<int>(i) + 1)), 0);
-        period->add_item(result_text::with_numbers(txt("MANCHE %d", "ROUND %d"), {number}), static_cast<int>(i));
+        period->add_item(result_text::with_numbers(txt("MANCHE %d", "ROUND %d"), {number}), static_cast<int>(i) + 1);
     }
     for (int i = 0; i < period->item_count(); ++i)
-        if (period->item_id(i) == selected) period->select(i);
+        if (period->item_id(i) == selected + 1) period->select(i);
 }
 
 void ParticipantsTable::rebuild_later() {

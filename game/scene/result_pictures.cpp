@@ -11,6 +11,7 @@
 #include "game/core/numbers.hpp"
 #include "game/cosmetics/marking.hpp"
 #include "game/garage/identity.hpp"
+#include "game/progression/achievements.hpp"
 #include "game/garage/portrait_cache.hpp"
 #include "game/results/pilot_art.hpp"
 #include "game/room/pilot_identity.hpp"
@@ -67,7 +68,15 @@ void install() {
     m.clean_avatar = [](const Record& pilot) {
         return records::get_text(pilot_identity::clean(pilot.is_object() ? pilot : Record::object()), "avatar", "helmet");
     };
-    m.clean_badge = [](const Record& value) { return pilot_identity::badge(value); };
+    // The public identity knows the earlier badge families only; a badge of the achievements
+    // catalogue (at most 32 characters) is as known.
+    m.clean_badge = [](const Record& value) -> std::string {
+        if (std::string known = pilot_identity::badge(value); !known.empty()) return known;
+        if (!value.is_string() || value.get_ref<const std::string&>().size() > 32) return "";
+        for (const Record& definition : achievements::catalog())
+            if (records::get_text(definition, "id") == value.get_ref<const std::string&>()) return value.get<std::string>();
+        return "";
+    };
     m.badge_picture = [](const Record& definition) { return badge_catalogue::texture_for(definition); };
     m.portrait = [](const Record& pilot, Vector2 extent, bool truck) -> std::unique_ptr<Control> {
         return std::make_unique<PilotPortrait>(pilot.is_object() ? pilot : Record::object(), extent, truck);

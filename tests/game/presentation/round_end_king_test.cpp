@@ -36,6 +36,7 @@ TEST(RoundEndKing, AHoldWinsTheFirstOfThreeRoundsAndTheResultsFollowTheAnnouncem
     // During the round: the toggle counts the pilots and opens their lines.
     KingRoster* roster = s.presentation->roster();
     ASSERT_TRUE(roster);
+    const ObjectId first_roster = roster->instance_id();
     EXPECT_TRUE(roster->is_visible_in_tree());
     EXPECT_EQ(roster->toggle->text(), "2");
     EXPECT_EQ(roster->toggle->tooltip_text, "PARTICIPANTS · 2");
@@ -44,7 +45,7 @@ TEST(RoundEndKing, AHoldWinsTheFirstOfThreeRoundsAndTheResultsFollowTheAnnouncem
     ASSERT_EQ(roster->entries.size(), 2u);
     EXPECT_EQ(static_cast<Label*>(roster->entries[0].name)->text(), "VOUS · Testeur");
     const std::string bot = roster->entries[1].meta->text();
-    EXPECT_EQ(bot.substr(bot.size() - 5), " · IA") << bot;
+    EXPECT_TRUE(bot.ends_with(" · IA")) << bot;
 
     r.pin_on_deck(s.car);
     ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == MatchPhase::Finished; }, 12 * STEPS_PER_SECOND));
@@ -95,7 +96,7 @@ TEST(RoundEndKing, AHoldWinsTheFirstOfThreeRoundsAndTheResultsFollowTheAnnouncem
     ui.layout();
     EXPECT_FALSE(ui.is_visible("RoundResults"));
     ASSERT_TRUE(s.presentation->roster());
-    EXPECT_NE(s.presentation->roster(), roster);
+    EXPECT_NE(s.presentation->roster()->instance_id(), first_roster) << "a new roster each round";
     ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == MatchPhase::Finished; }, 20 * STEPS_PER_SECOND));
     EXPECT_TRUE(a->running());
     EXPECT_EQ(ui.text_of("AnnouncementEyebrow"), "VIVO ZA DOV ORIR · MANCHE 2 / 3");

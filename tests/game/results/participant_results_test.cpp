@@ -139,6 +139,8 @@ TEST(ParticipantResults, ColiseumStandingsAndSharedRanks) {
         c.winner = winner;
         c.finish_reason = reason;
         c.dealt = std::vector<double>(health.size(), 10.0);
+        for (std::size_t i = 0; i < health.size(); ++i)
+            if (health[i] <= 0) c.eliminated.push_back(static_cast<int>(i));
         return c;
     };
     {

@@ -84,6 +84,7 @@ TEST_F(ResultsGl, TheAnnouncementTheTableAndAPilotPopup) {
     EXPECT_LT(luminance(at(frame, {20, H - 20.0f})) + 0.15f, luminance(at(frame, {W - 20.0f, 20})))
         << "the shade is darker on the left";
 
+    while (transition->elapsed() < 1.1) s.tree.iteration(1.0 / 60.0);
     transition->skip();
     for (int i = 0; i < 30; ++i) s.tree.iteration(1.0 / 60.0);
     ASSERT_FALSE(transition->running());
@@ -95,10 +96,12 @@ TEST_F(ResultsGl, TheAnnouncementTheTableAndAPilotPopup) {
     EXPECT_GT(ground.r, 0.9f);
     EXPECT_LT(ground.b, 0.85f) << "the local row's light orange ground";
 
-    pilot_card::detail(*table, ROSTER[0]);
+    pilot_card::PilotDetail* popup = pilot_card::detail(*table, ROSTER[0]);
+    ASSERT_TRUE(popup);
     frame = draw(s);
     ASSERT_TRUE(frame.save_png(picture_path("pilot_detail.png")));
     EXPECT_LT(luminance(at(frame, {30, 30})), 0.2f) << "the popup's shade covers the table";
-    const Color panel = at(frame, {W / 2.0f, H / 2.0f});
+    const Rect2 box = popup->find_control("PilotDetailPanel")->global_rect();
+    const Color panel = at(frame, box.position + Vector2(box.size.x - 8, box.size.y / 2));
     EXPECT_GT(luminance(panel), 0.6f) << "its paper panel in the middle";
 }
