@@ -101,7 +101,7 @@ TEST_F(ResultsGl, TheAnnouncementTheTableAndAPilotPopup) {
     frame = draw(s);
     ASSERT_TRUE(frame.save_png(picture_path("pilot_detail.png")));
     EXPECT_LT(luminance(at(frame, {30, 30})), 0.2f) << "the popup's shade covers the table";
-    const Rect2 box = popup->find_control("PilotDetailPanel")->global_rect();
+    const Rect2 box = dynamic_cast<Control*>(popup->find_child("PilotDetailPanel"))->global_rect();
     const Color panel = at(frame, box.position + Vector2(box.size.x - 8, box.size.y / 2));
     EXPECT_GT(luminance(panel), 0.6f) << "its paper panel in the middle";
 }
