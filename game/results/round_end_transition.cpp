@@ -135,9 +135,9 @@ void RoundEndTransition::set_items(std::vector<Item>& items, float factor) {
         }
 }
 
-Control* RoundEndTransition::results_control() const { return dynamic_cast<Control*>(Object::from_id(results_)); }
-
 namespace {
+Node* node_of(ObjectId id) { return dynamic_cast<Node*>(Object::from_id(id)); }
+
 void show_node(Node* node, bool shown) {
     if (auto* c = dynamic_cast<Control*>(node)) c->set_visible(shown);
     else if (auto* l = dynamic_cast<CanvasLayer*>(node)) l->visible = shown;
@@ -148,7 +148,7 @@ bool RoundEndTransition::play(const Record& summary, Node* hud, Node* results) {
     const Record id_value = summary.is_object() ? summary.value("id", Record()) : Record();
     const std::string id = id_value.is_string() ? id_value.get<std::string>() : id_value.is_null() ? "" : id_value.dump();
     if (running_ && id == last_id) {
-        if (!revealing_) show_node(Object::from_id(results_) ? dynamic_cast<Node*>(Object::from_id(results_)) : nullptr, false);
+        if (!revealing_) show_node(node_of(results_), false);
         return false;
     }
     if (id == last_id && !id.empty()) return false;
@@ -229,8 +229,7 @@ void RoundEndTransition::process(double delta) {
 
 void RoundEndTransition::advance(double delta) {
     if (!running_) return;
-    Control* results = results_control();
-    Node* results_node = dynamic_cast<Node*>(Object::from_id(results_));
+    Node* results_node = node_of(results_);
     if (!results_node || !results_node->is_inside_tree()) {
         cancel();
         return;
@@ -238,7 +237,7 @@ void RoundEndTransition::advance(double delta) {
     elapsed_ += std::max(0.0, std::isfinite(delta) ? delta : 0.0);
     const double entrance = smoothstep(0.0, FADE, elapsed_);
     set_items(hud_items_, static_cast<float>(1.0 - entrance));
-    if (elapsed_ >= FADE) show_node(Object::from_id(hud_) ? dynamic_cast<Node*>(Object::from_id(hud_)) : nullptr, false);
+    if (elapsed_ >= FADE) show_node(node_of(hud_), false);
     if (elapsed_ >= DURATION - FADE) revealing_ = true;
     view_results->set_disabled(elapsed_ < SKIP_AFTER || revealing_);
     if (revealing_) {
@@ -249,7 +248,6 @@ void RoundEndTransition::advance(double delta) {
     } else {
         root->modulate.a = static_cast<float>(entrance);
     }
-    (void)results;
     if (elapsed_ >= DURATION) complete();
 }
 
@@ -293,15 +291,15 @@ void RoundEndTransition::complete() {
     set_process(false);
     root->hide();
     visible = false;
-    show_node(Object::from_id(hud_) ? dynamic_cast<Node*>(Object::from_id(hud_)) : nullptr, false);
+    show_node(node_of(hud_), false);
     restore_items();
-    if (Node* results = dynamic_cast<Node*>(Object::from_id(results_))) show_node(results, true);
+    show_node(node_of(results_), true);
     forget();
 }
 
 void RoundEndTransition::cancel() {
     if (running_)
-        if (Node* results = dynamic_cast<Node*>(Object::from_id(results_))) show_node(results, false);
+        show_node(node_of(results_), false);
     running_ = false;
     revealing_ = false;
     set_process(false);

@@ -88,7 +88,6 @@ private:
     void set_items(std::vector<Item>& items, float factor);
     void on_input(InputEvent& event);
     static std::vector<Item> capture(Node* node);
-    Control* results_control() const;
 
     std::vector<Item> hud_items_;
     std::vector<Item> result_items_;
