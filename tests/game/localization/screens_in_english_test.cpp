@@ -46,6 +46,13 @@ bool french_letters(const std::string& text) {
 // Words the English side of the catalogues uses, plus units and names shown as they are.
 std::set<std::string> english_words() {
     std::set<std::string> words = {"km", "XP", "VELKSTRA"};
+    // The round-end pieces pick their English when they are built, never through the catalogue.
+    for (const char* w : {"VIEW", "RESULTS", "ACTION", "DETAILS", "BOARDS", "TRIES", "DEFENSES", "ABOARD", "AI", "TIME", "UP",
+                          "No", "winner", "this", "round", "Time", "up", "ROUND", "OVER", "SHARED", "VICTORY", "wins", "win",
+                          "the", "Hold", "confirmed", "seconds", "Overtime", "ended", "trailer", "cleared", "limit", "reached",
+                          "DRIVER", "DRIVERS", "YOU", "POINTS", "WINS", "SERIES", "STANDINGS", "PENDING", "Lv", "SEASON",
+                          "PASS", "RACING", "Driver"})
+        words.insert(w);
     const EnglishTranslation en;
     for (const auto& [key, value] : en.entries())
         for (const std::string& w : words_of(value)) words.insert(w);
