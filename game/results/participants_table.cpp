@@ -189,6 +189,8 @@ void ParticipantsTable::fill_periods() {
     }
     for (int i = 0; i < period->item_count(); ++i)
         if (period->item_id(i) == selected + 1) period->select(i);
+    // Nothing to choose from: no empty selector.
+    period->set_visible(period->item_count() > 0);
 }
 
 void ParticipantsTable::rebuild_later() {
