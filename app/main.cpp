@@ -26,6 +26,7 @@
 #include "engine/ui/ui_dump.hpp"
 #include "engine/ui/ui_runtime.hpp"
 #include "engine/ui/ui_script.hpp"
+#include "game/scene/result_pictures.hpp"
 #include "game/coliseum/coliseum_progression.hpp"
 #include "game/diagnostics/crash_trace.hpp"
 #include "game/diagnostics/profiler.hpp"
@@ -179,6 +180,8 @@ int main(int argc, char** argv) {
     game::fugitive_simulator::register_evaluator();
     // Every car model built from here on wears its number, livery and sticker.
     game::car_cosmetics::install();
+    // The results pieces show the garage's avatars and portraits and the badge browser's art.
+    game::result_pictures::install();
 
     SceneTree tree;
     attach_ui(tree, renderer);

@@ -17,7 +17,11 @@
 #include "game/camera/driving_feedback.hpp"
 #include "game/diagnostics/observed_scene.hpp"
 #include "game/diagnostics/round_recorder.hpp"
+#include "game/hud/compact_hud.hpp"
 #include "game/hud/hold_indicators.hpp"
+#include "game/results/king_roster.hpp"
+#include "game/results/round_end_data.hpp"
+#include "game/results/round_end_transition.hpp"
 #include "game/hud/slipstream_indicator.hpp"
 #include "game/round/hold_state.hpp"
 #include "game/round/race_simulation.hpp"
@@ -69,6 +73,10 @@ void KingPresentation::set_up(Camera3D& camera) {
         // Carried out at the end of the frame, once the screen that asked is done with it.
         tree()->call_deferred(this, [this, profile] { scene_.start_game(profile); });
     });
+
+    // The round-end announcement: one for the scene, above the HUD and the screens.
+    announcement_ = emplace_child<RoundEndTransition>();
+    flow_->set_announcement(announcement_, [this] { return round_summary(); });
 
     feedback_ = emplace_child<DrivingFeedback>();
     feedback_->uses_pilot_file = pilot_files;
@@ -164,7 +172,30 @@ void KingPresentation::update_camera(double delta) {
     scene_.camera_heading = yaw_of(camera_->heading);
 }
 
-void KingPresentation::refresh_scores() { hud_.refresh_scores(score_facts()); }
+void KingPresentation::refresh_scores() {
+    hud_.refresh_scores(score_facts());
+    if (roster_) roster_->set_available(!scene_.menu_open() && scene_.match_info.phase != MatchPhase::Finished);
+}
+
+void KingPresentation::refresh_pilot_identity() {
+    if (!game_ui_ || scene_.dedicated_server) return;
+    if (roster_) {
+        game_ui_->remove_child(roster_);
+        roster_ = nullptr;
+    }
+    const Record pilots = pilot_roster ? pilot_roster() : Record::array();
+    roster_ = KingRoster::configure(*game_ui_, pilots, compact_hud::PARTICIPANTS_TOP, &scene_, 0);
+    roster_->set_available(!scene_.menu_open() && scene_.match_info.phase != MatchPhase::Finished);
+}
+
+Record KingPresentation::round_summary() const {
+    round_end_data::KingFacts facts;
+    facts.match = &scene_.match_info;
+    facts.pilot_roster = pilot_roster ? pilot_roster() : Record::array();
+    facts.driver_names = scene_.driver_names();
+    facts.progression_match_id = scene_.progression_match_id;
+    return round_end_data::king(facts);
+}
 
 void KingPresentation::present_countdown() { hud_.present_countdown(scene_.countdown_left); }
 
@@ -341,7 +372,8 @@ Record KingPresentation::results_context() const {
                   {"models", models},
                   {"track", scene_.route ? scene_.route->title : std::string()},
                   {"match_id", scene_.progression_match_id},
-                  {"global_test", false}};
+                  {"global_test", false},
+                  {"pilots", pilot_roster ? pilot_roster() : Record::array()}};
 }
 
 Record KingPresentation::record_progression() { return record_round ? record_round() : Record::object(); }

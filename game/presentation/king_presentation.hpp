@@ -31,6 +31,8 @@ class RaceSimulation;
 class SlipstreamIndicator;
 
 class RoundRecorder;
+class KingRoster;
+class RoundEndTransition;
 
 class KingPresentation : public Node, public PlayerInputHost, public MatchFlowHost {
 public:
@@ -61,6 +63,8 @@ public:
 
     // Records the closed round and answers the ledger's report (the scene's recorder).
     std::function<Record()> record_round;
+    // The pilot record of each seat of the round (the scene's pilot roster); unset, none known.
+    std::function<Record()> pilot_roster;
     // Makes the garage menu (the menu shell); set before set_up. Null: a garage that only shows
     // and hides.
     std::function<std::unique_ptr<GarageScreen>()> garage_factory;
@@ -100,6 +104,12 @@ public:
     Record driver_profile() const override;
     ResultView result_view() const override;
     Record results_context() const override;
+    // A new King roster on the in-race UI for the round's pilots (the previous one freed).
+    void refresh_pilot_identity() override;
+    KingRoster* roster() const { return roster_; }
+    RoundEndTransition* announcement() const { return announcement_; }
+    // The round-end summary of the round just closed.
+    Record round_summary() const;
     Record record_progression() override;
     void next_round() override;
     void quit_match() override;
@@ -123,6 +133,8 @@ private:
     RoundRecorder* recorder_ = nullptr;
     SlipstreamIndicator* slipstream_ = nullptr;
     Control* game_ui_ = nullptr;
+    KingRoster* roster_ = nullptr;
+    RoundEndTransition* announcement_ = nullptr;
 };
 
 }  // namespace velkstra::game

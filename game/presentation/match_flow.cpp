@@ -2,6 +2,7 @@
 
 #include "engine/ui/button.hpp"
 #include "engine/ui/control.hpp"
+#include "game/results/round_end_transition.hpp"
 #include "game/touch/player_input.hpp"
 #include "game/touch/steering_joystick.hpp"
 
@@ -144,8 +145,19 @@ void MatchFlow::present_result() {
         host_.set_menu_open(false);
     }
     results_->show_progression(host_.record_progression());
-    // Without the round-end announcement the results come in at once, over a hidden HUD.
-    game_ui_.hide();
+    // The announcement fades the HUD out and the results in; without one (or for a round it has
+    // announced already) the results come in at once, over a hidden HUD.
+    if (transition_ && summary_ && transition_->play(summary_(), &game_ui_, results_)) return;
+    if (!transition_ || !transition_->running()) game_ui_.hide();
+}
+
+void MatchFlow::set_announcement(RoundEndTransition* transition, std::function<Record()> summary) {
+    transition_ = transition;
+    summary_ = std::move(summary);
+}
+
+void MatchFlow::cancel_result_transition() {
+    if (transition_) transition_->cancel();
 }
 
 void MatchFlow::next_round() { host_.next_round(); }

@@ -6,6 +6,7 @@
 // A weekly attempt cannot be stopped by pausing: its cars stay free under the pause panel.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@ namespace velkstra::game {
 
 class MatchState;
 class PlayerInput;
+class RoundEndTransition;
 
 // The closed round the results screen shows: the match, the display names by slot and the
 // number of participants.
@@ -90,9 +92,11 @@ public:
     void open_garage();
     void present_menu();
     void present_result();
-    // The round-end announcement belongs to the end-of-round presentation; with none running
-    // there is nothing to stop.
-    void cancel_result_transition() {}
+    // The round-end announcement over the HUD and the results screen, with the summary of the
+    // round just closed; unset, the results come in at once.
+    void set_announcement(RoundEndTransition* transition, std::function<Record()> summary);
+    // Stops a running announcement (the next round starts, or the menu opens).
+    void cancel_result_transition();
     void next_round();
     // The screens' part of a match start: the pause closes, the next button works again.
     void prepare_start();
@@ -116,6 +120,8 @@ private:
     PausePanel* pause_;
     GarageScreen* garage_;
     RoundResults* results_;
+    RoundEndTransition* transition_ = nullptr;
+    std::function<Record()> summary_;
 };
 
 }  // namespace velkstra::game

@@ -183,6 +183,7 @@ void KingScene::ready() {
             record_progression();
             return last_progression_report;
         };
+        presentation->pilot_roster = [this] { return pilot_roster; };
     }
 
     // Slot 0: the player's touches and keys; on a server instance the seat's player, whose

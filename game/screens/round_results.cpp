@@ -1,6 +1,7 @@
 #include "game/screens/round_results.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cinttypes>
 #include <cstdio>
 #include <functional>
@@ -8,6 +9,7 @@
 #include "engine/core/files.hpp"
 #include "engine/core/utf8.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/color_rect.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
@@ -19,6 +21,10 @@
 #include "game/core/numbers.hpp"
 #include "game/round/match_state.hpp"
 #include "game/round/round_score.hpp"
+#include "game/results/participant_results.hpp"
+#include "game/results/participants_table.hpp"
+#include "game/results/pilot_card.hpp"
+#include "game/results/result_xp_layout.hpp"
 #include "game/screens/result_parts.hpp"
 #include "game/style/ui_style.hpp"
 
@@ -100,18 +106,10 @@ RoundResults::RoundResults() : Control("RoundResults") {
     titles->mouse_filter = MouseFilter::Ignore;
     stage = titles->add(ui_style::label("", 20, true, ui_style::ORANGE));
     stage->set_name("ResultsStage");
-    auto* heading_row = titles->emplace_child<HBoxContainer>("ResultsHeadingRow");
-    heading_row->separation = 12;
-    heading_row->mouse_filter = MouseFilter::Ignore;
-    heading = heading_row->add(ui_style::label("", 62, true, ui_style::INK));
-    heading->set_name("ResultsHeading");
-    victory_cup = heading_row->emplace_child<TextureRect>("VictoryCup");
-    victory_cup->set_texture(Texture2D::load(files::asset_path(CUP_PICTURE)));
-    victory_cup->stretch_mode = TextureRect::Stretch::KeepAspectCentered;
-    victory_cup->ignore_texture_size = true;
-    victory_cup->mouse_filter = MouseFilter::Ignore;
-    victory_cup->size_flags_vertical = size_flags::ShrinkCenter;
-    victory_cup->hide();
+    const victory_title::Title title = victory_title::attach(*titles, 62);
+    heading = title.title;
+    heading->auto_translate = true;
+    victory_cup = title.cup;
     subtitle = titles->add(ui_style::label("", 18, false, ui_style::MUTED));
     subtitle->set_name("ResultsSubtitle");
     subtitle->auto_translate = false;
@@ -163,10 +161,13 @@ RoundResults::RoundResults() : Control("RoundResults") {
     details->mouse_filter = MouseFilter::Pass;
     details->hide();
 
+    auto* divider = columns->emplace_child<ColorRect>("ResultsDivider", ui_style::LINE);
+    divider->set_custom_minimum_size({1, 0});
+    divider->mouse_filter = MouseFilter::Ignore;
     auto* right = columns->emplace_child<VBoxContainer>("ResultsRight");
     right->size_flags_horizontal = size_flags::ExpandFill;
     right->mouse_filter = MouseFilter::Ignore;
-    xp_layout = right->emplace_child<ResultXpLayout>();
+    xp_layout = ResultXpLayout::attach(*columns, *left, *right, *divider);
     auto* xp_scroll = right->emplace_child<TouchScroll>("ResultsXpScroll");
     xp_scroll->size_flags_vertical = size_flags::ExpandFill;
     xp_scroll->horizontal_scroll_mode = ScrollContainer::ScrollMode::Disabled;
@@ -211,23 +212,15 @@ VBoxContainer* RoundResults::panel(Control& parent, bool accent) {
 }
 
 std::vector<int> RoundResults::ranking(const MatchState& m, int count) {
-    std::vector<int> order;
-    for (int i = 0; i < std::max(0, count); ++i) order.push_back(i);
-    auto score = [&](int s) { return s < static_cast<int>(m.scores.size()) ? m.scores[s] : 0.0; };
-    auto wins = [&](int s) { return s < static_cast<int>(m.victories.size()) ? m.victories[s] : 0; };
-    // "Nearly equal" is not an ordering, so a plain sort could misbehave: slots are inserted one
-    // at a time before the first slot they beat.
-    std::vector<int> sorted;
-    for (const int s : order) {
-        auto at = sorted.begin();
-        for (; at != sorted.end(); ++at) {
-            const int o = *at;
-            const bool before = !result_parts::nearly_equal(score(s), score(o)) ? score(s) > score(o) : wins(s) > wins(o);
-            if (before) break;
-        }
-        sorted.insert(at, s);
+    Record rows = Record::array();
+    for (int s = 0; s < std::max(0, count); ++s) {
+        const double score = s < static_cast<int>(m.scores.size()) ? m.scores[s] : 0.0;
+        const int wins = s < static_cast<int>(m.victories.size()) ? m.victories[s] : 0;
+        rows.push_back(Record{{"slot", s}, {"points", std::isfinite(score) ? score : 0.0}, {"wins", wins}});
     }
-    return sorted;
+    std::vector<int> order;
+    for (const Record& row : participant_results::rank_by(rows, {"points", "wins"})) order.push_back(row["slot"].get<int>());
+    return order;
 }
 
 std::string RoundResults::heading_for(const std::vector<int>& winners, int local_slot) {
@@ -286,26 +279,21 @@ void RoundResults::display(const MatchState& m, const std::vector<std::string>& 
     table_title->set_text(complete ? "CLASSEMENT FINAL" : "CLASSEMENT PROVISOIRE");
 
     const Record pilots = context.contains("pilots") ? context["pilots"] : Record::array();
+    const Record models = context["models"];
     Record roster = Record::array();
-    std::vector<StandingRow> rows;
     for (int slot = 0; slot < count; ++slot) {
         const bool known = slot < static_cast<int>(pilots.size()) && pilots[slot].is_object();
-        roster.push_back(known ? pilots[slot] : Record{{"name", name_of(slot)}});
-        rows.push_back({name_of(slot), score_of(slot), wins_of(slot)});
+        Record pilot = known ? pilots[slot] : Record{{"name", name_of(slot)}};
+        if (!known && slot < static_cast<int>(models.size())) pilot["vehicle"] = numbers::int_or(models[slot], 0);
+        if (!known && slot > 0) pilot["bot"] = true;
+        roster.push_back(pilot);
     }
-    participants_table->configure("ramp", rows, roster, local, complete);
+    participants_table->configure(std::string(participant_results::KING), participant_results::king(m, count), roster, local,
+                                  complete);
 
     if (count > 0) {
         const int featured = winners.size() == 1 ? winners.front() : local;
-        Record pilot = featured < static_cast<int>(pilots.size()) && pilots[featured].is_object() ? pilots[featured] : Record::object();
-        if (pilot.empty()) {
-            const Record models = context["models"];
-            pilot = Record{{"name", name_of(featured)},
-                           {"vehicle", featured < static_cast<int>(models.size()) ? numbers::int_or(models[featured], 0) : 0}};
-        }
-        Label* who = text(*king_identity_box, result_parts::score_row(pilot), 22, true);
-        who->auto_translate = false;
-        who->set_name("IdentityPilot");
+        king_identity_box->add(pilot_card::score_row(roster[featured]))->set_name("IdentityPilot");
         Label* line = text(*king_identity_box,
                            format_text("%s POINTS · ", points(score_of(featured))) +
                                format_int("%lld VICTOIRE(S)", wins_of(featured)),
@@ -419,7 +407,7 @@ void RoundResults::show_progression(const Record& saved_in) {
         value->horizontal_alignment = HorizontalAlignment::Right;
         value->auto_translate = false;
     }
-    if (const std::string season = result_parts::season_line(xp); !season.empty()) text(*xp_box, season, 16, true, ui_style::MUTED);
+    xp_breakdown::season_line(*xp_box, xp);
     xp_box->emplace_child<Separator>("XpSeparator")->color = ui_style::LINE;
     const Record after = records::get_record(xp, "after");
     text(*xp_box, format_int("NIVEAU %lld", std::max(1LL, shown_int(after.value("level", Record(1))))), 24, true)->set_name("XpLevel");
@@ -457,7 +445,7 @@ void RoundResults::process(double) {
 }
 
 void RoundResults::layout() {
-    xp_layout->set_screen(size());
+    xp_layout->refresh();
     const bool compact = xp_layout->compact;
     const std::string shown = heading->auto_translate ? translated(heading->text()) : heading->text();
     const int size_now = compact ? 38 : (utf8::length(shown) > 20 ? 46 : 62);

@@ -46,6 +46,13 @@ bool french_letters(const std::string& text) {
 // Words the English side of the catalogues uses, plus units and names shown as they are.
 std::set<std::string> english_words() {
     std::set<std::string> words = {"km", "XP", "VELKSTRA"};
+    // The round-end pieces pick their English when they are built, never through the catalogue.
+    for (const char* w : {"VIEW", "RESULTS", "ACTION", "DETAILS", "BOARDS", "TRIES", "DEFENSES", "ABOARD", "AI", "TIME", "UP",
+                          "No", "winner", "this", "round", "Time", "up", "ROUND", "OVER", "SHARED", "VICTORY", "wins", "win",
+                          "the", "Hold", "confirmed", "seconds", "Overtime", "ended", "trailer", "cleared", "limit", "reached",
+                          "DRIVER", "DRIVERS", "YOU", "POINTS", "WINS", "SERIES", "STANDINGS", "PENDING", "Lv", "SEASON",
+                          "PASS", "RACING", "Driver"})
+        words.insert(w);
     const EnglishTranslation en;
     for (const auto& [key, value] : en.entries())
         for (const std::string& w : words_of(value)) words.insert(w);
@@ -142,7 +149,10 @@ TEST(ScreensInEnglish, EveryShownTextIsEnglish) {
     s.step();
     ASSERT_TRUE(s.step_until([&] { return s.scene->match_info.phase == MatchPhase::Finished; }, 200 * 60));
     s.step(30);
-    ASSERT_TRUE(s.ui.is_visible("RoundResults"));
+    ASSERT_TRUE(s.ui.is_visible("RoundEndAnnouncement"));
+    s.check("round-end announcement");
+    // The announcement gives way to the results after 3.5 s.
+    ASSERT_TRUE(s.step_until([&] { return s.ui.is_visible("RoundResults"); }, 4 * 60));
     s.check("results");
     EXPECT_EQ(s.ui.find_as<Button>("ResultsNext")->displayed_text(), "CONTINUE · ROUND 2 / 3  ›");
     ASSERT_TRUE(s.ui.tap("ResultsMenu"));

@@ -7,6 +7,7 @@
 #include "engine/ui/progress_bar.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/presentation/king_presentation.hpp"
+#include "game/results/round_end_transition.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/core/settings_writer.hpp"
 #include "game/round/king_round_fixture.hpp"
@@ -166,6 +167,11 @@ TEST(KingPresentation, TheResultLeadsToTheNextRoundOrBackToTheGarage) {
     Screen s;
     ASSERT_TRUE(s.scene->start_game(test_support::KingRound::profile(1), true, false));
     ASSERT_TRUE(s.step_until([&] { return s.scene->match_info.phase == MatchPhase::Finished; }, 61 * 60));
+    s.ui.layout();
+    // The round-end announcement covers the results for 3.5 s, then gives way to them.
+    EXPECT_TRUE(s.ui.is_visible("RoundEndAnnouncement"));
+    EXPECT_FALSE(s.ui.is_visible("RoundResults"));
+    ASSERT_TRUE(s.step_until([&] { return !s.presentation().announcement()->running(); }, 4 * 60));
     s.ui.layout();
     EXPECT_TRUE(s.ui.is_visible("RoundResults"));
     EXPECT_FALSE(s.ui.is_visible("GameUI"));

@@ -7,10 +7,13 @@
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/texture_rect.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/round/match_state.hpp"
+#include "game/results/participants_table.hpp"
+#include "game/results/result_xp_layout.hpp"
 #include "game/screens/result_parts.hpp"
 #include "game/screens/round_results.hpp"
 
@@ -101,10 +104,15 @@ TEST(RoundResults, DisplayOfEachKindOfResult) {
 TEST(RoundResults, TheIdentityBadgeFeaturesTheWinnerOrTheLocalPilot) {
     Screen s;
     s.results->display(match(1, 3, {4, 24, 1}, {0, 1, 0}, {1}), NAMES, 3);
-    EXPECT_EQ(s.text("IdentityPilot"), "Rita · BÉLIER") << "no roster: the name and the vehicle of its car";
+    // No roster: the name and the portrait of its car.
+    Control* identity = s.results->king_identity_box->find_control("IdentityPilot");
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(identity->find_control_as<Button>("PilotName")->text(), "Rita");
+    EXPECT_TRUE(identity->find_control("VehiclePortrait"));
     EXPECT_EQ(s.text("IdentityLine"), "24 POINTS · 1 VICTOIRE(S)");
     s.results->display(match(1, 3, {24, 1, 24.000001}, {1, 0, 1}, {0, 2}), NAMES, 3);
-    EXPECT_EQ(s.text("IdentityPilot"), "Pilote · FUSÉE") << "a shared win features the local pilot";
+    identity = s.results->king_identity_box->find_control("IdentityPilot");
+    EXPECT_EQ(identity->find_control_as<Button>("PilotName")->text(), "Pilote") << "a shared win features the local pilot";
 }
 
 TEST(RoundResults, DetailsListRoundsAndDistinctionsInRankingOrder) {
@@ -192,8 +200,8 @@ TEST(RoundResults, TheXpPanelForEachReport) {
         s.results->show_progression(c.report);
         SCOPED_TRACE(c.what);
         EXPECT_EQ(s.results->xp_lines(), c.lines);
-        EXPECT_EQ(s.results->xp_layout->confirmed(), c.confirmed);
-        EXPECT_EQ(s.results->xp_layout->status(), c.status);
+        EXPECT_EQ(s.results->xp_layout->confirmed, c.confirmed);
+        EXPECT_EQ(s.results->xp_layout->status, c.status);
     }
 }
 
@@ -229,7 +237,7 @@ TEST(RoundResults, NoParticipantsShowNoRowsAndClampNothing) {
     EXPECT_EQ(s.results->participants_table->row_count(), 0);
     EXPECT_EQ(s.text("ResultsHeading"), "SANS VAINQUEUR") << "a winner slot past the count is none";
     s.results->display(match(1, 3, {24, 5}, {1, 0}, {0}), {"Pilote"}, 5);
-    EXPECT_EQ(s.results->participants_table->row_count(), 5) << "names and scores shorter than the count";
+    EXPECT_EQ(s.results->participants_table->row_count(), 2) << "rows only for the seats the round scored";
 }
 
 TEST(RoundResults, ScoreTexts) {

@@ -95,6 +95,13 @@ TEST_F(ScreensGl, TheResultsScreenAndTheBadgeBrowser) {
         m.scores = {32.5, 21, 9, 4};
         m.victories = {1, 1, 0, 0};
         m.round_winners = {0};
+        for (int round = 0; round < 2; ++round) {
+            Record scores = Record::array();
+            for (const double total : {16.25, 10.5, 4.5, 2.0})
+                scores.push_back({{"total", total}, {"victory", total > 16 ? 20 : 0},
+                                  {"telemetry", {{"attempts", 6}, {"boardings", 3}, {"defenses", 1}, {"occupied", total / 2}}}});
+            m.history.push_back({{"winners", {0}}, {"scores", scores}, {"reason", "hold"}});
+        }
         results->context_source = [] { return Record{{"track", "Docks"}, {"models", {3, 1, 11, 2}}}; };
         results->display(m, {"Pilote", "Rita", "Oskar", "Nadia"}, 4);
         results->show_progression(Record{{"error", "ok"},

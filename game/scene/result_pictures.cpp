@@ -1,0 +1,87 @@
+#include "game/scene/result_pictures.hpp"
+
+#include <algorithm>
+
+#include "engine/core/scene_tree.hpp"
+#include "engine/ui/texture_rect.hpp"
+#include "game/badges/badge_catalogue.hpp"
+#include "game/catalog/car_number.hpp"
+#include "game/catalog/car_paint.hpp"
+#include "game/catalog/vehicle_catalog.hpp"
+#include "game/core/numbers.hpp"
+#include "game/cosmetics/marking.hpp"
+#include "game/garage/identity.hpp"
+#include "game/progression/achievements.hpp"
+#include "game/garage/portrait_cache.hpp"
+#include "game/results/pilot_art.hpp"
+#include "game/room/pilot_identity.hpp"
+
+namespace velkstra::game::result_pictures {
+
+namespace {
+
+CarSelection look_of(const Record& pilot) {
+    CarSelection look;
+    const std::int64_t vehicle = numbers::int_or(pilot.value("vehicle", Record(0)), 0);
+    look.vehicle = vehicle >= 0 && vehicle < vehicle_catalog::COUNT ? static_cast<int>(vehicle) : 0;
+    const Record paint = pilot.contains("paint") ? pilot["paint"] : pilot.value("paint_color", Record());
+    if (!paint.is_null()) look.paint = car_paint::clean(paint);
+    if (pilot.contains("number")) look.number = car_number::clean(pilot["number"]);
+    if (pilot.contains("livery")) look.livery = marking::car_livery(pilot["livery"]);
+    if (pilot.contains("sticker")) look.sticker = marking::car_sticker(pilot["sticker"]);
+    look.marking = marking::clean(pilot.value("marking", Record()), look.sticker);
+    return look;
+}
+
+// A car portrait drawn by the tree's one portrait cache once the control is placed.
+class PilotPortrait : public TextureRect {
+public:
+    PilotPortrait(const Record& pilot, Vector2 extent, bool truck)
+        : TextureRect("VehiclePortrait"), pilot_(pilot), extent_(extent), truck_(truck) {
+        ignore_texture_size = true;
+        stretch_mode = Stretch::KeepAspectCentered;
+        mouse_filter = MouseFilter::Ignore;
+    }
+
+protected:
+    void ready() override {
+        // The truck has no portrait of its own yet: its frame stays empty.
+        if (truck_ || !tree()) return;
+        Node* root = tree()->root();
+        auto* cache = dynamic_cast<PortraitCache*>(root->find_child("PilotPortraits", false));
+        if (!cache) cache = root->add(std::make_unique<PortraitCache>("PilotPortraits"));
+        const int w = std::clamp(static_cast<int>(std::max(extent_.x, extent_.y * 5.0f / 3.0f) * 2.0f), 64, 512);
+        set_texture(cache->portrait(look_of(pilot_), w, std::clamp(w * 3 / 5, 40, 320)));
+    }
+
+private:
+    Record pilot_;
+    Vector2 extent_;
+    bool truck_;
+};
+
+}  // namespace
+
+void install() {
+    pilot_art::Makers m;
+    m.avatar_picture = [](std::string_view id) { return identity::texture(id); };
+    m.clean_avatar = [](const Record& pilot) {
+        return records::get_text(pilot_identity::clean(pilot.is_object() ? pilot : Record::object()), "avatar", "helmet");
+    };
+    // The public identity knows the earlier badge families only; a badge of the achievements
+    // catalogue (at most 32 characters) is as known.
+    m.clean_badge = [](const Record& value) -> std::string {
+        if (std::string known = pilot_identity::badge(value); !known.empty()) return known;
+        if (!value.is_string() || value.get_ref<const std::string&>().size() > 32) return "";
+        for (const Record& definition : achievements::catalog())
+            if (records::get_text(definition, "id") == value.get_ref<const std::string&>()) return value.get<std::string>();
+        return "";
+    };
+    m.badge_picture = [](const Record& definition) { return badge_catalogue::texture_for(definition); };
+    m.portrait = [](const Record& pilot, Vector2 extent, bool truck) -> std::unique_ptr<Control> {
+        return std::make_unique<PilotPortrait>(pilot.is_object() ? pilot : Record::object(), extent, truck);
+    };
+    pilot_art::install(std::move(m));
+}
+
+}  // namespace velkstra::game::result_pictures

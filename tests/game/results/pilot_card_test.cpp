@@ -1,0 +1,128 @@
+// The pilot card's views: the facts line, the badge a pilot really wears, the avatar fallback,
+// the identity row's fixed word column, and the detail popup's ways to close.
+#include <gtest/gtest.h>
+
+#include "engine/core/scene_tree.hpp"
+#include "engine/input/input.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/container.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/texture_rect.hpp"
+#include "engine/ui/translation.hpp"
+#include "engine/ui/ui_harness.hpp"
+#include "game/progression/achievements.hpp"
+#include "game/results/pilot_art.hpp"
+#include "game/results/pilot_card.hpp"
+#include "game/scene/result_pictures.hpp"
+
+using namespace velkstra;
+using namespace velkstra::game;
+
+namespace {
+std::string known_badge() {
+    for (const Record& d : achievements::catalog()) {
+        const std::string id = records::get_text(d, "id");
+        if (!pilot_art::clean_badge(Record(id)).empty()) return id;
+    }
+    return "";
+}
+}  // namespace
+
+TEST(PilotCard, FactsLine) {
+    struct Case {
+        Record pilot;
+        const char* fr;
+        const char* en;
+    };
+    const Case cases[] = {
+        {{{"bot", true}, {"level", 7}, {"number", 3}}, "IA", "AI"},
+        {{{"level", 0}}, "", ""},
+        {{{"level", 12}, {"number", 5}}, "Niv. 12 · #05", "Lv. 12 · #05"},
+        {{{"number", 42}}, "#42", "#42"},
+        {{{"level", "9"}, {"number", -4}}, "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pilot_card::metadata(c.pilot), c.fr) << c.pilot.dump();
+        translation::set_locale("en");
+        EXPECT_EQ(pilot_card::metadata(c.pilot), c.en) << c.pilot.dump();
+        translation::set_locale("fr");
+    }
+}
+
+TEST(PilotCard, OnlyAKnownCataloguedBadgeOfAPersonShows) {
+    result_pictures::install();
+    const std::string id = known_badge();
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(records::get_text(pilot_card::badge_data({{"badge", id}}), "id"), id);
+    for (const Record& pilot : {Record{{"badge", id}, {"bot", true}}, Record{{"badge", "unknown_9"}}, Record{{"badge", 12}},
+                                Record{{"badge", std::string(40, 'a')}}, Record::object()}) {
+        EXPECT_TRUE(pilot_card::badge_data(pilot).empty()) << pilot.dump();
+        EXPECT_FALSE(pilot_card::badge_icon(pilot)->is_visible()) << pilot.dump();
+        std::unique_ptr<HBoxContainer> row = pilot_card::score_row(pilot);
+        EXPECT_FALSE(row->find_control("PilotBadge")->is_visible());
+        pilot_card::PilotDetail popup(pilot);
+        EXPECT_FALSE(popup.find_child("PilotDetailBadge")) << "no badge line in the popup";
+    }
+    std::unique_ptr<TextureRect> icon = pilot_card::badge_icon({{"badge", id}}, 22);
+    EXPECT_TRUE(icon->is_visible());
+    EXPECT_EQ(icon->tooltip_text.rfind("Badge équipé : ", 0), 0u);
+    pilot_card::PilotDetail popup(Record{{"badge", id}});
+    EXPECT_TRUE(popup.find_child("PilotDetailBadge"));
+}
+
+TEST(PilotCard, TheIdentityRowKeepsItsNameThenFactsAndShowsTheHelmetByDefault) {
+    result_pictures::install();
+    std::unique_ptr<HBoxContainer> row = pilot_card::row(Record{{"name", "%s%n"}, {"level", 3}}, 24, true);
+    auto* name = dynamic_cast<Label*>(pilot_card::row_name(*row));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text(), "%s%n");
+    EXPECT_FALSE(name->auto_translate);
+    ASSERT_TRUE(pilot_card::row_meta(*row));
+    EXPECT_EQ(pilot_card::row_meta(*row)->text(), "Niv. 3");
+    EXPECT_EQ(pilot_art::clean_avatar(Record::object()), "helmet");
+    EXPECT_EQ(pilot_art::clean_avatar(Record{{"avatar", "no-such-avatar"}}), "helmet");
+    auto* avatar = row->find_control_as<TextureRect>("PilotAvatar");
+    ASSERT_TRUE(avatar);
+    EXPECT_TRUE(avatar->texture) << "the helmet picture";
+    EXPECT_EQ(pilot_card::name_of(Record::object()), "Pilote");
+    std::unique_ptr<HBoxContainer> interactive = pilot_card::row(Record{{"name", "Rita"}}, 30, false, true);
+    EXPECT_TRUE(dynamic_cast<Button*>(pilot_card::row_name(*interactive)));
+}
+
+TEST(PilotCard, TheDetailPopupClosesOnItsButtonOnBackAndWithItsSource) {
+    SceneTree tree;
+    UiHarness ui{tree, {1280, 720}};
+    auto* source = tree.root()->emplace_child<Button>("Source");
+    auto popup_count = [&] {
+        int n = 0;
+        for (const auto& c : tree.root()->children()) n += dynamic_cast<pilot_card::PilotDetail*>(c.get()) != nullptr;
+        return n;
+    };
+    pilot_card::detail(*source, Record{{"name", "Rita"}});
+    ui.frame();
+    EXPECT_EQ(popup_count(), 1);
+    ASSERT_TRUE(ui.tap("PilotDetailClose"));
+    ui.frame();
+    EXPECT_EQ(popup_count(), 0);
+
+    pilot_card::detail(*source, Record{{"name", "Rita"}});
+    ui.frame();
+    ui.input().notify_back_request();
+    ui.frame();
+    EXPECT_EQ(popup_count(), 0) << "the back request closes it";
+
+    pilot_card::detail(*source, Record{{"name", "Rita"}});
+    ui.frame();
+    InputEvent escape = InputEvent::key_event(Key::Escape, true);
+    ui.input().dispatch(escape);
+    EXPECT_TRUE(escape.handled);
+    ui.frame();
+    EXPECT_EQ(popup_count(), 0);
+
+    pilot_card::detail(*source, Record{{"name", "Rita"}});
+    ui.frame();
+    source->queue_free();
+    ui.frame();
+    ui.frame();
+    EXPECT_EQ(popup_count(), 0) << "closing the screen that opened it closes it";
+}
