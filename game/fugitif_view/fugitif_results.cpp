@@ -13,6 +13,7 @@
 #include "game/fugitif/solo_options.hpp"
 #include "game/match/solo_series.hpp"
 #include "game/progression/career_v2.hpp"
+#include "game/results/participants_table.hpp"
 #include "game/screens/result_parts.hpp"
 #include "game/style/ui_style.hpp"
 
