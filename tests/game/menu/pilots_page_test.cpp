@@ -83,10 +83,10 @@ TEST(PilotsPage, TheNameDialogRefusesWhatTheRosterRefuses) {
     EXPECT_EQ(profiles::ids().size(), 2u);
 
     // The field takes 18 characters; the new pilot becomes the active one.
-    s.submit_name("  Une pilote au nom très long ");
+    s.submit_name("  Championne des docks du Nord ");
     EXPECT_EQ(s.page().name_dialog(), nullptr);
     ASSERT_EQ(profiles::ids().size(), 3u);
-    EXPECT_EQ(profiles::title(profiles::active()), "Une pilote au nom ");
+    EXPECT_EQ(profiles::title(profiles::active()), "Championne des doc");
     EXPECT_EQ(s.garage->page, "profiles") << "the switch reopens the menu on the pilots page";
 }
 

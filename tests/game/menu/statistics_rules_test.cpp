@@ -130,7 +130,7 @@ TEST(StatisticsPage, ThreeWinsInEightKingRounds) {
     EXPECT_TRUE(shows(page, "3 réussites / 8 manches"));
     EXPECT_TRUE(shows(page, "Abandons : 0 · interruptions techniques : 1 · parties terminées : 0"));
     EXPECT_TRUE(shows(page, "Docks · Interruption · Solo")) << "the interrupted round is listed";
-    EXPECT_TRUE(shows(page, "Statistiques de Testeur · Enregistrées sur cet appareil."));
+    EXPECT_TRUE(shows(page, "Statistiques de " + profiles::title(pilot) + " · Enregistrées sur cet appareil."));
 
     // Another source with nothing in it: the empty notes and dashes.
     auto& stats = static_cast<StatisticsPage&>(*s.garage->statistics_page);
