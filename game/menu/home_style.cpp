@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
+#include "engine/core/files.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/texture_rect.hpp"
@@ -40,6 +42,15 @@ Vector2 offset_for(Vector2 size) {
 }  // namespace home_layout
 
 namespace home {
+
+TextureRef art(const std::string& path) {
+    // The home's pictures are the product's artwork; a build without one leaves its control empty.
+    std::string_view relative = path;
+    if (relative.starts_with("assets/")) relative.remove_prefix(7);
+    std::error_code ec;
+    if (!std::filesystem::exists(files::asset_path(relative), ec)) return nullptr;
+    return cosmetic_art::load(path);
+}
 
 namespace {
 
@@ -142,7 +153,7 @@ std::unique_ptr<TextureRect> artwork(const std::string& path, bool cover) {
     t->ignore_texture_size = true;
     t->stretch_mode = cover ? TextureRect::Stretch::KeepAspectCovered : TextureRect::Stretch::KeepAspectCentered;
     if (cover) t->clip_contents = true;
-    t->set_texture(cosmetic_art::load(path));
+    t->set_texture(home::art(path));
     return t;
 }
 

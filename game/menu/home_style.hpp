@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "engine/math/rect2.hpp"
+#include "engine/render/texture.hpp"
 #include "engine/ui/control.hpp"
 #include "engine/ui/style_box.hpp"
 
@@ -59,6 +60,8 @@ std::unique_ptr<Button> utility_icon(int index, const std::string& tooltip);
 // `utility_icon` with the text as tooltip, each line break read as a blank.
 std::unique_ptr<Button> utility_button(const std::string& text, int index);
 std::unique_ptr<TextureRect> artwork(const std::string& path, bool cover = false);
+// The picture at an asset path ("assets/…"), or null when this build has none.
+TextureRef art(const std::string& path);
 // Adds `control` to `parent` at the rectangle; labels and images added so ignore the pointer.
 Control* child_at(Control& parent, std::unique_ptr<Control> control, const Rect2& rect);
 

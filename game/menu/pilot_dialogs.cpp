@@ -34,6 +34,20 @@ Button* dialog_button(Control& parent, const std::string& name, const std::strin
     return parent.add(std::move(b));
 }
 
+// The overlay's area: its own size once laid out, else its parent's (right after it is added).
+Vector2 overlay_area(const Control& self) {
+    if (self.size().x > 0 && self.size().y > 0) return self.size();
+    const Control* parent = self.parent_control();
+    return parent ? parent->size() : Vector2();
+}
+
+// Sets a child's rectangle through its offsets, so the overlay's own layout keeps it there.
+void place(Control& child, const Rect2& rect) {
+    child.set_custom_minimum_size({0, 0});
+    child.set_position(rect.position);
+    child.set_size(rect.size);
+}
+
 }  // namespace
 
 // --- name dialog ---
@@ -46,6 +60,7 @@ void PilotNameDialog::build() {
     auto* scroll = card->emplace_child<TouchScroll>("NameScroll");
     scroll->horizontal_scroll_mode = ScrollContainer::ScrollMode::Disabled;
     auto* column = scroll->emplace_child<VBoxContainer>("NameColumn");
+    column_ = column;
     column->separation = 10;
     column->size_flags_horizontal = size_flags::ExpandFill;
     title = column->add(ui_style::label(caption, 26, true));
@@ -119,7 +134,7 @@ void PilotNameDialog::close() {
 }
 
 void PilotNameDialog::lay_out() {
-    const Vector2 area = size();
+    const Vector2 area = overlay_area(*this);
     if (!card || area.x <= 0 || area.y <= 0) return;
     const float width = std::min(820.0f, area.x - 32.0f);
     const float available = std::max(64.0f, area.y - 24.0f);
@@ -152,8 +167,10 @@ void PilotNameDialog::lay_out() {
         style->set_content_margin(Side::Top, compact ? 8 : 10);
         style->set_content_margin(Side::Bottom, compact ? 8 : 10);
     }
-    const float height = std::min(available, card->get_combined_minimum_size().y + 4.0f);
-    card->set_rect(Rect2({(area.x - width) * 0.5f, 12.0f}, {width, std::max(height, 64.0f)}));
+    // The scroll asks no height of its own: the card is as tall as the column plus its margins.
+    const float margins = card->style ? card->style->content_margin(Side::Top) + card->style->content_margin(Side::Bottom) : 20.0f;
+    const float height = std::min(available, column_->get_combined_minimum_size().y + margins);
+    place(*card, Rect2({(area.x - width) * 0.5f, 12.0f}, {width, std::max(height, 64.0f)}));
 }
 
 void PilotNameDialog::process(double) {
@@ -201,6 +218,7 @@ void PilotDeleteDialog::build() {
     confirm->pressed.connect(this, [this] { submit(); });
     cancel->grab_focus();
     set_process(true);
+    lay_out();
 }
 
 void PilotDeleteDialog::submit() {
@@ -240,9 +258,14 @@ void PilotDeleteDialog::process(double) {
         close();
         return;
     }
-    const Vector2 area = size();
+    lay_out();
+}
+
+void PilotDeleteDialog::lay_out() {
+    const Vector2 area = overlay_area(*this);
+    if (!card || area.x <= 0 || area.y <= 0) return;
     const Vector2 extent(std::min(680.0f, area.x - 32.0f), std::min(350.0f, area.y - 32.0f));
-    card->set_rect(Rect2((area - extent) * 0.5f, extent));
+    place(*card, Rect2((area - extent) * 0.5f, extent));
 }
 
 }  // namespace velkstra::game

@@ -65,6 +65,7 @@ private:
     void update_confirm();
     void lay_out();
     BoxContainer* row_ = nullptr;
+    Control* column_ = nullptr;
     bool closing_ = false;
 };
 
@@ -94,6 +95,7 @@ protected:
     void process(double delta) override;
 
 private:
+    void lay_out();
     bool closing_ = false;
 };
 

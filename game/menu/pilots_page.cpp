@@ -150,7 +150,8 @@ void PilotsPages::refresh_profiles() {
         const Record ledger = achievements::data(id);
         const experience::LevelProgress level = experience::progress_of(ledger);
         auto* row = list->emplace_child<Button>("PilotRow" + std::to_string(index++));
-        row->set_custom_minimum_size({0, 119});
+        // The active row holds its mark and two buttons one above the other.
+        row->set_custom_minimum_size({0, is_active ? 176.0f : 119.0f});
         row->size_flags_horizontal = size_flags::ExpandFill;
         row->set_disabled(locked);
         row->tooltip_text = profiles::title(id);

@@ -77,8 +77,9 @@ public:
         body->set_text(text);
         const Vector2 extent(std::min(760.0f, std::max(240.0f, area.x - 64.0f)), std::min(440.0f, std::max(180.0f, area.y - 96.0f)));
         body_scroll->set_custom_minimum_size({extent.x - 40.0f, extent.y - 132.0f});
-        card->set_rect(Rect2((size() - extent) * 0.5f, extent));
         card->set_custom_minimum_size(extent);
+        card->set_size(extent);
+        card->set_position((size() - card->size()) * 0.5f);
     }
     void close() {
         hide();

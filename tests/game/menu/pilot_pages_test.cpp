@@ -38,7 +38,7 @@ TEST(ProfilePage, ThePlantedLedgerGivesLevelXpAndTheHint) {
         EXPECT_EQ(s.ui.text_of("PilotLevel"), c.level);
         EXPECT_EQ(s.ui.text_of("PilotXP"), c.counter);
         EXPECT_EQ(s.ui.text_of("PilotXPRemaining"), c.hint);
-        EXPECT_EQ(s.ui.text_of("PilotName"), "Testeur");
+        EXPECT_EQ(s.ui.text_of("PilotName"), profiles::title(profiles::active())) << "the stored name, as typed";
         EXPECT_EQ(s.ui.text_of("PilotBadgeName"), "À toi de jouer !") << "no badge worn";
         EXPECT_FALSE(s.ui.exists("PilotBadgeGrade"));
     }
@@ -159,7 +159,7 @@ TEST(HomePage, TheNoticeCountAndThePilotLine) {
     }
     plant_xp(3400);
     s.garage->navigate("home");
-    EXPECT_EQ(s.ui.text_of("PilotName"), "Testeur · NIVEAU 11");
+    EXPECT_EQ(s.ui.text_of("PilotName"), profiles::title(profiles::active()) + " · NIVEAU 11");
     EXPECT_EQ(s.ui.text_of("SeasonPercent"), "0 %") << "the season has not started";
 }
 

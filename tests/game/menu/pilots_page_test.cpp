@@ -82,11 +82,11 @@ TEST(PilotsPage, TheNameDialogRefusesWhatTheRosterRefuses) {
     }
     EXPECT_EQ(profiles::ids().size(), 2u);
 
-    // The field takes 18 characters; the new pilot becomes the active one.
+    // The field takes 18 characters, the name is that trimmed; the new pilot becomes the active one.
     s.submit_name("  Championne des docks du Nord ");
     EXPECT_EQ(s.page().name_dialog(), nullptr);
     ASSERT_EQ(profiles::ids().size(), 3u);
-    EXPECT_EQ(profiles::title(profiles::active()), "Championne des doc");
+    EXPECT_EQ(profiles::title(profiles::active()), "Championne des d");
     EXPECT_EQ(s.garage->page, "profiles") << "the switch reopens the menu on the pilots page";
 }
 

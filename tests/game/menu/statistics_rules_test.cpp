@@ -81,10 +81,10 @@ TEST(StatisticsView, RecentStatesAndMeasures) {
     };
     const auto event = [](Record extra) {
         Record e{{"mode", "fugitive"}, {"variant", "solo"}, {"status", "resolved"}};
-        e.update(extra);
+        if (extra.is_object()) e.update(extra);
         return e;
     };
-    for (const Case& c : {Case{event({{"escaped", true}}), "Évasion"}, Case{event({}), "Capture"},
+    for (const Case& c : {Case{event({{"escaped", true}}), "Évasion"}, Case{event(Record::object()), "Capture"},
                           Case{event({{"variant", "duel"}}), "Défaite"}, Case{event({{"status", "interrupted"}}), "Interruption"},
                           Case{event({{"status", "abandoned"}}), "Abandon"}, Case{event({{"draw", true}}), "Égalité"}})
         EXPECT_EQ(view::recent_state(c.event), c.state) << c.event.dump();
