@@ -38,6 +38,11 @@ std::optional<Record> read_catalogue(const std::filesystem::path& path) {
 
 }  // namespace
 
+namespace {
+// Pattern bytes per fragment alternation, well inside what the regex engine compiles.
+constexpr std::size_t FRAGMENT_PATTERN_BYTES = 12000;
+}  // namespace
+
 std::vector<std::filesystem::path> EnglishTranslation::catalogue_paths() {
     return {files::asset_path("localization/en.json"), files::asset_path("localization/en_titan.json"),
             files::asset_path("localization/en_auth.json"), files::asset_path("localization/en_shop.json")};
@@ -81,6 +86,11 @@ void EnglishTranslation::build(const std::vector<std::optional<Record>>& catalog
     for (const std::string& key : keys) {
         const auto found = tokens_->search_all(key);
         if (found.empty()) {
+            if (alternation.size() > FRAGMENT_PATTERN_BYTES) {
+                if (Result<Regex> compiled = Regex::compile(alternation); compiled.ok())
+                    fragments_.push_back(std::move(compiled.value()));
+                alternation.clear();
+            }
             if (!alternation.empty()) alternation += '|';
             alternation += fragment_alternative(key);
             continue;
@@ -100,10 +110,8 @@ void EnglishTranslation::build(const std::vector<std::optional<Record>>& catalog
         Result<Regex> compiled = Regex::compile(pattern);
         if (compiled.ok()) templates_.push_back({std::move(compiled.value()), entries_[key]});
     }
-    if (!alternation.empty()) {
-        Result<Regex> compiled = Regex::compile(alternation);
-        if (compiled.ok()) fragments_ = std::move(compiled.value());
-    }
+    if (!alternation.empty())
+        if (Result<Regex> compiled = Regex::compile(alternation); compiled.ok()) fragments_.push_back(std::move(compiled.value()));
 }
 
 std::string EnglishTranslation::compose(const Template& t, const std::vector<std::string>& values) const {
@@ -125,15 +133,22 @@ std::string EnglishTranslation::compose(const Template& t, const std::vector<std
 }
 
 std::string EnglishTranslation::replace_fragments(const std::string& source) const {
-    if (!fragments_) return source;
+    if (fragments_.empty()) return source;
     std::string out;
     std::size_t at = 0;
-    for (const auto& m : fragments_->search_all(source)) {
-        if (m.end == m.begin) continue;
-        out.append(source, at, m.begin - at);
-        const auto e = entries_.find(source.substr(m.begin, m.end - m.begin));
-        out += e == entries_.end() ? source.substr(m.begin, m.end - m.begin) : e->second;
-        at = m.end;
+    while (at < source.size()) {
+        // Leftmost match over every alternation, the longest one at that position.
+        std::optional<Regex::Match> best;
+        for (const Regex& set : fragments_) {
+            const auto m = set.search(source, at);
+            if (!m || m->end == m->begin) continue;
+            if (!best || m->begin < best->begin || (m->begin == best->begin && m->end > best->end)) best = m;
+        }
+        if (!best) break;
+        out.append(source, at, best->begin - at);
+        const auto e = entries_.find(source.substr(best->begin, best->end - best->begin));
+        out += e == entries_.end() ? source.substr(best->begin, best->end - best->begin) : e->second;
+        at = best->end;
     }
     out.append(source, at, std::string::npos);
     return out;

@@ -71,7 +71,9 @@ private:
     bool valid_ = false;
     std::map<std::string, std::string> entries_;
     std::vector<Template> templates_;
-    std::optional<Regex> fragments_;
+    // The fragment keys, longest first, in alternations of bounded size: one pattern of every key
+    // outgrows what the regex engine compiles, and a pattern that fails would drop every fragment.
+    std::vector<Regex> fragments_;
     std::optional<Regex> tokens_;
     mutable std::map<std::string, std::string> cache_;
 };

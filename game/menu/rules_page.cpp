@@ -199,11 +199,23 @@ void RulesPage::setup(GarageMenu& garage) {
     done->size_flags_horizontal = size_flags::ShrinkBegin;
     column->add(std::move(done))->pressed.connect(this, [this] { garage_->go_back(); });
     select("King");
+    set_process(true);
 }
 
 void RulesPage::select(const std::string& mode) {
     tab = mode;
     for (std::size_t i = 0; i < tabs.size(); ++i) ui_style::selected_button(*tabs[i], ORDER[i] == mode);
+    fill_cards();
+    scroll->set_scroll_vertical(0);
+}
+
+void RulesPage::process(double) {
+    if (translation::revision() != locale_) fill_cards();
+}
+
+void RulesPage::fill_cards() {
+    locale_ = translation::revision();
+    const std::string mode = tab;
     while (!grid->children().empty()) grid->remove_child(grid->children().back().get());
     status->set_text(mode == "XP & Badges" ? "PROGRESSION COMMUNE" : "SOLO · LOCAL · EN LIGNE");
     int index = 0;
@@ -225,7 +237,6 @@ void RulesPage::select(const std::string& mode) {
         body->set_autowrap(true);
         body->set_text(card.body);
     }
-    scroll->set_scroll_vertical(0);
 }
 
 }  // namespace velkstra::game

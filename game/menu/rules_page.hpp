@@ -43,6 +43,14 @@ public:
     GridContainer* grid = nullptr;
     TouchScroll* scroll = nullptr;
     std::vector<Button*> tabs;
+
+protected:
+    // A change of language rewrites the cards of the tab shown, keeping where the page stands.
+    void process(double delta) override;
+
+private:
+    void fill_cards();
+    unsigned locale_ = 0;
 };
 
 }  // namespace velkstra::game

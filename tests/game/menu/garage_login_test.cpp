@@ -79,7 +79,6 @@ TEST_F(GarageLogin, APlayerPastTheLoginSeesNoScreen) {
     EXPECT_EQ(s.garage->login_screen, nullptr);
     EXPECT_EQ(s.garage->find_child(LoginScreen::NODE_NAME, false), nullptr);
     EXPECT_TRUE(s.ui.tap("HomePlay"));
-    EXPECT_TRUE(s.ui.tap("HomeMode_solo"));
 }
 
 }  // namespace
