@@ -383,10 +383,12 @@ void HomePage::refresh() {
     resume->set_visible(over_match);
     quit->set_visible(over_match);
 
-    const std::string id = profiles::active();
-    const Record ledger = achievements::data(id);
+    // Where the host keeps no pilot files (the diagnostic run, the server) nothing is read.
+    const bool files = pilot_files();
+    const std::string id = files ? profiles::active() : std::string();
+    const Record ledger = garage_->pilot_ledger();
     const experience::LevelProgress level = experience::progress_of(ledger);
-    pilot_avatar->set_texture(identity::texture(identity::avatar(id, ledger)));
+    pilot_avatar->set_texture(identity::texture(files ? identity::avatar(id, ledger) : std::string("helmet")));
     const std::string name = garage_->name_input->text();
     pilot_name->set_text(name + page_text::ints(english() ? " · LEVEL %d" : " · NIVEAU %d", {static_cast<long long>(level.level)}));
     pilot_xp->set_max(static_cast<double>(std::max<std::int64_t>(1, level.needed)));
@@ -409,7 +411,16 @@ void HomePage::refresh() {
 
 void HomePage::next_objective_pressed() { refresh_objective(true); }
 
+bool HomePage::pilot_files() const { return garage_ && !garage_->pilot_file().empty(); }
+
 void HomePage::refresh_objective(bool change) {
+    if (!pilot_files()) {
+        objective_row = Record::object();
+        objective->set_disabled(true);
+        objective_meter->hide();
+        objective_count->hide();
+        return;
+    }
     const std::string id = profiles::active();
     const Record ledger = achievements::data(id);
     const std::string previous = records::get_text(records::get_record(objective_row, "badge"), "id");

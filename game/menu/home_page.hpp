@@ -84,6 +84,8 @@ private:
     void refresh_objective(bool change);
     void refresh_countdown();
     void bind_social();
+    // Whether the host keeps pilot files and a pilot is active.
+    bool pilot_files() const;
     bool social_bound_ = false;
 };
 
