@@ -31,6 +31,11 @@
 #include "game/menu/choice_overlay.hpp"
 #include "game/menu/compact_choice.hpp"
 #include "game/menu/garage_menu_page.hpp"
+#include "game/menu/home_page.hpp"
+#include "game/menu/pilots_page.hpp"
+#include "game/menu/profile_page.hpp"
+#include "game/menu/rules_page.hpp"
+#include "game/menu/statistics_page.hpp"
 #include "game/garage/garage_page.hpp"
 #include "game/garage/garage_selection.hpp"
 #include "game/garage/identity.hpp"
@@ -184,7 +189,7 @@ void GarageMenu::build() {
     local_page->setup(*this);
     profile_page = static_cast<ProfilePage*>(new_page("profile", std::make_unique<ProfilePage>()));
     profile_page->setup(*this);
-    statistics_page = new_page("statistics", std::make_unique<PendingPage>("StatisticsPage", "STATISTIQUES"));
+    statistics_page = new_page("statistics", std::make_unique<StatisticsPage>());
     statistics_page->setup(*this);
     friends_page = static_cast<FriendsPage*>(new_page("friends", std::make_unique<FriendsPage>()));
     friends_page->setup(*this);
@@ -354,6 +359,7 @@ UpdateNotice* GarageMenu::update_notice() const {
 void GarageMenu::close_choice_popups() {
     if (garage_page && garage_page->number && garage_page->number->popup) garage_page->number->popup->hide();
     if (profile_page && profile_page->drawer) profile_page->drawer->hide();
+    if (progression_pages) progression_pages->close_name_dialog();
     for (CompactChoice* tile : setup_tiles)
         if (tile->popup) tile->popup->hide();
 }

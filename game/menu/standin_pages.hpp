@@ -1,12 +1,14 @@
-// The pages and services the garage hosts for subsystems that are not built yet (home, profile
-// and pilots pages, statistics, friends, rules, store, account, weekly challenge,
+// The pages and services the garage hosts for subsystems that are not built yet (friends, store,
+// account, weekly challenge,
 // online and local modes, the account and weekly services). Each has the members and calls the
 // garage uses of it, with the least behaviour that keeps the menu working, and says on screen
 // that it is to come. The owning subsystems replace them one by one under the same keys.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "engine/core/record.hpp"
 #include "engine/core/signal.hpp"
 #include "game/menu/menu_page.hpp"
 
@@ -17,42 +19,6 @@ class Label;
 }  // namespace velkstra
 
 namespace velkstra::game {
-
-class BadgeMenuPage;
-
-// The home page (full screen): the title, the pilot's name and the play and menu buttons.
-class HomePage : public MenuPage {
-public:
-    HomePage();
-    void setup(GarageMenu& garage) override;
-    void refresh() override;
-    void refresh_weekly() {}
-    void close_play() {}
-    // The play chooser: this home page has none, so it is never open.
-    Control* chooser = nullptr;
-    HBoxContainer* update_slot = nullptr;
-    Label* pilot_line = nullptr;
-    // Shown while the menu covers a match that can go on.
-    Button* resume = nullptr;
-    Button* quit = nullptr;
-};
-
-class ProfilePage : public PendingPage {
-public:
-    ProfilePage();
-    Control* drawer = nullptr;
-};
-
-// The pilots module: registers "achievements" (the badge browser) and "profiles".
-class PilotsPages : public Node {
-public:
-    PilotsPages() : Node("PilotsPages") {}
-    void setup(GarageMenu& garage);
-    void refresh_profiles() {}
-    void refresh_badges();
-    bool close_name_dialog() { return false; }
-    BadgeMenuPage* badges = nullptr;
-};
 
 class FriendsPage : public PendingPage {
 public:
@@ -72,12 +38,6 @@ public:
     std::string previous_reward_id;
 };
 
-class RulesPage : public MenuPage {
-public:
-    RulesPage();
-    void setup(GarageMenu& garage) override;
-};
-
 // The weekly challenge page and its leaderboard (full screen, with their own way back).
 class WeeklyPage : public PendingPage {
 public:
@@ -86,6 +46,8 @@ public:
     bool leaderboard = false;
 };
 
+// Until the weekly challenges exist: no schedule (so no challenge and no countdown), no notice,
+// and no play action.
 class WeeklyService : public Node {
 public:
     WeeklyService() : Node("WeeklyService") {}
@@ -93,6 +55,14 @@ public:
     void refresh() { ++refreshes; }
     void load_board(int = -1, int = 0) { ++boards; }
     void play() { ++plays; }
+    bool play_action_available() const { return false; }
+    // Whole seconds until the schedule's `ends_at`, at least 0.
+    std::int64_t remaining() const { return 0; }
+    // "%d j %02d h" ("%d d %02d h") with a day or more left, else "%02d h %02d min".
+    static std::string countdown(std::int64_t seconds);
+    // {challenge {title, short_description, description (each {fr, en}), mode}, ends_at}; empty.
+    Record schedule = Record::object();
+    std::string notice;
     Signal<> changed;
     int refreshes = 0, boards = 0, plays = 0;
 

@@ -45,7 +45,8 @@ TEST(ColiseumLaunchRun, FromTheModeChooserIntoTheArenaAndBack) {
         std::ofstream(script) << "{\"at\": 0.5, \"tap\": \"Language_fr\"}\n"
                                  "{\"at\": 0.6, \"tap\": \"ContinueGuest\"}\n"
                                  "{\"at\": 0.7, \"tap\": \"AgeSecondary\"}\n"
-                                 "{\"at\": 0.8, \"tap\": \"HomeSolo\"}\n"
+                                 "{\"at\": 0.8, \"tap\": \"HomePlay\"}\n"
+                                 "{\"at\": 0.9, \"tap\": \"HomeMode_solo\"}\n"
                                  "{\"at\": 1.0, \"tap\": \"Mode_coliseum\"}\n"
                                  // The start button sits below the scrolling page's fold at 1280x720: the strip of it that shows is tapped.
                                  "{\"at\": 1.2, \"tap_at\": [797, 695]}\n"

@@ -85,7 +85,8 @@ void first_start(const std::string& prefix, bool skip_age = false) {
                                                {1.2, dump_at(data, "settle.json")},
                                                {1.2, dump_at(data, "settle.json")},
                                                {1.4, dump_at(data, "garage.json")},
-                                               {1.5, "\"tap\": \"HomeSolo\""},
+                                               {1.5, "\"tap\": \"HomePlay\""},
+                                               {1.55, "\"tap\": \"HomeMode_solo\""},
                                                {1.6, "\"tap\": \"ModeAction\""},
                                                {3.0, dump_at(data, "round.json")},
                                                {3.1, "\"quit\": true"}}),
@@ -106,7 +107,7 @@ void first_start(const std::string& prefix, bool skip_age = false) {
     const Record garage = read_dump(data / "garage.json");
     EXPECT_FALSE(has(garage, "AgeConfirm"));
     EXPECT_FALSE(has(garage, "ContinueGuest")) << "the login screen closed with the first pilot";
-    EXPECT_TRUE(has(garage, "HomeSolo")) << garage.dump(1);
+    EXPECT_TRUE(has(garage, "HomePlay")) << garage.dump(1);
     EXPECT_TRUE(has(read_dump(data / "round.json"), "GameUI")) << "the garage started a round";
 
     // What that road left on disk: a guest login, an active pilot, and the pilot's declared range.
@@ -129,7 +130,7 @@ void first_start(const std::string& prefix, bool skip_age = false) {
                                 prefix);
     ASSERT_EQ(next.exit_code, 0) << next.out;
     const Record second = read_dump(data / "next.json");
-    EXPECT_TRUE(has(second, "HomeSolo")) << second.dump(1);
+    EXPECT_TRUE(has(second, "HomePlay")) << second.dump(1);
     for (const char* name : {"LanguagePickerScreen", "ContinueGuest"}) EXPECT_FALSE(has(second, name)) << name;
     // A skipped question is asked again at the next start; an answered one is not.
     EXPECT_EQ(has(second, "AgeConfirm"), skip_age);

@@ -14,7 +14,8 @@ TEST(PlatformStart, AFirstStartAndARoundWriteNoConsentAndNoAgeFile) {
     std::ofstream(script) << "{\"at\": 0.3, \"tap\": \"Language_fr\"}\n"
                              "{\"at\": 0.4, \"tap\": \"ContinueGuest\"}\n"
                              "{\"at\": 0.5, \"tap\": \"AgeSecondary\"}\n"
-                             "{\"at\": 0.6, \"tap\": \"HomeSolo\"}\n"
+                             "{\"at\": 0.6, \"tap\": \"HomePlay\"}\n"
+                             "{\"at\": 0.65, \"tap\": \"HomeMode_solo\"}\n"
                              "{\"at\": 0.7, \"tap\": \"ModeAction\"}\n"
                              "{\"at\": 3.0, \"quit\": true}\n";
     const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true "

@@ -52,7 +52,8 @@ TEST(UiHooks, AFirstStartInEnglishFromThePickerToThePause) {
                                                     "{\"at\": 0.7, \"tap\": \"ContinueGuest\"}\n"
                                                     "{\"at\": 0.8, \"tap\": \"AgeSecondary\"}\n"
                                                     "{\"at\": 0.9, \"dump\": \"" + garage + "\"}\n"
-                                                    "{\"at\": 1.0, \"tap\": \"HomeSolo\"}\n"
+                                                    "{\"at\": 1.0, \"tap\": \"HomePlay\"}\n"
+                                                    "{\"at\": 1.05, \"tap\": \"HomeMode_solo\"}\n"
                                                     "{\"at\": 1.1, \"tap\": \"ModeAction\"}\n"
                                                     "{\"at\": 6.0, \"key\": \"escape\"}\n"
                                                     "{\"at\": 6.2, \"dump\": \"" + paused + "\"}\n"
@@ -76,8 +77,8 @@ TEST(UiHooks, AFirstStartInEnglishFromThePickerToThePause) {
 
     const Record menu = read_dump(garage);
     EXPECT_EQ(find(menu, "LanguagePickerScreen"), nullptr);
-    ASSERT_NE(find(menu, "HomeSolo"), nullptr) << menu.dump(1);
-    EXPECT_EQ((*find(menu, "HomeSettings"))["text"], "SETTINGS");
+    ASSERT_NE(find(menu, "HomePlay"), nullptr) << menu.dump(1);
+    EXPECT_EQ((*find(menu, "HomePlay"))["text"], "PLAY  ›");
 
     const Record pause = read_dump(paused);
     ASSERT_NE(find(pause, "Resume"), nullptr) << pause.dump(1);
@@ -93,8 +94,8 @@ TEST(UiHooks, AFirstStartInEnglishFromThePickerToThePause) {
     ASSERT_EQ(next.exit_code, 0) << next.out;
     const Record second = read_dump(again);
     EXPECT_EQ(find(second, "LanguagePickerScreen"), nullptr);
-    ASSERT_NE(find(second, "HomeSettings"), nullptr);
-    EXPECT_EQ((*find(second, "HomeSettings"))["text"], "SETTINGS");
+    ASSERT_NE(find(second, "HomePlay"), nullptr);
+    EXPECT_EQ((*find(second, "HomePlay"))["text"], "PLAY  ›");
 }
 
 TEST(UiHooks, ScriptsThatCannotRun) {
@@ -143,7 +144,8 @@ TEST(UiHooks, TheSameHooksInAWindow) {
                                                     "{\"at\": 0.8, \"tap\": \"AgeRange_25_34\"}\n"
                                                     "{\"at\": 0.9, \"tap\": \"AgeConfirm\"}\n" +
                                                     settle +
-                                                    "{\"at\": 1.6, \"tap\": \"HomeSolo\"}\n"
+                                                    "{\"at\": 1.6, \"tap\": \"HomePlay\"}\n"
+                                                    "{\"at\": 1.8, \"tap\": \"HomeMode_solo\"}\n"
                                                     "{\"at\": 2.4, \"tap\": \"Mode_coliseum\"}\n"
                                                     "{\"at\": 2.8, \"tap\": \"Mode_ramp\"}\n"
                                                     "{\"at\": 3.2, \"tap\": \"ModeAction\"}\n"

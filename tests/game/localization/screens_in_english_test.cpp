@@ -125,7 +125,9 @@ TEST(ScreensInEnglish, EveryShownTextIsEnglish) {
     }
     auto& garage = static_cast<GarageMenu&>(s.scene->presentation->flow().garage());
     garage.navigate("home");
-    ASSERT_TRUE(s.ui.tap("HomeSolo"));
+    ASSERT_TRUE(s.ui.tap("HomePlay"));
+    s.check("play chooser");
+    ASSERT_TRUE(s.ui.tap("HomeMode_solo"));
     for (const char* mode : {"Mode_fugitive", "Mode_coliseum", "Mode_ramp"}) {
         ASSERT_TRUE(s.ui.tap(mode));
         s.check(mode);

@@ -78,7 +78,7 @@ TEST_F(GarageLogin, APlayerPastTheLoginSeesNoScreen) {
     start(s);
     EXPECT_EQ(s.garage->login_screen, nullptr);
     EXPECT_EQ(s.garage->find_child(LoginScreen::NODE_NAME, false), nullptr);
-    EXPECT_TRUE(s.ui.tap("HomeSolo"));
+    EXPECT_TRUE(s.ui.tap("HomePlay"));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "game/menu/compact_choice.hpp"
 #include "game/menu/garage_menu_page.hpp"
 #include "game/menu/number_picker.hpp"
+#include "game/menu/pilots_page.hpp"
 #include "game/menu/standin_pages.hpp"
 #include "menu_fixture.hpp"
 

@@ -21,8 +21,8 @@ struct Screen : test_support::KingRound {
     UiHarness ui{tree, {1280, 720}};
     KingPresentation& presentation() { return *scene->presentation; }
     bool racing() const { return scene->match_info.phase == MatchPhase::Racing && scene->countdown_left <= 0.0; }
-    // The garage's start: the home page's solo button, then the mode chooser's start button.
-    bool tap_start() { return ui.tap("HomeSolo") && ui.tap("ModeAction"); }
+    // The garage's start: the home page's play chooser, its solo choice, then the mode chooser's start button.
+    bool tap_start() { return ui.tap("HomePlay") && ui.tap("HomeMode_solo") && ui.tap("ModeAction"); }
     // A match started the way the player starts one.
     bool start_from_garage() {
         if (!tap_start()) return false;
@@ -40,7 +40,7 @@ TEST(KingPresentation, APlainStartShowsTheGarageOverAFrozenSceneAndItsStartButto
     EXPECT_FALSE(s.scene->session_started);
     EXPECT_EQ(s.scene->match_info.phase, MatchPhase::Idle) << "no round runs under the garage";
     EXPECT_TRUE(s.ui.is_visible("GarageMenu"));
-    EXPECT_TRUE(s.ui.is_visible("HomeSolo"));
+    EXPECT_TRUE(s.ui.is_visible("HomePlay"));
     EXPECT_FALSE(s.ui.is_visible("ResumeMatchButton")) << "nothing to resume at set-up";
     EXPECT_FALSE(s.ui.is_visible("QuitMatchButton"));
     EXPECT_FALSE(s.ui.is_visible("GameUI"));

@@ -217,7 +217,8 @@ TEST(GarageFlow, OpenedAtSetUpItNeverOffersToResume) {
     int starts = 0;
     during.flow->garage().start_requested.connect([&](Record) { ++starts; });
     // The menu opened over a match cannot start another one.
-    during.ui.tap("HomeSolo");
+    during.ui.tap("HomePlay");
+    during.ui.tap("HomeMode_solo");
     during.ui.tap("ModeAction");
     EXPECT_EQ(starts, 0);
 }
