@@ -1,6 +1,7 @@
 #include "game/menu/update_gate.hpp"
 
 #include "game/menu/garage_menu.hpp"
+#include "game/menu/home_page.hpp"
 #include "game/menu/menu_host.hpp"
 #include "game/menu/menu_page.hpp"
 #include "engine/ui/container.hpp"

@@ -32,7 +32,7 @@ TEST(ColiseumLaunchRun, FromTheModeChooserIntoTheArenaAndBack) {
         {"leaves", "{\"at\": 3.2, \"tap\": \"ColiseumPause\"}\n{\"at\": 3.4, \"tap\": \"Quit\"}\n", 4.0, "ModeAction"},
         // Countdown, the round's time and its overtime: the round is decided by then.
         {"plays to the end",
-         "{\"at\": 128.0, \"dump\": \"RESULTS\"}\n{\"at\": 128.2, \"tap\": \"ResultMenu\"}\n", 130.0, "HomeSolo"},
+         "{\"at\": 128.0, \"dump\": \"RESULTS\"}\n{\"at\": 128.2, \"tap\": \"ResultMenu\"}\n", 130.0, "HomePlay"},
     };
     for (const Case& c : cases) {
         velkstra::test_support::TempDir data;
