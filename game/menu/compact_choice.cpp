@@ -11,6 +11,7 @@
 #include "engine/ui/panel.hpp"
 #include "engine/ui/translation.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
+#include "game/garage/portrait_cache.hpp"
 #include "game/menu/choice_overlay.hpp"
 #include "game/style/ui_style.hpp"
 #include "game/tracks/circuit.hpp"
@@ -131,9 +132,14 @@ void VehicleCard::draw() {
     pack_label = source_label(vehicle_id);
     draw_style_box(*card_box(selected), Rect2({}, size()));
     const Color ink = selected ? ui_style::PAPER : ui_style::INK;
-    // The portrait's place: a swatch in the card's paint until vehicle portraits exist.
-    static constexpr const char* PAINTS[5] = {"#FF6B35", "#2F6FDE", "#3FA34D", "#D63A3A", "#F2C230"};
-    draw_rect(Rect2(9, 8, 94, 65), Color::hex(PAINTS[vehicle_id % 5]));
+    const Rect2 frame(9, 8, 94, 65);
+    if (portrait) {
+        draw_texture_rect(portrait, frame);
+    } else {
+        // A swatch in the card's paint where no portrait could be drawn.
+        static constexpr const char* PAINTS[5] = {"#FF6B35", "#2F6FDE", "#3FA34D", "#D63A3A", "#F2C230"};
+        draw_rect(frame, Color::hex(PAINTS[vehicle_id % 5]));
+    }
     draw_string(ui_style::title(), {112, 34}, translated(std::string(vehicle_catalog::NAMES[vehicle_id])), 23, ink);
     draw_string(ui_style::body(), {112, 56}, pack_label, 13, ink);
     if (selected) draw_string(ui_style::title(), {size().x - 27, 27}, "✓", 22, ui_style::ORANGE);
@@ -210,7 +216,15 @@ void CompactChoice::configure(Control& host, const std::string& label_text, cons
     for (int i = 0; i < n; ++i) {
         Button* option = nullptr;
         if (kind == "track") option = popup_grid->emplace_child<TrackCard>(i);
-        else if (kind == "vehicle") option = popup_grid->emplace_child<VehicleCard>(i);
+        else if (kind == "vehicle") {
+            auto* card = popup_grid->emplace_child<VehicleCard>(i);
+            if (!portraits) portraits = emplace_child<PortraitCache>("VehiclePickerPortraits");
+            CarSelection look;
+            look.vehicle = card->vehicle_id;
+            look.marking = "none";
+            card->portrait = portraits->portrait(look, 188, 130);
+            option = card;
+        }
         else {
             auto made = ui_style::button(captions[i], false, 27);
             made->set_custom_minimum_size({160, 82});

@@ -16,6 +16,7 @@
 
 #include "engine/core/signal.hpp"
 #include "engine/math/vector3.hpp"
+#include "engine/render/texture.hpp"
 #include "engine/ui/button.hpp"
 
 namespace velkstra {
@@ -24,6 +25,8 @@ class Label;
 }  // namespace velkstra
 
 namespace velkstra::game {
+
+class PortraitCache;
 
 class ChoiceOverlay;
 
@@ -50,6 +53,8 @@ public:
     int vehicle_id = 0;
     bool selected = false;
     std::string pack_label;
+    // The vehicle's portrait; a swatch stands in while it is absent.
+    TextureRef portrait;
     // "Véhicule de départ" for ids 0 and 1, "Pack à venir" for the others (English in an
     // English locale), unless the store names a source.
     static std::string source_label(int vehicle_id);
@@ -85,6 +90,8 @@ public:
     std::string kind;
     std::function<void()> picker_override;
     ChoiceOverlay* popup = nullptr;
+    // The vehicle picker's portraits, drawn once for the tile's life.
+    PortraitCache* portraits = nullptr;
     Control* popup_panel = nullptr;
     GridContainer* popup_grid = nullptr;
     std::vector<Button*> option_buttons;

@@ -99,6 +99,11 @@ TEST(CompactChoice, VehicleOverlayColumnsAndDisplayOrder) {
     const std::vector<int> first = {0, 1, 11, 12};
     for (int place = 0; place < 4; ++place) EXPECT_EQ(tile->popup_grid->child(place), tile->option_buttons[first[place]]);
     EXPECT_EQ(dynamic_cast<VehicleCard*>(tile->option_buttons[11])->vehicle_id, 11);
+    // Each card shows its own vehicle's portrait, drawn once for the tile.
+    for (int id : {0, 11})
+        EXPECT_NE(dynamic_cast<VehicleCard*>(tile->option_buttons[id])->portrait, nullptr) << id;
+    EXPECT_NE(dynamic_cast<VehicleCard*>(tile->option_buttons[0])->portrait,
+              dynamic_cast<VehicleCard*>(tile->option_buttons[11])->portrait);
     auto* few = h.root->emplace_child<CompactChoice>("FewVehicles");
     few->configure(*h.root, "Véhicule", {"PUCE", "BÉLIER"}, 0, "", "vehicle");
     EXPECT_EQ(few->popup_grid->columns, 2);
