@@ -1,5 +1,7 @@
 #include "support/gl_test.hpp"
 
+#include "engine/core/files.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -65,6 +67,16 @@ std::shared_ptr<StandardMaterial3D> unshaded(Color color) {
     auto material = std::make_shared<StandardMaterial3D>(color);
     material->unshaded = true;
     return material;
+}
+
+std::filesystem::path picture_path(const std::string& folder, const std::string& name) {
+    const std::filesystem::path dir = files::assets_dir().parent_path() / folder;
+    std::filesystem::create_directories(dir);
+    return dir / name;
+}
+
+Color color_at(const Image& frame, Vector2 point) {
+    return frame.get_pixel(static_cast<int>(point.x), static_cast<int>(point.y));
 }
 
 }  // namespace velkstra::test_support

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -69,6 +70,11 @@ Rgba8 pixel(const Image& image, int x, int y);
 
 // The standard deviation of the frame's luminance (0..255): near 0 for a flat, blank picture.
 double spread(const Image& image);
+
+// Where a test saves a picture for people to look at: <build>/<folder>/<name>, the folder made.
+std::filesystem::path picture_path(const std::string& folder, const std::string& name);
+// The colour of the frame's pixel at a point.
+Color color_at(const Image& frame, Vector2 point);
 
 // A flat colour that ignores the lights, so a pixel reads back exactly as authored.
 std::shared_ptr<StandardMaterial3D> unshaded(Color color);

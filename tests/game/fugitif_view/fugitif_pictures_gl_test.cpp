@@ -27,11 +27,7 @@ namespace {
 
 constexpr int W = 1280, H = 720;
 
-std::filesystem::path picture_path(const std::string& name) {
-    const std::filesystem::path dir = files::assets_dir().parent_path() / "screens";
-    std::filesystem::create_directories(dir);
-    return dir / name;
-}
+std::filesystem::path picture_path(const std::string& name) { return test_support::picture_path("screens", name); }
 
 struct FugitifGl : test_support::GlTest {
     FugitifGl() : GlTest(W, H) { translation::set_locale("fr"); }

@@ -23,15 +23,11 @@ namespace {
 
 constexpr int W = 1280, H = 720;
 
-std::filesystem::path picture_path(const std::string& name) {
-    const std::filesystem::path dir = files::assets_dir().parent_path() / "screens";
-    std::filesystem::create_directories(dir);
-    return dir / name;
-}
+std::filesystem::path picture_path(const std::string& name) { return test_support::picture_path("screens", name); }
 
 float luminance(const Color& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
 
-Color at(const Image& frame, Vector2 p) { return frame.get_pixel(static_cast<int>(p.x), static_cast<int>(p.y)); }
+Color at(const Image& frame, Vector2 p) { return test_support::color_at(frame, p); }
 
 const Record ROSTER = Record::array({Record{{"name", "Alix"}, {"avatar", "helmet"}, {"level", 12}, {"number", 5}},
                                      Record{{"name", "Rita"}, {"bot", true}}, Record{{"name", "Oskar"}, {"bot", true}}});

@@ -26,13 +26,9 @@ namespace {
 
 constexpr int W = 1280, H = 720;
 
-std::filesystem::path picture_path(const std::string& name) {
-    const std::filesystem::path dir = files::assets_dir().parent_path() / "screens";
-    std::filesystem::create_directories(dir);
-    return dir / name;
-}
+std::filesystem::path picture_path(const std::string& name) { return test_support::picture_path("screens", name); }
 
-Color at(const Image& frame, Vector2 p) { return frame.get_pixel(static_cast<int>(p.x), static_cast<int>(p.y)); }
+Color at(const Image& frame, Vector2 p) { return test_support::color_at(frame, p); }
 
 // Black and white stripes 8 px wide: a sharp picture to blur.
 void stripes(Node& root) {
