@@ -218,10 +218,10 @@ void ColiseumHud::show_race() {
     rivals = race->add(std::move(list));
     rivals->hide();
 
-    auto spec = hud_button("ColiseumSpectator", txt("SPECTATEUR · CHANGER DE VOITURE", "SPECTATOR · NEXT CAR"));
-    spec->set_anchors(0.5f, 1, 0.5f, 1);
-    spec->set_offsets(-220, -90, 220, -24);
-    spectator = race->add(std::move(spec));
+    auto watch = hud_button("ColiseumSpectator", txt("SPECTATEUR · CHANGER DE VOITURE", "SPECTATOR · NEXT CAR"));
+    watch->set_anchors(0.5f, 1, 0.5f, 1);
+    watch->set_offsets(-220, -90, 220, -24);
+    spectator = race->add(std::move(watch));
     spectator->hide();
     spectator->pressed.connect(this, [this] {
         if (view) view->next_spectator();
