@@ -2,6 +2,9 @@
 // frame, screenshots and the counters.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "engine/render/light_3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/null_renderer.hpp"
 #include "engine/render/primitive_meshes.hpp"
@@ -57,6 +60,60 @@ TEST_F(GlFrame, SubViewportTextureShowsItsOwnWorldOnAQuad) {
     EXPECT_EQ(b.r, 0);
     EXPECT_EQ(box->is_inside_tree(), true);
     EXPECT_EQ(vp->render_count(), 1u);
+}
+
+// An off-screen view of the main world (rear mirrors): its own camera, the main world's lights,
+// shadows and meshes, drawn before the main view that keeps the still casters' shadow map. It
+// must show the lit box whatever the main camera sees, frame after frame, and also while the
+// main view is covered.
+TEST_F(GlFrame, SubViewportOfTheMainWorldShowsItThroughItsOwnCamera) {
+    struct Case {
+        Vector3 eye, target;
+        bool covered;
+        const char* what;
+    };
+    for (const Case& c : {Case{{0, 1, 6}, {0, 0.5f, 0}, false, "beside the box, away from the main camera"},
+                          Case{{0, 12, 0.01f}, {0, 0, 0}, false, "at the main camera's own pose"},
+                          Case{{0, 1, 6}, {0, 0.5f, 0}, true, "with the main view covered"}}) {
+        // The main camera looks down on a grey ground lit by a shadowing sun.
+        RenderScene3D s({0, 12, 0.01f}, {0, 0, 0});
+        s.environment->background_mode = BackgroundMode::Color;
+        s.environment->background_color = Color(0, 0, 0);
+        s.environment->ambient_light_color = Color(1, 1, 1);
+        s.environment->ambient_light_energy = 0.2f;
+        auto* ground = s.add<MeshInstance3D>("Ground", std::make_shared<PlaneMesh>(Vector2(40, 40)));
+        ground->material_override = std::make_shared<StandardMaterial3D>(Color(0.5f, 0.5f, 0.5f));
+        auto* sun = s.add<DirectionalLight3D>("Sun");
+        sun->set_transform(Transform3D::looking_at({0, 0, 0}, {0.3f, -1, -0.5f}, {0, 0, -1}));
+        sun->shadow_enabled = true;
+        sun->shadow_max_distance = 40.0f;
+        auto* box = s.add<MeshInstance3D>("Box", std::make_shared<BoxMesh>(Vector3(2, 2, 2)));
+        box->set_position({0, 1, 0});
+        box->material_override = std::make_shared<StandardMaterial3D>(Color(1, 0.1f, 0.1f));
+        // The off-screen view hangs below a plain branch, as a HUD's mirror does.
+        auto* vp = s.add<Node>("Hud")->emplace_child<SubViewport>("Mirror");
+        vp->width = 32;
+        vp->height = 32;
+        vp->update_mode = SubViewport::UpdateMode::Always;
+        auto* cam = vp->emplace_child<Camera3D>("MirrorCamera");
+        cam->fov = 60.0f;
+        cam->make_current();
+        cam->set_transform(Transform3D::looking_at(c.eye, c.target, std::abs(c.eye.z) < 0.1f ? Vector3(0, 0, -1) : Vector3::up()));
+        renderer->set_world_covered(c.covered);
+        // Shown 1:1 in the frame's corner.
+        for (int f = 0; f < 3; ++f) {
+            CanvasDrawList list;
+            list.add_texture_rect(vp->texture(), Rect2(0, 0, 32, 32));
+            renderer->submit_canvas(0, list);
+            renderer->draw_frame(s.tree.root());
+            const Image frame = *renderer->capture_frame();
+            const Rgba8 centre = pixel(frame, 16, 16);
+            EXPECT_GT(centre.r, 90) << c.what << ", frame " << f << ": the lit box fills the middle";
+            EXPECT_GT(centre.r, 2 * centre.g) << c.what << ", frame " << f;
+            EXPECT_EQ(vp->render_count(), static_cast<std::uint64_t>(f + 1)) << c.what;
+        }
+        renderer->set_world_covered(false);
+    }
 }
 
 TEST_F(GlFrame, SubViewportUpdateModes) {
