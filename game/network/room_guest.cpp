@@ -9,6 +9,7 @@
 #include "game/network/room_session.hpp"
 #include "game/room/protocol.hpp"
 #include "game/room/room_schema.hpp"
+#include "engine/physics/rigid_body3d.hpp"
 #include "game/round/race_simulation.hpp"
 #include "game/services/online_requirement.hpp"
 
@@ -32,7 +33,9 @@ void RoomSession::connect_guest() {
 
 void RoomSession::show_pause(bool value) {
     if (!scene) return;
-    // The scene's menu gates a guest's controls; the pause panel itself is the scene's view.
+    // The scene's menu gates a guest's controls (its step never runs, being a room guest's);
+    // closing it with the pause panel lets the player drive again. The panel is the scene's view.
+    scene->menu_is_open = value;
     show(value ? "pause" : "race");
 }
 
@@ -143,11 +146,23 @@ void RoomSession::begin_guest(const Record& message) {
     replica.clear();
     if (scene) {
         scene->match_seed = static_cast<std::uint64_t>(options.value("seed", std::int64_t{1}));
+        // Before the start, so nothing of the start unfreezes a car: the guest never steps its
+        // round, it draws the host's snapshots.
+        scene->room_guest = true;
         const Record profile = game_profile();
         call_scene([&] { scene->start_game(profile, false, false); });
         if (message.contains("match") && message["match"].is_object()) scene->match_info.restore(message["match"]);
-        scene->menu_is_open = true;  // a guest never steps its scene: it draws the host's snapshots
+        // Closed again by the host's go.
+        scene->menu_is_open = true;
         scene->freeze_participants(true);
+        // Mirrored cars push nothing: their poses come only from the host.
+        std::vector<RigidBody3D*> bodies{scene->car};
+        for (KingBot* bot : scene->opponents()) bodies.push_back(bot->body);
+        for (RigidBody3D* body : bodies) {
+            if (!body) continue;
+            body->set_collision_layer(0);
+            body->set_collision_mask(0);
+        }
     }
     last_host_packet = now();
     preparation.complete(preparation_token, "loading");
@@ -193,7 +208,8 @@ void RoomSession::guest_frame(double delta) {
 
 void RoomSession::guest_step(double delta) {
     if (!in_match || !scene) return;
-    const bool enabled = !paused && phase == "racing" && scene->match_info.phase == MatchPhase::Racing && retry_until <= 0.0;
+    const bool enabled = !paused && phase == "racing" && scene->match_info.phase == MatchPhase::Racing &&
+                         !scene->menu_is_open && retry_until <= 0.0;
     std::vector<double> controls = read_controls ? read_controls() : std::vector<double>{};
     controls.resize(4, 0.0);
     const std::vector<double> state{enabled && controls[0] != 0.0 ? 1.0 : 0.0, enabled && controls[1] != 0.0 ? 1.0 : 0.0,

@@ -163,6 +163,7 @@ void RoomSession::return_to_lobby(const std::string& reason, bool notify_peers) 
     if (scene) {
         // The room writes its own exit record; the scene must not count a solo abandon too.
         scene->session_started = false;
+        scene->room_guest = false;
         call_scene([this] { scene->quit_match(); });
     }
     for (auto& m : members)

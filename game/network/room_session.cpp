@@ -275,6 +275,7 @@ void RoomSession::leave(const std::string& reason) {
     if (scene) {
         // The room writes its own exit record; the scene must not count a solo abandon too.
         scene->session_started = false;
+        scene->room_guest = false;
         call_scene([this] { scene->quit_match(); });
         if (solo_profile.is_object() && !solo_profile.empty() && same_pilot) scene->configure_profile(solo_profile);
     }

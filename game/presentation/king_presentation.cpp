@@ -150,9 +150,16 @@ ScoreFacts KingPresentation::score_facts() const {
     return f;
 }
 
+RigidBody3D* KingPresentation::followed_car() const {
+    const int seat = followed_seat ? followed_seat() : 0;
+    if (seat <= 0) return scene_.car;
+    const auto cars = scene_.competitors();
+    return static_cast<std::size_t>(seat) < cars.size() ? cars[static_cast<std::size_t>(seat)] : scene_.car;
+}
+
 CameraFacts KingPresentation::camera_facts() const {
     CameraFacts f;
-    if (scene_.car) f.car = scene_.car->global_transform();
+    if (RigidBody3D* followed = followed_car()) f.car = followed->global_transform();
     f.track_id = scene_.track_id();
     f.physics = scene_.physics();
     if (scene_.trailer_body) f.see_through.push_back(scene_.trailer_body->instance_id());
@@ -165,7 +172,7 @@ CameraFacts KingPresentation::camera_facts() const {
 // --- hooks ---
 
 void KingPresentation::update_camera(double delta) {
-    if (!camera_ || !scene_.car) return;
+    if (!camera_ || !followed_car()) return;
     // The scene keeps the heading as a yaw (the car reset turns it with the car).
     camera_->heading = yaw_forward(scene_.camera_heading);
     camera_->update(delta, camera_facts());
@@ -262,6 +269,11 @@ private:
 }  // namespace
 
 std::unique_ptr<InputSource> KingPresentation::make_input_source() { return std::make_unique<PlayerDriveSource>(*this); }
+
+std::vector<double> KingPresentation::room_controls() const {
+    return {held("gas") ? 1.0 : 0.0, held("brake") ? 1.0 : 0.0, DriveInput::clean_steer(read_steering()),
+            static_cast<double>(boost_serial())};
+}
 
 // --- every frame ---
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/node.hpp"
 #include "game/camera/race_camera.hpp"
@@ -19,6 +20,7 @@
 
 namespace velkstra {
 class Camera3D;
+class RigidBody3D;
 class CanvasLayer;
 class Control;
 }  // namespace velkstra
@@ -60,6 +62,14 @@ public:
     int boost_serial() const { return static_cast<int>(boost_input_.sequence); }
     // Slot 0's input source: the pads, joystick and keys read once per fixed step.
     std::unique_ptr<InputSource> make_input_source();
+    // The same controls as a room guest sends them to its host: gas, brake, steer, boost serial.
+    std::vector<double> room_controls() const;
+    // The car the camera chases: the followed seat's, slot 0's while no seat is given.
+    RigidBody3D* followed_car() const;
+
+    // The seat of this phone's player when it is not slot 0 (a room guest mirrors the host's
+    // seat order); unset, slot 0.
+    std::function<int()> followed_seat;
 
     // Records the closed round and answers the ledger's report (the scene's recorder).
     std::function<Record()> record_round;

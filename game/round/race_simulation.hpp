@@ -173,8 +173,11 @@ public:
     std::set<std::string> pilots_to_avoid() const;
     bool uses_global_network() const { return false; }
     bool uses_legacy_global_physics() const { return false; }
-    // A room guest mirrors the host and never steps (no room session here yet).
-    bool is_room_guest() const { return false; }
+    // A room guest mirrors the host's round: its step does nothing and every car stays frozen,
+    // while the presentation still reads the player's controls (sent to the host) and moves the
+    // camera. The room session sets it for the rounds it mirrors and clears it after them.
+    bool room_guest = false;
+    bool is_room_guest() const { return room_guest; }
     bool in_network_match() const { return false; }
     bool weekly_challenge_active() const;
 

@@ -222,6 +222,14 @@ void KingScene::set_up_room(GarageMenu* garage) {
     made->set_name("network");
     made->scene = this;
     network = add(std::move(made));
+    if (presentation) {
+        // A guest drives through the same pads and keys as a solo player; its session sends
+        // them to the host, and its camera chases its own seat.
+        network->read_controls = [this] { return presentation->room_controls(); };
+        presentation->followed_seat = [this] {
+            return network && network->in_match && !network->is_host ? network->local_slot() : 0;
+        };
+    }
     if (!garage || !garage->menu_root) return;
     auto page = std::make_unique<FriendsLobby>();
     lobby = garage->menu_root->add(std::move(page));

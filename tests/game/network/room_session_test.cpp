@@ -119,7 +119,16 @@ TEST_F(RoomSessionTest, KingRoundFromPairingToResultsOnBothPhones) {
     EXPECT_EQ(guest.session->session_id, host.session->session_id);
     // The guest draws the host's snapshots and never steps its own match.
     ASSERT_TRUE(run(8, [&] { return guest.scene->match_info.phase == MatchPhase::Racing && guest.session->replica.rendered_count > 30; }));
-    EXPECT_TRUE(guest.scene->menu_is_open);
+    // The go closed its menu so its player drives, yet its round engine stays still: every car
+    // frozen, colliding with nothing, no racing step taken.
+    EXPECT_TRUE(guest.scene->is_room_guest());
+    EXPECT_FALSE(guest.scene->menu_is_open);
+    EXPECT_EQ(guest.scene->frames, 0u);
+    for (RigidBody3D* car : guest.scene->competitors()) {
+        EXPECT_TRUE(car->is_freeze_enabled()) << car->name();
+        EXPECT_EQ(car->collision_layer(), 0u) << car->name();
+        EXPECT_EQ(car->collision_mask(), 0u) << car->name();
+    }
     // Its controls drive its car (slot 1) on the host.
     RigidBody3D* remote_car = host.scene->competitors().at(1);
     const Vector3 start = remote_car->global_position();
@@ -161,6 +170,7 @@ TEST_F(RoomSessionTest, ReturnToTheRoomWritesAnExitOnlyOnTheLeavingPhone) {
     EXPECT_TRUE(guest.exits.empty()) << "a guest that only heard the host's return writes nothing";
     EXPECT_EQ(guest.session->status, "Retour au salon.");
     EXPECT_FALSE(guest.session->in_match);
+    EXPECT_FALSE(guest.scene->is_room_guest()) << "back in the room, the scene is its own again";
     EXPECT_FALSE(guest.session->members[1].value("ready", true)) << "everyone confirms again";
 }
 

@@ -6,6 +6,7 @@
 #include "engine/render/camera_3d.hpp"
 #include "engine/ui/progress_bar.hpp"
 #include "engine/ui/ui_harness.hpp"
+#include "game/network/room_session.hpp"
 #include "game/presentation/king_presentation.hpp"
 #include "game/results/round_end_transition.hpp"
 #include "game/progression/profiles.hpp"
@@ -161,6 +162,47 @@ TEST(KingPresentation, TheCameraChasesThePlayersCar) {
     EXPECT_GT(offset.y, 2.0f) << "above it";
     EXPECT_LT(offset.length(), 13.0f);
     EXPECT_GE(s.scene->camera->fov, 61.0f);
+}
+
+// A room guest's round never steps (the host's snapshots place its cars), yet the player's keys
+// are the controls its session sends and the camera chases the guest's own seat.
+TEST(KingPresentation, ARoomGuestDrivesThroughItsControlsWhileItsRoundStandsStill) {
+    Screen s;
+    ASSERT_TRUE(s.start_from_garage());
+    ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
+    s.scene->room_guest = true;
+    s.scene->freeze_participants(false);
+    for (RigidBody3D* car : s.scene->competitors()) EXPECT_TRUE(car->is_freeze_enabled()) << car->name();
+    ASSERT_TRUE(s.scene->network && s.scene->network->read_controls) << "the program wires the guest's controls";
+    const Vector3 parked = s.scene->car->global_position();
+    const double clock = s.scene->round_score.remaining();
+    const std::uint64_t frames = s.scene->frames;
+
+    s.ui.input().dispatch(InputEvent::key_event(Key::W, true));
+    s.ui.input().dispatch(InputEvent::key_event(Key::Left, true));
+    s.step(30);
+    const std::vector<double> sent = s.scene->network->read_controls();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[0], 1.0) << "gas";
+    EXPECT_EQ(sent[1], 0.0) << "brake";
+    EXPECT_EQ(sent[2], 1.0) << "steering left";
+    s.ui.input().dispatch(InputEvent::key_event(Key::W, false));
+    s.ui.input().dispatch(InputEvent::key_event(Key::Left, false));
+    EXPECT_EQ(s.scene->network->read_controls()[0], 0.0);
+    EXPECT_EQ(s.scene->frames, frames) << "no racing step";
+    EXPECT_DOUBLE_EQ(s.scene->round_score.remaining(), clock);
+    EXPECT_LT((s.scene->car->global_position() - parked).length(), 1e-4f);
+
+    // Seat 1 is this phone's: the camera leaves slot 0's car for it.
+    const auto cars = s.scene->competitors();
+    ASSERT_GE(cars.size(), 2u);
+    RigidBody3D* own = cars[1];
+    own->set_global_position(parked + Vector3(30.0f, 0.0f, 0.0f));
+    s.presentation().followed_seat = [] { return 1; };
+    s.step(120);
+    const Vector3 camera = s.scene->camera->global_position();
+    EXPECT_LT((camera - own->global_position()).length(), 13.0f);
+    EXPECT_GT((camera - parked).length(), 15.0f);
 }
 
 TEST(KingPresentation, TheResultLeadsToTheNextRoundOrBackToTheGarage) {
