@@ -20,8 +20,9 @@
 #include "game/coliseum_view/impact_feed.hpp"
 #include "game/coliseum_view/lab_screens.hpp"
 #include "game/coliseum_view/results_panel.hpp"
+#include "game/results/round_end_data.hpp"
+#include "game/results/round_end_transition.hpp"
 #include "game/coliseum_view/rivals_list.hpp"
-#include "game/coliseum_view/round_end_banner.hpp"
 #include "game/hud/boost_hud.hpp"
 #include "game/hud/compact_hud.hpp"
 #include "game/hud/final_seconds.hpp"
@@ -435,14 +436,24 @@ void ColiseumHud::show_pause(bool value) {
 void ColiseumHud::show_results() {
     if (!scene) return;
     const bool decided = scene->combat.decided();
-    if (decided && overlay && round_end && round_end->played(scene->match_id)) return;
+    const bool announced = round_end && !scene->match_id.empty() && round_end->last_id == scene->match_id;
+    if (decided && overlay && announced) return;
     build_results();
     if (!decided) return;
-    if (!round_end) {
-        auto* layer = emplace_child<CanvasLayer>("ColiseumAnnounceLayer", ANNOUNCE_LAYER);
-        round_end = layer->add(std::make_unique<RoundEndBanner>());
-    }
-    round_end->play(scene->match_id, coliseum_lab_screens::round_title(*scene), race, overlay);
+    if (!round_end) round_end = emplace_child<RoundEndTransition>();
+    round_end->play(round_summary(), race, overlay);
+}
+
+Record ColiseumHud::round_summary() const {
+    round_end_data::ColiseumFacts facts;
+    if (!scene) return round_end_data::coliseum(facts);
+    facts.winner = scene->combat.decided() ? scene->combat.winner : -2;
+    facts.finish_reason = scene->combat.finish_reason;
+    facts.series_number = scene->series.number;
+    facts.series_total = scene->series.total;
+    facts.pilot_roster = scene->pilot_roster;
+    facts.match_id = scene->match_id;
+    return round_end_data::coliseum(facts);
 }
 
 void ColiseumHud::build_results() {
