@@ -20,6 +20,7 @@
 #include "game/coliseum_view/impact_feed.hpp"
 #include "game/coliseum_view/lab_screens.hpp"
 #include "game/coliseum_view/results_panel.hpp"
+#include "game/results/king_roster.hpp"
 #include "game/results/round_end_data.hpp"
 #include "game/results/round_end_transition.hpp"
 #include "game/coliseum_view/rivals_list.hpp"
@@ -98,6 +99,7 @@ void ColiseumHud::clear_root() {
     radar = nullptr;
     rivals = nullptr;
     pilot_intro = nullptr;
+    roster = nullptr;
     impact_feedback = nullptr;
     health_text = nullptr;
     health = nullptr;
@@ -236,15 +238,12 @@ void ColiseumHud::show_race() {
         if (tree()) tree()->call_deferred(this, [this] { show_results(); });
     });
 
-    const int pilots = static_cast<int>(scene->pilot_roster.size());
-    auto toggle = hud_button("ColiseumParticipantsToggle",
-                             std::string(english ? "DRIVERS · " : "PARTICIPANTS · ") + std::to_string(pilots), false, 16);
-    toggle->set_position({22, compact_hud::PARTICIPANTS_TOP});
-    toggle->set_custom_minimum_size({180, 34});
-    pilot_intro = race->add(std::move(toggle));
+    // The shared participants toggle opens and closes the rivals list, nothing else.
+    roster = RaceRoster::configure(*race, scene->pilot_roster, compact_hud::PARTICIPANTS_TOP, rivals);
+    pilot_intro = roster->toggle;
     rivals_open_ = false;
-    pilot_intro->pressed.connect(this, [this] {
-        set_rivals_open(!rivals_open_);
+    pilot_intro->toggled.connect(this, [this](bool on) {
+        rivals_open_ = on;
         if (tree()) tree()->call_deferred(this, [this] { update_values(); });
     });
     update_values();
@@ -252,6 +251,7 @@ void ColiseumHud::show_race() {
 
 void ColiseumHud::set_rivals_open(bool open) {
     rivals_open_ = open;
+    if (pilot_intro) pilot_intro->set_pressed(open, true);
     if (rivals) rivals->set_visible(open);
 }
 
@@ -280,10 +280,10 @@ void ColiseumHud::update_values() {
     const bool undecided = combat.winner == Combat::RUNNING;
     const bool authority = scene->authoritative;
 
-    if (pilot_intro) {
+    if (roster) {
         const bool available = !scene->paused;
-        pilot_intro->set_visible(available);
-        if (!available && rivals_open_) set_rivals_open(false);
+        roster->set_available(available);
+        if (!available) rivals_open_ = false;
     }
     const double maximum = cfg::health_of(scene->selected_model);
     health->set_max(std::max(1.0, maximum));

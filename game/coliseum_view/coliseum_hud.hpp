@@ -42,6 +42,7 @@ class ColiseumRadar;
 class ColiseumRivals;
 class DrivePad;
 class PausePanel;
+class RaceRoster;
 class RoundEndTransition;
 class SteeringJoystick;
 
@@ -69,6 +70,8 @@ public:
     ColiseumRadar* radar = nullptr;
     ColiseumRivals* rivals = nullptr;
     ColiseumImpactFeed* impact_feedback = nullptr;
+    /// The participants toggle (the roster's) over the rivals list.
+    RaceRoster* roster = nullptr;
     Button* pilot_intro = nullptr;
     RoundEndTransition* round_end = nullptr;
     Label* health_text = nullptr;
