@@ -10,6 +10,7 @@
 #include "game/coliseum/coliseum_config.hpp"
 #include "engine/core/files.hpp"
 #include "game/coliseum_view/lab_screens.hpp"
+#include "game/coliseum_view/rivals_list.hpp"
 #include "game/language/language.hpp"
 #include "support/temp_dir.hpp"
 #include "game/touch/drive_pad.hpp"
