@@ -20,8 +20,10 @@
 #include "game/coliseum_view/impact_feed.hpp"
 #include "game/coliseum_view/lab_screens.hpp"
 #include "game/coliseum_view/results_panel.hpp"
+#include "game/results/king_roster.hpp"
+#include "game/results/round_end_data.hpp"
+#include "game/results/round_end_transition.hpp"
 #include "game/coliseum_view/rivals_list.hpp"
-#include "game/coliseum_view/round_end_banner.hpp"
 #include "game/hud/boost_hud.hpp"
 #include "game/hud/compact_hud.hpp"
 #include "game/hud/final_seconds.hpp"
@@ -97,6 +99,7 @@ void ColiseumHud::clear_root() {
     radar = nullptr;
     rivals = nullptr;
     pilot_intro = nullptr;
+    roster = nullptr;
     impact_feedback = nullptr;
     health_text = nullptr;
     health = nullptr;
@@ -235,15 +238,12 @@ void ColiseumHud::show_race() {
         if (tree()) tree()->call_deferred(this, [this] { show_results(); });
     });
 
-    const int pilots = static_cast<int>(scene->pilot_roster.size());
-    auto toggle = hud_button("ColiseumParticipantsToggle",
-                             std::string(english ? "DRIVERS · " : "PARTICIPANTS · ") + std::to_string(pilots), false, 16);
-    toggle->set_position({22, compact_hud::PARTICIPANTS_TOP});
-    toggle->set_custom_minimum_size({180, 34});
-    pilot_intro = race->add(std::move(toggle));
+    // The shared participants toggle opens and closes the rivals list, nothing else.
+    roster = RaceRoster::configure(*race, scene->pilot_roster, compact_hud::PARTICIPANTS_TOP, rivals);
+    pilot_intro = roster->toggle;
     rivals_open_ = false;
-    pilot_intro->pressed.connect(this, [this] {
-        set_rivals_open(!rivals_open_);
+    pilot_intro->toggled.connect(this, [this](bool on) {
+        rivals_open_ = on;
         if (tree()) tree()->call_deferred(this, [this] { update_values(); });
     });
     update_values();
@@ -251,6 +251,7 @@ void ColiseumHud::show_race() {
 
 void ColiseumHud::set_rivals_open(bool open) {
     rivals_open_ = open;
+    if (pilot_intro) pilot_intro->set_pressed(open, true);
     if (rivals) rivals->set_visible(open);
 }
 
@@ -279,10 +280,10 @@ void ColiseumHud::update_values() {
     const bool undecided = combat.winner == Combat::RUNNING;
     const bool authority = scene->authoritative;
 
-    if (pilot_intro) {
+    if (roster) {
         const bool available = !scene->paused;
-        pilot_intro->set_visible(available);
-        if (!available && rivals_open_) set_rivals_open(false);
+        roster->set_available(available);
+        if (!available) rivals_open_ = false;
     }
     const double maximum = cfg::health_of(scene->selected_model);
     health->set_max(std::max(1.0, maximum));
@@ -435,14 +436,24 @@ void ColiseumHud::show_pause(bool value) {
 void ColiseumHud::show_results() {
     if (!scene) return;
     const bool decided = scene->combat.decided();
-    if (decided && overlay && round_end && round_end->played(scene->match_id)) return;
+    const bool announced = round_end && !scene->match_id.empty() && round_end->last_id == scene->match_id;
+    if (decided && overlay && announced) return;
     build_results();
     if (!decided) return;
-    if (!round_end) {
-        auto* layer = emplace_child<CanvasLayer>("ColiseumAnnounceLayer", ANNOUNCE_LAYER);
-        round_end = layer->add(std::make_unique<RoundEndBanner>());
-    }
-    round_end->play(scene->match_id, coliseum_lab_screens::round_title(*scene), race, overlay);
+    if (!round_end) round_end = emplace_child<RoundEndTransition>();
+    round_end->play(round_summary(), race, overlay);
+}
+
+Record ColiseumHud::round_summary() const {
+    round_end_data::ColiseumFacts facts;
+    if (!scene) return round_end_data::coliseum(facts);
+    facts.winner = scene->combat.decided() ? scene->combat.winner : -2;
+    facts.finish_reason = scene->combat.finish_reason;
+    facts.series_number = scene->series.number;
+    facts.series_total = scene->series.total;
+    facts.pilot_roster = scene->pilot_roster;
+    facts.match_id = scene->match_id;
+    return round_end_data::coliseum(facts);
 }
 
 void ColiseumHud::build_results() {

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/record.hpp"
 #include "engine/math/color.hpp"
 #include "engine/math/rect2.hpp"
 #include "engine/ui/canvas_layer.hpp"
@@ -41,7 +42,8 @@ class ColiseumRadar;
 class ColiseumRivals;
 class DrivePad;
 class PausePanel;
-class RoundEndBanner;
+class RaceRoster;
+class RoundEndTransition;
 class SteeringJoystick;
 
 struct ColiseumResultsView;
@@ -68,8 +70,10 @@ public:
     ColiseumRadar* radar = nullptr;
     ColiseumRivals* rivals = nullptr;
     ColiseumImpactFeed* impact_feedback = nullptr;
+    /// The participants toggle (the roster's) over the rivals list.
+    RaceRoster* roster = nullptr;
     Button* pilot_intro = nullptr;
-    RoundEndBanner* round_end = nullptr;
+    RoundEndTransition* round_end = nullptr;
     Label* health_text = nullptr;
     ProgressBar* health = nullptr;
     Label* status = nullptr;
@@ -99,6 +103,8 @@ public:
     void update_values();
     void show_pause(bool value);
     void show_results();
+    /// The round-end announcement's summary of the current round.
+    Record round_summary() const;
     void build_results();
     VBoxContainer* center_overlay(float width, float spacing = 10.0f);
     void clear_root();

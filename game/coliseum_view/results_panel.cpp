@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/ui/button.hpp"
@@ -15,6 +16,8 @@
 #include "game/coliseum_view/arena_view.hpp"
 #include "game/coliseum_view/coliseum_hud.hpp"
 #include "game/progression/experience.hpp"
+#include "game/results/participant_results.hpp"
+#include "game/results/participants_table.hpp"
 #include "game/style/ui_style.hpp"
 
 namespace velkstra::game::coliseum_results_panel {
@@ -67,6 +70,36 @@ std::string heading(const ArenaMatch& scene, bool english) {
     if (timed && alive) return english ? "TIME UP" : "TEMPS ÉCOULÉ";
     if (combat.finish_reason == "double_ko") return english ? "DOUBLE K.O." : "DOUBLE K.-O.";
     return english ? "ELIMINATED" : "ÉLIMINÉ";
+}
+
+Record rounds(const ArenaMatch& scene) {
+    const Combat& combat = scene.combat;
+    const std::vector<Record>& recorded = scene.series.results;
+    // A decided round is already the series' last record; the live combat gives its exact rows.
+    const std::size_t earlier = combat.decided() && !recorded.empty() ? recorded.size() - 1 : recorded.size();
+    Record out = Record::array();
+    for (std::size_t i = 0; i < earlier; ++i) {
+        const Record players = records::get_list(recorded[i], "players");
+        const Record comparison = recorded[i].is_object() ? recorded[i].value("comparison", Record::object()) : Record::object();
+        Record rows = Record::array();
+        for (const Record& r : records::get_list(comparison, "rows")) {
+            const std::int64_t slot = records::get_int(r, "slot", -1);
+            if (slot < 0 || slot >= static_cast<std::int64_t>(players.size())) continue;
+            const double health = records::get_real(r, "health");
+            rows.push_back(Record{{"slot", slot},
+                                  {"state", records::get_bool(r, "eliminated") ? "eliminated" : "resolved"},
+                                  {"wins", records::get_int(players[static_cast<std::size_t>(slot)], "wins")},
+                                  {"damage", records::get_real(r, "damage")},
+                                  {"eliminations", records::get_int(r, "kills")},
+                                  {"assists", records::get_int(r, "assists")},
+                                  {"health", std::max(0.0, health)},
+                                  {"survival", records::get_real(r, "survived")}});
+        }
+        const Record ranked = participant_results::rank_by(rows, {"wins", "survival", "eliminations", "damage"});
+        out.push_back(Record{{"number", records::get_int(comparison, "round", static_cast<std::int64_t>(i) + 1)}, {"rows", ranked}, {"resolved", true}});
+    }
+    out.push_back(participant_results::coliseum(combat, scene.series.number));
+    return out;
 }
 
 Control* add_table_row(Control& parent, const std::string& name, const std::string& pilot,
@@ -197,31 +230,11 @@ ColiseumResultsView build(ColiseumHud& hud, const ColiseumResultsActions& action
                        : over ? (english ? "FINAL STANDINGS" : "CLASSEMENT FINAL")
                               : (english ? "ROUND STANDINGS" : "CLASSEMENT DE LA MANCHE"),
               18, true);
-    auto* table = standings->emplace_child<VBoxContainer>("ResultParticipants");
+    auto* table = standings->add(std::make_unique<ParticipantsTable>());
+    table->set_name("ResultParticipants");
+    table->configure(std::string(participant_results::COLISEUM), rounds(scene), scene.pilot_roster, 0, over);
     view.participants_table = table;
     auto name_of = [&](int slot) { return slot < static_cast<int>(scene.roster.size()) ? scene.roster[slot] : std::string(); };
-    if (over) {
-        add_table_row(*table, "Header", english ? "DRIVER" : "PILOTE",
-                      {english ? "ROUNDS" : "MANCHES", english ? "ELIM." : "ÉLIM.", english ? "DAMAGE" : "DÉGÂTS"}, true);
-        const auto totals = scene.series.totals(scene.count);
-        int i = 0;
-        for (int slot : scene.series.standings(scene.count)) {
-            const auto& t = totals[static_cast<std::size_t>(slot)];
-            add_table_row(*table, "Row" + std::to_string(i++), name_of(slot),
-                          {std::to_string(t.wins), std::to_string(t.kills), std::to_string(std::llround(t.damage))}, false, slot == 0);
-        }
-    } else {
-        add_table_row(*table, "Header", english ? "DRIVER" : "PILOTE",
-                      {english ? "ELIM." : "ÉLIM.", english ? "DAMAGE" : "DÉGÂTS", english ? "HP" : "PV"}, true);
-        const Combat& c = scene.combat;
-        int i = 0;
-        for (int slot : c.standings()) {
-            add_table_row(*table, "Row" + std::to_string(i++), name_of(slot),
-                          {std::to_string(c.kills[slot]), std::to_string(std::llround(c.dealt[slot])),
-                           std::to_string(static_cast<long long>(std::ceil(std::max(0.0, c.health[slot]) - 1e-9)))},
-                          false, slot == 0);
-        }
-    }
     if (scene.series.total > 1) {
         Label* totals = add_label(*standings, "ResultSeriesRule",
                                   english ? "Totals: rounds won, then eliminations and damage." : "Cumul : manches gagnées, puis éliminations et dégâts.",

@@ -4,8 +4,7 @@
 // actions. Building it asks the view for the personal result, which commits a decided solo
 // round once however often the panel is built.
 //
-// The standings rows are this panel's own small rows (name and three figures per pilot) until
-// the shared participants table takes their place.
+// The standings are the shared participants table, fed with every round of the series so far.
 #pragma once
 
 #include <functional>
@@ -49,6 +48,8 @@ std::string progress_text(const Record& report, bool english);
 void build_xp(const Record& report, VBoxContainer& box, bool english);
 /// The round's heading, or the series outcome once a series of several rounds is complete.
 std::string heading(const ArenaMatch& scene, bool english);
+/// The result rounds of the series so far, the current one last (from the live combat).
+Record rounds(const ArenaMatch& scene);
 /// One row of a standings table: a name column and figures in centred columns.
 Control* add_table_row(Control& parent, const std::string& name, const std::string& pilot,
                        const std::vector<std::string>& figures, bool header, bool local = false);

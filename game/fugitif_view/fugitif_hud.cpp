@@ -22,6 +22,8 @@
 #include "game/hud/final_seconds.hpp"
 #include "game/hud/race_clock.hpp"
 #include "game/match/solo_series.hpp"
+#include "game/results/round_end_data.hpp"
+#include "game/results/round_end_transition.hpp"
 #include "game/style/ui_style.hpp"
 #include "game/touch/drive_pad.hpp"
 #include "game/touch/steering_joystick.hpp"
@@ -301,6 +303,22 @@ int FugitifHud::local_defense_count() const {
 
 void FugitifHud::process(double delta) { refresh(delta); }
 
+Record FugitifHud::round_summary() const {
+    round_end_data::FugitiveFacts facts;
+    if (!scene) return round_end_data::fugitive(facts);
+    const FugitifMatch& m = *scene;
+    facts.result = m.result;
+    facts.rigs = m.rig_count();
+    for (int slot = 0; slot < facts.rigs; ++slot) facts.public_pilots.push_back(m.pilots.public_pilot(slot));
+    facts.local_slot = m.local_slot;
+    facts.duel = m.duel;
+    facts.series_number = series ? series->number : m.round_number;
+    facts.series_total = series ? series->total : 1;
+    facts.session_id = m.session_id;
+    facts.result_revision = m.result_revision;
+    return round_end_data::fugitive(facts);
+}
+
 void FugitifHud::refresh(double delta) {
     if (!scene || !root) return;
     const bool en = translation::english();
@@ -314,8 +332,10 @@ void FugitifHud::refresh(double delta) {
             result_shown_ = true;
             clear_input();
             if (result_panel) result_panel->display_fugitive(m, series);
-            // The race picture gives way to the results.
-            root->hide();
+            // The announcement fades the race picture out and the results in; without one (a
+            // round already announced) the race picture gives way to the results at once.
+            if (!announcement) announcement = emplace_child<RoundEndTransition>();
+            if (!result_panel || !announcement->play(round_summary(), root, result_panel)) root->hide();
         }
         return;
     }

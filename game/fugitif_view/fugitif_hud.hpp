@@ -4,7 +4,7 @@
 // and the defence feedback; it owns the four drive pads and the steering joystick, turns them and
 // the keys into the local truck's command (`controls`), turns pedal double taps into defence
 // requests (gas: the boost, brake: the brake defence), toggles the pause, and when a local round
-// ends shows the results screen in place of the race picture.
+// ends announces it (RoundEndTransition) and shows the results screen in place of the race picture.
 //
 // Words are chosen when written: English when the locale begins with "en", else French; texts
 // written once at build time (boost caption, clock subtitle, round line) keep that moment's choice.
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/record.hpp"
 #include "engine/ui/canvas_layer.hpp"
 #include "game/fugitif/truck_rig.hpp"
 #include "game/touch/steering_scene.hpp"
@@ -38,6 +39,7 @@ class DrivePad;
 class FugitifMatch;
 class FugitifResults;
 class RearViews;
+class RoundEndTransition;
 class SoloSeries;
 class SteeringJoystick;
 
@@ -64,6 +66,8 @@ public:
     bool mouse_down = false;
     SteeringJoystick* steering_joystick = nullptr;
     FugitifResults* result_panel = nullptr;
+    // The round-end announcement, made when the round ends.
+    RoundEndTransition* announcement = nullptr;
     RearViews* rear_views = nullptr;
     Label* notice = nullptr;
     Panel* start_panel = nullptr;
@@ -96,6 +100,8 @@ public:
     const std::string& feedback_text() const { return feedback_text_; }
     double feedback_time() const { return feedback_time_; }
     bool result_shown() const { return result_shown_; }
+    // The announcement's summary of the round that ended.
+    Record round_summary() const;
 
     // SteeringScene.
     bool menu_open() const override;

@@ -13,6 +13,7 @@
 #include "game/fugitif/solo_options.hpp"
 #include "game/match/solo_series.hpp"
 #include "game/progression/career_v2.hpp"
+#include "game/results/participant_results.hpp"
 #include "game/results/participants_table.hpp"
 #include "game/screens/result_parts.hpp"
 #include "game/style/ui_style.hpp"
@@ -114,9 +115,7 @@ void FugitifResults::display_fugitive(const FugitifMatch& game, const SoloSeries
     who->set_name("FugitifIdentityName");
     who->auto_translate = false;
 
-    // Standings: one block per round of the series, the current one last.
-    participants_table->hide();
-    scores_box->show();
+    // Standings: the shared table over every round of the series, the current one last.
     std::vector<std::pair<int, Record>> rounds;
     if (series)
         for (std::size_t i = 0; i < series->results.size(); ++i) {
@@ -124,23 +123,14 @@ void FugitifResults::display_fugitive(const FugitifMatch& game, const SoloSeries
             rounds.emplace_back(static_cast<int>(records::get_int(r, "_round_number", static_cast<std::int64_t>(i) + 1)), r);
         }
     if (rounds.empty() || rounds.back().first != number) rounds.emplace_back(number, result);
-    for (const auto& [round, r] : rounds) {
-        VBoxContainer* box = panel(*scores_box, round == number);
-        Label* title = text(*box, format(en ? "ROUND %d" : "MANCHE %d", round), 18, true, ui_style::ORANGE);
-        title->auto_translate = false;
-        for (const Record& row : records::get_list(r, "players")) {
-            const int slot = static_cast<int>(records::get_int(row, "slot"));
-            const std::string name = records::get_text(game.pilots.public_pilot(slot), "name");
-            const bool alive = records::get_bool(row, "alive");
-            Label* l = text(*box,
-                            format(en ? "%s · %lld m · %.1f s · %s" : "%s · %lld m · %.1f s · %s", name.c_str(),
-                                   whole(row.value("distance_m", Record(0))), records::get_real(row, "survival_seconds"),
-                                   alive ? (en ? "escaped" : "en fuite") : (en ? "caught" : "capturé")),
-                            17);
-            l->set_name("FugitifStanding");
-            l->auto_translate = false;
-        }
-    }
+    Record result_rounds = Record::array();
+    for (const auto& [round, r] : rounds) result_rounds.push_back(participant_results::fugitive(r, round));
+    Record pilots = Record::array();
+    for (int slot = 0; slot < game.rig_count(); ++slot) pilots.push_back(game.pilots.public_pilot(slot));
+    scores_box->hide();
+    participants_table->show();
+    participants_table->configure(std::string(participant_results::FUGITIVE), result_rounds, pilots, game.local_slot,
+                                  series ? series->complete() : true);
     build_xp(game);
     show();
     layout();

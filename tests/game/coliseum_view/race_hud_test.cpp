@@ -10,6 +10,7 @@
 #include "game/coliseum/coliseum_config.hpp"
 #include "engine/core/files.hpp"
 #include "game/coliseum_view/lab_screens.hpp"
+#include "game/coliseum_view/rivals_list.hpp"
 #include "game/language/language.hpp"
 #include "support/temp_dir.hpp"
 #include "game/touch/drive_pad.hpp"
@@ -30,7 +31,16 @@ TEST(ColiseumRaceHud, ACountdownThenTheFightThenOvertimeWithTheExactTexts) {
     EXPECT_EQ(round.text("RoundClock"), "01:30");
     EXPECT_EQ(round.text("RoundClockTitle"), "8 SURVIVANTS");
     EXPECT_EQ(round.text("RoundNumber"), "MANCHE 1 / 1");
-    EXPECT_EQ(round.find<Button>("ColiseumParticipantsToggle")->text(), "PARTICIPANTS · 8");
+    Button* toggle = round.find<Button>("ParticipantsToggle");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->text(), "8") << "the shared toggle: the count beside the icon";
+    EXPECT_EQ(toggle->tooltip_text, "PARTICIPANTS · 8");
+    EXPECT_FALSE(round.hud().rivals->is_visible());
+    toggle->set_pressed(true);
+    EXPECT_TRUE(round.hud().rivals->is_visible()) << "the toggle opens the rivals list";
+    EXPECT_TRUE(round.hud().rivals_open());
+    toggle->set_pressed(false);
+    EXPECT_FALSE(round.hud().rivals->is_visible());
     const int maximum = static_cast<int>(coliseum_config::health_of(7));
     EXPECT_EQ(round.text("ColiseumHealthText"), "PV · " + std::to_string(maximum) + " / " + std::to_string(maximum));
     EXPECT_EQ(round.text("ColiseumShield"), "DÉFENSE · 1/1");

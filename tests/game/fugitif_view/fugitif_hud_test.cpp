@@ -11,6 +11,7 @@
 #include "game/fugitif_view/fugitif_hud.hpp"
 #include "game/fugitif_view/fugitif_presentation.hpp"
 #include "game/fugitif_view/fugitif_results.hpp"
+#include "game/results/round_end_transition.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velkstra::game {
@@ -160,15 +161,32 @@ TEST(FugitifHud, ControlsAreNeutralUntilThePursuitAndAfterAPause) {
     EXPECT_FALSE(r.hud->controls().gas) << "the pedal held into the pause is released";
 }
 
-TEST(FugitifHud, ResultHandsOverToTheResultsScreenOnce) {
+TEST(FugitifHud, ResultIsAnnouncedOnceThenHandsOverToTheResultsScreen) {
     HudRound r;
     r.run(5.5);
     r.match->abort("left", 0);
     r.run(STEP);
     EXPECT_TRUE(r.hud->result_shown());
+    RoundEndTransition* a = r.hud->announcement;
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->running()) << "the round's end is announced before its results";
+    EXPECT_EQ(r.text("AnnouncementTitle"), "PARTIE INTERROMPUE");
+    EXPECT_EQ(r.text("AnnouncementEyebrow"), "FUGITIF · MANCHE 1 / 1");
+    EXPECT_FALSE(r.ui.is_visible("FugitifResults")) << "the results wait for the announcement's last quarter second";
+    const std::string id = a->last_id;
+    EXPECT_EQ(id, r.hud->round_summary()["id"].get<std::string>());
+    EXPECT_NE(id.find("hud-round"), std::string::npos) << id;
+    r.run(RoundEndTransition::DURATION + 0.1);
+    EXPECT_FALSE(a->running());
     EXPECT_FALSE(r.ui.is_visible("FugitifNotice"));
     EXPECT_TRUE(r.ui.is_visible("FugitifResults"));
     EXPECT_EQ(r.text("ResultsHeading"), "PARTIE INTERROMPUE");
+    // The same round is never announced twice, and its results stay up.
+    EXPECT_FALSE(a->play(r.hud->round_summary(), r.hud->root, r.hud->result_panel));
+    r.run(STEP);
+    EXPECT_TRUE(r.ui.is_visible("FugitifResults"));
+    EXPECT_FALSE(a->running());
+    EXPECT_TRUE(r.ui.exists("ParticipantRow0")) << "the results show the shared participants rows";
     r.ui.key(Key::Escape);
     EXPECT_FALSE(r.match->paused) << "Escape after the result does nothing";
     r.match->set_paused(true);

@@ -11,7 +11,10 @@
 #include "engine/ui/ui_harness.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif_view/fugitif_results.hpp"
+#include "engine/ui/option_button.hpp"
 #include "game/match/solo_series.hpp"
+#include "game/results/participant_results.hpp"
+#include "game/results/participants_table.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velkstra::game {
@@ -141,6 +144,30 @@ TEST(FugitifResults, EnglishGuestAndASecondDisplay) {
     count(*s.screen);
     EXPECT_EQ(names, 1);
     EXPECT_EQ(guests, 1);
+}
+
+TEST(FugitifResults, StandingsAreTheSharedTableOverTheSeriesRounds) {
+    ResultsScreen s;
+    s.series.configure(3);
+    s.series.record(result("finished", "elimination"));
+    s.series.advance();
+    Record second = result("finished", "time_limit");
+    second["players"][0]["alive"] = true;
+    second["players"][0]["distance_m"] = 1204.0;
+    s.series.record(second);
+    s.show(second);
+    ParticipantsTable* table = s.screen->participants_table;
+    ASSERT_TRUE(table);
+    EXPECT_TRUE(table->is_visible_in_tree());
+    EXPECT_EQ(table->mode, participant_results::FUGITIVE);
+    ASSERT_EQ(table->period->item_count(), 3);
+    EXPECT_EQ(table->period->item_text(0), "PARTIE");
+    EXPECT_EQ(table->period->item_text(1), "MANCHE 1");
+    EXPECT_EQ(table->period->item_text(2), "MANCHE 2");
+    EXPECT_EQ(table->rounds.size(), 2u) << "each recorded round once, the current one last";
+    EXPECT_EQ(table->rounds[1]["number"], 2);
+    EXPECT_TRUE(s.ui.exists("ParticipantRow0"));
+    EXPECT_FALSE(s.ui.exists("FugitifStanding")) << "no rows of its own beside the shared ones";
 }
 
 }  // namespace
