@@ -291,15 +291,8 @@ void PilotsPages::create_pressed() {
         return;
     }
     if (name_dialog()) return;
-    auto dialog = std::make_unique<PilotNameDialog>();
-    PilotNameDialog* d = dialog.get();
     const std::string expected = profiles::active();
-    d->context_valid = [this, expected] {
-        return garage_->page == "profiles" && garage_->is_visible_in_tree() && profiles::active() == expected;
-    };
-    garage_->menu_root->add(std::move(dialog));
-    d->build();
-    name_dialog_ = d;
+    PilotNameDialog* d = open_name_dialog(expected, [](PilotNameDialog&) {});
     d->confirmed.connect(this, [this, d, expected](std::string value) {
         if (profiles::active() != expected || blocked()) {
             d->close();
@@ -324,22 +317,30 @@ void PilotsPages::create_pressed() {
     });
 }
 
-void PilotsPages::rename_pressed() {
-    notice.clear();
-    if (blocked() || name_dialog()) return;
-    const std::string expected = profiles::active();
-    if (!profiles::listed(expected)) return;
+PilotNameDialog* PilotsPages::open_name_dialog(const std::string& expected,
+                                               const std::function<void(PilotNameDialog&)>& prepare) {
     auto dialog = std::make_unique<PilotNameDialog>();
     PilotNameDialog* d = dialog.get();
-    d->caption = "RENOMMER LE PILOTE";
-    d->action = "RENOMMER";
-    d->initial_value = profiles::title(expected);
+    prepare(*d);
     d->context_valid = [this, expected] {
         return garage_->page == "profiles" && garage_->is_visible_in_tree() && profiles::active() == expected;
     };
     garage_->menu_root->add(std::move(dialog));
     d->build();
     name_dialog_ = d;
+    return d;
+}
+
+void PilotsPages::rename_pressed() {
+    notice.clear();
+    if (blocked() || name_dialog()) return;
+    const std::string expected = profiles::active();
+    if (!profiles::listed(expected)) return;
+    PilotNameDialog* d = open_name_dialog(expected, [&expected](PilotNameDialog& made) {
+        made.caption = "RENOMMER LE PILOTE";
+        made.action = "RENOMMER";
+        made.initial_value = profiles::title(expected);
+    });
     d->confirmed.connect(this, [this, d, expected](std::string value) {
         if (profiles::active() != expected || blocked()) {
             d->close();

@@ -12,6 +12,8 @@
 // outcome, and every outcome checks again that the pilot it was for is still the active one.
 #pragma once
 
+#include <functional>
+
 #include <cstdint>
 #include <string>
 
@@ -75,6 +77,9 @@ public:
     PilotDeleteDialog* delete_dialog() const;
 
 private:
+    // The name dialog over the menu, valid while `expected` stays the active pilot on this page;
+    // `prepare` sets its texts before it is built.
+    PilotNameDialog* open_name_dialog(const std::string& expected, const std::function<void(PilotNameDialog&)>& prepare);
     void account_changed();
     bool roster_full() const;
     std::string account_id() const;

@@ -29,6 +29,14 @@ namespace velkstra::game {
 
 class RaceSimulation;
 
+// One seat's line in a race roster: its pilot card, name control and facts label.
+struct RosterEntry {
+    int slot = 0;
+    Record pilot;
+    Control* name = nullptr;
+    Label* meta = nullptr;
+};
+
 class KingRoster : public Control {
 public:
     static constexpr double REFRESH_SECONDS = 0.1;
@@ -43,12 +51,7 @@ public:
     // The facts line of a seat as the roster writes it.
     std::string facts(int slot) const;
 
-    struct Entry {
-        int slot = 0;
-        Record pilot;
-        Control* name = nullptr;
-        Label* meta = nullptr;
-    };
+    using Entry = RosterEntry;
     Button* toggle = nullptr;
     PanelContainer* panel = nullptr;
     std::vector<Entry> entries;
@@ -83,12 +86,7 @@ public:
     void refresh_live();
     std::string facts_line(int slot) const;
 
-    struct Entry {
-        int slot = 0;
-        Record pilot;
-        Control* name = nullptr;
-        Label* meta = nullptr;
-    };
+    using Entry = RosterEntry;
     Button* toggle = nullptr;
     Control* panel = nullptr;
     VBoxContainer* list = nullptr;
