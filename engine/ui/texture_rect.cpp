@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace velkstra {
 
@@ -64,21 +65,20 @@ void TextureRect::draw() {
             }
         return;
     }
-    if (flip_h) {
-        source.position.x += source.size.x;
-        source.size.x = -source.size.x;
-    }
-    if (flip_v) {
-        source.position.y += source.size.y;
-        source.size.y = -source.size.y;
-    }
     if (!flip_h && !flip_v) {
         draw_texture_rect(texture, dest, Color(1, 1, 1), source);
         return;
     }
-    // Flipped: explicit UVs (a negative source has no area for the rectangle helper).
+    // Flipped: explicit UVs (a negative source has no area for the rectangle helper). A texture
+    // of unknown size (a viewport's render target) is shown whole, as the unflipped path does.
     const float tw = static_cast<float>(std::max(1, texture->width())), th = static_cast<float>(std::max(1, texture->height()));
-    const Vector2 u0(source.position.x / tw, source.position.y / th), u1(source.end().x / tw, source.end().y / th);
+    Vector2 u0(0, 0), u1(1, 1);
+    if (source.has_area()) {
+        u0 = Vector2(source.position.x / tw, source.position.y / th);
+        u1 = Vector2(source.end().x / tw, source.end().y / th);
+    }
+    if (flip_h) std::swap(u0.x, u1.x);
+    if (flip_v) std::swap(u0.y, u1.y);
     const Vector2 a = dest.position, b = dest.end();
     draw_polygon({a, {b.x, a.y}, b, {a.x, b.y}}, {Color(1, 1, 1)}, {u0, {u1.x, u0.y}, u1, {u0.x, u1.y}}, texture);
 }

@@ -8,14 +8,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "support/gl_test.hpp"
+#include "engine/render/mesh_instance_3d.hpp"
+#include "engine/render/primitive_meshes.hpp"
+#include "engine/render/sub_viewport.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/canvas_layer.hpp"
 #include "engine/ui/color_rect.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
 #include "engine/ui/style_box.hpp"
+#include "engine/ui/texture_rect.hpp"
 #include "engine/ui/ui_runtime.hpp"
 #include "sdl_mouse_event.hpp"
 
@@ -162,6 +167,63 @@ TEST_F(UiScreenGl, PanelBorderTextAndButtonLandOnTheFrame) {
     const Ink ink = count_ink(frame, screen, Rect2(270, 0, 50, 40));
     EXPECT_GT(ink.inside, 40) << "the title's glyphs are drawn";
     EXPECT_EQ(ink.outside, 0) << "and only inside the title's rectangle";
+}
+
+// An off-screen view's texture knows no size of its own (the backend owns its pixels); a picture
+// of it still shows the whole view, flipped or not, and flipping moves what it shows.
+TEST_F(UiScreenGl, APictureOfAnOffScreenViewShowsItWholeFlippedOrNot) {
+    RenderScene3D s;
+    s.environment->background_mode = BackgroundMode::Color;
+    s.environment->background_color = BACKGROUND;
+    // The view: red in its upper-left quarter, green elsewhere.
+    const Color RED(1, 0, 0), GREEN(0, 1, 0);
+    auto* vp = s.root->emplace_child<SubViewport>("View");
+    vp->width = 32;
+    vp->height = 32;
+    vp->own_world = true;
+    vp->update_mode = SubViewport::UpdateMode::Always;
+    auto* env = vp->emplace_child<WorldEnvironment>("ViewEnvironment");
+    env->environment->background_mode = BackgroundMode::Color;
+    env->environment->background_color = GREEN;
+    vp->emplace_child<Camera3D>("ViewCamera")->set_position({0, 0, 3});
+    auto* quarter = vp->emplace_child<MeshInstance3D>("Quarter", std::make_shared<BoxMesh>(Vector3(100, 100, 1)));
+    quarter->set_position({-50, 50, 0});
+    quarter->material_override = unshaded(RED);
+    ASSERT_EQ(vp->texture()->width(), 0);
+
+    struct Case {
+        bool flip_h, flip_v;
+        int red_corner;  // 0 upper left, 1 upper right, 2 lower left, 3 lower right
+        const char* what;
+    };
+    const std::vector<Case> cases = {{false, false, 0, "as drawn"},
+                                     {true, false, 1, "flipped left to right, as a mirror shows"},
+                                     {false, true, 2, "flipped upside down"},
+                                     {true, true, 3, "flipped both ways"}};
+    auto* layer = s.root->emplace_child<CanvasLayer>("Pictures", 1);
+    std::vector<TextureRect*> pictures;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        auto* picture = layer->emplace_child<TextureRect>("Picture" + std::to_string(i));
+        picture->set_texture(vp->texture());
+        picture->stretch_mode = TextureRect::Stretch::Scale;
+        picture->ignore_texture_size = true;
+        picture->flip_h = cases[i].flip_h;
+        picture->flip_v = cases[i].flip_v;
+        picture->set_offsets(10.0f + 70.0f * static_cast<float>(i), 20, 70.0f + 70.0f * static_cast<float>(i), 80);
+        pictures.push_back(picture);
+    }
+    attach_ui(s.tree, *renderer);
+    for (int f = 0; f < 2; ++f) s.tree.iteration(1.0 / 60.0);
+    const Image frame = *renderer->capture_frame();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Rect2 r = pictures[i]->global_rect();
+        for (int corner = 0; corner < 4; ++corner) {
+            const Vector2 at = r.position + Vector2(r.size.x * (corner % 2 == 0 ? 0.25f : 0.75f), r.size.y * (corner < 2 ? 0.25f : 0.75f));
+            const Rgba8 p = pixel(frame, static_cast<int>(at.x), static_cast<int>(at.y));
+            const Color want = corner == cases[i].red_corner ? RED : GREEN;
+            EXPECT_TRUE(near(p, want)) << cases[i].what << ", quarter " << corner << ": " << describe(p);
+        }
+    }
 }
 
 TEST_F(UiScreenGl, ButtonStatesFollowThePointerThroughTheRuntime) {

@@ -4,6 +4,7 @@
 // mirrors draw into their own textures, at their own rates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/core/files.hpp"
@@ -28,6 +29,17 @@ namespace {
 constexpr int W = 1280, H = 720;
 
 std::filesystem::path picture_path(const std::string& name) { return test_support::picture_path("screens", name); }
+
+// The part of a frame inside a control's rectangle, for a look at what that control shows.
+Image crop(const Image& frame, const Rect2& r) {
+    const int x0 = std::max(0, static_cast<int>(r.position.x)), y0 = std::max(0, static_cast<int>(r.position.y));
+    const int x1 = std::min(frame.width(), static_cast<int>(r.position.x + r.size.x));
+    const int y1 = std::min(frame.height(), static_cast<int>(r.position.y + r.size.y));
+    Image out(std::max(0, x1 - x0), std::max(0, y1 - y0));
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) out.set_pixel(x - x0, y - y0, frame.get_pixel(x, y));
+    return out;
+}
 
 struct FugitifGl : test_support::GlTest {
     FugitifGl() : GlTest(W, H) { translation::set_locale("fr"); }
@@ -77,11 +89,12 @@ TEST_F(FugitifGl, ARoundWithItsMirrorsAndHudThenItsResults) {
     const Image round = *renderer->capture_frame();
     ASSERT_TRUE(round.save_png(picture_path("fugitif_round.png")));
     EXPECT_GT(test_support::spread(round), 8.0);
-    // Both mirrors stand on screen.
+    // Both mirrors stand on screen and show the world behind the truck, not a flat colour.
     for (const RearViews::Mirror& m : mirrors.mirrors) {
         const Rect2 r = m.picture->global_rect();
         EXPECT_GE(r.position.x, 0.0f);
         EXPECT_LE(r.position.x + r.size.x, float(W));
+        EXPECT_GT(test_support::spread(crop(round, r.grow(-2.0f))), 8.0) << m.viewport->name() << " draws the world";
     }
 
     match->abort("left", 0);
