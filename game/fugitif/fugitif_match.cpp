@@ -386,6 +386,7 @@ void FugitifMatch::physics_process(double delta) { simulate(delta); }
 void FugitifMatch::simulate(double dt) {
     if (!authority || waiting || paused || phase == MatchPhase::Finished || rigs.empty()) return;
     if (countdown > 0.0) {
+        if (countdown_hold && countdown_hold()) return;
         // Snapped so that 300 steps of 1/60 s end a 5 s countdown despite rounding.
         countdown = countdown - dt <= EPS ? 0.0 : countdown - dt;
         if (countdown <= 0.0) {

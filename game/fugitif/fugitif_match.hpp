@@ -82,6 +82,8 @@ public:
     bool last_round = true;
     // Source of every truck's command on the authority when set.
     std::function<RigCommand(int slot, double race_time)> input_provider;
+    // True while the countdown must wait (the round recorder asks for the permission to film).
+    std::function<bool()> countdown_hold;
 
     // --- round state ---
     std::vector<TruckRig*> rigs;

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "engine/core/scene_tree.hpp"
+#include "engine/os/native_recorder.hpp"
+#include "engine/physics/rigid_body3d.hpp"
 #include "engine/input/input.hpp"
 #include "engine/math/mathf.hpp"
 #include "engine/physics/physics_world.hpp"
@@ -12,13 +14,16 @@
 #include "engine/ui/canvas_layer.hpp"
 #include "engine/ui/translation.hpp"
 #include "game/camera/camera_clearance.hpp"
+#include "game/diagnostics/round_recorder.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif/fugitif_track.hpp"
 #include "game/fugitif_view/fugitif_audio.hpp"
 #include "game/fugitif_view/fugitif_hud.hpp"
+#include "game/fugitif_view/fugitif_round_views.hpp"
 #include "game/language/language.hpp"
 #include "game/screens/pause_panel.hpp"
 #include "game/world/canyon_world.hpp"
+#include "game/world/surface_effects.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -57,7 +62,10 @@ void FugitifPresentation::enter_tree() {
     }
 }
 
-void FugitifPresentation::exit_tree() {}
+// The match leaves with its presentation: a recording stops with it.
+void FugitifPresentation::exit_tree() {
+    if (recorder) recorder->leave_match();
+}
 
 void FugitifPresentation::build() {
     built_ = true;
@@ -90,7 +98,25 @@ void FugitifPresentation::build() {
     pause_panel->quit_requested.connect(this, [this] { match_.request_leave(); });
     match_.pause_changed.connect(this, [this](bool paused) { on_pause(paused); });
 
+    // The round recorder, after the game UI. While it asks for the permission to film, a solo
+    // round's countdown waits.
+    recorded_ = std::make_unique<FugitifRecordedRound>(match_, pause_panel);
+    recorder = add(std::make_unique<RoundRecorder>());
+    recorder->setup(*recorded_, recorder_backend);
+    match_.countdown_hold = [this, self = instance_id()] {
+        return Object::from_id(self) && recorder && recorder->blocks_countdown();
+    };
+    match_.finished.connect(this, [this](const Record&) { recorder->finish_round(); });
+    match_.leave_requested.connect(this, [this] { recorder->leave_match(); });
+
     audio = add(std::make_unique<FugitifAudio>(match_));
+
+    effects_scene_ = std::make_unique<FugitifEffectsScene>(match_);
+    auto made_effects = std::make_unique<SurfaceEffects>();
+    made_effects->simulation_only = !match_.render_enabled;
+    made_effects->camera = camera;
+    effects = add(std::move(made_effects));
+    effects->configure(*effects_scene_);
 
     if (player_drives) {
         FugitifMatch* m = &match_;
@@ -100,10 +126,13 @@ void FugitifPresentation::build() {
             return RigCommand{};
         };
     }
+    // The match has built its round by now: the recorder starts following it.
+    recorder->begin_round();
 }
 
 void FugitifPresentation::on_pause(bool paused) {
     if (hud) hud->clear_input();
+    if (recorder) recorder->pause_changed(paused);
     if (!pause_panel) return;
     if (paused) {
         const bool english = translation::english();
@@ -116,7 +145,10 @@ void FugitifPresentation::on_pause(bool paused) {
 
 void FugitifPresentation::focus_lost() {
     if (hud) hud->clear_input();
+    // The system's permission dialog takes the focus: neither pause nor stop for it.
+    if (recorder && recorder->requesting) return;
     if (match_.result.empty() && !match_.paused) match_.set_paused(true);
+    if (recorder) recorder->stop_now();
 }
 
 void FugitifPresentation::back_requested() {
@@ -161,6 +193,25 @@ void FugitifPresentation::update_camera(double delta) {
     camera->look_at(centre, Vector3::up());
 }
 
-void FugitifPresentation::process(double delta) { update_camera(delta); }
+void FugitifPresentation::update_effects(double delta) {
+    if (!effects || !effects_scene_) return;
+    if (!match_.result.empty() || match_.phase == MatchPhase::Finished) {
+        if (!effects_stopped_) effects->stop_emitting();
+        effects_stopped_ = true;
+        return;
+    }
+    const bool held = match_.paused || match_.waiting || match_.countdown > 0.0;
+    if (effects->paused() != held) effects->set_paused(held);
+    if (held) return;
+    // Pedal states are not replicated: a peer's stale ones must not lay marks.
+    if (!match_.authority)
+        for (RigidBody3D* body : effects_scene_->competitors()) body->remove_meta("surface_input");
+    effects->step(*effects_scene_, delta);
+}
+
+void FugitifPresentation::process(double delta) {
+    update_effects(delta);
+    update_camera(delta);
+}
 
 }  // namespace velkstra::game

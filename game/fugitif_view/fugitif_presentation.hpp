@@ -6,15 +6,18 @@
 // pads and keys, and in a same-device duel truck 1 from the second keyboard (I, K, J, L).
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include "engine/core/node3d.hpp"
 #include "engine/math/color.hpp"
-#include <functional>
 #include "game/fugitif/truck_rig.hpp"
 
 namespace velkstra {
 class Camera3D;
 class CanvasLayer;
 class DirectionalLight3D;
+class NativeRecorder;
 class WorldEnvironment;
 }  // namespace velkstra
 
@@ -23,8 +26,12 @@ namespace velkstra::game {
 class FugitifHud;
 class FugitifMatch;
 class FugitifAudio;
+class FugitifEffectsScene;
+class FugitifRecordedRound;
 class PausePanel;
+class RoundRecorder;
 class SoloSeries;
+class SurfaceEffects;
 
 class FugitifPresentation : public Node3D {
 public:
@@ -40,6 +47,8 @@ public:
     bool uses_pilot_file = true;
     // The HUD's clock for double taps (tests); the system clock when unset.
     std::function<double()> clock;
+    // The round recorder's plugin (tests); the platform's when unset.
+    std::shared_ptr<NativeRecorder> recorder_backend;
 
     // The background colour of a course (0-5).
     static Color background(int track);
@@ -48,6 +57,9 @@ public:
     // The follow camera's wanted position for the truck of `slot` (before smoothing).
     Vector3 camera_target(int slot) const;
     void update_camera(double delta);
+    // The dust and tyre marks of one frame: held through a pause, a wait and the countdown,
+    // stopped once the round has a result.
+    void update_effects(double delta);
     void focus_lost();
     void back_requested();
 
@@ -56,6 +68,9 @@ public:
     PausePanel* pause_panel = nullptr;
     Camera3D* camera = nullptr;
     FugitifAudio* audio = nullptr;
+    RoundRecorder* recorder = nullptr;
+    // Built inert when the match does not render.
+    SurfaceEffects* effects = nullptr;
 
 protected:
     void enter_tree() override;
@@ -68,6 +83,9 @@ private:
 
     FugitifMatch& match_;
     bool built_ = false;
+    bool effects_stopped_ = false;
+    std::unique_ptr<FugitifRecordedRound> recorded_;
+    std::unique_ptr<FugitifEffectsScene> effects_scene_;
 };
 
 }  // namespace velkstra::game
