@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "engine/core/scene_tree.hpp"
-#include "engine/os/native_recorder.hpp"
-#include "engine/physics/rigid_body3d.hpp"
 #include "engine/input/input.hpp"
 #include "engine/math/mathf.hpp"
+#include "engine/os/native_recorder.hpp"
 #include "engine/physics/physics_world.hpp"
+#include "engine/physics/rigid_body3d.hpp"
 #include "engine/render/camera_3d.hpp"
 #include "engine/render/environment.hpp"
 #include "engine/render/light_3d.hpp"

@@ -1,9 +1,10 @@
 // FugitifPresentation: what a player sees and does around a Fugitif match that renders: the
-// course's background and lights, the follow camera, the HUD, the pause panel, and the control
-// moves (shared pause, back button and loss of focus, leave, restart). It is added as a child of
-// the match once the match has built its round, and lives and dies with it; a headless match
-// gets none. With `player_drives` it becomes the match's input: truck `local_slot` from the HUD's
-// pads and keys, and in a same-device duel truck 1 from the second keyboard (I, K, J, L).
+// course's background and lights, the follow camera, the HUD, the pause panel, the round
+// recorder, the dust and tyre marks, and the control moves (shared pause, back button and loss of
+// focus, leave, restart). It is added as a child of the match once the match has built its round,
+// and lives and dies with it; a headless match gets none. With `player_drives` it becomes the
+// match's input: truck `local_slot` from the HUD's pads and keys, and in a same-device duel truck
+// 1 from the second keyboard (I, K, J, L).
 #pragma once
 
 #include <functional>
