@@ -18,6 +18,7 @@
 #include "game/progression/experience.hpp"
 #include "game/results/participant_results.hpp"
 #include "game/results/participants_table.hpp"
+#include "game/results/result_xp_layout.hpp"
 #include "game/style/ui_style.hpp"
 
 namespace velkstra::game::coliseum_results_panel {
@@ -221,7 +222,6 @@ ColiseumResultsView build(ColiseumHud& hud, const ColiseumResultsActions& action
     stack->emplace_child<Panel>("ResultSeparator")->set_custom_minimum_size({0, 2});
 
     auto* columns = stack->emplace_child<HBoxContainer>("ResultColumns");
-    view.xp_layout = columns;
     auto* standings = columns->emplace_child<VBoxContainer>("ResultStandings");
     standings->size_flags_horizontal = size_flags::ExpandFill;
     standings->size_flags_stretch_ratio = 1.65f;
@@ -247,10 +247,13 @@ ColiseumResultsView build(ColiseumHud& hud, const ColiseumResultsActions& action
         }
     }
     if (going_on) add_label(*standings, "ResultOngoing", english ? "Battle ongoing · survivors" : "Combat en cours · survivants", 14, false, MUTED_LINE);
-    columns->emplace_child<Panel>("ResultDivider")->set_custom_minimum_size({2, 0});
+    auto* divider = columns->emplace_child<Panel>("ResultDivider");
+    divider->set_custom_minimum_size({2, 0});
     view.xp_box = columns->emplace_child<VBoxContainer>("ResultXP");
     view.xp_box->size_flags_horizontal = size_flags::ExpandFill;
     build_xp(report, *view.xp_box, english);
+    view.xp_layout = ResultXpLayout::attach(*columns, *standings, *view.xp_box, *divider);
+    view.xp_layout->set_report(report, flag(report, "persisted"));
 
     auto* buttons = stack->emplace_child<HBoxContainer>("ResultButtons");
     auto defer = [&hud](std::function<void()> f) {
@@ -284,6 +287,9 @@ ColiseumResultsView build(ColiseumHud& hud, const ColiseumResultsActions& action
             if (hud.view) hud.view->continue_series();
         })));
     }
+    if (hud.overlay) view.overlay = hud.overlay->instance_id();
+    // A weekly attempt's report comes later from the weekly service: the arena redraws it here.
+    if (!scene.weekly_ticket().is_null()) arena.weekly_result_view = view;
     return view;
 }
 
@@ -294,6 +300,7 @@ void update_report(ColiseumHud&, ColiseumResultsView& view, const Record& report
         build_xp(report, *view.xp_box, english);
     }
     if (view.result_note) view.result_note->set_text(progress_text(report, english));
+    if (view.xp_layout) view.xp_layout->set_report(report, flag(report, "persisted"));
 }
 
 }  // namespace velkstra::game::coliseum_results_panel
