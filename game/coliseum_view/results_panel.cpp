@@ -10,6 +10,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
 #include "engine/ui/progress_bar.hpp"
+#include "engine/ui/texture_rect.hpp"
 #include "engine/ui/translation.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/coliseum/coliseum_launch.hpp"
@@ -18,6 +19,7 @@
 #include "game/progression/experience.hpp"
 #include "game/results/participant_results.hpp"
 #include "game/results/participants_table.hpp"
+#include "game/results/pilot_card.hpp"
 #include "game/results/result_xp_layout.hpp"
 #include "game/style/ui_style.hpp"
 
@@ -204,16 +206,20 @@ ColiseumResultsView build(ColiseumHud& hud, const ColiseumResultsActions& action
     const std::string title = heading(scene, english);
     const std::vector<int> leaders = scene.series.leaders(scene.count);
     const bool cup = over ? (leaders.size() == 1 && leaders[0] == 0) : scene.combat.winner == 0;
-    if (cup) {
-        auto* mark = top->emplace_child<Panel>("ResultCup");
-        mark->style = ui_style::panel(ui_style::ORANGE, ui_style::ORANGE, 8);
-        mark->set_custom_minimum_size({34, 34});
-        mark->size_flags_vertical = size_flags::ShrinkCenter;
-    }
-    view.heading = add_label(*top, "ResultHeading", title, 42, true);
-    view.heading->size_flags_horizontal = size_flags::ExpandFill;
-    const Record card = scene.session.is_object() && scene.session.contains("profile") ? scene.session["profile"] : Record::object();
-    add_label(*top, "ResultPilot", card.value("name", std::string(scene.roster.empty() ? "" : scene.roster[0])), 22, true);
+    const victory_title::Title shown = victory_title::attach(*top, 42);
+    shown.title->set_name("ResultHeading");
+    shown.title->set_text(title);
+    shown.cup->set_name("ResultCup");
+    shown.cup->set_custom_minimum_size({42, 42});
+    shown.cup->set_visible(cup);
+    view.heading = shown.title;
+    const Record card = scene.session.is_object() && scene.session.contains("profile") && scene.session["profile"].is_object()
+                            ? scene.session["profile"]
+                            : Record::object();
+    auto pilot = pilot_card::score_row(card, 48, {78, 58});
+    pilot->set_name("ResultPilot");
+    pilot->size_flags_horizontal = size_flags::ShrinkEnd;
+    top->add(std::move(pilot));
     if (scene.combat.finish_reason == "time_limit")
         add_label(*stack, "ResultRanking",
                   english ? "1 min 30 s · Ranking: eliminations, damage, HP %" : "1 min 30 s · Départage : éliminations, dégâts, % de PV",
