@@ -65,6 +65,12 @@ ArenaView::ArenaView(ArenaMatch& s) : Node("ColiseumView"), scene(&s) {
 ArenaView::~ArenaView() = default;
 
 void ArenaView::enter_tree() {
+    if (!weekly_service_) {
+        if (coliseum_launch::WeeklyService* weekly = coliseum_launch::weekly_service()) {
+            weekly_service_ = weekly;
+            weekly_connection_ = weekly->changed.connect(this, [this] { update_weekly_report(); });
+        }
+    }
     if (hud) return;
     auto made = std::make_unique<ColiseumHud>();
     made->scene = scene;
@@ -81,10 +87,6 @@ void ArenaView::enter_tree() {
         if (paused) focus_lost();
     });
     input.back_requested.connect(this, [this] { back_request(); });
-    if (coliseum_launch::WeeklyService* weekly = coliseum_launch::weekly_service()) {
-        weekly_service_ = weekly;
-        weekly_connection_ = weekly->changed.connect(this, [this] { update_weekly_report(); });
-    }
     hud = add(std::move(made));
     set_process(true);
     // A scene that started before the view (integrated, --coliseum-auto) shows its race at once.
