@@ -3,8 +3,7 @@
 // the context on the root; a hostile or foreign one starts nothing and changes nothing.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
+#include <functional>
 
 #include "engine/core/node.hpp"
 #include "engine/core/scene_tree.hpp"

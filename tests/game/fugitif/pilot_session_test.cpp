@@ -2,6 +2,8 @@
 // the envelope a seat's result becomes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "game/fugitif/pilot_session.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/experience.hpp"
