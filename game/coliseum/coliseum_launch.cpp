@@ -153,16 +153,6 @@ Record ledger_copy(std::string_view profile_id) {
     return read.readable && read.ledger.is_object() ? read.ledger : Record::object();
 }
 
-// Puts the preparation under META and switches; a failed switch takes it back out.
-Status hand_over(SceneTree& tree, const Record& preparation) {
-    Node* root = tree.root();
-    if (!root) return Status::Unavailable;
-    root->set_meta(META, preparation);
-    const Status status = switch_to(tree, "coliseum/lab");
-    if (!ok(status)) root->remove_meta(META);
-    return status;
-}
-
 Record preparation(int count, std::string_view surface, int rounds, int difficulty, const Record& profile,
                    const Record& ledger) {
     return Record{{"schema", 1},
@@ -187,6 +177,15 @@ ArenaMatch* integrated_arena(SceneTree& tree) {
 }
 
 }  // namespace
+
+Status hand_over(SceneTree& tree, const Record& preparation) {
+    Node* root = tree.root();
+    if (!root) return Status::Unavailable;
+    root->set_meta(META, preparation);
+    const Status status = switch_to(tree, "coliseum/lab");
+    if (!ok(status)) root->remove_meta(META);
+    return status;
+}
 
 void set_weekly_service(WeeklyService* service) { weekly_ = service; }
 WeeklyService* weekly_service() { return weekly_; }

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "engine/core/record.hpp"
+#include "engine/core/signal.hpp"
 #include "game/core/status.hpp"
 
 namespace velkstra {
@@ -72,6 +73,14 @@ public:
     virtual bool accepts_local(const Record& ticket) const = 0;
     virtual void hand_result(const Record& result) = 0;
     virtual void release() = 0;
+    // The service's XP report for the ticket once the server's receipt is known, else null.
+    // Until the service exists the receipt is never known.
+    virtual Record report(const Record& ticket) const {
+        (void)ticket;
+        return Record();
+    }
+    // Raised when the service's state changes (a receipt arrived, the attempt ended).
+    Signal<> changed;
 };
 void set_weekly_service(WeeklyService* service);
 WeeklyService* weekly_service();
@@ -97,6 +106,9 @@ struct LaunchReport {
 // switch leaves no preparation behind.
 LaunchReport launch_report(const Garage& garage, int count, std::string_view surface = "earth", int rounds = 1,
                            int difficulty = 1);
+// Puts a checked preparation under META and switches to the arena; a failed switch takes it
+// back out.
+Status hand_over(SceneTree& tree, const Record& preparation);
 // A weekly attempt: one round at difficulty 1 with the ticket's preset, profile and a copy of it.
 Status launch_weekly(const Garage& garage, const Record& ticket, std::string_view profile_id);
 // Back to the main scene with `target` under RETURN_META; a weekly attempt quit after its start

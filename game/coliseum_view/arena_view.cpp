@@ -17,6 +17,7 @@
 #include "game/coliseum/coliseum_config.hpp"
 #include "game/coliseum/coliseum_launch.hpp"
 #include "game/coliseum/coliseum_progression.hpp"
+#include "game/coliseum/public_match.hpp"
 #include "game/coliseum_view/coliseum_audio.hpp"
 #include "game/coliseum_view/coliseum_hud.hpp"
 #include "game/progression/achievements.hpp"
@@ -64,6 +65,12 @@ ArenaView::ArenaView(ArenaMatch& s) : Node("ColiseumView"), scene(&s) {
 ArenaView::~ArenaView() = default;
 
 void ArenaView::enter_tree() {
+    if (!weekly_service_) {
+        if (coliseum_launch::WeeklyService* weekly = coliseum_launch::weekly_service()) {
+            weekly_service_ = weekly;
+            weekly_connection_ = weekly->changed.connect(this, [this] { update_weekly_report(); });
+        }
+    }
     if (hud) return;
     auto made = std::make_unique<ColiseumHud>();
     made->scene = scene;
@@ -88,6 +95,10 @@ void ArenaView::enter_tree() {
 
 void ArenaView::exit_tree() {
     if (scene) scene->player_command = nullptr;
+    // The service outlives the arena: an unowned stale connection would fire into nothing.
+    if (weekly_service_ && weekly_service_ == coliseum_launch::weekly_service()) weekly_service_->changed.disconnect(weekly_connection_);
+    weekly_service_ = nullptr;
+    weekly_result_view.reset();
 }
 
 bool ArenaView::menu_open() const { return scene->menu_is_open; }
@@ -340,6 +351,8 @@ Record ArenaView::personal_result() {
     if (!scene->integrated) return Record::object();
     const Record ledger = records::get_record(scene->session, "ledger");
     if (!scene->weekly_ticket().is_null()) {
+        const Record report = weekly_report();
+        if (!report.is_null()) return report;
         return {{"persisted", false}, {"pending", true}, {"after", experience::progress_of(ledger).to_record()}};
     }
     if (result_preview.is_object() && result_preview.value("persisted", false) == true) return result_preview;
@@ -370,6 +383,8 @@ void ArenaView::record_statistics_exit() {
 void ArenaView::return_menu() {
     if (scene->integrated) {
         record_statistics_exit();
+        // Leaving to the menu ends a public fallback: the next search sends no return token.
+        if (SceneTree* t = tree()) public_match::clear(*t);
         if (leave) leave("modes");
         return;
     }
@@ -387,8 +402,51 @@ void ArenaView::return_menu() {
 }
 
 void ArenaView::continue_series() {
+    SceneTree* t = tree();
+    if (!scene->weekly_ticket().is_null()) {
+        // The weekly page starts the new attempt: a ticket is the server's to hand out.
+        if (t) t->root()->set_meta(WEEKLY_REPLAY_META, true);
+        if (leave) leave("weekly");
+        return;
+    }
     if (!scene->combat.decided() || scene->phase != "finished") return;
+    if (t && !scene->series.has_next()) {
+        Record context = public_match::context(*t);
+        if (records::get_bool(context, "local") && records::get_text(context, "mode") == "coliseum") {
+            // The public fallback is played out: the online page reopens its search.
+            context["local"] = false;
+            context["resume"] = true;
+            public_match::store(*t, context);
+            if (leave) leave("online");
+            return;
+        }
+    }
     scene->continue_series();
+}
+
+Record ArenaView::weekly_report() const {
+    coliseum_launch::WeeklyService* weekly = coliseum_launch::weekly_service();
+    if (!weekly || !scene->integrated) return Record();
+    const Record ticket = scene->weekly_ticket();
+    if (ticket.is_null()) return Record();
+    Record report = weekly->report(ticket);
+    if (!report.is_object() || report.empty()) return Record();
+    // The level bar needs the progress after the gain; a report without it reads the ledger's.
+    if (!report.contains("after") || !report["after"].is_object())
+        report["after"] = experience::progress_of(records::get_record(scene->session, "ledger")).to_record();
+    return report;
+}
+
+void ArenaView::update_weekly_report() {
+    if (!weekly_result_view || !hud || !hud->overlay || hud->overlay->instance_id() != weekly_result_view->overlay) {
+        weekly_result_view.reset();  // its overlay is gone: nothing left to redraw
+        return;
+    }
+    if (!weekly_result_view->xp_box) return;
+    const Record report = weekly_report();
+    if (report.is_null()) return;
+    coliseum_results_panel::update_report(*hud, *weekly_result_view, report);
+    ++weekly_redraws;
 }
 
 void ArenaView::refresh_labels() {

@@ -17,7 +17,9 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/core/node.hpp"
 #include "engine/core/record.hpp"
@@ -26,10 +28,15 @@
 #include "engine/math/color.hpp"
 #include "game/coliseum/coliseum_bot.hpp"
 #include "game/coliseum/shield_input.hpp"
+#include "game/coliseum_view/results_panel.hpp"
 #include "game/touch/steering_scene.hpp"
 #include "game/vehicles/pedal_taps.hpp"
 
 namespace velkstra::game {
+
+namespace coliseum_launch {
+class WeeklyService;
+}
 
 class ArenaMatch;
 class ColiseumAudio;
@@ -41,6 +48,8 @@ public:
     static constexpr double MENU_TURN = 0.025;
     static constexpr double LABEL_PERIOD = 0.1;
     static inline const Color PLAYER_LABEL = Color::hex("#F6C945");
+    // Set on the root by a weekly round's continue: the weekly page starts a new attempt.
+    static constexpr std::string_view WEEKLY_REPLAY_META = "qz_weekly_replay";
 
     explicit ArenaView(ArenaMatch& scene);
     ~ArenaView() override;
@@ -69,6 +78,9 @@ public:
     Record result_preview = Record::object();
     bool elimination_handled = false;
     int commits = 0;  // ledger writes made by this view (tests read it)
+    /// The results panel of a weekly attempt, redrawn when the weekly service's report changes.
+    std::optional<ColiseumResultsView> weekly_result_view;
+    int weekly_redraws = 0;  // tests read it
 
     // --- operations ---
     ArenaCommand local_controls() const;
@@ -79,6 +91,10 @@ public:
     void toggle_pause();
     void return_menu();
     void continue_series();
+    /// Redraws the weekly results panel's XP column from the service's report, when it has one.
+    void update_weekly_report();
+    /// The weekly service's report for this attempt's ticket (with `after`), or null.
+    Record weekly_report() const;
     Record personal_result();
     Record colosseum_result() const;
     Record exit_result() const;
@@ -110,6 +126,8 @@ private:
     bool key_held(const std::string& key) const;
     Record career(bool complete) const;
 
+    coliseum_launch::WeeklyService* weekly_service_ = nullptr;
+    std::uint64_t weekly_connection_ = 0;
     bool camera_reset_ = true;
     double camera_heading_ = 0.0;
     double menu_angle_ = 0.0;

@@ -15,6 +15,8 @@
 #include "game/coliseum_view/arena_view.hpp"
 #include "game/coliseum_view/coliseum_hud.hpp"
 #include "game/coliseum_view/results_panel.hpp"
+#include "game/results/participant_results.hpp"
+#include "game/results/pilot_card.hpp"
 #include "game/style/ui_style.hpp"
 
 namespace velkstra::game::coliseum_lab_screens {
@@ -224,15 +226,33 @@ void build_results(ColiseumHud& hud) {
                   14, false, ui_style::MUTED);
     std::vector<std::string> columns = {english ? "ELIM." : "ÉLIM.", english ? "DAMAGE" : "DÉGÂTS", english ? "HP %" : "PV %"};
     coliseum_results_panel::add_table_row(*stack, "LabResultHeader", english ? "DRIVER" : "PILOTE", columns, true);
+    // The shared result rows give the order (ties share a rank, as on every results screen);
+    // the figures are the combat's own time-score terms, the ones the tie-break compares.
+    const Record shared = participant_results::coliseum(combat, 1);
     int index = 0;
-    for (int slot : combat.standings()) {
+    for (const Record& r : records::get_list(shared, "rows")) {
+        const int slot = static_cast<int>(records::get_int(r, "slot", -1));
+        if (slot < 0 || slot >= combat.count()) continue;
         const auto score = combat.time_score(slot);
-        const std::string name = slot < static_cast<int>(scene.roster.size()) ? scene.roster[slot] : std::string();
-        coliseum_results_panel::add_table_row(
-            *stack, "LabResultRow" + std::to_string(index++), name,
-            {std::to_string(slot < static_cast<int>(combat.kills.size()) ? combat.kills[slot] : 0),
-             two_digits(static_cast<double>(score[1]) / 100.0), two_digits(static_cast<double>(score[2]) / 100.0)},
-            false, slot == 0);
+        Record pilot = slot < static_cast<int>(scene.pilot_roster.size()) && scene.pilot_roster[slot].is_object()
+                           ? scene.pilot_roster[slot]
+                           : Record::object();
+        if (!pilot.contains("name") && slot < static_cast<int>(scene.roster.size())) pilot["name"] = scene.roster[slot];
+        auto* row = stack->emplace_child<HBoxContainer>("LabResultRow" + std::to_string(index++));
+        row->separation = 8;
+        row->set_meta("slot", slot);
+        row->set_meta("rank", r.value("rank", Record()));
+        auto card = pilot_card::score_row(pilot, 32, {52, 34});
+        card->size_flags_stretch_ratio = 2.0f;
+        row->add(std::move(card));
+        const Color color = slot == 0 ? Color::hex("#C2491D") : ui_style::INK;
+        int column = 0;
+        for (const std::string& figure : {std::to_string(records::get_int(r, "eliminations")), two_digits(static_cast<double>(score[1]) / 100.0),
+                                          two_digits(static_cast<double>(score[2]) / 100.0)}) {
+            Label* cell = add_label(*row, "Figure" + std::to_string(column++), figure, 17, true, color);
+            cell->horizontal_alignment = HorizontalAlignment::Center;
+            cell->size_flags_horizontal = size_flags::ExpandFill;
+        }
     }
     auto* buttons = stack->emplace_child<HBoxContainer>("LabResultButtons");
     Button* again = add_button(*buttons, "LabRematch", english ? "REMATCH" : "REVANCHE", true);

@@ -10,6 +10,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
 #include "engine/ui/progress_bar.hpp"
+#include "engine/ui/texture_rect.hpp"
 #include "engine/ui/translation.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/coliseum/coliseum_launch.hpp"
@@ -18,6 +19,8 @@
 #include "game/progression/experience.hpp"
 #include "game/results/participant_results.hpp"
 #include "game/results/participants_table.hpp"
+#include "game/results/pilot_card.hpp"
+#include "game/results/result_xp_layout.hpp"
 #include "game/style/ui_style.hpp"
 
 namespace velkstra::game::coliseum_results_panel {
@@ -203,16 +206,20 @@ ColiseumResultsView build(ColiseumHud& hud, const ColiseumResultsActions& action
     const std::string title = heading(scene, english);
     const std::vector<int> leaders = scene.series.leaders(scene.count);
     const bool cup = over ? (leaders.size() == 1 && leaders[0] == 0) : scene.combat.winner == 0;
-    if (cup) {
-        auto* mark = top->emplace_child<Panel>("ResultCup");
-        mark->style = ui_style::panel(ui_style::ORANGE, ui_style::ORANGE, 8);
-        mark->set_custom_minimum_size({34, 34});
-        mark->size_flags_vertical = size_flags::ShrinkCenter;
-    }
-    view.heading = add_label(*top, "ResultHeading", title, 42, true);
-    view.heading->size_flags_horizontal = size_flags::ExpandFill;
-    const Record card = scene.session.is_object() && scene.session.contains("profile") ? scene.session["profile"] : Record::object();
-    add_label(*top, "ResultPilot", card.value("name", std::string(scene.roster.empty() ? "" : scene.roster[0])), 22, true);
+    const victory_title::Title shown = victory_title::attach(*top, 42);
+    shown.title->set_name("ResultHeading");
+    shown.title->set_text(title);
+    shown.cup->set_name("ResultCup");
+    shown.cup->set_custom_minimum_size({42, 42});
+    shown.cup->set_visible(cup);
+    view.heading = shown.title;
+    const Record card = scene.session.is_object() && scene.session.contains("profile") && scene.session["profile"].is_object()
+                            ? scene.session["profile"]
+                            : Record::object();
+    auto pilot = pilot_card::score_row(card, 48, {78, 58});
+    pilot->set_name("ResultPilot");
+    pilot->size_flags_horizontal = size_flags::ShrinkEnd;
+    top->add(std::move(pilot));
     if (scene.combat.finish_reason == "time_limit")
         add_label(*stack, "ResultRanking",
                   english ? "1 min 30 s · Ranking: eliminations, damage, HP %" : "1 min 30 s · Départage : éliminations, dégâts, % de PV",
@@ -221,7 +228,6 @@ ColiseumResultsView build(ColiseumHud& hud, const ColiseumResultsActions& action
     stack->emplace_child<Panel>("ResultSeparator")->set_custom_minimum_size({0, 2});
 
     auto* columns = stack->emplace_child<HBoxContainer>("ResultColumns");
-    view.xp_layout = columns;
     auto* standings = columns->emplace_child<VBoxContainer>("ResultStandings");
     standings->size_flags_horizontal = size_flags::ExpandFill;
     standings->size_flags_stretch_ratio = 1.65f;
@@ -247,10 +253,13 @@ ColiseumResultsView build(ColiseumHud& hud, const ColiseumResultsActions& action
         }
     }
     if (going_on) add_label(*standings, "ResultOngoing", english ? "Battle ongoing · survivors" : "Combat en cours · survivants", 14, false, MUTED_LINE);
-    columns->emplace_child<Panel>("ResultDivider")->set_custom_minimum_size({2, 0});
+    auto* divider = columns->emplace_child<Panel>("ResultDivider");
+    divider->set_custom_minimum_size({2, 0});
     view.xp_box = columns->emplace_child<VBoxContainer>("ResultXP");
     view.xp_box->size_flags_horizontal = size_flags::ExpandFill;
     build_xp(report, *view.xp_box, english);
+    view.xp_layout = ResultXpLayout::attach(*columns, *standings, *view.xp_box, *divider);
+    view.xp_layout->set_report(report, flag(report, "persisted"));
 
     auto* buttons = stack->emplace_child<HBoxContainer>("ResultButtons");
     auto defer = [&hud](std::function<void()> f) {
@@ -284,6 +293,9 @@ ColiseumResultsView build(ColiseumHud& hud, const ColiseumResultsActions& action
             if (hud.view) hud.view->continue_series();
         })));
     }
+    if (hud.overlay) view.overlay = hud.overlay->instance_id();
+    // A weekly attempt's report comes later from the weekly service: the arena redraws it here.
+    if (!scene.weekly_ticket().is_null()) arena.weekly_result_view = view;
     return view;
 }
 
@@ -294,6 +306,7 @@ void update_report(ColiseumHud&, ColiseumResultsView& view, const Record& report
         build_xp(report, *view.xp_box, english);
     }
     if (view.result_note) view.result_note->set_text(progress_text(report, english));
+    if (view.xp_layout) view.xp_layout->set_report(report, flag(report, "persisted"));
 }
 
 }  // namespace velkstra::game::coliseum_results_panel

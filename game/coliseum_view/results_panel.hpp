@@ -5,12 +5,15 @@
 // round once however often the panel is built.
 //
 // The standings are the shared participants table, fed with every round of the series so far.
+// The shared XP layout decides whether the screen is small (narrower than 1200 or lower than
+// 650): then only the standings or the XP column shows, switched by its summary button.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/core/object.hpp"
 #include "engine/core/record.hpp"
 
 namespace velkstra {
@@ -24,15 +27,17 @@ namespace velkstra::game {
 
 class ArenaMatch;
 class ColiseumHud;
+class ResultXpLayout;
 
 struct ColiseumResultsView {
     Button* menu_button = nullptr;
     Button* next_button = nullptr;  // none while the battle goes on
     Control* participants_table = nullptr;
     VBoxContainer* xp_box = nullptr;
-    Control* xp_layout = nullptr;
+    ResultXpLayout* xp_layout = nullptr;  // one column at a time on a small screen
     Label* result_note = nullptr;
     Label* heading = nullptr;
+    ObjectId overlay;  // the HUD overlay the view lives in: the view is valid while it is shown
 };
 
 struct ColiseumResultsActions {

@@ -74,6 +74,9 @@ TEST(ColiseumLaunchRun, FromTheModeChooserIntoTheArenaAndBack) {
             ASSERT_NE(find(shown, "ResultNote"), nullptr) << shown.dump(1);
             EXPECT_EQ((*find(shown, "ResultNote"))["text"], "PROGRESSION SAUVEGARDÉE");
             EXPECT_NE(find(shown, "ResultXPGain"), nullptr);
+            // A 1280 × 720 window is wide enough for both columns: no summary toggle.
+            EXPECT_EQ(find(shown, "XPSummary"), nullptr);
+            EXPECT_NE(find(shown, "ResultStandings"), nullptr);
         }
     }
 }

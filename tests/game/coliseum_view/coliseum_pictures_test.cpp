@@ -68,8 +68,9 @@ TEST_F(ColiseumPictures, TheLabMenuARoundWithItsHudAndTheResultsOnEveryFloor) {
             ASSERT_TRUE(results.scene->start_match(6, 1));
             results.seconds(3.5);
             results.knock_out({1, 2, 3, 4, 5});
-            results.seconds(2.0);  // the announcement has revealed the panel
+            results.seconds(4.0);  // the announcement (3.5 s) has revealed the panel
             ASSERT_NE(results.hud().overlay, nullptr) << floor;
+            ASSERT_TRUE(results.hud().overlay->is_visible_in_tree()) << floor;
             picture(results, std::string("results_") + floor);
         }
     }

@@ -77,7 +77,8 @@ TEST_F(Integrated, ADecidedRoundIsCreditedOnceAndThePanelShowsWhatTheLedgerGaine
     EXPECT_GT(gained, 0);
     EXPECT_EQ(round->text("ResultXPGain"), "+" + std::to_string(gained) + " XP");
     EXPECT_EQ(round->find<Button>("ResultNext")->text(), "REJOUER  ›");
-    EXPECT_NE(round->find<Control>("ResultCup"), nullptr);
+    ASSERT_NE(round->find<Control>("ResultCup"), nullptr);
+    EXPECT_TRUE(round->find<Control>("ResultCup")->is_visible()) << "the round's winner gets the cup";
 
     const int commits = round->view->commits;
     round->hud().build_results();
@@ -129,6 +130,7 @@ TEST_F(Integrated, TheEliminatedPlayersPanelWhileTheBattleGoesOn) {
     round->find<Button>("ColiseumPersonalResult")->pressed.emit();
     round->frames(1);
     EXPECT_EQ(round->text("ResultHeading"), "ÉLIMINÉ");
+    EXPECT_FALSE(round->find<Control>("ResultCup")->is_visible());
     EXPECT_EQ(round->text("ResultStandingsHeading"), "COMBAT EN COURS");
     EXPECT_NE(round->find<Control>("ResultOngoing"), nullptr);
     EXPECT_NE(round->find<Control>("ResultWatch"), nullptr);

@@ -2,7 +2,13 @@
 // the envelope a seat's result becomes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "game/fugitif/pilot_session.hpp"
+#include "game/progression/achievements.hpp"
+#include "game/progression/experience.hpp"
+#include "game/progression/profiles.hpp"
+#include "game/progression/progression_fixture.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -95,6 +101,113 @@ TEST(PilotSessionTest, PrepareResult) {
     for (const Case& c : cases)
         EXPECT_EQ(s.prepare_result(c.result, c.slot, c.interrupted_ok), (Record{{"ok", false}, {"reason", c.reason}})) << c.label;
     EXPECT_EQ(s.prepare_result(interrupted, 0, true)["ok"], true);
+}
+
+}  // namespace
+}  // namespace velkstra::game
+
+namespace velkstra::game {
+namespace {
+
+using ProfileReaderTest = test_support::ProgressionTest;
+
+std::string a_badge() { return records::get_text(achievements::catalog()[0], "id"); }
+
+void pilot_file(const std::string& id, const std::function<void(ConfigFile&)>& fill) {
+    ASSERT_TRUE(ok(profiles::update_config(profiles::profile_path(id), [&](ConfigFile& f) {
+        fill(f);
+        return Status::Ok;
+    })));
+}
+
+void ledger_file(const std::string& id, const Record& data) {
+    ConfigFile f;
+    f.set_value("progress", "schema", 2);
+    f.set_value("progress", "data", data);
+    ASSERT_TRUE(ok(profiles::save_config(f, achievements::path(id))));
+}
+
+TEST_F(ProfileReaderTest, ACardShowsOnlyWhatItsPilotMayUseAndTheReaderWritesNothing) {
+    const std::string id = fresh_pilot();
+    const std::string badge = a_badge();
+    pilot_file(id, [&](ConfigFile& f) {
+        f.set_value("driver", "name", "  Léa  ");
+        f.set_value("driver", "paint", "gold");
+        f.set_value("driver", "number", 250);
+        f.set_value("driver", "livery", "slot_season1_free_01");  // a season reward, no season runs
+        f.set_value("driver", "sticker", "apex_wings");  // a pack item: every pilot owns it
+        f.set_value("driver", "marking", "glitter");
+        f.set_value("driver", "level", 99);  // a stored level never counts
+        f.set_value("identity", "avatar", "fox");
+        f.set_value("identity", "badge", badge);
+    });
+    ledger_file(id, {{"xp", {{"total", 2.5e9}}}, {"unlocked", {{badge, "2026-01-02"}}}, {"seasons", {{"season1", {{"xp", 5}}}}}});
+    const std::string pilot_bytes = bytes(profiles::profile_path(id)), ledger_bytes = bytes(achievements::path(id));
+
+    const Record source = profile_reader::capture(id);
+    EXPECT_EQ(source["read_status"], "local");
+    EXPECT_EQ(source["progression"]["xp"]["total"], 1000000000);
+    EXPECT_EQ(source["progression"]["seasons"]["season1"]["xp"], 5);
+    EXPECT_EQ(source["progression"]["season_legacy_captured"], false);
+    const Record& card = source["public"];
+    EXPECT_EQ(card["name"], "Léa");
+    EXPECT_EQ(card["paint"], "pink") << "an older id reads as its base paint";
+    EXPECT_EQ(card["number"], 1);
+    EXPECT_EQ(card["livery"], "plain") << "not owned";
+    EXPECT_EQ(card["sticker"], "apex_wings");
+    EXPECT_EQ(card["marking"], "sticker");
+    EXPECT_EQ(card["avatar"], "fox");
+    EXPECT_EQ(card["badge"], badge);
+    EXPECT_EQ(bytes(profiles::profile_path(id)), pilot_bytes);
+    EXPECT_EQ(bytes(achievements::path(id)), ledger_bytes) << "migrations run in memory only";
+    EXPECT_EQ(profile_reader::progression_ledger(id)["unlocked"][badge], "2026-01-02");
+
+    // The truck's own cosmetics win over the car's, key by key; a badge no longer held is dropped.
+    pilot_file(id, [](ConfigFile& f) { f.set_value("fugitive_cosmetics", "paint", "blue"); });
+    ledger_file(id, {{"xp", {{"total", -4}}}});
+    const Record again = profile_reader::capture(id)["public"];
+    EXPECT_EQ(again["paint"], "blue");
+    EXPECT_EQ(again["sticker"], "apex_wings");
+    EXPECT_EQ(again["badge"], "");
+    EXPECT_EQ(again["level"], 1);
+
+    // A damaged pilot file reads from its backup.
+    write(profiles::profile_path(id), "\x01 [[[ not a settings file");
+    ASSERT_TRUE(exists(profiles::profile_path(id) + ".bak"));
+    EXPECT_EQ(profile_reader::capture(id)["public"]["name"], "Léa");
+    EXPECT_EQ(profile_reader::capture("../" + id)["read_status"], "guest");
+    EXPECT_TRUE(profile_reader::progression_ledger("../" + id).empty());
+}
+
+TEST_F(ProfileReaderTest, SeatsAreCleanedAgainAndRoomCardsGoThroughTheRoomsCleaner) {
+    fresh_pilot();
+    const Record forged{{"profile_id", ""},
+                        {"public", {{"name", "X"}, {"livery", "slot_season1_free_01"}, {"badge", a_badge()}, {"level", 1e12}}},
+                        {"progression", {{"xp", {{"total", 0}}}}}};
+    PilotSession session;
+    ASSERT_EQ(session.freeze("m1", Record::array({forged})), Status::Ok);
+    EXPECT_EQ(session.public_pilot(0)["livery"], "plain");
+    EXPECT_EQ(session.public_pilot(0)["badge"], "") << "a guest's badge is always dropped";
+    EXPECT_EQ(session.public_pilot(0)["level"], 0);
+    const Record chosen = profile_reader::with_cosmetics(forged, {{"paint", "blue"}, {"number", 42}, {"name", "Other"}});
+    EXPECT_EQ(chosen["public"]["paint"], "blue");
+    EXPECT_EQ(chosen["public"]["number"], 42);
+    EXPECT_EQ(chosen["public"]["name"], "X") << "only cosmetics change";
+
+    int cleaned = 0;
+    const PilotSession::ProfileCleaner cleaner = [&](const Record& card) {
+        ++cleaned;
+        return Record{{"name", records::get_text(card, "name") + "!"}};
+    };
+    PilotSession room;
+    EXPECT_EQ(room.freeze_public("m2", Record::array({Record::object()}), cleaner), Status::InvalidParameter);
+    EXPECT_EQ(room.freeze_public("m2", Record::array({Record::object(), 3}), cleaner), Status::InvalidData);
+    EXPECT_FALSE(room.frozen());
+    ASSERT_EQ(room.freeze_public("m2", Record::array({Record{{"name", "A"}}, Record{{"name", "B"}}}), cleaner), Status::Ok);
+    EXPECT_EQ(cleaned, 3);
+    EXPECT_EQ(room.public_pilot(1)["name"], "B!");
+    EXPECT_TRUE(room.local_binding(0).empty()) << "no room seat is bound to a local pilot";
+    EXPECT_EQ(room.freeze_public("m3", Record::array({Record::object(), Record::object()}), cleaner), Status::InvalidParameter);
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+// The public match of King and Coliseum searches: its fixed format, the local fallback the
+// queue may answer with (played on the phone against bots, after which the online search of the
+// same mode reopens by itself), and the context that remembers it on the scene root under META,
+// so that it outlives the scene switches of a Coliseum match.
+//
+// Context {mode, token, pilot, local, vehicle?, resume?}: a context of another pilot than the
+// active one counts as absent everywhere. A fallback reply comes from the game server's queue
+// and is checked whole (`valid_fallback`) before anything is started from it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/record.hpp"
+#include "game/core/status.hpp"
+
+namespace velkstra {
+class SceneTree;
+}
+
+namespace velkstra::game::coliseum_launch {
+class Garage;
+}
+
+namespace velkstra::game::public_match {
+
+inline constexpr std::string_view META = "qz_public_match";
+
+// The public format of a mode ("king" or "coliseum").
+Record options(std::string_view mode);
+// A copy of the stored context when it belongs to the active pilot, else an empty record.
+Record context(const SceneTree& tree);
+// A new context {mode, token, pilot: the active pilot, local: false}, replacing any other.
+void remember(SceneTree& tree, std::string_view mode, std::string_view token);
+// Stores `value` as the context as it is (the caller changed a copy from `context`).
+void store(SceneTree& tree, const Record& value);
+std::string token(const SceneTree& tree, std::string_view mode);
+void clear(SceneTree& tree);
+// The levels as integers when `value` is a list of exactly `count` levels 0-2 written as whole
+// numbers, else an empty list.
+std::vector<int> levels(const Record& value, int count);
+bool valid_fallback(const Record& reply, std::string_view mode);
+
+struct LocalLaunch {
+    Status error = Status::Ok;
+    std::string message;  // the launch error for the online page, when the scene switch failed
+};
+// Starts the local Coliseum match of a fallback reply from the garage: 10 cars on the reply's
+// arena, 2 rounds, difficulty 1, with the reply's bot levels. A reply that is not a valid
+// Coliseum fallback, or that names another pilot in `_pilot`, starts nothing (InvalidParameter)
+// and leaves the context as it was. An invalid preparation or a failed switch clears the context.
+LocalLaunch launch_local_coliseum(const coliseum_launch::Garage& garage, const Record& reply, bool english = false);
+
+}  // namespace velkstra::game::public_match

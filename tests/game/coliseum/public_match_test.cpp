@@ -1,0 +1,172 @@
+// The public match's local fallback: a queue reply is checked whole before anything starts from
+// it, a good one starts the 10-car Coliseum series with the server's bot levels and remembers
+// the context on the root; a hostile or foreign one starts nothing and changes nothing.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/core/node.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "game/coliseum/coliseum_launch.hpp"
+#include "game/coliseum/public_match.hpp"
+#include "game/progression/profiles.hpp"
+#include "game/progression/progression_fixture.hpp"
+
+namespace velkstra::game {
+namespace {
+
+using PublicMatchTest = test_support::ProgressionTest;
+
+Record levels_of(int count, Record level = 1) {
+    Record out = Record::array();
+    for (int i = 0; i < count; ++i) out.push_back(level);
+    return out;
+}
+
+Record coliseum_reply() {
+    return {{"state", "local"},
+            {"mode", "coliseum"},
+            {"return_token", "tok-42"},
+            {"options",
+             {{"public_version", 1}, {"rounds", 2}, {"duration", 90}, {"participants", 6}, {"count", 10}, {"track", "dune"},
+              {"bot_levels", {0, 1, 2, 1.0, 2, 0, 1, 1, 2, 0}}}}};
+}
+
+TEST(PublicMatch, LevelsAreExactlyOnePerCarAndWhole) {
+    EXPECT_EQ(public_match::levels(Record{1, 2, 0, 1.0, 2, 0}, 6), (std::vector<int>{1, 2, 0, 1, 2, 0}));
+    const Record bad[] = {
+        {1, 2, 0, 1.5, 2, 0}, {1, 2, 0, "1", 2, 0}, {1, 2, 0, 3, 2, 0}, {1, 2, 0, -1, 2, 0}, {1, 2, 0, 1, 2},
+        {1, 2, 0, true, 2, 0}, {1, 2, 0, nullptr, 2, 0}, {1, 2, 0, 1e300, 2, 0}, Record::object(), "121020",
+    };
+    for (const Record& value : bad) EXPECT_TRUE(public_match::levels(value, 6).empty()) << value.dump();
+}
+
+TEST(PublicMatch, AFallbackReplyIsCheckedWhole) {
+    struct Case {
+        const char* what;
+        std::function<void(Record&)> change;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"as sent", [](Record&) {}, true},
+        {"whole reals", [](Record& r) { r["options"]["rounds"] = 2.0; }, true},
+        {"another state", [](Record& r) { r["state"] = "assigned"; }, false},
+        {"another mode", [](Record& r) { r["mode"] = "king"; }, false},
+        {"options not a record", [](Record& r) { r["options"] = Record::array(); }, false},
+        {"8 cars", [](Record& r) { r["options"]["count"] = 8; }, false},
+        {"no count", [](Record& r) { r["options"].erase("count"); }, false},
+        {"another format version", [](Record& r) { r["options"]["public_version"] = 2; }, false},
+        {"3 rounds", [](Record& r) { r["options"]["rounds"] = 3; }, false},
+        {"60 s", [](Record& r) { r["options"]["duration"] = 60; }, false},
+        {"an arena that does not exist", [](Record& r) { r["options"]["track"] = "../../lava"; }, false},
+        {"a King track number", [](Record& r) { r["options"]["track"] = 2; }, false},
+        {"nine levels", [](Record& r) { r["options"]["bot_levels"] = levels_of(9); }, false},
+        {"a level out of range", [](Record& r) { r["options"]["bot_levels"] = levels_of(10, 7); }, false},
+        {"no levels", [](Record& r) { r["options"].erase("bot_levels"); }, false},
+        {"a huge participant count", [](Record& r) { r["options"]["participants"] = 1e18; }, false},
+    };
+    for (const Case& c : cases) {
+        Record reply = coliseum_reply();
+        c.change(reply);
+        EXPECT_EQ(public_match::valid_fallback(reply, "coliseum"), c.valid) << c.what;
+    }
+    EXPECT_FALSE(public_match::valid_fallback(Record::array(), "coliseum"));
+    EXPECT_FALSE(public_match::valid_fallback(coliseum_reply(), "fugitif")) << "only King and Coliseum have a public format";
+
+    // King: six levels and a track number 0-5 (whole).
+    Record king = {{"state", "local"},
+                   {"mode", "king"},
+                   {"options",
+                    {{"public_version", 1}, {"rounds", 2}, {"duration", 90}, {"participants", 6}, {"track", 2.0},
+                     {"bot_levels", levels_of(6)}}}};
+    EXPECT_TRUE(public_match::valid_fallback(king, "king"));
+    for (const Record& track : {Record(6), Record("2"), Record(2.5)}) {
+        king["options"]["track"] = track;
+        EXPECT_FALSE(public_match::valid_fallback(king, "king")) << track.dump();
+    }
+}
+
+struct Garage : coliseum_launch::Garage {
+    SceneTree* scenes = nullptr;
+    bool can_resume() const override { return false; }
+    int selected_vehicle() const override { return 1; }
+    Record profile() const override { return {{"name", "Léa"}, {"vehicle", 1}}; }
+    SceneTree* tree() const override { return scenes; }
+};
+
+struct Switches {
+    std::vector<std::string> asked;
+    Status answer = Status::Ok;
+    Switches() {
+        coliseum_launch::set_scene_switch([this](SceneTree&, std::string_view name) {
+            asked.emplace_back(name);
+            return answer;
+        });
+    }
+    ~Switches() { coliseum_launch::set_scene_switch(nullptr); }
+};
+
+TEST_F(PublicMatchTest, AGoodFallbackStartsTheTenCarSeriesWithTheServersBotLevels) {
+    const std::string pilot = fresh_pilot();
+    SceneTree tree;
+    Switches switches;
+    Garage garage;
+    garage.scenes = &tree;
+    Record reply = coliseum_reply();
+    reply["_pilot"] = pilot;
+    const public_match::LocalLaunch launched = public_match::launch_local_coliseum(garage, reply);
+    ASSERT_EQ(launched.error, Status::Ok);
+    EXPECT_EQ(switches.asked, std::vector<std::string>{"coliseum/lab"});
+    const Record prepared = tree.root()->get_meta(coliseum_launch::META);
+    EXPECT_TRUE(coliseum_launch::valid(prepared));
+    EXPECT_EQ(prepared["count"], 10);
+    EXPECT_EQ(prepared["rounds"], 2);
+    EXPECT_EQ(prepared["surface"], "dune");
+    EXPECT_EQ(prepared["bot_levels"], (Record{0, 1, 2, 1, 2, 0, 1, 1, 2, 0})) << "written back as integers";
+    const Record context = public_match::context(tree);
+    EXPECT_EQ(context["mode"], "coliseum");
+    EXPECT_EQ(context["token"], "tok-42");
+    EXPECT_EQ(context["pilot"], pilot);
+    EXPECT_EQ(context["local"], true);
+    EXPECT_EQ(context["vehicle"], 1);
+    EXPECT_EQ(public_match::token(tree, "coliseum"), "tok-42");
+    EXPECT_EQ(public_match::token(tree, "king"), "");
+
+    // Another pilot selected: the context counts as absent.
+    const std::string other = profiles::create("Hugo");
+    ASSERT_TRUE(ok(profiles::select(other)));
+    EXPECT_TRUE(public_match::context(tree).empty());
+    EXPECT_EQ(public_match::token(tree, "coliseum"), "");
+}
+
+TEST_F(PublicMatchTest, AHostileOrForeignReplyStartsNothingAndAFailedSwitchForgetsTheContext) {
+    fresh_pilot();
+    SceneTree tree;
+    Switches switches;
+    Garage garage;
+    garage.scenes = &tree;
+    public_match::remember(tree, "coliseum", "earlier");
+    const Record before = tree.root()->get_meta(public_match::META);
+
+    Record hostile = coliseum_reply();
+    hostile["options"]["bot_levels"] = Record{0, 1, 2, 1, 2, 0, 1, 1, 2, "DROP"};
+    Record foreign = coliseum_reply();
+    foreign["_pilot"] = "somebody-else";
+    for (const Record& reply : {hostile, foreign}) {
+        EXPECT_EQ(public_match::launch_local_coliseum(garage, reply).error, Status::InvalidParameter) << reply.dump();
+        EXPECT_TRUE(switches.asked.empty());
+        EXPECT_FALSE(tree.root()->has_meta(coliseum_launch::META));
+        EXPECT_EQ(tree.root()->get_meta(public_match::META), before) << "the context is left as it was";
+    }
+
+    switches.answer = Status::Unavailable;
+    const public_match::LocalLaunch failed = public_match::launch_local_coliseum(garage, coliseum_reply());
+    EXPECT_EQ(failed.error, Status::Unavailable);
+    EXPECT_EQ(failed.message, "Impossible de charger le mode. Relance le jeu ou installe la dernière mise à jour. [scene:" +
+                                  std::to_string(static_cast<int>(Status::Unavailable)) + "]");
+    EXPECT_FALSE(tree.root()->has_meta(coliseum_launch::META));
+    EXPECT_FALSE(tree.root()->has_meta(public_match::META));
+}
+
+}  // namespace
+}  // namespace velkstra::game
