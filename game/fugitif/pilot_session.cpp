@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/catalog/car_number.hpp"
+#include "game/catalog/car_paint.hpp"
 #include "game/core/pilot_id.hpp"
+#include "game/cosmetics/marking.hpp"
+#include "game/cosmetics/store_access.hpp"
 #include "game/fugitif/fugitif_config.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/experience.hpp"
@@ -79,18 +83,107 @@ Record guest(int slot) {
     return Record{{"profile_id", ""}, {"public", card}, {"progression", {{"xp", {{"total", 0}}}}}, {"read_status", "guest"}};
 }
 
+namespace {
+
+Record field(const Record& value, const char* key, const Record& fallback) {
+    return value.is_object() && value.contains(key) ? value[key] : fallback;
+}
+
+bool holds(const Record& progression, const char* map, const std::string& id) {
+    return progression.is_object() && progression.contains(map) && progression[map].is_object() && progression[map].contains(id);
+}
+
+// `owned` null: no ownership test (cards that another device already cleaned against its own
+// ledger); the ids are still reduced to known ones.
+Record clean_card(const Record& value, const std::function<bool(std::string_view, const std::string&)>& owned) {
+    Record card = defaults();
+    card["name"] = clean_name(field(value, "name", Record("Pilote")));
+    std::string paint = car_paint::clean(field(value, "paint", Record("orange")));
+    if (owned && !owned("paint", paint)) paint = "orange";
+    card["paint"] = paint;
+    card["number"] = car_number::clean(field(value, "number", Record(1)), 1);
+    for (const char* kind : {"avatar", "livery", "sticker"}) {
+        std::string id = store_access::clean(kind, field(value, kind, defaults()[kind]));
+        if (owned && !owned(kind, id)) id = marking::default_of(kind);
+        card[kind] = id;
+    }
+    card["marking"] = marking::clean(field(value, "marking", Record("")), card["sticker"].get<std::string>());
+    const Record level = field(value, "level", Record(0));
+    const double l = level.is_number() ? level.get<double>() : 0.0;
+    card["level"] = std::isfinite(l) && l >= 1 && l <= 1666667 ? static_cast<std::int64_t>(l) : 0;
+    const Record badge = field(value, "badge", Record(""));
+    card["badge"] = badge.is_string() ? badge.get<std::string>() : std::string();
+    return card;
+}
+
+}  // namespace
+
+Record clean_public(const Record& value, const Record& progression) {
+    Record card = clean_card(value, [&](std::string_view kind, const std::string& id) {
+        return store_access::owned(progression, kind, id);
+    });
+    const std::string badge = card["badge"];
+    if (!badge.empty() && !holds(progression, "unlocked", badge) && !holds(progression, "retained_badges", badge))
+        card["badge"] = "";
+    return card;
+}
+
+Record from_configs(std::string_view id, const ConfigFile& config, const Record& ledger_in) {
+    Record ledger = ledger_in.is_object() ? ledger_in : Record::object();
+    if (!ledger.contains("unlocked") || !ledger["unlocked"].is_object()) ledger["unlocked"] = Record::object();
+    const Record xp_value = ledger.contains("xp") && ledger["xp"].is_object() ? ledger["xp"].value("total", Record(0)) : Record(0);
+    const double total = xp_value.is_number() && std::isfinite(xp_value.get<double>()) ? xp_value.get<double>() : 0.0;
+    const std::int64_t xp = static_cast<std::int64_t>(std::clamp(total, 0.0, 1e9));
+    Record progression{{"xp", {{"total", xp}}}, {"unlocked", ledger["unlocked"]}};
+    for (const char* key : {"retained_cosmetics", "retained_badges", "retained_pack_levels", "seasons"})
+        progression[key] = ledger.contains(key) && ledger[key].is_object() ? ledger[key] : Record::object();
+    progression["season_legacy_captured"] =
+        ledger.contains("season_legacy_captured") && ledger["season_legacy_captured"].is_boolean() && ledger["season_legacy_captured"].get<bool>();
+
+    Record raw = defaults();
+    raw["name"] = config.get_value("driver", "name", Record("Pilote"));
+    raw["avatar"] = config.get_value("identity", "avatar", Record("helmet"));
+    raw["badge"] = config.get_value("identity", "badge", Record(""));
+    raw["level"] = experience::progress(xp).level;
+    for (const char* key : {"paint", "number", "livery", "sticker", "marking"}) {
+        const Record fallback = std::string_view(key) == "marking" ? Record("") : defaults()[key];
+        raw[key] = config.has_section_key(COSMETICS_SECTION, key) ? config.get_value(COSMETICS_SECTION, key)
+                                                                  : config.get_value("driver", key, fallback);
+    }
+    return Record{{"profile_id", std::string(id)}, {"public", clean_public(raw, progression)}, {"progression", progression},
+                  {"read_status", "local"}};
+}
+
 Record capture(std::string_view id) {
     const std::string pilot = id.empty() ? profiles::active() : std::string(id);
     if (pilot.empty() || !pilot_id::names_pilot(pilot) || !profiles::listed(pilot)) return guest(0);
     const profiles::LoadedConfig file = profiles::load_config(profiles::profile_path(pilot));
-    const Record ledger = achievements::data(pilot);
-    const Record total_value = ledger.contains("xp") && ledger["xp"].is_object() ? ledger["xp"].value("total", Record(0)) : Record(0);
-    double total = total_value.is_number() && std::isfinite(total_value.get<double>()) ? total_value.get<double>() : 0.0;
-    const std::int64_t xp = static_cast<std::int64_t>(std::clamp(total, 0.0, 1e9));
-    Record card = defaults();
-    card["name"] = clean_name(file.config.get_value("driver", "name", Record("Pilote")));
-    card["level"] = experience::progress(xp).level;
-    return Record{{"profile_id", pilot}, {"public", card}, {"progression", {{"xp", {{"total", xp}}}}}, {"read_status", "local"}};
+    return from_configs(pilot, file.config, achievements::data(pilot));
+}
+
+std::vector<Record> available() {
+    std::vector<Record> out;
+    for (const std::string& id : profiles::ids())
+        if (pilot_id::names_pilot(id)) out.push_back(capture(id));
+    return out;
+}
+
+Record with_cosmetics(const Record& source, const Record& selection) {
+    Record out = source.is_object() ? source : Record::object();
+    Record card = out.contains("public") && out["public"].is_object() ? out["public"] : defaults();
+    for (const char* key : {"paint", "number", "livery", "sticker", "marking"})
+        if (selection.is_object() && selection.contains(key)) card[key] = selection[key];
+    const Record progression = out.contains("progression") && out["progression"].is_object() ? out["progression"] : Record::object();
+    out["public"] = clean_public(card, progression);
+    return out;
+}
+
+Record progression_ledger(std::string_view id) {
+    const std::string pilot(id);
+    if (pilot.empty() || !pilot_id::names_pilot(pilot) || !profiles::listed(pilot)) return Record::object();
+    Record ledger = achievements::data(pilot);
+    if (!ledger.contains("unlocked") || !ledger["unlocked"].is_object()) ledger["unlocked"] = Record::object();
+    return ledger;
 }
 
 }  // namespace profile_reader
@@ -107,12 +200,21 @@ Status PilotSession::freeze(std::string_view match, const Record& sources) {
             if (!pilot_id::names_pilot(id) || std::find(seen.begin(), seen.end(), id) != seen.end()) return Status::InvalidData;
             seen.push_back(id);
         }
-        Record card = profile_reader::defaults();
-        const Record given = records::get_record(source, "public");
-        card["name"] = profile_reader::clean_name(given.value("name", Record("Pilote")));
-        const auto level = records::as_integer(given.value("level", Record(0)));
-        card["level"] = level && *level >= 1 && *level <= 1666667 ? *level : 0;
+        const Record card = profile_reader::with_cosmetics(source, Record::object())["public"];
         made.push_back(Record{{"profile_id", id}, {"public", card}});
+    }
+    match_id = std::string(match);
+    seats = made;
+    return Status::Ok;
+}
+
+Status PilotSession::freeze_public(std::string_view match, const Record& public_pilots,
+                                   const std::function<Record(const Record&)>& clean) {
+    if (frozen() || match.empty() || !public_pilots.is_array() || public_pilots.size() != 2) return Status::InvalidParameter;
+    Record made = Record::array();
+    for (const auto& entry : public_pilots) {
+        if (!entry.is_object()) return Status::InvalidData;
+        made.push_back(Record{{"profile_id", ""}, {"public", clean ? clean(entry) : profile_reader::clean_card(entry, {})}});
     }
     match_id = std::string(match);
     seats = made;
