@@ -144,7 +144,8 @@ Record from_configs(std::string_view id, const ConfigFile& config, const Record&
     raw["name"] = config.get_value("driver", "name", Record("Pilote"));
     raw["avatar"] = config.get_value("identity", "avatar", Record("helmet"));
     raw["badge"] = config.get_value("identity", "badge", Record(""));
-    raw["level"] = experience::progress(xp).level;
+    // The cleaning below drops a level above the public maximum; the top of the XP scale shows it.
+    raw["level"] = std::min<std::int64_t>(experience::progress(xp).level, 1666667);
     for (const char* key : {"paint", "number", "livery", "sticker", "marking"}) {
         const Record fallback = std::string_view(key) == "marking" ? Record("") : defaults()[key];
         raw[key] = config.has_section_key(COSMETICS_SECTION, key) ? config.get_value(COSMETICS_SECTION, key)
