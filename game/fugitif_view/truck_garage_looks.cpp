@@ -124,6 +124,8 @@ void TruckGarage::choose_cosmetic(const std::string& kind, const Record& value) 
     Record change{{kind, value}};
     if (kind == "sticker") change["marking"] = value.is_string() && value.get<std::string>() == "none" ? "none" : "sticker";
     if (kind == "number") change["marking"] = "number";
+    // Choosing the sticker marking opens the stickers to pick one.
+    if (kind == "marking" && value.is_string() && value.get<std::string>() == "sticker") section = "sticker";
     edited = profile_reader::with_cosmetics(edited, change);
     drafts[draft_key(edited, edit_slot)] = edited;
     refresh();
@@ -217,11 +219,7 @@ void TruckGarage::build_looks(Control& right) {
     for (std::size_t i = 0; i < modes.size(); ++i) {
         const std::string mode = modes[i].first;
         marking_buttons[i] = looks_button(*marking_row, "TruckMarking_" + mode, tr_text(modes[i].second.first, modes[i].second.second));
-        marking_buttons[i]->pressed.connect(this, [this, mode] {
-            choose_cosmetic("marking", Record(mode));
-            // Choosing the sticker marking opens the stickers to pick one.
-            if (mode == "sticker" && section != "sticker") choose_section("sticker");
-        });
+        marking_buttons[i]->pressed.connect(this, [this, mode] { choose_cosmetic("marking", Record(mode)); });
     }
     number_picker = looks_button(*marking_row, "TruckNumberPicker", "");
     number_picker->pressed.connect(this, [this] {
