@@ -178,8 +178,9 @@ TEST(TruckGarage, ALockedItemIsOnlyPreviewedAndTheRoundPlaysTheEquippedLook) {
     profiles::select(g.pilot("Alix"));
     g.open(true);
     ASSERT_FALSE(store_access::owned(Record::object(), "livery", "stripes")) << "the case needs a locked livery";
-    g.garage->choose_cosmetic("paint", Record("blue"));
-    g.garage->choose_cosmetic("livery", Record("stripes"));
+    ASSERT_TRUE(g.ui.tap("TruckPaint_blue"));
+    ASSERT_TRUE(g.ui.tap("TruckCard_livery_stripes"));
+    g.frame();  // cards act at the end of the frame
     EXPECT_EQ(g.garage->preview_id, "stripes");
     EXPECT_EQ(card(g.garage->selections[0])["livery"], "plain") << "nothing is equipped";
     EXPECT_EQ(g.garage->preview->shown["livery"], "stripes") << "the main preview shows the locked item";
