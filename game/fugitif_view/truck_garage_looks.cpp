@@ -14,6 +14,7 @@
 #include "engine/ui/translation.hpp"
 #include "game/catalog/car_number.hpp"
 #include "game/catalog/car_paint.hpp"
+#include "game/core/pilot_id.hpp"
 #include "game/core/settings_writer.hpp"
 #include "game/cosmetics/cosmetic_art.hpp"
 #include "game/cosmetics/livery_catalog.hpp"
@@ -297,6 +298,11 @@ void TruckGarage::save_network_look() {
     const Record& chosen = selections[0];
     const std::string id = records::get_text(chosen, "profile_id");
     if (id.empty()) return;
+    // The id names a file: only a listed pilot with a file-name-safe id is written.
+    if (!pilot_id::names_pilot(id) || !profiles::listed(id)) {
+        if (status) status->set_text(tr_text("Enregistrement impossible. Réessaie.", "Could not save. Try again."));
+        return;
+    }
     const Record& card = card_of(chosen);
     // Read, change, write in one step: the pilot's other sections (and their backup) stay, and a
     // file that exists but cannot be read is left alone rather than replaced.

@@ -285,6 +285,13 @@ TEST(TruckGarage, TheNetworkSelectionSavesTheLookAndReadsItBack) {
     std::ifstream in(file, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[driver\nname=");
 
+    // A source whose id names no listed pilot (or climbs out of the folder) writes nothing.
+    for (const char* unsafe : {"../pilot_x", "not_listed"}) {
+        garage->selections[0]["profile_id"] = unsafe;
+        garage->start_match();
+        EXPECT_EQ(selected.size(), 1u) << unsafe;
+    }
+
     garage->back_to_modes();
     EXPECT_EQ(cancelled, 1);
 }
