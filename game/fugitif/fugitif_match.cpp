@@ -72,7 +72,9 @@ bool FugitifMatch::setup() {
     const bool too_many = pilot_ids.size() > static_cast<std::size_t>(trucks);
     for (int i = 0; i < trucks && !too_many; ++i) {
         const std::string id = i < static_cast<int>(pilot_ids.size()) ? pilot_ids[static_cast<std::size_t>(i)] : std::string();
-        Record source = id.empty() ? profile_reader::guest(i) : profile_reader::capture(id);
+        const bool given = i < static_cast<int>(pilot_sources.size()) && pilot_sources[static_cast<std::size_t>(i)].is_object();
+        Record source = given ? pilot_sources[static_cast<std::size_t>(i)]
+                              : id.empty() ? profile_reader::guest(i) : profile_reader::capture(id);
         // An id that names no local pilot is still bound as given, so the freeze judges it.
         if (!id.empty()) source["profile_id"] = id;
         sources.push_back(source);

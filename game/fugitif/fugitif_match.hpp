@@ -75,6 +75,9 @@ public:
     // The pilot (profile id) of each truck slot whose result is credited; an empty id, a slot
     // beyond the list or a match with a `network` credits nothing.
     std::vector<std::string> pilot_ids;
+    // The seats' PilotSource records when the host read them (the truck garage, with the look
+    // chosen there); a slot without one is read from `pilot_ids`.
+    std::vector<Record> pilot_sources;
     bool network = false;
     // The series this round belongs to, and whether it is the series' last round.
     std::string series_id;

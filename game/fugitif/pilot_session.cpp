@@ -8,11 +8,11 @@
 #include "game/core/pilot_id.hpp"
 #include "game/cosmetics/marking.hpp"
 #include "game/cosmetics/store_access.hpp"
-#include "game/progression/shared_writer.hpp"
 #include "game/fugitif/fugitif_config.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/experience.hpp"
 #include "game/progression/profiles.hpp"
+#include "game/progression/shared_writer.hpp"
 #include "game/core/settings_writer.hpp"
 
 namespace velkstra::game {
@@ -41,20 +41,6 @@ char32_t next(const std::string& s, std::size_t& i) {
 }
 
 void put(std::u32string& out, char32_t c) { out.push_back(c); }
-
-constexpr std::int64_t MAX_LEVEL = 1666667;
-constexpr std::int64_t MAX_XP = 1000000000;
-constexpr const char* COSMETICS = "fugitive_cosmetics";
-
-// A listed local pilot whose id is safe to name a file with.
-bool local(std::string_view id) { return !id.empty() && pilot_id::names_pilot(id) && profiles::listed(id); }
-
-bool known_badge(const std::string& id) {
-    static const Record catalogue = achievements::catalog();
-    for (const Record& badge : catalogue)
-        if (records::get_text(badge, "id") == id) return true;
-    return false;
-}
 
 std::string utf8(const std::u32string& s) {
     std::string out;
@@ -98,89 +84,121 @@ Record guest(int slot) {
     return Record{{"profile_id", ""}, {"public", card}, {"progression", {{"xp", {{"total", 0}}}}}, {"read_status", "guest"}};
 }
 
-Record clean_public(const Record& value, const Record& progression) {
-    const Record given = value.is_object() ? value : Record::object();
-    const Record owner = progression.is_object() ? progression : Record::object();
+namespace {
+
+Record field(const Record& value, const char* key, const Record& fallback) {
+    return value.is_object() && value.contains(key) ? value[key] : fallback;
+}
+
+bool holds(const Record& progression, const char* map, const std::string& id) {
+    return progression.is_object() && progression.contains(map) && progression[map].is_object() && progression[map].contains(id);
+}
+
+// `owned` null: no ownership test (cards that another device already cleaned against its own
+// ledger); the ids are still reduced to known ones.
+Record clean_card(const Record& value, const std::function<bool(std::string_view, const std::string&)>& owned) {
     Record card = defaults();
-    card["name"] = clean_name(given.value("name", Record("Pilote")));
-    const std::string paint = car_paint::clean(given.value("paint", Record("orange")));
-    card["paint"] = store_access::owned(owner, "paint", paint) ? paint : std::string("orange");
-    card["number"] = car_number::clean(given.value("number", Record(1)));
+    card["name"] = clean_name(field(value, "name", Record("Pilote")));
+    std::string paint = car_paint::clean(field(value, "paint", Record("orange")));
+    if (owned && !owned("paint", paint)) paint = "orange";
+    card["paint"] = paint;
+    card["number"] = car_number::clean(field(value, "number", Record(1)), 1);
     for (const char* kind : {"avatar", "livery", "sticker"}) {
-        const std::string id = store_access::clean(kind, given.value(kind, card[kind]));
-        if (store_access::owned(owner, kind, id)) card[kind] = id;
+        std::string id = store_access::clean(kind, field(value, kind, defaults()[kind]));
+        if (owned && !owned(kind, id)) id = marking::default_of(kind);
+        card[kind] = id;
     }
-    card["marking"] = marking::clean(given.value("marking", Record("")), card["sticker"].get<std::string>());
-    const Record level = given.value("level", Record(0));
+    card["marking"] = marking::clean(field(value, "marking", Record("")), card["sticker"].get<std::string>());
+    const Record level = field(value, "level", Record(0));
     const double l = level.is_number() ? level.get<double>() : 0.0;
-    card["level"] = std::isfinite(l) && l >= 1.0 && l <= static_cast<double>(MAX_LEVEL) ? static_cast<std::int64_t>(l) : 0;
-    const std::string badge = records::get_text(given, "badge");
-    const bool held = records::get_record(owner, "unlocked").contains(badge) || records::get_record(owner, "retained_badges").contains(badge);
-    card["badge"] = !badge.empty() && known_badge(badge) && held ? badge : std::string();
+    card["level"] = std::isfinite(l) && l >= 1 && l <= 1666667 ? static_cast<std::int64_t>(l) : 0;
+    const Record badge = field(value, "badge", Record(""));
+    card["badge"] = badge.is_string() ? badge.get<std::string>() : std::string();
     return card;
 }
 
-Record from_configs(std::string_view id, const ConfigFile& config, const ConfigFile& ledger_file) {
-    const Record stored = ledger_file.get_value("progress", "data", Record::object());
-    Record ledger = stored.is_object() ? stored : Record::object();
+}  // namespace
+
+Record clean_public(const Record& value, const Record& progression) {
+    Record card = clean_card(value, [&](std::string_view kind, const std::string& id) {
+        return store_access::owned(progression, kind, id);
+    });
+    const std::string badge = card["badge"];
+    if (!badge.empty() && !holds(progression, "unlocked", badge) && !holds(progression, "retained_badges", badge))
+        card["badge"] = "";
+    return card;
+}
+
+Record from_configs(std::string_view id, const ConfigFile& config, const Record& ledger_in) {
+    Record ledger = ledger_in.is_object() ? ledger_in : Record::object();
     if (!ledger.contains("unlocked") || !ledger["unlocked"].is_object()) ledger["unlocked"] = Record::object();
-    // In memory only: the reader never writes a pilot's files.
-    experience::migrate(ledger);
-    shared_writer::prepare_season_legacy(ledger);
-    const Record xp = records::get_record(ledger, "xp");
-    const Record total_value = xp.value("total", Record(0));
-    const double total = total_value.is_number() && std::isfinite(total_value.get<double>()) ? total_value.get<double>() : 0.0;
-    const std::int64_t clamped = static_cast<std::int64_t>(std::clamp(total, 0.0, static_cast<double>(MAX_XP)));
-    Record progression{{"xp", {{"total", clamped}}}, {"unlocked", records::get_record(ledger, "unlocked")}};
+    const Record xp_value = ledger.contains("xp") && ledger["xp"].is_object() ? ledger["xp"].value("total", Record(0)) : Record(0);
+    const double total = xp_value.is_number() && std::isfinite(xp_value.get<double>()) ? xp_value.get<double>() : 0.0;
+    const std::int64_t xp = static_cast<std::int64_t>(std::clamp(total, 0.0, 1e9));
+    Record progression{{"xp", {{"total", xp}}}, {"unlocked", ledger["unlocked"]}};
     for (const char* key : {"retained_cosmetics", "retained_badges", "retained_pack_levels", "seasons"})
-        progression[key] = records::get_record(ledger, key);
-    progression["season_legacy_captured"] = records::get_bool(ledger, "season_legacy_captured");
+        progression[key] = ledger.contains(key) && ledger[key].is_object() ? ledger[key] : Record::object();
+    progression["season_legacy_captured"] =
+        ledger.contains("season_legacy_captured") && ledger["season_legacy_captured"].is_boolean() && ledger["season_legacy_captured"].get<bool>();
 
     Record raw = defaults();
     raw["name"] = config.get_value("driver", "name", Record("Pilote"));
     raw["avatar"] = config.get_value("identity", "avatar", Record("helmet"));
     raw["badge"] = config.get_value("identity", "badge", Record(""));
-    raw["level"] = experience::progress(clamped).level;
+    // The cleaning below drops a level above the public maximum; the top of the XP scale shows it.
+    raw["level"] = std::min<std::int64_t>(experience::progress(xp).level, 1666667);
     for (const char* key : {"paint", "number", "livery", "sticker", "marking"}) {
-        const Record fallback = std::string_view(key) == "marking" ? Record("") : raw[key];
-        raw[key] = config.has_section_key(COSMETICS, key) ? config.get_value(COSMETICS, key) : config.get_value("driver", key, fallback);
+        const Record fallback = std::string_view(key) == "marking" ? Record("") : defaults()[key];
+        raw[key] = config.has_section_key(COSMETICS_SECTION, key) ? config.get_value(COSMETICS_SECTION, key)
+                                                                  : config.get_value("driver", key, fallback);
     }
     return Record{{"profile_id", std::string(id)}, {"public", clean_public(raw, progression)}, {"progression", progression},
                   {"read_status", "local"}};
 }
 
-Record capture(std::string_view id) {
-    const std::string pilot = id.empty() ? profiles::active() : std::string(id);
-    if (!local(pilot)) return guest(0);
-    return from_configs(pilot, profiles::load_config(profiles::profile_path(pilot)).config,
-                        profiles::load_config(achievements::path(pilot), achievements::LEDGER_MAX_BYTES).config);
+namespace {
+
+// The pilot's ledger, migrated in memory: the reader never writes a pilot's files.
+Record read_ledger(const std::string& pilot) {
+    const Record stored =
+        profiles::load_config(achievements::path(pilot), achievements::LEDGER_MAX_BYTES).config.get_value("progress", "data", Record::object());
+    Record ledger = stored.is_object() ? stored : Record::object();
+    if (!ledger.contains("unlocked") || !ledger["unlocked"].is_object()) ledger["unlocked"] = Record::object();
+    experience::migrate(ledger);
+    shared_writer::prepare_season_legacy(ledger);
+    return ledger;
 }
 
-Record available() {
-    Record out = Record::array();
+}  // namespace
+
+Record capture(std::string_view id) {
+    const std::string pilot = id.empty() ? profiles::active() : std::string(id);
+    if (pilot.empty() || !pilot_id::names_pilot(pilot) || !profiles::listed(pilot)) return guest(0);
+    const profiles::LoadedConfig file = profiles::load_config(profiles::profile_path(pilot));
+    return from_configs(pilot, file.config, read_ledger(pilot));
+}
+
+std::vector<Record> available() {
+    std::vector<Record> out;
     for (const std::string& id : profiles::ids())
         if (pilot_id::names_pilot(id)) out.push_back(capture(id));
     return out;
 }
 
 Record with_cosmetics(const Record& source, const Record& selection) {
-    Record copy = source.is_object() ? source : Record::object();
-    Record card = copy.contains("public") && copy["public"].is_object() ? copy["public"] : defaults();
-    if (selection.is_object())
-        for (const char* key : {"paint", "number", "livery", "sticker", "marking"})
-            if (selection.contains(key)) card[key] = selection[key];
-    copy["public"] = clean_public(card, records::get_record(copy, "progression"));
-    return copy;
+    Record out = source.is_object() ? source : Record::object();
+    Record card = out.contains("public") && out["public"].is_object() ? out["public"] : defaults();
+    for (const char* key : {"paint", "number", "livery", "sticker", "marking"})
+        if (selection.is_object() && selection.contains(key)) card[key] = selection[key];
+    const Record progression = out.contains("progression") && out["progression"].is_object() ? out["progression"] : Record::object();
+    out["public"] = clean_public(card, progression);
+    return out;
 }
 
 Record progression_ledger(std::string_view id) {
-    if (!local(id)) return Record::object();
-    const Record stored = profiles::load_config(achievements::path(id), achievements::LEDGER_MAX_BYTES).config.get_value("progress", "data", Record::object());
-    Record ledger = stored.is_object() ? stored : Record::object();
-    if (!ledger.contains("unlocked") || !ledger["unlocked"].is_object()) ledger["unlocked"] = Record::object();
-    experience::migrate(ledger);
-    shared_writer::prepare_season_legacy(ledger);
-    return ledger;
+    const std::string pilot(id);
+    if (pilot.empty() || !pilot_id::names_pilot(pilot) || !profiles::listed(pilot)) return Record::object();
+    return read_ledger(pilot);
 }
 
 }  // namespace profile_reader
@@ -197,20 +215,21 @@ Status PilotSession::freeze(std::string_view match, const Record& sources) {
             if (!pilot_id::names_pilot(id) || std::find(seen.begin(), seen.end(), id) != seen.end()) return Status::InvalidData;
             seen.push_back(id);
         }
-        made.push_back(Record{{"profile_id", id}, {"public", profile_reader::with_cosmetics(source, Record::object())["public"]}});
+        const Record card = profile_reader::with_cosmetics(source, Record::object())["public"];
+        made.push_back(Record{{"profile_id", id}, {"public", card}});
     }
     match_id = std::string(match);
     seats = made;
     return Status::Ok;
 }
 
-Status PilotSession::freeze_public(std::string_view match, const Record& public_pilots, const ProfileCleaner& clean_profile) {
-    if (frozen() || match.empty() || !public_pilots.is_array() || public_pilots.size() != 2 || !clean_profile)
-        return Status::InvalidParameter;
+Status PilotSession::freeze_public(std::string_view match, const Record& public_pilots,
+                                   const std::function<Record(const Record&)>& clean) {
+    if (frozen() || match.empty() || !public_pilots.is_array() || public_pilots.size() != 2) return Status::InvalidParameter;
     Record made = Record::array();
     for (const auto& entry : public_pilots) {
         if (!entry.is_object()) return Status::InvalidData;
-        made.push_back(Record{{"profile_id", ""}, {"public", clean_profile(entry)}});
+        made.push_back(Record{{"profile_id", ""}, {"public", clean ? clean(entry) : profile_reader::clean_card(entry, {})}});
     }
     match_id = std::string(match);
     seats = made;

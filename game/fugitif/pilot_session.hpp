@@ -6,21 +6,21 @@
 //
 // PublicPilot: {name (≤ 18 characters, "Pilote"), avatar "helmet", paint "orange", number 1..99,
 // livery "plain", sticker "none", marking "number", level (0 when unknown), badge ""}.
-// PilotSource: {profile_id ("" for a guest), public, progression {xp {total}, unlocked,
-// retained_cosmetics, retained_badges, retained_pack_levels, seasons, season_legacy_captured},
-// read_status "local"|"guest"}. Envelope: {ok true, enabled false, profile_id, slot,
+// PilotSource: {profile_id ("" for a guest), public, progression {xp {total}}, read_status
+// "local"|"guest"}. Envelope: {ok true, enabled false, profile_id, slot,
 // event_id "fugitive:<match>:<profile>", result, player}.
 //
-// A card shows only what its pilot may use: a cosmetic it does not own, or an unknown id, reads
-// as its default, and a badge neither unlocked nor retained is dropped. The truck's own
-// cosmetics sit in the pilot file's [fugitive_cosmetics]; a pilot that never chose any shows
-// its car's ([driver]). The reader never writes: migrations run in memory only.
+// A card shows only cosmetics its pilot owns: `clean_public` checks each against the pilot's
+// progression (the part of the ledger that decides ownership), so a file edited by hand or an
+// old card can never dress a truck in a locked item. The truck's own look is the pilot file's
+// section [fugitive_cosmetics]; a pilot that never chose one shows its car's look ([driver]).
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <functional>
 
 #include "engine/core/config_file.hpp"
 #include "engine/core/record.hpp"
@@ -34,20 +34,23 @@ namespace profile_reader {
 // controls), trimmed of spaces, at most 18 characters; `fallback` when nothing is left.
 std::string clean_name(const Record& value, std::string_view fallback = "Pilote");
 Record defaults();
-Record guest(int slot = 0);
-// The card cleaned against what the pilot (its `progression`) may use.
+// The section the truck garage writes and the readers take before [driver].
+inline constexpr const char* COSMETICS_SECTION = "fugitive_cosmetics";
+// A public card from any record: every field cleaned, and every cosmetic and the badge kept only
+// when `progression` owns it (else its default).
 Record clean_public(const Record& value, const Record& progression = Record::object());
-// A local pilot from its loaded pilot file and ledger file.
-Record from_configs(std::string_view id, const ConfigFile& config, const ConfigFile& ledger_file);
+Record guest(int slot = 0);
+// A pilot from its loaded pilot file and its (migrated) ledger record. Never fails: missing keys
+// give the defaults.
+Record from_configs(std::string_view id, const ConfigFile& config, const Record& ledger);
 // A local pilot (the active one for an empty id); a guest seat for an unknown or unsafe id.
-// Each file falls back to its backup, then to nothing (the defaults): the reader never fails.
 Record capture(std::string_view id = "");
-// Every local pilot, in the registry's order.
-Record available();
-// A copy of `source` with the cosmetics of `selection` (paint, number, livery, sticker,
-// marking), its card cleaned again.
+// One source per local pilot with a file-name-safe id, in registry order.
+std::vector<Record> available();
+// A copy of `source` with the paint, number, livery, sticker and marking of `selection` applied,
+// the card cleaned again against the source's progression.
 Record with_cosmetics(const Record& source, const Record& selection);
-// The pilot's whole ledger, migrated in memory; {} for an unknown or unsafe id.
+// The pilot's whole experience ledger (migrated), or {} for an unknown or unsafe id.
 Record progression_ledger(std::string_view id);
 
 }  // namespace profile_reader
@@ -61,10 +64,12 @@ public:
     // One or two sources; AlreadyExists once frozen, InvalidParameter for a bad count or match
     // id, InvalidData for a repeated or unsafe profile id. A refusal leaves the session empty.
     Status freeze(std::string_view match, const Record& sources);
-    // Two seats from the member cards of a room or an online match, each cleaned by the room
-    // protocol's `clean_profile`; no seat is bound to a local pilot.
-    using ProfileCleaner = std::function<Record(const Record&)>;
-    Status freeze_public(std::string_view match, const Record& public_pilots, const ProfileCleaner& clean_profile);
+    // Two member cards from a room or an online session, each passed through `clean` (the room
+    // protocol's profile cleaning); no seat is bound to a local profile. InvalidParameter once
+    // frozen, for an empty match id or a count other than 2; InvalidData for a card that is not
+    // a record.
+    Status freeze_public(std::string_view match, const Record& public_pilots,
+                         const std::function<Record(const Record&)>& clean = {});
     Record public_pilot(int slot) const;
     Record public_roster() const;
     Record local_binding(int slot) const;

@@ -103,6 +103,10 @@ public:
 private:
     VehicleBody* create_body(const std::string& label, double mass);
     void build_trailer_colliders();
+    // The cartoon models (boxes when their files cannot be read), the side curbs' picture, the
+    // pilot's cosmetics, the slot colour marks and the name label. Never on a headless instance.
+    void build_visuals(const Record& pilot);
+    void set_lamps(float energy);
     void drive(const FugitifTrack& course, double dt);
 };
 

@@ -8,6 +8,7 @@
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/separator.hpp"
+#include "engine/ui/touch_scroll.hpp"
 #include "engine/ui/translation.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif/pilot_session.hpp"
@@ -53,10 +54,8 @@ void TruckGarage::enter_tree() {
     if (integrated) root->remove_meta(ENTRY_META);
     read_profiles_on_launch = available_pilots.empty();
     if (available_pilots.empty())
-        for (const std::string& id : profiles::ids()) {
-            Record source = profile_reader::capture(id);
-            if (profile_id(source) == id) available_pilots.push_back(source);
-        }
+        for (Record& source : profile_reader::available())
+            if (!profile_id(source).empty()) available_pilots.push_back(std::move(source));
     const std::string active = profiles::active();
     selections[0] = profile_reader::guest(0);
     for (const Record& source : available_pilots)
@@ -98,7 +97,7 @@ void TruckGarage::build_page() {
     header->separation = 14;
     back_button = page_button(*header, "TruckGarageBack", "‹", false, 26);
     back_button->set_custom_minimum_size({56, 48});
-    back_button->set_visible(integrated);
+    back_button->set_visible(integrated || network_selection);
     back_button->pressed.connect(this, [this] { back_to_modes(); });
     header->add(ui_style::logo());
     page_label(*header, "TruckGarageBrand", "VELKSTRA /", 26, true, ui_style::MUTED);
@@ -128,7 +127,14 @@ void TruckGarage::build_page() {
     settings_label = page_label(*left, "TruckGarageSettings", "", 17);
     status = page_label(*left, "TruckGarageStatus", "", 15, false, ui_style::MUTED);
 
-    auto* right = body->emplace_child<VBoxContainer>("TruckGarageOptions");
+    auto* right_column = body->emplace_child<VBoxContainer>("TruckGarageOptionsColumn");
+    right_column->size_flags_horizontal = size_flags::ExpandFill;
+    right_column->separation = 10;
+    // The options are taller than a phone's screen: they scroll, the launch button stays.
+    auto* options_scroll = right_column->emplace_child<TouchScroll>("TruckGarageOptionsScroll");
+    options_scroll->horizontal_scroll_mode = ScrollContainer::ScrollMode::Disabled;
+    options_scroll->size_flags_vertical = size_flags::ExpandFill;
+    auto* right = options_scroll->emplace_child<VBoxContainer>("TruckGarageOptions");
     right->size_flags_horizontal = size_flags::ExpandFill;
     right->separation = 10;
     page_label(*right, "TruckGarageHeading", "PERSONNALISER", 22, true);
@@ -154,8 +160,12 @@ void TruckGarage::build_page() {
             tree()->call_deferred(this, [this, i] { choose_profile(i); });
         });
     }
-    right->emplace_child<Separator>("TruckGarageSeparator2")->color = ui_style::LINE;
-    launch = page_button(*right, "TruckGarageLaunch", tr_text("LANCER LA POURSUITE  ›", "START THE CHASE  ›"), true, 24);
+    build_looks(*right);
+    right_column->emplace_child<Separator>("TruckGarageSeparator2")->color = ui_style::LINE;
+    launch = page_button(*right_column, "TruckGarageLaunch",
+                         network_selection ? tr_text("VALIDER CE CAMION  ›", "SELECT THIS TRUCK  ›")
+                                           : tr_text("LANCER LA POURSUITE  ›", "START THE CHASE  ›"),
+                         true, 24);
     launch->set_custom_minimum_size({0, 62});
     launch->pressed.connect(this, [this] { start_match(); });
     refresh();
@@ -191,8 +201,10 @@ void TruckGarage::refresh() {
         if (!profile_id(edited).empty() && profile_id(available_pilots[i]) == profile_id(edited)) chosen = static_cast<int>(i) + 1;
     for (int i = 0; i <= static_cast<int>(available_pilots.size()); ++i)
         if (auto* b = dynamic_cast<Button*>(profile_picker->find_child("TruckProfile" + std::to_string(i)))) ui_style::selected_button(*b, i == chosen);
-    status->set_text(tr_text("Personnalisation pour cette session", "Customisation for this session"));
-    if (preview) preview->show_pilot(records::get_record(edited, "public"));
+    status->set_text(preview_id.empty() ? tr_text("Personnalisation pour cette session", "Customisation for this session")
+                                        : tr_text("Aperçu verrouillé · non équipé", "Locked preview · not equipped"));
+    refresh_looks();
+    if (preview) preview->show_pilot(shown_card());
 }
 
 void TruckGarage::choose_variant(bool duel_value) {
@@ -204,9 +216,14 @@ void TruckGarage::choose_variant(bool duel_value) {
 
 void TruckGarage::choose_profile(int index) {
     const std::size_t slot = static_cast<std::size_t>(edit_slot);
-    Record chosen = index <= 0 || index > static_cast<int>(available_pilots.size())
-                        ? profile_reader::guest(edit_slot)
-                        : available_pilots[static_cast<std::size_t>(index - 1)];
+    end_preview();
+    drafts[draft_key(selections[slot], edit_slot)] = selections[slot];
+    const Record source = index <= 0 || index > static_cast<int>(available_pilots.size())
+                              ? profile_reader::guest(edit_slot)
+                              : available_pilots[static_cast<std::size_t>(index - 1)];
+    // A pilot chosen again comes back with the look edited for it during this visit.
+    const auto draft = drafts.find(draft_key(source, edit_slot));
+    const Record chosen = draft != drafts.end() ? draft->second : source;
     selections[slot] = chosen;
     if (!duel) {
         const std::string id = profile_id(chosen);
@@ -219,9 +236,13 @@ void TruckGarage::choose_profile(int index) {
     refresh();
 }
 
-void TruckGarage::start_match() { start_round(false); }
+void TruckGarage::start_match() {
+    if (network_selection) save_network_look();
+    else start_round(false);
+}
 
 void TruckGarage::start_round(bool continuing) {
+    end_preview();
     if (game) return;
     if (!continuing) series.configure(duel && !integrated ? 1 : solo_choices.rounds);
     if (!continuing && read_profiles_on_launch) {
@@ -229,8 +250,11 @@ void TruckGarage::start_round(bool continuing) {
         for (int i = 0; i < humans; ++i) {
             const std::string id = profile_id(selections[static_cast<std::size_t>(i)]);
             if (id.empty()) continue;
-            Record fresh = profile_reader::capture(id);
-            selections[static_cast<std::size_t>(i)] = profile_id(fresh) == id ? fresh : profile_reader::guest(i);
+            const Record fresh = profile_reader::capture(id);
+            Record& selection = selections[static_cast<std::size_t>(i)];
+            // The pilot's file may have changed since the garage opened; the look chosen here stays.
+            selection = profile_id(fresh) == id ? profile_reader::with_cosmetics(fresh, records::get_record(selection, "public"))
+                                                : profile_reader::guest(i);
         }
     }
     if (page_layer) page_layer->visible = false;
@@ -247,7 +271,11 @@ void TruckGarage::start_round(bool continuing) {
     made->bot_count = solo_choices.bots;
     made->difficulty = solo_choices.difficulty;
     made->pilot_ids.push_back(profile_id(selections[0]));
-    if (is_duel) made->pilot_ids.push_back(profile_id(selections[1]));
+    made->pilot_sources.push_back(selections[0]);
+    if (is_duel) {
+        made->pilot_ids.push_back(profile_id(selections[1]));
+        made->pilot_sources.push_back(selections[1]);
+    }
     game = add(std::move(made));
     game->leave_requested.connect(this, [this] { tree()->call_deferred(this, [this] { return_to_garage(); }); });
     game->restart_requested.connect(this, [this] { tree()->call_deferred(this, [this] { replay(); }); });
@@ -283,8 +311,8 @@ void TruckGarage::return_to_garage() {
     }
     if (page_layer) page_layer->visible = true;
     if (page) page->show();
-    if (page_locale != translation::locale()) build_page();
-    else refresh();
+    refresh_language();
+    refresh();
 }
 
 void TruckGarage::replay() {
@@ -295,13 +323,20 @@ void TruckGarage::replay() {
 }
 
 void TruckGarage::back_to_modes() {
+    if (network_selection) {
+        network_cancelled.emit();
+        return;
+    }
     if (!integrated || game) return;
     if (Node* root = tree() ? tree()->root() : nullptr) root->set_meta(RETURN_META, Record(true));
     if (go_to_main) go_to_main();
 }
 
 void TruckGarage::refresh_language() {
-    if (page && !game && page_locale != translation::locale()) build_page();
+    if (page && !game && page_locale != translation::locale()) {
+        end_preview();
+        build_page();
+    }
 }
 
 }  // namespace velkstra::game

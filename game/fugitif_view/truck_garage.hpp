@@ -7,6 +7,13 @@
 //     Fugitif selected (the root mark "qz_fugitif_return" and the main scene);
 //   - stand-alone (`--scene=fugitif/garage`): also a local duel of two trucks on one device, a
 //     pilot choice per slot, and no way back.
+// A third host, network selection (`network_selection` set by the lobby), only chooses the truck look
+// a pilot brings into a room: its launch button writes the look into the pilot file's section
+// [fugitive_cosmetics] and answers with `network_selected`.
+// The player dresses the truck with a paint, a livery, a sticker and a marking; in the other two
+// hosts the look lasts as long as the garage (drafts per pilot and slot). Choosing a livery,
+// sticker or paint the pilot does not own shows it on the preview only (a locked preview) and
+// equips nothing.
 // The solo settings are the mode chooser's (saved per pilot there); the garage only reads them.
 // Every round of a series is handed to the ledger once, by its match; "REJOUER  ›" after the last
 // round, an interrupted round or a duel starts a new series (a new id).
@@ -14,12 +21,14 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/node.hpp"
 #include "engine/core/record.hpp"
+#include "engine/core/signal.hpp"
 #include "game/fugitif/solo_options.hpp"
 #include "game/match/solo_series.hpp"
 
@@ -27,7 +36,9 @@ namespace velkstra {
 class Button;
 class CanvasLayer;
 class Control;
+class GridContainer;
 class Label;
+class TouchScroll;
 class VBoxContainer;
 class HBoxContainer;
 }  // namespace velkstra
@@ -54,6 +65,8 @@ public:
     // Whether matches build their picture (false in tests that need none).
     bool render_matches = true;
     bool uses_pilot_file = true;
+    // Chooses and saves a truck look for a room; launches nothing.
+    bool network_selection = false;
 
     // --- state ---
     bool integrated = false;
@@ -61,6 +74,11 @@ public:
     std::array<Record, 2> selections;
     int edit_slot = 0;
     bool duel = false;
+    // Edited looks of this visit, by draft key.
+    std::map<std::string, Record> drafts;
+    // The locked item on the preview; an empty id: none.
+    std::string preview_kind, preview_id;
+    std::string section = "livery";  // cosmetic strip shown: "livery" or "sticker"
     FugitiveSoloOptions solo_choices;
     SoloSeries series;
     FugitifMatch* game = nullptr;
@@ -81,11 +99,31 @@ public:
     std::array<Button*, 2> slot_buttons{nullptr, nullptr};
     Button* launch = nullptr;
     TruckPreview* preview = nullptr;
+    GridContainer* palette = nullptr;
+    Label* palette_caption = nullptr;
+    std::array<Button*, 2> tabs{nullptr, nullptr};
+    TouchScroll* livery_strip = nullptr;
+    TouchScroll* sticker_strip = nullptr;
+    std::array<Button*, 3> marking_buttons{nullptr, nullptr, nullptr};
+    Button* number_picker = nullptr;
+    Button* close_preview = nullptr;
+    std::array<TruckPreview*, 3> pattern_thumbs{nullptr, nullptr, nullptr};
+
+    Signal<const Record&> network_selected;
+    Signal<> network_cancelled;
 
     void build_page();
     void refresh();
     void choose_profile(int index);
     void choose_variant(bool duel_value);
+    // kind "paint", "livery", "sticker", "marking" or "number".
+    void choose_cosmetic(const std::string& kind, const Record& value);
+    void choose_section(const std::string& value);
+    void end_preview();
+    // "profile:<id>", or "guest:<slot>" for a source without a profile.
+    static std::string draft_key(const Record& source, int slot);
+    // The card the main preview shows: the edited card, with the previewed item over it.
+    Record shown_card() const;
     void start_match();
     void return_to_garage();
     void replay();
@@ -99,6 +137,9 @@ protected:
 
 private:
     void start_round(bool continuing);
+    void build_looks(Control& right);
+    void refresh_looks();
+    void save_network_look();
     void free_match();
     bool previous_quit_on_back_ = true;
     bool entered_ = false;

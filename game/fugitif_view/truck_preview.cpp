@@ -12,6 +12,8 @@
 #include "engine/render/sub_viewport.hpp"
 #include "game/catalog/car_paint.hpp"
 #include "game/fugitif/fugitif_config.hpp"
+#include "game/fugitif/truck_cosmetics.hpp"
+#include "game/vehicles/cartoon_models.hpp"
 #include "game/style/ui_style.hpp"
 #include "game/vehicles/model_factory.hpp"
 
@@ -54,6 +56,7 @@ TruckPreview::TruckPreview(std::string name) : TextureRect(std::move(name)) {
     set_custom_minimum_size(Vector2(80, 60));
     resized.connect(this, [this] { redraw(); });
     build_truck(Color::hex("#FF6B35"));
+    truck_cosmetics::apply(tractor, trailer, shown);
 }
 
 TruckPreview::~TruckPreview() = default;
@@ -61,19 +64,33 @@ TruckPreview::~TruckPreview() = default;
 void TruckPreview::build_truck(const Color& paint) {
     for (Node3D* old : {tractor, trailer})
         if (old) spin->remove_child(old);
-    tractor = spin->emplace_child<Node3D>("TowTruckVisual");
+    tractor = spin->emplace_child<Node3D>("PreviewTractor");
     tractor->set_position(Vector3(0, 0, -3.4f));
-    trailer = spin->emplace_child<Node3D>("TrailerVisuals");
+    trailer = spin->emplace_child<Node3D>("PreviewTrailer");
     trailer->set_position(Vector3(0, 0, 1.6f));
+    std::unique_ptr<Node3D> cab = cartoon_models::visual_root(cartoon_models::TRACTOR, cartoon_models::TRACTOR_ROOT);
+    std::unique_ptr<Node3D> platform = cartoon_models::visual_root(cartoon_models::TRAILER, cartoon_models::TRAILER_ROOT);
+    if (cab && platform) {
+        cartoon_models::restore_vertex_colors(*cab);
+        cartoon_models::restore_vertex_colors(*platform);
+        cartoon_models::widen_ramp_visual(*platform, cfg::RAMP_WIDTH, cfg::DECK_LENGTH / 2, cfg::RAMP_LENGTH);
+        tractor->add(std::move(cab));
+        trailer->add(std::move(platform));
+        modelled_ = true;
+        return;
+    }
+    // Without the model files (visual_root logged why) the truck shows as boxes in its paint.
+    Node3D* tractor_box = tractor->emplace_child<Node3D>(std::string(cartoon_models::TRACTOR_ROOT));
+    Node3D* trailer_box = trailer->emplace_child<Node3D>(std::string(cartoon_models::TRAILER_ROOT));
     ModelFactory& kit = *factory_;
-    kit.box(tractor, vec(2.46, 0.95, 4.35), vec(0, 0.93, 0), Color::hex("#D9D4C7"));
-    kit.box(tractor, vec(2.35, 1.1, 1.65), vec(0, 2.02, -0.55), paint);
-    kit.box(trailer, vec(cfg::DECK_WIDTH, 0.2, cfg::DECK_LENGTH), vec(0, cfg::DECK_TOP - 0.1, 0), Color::hex("#6B6F78"));
-    kit.box(trailer, vec(cfg::DECK_WIDTH, 1.1, 0.2), vec(0, 1.45, -2.1), paint);
-    kit.box(trailer, vec(cfg::RAMP_WIDTH, 0.1, cfg::RAMP_LENGTH), vec(0, 0.45, cfg::DECK_LENGTH / 2 + cfg::RAMP_LENGTH / 2),
+    kit.box(tractor_box, vec(2.46, 0.95, 4.35), vec(0, 0.93, 0), Color::hex("#D9D4C7"));
+    kit.box(tractor_box, vec(2.35, 1.1, 1.65), vec(0, 2.02, -0.55), paint);
+    kit.box(trailer_box, vec(cfg::DECK_WIDTH, 0.2, cfg::DECK_LENGTH), vec(0, cfg::DECK_TOP - 0.1, 0), Color::hex("#6B6F78"));
+    kit.box(trailer_box, vec(cfg::DECK_WIDTH, 1.1, 0.2), vec(0, 1.45, -2.1), paint);
+    kit.box(trailer_box, vec(cfg::RAMP_WIDTH, 0.1, cfg::RAMP_LENGTH), vec(0, 0.45, cfg::DECK_LENGTH / 2 + cfg::RAMP_LENGTH / 2),
             Color::hex("#8A8F99"));
-    for (Node3D* body : {tractor, trailer}) {
-        const double wb = body == tractor ? 1.34 : 1.0;
+    for (Node3D* body : {tractor_box, trailer_box}) {
+        const double wb = body == tractor_box ? 1.34 : 1.0;
         for (double x : {-1.13, 1.13})
             for (double z : {-wb, wb}) ModelFactory::wheel(*body, vec(x, 0.43, z), 0.43);
     }
@@ -81,7 +98,9 @@ void TruckPreview::build_truck(const Color& paint) {
 
 void TruckPreview::show_pilot(const Record& pilot) {
     shown = pilot.is_object() ? pilot : Record::object();
-    build_truck(car_paint::color(shown.value("paint", Record("orange"))));
+    // Same model every time: only its materials change, so a redress is cheap and never drifts.
+    if (!modelled_) build_truck(car_paint::color(shown.value("paint", Record("orange"))));
+    truck_cosmetics::apply(tractor, trailer, shown);
     redraw();
 }
 

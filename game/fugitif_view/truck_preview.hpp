@@ -1,4 +1,4 @@
-// TruckPreview: the Fugitif tractor and trailer dressed in a pilot's paint, drawn in an off-screen
+// TruckPreview: the Fugitif tractor and trailer models dressed in a pilot's look (truck_cosmetics), drawn in an off-screen
 // viewport of its own world that renders one frame whenever something changed (look, size,
 // visibility, a drag step, a recentre) and none while hidden. Interactive, a drag turns the truck
 // (a full turn per 640 px) and tilts the view (−25° to 8°). The viewport and its GPU target
@@ -61,6 +61,7 @@ private:
     void place_camera();
     std::unique_ptr<ModelFactory> factory_;
     bool dragging_ = false;
+    bool modelled_ = false;  // the cartoon models (not the fallback boxes) are on the stage
 };
 
 }  // namespace velkstra::game

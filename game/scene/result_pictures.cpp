@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "engine/core/scene_tree.hpp"
+#include "engine/render/environment.hpp"
+#include "engine/render/sub_viewport.hpp"
 #include "engine/ui/texture_rect.hpp"
 #include "game/badges/badge_catalogue.hpp"
 #include "game/catalog/car_number.hpp"
@@ -12,6 +14,7 @@
 #include "game/cosmetics/marking.hpp"
 #include "game/garage/identity.hpp"
 #include "game/progression/achievements.hpp"
+#include "game/fugitif_view/truck_preview.hpp"
 #include "game/garage/portrait_cache.hpp"
 #include "game/results/pilot_art.hpp"
 #include "game/room/pilot_identity.hpp"
@@ -45,8 +48,11 @@ public:
 
 protected:
     void ready() override {
-        // The truck has no portrait of its own yet: its frame stays empty.
-        if (truck_ || !tree()) return;
+        if (!tree()) return;
+        if (truck_) {
+            show_truck();
+            return;
+        }
         Node* root = tree()->root();
         auto* cache = dynamic_cast<PortraitCache*>(root->find_child("PilotPortraits", false));
         if (!cache) cache = root->add(std::make_unique<PortraitCache>("PilotPortraits"));
@@ -55,6 +61,25 @@ protected:
     }
 
 private:
+    // The Fugitif truck in the pilot's look, drawn once by a still truck preview of the row's size
+    // over a transparent background (it draws again only when the row is resized or shown).
+    void show_truck() {
+        auto made = std::make_unique<TruckPreview>("TruckPortrait");
+        TruckPreview* truck = made.get();
+        const int w = std::clamp(static_cast<int>(std::max(extent_.x, extent_.y * 5.0f / 3.0f) * 2.0f), 64, 512);
+        truck->viewport->width = w;
+        truck->viewport->height = std::clamp(w * 3 / 5, 40, 320);
+        truck->viewport->transparent_bg = true;
+        if (auto* env = dynamic_cast<WorldEnvironment*>(truck->viewport->find_child("TruckPreviewEnvironment", false)))
+            env->environment->background_mode = BackgroundMode::ClearColor;
+        truck->mouse_filter = MouseFilter::Ignore;
+        truck->set_custom_minimum_size(Vector2());
+        truck->stretch_mode = Stretch::KeepAspectCentered;
+        add(std::move(made));
+        truck->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+        truck->show_pilot(pilot_);
+    }
+
     Record pilot_;
     Vector2 extent_;
     bool truck_;

@@ -4,6 +4,9 @@
 
 #include <functional>
 
+#include "game/cosmetics/livery_catalog.hpp"
+#include "game/cosmetics/sticker_catalog.hpp"
+#include "game/cosmetics/store_access.hpp"
 #include "game/fugitif/pilot_session.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/experience.hpp"
@@ -103,6 +106,137 @@ TEST(PilotSessionTest, PrepareResult) {
     EXPECT_EQ(s.prepare_result(interrupted, 0, true)["ok"], true);
 }
 
+// A livery of the catalogue that a pilot without season progress does not own ("" when every one
+// is owned in this build).
+std::string locked_livery() {
+    for (const LiveryDesign& d : livery_catalog::ITEMS)
+        if (!store_access::owned(Record::object(), "livery", d.id)) return std::string(d.id);
+    return {};
+}
+
+// The first catalogue item of the kind that every pilot owns.
+template <class Items>
+std::string owned_item(const char* kind, const Items& items) {
+    for (const auto& d : items)
+        if (store_access::owned(Record::object(), kind, d.id)) return std::string(d.id);
+    return {};
+}
+
+TEST(PilotSessionTest, APilotFileReadsAsACleanedCard) {
+    const std::string livery = owned_item("livery", livery_catalog::ITEMS);
+    const std::string sticker = owned_item("sticker", sticker_catalog::ITEMS);
+    ASSERT_FALSE(livery.empty());
+    ASSERT_FALSE(sticker.empty());
+    ConfigFile config;
+    config.set_value("driver", "name", "  Léa  ");
+    config.set_value("driver", "paint", "gold");
+    config.set_value("driver", "number", 42);
+    config.set_value("driver", "livery", livery);
+    config.set_value("driver", "sticker", sticker);
+    config.set_value("identity", "badge", "king_1");
+    const Record ledger{{"xp", {{"total", 2.5e9}}}, {"unlocked", {{"king_1", "2026-01-01"}}}};
+
+    const Record car_look = profile_reader::from_configs("lea", config, ledger);
+    const Record& card = car_look["public"];
+    EXPECT_EQ(car_look["profile_id"], "lea");
+    EXPECT_EQ(car_look["read_status"], "local");
+    EXPECT_EQ(card["name"], "Léa");
+    EXPECT_EQ(card["paint"], "pink") << "an old id reads as the paint that replaced it";
+    EXPECT_EQ(card["number"], 42);
+    EXPECT_EQ(card["livery"], livery) << "without truck cosmetics the car's look is shown";
+    EXPECT_EQ(card["sticker"], sticker);
+    EXPECT_EQ(card["marking"], "sticker") << "no marking and a sticker: the sticker";
+    EXPECT_EQ(card["badge"], "king_1");
+    EXPECT_EQ(car_look["progression"]["xp"]["total"], 1000000000);
+    EXPECT_EQ(card["level"], std::min<std::int64_t>(experience::progress(1000000000).level, 1666667));
+
+    config.set_value(profile_reader::COSMETICS_SECTION, "paint", "blue");
+    config.set_value(profile_reader::COSMETICS_SECTION, "livery", "plain");
+    config.set_value(profile_reader::COSMETICS_SECTION, "marking", "none");
+    const Record truck_look = profile_reader::from_configs("lea", config, Record{{"xp", {{"total", -5}}}})["public"];
+    EXPECT_EQ(truck_look["paint"], "blue");
+    EXPECT_EQ(truck_look["livery"], "plain");
+    EXPECT_EQ(truck_look["sticker"], sticker);
+    EXPECT_EQ(truck_look["marking"], "none");
+    EXPECT_EQ(truck_look["number"], 42) << "a key the truck section lacks comes from [driver]";
+    EXPECT_EQ(truck_look["badge"], "") << "a badge neither unlocked nor retained is dropped";
+    EXPECT_EQ(truck_look["level"], experience::progress(0).level);
+
+    for (const std::string& locked : {std::string("stripes"), locked_livery()}) {
+        if (locked.empty()) continue;
+        config.set_value(profile_reader::COSMETICS_SECTION, "livery", locked);
+        EXPECT_EQ(profile_reader::from_configs("lea", config, Record::object())["public"]["livery"], "plain")
+            << locked << ": a cosmetic the pilot does not own is never shown";
+    }
+}
+
+TEST(PilotSessionTest, CosmeticsAreAppliedAndCleanedAgain) {
+    const std::string sticker = owned_item("sticker", sticker_catalog::ITEMS);
+    ASSERT_FALSE(sticker.empty());
+    Record guest = profile_reader::guest(1);
+    guest["public"]["badge"] = "king_1";
+    const Record dressed = profile_reader::with_cosmetics(
+        guest, Record{{"paint", "green"}, {"number", 250}, {"livery", "../x"}, {"sticker", sticker}, {"marking", "odd"}, {"name", "X"}});
+    const Record& card = dressed["public"];
+    EXPECT_EQ(card["paint"], "green");
+    EXPECT_EQ(card["number"], 1) << "a number outside 1-99 takes the default";
+    EXPECT_EQ(card["livery"], "plain");
+    EXPECT_EQ(card["sticker"], sticker);
+    EXPECT_EQ(card["marking"], "sticker");
+    EXPECT_EQ(card["name"], "P2") << "only the cosmetic fields of the selection apply";
+    EXPECT_EQ(card["badge"], "") << "a guest has no badge";
+    EXPECT_EQ(dressed["read_status"], "guest");
+
+    // The freeze keeps each seat's look, cleaned against its own progression.
+    PilotSession s;
+    ASSERT_EQ(s.freeze("m", Record::array({dressed, profile_reader::guest(1)})), Status::Ok);
+    EXPECT_EQ(s.public_pilot(0)["paint"], "green");
+    EXPECT_EQ(s.public_pilot(0)["sticker"], sticker);
+}
+
+TEST(PilotSessionTest, FreezePublicTakesTwoMemberCards) {
+    const Record card{{"name", "Zoé"}, {"paint", "blue"}, {"livery", "checks"}};
+    struct Case {
+        const char* label;
+        Record cards;
+        Status status;
+    };
+    const Case cases[] = {
+        {"one card", Record::array({card}), Status::InvalidParameter},
+        {"three cards", Record::array({card, card, card}), Status::InvalidParameter},
+        {"not a list", card, Status::InvalidParameter},
+        {"a card that is no record", Record::array({card, 5}), Status::InvalidData},
+    };
+    for (const Case& c : cases) {
+        PilotSession s;
+        EXPECT_EQ(s.freeze_public("m", c.cards), c.status) << c.label;
+        EXPECT_FALSE(s.frozen()) << c.label;
+    }
+    PilotSession empty_match;
+    EXPECT_EQ(empty_match.freeze_public("", Record::array({card, card})), Status::InvalidParameter);
+
+    PilotSession s;
+    int cleaned = 0;
+    const auto clean = [&](const Record& v) {
+        ++cleaned;
+        Record out = v;
+        out["checked"] = true;
+        return out;
+    };
+    ASSERT_EQ(s.freeze_public("m", Record::array({card, Record{{"name", "\u202Eevil"}}}), clean), Status::Ok);
+    EXPECT_EQ(cleaned, 2);
+    EXPECT_EQ(s.public_pilot(0)["checked"], true);
+    EXPECT_TRUE(s.local_binding(0).empty()) << "no member card is bound to a local profile";
+    EXPECT_TRUE(s.local_binding(1).empty());
+    EXPECT_EQ(s.freeze_public("m", Record::array({card, card})), Status::InvalidParameter) << "already frozen";
+
+    PilotSession plain;
+    ASSERT_EQ(plain.freeze_public("m", Record::array({card, Record{{"paint", "gold"}, {"name", 3}}})), Status::Ok);
+    EXPECT_EQ(plain.public_pilot(0)["livery"], "checks") << "without a cleaner, ids are cleaned but ownership is not judged";
+    EXPECT_EQ(plain.public_pilot(1)["paint"], "pink");
+    EXPECT_EQ(plain.public_pilot(1)["name"], "Pilote");
+}
+
 }  // namespace
 }  // namespace velkstra::game
 
@@ -194,20 +328,6 @@ TEST_F(ProfileReaderTest, SeatsAreCleanedAgainAndRoomCardsGoThroughTheRoomsClean
     EXPECT_EQ(chosen["public"]["number"], 42);
     EXPECT_EQ(chosen["public"]["name"], "X") << "only cosmetics change";
 
-    int cleaned = 0;
-    const PilotSession::ProfileCleaner cleaner = [&](const Record& card) {
-        ++cleaned;
-        return Record{{"name", records::get_text(card, "name") + "!"}};
-    };
-    PilotSession room;
-    EXPECT_EQ(room.freeze_public("m2", Record::array({Record::object()}), cleaner), Status::InvalidParameter);
-    EXPECT_EQ(room.freeze_public("m2", Record::array({Record::object(), 3}), cleaner), Status::InvalidData);
-    EXPECT_FALSE(room.frozen());
-    ASSERT_EQ(room.freeze_public("m2", Record::array({Record{{"name", "A"}}, Record{{"name", "B"}}}), cleaner), Status::Ok);
-    EXPECT_EQ(cleaned, 3);
-    EXPECT_EQ(room.public_pilot(1)["name"], "B!");
-    EXPECT_TRUE(room.local_binding(0).empty()) << "no room seat is bound to a local pilot";
-    EXPECT_EQ(room.freeze_public("m3", Record::array({Record::object(), Record::object()}), cleaner), Status::InvalidParameter);
 }
 
 }  // namespace

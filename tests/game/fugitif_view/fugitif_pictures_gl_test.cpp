@@ -1,5 +1,5 @@
 // Fugitif drawn headless the way the program draws it, saved as pictures into the build folder
-// (screens/fugitif_*.png) for a look: the truck garage with its preview, a round with both mirrors
+// (screens/fugitif_*.png) for a look: the truck garage with its preview, the dressed truck, a round with both mirrors
 // and the HUD, and the results screen. Checked for what only drawing shows: the preview and the
 // mirrors draw into their own textures, at their own rates.
 #include <gtest/gtest.h>
@@ -59,6 +59,40 @@ TEST_F(FugitifGl, TheTruckGarageDrawsItsPreviewOnce) {
     for (int i = 0; i < 10; ++i) tree.iteration(1.0 / 60.0);
     EXPECT_EQ(garage->preview->viewport->render_count(), drawn) << "nothing changed, nothing drawn";
     EXPECT_GT(test_support::spread(frame), 8.0) << "not a blank page";
+}
+
+// The dressed truck seen from behind (the headboard carries the marking): the look changes the
+// picture, and dressing back to the defaults gives the first picture again.
+TEST_F(FugitifGl, TheDressedTruckFromBehind) {
+    test_support::TempDir dir;
+    SceneTree tree;
+    attach_ui(tree, *renderer);
+    auto* preview = tree.root()->add(std::make_unique<TruckPreview>());
+    preview->set_position({0, 0});
+    preview->set_size({float(W), float(H)});
+    preview->enable_rotation();
+    preview->drag(320.0, 0.0);  // half a turn
+    const auto picture = [&](const Record& card) {
+        preview->show_pilot(card);
+        for (int i = 0; i < 3; ++i) tree.iteration(1.0 / 60.0);
+        return *renderer->capture_frame();
+    };
+    const Image plain = picture(Record::object());
+    const Image dressed =
+        picture(Record{{"paint", "blue"}, {"livery", "checks"}, {"sticker", "flame"}, {"marking", "sticker"}, {"number", 7}});
+    ASSERT_TRUE(dressed.save_png(picture_path("fugitif_truck_dressed.png")));
+    const Image numbered = picture(Record{{"paint", "green"}, {"livery", "stripes"}, {"marking", "number"}, {"number", 42}});
+    ASSERT_TRUE(numbered.save_png(picture_path("fugitif_truck_numbered.png")));
+    const Image again = picture(Record::object());
+    int changed = 0, drift = 0;
+    for (int y = 0; y < H; y += 4)
+        for (int x = 0; x < W; x += 4) {
+            const Color a = plain.get_pixel(x, y), b = dressed.get_pixel(x, y), c = again.get_pixel(x, y);
+            changed += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 0.1f;
+            drift += std::abs(a.r - c.r) + std::abs(a.g - c.g) + std::abs(a.b - c.b) > 0.02f;
+        }
+    EXPECT_GT(changed, 500) << "the look shows";
+    EXPECT_EQ(drift, 0) << "dressing back to the defaults restores the picture";
 }
 
 TEST_F(FugitifGl, ARoundWithItsMirrorsAndHudThenItsResults) {

@@ -11,7 +11,12 @@
 #include "game/fugitif/solo_options.hpp"
 #include "game/fugitif_view/truck_garage.hpp"
 #include "game/progression/profiles.hpp"
+#include "game/cosmetics/sticker_catalog.hpp"
+#include "game/cosmetics/store_access.hpp"
+#include "game/fugitif_view/truck_preview.hpp"
 #include "support/temp_dir.hpp"
+
+#include <fstream>
 
 namespace velkstra::game {
 namespace {
@@ -158,6 +163,137 @@ TEST(TruckGarage, LeavingThroughThePauseOrTheResults) {
     g.frame();
     EXPECT_EQ(g.went_main, 1);
     EXPECT_TRUE(g.tree.root()->has_meta(TruckGarage::RETURN_META));
+}
+
+const Record& card(const Record& source) { return source["public"]; }
+
+std::string owned_sticker() {
+    for (const StickerDesign& d : sticker_catalog::ITEMS)
+        if (store_access::owned(Record::object(), "sticker", d.id)) return std::string(d.id);
+    return {};
+}
+
+TEST(TruckGarage, ALockedItemIsOnlyPreviewedAndTheRoundPlaysTheEquippedLook) {
+    Garage g;
+    profiles::select(g.pilot("Alix"));
+    g.open(true);
+    ASSERT_FALSE(store_access::owned(Record::object(), "livery", "stripes")) << "the case needs a locked livery";
+    ASSERT_TRUE(g.ui.tap("TruckPaint_blue"));
+    ASSERT_TRUE(g.ui.tap("TruckCard_livery_stripes"));
+    g.frame();  // cards act at the end of the frame
+    EXPECT_EQ(g.garage->preview_id, "stripes");
+    EXPECT_EQ(card(g.garage->selections[0])["livery"], "plain") << "nothing is equipped";
+    EXPECT_EQ(g.garage->preview->shown["livery"], "stripes") << "the main preview shows the locked item";
+    EXPECT_EQ(g.garage->preview->shown["paint"], "blue");
+    g.ui.layout();
+    EXPECT_EQ(g.ui.text_of("TruckGarageStatus"), "Aperçu verrouillé · non équipé");
+    EXPECT_TRUE(g.ui.is_visible("TruckClosePreview"));
+
+    ASSERT_TRUE(g.ui.tap("TruckGarageLaunch"));
+    ASSERT_NE(g.garage->game, nullptr);
+    EXPECT_TRUE(g.garage->preview_id.empty()) << "a launch ends the preview";
+    const Record seat = g.garage->game->pilots.public_pilot(0);
+    EXPECT_EQ(seat["paint"], "blue") << "the look chosen in the garage drives";
+    EXPECT_EQ(seat["livery"], "plain");
+}
+
+TEST(TruckGarage, StickerMarkingAndNumberChoicesKeepTheCardConsistent) {
+    const std::string sticker = owned_sticker();
+    ASSERT_FALSE(sticker.empty());
+    struct Step {
+        const char* kind;
+        Record value;
+        const char* marking;
+        std::string sticker;
+        int number;
+    };
+    const Step steps[] = {
+        {"sticker", Record(sticker), "sticker", sticker, 1},
+        {"number", Record(42), "number", sticker, 42},
+        {"sticker", Record("none"), "none", "none", 42},
+        {"marking", Record("sticker"), "sticker", "none", 42},  // kept, and shows no sticker
+        {"number", Record(250), "number", "none", 1},           // cleaned
+    };
+    Garage g;
+    g.open(false);
+    for (const Step& s : steps) {
+        g.garage->choose_cosmetic(s.kind, s.value);
+        const Record& c = card(g.garage->selections[0]);
+        EXPECT_EQ(c["marking"], s.marking) << s.kind << " " << s.value.dump();
+        EXPECT_EQ(c["sticker"], s.sticker) << s.kind << " " << s.value.dump();
+        EXPECT_EQ(c["number"], s.number) << s.kind << " " << s.value.dump();
+    }
+    g.ui.layout();
+    EXPECT_TRUE(g.ui.is_visible("TruckChoices_sticker")) << "the sticker marking opened the stickers";
+    EXPECT_FALSE(g.ui.is_visible("TruckChoices_livery"));
+}
+
+TEST(TruckGarage, APilotChosenAgainComesBackWithItsEditedLook) {
+    Garage g;
+    g.pilot("Alix");
+    g.pilot("Bao");
+    g.open(false);
+    g.garage->choose_profile(1);
+    g.garage->choose_cosmetic("paint", Record("green"));
+    g.garage->choose_profile(2);
+    EXPECT_EQ(card(g.garage->selections[0])["paint"], "orange");
+    g.garage->choose_profile(0);
+    g.garage->choose_cosmetic("paint", Record("red"));
+    g.garage->choose_profile(1);
+    EXPECT_EQ(card(g.garage->selections[0])["paint"], "green");
+    g.garage->choose_profile(0);
+    EXPECT_EQ(card(g.garage->selections[0])["paint"], "red") << "the guest's draft too";
+}
+
+TEST(TruckGarage, TheNetworkSelectionSavesTheLookAndReadsItBack) {
+    Garage g;
+    const std::string id = g.pilot("Alix");
+    profiles::select(id);
+    auto made = std::make_unique<TruckGarage>();
+    made->network_selection = true;
+    made->render_matches = false;
+    made->available_pilots = {profile_reader::capture()};
+    TruckGarage* garage = g.tree.root()->add(std::move(made));
+    g.garage = garage;
+    g.ui.layout();
+    EXPECT_EQ(g.ui.text_of("TruckGarageLaunch"), "VALIDER CE CAMION  ›");
+    std::vector<Record> selected;
+    int cancelled = 0;
+    garage->network_selected.connect(garage, [&](const Record& source) { selected.push_back(source); });
+    garage->network_cancelled.connect(garage, [&] { ++cancelled; });
+
+    garage->choose_cosmetic("paint", Record("green"));
+    garage->choose_cosmetic("number", Record(42));
+    garage->start_match();
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(garage->game, nullptr) << "it launches nothing";
+    const Record back = profile_reader::capture(id);
+    EXPECT_EQ(card(back)["paint"], "green");
+    EXPECT_EQ(card(back)["number"], 42);
+    EXPECT_EQ(card(back)["marking"], "number");
+    EXPECT_EQ(card(back)["name"], "Alix") << "the pilot's other sections stay";
+
+    // A pilot file that can no longer be read is never replaced by one holding only the look.
+    const std::filesystem::path file = g.dir / profiles::profile_path(id);
+    std::ofstream(file, std::ios::trunc) << "[driver\nname=";
+    std::ofstream(std::filesystem::path(file.string() + ".bak"), std::ios::trunc) << "garbage {";
+    garage->choose_cosmetic("paint", Record("red"));
+    garage->start_match();
+    EXPECT_EQ(selected.size(), 1u) << "no signal for a failed save";
+    g.ui.layout();
+    EXPECT_EQ(g.ui.text_of("TruckGarageStatus"), "Enregistrement impossible. Réessaie.");
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[driver\nname=");
+
+    // A source whose id names no listed pilot (or climbs out of the folder) writes nothing.
+    for (const char* unsafe : {"../pilot_x", "not_listed"}) {
+        garage->selections[0]["profile_id"] = unsafe;
+        garage->start_match();
+        EXPECT_EQ(selected.size(), 1u) << unsafe;
+    }
+
+    garage->back_to_modes();
+    EXPECT_EQ(cancelled, 1);
 }
 
 }  // namespace

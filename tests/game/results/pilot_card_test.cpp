@@ -13,6 +13,8 @@
 #include "game/progression/achievements.hpp"
 #include "game/results/pilot_art.hpp"
 #include "game/results/pilot_card.hpp"
+#include "engine/render/sub_viewport.hpp"
+#include "game/fugitif_view/truck_preview.hpp"
 #include "game/scene/result_pictures.hpp"
 
 using namespace velkstra;
@@ -125,4 +127,20 @@ TEST(PilotCard, TheDetailPopupClosesOnItsButtonOnBackAndWithItsSource) {
     ui.frame();
     ui.frame();
     EXPECT_EQ(popup_count(), 0) << "closing the screen that opened it closes it";
+}
+
+// A Fugitif result row pictures the pilot's truck in its look; a car row never builds a truck.
+TEST(PilotCard, ATruckPortraitShowsTheTruckInThePilotsLook) {
+    result_pictures::install();
+    SceneTree tree;
+    const Record pilot{{"name", "Léa"}, {"paint", "blue"}, {"livery", "checks"}, {"marking", "number"}, {"number", 7}};
+    Control* truck = tree.root()->add(pilot_art::portrait(pilot, {120, 72}, true));
+    Control* car = tree.root()->add(pilot_art::portrait(pilot, {120, 72}, false));
+    tree.iteration(1.0 / 60.0);
+    auto* preview = dynamic_cast<TruckPreview*>(truck->find_child("TruckPortrait", false));
+    ASSERT_NE(preview, nullptr) << "not an empty frame";
+    EXPECT_EQ(preview->shown["paint"], "blue");
+    EXPECT_EQ(preview->shown["livery"], "checks");
+    EXPECT_TRUE(preview->viewport->transparent_bg);
+    EXPECT_EQ(car->find_child("TruckPortrait", false), nullptr);
 }
