@@ -10,6 +10,7 @@
 #include "engine/input/sdl_input.hpp"
 #include "engine/os/window.hpp"
 #include "engine/render/renderer.hpp"
+#include "engine/ui/label_text.hpp"
 #include "engine/ui/ui_root.hpp"
 
 namespace velkstra {
@@ -134,6 +135,7 @@ void UiRuntime::draw(double delta) {
 }
 
 UiRuntime& attach_ui(SceneTree& tree, Renderer& renderer) {
+    install_label_rasterizer();
     UiRuntime& runtime = tree.service<UiRuntime>();
     runtime.attach(renderer);
     return runtime;

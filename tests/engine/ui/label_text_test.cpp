@@ -1,0 +1,72 @@
+// Name tags in the 3D world: the label image the renderer draws must hold the text, in white,
+// inside its outline colour, and grow with the outline.
+#include <gtest/gtest.h>
+
+#include "engine/render/label_3d.hpp"
+#include "engine/ui/label_text.hpp"
+
+using namespace velkstra;
+
+namespace {
+
+struct Coverage {
+    int text = 0;     // nearly white and opaque
+    int outline = 0;  // opaque, in the outline colour
+};
+
+Coverage count(const Image& image, const Color& edge) {
+    Coverage c;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const Color p = image.get_pixel(x, y);
+            if (p.a < 0.95f) continue;
+            if (p.r > 0.95f && p.g > 0.95f && p.b > 0.95f) ++c.text;
+            else if (std::abs(p.r - edge.r) < 0.05f && std::abs(p.g - edge.g) < 0.05f && std::abs(p.b - edge.b) < 0.05f) ++c.outline;
+        }
+    return c;
+}
+
+}  // namespace
+
+TEST(LabelText, ALabelIsWhiteTextInsideItsOutline) {
+    Label3D label;
+    label.text = "P1 · Zoé";
+    label.font_size = 32;
+    label.outline_modulate = Color(0.1f, 0.2f, 0.9f, 1.0f);
+
+    label.outline_size = 0;
+    const Image bare = rasterize_label(label);
+    ASSERT_FALSE(bare.empty()) << "run scripts/setup: the fonts are copied into build/assets/fonts";
+    const Coverage plain = count(bare, label.outline_modulate);
+    EXPECT_GT(plain.text, 100);
+    EXPECT_EQ(plain.outline, 0);
+    EXPECT_EQ(bare.get_pixel(0, 0).a, 0.0f) << "the margin stays clear";
+
+    label.outline_size = 12;
+    const Image outlined = rasterize_label(label);
+    EXPECT_EQ(outlined.width(), bare.width() + 12);
+    EXPECT_EQ(outlined.height(), bare.height() + 12);
+    const Coverage both = count(outlined, label.outline_modulate);
+    EXPECT_GT(both.text, plain.text / 2);
+    EXPECT_GT(both.outline, plain.text) << "the outline surrounds every glyph";
+
+    label.font = "fonts/BarlowCondensed-ExtraBold.ttf";
+    EXPECT_NE(rasterize_label(label).width(), outlined.width()) << "the label's own face is used";
+    label.font = "fonts/missing.ttf";
+    EXPECT_EQ(rasterize_label(label).width(), outlined.width()) << "a missing face falls back to the body font";
+    label.text.clear();
+    EXPECT_TRUE(rasterize_label(label).empty());
+}
+
+TEST(LabelText, InstallingKeepsARasterizerAlreadySet) {
+    const LabelRasterizer before = label_rasterizer();
+    set_label_rasterizer([](const Label3D&) { return Image(3, 3); });
+    install_label_rasterizer();
+    EXPECT_EQ(label_rasterizer()(Label3D()).width(), 3);
+    set_label_rasterizer({});
+    install_label_rasterizer();
+    Label3D label;
+    label.text = "A";
+    EXPECT_FALSE(label_rasterizer()(label).empty());
+    set_label_rasterizer(before);
+}
