@@ -10,6 +10,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
 #include "engine/ui/progress_bar.hpp"
+#include "engine/ui/texture_rect.hpp"
 #include "engine/ui/translation.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/coliseum/coliseum_launch.hpp"
@@ -18,6 +19,7 @@
 #include "game/progression/experience.hpp"
 #include "game/results/participant_results.hpp"
 #include "game/results/participants_table.hpp"
+#include "game/results/result_xp_layout.hpp"
 #include "game/style/ui_style.hpp"
 
 namespace velkstra::game::coliseum_results_panel {
@@ -159,12 +161,11 @@ void build_xp(const Record& report, VBoxContainer& box, bool english) {
                   true, ui_style::ORANGE);
     const Record after = report.is_object() && report.contains("after") ? report["after"] : Record::object();
     add_label(box, "ResultLevel", fmt(english ? "LEVEL %lld" : "NIVEAU %lld", int_of(after, "level", 1), 0), 18, true);
-    auto meter = ui_style::meter(ui_style::ORANGE, ui_style::LINE, 15);
+    auto meter = xp_breakdown::level_meter(
+        Record{{"current", int_of(after, "current")}, {"needed", std::max<std::int64_t>(1, int_of(after, "needed", 100))}}, 15);
     meter->set_name("ResultXPMeter");
     meter->set_custom_minimum_size({0, 15});
-    ProgressBar* bar = box.add(std::move(meter));
-    bar->set_max(static_cast<double>(std::max<std::int64_t>(1, int_of(after, "needed", 100))));
-    bar->set_value(static_cast<double>(int_of(after, "current")));
+    box.add(std::move(meter));
     add_label(box, "ResultXPNumbers", fmt("%lld / %lld XP", int_of(after, "current"), int_of(after, "needed", 100)), 14, false);
     add_label(box, "ResultXPGeometrySpacer", " ", 14, false);
     const Record reward = experience::next_reward(Record{{"xp", {{"total", int_of(after, "total")}}}});
@@ -204,10 +205,7 @@ ColiseumResultsView build(ColiseumHud& hud, const ColiseumResultsActions& action
     const std::vector<int> leaders = scene.series.leaders(scene.count);
     const bool cup = over ? (leaders.size() == 1 && leaders[0] == 0) : scene.combat.winner == 0;
     if (cup) {
-        auto* mark = top->emplace_child<Panel>("ResultCup");
-        mark->style = ui_style::panel(ui_style::ORANGE, ui_style::ORANGE, 8);
-        mark->set_custom_minimum_size({34, 34});
-        mark->size_flags_vertical = size_flags::ShrinkCenter;
+        top->add(victory_title::cup(42, "ResultCup"));
     }
     view.heading = add_label(*top, "ResultHeading", title, 42, true);
     view.heading->size_flags_horizontal = size_flags::ExpandFill;

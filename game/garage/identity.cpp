@@ -15,6 +15,7 @@
 #include "game/cosmetics/store_access.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/profiles.hpp"
+#include "game/results/result_xp_layout.hpp"
 #include "game/style/ui_style.hpp"
 
 namespace velkstra::game::identity {
@@ -100,16 +101,7 @@ Record badge(const Record& ledger, std::string_view pilot) {
     return Record::object();
 }
 
-std::unique_ptr<ProgressBar> meter(const Record& progress, float height) {
-    auto bar = ui_style::meter(ui_style::ORANGE, Color::hex("#DAD7CF"), height);
-    const double needed = progress.is_object() && progress.contains("needed") && progress["needed"].is_number()
-                              ? progress["needed"].get<double>() : 1.0;
-    const double current = progress.is_object() && progress.contains("current") && progress["current"].is_number()
-                               ? progress["current"].get<double>() : 0.0;
-    bar->set_max(std::max(needed, 1.0));
-    bar->set_value(current);
-    return bar;
-}
+std::unique_ptr<ProgressBar> meter(const Record& progress, float height) { return xp_breakdown::level_meter(progress, height); }
 
 void refresh_button(Button& button, std::string_view name, int number, const Record& ledger, bool dark) {
     const experience::LevelProgress level = experience::progress_of(ledger);
