@@ -15,6 +15,7 @@
 #include "engine/render/primitive_meshes.hpp"
 #include "engine/core/hash.hpp"
 #include "game/catalog/car_paint.hpp"
+#include "game/dressing/pilot_dress.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/catalog/vehicle_metas.hpp"
 #include "game/coliseum/bot_looks.hpp"
@@ -28,7 +29,6 @@
 #include "game/models/model_kit.hpp"
 #include "game/catalog/vehicle_trials.hpp"
 #include "game/store/season_transaction.hpp"
-#include "game/vehicles/cartoon_models.hpp"
 #include "game/vehicles/driving_sensitivity.hpp"
 #include "game/vehicles/vehicle_colliders.hpp"
 #include "game/vehicles/vehicle_factory.hpp"
@@ -271,10 +271,14 @@ void ArenaMatch::build_cars() {
                    : records::get_text(look, "paint_color", std::string(car_paint::COLORS[0]));
         if (!member.is_null() && member.contains("paint"))
             paint_color = std::string(car_paint::COLORS[car_paint::index_of(member["paint"])]);
+        Record card = !member.is_null() ? member
+                    : i == 0 ? (integrated ? profile
+                                           : Record{{"name", name}, {"bot", false}, {"vehicle", model}, {"number", 1}, {"paint_color", paint_color}})
+                             : look;
         if (render_enabled) {
-            // The car's own model, painted; the pivots it brings are the ones the drive rolls.
+            // The car's own model in its pilot's looks; the pivots it brings are the ones the drive rolls.
             const VehicleParts legacy{drive->wheels, drive->fronts};
-            VehicleParts parts = cartoon_models::attach(*made, legacy, model, Color::hex(paint_color));
+            VehicleParts parts = pilot_dress::build(*made, legacy, model, Color::hex(paint_color), card);
             if (!parts.wheels.empty()) {
                 drive->wheels = parts.wheels;
                 drive->fronts = parts.fronts;
@@ -311,10 +315,6 @@ void ArenaMatch::build_cars() {
         removed.push_back(false);
         models_used.push_back(model);
         roster.push_back(name);
-        Record card = !member.is_null() ? member
-                    : i == 0 ? (integrated ? profile
-                                           : Record{{"name", name}, {"bot", false}, {"vehicle", model}, {"number", 1}, {"paint_color", paint_color}})
-                             : look;
         pilot_roster.push_back(card);
         ColiseumBot bot(i);
         if (varied_bots)

@@ -162,12 +162,11 @@ void build_xp(const Record& report, VBoxContainer& box, bool english) {
                   true, ui_style::ORANGE);
     const Record after = report.is_object() && report.contains("after") ? report["after"] : Record::object();
     add_label(box, "ResultLevel", fmt(english ? "LEVEL %lld" : "NIVEAU %lld", int_of(after, "level", 1), 0), 18, true);
-    auto meter = ui_style::meter(ui_style::ORANGE, ui_style::LINE, 15);
+    auto meter = xp_breakdown::level_meter(
+        Record{{"current", int_of(after, "current")}, {"needed", std::max<std::int64_t>(1, int_of(after, "needed", 100))}}, 15);
     meter->set_name("ResultXPMeter");
     meter->set_custom_minimum_size({0, 15});
-    ProgressBar* bar = box.add(std::move(meter));
-    bar->set_max(static_cast<double>(std::max<std::int64_t>(1, int_of(after, "needed", 100))));
-    bar->set_value(static_cast<double>(int_of(after, "current")));
+    box.add(std::move(meter));
     add_label(box, "ResultXPNumbers", fmt("%lld / %lld XP", int_of(after, "current"), int_of(after, "needed", 100)), 14, false);
     add_label(box, "ResultXPGeometrySpacer", " ", 14, false);
     const Record reward = experience::next_reward(Record{{"xp", {{"total", int_of(after, "total")}}}});

@@ -8,6 +8,7 @@
 #include "engine/ui/progress_bar.hpp"
 #include "engine/ui/translation.hpp"
 #include "game/coliseum/arena_match.hpp"
+#include "game/results/pilot_art.hpp"
 #include "game/style/ui_style.hpp"
 
 namespace velkstra::game {
@@ -84,14 +85,11 @@ void ColiseumRivals::build() {
         e.plate = row;
         row->style = slot == 0 ? ui_style::panel(Color(0.05f, 0.06f, 0.08f, 0.92f), PLAYER_ORANGE, 8)
                                : ui_style::panel(Color(0.1f, 0.12f, 0.15f, 0.8f), Color(0, 0, 0, 0), 8);
-        // The vehicle portrait's place (34 × 24), filled with the car's paint.
-        auto* portrait = row->emplace_child<Panel>("RivalPortrait");
-        portrait->mouse_filter = MouseFilter::Ignore;
+        // The pilot's car as the menus show it (the shared portrait cache draws it once).
         const Record& card = scene->pilot_roster[slot];
-        const std::string paint = card.is_object() && card.contains("paint_color") && card["paint_color"].is_string()
-                                      ? card["paint_color"].get<std::string>()
-                                      : "#8A939E";
-        portrait->style = ui_style::panel(Color::hex(paint), Color(0, 0, 0, 0), 4);
+        Control* portrait = row->add(pilot_art::portrait(card.is_object() ? card : Record::object(), {34, 24}, false));
+        portrait->set_name("RivalPortrait");
+        portrait->mouse_filter = MouseFilter::Ignore;
         portrait->set_position({4, 5});
         portrait->set_size({34, 24});
         e.name = small_label(*row, "RivalName", 13, slot == 0 ? PLAYER_ORANGE : ui_style::PAPER, true);

@@ -14,6 +14,7 @@
 #include "game/catalog/vehicle_metas.hpp"
 #include "game/fugitif/defense_contacts.hpp"
 #include "game/fugitif/fugitif_config.hpp"
+#include "game/fugitif/pursuer_looks.hpp"
 #include "game/fugitif/solo_options.hpp"
 #include "game/fugitif/useful_distance.hpp"
 #include "game/progression/achievements.hpp"
@@ -152,7 +153,9 @@ bool FugitifMatch::driving_defences_allowed(const Record& sources) const {
 
 void FugitifMatch::build_pursuers() {
     const std::vector<int>& pool = vehicle_catalog::online_models();
+    Record looks = pursuer_looks::roster(duel, seed_value, series_id, bot_count);
     for (int i = 0; i < bot_count; ++i) {
+        Record& look = looks[static_cast<std::size_t>(i)];
         auto bot = std::make_unique<Pursuer>(i);
         bot->set_competition_seed(static_cast<std::uint64_t>(seed_value) + static_cast<std::uint64_t>(i) * SEED_STRIDE);
         // A duel's odd pursuer mirrors the one before it, so both trucks face the same pack.
@@ -161,12 +164,16 @@ void FugitifMatch::build_pursuers() {
         bot->behavior = bot->personality < 3 ? bot->personality : rng_.randi_range(0, 2);
         const int model = mirror ? static_cast<int>(records::get_int(pursuer_bodies.back()->meta(), "model_id", pool[0]))
                                  : pool[static_cast<std::size_t>(rng_.randi_range(0, static_cast<int>(pool.size()) - 1))];
+        // The pack's cars stay those of the match's own draw (the chase is tuned and pinned on
+        // them); the look takes the car it is worn on.
+        look["vehicle"] = model;
 
         std::unique_ptr<VehicleBody> made = vehicle_factory::create_vehicle_body(model, "Pursuer" + std::to_string(i));
         const auto& shape = vehicle_colliders::vehicle(model);
         vehicle_colliders::add_colliders(*made, shape.colliders);
         for (const auto& [key, value] : shape.metas.items()) made->set_meta(key, value);
         made->set_meta("model_id", model);
+        made->set_meta(std::string(vehicle_metas::PILOT_VISUAL), look);
         made->set_meta(std::string(vehicle_metas::TOP_SPEED),
                        vehicle_metas::real(made->meta(), vehicle_metas::TOP_SPEED, 20.0) * cfg::PURSUER_SPEED_FACTOR);
         made->set_meta(std::string(vehicle_metas::ENGINE),
@@ -187,7 +194,13 @@ void FugitifMatch::build_pursuers() {
             if (w == 0 || w == 2) seat->fronts.push_back(pivot);
         }
         seat->animate_wheels = render_enabled;
-        if (render_enabled) {
+        const VehicleParts dressed =
+            render_enabled ? pursuer_looks::dress(*made, VehicleParts{seat->wheels, seat->fronts}, model, look) : VehicleParts{};
+        if (!dressed.wheels.empty()) {
+            seat->wheels = dressed.wheels;
+            seat->fronts = dressed.fronts;
+        } else if (render_enabled) {
+            // A damaged model file: a box in the pursuer's hue keeps it visible.
             const double hw = vehicle_metas::real(made->meta(), vehicle_metas::HALF_WIDTH, 1.0);
             const double hl = vehicle_metas::real(made->meta(), vehicle_metas::HALF_LENGTH, 1.7);
             const double roof = vehicle_metas::real(made->meta(), vehicle_metas::ROOF_HEIGHT, 1.0);

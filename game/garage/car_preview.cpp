@@ -13,12 +13,15 @@
 #include "engine/render/sub_viewport.hpp"
 #include "game/catalog/car_paint.hpp"
 #include "game/dressing/car_cosmetics.hpp"
+#include "game/garage/garage_layout.hpp"
 #include "game/vehicles/cartoon_models.hpp"
 #include "game/vehicles/model_factory.hpp"
 
 namespace velkstra::game {
 
 namespace {
+float deg(double d) { return static_cast<float>(d * 3.14159265358979 / 180.0); }
+
 void bounds(Node& node, const Transform3D& to_root, Vector3& low, Vector3& high) {
     Transform3D here = to_root;
     if (auto* n3 = dynamic_cast<Node3D*>(&node)) {
@@ -43,28 +46,27 @@ CarPreview::CarPreview(std::string name, int width, int height) : TextureRect(st
     viewport_->width = width;
     viewport_->height = height;
     viewport_->own_world = true;
-    viewport_->transparent_bg = true;
-    viewport_->msaa = 4;
+    viewport_->msaa = 2;
+    // A stage of its own: paper light around the car, one warm key lamp casting its shadow.
     auto* env = viewport_->emplace_child<WorldEnvironment>("PreviewEnvironment");
-    env->environment->background_mode = BackgroundMode::ClearColor;
-    env->environment->ambient_light_color = Color::hex("#E4ECF4");
-    env->environment->ambient_light_energy = 0.55f;
+    env->environment->background_mode = BackgroundMode::Color;
+    env->environment->background_color = Color::hex("#F4F0E5");
+    env->environment->ambient_light_color = Color::hex("#CFDDEC");
+    env->environment->ambient_light_energy = 0.6f;
+    environment_ = env;
     auto* sun = viewport_->emplace_child<DirectionalLight3D>("PreviewKey");
-    sun->set_rotation(Vector3(-0.85f, -0.7f, 0));
-    sun->light_energy = 1.15f;
-    auto* fill = viewport_->emplace_child<DirectionalLight3D>("PreviewFill");
-    fill->set_rotation(Vector3(-0.35f, 2.4f, 0));
-    fill->light_energy = 0.35f;
+    sun->set_rotation(Vector3(deg(-48), deg(-35), 0));
+    sun->light_color = Color::hex("#FFF0D8");
+    sun->light_energy = 1.25f;
+    sun->shadow_enabled = true;
     camera_ = viewport_->emplace_child<Camera3D>("PreviewCamera");
-    camera_->fov = 34.0f;
-    turntable_ = viewport_->emplace_child<Node3D>("Turntable");
-    // The podium: a low disc in paper with an ink rim.
-    auto* podium = turntable_->emplace_child<MeshInstance3D>("Podium", std::make_shared<CylinderMesh>(2.3f, 2.3f, 0.16f, 48));
-    podium->set_position(Vector3(0, -0.58f, 0));
-    podium->material_override = std::make_shared<StandardMaterial3D>(Color::hex("#E9E3D6"));
-    auto* rim = turntable_->emplace_child<MeshInstance3D>("PodiumRim", std::make_shared<CylinderMesh>(2.38f, 2.38f, 0.1f, 48));
-    rim->set_position(Vector3(0, -0.63f, 0));
-    rim->material_override = std::make_shared<StandardMaterial3D>(Color::hex("#202936"));
+    camera_->fov = 28.0f;
+    // The stage sits 0.5 below the origin with the podium on it; the car turns on the spin above.
+    auto* stage = viewport_->emplace_child<Node3D>("Stage");
+    stage->set_position(Vector3(0, -0.5f, 0));
+    garage_layout::podium(*stage);
+    turntable_ = stage->emplace_child<Node3D>("Spin");
+    turntable_->set_position(Vector3(0, 0.5f, 0));
     // An interactive preview keeps the pointer, so a drag turns the car instead of scrolling.
     mouse_filter = MouseFilter::Stop;
     set_texture(viewport_->texture());
@@ -78,6 +80,9 @@ CarPreview::~CarPreview() = default;
 
 void CarPreview::set_render_once(bool once) {
     render_once_ = once;
+    // A portrait is a cut-out: it clears to transparent, so it sits on any card.
+    viewport_->transparent_bg = once;
+    if (environment_) environment_->environment->background_mode = once ? BackgroundMode::ClearColor : BackgroundMode::Color;
     if (once) viewport_->request_update();
 }
 

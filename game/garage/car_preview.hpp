@@ -1,5 +1,6 @@
 // CarPreview: a 3D view of one dressed car on a podium, drawn off-screen in a world of its own
-// (a SubViewport) and shown as the control's picture. A drag turns the car (yaw) and tilts the
+// (a SubViewport, paper background, one shadowed key lamp) and shown as the control's picture.
+// The car turns on the stage's "Spin" above the podium (garage_layout::podium). A drag turns the car (yaw) and tilts the
 // view (tilt, bounded); `recenter` returns to the showroom angle. The camera frames the car by
 // the bounds of its drawn meshes, so every model fills the view the same way.
 //
@@ -18,6 +19,7 @@ namespace velkstra {
 class Camera3D;
 class Node3D;
 class SubViewport;
+class WorldEnvironment;
 }  // namespace velkstra
 
 namespace velkstra::game {
@@ -54,6 +56,7 @@ private:
 
     SubViewport* viewport_ = nullptr;
     Camera3D* camera_ = nullptr;
+    WorldEnvironment* environment_ = nullptr;
     Node3D* turntable_ = nullptr;
     Node3D* car_ = nullptr;
     std::unique_ptr<ModelFactory> factory_;

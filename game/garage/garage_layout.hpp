@@ -6,6 +6,10 @@
 
 #include "engine/math/vector2.hpp"
 
+namespace velkstra {
+class Node3D;
+}
+
 namespace velkstra::game {
 
 struct GarageLayout {
@@ -30,5 +34,15 @@ struct GarageLayout {
 
     static GarageLayout for_height(float height, bool resumable);
 };
+
+namespace garage_layout {
+
+// The preview podium under `parent` (the stage): a disc of radius width / 2, 0.13 high, centred
+// 0.06 below the stage, in #E1DDD3 (metallic 0.1), with a paper top disc 0.02 radius smaller,
+// 0.025 high, 0.02 above; 48 sides each. The podium node "Podium" is scaled in depth by
+// depth / width, so a wide stage stays an ellipse under a long car.
+Node3D* podium(Node3D& parent, float width = 4.6f, float depth = 4.6f);
+
+}  // namespace garage_layout
 
 }  // namespace velkstra::game

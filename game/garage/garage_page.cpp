@@ -8,6 +8,7 @@
 #include "engine/ui/separator.hpp"
 #include "engine/ui/texture_rect.hpp"
 #include "engine/ui/touch_scroll.hpp"
+#include "engine/ui/translation.hpp"
 #include "game/catalog/car_paint.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/catalog/vehicle_trials.hpp"
@@ -205,7 +206,12 @@ GaragePage::GaragePage(GarageSelection& selection, Actions actions)
 }
 
 std::string GaragePage::translate(std::string_view fr) const {
-    return actions_.translate ? actions_.translate(fr) : std::string(fr);
+    // Without a translator of its own the page speaks the program's language.
+    return actions_.translate ? actions_.translate(fr) : translation::translate(std::string(fr));
+}
+
+std::function<std::string(std::string_view)> GaragePage::translator() const {
+    return [this](std::string_view fr) { return translate(fr); };
 }
 
 void GaragePage::report(Status status) {
@@ -324,7 +330,7 @@ void GaragePage::build_cards() {
         const bool reserved = e.kind == "paint" ? !car_paint::is_base(e.id)
                                                 : (e.kind == "sticker" ? sticker_catalog::is_reserved(e.id)
                                                                        : livery_catalog::is_reserved(e.id));
-        const std::string requirement = store_access::requirement(e.kind, e.id, actions_.translate);
+        const std::string requirement = store_access::requirement(e.kind, e.id, translator());
         auto card = std::make_unique<Button>("Card_" + e.id);
         card->set_custom_minimum_size(Vector2(100, section_ == "motif"     ? layout_.pattern_card
                                                    : e.kind == "sticker" ? layout_.sticker_card
@@ -385,6 +391,7 @@ void GaragePage::refresh() {
         report(selection_.select_vehicle(0));
         if (selection_.current().vehicle != 0) return;
     }
+    english_ = actions_.english || translation::english();
     const int v = selection_.current().vehicle;
     title_->set_text(v == 9 ? "CARROSSE CITROUILLE" : translate(vehicle_catalog::NAMES[static_cast<std::size_t>(v)]));
     const std::string description(vehicle_catalog::DESCRIPTIONS[static_cast<std::size_t>(v)]);
@@ -393,7 +400,7 @@ void GaragePage::refresh() {
     else if (v == 10) description_->set_text(translate("Roule sur les toits · Flancs vulnérables"));
     else description_->set_text(description.substr(0, description.find('.')) + ".");
 
-    const auto ratings = vehicle_stats::rows(v, english_, actions_.translate);
+    const auto ratings = vehicle_stats::rows(v, english_, translator());
     for (std::size_t i = 0; i < rating_rows_.size() && i < ratings.size(); ++i) {
         const auto& row = ratings[i];
         rating_rows_[i].first->set_text(row.label);
@@ -451,7 +458,7 @@ void GaragePage::refresh() {
     close_preview_->set_visible(previewing);
 
     std::string status = translate(SAVED);
-    if (previewing) status = translate("Aperçu · ") + store_access::requirement(preview_kind_, preview_id_, actions_.translate);
+    if (previewing) status = translate("Aperçu · ") + store_access::requirement(preview_kind_, preview_id_, translator());
     if (!previewing && s.marking == "sticker" && s.sticker == "none") status = translate("Choisis un sticker");
     if (paint_preview) status = translate("Aperçu verrouillé · peinture non équipée");
     if (previewing && section_ == "livery" && preview_kind_ == "livery" && !procedural(preview_id_))

@@ -39,8 +39,9 @@ public:
     struct Actions {
         std::function<void(const std::string& destination)> open_store;  // a pack id, "track" or "packs"
         std::function<void()> finish_vehicle;                             // the course button
-        std::function<std::string(std::string_view)> translate;          // French to display text
-        bool english = false;                                             // the display language
+        // French to display text; none: the program's translation (its locale decides).
+        std::function<std::string(std::string_view)> translate;
+        bool english = false;  // English whatever the program's locale
         std::function<float()> available_height;  // the page area's height (0: none yet)
         std::function<bool()> resumable;          // a match can be resumed under the menu
     };
@@ -72,6 +73,7 @@ private:
     void build_cards();
     std::string summary() const;
     std::string translate(std::string_view fr) const;
+    std::function<std::string(std::string_view)> translator() const;
     bool equipped(const Entry& e) const;
     void report(Status status);
 

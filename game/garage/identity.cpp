@@ -15,6 +15,7 @@
 #include "game/cosmetics/store_access.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/profiles.hpp"
+#include "game/results/result_xp_layout.hpp"
 #include "game/style/ui_style.hpp"
 
 namespace velkstra::game::identity {
@@ -100,16 +101,7 @@ Record badge(const Record& ledger, std::string_view pilot) {
     return Record::object();
 }
 
-std::unique_ptr<ProgressBar> meter(const Record& progress, float height) {
-    auto bar = ui_style::meter(ui_style::ORANGE, Color::hex("#DAD7CF"), height);
-    const double needed = progress.is_object() && progress.contains("needed") && progress["needed"].is_number()
-                              ? progress["needed"].get<double>() : 1.0;
-    const double current = progress.is_object() && progress.contains("current") && progress["current"].is_number()
-                               ? progress["current"].get<double>() : 0.0;
-    bar->set_max(std::max(needed, 1.0));
-    bar->set_value(current);
-    return bar;
-}
+std::unique_ptr<ProgressBar> meter(const Record& progress, float height) { return xp_breakdown::level_meter(progress, height); }
 
 void refresh_button(Button& button, std::string_view name, int number, const Record& ledger, bool dark) {
     const experience::LevelProgress level = experience::progress_of(ledger);
@@ -122,7 +114,6 @@ void refresh_button(Button& button, std::string_view name, int number, const Rec
     button.set_icon(texture(known ? avatar("", ledger) : std::string("helmet")));
     button.icon_max_width = 40;
     button.icon_separation = 8;
-    button.set_font_size(20);
 
     auto* bar = button.find_child_as<ProgressBar>("XP", false);
     if (!bar) {
@@ -130,7 +121,6 @@ void refresh_button(Button& button, std::string_view name, int number, const Rec
         made->set_name("XP");
         made->mouse_filter = MouseFilter::Ignore;
         made->set_anchors_preset(LayoutPreset::BottomWide);
-        made->set_offsets(58, -10, -104, -6);
         bar = button.add(std::move(made));
     }
     bar->set_max(std::max<double>(static_cast<double>(level.needed), 1.0));
@@ -145,11 +135,23 @@ void refresh_button(Button& button, std::string_view name, int number, const Rec
         made->auto_translate = false;
         made->horizontal_alignment = HorizontalAlignment::Right;
         made->set_anchors_preset(LayoutPreset::BottomRight);
-        made->set_offsets(-99, -20, -9, -4);
         label = button.add(std::move(made));
     }
     label->set_text(xp);
     button.tooltip_text = xp;
+    fit_button(button, button.get_meta("compact", Record(false)) == Record(true));
+}
+
+void fit_button(Button& button, bool compact) {
+    button.set_meta("compact", compact);
+    button.set_font_size(compact ? 16 : 20);
+    // The counter keeps to the badge's lower edge, under the name, as the badge shrinks.
+    if (auto* bar = button.find_child_as<ProgressBar>("XP", false))
+        compact ? bar->set_offsets(52, -6, -100, -3) : bar->set_offsets(58, -10, -104, -6);
+    if (auto* label = button.find_child_as<Label>("XPLabel", false)) {
+        label->set_font_size(compact ? 10 : 11);
+        compact ? label->set_offsets(-95, -15, -8, -2) : label->set_offsets(-99, -20, -9, -4);
+    }
 }
 
 std::unique_ptr<TextureRect> picture(std::string_view id, float extent) {

@@ -48,6 +48,9 @@ std::unique_ptr<TextureRect> picture(std::string_view id, float extent = 80);
 // call and updated after. `ledger`: the active pilot's progression ledger, empty where nothing of
 // the pilot's is read (then level 1 and the helmet). `dark`: the label in the paper colour.
 void refresh_button(Button& button, std::string_view name, int number, const Record& ledger, bool dark = false);
+// Sizes the pilot button for the menu's header: compact, its text at 16 and the XP bar and label
+// moved up with the badge's shorter lower edge; else its text at 20. Kept over later refreshes.
+void fit_button(Button& button, bool compact);
 // Adds the padlock to the top-right corner of `control`, as its last child.
 void lock_mark(Control& control);
 

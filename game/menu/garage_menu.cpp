@@ -675,7 +675,7 @@ void GarageMenu::fit_header() {
     breadcrumb->font_color = profile_page_shown ? ui_style::INK : ui_style::MUTED;
     logo_->set_custom_minimum_size(profile_page_shown ? (compact ? Vector2(64, 48) : Vector2(96, 72)) : Vector2(56, 56));
     name_badge->set_custom_minimum_size(compact ? Vector2(240, 44) : Vector2(280, 60));
-    name_badge->set_font_size(compact ? 16 : 20);
+    identity::fit_button(*name_badge, compact);
     account_button->set_custom_minimum_size(compact ? Vector2(120, 44) : Vector2(155, 60));
     account_button->set_font_size(compact ? 18 : 22);
     for (Button* b : {back_button, name_badge, account_button})

@@ -10,6 +10,7 @@
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/line_edit.hpp"
+#include "engine/ui/texture_rect.hpp"
 #include "engine/ui/translation.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/coliseum/coliseum_config.hpp"
@@ -19,6 +20,7 @@
 #include "game/menu/compact_choice.hpp"
 #include "game/menu/fugitive_panel.hpp"
 #include "game/menu/garage_menu.hpp"
+#include "game/menu/home_style.hpp"
 #include "game/menu/menu_host.hpp"
 #include "game/menu/mode_registry.hpp"
 #include "game/progression/profiles.hpp"
@@ -98,6 +100,18 @@ void ModesPage::setup(GarageMenu& g) {
     hero = right->emplace_child<ColorRect>("ModeHero", ui_style::INK);
     hero->set_custom_minimum_size({0, 160});
     hero->mouse_filter = MouseFilter::Pass;
+    hero->clip_contents = true;
+    photo = hero->emplace_child<TextureRect>("ModeArt");
+    photo->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    photo->stretch_mode = TextureRect::Stretch::Scale;
+    photo->ignore_texture_size = true;
+    photo->mouse_filter = MouseFilter::Ignore;
+    // A shade under the caption keeps its paper text readable over any picture.
+    auto* shade = hero->emplace_child<ColorRect>("ModeShade", Color(0.07f, 0.09f, 0.12f, 0.55f));
+    shade->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    shade->set_anchor(Side::Top, 0.45f);
+    shade->mouse_filter = MouseFilter::Ignore;
+    hero->resized.connect(this, [this] { place_art(); });
     caption = hero->emplace_child<VBoxContainer>("ModeCaption");
     caption->set_anchors_and_offsets_preset(LayoutPreset::BottomWide, 20);
     caption->mouse_filter = MouseFilter::Ignore;
@@ -325,6 +339,8 @@ void ModesPage::refresh_frame() {
     vehicle->set_visible(coliseum);
     garage_button->set_visible(!fugitif);
     eyebrow->modulate.a = coliseum ? 1.0f : 0.0f;
+    art_material.focal_position = king ? Vector2(0.5f, 0.22f) : fugitif ? Vector2(0.5f, 0.08f) : Vector2(0.5f, 0.5f);
+    place_art();
 
     const auto rounds_label = [en](int n) { return upper_ascii(SoloSeries::count_label(n, en)); };
     if (king) {
@@ -378,6 +394,33 @@ void ModesPage::layout_settings() {
     }
     setting_divider->set_visible(!narrow && current == "coliseum");
     hero->set_custom_minimum_size({0, current == "ramp" ? 160.0f : 280.0f});
+}
+
+const std::map<std::string, std::string> ModesPage::MODE_ART = {
+    {"ramp", "assets/menu/modes/king.png"},
+    {"fugitive", "assets/menu/modes/fugitif.png"},
+    {"coliseum", "assets/menu/modes/coliseum.png"},
+};
+
+Rect2 ModeArtMaterial::region(Vector2 image) const {
+    if (image.x <= 0 || image.y <= 0 || frame_size.x <= 0 || frame_size.y <= 0) return Rect2({0, 0}, image);
+    const float aspect = frame_size.x / frame_size.y;
+    Vector2 size = image;
+    if (image.x / image.y > aspect) size.x = image.y * aspect;
+    else size.y = image.x / aspect;
+    const float x = std::clamp(focal_position.x * image.x - size.x / 2, 0.0f, image.x - size.x);
+    const float y = std::clamp(focal_position.y * image.y - size.y / 2, 0.0f, image.y - size.y);
+    return Rect2({x, y}, size);
+}
+
+void ModesPage::place_art() {
+    if (!photo) return;
+    const auto it = MODE_ART.find(current);
+    TextureRef picture = it == MODE_ART.end() ? nullptr : home::art(it->second);
+    if (photo->texture != picture) photo->set_texture(picture);
+    art_material.frame_size = hero->size();
+    photo->region = picture ? art_material.region(Vector2(static_cast<float>(picture->width()), static_cast<float>(picture->height())))
+                            : Rect2();
 }
 
 void ModesPage::play() {

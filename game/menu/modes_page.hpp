@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/math/rect2.hpp"
+#include "engine/math/vector2.hpp"
 #include "game/fugitif/solo_options.hpp"
 #include "game/menu/menu_page.hpp"
 
@@ -25,6 +27,7 @@ class FlowContainer;
 class GridContainer;
 class HBoxContainer;
 class Label;
+class TextureRect;
 class VBoxContainer;
 }  // namespace velkstra
 
@@ -32,6 +35,16 @@ namespace velkstra::game {
 
 class CompactChoice;
 class FugitivePanel;
+
+// How the hero shows a mode's picture: the image stretched over the whole frame, cut to the
+// frame's aspect around the mode's focal point (0 to 1 across and down the image), so the part
+// that matters stays in view on every screen shape.
+struct ModeArtMaterial {
+    Vector2 frame_size;
+    Vector2 focal_position{0.5f, 0.5f};
+    // The part of an image of `image` pixels that fills the frame.
+    Rect2 region(Vector2 image) const;
+};
 
 class ModesPage : public MenuPage {
 public:
@@ -78,7 +91,11 @@ public:
     FugitivePanel* solo_setup = nullptr;
     CompactChoice* rounds_picker = nullptr;
     CompactChoice* difficulty_picker = nullptr;
+    // Each mode's picture (generated into the assets by the art generator).
+    static const std::map<std::string, std::string> MODE_ART;
     Control* hero = nullptr;
+    TextureRect* photo = nullptr;
+    ModeArtMaterial art_material;
     VBoxContainer* caption = nullptr;
     Label* eyebrow = nullptr;
     Label* title = nullptr;
@@ -91,6 +108,8 @@ protected:
     virtual void layout_settings();
 
 private:
+    // Puts the current mode's picture in the hero at the hero's size.
+    void place_art();
     void record_choices();
     void select_for_mode(const std::string& mode);
     FlowContainer* option_rows_ = nullptr;

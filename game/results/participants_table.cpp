@@ -13,6 +13,7 @@
 #include "game/results/participant_results.hpp"
 #include "game/results/pilot_art.hpp"
 #include "game/results/pilot_card.hpp"
+#include "game/results/report_entry.hpp"
 #include "game/results/result_text.hpp"
 #include "game/style/ui_style.hpp"
 
@@ -174,6 +175,9 @@ void ParticipantsTable::configure(const std::string& game_mode, const Record& re
 }
 
 void ParticipantsTable::enter_tree() {
+    // Once placed, the table knows whether it stands in an online match.
+    if (!report) report = report_entry::attach(*this, *bar);
+    report->set_visible(report_entry::online(*this));
     if (!pending_) return;
     pending_ = false;
     fill_periods();

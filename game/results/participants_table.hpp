@@ -3,6 +3,7 @@
 // `Period`, the action-details toggle `ActionDetails`), a header line and the scrolling rows
 // `RowsScroll`, one per seat, with the pilot's name button (it opens the pilot detail popup), the
 // local seat's row highlighted and marked "VOUS · ". Columns depend on the mode and the period.
+// The bar also holds the report entry of online matches (report_entry).
 //
 // `configure` copies what it is given; before the table is placed in the tree the values wait and
 // are applied when it enters. Every rebuild after a press or a choice runs once that event is done.
@@ -56,6 +57,8 @@ public:
 
     OptionButton* period = nullptr;
     Button* action_details = nullptr;
+    // The report entry ("ReportEncounter"), made when the table is first placed.
+    Button* report = nullptr;
     HBoxContainer* bar = nullptr;
     HBoxContainer* header = nullptr;
     TouchScroll* rows_scroll = nullptr;

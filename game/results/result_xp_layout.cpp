@@ -1,14 +1,17 @@
 #include "game/results/result_xp_layout.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/files.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/progress_bar.hpp"
 #include "engine/ui/texture_rect.hpp"
 #include "engine/ui/ui_root.hpp"
 #include "game/core/numbers.hpp"
+#include "game/cosmetics/cosmetic_art.hpp"
 #include "game/results/result_text.hpp"
 #include "game/style/ui_style.hpp"
 
@@ -98,6 +101,21 @@ void ResultXpLayout::refresh() {
 }
 
 namespace xp_breakdown {
+std::unique_ptr<ProgressBar> level_meter(const Record& progress, float height) {
+    auto bar = ui_style::meter(ui_style::ORANGE, Color::hex("#DAD7CF"), height);
+    const double needed = progress.is_object() && progress.contains("needed") && progress["needed"].is_number()
+                              ? progress["needed"].get<double>()
+                              : 1.0;
+    const double current = progress.is_object() && progress.contains("current") && progress["current"].is_number()
+                               ? progress["current"].get<double>()
+                               : 0.0;
+    // A peer's or a damaged file's figures never overflow the bar nor make it run backwards.
+    const double maximum = std::isfinite(needed) ? std::max(needed, 1.0) : 1.0;
+    bar->set_max(maximum);
+    bar->set_value(std::isfinite(current) ? std::clamp(current, 0.0, maximum) : 0.0);
+    return bar;
+}
+
 Label* season_line(Control& parent, const Record& report) {
     const Record season = records::get_record(report, "season");
     const std::int64_t gain = numbers::int_or(season.value("gain", Record(0)), 0);
@@ -112,19 +130,28 @@ Label* season_line(Control& parent, const Record& report) {
 }  // namespace xp_breakdown
 
 namespace victory_title {
+std::unique_ptr<TextureRect> cup(float extent, const std::string& name) {
+    auto picture = std::make_unique<TextureRect>(name);
+    if (TextureRef sheet = cosmetic_art::load(ICON_SHEET)) {
+        const float w = static_cast<float>(sheet->width()) / 4.0f, h = static_cast<float>(sheet->height()) / 2.0f;
+        picture->region = Rect2({static_cast<float>(CUP_CELL % 4) * w, static_cast<float>(CUP_CELL / 4) * h}, {w, h});
+        picture->set_texture(sheet);
+    }
+    picture->ignore_texture_size = true;
+    picture->stretch_mode = TextureRect::Stretch::KeepAspectCentered;
+    picture->set_custom_minimum_size({extent, extent});
+    picture->size_flags_vertical = size_flags::ShrinkCenter;
+    picture->mouse_filter = MouseFilter::Ignore;
+    return picture;
+}
+
 Title attach(Control& parent, int font_size) {
     auto* line = parent.emplace_child<HBoxContainer>("VictoryTitle");
     line->separation = 12;
     line->mouse_filter = MouseFilter::Ignore;
     line->size_flags_horizontal = size_flags::ExpandFill;
     Title t;
-    t.cup = line->emplace_child<TextureRect>("VictoryCup");
-    t.cup->set_texture(Texture2D::load(files::asset_path("ui/victory_cup.png")));
-    t.cup->ignore_texture_size = true;
-    t.cup->stretch_mode = TextureRect::Stretch::KeepAspectCentered;
-    t.cup->set_custom_minimum_size({64, 64});
-    t.cup->size_flags_vertical = size_flags::ShrinkCenter;
-    t.cup->mouse_filter = MouseFilter::Ignore;
+    t.cup = line->add(cup(64));
     t.cup->hide();
     t.title = line->add(ui_style::label("", font_size, true, ui_style::INK));
     t.title->set_name("ResultsHeading");

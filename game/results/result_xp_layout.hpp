@@ -8,6 +8,7 @@
 // as a column); the toggle goes into the columns' parent, just before them.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "engine/core/node.hpp"
@@ -17,6 +18,7 @@ namespace velkstra {
 class Button;
 class Control;
 class Label;
+class ProgressBar;
 class TextureRect;
 }  // namespace velkstra
 
@@ -60,6 +62,9 @@ namespace xp_breakdown {
 // "PASS DE SAISON +%d XP" (17 px) under `parent` when the report's season gain is above 0; the
 // label added, or null.
 Label* season_line(Control& parent, const Record& report);
+// The level meter every results screen and pilot view shows: an XP bar `height` high, orange on
+// #DAD7CF, filled `current` out of `needed` of a progress record (a LevelProgress).
+std::unique_ptr<ProgressBar> level_meter(const Record& progress, float height = 18);
 }  // namespace xp_breakdown
 
 namespace victory_title {
@@ -67,6 +72,12 @@ struct Title {
     Label* title = nullptr;
     TextureRect* cup = nullptr;
 };
+// The trophy is cell 4 of the home page's icon sheet (4 columns × 2 rows).
+inline constexpr const char* ICON_SHEET = "assets/progression/icons.png";
+inline constexpr int CUP_CELL = 4;
+// The cup picture, at least `extent` square, keeping its aspect, ignoring the pointer; empty when
+// the sheet is missing.
+std::unique_ptr<TextureRect> cup(float extent, const std::string& name = "VictoryCup");
 // The line `VictoryTitle`: the cup `VictoryCup` (hidden at first) and the title label.
 Title attach(Control& parent, int font_size);
 }  // namespace victory_title

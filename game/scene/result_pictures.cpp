@@ -16,7 +16,9 @@
 #include "game/progression/achievements.hpp"
 #include "game/fugitif_view/truck_preview.hpp"
 #include "game/garage/portrait_cache.hpp"
+#include "game/platform/privacy_screen.hpp"
 #include "game/results/pilot_art.hpp"
+#include "game/results/report_entry.hpp"
 #include "game/room/pilot_identity.hpp"
 
 namespace velkstra::game::result_pictures {
@@ -107,6 +109,8 @@ void install() {
         return std::make_unique<PilotPortrait>(pilot.is_object() ? pilot : Record::object(), extent, truck);
     };
     pilot_art::install(std::move(m));
+    // The privacy screen has no safety service yet: a report opens its frame.
+    report_entry::install([](Node& source) { PrivacyScreen::open(source); });
 }
 
 }  // namespace velkstra::game::result_pictures

@@ -416,9 +416,9 @@ void RoundResults::show_progression(const Record& saved_in) {
     meter_row->separation = 10;
     const long long current = std::max(0LL, shown_int(after.value("current", Record(0))));
     const long long needed = std::max(1LL, shown_int(after.value("needed", Record(100))));
-    auto* meter = meter_row->add(ui_style::meter(ui_style::ORANGE, Color::hex("#E6E1D6"), 14));
-    meter->set_max(static_cast<double>(needed));
-    meter->set_value(static_cast<double>(std::min(current, needed)));
+    auto* meter = meter_row->add(xp_breakdown::level_meter(
+        Record{{"current", static_cast<std::int64_t>(current)}, {"needed", static_cast<std::int64_t>(needed)}}, 14));
+    meter->set_name("XpMeter");
     meter->size_flags_horizontal = size_flags::ExpandFill;
     meter->size_flags_vertical = size_flags::ShrinkCenter;
     Label* figures = meter_row->add(ui_style::label(format_two("%lld / %lld XP", current, needed), 16, false, ui_style::MUTED));

@@ -42,8 +42,6 @@ class ResultXpLayout;
 
 class RoundResults : public Control {
 public:
-    static constexpr const char* CUP_PICTURE = "ui/victory_cup.png";
-
     RoundResults();
 
     Control* root() { return this; }

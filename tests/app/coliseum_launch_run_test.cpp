@@ -1,7 +1,7 @@
 // The built program from the mode chooser into the Coliseum and back: Coliseum is chosen, the
 // arena opens with the player's launch and its race screen; leaving from the pause panel brings
 // the menu back on the mode chooser with Coliseum selected, and a round played to its end shows
-// its saved results, whose menu button goes home.
+// its saved results (their level meter, and the cup over a victory), whose menu button goes home.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -77,6 +77,17 @@ TEST(ColiseumLaunchRun, FromTheModeChooserIntoTheArenaAndBack) {
             // A 1280 × 720 window is wide enough for both columns: no summary toggle.
             EXPECT_EQ(find(shown, "XPSummary"), nullptr);
             EXPECT_NE(find(shown, "ResultStandings"), nullptr);
+            // The level meter after the gain, and the cup (the trophy of the icon sheet) only
+            // over a victory.
+            const Record* meter = find(shown, "ResultXPMeter");
+            ASSERT_NE(meter, nullptr) << shown.dump(1);
+            EXPECT_EQ((*meter)["class"], "ProgressBar");
+            const Record* heading = find(shown, "ResultHeading");
+            ASSERT_NE(heading, nullptr);
+            const bool won = (*heading)["text"] == "VICTOIRE !";
+            const Record* cup = find(shown, "ResultCup");
+            EXPECT_EQ(cup != nullptr, won) << (*heading)["text"];
+            if (cup) EXPECT_EQ((*cup)["class"], "TextureRect");
         }
     }
 }

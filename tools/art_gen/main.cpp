@@ -1,5 +1,6 @@
 // Draws the cosmetic art into an asset folder: the wrap livery textures, the sticker pictures,
-// the avatar pictures and the number atlas, at the paths the catalogues name. Everything is
+// the avatar pictures, the icon sheet and the number atlas, at the paths the catalogues name,
+// and the mode chooser's three pictures (menu/modes/). Everything is
 // drawn from signed distances with one pixel of anti-aliasing, from the item's id alone, so a
 // build always gets the same pictures: bold shapes with a dark outline that still read on a car
 // roof at phone resolution. Run at build time into the build's asset folder; never committed.
@@ -398,10 +399,40 @@ void avatar(std::string_view id, const fs::path& out) {
     c.save(out);
 }
 
-// The avatar icon sheet: 4 × 2 cells of 256, the helmet in the top-left one.
+// The trophy of cell 4 (season pass, victory cup): a gold cup with its two handles on a stem and
+// an ink plinth, a paper glint on the bowl; drawn in the cell whose top-left corner is `o`.
+void trophy(Canvas& c, V2 o) {
+    const Rgb GOLD = hex(0xF6C945), DEEP = hex(0xD99A1E);
+    const auto at = [o](double x, double y) { return V2{o.x + x, o.y + y}; };
+    const int x0 = static_cast<int>(o.x), y0 = static_cast<int>(o.y), x1 = x0 + 256, y1 = y0 + 256;
+    // The bowl: a box whose lower half rounds off, cut flat at its rim.
+    const Sdf bowl = [=](V2 p) {
+        const double round = ellipse(at(128, 92), 70, 82)(p);
+        const double rim = at(0, 40).y - p.y;            // above the rim: outside
+        const double lower = p.y - at(0, 150).y;          // below the bowl's foot: outside
+        return std::max({round, rim, lower});
+    };
+    const Sdf handles = unite({[=](V2 p) { return std::abs(len(p - at(58, 88)) - 30) - 9; },
+                               [=](V2 p) { return std::abs(len(p - at(198, 88)) - 30) - 9; }});
+    const Sdf stem = unite({rounded_box(at(128, 170), {14, 22}, 5), rounded_box(at(128, 196), {40, 9}, 5)});
+    const Sdf plinth = rounded_box(at(128, 222), {62, 18}, 7);
+    // An ink outline under everything keeps the cup legible on light and dark plates.
+    const Sdf whole = unite({bowl, handles, stem, plinth});
+    c.draw([&](V2 p) { return whole(p) - 7; }, INK, 1.0, x0, y0, x1, y1);
+    c.draw(handles, DEEP, 1.0, x0, y0, x1, y1);
+    c.draw(bowl, GOLD, 1.0, x0, y0, x1, y1);
+    c.draw(stem, DEEP, 1.0, x0, y0, x1, y1);
+    c.draw(plinth, INK, 1.0, x0, y0, x1, y1);
+    c.draw(rounded_box(at(128, 222), {34, 6}, 3), GOLD, 1.0, x0, y0, x1, y1);
+    c.draw(segment(at(92, 62), at(98, 112), 8), PAPER, 0.75, x0, y0, x1, y1);
+    c.draw(segment(at(96, 44), at(160, 44), 5), DEEP, 1.0, x0, y0, x1, y1);
+}
+
+// The icon sheet: 4 × 2 cells of 256, the helmet in the top-left one, the trophy in cell 4.
 void icon_sheet(const fs::path& out) {
     const fs::path helmet = out.parent_path() / "avatars" / "helmet.png";
     Canvas sheet(1024, 512, INK, 0.0);
+    trophy(sheet, {0, 256});
     sheet.save(out);
     std::optional<Image> cell = Image::load(helmet);
     std::optional<Image> whole = Image::load(out);
@@ -463,6 +494,165 @@ void numbers(const fs::path& out) {
     c.save(out);
 }
 
+// --- the mode chooser's three pictures (1280 × 720) ---
+
+// `shape` seen from a frame turned by `angle` about `centre` (to draw a tilted part).
+Sdf turned(Sdf shape, V2 centre, double angle) {
+    const double c = std::cos(angle), s = std::sin(angle);
+    return [=](V2 p) {
+        const V2 d = p - centre;
+        return shape({centre.x + d.x * c + d.y * s, centre.y - d.x * s + d.y * c});
+    };
+}
+
+// A car side-on, nose to the right, its wheels' bottom at `ground` below `at`, `k` times the
+// base size (160 long), tilted by `angle`.
+void side_car(Canvas& c, V2 at, double k, double angle, Rgb paint) {
+    const auto at_k = [&](double x, double y) { return V2{at.x + x * k, at.y + y * k}; };
+    const Sdf body = rounded_box(at_k(0, -34), V2{80 * k, 20 * k}, 12 * k);
+    const Sdf cabin = polygon({at_k(-44, -52), at_k(-28, -86), at_k(26, -86), at_k(52, -52)});
+    const Sdf glass = polygon({at_k(-34, -56), at_k(-22, -80), at_k(20, -80), at_k(40, -56)});
+    const Sdf wheels = unite({circle(at_k(-48, -14), 18 * k), circle(at_k(50, -14), 18 * k)});
+    const Sdf hubs = unite({circle(at_k(-48, -14), 7 * k), circle(at_k(50, -14), 7 * k)});
+    const Sdf whole = unite({body, cabin, wheels});
+    c.draw(turned([&](V2 p) { return whole(p) - 3 * k; }, at, angle), INK);
+    c.draw(turned(unite({body, cabin}), at, angle), paint);
+    c.draw(turned(glass, at, angle), hex(0x9CC8E6));
+    c.draw(turned(rounded_box(at_k(0, -30), V2{80 * k, 3 * k}, 2 * k), at, angle), INK, 0.35);
+    c.draw(turned(wheels, at, angle), INK);
+    c.draw(turned(hubs, at, angle), hex(0xB9C2CC));
+}
+
+// A car from above, nose along `angle` (0: to the right).
+void top_car(Canvas& c, V2 at, double k, double angle, Rgb paint) {
+    const Sdf body = rounded_box(at, V2{46 * k, 24 * k}, 10 * k);
+    const Sdf wheels = unite({rounded_box({at.x - 28 * k, at.y - 26 * k}, V2{10 * k, 5 * k}, 2 * k),
+                              rounded_box({at.x + 28 * k, at.y - 26 * k}, V2{10 * k, 5 * k}, 2 * k),
+                              rounded_box({at.x - 28 * k, at.y + 26 * k}, V2{10 * k, 5 * k}, 2 * k),
+                              rounded_box({at.x + 28 * k, at.y + 26 * k}, V2{10 * k, 5 * k}, 2 * k)});
+    c.draw(turned(wheels, at, angle), INK);
+    c.draw(turned([&](V2 p) { return body(p) - 3 * k; }, at, angle), INK);
+    c.draw(turned(body, at, angle), paint);
+    c.draw(turned(rounded_box({at.x - 4 * k, at.y}, V2{18 * k, 17 * k}, 6 * k), at, angle), hex(0x9CC8E6));
+    c.draw(turned(rounded_box({at.x - 4 * k, at.y}, V2{12 * k, 13 * k}, 4 * k), at, angle), paint);
+}
+
+void sky(Canvas& c, Rgb top, Rgb horizon, double horizon_y) {
+    c.each([&](int, int y, Rgb) { return mix(top, horizon, std::clamp(y / horizon_y, 0.0, 1.0)); });
+}
+
+// The tow truck side-on, facing right: its cab's front at `front`, the flatbed trailer behind with
+// its ramp down to the road at the left.
+void truck(Canvas& c, V2 front, double road) {
+    const Rgb CAB = hex(0xFF6B35), STEEL = hex(0x7D8794);
+    const double bed = road - 64;
+    const Sdf cab = unite({rounded_box({front.x - 80, road - 92}, {80, 58}, 14), rounded_box({front.x - 24, road - 54}, {24, 22}, 8)});
+    const Sdf trailer = rounded_box({front.x - 390, bed}, {220, 13}, 4);
+    const Sdf ramp = polygon({{front.x - 610, bed - 13}, {front.x - 606, bed + 13}, {front.x - 720, road - 2}, {front.x - 736, road - 6}});
+    const Sdf curbs = rounded_box({front.x - 390, bed - 16}, {220, 4}, 2);
+    const Sdf wheels = unite({circle({front.x - 40, road - 24}, 24), circle({front.x - 140, road - 24}, 24),
+                              circle({front.x - 300, road - 24}, 24), circle({front.x - 360, road - 24}, 24)});
+    const Sdf whole = unite({cab, trailer, ramp, wheels});
+    c.draw([&](V2 p) { return whole(p) - 4; }, INK);
+    c.draw(trailer, STEEL);
+    c.draw(curbs, hex(0xFF8A3D));
+    c.draw(ramp, hex(0x5E6874));
+    c.draw(cab, CAB);
+    c.draw(polygon({{front.x - 118, road - 140}, {front.x - 54, road - 140}, {front.x - 40, road - 100}, {front.x - 118, road - 100}}),
+           hex(0x9CC8E6));
+    c.draw(wheels, INK);
+}
+
+void king_art(const fs::path& out) {
+    // The deck sits high in the picture: the chooser frames King around a point 22 % down.
+    const double up = 150;
+    Canvas c(1280, 720, PAPER);
+    sky(c, hex(0x7FB8E0), hex(0xF3E2BF), 330 - up);
+    c.draw(ellipse({240, 360 - up}, 420, 120), hex(0xA8B98A));
+    c.draw(ellipse({1040, 370 - up}, 460, 140), hex(0x94A97A));
+    c.draw([up](V2 p) { return 330 - up - p.y; }, hex(0xD9C9A3));
+    c.draw(rounded_box({640, 392 - up}, {700, 56}, 0), hex(0x4A525C));
+    for (int x = 20; x < 1280; x += 120)
+        c.draw(rounded_box({double(x), 392 - up}, {30, 4}, 2), PAPER, 0.9, x - 32, int(386 - up), x + 33, int(399 - up));
+    truck(c, {1120, 0}, 372 - up);
+    side_car(c, {610, 296 - up}, 0.95, 0.0, hex(0x258BDB));       // on the deck, holding
+    side_car(c, {458, 330 - up}, 0.9, -0.38, hex(0xE84550));      // climbing the ramp
+    side_car(c, {250, 420 - up}, 0.9, 0.0, hex(0x60AD55));        // charging in
+    side_car(c, {90, 436 - up}, 0.8, 0.0, hex(0xF6C945));
+    const V2 badge{780, 52};                                        // the hold's stopwatch over the deck
+    c.draw(circle(badge, 40), hex(0xFF6B35));
+    c.draw([badge](V2 p) { return std::abs(len(p - badge) - 29) - 5; }, PAPER);
+    c.draw(segment(badge, badge + V2{0, -19}, 5), PAPER);
+    c.draw(segment(badge, badge + V2{14, 9}, 5), PAPER);
+    // The verge's gravel below the road.
+    Dice gravel("king_verge");
+    for (int i = 0; i < 260; ++i) {
+        const V2 p{gravel.next() * 1280, 300 + gravel.next() * 420};
+        c.draw(circle(p, 3 + gravel.next() * 3), hex(0xBFAE87), 0.8, int(p.x) - 7, int(p.y) - 7, int(p.x) + 8, int(p.y) + 8);
+    }
+    c.save(out);
+}
+
+void fugitif_art(const fs::path& out) {
+    Canvas c(1280, 720, PAPER);
+    sky(c, hex(0x2E3D5E), hex(0xF29B5A), 250);
+    c.draw(circle({980, 226}, 70), hex(0xFFD27A), 0.9);
+    c.draw([](V2 p) { return 250 - p.y; }, hex(0x2C5D7A));         // the sea behind the docks
+    for (int x = 0; x < 1280; x += 160) c.draw(rounded_box({x + 60.0, 228}, {34, 22}, 3), hex(0x3B4656), 1.0, x + 24, 204, x + 97, 252);  // containers
+    c.draw([](V2 p) { return 290 - p.y; }, hex(0xB4A68E));
+    c.draw(rounded_box({640, 356}, {700, 50}, 0), hex(0x3F4750));
+    for (int x = 40; x < 1280; x += 140) c.draw(rounded_box({double(x), 356}, {34, 4}, 2), PAPER, 0.85, x - 36, 350, x + 37, 363);
+    truck(c, {1230, 0}, 386);
+    for (int i = 0; i < 3; ++i) {
+        const double x = 380 - i * 150.0, y = 392 + (i % 2) * 18.0;
+        for (int l = 0; l < 3; ++l)                                  // speed lines
+            c.draw(segment({x - 150 - l * 14.0, y - 40 - l * 14.0}, {x - 96 - l * 14.0, y - 40 - l * 14.0}, 3), PAPER, 0.7);
+        side_car(c, {x, y}, 0.85, 0.0, i == 0 ? hex(0xE84550) : i == 1 ? hex(0x9661D4) : hex(0x10B7B5));
+    }
+    c.draw([](V2 p) { return 430 - p.y; }, hex(0x8C7F6A));
+    c.save(out);
+}
+
+void coliseum_art(const fs::path& out) {
+    Canvas c(1280, 720, hex(0x3A2E27));
+    const V2 mid{640, 380};
+    // The stands, a ring of crowd, then the wall and the earth floor.
+    c.draw(ellipse(mid, 700, 380), hex(0x5B4636));
+    Dice crowd("coliseum_crowd");
+    for (int i = 0; i < 900; ++i) {
+        const double a = crowd.next() * 6.2831853, r = 0.8 + crowd.next() * 0.19;
+        const V2 p{mid.x + std::cos(a) * 700 * r, mid.y + std::sin(a) * 380 * r};
+        const Rgb tones[] = {hex(0xF6C945), hex(0xE84550), hex(0x258BDB), PAPER, hex(0xFF6B35)};
+        c.draw(circle(p, 5), tones[i % 5], 0.85, int(p.x) - 7, int(p.y) - 7, int(p.x) + 8, int(p.y) + 8);
+    }
+    c.draw(ellipse(mid, 560, 282), hex(0x8A5A3A));
+    for (int i = 0; i < 24; ++i) {
+        const double a = i * 6.2831853 / 24;
+        const V2 p{mid.x + std::cos(a) * 548, mid.y + std::sin(a) * 274};
+        c.draw(circle(p, 9), PAPER, 0.8, int(p.x) - 11, int(p.y) - 11, int(p.x) + 12, int(p.y) + 12);
+    }
+    c.draw(ellipse(mid, 526, 256), hex(0xC9955A));
+    c.each([&](int x, int y, Rgb col) {
+        const double d = len(V2{(x - mid.x) / 526.0, (y - mid.y) / 256.0});
+        return d < 1.0 ? mix(col, hex(0xE0B27A), (1.0 - d) * 0.45) : col;
+    });
+    const struct {
+        double x, y, a;
+        unsigned colour;
+    } cars[] = {{470, 360, 0.35, 0xFF6B35}, {600, 330, 3.5, 0x258BDB}, {820, 420, 2.6, 0x60AD55},
+                {380, 500, -0.6, 0xF6C945}, {930, 300, 3.9, 0x9661D4}, {700, 520, -2.2, 0xE84550}};
+    for (const auto& car : cars) top_car(c, {car.x, car.y}, 1.35, car.a, hex(car.colour));
+    // The impact between the first two: a star burst.
+    std::vector<V2> star;
+    for (int i = 0; i < 16; ++i) {
+        const double a = i * 6.2831853 / 16, r = i % 2 ? 22 : 52;
+        star.push_back({536 + std::cos(a) * r, 336 + std::sin(a) * r});
+    }
+    c.draw([&](V2 p) { return polygon(star)(p) - 4; }, INK);
+    c.draw(polygon(star), hex(0xFFD27A));
+    c.save(out);
+}
+
 fs::path under(const fs::path& root, std::string_view catalogue_path) {
     std::string_view p = catalogue_path;
     if (p.starts_with("assets/")) p.remove_prefix(7);
@@ -490,5 +680,8 @@ int main(int argc, char** argv) {
     icon_sheet(root / "progression/icons.png");
     padlock(root / "progression/locked.png");
     numbers(under(root, number_atlas::PATH));
+    king_art(root / "menu/modes/king.png");
+    fugitif_art(root / "menu/modes/fugitif.png");
+    coliseum_art(root / "menu/modes/coliseum.png");
     return 0;
 }

@@ -128,23 +128,6 @@ std::string controls_strip(int w, int h) {
     return s;
 }
 
-std::string victory_cup(int size) {
-    std::string s = open(size, size);
-    s += "<defs><linearGradient id=\"gold\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"><stop offset=\"0\" stop-color=\"#fff1a8\"/>"
-         "<stop offset=\"0.45\" stop-color=\"#ffc53d\"/><stop offset=\"1\" stop-color=\"#d4860b\"/></linearGradient></defs>";
-    s += "<g transform=\"scale(" + num(size / 256.0) + ")\">";
-    s += "<path d=\"M70 40 H186 V92 C186 140 160 166 128 170 C96 166 70 140 70 92 Z\" fill=\"url(#gold)\" stroke=\"#8a5a06\" stroke-width=\"6\"/>";
-    s += "<path d=\"M70 60 H38 C38 110 60 128 82 132\" fill=\"none\" stroke=\"#d4860b\" stroke-width=\"14\" stroke-linecap=\"round\"/>";
-    s += "<path d=\"M186 60 H218 C218 110 196 128 174 132\" fill=\"none\" stroke=\"#d4860b\" stroke-width=\"14\" stroke-linecap=\"round\"/>";
-    s += "<rect x=\"112\" y=\"168\" width=\"32\" height=\"30\" fill=\"#d4860b\"/>";
-    s += "<rect x=\"76\" y=\"196\" width=\"104\" height=\"32\" rx=\"8\" fill=\"" + std::string(INK) + "\"/>";
-    s += "<rect x=\"92\" y=\"204\" width=\"72\" height=\"8\" rx=\"4\" fill=\"" + std::string(ORANGE) + "\"/>";
-    s += "<path d=\"M128 64 L138 88 L164 90 L144 106 L151 132 L128 118 L105 132 L112 106 L92 90 L118 88 Z\" fill=\"#fff8d6\"/>";
-    s += "<path d=\"M84 50 C88 90 96 120 112 140\" stroke=\"#ffffff\" stroke-opacity=\"0.5\" stroke-width=\"8\" fill=\"none\" stroke-linecap=\"round\"/>";
-    s += "</g></svg>";
-    return s;
-}
-
 namespace {
 
 // Emblems drawn in a 200 x 200 box centred on the origin, in the light colour with an ink edge.

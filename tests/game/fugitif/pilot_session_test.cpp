@@ -313,7 +313,7 @@ TEST_F(ProfileReaderTest, ACardShowsOnlyWhatItsPilotMayUseAndTheReaderWritesNoth
     EXPECT_TRUE(profile_reader::progression_ledger("../" + id).empty());
 }
 
-TEST_F(ProfileReaderTest, SeatsAreCleanedAgainAndRoomCardsGoThroughTheRoomsCleaner) {
+TEST_F(ProfileReaderTest, AForgedSeatIsCleanedAgainAtTheFreeze) {
     fresh_pilot();
     const Record forged{{"profile_id", ""},
                         {"public", {{"name", "X"}, {"livery", "slot_season1_free_01"}, {"badge", a_badge()}, {"level", 1e12}}},
@@ -327,7 +327,6 @@ TEST_F(ProfileReaderTest, SeatsAreCleanedAgainAndRoomCardsGoThroughTheRoomsClean
     EXPECT_EQ(chosen["public"]["paint"], "blue");
     EXPECT_EQ(chosen["public"]["number"], 42);
     EXPECT_EQ(chosen["public"]["name"], "X") << "only cosmetics change";
-
 }
 
 }  // namespace

@@ -17,12 +17,14 @@
 #include "engine/render/sub_viewport.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/color_rect.hpp"
+#include "engine/ui/translation.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/catalog/vehicle_trials.hpp"
 #include "game/core/settings_writer.hpp"
 #include "game/garage/car_preview.hpp"
 #include "game/garage/portrait_cache.hpp"
 #include "game/garage/vehicle_art.hpp"
+#include "game/localization/english_translation.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/style/ui_style.hpp"
 #include "support/gl_test.hpp"
@@ -138,6 +140,33 @@ TEST(GaragePage, ALockedCardIsPreviewedAndChangesNoFile) {
     ASSERT_TRUE(g.tap("ClosePreview"));
     EXPECT_EQ(g.page->preview_id(), "");
     EXPECT_EQ(g.page->preview()->shown().livery, "plain");
+}
+
+TEST(GaragePage, WithoutATranslatorOfItsOwnThePageSpeaksTheProgramsLanguage) {
+    Garage g;  // built in French, given no translate function
+    ASSERT_TRUE(g.tap("Tab_motif"));
+    ASSERT_TRUE(g.tap("Card_stripes"));
+    EXPECT_EQ(g.ui.text_of("Status"), "Aperçu · Verrouillé");
+    auto english = std::make_shared<EnglishTranslation>();
+    translation::add(english);
+    translation::set_locale("en");
+    g.page->refresh();
+    struct Shown {
+        const char* control;
+        const char* text;
+    };
+    for (const Shown& c : {Shown{"Status", "Preview · Locked"}, Shown{"ColiseumHeading", "COLISEUM"},
+                           Shown{"RatingLabel3", "Push"}})
+        EXPECT_EQ(g.ui.text_of(c.control), c.text) << c.control;
+    auto* stripes = g.page->find_child_as<Button>("Card_stripes");
+    ASSERT_NE(stripes, nullptr);
+    EXPECT_EQ(stripes->tooltip_text, "Stripes · Locked") << "the lock text of the card";
+    ASSERT_TRUE(g.tap("Tab_livery"));
+    ASSERT_TRUE(g.tap("Theme_solid"));
+    g.page->choose("paint", "slot_season1_free_07");
+    EXPECT_EQ(g.ui.text_of("Status"), "Locked preview · paint not equipped");
+    translation::set_locale("fr");
+    translation::remove(english.get());
 }
 
 TEST(GaragePage, StatusRulesOfStickersAndPaints) {

@@ -309,10 +309,25 @@ TEST(GarageNavigation, CompactHeaderThresholds) {
     s.garage->navigate("garage");
     s.ui.frame();
     EXPECT_EQ(s.garage->back_button->custom_minimum_size(), Vector2(44, 44));
+    // The pilot badge shrinks with its XP counter, which stays inside its lower half, and a later
+    // refresh of the pilot keeps it so.
+    const auto counter_fits = [&s](int font) {
+        Button& badge = *s.garage->name_badge;
+        auto* counter = badge.find_child_as<Label>("XPLabel", false);
+        ASSERT_NE(counter, nullptr);
+        EXPECT_EQ(badge.font_size, font);
+        EXPECT_GE(counter->position().y, badge.size().y / 2) << font;
+        EXPECT_LE(counter->position().y + counter->size().y, badge.size().y) << font;
+    };
+    counter_fits(16);
+    s.garage->navigate("garage");
+    s.ui.frame();
+    counter_fits(16);
     s.ui.resize({1280, 541});
     s.garage->navigate("garage");
     s.ui.frame();
     EXPECT_EQ(s.garage->back_button->custom_minimum_size(), Vector2(56, 60));
+    counter_fits(20);
 }
 
 TEST(GarageNavigation, ReturnMarkersAreReadOnce) {

@@ -12,6 +12,8 @@
 #include "engine/ui/ui_harness.hpp"
 #include "game/results/participants_table.hpp"
 #include "game/results/pilot_card.hpp"
+#include "game/results/report_entry.hpp"
+#include "game/diagnostics/observed_scene.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;
@@ -208,4 +210,50 @@ TEST(ParticipantsTable, TheLocalRowAndSeatsBeyondTheRoster) {
     t.ui.frame();
     t.ui.frame();
     EXPECT_FALSE(t.tree.root()->find_child("pilot_detail", false)) << "the popup goes with the screen that opened it";
+}
+
+namespace {
+
+// A match scene as the diagnostics see it, whose network session may be in global mode.
+struct MatchScene : Node, ObservedScene {
+    explicit MatchScene(std::string name) : Node(std::move(name)) {}
+    bool global = false;
+    std::string observed_mode() const override { return "king"; }
+    Node* observed_node() override { return this; }
+    bool observed_network_global_mode() const override { return global; }
+};
+
+}  // namespace
+
+TEST(ParticipantsTable, TheReportEntryShowsOnlyInAnOnlineMatchAndOpensWhileItStillIs) {
+    std::vector<Node*> opened;
+    report_entry::install([&opened](Node& source) { opened.push_back(&source); });
+    struct Case {
+        const char* match;
+        bool global;
+    };
+    for (const Case& c : {Case{"solo or local room", false}, Case{"online King match", true}}) {
+        SceneTree tree;
+        UiHarness ui{tree, {1280, 720}};
+        auto* scene = tree.root()->emplace_child<MatchScene>("Scene");
+        scene->global = c.global;
+        auto* table = scene->emplace_child<ParticipantsTable>();
+        table->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+        table->configure("ramp", Record::array({king_round(1, Record::array({king_row(0, 1, 3.0), king_row(1, 2, 1.0)}))}), ROSTER, 0);
+        ui.frame();
+        EXPECT_EQ(ui.is_visible("ReportEncounter"), c.global) << c.match;
+        if (!c.global) continue;
+        EXPECT_EQ(ui.text_of("ReportEncounter"), "SIGNALER");
+        opened.clear();
+        ASSERT_TRUE(ui.tap("ReportEncounter"));
+        ui.frame();
+        EXPECT_EQ(opened, std::vector<Node*>{table}) << "a press opens the screen once, for this table";
+        // A press whose match left its online session before the press was handled opens nothing.
+        opened.clear();
+        table->report->pressed.emit();
+        scene->global = false;
+        ui.frame();
+        EXPECT_TRUE(opened.empty());
+    }
+    report_entry::install({});
 }
