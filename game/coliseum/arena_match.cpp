@@ -203,7 +203,7 @@ bool ArenaMatch::start_match(int total, int model, bool continuing) {
     promontoire_motion.reset();
     menu_is_open = false;
     paused = false;
-    phase = "countdown";
+    phase = MatchPhase::Countdown;
     countdown_left = COUNTDOWN_SECONDS;
     elapsed_seconds = 0.0;
     racing_steps = 0;
@@ -213,7 +213,7 @@ bool ArenaMatch::start_match(int total, int model, bool continuing) {
 }
 
 bool ArenaMatch::continue_series() {
-    if (phase != "finished") return false;
+    if (phase != MatchPhase::Finished) return false;
     series.capture(combat);
     if (series.advance()) return start_match(count, selected_model, true);
     return start_match(count, selected_model, false);
@@ -492,11 +492,11 @@ void ArenaMatch::physics_process(double delta) { step_round(delta); }
 void ArenaMatch::step_round(double dt) {
     // A weekly attempt keeps running while its pause panel shows.
     const bool held = paused && weekly_ticket().is_null();
-    if (!authoritative || menu_is_open || held || phase == "finished" || phase == "menu" || cars.empty()) return;
+    if (!authoritative || menu_is_open || held || phase == MatchPhase::Finished || phase == MatchPhase::Idle || cars.empty()) return;
     if (countdown_left > 0.0) {
         countdown_left = std::max(0.0, countdown_left - dt);
         if (countdown_left <= 0.0) {
-            phase = "racing";
+            phase = MatchPhase::Racing;
             for (VehicleBody* body : cars) body->set_freeze_enabled(false);
         }
         return;
@@ -582,7 +582,7 @@ void ArenaMatch::step_round(double dt) {
 
 void ArenaMatch::finish_round() {
     series.capture(combat);
-    phase = "finished";
+    phase = MatchPhase::Finished;
     if (effects) effects->stop_emitting();
     if (!weekly_ticket().is_null()) {
         if (coliseum_launch::WeeklyService* weekly = coliseum_launch::weekly_service())

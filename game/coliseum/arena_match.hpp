@@ -33,6 +33,7 @@
 #include "game/coliseum/combat.hpp"
 #include "game/coliseum/destruction_effects.hpp"
 #include "game/coliseum/promontoire_motion.hpp"
+#include "game/match/match_phase.hpp"
 #include "game/match/slot_input.hpp"
 #include "game/vehicles/game_scene.hpp"
 #include "game/vehicles/recovery.hpp"
@@ -96,7 +97,7 @@ public:
     std::vector<double> distances;
     double elapsed_seconds = 0.0;  // `elapsed`
     double countdown_left = 0.0;   // `countdown`
-    std::string phase = "menu";
+    MatchPhase phase = MatchPhase::Idle;  // Idle while the arena's menu shows
     std::vector<std::string> roster;
     Record pilot_roster = Record::array();
     std::vector<int> models_used;

@@ -92,11 +92,8 @@ void ArenaView::exit_tree() {
 
 bool ArenaView::menu_open() const { return scene->menu_is_open; }
 double ArenaView::countdown() const { return scene->countdown_left; }
-MatchPhase ArenaView::phase() const {
-    if (scene->phase == "finished") return MatchPhase::Finished;
-    if (scene->phase == "racing") return MatchPhase::Racing;
-    return MatchPhase::Countdown;
-}
+// The controls read the arena's menu as a countdown: nothing drives until the round races.
+MatchPhase ArenaView::phase() const { return scene->phase == MatchPhase::Idle ? MatchPhase::Countdown : scene->phase; }
 DrivePad* ArenaView::pad(std::string_view kind) const {
     const auto it = pads.find(std::string(kind));
     return it == pads.end() ? nullptr : it->second;
@@ -140,7 +137,7 @@ void ArenaView::round_finished() {
 }
 
 bool ArenaView::input_allowed() const {
-    return !scene->menu_is_open && !scene->paused && scene->countdown_left <= 0.0 && scene->phase == "racing" &&
+    return !scene->menu_is_open && !scene->paused && scene->countdown_left <= 0.0 && scene->phase == MatchPhase::Racing &&
            !scene->combat.health.empty() && scene->combat.is_alive(0);
 }
 
@@ -214,7 +211,7 @@ void ArenaView::handle_input(InputEvent& event) {
         event.handled = true;
         return;
     }
-    if (scene->menu_is_open || scene->paused || scene->countdown_left > 0.0 || scene->phase == "finished") return;
+    if (scene->menu_is_open || scene->paused || scene->countdown_left > 0.0 || scene->phase == MatchPhase::Finished) return;
     if (hud && hud->joystick) hud->joystick->handle(event);
     switch (event.type) {
         case InputEventType::ScreenTouch:
@@ -244,12 +241,12 @@ void ArenaView::handle_input(InputEvent& event) {
 }
 
 void ArenaView::toggle_pause() {
-    if (scene->menu_is_open || scene->phase == "finished") return;
+    if (scene->menu_is_open || scene->phase == MatchPhase::Finished) return;
     scene->paused = !scene->paused;
     clear_inputs();
     if (scene->weekly_ticket().is_null()) {
         // Frozen while paused; back on the move only when the race itself runs.
-        const bool running = scene->phase == "racing" && scene->countdown_left <= 0.0;
+        const bool running = scene->phase == MatchPhase::Racing && scene->countdown_left <= 0.0;
         for (std::size_t i = 0; i < scene->cars.size(); ++i) {
             const bool alive = scene->combat.is_alive(static_cast<int>(i)) && !scene->removed[i];
             scene->cars[i]->set_freeze_enabled(scene->paused || !running || !alive);
@@ -260,7 +257,7 @@ void ArenaView::toggle_pause() {
 
 void ArenaView::focus_lost() {
     clear_inputs();
-    if (!scene->menu_is_open && !scene->paused && scene->phase != "finished") toggle_pause();
+    if (!scene->menu_is_open && !scene->paused && scene->phase != MatchPhase::Finished) toggle_pause();
 }
 
 void ArenaView::back_request() {
@@ -375,7 +372,7 @@ void ArenaView::return_menu() {
     }
     scene->paused = false;
     scene->menu_is_open = true;
-    scene->phase = "menu";
+    scene->phase = MatchPhase::Idle;
     clear_inputs();
     for (VehicleBody* car : scene->cars) car->set_freeze_enabled(true);
     if (scene->effects) scene->effects->set_paused(true);
@@ -387,7 +384,7 @@ void ArenaView::return_menu() {
 }
 
 void ArenaView::continue_series() {
-    if (!scene->combat.decided() || scene->phase != "finished") return;
+    if (!scene->combat.decided() || scene->phase != MatchPhase::Finished) return;
     scene->continue_series();
 }
 
