@@ -54,15 +54,9 @@ bool finite(const Vector3& v) { return v.is_finite(); }
 
 }  // namespace
 
-ArenaMatch::ArenaMatch(std::string name) : Node3D(std::move(name)) { set_physics_process(true); }
+ArenaMatch::ArenaMatch(std::string name) : MatchCore(std::move(name)) {}
 
 ArenaMatch::~ArenaMatch() = default;
-
-void ArenaMatch::set_input_source(int slot, std::unique_ptr<InputSource> source) {
-    if (slot < 0) return;
-    if (static_cast<int>(sources_.size()) <= slot) sources_.resize(slot + 1);
-    sources_[slot] = std::move(source);
-}
 
 std::vector<int> ArenaMatch::available_counts() const {
     if (online || !online_roster.empty()) return {cfg::COUNTS.begin(), cfg::COUNTS.end()};
@@ -136,18 +130,13 @@ int ArenaMatch::remaining_seconds() const {
 double ArenaMatch::player_maximum() const { return combat.maximum.empty() ? 0.0 : combat.maximum[0]; }
 
 void ArenaMatch::clear_round() {
-    retired_.clear();  // detached a whole round ago: nothing uses them any more
-    for (VehicleBody* body : cars) {
-        if (body && body->parent()) retired_.push_back(body->parent()->remove_child(body));
-    }
-    if (bursts) retired_.push_back(remove_child(bursts));
+    cars_.clear(retired_);
+    retire(bursts);
     bursts = nullptr;
-    if (effects) retired_.push_back(remove_child(effects));
+    retire(effects);
     effects = nullptr;
     cars.clear();
-    drives.clear();
     bots.clear();
-    recoveries.clear();
     previous.clear();
     combat_angular.clear();
     removed.clear();
@@ -255,15 +244,14 @@ void ArenaMatch::build_cars() {
         const auto& shape = vehicle_colliders::vehicle(model);
         vehicle_colliders::add_colliders(*made, shape.colliders);
         for (const auto& [key, value] : shape.metas.items()) made->set_meta(key, value);
-        auto drive = std::make_unique<VehicleDrive>();
+        VehicleParts wheels;
         for (std::size_t w = 0; w < shape.wheels.size(); ++w) {
             auto* pivot = made->emplace_child<Node3D>(vehicle_colliders::WHEEL_NAMES[w]);
             pivot->set_position(shape.wheels[w].center);
             pivot->emplace_child<Node3D>("Roll");
-            drive->wheels.push_back(pivot);
-            if (w == 0 || w == 2) drive->fronts.push_back(pivot);
+            wheels.wheels.push_back(pivot);
+            if (w == 0 || w == 2) wheels.fronts.push_back(pivot);
         }
-        drive->animate_wheels = render_enabled;
         const Record profile = records::get_record(session, "profile");
         std::string paint_color =
             i == 0 ? (integrated ? std::string(car_paint::COLORS[car_paint::index_of(profile.value("paint", Record()))])
@@ -273,11 +261,9 @@ void ArenaMatch::build_cars() {
             paint_color = std::string(car_paint::COLORS[car_paint::index_of(member["paint"])]);
         if (render_enabled) {
             // The car's own model, painted; the pivots it brings are the ones the drive rolls.
-            const VehicleParts legacy{drive->wheels, drive->fronts};
-            VehicleParts parts = cartoon_models::attach(*made, legacy, model, Color::hex(paint_color));
+            VehicleParts parts = cartoon_models::attach(*made, wheels, model, Color::hex(paint_color));
             if (!parts.wheels.empty()) {
-                drive->wheels = parts.wheels;
-                drive->fronts = parts.fronts;
+                wheels = std::move(parts);
             } else {
                 // A damaged model file: a box in the car's paint keeps the car visible.
                 const double hw = vehicle_metas::real(made->meta(), vehicle_metas::HALF_WIDTH, 1.0);
@@ -304,8 +290,8 @@ void ArenaMatch::build_cars() {
         body->set_angular_velocity({});
         body->set_freeze_enabled(true);
         cars.push_back(body);
-        drives.push_back(std::move(drive));
-        recoveries.emplace_back();
+        MatchCar& car = cars_.add(body, wheels);
+        car.drive.animate_wheels = render_enabled;
         previous.emplace_back();
         combat_angular.emplace_back();
         removed.push_back(false);
@@ -418,8 +404,8 @@ bool ArenaMatch::bot_controlled(int slot) const {
 ArenaCommand ArenaMatch::command_for(int slot, double dt, const BotView& view) {
     if (input_provider) return input_provider(slot, dt);
     if (slot == 0 && player_command && !auto_player) return player_command();
-    if (slot < static_cast<int>(sources_.size()) && sources_[slot] && !(slot == 0 && auto_player)) {
-        if (const auto input = sources_[slot]->read(racing_steps)) {
+    if (!(slot == 0 && auto_player)) {
+        if (const auto input = cars_.read_input(slot, racing_steps)) {
             ArenaCommand c;
             c.gas = input->drive.gas;
             c.brake = input->drive.brake;
@@ -486,8 +472,6 @@ void ArenaMatch::respawn(int slot) {
     previous[slot] = {};
     combat_angular[slot] = {};
 }
-
-void ArenaMatch::physics_process(double delta) { step_round(delta); }
 
 void ArenaMatch::step_round(double dt) {
     // A weekly attempt keeps running while its pause panel shows.
