@@ -14,6 +14,7 @@
 #include "game/catalog/vehicle_metas.hpp"
 #include "game/fugitif/defense_contacts.hpp"
 #include "game/fugitif/fugitif_config.hpp"
+#include "game/fugitif/fugitif_snapshot.hpp"
 #include "game/fugitif/solo_options.hpp"
 #include "game/fugitif/useful_distance.hpp"
 #include "game/progression/achievements.hpp"
@@ -31,7 +32,7 @@ constexpr double EPS = 1e-6;
 
 }  // namespace
 
-FugitifMatch::FugitifMatch(std::string name) : Node3D(std::move(name)) { set_physics_process(true); }
+FugitifMatch::FugitifMatch(std::string name) : MatchCore(std::move(name)) {}
 FugitifMatch::~FugitifMatch() = default;
 
 std::string FugitifMatch::course_id() const {
@@ -177,13 +178,16 @@ void FugitifMatch::build_pursuers() {
         made->set_collision_mask(1 | 2 | 4);
         made->set_physics_material_override(PhysicsMaterial::make(0.08f, 0.0f));
         auto seat = std::make_unique<PursuerDrive>();
+        VehicleParts parts;
         for (std::size_t w = 0; w < shape.wheels.size(); ++w) {
             auto* pivot = made->emplace_child<Node3D>(vehicle_colliders::WHEEL_NAMES[w]);
             pivot->set_position(shape.wheels[w].center);
             pivot->emplace_child<Node3D>("Roll");
-            seat->wheels.push_back(pivot);
-            if (w == 0 || w == 2) seat->fronts.push_back(pivot);
+            parts.wheels.push_back(pivot);
+            if (w == 0 || w == 2) parts.fronts.push_back(pivot);
         }
+        seat->wheels = parts.wheels;
+        seat->fronts = parts.fronts;
         seat->animate_wheels = render_enabled;
         if (render_enabled) {
             const double hw = vehicle_metas::real(made->meta(), vehicle_metas::HALF_WIDTH, 1.0);
@@ -200,7 +204,8 @@ void FugitifMatch::build_pursuers() {
         drives.push_back(std::move(seat));
         targets.push_back(duel ? i % 2 : 0);
         locks.push_back(3.0);
-        recoveries.emplace_back();
+        // The pursuer's own light model drives it; the table keeps its body, wheels and recovery.
+        cars_.add(body, parts);
         last_safe[body->instance_id().value] = body->global_position();
         for (auto& context : contexts) context->deck_holds[body->instance_id().value] = DeckHold();
         bots.push_back(std::move(bot));
@@ -380,8 +385,6 @@ void FugitifMatch::queue_defense(int slot, const std::string& kind) {
     auto& queued = input_queues[static_cast<std::size_t>(slot)];
     if (!queued) queued = kind;
 }
-
-void FugitifMatch::physics_process(double delta) { simulate(delta); }
 
 void FugitifMatch::simulate(double dt) {
     if (!authority || waiting || paused || phase == MatchPhase::Finished || rigs.empty()) return;
@@ -572,6 +575,32 @@ void FugitifMatch::abort(const std::string& why, int abandoned_slot) {
                   {"reason", why},
                   {"players", player_rows(false)},
                   {"abandoned_slot", abandoned_slot}});
+}
+
+Record FugitifMatch::to_record() const { return FugitifSnapshot::capture(*this).to_record(); }
+
+Result<bool> FugitifMatch::restore(const Record& record) {
+    const Result<FugitifSnapshot> snapshot = FugitifSnapshot::from_record(record);
+    if (!snapshot.ok()) return Result<bool>::failure(snapshot.reason());
+    return snapshot.value().apply(*this);
+}
+
+void FugitifMatch::thaw_for_restore() {
+    frozen_motion_.clear();
+    for (RigidBody3D* body : all_bodies()) body->set_freeze_enabled(false);
+    for (std::size_t i = 0; i < drives.size(); ++i) {
+        drives[i]->reset();
+        recoveries[i] = Recovery();
+        defense_observer.reset_bot(static_cast<int>(i));
+        defense_ledger.invalidate_bot(static_cast<int>(i));
+    }
+    ejection_trackers = {};
+    for (auto& queued : input_queues) queued.reset();
+}
+
+void FugitifMatch::settle_after_restore() {
+    for (auto& context : contexts) context->refresh();
+    sync_motion_freeze();
 }
 
 }  // namespace velkstra::game
