@@ -290,8 +290,7 @@ void ArenaMatch::build_cars() {
         body->set_angular_velocity({});
         body->set_freeze_enabled(true);
         cars.push_back(body);
-        MatchCar& car = cars_.add(body, wheels);
-        car.drive.animate_wheels = render_enabled;
+        cars_.add(body, wheels);
         previous.emplace_back();
         combat_angular.emplace_back();
         removed.push_back(false);
@@ -551,6 +550,9 @@ void ArenaMatch::step_round(double dt) {
             combat.begin_overtime();
         }
     }
+    if (render_enabled)
+        for (int i = 0; i < n; ++i)
+            if (!removed[i]) drives[i]->animate(*cars[i]);
     if (effects) {
         effects->step(*this, dt);
         for (int i = 0; i < n; ++i)

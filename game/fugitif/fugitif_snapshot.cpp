@@ -171,12 +171,14 @@ Result<FugitifSnapshot> FugitifSnapshot::from_record(const Record& record) {
     if (whole(record, "version", VERSION, VERSION) != VERSION) return R::failure("version");
     FugitifSnapshot s;
     const Record name = record.value("phase", Record());
-    const auto phase = name.is_string() ? phase_from_name(name.get<std::string>()) : std::nullopt;
+    // Idle stands for "no phase": a round that has begun is never idle.
+    const MatchPhase phase =
+        name.is_string() ? phase_from_name(name.get<std::string>()).value_or(MatchPhase::Idle) : MatchPhase::Idle;
     const auto countdown = real(record, "countdown", 0.0, cfg::COUNTDOWN);
     const auto elapsed = real(record, "elapsed", 0.0, cfg::LIMIT_SECONDS);
     const auto frame = whole(record, "frame", 0, std::int64_t{1} << 40);
-    if (!phase || *phase == MatchPhase::Idle || !countdown || !elapsed || !frame) return R::failure("clock");
-    s.phase = *phase;
+    if (phase == MatchPhase::Idle || !countdown || !elapsed || !frame) return R::failure("clock");
+    s.phase = phase;
     s.countdown = *countdown;
     s.elapsed = *elapsed;
     s.frame = *frame;
