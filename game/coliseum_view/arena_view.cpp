@@ -344,7 +344,7 @@ Record ArenaView::personal_result() {
     const std::string profile_id = records::get_text(result, "profile_id", "");
     Record report = coliseum_progression::evaluate(ledger, result, profile_id);
     if (scene->combat.decided()) {
-        report = shared_writer::commit(profile_id, "coliseum", scene->match_id, result, "solo");
+        report = shared_writer::commit(RoundResult::from_payload(profile_id, "coliseum", scene->match_id, result, "solo"));
         ++commits;
         const achievements::LedgerRead read = achievements::read(profile_id);
         if (read.readable && read.ledger.is_object()) scene->session["ledger"] = read.ledger;
@@ -360,7 +360,7 @@ Record ArenaView::personal_result() {
 void ArenaView::record_statistics_exit() {
     if (!scene->integrated || !scene->weekly_ticket().is_null() || !(scene->elapsed_seconds > 0.0) || scene->combat.decided()) return;
     const Record result = exit_result();
-    shared_writer::commit(records::get_text(result, "profile_id", ""), "coliseum", scene->match_id, result, "solo");
+    shared_writer::commit(RoundResult::from_payload(records::get_text(result, "profile_id", ""), "coliseum", scene->match_id, result));
     ++commits;
 }
 

@@ -551,12 +551,14 @@ void FugitifMatch::hand_off() {
     for (int slot = 0; slot < rig_count(); ++slot) {
         Record envelope = pilots.prepare_result(result, slot, true);
         if (envelope["ok"] != true) continue;  // a guest seat, or a result not of this match
-        envelope["_season"] = Record::object();
-        envelope["_career"] = career_result::stamp(series_id.empty() ? session_id : series_id, std::to_string(round_number),
-                                                   complete, context);
-        const std::string pilot = envelope["profile_id"], event = envelope["event_id"];
+        RoundResult round(records::get_text(envelope, "profile_id"), std::string(cfg::MODE_ID), records::get_text(envelope, "event_id"),
+                          "solo");
+        round.season = Record::object();
+        round.career = career_result::stamp(series_id.empty() ? session_id : series_id, std::to_string(round_number), complete,
+                                            context);
+        round.facts = std::move(envelope);
         // The writer records the statistics, checks the result and credits an event id once.
-        progression_previews[slot] = shared_writer::commit(pilot, cfg::MODE_ID, event, envelope, "solo");
+        progression_previews[slot] = shared_writer::commit(round);
     }
 }
 
