@@ -30,10 +30,10 @@ void BM_ColiseumRound(benchmark::State& state, const char* surface) {
         made->surface = surface;
         made->match_seed = 17;
         auto* scene = static_cast<ArenaMatch*>(tree.set_current_scene_now(std::move(made)));
-        while (scene->phase == "countdown") tree.iteration(SceneTree::PHYSICS_DELTA);
+        while (scene->phase == MatchPhase::Countdown) tree.iteration(SceneTree::PHYSICS_DELTA);
         const double start = cpu_seconds();
         const double begin = scene->elapsed_seconds;
-        while (scene->phase == "racing") tree.iteration(SceneTree::PHYSICS_DELTA);
+        while (scene->phase == MatchPhase::Racing) tree.iteration(SceneTree::PHYSICS_DELTA);
         cpu += cpu_seconds() - start;
         simulated += scene->elapsed_seconds - begin;
         benchmark::DoNotOptimize(scene->combat.winner);

@@ -48,16 +48,14 @@ double docks_cruise_speed(const RigidBody3D& body, const BotDrive* drive, double
     return std::min(speed_limit(body, drive), std::sqrt(budget[at(difficulty)] / curvature));
 }
 
-bool notice(RigidBody3D& body, std::string_view key, bool available, double now, int difficulty) {
-    const std::string name = std::string(vehicle_metas::BOT_NOTICE_PREFIX) + std::string(key);
+bool notice(NoticeClock& clock, bool available, double now, int difficulty) {
     if (!available) {
-        body.remove_meta(name);
+        clock.since.reset();
         return false;
     }
-    double since = vehicle_metas::real(body.meta(), name, now);
-    if (since > now) since = now;  // stored before the round clock restarted
-    body.set_meta(name, since);
-    return now - since + 0.00001 >= REACTION_SECONDS[at(difficulty)];
+    // A time kept from before the round clock restarted counts as now.
+    if (!clock.since || *clock.since > now) clock.since = now;
+    return now - *clock.since + 0.00001 >= REACTION_SECONDS[at(difficulty)];
 }
 
 }  // namespace velkstra::game::bot_skill

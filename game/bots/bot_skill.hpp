@@ -1,9 +1,10 @@
 // The tables that make a computer driver easy, normal or expert (levels 0, 1, 2), shared by the
 // King bots, the Coliseum bots and the Fugitif pursuers, with the speed and reaction functions
-// built on them. Stateless but for `notice`, which keeps its clock on the car body's metadata.
+// built on them. Stateless: `notice` keeps its clock in the bot's own NoticeClock.
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 namespace velkstra {
@@ -45,9 +46,14 @@ double cruise_speed(const RigidBody3D& body, const BotDrive* drive, double bend,
 // The docks' corner speed: a lateral budget over the bend's curvature.
 double docks_cruise_speed(const RigidBody3D& body, const BotDrive* drive, double bend, int difficulty,
                           double lookahead);
-// Reaction delay: true once `available` has held for REACTION_SECONDS[level] on this car under
-// `key`. A call with `available` false forgets the situation.
-bool notice(RigidBody3D& body, std::string_view key, bool available, double now, int difficulty);
+// Since when a bot has seen one situation (a leader to follow, a chance to boost); empty while it
+// sees nothing. One per situation and bot.
+struct NoticeClock {
+    std::optional<double> since;
+};
+// Reaction delay: true once `available` has held for REACTION_SECONDS[level] on `clock`. A call
+// with `available` false forgets the situation.
+bool notice(NoticeClock& clock, bool available, double now, int difficulty);
 
 }  // namespace bot_skill
 }  // namespace velkstra::game

@@ -23,16 +23,10 @@ constexpr std::array<double, 3> BOOST_CHARGE_LIMIT = {2.0, 0.95, 0.7};  // level
 constexpr double PASS_OFFSET = 3.6;
 constexpr double AIM_AHEAD = 18.0;
 
-bool meta_flag(const RigidBody3D& body, std::string_view key) {
-    const Record& meta = body.meta();
-    const auto it = meta.find(std::string(key));
-    return it != meta.end() && it->is_boolean() && it->get<bool>();
-}
-
 }  // namespace
 
-Vector3 draft_target(RigidBody3D& body, const BotDrive& drive, const GameScene& scene, const Vector3& target, int level,
-                     int side) {
+Vector3 draft_target(RigidBody3D& body, TacticsClocks& clocks, const BotDrive& drive, const GameScene& scene,
+                     const Vector3& target, int level, int side) {
     const auto l = static_cast<std::size_t>(bot_skill::level(level));
     if (!drive.has_slipstream() || drive.slipstream_cooldown() > 0.0 || scene.slipstream_enabled() != true)
         return target;
@@ -55,24 +49,24 @@ Vector3 draft_target(RigidBody3D& body, const BotDrive& drive, const GameScene& 
         }
     }
     const double now = scene.elapsed();
-    if (!bot_skill::notice(body, "draft", leader != nullptr, now, level)) return target;
+    if (!bot_skill::notice(clocks.draft, leader != nullptr, now, level)) return target;
 
     double lateral = (leader->global_position() - position).dot(right);
     if (drive.slipstream_charge() + 0.0001 >= CHARGE_SECONDS) {
-        const double check = vehicle_metas::real(body.meta(), vehicle_metas::BOT_PASS_CHECK, -1.0);
+        const double check = clocks.pass_check;
         if (now >= check || now < check - 0.3) {
-            body.set_meta(vehicle_metas::BOT_PASS_CHECK, now + 0.25);
+            clocks.pass_check = now + 0.25;
             const Vector3 aim = position + forward * static_cast<float>(AIM_AHEAD) +
                                 right * static_cast<float>(lateral + side * PASS_OFFSET);
-            body.set_meta(vehicle_metas::BOT_PASS_CLEAR, bot_navigation::corridor(scene, position, aim));
+            clocks.pass_clear = bot_navigation::corridor(scene, position, aim);
         }
-        if (meta_flag(body, vehicle_metas::BOT_PASS_CLEAR)) lateral += side * PASS_OFFSET;
+        if (clocks.pass_clear) lateral += side * PASS_OFFSET;
     }
     return position + forward * static_cast<float>(AIM_AHEAD) + right * static_cast<float>(std::clamp(lateral, -4.5, 4.5));
 }
 
-bool try_boost(RigidBody3D& body, BotDrive& drive, const GameScene& scene, std::string_view state, bool gas, bool brake,
-               double steer, int level) {
+bool try_boost(RigidBody3D& body, TacticsClocks& clocks, BotDrive& drive, const GameScene& scene,
+               std::string_view state, bool gas, bool brake, double steer, int level) {
     const auto l = static_cast<std::size_t>(bot_skill::level(level));
     const Transform3D pose = body.global_transform();
     const double speed = body.linear_velocity().length();
@@ -84,11 +78,11 @@ bool try_boost(RigidBody3D& body, BotDrive& drive, const GameScene& scene, std::
         available = !(drive.has_slipstream() && drive.slipstream_boost() > 0.0) &&
                     drive.slipstream_charge() < BOOST_CHARGE_LIMIT[l];
     const double now = scene.elapsed();
-    if (!bot_skill::notice(body, "boost", available, now, level)) return false;
+    if (!bot_skill::notice(clocks.boost, available, now, level)) return false;
 
-    const double check = vehicle_metas::real(body.meta(), vehicle_metas::BOT_BOOST_CHECK, -1.0);
+    const double check = clocks.boost_check;
     if (now < check && now >= check - 0.3) return false;
-    body.set_meta(vehicle_metas::BOT_BOOST_CHECK, now + 0.25);
+    clocks.boost_check = now + 0.25;
 
     const double reach = std::max(24.0, speed * 1.55 * 1.1 + 5.0);
     const Vector3 forward = -pose.basis.column(2);

@@ -290,7 +290,7 @@ Vector3 KingBot::chase_target(KingBotScene& scene, int l, double& wanted) {
 
     const Vector3 intercept = trailer.origin + trailer.basis.column(2) * static_cast<float>(RAMP_END + 5.0);
     target = navigation.choose(scene, position, intercept, target, l);
-    target = bot_tactics::draft_target(*body, *drive, scene, target, l, choose_side(scene));
+    target = bot_tactics::draft_target(*body, tactics, *drive, scene, target, l, choose_side(scene));
 
     if (ahead) wanted = std::max(3.0, trailer_speed - 2.0);
     return target;
@@ -451,7 +451,7 @@ void KingBot::decide(KingBotScene& scene, int l, bool on_deck) {
         }
     }
 
-    if (style.tactics && recovery_left <= 0.0) bot_tactics::try_boost(*body, *drive, scene, state, gas, brake, steer, l);
+    if (style.tactics && recovery_left <= 0.0) bot_tactics::try_boost(*body, tactics, *drive, scene, state, gas, brake, steer, l);
 }
 
 }  // namespace velkstra::game

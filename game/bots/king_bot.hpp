@@ -21,6 +21,7 @@
 #include "game/bots/bot_awareness.hpp"
 #include "game/bots/bot_drive.hpp"
 #include "game/bots/bot_navigation.hpp"
+#include "game/bots/bot_tactics.hpp"
 
 namespace velkstra {
 class RigidBody3D;
@@ -65,6 +66,8 @@ public:
     double side_lock = 0.0;
     double start_elapsed = -1.0;
     double approach_offset = 0.0;
+    // Its draft and boost clocks and last pass verdict (they last as long as its car).
+    bot_tactics::TacticsClocks tactics;
 
     // Seeds the generator and redraws the personality.
     void set_competition_seed(std::uint64_t value);

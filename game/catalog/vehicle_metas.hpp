@@ -42,10 +42,6 @@ inline constexpr std::string_view IMPACT_SEEN = "impact_seen";
 inline constexpr std::string_view DRAFT_ROAD = "draft_road";
 inline constexpr std::string_view SLIPSTREAM_BOOST = "slipstream_boost";
 inline constexpr std::string_view SLIPSTREAM_CHARGE = "slipstream_charge";
-inline constexpr std::string_view BOT_NOTICE_PREFIX = "bot_notice_";
-inline constexpr std::string_view BOT_PASS_CHECK = "bot_pass_check";
-inline constexpr std::string_view BOT_BOOST_CHECK = "bot_boost_check";
-inline constexpr std::string_view BOT_PASS_CLEAR = "bot_pass_clear";
 inline constexpr std::string_view COLISEUM_SLOT = "coliseum_slot";
 inline constexpr std::string_view COMBAT_ANGULAR = "combat_angular";
 

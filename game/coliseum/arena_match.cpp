@@ -54,15 +54,9 @@ bool finite(const Vector3& v) { return v.is_finite(); }
 
 }  // namespace
 
-ArenaMatch::ArenaMatch(std::string name) : Node3D(std::move(name)) { set_physics_process(true); }
+ArenaMatch::ArenaMatch(std::string name) : MatchCore(std::move(name)) {}
 
 ArenaMatch::~ArenaMatch() = default;
-
-void ArenaMatch::set_input_source(int slot, std::unique_ptr<InputSource> source) {
-    if (slot < 0) return;
-    if (static_cast<int>(sources_.size()) <= slot) sources_.resize(slot + 1);
-    sources_[slot] = std::move(source);
-}
 
 std::vector<int> ArenaMatch::available_counts() const {
     if (online || !online_roster.empty()) return {cfg::COUNTS.begin(), cfg::COUNTS.end()};
@@ -136,18 +130,13 @@ int ArenaMatch::remaining_seconds() const {
 double ArenaMatch::player_maximum() const { return combat.maximum.empty() ? 0.0 : combat.maximum[0]; }
 
 void ArenaMatch::clear_round() {
-    retired_.clear();  // detached a whole round ago: nothing uses them any more
-    for (VehicleBody* body : cars) {
-        if (body && body->parent()) retired_.push_back(body->parent()->remove_child(body));
-    }
-    if (bursts) retired_.push_back(remove_child(bursts));
+    cars_.clear(retired_);
+    retire(bursts);
     bursts = nullptr;
-    if (effects) retired_.push_back(remove_child(effects));
+    retire(effects);
     effects = nullptr;
     cars.clear();
-    drives.clear();
     bots.clear();
-    recoveries.clear();
     previous.clear();
     combat_angular.clear();
     removed.clear();
@@ -203,7 +192,7 @@ bool ArenaMatch::start_match(int total, int model, bool continuing) {
     promontoire_motion.reset();
     menu_is_open = false;
     paused = false;
-    phase = "countdown";
+    phase = MatchPhase::Countdown;
     countdown_left = COUNTDOWN_SECONDS;
     elapsed_seconds = 0.0;
     racing_steps = 0;
@@ -213,7 +202,7 @@ bool ArenaMatch::start_match(int total, int model, bool continuing) {
 }
 
 bool ArenaMatch::continue_series() {
-    if (phase != "finished") return false;
+    if (phase != MatchPhase::Finished) return false;
     series.capture(combat);
     if (series.advance()) return start_match(count, selected_model, true);
     return start_match(count, selected_model, false);
@@ -255,15 +244,14 @@ void ArenaMatch::build_cars() {
         const auto& shape = vehicle_colliders::vehicle(model);
         vehicle_colliders::add_colliders(*made, shape.colliders);
         for (const auto& [key, value] : shape.metas.items()) made->set_meta(key, value);
-        auto drive = std::make_unique<VehicleDrive>();
+        VehicleParts wheels;
         for (std::size_t w = 0; w < shape.wheels.size(); ++w) {
             auto* pivot = made->emplace_child<Node3D>(vehicle_colliders::WHEEL_NAMES[w]);
             pivot->set_position(shape.wheels[w].center);
             pivot->emplace_child<Node3D>("Roll");
-            drive->wheels.push_back(pivot);
-            if (w == 0 || w == 2) drive->fronts.push_back(pivot);
+            wheels.wheels.push_back(pivot);
+            if (w == 0 || w == 2) wheels.fronts.push_back(pivot);
         }
-        drive->animate_wheels = render_enabled;
         const Record profile = records::get_record(session, "profile");
         std::string paint_color =
             i == 0 ? (integrated ? std::string(car_paint::COLORS[car_paint::index_of(profile.value("paint", Record()))])
@@ -277,11 +265,9 @@ void ArenaMatch::build_cars() {
                              : look;
         if (render_enabled) {
             // The car's own model in its pilot's looks; the pivots it brings are the ones the drive rolls.
-            const VehicleParts legacy{drive->wheels, drive->fronts};
-            VehicleParts parts = pilot_dress::build(*made, legacy, model, Color::hex(paint_color), card);
+            VehicleParts parts = pilot_dress::build(*made, wheels, model, Color::hex(paint_color), card);
             if (!parts.wheels.empty()) {
-                drive->wheels = parts.wheels;
-                drive->fronts = parts.fronts;
+                wheels = std::move(parts);
             } else {
                 // A damaged model file: a box in the car's paint keeps the car visible.
                 const double hw = vehicle_metas::real(made->meta(), vehicle_metas::HALF_WIDTH, 1.0);
@@ -308,8 +294,7 @@ void ArenaMatch::build_cars() {
         body->set_angular_velocity({});
         body->set_freeze_enabled(true);
         cars.push_back(body);
-        drives.push_back(std::move(drive));
-        recoveries.emplace_back();
+        cars_.add(body, wheels);
         previous.emplace_back();
         combat_angular.emplace_back();
         removed.push_back(false);
@@ -418,8 +403,8 @@ bool ArenaMatch::bot_controlled(int slot) const {
 ArenaCommand ArenaMatch::command_for(int slot, double dt, const BotView& view) {
     if (input_provider) return input_provider(slot, dt);
     if (slot == 0 && player_command && !auto_player) return player_command();
-    if (slot < static_cast<int>(sources_.size()) && sources_[slot] && !(slot == 0 && auto_player)) {
-        if (const auto input = sources_[slot]->read(racing_steps)) {
+    if (!(slot == 0 && auto_player)) {
+        if (const auto input = cars_.read_input(slot, racing_steps)) {
             ArenaCommand c;
             c.gas = input->drive.gas;
             c.brake = input->drive.brake;
@@ -487,16 +472,14 @@ void ArenaMatch::respawn(int slot) {
     combat_angular[slot] = {};
 }
 
-void ArenaMatch::physics_process(double delta) { step_round(delta); }
-
 void ArenaMatch::step_round(double dt) {
     // A weekly attempt keeps running while its pause panel shows.
     const bool held = paused && weekly_ticket().is_null();
-    if (!authoritative || menu_is_open || held || phase == "finished" || phase == "menu" || cars.empty()) return;
+    if (!authoritative || menu_is_open || held || phase == MatchPhase::Finished || phase == MatchPhase::Idle || cars.empty()) return;
     if (countdown_left > 0.0) {
         countdown_left = std::max(0.0, countdown_left - dt);
         if (countdown_left <= 0.0) {
-            phase = "racing";
+            phase = MatchPhase::Racing;
             for (VehicleBody* body : cars) body->set_freeze_enabled(false);
         }
         return;
@@ -567,6 +550,9 @@ void ArenaMatch::step_round(double dt) {
             combat.begin_overtime();
         }
     }
+    if (render_enabled)
+        for (int i = 0; i < n; ++i)
+            if (!removed[i]) drives[i]->animate(*cars[i]);
     if (effects) {
         effects->step(*this, dt);
         for (int i = 0; i < n; ++i)
@@ -582,7 +568,7 @@ void ArenaMatch::step_round(double dt) {
 
 void ArenaMatch::finish_round() {
     series.capture(combat);
-    phase = "finished";
+    phase = MatchPhase::Finished;
     if (effects) effects->stop_emitting();
     if (!weekly_ticket().is_null()) {
         if (coliseum_launch::WeeklyService* weekly = coliseum_launch::weekly_service())

@@ -12,7 +12,8 @@
 // per car: elimination, out-of-arena respawn, recovery, command, shield and boost requests, drive,
 // descent push, record velocities → overtime or time limit → finish. Each rendered frame places the
 // shield effects; the burst layer ages its bursts on its own frames and stands still in a pause. Per-slot lists follow
-// competitors(); bodies a new round replaces are detached at once and freed after the frame.
+// competitors(); bodies a new round replaces are detached at once and freed after the frame
+// (MatchCore's deferred freeing).
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,8 @@
 #include "game/coliseum/combat.hpp"
 #include "game/coliseum/destruction_effects.hpp"
 #include "game/coliseum/promontoire_motion.hpp"
+#include "game/match/match_core.hpp"
+#include "game/match/match_phase.hpp"
 #include "game/match/slot_input.hpp"
 #include "game/vehicles/game_scene.hpp"
 #include "game/vehicles/recovery.hpp"
@@ -46,7 +49,7 @@ class Camera3D;
 
 namespace velkstra::game {
 
-class ArenaMatch : public Node3D, public GameScene {
+class ArenaMatch : public MatchCore, public GameScene {
 public:
     static constexpr double COUNTDOWN_SECONDS = 3.0;
     static constexpr double LABEL_PERIOD = 0.1;
@@ -82,13 +85,15 @@ public:
     Record online_roster = Record::array();
     // The online session's options (a "weekly" key binds the match to a weekly challenge).
     Record online_options = Record::object();
-    void set_input_source(int slot, std::unique_ptr<InputSource> source);
+    // Per-slot input sources: MatchCore::set_input_source (read at each racing step).
 
     // --- round state ---
+    // The bodies in slot order (competitors()); each one's drive and recovery are its MatchCar's,
+    // read by slot through `drives` and `recoveries`.
     std::vector<VehicleBody*> cars;
-    std::vector<std::unique_ptr<VehicleDrive>> drives;
+    const MatchDrives drives{cars_};
+    const MatchCarColumn<Recovery, &MatchCar::recovery> recoveries{cars_};
     std::vector<ColiseumBot> bots;
-    std::vector<Recovery> recoveries;
     std::vector<Vector3> previous;
     std::vector<Vector3> combat_angular;
     std::vector<bool> removed;  // eliminated and taken off the field
@@ -96,7 +101,7 @@ public:
     std::vector<double> distances;
     double elapsed_seconds = 0.0;  // `elapsed`
     double countdown_left = 0.0;   // `countdown`
-    std::string phase = "menu";
+    MatchPhase phase = MatchPhase::Idle;  // Idle while the arena's menu shows
     std::vector<std::string> roster;
     Record pilot_roster = Record::array();
     std::vector<int> models_used;
@@ -169,7 +174,7 @@ public:
 
 protected:
     void enter_tree() override;
-    void physics_process(double delta) override;
+    void step_match(double delta) override { step_round(delta); }
     void process(double delta) override;
 
 private:
@@ -183,8 +188,6 @@ private:
     void finish_round();
     ArenaContact classify(const ContactSample& sample, const VehicleBody& self) const;
 
-    std::vector<std::unique_ptr<InputSource>> sources_;
-    std::vector<std::unique_ptr<Node>> retired_;
     std::string bot_seed_text_;
     bool world_built_ = false;
     std::uint64_t series_made_ = 0;

@@ -280,7 +280,7 @@ Status back(SceneTree& tree, std::string_view target) {
         if (!ticket.is_null() && records::get_text(records::get_record(ticket, "preset"), "mode") == "coliseum") {
             ArenaMatch* arena = integrated_arena(tree);
             if (arena && arena->session.contains("weekly_local") && arena->elapsed_seconds > 0.0) {
-                weekly_->hand_result(weekly_result(*arena, arena->phase != "finished"));
+                weekly_->hand_result(weekly_result(*arena, arena->phase != MatchPhase::Finished));
             }
             weekly_->release();
         }

@@ -39,14 +39,17 @@ Record evaluate(const Record& ledger, const Record& result, std::string_view pro
 
 void register_evaluator() {
     mode_evaluators::Evaluator evaluator;
-    evaluator.evaluate = [](const Record& ledger, std::string_view, const Record& payload, std::string_view profile) {
-        const std::string bound = records::get_text(payload, "profile_id", profile);
+    evaluator.evaluate = [](const Record& ledger, const RoundResult& round) {
+        const Record payload = round.payload();
+        const std::string bound = records::get_text(payload, "profile_id", round.profile);
         Record report = evaluate(ledger, payload, bound);
         report["duplicate"] = report.value("duplicate", Record(false));
         return report;
     };
     // Solo series may field up to 25 cars; a room holds at most 15.
-    evaluator.countable = [](const Record& payload, std::string_view source) {
+    evaluator.countable = [](const RoundResult& round) {
+        const Record& payload = round.facts;
+        const std::string_view source = round.source;
         const auto count = payload.is_object() && payload.contains("count") ? numbers::whole(payload["count"]) : std::nullopt;
         if (!count) return false;
         const auto in = [&](const auto& counts) { return std::find(counts.begin(), counts.end(), *count) != counts.end(); };

@@ -44,6 +44,15 @@ bool numbers(const Record& r, const char* key, std::size_t count, double limit, 
 
 }  // namespace
 
+std::string_view arena_phase_name(MatchPhase phase) { return phase == MatchPhase::Idle ? "menu" : phase_name(phase); }
+
+std::optional<MatchPhase> arena_phase_from_name(std::string_view name) {
+    if (name == "menu") return MatchPhase::Idle;
+    const auto phase = phase_from_name(name);
+    if (!phase || *phase == MatchPhase::Idle) return std::nullopt;
+    return phase;
+}
+
 Record ColiseumSnapshot::to_record() const {
     Record list = Record::array();
     for (const Car& c : cars) {
@@ -59,7 +68,7 @@ Record ColiseumSnapshot::to_record() const {
                         {"boost", c.boost}});
     }
     return {{"version", VERSION},
-            {"phase", phase},
+            {"phase", std::string(arena_phase_name(phase))},
             {"countdown", countdown},
             {"elapsed", elapsed},
             {"combat",
@@ -74,12 +83,12 @@ Result<ColiseumSnapshot> ColiseumSnapshot::from_record(const Record& record) {
     ColiseumSnapshot s;
     const auto countdown = real(record, "countdown", 0.0, 60.0);
     const auto elapsed = real(record, "elapsed", 0.0, 1000.0);
-    const Record phase = record.value("phase", Record());
-    const bool phase_ok = phase == "menu" || phase == "countdown" || phase == "racing" || phase == "finished";
-    if (!countdown || !elapsed || !phase_ok) return R::failure("clock");
+    const Record name = record.value("phase", Record());
+    const auto phase = name.is_string() ? arena_phase_from_name(name.get<std::string>()) : std::nullopt;
+    if (!countdown || !elapsed || !phase) return R::failure("clock");
     s.countdown = *countdown;
     s.elapsed = *elapsed;
-    s.phase = phase.get<std::string>();
+    s.phase = *phase;
 
     if (!record.contains("cars") || !record["cars"].is_array() || record["cars"].size() > 64) return R::failure("cars");
     const int count = static_cast<int>(record["cars"].size());
@@ -190,7 +199,7 @@ Result<bool> ColiseumSnapshot::apply(ArenaMatch& match) const {
         body.set_global_transform(c.pose);
         body.set_linear_velocity(c.velocity);
         body.set_angular_velocity(c.spin);
-        body.set_freeze_enabled(phase != "racing");
+        body.set_freeze_enabled(phase != MatchPhase::Racing);
         // A guest sees an elimination when a snapshot first shows the car at 0 health.
         if (!match.authoritative && combat.health[i] > 0.0 && !(c.health > 0.0)) {
             match.burst_at(static_cast<int>(i));

@@ -12,16 +12,25 @@
 // solver's contacts.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/record.hpp"
 #include "engine/core/result.hpp"
 #include "engine/math/transform3d.hpp"
+#include "game/match/match_phase.hpp"
 
 namespace velkstra::game {
 
 class ArenaMatch;
+
+// The Coliseum's names of its phases on the wire and in the diagnostics: the idle phase, while
+// the arena's menu shows, is "menu"; the others are the match phases' own names.
+std::string_view arena_phase_name(MatchPhase phase);
+// Nothing for a name that is not a Coliseum phase ("idle" included).
+std::optional<MatchPhase> arena_phase_from_name(std::string_view name);
 
 struct ColiseumSnapshot {
     static constexpr int VERSION = 1;
@@ -41,7 +50,7 @@ struct ColiseumSnapshot {
         Record boost = Record::array({0, 0.0});
     };
 
-    std::string phase = "menu";
+    MatchPhase phase = MatchPhase::Idle;
     double countdown = 0.0;
     double elapsed = 0.0;
     double time = 0.0;

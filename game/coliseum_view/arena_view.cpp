@@ -103,11 +103,8 @@ void ArenaView::exit_tree() {
 
 bool ArenaView::menu_open() const { return scene->menu_is_open; }
 double ArenaView::countdown() const { return scene->countdown_left; }
-MatchPhase ArenaView::phase() const {
-    if (scene->phase == "finished") return MatchPhase::Finished;
-    if (scene->phase == "racing") return MatchPhase::Racing;
-    return MatchPhase::Countdown;
-}
+// The controls read the arena's menu as a countdown: nothing drives until the round races.
+MatchPhase ArenaView::phase() const { return scene->phase == MatchPhase::Idle ? MatchPhase::Countdown : scene->phase; }
 DrivePad* ArenaView::pad(std::string_view kind) const {
     const auto it = pads.find(std::string(kind));
     return it == pads.end() ? nullptr : it->second;
@@ -151,7 +148,7 @@ void ArenaView::round_finished() {
 }
 
 bool ArenaView::input_allowed() const {
-    return !scene->menu_is_open && !scene->paused && scene->countdown_left <= 0.0 && scene->phase == "racing" &&
+    return !scene->menu_is_open && !scene->paused && scene->countdown_left <= 0.0 && scene->phase == MatchPhase::Racing &&
            !scene->combat.health.empty() && scene->combat.is_alive(0);
 }
 
@@ -225,7 +222,7 @@ void ArenaView::handle_input(InputEvent& event) {
         event.handled = true;
         return;
     }
-    if (scene->menu_is_open || scene->paused || scene->countdown_left > 0.0 || scene->phase == "finished") return;
+    if (scene->menu_is_open || scene->paused || scene->countdown_left > 0.0 || scene->phase == MatchPhase::Finished) return;
     if (hud && hud->joystick) hud->joystick->handle(event);
     switch (event.type) {
         case InputEventType::ScreenTouch:
@@ -255,12 +252,12 @@ void ArenaView::handle_input(InputEvent& event) {
 }
 
 void ArenaView::toggle_pause() {
-    if (scene->menu_is_open || scene->phase == "finished") return;
+    if (scene->menu_is_open || scene->phase == MatchPhase::Finished) return;
     scene->paused = !scene->paused;
     clear_inputs();
     if (scene->weekly_ticket().is_null()) {
         // Frozen while paused; back on the move only when the race itself runs.
-        const bool running = scene->phase == "racing" && scene->countdown_left <= 0.0;
+        const bool running = scene->phase == MatchPhase::Racing && scene->countdown_left <= 0.0;
         for (std::size_t i = 0; i < scene->cars.size(); ++i) {
             const bool alive = scene->combat.is_alive(static_cast<int>(i)) && !scene->removed[i];
             scene->cars[i]->set_freeze_enabled(scene->paused || !running || !alive);
@@ -271,7 +268,7 @@ void ArenaView::toggle_pause() {
 
 void ArenaView::focus_lost() {
     clear_inputs();
-    if (!scene->menu_is_open && !scene->paused && scene->phase != "finished") toggle_pause();
+    if (!scene->menu_is_open && !scene->paused && scene->phase != MatchPhase::Finished) toggle_pause();
 }
 
 void ArenaView::back_request() {
@@ -360,7 +357,7 @@ Record ArenaView::personal_result() {
     const std::string profile_id = records::get_text(result, "profile_id", "");
     Record report = coliseum_progression::evaluate(ledger, result, profile_id);
     if (scene->combat.decided()) {
-        report = shared_writer::commit(profile_id, "coliseum", scene->match_id, result, "solo");
+        report = shared_writer::commit(RoundResult::from_payload(profile_id, "coliseum", scene->match_id, result, "solo"));
         ++commits;
         const achievements::LedgerRead read = achievements::read(profile_id);
         if (read.readable && read.ledger.is_object()) scene->session["ledger"] = read.ledger;
@@ -376,7 +373,7 @@ Record ArenaView::personal_result() {
 void ArenaView::record_statistics_exit() {
     if (!scene->integrated || !scene->weekly_ticket().is_null() || !(scene->elapsed_seconds > 0.0) || scene->combat.decided()) return;
     const Record result = exit_result();
-    shared_writer::commit(records::get_text(result, "profile_id", ""), "coliseum", scene->match_id, result, "solo");
+    shared_writer::commit(RoundResult::from_payload(records::get_text(result, "profile_id", ""), "coliseum", scene->match_id, result));
     ++commits;
 }
 
@@ -390,7 +387,7 @@ void ArenaView::return_menu() {
     }
     scene->paused = false;
     scene->menu_is_open = true;
-    scene->phase = "menu";
+    scene->phase = MatchPhase::Idle;
     clear_inputs();
     for (VehicleBody* car : scene->cars) car->set_freeze_enabled(true);
     if (scene->effects) scene->effects->set_paused(true);
@@ -409,7 +406,7 @@ void ArenaView::continue_series() {
         if (leave) leave("weekly");
         return;
     }
-    if (!scene->combat.decided() || scene->phase != "finished") return;
+    if (!scene->combat.decided() || scene->phase != MatchPhase::Finished) return;
     if (t && !scene->series.has_next()) {
         Record context = public_match::context(*t);
         if (records::get_bool(context, "local") && records::get_text(context, "mode") == "coliseum") {

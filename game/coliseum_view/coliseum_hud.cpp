@@ -340,7 +340,7 @@ void ColiseumHud::update_values() {
     int size = 64;
     if (scene->countdown_left > 0.0) {
         text = std::to_string(static_cast<int>(std::ceil(scene->countdown_left - 1e-9)));
-    } else if (scene->elapsed_seconds < 1.0 && scene->phase == "racing") {
+    } else if (scene->elapsed_seconds < 1.0 && scene->phase == MatchPhase::Racing) {
         text = english ? "FIGHT!" : "COMBAT !";
     }
     if (hp <= 0.0 && undecided) {

@@ -14,6 +14,7 @@
 #include "game/catalog/vehicle_metas.hpp"
 #include "game/fugitif/defense_contacts.hpp"
 #include "game/fugitif/fugitif_config.hpp"
+#include "game/fugitif/fugitif_snapshot.hpp"
 #include "game/fugitif/pursuer_looks.hpp"
 #include "game/fugitif/solo_options.hpp"
 #include "game/fugitif/useful_distance.hpp"
@@ -32,7 +33,7 @@ constexpr double EPS = 1e-6;
 
 }  // namespace
 
-FugitifMatch::FugitifMatch(std::string name) : Node3D(std::move(name)) { set_physics_process(true); }
+FugitifMatch::FugitifMatch(std::string name) : MatchCore(std::move(name)) {}
 FugitifMatch::~FugitifMatch() = default;
 
 std::string FugitifMatch::course_id() const {
@@ -186,19 +187,23 @@ void FugitifMatch::build_pursuers() {
         made->set_collision_mask(1 | 2 | 4);
         made->set_physics_material_override(PhysicsMaterial::make(0.08f, 0.0f));
         auto seat = std::make_unique<PursuerDrive>();
+        VehicleParts parts;
         for (std::size_t w = 0; w < shape.wheels.size(); ++w) {
             auto* pivot = made->emplace_child<Node3D>(vehicle_colliders::WHEEL_NAMES[w]);
             pivot->set_position(shape.wheels[w].center);
             pivot->emplace_child<Node3D>("Roll");
-            seat->wheels.push_back(pivot);
-            if (w == 0 || w == 2) seat->fronts.push_back(pivot);
+            parts.wheels.push_back(pivot);
+            if (w == 0 || w == 2) parts.fronts.push_back(pivot);
         }
+        seat->wheels = parts.wheels;
+        seat->fronts = parts.fronts;
         seat->animate_wheels = render_enabled;
         const VehicleParts dressed =
             render_enabled ? pursuer_looks::dress(*made, VehicleParts{seat->wheels, seat->fronts}, model, look) : VehicleParts{};
         if (!dressed.wheels.empty()) {
             seat->wheels = dressed.wheels;
             seat->fronts = dressed.fronts;
+            parts = dressed;
         } else if (render_enabled) {
             // A damaged model file: a box in the pursuer's hue keeps it visible.
             const double hw = vehicle_metas::real(made->meta(), vehicle_metas::HALF_WIDTH, 1.0);
@@ -215,7 +220,8 @@ void FugitifMatch::build_pursuers() {
         drives.push_back(std::move(seat));
         targets.push_back(duel ? i % 2 : 0);
         locks.push_back(3.0);
-        recoveries.emplace_back();
+        // The pursuer's own light model drives it; the table keeps its body, wheels and recovery.
+        cars_.add(body, parts);
         last_safe[body->instance_id().value] = body->global_position();
         for (auto& context : contexts) context->deck_holds[body->instance_id().value] = DeckHold();
         bots.push_back(std::move(bot));
@@ -396,8 +402,6 @@ void FugitifMatch::queue_defense(int slot, const std::string& kind) {
     if (!queued) queued = kind;
 }
 
-void FugitifMatch::physics_process(double delta) { simulate(delta); }
-
 void FugitifMatch::simulate(double dt) {
     if (!authority || waiting || paused || phase == MatchPhase::Finished || rigs.empty()) return;
     if (countdown > 0.0) {
@@ -564,12 +568,14 @@ void FugitifMatch::hand_off() {
     for (int slot = 0; slot < rig_count(); ++slot) {
         Record envelope = pilots.prepare_result(result, slot, true);
         if (envelope["ok"] != true) continue;  // a guest seat, or a result not of this match
-        envelope["_season"] = Record::object();
-        envelope["_career"] = career_result::stamp(series_id.empty() ? session_id : series_id, std::to_string(round_number),
-                                                   complete, context);
-        const std::string pilot = envelope["profile_id"], event = envelope["event_id"];
+        RoundResult round(records::get_text(envelope, "profile_id"), std::string(cfg::MODE_ID), records::get_text(envelope, "event_id"),
+                          "solo");
+        round.season = Record::object();
+        round.career = career_result::stamp(series_id.empty() ? session_id : series_id, std::to_string(round_number), complete,
+                                            context);
+        round.facts = std::move(envelope);
         // The writer records the statistics, checks the result and credits an event id once.
-        progression_previews[slot] = shared_writer::commit(pilot, cfg::MODE_ID, event, envelope, "solo");
+        progression_previews[slot] = shared_writer::commit(round);
     }
 }
 
@@ -588,6 +594,32 @@ void FugitifMatch::abort(const std::string& why, int abandoned_slot) {
                   {"reason", why},
                   {"players", player_rows(false)},
                   {"abandoned_slot", abandoned_slot}});
+}
+
+Record FugitifMatch::to_record() const { return FugitifSnapshot::capture(*this).to_record(); }
+
+Result<bool> FugitifMatch::restore(const Record& record) {
+    const Result<FugitifSnapshot> snapshot = FugitifSnapshot::from_record(record);
+    if (!snapshot.ok()) return Result<bool>::failure(snapshot.reason());
+    return snapshot.value().apply(*this);
+}
+
+void FugitifMatch::thaw_for_restore() {
+    frozen_motion_.clear();
+    for (RigidBody3D* body : all_bodies()) body->set_freeze_enabled(false);
+    for (std::size_t i = 0; i < drives.size(); ++i) {
+        drives[i]->reset();
+        recoveries[i] = Recovery();
+        defense_observer.reset_bot(static_cast<int>(i));
+        defense_ledger.invalidate_bot(static_cast<int>(i));
+    }
+    ejection_trackers = {};
+    for (auto& queued : input_queues) queued.reset();
+}
+
+void FugitifMatch::settle_after_restore() {
+    for (auto& context : contexts) context->refresh();
+    sync_motion_freeze();
 }
 
 }  // namespace velkstra::game

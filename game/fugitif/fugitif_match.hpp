@@ -29,6 +29,7 @@
 #include "engine/core/node3d.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/record.hpp"
+#include "engine/core/result.hpp"
 #include "engine/core/signal.hpp"
 #include "game/fugitif/deck_context.hpp"
 #include "game/fugitif/defense_ledger.hpp"
@@ -38,6 +39,7 @@
 #include "game/fugitif/pursuer.hpp"
 #include "game/fugitif/pursuer_drive.hpp"
 #include "game/fugitif/truck_rig.hpp"
+#include "game/match/match_core.hpp"
 #include "game/match/match_phase.hpp"
 #include "game/vehicles/recovery.hpp"
 #include "game/vehicles/vehicle_body.hpp"
@@ -50,7 +52,7 @@ namespace velkstra::game {
 
 class ModelFactory;
 
-class FugitifMatch : public Node3D {
+class FugitifMatch : public MatchCore {
 public:
     static constexpr double TRUCK_STATION = 54.0;
     static constexpr double DUEL_LANE = 5.0;
@@ -96,7 +98,8 @@ public:
     std::vector<std::unique_ptr<PursuerDrive>> drives;
     std::vector<int> targets;
     std::vector<double> locks;
-    std::vector<Recovery> recoveries;
+    // Each pursuer's overturn recovery, kept in its MatchCar (match_cars(), in pursuer order).
+    const MatchCarColumn<Recovery, &MatchCar::recovery> recoveries{cars_};
     std::map<std::uint64_t, Vector3> last_safe;
     std::unique_ptr<FugitifTrack> circuit;
     FugitifWorld nav;
@@ -143,6 +146,14 @@ public:
     // Asks the owner for the next round; ignored with a network.
     void request_restart();
 
+    // --- snapshots ---
+    // The round as a restored one goes on from (FugitifSnapshot's record form).
+    Record to_record() const;
+    // Takes a snapshot record into this round, which must field as many trucks and pursuers and
+    // be fresh for the continuation to be the same as any other round restored from it (what the
+    // snapshot leaves out starts afresh); on any fault nothing changes and the failure says why.
+    Result<bool> restore(const Record& record);
+
     // --- operations ---
     void queue_defense(int slot, const std::string& kind);
     void simulate(double dt);
@@ -167,9 +178,14 @@ public:
 
 protected:
     void enter_tree() override;
-    void physics_process(double delta) override;
+    void step_match(double delta) override { simulate(delta); }
 
 private:
+    friend struct FugitifSnapshot;
+    // Around a snapshot's bodies: every body thawed and the per-step trackers started afresh,
+    // then the freeze of the restored phase and the decks' view of the restored rigs.
+    void thaw_for_restore();
+    void settle_after_restore();
     bool setup();
     void build_pursuers();
     // Driving defences are credited only offline, and only when a seat's ledger carries the

@@ -146,8 +146,8 @@ Record simulate(const Record& ledger, const Record& envelope) {
 
 void register_evaluator() {
     mode_evaluators::Evaluator evaluator;
-    evaluator.evaluate = [](const Record& ledger, std::string_view, const Record& payload, std::string_view) {
-        Record report = simulate(ledger, payload);
+    evaluator.evaluate = [](const Record& ledger, const RoundResult& round) {
+        Record report = simulate(ledger, round.payload());
         const std::string status = records::get_text(report, "status");
         report["ok"] = status != "invalid";
         report["duplicate"] = status == "duplicate";
@@ -155,7 +155,7 @@ void register_evaluator() {
         report.erase("next_ledger");
         return report;
     };
-    evaluator.countable = [](const Record& payload, std::string_view) { return result_error(payload).empty(); };
+    evaluator.countable = [](const RoundResult& round) { return result_error(round.payload()).empty(); };
     mode_evaluators::install("fugitive", std::move(evaluator));
 }
 

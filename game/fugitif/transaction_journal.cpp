@@ -129,8 +129,8 @@ Record TransactionJournal::live_commit(const FugitifMatch* game, int slot) {
         return Record{{"status", "rejected"}, {"persisted", false}, {"gain", 0}, {"reason", reason.empty() ? "invalid_match" : reason}};
     }
     const Record& envelope = made["receipt"]["envelope"];
-    return shared_writer::commit(records::get_text(envelope, "profile_id"), fugitif_config::MODE_ID,
-                                 records::get_text(envelope, "event_id"), envelope, "solo");
+    return shared_writer::commit(RoundResult::from_payload(records::get_text(envelope, "profile_id"), fugitif_config::MODE_ID,
+                                                           records::get_text(envelope, "event_id"), envelope, "solo"));
 }
 
 Record TransactionJournal::confirmation(const Record& transaction) {

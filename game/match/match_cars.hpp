@@ -80,4 +80,30 @@ private:
     std::vector<std::unique_ptr<InputSource>> inputs_;
 };
 
+// One member of every car by slot, for a mode whose readers index its lists by slot
+// (`drives[i]->round_boost`, `recoveries[i].step(...)`): a view over the table, never a copy.
+template <class T, T MatchCar::*Member>
+class MatchCarColumn {
+public:
+    explicit MatchCarColumn(const MatchCars& cars) : cars_(&cars) {}
+    std::size_t size() const { return cars_->size(); }
+    bool empty() const { return cars_->size() == 0; }
+    T& operator[](std::size_t slot) const { return cars_->at(slot)->*Member; }
+
+private:
+    const MatchCars* cars_;
+};
+
+// The driving models by slot, read as pointers (`drives[i]->step(...)`).
+class MatchDrives {
+public:
+    explicit MatchDrives(const MatchCars& cars) : cars_(&cars) {}
+    std::size_t size() const { return cars_->size(); }
+    bool empty() const { return cars_->size() == 0; }
+    VehicleDrive* operator[](std::size_t slot) const { return &cars_->at(slot)->drive; }
+
+private:
+    const MatchCars* cars_;
+};
+
 }  // namespace velkstra::game

@@ -62,7 +62,7 @@ RawProgress raw_progress(std::string_view profile) {
 // A mode with no registered rules has nothing the statistics may count.
 bool mode_accepts(std::string_view mode, const Record& payload, std::string_view source) {
     const auto* evaluator = mode_evaluators::find(mode);
-    return evaluator && evaluator->countable && evaluator->countable(payload, source);
+    return evaluator && evaluator->countable && evaluator->countable(RoundResult::from_payload("", mode, "", payload, source));
 }
 
 bool restored_archive(std::string_view profile, const Record& raw) {

@@ -10,16 +10,17 @@
 #include <string_view>
 
 #include "engine/core/record.hpp"
+#include "game/progression/round_result.hpp"
 
 namespace velkstra::game::mode_evaluators {
 
 struct Evaluator {
-    // The XP report of one result: {ok, duplicate, ledger, gain, ...} as the writer's commit
-    // report describes; `profile` is the pilot the result is credited to.
-    std::function<Record(const Record& ledger, std::string_view id, const Record& payload, std::string_view profile)> evaluate;
-    // Whether the mode's own rules accept a result payload for the statistics (the Coliseum's
-    // car counts, the Fugitif result check); `source` is "solo" or "local".
-    std::function<bool(const Record& payload, std::string_view source)> countable;
+    // The XP report of one round: {ok, duplicate, ledger, gain, ...} as the writer's commit
+    // report describes; the round says whose it is and carries the mode's facts.
+    std::function<Record(const Record& ledger, const RoundResult& round)> evaluate;
+    // Whether the mode's own rules accept a round for the statistics (the Coliseum's car
+    // counts, the Fugitif result check); its `source` is "solo" or "local".
+    std::function<bool(const RoundResult& round)> countable;
 };
 
 // Installs (or replaces) the evaluator of a progression mode key ("coliseum", "fugitive").

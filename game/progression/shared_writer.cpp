@@ -77,7 +77,7 @@ Record calculate(const Record& ledger, std::string_view mode, std::string_view i
         return report;
     }
     if (const auto* evaluator = known ? mode_evaluators::find(mode) : nullptr; evaluator && evaluator->evaluate)
-        return evaluator->evaluate(ledger, id, payload, profile);
+        return evaluator->evaluate(ledger, RoundResult::from_payload(profile, mode, id, payload));
     return Record{{"ok", false}};
 }
 
@@ -141,10 +141,17 @@ Record apply_event(const Record& ledger_in, const Record& event, std::string_vie
     return report;
 }
 
-Record commit(std::string_view profile_view, std::string_view mode, std::string_view id_view, const Record& payload,
+Record commit(std::string_view profile, std::string_view mode, std::string_view id, const Record& payload,
               std::string_view source) {
-    const std::string profile(profile_view);
-    const std::string id(id_view);
+    return commit(RoundResult::from_payload(profile, mode, id, payload, source));
+}
+
+Record commit(const RoundResult& round) {
+    const std::string& profile = round.profile;
+    const std::string& id = round.event_id;
+    const std::string_view mode = round.mode;
+    const std::string_view source = round.source;
+    const Record payload = round.payload();
     if (!pilot_id::names_pilot(profile) || !profiles::listed(profile) || (source != "solo" && source != "local") ||
         id.empty())
         return refusal("invalid_binding", nullptr);
@@ -205,10 +212,12 @@ Record local_result(std::string_view profile_view, std::string_view mode, std::s
                         {"profile_id", profile},
                         {"slot", *slot},
                         {"event_id", key},
-                        {"result", records::get_record(message, "result")},
-                        {"_career", career},
-                        {"_season", season}};
-        return commit(profile, "fugitive", key, envelope, "local");
+                        {"result", records::get_record(message, "result")}};
+        RoundResult round(profile, "fugitive", key, "local");
+        round.facts = std::move(envelope);
+        round.career = career;
+        round.season = season;
+        return commit(round);
     }
     const std::string key = "coliseum:" + profile + ":" + id;
     Record payload = clamp_host_facts(facts_list[static_cast<std::size_t>(*slot)]);
@@ -228,9 +237,11 @@ Record local_result(std::string_view profile_view, std::string_view mode, std::s
     payload["credited_victims"] = credited;
     const auto rank = payload.contains("rank") ? records::as_integer(payload["rank"]) : std::optional<std::int64_t>(999);
     payload["distinction"] = rank && *rank >= 1 && *rank <= 3;
-    payload["_career"] = career;
-    payload["_season"] = season;
-    return commit(profile, "coliseum", key, payload, "local");
+    RoundResult round(profile, "coliseum", key, "local");
+    round.facts = std::move(payload);
+    round.career = career;
+    round.season = season;
+    return commit(round);
 }
 
 }  // namespace velkstra::game::shared_writer

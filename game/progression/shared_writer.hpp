@@ -19,11 +19,14 @@
 #include <string_view>
 
 #include "engine/core/record.hpp"
+#include "game/progression/round_result.hpp"
 
 namespace velkstra::game::shared_writer {
 
 inline constexpr std::size_t MAX_EVENTS = 8192;
 
+Record commit(const RoundResult& round);
+// The same from a round already in its journal form (the King's records build theirs so).
 Record commit(std::string_view profile, std::string_view mode, std::string_view id, const Record& payload,
               std::string_view source = "solo");
 // Applies one journal entry to a copy of `ledger` without saving: {ok true, ledger, ...report}

@@ -103,8 +103,7 @@ VehicleBody* RaceSimulation::make_vehicle(const std::string& node_name, const st
     VehicleBody* body = add(std::move(made));
     const std::string colour = std::string(car_paint::COLORS[car_paint::index_of(Record(paint))]);
     const VehicleParts parts = decorate_vehicle(*body, colour, model_id, driver_id, racing_number);
-    MatchCar& made_car = cars_.add(body, parts);
-    made_car.drive.animate_wheels = !dedicated_server && !draws_nothing;
+    cars_.add(body, parts);
     return body;
 }
 

@@ -41,7 +41,7 @@ void ColiseumLabScene::enter_tree() {
     // Without a view nobody can use the setup menu; a capture without a script pictures the
     // default round.
     const bool start_now = !view || (!run_.capture_path.empty() && run_.ui_script_path.empty());
-    if (match->phase == "menu" && start_now) match->start_match(match->count, match->selected_model);
+    if (match->phase == MatchPhase::Idle && start_now) match->start_match(match->count, match->selected_model);
     if (match->integrated && !view) build_back_button();
     Profiler::attach(*this, "coliseum");
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/coliseum/arena_match.hpp"
+#include "game/coliseum/coliseum_snapshot.hpp"
 #include "game/coliseum/destruction_effects.hpp"
 #include "game/scene/coliseum_lab_scene.hpp"
 
@@ -22,7 +23,7 @@ Record models_of(const ArenaMatch& m) {
 }  // namespace
 
 std::optional<std::string> ColiseumLabScene::observed_phase() const {
-    return match ? std::optional<std::string>(match->phase) : std::nullopt;
+    return match ? std::optional<std::string>(std::string(arena_phase_name(match->phase))) : std::nullopt;
 }
 std::optional<int> ColiseumLabScene::observed_round_number() const {
     return match ? std::optional<int>(match->series.number) : std::nullopt;
@@ -80,7 +81,7 @@ Record ColiseumLabScene::observed_trace_sample() const {
         max_angular = std::max(max_angular, static_cast<double>(car->angular_velocity().length()));
     }
     Record r = Record::object();
-    r["phase"] = m.phase;
+    r["phase"] = std::string(arena_phase_name(m.phase));
     r["game_seconds"] = m.elapsed_seconds;
     r["paused"] = m.paused;
     r["count"] = m.count;

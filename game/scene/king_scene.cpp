@@ -164,7 +164,13 @@ void KingScene::ready() {
     configure_effects();
     // What only shows follows the round only where something draws.
     if (!draws_nothing) {
-        racing_stepped.connect(this, [this](double delta) { effects->step(*this, delta); });
+        racing_stepped.connect(this, [this](double delta) {
+            // The cars' wheels and effects follow their step, then the surface effects.
+            match_cars().each([](MatchCar& c) {
+                if (c.body) c.drive.animate(*c.body);
+            });
+            effects->step(*this, delta);
+        });
         trailer_rolled.connect(this, [this](double metres) { roll_trailer_wheels(metres); });
     }
 

@@ -223,14 +223,6 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
     const bool slipstream_on = scene.slipstream_enabled().value_or(false);
     slipstream.step(body, competitors, slipstream_on, road_contact, on_trailer, gas, brake, delta);
 
-    if (animate_wheels) {
-        // The round boost's flames take over from the slipstream streaks while it runs.
-        const bool boosting = round_boost.active();
-        slipstream_fx::update(body, boosting ? 0.0 : slipstream.boost,
-                              boosting ? 0.0 : slipstream.charge / Slipstream::CHARGE_SECONDS);
-        boost_fx::update(body, round_boost.remaining);
-    }
-
     const double mass = body.mass();
     const bool off_deck = !on_trailer && !on_vehicle;
     if (grounded && up.y > MIN_DRIVE_UP) {
@@ -322,11 +314,20 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
         apply_tire_torque(body, -tilt * f(mass * damp));
     }
 
-    if (animate_wheels) animate(body, track, ground_wheels, paved_sum, off_deck, delta);
+    look_ = {track, ground_wheels, paved_sum, off_deck, delta, true};
 }
 
-void VehicleDrive::animate(VehicleBody& body, int track, int ground_wheels, double paved_sum, bool off_deck,
-                           double delta) {
+void VehicleDrive::animate(VehicleBody& body) {
+    if (!look_.fresh) return;
+    look_.fresh = false;
+    const int track = look_.track, ground_wheels = look_.ground_wheels;
+    const double paved_sum = look_.paved_sum, delta = look_.delta;
+    const bool off_deck = look_.off_deck;
+    // The round boost's flames take over from the slipstream streaks while it runs.
+    const bool boosting = round_boost.active();
+    slipstream_fx::update(body, boosting ? 0.0 : slipstream.boost, boosting ? 0.0 : slipstream.charge / Slipstream::CHARGE_SECONDS);
+    boost_fx::update(body, round_boost.remaining);
+
     const Record& meta = body.meta();
     const int model = std::clamp(vehicle_metas::integer(meta, vehicle_metas::MODEL, 0), 0, 13);
     double looseness = 0.0;

@@ -67,7 +67,6 @@ public:
     Handle<VehicleBody> controlled_body;
     std::vector<Node3D*> wheels;
     std::vector<Node3D*> fronts;
-    bool animate_wheels = true;
     Slipstream slipstream;
     RoundBoost round_boost;
 
@@ -78,6 +77,10 @@ public:
     void step(VehicleBody& body, const GameScene& scene, const DriveInput& input, double sensitivity, double delta) {
         step(body, scene, input.gas, input.brake, input.steer, sensitivity, delta);
     }
+    // The car's looks after its step: the slipstream and boost effects, the sand it sinks in,
+    // the steered fronts and the rolling wheels. Only where the car is drawn, by whoever draws it,
+    // once after each step; a car that did not step since the last call stays as it is.
+    void animate(VehicleBody& body);
     // Forgets the driving state after the car was put somewhere else.
     void reset();
 
@@ -96,7 +99,16 @@ private:
     void prepare_wheel_queries(const VehicleBody& body);
     void apply_tire_force(VehicleBody& body, const Vector3& force);
     void apply_tire_torque(VehicleBody& body, const Vector3& torque);
-    void animate(VehicleBody& body, int track, int ground_wheels, double paved_sum, bool off_deck, double delta);
+    // What the looks read of the last step.
+    struct LookInputs {
+        int track = 0;
+        int ground_wheels = 0;
+        double paved_sum = 0.0;
+        bool off_deck = true;
+        double delta = 0.0;
+        bool fresh = false;  // a step ran since the last animate()
+    };
+    LookInputs look_;
 
     std::vector<Vector3> ray_points_;
     std::vector<RayQuery> queries_;

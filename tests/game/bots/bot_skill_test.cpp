@@ -82,7 +82,7 @@ TEST(BotSkill, CruiseSpeedsInBends) {
 }
 
 TEST(BotSkill, NoticeWaitsForTheReactionTimeAndForgetsWhenTheSituationEnds) {
-    auto car = make_car({}, 0.0);
+    bot_skill::NoticeClock draft, boost;
     struct Call {
         bool available;
         double now;
@@ -96,13 +96,13 @@ TEST(BotSkill, NoticeWaitsForTheReactionTimeAndForgetsWhenTheSituationEnds) {
         {true, 0.4, true},
     };
     for (const Call& c : calls)
-        EXPECT_EQ(bot_skill::notice(*car, "draft", c.available, c.now, 1), c.answer) << c.available << " at " << c.now;
-    EXPECT_FALSE(car->has_meta("bot_notice_boost")) << "each situation has its own clock";
-    EXPECT_FALSE(bot_skill::notice(*car, "boost", true, 0.4, 2));
-    EXPECT_TRUE(bot_skill::notice(*car, "boost", true, 0.55, 2));
-    bot_skill::notice(*car, "draft", false, 1.0, 1);
-    EXPECT_FALSE(car->has_meta("bot_notice_draft"));
-    EXPECT_TRUE(car->has_meta("bot_notice_boost"));
+        EXPECT_EQ(bot_skill::notice(draft, c.available, c.now, 1), c.answer) << c.available << " at " << c.now;
+    EXPECT_FALSE(boost.since) << "each situation has its own clock";
+    EXPECT_FALSE(bot_skill::notice(boost, true, 0.4, 2));
+    EXPECT_TRUE(bot_skill::notice(boost, true, 0.55, 2));
+    bot_skill::notice(draft, false, 1.0, 1);
+    EXPECT_FALSE(draft.since);
+    EXPECT_TRUE(boost.since);
 }
 
 }  // namespace

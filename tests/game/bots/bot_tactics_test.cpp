@@ -22,6 +22,7 @@ struct TacticsRig {
     std::unique_ptr<RigidBody3D> car = make_car({0, 0, 0}, 0.0);
     std::unique_ptr<RigidBody3D> rival = make_car({1, 0, -8}, 0.0);
     FakeDrive drive;
+    bot_tactics::TacticsClocks clocks;
 
     TacticsRig() {
         physics.ground(60.0f, 12);
@@ -33,12 +34,12 @@ struct TacticsRig {
     }
     Vector3 draft(double now, int level = 1, int side = 1, const Vector3& target = Vector3(0, 0, -30)) {
         scene.clock = now;
-        return bot_tactics::draft_target(*car, drive, scene, target, level, side);
+        return bot_tactics::draft_target(*car, clocks, drive, scene, target, level, side);
     }
     bool boost(double now, int level = 1, const char* state = "chase", bool gas = true, bool brake = false,
                double steer = 0.0) {
         scene.clock = now;
-        return bot_tactics::try_boost(*car, drive, scene, state, gas, brake, steer, level);
+        return bot_tactics::try_boost(*car, clocks, drive, scene, state, gas, brake, steer, level);
     }
 };
 
@@ -50,7 +51,7 @@ TEST(BotTacticsDraft, FollowsALeaderAfterTheReactionTimeAndPullsOutOnceCharged) 
 
     rig.drive.charge = 1.0;
     EXPECT_EQ(rig.draft(10.4, 1, 1), Vector3(4.5f, 0, -18)) << "pass on the right, clamped to 4.5 m";
-    EXPECT_TRUE(rig.car->get_meta("bot_pass_clear").get<bool>());
+    EXPECT_TRUE(rig.clocks.pass_clear);
 
     // The pass verdict is kept for 0.25 s: another side asked meanwhile only moves the aim.
     EXPECT_EQ(rig.draft(10.5, 1, -1), Vector3(1.0f - 3.6f, 0, -18));
@@ -79,7 +80,7 @@ TEST(BotTacticsDraft, NothingToFollowLeavesTheTargetAlone) {
         TacticsRig rig;
         if (c.setup) c.setup(rig);
         for (double t : {10.0, 10.5, 11.0}) EXPECT_EQ(rig.draft(t, c.level), Vector3(0, 0, -30)) << c.name;
-        EXPECT_FALSE(rig.car->has_meta("bot_notice_draft")) << c.name;
+        EXPECT_FALSE(rig.clocks.draft.since) << c.name;
     }
 }
 
@@ -128,7 +129,7 @@ TEST(BotTacticsBoost, NeverFiresOutsideItsSituation) {
         if (c.setup) c.setup(rig);
         for (double t : {10.0, 10.3, 10.6, 11.0}) {
             rig.scene.clock = t;
-            EXPECT_FALSE(bot_tactics::try_boost(*rig.car, rig.drive, rig.scene, c.state, c.gas, c.brake, c.steer, c.level))
+            EXPECT_FALSE(bot_tactics::try_boost(*rig.car, rig.clocks, rig.drive, rig.scene, c.state, c.gas, c.brake, c.steer, c.level))
                 << c.name << " at " << t;
         }
         EXPECT_FALSE(rig.drive.boost_used && rig.drive.boost_requests > 0) << c.name;

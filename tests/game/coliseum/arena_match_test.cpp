@@ -37,17 +37,17 @@ struct Arena {
     // Steps until the round is finished or `seconds` of simulated time passed.
     bool run(double seconds) {
         const int limit = static_cast<int>(seconds * 60);
-        for (int i = 0; i < limit && scene->phase != "finished"; ++i) step();
-        return scene->phase == "finished";
+        for (int i = 0; i < limit && scene->phase != MatchPhase::Finished; ++i) step();
+        return scene->phase == MatchPhase::Finished;
     }
 };
 
 TEST(ArenaMatch, SixCarRoundPlaysToAWinner) {
     Arena arena(6);
     ASSERT_EQ(arena.scene->cars.size(), 6u);
-    EXPECT_EQ(arena.scene->phase, "countdown");
+    EXPECT_EQ(arena.scene->phase, MatchPhase::Countdown);
     arena.step(200);
-    EXPECT_EQ(arena.scene->phase, "racing");
+    EXPECT_EQ(arena.scene->phase, MatchPhase::Racing);
     ASSERT_TRUE(arena.run(130));
     EXPECT_EQ(arena.winners.size(), 1u);
     const Combat& combat = arena.scene->combat;
@@ -83,7 +83,7 @@ TEST(ArenaMatch, OvertimeStartsAtNinetySecondsAndTheTimeLimitTieIsADraw) {
     Arena arena(6, "earth", 3);
     idle_everyone(*arena.scene);
     arena.step(181);  // countdown over
-    ASSERT_EQ(arena.scene->phase, "racing");
+    ASSERT_EQ(arena.scene->phase, MatchPhase::Racing);
     knock_out(*arena.scene, {2, 3, 4, 5});
     arena.step(1);
     for (int slot : {2, 3, 4, 5}) EXPECT_FALSE(arena.scene->cars[slot]->is_visible());  // off the field
@@ -116,7 +116,7 @@ TEST(ArenaMatch, DoubleKnockOutEndsTheRoundAsADraw) {
     std::vector<ImpactEvent> events = {both};
     arena.scene->combat.apply_events(events);
     arena.step(1);
-    EXPECT_EQ(arena.scene->phase, "finished");
+    EXPECT_EQ(arena.scene->phase, MatchPhase::Finished);
     EXPECT_EQ(arena.scene->combat.finish_reason, "double_ko");
     EXPECT_EQ(arena.winners, std::vector<int>{Combat::DRAW});
     EXPECT_TRUE(arena.scene->combat.is_draw(4));
@@ -143,7 +143,7 @@ TEST(ArenaMatch, ANonAuthoritativeSceneNeverSteps) {
     Arena arena(6);
     arena.scene->authoritative = false;
     arena.step(400);
-    EXPECT_EQ(arena.scene->phase, "countdown");
+    EXPECT_EQ(arena.scene->phase, MatchPhase::Countdown);
     EXPECT_DOUBLE_EQ(arena.scene->countdown_left, ArenaMatch::COUNTDOWN_SECONDS);
 }
 
@@ -175,7 +175,7 @@ TEST(ArenaMatch, ASeriesKeepsItsBotsAndTheLaunchRecordIsTakenOnce) {
             if (slot != round) knock_out(scene, {slot});
         }
         arena.step(200);
-        ASSERT_EQ(scene.phase, "finished") << round;
+        ASSERT_EQ(scene.phase, MatchPhase::Finished) << round;
         EXPECT_EQ(scene.series.results.size(), static_cast<std::size_t>(round));
         EXPECT_EQ(scene.roster, roster);
         EXPECT_EQ(scene.models_used, models);
@@ -258,7 +258,7 @@ TEST(ArenaMatch, AWeeklyRoundHandsItsResultAtItsEndOrWhenLeftOnceStarted) {
         if (c.finish) {
             knock_out(*arena.scene, {1, 2, 3, 4, 5});
             arena.step(2);
-            ASSERT_EQ(arena.scene->phase, "finished") << c.what;
+            ASSERT_EQ(arena.scene->phase, MatchPhase::Finished) << c.what;
         } else {
             coliseum_launch::back(arena.tree, "modes");
             EXPECT_EQ(desk.released, 1) << c.what;
@@ -313,7 +313,7 @@ TEST(ArenaMatch, AnInvalidLaunchRecordIsRemovedAndLeavesTheLab) {
     auto* scene = static_cast<ArenaMatch*>(tree.set_current_scene_now(std::move(made)));
     EXPECT_FALSE(tree.root()->has_meta(ArenaMatch::PREPARATION_META));
     EXPECT_FALSE(scene->integrated);
-    EXPECT_EQ(scene->phase, "menu");
+    EXPECT_EQ(scene->phase, MatchPhase::Idle);
     EXPECT_TRUE(scene->cars.empty());
 }
 
@@ -362,6 +362,31 @@ TEST(ColiseumSnapshot, AGuestBurstsACarOnceWhenASnapshotFirstShowsItAtZero) {
     EXPECT_TRUE(guest->cars[1]->is_visible());
 }
 
+TEST(ColiseumSnapshot, ThePhaseTravelsUnderTheColiseumsOwnNames) {
+    struct Case {
+        MatchPhase phase;
+        const char* name;
+    };
+    for (const Case& c : {Case{MatchPhase::Idle, "menu"}, Case{MatchPhase::Countdown, "countdown"},
+                          Case{MatchPhase::Racing, "racing"}, Case{MatchPhase::Finished, "finished"}}) {
+        ColiseumSnapshot s;
+        s.phase = c.phase;
+        const Record record = s.to_record();
+        EXPECT_EQ(record["phase"], c.name);
+        const auto back = ColiseumSnapshot::from_record(record);
+        ASSERT_TRUE(back.ok()) << c.name << ": " << back.reason();
+        EXPECT_EQ(back.value().phase, c.phase) << c.name;
+    }
+    // The match's own name of the idle phase is not the Coliseum's, and a phase is a text.
+    for (const Record& wrong : {Record("idle"), Record(2), Record()}) {
+        Record record = ColiseumSnapshot().to_record();
+        record["phase"] = wrong;
+        const auto result = ColiseumSnapshot::from_record(record);
+        ASSERT_FALSE(result.ok()) << wrong.dump();
+        EXPECT_EQ(result.reason(), "clock");
+    }
+}
+
 TEST(ColiseumSnapshot, ARoundRestoresIntoAFreshOneAndFaultsChangeNothing) {
     Arena host(6, "earth", 41);
     host.step(181 + 240);  // four seconds of racing
@@ -373,7 +398,7 @@ TEST(ColiseumSnapshot, ARoundRestoresIntoAFreshOneAndFaultsChangeNothing) {
     const Result<bool> restored = guest.scene->restore(record);
     ASSERT_TRUE(restored.ok()) << restored.reason();
     EXPECT_EQ(guest.scene->to_record(), record);
-    EXPECT_EQ(guest.scene->phase, "racing");
+    EXPECT_EQ(guest.scene->phase, MatchPhase::Racing);
 
     struct Fault {
         const char* what;

@@ -53,7 +53,7 @@ TEST(ColiseumRaceHud, ACountdownThenTheFightThenOvertimeWithTheExactTexts) {
     EXPECT_EQ(round.text("ColiseumMessage"), "1");
     EXPECT_EQ(round.text("RoundClock"), "01:30");
     round.seconds(1.1);
-    EXPECT_EQ(round.scene->phase, "racing");
+    EXPECT_EQ(round.scene->phase, MatchPhase::Racing);
     EXPECT_EQ(round.text("ColiseumMessage"), "COMBAT !");
     round.seconds(1.0);
     EXPECT_EQ(round.text("ColiseumMessage"), "");
@@ -226,7 +226,7 @@ TEST(ArenaControls, LosingFocusInTheCountdownPausesItAndItResumesWhereItStopped)
     round.view->toggle_pause();
     EXPECT_TRUE(round.scene->cars[0]->is_freeze_enabled()) << "frozen until the countdown ends";
     round.seconds(left + 0.1);
-    EXPECT_EQ(round.scene->phase, "racing");
+    EXPECT_EQ(round.scene->phase, MatchPhase::Racing);
     EXPECT_FALSE(round.scene->cars[0]->is_freeze_enabled());
 }
 

@@ -52,7 +52,6 @@ void without_pursuers(FugitifMatch& m) {
     m.drives.clear();
     m.targets.clear();
     m.locks.clear();
-    m.recoveries.clear();
     for (auto& c : m.contexts) c->deck_holds.clear();
 }
 

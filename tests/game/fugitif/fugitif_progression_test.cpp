@@ -46,7 +46,6 @@ struct PlayedRound {
         m->drives.clear();
         m->targets.clear();
         m->locks.clear();
-        m->recoveries.clear();
         for (auto& c : m->contexts) c->deck_holds.clear();
         for (int i = 0; i < steps && m->phase != MatchPhase::Finished; ++i) tree.iteration(SceneTree::PHYSICS_DELTA);
     }

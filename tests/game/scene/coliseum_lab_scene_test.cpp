@@ -74,7 +74,7 @@ TEST(ColiseumLabScene, AnIntegratedSeriesPlaysItsRoundsThenHandsBackToTheModeCho
     ASSERT_EQ(lab.scene->rounds_played, 1);
     lab.step(2);
     EXPECT_TRUE(lab.asked.empty());
-    EXPECT_NE(match.phase, "finished") << "the second round follows";
+    EXPECT_NE(match.phase, MatchPhase::Finished) << "the second round follows";
     EXPECT_EQ(match.series.number, 2);
     for (int i = 0; i < limit && lab.scene->rounds_played < 2; ++i) lab.step();
     ASSERT_EQ(lab.scene->rounds_played, 2);

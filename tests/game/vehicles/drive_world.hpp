@@ -70,6 +70,7 @@ struct TestCar {
     Recovery recovery;
     DriveInput input;
     int recovered = 0;
+    bool drawn = true;  // its looks follow its steps
 };
 
 struct DriveWorld {
@@ -127,7 +128,10 @@ struct DriveWorld {
 
     void step() {
         const double dt = PHYSICS_DELTA;
-        for (auto& car : cars) car->drive.step(*car->body, scene, car->input, 1.0, dt);
+        for (auto& car : cars) {
+            car->drive.step(*car->body, scene, car->input, 1.0, dt);
+            if (car->drawn) car->drive.animate(*car->body);
+        }
         if (run_recovery)
             for (auto& car : cars)
                 if (car->recovery.step(*car->body, scene, dt)) {

@@ -99,7 +99,7 @@ TEST(VehicleEffects, WheelsRollAndFrontsSteerOnlyWhereTheCarIsDrawn) {
     DriveWorld w;
     auto& drawn = w.add_car(0, {-5, 0.52f, 0});
     auto& server = w.add_car(0, {5, 0.52f, 0});
-    server.drive.animate_wheels = false;
+    server.drawn = false;
     w.steps(20);
     drawn.input = server.input = {true, false, 0.5};
     w.steps(30);
