@@ -101,9 +101,23 @@ int hit_child(const BodyState& s, const btCollisionWorld::LocalShapeInfo* info, 
     return best;
 }
 
-const BuiltShape* part_of_child(const BodyState& s, int child) {
-    if (!s.compound) return s.single_part;
-    return child >= 0 && child < static_cast<int>(s.parts.size()) ? s.parts[static_cast<std::size_t>(child)].get() : nullptr;
+// The collider a hit on compound child `child` (-1: the root) stands for: its shape index and
+// its built shape. A hit on the merged mesh names its soup by the triangle's part.
+struct HitCollider {
+    int shape = -1;
+    const BuiltShape* built = nullptr;
+};
+
+HitCollider collider_of(const BodyState& s, int child, const btCollisionWorld::LocalShapeInfo* info) {
+    if (s.is_merged(child)) {
+        const int part = info ? info->m_shapePart : -1;
+        return {s.merged->shape_of(part), s.merged->soup(part)};
+    }
+    if (!s.compound) return {s.single_shape, s.single_part};
+    const BuiltShape* built = child >= 0 && child < static_cast<int>(s.child_part.size())
+                                  ? s.child_part[static_cast<std::size_t>(child)]
+                                  : nullptr;
+    return {s.shape_of_child(child), built};
 }
 
 struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
@@ -121,14 +135,15 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
         const BodyState* s = state_of(r.m_collisionObject);
         if (!s) return m_closestHitFraction;
         const int child = s->compound ? hit_child(*s, r.m_localShapeInfo, m_rayFromWorld, m_rayToWorld, r.m_hitFraction) : -1;
-        const BuiltShape* part = part_of_child(*s, child);
+        const HitCollider hit = collider_of(*s, child, r.m_localShapeInfo);
+        const BuiltShape* part = hit.built;
         btVector3 normal = normal_in_world ? r.m_hitNormalLocal
                                            : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         if (part && part->concave && normal.dot(m_rayToWorld - m_rayFromWorld) > 0) {
             if (!query.hit_back_faces || !part->backface_collision) return m_closestHitFraction;  // pass through
             normal = -normal;
         }
-        shape = s->compound ? s->shape_of_child(child) : s->single_shape;
+        shape = hit.shape;
         btCollisionWorld::LocalRayResult flipped(r.m_collisionObject, r.m_localShapeInfo, normal, r.m_hitFraction);
         return ClosestRayResultCallback::addSingleResult(flipped, true);
     }
@@ -178,9 +193,10 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
         const BodyState* s = state_of(r.m_hitCollisionObject);
         if (!s) return m_closestHitFraction;
-        if (!s->compound) shape = s->single_shape;
-        else if (r.m_localShapeInfo && r.m_localShapeInfo->m_shapePart == -1) shape = s->shape_of_child(r.m_localShapeInfo->m_triangleIndex);
-        else shape = s->concave_children.size() == 1 ? s->shape_of_child(s->concave_children.front()) : -1;
+        const btCollisionWorld::LocalShapeInfo* info = r.m_localShapeInfo;
+        if (!s->compound) shape = collider_of(*s, -1, info).shape;
+        else if (info && info->m_shapePart == -1) shape = s->shape_of_child(info->m_triangleIndex);
+        else shape = s->concave_children.size() == 1 ? collider_of(*s, s->concave_children.front(), info).shape : -1;
         return ClosestConvexResultCallback::addSingleResult(r, normal_in_world);
     }
 
@@ -223,7 +239,7 @@ std::vector<ShapeOverlap> PhysicsWorld::intersect_shape(const ShapeQuery& query,
     const auto built = query.shape->built();
     if (!built) return {};
     btCollisionObject probe;
-    probe.setCollisionShape(built->shape.get());
+    probe.setCollisionShape(with_tree(*built).shape.get());
     probe.setWorldTransform(to_bt(query.transform.orthonormalized()));
     OverlapCallback cb(query, &probe, max_results);
     impl_->world.contactTest(&probe, cb);
