@@ -13,7 +13,6 @@
 namespace velkstra::physics_detail {
 
 namespace {
-
 class TriangleFaceAlgorithm : public btCollisionAlgorithm {
 public:
     TriangleFaceAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, btCollisionAlgorithmCreateFunc* general,
@@ -74,17 +73,84 @@ private:
         const btVector3 touch = deepest - normal * distance;
         const btScalar slack = btScalar(-1e-5) * twice_area;
         const btVector3 pa = a - touch, pb = b - touch, pc = c - touch;
-        if (pa.cross(pb).dot(front) < slack || pb.cross(pc).dot(front) < slack || pc.cross(pa).dot(front) < slack)
-            return false;
+        const btScalar turns[3] = {pa.cross(pb).dot(front), pb.cross(pc).dot(front), pc.cross(pa).dot(front)};
+        int outside = -1;
+        for (int k = 0; k < 3; ++k) {
+            if (turns[k] >= slack) continue;
+            if (outside >= 0) return false;  // beyond a corner: Bullet's search
+            outside = k;
+        }
+        // Beyond one edge, over the face across it in nearly the same plane: that face is what
+        // the convex meets there, so its plane gives the contact (the neighbour's own test may add
+        // the same point; the manifold keeps one). Off by the convex's curvature over the small
+        // angle between the faces at most: a millimetre for a tyre.
+        btVector3 contact_normal = normal, contact_point = touch;
+        btScalar depth = distance;
+        if (outside >= 0) {
+            if (!over_flat_neighbour(triangle_wrap, outside, at, deepest, normal, contact_normal, contact_point, depth))
+                return false;
+            depth -= triangle->getMargin();
+            if (depth > manifold_->getContactBreakingThreshold()) return true;
+        }
 
         // The face's contact: normal from the triangle towards the convex, point on the face.
         if (swapped_) {
-            result->addContactPoint(-normal, deepest, distance);
+            result->addContactPoint(-contact_normal, contact_point + contact_normal * depth, depth);
         } else {
-            result->addContactPoint(normal, touch, distance);
+            result->addContactPoint(contact_normal, contact_point, depth);
         }
         return true;
     }
+
+    // Where the convex's deepest point lies over ground joined to the triangle across `edge` in
+    // nearly one plane (a few faces on at most, as a long thin strip needs), the contact of the
+    // face below it: its normal on the convex's side, the point below the deepest point on its
+    // plane, and the depth.
+    static bool over_flat_neighbour(const btCollisionObjectWrapper* triangle_wrap, int edge, const btTransform& at,
+                                    const btVector3& deepest, const btVector3& side, btVector3& normal,
+                                    btVector3& point, btScalar& depth) {
+        const BodyState* s = state_of(triangle_wrap->getCollisionObject());
+        if (!s || !s->merged || !triangle_wrap->m_parent ||
+            triangle_wrap->m_parent->getCollisionShape() != s->merged->shape.get())
+            return false;
+        const MergedSoup& merged = *s->merged;
+        int from = merged.triangle_number(triangle_wrap->m_partId, triangle_wrap->m_index);
+        if (from < 0) return false;
+        int across = merged.flat_neighbour[static_cast<std::size_t>(from)][static_cast<std::size_t>(edge)];
+        for (int hop = 0; hop < MAX_HOPS && across >= 0; ++hop) {
+            btVector3 v[3];
+            merged.corners(across, v);
+            for (btVector3& corner : v) corner = at * corner;
+            const btVector3 face = (v[1] - v[0]).cross(v[2] - v[0]);
+            const btScalar area2 = face.length2();
+            if (!(area2 > btScalar(1e-12))) return false;
+            normal = face / std::sqrt(area2);
+            if (normal.dot(side) < 0) normal = -normal;
+            if (normal.dot(side) < FLAT_REACH_COSINE) return false;  // the ground bent too far on the way
+            depth = normal.dot(deepest - v[0]);
+            point = deepest - normal * depth;
+            // The same slack as above, measured against the unnormalised face: |face|² for |face|.
+            const btScalar slack = btScalar(-1e-5) * area2;
+            const btVector3 pa = v[0] - point, pb = v[1] - point, pc = v[2] - point;
+            const btScalar turns[3] = {pa.cross(pb).dot(face), pb.cross(pc).dot(face), pc.cross(pa).dot(face)};
+            int out = -1;
+            for (int k = 0; k < 3; ++k) {
+                if (turns[k] >= slack) continue;
+                if (out >= 0) return false;
+                out = k;
+            }
+            if (out < 0) return true;
+            const int next = merged.flat_neighbour[static_cast<std::size_t>(across)][static_cast<std::size_t>(out)];
+            if (next == from) return false;  // back where it came from: the point is on no face
+            from = across;
+            across = next;
+        }
+        return false;
+    }
+
+    static constexpr int MAX_HOPS = 4;
+    // How far the ground may have turned from the first face on the way (about 8°).
+    static constexpr btScalar FLAT_REACH_COSINE = btScalar(0.990);
 
     void general(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
                  const btDispatcherInfo& info, btManifoldResult* result) {

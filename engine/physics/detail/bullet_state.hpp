@@ -5,6 +5,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -69,7 +70,18 @@ struct MergedSoup {
     int shape_of(int part) const {
         return part >= 0 && part < static_cast<int>(part_shape.size()) ? part_shape[static_cast<std::size_t>(part)] : -1;
     }
+    // Per triangle (numbered through the parts in order), the triangle across each of its edges
+    // (edge k runs from vertex k to vertex k + 1) when the two lie within a few degrees of one
+    // plane, else -1. A convex over such a neighbour meets the ground there, not the shared edge.
+    std::vector<std::array<int, 3>> flat_neighbour;
+    std::vector<int> part_first;  // number of each part's first triangle
+    int triangle_number(int part, int index) const;
+    // The corners of a triangle by number, in the mesh's frame.
+    void corners(int number, btVector3 out[3]) const;
 };
+
+// Fills the flat-neighbour table of a merged mesh.
+void find_flat_neighbours(MergedSoup& merged);
 
 // The pose a kinematic body is moved to; Bullet reads it at the step to derive the velocity.
 class KinematicMotionState : public btMotionState {
