@@ -107,7 +107,6 @@ std::unique_ptr<MergedSoup> merge_soups(const std::vector<Part>& parts) {
         }
     }
     merged->shape = std::make_unique<btBvhTriangleMeshShape>(merged->arrays.get(), true, true);
-    find_flat_neighbours(*merged);
     return merged;
 }
 

@@ -152,6 +152,140 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     int shape = -1;
 };
 
+// Where the ray from → to (world) enters a box placed at `at`, exactly: the slabs of its three
+// axes, where Bullet would close in on the box step by step. A ray that starts inside the box
+// does not hit it, as with Bullet's own test.
+bool ray_box(const btBoxShape& box, const btTransform& at, const btVector3& from, const btVector3& to,
+             btScalar& fraction, btVector3& normal) {
+    const btTransform to_local = at.inverse();
+    const btVector3 a = to_local * from;
+    const btVector3 d = to_local * to - a;
+    const btVector3 half = box.getHalfExtentsWithMargin();
+    btScalar enter = -1e30f, leave = 1e30f;
+    int axis = -1;
+    btScalar side = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (d[i] == btScalar(0)) {
+            if (a[i] < -half[i] || a[i] > half[i]) return false;
+            continue;
+        }
+        const btScalar inv = btScalar(1) / d[i];
+        btScalar t0 = (-half[i] - a[i]) * inv, t1 = (half[i] - a[i]) * inv;
+        btScalar s = -1;  // the face the ray comes in through: the low one for a rising ray
+        if (t0 > t1) {
+            std::swap(t0, t1);
+            s = 1;
+        }
+        if (t0 > enter) {
+            enter = t0;
+            axis = i;
+            side = s;
+        }
+        leave = std::min(leave, t1);
+    }
+    if (axis < 0 || enter > leave || enter < btScalar(0) || enter > btScalar(1)) return false;
+    btVector3 local(0, 0, 0);
+    local[axis] = side;
+    normal = at.getBasis() * local;
+    fraction = enter;
+    return true;
+}
+
+// Hands the hits of a compound child's own ray test on, naming the child the way Bullet's
+// compound test does where the child names nothing itself.
+struct ChildRayCallback : btCollisionWorld::RayResultCallback {
+    ChildRayCallback(btCollisionWorld::RayResultCallback& user, int child) : user(user), child(child) {
+        m_collisionFilterGroup = user.m_collisionFilterGroup;
+        m_collisionFilterMask = user.m_collisionFilterMask;
+        m_closestHitFraction = user.m_closestHitFraction;
+        m_flags = user.m_flags;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return user.needsCollision(proxy); }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
+        btCollisionWorld::LocalShapeInfo info;
+        info.m_shapePart = -1;
+        info.m_triangleIndex = child;
+        if (!r.m_localShapeInfo) r.m_localShapeInfo = &info;
+        const btScalar f = user.addSingleResult(r, normal_in_world);
+        m_closestHitFraction = user.m_closestHitFraction;
+        return f;
+    }
+    btCollisionWorld::RayResultCallback& user;
+    int child;
+};
+
+// The world's ray walk: Bullet's, except that boxes (a Coliseum floor, walls, crates) are met by
+// the exact slab test.
+struct RayWalk : btBroadphaseRayCallback {
+    RayWalk(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb)
+        : from(from), to(to), cb(cb) {
+        btVector3 dir = (to - from).normalized();
+        m_rayDirectionInverse.setValue(dir[0] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[0],
+                                       dir[1] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[1],
+                                       dir[2] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[2]);
+        m_signs[0] = m_rayDirectionInverse[0] < 0;
+        m_signs[1] = m_rayDirectionInverse[1] < 0;
+        m_signs[2] = m_rayDirectionInverse[2] < 0;
+        m_lambda_max = dir.dot(to - from);
+        from_pose.setIdentity();
+        from_pose.setOrigin(from);
+        to_pose.setIdentity();
+        to_pose.setOrigin(to);
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (cb.m_closestHitFraction == btScalar(0)) return false;  // nothing can come nearer
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (!cb.needsCollision(object->getBroadphaseHandle())) return true;
+        const btCollisionShape* shape = object->getCollisionShape();
+        const btTransform& pose = object->getWorldTransform();
+        if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            box(object, static_cast<const btBoxShape&>(*shape), pose, nullptr);
+        } else if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+            const auto& compound = static_cast<const btCompoundShape&>(*shape);
+            for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+                const btCollisionShape* child = compound.getChildShape(i);
+                const btTransform at = pose * compound.getChildTransform(i);
+                if (child->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+                    btCollisionWorld::LocalShapeInfo info;
+                    info.m_shapePart = -1;
+                    info.m_triangleIndex = i;
+                    box(object, static_cast<const btBoxShape&>(*child), at, &info);
+                    continue;
+                }
+                btVector3 lo, hi;
+                child->getAabb(at, lo, hi);
+                btScalar param = 1;
+                btVector3 hit_normal;
+                if (!btRayAabb(from, to, lo, hi, param, hit_normal) && !inside(from, lo, hi)) continue;
+                ChildRayCallback forward(cb, i);
+                btCollisionWorld::rayTestSingle(from_pose, to_pose, object, child, at, forward);
+            }
+        } else {
+            btCollisionWorld::rayTestSingle(from_pose, to_pose, object, shape, pose, cb);
+        }
+        return true;
+    }
+
+    static bool inside(const btVector3& p, const btVector3& lo, const btVector3& hi) {
+        return p.x() >= lo.x() && p.y() >= lo.y() && p.z() >= lo.z() && p.x() <= hi.x() && p.y() <= hi.y() &&
+               p.z() <= hi.z();
+    }
+
+    void box(const btCollisionObject* object, const btBoxShape& shape, const btTransform& at,
+             btCollisionWorld::LocalShapeInfo* info) {
+        btScalar fraction = 1;
+        btVector3 normal;
+        if (!ray_box(shape, at, from, to, fraction, normal) || !(fraction < cb.m_closestHitFraction)) return;
+        btCollisionWorld::LocalRayResult hit(object, info, normal, fraction);
+        cb.addSingleResult(hit, true);
+    }
+
+    btVector3 from, to;
+    btTransform from_pose, to_pose;
+    btCollisionWorld::RayResultCallback& cb;
+};
+
 struct OverlapCallback : btCollisionWorld::ContactResultCallback {
     OverlapCallback(const ShapeQuery& q, const btCollisionObject* p, int limit) : query(q), probe(p), max_results(limit) {}
 
@@ -211,7 +345,8 @@ RayResult PhysicsWorld::intersect_ray(const RayQuery& query) {
     RayResult result;
     if (!query.from.is_finite() || !query.to.is_finite() || query.from == query.to) return result;
     RayCallback cb(query);
-    impl_->world.rayTest(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
+    RayWalk walk(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
+    impl_->broadphase.rayTest(cb.m_rayFromWorld, cb.m_rayToWorld, walk);
     if (!cb.hasHit()) return result;
     result.hit = true;
     result.position = from_bt(cb.m_hitPointWorld);

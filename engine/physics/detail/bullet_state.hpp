@@ -5,7 +5,6 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 
-#include <array>
 #include <memory>
 #include <vector>
 
@@ -70,18 +69,7 @@ struct MergedSoup {
     int shape_of(int part) const {
         return part >= 0 && part < static_cast<int>(part_shape.size()) ? part_shape[static_cast<std::size_t>(part)] : -1;
     }
-    // Per triangle (numbered through the parts in order), the triangle across each of its edges
-    // (edge k runs from vertex k to vertex k + 1) when the two lie within a few degrees of one
-    // plane, else -1. A convex over such a neighbour meets the ground there, not the shared edge.
-    std::vector<std::array<int, 3>> flat_neighbour;
-    std::vector<int> part_first;  // number of each part's first triangle
-    int triangle_number(int part, int index) const;
-    // The corners of a triangle by number, in the mesh's frame.
-    void corners(int number, btVector3 out[3]) const;
 };
-
-// Fills the flat-neighbour table of a merged mesh.
-void find_flat_neighbours(MergedSoup& merged);
 
 // The pose a kinematic body is moved to; Bullet reads it at the step to derive the velocity.
 class KinematicMotionState : public btMotionState {
@@ -152,24 +140,10 @@ struct LayerFilter : public btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
 };
 
-// The world's own test of convex colliders against soup triangles (triangle_contact.cpp), given to
-// the dispatcher in place of Bullet's general one, which it calls where the face alone cannot say.
-class TriangleContacts {
-public:
-    TriangleContacts();
-    ~TriangleContacts();
-    void install(btCollisionDispatcher& dispatcher, btCollisionConfiguration& config);
-
-private:
-    struct Funcs;
-    std::unique_ptr<Funcs> funcs_;
-};
-
 struct WorldImpl {
     WorldImpl();
     ~WorldImpl();
     btDefaultCollisionConfiguration config;
-    TriangleContacts triangle_contacts;  // outlives the dispatcher that calls it
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

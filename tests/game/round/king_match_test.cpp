@@ -110,7 +110,7 @@ TEST(KingMatch, SeededRoundIsTheSameEveryTimeAndUnderAPresentation) {
     presented.step(600);
     EXPECT_EQ(first.hash(), second.hash());
     EXPECT_EQ(first.hash(), presented.hash());
-    EXPECT_EQ(first.hash(), "2b0f8ca97a2a36725b35c9a36695daaa3fe24133e2da3d91ea83a31ebb0eef5a");
+    EXPECT_EQ(first.hash(), "9becbfa3a059e733989c1bf6c9cf2b13dbea5d8074bce2cab386661c1f1a0a0c");
 }
 
 TEST(KingMatch, RestoredSnapshotContinuesIdenticallyAndCloseToItsSource) {
