@@ -243,23 +243,14 @@ struct RayWalk : btBroadphaseRayCallback {
             box(object, static_cast<const btBoxShape&>(*shape), pose, nullptr);
         } else if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
             const auto& compound = static_cast<const btCompoundShape&>(*shape);
-            for (int i = 0; i < compound.getNumChildShapes(); ++i) {
-                const btCollisionShape* child = compound.getChildShape(i);
-                const btTransform at = pose * compound.getChildTransform(i);
-                if (child->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-                    btCollisionWorld::LocalShapeInfo info;
-                    info.m_shapePart = -1;
-                    info.m_triangleIndex = i;
-                    box(object, static_cast<const btBoxShape&>(*child), at, &info);
-                    continue;
-                }
-                btVector3 lo, hi;
-                child->getAabb(at, lo, hi);
-                btScalar param = 1;
-                btVector3 hit_normal;
-                if (!btRayAabb(from, to, lo, hi, param, hit_normal) && !inside(from, lo, hi)) continue;
-                ChildRayCallback forward(cb, i);
-                btCollisionWorld::rayTestSingle(from_pose, to_pose, object, child, at, forward);
+            // Only the children whose bounds the ray crosses: an arena's ground has a hundred wall
+            // boxes, and a wheel's ray meets the floor alone.
+            if (const btDbvt* tree = compound.getDynamicAabbTree(); tree && tree->m_root) {
+                ChildLeaves leaves{*this, object, compound, pose};
+                const btTransform to_local = pose.inverse();
+                btDbvt::rayTest(tree->m_root, to_local * from, to_local * to, leaves);
+            } else {
+                for (int i = 0; i < compound.getNumChildShapes(); ++i) child(object, compound, pose, i);
             }
         } else {
             btCollisionWorld::rayTestSingle(from_pose, to_pose, object, shape, pose, cb);
@@ -267,10 +258,31 @@ struct RayWalk : btBroadphaseRayCallback {
         return true;
     }
 
-    static bool inside(const btVector3& p, const btVector3& lo, const btVector3& hi) {
-        return p.x() >= lo.x() && p.y() >= lo.y() && p.z() >= lo.z() && p.x() <= hi.x() && p.y() <= hi.y() &&
-               p.z() <= hi.z();
+    // One child of a compound: a box by the slab test, anything else by Bullet's test of it.
+    void child(const btCollisionObject* object, const btCompoundShape& compound, const btTransform& pose, int i) {
+        if (cb.m_closestHitFraction == btScalar(0)) return;
+        const btCollisionShape* shape = compound.getChildShape(i);
+        const btTransform at = pose * compound.getChildTransform(i);
+        if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            btCollisionWorld::LocalShapeInfo info;
+            info.m_shapePart = -1;
+            info.m_triangleIndex = i;
+            box(object, static_cast<const btBoxShape&>(*shape), at, &info);
+            return;
+        }
+        ChildRayCallback forward(cb, i);
+        btCollisionWorld::rayTestSingle(from_pose, to_pose, const_cast<btCollisionObject*>(object), shape, at, forward);
     }
+
+    struct ChildLeaves : btDbvt::ICollide {
+        ChildLeaves(RayWalk& walk, const btCollisionObject* object, const btCompoundShape& compound, const btTransform& pose)
+            : walk(walk), object(object), compound(compound), pose(pose) {}
+        void Process(const btDbvtNode* leaf) override { walk.child(object, compound, pose, leaf->dataAsInt); }
+        RayWalk& walk;
+        const btCollisionObject* object;
+        const btCompoundShape& compound;
+        const btTransform& pose;
+    };
 
     void box(const btCollisionObject* object, const btBoxShape& shape, const btTransform& at,
              btCollisionWorld::LocalShapeInfo* info) {

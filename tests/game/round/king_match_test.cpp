@@ -110,7 +110,7 @@ TEST(KingMatch, SeededRoundIsTheSameEveryTimeAndUnderAPresentation) {
     presented.step(600);
     EXPECT_EQ(first.hash(), second.hash());
     EXPECT_EQ(first.hash(), presented.hash());
-    EXPECT_EQ(first.hash(), "9becbfa3a059e733989c1bf6c9cf2b13dbea5d8074bce2cab386661c1f1a0a0c");
+    EXPECT_EQ(first.hash(), "74efbe67f668b142da22e4e67175188157b0c29bc30b7928671c7fa7dde11564");
 }
 
 TEST(KingMatch, RestoredSnapshotContinuesIdenticallyAndCloseToItsSource) {
