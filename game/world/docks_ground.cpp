@@ -161,13 +161,20 @@ void build(WorldHost& host) {
     // Which grid points lie under the asphalt and the aprons, which cover the flat gravel a
     // centimetre higher out to 13.5 m from the route: a wheel there meets them, never the grid.
     std::vector<char> covered(heights.size(), 0);
+    const Rect2& reach = circuit.bounds;
     for (int k = 0; k < NZ; ++k) {
         for (int i = 0; i < NX; ++i) {
             const double x = -125.0 + 2.0 * i, z = -90.0 + 2.0 * k;
             double y = 0.0;
-            const double gap = circuit.nearest(Vector3(static_cast<float>(x), 0, static_cast<float>(z))).gap;
-            if (std::abs(x) < 30.0 && std::abs(z) < 25.0) y = height_at(Vector2(static_cast<float>(x), static_cast<float>(z)), gap);
-            covered[static_cast<std::size_t>(k) * NX + i] = gap < COVERED_GAP && y == 0.0;
+            const bool centre = std::abs(x) < 30.0 && std::abs(z) < 25.0;
+            // Far outside the route's bounds no query is needed: nothing covers the gravel there.
+            const bool near = x > reach.position.x - COVERED_GAP && x < reach.position.x + reach.size.x + COVERED_GAP &&
+                              z > reach.position.y - COVERED_GAP && z < reach.position.y + reach.size.y + COVERED_GAP;
+            if (centre || near) {
+                const double gap = circuit.nearest(Vector3(static_cast<float>(x), 0, static_cast<float>(z))).gap;
+                if (centre) y = height_at(Vector2(static_cast<float>(x), static_cast<float>(z)), gap);
+                covered[static_cast<std::size_t>(k) * NX + i] = gap < COVERED_GAP && y == 0.0;
+            }
             heights[static_cast<std::size_t>(k) * NX + i] = Vector3(static_cast<float>(x), static_cast<float>(y),
                                                                     static_cast<float>(z));
         }
