@@ -60,6 +60,56 @@ Vector3 inertia_of(const std::vector<Part>& parts, float mass, const Vector3& co
     return {std::max(tensor[0][0], floor), std::max(tensor[1][1], floor), std::max(tensor[2][2], floor)};
 }
 
+// Beyond this many soups the tree's part numbers run out; such a body keeps its compound.
+constexpr int MAX_MERGED_SOUPS = 1000;
+
+// One mesh over every soup of `parts`, in the node's frame, one part per soup in shape order.
+// A soup placed at the body's origin lends its own vertex and index arrays; one placed elsewhere
+// gets its vertices moved into a copy.
+std::unique_ptr<MergedSoup> merge_soups(const std::vector<Part>& parts) {
+    auto merged = std::make_unique<MergedSoup>();
+    merged->arrays = std::make_unique<btTriangleIndexVertexArray>();
+    for (const Part& p : parts) {
+        if (!p.built->concave) continue;
+        const auto* soup = static_cast<const btTriangleMeshShape*>(p.built->shape.get());
+        const btStridingMeshInterface& source = *soup->getMeshInterface();
+        for (int sub = 0; sub < source.getNumSubParts(); ++sub) {
+            const unsigned char* vertices = nullptr;
+            const unsigned char* indices = nullptr;
+            int vertex_count = 0, vertex_stride = 0, index_stride = 0, faces = 0;
+            PHY_ScalarType vertex_type = PHY_FLOAT, index_type = PHY_INTEGER;
+            source.getLockedReadOnlyVertexIndexBase(&vertices, vertex_count, vertex_type, vertex_stride, &indices,
+                                                    index_stride, faces, index_type, sub);
+            const_cast<btStridingMeshInterface&>(source).unLockReadOnlyVertexBase(sub);
+            btIndexedMesh mesh;
+            mesh.m_numTriangles = faces;
+            mesh.m_triangleIndexBase = indices;
+            mesh.m_triangleIndexStride = index_stride;
+            mesh.m_numVertices = vertex_count;
+            mesh.m_vertexBase = vertices;
+            mesh.m_vertexStride = vertex_stride;
+            mesh.m_vertexType = vertex_type;
+            if (!(p.local == Transform3D()) && vertex_type == PHY_FLOAT) {
+                std::vector<float>& moved = merged->moved.emplace_back(static_cast<std::size_t>(vertex_count) * 3);
+                for (int v = 0; v < vertex_count; ++v) {
+                    const float* at = reinterpret_cast<const float*>(vertices + static_cast<std::size_t>(v) * vertex_stride);
+                    const Vector3 q = p.local.xform(Vector3(at[0], at[1], at[2]));
+                    moved[static_cast<std::size_t>(v) * 3] = q.x;
+                    moved[static_cast<std::size_t>(v) * 3 + 1] = q.y;
+                    moved[static_cast<std::size_t>(v) * 3 + 2] = q.z;
+                }
+                mesh.m_vertexBase = reinterpret_cast<const unsigned char*>(moved.data());
+                mesh.m_vertexStride = 3 * sizeof(float);
+            }
+            merged->arrays->addIndexedMesh(mesh, index_type);
+            merged->part_shape.push_back(p.index);
+            merged->part_built.push_back(p.built.get());
+        }
+    }
+    merged->shape = std::make_unique<btBvhTriangleMeshShape>(merged->arrays.get(), true, true);
+    return merged;
+}
+
 }  // namespace
 
 void rebuild_body(WorldImpl& w, BodyState& s, const Vector3& gravity) {
@@ -86,6 +136,7 @@ void rebuild_body(WorldImpl& w, BodyState& s, const Vector3& gravity) {
     std::vector<Part> parts = collect_parts(node);
     s.compound.reset();
     s.parts.clear();
+    s.child_part.clear();
     s.child_shape.clear();
     s.concave_children.clear();
     s.single_shape = -1;
@@ -94,7 +145,12 @@ void rebuild_body(WorldImpl& w, BodyState& s, const Vector3& gravity) {
     if (s.mode == CollisionObject3D::Mode::Rigid && rigid)
         s.offset.setOrigin(to_bt(rigid->center_of_mass()));
     btCollisionShape* root = &s.empty;
-    if (parts.size() == 1 && parts[0].built->concave && s.mode != CollisionObject3D::Mode::Rigid) {
+    s.merged.reset();
+    s.merged_child = -1;
+    int soups = 0;
+    for (const Part& p : parts) soups += p.built->concave ? 1 : 0;
+    const bool still = s.mode != CollisionObject3D::Mode::Rigid;
+    if (parts.size() == 1 && parts[0].built->concave && still) {
         // A lone triangle soup needs no compound: Bullet's frame is the soup's placement.
         s.single_shape = parts[0].index;
         s.single_part = parts[0].built.get();
@@ -102,13 +158,44 @@ void rebuild_body(WorldImpl& w, BodyState& s, const Vector3& gravity) {
         // The only place the internal-edge correction applies (see smooth_internal_edge).
         root = with_internal_edges(*parts[0].built).shape.get();
         s.parts.push_back(parts[0].built);
+    } else if (still && soups >= 2 && soups <= MAX_MERGED_SOUPS) {
+        s.merged = merge_soups(parts);
+        for (const Part& p : parts)
+            if (p.built->concave) s.parts.push_back(p.built);  // the merged mesh reads their vertices
+        if (soups == static_cast<int>(parts.size())) {
+            root = s.merged->shape.get();
+        } else {
+            s.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(parts.size() - soups + 1));
+            s.child_part.clear();
+            bool merged_added = false;
+            for (const Part& p : parts) {
+                if (p.built->concave) {
+                    if (merged_added) continue;
+                    merged_added = true;
+                    // At the first soup's place among the children, so their order stays stable.
+                    s.merged_child = s.compound->getNumChildShapes();
+                    s.concave_children.push_back(s.merged_child);
+                    s.compound->addChildShape(btTransform::getIdentity(), s.merged->shape.get());
+                    s.child_shape.push_back(-1);
+                    s.child_part.push_back(nullptr);
+                    continue;
+                }
+                s.compound->addChildShape(to_bt(p.local), p.built->shape.get());
+                s.child_shape.push_back(p.index);
+                s.child_part.push_back(p.built.get());
+                s.parts.push_back(p.built);
+            }
+            root = s.compound.get();
+        }
     } else if (!parts.empty()) {
         s.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(parts.size()));
+        s.child_part.clear();
         const btTransform to_bullet = s.offset.inverse();
         for (const Part& p : parts) {
             if (p.built->concave) s.concave_children.push_back(s.compound->getNumChildShapes());
-            s.compound->addChildShape(to_bullet * to_bt(p.local), p.built->shape.get());
+            s.compound->addChildShape(to_bullet * to_bt(p.local), with_tree(*p.built).shape.get());
             s.child_shape.push_back(p.index);
+            s.child_part.push_back(p.built.get());
             s.parts.push_back(p.built);
         }
         root = s.compound.get();

@@ -101,9 +101,23 @@ int hit_child(const BodyState& s, const btCollisionWorld::LocalShapeInfo* info, 
     return best;
 }
 
-const BuiltShape* part_of_child(const BodyState& s, int child) {
-    if (!s.compound) return s.single_part;
-    return child >= 0 && child < static_cast<int>(s.parts.size()) ? s.parts[static_cast<std::size_t>(child)].get() : nullptr;
+// The collider a hit on compound child `child` (-1: the root) stands for: its shape index and
+// its built shape. A hit on the merged mesh names its soup by the triangle's part.
+struct HitCollider {
+    int shape = -1;
+    const BuiltShape* built = nullptr;
+};
+
+HitCollider collider_of(const BodyState& s, int child, const btCollisionWorld::LocalShapeInfo* info) {
+    if (s.is_merged(child)) {
+        const int part = info ? info->m_shapePart : -1;
+        return {s.merged->shape_of(part), s.merged->soup(part)};
+    }
+    if (!s.compound) return {s.single_shape, s.single_part};
+    const BuiltShape* built = child >= 0 && child < static_cast<int>(s.child_part.size())
+                                  ? s.child_part[static_cast<std::size_t>(child)]
+                                  : nullptr;
+    return {s.shape_of_child(child), built};
 }
 
 struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
@@ -121,20 +135,167 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
         const BodyState* s = state_of(r.m_collisionObject);
         if (!s) return m_closestHitFraction;
         const int child = s->compound ? hit_child(*s, r.m_localShapeInfo, m_rayFromWorld, m_rayToWorld, r.m_hitFraction) : -1;
-        const BuiltShape* part = part_of_child(*s, child);
+        const HitCollider hit = collider_of(*s, child, r.m_localShapeInfo);
+        const BuiltShape* part = hit.built;
         btVector3 normal = normal_in_world ? r.m_hitNormalLocal
                                            : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         if (part && part->concave && normal.dot(m_rayToWorld - m_rayFromWorld) > 0) {
             if (!query.hit_back_faces || !part->backface_collision) return m_closestHitFraction;  // pass through
             normal = -normal;
         }
-        shape = s->compound ? s->shape_of_child(child) : s->single_shape;
+        shape = hit.shape;
         btCollisionWorld::LocalRayResult flipped(r.m_collisionObject, r.m_localShapeInfo, normal, r.m_hitFraction);
         return ClosestRayResultCallback::addSingleResult(flipped, true);
     }
 
     const RayQuery& query;
     int shape = -1;
+};
+
+// Where the ray from → to (world) enters a box placed at `at`, exactly: the slabs of its three
+// axes, where Bullet would close in on the box step by step. A ray that starts inside the box
+// does not hit it, as with Bullet's own test.
+bool ray_box(const btBoxShape& box, const btTransform& at, const btVector3& from, const btVector3& to,
+             btScalar& fraction, btVector3& normal) {
+    const btTransform to_local = at.inverse();
+    const btVector3 a = to_local * from;
+    const btVector3 d = to_local * to - a;
+    const btVector3 half = box.getHalfExtentsWithMargin();
+    btScalar enter = -1e30f, leave = 1e30f;
+    int axis = -1;
+    btScalar side = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (d[i] == btScalar(0)) {
+            if (a[i] < -half[i] || a[i] > half[i]) return false;
+            continue;
+        }
+        const btScalar inv = btScalar(1) / d[i];
+        btScalar t0 = (-half[i] - a[i]) * inv, t1 = (half[i] - a[i]) * inv;
+        btScalar s = -1;  // the face the ray comes in through: the low one for a rising ray
+        if (t0 > t1) {
+            std::swap(t0, t1);
+            s = 1;
+        }
+        if (t0 > enter) {
+            enter = t0;
+            axis = i;
+            side = s;
+        }
+        leave = std::min(leave, t1);
+    }
+    if (axis < 0 || enter > leave || enter < btScalar(0) || enter > btScalar(1)) return false;
+    btVector3 local(0, 0, 0);
+    local[axis] = side;
+    normal = at.getBasis() * local;
+    fraction = enter;
+    return true;
+}
+
+// Hands the hits of a compound child's own ray test on, naming the child the way Bullet's
+// compound test does where the child names nothing itself.
+struct ChildRayCallback : btCollisionWorld::RayResultCallback {
+    ChildRayCallback(btCollisionWorld::RayResultCallback& user, int child) : user(user), child(child) {
+        m_collisionFilterGroup = user.m_collisionFilterGroup;
+        m_collisionFilterMask = user.m_collisionFilterMask;
+        m_closestHitFraction = user.m_closestHitFraction;
+        m_flags = user.m_flags;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return user.needsCollision(proxy); }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
+        btCollisionWorld::LocalShapeInfo info;
+        info.m_shapePart = -1;
+        info.m_triangleIndex = child;
+        if (!r.m_localShapeInfo) r.m_localShapeInfo = &info;
+        const btScalar f = user.addSingleResult(r, normal_in_world);
+        m_closestHitFraction = user.m_closestHitFraction;
+        return f;
+    }
+    btCollisionWorld::RayResultCallback& user;
+    int child;
+};
+
+// The world's ray walk: Bullet's, except that boxes (a Coliseum floor, walls, crates) are met by
+// the exact slab test.
+struct RayWalk : btBroadphaseRayCallback {
+    RayWalk(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb)
+        : from(from), to(to), cb(cb) {
+        btVector3 dir = (to - from).normalized();
+        m_rayDirectionInverse.setValue(dir[0] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[0],
+                                       dir[1] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[1],
+                                       dir[2] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[2]);
+        m_signs[0] = m_rayDirectionInverse[0] < 0;
+        m_signs[1] = m_rayDirectionInverse[1] < 0;
+        m_signs[2] = m_rayDirectionInverse[2] < 0;
+        m_lambda_max = dir.dot(to - from);
+        from_pose.setIdentity();
+        from_pose.setOrigin(from);
+        to_pose.setIdentity();
+        to_pose.setOrigin(to);
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (cb.m_closestHitFraction == btScalar(0)) return false;  // nothing can come nearer
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (!cb.needsCollision(object->getBroadphaseHandle())) return true;
+        const btCollisionShape* shape = object->getCollisionShape();
+        const btTransform& pose = object->getWorldTransform();
+        if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            box(object, static_cast<const btBoxShape&>(*shape), pose, nullptr);
+        } else if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+            const auto& compound = static_cast<const btCompoundShape&>(*shape);
+            // Only the children whose bounds the ray crosses: an arena's ground has a hundred wall
+            // boxes, and a wheel's ray meets the floor alone.
+            if (const btDbvt* tree = compound.getDynamicAabbTree(); tree && tree->m_root) {
+                ChildLeaves leaves{*this, object, compound, pose};
+                const btTransform to_local = pose.inverse();
+                btDbvt::rayTest(tree->m_root, to_local * from, to_local * to, leaves);
+            } else {
+                for (int i = 0; i < compound.getNumChildShapes(); ++i) child(object, compound, pose, i);
+            }
+        } else {
+            btCollisionWorld::rayTestSingle(from_pose, to_pose, object, shape, pose, cb);
+        }
+        return true;
+    }
+
+    // One child of a compound: a box by the slab test, anything else by Bullet's test of it.
+    void child(const btCollisionObject* object, const btCompoundShape& compound, const btTransform& pose, int i) {
+        if (cb.m_closestHitFraction == btScalar(0)) return;
+        const btCollisionShape* shape = compound.getChildShape(i);
+        const btTransform at = pose * compound.getChildTransform(i);
+        if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            btCollisionWorld::LocalShapeInfo info;
+            info.m_shapePart = -1;
+            info.m_triangleIndex = i;
+            box(object, static_cast<const btBoxShape&>(*shape), at, &info);
+            return;
+        }
+        ChildRayCallback forward(cb, i);
+        btCollisionWorld::rayTestSingle(from_pose, to_pose, const_cast<btCollisionObject*>(object), shape, at, forward);
+    }
+
+    struct ChildLeaves : btDbvt::ICollide {
+        ChildLeaves(RayWalk& walk, const btCollisionObject* object, const btCompoundShape& compound, const btTransform& pose)
+            : walk(walk), object(object), compound(compound), pose(pose) {}
+        void Process(const btDbvtNode* leaf) override { walk.child(object, compound, pose, leaf->dataAsInt); }
+        RayWalk& walk;
+        const btCollisionObject* object;
+        const btCompoundShape& compound;
+        const btTransform& pose;
+    };
+
+    void box(const btCollisionObject* object, const btBoxShape& shape, const btTransform& at,
+             btCollisionWorld::LocalShapeInfo* info) {
+        btScalar fraction = 1;
+        btVector3 normal;
+        if (!ray_box(shape, at, from, to, fraction, normal) || !(fraction < cb.m_closestHitFraction)) return;
+        btCollisionWorld::LocalRayResult hit(object, info, normal, fraction);
+        cb.addSingleResult(hit, true);
+    }
+
+    btVector3 from, to;
+    btTransform from_pose, to_pose;
+    btCollisionWorld::RayResultCallback& cb;
 };
 
 struct OverlapCallback : btCollisionWorld::ContactResultCallback {
@@ -178,9 +339,10 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
         const BodyState* s = state_of(r.m_hitCollisionObject);
         if (!s) return m_closestHitFraction;
-        if (!s->compound) shape = s->single_shape;
-        else if (r.m_localShapeInfo && r.m_localShapeInfo->m_shapePart == -1) shape = s->shape_of_child(r.m_localShapeInfo->m_triangleIndex);
-        else shape = s->concave_children.size() == 1 ? s->shape_of_child(s->concave_children.front()) : -1;
+        const btCollisionWorld::LocalShapeInfo* info = r.m_localShapeInfo;
+        if (!s->compound) shape = collider_of(*s, -1, info).shape;
+        else if (info && info->m_shapePart == -1) shape = s->shape_of_child(info->m_triangleIndex);
+        else shape = s->concave_children.size() == 1 ? collider_of(*s, s->concave_children.front(), info).shape : -1;
         return ClosestConvexResultCallback::addSingleResult(r, normal_in_world);
     }
 
@@ -195,7 +357,8 @@ RayResult PhysicsWorld::intersect_ray(const RayQuery& query) {
     RayResult result;
     if (!query.from.is_finite() || !query.to.is_finite() || query.from == query.to) return result;
     RayCallback cb(query);
-    impl_->world.rayTest(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
+    RayWalk walk(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
+    impl_->broadphase.rayTest(cb.m_rayFromWorld, cb.m_rayToWorld, walk);
     if (!cb.hasHit()) return result;
     result.hit = true;
     result.position = from_bt(cb.m_hitPointWorld);
@@ -223,7 +386,7 @@ std::vector<ShapeOverlap> PhysicsWorld::intersect_shape(const ShapeQuery& query,
     const auto built = query.shape->built();
     if (!built) return {};
     btCollisionObject probe;
-    probe.setCollisionShape(built->shape.get());
+    probe.setCollisionShape(with_tree(*built).shape.get());
     probe.setWorldTransform(to_bt(query.transform.orthonormalized()));
     OverlapCallback cb(query, &probe, max_results);
     impl_->world.contactTest(&probe, cb);

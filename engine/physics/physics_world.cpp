@@ -48,6 +48,8 @@ void smooth_internal_edge(btManifoldPoint& cp, const btCollisionObjectWrapper* t
     if (!triangle || triangle->getCollisionShape()->getShapeType() != TRIANGLE_SHAPE_PROXYTYPE) return;
     const btCollisionShape* root = triangle->getCollisionObject()->getCollisionShape();
     if (!root || root->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) return;
+    // A merged mesh has no shared-edge table and is left as the soups were inside their compound.
+    if (!static_cast<const btBvhTriangleMeshShape*>(root)->getTriangleInfoMap()) return;
     btAdjustInternalEdgeContacts(cp, triangle, other, part, index);
 }
 
@@ -107,11 +109,18 @@ int shape_index_of(const btCollisionObjectWrapper* wrapper) {
     if (!wrapper) return -1;
     const BodyState* s = state_of(wrapper->getCollisionObject());
     if (!s) return -1;
-    if (!s->compound) return s->single_shape;
+    // A triangle of the merged mesh names its soup by its part.
+    auto merged_part = [&]() {
+        return wrapper->getCollisionShape() && wrapper->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE
+                   ? s->merged->shape_of(wrapper->m_partId)
+                   : -1;
+    };
+    if (!s->compound) return s->merged ? merged_part() : s->single_shape;
     // The wrapper just below the root stands for the compound's child.
     const btCollisionObjectWrapper* child = nullptr;
     for (const btCollisionObjectWrapper* w = wrapper; w->m_parent; w = w->m_parent) child = w;
-    return child ? s->shape_of_child(child->m_index) : -1;
+    if (!child) return -1;
+    return s->is_merged(child->m_index) ? merged_part() : s->shape_of_child(child->m_index);
 }
 
 bool query_accepts(const btCollisionObject* object, std::uint32_t mask, const std::vector<ObjectId>& exclude,

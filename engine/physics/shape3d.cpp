@@ -180,7 +180,8 @@ std::shared_ptr<BuiltShape> ConcavePolygonShape3D::build() const {
     }
     if (kept == 0) return nullptr;
     auto built = std::make_shared<BuiltShape>();
-    auto shape = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true, true);
+    // The tree is built on first use (with_tree): a soup merged into its body's mesh never needs one.
+    auto shape = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true, false);
     built->shape = std::move(shape);
     built->mesh = std::move(mesh);
     built->concave = true;
@@ -191,7 +192,15 @@ std::shared_ptr<BuiltShape> ConcavePolygonShape3D::build() const {
 
 namespace physics_detail {
 
+const BuiltShape& with_tree(const BuiltShape& built) {
+    if (!built.concave || !built.shape) return built;
+    auto* soup = static_cast<btBvhTriangleMeshShape*>(built.shape.get());
+    if (!soup->getOptimizedBvh()) soup->buildOptimizedBvh();
+    return built;
+}
+
 const BuiltShape& with_internal_edges(const BuiltShape& built) {
+    with_tree(built);
     if (!built.concave || built.edges || !built.shape) return built;
     built.edges = std::make_unique<btTriangleInfoMap>();
     btGenerateInternalEdgeInfo(static_cast<btBvhTriangleMeshShape*>(built.shape.get()), built.edges.get());

@@ -18,6 +18,11 @@
 
 namespace velkstra::game::docks_ground {
 
+namespace {
+// The aprons reach 13.5 m from the route; a grid cell (2 m) short of it, every cell is covered.
+constexpr double COVERED_GAP = 11.5;
+}  // namespace
+
 double height_at(const Vector2& p, double gap) {
     double sum = 0.0;
     for (const Vector2& c : MOUNDS) {
@@ -153,13 +158,22 @@ void build(WorldHost& host) {
 
     constexpr int NX = 126, NZ = 91;
     std::vector<Vector3> heights(static_cast<std::size_t>(NX) * NZ);
+    // Which grid points lie under the asphalt and the aprons, which cover the flat gravel a
+    // centimetre higher out to 13.5 m from the route: a wheel there meets them, never the grid.
+    std::vector<char> covered(heights.size(), 0);
+    const Rect2& reach = circuit.bounds;
     for (int k = 0; k < NZ; ++k) {
         for (int i = 0; i < NX; ++i) {
             const double x = -125.0 + 2.0 * i, z = -90.0 + 2.0 * k;
             double y = 0.0;
-            if (std::abs(x) < 30.0 && std::abs(z) < 25.0) {
+            const bool centre = std::abs(x) < 30.0 && std::abs(z) < 25.0;
+            // Far outside the route's bounds no query is needed: nothing covers the gravel there.
+            const bool near = x > reach.position.x - COVERED_GAP && x < reach.position.x + reach.size.x + COVERED_GAP &&
+                              z > reach.position.y - COVERED_GAP && z < reach.position.y + reach.size.y + COVERED_GAP;
+            if (centre || near) {
                 const double gap = circuit.nearest(Vector3(static_cast<float>(x), 0, static_cast<float>(z))).gap;
-                y = height_at(Vector2(static_cast<float>(x), static_cast<float>(z)), gap);
+                if (centre) y = height_at(Vector2(static_cast<float>(x), static_cast<float>(z)), gap);
+                covered[static_cast<std::size_t>(k) * NX + i] = gap < COVERED_GAP && y == 0.0;
             }
             heights[static_cast<std::size_t>(k) * NX + i] = Vector3(static_cast<float>(x), static_cast<float>(y),
                                                                     static_cast<float>(z));
@@ -178,17 +192,26 @@ void build(WorldHost& host) {
     // Wound so that they face up.
     for (std::size_t t = 0; t < arrays.indices.size(); t += 3) std::swap(arrays.indices[t + 1], arrays.indices[t + 2]);
     arrays.generate_normals();
-    // The wheels roll on the whole grid; the eye sees the same ground drawn with far fewer
-    // triangles (same vertices, normals and UVs, only the flat part coarser).
-    SurfaceArrays drawn = arrays;
+    // The collider leaves out the cells wholly under the road and the aprons: the wheels and the
+    // floor pans there would test each triangle twice, the grid's a centimetre below the surface
+    // they stand on.
+    std::vector<Vector3> collider_faces;
+    collider_faces.reserve(arrays.indices.size());
+    for (std::size_t t = 0; t + 2 < arrays.indices.size(); t += 3) {
+        const std::uint32_t a = arrays.indices[t], b = arrays.indices[t + 1], c = arrays.indices[t + 2];
+        if (covered[a] && covered[b] && covered[c]) continue;
+        collider_faces.insert(collider_faces.end(), {heights[a], heights[b], heights[c]});
+    }
+    // The wheels roll on the grid; the eye sees the same ground drawn with far fewer triangles
+    // (same vertices, normals and UVs, only the flat part coarser).
+    SurfaceArrays drawn = std::move(arrays);
     drawn.indices = drawn_indices(heights, NX, NZ);
-    MeshRef mesh = triangle_mesh(std::move(arrays), gravel);
     MeshInstance3D* visual = host.models->shape(host.ground, triangle_mesh(std::move(drawn), gravel), Vector3::zero(), gravel);
     visual->set_name("DocksGravel");
     // It lies on the ground: a shadow of its own would fall on nothing but itself.
     visual->cast_shadow = ShadowCasting::Off;
     host.ground->emplace_child<CollisionShape3D>("DocksGravelCollider",
-                                                 ConcavePolygonShape3D::make(mesh_faces(*mesh)));
+                                                 ConcavePolygonShape3D::make(std::move(collider_faces)));
     set_marker(host, "docks_gravel", true);
 }
 

@@ -50,6 +50,26 @@ struct BuiltShape {
 
 // Gives a triangle soup its shared-edge table (once; a no-op for other shapes) and returns it.
 const BuiltShape& with_internal_edges(const BuiltShape& built);
+// Gives a triangle soup its own bounding-volume tree (once; a no-op for other shapes). A soup
+// gets it only where it collides on its own: soups merged into their body's mesh never need it.
+const BuiltShape& with_tree(const BuiltShape& built);
+
+// The triangle soups of a body that never moves, joined into one mesh with one tree, one part per
+// soup. Car parts then meet the ground in one walk per part instead of one per part and soup, and
+// one contact manifold replaces several overlapping ones.
+struct MergedSoup {
+    std::unique_ptr<btTriangleIndexVertexArray> arrays;
+    std::unique_ptr<btBvhTriangleMeshShape> shape;
+    std::vector<std::vector<float>> moved;  // vertices of soups placed off the body's origin
+    std::vector<int> part_shape;            // part -> shape index
+    std::vector<const BuiltShape*> part_built;  // part -> its soup
+    const BuiltShape* soup(int part) const {
+        return part >= 0 && part < static_cast<int>(part_built.size()) ? part_built[static_cast<std::size_t>(part)] : nullptr;
+    }
+    int shape_of(int part) const {
+        return part >= 0 && part < static_cast<int>(part_shape.size()) ? part_shape[static_cast<std::size_t>(part)] : -1;
+    }
+};
 
 // The pose a kinematic body is moved to; Bullet reads it at the step to derive the velocity.
 class KinematicMotionState : public btMotionState {
@@ -67,11 +87,16 @@ struct BodyState {
     KinematicMotionState motion;
     std::unique_ptr<btCompoundShape> compound;
     btEmptyShape empty;                                   // stands in while a body has no collider
-    std::vector<std::shared_ptr<const BuiltShape>> parts;  // keeps the compound's children alive
+    std::vector<std::shared_ptr<const BuiltShape>> parts;  // keeps the colliders' shapes alive
+    std::vector<const BuiltShape*> child_part;            // compound child index -> its shape (null: merged)
     std::vector<int> child_shape;                         // compound child index -> shape index
     std::vector<int> concave_children;                    // compound child indices of triangle soups
     int single_shape = -1;                                // shape index when the root is not a compound
     const BuiltShape* single_part = nullptr;
+    // Static and kinematic bodies with several soups: their merged mesh, which is the root when
+    // the body has no other collider (merged_child -1) or else compound child `merged_child`.
+    std::unique_ptr<MergedSoup> merged;
+    int merged_child = -1;
     PhysicsMaterialRef material;
     // Bullet's frame of the body in the node's frame: the centre of mass of a rigid body, or the
     // placement of the lone triangle soup of a static body without a compound.
@@ -93,6 +118,9 @@ struct BodyState {
         if (!compound) return single_shape;
         return child >= 0 && child < static_cast<int>(child_shape.size()) ? child_shape[static_cast<std::size_t>(child)] : -1;
     }
+    // Whether compound child `child` (-1: the root) is the merged mesh, whose hits name their soup
+    // by the part of the triangle.
+    bool is_merged(int child) const { return merged && (compound ? child >= 0 && child == merged_child : true); }
 };
 
 inline BodyState* state_of(const btCollisionObject* object) {

@@ -139,6 +139,101 @@ TEST(PhysicsQueries, BackFacesOfTriangleSoups) {
     }
 }
 
+// A ground body's soups share one mesh; each keeps its own face rule and its own index, for rays
+// and sweeps alike, and a soup placed off the body's origin keeps its place.
+TEST(PhysicsQueries, EachSoupOfAGroundKeepsItsFacesAndIndexInTheSharedMesh) {
+    PhysicsScene s;
+    auto body = std::make_unique<StaticBody3D>("Ground");
+    body->emplace_child<CollisionShape3D>("Pillar", BoxShape3D::make({1, 1, 1}))->set_position({0, 5, 40});  // 0
+    body->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(velkstra::test_support::flat_faces(2, 2), false),
+                                                 Transform3D(), "OneSided"));  // 1
+    body->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(velkstra::test_support::flat_faces(2, 2), true),
+                                                 Transform3D::from_origin({10, 1, 0}), "TwoSided"));  // 2
+    // Turned upside down and lifted: its front faces down.
+    body->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(velkstra::test_support::flat_faces(2, 2), false),
+                                                 Transform3D(Basis(Vector3(1, 0, 0), 3.14159265f), Vector3(20, 2, 0)),
+                                                 "Ceiling"));  // 3
+    s.add(std::move(body));
+
+    struct Case {
+        const char* name;
+        float x;
+        bool from_below;
+        int shape;  // -1: no hit
+        float y;
+    };
+    const Case cases[] = {
+        {"one-sided from above", 0, false, 1, 0.0f},   {"one-sided from below passes", 0, true, -1, 0},
+        {"two-sided from above", 10, false, 2, 1.0f},  {"two-sided from below", 10, true, 2, 1.0f},
+        {"turned soup from below", 20, true, 3, 2.0f}, {"turned soup from above passes", 20, false, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Vector3 high(c.x + 0.3f, 5, 0.2f), low(c.x + 0.3f, -5, 0.2f);
+        const RayResult r = c.from_below ? s.world.intersect_ray(low, high) : s.world.intersect_ray(high, low);
+        ASSERT_EQ(r.hit, c.shape >= 0);
+        if (!r.hit) continue;
+        EXPECT_EQ(r.shape, c.shape);
+        EXPECT_NEAR(r.position.y, c.y, 2e-3f);
+        EXPECT_GT(r.normal.y * (c.from_below ? -1.0f : 1.0f), 0.999f) << "the normal faces the ray";
+    }
+    // A sphere swept down names the soup it lands on.
+    ShapeQuery sweep;
+    sweep.shape = SphereShape3D::make(0.25f);
+    for (const auto& [x, shape] : {std::pair{0.3f, 1}, std::pair{10.3f, 2}}) {
+        sweep.transform = Transform3D::from_origin({x, 4, 0.2f});
+        const MotionResult m = s.world.cast_motion(sweep, {0, -8, 0});
+        ASSERT_TRUE(m.hit) << x;
+        EXPECT_EQ(m.shape, shape) << x;
+    }
+}
+
+// Boxes meet rays exactly where they are, turned or not, alone or in a compound; a ray that
+// starts inside one or runs beside it does not hit it.
+TEST(PhysicsQueries, RaysMeetBoxesExactly) {
+    PhysicsScene s;
+    // A lone box turned 30° about y, centred at (0, 1, 0), 2 x 2 x 4.
+    auto lone = std::make_unique<StaticBody3D>("Lone");
+    lone->set_transform(Transform3D(Basis(Vector3(0, 1, 0), 0.5235988f), Vector3(0, 1, 0)));
+    lone->emplace_child<CollisionShape3D>("Box", BoxShape3D::make({2, 2, 4}));
+    auto* lone_body = s.add(std::move(lone));
+    // A compound: a sphere first, then a flat box at x 20, top at y 0.5.
+    auto multi = std::make_unique<StaticBody3D>("Multi");
+    multi->emplace_child<CollisionShape3D>("Ball", SphereShape3D::make(0.5f))->set_position({20, 5, 5});
+    multi->emplace_child<CollisionShape3D>("Floor", BoxShape3D::make({10, 1, 10}))->set_position({20, 0, 0});
+    auto* multi_body = s.add(std::move(multi));
+
+    const Vector3 side = Basis(Vector3(0, 1, 0), 0.5235988f).xform(Vector3(1, 0, 0));
+    struct Case {
+        const char* name;
+        Vector3 from, to;
+        const CollisionObject3D* body;  // null: no hit
+        int shape;
+        Vector3 normal;
+        float fraction;
+    };
+    const Case cases[] = {
+        {"down onto the top", {0, 5, 0}, {0, -5, 0}, lone_body, 0, {0, 1, 0}, 0.3f},
+        {"into the turned side", Vector3(0, 1, 0) + side * 5.0f, Vector3(0, 1, 0) - side * 5.0f, lone_body, 0, side, 0.4f},
+        {"from inside", {0, 1, 0}, {0, -5, 0}, nullptr, -1, {}, 0},
+        {"beside it", {3, 5, 0}, {3, -5, 0}, nullptr, -1, {}, 0},
+        {"onto the compound's box", {22, 4.5f, 1}, {22, -3.5f, 1}, multi_body, 1, {0, 1, 0}, 0.5f},
+        {"up into the compound's box", {18, -4.5f, 1}, {18, 3.5f, 1}, multi_body, 1, {0, -1, 0}, 0.5f},
+        {"short of the compound's box", {22, 4.5f, 1}, {22, 1.0f, 1}, nullptr, -1, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RayResult r = s.world.intersect_ray(c.from, c.to);
+        ASSERT_EQ(r.hit, c.body != nullptr);
+        if (!r.hit) continue;
+        EXPECT_EQ(r.collider.get(), c.body);
+        EXPECT_EQ(r.shape, c.shape);
+        EXPECT_NEAR(r.fraction, c.fraction, 1e-5f);
+        EXPECT_LT(r.normal.distance_to(c.normal), 1e-4f);
+        EXPECT_LT(r.position.distance_to(c.from + (c.to - c.from) * c.fraction), 1e-4f);
+    }
+}
+
 TEST(PhysicsQueries, ShapeOverlapsListCollidersButNotExcludedOnes) {
     Stack st;
     ShapeQuery q;

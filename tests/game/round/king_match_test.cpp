@@ -110,7 +110,7 @@ TEST(KingMatch, SeededRoundIsTheSameEveryTimeAndUnderAPresentation) {
     presented.step(600);
     EXPECT_EQ(first.hash(), second.hash());
     EXPECT_EQ(first.hash(), presented.hash());
-    EXPECT_EQ(first.hash(), "2b0f8ca97a2a36725b35c9a36695daaa3fe24133e2da3d91ea83a31ebb0eef5a");
+    EXPECT_EQ(first.hash(), "74efbe67f668b142da22e4e67175188157b0c29bc30b7928671c7fa7dde11564");
 }
 
 TEST(KingMatch, RestoredSnapshotContinuesIdenticallyAndCloseToItsSource) {

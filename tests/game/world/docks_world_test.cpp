@@ -198,9 +198,11 @@ TEST(DocksGround, UnseenGravelSkipsItsMaskAndKeepsItsColliders) {
     EXPECT_EQ(seen->arena->meta(), unseen->arena->meta());
 }
 
-// The wheels roll on the whole height grid; the drawn gravel uses far fewer triangles yet covers
-// exactly the same ground: the same area once (no hole, no overlap), the same relief.
-TEST(DocksGround, DrawnGravelCoversTheGroundItsColliderHoldsWithFewerTriangles) {
+// The drawn gravel uses far fewer triangles than the grid; its collider leaves out the cells under
+// the road and the aprons. Together they hold the same ground: every point of the grid is under a
+// drawn triangle and on a collider of the ground body, the gravel's or a surface above it, and the
+// relief the wheels feel is the relief drawn.
+TEST(DocksGround, DrawnGravelAndTheGroundCollidersHoldTheSameGroundWithoutAHole) {
     auto w = testing::make_host(Circuit::DOCKS);
     docks_base::lay(w->host);
     docks_ground::build(w->host);
@@ -212,28 +214,57 @@ TEST(DocksGround, DrawnGravelCoversTheGroundItsColliderHoldsWithFewerTriangles) 
     ASSERT_TRUE(solid);
     const std::vector<Vector3> drawn = mesh_faces(*floor->mesh);
     const std::vector<Vector3>& felt = solid->faces();
-    EXPECT_LT(drawn.size() * 8, felt.size());
     EXPECT_EQ(floor->cast_shadow, ShadowCasting::Off);
-    struct Cover {
-        double area = 0.0;      // of the triangles seen from above
-        double relief = 0.0;    // their height times area: same relief, same sum
-        bool all_face_up = true;
-    };
-    const auto cover = [](const std::vector<Vector3>& faces) {
-        Cover c;
+    // The grid: 2 m cells over x -125..125, z -90..90.
+    constexpr int NX = 250, NZ = 180;
+    const auto index = [](float x, float z) { return int(std::floor(z + 90.0f)) * NX + int(std::floor(x + 125.0f)); };
+    // Marks the 1 m lattice points (at cell-quarter offsets, off every edge) each face covers, seen
+    // from above, with the height of the lowest face there; returns false if a face turns down.
+    const auto mark = [&](const std::vector<Vector3>& faces, std::vector<float>& height) {
+        bool up = true;
         for (std::size_t i = 0; i + 2 < faces.size(); i += 3) {
-            const Vector3 a = faces[i], b = faces[i + 1], d = faces[i + 2];
-            const double up = (b - a).cross(d - a).y * 0.5;
-            c.all_face_up = c.all_face_up && up > 0.0;
-            c.area += std::abs(up);
-            c.relief += std::abs(up) * (a.y + b.y + d.y) / 3.0;
+            const Vector3 a = faces[i], b = faces[i + 1], c = faces[i + 2];
+            const float twice = (b - a).cross(c - a).y;
+            up = up && twice > 0.0f;
+            if (std::abs(twice) < 1e-9f) continue;
+            const float x0 = std::max(-125.0f, std::min({a.x, b.x, c.x})), x1 = std::min(125.0f, std::max({a.x, b.x, c.x}));
+            const float z0 = std::max(-90.0f, std::min({a.z, b.z, c.z})), z1 = std::min(90.0f, std::max({a.z, b.z, c.z}));
+            for (float z = std::floor(z0) + 0.25f; z < z1; z += 1.0f)
+                for (float x = std::floor(x0) + 0.25f; x < x1; x += 1.0f) {
+                    const Vector3 p(x, 0, z);
+                    const float u = (b - p).cross(c - p).y / twice, v = (c - p).cross(a - p).y / twice, t = 1.0f - u - v;
+                    if (u < 0 || v < 0 || t < 0 || x >= 125.0f || z >= 90.0f) continue;
+                    float& at = height[static_cast<std::size_t>(index(x, z))];
+                    at = std::min(at, u * a.y + v * b.y + t * c.y);  // the lowest face there
+                }
         }
-        return c;
+        return up;
     };
-    const Cover seen = cover(drawn), rolled = cover(felt);
-    EXPECT_TRUE(seen.all_face_up);
-    EXPECT_NEAR(seen.area, rolled.area, rolled.area * 1e-6);
-    EXPECT_NEAR(seen.relief, rolled.relief, std::abs(rolled.relief) * 1e-5 + 1e-3);
+    const float none = 1e9f;
+    std::vector<float> seen(NX * NZ, none), rolled(NX * NZ, none), above(NX * NZ, none);
+    EXPECT_TRUE(mark(drawn, seen));
+    EXPECT_TRUE(mark(felt, rolled));
+    for (const auto& child : w->host.ground->children()) {
+        auto* other = dynamic_cast<CollisionShape3D*>(child.get());
+        if (!other || other == collider) continue;
+        if (auto soup = std::dynamic_pointer_cast<ConcavePolygonShape3D>(other->shape())) mark(soup->faces(), above);
+    }
+    int left_out = 0;
+    for (int k = 0; k < NX * NZ; ++k) {
+        ASSERT_NE(seen[k], none) << "a hole in the drawn gravel at lattice point " << k;
+        if (rolled[k] != none) {
+            ASSERT_NEAR(rolled[k], seen[k], 2e-3f) << k;  // the relief felt is the relief drawn
+            continue;
+        }
+        ++left_out;
+        ASSERT_NE(above[k], none) << "no collider holds lattice point " << k;
+        ASSERT_NEAR(seen[k], 0.0f, 1e-6f) << "only flat gravel is left out";
+        // Above it, so a wheel coming down meets that surface first (a centimetre up under the
+        // flat road, higher under an apron where the road climbs).
+        ASSERT_GT(above[k], seen[k]) << "the surface that holds it lies above the gravel";
+    }
+    EXPECT_GT(left_out, NX * NZ / 10) << "the road and the aprons cover a good part of the grid";
+    EXPECT_LT(drawn.size() * 4, felt.size());
 }
 
 TEST_F(Docks, TwoBuildsGiveTheSameCollidersAndMarkers) {
