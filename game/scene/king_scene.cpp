@@ -123,6 +123,9 @@ void KingScene::ready() {
     // it never ends by chance before the line is due.
     if (diagnostic && match_seed == 0) match_seed = DIAGNOSTIC_SEED;
     draws_nothing = dedicated_server || (diagnostic && screen_capture.empty() && frames_unseen(tree()));
+    // Nobody sees the cartoon models there: the cars keep their colliders and plain wheels, and
+    // no model or cosmetic picture is decoded.
+    if (draws_nothing) models.cartoon_step = nullptr;
 
     auto environment = std::make_unique<WorldEnvironment>("WorldEnvironment");
     Environment& env = *environment->environment;
