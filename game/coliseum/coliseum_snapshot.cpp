@@ -14,33 +14,10 @@ namespace velkstra::game {
 namespace {
 
 using snapshot_fields::pose_record;
+using snapshot_fields::numbers;
+using snapshot_fields::real;
 using snapshot_fields::vector_record;
-
-std::optional<double> real(const Record& r, const char* key, double lo, double hi) {
-    if (!r.is_object() || !r.contains(key) || !r[key].is_number()) return std::nullopt;
-    const double d = r[key].get<double>();
-    if (!std::isfinite(d) || d < lo || d > hi) return std::nullopt;
-    return d;
-}
-
-std::optional<std::int64_t> whole(const Record& r, const char* key, std::int64_t lo, std::int64_t hi) {
-    if (!r.is_object() || !r.contains(key)) return std::nullopt;
-    const auto n = records::as_integer(r[key]);
-    if (!n || *n < lo || *n > hi) return std::nullopt;
-    return n;
-}
-
-bool numbers(const Record& r, const char* key, std::size_t count, double limit, float* out) {
-    if (!r.is_object() || !r.contains(key) || !r[key].is_array() || r[key].size() != count) return false;
-    for (std::size_t i = 0; i < count; ++i) {
-        const Record& v = r[key][i];
-        if (!v.is_number()) return false;
-        const double d = v.get<double>();
-        if (!std::isfinite(d) || std::abs(d) > limit) return false;
-        out[i] = static_cast<float>(d);
-    }
-    return true;
-}
+using snapshot_fields::whole;
 
 }  // namespace
 
