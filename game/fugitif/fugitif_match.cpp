@@ -19,6 +19,7 @@
 #include "game/fugitif/solo_options.hpp"
 #include "game/fugitif/useful_distance.hpp"
 #include "game/progression/achievements.hpp"
+#include "game/store/season_transaction.hpp"
 #include "game/progression/career_result.hpp"
 #include "game/progression/shared_writer.hpp"
 #include "game/vehicles/model_factory.hpp"
@@ -54,6 +55,7 @@ void FugitifMatch::enter_tree() {
 
 bool FugitifMatch::setup() {
     if (session_id.empty()) session_id = random::secure_hex(12);
+    season_binding = season_transaction::capture();
     // Choices: a duel that is neither a LAN duel nor an online duel with settings plays the
     // fixed duel course; every other round takes the cleaned choices.
     const FugitiveSoloOptions choices =
@@ -570,7 +572,7 @@ void FugitifMatch::hand_off() {
         if (envelope["ok"] != true) continue;  // a guest seat, or a result not of this match
         RoundResult round(records::get_text(envelope, "profile_id"), std::string(cfg::MODE_ID), records::get_text(envelope, "event_id"),
                           "solo");
-        round.season = Record::object();
+        round.season = season_binding;
         round.career = career_result::stamp(series_id.empty() ? session_id : series_id, std::to_string(round_number), complete,
                                             context);
         round.facts = std::move(envelope);

@@ -70,6 +70,8 @@ public:
     int difficulty = 1;
     std::int64_t seed_value = 9027;
     std::string session_id;
+    // The season binding captured when the round is set up; every seat's result carries it.
+    Record season_binding = Record::object();
     bool local_network = false;
     bool online_settings = false;
     bool render_enabled = true;

@@ -253,7 +253,7 @@ bool RaceSimulation::start_game(const Record& profile, bool skip_countdown, bool
 }
 
 void RaceSimulation::reset_round() {
-    season_binding = standin::season_capture();
+    season_binding = season_transaction::capture();
     boost_input.new_round();
     cars_.each([](MatchCar& c) { c.drive.round_boost.new_round(); });
     path_station = 0.0;

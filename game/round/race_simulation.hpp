@@ -33,7 +33,7 @@
 #include "game/bots/king_bot_scene.hpp"
 #include "game/match/match_core.hpp"
 #include "game/match/slot_input.hpp"
-#include "game/round/service_standins.hpp"
+#include "game/store/season_transaction.hpp"
 #include "game/trailer/trailer_suspension.hpp"
 #include "game/trailer/truck_director.hpp"
 #include "game/tracks/circuit.hpp"
