@@ -390,6 +390,8 @@ void AccountService::accept(const net::SessionReply& reply, LoginOptions options
         }
         std::string address = !options.display_address.empty() ? options.display_address : login_choice::address(auth.user_id);
         if (!linked) address.clear();
+        // The full address comes from the server's account record only, and stays in memory.
+        const auto verified = linked ? admin_access::normal_address(text_of(account.value, "email")) : std::string();
         const auto previous = session;
         const auto previous_address = email;
         const auto previous_choice = login_choice::read();
@@ -412,6 +414,8 @@ void AccountService::accept(const net::SessionReply& reply, LoginOptions options
                 return;
             }
         }
+        if (detached) detached_verified_ = verified;
+        else account_session::set_verified_address(auth.user_id, verified);
         publish_login(auth, address);
         if (!detached) {
             const auto device = device_identity::get_id();
@@ -574,6 +578,9 @@ void AccountService::shared_session_changed(const MaybeSession& auth, const std:
     session = allowed ? auth : std::nullopt;
     email = allowed && auth ? address : std::string();
     google_linked = session && session->var("qz_method") == "google";
+    verified_address_ = !google_linked              ? std::string()
+                        : identity_override.empty() ? account_session::verified_address(session->user_id)
+                                                    : detached_verified_;
     message = !session ? "Compte déconnecté." : google_linked ? "Connecté avec Google." : "Tu joues en invité.";
     // The admin lab follows the account: another account or a lost session turns it off.
     if (SceneTree* t = tree())
@@ -603,7 +610,7 @@ private:
 std::shared_ptr<const AccountSession> AccountService::verified_session() const {
     if (!session) return nullptr;
     // Only a Google login carries an address the server checked; a guest's is nobody's.
-    return std::make_shared<ServiceSession>(*session, google_linked ? email : std::string());
+    return std::make_shared<ServiceSession>(*session, verified_address());
 }
 
 void AccountService::age_access_changed() {
@@ -619,6 +626,7 @@ void AccountService::age_access_changed() {
     busy = false;
     session.reset();
     email.clear();
+    verified_address_.clear();
     google_linked = false;
     resume_pending_ = false;
     bootstrap_.reset();

@@ -94,8 +94,11 @@ public:
     std::string account_display_id() const;
     std::string account_display_address() const;
     std::string session_notice() const;
-    // The admin check's view of the current session: its address is the one published with the
-    // session the server accepted (a Google-linked one), never one the device saved.
+    // The full address the server's account record gave for the current Google-linked session,
+    // trimmed and lower-cased; "" for a guest or without a session. Held in memory only: `email`
+    // is the masked form that is shown and saved.
+    std::string verified_address() const { return session && google_linked ? verified_address_ : std::string(); }
+    // The admin check's view of the current session, with the address above.
     std::shared_ptr<const AccountSession> verified_session() const override;
     void join_shared_session();
     void shared_session_changed(const MaybeSession& auth, const std::string& address) override;
@@ -154,7 +157,9 @@ private:
     int age_watch_ = -1;
     std::int64_t capability_serial_ = 0;
     bool capability_attempted_ = false;
-    std::function<void()> google_wait_;  // the per-frame look at the Google result, when waiting
+    std::function<void()> google_wait_;
+    std::string verified_address_;
+    std::string detached_verified_;  // a node with its own identity keeps its address itself  // the per-frame look at the Google result, when waiting
 };
 
 }  // namespace velkstra::game

@@ -8,7 +8,8 @@ Later features add a module; nothing here knows what an RPC does.
 
 Sessions are JWTs signed (HS256) with a secret made at start. Token claims: `tid` (the session),
 `uid`, `usn`, `exp`, `vrs` (session variables: `qz_method` is "guest" for a device login and
-"google" for a Google or ticket login). A refresh token carries the same claims with its own
+"google" for a Google or ticket login). The account record carries the linked Google account's
+`email`, taken from its ID token. A refresh token carries the same claims with its own
 expiry; logout and `revoke` make both refuse with 401.
 
 Test control (loopback only, no authentication: this server is never deployed):
@@ -80,7 +81,8 @@ class State:
     def new_user(self):
         uid = secrets.token_hex(16)
         uid = "-".join([uid[:8], uid[8:12], uid[12:16], uid[16:20], uid[20:]])
-        self.users[uid] = {"id": uid, "username": "u" + secrets.token_hex(5), "google_id": "", "devices": []}
+        self.users[uid] = {"id": uid, "username": "u" + secrets.token_hex(5), "google_id": "", "email": "",
+                           "devices": []}
         return uid
 
     def sign(self, claims):
@@ -256,7 +258,8 @@ class Handler(BaseHTTPRequestHandler):
         if method == "GET" and path == "/v2/account":
             claims = self.bearer()
             user = STATE.users[claims["uid"]]
-            return 200, {"user": {k: user[k] for k in ("id", "username", "google_id")}}
+            # The address of the linked Google account, as the ID token verified it.
+            return 200, {"user": {k: user[k] for k in ("id", "username", "google_id", "email")}}
         if method == "POST" and path.startswith("/v2/rpc/"):
             claims = self.bearer()
             name = path[len("/v2/rpc/"):]
@@ -296,6 +299,7 @@ class Handler(BaseHTTPRequestHandler):
                 uid, created = STATE.new_user(), True
                 STATE.googles[claims["sub"]] = uid
                 STATE.users[uid]["google_id"] = claims["sub"]
+            STATE.users[uid]["email"] = str(claims.get("email", ""))
             return STATE.issue(uid, "google", created)
         raise Refusal(404, 5, "not found")
 
