@@ -20,6 +20,7 @@
 #include "game/progression/profiles.hpp"
 #include "game/services/gated_http.hpp"
 #include "game/services/mobile_policy.hpp"
+#include "game/services/privacy_request.hpp"
 
 namespace velkstra::game {
 
@@ -345,9 +346,8 @@ void AccountService::authenticate_guest(bool fresh, Done done) {
         auth_finish(NO_DEVICE, done);
         return;
     }
-    // An account-deletion request pending on this device forbids creating a new account; the
-    // privacy service that records it is not here yet, so creation is always allowed.
-    const bool create = !fresh;
+    // An account-deletion request pending on this device forbids creating a new account.
+    const bool create = !fresh && !privacy_request::pending();
     const auto expected = fresh && session ? session->user_id : std::string();
     client->authenticate_device(device, create, [this, expected, done](net::SessionReply reply) {
         accept(reply, LoginOptions{true, "guest_connected", expected, ""}, done);

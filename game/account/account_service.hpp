@@ -86,6 +86,26 @@ public:
 
     void sync_pilots();
     void list_pilots(RpcDone done);
+    // Brings a cloud copy of the account back as a new local pilot ("<name> · copie"), bound to
+    // it, then restores its statistics: {ok true, profile, statistics_backup} or {ok false,
+    // reason?, message?, profile?}. A restore whose statistics step failed stays pending and the
+    // next call for the same cloud pilot resumes it without creating a second pilot.
+    void restore_copy(std::string_view pilot, RpcDone done);
+    // The local pilot whose restore of `pilot` for `account` waits for its statistics, else "".
+    static std::string pending_restore(std::string_view account, std::string_view pilot);
+    // After a successful cloud sync of a pilot: backs up its statistics, result ignored.
+    void sync_player_statistics(std::string profile, std::string pilot);
+
+    // The cloud sync of one pilot (answers a CloudSyncResult); the roster sync runs it for every
+    // pilot once the roster is complete. None installed: the roster sync syncs no pilot.
+    using PilotSync = std::function<void(AccountService& service, const std::string& profile, RpcDone done)>;
+    static void set_pilot_sync(PilotSync sync);
+    // The statistics backup of a pilot (`restore` brings the server's backup into the local
+    // statistics): {ok, state, reason, no_backup, already_resolved}. None installed: the server
+    // holds no statistics backup ({ok true, no_backup true}).
+    using StatisticsBackup = std::function<void(AccountService& service, const std::string& profile,
+                                                const std::string& pilot, bool restore, RpcDone done)>;
+    static void set_statistics_backup(StatisticsBackup backup);
 
     bool auth_available() const;
     bool auth_busy() const;
@@ -143,6 +163,14 @@ private:
     void run_google(bool link, std::string intent, Done done);
     void wait_google(bool link, net::GameServerSession source, std::uint64_t started_ms, Done done);
     void list_page(std::string cursor, Record acc, int pages, std::shared_ptr<Record> seen, RpcDone done);
+    struct RosterRun;
+    void restore_missing(std::shared_ptr<RosterRun> run);
+    void finish_roster(std::shared_ptr<RosterRun> run);
+    void sync_each(std::shared_ptr<RosterRun> run, std::size_t index);
+    bool roster_current(const RosterRun& run) const;
+    void end_roster(std::string notice);
+    void restore_statistics(std::string profile, std::string pilot, std::string uid, std::int64_t stamp, RpcDone done);
+    void statistics_backup(const std::string& profile, const std::string& pilot, bool restore, RpcDone done);
 
     bool vault_checked_ = false;
     bool session_saved_ = false;

@@ -19,6 +19,7 @@ Test control (loopback only, no authentication: this server is never deployed):
                    "count": n (default 1, -1 for ever), "status": http status, "delay": seconds}
   POST /__control {"op": "revoke", "uid": user}   every session of that user is refused from now
   POST /__control {"op": "clear_faults"} / {"op": "reset_log"}
+  POST /__control {"op": <a module's CONTROLS op>, ...}   e.g. seeding an account's cloud pilots
   GET  /__log                                   the requests seen, oldest first
   GET  /__state                                 users, devices and module state
 
@@ -120,6 +121,7 @@ class State:
 
 STATE = State()
 MODULES = {}  # rpc name -> handler
+CONTROLS = {}  # control op -> handler(state, body): a module's own test set-up
 
 
 def load_modules():
@@ -131,6 +133,7 @@ def load_modules():
         module = importlib.util.module_from_spec(found)
         found.loader.exec_module(module)
         MODULES.update(getattr(module, "RPCS", {}))
+        CONTROLS.update(getattr(module, "CONTROLS", {}))
 
 
 class Context:
@@ -323,6 +326,8 @@ class Handler(BaseHTTPRequestHandler):
                 STATE.revoked_before[body.get("uid")] = time.time() + 1
             elif op == "reset_log":
                 STATE.log.clear()
+            elif op in CONTROLS:
+                return self.reply(200, CONTROLS[op](STATE, body))
             else:
                 return self.reply(400, {"error": "unknown op"})
             return self.reply(200, {"ok": True})
