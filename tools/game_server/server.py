@@ -16,7 +16,8 @@ Test control (loopback only, no authentication: this server is never deployed):
   POST /__control {"op": "config", ...}      token_ttl, refresh_ttl, google, auth_policy,
                                              google_client_id, page_size, pilot_age
   POST /__control {"op": "fault", "path": prefix, "kind": "down"|"slow"|"refuse"|"conflict",
-                   "count": n (default 1, -1 for ever), "status": http status, "delay": seconds}
+                   "count": n (default 1, -1 for ever), "status": http status, "delay": seconds,
+                   "skip": n (that many matching requests pass first)}
   POST /__control {"op": "revoke", "uid": user}   every session of that user is refused from now
   POST /__control {"op": "clear_faults"} / {"op": "reset_log"}
   POST /__control {"op": <a module's CONTROLS op>, ...}   e.g. seeding an account's cloud pilots
@@ -191,6 +192,9 @@ class Handler(BaseHTTPRequestHandler):
         with STATE.lock:
             for fault in STATE.faults:
                 if path.startswith(fault["path"]) and fault.get("count", 1) != 0:
+                    if fault.get("skip", 0) > 0:
+                        fault["skip"] -= 1
+                        continue
                     if fault.get("count", 1) > 0:
                         fault["count"] = fault.get("count", 1) - 1
                     return dict(fault)
@@ -319,7 +323,7 @@ class Handler(BaseHTTPRequestHandler):
                     if key in STATE.config:
                         STATE.config[key] = value
             elif op == "fault":
-                STATE.faults.append({k: body[k] for k in ("path", "kind", "count", "status", "delay") if k in body})
+                STATE.faults.append({k: body[k] for k in ("path", "kind", "count", "status", "delay", "skip") if k in body})
             elif op == "clear_faults":
                 STATE.faults.clear()
             elif op == "revoke":

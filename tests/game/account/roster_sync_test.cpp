@@ -1,0 +1,253 @@
+// The roster sync of a Google account against the local game server: copies restored from the
+// cloud, pilots deleted on the server removed, a new account's first pilot bound, hostile copies
+// refused, a server failing half-way losing nothing; and the deletion receipt that stops the
+// guest login from creating an account.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "account_fixture.hpp"
+#include "engine/core/config_file.hpp"
+#include "engine/core/files.hpp"
+#include "engine/crypto/crypto.hpp"
+#include "game/progression/achievements.hpp"
+#include "game/progression/cloud_binding.hpp"
+#include "game/services/privacy_request.hpp"
+
+namespace velkstra::test_support {
+namespace {
+
+std::string id_token(const std::string& sub) {
+    auto b = crypto::base64_encode(Record{{"sub", sub}, {"email", sub + "@mail.test"}}.dump());
+    for (char& c : b) c = c == '+' ? '-' : c == '/' ? '_' : c;
+    while (!b.empty() && b.back() == '=') b.pop_back();
+    return "e30." + b + ".sig";
+}
+
+std::string pilot_text(const std::string& name) {
+    ConfigFile file;
+    file.set_value("driver", "name", name);
+    file.set_value("identity", "name_chosen", true);
+    return file.encode_to_text();
+}
+
+Record copy(const std::string& id, const std::string& name, int xp) {
+    return Record{{"id", id}, {"name", name}, {"profile", pilot_text(name)}, {"ledger", {{"xp", {{"total", xp}}}}}};
+}
+
+std::set<std::string> titles() {
+    std::set<std::string> out;
+    for (const auto& id : profiles::ids()) out.insert(profiles::title(id));
+    return out;
+}
+
+class RosterSyncTest : public AccountTest {
+protected:
+    void SetUp() override {
+        AccountTest::SetUp();
+        privacy_request::reset();
+        use_server(server);
+        plugin = std::make_shared<GooglePlugin>();
+        account_plugin::install(plugin);
+        svc = add_service();
+        run_frames(2);
+        std::optional<bool> checked;
+        svc->retry_capabilities([&] { checked = true; });
+        ASSERT_TRUE(run_until([&] { return checked.has_value(); }));
+        ASSERT_TRUE(svc->google_available());
+    }
+    void TearDown() override {
+        AccountService::set_pilot_sync(nullptr);
+        AccountService::set_statistics_backup(nullptr);
+        privacy_request::reset();
+        AccountTest::TearDown();
+    }
+    // A Google login of `sub` (a new account the first time), waiting for its roster sync.
+    std::string google_login(const std::string& sub) {
+        plugin->result = Record{{"status", "ok"}, {"token", id_token(sub)}}.dump();
+        std::optional<bool> done;
+        svc->connect_google("login", [&](bool v) { done = v; });
+        EXPECT_TRUE(run_until([&] { return done.has_value() && !svc->syncing_pilots; }));
+        EXPECT_TRUE(done.value_or(false)) << svc->message;
+        return svc->session ? svc->session->user_id : std::string();
+    }
+    void sync_again() {
+        svc->sync_pilots();
+        ASSERT_TRUE(run_until([&] { return !svc->syncing_pilots; }));
+    }
+    void seed(const std::string& uid, Record pilots, Record deleted = Record::array()) {
+        ASSERT_TRUE(server.control(Record{{"op", "online_seed"}, {"uid", uid}, {"pilots", pilots}, {"deleted", deleted}}));
+    }
+
+    LocalGameServer server;
+    std::shared_ptr<GooglePlugin> plugin;
+    AccountService* svc = nullptr;
+};
+
+TEST_F(RosterSyncTest, ANewAccountsFirstPilotTakesTheInitialCloudIdOfTheAccount) {
+    const auto uid = google_login("g-new");
+    ASSERT_EQ(profiles::ids().size(), 1u);
+    const auto binding = cloud_binding::state(profiles::ids()[0]);
+    EXPECT_EQ(binding.value("account", ""), uid);
+    EXPECT_EQ(binding.value("pilot", ""), AccountService::initial_pilot_id(uid)) << "every device derives the same id";
+    EXPECT_EQ(binding.value("version", "x"), "");
+    EXPECT_EQ(svc->pilot_roster_ready, uid);
+    EXPECT_EQ(profiles::active(), profiles::ids()[0]);
+}
+
+TEST_F(RosterSyncTest, CopiesAreRestoredAndPilotsDeletedOnTheServerLeaveTheDevice) {
+    const auto uid = google_login("g-restore");
+    const auto first = profiles::ids().at(0);
+    seed(uid, Record::array({copy("p_aaaa", "Zoé", 120), copy("p_bbbb", "Rex", 40)}),
+         Record::array({AccountService::initial_pilot_id(uid)}));
+    std::vector<std::string> synced;
+    AccountService::set_pilot_sync([&](AccountService&, const std::string& profile, AccountService::RpcDone done) {
+        synced.push_back(profile);
+        done(Record{{"ok", true}, {"pilot", cloud_binding::state(profile).value("pilot", "")}});
+    });
+    sync_again();
+    EXPECT_EQ(svc->pilot_sync_notice, "");
+    EXPECT_FALSE(profiles::listed(first)) << "its copy was deleted on the server";
+    ASSERT_EQ(profiles::ids().size(), 2u);
+    EXPECT_EQ(titles(), (std::set<std::string>{"Zoé", "Rex"})) << "the restored pilots bear the names of their texts";
+    for (const auto& id : profiles::ids()) {
+        const auto binding = cloud_binding::state(id);
+        EXPECT_EQ(binding.value("account", ""), uid);
+        EXPECT_EQ(binding.value("version", ""), "v1");
+        EXPECT_FALSE(binding.contains("statistics_restore_pending")) << "the server holds no statistics backup";
+        const int xp = binding.value("pilot", "") == "p_aaaa" ? 120 : 40;
+        EXPECT_EQ(achievements::data(id)["xp"].value("total", 0), xp);
+    }
+    EXPECT_EQ(synced, profiles::ids()) << "every pilot synced, in roster order";
+
+    sync_again();
+    EXPECT_EQ(profiles::ids().size(), 2u) << "a second sync restores nothing again";
+}
+
+TEST_F(RosterSyncTest, HostileCopiesAreRefusedAndNothingLocalChanges) {
+    struct Case {
+        const char* what;
+        Record entry;
+    };
+    Record bad_ledger = copy("p_bad", "Zoé", 1);
+    bad_ledger["ledger"] = "lots";
+    Record bot = copy("p_bad", "Zoé", 1);
+    bot["profile"] = pilot_text("[BOT] Rex");
+    Record garbage = copy("p_bad", "Zoé", 1);
+    garbage["profile"] = "[driver\nname=";
+    Record control = copy("p_bad", "Zoé", 1);
+    control["profile"] = pilot_text("Zo\x07" "e");
+    Record nameless = copy("p_bad", "Zoé", 1);
+    nameless["profile"] = "[identity]\nname_chosen=true\n";
+    const Case cases[] = {{"ledger not a record", bad_ledger},
+                          {"a name reserved for bots", bot},
+                          {"a text that does not parse", garbage},
+                          {"a control character in the name", control},
+                          {"no name at all", nameless}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const auto uid = google_login("g-hostile-" + std::to_string(n++));
+        const auto before = profiles::ids();
+        seed(uid, Record::array({c.entry}));
+        sync_again();
+        EXPECT_EQ(svc->pilot_sync_notice, "Impossible de charger tous tes pilotes. Réessaie.") << c.what;
+        EXPECT_EQ(profiles::ids(), before) << c.what;
+        bool out = false;
+        svc->sign_out([&] { out = true; });
+        ASSERT_TRUE(run_until([&] { return out; }));
+    }
+}
+
+TEST_F(RosterSyncTest, AServerFailingHalfWayKeepsWhatWasRestoredAndTheRetryFinishes) {
+    const auto uid = google_login("g-halfway");
+    const auto first = profiles::ids().at(0);
+    seed(uid, Record::array({copy("p_aaaa", "Zoé", 120), copy("p_bbbb", "Rex", 40)}));
+    // The list and the first pull pass, the second pull finds the server gone.
+    ASSERT_TRUE(server.control(Record{{"op", "fault"}, {"path", "/v2/rpc/qz_online"}, {"kind", "down"}, {"skip", 2}}));
+    sync_again();
+    EXPECT_EQ(svc->pilot_sync_notice, "Impossible de charger tous tes pilotes. Réessaie.");
+    EXPECT_TRUE(profiles::listed(first));
+    EXPECT_EQ(titles(), (std::set<std::string>{profiles::title(first), "Zoé"}));
+
+    sync_again();
+    EXPECT_EQ(svc->pilot_sync_notice, "");
+    EXPECT_EQ(titles(), (std::set<std::string>{profiles::title(first), "Zoé", "Rex"})) << "no second copy of Zoé";
+}
+
+TEST_F(RosterSyncTest, ARestoreWaitingForItsStatisticsIsResumedNotDuplicated) {
+    const auto uid = google_login("g-stats");
+    seed(uid, Record::array({copy("p_aaaa", "Zoé", 120)}));
+    Record answer{{"ok", false}, {"reason", "service"}};
+    int restores = 0;
+    AccountService::set_statistics_backup([&](AccountService&, const std::string&, const std::string& pilot, bool restore,
+                                              AccountService::RpcDone done) {
+        EXPECT_EQ(pilot, "p_aaaa");
+        restores += restore;
+        done(answer);
+    });
+    std::optional<Record> result;
+    svc->restore_copy("p_aaaa", [&](Record r) { result = r; });
+    ASSERT_TRUE(run_until([&] { return result.has_value(); }));
+    EXPECT_EQ(result->value("reason", ""), "statistics_restore");
+    const auto profile = result->value("profile", "");
+    ASSERT_TRUE(profiles::listed(profile));
+    EXPECT_EQ(AccountService::pending_restore(uid, "p_aaaa"), profile);
+    const auto count = profiles::ids().size();
+
+    answer = Record{{"ok", true}, {"state", "synced"}};
+    result.reset();
+    svc->restore_copy("p_aaaa", [&](Record r) { result = r; });
+    ASSERT_TRUE(run_until([&] { return result.has_value(); }));
+    EXPECT_EQ(result->value("ok", false), true) << result->dump();
+    EXPECT_EQ(result->value("profile", ""), profile);
+    EXPECT_EQ(profiles::ids().size(), count) << "the same pilot finished, no second one";
+    EXPECT_EQ(AccountService::pending_restore(uid, "p_aaaa"), "");
+    EXPECT_EQ(restores, 2);
+}
+
+TEST_F(RosterSyncTest, ARememberedDeletionRequestKeepsTheGuestLoginFromCreatingAnAccount) {
+    ASSERT_TRUE(ok(privacy_request::remember("u-gone", "del_42")));
+    EXPECT_TRUE(files::exists(files::user_path("privacy_request.cfg")));
+    const auto accounts = server.state()["users"].size();
+    ASSERT_TRUE(server.control(Record{{"op", "reset_log"}}));
+    ASSERT_TRUE(svc->choose_guest());
+    ASSERT_TRUE(run_until([&] { return svc->auth_notice == "Connexion refusée. Réessaie."; })) << svc->message;
+    EXPECT_FALSE(svc->session);
+    const auto logins = server.requests("/v2/account/authenticate/device");
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(logins[0]["query"].value("create", ""), "false");
+    EXPECT_EQ(server.state()["users"].size(), accounts) << "no account was made behind the request's back";
+
+    ASSERT_TRUE(ok(privacy_request::clear("u-gone")));
+    EXPECT_FALSE(privacy_request::pending());
+    EXPECT_FALSE(files::exists(files::user_path("privacy_request.cfg"))) << "no request left: no file";
+    std::optional<bool> signed_in;
+    svc->authenticate([&](bool v) { signed_in = v; });
+    ASSERT_TRUE(run_until([&] { return signed_in.has_value(); }));
+    EXPECT_TRUE(*signed_in) << svc->message;
+}
+
+TEST(PrivacyRequest, ReceiptsSurviveARestartAndAnUnreadableFileStaysPending) {
+    TempDir dir;
+    privacy_request::reset();
+    ASSERT_TRUE(ok(privacy_request::remember("u-1", "del_1")));
+    ASSERT_TRUE(ok(privacy_request::remember("u-2", "del_2")));
+    privacy_request::reset();  // a new run: only the file remembers
+    EXPECT_TRUE(privacy_request::pending());
+    ASSERT_TRUE(ok(privacy_request::clear("u-1")));
+    EXPECT_TRUE(privacy_request::pending()) << "u-2's request is still in the file";
+    ConfigFile file;
+    ASSERT_TRUE(file.load(files::user_path("privacy_request.cfg")));
+    EXPECT_EQ(file.get_text("requests", "u-2"), "del_2");
+    EXPECT_FALSE(file.has_section_key("requests", "u-1"));
+    EXPECT_EQ(privacy_request::remember("u=3", "x"), Status::InvalidParameter) << "an id that would break the file";
+
+    ASSERT_TRUE(files::write_file(files::user_path("privacy_request.cfg"), "[requests\n\x01"));
+    EXPECT_TRUE(privacy_request::pending());
+    EXPECT_EQ(privacy_request::clear("u-2"), Status::CantRead);
+    EXPECT_TRUE(files::exists(files::user_path("privacy_request.cfg"))) << "a file it cannot read is left alone";
+    privacy_request::reset();
+}
+
+}  // namespace
+}  // namespace velkstra::test_support
