@@ -170,8 +170,10 @@ void AccountService::finish_roster(std::shared_ptr<RosterRun> run) {
                 return Status::Ok;
             });
             if (!ok(written)) return end_roster(CANT_SAVE);
-        } else if (profiles::active() == profiles::PENDING && !ok(profiles::finish_onboarding(profiles::ids().front()))) {
-            return end_roster(CANT_SELECT);
+        } else if (profiles::active() == profiles::PENDING) {
+            // The first pilot's declaration, answered during the recovery, goes to its copy.
+            reserve_age_backup(profiles::ids().front());
+            if (!ok(profiles::finish_onboarding(profiles::ids().front()))) return end_roster(CANT_SELECT);
         }
         syncing_pilots = false;
         access_gate().end_recovery();

@@ -58,6 +58,7 @@ std::string text_of(const Record& r, const char* key) {
 Record failure(std::string_view reason) { return Record{{"ok", false}, {"reason", std::string(reason)}}; }
 
 
+
 }  // namespace
 
 AccountService::AccountService() {
@@ -218,7 +219,8 @@ void AccountService::ensure_client() {
     const std::shared_ptr<AccessGate> gate = access_gate_handle();
     GatedHttp::Rule rule;
     rule.admits = [gate](const net::HttpRequest& q) {
-        return gate->allows("network") || gate->recovery_http(q.method, q.url, q.body);
+        return gate->allows("network") || gate->recovery_http(q.method, q.url, q.body) ||
+               age_backup_payload(q, [&gate = *gate](const Record& payload) { return gate.age_backup_request(payload); });
     };
     rule.revision = [gate] { return gate->revision(); };
     rule.watch = [gate](std::function<void()> observer) { return gate->watch(std::move(observer)); };
@@ -614,6 +616,8 @@ std::shared_ptr<const AccountSession> AccountService::verified_session() const {
 }
 
 void AccountService::age_access_changed() {
+    // Before the session goes: an edited declaration of a bound pilot is to be backed up.
+    capture_age_backup();
     account_session::suspend();
     if (held_) {
         const auto band = access_gate().band();

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -163,6 +164,17 @@ private:
     void run_google(bool link, std::string intent, Done done);
     void wait_google(bool link, net::GameServerSession source, std::uint64_t started_ms, Done done);
     void list_page(std::string cursor, Record acc, int pages, std::shared_ptr<Record> seen, RpcDone done);
+    struct AgeBackup {
+        net::GameServerSession session;
+        std::string profile;
+        std::string pilot;
+    };
+    // Reserves the session and `profile`'s cloud pilot for an age backup (when it is bound to
+    // the session's account).
+    void reserve_age_backup(const std::string& profile);
+    void capture_age_backup();
+    void save_age_declaration();
+    std::optional<AgeBackup> age_backup_;
     struct RosterRun;
     void restore_missing(std::shared_ptr<RosterRun> run);
     void finish_roster(std::shared_ptr<RosterRun> run);

@@ -227,6 +227,50 @@ TEST_F(RosterSyncTest, ARememberedDeletionRequestKeepsTheGuestLoginFromCreatingA
     EXPECT_TRUE(*signed_in) << svc->message;
 }
 
+TEST_F(RosterSyncTest, AnEditedDeclarationOfABoundPilotIsBackedUpOnceEvenWithTheNetworkClosed) {
+    const auto uid = google_login("g-age");
+    const auto profile = profiles::ids().at(0);
+    const auto pilot = AccountService::initial_pilot_id(uid);
+    seed(uid, Record::array({copy(pilot, "Zoé", 0)}));
+    auto age_saves = [&] {
+        std::vector<Record> out;
+        for (const auto& r : server.requests("/v2/rpc/qz_online")) {
+            const auto payload = records::parse_json(r["body"].get<std::string>(), 1 << 16);
+            if (payload && payload->value("action", "") == "age_save") out.push_back(*payload);
+        }
+        return out;
+    };
+    auto edit = [&](const char* range, std::int64_t at, const char* band) {
+        // The edit starts while signed in (each change of the gate drops and resumes the session).
+        ASSERT_TRUE(run_until([&] { return svc->session && !account_session::auth_busy(); }));
+        gate->gate_profile = profile;
+        gate->editing_now = true;
+        gate->publish();
+        gate->declaration = Record{{"schema", 1}, {"range", range}, {"declared_at", at}};
+        gate->editing_now = false;
+        gate->band_value = band;
+        gate->publish();
+    };
+    const auto first = Record{{"schema", 1}, {"range", "25_34"}, {"declared_at", 1700000000}};
+    edit("25_34", 1700000000, "older");
+    ASSERT_TRUE(run_until([&] { return cloud_binding::state(profile).value("age_declaration", Record()) == first; }));
+    ASSERT_EQ(age_saves().size(), 1u);
+    EXPECT_EQ(age_saves()[0]["pilot"], pilot);
+    EXPECT_TRUE(age_saves()[0]["baseline"].is_null()) << "nothing was confirmed before";
+    EXPECT_FALSE(gate->window) << "the window closes after the answer";
+
+    edit("25_34", 1700000000, "older");
+    run_frames(30);
+    EXPECT_EQ(age_saves().size(), 1u) << "the same declaration as stored is not sent again";
+
+    // The new declaration closes network use (not an adult any more): its one backup still passes.
+    const auto second = Record{{"schema", 1}, {"range", "13_17"}, {"declared_at", 1700000500}};
+    edit("13_17", 1700000500, "twelve_pending");
+    ASSERT_TRUE(run_until([&] { return cloud_binding::state(profile).value("age_declaration", Record()) == second; }));
+    ASSERT_EQ(age_saves().size(), 2u);
+    EXPECT_EQ(age_saves()[1]["baseline"], first);
+}
+
 TEST(PrivacyRequest, ReceiptsSurviveARestartAndAnUnreadableFileStaysPending) {
     TempDir dir;
     privacy_request::reset();
