@@ -9,6 +9,7 @@
 #include "engine/core/config_file.hpp"
 #include "game/account/access_gate.hpp"
 #include "game/account/account_rosters.hpp"
+#include "game/account/pilot_cloud_sync.hpp"
 #include "game/progression/cloud_binding.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/services/age_access.hpp"
@@ -204,9 +205,9 @@ void AccountService::finish_roster(std::shared_ptr<RosterRun> run) {
 }
 
 void AccountService::sync_each(std::shared_ptr<RosterRun> run, std::size_t index) {
-    if (index < run->order.size() && pilot_sync_slot()) {
+    if (index < run->order.size()) {
         const auto profile = run->order[index];
-        auto sync = pilot_sync_slot();
+        const PilotSync sync = pilot_sync_slot() ? pilot_sync_slot() : PilotSync(pilot_cloud_sync::sync);
         sync(*this, profile, [this, run, index](Record result) {
             if (!roster_current(*run)) {
                 syncing_pilots = false;

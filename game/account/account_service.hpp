@@ -98,7 +98,8 @@ public:
     void sync_player_statistics(std::string profile, std::string pilot);
 
     // The cloud sync of one pilot (answers a CloudSyncResult); the roster sync runs it for every
-    // pilot once the roster is complete. None installed: the roster sync syncs no pilot.
+    // pilot once the roster is complete. None installed: `pilot_cloud_sync::sync` (tests install
+    // another).
     using PilotSync = std::function<void(AccountService& service, const std::string& profile, RpcDone done)>;
     static void set_pilot_sync(PilotSync sync);
     // The statistics backup of a pilot (`restore` brings the server's backup into the local

@@ -10,6 +10,7 @@
 #include "engine/core/config_file.hpp"
 #include "engine/core/files.hpp"
 #include "engine/crypto/crypto.hpp"
+#include "game/account/pilot_cloud_sync.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/cloud_binding.hpp"
 #include "game/services/privacy_request.hpp"
@@ -90,8 +91,10 @@ TEST_F(RosterSyncTest, ANewAccountsFirstPilotTakesTheInitialCloudIdOfTheAccount)
     const auto binding = cloud_binding::state(profiles::ids()[0]);
     EXPECT_EQ(binding.value("account", ""), uid);
     EXPECT_EQ(binding.value("pilot", ""), AccountService::initial_pilot_id(uid)) << "every device derives the same id";
-    EXPECT_EQ(binding.value("version", "x"), "");
+    EXPECT_EQ(binding.value("version", ""), "v1") << "then synced: its copy is on the server";
     EXPECT_EQ(svc->pilot_roster_ready, uid);
+    const auto copies = server.state()["modules"]["online"][uid]["pilots"];
+    ASSERT_TRUE(copies.contains(AccountService::initial_pilot_id(uid)));
     EXPECT_EQ(profiles::active(), profiles::ids()[0]);
 }
 
@@ -122,6 +125,63 @@ TEST_F(RosterSyncTest, CopiesAreRestoredAndPilotsDeletedOnTheServerLeaveTheDevic
 
     sync_again();
     EXPECT_EQ(profiles::ids().size(), 2u) << "a second sync restores nothing again";
+}
+
+// The cloud sync of one pilot after the first sync made its copy: which side moved decides.
+TEST_F(RosterSyncTest, TheSideThatMovedWinsAndTwoMovedSidesAreAConflictThatWritesNothing) {
+    const auto uid = google_login("g-sync");
+    const auto profile = profiles::ids().at(0);
+    const auto pilot = AccountService::initial_pilot_id(uid);
+    auto server_copy = [&] { return server.state()["modules"]["online"][uid]["pilots"][pilot]; };
+    auto local_xp = [&] { return achievements::data(profile)["xp"].value("total", 0); };
+    ASSERT_EQ(server_copy()["version"], "v1");
+
+    // Another device moved the copy on: its ledger and its text are taken, nothing is sent back.
+    seed(uid, Record::array({copy(pilot, "Zoé", 300)}));
+    const auto saves = server.requests("/v2/rpc/qz_online").size();
+    sync_again();
+    EXPECT_EQ(svc->pilot_sync_notice, "");
+    EXPECT_EQ(local_xp(), 300);
+    EXPECT_EQ(profiles::title(profile), "Zoé");
+    EXPECT_EQ(cloud_binding::state(profile).value("version", ""), "v2");
+    EXPECT_EQ(server_copy()["version"], "v2") << "no save: both sides agree";
+    EXPECT_EQ(server.requests("/v2/rpc/qz_online").size(), saves + 2u) << "the list and one pull";
+
+    // Only this device moved: its ledger is saved over the copy it was based on.
+    Record mine = achievements::data(profile);
+    mine["xp"]["total"] = 420;
+    ASSERT_TRUE(ok(achievements::save(profile, mine)));
+    sync_again();
+    EXPECT_EQ(svc->pilot_sync_notice, "");
+    EXPECT_EQ(server_copy()["ledger"]["xp"].value("total", 0), 420);
+    EXPECT_EQ(cloud_binding::state(profile).value("version", ""), server_copy()["version"]);
+
+    // Both moved: the conflict is told, neither copy is touched.
+    mine["xp"]["total"] = 500;
+    ASSERT_TRUE(ok(achievements::save(profile, mine)));
+    seed(uid, Record::array({copy(pilot, "Zoé", 450)}));
+    const auto theirs = server_copy()["version"];
+    sync_again();
+    EXPECT_EQ(svc->pilot_sync_notice,
+              "La progression de ce pilote doit être réconciliée avec sa sauvegarde. Les deux copies sont conservées.");
+    EXPECT_EQ(local_xp(), 500);
+    EXPECT_EQ(server_copy()["version"], theirs);
+    EXPECT_EQ(server_copy()["ledger"]["xp"].value("total", 0), 450);
+}
+
+TEST_F(RosterSyncTest, APilotBoundToAnotherAccountIsNotSyncedUnderThisOne) {
+    const auto uid = google_login("g-other-binding");
+    const auto profile = profiles::ids().at(0);
+    Record foreign{{"account", "someone-else"}, {"pilot", "p_foreign"}, {"version", "v3"}, {"seq", 3},
+                   {"ledger_hash", ""},         {"profile_hash", ""}};
+    ASSERT_TRUE(ok(cloud_binding::persist(profile, foreign)));
+    std::optional<Record> result;
+    pilot_cloud_sync::sync(*svc, profile, [&](Record r) { result = std::move(r); });
+    ASSERT_TRUE(run_until([&] { return result.has_value(); }));
+    EXPECT_EQ(result->value("reason", ""), "account");
+    EXPECT_EQ(result->value("message", ""), "Ce pilote est lié à un autre compte. Reconnecte ce compte ou restaure un autre pilote.");
+    EXPECT_EQ(cloud_binding::state(profile), foreign);
+    EXPECT_FALSE(server.state()["modules"]["online"][uid]["pilots"].contains("p_foreign"));
 }
 
 TEST_F(RosterSyncTest, HostileCopiesAreRefusedAndNothingLocalChanges) {

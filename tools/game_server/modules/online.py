@@ -49,13 +49,16 @@ def seed(state, body):
     users = state.modules.setdefault("online", {})
     data = users.setdefault(body.get("uid"), {"pilots": {}, "deleted": []})
     for entry in body.get("pilots", []):
+        before = data["pilots"].get(entry["id"])
         pilot = data["pilots"][entry["id"]] = new_pilot(entry["id"], entry.get("name", "Pilote"))
         for key in ("profile", "ledger", "age_declaration", "recent"):
             if key in entry:
                 pilot[key] = entry[key]
-        pilot["seq"] = 1
-        pilot["version"] = "v1"
-        pilot["history"].append({"version": "v1", "at": int(time.time())})
+        # A copy seeded over an existing one is a newer version of it.
+        pilot["history"] = list(before["history"]) if before else []
+        pilot["seq"] = (before["seq"] if before else 0) + 1
+        pilot["version"] = f"v{len(pilot['history']) + 1}"
+        pilot["history"].append({"version": pilot["version"], "at": int(time.time())})
     data["deleted"].extend(body.get("deleted", []))
     return {"ok": True}
 

@@ -1,0 +1,231 @@
+#include "game/account/pilot_cloud_sync.hpp"
+
+#include <ctime>
+
+#include "engine/core/config_file.hpp"
+#include "engine/core/files.hpp"
+#include "engine/core/hash.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/random.hpp"
+#include "game/account/access_gate.hpp"
+#include "game/core/settings_writer.hpp"
+#include "game/progression/achievements.hpp"
+#include "game/progression/cloud_binding.hpp"
+#include "game/progression/journal_budget.hpp"
+#include "game/progression/ledger_json.hpp"
+#include "game/progression/pilot_names.hpp"
+#include "game/progression/profiles.hpp"
+#include "game/services/age_access.hpp"
+
+namespace velkstra::game::pilot_cloud_sync {
+namespace {
+
+constexpr std::size_t PROFILE_TEXT_LIMIT = 256 * 1024;
+const char* const ACCOUNT = "Ce pilote est lié à un autre compte. Reconnecte ce compte ou restaure un autre pilote.";
+const char* const DELETE_DISK = "La suppression n’a pas pu être enregistrée sur cet appareil. Réessaie.";
+const char* const CAPACITY = "Capacité du journal de progression atteinte. Les sauvegardes sont conservées.";
+const char* const DIVERGED =
+    "La progression de ce pilote doit être réconciliée avec sa sauvegarde. Les deux copies sont conservées.";
+const char* const SAVE_CONFLICT = "La sauvegarde a changé pendant la synchronisation. Réessaie ; les deux copies sont conservées.";
+
+std::string text_of(const Record& r, const char* key) {
+    if (!r.is_object()) return {};
+    const auto v = r.value(key, Record());
+    return v.is_string() ? v.get<std::string>() : std::string();
+}
+
+Record fail(std::string_view reason, std::string_view message = {}) {
+    Record r{{"ok", false}, {"reason", std::string(reason)}};
+    if (!message.empty()) r["message"] = std::string(message);
+    return r;
+}
+
+std::string ledger_hash(const Record& ledger) { return hash::sha256_hex(nlohmann::json::parse(ledger.dump()).dump()); }
+
+std::string now_text() {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char out[32];
+    std::strftime(out, sizeof out, "%Y-%m-%dT%H:%M:%S", &local);
+    return out;
+}
+
+std::string profile_text(const std::string& profile) {
+    const auto read = files::read_file(files::user_path(profiles::profile_path(profile)), PROFILE_TEXT_LIMIT);
+    return read.ok() ? read.bytes : std::string();
+}
+
+// The reasons a save answer gives, with the player's sentence.
+Record save_refusal(const std::string& reason) {
+    if (reason == "pilot_owned")
+        return fail(reason, "Ce pilote est déjà lié à un autre compte. Reconnecte son compte pour le retrouver. Tes données "
+                            "locales sont conservées.");
+    if (reason == "name_taken")
+        return fail(reason, "Ce nom de pilote est déjà utilisé en ligne. Renomme ce pilote dans Mes pilotes, puis réessaie. "
+                            "Tes données locales sont conservées.");
+    if (reason == "name_reserved") return fail(reason, "Le préfixe [BOT] est réservé aux bots. Renomme ce pilote dans Mes pilotes.");
+    if (reason == "name_invalid") return fail(reason, "Ce nom de pilote n’est pas accepté. Renomme ce pilote dans Mes pilotes.");
+    if (reason == "pilot_limit") return fail(reason, "Ce compte possède déjà 3 pilotes. Retrouve un pilote existant.");
+    return fail("save");
+}
+
+struct Run {
+    ObjectId service;
+    std::string profile;
+    std::string uid;
+    std::int64_t stamp = 0;
+    Record binding;
+    AccountService::RpcDone done;
+
+    AccountService* current() const {
+        auto* s = dynamic_cast<AccountService*>(Object::from_id(service));
+        if (!s || !access_gate().allows("cloud") || s->generation != stamp || !s->session || s->session->user_id != uid)
+            return nullptr;
+        return s;
+    }
+};
+
+// Writes the binding after an exchange that left both sides equal.
+void settle(const Run& run, Record binding, const Record& ledger, const std::string& text, const Record& declaration) {
+    binding["ledger"] = ledger;
+    binding["ledger_hash"] = ledger_hash(ledger);
+    binding["profile_hash"] = hash::sha256_hex(text);
+    binding["synced_at"] = now_text();
+    binding["age_declaration"] = declaration;
+    const auto pilot = text_of(binding, "pilot");
+    if (!ok(cloud_binding::persist(run.profile, binding))) return run.done(Record{{"ok", false}, {"pilot", pilot}});
+    run.done(Record{{"ok", true}, {"pilot", pilot}});
+}
+
+void pulled(std::shared_ptr<Run> run, Record reply) {
+    if (!run->current()) return run->done(fail("account_changed"));
+    if (reply.value("ok", false) != true) return run->done(reply);
+    const auto answer = reply.value("value", Record());
+    if (!answer.is_object()) return run->done(fail("contract"));
+    const auto& profile = run->profile;
+    if (answer.value("deleted", Record()) == Record(true)) {
+        if (!ok(profiles::remove_local(profile))) return run->done(fail("disk", DELETE_DISK));
+        return run->done(Record{{"ok", true}, {"deleted", true}});
+    }
+    const bool found = answer.value("found", Record()) == Record(true);
+    const bool keeps_age = answer.value("pilot_age", Record()) == Record(1);
+    const auto copy = found ? answer.value("value", Record()) : Record::object();
+    if (found && (!copy.is_object() || !copy.value("ledger", Record()).is_object() || text_of(answer, "version").empty()))
+        return run->done(fail("contract"));
+    auto binding = run->binding;
+    const auto copy_declaration = copy.value("age_declaration", Record::object());
+    const auto reconciled =
+        age_access::reconcile_declaration(profile, copy_declaration, binding.value("age_declaration", Record::object()));
+    if (!reconciled.ok) return run->done(Record{{"ok", false}});
+    if (!run->current()) return run->done(fail("age_changed"));
+    const Record declaration = reconciled.value;
+
+    // A pilot never saved that still carries its generated name takes the name of its copy.
+    if (found && text_of(binding, "version").empty()) {
+        const auto automatic = profiles::automatic_name(profile);
+        const auto name = text_of(copy, "name");
+        if (!automatic.empty()) {
+            if (name.empty()) return run->done(fail("contract"));
+            if (name != automatic && !ok(profiles::replace_automatic_name(profile, automatic, name)))
+                return run->done(fail("disk"));
+        }
+    }
+    auto ledger = achievements::data(profile);
+    auto text = profile_text(profile);
+    if (found) {
+        const auto& theirs = copy["ledger"];
+        if (!journal_budget::accepts(theirs)) return run->done(fail("capacity", CAPACITY));
+        const auto base = binding.value("ledger", Record());
+        if (!ledger_json::same(theirs, ledger)) {
+            if (base.is_object() && ledger_json::same(ledger, base)) {
+                // Only the server's copy moved on (another device, an online round): take it.
+                if (!ok(achievements::save(profile, theirs))) return run->done(fail("disk"));
+                ledger = theirs;
+            } else if (!(base.is_object() && ledger_json::same(theirs, base))) {
+                return run->done(Record{{"ok", false},
+                                        {"reason", "conflict"},
+                                        {"cause", "diverged"},
+                                        {"pilot", text_of(binding, "pilot")},
+                                        {"identity_verified", true},
+                                        {"message", DIVERGED}});
+            }
+        }
+        // The server's pilot file text replaces an unchanged local one, once checked.
+        const auto their_text = text_of(copy, "profile");
+        if (hash::sha256_hex(text) == text_of(binding, "profile_hash") && !their_text.empty() && their_text != text) {
+            ConfigFile parsed;
+            if (their_text.size() > PROFILE_TEXT_LIMIT || !parsed.parse(their_text, PROFILE_TEXT_LIMIT) ||
+                !profiles::name_error(parsed.get_text("driver", "name"), profile).empty())
+                return run->done(fail("contract"));
+            if (!ok(profiles::save_config(parsed, profiles::profile_path(profile)))) return run->done(fail("disk"));
+            text = profile_text(profile);
+        }
+        binding["version"] = text_of(answer, "version");
+        binding["seq"] = copy.value("seq", Record(0));
+        const auto their_declaration = age_access::valid_cloud_declaration(copy_declaration);
+        if (ledger_json::same(theirs, ledger) && text == their_text &&
+            (!keeps_age || declaration.empty() || declaration == their_declaration))
+            return settle(*run, binding, ledger, text, their_declaration);
+    }
+    if (!journal_budget::accepts(ledger)) return run->done(fail("capacity", CAPACITY));
+    Record save{{"action", "save"},
+                {"pilot", text_of(binding, "pilot")},
+                {"version", text_of(binding, "version")},
+                {"seq", binding.value("seq", Record(0))},
+                {"name", profiles::title(profile)},
+                {"profile", text},
+                {"ledger", ledger}};
+    if (keeps_age && !declaration.empty()) save["age_declaration"] = declaration;
+    auto* service = run->current();
+    service->call_rpc("qz_online", save, [run, binding, ledger, text, declaration](Record reply) mutable {
+        if (!run->current()) return run->done(fail("account_changed"));
+        if (reply.value("ok", false) != true && !reply.value("value", Record()).is_object()) return run->done(reply);
+        const auto answer = reply.value("value", Record::object());
+        if (answer.value("conflict", Record()) == Record(true)) return run->done(fail("conflict", SAVE_CONFLICT));
+        if (answer.value("saved", Record()) != Record(true)) return run->done(save_refusal(text_of(answer, "reason")));
+        const auto version = text_of(answer, "version");
+        if (version.empty() || version.size() > 128) return run->done(fail("contract"));
+        binding["version"] = version;
+        const auto kept = answer.value("pilot_age", Record()) == Record(1)
+                              ? declaration
+                              : binding.value("age_declaration", Record::object());
+        settle(*run, binding, ledger, text, kept);
+    });
+}
+
+}  // namespace
+
+void sync(AccountService& service, const std::string& profile, AccountService::RpcDone done) {
+    auto run = std::make_shared<Run>();
+    run->service = service.instance_id();
+    run->profile = profile;
+    // A pilot in step with its copy has its statistics backed up next, without waiting for it.
+    run->done = [id = service.instance_id(), profile, done = std::move(done)](Record result) {
+        const auto pilot = text_of(result, "pilot");
+        if (result.value("ok", false) == true && !pilot.empty())
+            if (auto* s = dynamic_cast<AccountService*>(Object::from_id(id))) s->sync_player_statistics(profile, pilot);
+        if (done) done(std::move(result));
+    };
+    if (!access_gate().allows("cloud")) return run->done(fail("age_restricted"));
+    if (!profiles::listed(profile)) return run->done(fail("auth"));
+    service.authenticate([run](bool ready) {
+        auto* s = dynamic_cast<AccountService*>(Object::from_id(run->service));
+        if (!ready || !s || !s->session) return run->done(fail("auth"));
+        run->uid = s->session->user_id;
+        run->stamp = s->generation;
+        auto binding = cloud_binding::state(run->profile);
+        if (text_of(binding, "account") != run->uid) {
+            if (!binding.empty()) return run->done(fail("account", ACCOUNT));
+            binding = Record{{"account", run->uid}, {"pilot", "p_" + random::secure_hex(16)}, {"version", ""},
+                             {"seq", 0},            {"ledger_hash", ""},                      {"profile_hash", ""}};
+            if (!ok(cloud_binding::persist(run->profile, binding))) return run->done(fail("disk"));
+        }
+        if (!ok(profiles::ensure_default_name(run->profile))) return run->done(fail("disk"));
+        run->binding = binding;
+        s->call_rpc("qz_online", Record{{"action", "pull"}, {"pilot", text_of(binding, "pilot")}},
+                    [run](Record reply) { pulled(run, std::move(reply)); });
+    });
+}
+
+}  // namespace velkstra::game::pilot_cloud_sync
