@@ -135,6 +135,11 @@ void AccountService::exit_tree() {
 
 void AccountService::process(double delta) {
     if (client) client->poll();
+    if (!frame_waiters_.empty()) {
+        auto waiting = std::move(frame_waiters_);
+        frame_waiters_.clear();
+        for (auto& fn : waiting) fn();
+    }
     if (google_wait_) {
         auto step = google_wait_;
         step();

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/node.hpp"
 #include "engine/core/record.hpp"
@@ -128,6 +129,9 @@ public:
     void ensure_client();
     std::string origin() const;
 
+    // Runs `fn` from the next frame update (waits that poll, such as a pilot's sync lock).
+    void next_frame(std::function<void()> fn) { frame_waiters_.push_back(std::move(fn)); }
+
     // The HTTP transport every new client uses (tests: a loopback one); null: libcurl.
     static void set_transport(std::shared_ptr<net::HttpTransport> transport);
     // Extra trust anchor handed to every new client (tests).
@@ -199,6 +203,7 @@ private:
     std::int64_t capability_serial_ = 0;
     bool capability_attempted_ = false;
     std::function<void()> google_wait_;
+    std::vector<std::function<void()>> frame_waiters_;
     std::string verified_address_;
     std::string detached_verified_;  // a node with its own identity keeps its address itself  // the per-frame look at the Google result, when waiting
 };

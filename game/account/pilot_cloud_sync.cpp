@@ -1,7 +1,9 @@
 #include "game/account/pilot_cloud_sync.hpp"
 
 #include <ctime>
+#include <map>
 
+#include "engine/core/clock.hpp"
 #include "engine/core/config_file.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/hash.hpp"
@@ -68,6 +70,20 @@ Record save_refusal(const std::string& reason) {
     if (reason == "name_invalid") return fail(reason, "Ce nom de pilote n’est pas accepté. Renomme ce pilote dans Mes pilotes.");
     if (reason == "pilot_limit") return fail(reason, "Ce compte possède déjà 3 pilotes. Retrouve un pilote existant.");
     return fail("save");
+}
+
+constexpr std::uint64_t LOCK_MS = 20000;
+const char* const BUSY = "Une sauvegarde est déjà en cours. Réessaie dans un instant.";
+
+struct Lock {
+    ObjectId owner;
+    std::uint64_t deadline_ms = 0;
+    std::string token;
+};
+
+std::map<std::string, Lock>& locks() {
+    static std::map<std::string, Lock> table;
+    return table;
 }
 
 struct Run {
@@ -196,7 +212,53 @@ void pulled(std::shared_ptr<Run> run, Record reply) {
 
 }  // namespace
 
+std::string try_lock(const AccountService& owner, const std::string& profile, std::uint64_t deadline_ms) {
+    auto& table = locks();
+    if (const auto it = table.find(profile); it != table.end()) {
+        const bool stale = Object::from_id(it->second.owner) == nullptr || clock::monotonic_msec() > it->second.deadline_ms;
+        if (!stale) return {};
+        table.erase(it);
+    }
+    const auto token = random::secure_hex(8);
+    table[profile] = Lock{owner.instance_id(), deadline_ms, token};
+    return token;
+}
+
+void unlock(const std::string& profile, const std::string& token) {
+    auto& table = locks();
+    if (const auto it = table.find(profile); it != table.end() && it->second.token == token) table.erase(it);
+}
+
+namespace {
+
+void run_sync(AccountService& service, const std::string& profile, AccountService::RpcDone done);
+
+// Takes the pilot's lock, waiting a frame at a time until its own deadline.
+void wait_lock(ObjectId id, std::string profile, std::uint64_t deadline, AccountService::RpcDone done) {
+    auto* service = dynamic_cast<AccountService*>(Object::from_id(id));
+    if (!service) return done(fail("account_changed"));
+    const auto token = try_lock(*service, profile, deadline);
+    if (token.empty()) {
+        if (clock::monotonic_msec() > deadline) return done(fail("busy", BUSY));
+        service->next_frame([id, profile, deadline, done] { wait_lock(id, profile, deadline, done); });
+        return;
+    }
+    run_sync(*service, profile, [profile, token, done](Record result) {
+        unlock(profile, token);
+        done(std::move(result));
+    });
+}
+
+}  // namespace
+
 void sync(AccountService& service, const std::string& profile, AccountService::RpcDone done) {
+    if (!access_gate().allows("cloud")) return done(fail("age_restricted"));
+    wait_lock(service.instance_id(), profile, clock::monotonic_msec() + LOCK_MS, std::move(done));
+}
+
+namespace {
+
+void run_sync(AccountService& service, const std::string& profile, AccountService::RpcDone done) {
     auto run = std::make_shared<Run>();
     run->service = service.instance_id();
     run->profile = profile;
@@ -228,4 +290,5 @@ void sync(AccountService& service, const std::string& profile, AccountService::R
     });
 }
 
+}  // namespace
 }  // namespace velkstra::game::pilot_cloud_sync

@@ -11,6 +11,7 @@
 // {ok false, reason "conflict", cause, pilot, identity_verified true, message}, {ok false, pilot}.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/core/record.hpp"
@@ -18,6 +19,14 @@
 
 namespace velkstra::game::pilot_cloud_sync {
 
+// Waits (frame by frame, 20 s from the call at most: then reason "busy") for the pilot's lock,
+// which another operation on the same pilot may hold; a lock whose owner is gone or whose
+// deadline passed is taken over at once.
 void sync(AccountService& service, const std::string& profile, AccountService::RpcDone done);
+
+// The per-pilot lock, for the other cloud operations on a pilot (rename, deletion): a token,
+// or "" when a live lock is held. `unlock` removes the entry only when it still carries `token`.
+std::string try_lock(const AccountService& owner, const std::string& profile, std::uint64_t deadline_ms);
+void unlock(const std::string& profile, const std::string& token);
 
 }  // namespace velkstra::game::pilot_cloud_sync

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "account_fixture.hpp"
+#include "engine/core/clock.hpp"
 #include "engine/core/config_file.hpp"
 #include "engine/core/files.hpp"
 #include "engine/crypto/crypto.hpp"
@@ -182,6 +183,39 @@ TEST_F(RosterSyncTest, APilotBoundToAnotherAccountIsNotSyncedUnderThisOne) {
     EXPECT_EQ(result->value("message", ""), "Ce pilote est lié à un autre compte. Reconnecte ce compte ou restaure un autre pilote.");
     EXPECT_EQ(cloud_binding::state(profile), foreign);
     EXPECT_FALSE(server.state()["modules"]["online"][uid]["pilots"].contains("p_foreign"));
+}
+
+TEST_F(RosterSyncTest, ASyncWaitsForTheLockOfAnotherLiveOperationAndTakesAStaleOneAtOnce) {
+    google_login("g-lock");
+    const auto profile = profiles::ids().at(0);
+    auto sync_now = [&](std::optional<Record>& out) { pilot_cloud_sync::sync(*svc, profile, [&](Record r) { out = r; }); };
+
+    // Held by a live operation: the sync waits, and goes on once it is released.
+    auto* other = add_service();
+    const auto far = clock::monotonic_msec() + 60000;
+    const auto token = pilot_cloud_sync::try_lock(*other, profile, far);
+    ASSERT_FALSE(token.empty());
+    EXPECT_TRUE(pilot_cloud_sync::try_lock(*svc, profile, far).empty()) << "one holder at a time";
+    std::optional<Record> first;
+    sync_now(first);
+    run_frames(20);
+    EXPECT_FALSE(first.has_value()) << "still waiting for the lock";
+    pilot_cloud_sync::unlock(profile, "not-the-token");
+    run_frames(5);
+    EXPECT_FALSE(first.has_value()) << "another token does not release it";
+    pilot_cloud_sync::unlock(profile, token);
+    ASSERT_TRUE(run_until([&] { return first.has_value(); }));
+    EXPECT_EQ(first->value("ok", false), true) << first->dump();
+
+    // Held by an operation whose owner is gone: taken over at once.
+    ASSERT_FALSE(pilot_cloud_sync::try_lock(*other, profile, far).empty());
+    other->queue_free();
+    run_frames(1);
+    std::optional<Record> second;
+    sync_now(second);
+    ASSERT_TRUE(run_until([&] { return second.has_value(); }));
+    EXPECT_EQ(second->value("ok", false), true) << second->dump();
+    EXPECT_FALSE(pilot_cloud_sync::try_lock(*svc, profile, far).empty()) << "and released after the sync";
 }
 
 TEST_F(RosterSyncTest, HostileCopiesAreRefusedAndNothingLocalChanges) {
