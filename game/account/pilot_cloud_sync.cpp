@@ -42,6 +42,13 @@ Record fail(std::string_view reason, std::string_view message = {}) {
     return r;
 }
 
+// A failed RpcReply goes back as it came; the gateway's answer that was no record gets the
+// reason "service", so every failure names one.
+Record refused(Record reply) {
+    if (!reply.contains("reason")) reply["reason"] = "service";
+    return reply;
+}
+
 std::string ledger_hash(const Record& ledger) { return hash::sha256_hex(nlohmann::json::parse(ledger.dump()).dump()); }
 
 std::string now_text() {
@@ -116,7 +123,7 @@ void settle(const Run& run, Record binding, const Record& ledger, const std::str
 
 void pulled(std::shared_ptr<Run> run, Record reply) {
     if (!run->current()) return run->done(fail("account_changed"));
-    if (reply.value("ok", false) != true) return run->done(reply);
+    if (reply.value("ok", false) != true) return run->done(refused(std::move(reply)));
     const auto answer = reply.value("value", Record());
     if (!answer.is_object()) return run->done(fail("contract"));
     const auto& profile = run->profile;
@@ -152,6 +159,14 @@ void pulled(std::shared_ptr<Run> run, Record reply) {
     if (found) {
         const auto& theirs = copy["ledger"];
         if (!journal_budget::accepts(theirs)) return run->done(fail("capacity", CAPACITY));
+        // The server's pilot file text replaces an unchanged local one: checked before anything
+        // of the copy is written.
+        const auto their_text = text_of(copy, "profile");
+        const bool take_text = hash::sha256_hex(text) == text_of(binding, "profile_hash") && !their_text.empty() && their_text != text;
+        ConfigFile parsed;
+        if (take_text && (their_text.size() > PROFILE_TEXT_LIMIT || !parsed.parse(their_text, PROFILE_TEXT_LIMIT) ||
+                          !profiles::name_error(parsed.get_text("driver", "name"), profile).empty()))
+            return run->done(fail("contract"));
         const auto base = binding.value("ledger", Record());
         if (!ledger_json::same(theirs, ledger)) {
             if (base.is_object() && ledger_json::same(ledger, base)) {
@@ -167,13 +182,7 @@ void pulled(std::shared_ptr<Run> run, Record reply) {
                                         {"message", DIVERGED}});
             }
         }
-        // The server's pilot file text replaces an unchanged local one, once checked.
-        const auto their_text = text_of(copy, "profile");
-        if (hash::sha256_hex(text) == text_of(binding, "profile_hash") && !their_text.empty() && their_text != text) {
-            ConfigFile parsed;
-            if (their_text.size() > PROFILE_TEXT_LIMIT || !parsed.parse(their_text, PROFILE_TEXT_LIMIT) ||
-                !profiles::name_error(parsed.get_text("driver", "name"), profile).empty())
-                return run->done(fail("contract"));
+        if (take_text) {
             if (!ok(profiles::save_config(parsed, profiles::profile_path(profile)))) return run->done(fail("disk"));
             text = profile_text(profile);
         }
@@ -196,7 +205,7 @@ void pulled(std::shared_ptr<Run> run, Record reply) {
     auto* service = run->current();
     service->call_rpc("qz_online", save, [run, binding, ledger, text, declaration](Record reply) mutable {
         if (!run->current()) return run->done(fail("account_changed"));
-        if (reply.value("ok", false) != true && !reply.value("value", Record()).is_object()) return run->done(reply);
+        if (reply.value("ok", false) != true) return run->done(refused(std::move(reply)));
         const auto answer = reply.value("value", Record::object());
         if (answer.value("conflict", Record()) == Record(true)) return run->done(fail("conflict", SAVE_CONFLICT));
         if (answer.value("saved", Record()) != Record(true)) return run->done(save_refusal(text_of(answer, "reason")));

@@ -15,9 +15,10 @@ expiry; logout and `revoke` make both refuse with 401.
 Test control (loopback only, no authentication: this server is never deployed):
   POST /__control {"op": "config", ...}      token_ttl, refresh_ttl, google, auth_policy,
                                              google_client_id, page_size, pilot_age
-  POST /__control {"op": "fault", "path": prefix, "kind": "down"|"slow"|"refuse"|"conflict",
+  POST /__control {"op": "fault", "path": prefix, "kind": "down"|"slow"|"refuse"|"conflict"|"answer",
                    "count": n (default 1, -1 for ever), "status": http status, "delay": seconds,
-                   "skip": n (that many matching requests pass first)}
+                   "skip": n (that many matching requests pass first),
+                   "payload": the RPC's answer instead of its handler's, for "answer"}
   POST /__control {"op": "revoke", "uid": user}   every session of that user is refused from now
   POST /__control {"op": "clear_faults"} / {"op": "reset_log"}
   POST /__control {"op": <a module's CONTROLS op>, ...}   e.g. seeding an account's cloud pilots
@@ -277,6 +278,8 @@ class Handler(BaseHTTPRequestHandler):
             ctx = Context(claims)
             ctx.fault = fault
             answer = handler(ctx, payload)
+            if fault and fault.get("kind") == "answer":
+                answer = fault.get("payload")  # a scripted reply, damaged or hostile on purpose
             return 200, {"id": name, "payload": json.dumps(answer)}
         raise Refusal(404, 5, "not found")
 
@@ -323,7 +326,7 @@ class Handler(BaseHTTPRequestHandler):
                     if key in STATE.config:
                         STATE.config[key] = value
             elif op == "fault":
-                STATE.faults.append({k: body[k] for k in ("path", "kind", "count", "status", "delay", "skip") if k in body})
+                STATE.faults.append({k: body[k] for k in ("path", "kind", "count", "status", "delay", "skip", "payload") if k in body})
             elif op == "clear_faults":
                 STATE.faults.clear()
             elif op == "revoke":

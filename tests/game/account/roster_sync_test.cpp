@@ -218,6 +218,67 @@ TEST_F(RosterSyncTest, ASyncWaitsForTheLockOfAnotherLiveOperationAndTakesAStaleO
     EXPECT_FALSE(pilot_cloud_sync::try_lock(*svc, profile, far).empty()) << "and released after the sync";
 }
 
+TEST_F(RosterSyncTest, DamagedOrHostileAnswersToASyncAreRefusedAndWriteNothing) {
+    const auto uid = google_login("g-damaged");
+    const auto profile = profiles::ids().at(0);
+    const auto pilot = AccountService::initial_pilot_id(uid);
+    auto files_now = [&] {
+        std::string all;
+        for (const auto& name : {profiles::profile_path(profile), achievements::path(profile), cloud_binding::path(profile)})
+            all += files::read_file(files::user_path(name)).bytes + "\n--\n";
+        return all;
+    };
+    const Record ledger{{"xp", {{"total", 900}}}};
+    const Record good{{"name", "Zoé"}, {"profile", pilot_text("Zoé")}, {"ledger", ledger}, {"seq", 4}};
+    auto pulled = [&](Record value, Record top = Record::object()) {
+        Record answer{{"ok", true}, {"found", true}, {"deleted", false}, {"version", "v7"}, {"pilot_age", 1}, {"value", value}};
+        for (auto& [k, v] : top.items()) answer[k] = v;
+        return answer;
+    };
+    Record no_ledger = good;
+    no_ledger.erase("ledger");
+    Record bot_text = good;
+    bot_text["profile"] = pilot_text("[BOT] Zoé");
+    Record garbage_text = good;
+    garbage_text["profile"] = "[driver\n";
+    struct Case {
+        const char* what;
+        Record answer;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a copy without its ledger", pulled(no_ledger), "contract"},
+        {"a copy without a version", pulled(good, {{"version", ""}}), "contract"},
+        {"a copy that is no record", pulled(Record::array()), "contract"},
+        {"a text with a name reserved for bots", pulled(bot_text), "contract"},
+        {"a text that does not parse", pulled(garbage_text), "contract"},
+        {"an answer that is no record", Record::array({1, 2}), "service"},
+    };
+    const auto before = files_now();
+    for (const auto& c : cases) {
+        ASSERT_TRUE(server.control(Record{{"op", "fault"}, {"path", "/v2/rpc/qz_online"}, {"kind", "answer"}, {"payload", c.answer}}));
+        std::optional<Record> result;
+        pilot_cloud_sync::sync(*svc, profile, [&](Record r) { result = std::move(r); });
+        ASSERT_TRUE(run_until([&] { return result.has_value(); })) << c.what;
+        EXPECT_EQ(result->value("ok", true), false) << c.what;
+        EXPECT_EQ(result->value("reason", ""), c.reason) << c.what;
+        EXPECT_EQ(files_now(), before) << c.what << ": nothing written";
+    }
+    // A save answered without its new version is no save either.
+    Record mine = achievements::data(profile);
+    mine["xp"]["total"] = 77;
+    ASSERT_TRUE(ok(achievements::save(profile, mine)));
+    const auto binding = cloud_binding::state(profile);
+    ASSERT_TRUE(server.control(
+        Record{{"op", "fault"}, {"path", "/v2/rpc/qz_online"}, {"kind", "answer"}, {"skip", 1}, {"payload", {{"saved", true}}}}));
+    std::optional<Record> result;
+    pilot_cloud_sync::sync(*svc, profile, [&](Record r) { result = std::move(r); });
+    ASSERT_TRUE(run_until([&] { return result.has_value(); }));
+    EXPECT_EQ(result->value("reason", ""), "contract");
+    EXPECT_EQ(cloud_binding::state(profile), binding);
+    EXPECT_EQ(pilot, binding.value("pilot", ""));
+}
+
 TEST_F(RosterSyncTest, HostileCopiesAreRefusedAndNothingLocalChanges) {
     struct Case {
         const char* what;
