@@ -9,7 +9,9 @@
 #include "engine/core/hash.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/random.hpp"
+#include "engine/ui/translation.hpp"
 #include "game/account/access_gate.hpp"
+#include "game/account/online_config.hpp"
 #include "game/core/settings_writer.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/cloud_binding.hpp"
@@ -92,6 +94,20 @@ std::map<std::string, Lock>& locks() {
     static std::map<std::string, Lock> table;
     return table;
 }
+
+constexpr int MAX_SAVES = 6;
+
+struct Run;
+struct SaveState {
+    Record binding;
+    Record ledger;
+    std::string text;
+    Record declaration;
+    bool keeps_age = false;
+    bool reserving = false;
+    int sent = 0;
+};
+void send_save(std::shared_ptr<Run> run, std::shared_ptr<SaveState> state);
 
 struct Run {
     ObjectId service;
@@ -194,32 +210,77 @@ void pulled(std::shared_ptr<Run> run, Record reply) {
             return settle(*run, binding, ledger, text, their_declaration);
     }
     if (!journal_budget::accepts(ledger)) return run->done(fail("capacity", CAPACITY));
+    auto state = std::make_shared<SaveState>(SaveState{binding, ledger, text, declaration, keeps_age});
+    // A first save of a pilot that still carries its generated name reserves that name.
+    const auto automatic = !found && text_of(binding, "version").empty() ? profiles::automatic_name(profile) : std::string();
+    if (automatic.empty()) return send_save(run, state);
+    state->reserving = true;
+    const Record probe{{"action", "capabilities"},
+                       {"build", std::string(online_config::MODES_BUILD)},
+                       {"client_features", Record::array({"pilot_social_v1"})},
+                       {"social_version", 1}};
+    run->current()->call_rpc("qz_online", probe, [run, state, automatic](Record reply) {
+        if (!run->current()) return run->done(fail("account_changed"));
+        if (profiles::automatic_name(run->profile) != automatic) return run->done(fail("profile_changed"));
+        const auto names = reply.value("value", Record::object()).value("pilot_names", Record());
+        if (reply.value("ok", false) != true || !names.is_object() || names.value("enabled", Record()) != Record(true) ||
+            text_of(names, "policy") != "unique-pilot-names-v1")
+            return run->done(automatic_name_error());
+        send_save(run, state);
+    });
+}
+
+void send_save(std::shared_ptr<Run> run, std::shared_ptr<SaveState> state) {
+    auto* service = run->current();
+    if (!service) return run->done(fail("account_changed"));
+    const auto name = profiles::title(run->profile);
+    const auto& binding = state->binding;
     Record save{{"action", "save"},
                 {"pilot", text_of(binding, "pilot")},
                 {"version", text_of(binding, "version")},
                 {"seq", binding.value("seq", Record(0))},
-                {"name", profiles::title(profile)},
-                {"profile", text},
-                {"ledger", ledger}};
-    if (keeps_age && !declaration.empty()) save["age_declaration"] = declaration;
-    auto* service = run->current();
-    service->call_rpc("qz_online", save, [run, binding, ledger, text, declaration](Record reply) mutable {
+                {"name", name},
+                {"profile", state->text},
+                {"ledger", state->ledger}};
+    if (state->keeps_age && !state->declaration.empty()) save["age_declaration"] = state->declaration;
+    if (state->reserving) save["automatic_name"] = true;
+    ++state->sent;
+    service->call_rpc("qz_online", save, [run, state, name](Record reply) {
         if (!run->current()) return run->done(fail("account_changed"));
         if (reply.value("ok", false) != true) return run->done(refused(std::move(reply)));
         const auto answer = reply.value("value", Record::object());
+        const auto reason = text_of(answer, "reason");
+        if (state->reserving && reason == "name_taken" && state->sent < MAX_SAVES) {
+            // Another generated name, longer after each refusal: 6 digits, then 7 up to 10.
+            auto next = profiles::generated_name(5 + state->sent);
+            for (int tries = 0; !profiles::name_error(next, run->profile).empty() && tries < 20; ++tries)
+                next = profiles::generated_name(10);
+            if (!ok(profiles::replace_automatic_name(run->profile, name, next))) return run->done(fail("profile_changed"));
+            state->text = profile_text(run->profile);
+            return send_save(run, state);
+        }
         if (answer.value("conflict", Record()) == Record(true)) return run->done(fail("conflict", SAVE_CONFLICT));
-        if (answer.value("saved", Record()) != Record(true)) return run->done(save_refusal(text_of(answer, "reason")));
+        if (reason == "names_unavailable" || (reason == "name_taken" && state->reserving)) return run->done(automatic_name_error());
+        if (answer.value("saved", Record()) != Record(true)) return run->done(save_refusal(reason));
         const auto version = text_of(answer, "version");
         if (version.empty() || version.size() > 128) return run->done(fail("contract"));
+        auto binding = state->binding;
         binding["version"] = version;
-        const auto kept = answer.value("pilot_age", Record()) == Record(1)
-                              ? declaration
-                              : binding.value("age_declaration", Record::object());
-        settle(*run, binding, ledger, text, kept);
+        const auto kept = answer.value("pilot_age", Record()) == Record(1) ? state->declaration
+                                                                             : binding.value("age_declaration", Record::object());
+        settle(*run, binding, state->ledger, state->text, kept);
     });
 }
 
 }  // namespace
+
+Record automatic_name_error() {
+    return fail("names_unavailable",
+                translation::english()
+                    ? "Your automatic name could not be reserved yet. Reconnect to try again. Your local data is safe."
+                    : "Le nom automatique n’a pas encore pu être réservé. Nouvelle tentative à la reconnexion. Tes données "
+                      "locales sont conservées.");
+}
 
 std::string try_lock(const AccountService& owner, const std::string& profile, std::uint64_t deadline_ms) {
     auto& table = locks();

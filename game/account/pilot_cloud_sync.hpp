@@ -24,6 +24,9 @@ namespace velkstra::game::pilot_cloud_sync {
 // deadline passed is taken over at once.
 void sync(AccountService& service, const std::string& profile, AccountService::RpcDone done);
 
+// The "names_unavailable" failure (its message in the player's language).
+Record automatic_name_error();
+
 // The per-pilot lock, for the other cloud operations on a pilot (rename, deletion): a token,
 // or "" when a live lock is held. `unlock` removes the entry only when it still carries `token`.
 std::string try_lock(const AccountService& owner, const std::string& profile, std::uint64_t deadline_ms);

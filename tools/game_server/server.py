@@ -14,7 +14,7 @@ expiry; logout and `revoke` make both refuse with 401.
 
 Test control (loopback only, no authentication: this server is never deployed):
   POST /__control {"op": "config", ...}      token_ttl, refresh_ttl, google, auth_policy,
-                                             google_client_id, page_size, pilot_age
+                                             google_client_id, page_size, pilot_age, pilot_names
   POST /__control {"op": "fault", "path": prefix, "kind": "down"|"slow"|"refuse"|"conflict"|"answer",
                    "count": n (default 1, -1 for ever), "status": http status, "delay": seconds,
                    "skip": n (that many matching requests pass first),
@@ -67,7 +67,7 @@ class State:
         self.config = {
             "token_ttl": 3600, "refresh_ttl": 7 * 24 * 3600, "google": True,
             "auth_policy": "guest-google-v2", "google_client_id": "local-client.apps.test",
-            "page_size": 50, "pilot_age": 1,
+            "page_size": 50, "pilot_age": 1, "pilot_names": True,
         }
         self.users = {}        # uid -> {"id", "username", "google_id", "devices": [...]}
         self.devices = {}      # device id -> uid
@@ -277,9 +277,10 @@ class Handler(BaseHTTPRequestHandler):
             payload = json.loads(body) if isinstance(body, str) and body else {}
             ctx = Context(claims)
             ctx.fault = fault
-            answer = handler(ctx, payload)
             if fault and fault.get("kind") == "answer":
                 answer = fault.get("payload")  # a scripted reply, damaged or hostile on purpose
+            else:
+                answer = handler(ctx, payload)
             return 200, {"id": name, "payload": json.dumps(answer)}
         raise Refusal(404, 5, "not found")
 

@@ -279,6 +279,51 @@ TEST_F(RosterSyncTest, DamagedOrHostileAnswersToASyncAreRefusedAndWriteNothing) 
     EXPECT_EQ(pilot, binding.value("pilot", ""));
 }
 
+TEST_F(RosterSyncTest, AGeneratedNameIsReservedAndDrawnAgainLongerWhileTaken) {
+    auto saves = [&] {
+        std::vector<Record> out;
+        for (const auto& r : server.requests("/v2/rpc/qz_online")) {
+            const auto payload = records::parse_json(r["body"].get<std::string>(), 1 << 20);
+            if (payload && payload->value("action", "") == "save") out.push_back(*payload);
+        }
+        return out;
+    };
+    auto taken = [&](int count) {
+        // The list, the pull and the capabilities probe pass; then `count` saves meet a taken name.
+        ASSERT_TRUE(server.control(Record{{"op", "fault"}, {"path", "/v2/rpc/qz_online"}, {"kind", "answer"}, {"skip", 3},
+                                          {"count", count}, {"payload", {{"saved", false}, {"reason", "name_taken"}}}}));
+    };
+    taken(2);
+    const auto uid = google_login("g-names");
+    const auto profile = profiles::ids().at(0);
+    ASSERT_EQ(svc->pilot_sync_notice, "");
+    auto sent = saves();
+    ASSERT_EQ(sent.size(), 3u);
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_EQ(sent[i]["automatic_name"], true);
+        EXPECT_EQ(sent[i]["name"].get<std::string>().size(), std::string("Pilote").size() + 5 + i) << "5, 6 then 7 digits";
+    }
+    EXPECT_EQ(profiles::title(profile), sent.back()["name"]);
+    const auto copies = server.state()["modules"]["online"][uid]["pilots"];
+    EXPECT_EQ(copies[AccountService::initial_pilot_id(uid)]["name"], sent.back()["name"]);
+
+    // Taken six times: nothing is saved, the pilot keeps the last name drawn, the next sync retries.
+    bool out = false;
+    svc->sign_out([&] { out = true; });
+    ASSERT_TRUE(run_until([&] { return out; }));
+    ASSERT_TRUE(server.control(Record{{"op", "reset_log"}}));
+    taken(6);
+    const auto second = google_login("g-names-2");
+    EXPECT_EQ(svc->pilot_sync_notice, "Le nom automatique n’a pas encore pu être réservé. Nouvelle tentative à la "
+                                      "reconnexion. Tes données locales sont conservées.");
+    sent = saves();
+    ASSERT_EQ(sent.size(), 6u);
+    EXPECT_EQ(sent.back()["name"].get<std::string>().size(), std::string("Pilote").size() + 10);
+    EXPECT_EQ(profiles::title(profiles::ids().at(0)), sent.back()["name"]);
+    EXPECT_FALSE(server.state()["modules"]["online"].contains(second) &&
+                 !server.state()["modules"]["online"][second]["pilots"].empty());
+}
+
 TEST_F(RosterSyncTest, HostileCopiesAreRefusedAndNothingLocalChanges) {
     struct Case {
         const char* what;

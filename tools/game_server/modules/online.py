@@ -10,8 +10,10 @@ Per user: pilots {id -> {"id", "name", "version", "seq", "profile", "ledger", "r
   {"action": "save", "pilot", "version" (or "base"), "seq"?, "name"?, "profile"?, "ledger"?,
    "data"?, "age_declaration"?}         -> {"ok", "saved", "pilot", "version", "pilot_age"} |
                                             {"ok": false, "saved": false, "conflict": true,
-                                            "reason": "conflict", "version"} when the version is stale
-  {"action": "capabilities"}            -> {"ok", "cloud", "pilot_age", "safety", "remote_config"}
+                                            "reason": "conflict", "version"} when the version is stale |
+                                            reason "name_taken" when another pilot bears the name
+  {"action": "capabilities"}            -> {"ok", "cloud", "pilot_age", "safety", "remote_config",
+                                            "pilot_names": {"enabled", "policy"}}
   {"action": "rename", "pilot", "name"} -> {"ok", "pilot", "name"} | reason "invalid_name"
   {"action": "delete", "pilot"}         -> {"ok", "pilot"}
   {"action": "history", "pilot"}        -> {"ok", "pilot", "entries": [{"version", "at"}]}
@@ -63,6 +65,16 @@ def seed(state, body):
     return {"ok": True}
 
 
+def name_owner(ctx, name, pilot_id):
+    """Another pilot, of any account, that bears `name` (case-insensitive)."""
+    key = name.casefold()
+    for user in ctx.state.modules.get("online", {}).values():
+        for other in user["pilots"].values():
+            if other["id"] != pilot_id and other["name"].casefold() == key:
+                return other["id"]
+    return None
+
+
 def valid_name(name):
     if not isinstance(name, str):
         return False
@@ -93,7 +105,9 @@ def qz_online(ctx, payload):
         return answer
     if action == "capabilities":
         return {"ok": True, "cloud": True, "pilot_age": 1, "safety": {"enabled": True},
-                "remote_config": {"schema": 1, "enabled": False}}
+                "remote_config": {"schema": 1, "enabled": False},
+                "pilot_names": {"enabled": bool(ctx.state.config.get("pilot_names", True)),
+                                "policy": "unique-pilot-names-v1"}}
     if not isinstance(pilot_id, str) or not (1 <= len(pilot_id) <= 64):
         return {"ok": False, "reason": "invalid_pilot"}
     pilot = pilots.get(pilot_id)
@@ -109,9 +123,12 @@ def qz_online(ctx, payload):
         seen = payload.get("version", payload.get("base", ""))
         if conflict or str(seen) != current:
             return {"ok": False, "saved": False, "conflict": True, "reason": "conflict", "version": current}
+        if pilot is None and pilot_id in data["deleted"]:
+            return {"ok": False, "saved": False, "reason": "deleted"}
+        # Pilot names are unique across every account ("unique-pilot-names-v1").
+        if isinstance(payload.get("name"), str) and name_owner(ctx, payload["name"].strip(), pilot_id):
+            return {"ok": False, "saved": False, "reason": "name_taken"}
         if pilot is None:
-            if pilot_id in data["deleted"]:
-                return {"ok": False, "saved": False, "reason": "deleted"}
             pilot = pilots[pilot_id] = new_pilot(pilot_id)
         if "name" in payload and valid_name(payload["name"]):
             pilot["name"] = payload["name"].strip()
