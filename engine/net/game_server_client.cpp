@@ -246,6 +246,14 @@ void GameServerClient::get_account(const GameServerSession& session, std::functi
                     const auto v = user.value(key, Record());
                     if (v.is_string() && v.get<std::string>().size() <= NAME_LIMIT) clean[key] = v;
                 }
+                // The address the server verified: one printable word with a single '@'.
+                const auto email = user.value("email", Record());
+                if (email.is_string() && plain_text(email.get<std::string>(), 254)) {
+                    const auto& text = email.get<std::string>();
+                    const auto at = text.find('@');
+                    if (at != std::string::npos && at > 0 && at + 1 < text.size() && text.find('@', at + 1) == std::string::npos)
+                        clean["email"] = email;
+                }
                 out.ok = true;
                 out.value = std::move(clean);
             }

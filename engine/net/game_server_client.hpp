@@ -73,7 +73,7 @@ struct GameServerReply {
 };
 
 using SessionReply = GameServerReply<GameServerSession>;
-using AccountReply = GameServerReply<Record>;  // the account's `user` record, cleaned
+using AccountReply = GameServerReply<Record>;  // the account's `user` record, cleaned (id, username, display_name, google_id, email)
 using TextReply = GameServerReply<std::string>;
 using EmptyReply = GameServerReply<bool>;
 

@@ -35,6 +35,12 @@ public:
     bool is_refusal(const Record& value) const override { return online_requirement::is_refusal(value); }
     void observe_remote_config(const Record& envelope) override { remote_config::observe(envelope); }
     std::int64_t version_code() const override { return update_channel::CURRENT_VERSION_CODE; }
+    bool editing() const override { return age_access::editing(); }
+    std::string profile() const override { return age_access::profile(); }
+    Record cloud_declaration(std::string_view id) const override { return age_access::cloud_declaration(id); }
+    bool begin_age_backup(std::string_view id, std::string_view pilot) override { return age_access::begin_age_backup(id, pilot); }
+    void end_age_backup() override { age_access::end_age_backup(); }
+    bool age_backup_request(const Record& payload) const override { return age_access::age_backup_request(payload); }
 };
 
 std::shared_ptr<AccessGate>& installed() {

@@ -51,6 +51,15 @@ public:
     virtual bool is_refusal(const Record& value) const = 0;
     // Hands the `remote_config` member of a capabilities answer to the remote configuration.
     virtual void observe_remote_config(const Record& envelope) = 0;
+    // The age backup: the declaration being edited, the gate's pilot and its declaration in
+    // cloud form ({} when none), and the one "age_save" request that may pass for 15 s while
+    // network use is otherwise closed.
+    virtual bool editing() const { return false; }
+    virtual std::string profile() const { return {}; }
+    virtual Record cloud_declaration(std::string_view) const { return Record::object(); }
+    virtual bool begin_age_backup(std::string_view, std::string_view) { return false; }
+    virtual void end_age_backup() {}
+    virtual bool age_backup_request(const Record&) const { return false; }
     // The installed version code stamped as `app_version`.
     virtual std::int64_t version_code() const = 0;
 };

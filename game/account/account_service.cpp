@@ -20,6 +20,7 @@
 #include "game/progression/profiles.hpp"
 #include "game/services/gated_http.hpp"
 #include "game/services/mobile_policy.hpp"
+#include "game/services/privacy_request.hpp"
 
 namespace velkstra::game {
 
@@ -55,6 +56,7 @@ std::string text_of(const Record& r, const char* key) {
 }
 
 Record failure(std::string_view reason) { return Record{{"ok", false}, {"reason", std::string(reason)}}; }
+
 
 
 }  // namespace
@@ -133,6 +135,11 @@ void AccountService::exit_tree() {
 
 void AccountService::process(double delta) {
     if (client) client->poll();
+    if (!frame_waiters_.empty()) {
+        auto waiting = std::move(frame_waiters_);
+        frame_waiters_.clear();
+        for (auto& fn : waiting) fn();
+    }
     if (google_wait_) {
         auto step = google_wait_;
         step();
@@ -217,7 +224,8 @@ void AccountService::ensure_client() {
     const std::shared_ptr<AccessGate> gate = access_gate_handle();
     GatedHttp::Rule rule;
     rule.admits = [gate](const net::HttpRequest& q) {
-        return gate->allows("network") || gate->recovery_http(q.method, q.url, q.body);
+        return gate->allows("network") || gate->recovery_http(q.method, q.url, q.body) ||
+               age_backup_payload(q, [&gate = *gate](const Record& payload) { return gate.age_backup_request(payload); });
     };
     rule.revision = [gate] { return gate->revision(); };
     rule.watch = [gate](std::function<void()> observer) { return gate->watch(std::move(observer)); };
@@ -345,9 +353,8 @@ void AccountService::authenticate_guest(bool fresh, Done done) {
         auth_finish(NO_DEVICE, done);
         return;
     }
-    // An account-deletion request pending on this device forbids creating a new account; the
-    // privacy service that records it is not here yet, so creation is always allowed.
-    const bool create = !fresh;
+    // An account-deletion request pending on this device forbids creating a new account.
+    const bool create = !fresh && !privacy_request::pending();
     const auto expected = fresh && session ? session->user_id : std::string();
     client->authenticate_device(device, create, [this, expected, done](net::SessionReply reply) {
         accept(reply, LoginOptions{true, "guest_connected", expected, ""}, done);
@@ -390,6 +397,8 @@ void AccountService::accept(const net::SessionReply& reply, LoginOptions options
         }
         std::string address = !options.display_address.empty() ? options.display_address : login_choice::address(auth.user_id);
         if (!linked) address.clear();
+        // The full address comes from the server's account record only, and stays in memory.
+        const auto verified = linked ? admin_access::normal_address(text_of(account.value, "email")) : std::string();
         const auto previous = session;
         const auto previous_address = email;
         const auto previous_choice = login_choice::read();
@@ -412,6 +421,8 @@ void AccountService::accept(const net::SessionReply& reply, LoginOptions options
                 return;
             }
         }
+        if (detached) detached_verified_ = verified;
+        else account_session::set_verified_address(auth.user_id, verified);
         publish_login(auth, address);
         if (!detached) {
             const auto device = device_identity::get_id();
@@ -574,6 +585,9 @@ void AccountService::shared_session_changed(const MaybeSession& auth, const std:
     session = allowed ? auth : std::nullopt;
     email = allowed && auth ? address : std::string();
     google_linked = session && session->var("qz_method") == "google";
+    verified_address_ = !google_linked              ? std::string()
+                        : identity_override.empty() ? account_session::verified_address(session->user_id)
+                                                    : detached_verified_;
     message = !session ? "Compte déconnecté." : google_linked ? "Connecté avec Google." : "Tu joues en invité.";
     // The admin lab follows the account: another account or a lost session turns it off.
     if (SceneTree* t = tree())
@@ -603,10 +617,12 @@ private:
 std::shared_ptr<const AccountSession> AccountService::verified_session() const {
     if (!session) return nullptr;
     // Only a Google login carries an address the server checked; a guest's is nobody's.
-    return std::make_shared<ServiceSession>(*session, google_linked ? email : std::string());
+    return std::make_shared<ServiceSession>(*session, verified_address());
 }
 
 void AccountService::age_access_changed() {
+    // Before the session goes: an edited declaration of a bound pilot is to be backed up.
+    capture_age_backup();
     account_session::suspend();
     if (held_) {
         const auto band = access_gate().band();
@@ -619,6 +635,7 @@ void AccountService::age_access_changed() {
     busy = false;
     session.reset();
     email.clear();
+    verified_address_.clear();
     google_linked = false;
     resume_pending_ = false;
     bootstrap_.reset();

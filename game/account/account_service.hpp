@@ -17,8 +17,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/node.hpp"
 #include "engine/core/record.hpp"
@@ -86,6 +88,27 @@ public:
 
     void sync_pilots();
     void list_pilots(RpcDone done);
+    // Brings a cloud copy of the account back as a new local pilot ("<name> · copie"), bound to
+    // it, then restores its statistics: {ok true, profile, statistics_backup} or {ok false,
+    // reason?, message?, profile?}. A restore whose statistics step failed stays pending and the
+    // next call for the same cloud pilot resumes it without creating a second pilot.
+    void restore_copy(std::string_view pilot, RpcDone done);
+    // The local pilot whose restore of `pilot` for `account` waits for its statistics, else "".
+    static std::string pending_restore(std::string_view account, std::string_view pilot);
+    // After a successful cloud sync of a pilot: backs up its statistics, result ignored.
+    void sync_player_statistics(std::string profile, std::string pilot);
+
+    // The cloud sync of one pilot (answers a CloudSyncResult); the roster sync runs it for every
+    // pilot once the roster is complete. None installed: `pilot_cloud_sync::sync` (tests install
+    // another).
+    using PilotSync = std::function<void(AccountService& service, const std::string& profile, RpcDone done)>;
+    static void set_pilot_sync(PilotSync sync);
+    // The statistics backup of a pilot (`restore` brings the server's backup into the local
+    // statistics): {ok, state, reason, no_backup, already_resolved}. None installed: the server
+    // holds no statistics backup ({ok true, no_backup true}).
+    using StatisticsBackup = std::function<void(AccountService& service, const std::string& profile,
+                                                const std::string& pilot, bool restore, RpcDone done)>;
+    static void set_statistics_backup(StatisticsBackup backup);
 
     bool auth_available() const;
     bool auth_busy() const;
@@ -94,14 +117,20 @@ public:
     std::string account_display_id() const;
     std::string account_display_address() const;
     std::string session_notice() const;
-    // The admin check's view of the current session: its address is the one published with the
-    // session the server accepted (a Google-linked one), never one the device saved.
+    // The full address the server's account record gave for the current Google-linked session,
+    // trimmed and lower-cased; "" for a guest or without a session. Held in memory only: `email`
+    // is the masked form that is shown and saved.
+    std::string verified_address() const { return session && google_linked ? verified_address_ : std::string(); }
+    // The admin check's view of the current session, with the address above.
     std::shared_ptr<const AccountSession> verified_session() const override;
     void join_shared_session();
     void shared_session_changed(const MaybeSession& auth, const std::string& address) override;
     void age_access_changed();
     void ensure_client();
     std::string origin() const;
+
+    // Runs `fn` from the next frame update (waits that poll, such as a pilot's sync lock).
+    void next_frame(std::function<void()> fn) { frame_waiters_.push_back(std::move(fn)); }
 
     // The HTTP transport every new client uses (tests: a loopback one); null: libcurl.
     static void set_transport(std::shared_ptr<net::HttpTransport> transport);
@@ -140,6 +169,25 @@ private:
     void run_google(bool link, std::string intent, Done done);
     void wait_google(bool link, net::GameServerSession source, std::uint64_t started_ms, Done done);
     void list_page(std::string cursor, Record acc, int pages, std::shared_ptr<Record> seen, RpcDone done);
+    struct AgeBackup {
+        net::GameServerSession session;
+        std::string profile;
+        std::string pilot;
+    };
+    // Reserves the session and `profile`'s cloud pilot for an age backup (when it is bound to
+    // the session's account).
+    void reserve_age_backup(const std::string& profile);
+    void capture_age_backup();
+    void save_age_declaration();
+    std::optional<AgeBackup> age_backup_;
+    struct RosterRun;
+    void restore_missing(std::shared_ptr<RosterRun> run);
+    void finish_roster(std::shared_ptr<RosterRun> run);
+    void sync_each(std::shared_ptr<RosterRun> run, std::size_t index);
+    bool roster_current(const RosterRun& run) const;
+    void end_roster(std::string notice);
+    void restore_statistics(std::string profile, std::string pilot, std::string uid, std::int64_t stamp, RpcDone done);
+    void statistics_backup(const std::string& profile, const std::string& pilot, bool restore, RpcDone done);
 
     bool vault_checked_ = false;
     bool session_saved_ = false;
@@ -154,7 +202,10 @@ private:
     int age_watch_ = -1;
     std::int64_t capability_serial_ = 0;
     bool capability_attempted_ = false;
-    std::function<void()> google_wait_;  // the per-frame look at the Google result, when waiting
+    std::function<void()> google_wait_;
+    std::vector<std::function<void()>> frame_waiters_;
+    std::string verified_address_;
+    std::string detached_verified_;  // a node with its own identity keeps its address itself  // the per-frame look at the Google result, when waiting
 };
 
 }  // namespace velkstra::game

@@ -20,6 +20,8 @@ struct Registry {
     bool published = false;
     MaybeSession session;
     std::string address;
+    std::string verified_uid;
+    std::string verified_address;
     std::uint64_t revision = 0;
     std::int64_t operation = 0;
     ObjectId owner;
@@ -79,6 +81,8 @@ void suspend() {
     r.owner = {};
     r.session.reset();
     r.address.clear();
+    r.verified_uid.clear();
+    r.verified_address.clear();
     r.published = false;
     if (!google_waiting()) clear_google();
 }
@@ -164,6 +168,10 @@ void publish(const Object* source, const MaybeSession& session, const std::strin
     r.published = true;
     r.session = allowed ? session : MaybeSession();
     r.address = allowed ? address : std::string();
+    if (!r.session || r.session->user_id != r.verified_uid) {
+        r.verified_uid.clear();
+        r.verified_address.clear();
+    }
     const auto delivered = r.session;
     const auto delivered_address = r.address;
     const ObjectId from = source ? source->instance_id() : ObjectId{};
@@ -173,6 +181,17 @@ void publish(const Object* source, const MaybeSession& session, const std::strin
         if (auto* w = dynamic_cast<SessionWatcher*>(Object::from_id(id))) w->shared_session_changed(delivered, delivered_address);
     }
     std::erase_if(r.watchers, [](ObjectId id) { return !alive(id); });
+}
+
+void set_verified_address(const std::string& uid, const std::string& address) {
+    auto& r = reg();
+    r.verified_uid = address.empty() ? std::string() : uid;
+    r.verified_address = r.verified_uid.empty() ? std::string() : address;
+}
+
+std::string verified_address(const std::string& uid) {
+    const auto& r = reg();
+    return !uid.empty() && uid == r.verified_uid ? r.verified_address : std::string();
 }
 
 bool published() { return reg().published; }

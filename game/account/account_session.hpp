@@ -48,6 +48,11 @@ void watch(const Object* service);
 void unwatch(const Object* source);
 void publish(const Object* source, const MaybeSession& session, const std::string& address);
 
+// The full address the server verified for the Google-linked session of `uid`, held in memory
+// only (never saved, logged or shown): set before that session is published, dropped with it.
+void set_verified_address(const std::string& uid, const std::string& address);
+std::string verified_address(const std::string& uid);
+
 // The last publication (none after a suspension).
 bool published();
 MaybeSession session();

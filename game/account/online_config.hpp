@@ -13,6 +13,8 @@
 namespace velkstra::game::online_config {
 
 inline constexpr std::string_view BUILD = "qz-global-v1";
+// The online modes build tag, sent as `build` in the capabilities probes.
+inline constexpr std::string_view MODES_BUILD = "qz-modes-v11-g1-coliseum";
 inline constexpr bool ENABLED = false;
 inline constexpr bool PROGRESSION_ENABLED = false;
 

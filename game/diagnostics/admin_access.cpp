@@ -23,14 +23,16 @@ std::string admin_digest() { return test_digest().empty() ? std::string(VELKSTRA
 
 void set_admin_digest_for_tests(const std::string& digest) { test_digest() = digest; }
 
-std::string address_digest(const std::string& address) {
+std::string normal_address(const std::string& address) {
     const auto first = address.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return hash::sha256_hex("");
+    if (first == std::string::npos) return {};
     const auto last = address.find_last_not_of(" \t\r\n");
     std::string text = address.substr(first, last - first + 1);
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return hash::sha256_hex(text);
+    return text;
 }
+
+std::string address_digest(const std::string& address) { return hash::sha256_hex(normal_address(address)); }
 
 bool allowed(const AccountSession* session) {
     if (!session || !session->is_valid() || session->user_id().empty() || session->is_expired()) return false;

@@ -4,7 +4,8 @@
 // expired or without a user id is nobody's.
 //
 // The admin digest is a build setting (VELKSTRA_ADMIN_DIGEST): the lower-case hexadecimal SHA-256
-// of the admin's address, trimmed and lower-cased before hashing. Empty (the default): no admin.
+// of the admin's full address (never the masked "ab***@domain" shown on screen), trimmed and
+// lower-cased before hashing. Empty (the default): no admin.
 #pragma once
 
 #include <memory>
@@ -42,6 +43,8 @@ namespace admin_access {
 std::string admin_digest();
 // Tests set another digest; an empty text restores the build's.
 void set_admin_digest_for_tests(const std::string& digest);
+// The address trimmed and lower-cased.
+std::string normal_address(const std::string& address);
 // Lower-case hex SHA-256 of the address trimmed and lower-cased.
 std::string address_digest(const std::string& address);
 bool allowed(const AccountSession* session);

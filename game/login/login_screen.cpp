@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/clock.hpp"
+#include "engine/core/files.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/container.hpp"
@@ -82,16 +83,33 @@ void LoginScreen::build() {
     columns->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     columns->separation = 0;
 
-    // The illustration column: the brand art and the caption.
-    auto* art = columns->emplace_child<VBoxContainer>("LoginIllustration");
-    illustration_ = art;
-    art->size_flags_vertical = size_flags::Fill;
+    // The illustration column: the paddock picture covering it, the brand art and the caption.
+    auto* holder = columns->emplace_child<Control>("LoginIllustration");
+    illustration_ = holder;
+    holder->size_flags_vertical = size_flags::Fill;
+    holder->clip_contents = true;
+    auto* paddock = holder->emplace_child<TextureRect>("LoginPaddock");
+    paddock->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    paddock->stretch_mode = TextureRect::Stretch::KeepAspectCovered;
+    paddock->ignore_texture_size = true;
+    paddock->mouse_filter = MouseFilter::Ignore;
+    paddock->set_texture(Texture2D::load(files::asset_path("progression/paddock.png")));
+    auto* art = holder->emplace_child<VBoxContainer>("LoginArtColumn");
+    art->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    // The logo sits on the sky, in the upper part; the caption on the tarmac below.
+    auto* above_logo = art->emplace_child<Control>("LoginArtTop");
+    above_logo->set_custom_minimum_size({0, 56});
     auto* logo = art->add(ui_style::logo());
     logo->set_name("LoginLogo");
-    logo->size_flags_vertical = size_flags::ExpandFill;
-    auto* caption = art->add(ui_style::label("PETITES VOITURES. GRANDS DUELS.", 22, true, ui_style::INK));
+    logo->size_flags_vertical = size_flags::Fill;
+    logo->set_custom_minimum_size({0, 200});
+    auto* below_logo = art->emplace_child<Control>("LoginArtSpace");
+    below_logo->size_flags_vertical = size_flags::ExpandFill;
+    auto* caption = art->add(ui_style::label("PETITES VOITURES. GRANDS DUELS.", 22, true, ui_style::PAPER));
     caption->set_name("LoginCaption");
     caption->horizontal_alignment = HorizontalAlignment::Center;
+    auto* below_caption = art->emplace_child<Control>("LoginArtBottom");
+    below_caption->set_custom_minimum_size({0, 40});
 
     // The panel: a vertical touch scroll holding one column.
     auto* scroll = columns->emplace_child<TouchScroll>("LoginScroll");

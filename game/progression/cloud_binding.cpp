@@ -24,4 +24,12 @@ bool exists(std::string_view pilot) {
     return !name.empty() && files::exists(files::user_path(name));
 }
 
+Status persist(std::string_view pilot, const Record& state) {
+    const std::string name = path(pilot);
+    if (name.empty() || !state.is_object()) return Status::InvalidParameter;
+    ConfigFile file;
+    file.set_value("sync", "state", state);
+    return profiles::save_config(file, name);
+}
+
 }  // namespace velkstra::game::cloud_binding

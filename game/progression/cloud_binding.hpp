@@ -2,13 +2,14 @@
 // `version` (of the pilot's cloud copy, "" until its first backup), `account`, `pilot` (the cloud
 // pilot id), `ledger_hash` and `statistics_restore_pending`.
 //
-// Only the reading side lives here so far; cloud backup itself writes the file.
+// Written only through the atomic settings writer (`persist`).
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "engine/core/record.hpp"
+#include "game/core/status.hpp"
 
 namespace velkstra::game::cloud_binding {
 
@@ -18,5 +19,7 @@ std::string path(std::string_view pilot);
 Record state(std::string_view pilot);
 // Whether the main file exists at all (readable or not).
 bool exists(std::string_view pilot);
+// Writes `state` as the pilot's binding (temporary file, backup, rename).
+Status persist(std::string_view pilot, const Record& state);
 
 }  // namespace velkstra::game::cloud_binding

@@ -4,10 +4,19 @@
 
 namespace velkstra::game {
 
+bool age_backup_payload(const net::HttpRequest& request, const std::function<bool(const Record&)>& recognises) {
+    if (request.method != "POST" || request.url.find("/v2/rpc/qz_online") == std::string::npos) return false;
+    const auto outer = records::parse_json(request.body, 64 * 1024);
+    if (!outer || !outer->is_string()) return false;
+    const auto payload = records::parse_json(outer->get<std::string>(), 64 * 1024);
+    return payload && recognises(*payload);
+}
+
 GatedHttp::Rule GatedHttp::age_access_rule() {
     Rule rule;
     rule.admits = [](const net::HttpRequest& request) {
-        return age_access::allows("network") || age_access::recovery_http(request.method, request.url, request.body);
+        return age_access::allows("network") || age_access::recovery_http(request.method, request.url, request.body) ||
+               age_backup_payload(request, [](const Record& payload) { return age_access::age_backup_request(payload); });
     };
     rule.revision = [] { return age_access::revision(); };
     rule.watch = [](std::function<void()> observer) { return age_access::add_observer(std::move(observer)); };

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "engine/core/record.hpp"
 #include "engine/net/http.hpp"
 
 namespace velkstra::game {
@@ -58,5 +59,9 @@ private:
     // Cleared when this object goes, so a late completion knows not to touch it.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+// Whether `request` is a "qz_online" RPC whose payload `recognises` as the open age backup: the
+// one request that passes for 15 s after a declaration changed, even with network use closed.
+bool age_backup_payload(const net::HttpRequest& request, const std::function<bool(const Record&)>& recognises);
 
 }  // namespace velkstra::game

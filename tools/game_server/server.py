@@ -8,16 +8,20 @@ Later features add a module; nothing here knows what an RPC does.
 
 Sessions are JWTs signed (HS256) with a secret made at start. Token claims: `tid` (the session),
 `uid`, `usn`, `exp`, `vrs` (session variables: `qz_method` is "guest" for a device login and
-"google" for a Google or ticket login). A refresh token carries the same claims with its own
+"google" for a Google or ticket login). The account record carries the linked Google account's
+`email`, taken from its ID token. A refresh token carries the same claims with its own
 expiry; logout and `revoke` make both refuse with 401.
 
 Test control (loopback only, no authentication: this server is never deployed):
   POST /__control {"op": "config", ...}      token_ttl, refresh_ttl, google, auth_policy,
-                                             google_client_id, page_size, pilot_age
-  POST /__control {"op": "fault", "path": prefix, "kind": "down"|"slow"|"refuse"|"conflict",
-                   "count": n (default 1, -1 for ever), "status": http status, "delay": seconds}
+                                             google_client_id, page_size, pilot_age, pilot_names
+  POST /__control {"op": "fault", "path": prefix, "kind": "down"|"slow"|"refuse"|"conflict"|"answer",
+                   "count": n (default 1, -1 for ever), "status": http status, "delay": seconds,
+                   "skip": n (that many matching requests pass first),
+                   "payload": the RPC's answer instead of its handler's, for "answer"}
   POST /__control {"op": "revoke", "uid": user}   every session of that user is refused from now
   POST /__control {"op": "clear_faults"} / {"op": "reset_log"}
+  POST /__control {"op": <a module's CONTROLS op>, ...}   e.g. seeding an account's cloud pilots
   GET  /__log                                   the requests seen, oldest first
   GET  /__state                                 users, devices and module state
 
@@ -63,7 +67,7 @@ class State:
         self.config = {
             "token_ttl": 3600, "refresh_ttl": 7 * 24 * 3600, "google": True,
             "auth_policy": "guest-google-v2", "google_client_id": "local-client.apps.test",
-            "page_size": 50, "pilot_age": 1,
+            "page_size": 50, "pilot_age": 1, "pilot_names": True,
         }
         self.users = {}        # uid -> {"id", "username", "google_id", "devices": [...]}
         self.devices = {}      # device id -> uid
@@ -80,7 +84,8 @@ class State:
     def new_user(self):
         uid = secrets.token_hex(16)
         uid = "-".join([uid[:8], uid[8:12], uid[12:16], uid[16:20], uid[20:]])
-        self.users[uid] = {"id": uid, "username": "u" + secrets.token_hex(5), "google_id": "", "devices": []}
+        self.users[uid] = {"id": uid, "username": "u" + secrets.token_hex(5), "google_id": "", "email": "",
+                           "devices": []}
         return uid
 
     def sign(self, claims):
@@ -118,6 +123,7 @@ class State:
 
 STATE = State()
 MODULES = {}  # rpc name -> handler
+CONTROLS = {}  # control op -> handler(state, body): a module's own test set-up
 
 
 def load_modules():
@@ -129,6 +135,7 @@ def load_modules():
         module = importlib.util.module_from_spec(found)
         found.loader.exec_module(module)
         MODULES.update(getattr(module, "RPCS", {}))
+        CONTROLS.update(getattr(module, "CONTROLS", {}))
 
 
 class Context:
@@ -186,6 +193,9 @@ class Handler(BaseHTTPRequestHandler):
         with STATE.lock:
             for fault in STATE.faults:
                 if path.startswith(fault["path"]) and fault.get("count", 1) != 0:
+                    if fault.get("skip", 0) > 0:
+                        fault["skip"] -= 1
+                        continue
                     if fault.get("count", 1) > 0:
                         fault["count"] = fault.get("count", 1) - 1
                     return dict(fault)
@@ -256,7 +266,8 @@ class Handler(BaseHTTPRequestHandler):
         if method == "GET" and path == "/v2/account":
             claims = self.bearer()
             user = STATE.users[claims["uid"]]
-            return 200, {"user": {k: user[k] for k in ("id", "username", "google_id")}}
+            # The address of the linked Google account, as the ID token verified it.
+            return 200, {"user": {k: user[k] for k in ("id", "username", "google_id", "email")}}
         if method == "POST" and path.startswith("/v2/rpc/"):
             claims = self.bearer()
             name = path[len("/v2/rpc/"):]
@@ -266,7 +277,10 @@ class Handler(BaseHTTPRequestHandler):
             payload = json.loads(body) if isinstance(body, str) and body else {}
             ctx = Context(claims)
             ctx.fault = fault
-            answer = handler(ctx, payload)
+            if fault and fault.get("kind") == "answer":
+                answer = fault.get("payload")  # a scripted reply, damaged or hostile on purpose
+            else:
+                answer = handler(ctx, payload)
             return 200, {"id": name, "payload": json.dumps(answer)}
         raise Refusal(404, 5, "not found")
 
@@ -296,6 +310,7 @@ class Handler(BaseHTTPRequestHandler):
                 uid, created = STATE.new_user(), True
                 STATE.googles[claims["sub"]] = uid
                 STATE.users[uid]["google_id"] = claims["sub"]
+            STATE.users[uid]["email"] = str(claims.get("email", ""))
             return STATE.issue(uid, "google", created)
         raise Refusal(404, 5, "not found")
 
@@ -312,13 +327,15 @@ class Handler(BaseHTTPRequestHandler):
                     if key in STATE.config:
                         STATE.config[key] = value
             elif op == "fault":
-                STATE.faults.append({k: body[k] for k in ("path", "kind", "count", "status", "delay") if k in body})
+                STATE.faults.append({k: body[k] for k in ("path", "kind", "count", "status", "delay", "skip", "payload") if k in body})
             elif op == "clear_faults":
                 STATE.faults.clear()
             elif op == "revoke":
                 STATE.revoked_before[body.get("uid")] = time.time() + 1
             elif op == "reset_log":
                 STATE.log.clear()
+            elif op in CONTROLS:
+                return self.reply(200, CONTROLS[op](STATE, body))
             else:
                 return self.reply(400, {"error": "unknown op"})
             return self.reply(200, {"ok": True})

@@ -128,6 +128,49 @@ std::string controls_strip(int w, int h) {
     return s;
 }
 
+// The login screen's paddock: a pit lane under a warm sky, garages with their doors in the
+// game's colours, a kerb and the lane's lines; the sky takes the logo, the tarmac the caption.
+std::string paddock(int width, int height) {
+    std::string s = open(width, height);
+    const double w = width, h = height;
+    s += "<defs><linearGradient id=\"sky\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\"><stop offset=\"0\" stop-color=\"#ffd9a8\"/>"
+         "<stop offset=\"1\" stop-color=\"#f4f0e5\"/></linearGradient>"
+         "<linearGradient id=\"tarmac\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\"><stop offset=\"0\" stop-color=\"#3a4350\"/>"
+         "<stop offset=\"1\" stop-color=\"#202936\"/></linearGradient></defs>";
+    s += "<rect width=\"" + num(w) + "\" height=\"" + num(h) + "\" fill=\"url(#sky)\"/>";
+    // The grandstand far away, then the garage block.
+    const double stand = h * 0.40, block = h * 0.52, lane = h * 0.70;
+    s += "<path d=\"M0 " + num(stand) + " L" + num(w * 0.25) + " " + num(stand - h * 0.06) + " L" + num(w * 0.75) + " " +
+         num(stand - h * 0.06) + " L" + num(w) + " " + num(stand) + " V" + num(block) + " H0 Z\" fill=\"#c9c2b2\"/>";
+    s += "<rect y=\"" + num(stand + h * 0.02) + "\" width=\"" + num(w) + "\" height=\"" + num(lane - stand - h * 0.02) +
+         "\" fill=\"#e6dfd0\"/>";
+    s += "<rect y=\"" + num(stand + h * 0.02) + "\" width=\"" + num(w) + "\" height=\"" + num(h * 0.025) + "\" fill=\"" +
+         std::string(ORANGE) + "\"/>";
+    const char* doors[] = {"#ff6b35", "#2e86de", "#f5c542", "#27ae60", "#8e44ad", "#d64541"};
+    const int count = 6;
+    const double gap = w * 0.02, door_w = (w - gap * (count + 1)) / count, top = block - h * 0.03, door_h = lane - top - h * 0.02;
+    for (int i = 0; i < count; ++i) {
+        const double x = gap + i * (door_w + gap);
+        s += "<rect x=\"" + num(x) + "\" y=\"" + num(top) + "\" width=\"" + num(door_w) + "\" height=\"" + num(door_h) +
+             "\" rx=\"" + num(w * 0.006) + "\" fill=\"" + doors[i] + "\"/>";
+        for (int slat = 1; slat < 6; ++slat)
+            s += "<rect x=\"" + num(x) + "\" y=\"" + num(top + door_h * slat / 6.0) + "\" width=\"" + num(door_w) +
+                 "\" height=\"" + num(h * 0.004) + "\" fill=\"#000000\" opacity=\"0.18\"/>";
+    }
+    // The pit lane, its dashed line and the kerb of the track beyond.
+    s += "<rect y=\"" + num(lane) + "\" width=\"" + num(w) + "\" height=\"" + num(h - lane) + "\" fill=\"url(#tarmac)\"/>";
+    for (double x = w * 0.02; x < w; x += w * 0.12)
+        s += "<rect x=\"" + num(x) + "\" y=\"" + num(lane + (h - lane) * 0.42) + "\" width=\"" + num(w * 0.07) + "\" height=\"" +
+             num(h * 0.012) + "\" fill=\"#f4f0e5\" opacity=\"0.85\"/>";
+    // The kerb along the garages; the bottom stays dark for the caption.
+    const double kerb = lane, tile = w / 16.0;
+    for (int i = 0; i < 16; ++i)
+        s += "<rect x=\"" + num(i * tile) + "\" y=\"" + num(kerb) + "\" width=\"" + num(tile) + "\" height=\"" + num(h * 0.03) +
+             "\" fill=\"" + (i % 2 ? std::string("#f4f0e5") : std::string("#d64541")) + "\"/>";
+    s += "</svg>";
+    return s;
+}
+
 namespace {
 
 // Emblems drawn in a 200 x 200 box centred on the origin, in the light colour with an ink edge.

@@ -1,5 +1,5 @@
 // The SVG documents of the interface art: the pause panel reference picture, the controls strip,
-// the badge artworks and the badge icons. Each function returns a complete SVG
+// the login paddock, the badge artworks and the badge icons. Each function returns a complete SVG
 // document; the generator rasterises the pictures and writes the icons as they are.
 #pragma once
 
@@ -18,6 +18,8 @@ struct BadgeArt {
 
 std::string pause_reference(int width, int height);
 std::string controls_strip(int width, int height);
+// The login screen's paddock picture.
+std::string paddock(int width, int height);
 std::string badge_art(const BadgeArt& art, int width, int height);
 // The icon of a key (status icons, grade marks, action icons), 64 x 64 view box.
 std::string icon(const std::string& key);

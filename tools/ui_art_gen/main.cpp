@@ -1,7 +1,7 @@
 // Draws the interface art into a build's asset folder: the pause panel reference picture and the
-// controls strip (ui/), the badge artworks (qz_badges/assets/art/*.png, through
-// librsvg) and icons (qz_badges/assets/icons/*.svg), and the badge visuals file
-// (qz_badges/data/catalogue_visuals.json) built from the career badge catalogue.
+// controls strip (ui/), the login screen's paddock (progression/), the badge artworks
+// (qz_badges/assets/art/*.png, through librsvg) and icons (qz_badges/assets/icons/*.svg), and the
+// badge visuals file (qz_badges/data/catalogue_visuals.json) built from the career badge catalogue.
 //
 //   velkstra_ui_art_gen <assets dir> <catalog_v2.json> [fonts dir]
 //
@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
     bool ok = true;
     ok &= render(out / "ui/pause_reference.png", velkstra::art::pause_reference(1664, 936), 1664, 936);
     ok &= render(out / "ui/controls.png", velkstra::art::controls_strip(1536, 1024), 1536, 1024);
+    ok &= render(out / "progression/paddock.png", velkstra::art::paddock(960, 1080), 960, 1080);
     for (const auto& art : velkstra::art::badge_arts())
         ok &= render(out / "qz_badges/assets/art" / (art.key + ".png"), velkstra::art::badge_art(art, 480, 600), 480, 600);
     for (const std::string& key : velkstra::art::icon_keys())

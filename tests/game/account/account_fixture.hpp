@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -100,6 +101,24 @@ public:
         remote_configs.push_back(envelope);
     }
     std::int64_t version_code() const override { return 94; }
+    // The age backup: the test sets the edit state, the gate's pilot and its declaration.
+    bool editing_now = false;
+    std::string gate_profile;
+    Record declaration = Record::object();
+    std::optional<std::string> window;  // the cloud pilot of the open backup window
+    bool editing() const override { return editing_now; }
+    std::string profile() const override { return gate_profile; }
+    Record cloud_declaration(std::string_view id) const override { return id == gate_profile ? declaration : Record::object(); }
+    bool begin_age_backup(std::string_view, std::string_view pilot) override {
+        if (window) return false;
+        window = std::string(pilot);
+        return true;
+    }
+    void end_age_backup() override { window.reset(); }
+    bool age_backup_request(const Record& p) const override {
+        return window && p.value("action", std::string()) == "age_save" && p.value("pilot", std::string()) == *window &&
+               p.value("age_declaration", Record()) == declaration;
+    }
     std::vector<Record> remote_configs;
     // A published change of the access state: the revision grows and observers are told.
     void publish() {

@@ -5,6 +5,7 @@
 #include "../account/account_fixture.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/texture_rect.hpp"
 #include "game/account/account_activity.hpp"
 #include "game/account/device_identity.hpp"
 #include "game/account/account_rosters.hpp"
@@ -161,6 +162,9 @@ TEST_F(LoginScreenTest, OpensOnlyWhileTheLoginIsUnsettledAndOnce) {
     Node* garage = tree->root();
     auto* first = LoginScreen::open_if_needed(garage, service);
     ASSERT_NE(first, nullptr);
+    auto* paddock = dynamic_cast<TextureRect*>(first->find_child("LoginPaddock", true));
+    ASSERT_NE(paddock, nullptr);
+    EXPECT_TRUE(paddock->texture) << "the paddock picture is drawn with the interface art";
     EXPECT_EQ(LoginScreen::open_if_needed(garage, service), first) << "never two at once";
     first->queue_free();
     run_frames(1);

@@ -127,5 +127,32 @@ TEST_F(GatedHttpTest, ARecoveryReachesOnlyItsWhitelist) {
     EXPECT_EQ(transport->paths, std::vector<std::string>{"https://game.velkstra.test:7350/v2/account/authenticate/google"});
 }
 
+TEST(AgeBackupPayload, OnlyARecognisedQzOnlinePostPasses) {
+    const Record backup{{"action", "age_save"}, {"pilot", "p_1"}};
+    auto recognises = [&](const Record& payload) { return payload == backup; };
+    auto request = [](std::string method, std::string url, std::string body) {
+        net::HttpRequest r;
+        r.method = std::move(method);
+        r.url = std::move(url);
+        r.body = std::move(body);
+        return r;
+    };
+    const std::string wrapped = Record(backup.dump()).dump();  // the RPC body: the payload as a JSON text
+    struct Case {
+        const char* what;
+        net::HttpRequest request;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"the open backup", request("POST", "http://127.0.0.1:7350/v2/rpc/qz_online", wrapped), true},
+        {"another RPC", request("POST", "http://127.0.0.1:7350/v2/rpc/qz_party", wrapped), false},
+        {"a GET", request("GET", "http://127.0.0.1:7350/v2/rpc/qz_online", wrapped), false},
+        {"the payload not wrapped in a text", request("POST", "http://127.0.0.1:7350/v2/rpc/qz_online", backup.dump()), false},
+        {"another payload", request("POST", "http://127.0.0.1:7350/v2/rpc/qz_online", Record(R"({"action":"list"})").dump()), false},
+        {"a body that is no JSON", request("POST", "http://127.0.0.1:7350/v2/rpc/qz_online", "\"{"), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(age_backup_payload(c.request, recognises), c.passes) << c.what;
+}
+
 }  // namespace
 }  // namespace velkstra::game

@@ -41,6 +41,7 @@ def link(ctx, payload):
         return {"ok": False, "reason": "google_link_failed"}
     state.googles[claims["sub"]] = ctx.uid
     state.users[ctx.uid]["google_id"] = claims["sub"]
+    state.users[ctx.uid]["email"] = str(claims.get("email", ""))
     ticket = secrets.token_hex(20)
     state.tickets[ticket] = ctx.uid
     return {"ok": True, "ticket": ticket}

@@ -1,21 +1,28 @@
 """RPC "qz_online": the cloud copies of an account's pilots.
 
-Per user: pilots {id -> {"id", "name", "version", "data", "age_declaration", "history"}} and the
-ids deleted on the server.
+Per user: pilots {id -> {"id", "name", "version", "seq", "profile", "ledger", "recent", "data",
+"age_declaration", "history"}} and the ids deleted on the server.
   {"action": "list", "cursor"}          -> {"pilots": [{"id", "name", "version"}], "deleted",
                                             "cursor" (next page or ""), "pilot_age"}
-  {"action": "pull", "pilot"}           -> {"ok", "pilot": {"id", "name", "version", "data",
-                                            "age_declaration"}} | {"ok": false, "reason": "not_found"}
-  {"action": "save", "pilot", "base", "data", "name"?, "age_declaration"?}
-                                        -> {"ok", "pilot", "version"} | {"ok": false,
-                                            "reason": "conflict", "version"} when `base` is stale
-  {"action": "capabilities"}            -> {"ok", "cloud", "pilot_age", "safety", "remote_config"}
+  {"action": "pull", "pilot"}           -> {"ok", "found", "deleted", "version", "pilot_age",
+                                            "value": {"name", "profile", "ledger", "seq", "recent",
+                                            "age_declaration"}} ("value" only when found)
+  {"action": "save", "pilot", "version" (or "base"), "seq"?, "name"?, "profile"?, "ledger"?,
+   "data"?, "age_declaration"?}         -> {"ok", "saved", "pilot", "version", "pilot_age"} |
+                                            {"ok": false, "saved": false, "conflict": true,
+                                            "reason": "conflict", "version"} when the version is stale |
+                                            reason "name_taken" when another pilot bears the name
+  {"action": "capabilities"}            -> {"ok", "cloud", "pilot_age", "safety", "remote_config",
+                                            "pilot_names": {"enabled", "policy"}}
   {"action": "rename", "pilot", "name"} -> {"ok", "pilot", "name"} | reason "invalid_name"
   {"action": "delete", "pilot"}         -> {"ok", "pilot"}
   {"action": "history", "pilot"}        -> {"ok", "pilot", "entries": [{"version", "at"}]}
   {"action": "age_save", "pilot", "age_declaration", "baseline"}
                                         -> {"saved": true, "pilot", "age_declaration"}
 A "conflict" fault makes the next save answer "conflict".
+
+Control op "online_seed" {"uid", "pilots": [{"id", "name", "profile", "ledger", "age_declaration"}],
+"deleted": [ids]} puts cloud copies on an account as another device would have saved them.
 """
 
 import time
@@ -27,6 +34,45 @@ NAME_LIMIT = 18
 def store(ctx):
     users = ctx.store("online")
     return users.setdefault(ctx.uid, {"pilots": {}, "deleted": []})
+
+
+def new_pilot(pilot_id, name="Pilote"):
+    return {"id": pilot_id, "name": name, "version": "", "seq": 0, "profile": "", "ledger": {}, "recent": [],
+            "data": {}, "age_declaration": None, "history": []}
+
+
+def copy_of(pilot):
+    return {"name": pilot["name"], "profile": pilot.get("profile", ""), "ledger": pilot.get("ledger", {}),
+            "seq": pilot.get("seq", 0), "recent": pilot.get("recent", []),
+            "age_declaration": pilot.get("age_declaration") or {}}
+
+
+def seed(state, body):
+    users = state.modules.setdefault("online", {})
+    data = users.setdefault(body.get("uid"), {"pilots": {}, "deleted": []})
+    for entry in body.get("pilots", []):
+        before = data["pilots"].get(entry["id"])
+        pilot = data["pilots"][entry["id"]] = new_pilot(entry["id"], entry.get("name", "Pilote"))
+        for key in ("profile", "ledger", "age_declaration", "recent"):
+            if key in entry:
+                pilot[key] = entry[key]
+        # A copy seeded over an existing one is a newer version of it.
+        pilot["history"] = list(before["history"]) if before else []
+        pilot["seq"] = (before["seq"] if before else 0) + 1
+        pilot["version"] = f"v{len(pilot['history']) + 1}"
+        pilot["history"].append({"version": pilot["version"], "at": int(time.time())})
+    data["deleted"].extend(body.get("deleted", []))
+    return {"ok": True}
+
+
+def name_owner(ctx, name, pilot_id):
+    """Another pilot, of any account, that bears `name` (case-insensitive)."""
+    key = name.casefold()
+    for user in ctx.state.modules.get("online", {}).values():
+        for other in user["pilots"].values():
+            if other["id"] != pilot_id and other["name"].casefold() == key:
+                return other["id"]
+    return None
 
 
 def valid_name(name):
@@ -59,32 +105,41 @@ def qz_online(ctx, payload):
         return answer
     if action == "capabilities":
         return {"ok": True, "cloud": True, "pilot_age": 1, "safety": {"enabled": True},
-                "remote_config": {"schema": 1, "enabled": False}}
+                "remote_config": {"schema": 1, "enabled": False},
+                "pilot_names": {"enabled": bool(ctx.state.config.get("pilot_names", True)),
+                                "policy": "unique-pilot-names-v1"}}
     if not isinstance(pilot_id, str) or not (1 <= len(pilot_id) <= 64):
         return {"ok": False, "reason": "invalid_pilot"}
     pilot = pilots.get(pilot_id)
     if action == "pull":
-        if pilot is None:
-            return {"ok": False, "reason": "not_found"}
-        return {"ok": True, "pilot": {k: pilot[k] for k in ("id", "name", "version", "data", "age_declaration")}}
+        answer = {"ok": True, "found": pilot is not None, "deleted": pilot_id in data["deleted"],
+                  "version": pilot["version"] if pilot else "", "pilot_age": 1 if ctx.state.config.get("pilot_age") else 0}
+        if pilot is not None:
+            answer["value"] = copy_of(pilot)
+        return answer
     if action == "save":
         current = pilot["version"] if pilot else ""
         conflict = (getattr(ctx, "fault", None) or {}).get("kind") == "conflict"
-        if conflict or str(payload.get("base", "")) != current:
-            return {"ok": False, "reason": "conflict", "version": current}
+        seen = payload.get("version", payload.get("base", ""))
+        if conflict or str(seen) != current:
+            return {"ok": False, "saved": False, "conflict": True, "reason": "conflict", "version": current}
+        if pilot is None and pilot_id in data["deleted"]:
+            return {"ok": False, "saved": False, "reason": "deleted"}
+        # Pilot names are unique across every account ("unique-pilot-names-v1").
+        if isinstance(payload.get("name"), str) and name_owner(ctx, payload["name"].strip(), pilot_id):
+            return {"ok": False, "saved": False, "reason": "name_taken"}
         if pilot is None:
-            if pilot_id in data["deleted"]:
-                return {"ok": False, "reason": "deleted"}
-            pilot = pilots[pilot_id] = {"id": pilot_id, "name": "Pilote", "version": "", "data": {},
-                                        "age_declaration": None, "history": []}
+            pilot = pilots[pilot_id] = new_pilot(pilot_id)
         if "name" in payload and valid_name(payload["name"]):
             pilot["name"] = payload["name"].strip()
-        pilot["data"] = payload.get("data", {})
-        if "age_declaration" in payload:
-            pilot["age_declaration"] = payload["age_declaration"]
+        for key in ("data", "profile", "ledger", "age_declaration"):
+            if key in payload:
+                pilot[key] = payload[key]
+        pilot["seq"] = int(pilot.get("seq", 0)) + 1
         pilot["version"] = f"v{len(pilot['history']) + 1}"
         pilot["history"].append({"version": pilot["version"], "at": int(time.time())})
-        return {"ok": True, "pilot": pilot_id, "version": pilot["version"]}
+        return {"ok": True, "saved": True, "pilot": pilot_id, "version": pilot["version"],
+                "pilot_age": 1 if ctx.state.config.get("pilot_age") else 0}
     if pilot is None:
         return {"ok": False, "reason": "not_found"}
     if action == "rename":
@@ -105,3 +160,4 @@ def qz_online(ctx, payload):
 
 
 RPCS = {"qz_online": qz_online}
+CONTROLS = {"online_seed": seed}

@@ -1,0 +1,364 @@
+#include "game/account/pilot_cloud_sync.hpp"
+
+#include <ctime>
+#include <map>
+
+#include "engine/core/clock.hpp"
+#include "engine/core/config_file.hpp"
+#include "engine/core/files.hpp"
+#include "engine/core/hash.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/random.hpp"
+#include "engine/ui/translation.hpp"
+#include "game/account/access_gate.hpp"
+#include "game/account/online_config.hpp"
+#include "game/core/settings_writer.hpp"
+#include "game/progression/achievements.hpp"
+#include "game/progression/cloud_binding.hpp"
+#include "game/progression/journal_budget.hpp"
+#include "game/progression/ledger_json.hpp"
+#include "game/progression/pilot_names.hpp"
+#include "game/progression/profiles.hpp"
+#include "game/services/age_access.hpp"
+
+namespace velkstra::game::pilot_cloud_sync {
+namespace {
+
+constexpr std::size_t PROFILE_TEXT_LIMIT = 256 * 1024;
+const char* const ACCOUNT = "Ce pilote est lié à un autre compte. Reconnecte ce compte ou restaure un autre pilote.";
+const char* const DELETE_DISK = "La suppression n’a pas pu être enregistrée sur cet appareil. Réessaie.";
+const char* const CAPACITY = "Capacité du journal de progression atteinte. Les sauvegardes sont conservées.";
+const char* const DIVERGED =
+    "La progression de ce pilote doit être réconciliée avec sa sauvegarde. Les deux copies sont conservées.";
+const char* const SAVE_CONFLICT = "La sauvegarde a changé pendant la synchronisation. Réessaie ; les deux copies sont conservées.";
+
+std::string text_of(const Record& r, const char* key) {
+    if (!r.is_object()) return {};
+    const auto v = r.value(key, Record());
+    return v.is_string() ? v.get<std::string>() : std::string();
+}
+
+Record fail(std::string_view reason, std::string_view message = {}) {
+    Record r{{"ok", false}, {"reason", std::string(reason)}};
+    if (!message.empty()) r["message"] = std::string(message);
+    return r;
+}
+
+// A failed RpcReply goes back as it came; the gateway's answer that was no record gets the
+// reason "service", so every failure names one.
+Record refused(Record reply) {
+    if (!reply.contains("reason")) reply["reason"] = "service";
+    return reply;
+}
+
+std::string ledger_hash(const Record& ledger) { return hash::sha256_hex(nlohmann::json::parse(ledger.dump()).dump()); }
+
+std::string now_text() {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char out[32];
+    std::strftime(out, sizeof out, "%Y-%m-%dT%H:%M:%S", &local);
+    return out;
+}
+
+std::string profile_text(const std::string& profile) {
+    const auto read = files::read_file(files::user_path(profiles::profile_path(profile)), PROFILE_TEXT_LIMIT);
+    return read.ok() ? read.bytes : std::string();
+}
+
+// The reasons a save answer gives, with the player's sentence.
+Record save_refusal(const std::string& reason) {
+    if (reason == "pilot_owned")
+        return fail(reason, "Ce pilote est déjà lié à un autre compte. Reconnecte son compte pour le retrouver. Tes données "
+                            "locales sont conservées.");
+    if (reason == "name_taken")
+        return fail(reason, "Ce nom de pilote est déjà utilisé en ligne. Renomme ce pilote dans Mes pilotes, puis réessaie. "
+                            "Tes données locales sont conservées.");
+    if (reason == "name_reserved") return fail(reason, "Le préfixe [BOT] est réservé aux bots. Renomme ce pilote dans Mes pilotes.");
+    if (reason == "name_invalid") return fail(reason, "Ce nom de pilote n’est pas accepté. Renomme ce pilote dans Mes pilotes.");
+    if (reason == "pilot_limit") return fail(reason, "Ce compte possède déjà 3 pilotes. Retrouve un pilote existant.");
+    return fail("save");
+}
+
+constexpr std::uint64_t LOCK_MS = 20000;
+const char* const BUSY = "Une sauvegarde est déjà en cours. Réessaie dans un instant.";
+
+struct Lock {
+    ObjectId owner;
+    std::uint64_t deadline_ms = 0;
+    std::string token;
+};
+
+std::map<std::string, Lock>& locks() {
+    static std::map<std::string, Lock> table;
+    return table;
+}
+
+constexpr int MAX_SAVES = 6;
+
+struct Run;
+struct SaveState {
+    Record binding;
+    Record ledger;
+    std::string text;
+    Record declaration;
+    bool keeps_age = false;
+    bool reserving = false;
+    int sent = 0;
+};
+void send_save(std::shared_ptr<Run> run, std::shared_ptr<SaveState> state);
+
+struct Run {
+    ObjectId service;
+    std::string profile;
+    std::string uid;
+    std::int64_t stamp = 0;
+    Record binding;
+    AccountService::RpcDone done;
+
+    AccountService* current() const {
+        auto* s = dynamic_cast<AccountService*>(Object::from_id(service));
+        if (!s || !access_gate().allows("cloud") || s->generation != stamp || !s->session || s->session->user_id != uid)
+            return nullptr;
+        return s;
+    }
+};
+
+// Writes the binding after an exchange that left both sides equal.
+void settle(const Run& run, Record binding, const Record& ledger, const std::string& text, const Record& declaration) {
+    binding["ledger"] = ledger;
+    binding["ledger_hash"] = ledger_hash(ledger);
+    binding["profile_hash"] = hash::sha256_hex(text);
+    binding["synced_at"] = now_text();
+    binding["age_declaration"] = declaration;
+    const auto pilot = text_of(binding, "pilot");
+    if (!ok(cloud_binding::persist(run.profile, binding))) return run.done(Record{{"ok", false}, {"pilot", pilot}});
+    run.done(Record{{"ok", true}, {"pilot", pilot}});
+}
+
+void pulled(std::shared_ptr<Run> run, Record reply) {
+    if (!run->current()) return run->done(fail("account_changed"));
+    if (reply.value("ok", false) != true) return run->done(refused(std::move(reply)));
+    const auto answer = reply.value("value", Record());
+    if (!answer.is_object()) return run->done(fail("contract"));
+    const auto& profile = run->profile;
+    if (answer.value("deleted", Record()) == Record(true)) {
+        if (!ok(profiles::remove_local(profile))) return run->done(fail("disk", DELETE_DISK));
+        return run->done(Record{{"ok", true}, {"deleted", true}});
+    }
+    const bool found = answer.value("found", Record()) == Record(true);
+    const bool keeps_age = answer.value("pilot_age", Record()) == Record(1);
+    const auto copy = found ? answer.value("value", Record()) : Record::object();
+    if (found && (!copy.is_object() || !copy.value("ledger", Record()).is_object() || text_of(answer, "version").empty()))
+        return run->done(fail("contract"));
+    auto binding = run->binding;
+    const auto copy_declaration = copy.value("age_declaration", Record::object());
+    const auto reconciled =
+        age_access::reconcile_declaration(profile, copy_declaration, binding.value("age_declaration", Record::object()));
+    if (!reconciled.ok) return run->done(Record{{"ok", false}});
+    if (!run->current()) return run->done(fail("age_changed"));
+    const Record declaration = reconciled.value;
+
+    // A pilot never saved that still carries its generated name takes the name of its copy.
+    if (found && text_of(binding, "version").empty()) {
+        const auto automatic = profiles::automatic_name(profile);
+        const auto name = text_of(copy, "name");
+        if (!automatic.empty()) {
+            if (name.empty()) return run->done(fail("contract"));
+            if (name != automatic && !ok(profiles::replace_automatic_name(profile, automatic, name)))
+                return run->done(fail("disk"));
+        }
+    }
+    auto ledger = achievements::data(profile);
+    auto text = profile_text(profile);
+    if (found) {
+        const auto& theirs = copy["ledger"];
+        if (!journal_budget::accepts(theirs)) return run->done(fail("capacity", CAPACITY));
+        // The server's pilot file text replaces an unchanged local one: checked before anything
+        // of the copy is written.
+        const auto their_text = text_of(copy, "profile");
+        const bool take_text = hash::sha256_hex(text) == text_of(binding, "profile_hash") && !their_text.empty() && their_text != text;
+        ConfigFile parsed;
+        if (take_text && (their_text.size() > PROFILE_TEXT_LIMIT || !parsed.parse(their_text, PROFILE_TEXT_LIMIT) ||
+                          !profiles::name_error(parsed.get_text("driver", "name"), profile).empty()))
+            return run->done(fail("contract"));
+        const auto base = binding.value("ledger", Record());
+        if (!ledger_json::same(theirs, ledger)) {
+            if (base.is_object() && ledger_json::same(ledger, base)) {
+                // Only the server's copy moved on (another device, an online round): take it.
+                if (!ok(achievements::save(profile, theirs))) return run->done(fail("disk"));
+                ledger = theirs;
+            } else if (!(base.is_object() && ledger_json::same(theirs, base))) {
+                return run->done(Record{{"ok", false},
+                                        {"reason", "conflict"},
+                                        {"cause", "diverged"},
+                                        {"pilot", text_of(binding, "pilot")},
+                                        {"identity_verified", true},
+                                        {"message", DIVERGED}});
+            }
+        }
+        if (take_text) {
+            if (!ok(profiles::save_config(parsed, profiles::profile_path(profile)))) return run->done(fail("disk"));
+            text = profile_text(profile);
+        }
+        binding["version"] = text_of(answer, "version");
+        binding["seq"] = copy.value("seq", Record(0));
+        const auto their_declaration = age_access::valid_cloud_declaration(copy_declaration);
+        if (ledger_json::same(theirs, ledger) && text == their_text &&
+            (!keeps_age || declaration.empty() || declaration == their_declaration))
+            return settle(*run, binding, ledger, text, their_declaration);
+    }
+    if (!journal_budget::accepts(ledger)) return run->done(fail("capacity", CAPACITY));
+    auto state = std::make_shared<SaveState>(SaveState{binding, ledger, text, declaration, keeps_age});
+    // A first save of a pilot that still carries its generated name reserves that name.
+    const auto automatic = !found && text_of(binding, "version").empty() ? profiles::automatic_name(profile) : std::string();
+    if (automatic.empty()) return send_save(run, state);
+    state->reserving = true;
+    const Record probe{{"action", "capabilities"},
+                       {"build", std::string(online_config::MODES_BUILD)},
+                       {"client_features", Record::array({"pilot_social_v1"})},
+                       {"social_version", 1}};
+    run->current()->call_rpc("qz_online", probe, [run, state, automatic](Record reply) {
+        if (!run->current()) return run->done(fail("account_changed"));
+        if (profiles::automatic_name(run->profile) != automatic) return run->done(fail("profile_changed"));
+        const auto names = reply.value("value", Record::object()).value("pilot_names", Record());
+        if (reply.value("ok", false) != true || !names.is_object() || names.value("enabled", Record()) != Record(true) ||
+            text_of(names, "policy") != "unique-pilot-names-v1")
+            return run->done(automatic_name_error());
+        send_save(run, state);
+    });
+}
+
+void send_save(std::shared_ptr<Run> run, std::shared_ptr<SaveState> state) {
+    auto* service = run->current();
+    if (!service) return run->done(fail("account_changed"));
+    const auto name = profiles::title(run->profile);
+    const auto& binding = state->binding;
+    Record save{{"action", "save"},
+                {"pilot", text_of(binding, "pilot")},
+                {"version", text_of(binding, "version")},
+                {"seq", binding.value("seq", Record(0))},
+                {"name", name},
+                {"profile", state->text},
+                {"ledger", state->ledger}};
+    if (state->keeps_age && !state->declaration.empty()) save["age_declaration"] = state->declaration;
+    if (state->reserving) save["automatic_name"] = true;
+    ++state->sent;
+    service->call_rpc("qz_online", save, [run, state, name](Record reply) {
+        if (!run->current()) return run->done(fail("account_changed"));
+        if (reply.value("ok", false) != true) return run->done(refused(std::move(reply)));
+        const auto answer = reply.value("value", Record::object());
+        const auto reason = text_of(answer, "reason");
+        if (state->reserving && reason == "name_taken" && state->sent < MAX_SAVES) {
+            // Another generated name, longer after each refusal: 6 digits, then 7 up to 10.
+            auto next = profiles::generated_name(5 + state->sent);
+            for (int tries = 0; !profiles::name_error(next, run->profile).empty() && tries < 20; ++tries)
+                next = profiles::generated_name(10);
+            if (!ok(profiles::replace_automatic_name(run->profile, name, next))) return run->done(fail("profile_changed"));
+            state->text = profile_text(run->profile);
+            return send_save(run, state);
+        }
+        if (answer.value("conflict", Record()) == Record(true)) return run->done(fail("conflict", SAVE_CONFLICT));
+        if (reason == "names_unavailable" || (reason == "name_taken" && state->reserving)) return run->done(automatic_name_error());
+        if (answer.value("saved", Record()) != Record(true)) return run->done(save_refusal(reason));
+        const auto version = text_of(answer, "version");
+        if (version.empty() || version.size() > 128) return run->done(fail("contract"));
+        auto binding = state->binding;
+        binding["version"] = version;
+        const auto kept = answer.value("pilot_age", Record()) == Record(1) ? state->declaration
+                                                                             : binding.value("age_declaration", Record::object());
+        settle(*run, binding, state->ledger, state->text, kept);
+    });
+}
+
+}  // namespace
+
+Record automatic_name_error() {
+    return fail("names_unavailable",
+                translation::english()
+                    ? "Your automatic name could not be reserved yet. Reconnect to try again. Your local data is safe."
+                    : "Le nom automatique n’a pas encore pu être réservé. Nouvelle tentative à la reconnexion. Tes données "
+                      "locales sont conservées.");
+}
+
+std::string try_lock(const AccountService& owner, const std::string& profile, std::uint64_t deadline_ms) {
+    auto& table = locks();
+    if (const auto it = table.find(profile); it != table.end()) {
+        const bool stale = Object::from_id(it->second.owner) == nullptr || clock::monotonic_msec() > it->second.deadline_ms;
+        if (!stale) return {};
+        table.erase(it);
+    }
+    const auto token = random::secure_hex(8);
+    table[profile] = Lock{owner.instance_id(), deadline_ms, token};
+    return token;
+}
+
+void unlock(const std::string& profile, const std::string& token) {
+    auto& table = locks();
+    if (const auto it = table.find(profile); it != table.end() && it->second.token == token) table.erase(it);
+}
+
+namespace {
+
+void run_sync(AccountService& service, const std::string& profile, AccountService::RpcDone done);
+
+// Takes the pilot's lock, waiting a frame at a time until its own deadline.
+void wait_lock(ObjectId id, std::string profile, std::uint64_t deadline, AccountService::RpcDone done) {
+    auto* service = dynamic_cast<AccountService*>(Object::from_id(id));
+    if (!service) return done(fail("account_changed"));
+    const auto token = try_lock(*service, profile, deadline);
+    if (token.empty()) {
+        if (clock::monotonic_msec() > deadline) return done(fail("busy", BUSY));
+        service->next_frame([id, profile, deadline, done] { wait_lock(id, profile, deadline, done); });
+        return;
+    }
+    run_sync(*service, profile, [profile, token, done](Record result) {
+        unlock(profile, token);
+        done(std::move(result));
+    });
+}
+
+}  // namespace
+
+void sync(AccountService& service, const std::string& profile, AccountService::RpcDone done) {
+    if (!access_gate().allows("cloud")) return done(fail("age_restricted"));
+    wait_lock(service.instance_id(), profile, clock::monotonic_msec() + LOCK_MS, std::move(done));
+}
+
+namespace {
+
+void run_sync(AccountService& service, const std::string& profile, AccountService::RpcDone done) {
+    auto run = std::make_shared<Run>();
+    run->service = service.instance_id();
+    run->profile = profile;
+    // A pilot in step with its copy has its statistics backed up next, without waiting for it.
+    run->done = [id = service.instance_id(), profile, done = std::move(done)](Record result) {
+        const auto pilot = text_of(result, "pilot");
+        if (result.value("ok", false) == true && !pilot.empty())
+            if (auto* s = dynamic_cast<AccountService*>(Object::from_id(id))) s->sync_player_statistics(profile, pilot);
+        if (done) done(std::move(result));
+    };
+    if (!access_gate().allows("cloud")) return run->done(fail("age_restricted"));
+    if (!profiles::listed(profile)) return run->done(fail("auth"));
+    service.authenticate([run](bool ready) {
+        auto* s = dynamic_cast<AccountService*>(Object::from_id(run->service));
+        if (!ready || !s || !s->session) return run->done(fail("auth"));
+        run->uid = s->session->user_id;
+        run->stamp = s->generation;
+        auto binding = cloud_binding::state(run->profile);
+        if (text_of(binding, "account") != run->uid) {
+            if (!binding.empty()) return run->done(fail("account", ACCOUNT));
+            binding = Record{{"account", run->uid}, {"pilot", "p_" + random::secure_hex(16)}, {"version", ""},
+                             {"seq", 0},            {"ledger_hash", ""},                      {"profile_hash", ""}};
+            if (!ok(cloud_binding::persist(run->profile, binding))) return run->done(fail("disk"));
+        }
+        if (!ok(profiles::ensure_default_name(run->profile))) return run->done(fail("disk"));
+        run->binding = binding;
+        s->call_rpc("qz_online", Record{{"action", "pull"}, {"pilot", text_of(binding, "pilot")}},
+                    [run](Record reply) { pulled(run, std::move(reply)); });
+    });
+}
+
+}  // namespace
+}  // namespace velkstra::game::pilot_cloud_sync
