@@ -10,6 +10,10 @@
 #include "engine/ui/control.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
+#include "engine/render/camera_3d.hpp"
+#include "engine/render/environment.hpp"
+#include "engine/render/light_3d.hpp"
+#include "engine/render/sub_viewport.hpp"
 #include "engine/ui/texture_rect.hpp"
 #include "engine/ui/touch_scroll.hpp"
 #include "engine/ui/translation.hpp"
@@ -20,6 +24,8 @@
 #include "game/login/google_button.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/style/ui_style.hpp"
+#include "game/vehicles/cartoon_models.hpp"
+#include "game/vehicles/model_factory.hpp"
 
 namespace velkstra::game {
 
@@ -28,6 +34,41 @@ namespace {
 const char* const CANT_PREPARE = "Impossible de préparer la connexion sur cet appareil.";
 const char* const CANT_CREATE = "Impossible de créer le pilote sur cet appareil. Réessaie.";
 const char* const ROSTER_UNAVAILABLE = "Sauvegarde des pilotes indisponible. Tes données locales sont conservées.";
+
+// The small 3D view of the illustration: a lit car of its own world on a transparent background,
+// seen from a fixed camera, drawn once (nothing in it moves).
+std::unique_ptr<TextureRect> car_view() {
+    auto view = std::make_unique<TextureRect>("LoginArtSpace");
+    view->size_flags_vertical = size_flags::ExpandFill;
+    view->stretch_mode = TextureRect::Stretch::KeepAspectCentered;
+    view->ignore_texture_size = true;
+    view->mouse_filter = MouseFilter::Ignore;
+    auto* viewport = view->emplace_child<SubViewport>("LoginCarViewport");
+    viewport->width = 480;
+    viewport->height = 300;
+    viewport->own_world = true;
+    viewport->transparent_bg = true;
+    viewport->msaa = 2;
+    viewport->update_mode = SubViewport::UpdateMode::Once;
+    auto* env = viewport->emplace_child<WorldEnvironment>("LoginCarEnvironment");
+    env->environment->background_mode = BackgroundMode::ClearColor;
+    env->environment->ambient_light_color = Color::hex("#FFE8D0");
+    env->environment->ambient_light_energy = 0.7f;
+    auto* sun = viewport->emplace_child<DirectionalLight3D>("LoginCarLight");
+    sun->set_rotation(Vector3(-0.85f, -0.6f, 0.0f));
+    sun->light_energy = 1.2f;
+    auto* camera = viewport->emplace_child<Camera3D>("LoginCarCamera");
+    camera->fov = 30.0f;
+    camera->set_position(Vector3(5.2f, 2.6f, 6.4f));
+    camera->look_at(Vector3(0.0f, 0.55f, 0.0f));
+    camera->make_current();
+    auto* car = viewport->emplace_child<Node3D>("LoginCar");
+    ModelFactory models;
+    models.cartoon_step = cartoon_models::attach;
+    models.car_model(*car, Color::hex("#FF6B35"), 10, 1, 1);
+    view->set_texture(viewport->texture());
+    return view;
+}
 constexpr double ICON_TURN_RATE = 3.0;
 
 bool child_band(const std::string& band) { return band == "under12" || band == "twelve_pending"; }
@@ -103,8 +144,7 @@ void LoginScreen::build() {
     logo->set_name("LoginLogo");
     logo->size_flags_vertical = size_flags::Fill;
     logo->set_custom_minimum_size({0, 200});
-    auto* below_logo = art->emplace_child<Control>("LoginArtSpace");
-    below_logo->size_flags_vertical = size_flags::ExpandFill;
+    art->add(car_view());
     auto* caption = art->add(ui_style::label("PETITES VOITURES. GRANDS DUELS.", 22, true, ui_style::PAPER));
     caption->set_name("LoginCaption");
     caption->horizontal_alignment = HorizontalAlignment::Center;

@@ -6,10 +6,12 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/texture_rect.hpp"
+#include "engine/ui/ui_runtime.hpp"
 #include "game/account/account_activity.hpp"
 #include "game/account/device_identity.hpp"
 #include "game/account/account_rosters.hpp"
 #include "game/account/login_choice.hpp"
+#include "support/gl_test.hpp"
 
 namespace velkstra::test_support {
 namespace {
@@ -175,6 +177,31 @@ TEST_F(LoginScreenTest, OpensOnlyWhileTheLoginIsUnsettledAndOnce) {
     ASSERT_TRUE(ok(login_choice::choose("guest")));
     EXPECT_FALSE(LoginScreen::needed());
     EXPECT_EQ(LoginScreen::open_if_needed(garage, service), nullptr);
+}
+
+TEST_F(LoginScreenTest, TheIllustrationShowsALitCarOverThePaddock) {
+    std::string why;
+    auto renderer = headless_renderer(1280, 720, &why);
+    if (!renderer) VELKSTRA_GL_UNAVAILABLE(why);
+    attach_ui(*tree, *renderer);
+    open();
+    auto* view = dynamic_cast<TextureRect*>(screen()->find_child("LoginArtSpace", true));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(screen()->find_child("LoginCar", true), nullptr);
+    run_frames(3);
+    const auto frame = renderer->capture_frame();
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->save_png(picture_path("login_pictures", "login_1280x720.png")));
+    // The car's paint shows inside the view's rect, over the paddock picture.
+    const Rect2 r = view->global_rect();
+    ASSERT_TRUE(r.has_area());
+    int orange = 0;
+    for (int y = int(r.position.y); y < int(r.end().y); y += 3)
+        for (int x = int(r.position.x); x < int(r.end().x); x += 3) {
+            const Rgba8 p = pixel(*frame, x, y);
+            if (p.r > 180 && p.g > 60 && p.g < 150 && p.b < 90) ++orange;
+        }
+    EXPECT_GT(orange, 40) << "the orange car is drawn";
 }
 
 TEST_F(LoginScreenTest, ChildBandsCloseTheGoogleWayOnly) {
