@@ -42,6 +42,9 @@ std::vector<std::string> words_of(const std::string& text) {
     return out;
 }
 
+EnglishLocale::EnglishLocale() { translation::set_locale("en"); }
+EnglishLocale::~EnglishLocale() { translation::set_locale("fr"); }
+
 EnglishWords::EnglishWords() {
     vocabulary = {"km", "XP", "VELKSTRA"};
     // The round-end pieces pick their English when they are built, never through the catalogue.
@@ -51,6 +54,9 @@ EnglishWords::EnglishWords() {
                           "DRIVER", "DRIVERS", "YOU", "POINTS", "WINS", "SERIES", "STANDINGS", "PENDING", "Lv", "SEASON",
                           "PASS", "RACING", "Driver"})
         vocabulary.insert(w);
+    // Words of texts a screen picks in both languages whose French has another catalogue English
+    // ("Partie terminée", "PROMONTOIRE"), the language button's codes, and the arena's place.
+    for (const char* w : {"Series", "PROMONTORY", "FR", "EN", "ROMA"}) vocabulary.insert(w);
     const game::EnglishTranslation en;
     for (const auto& [key, value] : en.entries())
         for (const std::string& w : words_of(value)) vocabulary.insert(w);
@@ -81,11 +87,15 @@ std::size_t EnglishWords::check(Node* root, const std::string& stop) {
     for (const auto& [path, text] : texts) {
         if (text.empty()) continue;
         ++seen;
+        std::string french, unknown;
         for (const std::string& w : words_of(text)) {
             if (names.count(w)) continue;
-            EXPECT_FALSE(french_letters(w)) << path << ": \"" << text << "\" (" << w << ")";
-            EXPECT_TRUE(vocabulary.count(w)) << path << ": \"" << text << "\" (" << w << ")";
+            if (french_letters(w)) french += " " + w;
+            else if (!vocabulary.count(w)) unknown += " " + w;
         }
+        if (!french.empty() || !unknown.empty())
+            ADD_FAILURE() << path << ": \"" << text << "\"" << (french.empty() ? "" : "\n  French letters:") << french
+                          << (unknown.empty() ? "" : "\n  not in the English catalogues:") << unknown;
     }
     texts_seen += seen;
     return seen;

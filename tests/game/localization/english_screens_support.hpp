@@ -20,6 +20,14 @@ namespace velkstra::test_support {
 // The words (two letters or more) of a text, in order.
 std::vector<std::string> words_of(const std::string& text);
 
+// English for the object's life, French again after it (also when a test stops half-way).
+struct EnglishLocale {
+    EnglishLocale();
+    ~EnglishLocale();
+    EnglishLocale(const EnglishLocale&) = delete;
+    EnglishLocale& operator=(const EnglishLocale&) = delete;
+};
+
 struct EnglishWords {
     std::set<std::string> vocabulary;  // the catalogues' English words and the fixed extras
     std::set<std::string> names;       // pilots', bots' and places' names, never translated

@@ -18,6 +18,10 @@
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/garage_menu_page.hpp"
 #include "game/menu/number_picker.hpp"
+#include "game/menu/pilot_dialogs.hpp"
+#include "game/menu/pilots_page.hpp"
+#include "game/menu/settings_page.hpp"
+#include "game/diagnostic_screens/report_dialog.hpp"
 #include "game/menu/standin_pages.hpp"
 #include "game/presentation/king_presentation.hpp"
 #include "game/localization/english_translation.hpp"
@@ -66,6 +70,33 @@ TEST(ScreensInEnglish, EveryShownTextIsEnglish) {
         s.check(key);
     }
     auto& garage = static_cast<GarageMenu&>(s.scene->presentation->flow().garage());
+    // The dialogs the settings and pilots pages open over themselves.
+    garage.navigate("settings");
+    garage.settings_page->report_dialog->open();
+    s.step();
+    s.check("log capture dialog");
+    garage.settings_page->report_dialog->close();
+    s.words.add_names("Dominique");
+    game::profiles::create("Dominique");  // a second pilot, so that one can be deleted
+    garage.navigate("profiles");
+    garage.progression_pages->rename_pressed();
+    s.step();
+    ASSERT_NE(garage.progression_pages->name_dialog(), nullptr);
+    s.check("pilot name dialog");
+    garage.progression_pages->close_name_dialog();
+    s.step();
+    garage.progression_pages->create_pressed();
+    s.step();
+    s.check("new pilot dialog");
+    garage.progression_pages->close_name_dialog();
+    s.step();
+    garage.progression_pages->delete_pressed();
+    s.step();
+    PilotDeleteDialog* deletion = garage.progression_pages->delete_dialog();
+    ASSERT_NE(deletion, nullptr);
+    s.check("pilot delete dialog");
+    deletion->close();
+    s.step();
     garage.navigate("home");
     ASSERT_TRUE(s.ui.tap("HomePlay"));
     s.check("play chooser");

@@ -19,21 +19,21 @@ namespace {
 
 struct EnglishTruckGarage {
     test_support::TempDir dir;
+    const test_support::EnglishLocale english;
     SceneTree tree;
     UiHarness ui{tree, {1280, 720}};
     test_support::EnglishWords words;
     TruckGarage* garage = nullptr;
 
     EnglishTruckGarage() {
-        translation::set_locale("en");
         words.install_english();
         profiles::reset_state();
         profiles::prepare_installation();
         words.add_names("Camille");
     }
-    ~EnglishTruckGarage() { translation::set_locale("fr"); }
-    void open(bool network_selection) {
-        tree.root()->set_meta(TruckGarage::ENTRY_META, Record(true));
+    // `integrated`: entered from the mode chooser; else the stand-alone garage with its duel.
+    void open(bool network_selection, bool integrated = true) {
+        if (integrated) tree.root()->set_meta(TruckGarage::ENTRY_META, Record(true));
         auto g = std::make_unique<TruckGarage>();
         g->render_matches = false;
         g->network_selection = network_selection;
@@ -67,12 +67,23 @@ TEST(ScreensInEnglish, TruckGarage) {
     g.check("locked preview");
     ASSERT_TRUE(g.ui.tap("TruckClosePreview"));
     g.frame();
-    ASSERT_TRUE(g.ui.tap("TruckVariantDuel"));
-    g.frame();
-    g.check("duel seats");
+    g.check("preview closed");
+}
+
+TEST(ScreensInEnglish, StandAloneTruckGarageAndItsDuel) {
+    EnglishTruckGarage g;
+    profiles::create("Camille");
+    g.open(false, false);
+    g.check("stand-alone, guest");
     ASSERT_TRUE(g.ui.tap("TruckProfile0"));
     g.frame();
     g.check("pilot picker");
+    ASSERT_TRUE(g.ui.tap("TruckVariantDuel"));
+    g.frame();
+    g.check("duel seats");
+    ASSERT_TRUE(g.ui.tap("TruckSlot2"));
+    g.frame();
+    g.check("second seat");
 }
 
 TEST(ScreensInEnglish, TruckGarageAsTheNetworkSelection) {
@@ -85,7 +96,7 @@ TEST(ScreensInEnglish, FugitifRound) {
     for (const bool duel : {false, true}) {
         SCOPED_TRACE(duel ? "duel" : "solo");
         test_support::TempDir dir;
-        translation::set_locale("en");
+        const test_support::EnglishLocale english;
         SceneTree tree;
         UiHarness ui{tree, {1280, 720}};
         test_support::EnglishWords words;
@@ -106,25 +117,24 @@ TEST(ScreensInEnglish, FugitifRound) {
         words.check(tree.root(), "countdown");
         run(3.5);
         words.check(tree.root(), "start signal");
-        run(3.0);
-        words.check(tree.root(), "head start");
-        run(10.0);
-        words.check(tree.root(), "pursuit");
         ui.key(Key::Escape);
         ui.layout();
         ASSERT_TRUE(ui.is_visible("PausePanel"));
         words.check(tree.root(), "pause");
         ASSERT_TRUE(ui.tap("Resume"));
-        run(0.1);
-        match->finish(Record{{"status", "finished"}, {"reason", "elimination"}, {"winner_slot", duel ? 1 : -1}, {"draw", false},
-                             {"players", Record::array({Record{{"slot", 0}, {"distance_m", 812.4}, {"survival_seconds", 64.2}, {"alive", false}}})}});
+        run(3.0);
+        words.check(tree.root(), "head start");
+        run(10.0);
+        words.check(tree.root(), "pursuit");
+        if (match->result.empty())
+            match->finish(Record{{"status", "finished"}, {"reason", "elimination"}, {"winner_slot", duel ? 1 : -1}, {"draw", false},
+                                 {"players", Record::array({Record{{"slot", 0}, {"distance_m", 812.4}, {"survival_seconds", 64.2}, {"alive", false}}})}});
         run(0.1);
         words.check(tree.root(), "round-end announcement");
         run(5.0);
         ASSERT_TRUE(ui.is_visible("FugitifResults"));
         words.check(tree.root(), "results");
         EXPECT_GT(words.texts_seen, 20u);
-        translation::set_locale("fr");
     }
 }
 
