@@ -1,5 +1,5 @@
 // The screens around the game walked in English: the login screen (its two ways and a failed
-// Google sign-in), the age gate, the privacy screen and the friends lobby
+// Google sign-in), the age gate, the privacy screen, the required-update notice and the friends lobby
 // (a host with a join request, and a room heard nearby).
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "game/platform/access_controller.hpp"
 #include "game/platform/age_screen.hpp"
 #include "game/platform/privacy_screen.hpp"
+#include "game/platform/update_notice.hpp"
 #include "english_screens_support.hpp"
 
 namespace velkstra::test_support {
@@ -96,6 +97,14 @@ TEST(ScreensInEnglish, AgeGateAndPrivacy) {
     PrivacyScreen::open(*s.tree.root());
     s.frames(1);
     s.check("privacy screen");
+    for (const bool startup : {false, true}) {
+        UpdateNotice* notice = UpdateNotice::attach(*s.tree.root(), startup);
+        ASSERT_NE(notice, nullptr);
+        s.frames(1);
+        s.check(startup ? "required update, at start" : "required update, a page refused");
+        notice->dismiss();
+        s.frames(2);
+    }
     age_access::reset();
     profiles::reset_state();
 }
