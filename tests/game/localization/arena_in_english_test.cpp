@@ -1,4 +1,4 @@
-// The Coliseum's screens walked in English: the lab menu, the countdown, the fight, the pause,
+// The Coliseum's screens walked in English: the lab menu (switched by its own button), the countdown, the fight, the pause,
 // overtime, the spectator and the lab results; then an integrated series round with the
 // eliminated player's panel and the results panel. Its texts are chosen in both languages by
 // the screens themselves, so a French text left on an English screen fails here.
@@ -19,9 +19,11 @@ TEST(ScreensInEnglish, ColiseumLabRound) {
     test_support::TempDir dir;
     test_support::EnglishWords words;
     words.install_english();
-    Round round(8, Record(), true, "en");
-    for (const std::string& name : round.scene->roster) words.add_names(name);
+    // The lab opens in French and its own button switches it to English: the menu is rebuilt.
+    Round round(8);
+    round.find<Button>("LabLanguage")->pressed.emit();
     round.frames(1);
+    ASSERT_EQ(translation::locale(), "en");
     words.check(round.tree.root(), "lab menu");
     ASSERT_TRUE(round.scene->start_match(8, 7));
     for (const std::string& name : round.scene->roster) words.add_names(name);

@@ -8,6 +8,9 @@
 #include "engine/ui/translation.hpp"
 #include "game/account/account_fixture.hpp"
 #include "game/language/language.hpp"
+#include "engine/net/udp_socket.hpp"
+#include "game/lan/lan_access.hpp"
+#include "game/lan/lan_discovery.hpp"
 #include "game/lan/lan_identity.hpp"
 #include "game/login/login_screen.hpp"
 #include "game/menu/friends_lobby.hpp"
@@ -136,6 +139,35 @@ TEST(ScreensInEnglish, FriendsLobby) {
     lobby->bind(nullptr);
     s.frames(1);
     s.check("no room");
+}
+
+TEST(ScreensInEnglish, FriendsLobbyNearbyRooms) {
+    EnglishShell s;
+    lan_access::Override access{[] { return true; }, [] { return 0u; }};
+    RoomSession session;
+    ASSERT_TRUE(session.discovery->start(0, {{"127.0.0.1", 9}}, "127.0.0.1"));
+    const auto room = lan_identity::create();
+    const Record options{{"mode", "king"}, {"track", 1}, {"participants", 4}, {"difficulty", 1}, {"rounds", 3}, {"duration", 60}};
+    net::UdpSocket sender;
+    ASSERT_TRUE(sender.bind("127.0.0.1", 0));
+    // One room of another build, then the same room of this one.
+    for (const bool compatible : {false, true}) {
+        SCOPED_TRACE(compatible ? "a room of this build" : "a room of another build");
+        Record advert{{"app", "qz-local-2"}, {"build", compatible ? lan_identity::wire_build() : std::string("qz-lan-dtls-v9-torvane-app-1")},
+                      {"room", lan_identity::invitation("127.0.0.1:28909", room, false)}, {"players", 2}, {"capacity", 4},
+                      {"options", options}};
+        sender.send_to("127.0.0.1", session.discovery->local_port(), advert.dump());
+        auto heard = [&] { return session.discovery->peers().size() == 1 && session.discovery->peers()[0].value("compatible", !compatible) == compatible; };
+        for (int i = 0; i < 20 && !heard(); ++i) session.discovery->step(0.05);
+        ASSERT_TRUE(heard());
+        auto* lobby = s.tree.root()->add(std::make_unique<FriendsLobby>());
+        lobby->bind(&session);
+        s.frames(1);
+        s.check("nearby room");
+        lobby->bind(nullptr);
+        lobby->queue_free();
+        s.frames(1);
+    }
 }
 
 }  // namespace
