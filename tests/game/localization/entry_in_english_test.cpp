@@ -24,7 +24,7 @@
 namespace velkstra::test_support {
 namespace {
 
-class EnglishLogin : public AccountTest {
+class ScreensInEnglishLogin : public AccountTest {
 protected:
     void SetUp() override {
         AccountTest::SetUp();
@@ -39,7 +39,7 @@ protected:
     AccountService* service = nullptr;
 };
 
-TEST_F(EnglishLogin, LoginScreen) {
+TEST_F(ScreensInEnglishLogin, TwoWaysAndAFailedGoogleSignIn) {
     server.stop();
     ASSERT_TRUE(profiles::update_registry([](ConfigFile& r) {
         r.set_value("pilots", "empty_intentional", true);
@@ -160,6 +160,9 @@ TEST(ScreensInEnglish, FriendsLobbyNearbyRooms) {
         auto heard = [&] { return session.discovery->peers().size() == 1 && session.discovery->peers()[0].value("compatible", !compatible) == compatible; };
         for (int i = 0; i < 20 && !heard(); ++i) session.discovery->step(0.05);
         ASSERT_TRUE(heard());
+        // The room's code (hex letters) is a name; the word before it is the lobby's own.
+        const std::string name = session.discovery->peers()[0].value("name", std::string());
+        s.words.add_names(name.substr(name.find(' ') + 1));
         auto* lobby = s.tree.root()->add(std::make_unique<FriendsLobby>());
         lobby->bind(&session);
         s.frames(1);
