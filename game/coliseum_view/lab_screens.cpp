@@ -135,7 +135,9 @@ void show_menu(ColiseumHud& hud) {
     auto* cars = stack->emplace_child<GridContainer>("LabVehicles");
     cars->columns = 3;
     for (int model : vehicle_catalog::display_order()) {
-        Button* b = add_button(*cars, "LabVehicle" + std::to_string(model), std::string(vehicle_catalog::NAMES[model]), false, 15);
+        // The cars' names have their English forms in the catalogues; the HUD's buttons translate nothing.
+        const std::string name(vehicle_catalog::NAMES[model]);
+        Button* b = add_button(*cars, "LabVehicle" + std::to_string(model), english ? translation::translate(name) : name, false, 15);
         b->size_flags_horizontal = size_flags::ExpandFill;
         hud.vehicle_buttons.emplace_back(model, b);
         on_press(hud, b, [&hud, model] {

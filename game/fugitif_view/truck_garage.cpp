@@ -137,7 +137,7 @@ void TruckGarage::build_page() {
     auto* right = options_scroll->emplace_child<VBoxContainer>("TruckGarageOptions");
     right->size_flags_horizontal = size_flags::ExpandFill;
     right->separation = 10;
-    page_label(*right, "TruckGarageHeading", "PERSONNALISER", 22, true);
+    page_label(*right, "TruckGarageHeading", tr_text("PERSONNALISER", "CUSTOMISE"), 22, true);
     variant_row = right->emplace_child<HBoxContainer>("TruckGarageVariant");
     variant_row->separation = 8;
     page_button(*variant_row, "TruckVariantSolo", "SOLO")->pressed.connect(this, [this] { choose_variant(false); });

@@ -198,7 +198,7 @@ void TruckGarage::build_looks(Control& right) {
                 if (!pack_id.empty()) {
                     const Record pack = store_catalog::pack(pack_id);
                     const std::string pack_name = records::get_text(pack, "name");
-                    looks_label(*column, "TruckCardPack", pack_name.empty() ? tr_text("Pass saison", "Season pass") : pack_name, 11, false,
+                    looks_label(*column, "TruckCardPack", pack_name.empty() ? tr_text("Pass saison", "Season pass") : tr_text(pack_name, translation::translate(pack_name)), 11, false,
                                 ui_style::MUTED)
                         ->mouse_filter = MouseFilter::Ignore;
                 }
@@ -274,7 +274,8 @@ void TruckGarage::refresh_looks() {
             const bool owned = store_access::owned(progression, kind, c.id);
             const bool equipped = text_field(card, kind.c_str()) == c.id && (kind != "sticker" || marking == "sticker");
             const bool catalogue_livery = kind == "livery" && std::find(PATTERNS.begin(), PATTERNS.end(), c.id) == PATTERNS.end();
-            std::string label = en ? c.en : c.fr;
+            // The catalogues' items carry their French name only; the English comes from the translation.
+            std::string label = !en ? c.fr : c.en != c.fr ? c.en : translation::translate(c.fr);
             if (equipped) label += " ✓";
             if (!owned && !catalogue_livery) label += " · " + store_access::requirement(kind, c.id, translate);
             if (auto* name = dynamic_cast<Label*>(b->find_child("TruckCardName"))) name->set_text(label);

@@ -54,7 +54,7 @@ const std::vector<Header> COLISEUM_ROUND = {{"rank", "#", "#"},
                                             {"damage", "DÉGÂTS", "DAMAGE"},
                                             {"eliminations", "ÉLIM.", "ELIM."},
                                             {"assists", "ASSIST.", "ASSISTS"},
-                                            {"health", "PV", "PV"}};
+                                            {"health", "PV", "HP"}};
 const std::vector<Header> FUGITIVE_SOLO_SERIES = {{"slot", "PILOTE", "DRIVER"},
                                                   {"escapes", "ÉVASIONS", "ESCAPES"},
                                                   {"rounds", "MANCHES", "ROUNDS"},

@@ -5,15 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <set>
 
 #include "engine/core/files.hpp"
-#include "engine/core/regex.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/translation.hpp"
 #include "engine/ui/ui_harness.hpp"
-#include "game/dressing/bot_names.hpp"
 #include "game/account/login_choice.hpp"
 #include "game/language/language.hpp"
 #include "game/progression/profiles.hpp"
@@ -21,59 +18,24 @@
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/garage_menu_page.hpp"
 #include "game/menu/number_picker.hpp"
+#include "game/menu/pilot_dialogs.hpp"
+#include "game/menu/pilots_page.hpp"
+#include "game/menu/settings_page.hpp"
+#include "game/diagnostic_screens/report_dialog.hpp"
 #include "game/menu/standin_pages.hpp"
 #include "game/presentation/king_presentation.hpp"
 #include "game/localization/english_translation.hpp"
 #include "game/round/king_round_fixture.hpp"
+#include "english_screens_support.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;
 
 namespace {
 
-std::vector<std::string> words_of(const std::string& text) {
-    static const Regex word = Regex::compile("[\\p{L}]{2,}").value();
-    std::vector<std::string> out;
-    for (const auto& m : word.search_all(text)) out.push_back(text.substr(m.begin, m.end - m.begin));
-    return out;
-}
-
-bool french_letters(const std::string& text) {
-    static const Regex accents = Regex::compile("[àâçéèêëîïôùûüœÀÂÇÉÈÊËÎÏÔÙÛÜŒ]").value();
-    return accents.search(text).has_value();
-}
-
-// Words the English side of the catalogues uses, plus units and names shown as they are.
-std::set<std::string> english_words() {
-    std::set<std::string> words = {"km", "XP", "VELKSTRA"};
-    // The round-end pieces pick their English when they are built, never through the catalogue.
-    for (const char* w : {"VIEW", "RESULTS", "ACTION", "DETAILS", "BOARDS", "TRIES", "DEFENSES", "ABOARD", "AI", "TIME", "UP",
-                          "No", "winner", "this", "round", "Time", "up", "ROUND", "OVER", "SHARED", "VICTORY", "wins", "win",
-                          "the", "Hold", "confirmed", "seconds", "Overtime", "ended", "trailer", "cleared", "limit", "reached",
-                          "DRIVER", "DRIVERS", "YOU", "POINTS", "WINS", "SERIES", "STANDINGS", "PENDING", "Lv", "SEASON",
-                          "PASS", "RACING", "Driver"})
-        words.insert(w);
-    const EnglishTranslation en;
-    for (const auto& [key, value] : en.entries())
-        for (const std::string& w : words_of(value)) words.insert(w);
-    return words;
-}
-
-void collect(Node* node, std::vector<std::pair<std::string, std::string>>& out) {
-    for (const auto& child : node->children()) {
-        auto* c = dynamic_cast<Control*>(child.get());
-        if (c && !c->is_visible_in_tree()) continue;
-        if (auto* l = dynamic_cast<Label*>(child.get())) out.emplace_back(l->path(), l->displayed_text());
-        if (auto* b = dynamic_cast<Button*>(child.get())) out.emplace_back(b->path(), b->displayed_text());
-        collect(child.get(), out);
-    }
-}
-
 struct EnglishRound : test_support::KingRound {
     UiHarness ui{tree, {1280, 720}};
-    std::set<std::string> vocabulary;
-    std::set<std::string> names;
-    std::size_t texts_seen = 0;
+    test_support::EnglishWords words;
 
     EnglishRound() {
         std::ofstream(data.path() / "language.cfg") << "[language]\nlocale=\"en\"\n";
@@ -82,11 +44,6 @@ struct EnglishRound : test_support::KingRound {
         game::profiles::prepare_installation();
         game::profiles::select(game::profiles::create_default());
         game::login_choice::choose("guest");
-        vocabulary = english_words();
-        // The bots' names and the pilot's are names, shown as they are in any language.
-        for (const std::string_view bot : bot_names::NAMES)
-            for (const std::string& w : words_of(std::string(bot_names::PREFIX) + std::string(bot))) names.insert(w);
-        names.insert("Pilote");
         step();
         ui.layout();
     }
@@ -94,19 +51,8 @@ struct EnglishRound : test_support::KingRound {
 
     // Every visible text of the screen as it stands.
     void check(const std::string& stop) {
-        SCOPED_TRACE(stop);
         ui.layout();
-        std::vector<std::pair<std::string, std::string>> texts;
-        collect(tree.root(), texts);
-        for (const auto& [path, text] : texts) {
-            if (text.empty()) continue;
-            ++texts_seen;
-            for (const std::string& w : words_of(text)) {
-                if (names.count(w)) continue;
-                EXPECT_FALSE(french_letters(w)) << path << ": \"" << text << "\" (" << w << ")";
-                EXPECT_TRUE(vocabulary.count(w)) << path << ": \"" << text << "\" (" << w << ")";
-            }
-        }
+        words.check(tree.root(), stop);
     }
 };
 
@@ -124,6 +70,33 @@ TEST(ScreensInEnglish, EveryShownTextIsEnglish) {
         s.check(key);
     }
     auto& garage = static_cast<GarageMenu&>(s.scene->presentation->flow().garage());
+    // The dialogs the settings and pilots pages open over themselves.
+    garage.navigate("settings");
+    garage.settings_page->report_dialog->open();
+    s.step();
+    s.check("log capture dialog");
+    garage.settings_page->report_dialog->close();
+    s.words.add_names("Dominique");
+    game::profiles::create("Dominique");  // a second pilot, so that one can be deleted
+    garage.navigate("profiles");
+    garage.progression_pages->rename_pressed();
+    s.step();
+    ASSERT_NE(garage.progression_pages->name_dialog(), nullptr);
+    s.check("pilot name dialog");
+    garage.progression_pages->close_name_dialog();
+    s.step();
+    garage.progression_pages->create_pressed();
+    s.step();
+    s.check("new pilot dialog");
+    garage.progression_pages->close_name_dialog();
+    s.step();
+    garage.progression_pages->delete_pressed();
+    s.step();
+    PilotDeleteDialog* deletion = garage.progression_pages->delete_dialog();
+    ASSERT_NE(deletion, nullptr);
+    s.check("pilot delete dialog");
+    deletion->close();
+    s.step();
     garage.navigate("home");
     ASSERT_TRUE(s.ui.tap("HomePlay"));
     s.check("play chooser");
@@ -163,5 +136,5 @@ TEST(ScreensInEnglish, EveryShownTextIsEnglish) {
     garage.navigate("garage");
     garage.garage_page->number->open_picker();
     s.check("number picker");
-    EXPECT_GT(s.texts_seen, 20u);
+    EXPECT_GT(s.words.texts_seen, 20u);
 }

@@ -1,0 +1,104 @@
+#include "english_screens_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "engine/core/regex.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/line_edit.hpp"
+#include "engine/ui/translation.hpp"
+#include "game/dressing/bot_names.hpp"
+#include "game/localization/english_translation.hpp"
+
+namespace velkstra::test_support {
+
+namespace {
+
+bool french_letters(const std::string& text) {
+    static const Regex accents = Regex::compile("[àâçéèêëîïôùûüœÀÂÇÉÈÊËÎÏÔÙÛÜŒ]").value();
+    return accents.search(text).has_value();
+}
+
+void collect(Node* node, std::vector<std::pair<std::string, std::string>>& out) {
+    for (const auto& child : node->children()) {
+        auto* c = dynamic_cast<Control*>(child.get());
+        if (c && !c->is_visible_in_tree()) continue;
+        if (auto* l = dynamic_cast<Label*>(child.get())) out.emplace_back(l->path(), l->displayed_text());
+        if (auto* b = dynamic_cast<Button*>(child.get())) out.emplace_back(b->path(), b->displayed_text());
+        if (auto* e = dynamic_cast<LineEdit*>(child.get()); e && e->text().empty() && !e->placeholder_text.empty())
+            out.emplace_back(e->path(), e->translated(e->placeholder_text));
+        collect(child.get(), out);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> words_of(const std::string& text) {
+    static const Regex word = Regex::compile("[\\p{L}]{2,}").value();
+    std::vector<std::string> out;
+    for (const auto& m : word.search_all(text)) out.push_back(text.substr(m.begin, m.end - m.begin));
+    return out;
+}
+
+EnglishLocale::EnglishLocale() { translation::set_locale("en"); }
+EnglishLocale::~EnglishLocale() { translation::set_locale("fr"); }
+
+EnglishWords::EnglishWords() {
+    vocabulary = {"km", "XP", "VELKSTRA"};
+    // The round-end pieces pick their English when they are built, never through the catalogue.
+    for (const char* w : {"VIEW", "RESULTS", "ACTION", "DETAILS", "BOARDS", "TRIES", "DEFENSES", "ABOARD", "AI", "TIME", "UP",
+                          "No", "winner", "this", "round", "Time", "up", "ROUND", "OVER", "SHARED", "VICTORY", "wins", "win",
+                          "the", "Hold", "confirmed", "seconds", "Overtime", "ended", "trailer", "cleared", "limit", "reached",
+                          "DRIVER", "DRIVERS", "YOU", "POINTS", "WINS", "SERIES", "STANDINGS", "PENDING", "Lv", "SEASON",
+                          "PASS", "RACING", "Driver"})
+        vocabulary.insert(w);
+    // Words of texts a screen picks in both languages whose French has another catalogue English
+    // ("Partie terminée", "PROMONTOIRE"), the language button's codes, and the arena's place.
+    for (const char* w : {"Series", "PROMONTORY", "FR", "EN", "ROMA"}) vocabulary.insert(w);
+    const game::EnglishTranslation en;
+    for (const auto& [key, value] : en.entries())
+        for (const std::string& w : words_of(value)) vocabulary.insert(w);
+    // The bots' names and the default pilot's are names, shown as they are in any language.
+    for (const std::string_view bot : game::bot_names::NAMES) add_names(std::string(game::bot_names::PREFIX) + std::string(bot));
+    names.insert("Pilote");
+}
+
+EnglishWords::~EnglishWords() {
+    if (installed_) translation::remove(installed_.get());
+}
+
+void EnglishWords::install_english() {
+    if (installed_) return;
+    installed_ = std::make_shared<game::EnglishTranslation>();
+    translation::add(installed_);
+}
+
+void EnglishWords::add_names(std::string_view text) {
+    for (const std::string& w : words_of(std::string(text))) names.insert(w);
+}
+
+std::size_t EnglishWords::check(Node* root, const std::string& stop) {
+    SCOPED_TRACE(stop);
+    std::vector<std::pair<std::string, std::string>> texts;
+    collect(root, texts);
+    std::size_t seen = 0;
+    for (const auto& [path, text] : texts) {
+        if (text.empty()) continue;
+        ++seen;
+        std::string french, unknown;
+        for (const std::string& w : words_of(text)) {
+            if (names.count(w)) continue;
+            if (french_letters(w)) french += " " + w;
+            else if (!vocabulary.count(w)) unknown += " " + w;
+        }
+        if (!french.empty() || !unknown.empty())
+            ADD_FAILURE() << path << ": \"" << text << "\"" << (french.empty() ? "" : "\n  French letters:") << french
+                          << (unknown.empty() ? "" : "\n  not in the English catalogues:") << unknown;
+    }
+    texts_seen += seen;
+    return seen;
+}
+
+}  // namespace velkstra::test_support
