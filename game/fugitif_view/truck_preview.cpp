@@ -6,6 +6,8 @@
 
 #include "engine/input/input_event.hpp"
 #include "engine/math/mathf.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "engine/input/input.hpp"
 #include "engine/render/camera_3d.hpp"
 #include "engine/render/environment.hpp"
 #include "engine/render/light_3d.hpp"
@@ -167,6 +169,15 @@ void TruckPreview::rotate(PreviewRotation::Motion change) {
     const Vector3 right = camera->global_transform().basis.x().normalized();
     stage->set_transform(Transform3D(Basis(right, float(-tilt_angle)), Vector3(0, 0, 3.4f)));
     redraw();
+}
+
+void TruckPreview::enter_tree() {
+    Input* input = tree() ? tree()->find_service<Input>() : nullptr;
+    if (!input || focus_hooked_) return;
+    focus_hooked_ = true;
+    input->focus_changed.connect(this, [this](bool focused) {
+        if (!focused) rotation_input.reset();
+    });
 }
 
 void TruckPreview::gui_input(InputEvent& event) {

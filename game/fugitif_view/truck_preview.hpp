@@ -61,6 +61,8 @@ public:
 
 protected:
     void gui_input(InputEvent& event) override;
+    // Losing the window's focus forgets the tracked pointer.
+    void enter_tree() override;
     void visibility_notification() override {
         rotation_input.reset();
         redraw();
@@ -71,6 +73,7 @@ private:
     void place_camera();
     std::unique_ptr<ModelFactory> factory_;
     bool modelled_ = false;  // the cartoon models (not the fallback boxes) are on the stage
+    bool focus_hooked_ = false;
 };
 
 }  // namespace velkstra::game

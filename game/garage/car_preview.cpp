@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "engine/physics/collision_object3d.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "engine/input/input.hpp"
 #include "engine/render/camera_3d.hpp"
 #include "engine/render/environment.hpp"
 #include "engine/render/light_3d.hpp"
@@ -149,6 +151,15 @@ void CarPreview::redraw() {
     camera_->near = 0.05f;
     camera_->far = 200.0f;
     if (render_once_) viewport_->request_update();
+}
+
+void CarPreview::enter_tree() {
+    Input* input = tree() ? tree()->find_service<Input>() : nullptr;
+    if (!input || focus_hooked_) return;
+    focus_hooked_ = true;
+    input->focus_changed.connect(this, [this](bool focused) {
+        if (!focused) rotation_input.reset();
+    });
 }
 
 void CarPreview::gui_input(InputEvent& event) {

@@ -71,6 +71,8 @@ public:
 
 protected:
     void gui_input(InputEvent& event) override;
+    // Losing the window's focus forgets the tracked pointer.
+    void enter_tree() override;
     void visibility_notification() override { rotation_input.reset(); }
 
 private:
@@ -89,6 +91,7 @@ private:
     bool built_ = false;
     bool interactive_ = true;
     bool render_once_ = false;
+    bool focus_hooked_ = false;
     double yaw_ = 0.0;
     double tilt_ = 0.0;
 };

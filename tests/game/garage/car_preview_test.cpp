@@ -6,7 +6,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/core/scene_tree.hpp"
+#include "engine/input/input.hpp"
 #include "engine/input/input_event.hpp"
+#include "engine/ui/ui_harness.hpp"
+#include "game/fugitif_view/truck_preview.hpp"
 #include "engine/render/camera_3d.hpp"
 #include "engine/render/sub_viewport.hpp"
 #include "game/garage/car_preview.hpp"
@@ -122,6 +126,22 @@ TEST(CarPreview, TheCarStaysInViewAsItTurnsAndTiltsAndANewVehicleRecentres) {
     EXPECT_EQ(preview.tilt(), 0.0);
     preview.show_car(CarSelection{});
     EXPECT_TRUE(preview.camera()->transform().is_equal_approx(first)) << "back to the first view exactly";
+}
+
+// A finger held when the window loses its focus (or the preview is hidden) is forgotten: its
+// release never arrives, and a later drag must not turn the car or the truck.
+TEST(CarPreview, LosingFocusOrVisibilityForgetsTheDrag) {
+    SceneTree tree;
+    UiHarness ui{tree};
+    auto* car = tree.root()->add(std::make_unique<CarPreview>());
+    auto* truck = tree.root()->add(std::make_unique<TruckPreview>());
+    for (PreviewRotation* reader : {&car->rotation_input, &truck->rotation_input}) reader->motion_for(InputEvent::touch(0, {}, true));
+    ui.input().notify_focus(false);
+    EXPECT_TRUE(car->rotation_input.motion_for(InputEvent::drag(0, {}, {40, 0})).zero());
+    EXPECT_TRUE(truck->rotation_input.motion_for(InputEvent::drag(0, {}, {40, 0})).zero());
+    car->rotation_input.motion_for(InputEvent::touch(0, {}, true));
+    car->hide();
+    EXPECT_TRUE(car->rotation_input.motion_for(InputEvent::drag(0, {}, {40, 0})).zero()) << "hidden";
 }
 
 }  // namespace
