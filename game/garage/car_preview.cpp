@@ -34,6 +34,8 @@ CarPreview::CarPreview(std::string name, int width, int height) : TextureRect(st
     viewport_->height = height;
     viewport_->own_world = true;
     viewport_->msaa = 2;
+    // Drawn once per change (redraw), never continuously.
+    viewport_->update_mode = SubViewport::UpdateMode::Disabled;
     // A stage of its own: paper light around the car, one warm key lamp casting its shadow.
     auto* env = viewport_->emplace_child<WorldEnvironment>("PreviewEnvironment");
     env->environment->background_mode = BackgroundMode::Color;
@@ -150,10 +152,13 @@ void CarPreview::redraw() {
                          VIEW_DIRECTION);
     camera_->near = 0.05f;
     camera_->far = 200.0f;
-    if (render_once_) viewport_->request_update();
+    // A portrait draws hidden (its cache keeps it off screen); a live preview only when shown.
+    if (render_once_ || is_visible_in_tree()) viewport_->request_update();
+    else viewport_->update_mode = SubViewport::UpdateMode::Disabled;
 }
 
 void CarPreview::enter_tree() {
+    redraw();
     Input* input = tree() ? tree()->find_service<Input>() : nullptr;
     if (!input || focus_hooked_) return;
     focus_hooked_ = true;

@@ -7,7 +7,8 @@
 // `focus_vehicle`, every point of the car's outline), so every model fills the view the same way.
 // It frames for the viewport's shape; the picture keeps that aspect.
 //
-// The viewport, its car and their GPU targets belong to the control: freeing the control (an
+// The viewport draws one frame per change (car, drag step, recentre, showing the control) and
+// none while the control is hidden. The viewport, its car and their GPU targets belong to the control: freeing the control (an
 // abandoned preview included) frees them with it. `interactive` false ignores the pointer
 // (cards), and `render_once` draws a single frame and keeps it (portraits).
 #pragma once
@@ -73,7 +74,10 @@ protected:
     void gui_input(InputEvent& event) override;
     // Losing the window's focus forgets the tracked pointer.
     void enter_tree() override;
-    void visibility_notification() override { rotation_input.reset(); }
+    void visibility_notification() override {
+        rotation_input.reset();
+        redraw();
+    }
 
 private:
 
