@@ -69,6 +69,9 @@ public:
     Signal<bool> pause_changed;   // true: paused by the system
     Signal<bool&> back_claim;
     Signal<> back_requested;
+    // Whether the system's back request may also close the application (a phone's default); a
+    // page that handles back itself turns it off while it is shown and restores it after.
+    bool quit_on_go_back = true;
     Signal<Vector2> resized;
 
     // --- platform services ---

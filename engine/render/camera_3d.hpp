@@ -1,5 +1,6 @@
-// Camera3D: a perspective view from this node looking along its −z. `fov` is the vertical field
-// of view in degrees (the width follows the viewport's aspect). h/v offsets slide the view
+// Camera3D: a view from this node looking along its −z, perspective (`fov`, the vertical field of
+// view in degrees) or orthogonal (`ortho_size`, the vertical extent in metres); the width follows the
+// viewport's aspect. h/v offsets slide the view
 // sideways and up in the camera's own frame without moving the node (view shake).
 //
 // The screen-space helpers use pixels with the origin at the top left, y down, in the viewport
@@ -15,9 +16,13 @@ namespace velkstra {
 
 class Camera3D : public Node3D {
 public:
+    enum class Projection { Perspective, Orthogonal };
+
     explicit Camera3D(std::string name = "Camera3D") : Node3D(std::move(name)) {}
 
+    Projection projection = Projection::Perspective;
     float fov = 75.0f;
+    float ortho_size = 1.0f;
     float near = 0.05f;
     float far = 4000.0f;
     float h_offset = 0.0f;
@@ -39,7 +44,8 @@ public:
     bool is_position_behind(const Vector3& world) const;
     Vector2 unproject_position(const Vector3& world) const { return unproject_position(world, viewport_size); }
     Vector2 unproject_position(const Vector3& world, Vector2 size) const;
-    Vector3 project_ray_origin(Vector2 screen) const;
+    Vector3 project_ray_origin(Vector2 screen) const { return project_ray_origin(screen, viewport_size); }
+    Vector3 project_ray_origin(Vector2 screen, Vector2 size) const;
     Vector3 project_ray_normal(Vector2 screen) const { return project_ray_normal(screen, viewport_size); }
     Vector3 project_ray_normal(Vector2 screen, Vector2 size) const;
     // The point `depth` metres in front of the camera (along its −z) under the screen point.

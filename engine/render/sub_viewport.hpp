@@ -4,7 +4,9 @@
 // nodes below it are part of that world, as in any other branch).
 //
 // `texture()` can be used by any material or canvas draw; the backend binds its render target.
-// With a transparent background the texture keeps alpha 0 where nothing was drawn.
+// With a transparent background the texture keeps alpha 0 where nothing was drawn. The texture
+// reports the viewport's width and height as its size (always the current ones), so pictures that
+// keep the aspect frame it as drawn; once the viewport is gone it keeps its last size.
 #pragma once
 
 #include "engine/core/node.hpp"
@@ -18,6 +20,7 @@ public:
     enum class UpdateMode { Disabled, Once, WhenVisible, Always };
 
     explicit SubViewport(std::string name = "SubViewport");
+    ~SubViewport() override;
 
     int width = 512;
     int height = 512;
@@ -35,6 +38,8 @@ public:
     std::uint64_t render_count() const { return render_count_; }
 
 private:
+    class TargetTexture;
+    std::shared_ptr<TargetTexture> target_;
     TextureRef texture_;
     std::uint64_t render_count_ = 0;
 };

@@ -31,8 +31,9 @@ public:
         return image ? std::make_shared<Texture2D>(std::move(*image)) : nullptr;
     }
 
-    int width() const { return image_.width(); }
-    int height() const { return image_.height(); }
+    // The picture's size in pixels. A render target has no image: it reports its viewport's size.
+    virtual int width() const { return image_.width(); }
+    virtual int height() const { return image_.height(); }
 
     Filter filter = Filter::LinearMipmap;
     Repeat repeat = Repeat::Repeat;

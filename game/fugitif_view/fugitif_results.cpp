@@ -12,9 +12,13 @@
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif/solo_options.hpp"
 #include "game/match/solo_series.hpp"
+#include "engine/ui/progress_bar.hpp"
+#include "game/progression/achievements.hpp"
 #include "game/progression/career_v2.hpp"
+#include "game/progression/experience.hpp"
 #include "game/results/participant_results.hpp"
 #include "game/results/participants_table.hpp"
+#include "game/results/result_xp_layout.hpp"
 #include "game/screens/result_parts.hpp"
 #include "game/style/ui_style.hpp"
 
@@ -167,21 +171,28 @@ void FugitifResults::build_xp(const FugitifMatch& game) {
             l->auto_translate = false;
         }
     }
+    xp_breakdown::season_line(*xp_box, report);
     xp_box->emplace_child<Separator>("FugitifXpSeparator")->color = ui_style::LINE;
     const Record binding = game.pilots.local_binding(game.local_slot);
-    if (!binding.is_object() || binding.empty()) {
+    const bool seated = game.local_slot >= 0 && game.local_slot < static_cast<int>(game.pilot_sources.size());
+    if (!binding.is_object() || binding.empty() || !seated) {
         Label* guest = text(*xp_box, local_text("INVITÉ · AUCUNE PROGRESSION", "GUEST · NO PROGRESSION"), 18, true);
         guest->set_name("FugitifXpGuest");
         guest->auto_translate = false;
         return;
     }
-    const Record after = report.value("after", Record::object());
-    if (after.is_object() && after.contains("level")) {
-        Label* level = text(*xp_box, format(en ? "LEVEL %lld" : "NIVEAU %lld", whole(after["level"])), 18, true);
-        level->auto_translate = false;
-        Label* xp = text(*xp_box, format("%lld / %lld XP", whole(after.value("current", Record(0))), whole(after.value("needed", Record(0)))), 16);
-        xp->auto_translate = false;
-    }
+    // The level as the pilot's ledger holds it now (the round's XP is in it once persisted).
+    const Record ledger = achievements::data(records::get_text(binding, "profile_id"));
+    const experience::LevelProgress level = experience::progress(records::get_int(records::get_record(ledger, "xp"), "total"));
+    Label* caption_level = text(*xp_box, format(en ? "LEVEL %lld" : "NIVEAU %lld", static_cast<long long>(level.level)), 18, true);
+    caption_level->set_name("FugitifXpLevel");
+    caption_level->auto_translate = false;
+    auto* meter = xp_box->add(xp_breakdown::level_meter(level.to_record(), 15));
+    meter->set_name("FugitifXpMeter");
+    meter->size_flags_horizontal = size_flags::ExpandFill;
+    Label* xp = text(*xp_box, format("%lld / %lld XP", static_cast<long long>(level.current), static_cast<long long>(level.needed)), 16);
+    xp->set_name("FugitifXpFigures");
+    xp->auto_translate = false;
 }
 
 }  // namespace velkstra::game

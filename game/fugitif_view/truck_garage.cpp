@@ -8,6 +8,7 @@
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/separator.hpp"
+#include "engine/ui/texture_rect.hpp"
 #include "engine/ui/touch_scroll.hpp"
 #include "engine/ui/translation.hpp"
 #include "game/fugitif/fugitif_match.hpp"
@@ -15,6 +16,7 @@
 #include "game/fugitif_view/fugitif_presentation.hpp"
 #include "game/fugitif_view/fugitif_texts.hpp"
 #include "game/fugitif_view/truck_preview.hpp"
+#include "game/garage/identity.hpp"
 #include "game/progression/experience.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/style/ui_style.hpp"
@@ -47,6 +49,11 @@ TruckGarage::~TruckGarage() = default;
 std::string TruckGarage::tr_text(const std::string& fr, const std::string& en) { return translation::english() ? en : fr; }
 
 void TruckGarage::enter_tree() {
+    // The garage answers the back request itself: the system must not close the game meanwhile.
+    if (Input* input = tree() ? tree()->find_service<Input>() : nullptr) {
+        previous_quit_on_go_back_ = input->quit_on_go_back;
+        input->quit_on_go_back = false;
+    }
     if (entered_) return;
     entered_ = true;
     Node* root = tree() ? tree()->root() : nullptr;
@@ -75,7 +82,9 @@ void TruckGarage::enter_tree() {
     build_page();
 }
 
-void TruckGarage::exit_tree() {}
+void TruckGarage::exit_tree() {
+    if (Input* input = tree() ? tree()->find_service<Input>() : nullptr) input->quit_on_go_back = previous_quit_on_go_back_;
+}
 
 void TruckGarage::build_page() {
     if (page_layer) {
@@ -103,7 +112,12 @@ void TruckGarage::build_page() {
     page_label(*header, "TruckGarageBrand", "VELKSTRA /", 26, true, ui_style::MUTED);
     title = page_label(*header, "TruckGarageTitle", tr_text("GARAGE CAMION", "TRUCK GARAGE"), 30, true);
     title->size_flags_horizontal = size_flags::ExpandFill;
-    auto* badge = header->emplace_child<VBoxContainer>("TruckGarageBadge");
+    auto* badge_row = header->emplace_child<HBoxContainer>("TruckGarageBadgeRow");
+    badge_row->separation = 10;
+    auto avatar = identity::picture("helmet", 52);
+    avatar->set_name("TruckGarageBadgeAvatar");
+    badge_avatar = badge_row->add(std::move(avatar));
+    auto* badge = badge_row->emplace_child<VBoxContainer>("TruckGarageBadge");
     badge_name = page_label(*badge, "TruckGarageBadgeName", "", 20, true);
     badge_level = page_label(*badge, "TruckGarageBadgeLevel", "", 15, false, ui_style::MUTED);
     column->emplace_child<Separator>("TruckGarageSeparator")->color = ui_style::LINE;
@@ -180,7 +194,10 @@ void TruckGarage::refresh() {
                                                           solo_options::level_name(duel ? 1 : solo_choices.difficulty, locale),
                                                           solo_choices.rounds, en));
     const Record& edited = selections[static_cast<std::size_t>(edit_slot)];
-    badge_name->set_text(records::get_text(records::get_record(edited, "public"), "name"));
+    const Record edited_card = records::get_record(edited, "public");
+    badge_name->set_text(records::get_text(edited_card, "name"));
+    // The card's avatar is cleaned already (an unknown id shows the helmet).
+    badge_avatar->set_texture(identity::texture(records::get_text(edited_card, "avatar", "helmet")));
     if (profile_id(edited).empty()) {
         badge_level->set_text(tr_text("INVITÉ · AUCUNE PROGRESSION", "GUEST · NO PROGRESSION"));
     } else {

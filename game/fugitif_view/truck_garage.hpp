@@ -38,6 +38,7 @@ class CanvasLayer;
 class Control;
 class GridContainer;
 class Label;
+class TextureRect;
 class TouchScroll;
 class VBoxContainer;
 class HBoxContainer;
@@ -89,6 +90,7 @@ public:
     Control* page = nullptr;
     Button* back_button = nullptr;
     Label* title = nullptr;
+    TextureRect* badge_avatar = nullptr;
     Label* badge_name = nullptr;
     Label* badge_level = nullptr;
     Label* course_label = nullptr;
@@ -141,7 +143,7 @@ private:
     void refresh_looks();
     void save_network_look();
     void free_match();
-    bool previous_quit_on_back_ = true;
+    bool previous_quit_on_go_back_ = true;
     bool entered_ = false;
 };
 

@@ -175,9 +175,6 @@ void TruckGarage::build_looks(Control& right) {
             if (kind == "livery" && pattern != PATTERNS.end()) {
                 auto thumb = std::make_unique<TruckPreview>("TruckThumb_" + c.id);
                 thumb->set_custom_minimum_size({80, 60});
-                // A small card needs no full-size target.
-                thumb->viewport->width = 240;
-                thumb->viewport->height = 150;
                 thumb->size_flags_vertical = size_flags::ExpandFill;
                 pattern_thumbs[static_cast<std::size_t>(pattern - PATTERNS.begin())] = column->add(std::move(thumb));
             } else if (c.art) {

@@ -6,6 +6,8 @@
 
 #include "engine/input/input_event.hpp"
 #include "engine/math/mathf.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "engine/input/input.hpp"
 #include "engine/render/camera_3d.hpp"
 #include "engine/render/environment.hpp"
 #include "engine/render/light_3d.hpp"
@@ -20,7 +22,9 @@
 namespace velkstra::game {
 namespace {
 namespace cfg = fugitif_config;
-constexpr float PREVIEW_FOV = 30.0f;
+// The viewport's pixels per control pixel, and its largest side.
+constexpr float PIXEL_SCALE = 2.0f;
+constexpr float LARGEST_SIDE = 1024.0f;
 const Vector3 LOOK_AT(0, 1, 3.4f);
 const Vector3 EYE(12, 10, -14);
 Vector3 vec(double x, double y, double z) { return Vector3(float(x), float(y), float(z)); }
@@ -47,7 +51,11 @@ TruckPreview::TruckPreview(std::string name) : TextureRect(std::move(name)) {
     stage->set_position(Vector3(0, 0, 3.4f));
     spin = stage->emplace_child<Node3D>("TruckPreviewSpin");
     camera = viewport->emplace_child<Camera3D>("TruckPreviewCamera");
-    camera->fov = PREVIEW_FOV;
+    camera->projection = Camera3D::Projection::Orthogonal;
+    camera->ortho_size = float(camera_size);
+    camera->near = 0.1f;
+    camera->far = 80.0f;
+    camera->set_transform(Transform3D::looking_at(EYE, LOOK_AT, Vector3::up()));
     camera->make_current();
     set_texture(viewport->texture());
     stretch_mode = Stretch::KeepAspectCovered;
@@ -107,13 +115,15 @@ void TruckPreview::show_pilot(const Record& pilot) {
 void TruckPreview::enable_rotation() {
     interactive = true;
     mouse_filter = MouseFilter::Stop;
+    mouse_default_cursor_shape = CursorShape::Drag;
+    camera_size = FIRST_CAMERA_SIZE;
     redraw();
 }
 
 void TruckPreview::recenter() {
     turn = 0.0;
     tilt_angle = 0.0;
-    dragging_ = false;
+    rotation_input.reset();
     spin->set_rotation(Vector3());
     stage->set_rotation(Vector3());
     redraw();
@@ -125,15 +135,20 @@ double TruckPreview::framing(double width, double height, bool interactive_view,
 }
 
 void TruckPreview::place_camera() {
-    const Vector3 dir = (EYE - LOOK_AT).normalized();
-    const double distance = camera_size / 2.0 / std::tan(math::deg_to_rad(PREVIEW_FOV) / 2.0);
-    camera->set_position(LOOK_AT + dir * float(distance));
-    camera->set_transform(Transform3D(Basis::looking_at((LOOK_AT - camera->position()).normalized()), camera->position()));
+    // The view never moves: only its extent follows the control's shape and the tilt.
+    camera->set_transform(Transform3D::looking_at(EYE, LOOK_AT, Vector3::up()));
+    camera->ortho_size = float(camera_size);
 }
 
 void TruckPreview::redraw() {
     const Vector2 s = size();
-    if (s.x > 0.0f && s.y > 0.0f) camera_size = framing(s.x, s.y, interactive, tilt_angle);
+    if (s.x > 0.0f && s.y > 0.0f) {
+        camera_size = framing(s.x, s.y, interactive, tilt_angle);
+        // The extent rule reads the control's shape: the picture is drawn in that shape.
+        const float k = std::min(PIXEL_SCALE, LARGEST_SIDE / std::max(s.x, s.y));
+        viewport->width = std::max(1, int(std::lround(s.x * k)));
+        viewport->height = std::max(1, int(std::lround(s.y * k)));
+    }
     place_camera();
     if (is_visible_in_tree()) {
         viewport->request_update();
@@ -143,10 +158,12 @@ void TruckPreview::redraw() {
     }
 }
 
-void TruckPreview::drag(double dx, double dy) {
-    if (dx == 0.0 && dy == 0.0) return;
-    turn = std::remainder(turn + dx / 640.0 * 2.0 * std::numbers::pi, 2.0 * std::numbers::pi);
-    tilt_angle = std::clamp(tilt_angle + dy / 1440.0 * std::numbers::pi, TILT_MIN, TILT_MAX);
+void TruckPreview::drag(double dx, double dy) { rotate(PreviewRotation::for_drag(dx, dy)); }
+
+void TruckPreview::rotate(PreviewRotation::Motion change) {
+    if (change.zero()) return;
+    turn = PreviewRotation::turned(turn, change.turn);
+    tilt_angle = PreviewRotation::tilted(tilt_angle, change.tilt);
     spin->set_rotation(Vector3(0, float(turn), 0));
     // The tilt turns the stage about the camera's right axis.
     const Vector3 right = camera->global_transform().basis.x().normalized();
@@ -154,12 +171,19 @@ void TruckPreview::drag(double dx, double dy) {
     redraw();
 }
 
+void TruckPreview::enter_tree() {
+    Input* input = tree() ? tree()->find_service<Input>() : nullptr;
+    if (!input || focus_hooked_) return;
+    focus_hooked_ = true;
+    input->focus_changed.connect(this, [this](bool focused) {
+        if (!focused) rotation_input.reset();
+    });
+}
+
 void TruckPreview::gui_input(InputEvent& event) {
     if (!interactive) return;
     event.handled = true;
-    if (event.is_pointer_button()) dragging_ = event.pressed;
-    else if ((event.type == InputEventType::ScreenDrag || event.type == InputEventType::MouseMotion) && dragging_)
-        drag(event.relative.x, event.relative.y);
+    rotate(rotation_input.motion_for(event));
 }
 
 }  // namespace velkstra::game

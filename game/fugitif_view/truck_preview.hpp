@@ -1,7 +1,9 @@
 // TruckPreview: the Fugitif tractor and trailer models dressed in a pilot's look (truck_cosmetics), drawn in an off-screen
 // viewport of its own world that renders one frame whenever something changed (look, size,
 // visibility, a drag step, a recentre) and none while hidden. Interactive, a drag turns the truck
-// (a full turn per 640 px) and tilts the view (−25° to 8°). The viewport and its GPU target
+// (a full turn per 640 px) and tilts the view (−25° to 8°), read by the previews' shared drag
+// reader. The camera is orthographic and its extent follows the control's shape, so the viewport
+// takes the control's shape too (at up to twice its pixels). The viewport and its GPU target
 // belong to the control: freeing the control frees them.
 #pragma once
 
@@ -9,6 +11,7 @@
 
 #include "engine/core/record.hpp"
 #include "engine/ui/texture_rect.hpp"
+#include "game/garage/preview_rotation.hpp"
 
 namespace velkstra {
 class Camera3D;
@@ -22,8 +25,9 @@ class ModelFactory;
 
 class TruckPreview : public TextureRect {
 public:
-    static constexpr double TILT_MIN = -3.14159265358979 / 7.2;
-    static constexpr double TILT_MAX = 3.14159265358979 / 22.5;
+    static constexpr double TILT_MIN = PreviewRotation::MIN_TILT;
+    static constexpr double TILT_MAX = PreviewRotation::MAX_TILT;
+    static constexpr double FIRST_CAMERA_SIZE = 18.0;
 
     explicit TruckPreview(std::string name = "TruckPreview");
     ~TruckPreview() override;
@@ -32,8 +36,10 @@ public:
     void enable_rotation();
     void recenter();
     void redraw();
-    // Applies a drag of (dx, dy) pixels.
+    // Applies a drag of (dx, dy) pixels: to the right lowers the turn, down raises the tilt.
     void drag(double dx, double dy);
+    // Applies a (turn, tilt) change in radians.
+    void rotate(PreviewRotation::Motion change);
 
     SubViewport* viewport = nullptr;
     Camera3D* camera = nullptr;
@@ -45,8 +51,9 @@ public:
     double tilt_angle = 0.0;
     bool interactive = false;
     // The camera's framing: the vertical extent in metres for the current size.
-    double camera_size = 18.0;
+    double camera_size = FIRST_CAMERA_SIZE;
     std::uint64_t frames_asked = 0;
+    PreviewRotation rotation_input;
     Record shown = Record::object();
 
     // The framing rule: interactive max(8, 16.5 h / w) × (1 + |tilt| × 0.9), else max(10.5, 12 h / w).
@@ -54,14 +61,19 @@ public:
 
 protected:
     void gui_input(InputEvent& event) override;
-    void visibility_notification() override { redraw(); }
+    // Losing the window's focus forgets the tracked pointer.
+    void enter_tree() override;
+    void visibility_notification() override {
+        rotation_input.reset();
+        redraw();
+    }
 
 private:
     void build_truck(const Color& paint);
     void place_camera();
     std::unique_ptr<ModelFactory> factory_;
-    bool dragging_ = false;
     bool modelled_ = false;  // the cartoon models (not the fallback boxes) are on the stage
+    bool focus_hooked_ = false;
 };
 
 }  // namespace velkstra::game

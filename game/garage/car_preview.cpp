@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "engine/physics/collision_object3d.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "engine/input/input.hpp"
 #include "engine/render/camera_3d.hpp"
 #include "engine/render/environment.hpp"
 #include "engine/render/light_3d.hpp"
@@ -14,6 +16,7 @@
 #include "game/catalog/car_paint.hpp"
 #include "game/dressing/car_cosmetics.hpp"
 #include "game/garage/garage_layout.hpp"
+#include "game/garage/preview_framing.hpp"
 #include "game/vehicles/cartoon_models.hpp"
 #include "game/vehicles/model_factory.hpp"
 
@@ -21,22 +24,6 @@ namespace velkstra::game {
 
 namespace {
 float deg(double d) { return static_cast<float>(d * 3.14159265358979 / 180.0); }
-
-void bounds(Node& node, const Transform3D& to_root, Vector3& low, Vector3& high) {
-    Transform3D here = to_root;
-    if (auto* n3 = dynamic_cast<Node3D*>(&node)) {
-        here = to_root * n3->transform();
-        if (!n3->is_visible()) return;
-    }
-    if (auto* m = dynamic_cast<MeshInstance3D*>(&node); m && m->mesh)
-        for (int s = 0; s < m->mesh->surface_count(); ++s)
-            for (const Vector3& v : m->mesh->surface_arrays(s)->vertices) {
-                const Vector3 p = here.xform(v);
-                low = Vector3(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
-                high = Vector3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
-            }
-    for (const auto& child : node.children()) bounds(*child, here, low, high);
-}
 }  // namespace
 
 CarPreview::CarPreview(std::string name, int width, int height) : TextureRect(std::move(name)) {
@@ -47,6 +34,8 @@ CarPreview::CarPreview(std::string name, int width, int height) : TextureRect(st
     viewport_->height = height;
     viewport_->own_world = true;
     viewport_->msaa = 2;
+    // Drawn once per change (redraw), never continuously.
+    viewport_->update_mode = SubViewport::UpdateMode::Disabled;
     // A stage of its own: paper light around the car, one warm key lamp casting its shadow.
     auto* env = viewport_->emplace_child<WorldEnvironment>("PreviewEnvironment");
     env->environment->background_mode = BackgroundMode::Color;
@@ -60,11 +49,14 @@ CarPreview::CarPreview(std::string name, int width, int height) : TextureRect(st
     sun->light_energy = 1.25f;
     sun->shadow_enabled = true;
     camera_ = viewport_->emplace_child<Camera3D>("PreviewCamera");
-    camera_->fov = 28.0f;
+    camera_->fov = FOV;
+    camera_->set_transform(Transform3D::looking_at(VIEW_DIRECTION, Vector3(0, -0.2f, 0), Vector3::up()));
     // The stage sits 0.5 below the origin with the podium on it; the car turns on the spin above.
     auto* stage = viewport_->emplace_child<Node3D>("Stage");
+    stage_ = stage;
     stage->set_position(Vector3(0, -0.5f, 0));
     garage_layout::podium(*stage);
+    podium_bounds_ = preview_framing::bounds(*stage);
     turntable_ = stage->emplace_child<Node3D>("Spin");
     turntable_->set_position(Vector3(0, 0.5f, 0));
     // An interactive preview keeps the pointer, so a drag turns the car instead of scrolling.
@@ -73,7 +65,7 @@ CarPreview::CarPreview(std::string name, int width, int height) : TextureRect(st
     stretch_mode = Stretch::KeepAspectCentered;
     ignore_texture_size = true;
     set_custom_minimum_size(Vector2(160, 120));
-    place_camera();
+    redraw();
 }
 
 CarPreview::~CarPreview() = default;
@@ -86,7 +78,29 @@ void CarPreview::set_render_once(bool once) {
     if (once) viewport_->request_update();
 }
 
+void CarPreview::set_interactive(bool on) {
+    if (on && !interactive_) neutral_fov = camera_->fov;
+    interactive_ = on;
+    mouse_filter = on ? MouseFilter::Stop : MouseFilter::Ignore;
+    mouse_default_cursor_shape = on ? CursorShape::Drag : CursorShape::Arrow;
+    redraw();
+}
+
+void CarPreview::showroom() {
+    focus_vehicle = true;
+    show_podium = false;
+    camera_->fov = SHOWROOM_FOV;
+    neutral_fov = SHOWROOM_FOV;
+    if (car_) body_points_ = preview_framing::vertex_points(*car_);
+    redraw();
+}
+
 void CarPreview::show_car(const CarSelection& look) {
+    // A new vehicle starts at the first view; the same one keeps its angle.
+    if (built_ && look.vehicle != shown_.vehicle) {
+        yaw_ = tilt_ = 0.0;
+        rotation_input.reset();
+    }
     shown_ = look;
     built_ = true;
     if (car_) {
@@ -96,48 +110,66 @@ void CarPreview::show_car(const CarSelection& look) {
     car_ = turntable_->emplace_child<StaticBody3D>("PreviewCar");
     factory_->car_model(*car_, car_paint::color(Record(look.paint)), std::clamp(look.vehicle, 0, 13), 1, look.number);
     car_cosmetics::apply(*car_, look.livery, look.sticker, false, look.marking);
-    Vector3 low(1e9f, 1e9f, 1e9f), high(-1e9f, -1e9f, -1e9f);
-    bounds(*car_, Transform3D(), low, high);
-    if (low.x <= high.x) {
-        focus_ = (low + high) * 0.5f;
-        radius_ = std::max(1.0, static_cast<double>((high - low).length()) * 0.5);
-    }
-    place_camera();
-    if (render_once_) viewport_->request_update();
+    // Measured once per car, not per redraw.
+    body_bounds_ = preview_framing::bounds(*car_);
+    body_points_ = focus_vehicle ? preview_framing::vertex_points(*car_) : std::vector<Vector3>();
+    redraw();
 }
 
 void CarPreview::recenter() {
-    yaw_ = SHOWROOM_YAW;
-    tilt_ = SHOWROOM_TILT;
-    place_camera();
+    yaw_ = 0.0;
+    tilt_ = 0.0;
+    rotation_input.reset();
+    redraw();
 }
 
-void CarPreview::place_camera() {
+void CarPreview::rotate(PreviewRotation::Motion change) {
+    if (change.zero()) return;
+    yaw_ = PreviewRotation::turned(yaw_, change.turn);
+    tilt_ = PreviewRotation::tilted(tilt_, change.tilt);
+    redraw();
+}
+
+void CarPreview::redraw() {
     turntable_->set_rotation(Vector3(0, static_cast<float>(yaw_), 0));
-    // Far enough that the car's bounding sphere fits the narrower field of view.
-    const double half_fov = 0.5 * camera_->fov * 3.14159265358979 / 180.0;
-    const double aspect = viewport_->height > 0 ? double(viewport_->width) / viewport_->height : 1.0;
-    const double fit = std::min(half_fov, std::atan(std::tan(half_fov) * aspect));
-    const double distance = radius_ / std::sin(fit) * 1.02;
-    const Vector3 eye = focus_ + Vector3(0, static_cast<float>(std::sin(tilt_) * distance),
-                                         static_cast<float>(std::cos(tilt_) * distance));
-    camera_->set_transform(Transform3D::looking_at(eye, focus_, Vector3::up()));
-    camera_->far = static_cast<float>(distance + radius_ * 4);
+    // The tilt turns the stage about the camera's horizontal right axis (the view never turns).
+    const Vector3 right = Basis::looking_at(-VIEW_DIRECTION.normalized(), Vector3::up()).x().normalized();
+    stage_->set_transform(Transform3D(Basis(right, static_cast<float>(-tilt_)), Vector3(0, -0.5f, 0)));
+    for (const auto& child : stage_->children())
+        if (auto* n3 = dynamic_cast<Node3D*>(child.get()); n3 && n3 != turntable_) n3->set_visible(show_podium);
+    if (interactive_) camera_->fov = neutral_fov + static_cast<float>(std::abs(tilt_) * FOV_PER_TILT);
+    std::vector<Vector3> frame;
+    if (!focus_vehicle || !car_) frame = preview_framing::points(podium_bounds_, stage_->transform());
+    if (car_) {
+        const Transform3D to_view = stage_->transform() * turntable_->transform() * car_->transform();
+        if (focus_vehicle && !body_points_.empty())
+            for (const Vector3& p : body_points_) frame.push_back(to_view.xform(p));
+        else
+            for (const Vector3& p : preview_framing::points(body_bounds_, to_view)) frame.push_back(p);
+    }
+    // The picture keeps the viewport's aspect, so the view is framed for the viewport's shape.
+    preview_framing::fit(*camera_, frame, Vector2(static_cast<float>(viewport_->width), static_cast<float>(viewport_->height)),
+                         VIEW_DIRECTION);
     camera_->near = 0.05f;
-    if (render_once_) viewport_->request_update();
+    camera_->far = 200.0f;
+    // A portrait draws hidden (its cache keeps it off screen); a live preview only when shown.
+    if (render_once_ || is_visible_in_tree()) viewport_->request_update();
+    else viewport_->update_mode = SubViewport::UpdateMode::Disabled;
+}
+
+void CarPreview::enter_tree() {
+    redraw();
+    Input* input = tree() ? tree()->find_service<Input>() : nullptr;
+    if (!input || focus_hooked_) return;
+    focus_hooked_ = true;
+    input->focus_changed.connect(this, [this](bool focused) {
+        if (!focused) rotation_input.reset();
+    });
 }
 
 void CarPreview::gui_input(InputEvent& event) {
-    if (!interactive_ || !event.is_pointer()) return;
-    if (event.is_pointer_button()) {
-        dragging_ = event.pressed;
-        event.handled = true;
-        return;
-    }
-    if (!dragging_) return;
-    yaw_ += event.relative.x * 0.012;
-    tilt_ = std::clamp(tilt_ + event.relative.y * 0.006, 0.05, 0.95);
-    place_camera();
+    if (!interactive_) return;
+    rotate(rotation_input.motion_for(event));
     event.handled = true;
 }
 

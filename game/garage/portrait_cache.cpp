@@ -36,6 +36,9 @@ TextureRef PortraitCache::portrait(const CarSelection& look, int width, int heig
     view->hide();
     view->set_interactive(false);
     view->set_render_once(true);
+    // Cards show the car alone, framed by its outline, as a cut-out.
+    view->focus_vehicle = true;
+    view->show_podium = false;
     view->show_car(look);
     entries_.push_front({key, view});
     return view->viewport()->texture();

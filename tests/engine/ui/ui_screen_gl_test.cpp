@@ -169,8 +169,8 @@ TEST_F(UiScreenGl, PanelBorderTextAndButtonLandOnTheFrame) {
     EXPECT_EQ(ink.outside, 0) << "and only inside the title's rectangle";
 }
 
-// An off-screen view's texture knows no size of its own (the backend owns its pixels); a picture
-// of it still shows the whole view, flipped or not, and flipping moves what it shows.
+// A picture of an off-screen view (its texture has no image: the backend owns the pixels) shows
+// the whole view, flipped or not, and flipping moves what it shows.
 TEST_F(UiScreenGl, APictureOfAnOffScreenViewShowsItWholeFlippedOrNot) {
     RenderScene3D s;
     s.environment->background_mode = BackgroundMode::Color;
@@ -189,7 +189,7 @@ TEST_F(UiScreenGl, APictureOfAnOffScreenViewShowsItWholeFlippedOrNot) {
     auto* quarter = vp->emplace_child<MeshInstance3D>("Quarter", std::make_shared<BoxMesh>(Vector3(100, 100, 1)));
     quarter->set_position({-50, 50, 0});
     quarter->material_override = unshaded(RED);
-    ASSERT_EQ(vp->texture()->width(), 0);
+    ASSERT_EQ(vp->texture()->width(), 32) << "the texture reports its viewport's size";
 
     struct Case {
         bool flip_h, flip_v;
@@ -284,4 +284,90 @@ TEST_F(UiScreenGl, AResizeLaysTheScreenOutAgain) {
     const Ink ink = count_ink(frame, screen);
     EXPECT_GT(ink.inside, 40);
     EXPECT_EQ(ink.outside, 0);
+}
+
+// The stretch modes that keep the aspect frame an off-screen view by the viewport's size: a 2:1
+// view in a rect of another shape gets bars (fit), is cropped (cover) or sits at its own size, and
+// the texture follows the viewport when it is resized.
+TEST_F(UiScreenGl, AspectKeepingPicturesOfAnOffScreenViewUseTheViewportsShape) {
+    RenderScene3D s;
+    s.environment->background_mode = BackgroundMode::Color;
+    s.environment->background_color = BACKGROUND;
+    const Color RED(1, 0, 0), GREEN(0, 1, 0);
+    auto* vp = s.root->emplace_child<SubViewport>("WideView");
+    vp->width = 32;
+    vp->height = 32;
+    vp->own_world = true;
+    vp->update_mode = SubViewport::UpdateMode::Always;
+    auto* env = vp->emplace_child<WorldEnvironment>("WideEnvironment");
+    env->environment->background_mode = BackgroundMode::Color;
+    env->environment->background_color = GREEN;
+    auto* camera = vp->emplace_child<Camera3D>("WideCamera");
+    camera->set_position({0, 0, 3});
+    // Red over the view's left quarter: at 3 m a 75° view that is twice as wide as high spans
+    // ±2 × 3 × tan(37.5°) = ±4.6 m across, so its left quarter ends at x = −2.3.
+    auto* strip = vp->emplace_child<MeshInstance3D>("LeftQuarter", std::make_shared<BoxMesh>(Vector3(100, 100, 0.01f)));
+    strip->set_position({-52.3f, 0, 0});
+    strip->material_override = unshaded(RED);
+    auto* layer = s.root->emplace_child<CanvasLayer>("AspectPictures", 1);
+
+    struct Sample {
+        Vector2 at;  // fraction of the picture's rect
+        Color want;
+    };
+    struct Case {
+        TextureRect::Stretch mode;
+        Rect2 rect;
+        std::vector<Sample> samples;
+        const char* what;
+    };
+    using S = TextureRect::Stretch;
+    const std::vector<Case> cases = {
+        {S::Scale, {10, 10, 60, 60}, {{{0.1f, 0.5f}, RED}, {{0.6f, 0.5f}, GREEN}, {{0.5f, 0.1f}, GREEN}}, "scaled: fills, distorted"},
+        {S::KeepAspectCentered, {80, 10, 60, 60},
+         {{{0.1f, 0.1f}, BACKGROUND}, {{0.1f, 0.5f}, RED}, {{0.6f, 0.5f}, GREEN}, {{0.5f, 0.9f}, BACKGROUND}},
+         "fitted in a square: bars above and below"},
+        {S::KeepAspectCentered, {150, 10, 120, 30},
+         {{{0.1f, 0.5f}, BACKGROUND}, {{0.3f, 0.5f}, RED}, {{0.6f, 0.5f}, GREEN}, {{0.9f, 0.5f}, BACKGROUND}},
+         "fitted in a wider rect: bars left and right"},
+        {S::KeepAspect, {10, 90, 60, 60}, {{{0.1f, 0.25f}, RED}, {{0.6f, 0.25f}, GREEN}, {{0.5f, 0.75f}, BACKGROUND}},
+         "fitted at the top left: one bar below"},
+        {S::KeepAspectCovered, {80, 90, 60, 60}, {{{0.05f, 0.5f}, GREEN}, {{0.5f, 0.1f}, GREEN}, {{0.95f, 0.9f}, GREEN}},
+         "covering a square: the left quarter cropped away"},
+        {S::KeepCentered, {150, 90, 100, 60},
+         {{{0.1f, 0.5f}, BACKGROUND}, {{0.25f, 0.5f}, RED}, {{0.6f, 0.5f}, GREEN}, {{0.5f, 0.1f}, BACKGROUND}},
+         "at its own size (64 × 32), centred"},
+    };
+    std::vector<TextureRect*> pictures;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        auto* picture = layer->emplace_child<TextureRect>("AspectPicture" + std::to_string(i));
+        picture->set_texture(vp->texture());
+        picture->stretch_mode = cases[i].mode;
+        picture->ignore_texture_size = true;
+        const Rect2& r = cases[i].rect;
+        picture->set_offsets(r.position.x, r.position.y, r.end().x, r.end().y);
+        pictures.push_back(picture);
+    }
+    // Resized after the pictures took its texture: they follow.
+    vp->width = 64;
+    EXPECT_EQ(vp->texture()->width(), 64);
+    EXPECT_EQ(vp->texture()->height(), 32);
+    EXPECT_EQ(pictures[0]->get_minimum_size(), Vector2()) << "ignore_texture_size still keeps the view's size out of layouts";
+    attach_ui(s.tree, *renderer);
+    for (int f = 0; f < 2; ++f) s.tree.iteration(1.0 / 60.0);
+    const Image frame = *renderer->capture_frame();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Rect2 r = pictures[i]->global_rect();
+        for (const Sample& sample : cases[i].samples) {
+            const Vector2 at = r.position + r.size * sample.at;
+            const Rgba8 p = pixel(frame, static_cast<int>(at.x), static_cast<int>(at.y));
+            EXPECT_TRUE(near(p, sample.want)) << cases[i].what << ", at " << sample.at.x << ", " << sample.at.y << ": " << describe(p);
+        }
+    }
+
+    // The texture outlives a freed viewport (a picture keeps it) with the last size it had.
+    TextureRef kept = vp->texture();
+    s.root->remove_child(vp);
+    EXPECT_EQ(kept->width(), 64);
+    EXPECT_EQ(kept->height(), 32);
 }

@@ -11,6 +11,11 @@
 #include "engine/ui/ui_harness.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif_view/fugitif_results.hpp"
+#include "engine/ui/progress_bar.hpp"
+#include "game/fugitif/pilot_session.hpp"
+#include "game/progression/achievements.hpp"
+#include "game/progression/experience.hpp"
+#include "game/progression/profiles.hpp"
 #include "engine/ui/option_button.hpp"
 #include "game/match/solo_series.hpp"
 #include "game/results/participant_results.hpp"
@@ -168,6 +173,44 @@ TEST(FugitifResults, StandingsAreTheSharedTableOverTheSeriesRounds) {
     EXPECT_EQ(table->rounds[1]["number"], 2);
     EXPECT_TRUE(s.ui.exists("ParticipantRow0"));
     EXPECT_FALSE(s.ui.exists("FugitifStanding")) << "no rows of its own beside the shared ones";
+}
+
+}  // namespace
+}  // namespace velkstra::game
+
+namespace velkstra::game {
+namespace {
+
+// A pilot seated on this device ends the XP column with the level its ledger holds and the shared
+// level meter filled to it; a seat beyond the match's sources counts as a guest.
+TEST(FugitifResults, ABoundPilotEndsTheXpColumnWithTheLevelMeter) {
+    ResultsScreen s;
+    profiles::reset_state();
+    profiles::prepare_installation();
+    const std::string id = profiles::create("Camille");
+    Record ledger = achievements::data(id);
+    ledger["xp"]["total"] = 250;
+    ASSERT_EQ(achievements::save(id, ledger), Status::Ok);
+    const Record source = profile_reader::capture(id);
+    s.match->pilots = PilotSession();
+    ASSERT_EQ(s.match->pilots.freeze("results-round", Record::array({source})), Status::Ok);
+    s.match->pilot_sources = {source};
+    s.series.configure(1);
+    s.show(result("finished", "elimination"));
+    const experience::LevelProgress level = experience::progress(250);
+    ASSERT_GT(level.level, 1) << "the fixture's XP is past the first level";
+    EXPECT_EQ(s.ui.text_of("FugitifXpLevel"), "NIVEAU " + std::to_string(level.level));
+    auto* meter = s.ui.find_as<ProgressBar>("FugitifXpMeter");
+    ASSERT_NE(meter, nullptr);
+    EXPECT_DOUBLE_EQ(meter->value(), static_cast<double>(level.current));
+    EXPECT_DOUBLE_EQ(meter->max_value(), static_cast<double>(level.needed));
+    EXPECT_EQ(s.ui.text_of("FugitifXpFigures"), std::to_string(level.current) + " / " + std::to_string(level.needed) + " XP");
+    EXPECT_FALSE(s.ui.exists("FugitifXpGuest"));
+
+    s.match->pilot_sources.clear();
+    s.show(result("finished", "elimination"));
+    EXPECT_EQ(s.ui.text_of("FugitifXpGuest"), "INVITÉ · AUCUNE PROGRESSION") << "no source for the seat: no progression";
+    EXPECT_FALSE(s.ui.exists("FugitifXpMeter"));
 }
 
 }  // namespace

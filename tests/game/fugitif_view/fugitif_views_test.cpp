@@ -105,6 +105,35 @@ TEST(TruckPreview, FramesByItsSizeAndTilt) {
     EXPECT_DOUBLE_EQ(TruckPreview::framing(400, 400, true, -0.2), 16.5 * 1.18);
 }
 
+// The orthographic view's extent follows the control's shape, so the picture is drawn in that
+// shape: a wide showcase, a thumbnail and a tilted square each get the extent their rule gives.
+TEST(TruckPreview, TheOrthographicViewTakesTheControlsShape) {
+    SceneTree tree;
+    UiHarness ui{tree};
+    auto* preview = tree.root()->add(std::make_unique<TruckPreview>());
+    EXPECT_EQ(preview->camera->projection, Camera3D::Projection::Orthogonal);
+    preview->enable_rotation();
+    EXPECT_DOUBLE_EQ(preview->camera_size, 18.0) << "the first extent";
+    const struct {
+        Vector2 size;
+        bool interactive;
+        double tilt_pixels;
+        double extent;
+        const char* what;
+    } cases[] = {{{1000, 400}, true, 0, 8.0, "a wide showcase"},
+                 {{80, 60}, false, 0, 10.5, "a livery thumbnail"},
+                 {{400, 400}, true, -20000, 16.5 * (1 + std::numbers::pi / 7.2 * 0.9), "a square tilted to its stop"}};
+    for (const auto& c : cases) {
+        preview->recenter();
+        preview->interactive = c.interactive;
+        preview->set_size(c.size);
+        preview->drag(0, c.tilt_pixels);
+        EXPECT_NEAR(preview->camera->ortho_size, c.extent, 1e-5) << c.what;
+        EXPECT_NEAR(double(preview->viewport->width) / preview->viewport->height, double(c.size.x) / c.size.y, 0.02) << c.what;
+        EXPECT_EQ(preview->viewport->texture()->width(), preview->viewport->width) << c.what;
+    }
+}
+
 TEST(TruckPreview, OneFramePerChangeAndNoneWhileHidden) {
     SceneTree tree;
     UiHarness ui{tree};
@@ -133,8 +162,8 @@ TEST(TruckPreview, TurnWrapsTiltStopsAndRecenterRestores) {
     preview->set_size({400, 300});
     preview->enable_rotation();
     const Transform3D first = preview->camera->transform();
-    preview->drag(400, 0);  // 400 / 640 of a turn: past half a turn
-    EXPECT_NEAR(preview->turn, 2 * std::numbers::pi * (400.0 / 640.0 - 1.0), 1e-9);
+    preview->drag(400, 0);  // 400 / 640 of a turn to the right (the turn lowers): past half a turn
+    EXPECT_NEAR(preview->turn, 2 * std::numbers::pi * (1.0 - 400.0 / 640.0), 1e-9);
     preview->drag(0, 5000);
     EXPECT_DOUBLE_EQ(preview->tilt_angle, TruckPreview::TILT_MAX);
     preview->drag(0, -20000);

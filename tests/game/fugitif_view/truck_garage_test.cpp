@@ -14,6 +14,9 @@
 #include "game/cosmetics/sticker_catalog.hpp"
 #include "game/cosmetics/store_access.hpp"
 #include "game/fugitif_view/truck_preview.hpp"
+#include "engine/input/input.hpp"
+#include "engine/ui/texture_rect.hpp"
+#include "game/garage/identity.hpp"
 #include "support/temp_dir.hpp"
 
 #include <fstream>
@@ -294,6 +297,47 @@ TEST(TruckGarage, TheNetworkSelectionSavesTheLookAndReadsItBack) {
 
     garage->back_to_modes();
     EXPECT_EQ(cancelled, 1);
+}
+
+}  // namespace
+}  // namespace velkstra::game
+
+namespace velkstra::game {
+namespace {
+
+// The garage answers the back request itself, so while it is shown the system's back must not
+// close the game; leaving restores whatever the setting was before it, on or off.
+TEST(TruckGarage, TurnsQuitOnBackOffWhileShownAndRestoresIt) {
+    for (const bool before : {true, false}) {
+        Garage g;
+        g.ui.input().quit_on_go_back = before;
+        g.open(false);
+        EXPECT_FALSE(g.ui.input().quit_on_go_back);
+        g.tree.root()->remove_child(g.garage);
+        EXPECT_EQ(g.ui.input().quit_on_go_back, before);
+    }
+}
+
+bool same_picture(const TextureRef& a, const TextureRef& b) {
+    if (!a || !b) return a == b;
+    return a->width() == b->width() && a->height() == b->height() && a->image().pixels() == b->image().pixels();
+}
+
+// The header's badge shows the edited pilot's avatar beside the name: the pilot's own, the
+// helmet for a guest.
+TEST(TruckGarage, TheBadgeShowsTheEditedPilotsAvatar) {
+    Garage g;
+    const std::string id = g.pilot("Camille");
+    profiles::select(id);
+    g.open(false);
+    auto* avatar = g.ui.find_as<TextureRect>("TruckGarageBadgeAvatar");
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_TRUE(g.ui.is_visible("TruckGarageBadgeAvatar"));
+    const std::string own = records::get_text(records::get_record(g.garage->selections[0], "public"), "avatar", "helmet");
+    EXPECT_TRUE(same_picture(avatar->texture, identity::texture(own)));
+    g.garage->choose_profile(0);
+    EXPECT_TRUE(same_picture(avatar->texture, identity::texture("helmet")));
+    EXPECT_EQ(g.ui.text_of("TruckGarageBadgeLevel"), "INVITÉ · AUCUNE PROGRESSION");
 }
 
 }  // namespace
