@@ -5,6 +5,7 @@
 
 #include "game/dressing/bot_names.hpp"
 #include "game/lan/room_transport.hpp"
+#include "game/network/mode_race.hpp"
 #include "game/network/room_results.hpp"
 #include "game/network/room_seat_input.hpp"
 #include "game/network/room_session.hpp"
@@ -31,8 +32,52 @@ Record RoomSession::game_profile() const {
 
 Record RoomSession::begin_message() const {
     Record message{{"type", "begin"}, {"session", session_id}, {"epoch", epoch}, {"players", members}, {"options", options}};
-    message["match"] = scene ? scene->match_info.to_record() : Record::object();
+    if (mode_round()) message["series"] = series_id;
+    else message["match"] = scene ? scene->match_info.to_record() : Record::object();
     return message;
+}
+
+bool RoomSession::mode_round() const { return options.value("mode", "king") != "king"; }
+
+void RoomSession::start_mode_round(const Record& begin, bool hosting) {
+    retire_mode();
+    mode = std::make_unique<ModeRace>(*this);
+    if (!mode->start(begin, hosting)) {
+        retire_mode();
+        if (hosting) abort_round("La manche n’a pas pu être préparée. Réessayez depuis le salon.");
+        else leave_mode_round("La manche n’a pas pu être préparée.");
+    }
+}
+
+void RoomSession::retire_mode() {
+    if (!mode) return;
+    mode->dispose();
+    retired_mode_ = std::move(mode);
+}
+
+void RoomSession::mode_racing() {
+    phase = "racing";
+    preparation_go = true;
+    preparation.complete(preparation_token, "start");
+    status = "Partie en cours.";
+    show("race");
+    changed.emit();
+}
+
+void RoomSession::mode_finished(const Record& packet) {
+    phase = "result";
+    result_epoch = epoch;
+    Record kept = packet;
+    kept.erase("snapshot");
+    kept.erase("history");
+    mode_result_rounds.push_back(kept);
+    show("result");
+    changed.emit();
+}
+
+void RoomSession::leave_mode_round(const std::string& reason) {
+    if (!in_match) return;
+    return_to_lobby(reason, true);
 }
 
 Record RoomSession::result_message() const {
@@ -59,13 +104,17 @@ void RoomSession::start_match() {
     for (const auto& peer : waiting) reject(peer, "La course commence. Rejoins la prochaine partie.");
     in_match = true;
     result_epoch = -1;
+    if (mode_round()) {
+        series_id = protocol::token();
+        mode_result_rounds = Record::array();
+    }
     if (lan()) {
         phase = "loading";
         loading_started = now();
         broadcast(Record{{"type", "preparing"}});
         transport->flush_realtime();
     }
-    if (scene) {
+    if (scene && !mode_round()) {
         scene->match_seed = static_cast<std::uint64_t>(options.value("seed", std::int64_t{1}));
         const Record profile = game_profile();
         call_scene([&] { scene->start_game(profile, false, false); });
@@ -75,6 +124,7 @@ void RoomSession::start_match() {
 }
 
 void RoomSession::prepare_round() {
+    retire_mode();
     if (preparation.is_complete()) preparation_token = preparation.restart_from("loading");
     ++epoch;
     preparation_epoch = epoch;
@@ -97,14 +147,25 @@ void RoomSession::prepare_round() {
         scene->freeze_participants(true);
     }
     status = "Chargement des circuits sur les téléphones…";
-    broadcast(begin_message());
+    const Record begin = begin_message();
+    broadcast(begin);
     show("loading");
     changed.emit();
+    if (mode_round()) {
+        start_mode_round(begin, true);
+        return;
+    }
     maybe_start();  // a room whose guests all left meanwhile starts at once
 }
 
 void RoomSession::request_next() {
-    if (!is_host || !in_match || phase != "result" || !scene) return;
+    if (!is_host || !in_match || phase != "result") return;
+    if (mode_round()) {
+        if (!mode || !mode->has_next_round()) return;
+        prepare_round();
+        return;
+    }
+    if (!scene) return;
     call_scene([this] { scene->next_round(); });
     prepare_round();
 }
@@ -153,6 +214,7 @@ void RoomSession::return_to_lobby(const std::string& reason, bool notify_peers) 
     // "lobby" never does (notify_peers is false there).
     if (reason == "Retour au salon." && notify_peers) record_voluntary_exit();
     if (is_host && notify_peers) broadcast(Record{{"type", "lobby"}, {"reason", reason}});
+    retire_mode();
     in_match = false;
     paused = false;
     phase = "lobby";

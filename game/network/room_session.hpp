@@ -37,6 +37,7 @@ class LanDiscovery;
 class RaceSimulation;
 class RoomTransport;
 class GuestSeatInput;
+class ModeRace;
 
 // Sends a guest's controls: every change at once, an unchanged state every INTERVAL seconds.
 struct InputCadence {
@@ -125,6 +126,13 @@ public:
 
     RaceSimulation* scene = nullptr;
     RoomTransport* transport = nullptr;
+    // A Coliseum or Fugitif round runs through its adapter (one per room epoch), under the series
+    // id drawn at the match's start; the results of the series' earlier rounds travel with each.
+    std::unique_ptr<ModeRace> mode;
+    std::string series_id;
+    Record mode_result_rounds = Record::array();
+    // Whether this phone draws the rounds it plays (off in tests and on headless runs).
+    bool draws_rounds = true;
     LanDiscovery* discovery = nullptr;
     KingReplica replica;
 
@@ -172,6 +180,13 @@ public:
     // whole epoch, an id, seat names (at most the room's seats, 1..18 characters, no control
     // characters), a match state the room's options allow and a snapshot the scene can read.
     static bool valid_result(const Record& message, const Record& options);
+
+    // A room whose rounds are Coliseum or Fugitif, played through `mode`.
+    bool mode_round() const;
+    // The adapter's reports: the round races, the round has its result, the player leaves it.
+    void mode_racing();
+    void mode_finished(const Record& packet);
+    void leave_mode_round(const std::string& reason);
 
     // The session's two updates; the node runs them itself inside a tree, tests may call them.
     void frame(double delta);
@@ -228,6 +243,10 @@ private:
     void clear_controls();
     int member_index(const std::string& pid) const;
     void call_scene(const std::function<void()>& call);
+    void start_mode_round(const Record& begin, bool hosting);
+    // The adapter leaves at once and is freed at the next frame: it may be the caller.
+    void retire_mode();
+    std::unique_ptr<ModeRace> retired_mode_;
     void show(const std::string& view) const;
 
     std::vector<GuestSeatInput*> guest_inputs_;  // owned by the scene, by slot; null for the host's slot

@@ -222,6 +222,7 @@ void KingScene::set_up_room(GarageMenu* garage) {
     made->set_name("network");
     made->scene = this;
     network = add(std::move(made));
+    network->draws_rounds = run_profile.draws();
     if (presentation) {
         // A guest drives through the same pads and keys as a solo player; its session sends
         // them to the host, and its camera chases its own seat.
