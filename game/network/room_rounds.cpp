@@ -37,6 +37,21 @@ Record RoomSession::begin_message() const {
     return message;
 }
 
+Record RoomSession::king_credit() const {
+    if (!active || !in_match || mode_round()) return Record::object();
+    if (reward_profile_id.empty()) return Record{{"room", true}};
+    const std::int64_t round = scene ? std::max(1, scene->match_info.round_number) : 1;
+    const Record me = member(local_pid);
+    return Record{{"room", true},
+                  {"profile", reward_profile_id},
+                  {"slot", local_slot()},
+                  {"id", session_id + ":" + std::to_string(epoch)},
+                  // The rounds of one match share the epoch of its first round.
+                  {"match", session_id + ":" + std::to_string(std::max<std::int64_t>(1, epoch - round + 1))},
+                  {"humans", static_cast<int>(members.size())},
+                  {"vehicle", me.is_object() ? me.value("vehicle", 0) : 0}};
+}
+
 bool RoomSession::mode_round() const { return options.value("mode", "king") != "king"; }
 
 void RoomSession::start_mode_round(const Record& begin, bool hosting) {
@@ -203,6 +218,8 @@ void RoomSession::apply_result(const Record& message) {
     result_epoch = epoch;
     phase = "result";
     clear_controls();
+    // The guest's own results screen, which credits its own pilot, as the host's scene did.
+    if (present_result) call_scene([this] { present_result(); });
     show("result");
     cache_result(message);
 }
@@ -242,6 +259,7 @@ void RoomSession::return_to_lobby(const std::string& reason, bool notify_peers) 
 void RoomSession::record_voluntary_exit() {
     if (phase != "racing" || reward_profile_id.empty()) return;
     const std::string key = "exit:" + session_id + ":" + std::to_string(epoch) + ":" + reward_profile_id;
+    exit_mode = mode_round() ? (options.value("mode", "") == "fugitif" ? "fugitive" : "coliseum") : "ramp";
     exits_recorded.push_back(key);
     if (commit_exit) commit_exit(reward_profile_id, key);
 }

@@ -45,8 +45,8 @@ RoomSession::RoomSession() : Node("RoomSession"), build_tag(protocol::build()) {
     set_physics_process_priority(50);
     set_process(true);
     set_physics_process(true);
-    commit_exit = [](const std::string& profile, const std::string& key) {
-        shared_writer::commit(profile, "ramp", key,
+    commit_exit = [this](const std::string& profile, const std::string& key) {
+        shared_writer::commit(profile, exit_mode, key,
                               Record{{"_exit_status", "abandoned"}, {"abandoned", true}, {"resolved", false}}, "local");
     };
     auto made = std::make_unique<RoomTransport>();

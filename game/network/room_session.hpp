@@ -115,6 +115,8 @@ public:
     std::string build_tag;
     // The exits written on this phone (keys), for the scene's log and the tests.
     std::vector<std::string> exits_recorded;
+    // The ledger mode of the last exit ("ramp" for King, "coliseum", "fugitive").
+    std::string exit_mode = "ramp";
     // Where this phone keeps its room results (the per-user file unless a test gives another).
     std::string results_path;
 
@@ -145,6 +147,9 @@ public:
     // Tells the scene which screen to show: "garage" (solo again), "lobby" (the room, with
     // `status`), "result" (the round's results, names from `names()`), "loading", "race".
     std::function<void(const std::string& view)> show_view;
+    // Lets the main scene present a King result a guest received (the scene's own results screen,
+    // which credits the round through `king_credit`).
+    std::function<void()> present_result;
 
     Signal<> changed;
 
@@ -181,6 +186,10 @@ public:
     // characters), a match state the room's options allow and a snapshot the scene can read.
     static bool valid_result(const Record& message, const Record& options);
 
+    // What the main scene credits for the King round of a room it has just closed, for this
+    // phone's own pilot: {profile, slot, id, match, humans, vehicle}; {} outside a room round,
+    // and {room: true} alone when the room has no pilot to credit.
+    Record king_credit() const;
     // A room whose rounds are Coliseum or Fugitif, played through `mode`.
     bool mode_round() const;
     // The adapter's reports: the round races, the round has its result, the player leaves it.

@@ -223,6 +223,7 @@ void KingScene::set_up_room(GarageMenu* garage) {
     made->scene = this;
     network = add(std::move(made));
     network->draws_rounds = run_profile.draws();
+    network->present_result = [this] { present_result(); };
     if (presentation) {
         // A guest drives through the same pads and keys as a solo player; its session sends
         // them to the host, and its camera chases its own seat.
@@ -620,6 +621,19 @@ void KingScene::record_progression() {
     last_progression_report = Record::object();
     // The diagnostic run credits nothing; a weekly attempt is the weekly service's to credit.
     if (diagnostic || weekly_challenge_active()) return;
+    const Record room = network ? network->king_credit() : Record::object();
+    if (room.value("room", false)) {
+        // A room round: this phone's own pilot and seat, credited as a local round (every phone
+        // of the room does the same with its own).
+        if (!room.contains("profile")) return;
+        king_progression::Context c = context_of(*this);
+        c.match_id = room["match"].get<std::string>();
+        c.humans = room["humans"].get<int>();
+        const Record record = king_progression::king_metrics(c, match_info, room["slot"].get<int>(), room["vehicle"].get<int>(), season_binding);
+        if (record.empty()) return;
+        last_progression_report = achievements::record(room["id"].get<std::string>(), record, room["profile"].get<std::string>(), "local");
+        return;
+    }
     if (progression_profile_id.empty()) return;
     const int slot = 0;
     const int vehicle = car ? vehicle_metas::integer(car->meta(), vehicle_metas::MODEL_ID, selected_vehicle) : selected_vehicle;

@@ -217,6 +217,7 @@ TEST_F(ModeRaceTest, PersonalPausesAndLeavingAColiseumRound) {
     EXPECT_EQ(guest->session->phase, "lobby");
     EXPECT_EQ(guest->session->status, "Retour au salon.");
     ASSERT_EQ(guest->exits.size(), 1u) << "the leaving player's phone writes its exit";
+    EXPECT_EQ(guest->session->exit_mode, "coliseum") << "a Coliseum exit is no King one";
     idle(1);
     EXPECT_EQ(guest->mode(), nullptr);
     EXPECT_EQ(host->session->phase, "racing");

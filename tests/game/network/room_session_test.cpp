@@ -16,6 +16,8 @@
 #include "game/lan/room_transport.hpp"
 #include "game/network/room_results.hpp"
 #include "game/network/room_session.hpp"
+#include "game/progression/achievements.hpp"
+#include "game/progression/profiles.hpp"
 #include "game/round/king_snapshot.hpp"
 #include "game/scene/king_scene.hpp"
 #include "game/services/online_requirement.hpp"
@@ -113,7 +115,13 @@ protected:
 }  // namespace
 
 TEST_F(RoomSessionTest, KingRoundFromPairingToResultsOnBothPhones) {
+    profiles::reset_state();
+    ASSERT_TRUE(ok(profiles::prepare_installation()));
+    const std::string host_pilot = profiles::create("Hôte");
+    const std::string guest_pilot = profiles::create("Invitée");
     race();
+    host.session->reward_profile_id = host_pilot;
+    guest.session->reward_profile_id = guest_pilot;
     EXPECT_EQ(host.session->epoch, 1);
     EXPECT_EQ(guest.session->epoch, 1);
     EXPECT_EQ(guest.session->session_id, host.session->session_id);
@@ -155,6 +163,22 @@ TEST_F(RoomSessionTest, KingRoundFromPairingToResultsOnBothPhones) {
     EXPECT_EQ(names[0], "Hôte");
     EXPECT_EQ(names[1], "Invitée X");
     EXPECT_EQ(names[2].get<std::string>().rfind("[BOT] ", 0), 0u);
+    // Each phone credited the round once to its own pilot and seat, as a local round; no solo
+    // round was credited.
+    const std::string id = host.session->session_id + ":1";
+    for (const auto& [pilot, other] : {std::pair{host_pilot, guest_pilot}, std::pair{guest_pilot, host_pilot}}) {
+        const Record events = achievements::data(pilot)["local_events"];
+        ASSERT_TRUE(events.is_object()) << pilot;
+        ASSERT_EQ(events.size(), 1u) << events.dump();
+        ASSERT_TRUE(events.contains(id)) << events.dump();
+        EXPECT_EQ(events[id]["source"], "local");
+        EXPECT_EQ(events[id]["payload"]["_career"]["session_id"], id) << "a match's rounds share its first epoch";
+        EXPECT_EQ(events[id]["payload"]["_career"]["context"]["humans"], 2);
+        (void)other;
+    }
+    EXPECT_EQ(achievements::data(guest_pilot)["local_events"][id]["payload"]["vehicle"], 2) << "the guest's own car";
+    EXPECT_EQ(achievements::data(host_pilot)["local_events"][id]["payload"]["vehicle"], 1);
+    profiles::reset_state();
     EXPECT_TRUE(host.exits.empty());
     EXPECT_TRUE(guest.exits.empty());
 }
