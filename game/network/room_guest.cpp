@@ -37,6 +37,7 @@ void RoomSession::show_pause(bool value) {
     // The scene's menu gates a guest's controls (its step never runs, being a room guest's);
     // closing it with the pause panel lets the player drive again. The panel is the scene's view.
     scene->menu_is_open = value;
+    if (show_pause_panel) show_pause_panel(value, false, "Reprise par l’hôte");
     show(value ? "pause" : "race");
 }
 

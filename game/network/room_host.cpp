@@ -285,16 +285,39 @@ void RoomSession::set_paused(bool value) {
         if (value && phase == "racing") transport->send_to(transport->host_id(), Record{{"type", "pause"}});
         return;
     }
+    if (phase != "racing") return;
     paused = value;
     if (scene) scene->freeze_participants(value);
+    if (show_pause_panel) show_pause_panel(value, true, "");
+    inputs.clear();
+    for (auto* input : guest_inputs_)
+        if (input) input->clear();
+    clear_controls();
     broadcast(Record{{"type", "pause"}, {"epoch", epoch}, {"value", value}});
+    if (value) status = "Partie en pause pour tous. L’hôte peut reprendre.";
     changed.emit();
 }
 
 void RoomSession::show_controls() {
     if (!active) return;
-    if (in_match && phase == "racing") set_paused(true);
-    else show("lobby");
+    if (mode) {
+        mode->request_pause(true);
+        return;
+    }
+    if (!(in_match && phase == "racing")) {
+        clear_controls();
+        show("lobby");
+        return;
+    }
+    clear_controls();
+    if (is_host) {
+        if (!paused) set_paused(true);
+        else if (show_pause_panel) show_pause_panel(true, true, "");
+        return;
+    }
+    // A guest asks its host; only the host resumes.
+    if (show_pause_panel) show_pause_panel(true, false, paused ? "Reprise par l’hôte" : "Demande de pause…");
+    if (!paused) transport->send_to(transport->host_id(), Record{{"type", "pause"}});
 }
 
 // The guests' cars read their seat's input: one source per guest slot, kept by the scene.

@@ -150,6 +150,8 @@ public:
     // Lets the main scene present a King result a guest received (the scene's own results screen,
     // which credits the round through `king_credit`).
     std::function<void()> present_result;
+    // Shows or hides the main scene's pause panel: its resume button, and the line under it.
+    std::function<void(bool shown, bool may_resume, const std::string& line)> show_pause_panel;
 
     Signal<> changed;
 

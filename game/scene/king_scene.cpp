@@ -228,6 +228,17 @@ void KingScene::set_up_room(GarageMenu* garage) {
         // A guest drives through the same pads and keys as a solo player; its session sends
         // them to the host, and its camera chases its own seat.
         network->read_controls = [this] { return presentation->room_controls(); };
+        // The pause and menu key of a player in a room go to the room, never only to this screen.
+        presentation->room_active = [this] { return network && network->active; };
+        presentation->room_show_controls = [this] {
+            if (network && !network->internal_scene_call) network->show_controls();
+        };
+        presentation->room_resume = [this] {
+            if (network && network->is_host && network->paused) network->set_paused(false);
+        };
+        network->show_pause_panel = [this](bool shown, bool may_resume, const std::string& line) {
+            presentation->flow().show_pause_overlay(shown, may_resume, line);
+        };
         presentation->followed_seat = [this] {
             return network && network->in_match && !network->is_host ? network->local_slot() : 0;
         };

@@ -387,3 +387,39 @@ TEST(RoomAddress, HostNamesItsPrivateAddress) {
     };
     for (const auto& c : cases) EXPECT_EQ(RoomSession::local_address(c.addresses), c.chosen);
 }
+
+TEST_F(RoomSessionTest, GuestEscapeAsksTheHostWhichPausesEveryoneAndAloneResumes) {
+    race();
+    struct Panel {
+        bool shown = false, may_resume = true;
+        std::string line;
+    };
+    Panel on_host, on_guest;
+    host.session->show_pause_panel = [&](bool s, bool r, const std::string& l) { on_host = {s, r, l}; };
+    guest.session->show_pause_panel = [&](bool s, bool r, const std::string& l) { on_guest = {s, r, l}; };
+
+    // The guest's key asks; its panel cannot resume and says it is waiting for the host.
+    guest.session->show_controls();
+    EXPECT_TRUE(on_guest.shown);
+    EXPECT_FALSE(on_guest.may_resume);
+    EXPECT_EQ(on_guest.line, "Demande de pause…");
+    ASSERT_TRUE(run(3, [&] { return host.session->paused && guest.session->paused; }));
+    EXPECT_TRUE(on_host.shown && on_host.may_resume) << "the host's panel resumes for everyone";
+    EXPECT_EQ(host.session->status, "Partie en pause pour tous. L’hôte peut reprendre.");
+    EXPECT_TRUE(on_guest.shown);
+    EXPECT_EQ(on_guest.line, "Reprise par l’hôte");
+    // While paused the guest's controls are refused and its car stands.
+    guest.controls = {1, 0, 0, 0};
+    RigidBody3D* remote_car = host.scene->competitors().at(1);
+    const Vector3 still = remote_car->global_position();
+    ASSERT_FALSE(run(1, [&] { return host.session->inputs.count(guest.session->local_pid) > 0; }));
+    EXPECT_LT((remote_car->global_position() - still).length(), 0.5f);
+
+    // A guest's second key press sends nothing more; only the host resumes.
+    guest.session->set_paused(false);
+    ASSERT_FALSE(run(1, [&] { return !host.session->paused; }));
+    host.session->set_paused(false);
+    ASSERT_TRUE(run(3, [&] { return !guest.session->paused && !on_guest.shown; }));
+    EXPECT_FALSE(on_host.shown);
+    ASSERT_TRUE(run(4, [&] { return (remote_car->global_position() - still).length() > 4.0f; }));
+}
