@@ -120,6 +120,7 @@ bool ModeRace::start(const Record& value, bool hosting) {
     loaded.clear();
     if (is_host) loaded[room.local_pid] = true;
     game_ = make_game();
+    game_handle_ = Handle<Node>(game_);
     if (!game_) return false;
     if (!is_host) transport.send_to("server", envelope("loaded"));
     return true;
@@ -541,8 +542,24 @@ void ModeRace::leave(const std::string&) {
 
 void ModeRace::dispose() {
     active = false;
-    if (game_) game_->queue_free();
+    // The scene is freed at a frame's end and may still be stepped before: it must no longer
+    // reach this adapter, which may be gone by then.
+    // At the tree's teardown the scene may be gone before the adapter.
+    Node* live = game_handle_.get();
+    if (!live) arena = nullptr, fugitif = nullptr;
+    if (arena) {
+        for (int i = 0; i < humans; ++i) arena->set_input_source(i, nullptr);
+        arena->authoritative = false;
+        arena->menu_is_open = true;
+    }
+    if (fugitif) {
+        fugitif->input_provider = nullptr;
+        fugitif->authority = false;
+        fugitif->waiting = true;
+    }
+    if (live && live->tree()) live->queue_free();
     game_ = nullptr;
+    game_handle_ = Handle<Node>();
     arena = nullptr;
     fugitif = nullptr;
     codec.reset();

@@ -152,6 +152,7 @@ private:
     InputCadence cadence_;
     double send_clock_ = 0.0;
     Node* game_ = nullptr;
+    Handle<Node> game_handle_;
 };
 
 }  // namespace velkstra::game

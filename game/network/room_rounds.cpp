@@ -3,6 +3,8 @@
 // player who leaves a running round, and the seat lookups.
 #include <cmath>
 
+#include "engine/core/scene_tree.hpp"
+
 #include "game/dressing/bot_names.hpp"
 #include "game/lan/room_transport.hpp"
 #include "game/network/mode_race.hpp"
@@ -57,6 +59,7 @@ bool RoomSession::mode_round() const { return options.value("mode", "king") != "
 void RoomSession::start_mode_round(const Record& begin, bool hosting) {
     retire_mode();
     mode = std::make_unique<ModeRace>(*this);
+    queue_scene_aside();
     if (!mode->start(begin, hosting)) {
         retire_mode();
         if (hosting) abort_round("La manche n’a pas pu être préparée. Réessayez depuis le salon.");
@@ -68,6 +71,44 @@ void RoomSession::retire_mode() {
     if (!mode) return;
     mode->dispose();
     retired_mode_ = std::move(mode);
+}
+
+void RoomSession::queue_scene_aside() {
+    if (aside_queued_ || !tree() || !scene) return;
+    aside_queued_ = true;
+    tree()->call_deferred(this, [this] {
+        aside_queued_ = false;
+        apply_scene_aside();
+    });
+}
+
+// Taking nodes out of the tree waits for the frame's end (this frame still calls them); putting
+// the scene back may happen at once, so that the scene is whole again before the session calls it.
+void RoomSession::apply_scene_aside() {
+    SceneTree* t = tree();
+    if (!t || !scene || !mode || held_scene_ || parent() != scene || scene->parent() != t->root()) return;
+    Node* root = t->root();
+    // The link stays open across the moves.
+    transport->preserve_on_reparent = true;
+    const int index = scene->index_in_parent();
+    std::unique_ptr<Node> self = scene->remove_child(this);
+    root->add_child(std::move(self));
+    root->move_child(this, index);
+    held_scene_ = root->remove_child(scene);
+    transport->preserve_on_reparent = false;
+}
+
+void RoomSession::bring_scene_back() {
+    SceneTree* t = tree();
+    if (!t || !held_scene_ || parent() != t->root()) return;
+    Node* root = t->root();
+    transport->preserve_on_reparent = true;
+    const int index = index_in_parent();
+    Node* back = root->add_child(std::move(held_scene_));
+    root->move_child(back, index);
+    std::unique_ptr<Node> self = root->remove_child(this);
+    back->add_child(std::move(self));
+    transport->preserve_on_reparent = false;
 }
 
 void RoomSession::mode_racing() {
@@ -232,6 +273,7 @@ void RoomSession::return_to_lobby(const std::string& reason, bool notify_peers) 
     if (reason == "Retour au salon." && notify_peers) record_voluntary_exit();
     if (is_host && notify_peers) broadcast(Record{{"type", "lobby"}, {"reason", reason}});
     retire_mode();
+    bring_scene_back();
     in_match = false;
     paused = false;
     phase = "lobby";

@@ -243,6 +243,7 @@ void RoomSession::leave(const std::string& reason) {
         transport->flush_realtime();
     }
     retire_mode();
+    bring_scene_back();
     active = false;
     in_match = false;
     paused = false;

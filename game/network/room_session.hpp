@@ -180,6 +180,8 @@ public:
     std::string pid_for_peer(const std::string& peer) const;
     double now() const;
     bool lan() const;
+    // Whether the main scene is set aside for a mode round.
+    bool scene_aside() const { return held_scene_ != nullptr; }
     // The address a host names in its invitation: the first private 192.168./10. address, else
     // the first other IPv4 address that is neither loopback nor link-local, else loopback.
     static std::string local_address(const std::vector<std::string>& addresses);
@@ -258,6 +260,14 @@ private:
     // The adapter leaves at once and is freed at the next frame: it may be the caller.
     void retire_mode();
     std::unique_ptr<ModeRace> retired_mode_;
+    // While a Coliseum or Fugitif round runs, the main scene is out of the tree (its world would
+    // share the round's physics and view) and this session sits under the root; both go back
+    // when the round ends. Applied at the frame's end, never inside the session's own call.
+    void queue_scene_aside();
+    void apply_scene_aside();
+    void bring_scene_back();
+    std::unique_ptr<Node> held_scene_;
+    bool aside_queued_ = false;
     void show(const std::string& view) const;
 
     std::vector<GuestSeatInput*> guest_inputs_;  // owned by the scene, by slot; null for the host's slot

@@ -21,6 +21,7 @@
 #include "game/progression/achievements.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/services/age_access.hpp"
+#include "game/scene/king_scene.hpp"
 #include "game/services/online_requirement.hpp"
 #include "support/temp_dir.hpp"
 
@@ -29,12 +30,22 @@ using namespace velkstra::game;
 
 namespace {
 
+// A phone is either a bare room session as its tree's scene, or the game's main scene holding
+// its room session (`main`), as a headless run of the program has it.
 struct ModePhone {
     SceneTree tree;
+    KingScene* main = nullptr;
     RoomSession* session = nullptr;
     std::vector<std::string> exits;
-    explicit ModePhone(const std::filesystem::path& results) {
-        session = static_cast<RoomSession*>(tree.set_current_scene_now(std::make_unique<RoomSession>()));
+    explicit ModePhone(const std::filesystem::path& results, bool with_main = false) {
+        if (with_main) {
+            auto made = std::make_unique<KingScene>();
+            made->run_profile.display = RunProfile::Display::Headless;
+            main = static_cast<KingScene*>(tree.set_current_scene_now(std::move(made)));
+            session = main->network;
+        } else {
+            session = static_cast<RoomSession*>(tree.set_current_scene_now(std::make_unique<RoomSession>()));
+        }
         session->discovery_enabled = false;
         session->results_path = results.string();
         session->commit_exit = [this](const std::string&, const std::string& key) { exits.push_back(key); };
@@ -62,8 +73,13 @@ protected:
         guest_pilot = profiles::create("Invitée");
         ASSERT_FALSE(host_pilot.empty());
         ASSERT_FALSE(guest_pilot.empty());
-        host = std::make_unique<ModePhone>(data / "host_results.json");
-        guest = std::make_unique<ModePhone>(data / "guest_results.json");
+        phones(false);
+    }
+    void phones(bool with_main) {
+        guest.reset();
+        host.reset();
+        host = std::make_unique<ModePhone>(data / "host_results.json", with_main);
+        guest = std::make_unique<ModePhone>(data / "guest_results.json", with_main);
     }
     void TearDown() override {
         guest.reset();
@@ -267,4 +283,30 @@ TEST_F(ModeRaceTest, FugitifRoundGuestDrivesItsTruckAndResultsReachBoth) {
         EXPECT_EQ(entry["payload"]["_career"]["context"]["track"], "docks_duel");
     }
     EXPECT_EQ(ledger_entry(guest_pilot, "fugitive:" + on_host.session_id + ":" + guest_pilot)["payload"]["slot"], 1);
+}
+
+TEST_F(ModeRaceTest, MainSceneStepsAsideForAModeRoundAndComesBackWithTheRoom) {
+    phones(true);
+    race(coliseum_settings(1));
+    // The docks would share the arena's physics: the main scene is out of the tree for the
+    // round, the room session (its link open) under the root in its place.
+    for (ModePhone* p : {host.get(), guest.get()}) {
+        EXPECT_EQ(p->main->tree(), nullptr);
+        EXPECT_TRUE(p->session->scene_aside());
+        EXPECT_EQ(p->session->parent(), p->tree.root());
+    }
+    ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase == "racing" && guest->mode()->accepted_snapshots > 10; }));
+    EXPECT_EQ(host->session->phase, "racing");
+    // The host's quit: every phone back in the room, each main scene whole again.
+    host->mode()->leave();
+    ASSERT_TRUE(run(3, [&] { return guest->session->phase == "lobby"; }));
+    for (ModePhone* p : {host.get(), guest.get()}) {
+        EXPECT_EQ(p->main->tree(), &p->tree);
+        EXPECT_FALSE(p->session->scene_aside());
+        EXPECT_EQ(p->session->parent(), p->main);
+        EXPECT_EQ(p->mode(), nullptr);
+    }
+    // The room lives on: the guest readies again and the host sees it.
+    guest->session->ready(true);
+    ASSERT_TRUE(run(5, [&] { return host->session->can_start(); }));
 }
