@@ -40,6 +40,13 @@ public:
     bool uses_pilot_file = true;
     // The HUD's clock for double taps (tests); the system clock when unset.
     std::function<double()> clock;
+    // In a friends room (set before entering the tree): the pause is the player's own, asked of
+    // the room with the wanted state, and the pause panel's quit goes back to the room.
+    std::function<void(bool paused)> room_pause;
+    std::function<void()> room_leave;
+    bool personal_pause = false;
+    // Shows or hides the pause panel of a personal pause.
+    void show_personal_pause(bool value);
 
     // The background colour of a course (0-5).
     static Color background(int track);

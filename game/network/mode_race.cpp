@@ -8,10 +8,14 @@
 #include "engine/core/scene_tree.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/coliseum/coliseum_config.hpp"
+#include "game/coliseum_view/arena_view.hpp"
+#include "game/coliseum_view/coliseum_hud.hpp"
 #include "game/fugitif/duel_snapshot.hpp"
 #include "game/fugitif/fugitif_config.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif/useful_distance.hpp"
+#include "game/fugitif_view/fugitif_hud.hpp"
+#include "game/fugitif_view/fugitif_presentation.hpp"
 #include "game/lan/room_transport.hpp"
 #include "game/network/room_session.hpp"
 #include "game/progression/career_result.hpp"
@@ -141,12 +145,16 @@ Node* ModeRace::make_game() {
         made->bot_difficulty = difficulty;
         // Every phone seeds the arena with the room's session id: the same bots, named alike.
         made->match_seed = 1 + hash::string_hash(room.session_id);
+        mapping.clear();
+        mapping.push_back(local_seat);
+        for (int i = 0; i < race_count; ++i)
+            if (i != local_seat) mapping.push_back(i);
         Record roster = Record::array();
-        for (int i = 0; i < humans; ++i) roster.push_back(members[static_cast<std::size_t>(i)]);
+        for (int a = 0; a < humans; ++a) roster.push_back(members[static_cast<std::size_t>(mapping[static_cast<std::size_t>(a)])]);
         made->online_roster = roster;
         made->locale = "fr";
         ArenaMatch* a = static_cast<ArenaMatch*>(tree->root()->add_child(std::move(made)));
-        const int model = static_cast<int>(members.empty() ? 0 : members[0].value("vehicle", 0));
+        const int model = static_cast<int>(members.empty() ? 0 : members[static_cast<std::size_t>(local_seat)].value("vehicle", 0));
         if (!a->start_match(race_count, model)) {
             a->queue_free();
             return nullptr;
@@ -161,6 +169,20 @@ Node* ModeRace::make_game() {
                 for (std::size_t i = 0; i < events.size() && i < 12; ++i)
                     recent_impacts.push_back(Record{{"a", events[i].a}, {"b", events[i].b}});
             });
+        }
+        if (draws) {
+            // The player's view of the round: its pads and keys drive the local seat through
+            // this adapter, its pause is personal and its quit goes back to the room.
+            ArenaView* view = static_cast<ArenaView*>(a->add_child(std::make_unique<ArenaView>(*a)));
+            a->player_command = nullptr;
+            view->room_pause = [this](bool value) { request_pause(value); };
+            view->room_leave = [this] { leave(); };
+            local_arena_controls = [view] { return view->local_controls(); };
+            show_pause = [view](bool value) {
+                view->personal_pause = value;
+                view->clear_inputs();
+                if (view->hud) view->hud->show_pause(value);
+            };
         }
         // The host's arena waits for the go; a guest's only mirrors.
         a->menu_is_open = is_host;
@@ -204,6 +226,16 @@ Node* ModeRace::make_game() {
         return nullptr;
     }
     fugitif = f;
+    if (draws) {
+        auto made_view = std::make_unique<FugitifPresentation>(*f);
+        made_view->player_drives = false;  // this adapter drives the trucks
+        made_view->room_pause = [this](bool value) { request_pause(value); };
+        made_view->room_leave = [this] { leave(); };
+        FugitifPresentation* view = static_cast<FugitifPresentation*>(f->add_child(std::move(made_view)));
+        if (view->hud) view->hud->defense_hook = [this](const std::string& action) { queue_defense(action); };
+        local_truck_controls = [view] { return view->hud ? view->hud->controls() : RigCommand{}; };
+        show_pause = [view](bool value) { view->show_personal_pause(value); };
+    }
     if (is_host) f->finished.connect([this](const Record&) { finish_host(); });
     codec = std::make_unique<DuelSnapshot>(f);
     return f;
@@ -401,7 +433,7 @@ void ModeRace::guest_receive(const Record& packet) {
     } else if (type == "snapshot") {
         if (!final_result.is_null() || !packet.contains("state")) return;
         if (arena) {
-            if (arena->restore(packet["state"]).ok()) ++accepted_snapshots;
+            if (arena->restore(local_order(packet["state"])).ok()) ++accepted_snapshots;
         } else if (codec && codec->accept_snapshot(packet["state"])) {
             ++accepted_snapshots;
         }
@@ -412,6 +444,28 @@ void ModeRace::guest_receive(const Record& packet) {
     } else if (type == "closed") {
         leave();
     }
+}
+
+Record ModeRace::local_order(const Record& host_record) const {
+    if (!host_record.is_object() || !host_record.contains("cars") || !host_record["cars"].is_array()) return host_record;
+    const Record& cars = host_record["cars"];
+    if (cars.size() != mapping.size()) return host_record;  // the restore refuses it whole
+    std::vector<int> inverse(mapping.size(), -1);
+    for (std::size_t a = 0; a < mapping.size(); ++a) inverse[static_cast<std::size_t>(mapping[a])] = static_cast<int>(a);
+    const auto local = [&](const Record& slot) -> Record {
+        if (!slot.is_number_integer()) return slot;
+        const auto s = slot.get<std::int64_t>();
+        return s >= 0 && s < static_cast<std::int64_t>(inverse.size()) ? Record(inverse[static_cast<std::size_t>(s)]) : slot;
+    };
+    Record out = host_record;
+    for (std::size_t a = 0; a < mapping.size(); ++a) out["cars"][a] = cars[static_cast<std::size_t>(mapping[a])];
+    if (out.contains("combat") && out["combat"].is_object()) {
+        Record& combat = out["combat"];
+        if (combat.contains("winner")) combat["winner"] = local(combat["winner"]);
+        if (combat.contains("eliminated") && combat["eliminated"].is_array())
+            for (auto& e : combat["eliminated"]) e = local(e);
+    }
+    return out;
 }
 
 Record ModeRace::facts() const {
@@ -476,7 +530,7 @@ void ModeRace::finish_client() {
     if (!is_host) {
         // The host's final state, then the round closed on this phone too.
         if (arena) {
-            (void)arena->restore(final_result["snapshot"]);
+            (void)arena->restore(local_order(final_result["snapshot"]));
             arena->phase = "finished";
             for (VehicleBody* car : arena->cars) car->set_freeze_enabled(true);
         } else if (fugitif) {

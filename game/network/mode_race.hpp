@@ -124,6 +124,11 @@ public:
     Record envelope(const std::string& type) const;
     Record snapshot() const;
     Record career_context() const;
+    // Coliseum: arena slot → room slot. The local seat drives arena slot 0 on every phone (the
+    // arena's view follows slot 0), the other seats follow in room order; on the host the two
+    // orders agree. A host's snapshot is put into this phone's order before it is restored.
+    std::vector<int> mapping;
+    Record local_order(const Record& host_record) const;
 
 private:
     struct Command {

@@ -157,7 +157,10 @@ TEST_F(ModeRaceTest, ColiseumRoundGuestDrivesItsSeatAndBothPhonesCreditTheirOwnP
     on_guest.local_arena_controls = [] { return ArenaCommand{true, false, 0.0}; };
     ASSERT_TRUE(run(5, [&] { return (remote->global_position() - start).length() > 6.0f; }));
     EXPECT_GT(on_guest.accepted_snapshots, 30);
-    EXPECT_LT((on_guest.arena->cars.at(1)->global_position() - remote->global_position()).length(), 3.0f);
+    // On the guest its own car is the arena's slot 0, the host's slot 1 (its view follows slot 0).
+    EXPECT_EQ(on_guest.mapping, (std::vector<int>{1, 0, 2, 3, 4, 5}));
+    EXPECT_LT((on_guest.arena->cars.at(0)->global_position() - remote->global_position()).length(), 3.0f);
+    EXPECT_LT((on_guest.arena->cars.at(1)->global_position() - on_host.arena->cars.at(0)->global_position()).length(), 3.0f);
 
     // A result one fact short is ignored: the guest keeps racing.
     Record short_result = on_host.envelope("result");
@@ -175,6 +178,8 @@ TEST_F(ModeRaceTest, ColiseumRoundGuestDrivesItsSeatAndBothPhonesCreditTheirOwnP
     ASSERT_EQ(on_guest.final_result["facts"].size(), 6u);
     EXPECT_EQ(on_guest.final_result["facts"][1]["won"], true);
     EXPECT_EQ(on_guest.arena->phase, "finished");
+    EXPECT_EQ(on_guest.arena->combat.winner, 0) << "the guest's own car, in its own order";
+    EXPECT_EQ(on_host.arena->combat.winner, 1);
 
     // Each phone credited its own pilot once, round 1 of 2 not closing the series.
     for (auto [race_ptr, pilot] : {std::pair{&on_host, host_pilot}, std::pair{&on_guest, guest_pilot}}) {
