@@ -193,7 +193,9 @@ void KingPresentation::refresh_pilot_identity() {
         roster_ = nullptr;
     }
     const Record pilots = pilot_roster ? pilot_roster() : Record::array();
-    roster_ = KingRoster::configure(*game_ui_, pilots, compact_hud::PARTICIPANTS_TOP, &scene_, 0);
+    roster_ = KingRoster::configure(*game_ui_, pilots, compact_hud::PARTICIPANTS_TOP, &scene_,
+                                    std::max(0, followed_seat ? followed_seat() : 0));
+    roster_->reconnecting = seat_reconnecting;
     roster_->set_available(!scene_.menu_open() && scene_.match_info.phase != MatchPhase::Finished);
 }
 

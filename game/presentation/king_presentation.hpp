@@ -75,6 +75,8 @@ public:
     std::function<bool()> room_active;
     std::function<void()> room_show_controls;
     std::function<void()> room_resume;
+    // In a room: whether a seat's link is down, for the roster's lines.
+    std::function<bool(int slot)> seat_reconnecting;
 
     // Records the closed round and answers the ledger's report (the scene's recorder).
     std::function<Record()> record_round;

@@ -19,6 +19,8 @@
 #include "engine/render/renderer.hpp"
 #include "engine/ui/ui_runtime.hpp"
 #include "game/menu/friends_lobby.hpp"
+#include "game/camera/driving_feedback.hpp"
+#include "game/menu/preparation_views.hpp"
 #include "game/network/room_session.hpp"
 #include "game/audio/game_audio.hpp"
 #include "game/audio/king_audio_feed.hpp"
@@ -233,6 +235,10 @@ void KingScene::set_up_room(GarageMenu* garage) {
         presentation->room_show_controls = [this] {
             if (network && !network->internal_scene_call) network->show_controls();
         };
+        presentation->seat_reconnecting = [this](int slot) {
+            if (!network || !network->in_match || slot < 0 || slot >= static_cast<int>(network->members.size())) return false;
+            return !network->members[static_cast<std::size_t>(slot)].value("connected", true);
+        };
         presentation->room_resume = [this] {
             if (network && network->is_host && network->paused) network->set_paused(false);
         };
@@ -258,8 +264,20 @@ void KingScene::set_up_room(GarageMenu* garage) {
     garage->multiplayer_requested.connect(this, [show_lobby](const std::string& mode) {
         if (mode.rfind("local", 0) == 0) show_lobby(true);
     });
-    network->show_view = [this, show_lobby](const std::string& view) {
+    // The preparation panel covers the screen while a round loads; it moves with the session.
+    PrepLoadingPanel* loading = nullptr;
+    if (presentation) {
+        auto panel = std::make_unique<PrepLoadingPanel>();
+        panel->session = network;
+        panel->motion = [this] {
+            const DrivingFeedback* feedback = driving_feedback();
+            return !feedback || feedback->motion;
+        };
+        loading = network->add(std::move(panel));
+    }
+    network->show_view = [this, show_lobby, loading](const std::string& view) {
         show_lobby(view == "lobby");
+        if (loading) loading->show_panel(view == "loading");
         if (view == "garage") open_garage();
     };
 }
@@ -586,7 +604,18 @@ void KingScene::refresh_pilot_identity() {
         Record row = body->get_meta(vehicle_metas::PILOT_VISUAL, Record::object());
         if (!row.is_object()) row = Record::object();
         const std::string name = slot < names.size() ? names[slot] : std::string("Pilote");
-        if (slot == 0) {
+        const bool room_round = network && network->in_match;
+        if (room_round && slot < network->members.size()) {
+            // A room's seats are its members in slot order (this phone's pilot among them).
+            const Record& member = network->members[slot];
+            for (auto key : {"avatar", "level", "badge", "paint", "vehicle", "number", "livery", "sticker", "marking"})
+                if (member.contains(key)) row[key] = member[key];
+            row["name"] = name;
+            row["bot"] = false;
+        } else if (room_round) {
+            row["name"] = name;
+            row["bot"] = true;
+        } else if (slot == 0) {
             for (const auto& [key, value] : active_profile.items()) row[key] = value;
         } else {
             row["name"] = name;

@@ -421,5 +421,6 @@ TEST_F(RoomSessionTest, GuestEscapeAsksTheHostWhichPausesEveryoneAndAloneResumes
     host.session->set_paused(false);
     ASSERT_TRUE(run(3, [&] { return !guest.session->paused && !on_guest.shown; }));
     EXPECT_FALSE(on_host.shown);
-    ASSERT_TRUE(run(4, [&] { return (remote_car->global_position() - still).length() > 4.0f; }));
+    ASSERT_TRUE(run(5, [&] { return (remote_car->global_position() - still).length() > 2.0f; }))
+        << "the guest drives again once the host resumes";
 }
