@@ -20,6 +20,7 @@
 #include "engine/ui/ui_runtime.hpp"
 #include "game/menu/friends_lobby.hpp"
 #include "game/camera/driving_feedback.hpp"
+#include "game/menu/local_room_page.hpp"
 #include "game/menu/preparation_views.hpp"
 #include "game/network/room_session.hpp"
 #include "game/audio/game_audio.hpp"
@@ -254,6 +255,11 @@ void KingScene::set_up_room(GarageMenu* garage) {
     lobby = garage->menu_root->add(std::move(page));
     lobby->hide();
     lobby->room_profile = [garage] { return garage->profile(); };
+    // The room's settings are the local room page's choices.
+    lobby->room_settings = [garage] {
+        auto* page = dynamic_cast<LocalRoomPage*>(garage->local_page);
+        return page ? page->room_options() : Record::object();
+    };
     lobby->bind(network);
     auto show_lobby = [this](bool open) {
         lobby->set_visible(open);
