@@ -77,6 +77,10 @@ public:
     std::function<void()> room_resume;
     // In a room: whether a seat's link is down, for the roster's lines.
     std::function<bool(int slot)> seat_reconnecting;
+    // In a room the results screen's next and the quit actions are the room's: the host starts
+    // the next round for everyone, a quit leaves the room. Unset, the scene's own.
+    std::function<void()> room_next;
+    std::function<void()> room_quit;
 
     // Records the closed round and answers the ledger's report (the scene's recorder).
     std::function<Record()> record_round;

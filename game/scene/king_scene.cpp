@@ -20,7 +20,10 @@
 #include "engine/ui/ui_runtime.hpp"
 #include "game/menu/friends_lobby.hpp"
 #include "game/camera/driving_feedback.hpp"
+#include "engine/ui/button.hpp"
 #include "game/menu/local_room_page.hpp"
+#include "game/presentation/match_flow.hpp"
+#include "game/screens/round_results.hpp"
 #include "game/menu/preparation_views.hpp"
 #include "game/network/room_session.hpp"
 #include "game/audio/game_audio.hpp"
@@ -226,7 +229,15 @@ void KingScene::set_up_room(GarageMenu* garage) {
     made->scene = this;
     network = add(std::move(made));
     network->draws_rounds = run_profile.draws();
-    network->present_result = [this] { present_result(); };
+    network->present_result = [this] {
+        present_result();
+        // A guest's results wait for its host's next round.
+        if (presentation && !network->is_host)
+            if (Button* next = presentation->flow().results().next_button) {
+                next->set_text("EN ATTENTE DE L’HÔTE");
+                next->set_disabled(true);
+            }
+    };
     if (presentation) {
         // A guest drives through the same pads and keys as a solo player; its session sends
         // them to the host, and its camera chases its own seat.
@@ -239,6 +250,12 @@ void KingScene::set_up_room(GarageMenu* garage) {
         presentation->seat_reconnecting = [this](int slot) {
             if (!network || !network->in_match || slot < 0 || slot >= static_cast<int>(network->members.size())) return false;
             return !network->members[static_cast<std::size_t>(slot)].value("connected", true);
+        };
+        presentation->room_next = [this] {
+            if (network && network->is_host && !network->internal_scene_call) network->request_next();
+        };
+        presentation->room_quit = [this] {
+            if (network && !network->internal_scene_call) network->leave();
         };
         presentation->room_resume = [this] {
             if (network && network->is_host && network->paused) network->set_paused(false);
