@@ -161,7 +161,9 @@ Node* ModeRace::make_game() {
         }
         arena = a;
         if (is_host) {
-            for (int i = 0; i < humans; ++i) a->set_input_source(i, std::make_unique<ModeSeatSource>(*this, i));
+            // The host's own seat takes its whole command (shield taps included); a guest's seat
+            // reads the pedals, steering and boost of its last input.
+            for (int i = 1; i < humans; ++i) a->set_input_source(i, std::make_unique<ModeSeatSource>(*this, i));
             a->finished.connect([this](int) { finish_host(); });
             a->impact.connect([this](const std::vector<ImpactEvent>& events) {
                 ++impact_serial;
@@ -174,7 +176,6 @@ Node* ModeRace::make_game() {
             // The player's view of the round: its pads and keys drive the local seat through
             // this adapter, its pause is personal and its quit goes back to the room.
             ArenaView* view = static_cast<ArenaView*>(a->add_child(std::make_unique<ArenaView>(*a)));
-            a->player_command = nullptr;
             view->room_pause = [this](bool value) { request_pause(value); };
             view->room_leave = [this] { leave(); };
             local_arena_controls = [view] { return view->local_controls(); };
@@ -184,6 +185,7 @@ Node* ModeRace::make_game() {
                 if (view->hud) view->hud->show_pause(value);
             };
         }
+        if (is_host) a->player_command = [this] { return command_for(0, 0.0); };
         // The host's arena waits for the go; a guest's only mirrors.
         a->menu_is_open = is_host;
         for (int i = humans; i < race_count && i < static_cast<int>(a->roster.size()); ++i) {
@@ -603,6 +605,7 @@ void ModeRace::dispose() {
     if (!live) arena = nullptr, fugitif = nullptr;
     if (arena) {
         for (int i = 0; i < humans; ++i) arena->set_input_source(i, nullptr);
+        arena->player_command = nullptr;
         arena->authoritative = false;
         arena->menu_is_open = true;
     }
