@@ -10,6 +10,9 @@
 #include "game/coliseum/coliseum_config.hpp"
 #include "game/coliseum_view/arena_view.hpp"
 #include "game/coliseum_view/coliseum_hud.hpp"
+#include "game/coliseum_view/results_panel.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
 #include "game/fugitif/duel_snapshot.hpp"
 #include "game/fugitif/fugitif_config.hpp"
 #include "game/fugitif/fugitif_match.hpp"
@@ -183,6 +186,17 @@ Node* ModeRace::make_game() {
                 view->personal_pause = value;
                 view->clear_inputs();
                 if (view->hud) view->hud->show_pause(value);
+            };
+            // The results with this phone's own reward; the next round is the host's to start.
+            show_results = [this, view](const Record& credited, const std::string& note) {
+                if (!view->hud) return;
+                ColiseumResultsActions actions;
+                actions.menu = [this] { leave(); };
+                actions.next = [this] { room.request_next(); };
+                ColiseumResultsView shown = coliseum_results_panel::build(*view->hud, actions);
+                coliseum_results_panel::update_report(*view->hud, shown, credited);
+                if (shown.next_button) shown.next_button->set_visible(is_host && has_next_round());
+                if (!note.empty() && shown.result_note) shown.result_note->set_text(note);
             };
         }
         if (is_host) a->player_command = [this] { return command_for(0, 0.0); };

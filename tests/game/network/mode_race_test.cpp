@@ -21,6 +21,7 @@
 #include "game/progression/achievements.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/services/age_access.hpp"
+#include "engine/ui/button.hpp"
 #include "game/scene/king_scene.hpp"
 #include "game/services/online_requirement.hpp"
 #include "support/temp_dir.hpp"
@@ -314,4 +315,55 @@ TEST_F(ModeRaceTest, MainSceneStepsAsideForAModeRoundAndComesBackWithTheRoom) {
     // The room lives on: the guest readies again and the host sees it.
     guest->session->ready(true);
     ASSERT_TRUE(run(5, [&] { return host->session->can_start(); }));
+}
+
+TEST_F(ModeRaceTest, ColiseumRoundOnScreenDrivesThroughTheViewAndShowsTheRoomResults) {
+    phones(true);
+    host->session->draws_rounds = guest->session->draws_rounds = true;
+    race(coliseum_settings(2));
+    ModeRace& on_host = *host->mode();
+    ModeRace& on_guest = *guest->mode();
+    ASSERT_TRUE(on_guest.local_arena_controls) << "the arena's view drives the guest's seat";
+    ASSERT_TRUE(run(6, [&] { return on_host.arena->phase == "racing"; }));
+    // The view's pause key is a personal pause: the host's shared round goes on.
+    on_host.request_pause(true);
+    const double elapsed = on_host.arena->elapsed_seconds;
+    idle(1);
+    EXPECT_GT(on_host.arena->elapsed_seconds, elapsed + 0.5);
+    on_host.request_pause(false);
+    for (std::size_t i = 0; i < on_host.arena->combat.health.size(); ++i)
+        if (i != 1) on_host.arena->combat.health[i] = 0.0;
+    ASSERT_TRUE(run(10, [&] { return host->session->phase == "result" && guest->session->phase == "result"; }));
+    idle(0.2);
+    // Each phone's results panel: the next round only on the host, while the series goes on.
+    auto* host_next = dynamic_cast<Button*>(host->tree.root()->find_child("ResultNext"));
+    auto* guest_next = dynamic_cast<Button*>(guest->tree.root()->find_child("ResultNext"));
+    ASSERT_NE(host_next, nullptr);
+    ASSERT_NE(guest_next, nullptr);
+    EXPECT_TRUE(host_next->is_visible());
+    EXPECT_FALSE(guest_next->is_visible());
+    host_next->pressed.emit();
+    ASSERT_TRUE(run(10, [&] { return guest->session->epoch == 2 && guest->session->phase == "racing"; }));
+}
+
+TEST_F(ModeRaceTest, FugitifRoundOnScreenKeepsTheHostRunningUnderItsPausePanel) {
+    phones(true);
+    host->session->draws_rounds = guest->session->draws_rounds = true;
+    race(Record{{"mode", "fugitif"}, {"track", 0}, {"bots", 4}, {"rounds", 1}});
+    ModeRace& on_host = *host->mode();
+    ModeRace& on_guest = *guest->mode();
+    ASSERT_TRUE(on_guest.local_truck_controls) << "the presentation's HUD drives the guest's truck";
+    ASSERT_TRUE(run(8, [&] { return on_host.fugitif->countdown <= 0.0; }));
+    // The host's personal pause opens its panel; its match keeps running for both.
+    on_host.request_pause(true);
+    EXPECT_TRUE(on_host.fugitif->menu_open);
+    EXPECT_FALSE(on_host.fugitif->paused);
+    const double elapsed = on_host.fugitif->elapsed;
+    idle(1);
+    EXPECT_GT(on_host.fugitif->elapsed, elapsed + 0.5);
+    on_host.request_pause(false);
+    on_host.fugitif->elapsed = 119.8;
+    ASSERT_TRUE(run(10, [&] { return host->session->phase == "result" && guest->session->phase == "result"; }));
+    EXPECT_EQ(on_guest.fugitif->result, on_host.fugitif->result);
+    EXPECT_FALSE(on_host.has_next_round());
 }
