@@ -19,6 +19,7 @@
 #include "game/fugitif/useful_distance.hpp"
 #include "game/fugitif_view/fugitif_hud.hpp"
 #include "game/fugitif_view/fugitif_presentation.hpp"
+#include "game/fugitif_view/fugitif_results.hpp"
 #include "game/lan/room_transport.hpp"
 #include "game/network/room_session.hpp"
 #include "game/progression/career_result.hpp"
@@ -249,6 +250,14 @@ Node* ModeRace::make_game() {
         made_view->room_leave = [this] { leave(); };
         FugitifPresentation* view = static_cast<FugitifPresentation*>(f->add_child(std::move(made_view)));
         if (view->hud) view->hud->defense_hook = [this](const std::string& action) { queue_defense(action); };
+        // The results screen's actions are the room's: the host starts the next round of the
+        // series for everyone, the menu goes back to the room.
+        if (view->hud && view->hud->result_panel) {
+            view->hud->result_panel->next_requested.connect(view->hud, [this] {
+                if (is_host && has_next_round()) room.request_next();
+            });
+            view->hud->result_panel->menu_requested.connect(view->hud, [this] { leave(); });
+        }
         local_truck_controls = [view] { return view->hud ? view->hud->controls() : RigCommand{}; };
         show_pause = [view](bool value) { view->show_personal_pause(value); };
     }

@@ -14,6 +14,7 @@
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/fugitif/fugitif_match.hpp"
+#include "game/fugitif_view/fugitif_results.hpp"
 #include "game/lan/lan_access.hpp"
 #include "game/lan/room_transport.hpp"
 #include "game/network/mode_race.hpp"
@@ -366,4 +367,10 @@ TEST_F(ModeRaceTest, FugitifRoundOnScreenKeepsTheHostRunningUnderItsPausePanel) 
     ASSERT_TRUE(run(10, [&] { return host->session->phase == "result" && guest->session->phase == "result"; }));
     EXPECT_EQ(on_guest.fugitif->result, on_host.fugitif->result);
     EXPECT_FALSE(on_host.has_next_round());
+    // The results screen's menu goes back to the room; on the host, for everyone.
+    auto* results = dynamic_cast<FugitifResults*>(host->tree.root()->find_child("FugitifResults"));
+    ASSERT_NE(results, nullptr);
+    results->menu_requested.emit();
+    EXPECT_EQ(host->session->phase, "lobby");
+    ASSERT_TRUE(run(3, [&] { return guest->session->phase == "lobby"; }));
 }
