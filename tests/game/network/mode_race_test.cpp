@@ -374,3 +374,20 @@ TEST_F(ModeRaceTest, FugitifRoundOnScreenKeepsTheHostRunningUnderItsPausePanel) 
     EXPECT_EQ(host->session->phase, "lobby");
     ASSERT_TRUE(run(3, [&] { return guest->session->phase == "lobby"; }));
 }
+
+TEST_F(ModeRaceTest, GuestBackInItsSeatKeepsItsRoundAndCatchesUp) {
+    race(coliseum_settings(1));
+    ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase == "racing"; }));
+    ModeRace* before = guest->mode();
+    host->session->transport->disconnect_peer(host->session->peers.at(guest->session->local_pid));
+    ASSERT_TRUE(run(5, [&] { return guest->session->retry_until > 0.0; }));
+    ASSERT_TRUE(run(12, [&] { return guest->session->retry_until == 0.0 && host->session->members[1].value("connected", false); }))
+        << guest->session->status;
+    EXPECT_EQ(guest->mode(), before) << "the same round, only said loaded again";
+    EXPECT_EQ(host->session->phase, "racing");
+    const int seen = before->accepted_snapshots;
+    ASSERT_TRUE(run(3, [&] { return before->accepted_snapshots > seen + 10; }));
+    // Its controls reach its seat again.
+    before->local_arena_controls = [] { return ArenaCommand{true, false, 0.0}; };
+    ASSERT_TRUE(run(3, [&] { return host->mode()->command_for(1, 0.0).gas; }));
+}
