@@ -90,7 +90,9 @@ void ModeTransport::flush_realtime() {
 
 ModeRace::ModeRace(RoomSession& session) : room(session), transport(&session) {}
 
-ModeRace::~ModeRace() { dispose(); }
+// Destroyed without a dispose (the room or the tree going away) the scene is only made inert: the
+// tree that owns it may be tearing down, and frees it itself.
+ModeRace::~ModeRace() { dispose(false); }
 
 double ModeRace::now() const { return room.now(); }
 
@@ -619,7 +621,7 @@ void ModeRace::leave(const std::string&) {
     room.leave_mode_round(LEAVE_REASON);
 }
 
-void ModeRace::dispose() {
+void ModeRace::dispose(bool free_scene) {
     active = false;
     // The scene is freed at a frame's end and may still be stepped before: it must no longer
     // reach this adapter, which may be gone by then.
@@ -637,7 +639,7 @@ void ModeRace::dispose() {
         fugitif->authority = false;
         fugitif->waiting = true;
     }
-    if (live && live->tree()) live->queue_free();
+    if (free_scene && live && live->tree()) live->queue_free();
     game_ = nullptr;
     game_handle_ = Handle<Node>();
     arena = nullptr;

@@ -107,8 +107,9 @@ public:
     void receive(const std::string& sender, const Record& packet);
     void frame(double delta);
     void step(double delta);
-    // Frees the round's scene; the adapter is inactive afterwards.
-    void dispose();
+    // Makes the round's scene inert and, unless told otherwise, frees it at the frame's end; the
+    // adapter is inactive afterwards.
+    void dispose(bool free_scene = true);
 
     // --- called by the round's scene and views ---
     ArenaCommand command_for(int slot, double seconds) const;
