@@ -30,7 +30,9 @@ void RoomSession::broadcast_room() {
     changed.emit();
 }
 
-void RoomSession::reject(const std::string& peer, const std::string& reason, const std::string& code) {
+void RoomSession::reject(const std::string& peer_ref, const std::string& reason, const std::string& code) {
+    // A copy: the caller may hand a key of `pending`, which this erases.
+    const std::string peer = peer_ref;
     transport->send_to(peer, Record{{"type", "reject"}, {"reason", reason}, {"code", code}});
     transport->flush_realtime();
     pending.erase(peer);
@@ -166,7 +168,9 @@ void RoomSession::accept_hello(const std::string& sender, const Record& message)
     changed.emit();
 }
 
-void RoomSession::admit(const std::string& peer) {
+void RoomSession::admit(const std::string& peer_ref) {
+    // A copy: the caller may hand a key of `pending`, which this erases before it is done.
+    const std::string peer = peer_ref;
     if (online_requirement::pending()) {
         reject(peer, online_requirement::notice(), "build_update_required");
         return;
