@@ -148,7 +148,7 @@ void ArenaView::round_finished() {
 }
 
 bool ArenaView::input_allowed() const {
-    return !scene->menu_is_open && !scene->paused && scene->countdown_left <= 0.0 && scene->phase == MatchPhase::Racing &&
+    return !scene->menu_is_open && !scene->paused && !personal_pause && scene->countdown_left <= 0.0 && scene->phase == MatchPhase::Racing &&
            !scene->combat.health.empty() && scene->combat.is_alive(0);
 }
 
@@ -251,8 +251,15 @@ void ArenaView::handle_input(InputEvent& event) {
     }
 }
 
+bool ArenaView::paused_now() const { return room_pause ? personal_pause : scene->paused; }
+
 void ArenaView::toggle_pause() {
     if (scene->menu_is_open || scene->phase == MatchPhase::Finished) return;
+    if (room_pause) {
+        clear_inputs();
+        room_pause(!personal_pause);
+        return;
+    }
     scene->paused = !scene->paused;
     clear_inputs();
     if (scene->weekly_ticket().is_null()) {
@@ -268,7 +275,7 @@ void ArenaView::toggle_pause() {
 
 void ArenaView::focus_lost() {
     clear_inputs();
-    if (!scene->menu_is_open && !scene->paused && scene->phase != MatchPhase::Finished) toggle_pause();
+    if (!scene->menu_is_open && !paused_now() && scene->phase != MatchPhase::Finished) toggle_pause();
 }
 
 void ArenaView::back_request() {
@@ -378,6 +385,10 @@ void ArenaView::record_statistics_exit() {
 }
 
 void ArenaView::return_menu() {
+    if (room_leave) {
+        room_leave();
+        return;
+    }
     if (scene->integrated) {
         record_statistics_exit();
         // Leaving to the menu ends a public fallback: the next search sends no return token.

@@ -63,6 +63,14 @@ public:
     std::function<double()> now;
     /// How the integrated round leaves for the menus (coliseum_launch::back by default).
     std::function<void(const std::string& target)> leave;
+    /// In a friends room: the pause is the player's own (the shared round never stops), asked
+    /// of the room with the wanted state, and quitting goes back to the room. Unset, the round
+    /// pauses and leaves as a solo round does.
+    std::function<void(bool paused)> room_pause;
+    std::function<void()> room_leave;
+    bool personal_pause = false;
+    /// Whether the pause panel's resume has something to end.
+    bool paused_now() const;
 
     // --- local input state ---
     std::map<int, Vector2> touches;

@@ -71,7 +71,7 @@ void ColiseumHud::enter_tree() {
     auto* pause_layer = emplace_child<CanvasLayer>("ColiseumPauseLayer", PAUSE_LAYER);
     pause_panel = pause_layer->add(std::make_unique<PausePanel>());
     pause_panel->resume_requested.connect(this, [this] {
-        if (scene && scene->paused && view) view->toggle_pause();
+        if (scene && view && view->paused_now()) view->toggle_pause();
     });
     pause_panel->quit_requested.connect(this, [this] {
         if (view) view->return_menu();

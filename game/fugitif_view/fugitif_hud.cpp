@@ -127,6 +127,10 @@ void FugitifHud::clear_input() {
 
 void FugitifHud::toggle_pause() {
     if (!scene || !scene->result.empty()) return;
+    if (pause_hook) {
+        pause_hook();
+        return;
+    }
     scene->set_paused(!scene->paused);
 }
 
@@ -446,7 +450,8 @@ void FugitifHud::press(Vector2 point, int id) {
         }
         const double wait = gauge.remaining(action);
         if (wait > 0.01) show_feedback(fugitif_texts::energy_wait(wait, en));
-        scene->queue_defense(local, action);
+        if (defense_hook) defense_hook(action);
+        else scene->queue_defense(local, action);
         return;
     }
 }

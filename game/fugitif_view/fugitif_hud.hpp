@@ -57,6 +57,10 @@ public:
     const SoloSeries* series = nullptr;
     // The monotonic clock in seconds (the pedal double taps); the system clock when unset.
     std::function<double()> clock;
+    // In a friends room: the pause button asks the room (a personal pause), and a guest's
+    // defences go to its host. Unset, the match's own pause and defence queue.
+    std::function<void()> pause_hook;
+    std::function<void(const std::string& action)> defense_hook;
     // Off for runs that must leave per-user files alone (tests): the joystick keeps its defaults.
     bool uses_pilot_file = true;
 

@@ -94,8 +94,15 @@ void FugitifPresentation::build() {
 
     auto* layer = emplace_child<CanvasLayer>("FugitifPauseLayer", 8);
     pause_panel = layer->add(std::make_unique<PausePanel>());
-    pause_panel->resume_requested.connect(this, [this] { match_.set_paused(false); });
-    pause_panel->quit_requested.connect(this, [this] { match_.request_leave(); });
+    pause_panel->resume_requested.connect(this, [this] {
+        if (room_pause) room_pause(false);
+        else match_.set_paused(false);
+    });
+    pause_panel->quit_requested.connect(this, [this] {
+        if (room_leave) room_leave();
+        else match_.request_leave();
+    });
+    if (room_pause && hud) hud->pause_hook = [this] { room_pause(!personal_pause); };
     match_.pause_changed.connect(this, [this](bool paused) { on_pause(paused); });
 
     // The round recorder, after the game UI. While it asks for the permission to film, a solo
@@ -143,10 +150,22 @@ void FugitifPresentation::on_pause(bool paused) {
     }
 }
 
+void FugitifPresentation::show_personal_pause(bool value) {
+    personal_pause = value;
+    if (hud) hud->clear_input();
+    if (!pause_panel) return;
+    if (value) pause_panel->open(true, "");
+    else pause_panel->close();
+}
+
 void FugitifPresentation::focus_lost() {
     if (hud) hud->clear_input();
     // The system's permission dialog takes the focus: neither pause nor stop for it.
     if (recorder && recorder->requesting) return;
+    if (room_pause) {
+        if (match_.result.empty() && !personal_pause) room_pause(true);
+        return;
+    }
     if (match_.result.empty() && !match_.paused) match_.set_paused(true);
     if (recorder) recorder->stop_now();
 }

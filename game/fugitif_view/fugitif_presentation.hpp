@@ -50,6 +50,13 @@ public:
     std::function<double()> clock;
     // The round recorder's plugin (tests); the platform's when unset.
     std::shared_ptr<NativeRecorder> recorder_backend;
+    // In a friends room (set before entering the tree): the pause is the player's own, asked of
+    // the room with the wanted state, and the pause panel's quit goes back to the room.
+    std::function<void(bool paused)> room_pause;
+    std::function<void()> room_leave;
+    bool personal_pause = false;
+    // Shows or hides the pause panel of a personal pause.
+    void show_personal_pause(bool value);
 
     // The background colour of a course (0-5).
     static Color background(int track);

@@ -5,6 +5,7 @@
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/line_edit.hpp"
+#include "engine/os/clipboard.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/lan/lan_discovery.hpp"
 #include "game/network/room_session.hpp"
@@ -80,6 +81,11 @@ void FriendsLobby::refresh() {
 
 void FriendsLobby::build_entry() {
     title->set_text("PARTIE LOCALE");
+    // A failed attempt can be tried again as it was (the session refuses it for another pilot).
+    if (!session->preparation.error.empty() && session->last_preparation.is_object() && !session->last_preparation.empty())
+        add_button("RÉESSAYER", true, [this] {
+            if (session) session->retry_preparation();
+        });
     add_button("CRÉER SUR MON WI-FI  ›", true, [this] {
         if (!session) return;
         const Record profile = room_profile ? room_profile() : session->my_profile;
@@ -120,6 +126,14 @@ void FriendsLobby::build_entry() {
 
 void FriendsLobby::build_room() {
     title->set_text(session->is_host ? "TON SALON" : "SALON");
+    // No native sharing in this build: the invitation goes to the clipboard for the player to send.
+    if (!session->invitation.empty() && !session->in_match)
+        add_button("COPIER L’INVITATION", false, [this] {
+            if (!session || session->invitation.empty()) return;
+            clipboard::set_text(session->invitation);
+            session->status = "Invitation copiée. Envoie-la à tes amis.";
+            session->changed.emit();
+        });
     if (session->is_host) {
         for (const auto& [peer, request] : session->pending) {
             auto* row = body->add(std::make_unique<HBoxContainer>("JoinRequest"));
@@ -158,6 +172,14 @@ void FriendsLobby::build_room() {
             });
         }
     }
+    if (session->is_host && session->in_match && session->paused)
+        add_button("REPRENDRE POUR TOUS", true, [this] {
+            if (session) session->set_paused(false);
+        });
+    if (session->is_host && session->in_match && session->phase != "loading")
+        add_button("RETOUR AU SALON", false, [this] {
+            if (session) session->return_to_lobby();
+        });
     add_button("QUITTER LE SALON", false, [this] {
         if (session) session->leave();
     });

@@ -41,6 +41,7 @@
 #include "game/garage/identity.hpp"
 #include "game/menu/marking.hpp"
 #include "game/menu/menu_host.hpp"
+#include "game/menu/local_room_page.hpp"
 #include "game/menu/modes_page.hpp"
 #include "game/menu/number_picker.hpp"
 #include "game/menu/pilot_profile.hpp"
@@ -185,7 +186,7 @@ void GarageMenu::build() {
     scroll_page("OnlineModesScroll", std::move(online), false);
     register_page("online", online_page);
     online_page->setup(*this);
-    local_page = new_page("local-create", std::make_unique<PendingPage>("LocalPage", "EN LOCAL"));
+    local_page = new_page("local-create", std::make_unique<LocalRoomPage>());
     local_page->setup(*this);
     profile_page = static_cast<ProfilePage*>(new_page("profile", std::make_unique<ProfilePage>()));
     profile_page->setup(*this);

@@ -6,6 +6,7 @@
 #include "game/lan/lan_access.hpp"
 #include "game/lan/lan_identity.hpp"
 #include "game/lan/room_transport.hpp"
+#include "game/network/mode_race.hpp"
 #include "game/network/room_session.hpp"
 #include "game/room/protocol.hpp"
 #include "game/room/room_schema.hpp"
@@ -36,12 +37,18 @@ void RoomSession::show_pause(bool value) {
     // The scene's menu gates a guest's controls (its step never runs, being a room guest's);
     // closing it with the pause panel lets the player drive again. The panel is the scene's view.
     scene->menu_is_open = value;
+    if (show_pause_panel) show_pause_panel(value, false, "Reprise par l’hôte");
     show(value ? "pause" : "race");
 }
 
 void RoomSession::guest_received(const Record& message) {
     const std::string type = message["type"];
     last_host_packet = now();
+    if (type == "mode_packet") {
+        if (mode && in_match && message.value("epoch", std::int64_t{-1}) == epoch && message.contains("packet"))
+            mode->receive("server", message["packet"]);
+        return;
+    }
     if (type == "welcome") {
         guest_welcome(message);
     } else if (type == "reject") {
@@ -128,6 +135,13 @@ void RoomSession::begin_guest(const Record& message) {
     if (!(at > epoch || (needs_resume && at == epoch))) return;
     const Record cleaned_options = protocol::clean_options(message["options"]);
     if (static_cast<int>(players.size()) > cleaned_options.value("participants", 6)) return;
+    const bool mode_begin = cleaned_options.value("mode", "king") != "king";
+    if (mode_begin && needs_resume && mode && mode->room_epoch == at && mode->series_id == message.value("series", "")) {
+        // Back in the same round: the adapter only says it is loaded again.
+        needs_resume = false;
+        mode->transport.send_to("server", mode->envelope("loaded"));
+        return;
+    }
     needs_resume = false;
     members = players;
     options = cleaned_options;
@@ -144,6 +158,20 @@ void RoomSession::begin_guest(const Record& message) {
     input_cadence.reset();
     snapshot_clock = auxiliary_clock = 0.0;
     replica.clear();
+    if (mode_begin) {
+        series_id = message.value("series", "");
+        last_host_packet = now();
+        preparation.complete(preparation_token, "loading");
+        status = "Circuit chargé. Attente du départ…";
+        show("loading");
+        if (scene) {
+            scene->menu_is_open = true;
+            scene->freeze_participants(true);
+        }
+        start_mode_round(message, false);
+        changed.emit();
+        return;
+    }
     if (scene) {
         scene->match_seed = static_cast<std::uint64_t>(options.value("seed", std::int64_t{1}));
         // Before the start, so nothing of the start unfreezes a car: the guest never steps its
@@ -185,7 +213,7 @@ void RoomSession::guest_frame(double delta) {
         }
     }
     transport->flush_realtime();
-    if (in_match && scene && retry_until <= 0.0) {
+    if (in_match && scene && retry_until <= 0.0 && !mode_round()) {
         replica.render(*scene, delta, t, paused);
         if (preparation_go && preparation_epoch == epoch && replica.rendered_count > 0 && !preparation.is_complete()) {
             preparation.complete(preparation_token, "start");
@@ -196,7 +224,7 @@ void RoomSession::guest_frame(double delta) {
     if (heartbeat_clock >= HEARTBEAT_SECONDS) {
         heartbeat_clock = 0.0;
         if (!transport->host_id().empty()) transport->send_to(transport->host_id(), Record{{"type", "ping"}, {"stamp", t}}, false);
-        if (in_match && retry_until <= 0.0 &&
+        if (in_match && retry_until <= 0.0 && !mode_round() &&
             (phase == "loading" || (scene && scene->match_info.phase == MatchPhase::Finished && result_epoch != epoch)))
             transport->send_to(transport->host_id(), Record{{"type", "loaded"}, {"epoch", epoch}});
         if (retry_until <= 0.0) {
@@ -207,6 +235,10 @@ void RoomSession::guest_frame(double delta) {
 }
 
 void RoomSession::guest_step(double delta) {
+    if (mode) {
+        if (retry_until <= 0.0) mode->step(delta);
+        return;
+    }
     if (!in_match || !scene) return;
     const bool enabled = !paused && phase == "racing" && scene->match_info.phase == MatchPhase::Racing &&
                          !scene->menu_is_open && retry_until <= 0.0;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/lan/room_transport.hpp"
+#include "game/network/mode_race.hpp"
 #include "game/network/room_seat_input.hpp"
 #include "game/network/room_session.hpp"
 #include "game/room/protocol.hpp"
@@ -29,7 +30,9 @@ void RoomSession::broadcast_room() {
     changed.emit();
 }
 
-void RoomSession::reject(const std::string& peer, const std::string& reason, const std::string& code) {
+void RoomSession::reject(const std::string& peer_ref, const std::string& reason, const std::string& code) {
+    // A copy: the caller may hand a key of `pending`, which this erases.
+    const std::string peer = peer_ref;
     transport->send_to(peer, Record{{"type", "reject"}, {"reason", reason}, {"code", code}});
     transport->flush_realtime();
     pending.erase(peer);
@@ -52,6 +55,13 @@ void RoomSession::host_received(const std::string& sender, const Record& message
     last_seen[pid] = now();
     const int index = member_index(pid);
     if (index < 0) return;
+    if (type == "mode_packet") {
+        // Every mode packet is a sign of life (above); only the current epoch's reach the round.
+        if (mode && in_match && message.value("epoch", std::int64_t{-1}) == epoch && message.contains("packet"))
+            mode->receive(pid, message["packet"]);
+        return;
+    }
+    if (mode_round() && (type == "loaded" || type == "input" || type == "pause")) return;  // the adapter's own
     if (type == "ready") {
         if (phase == "lobby" && message.contains("value") && message["value"].is_boolean()) {
             members[static_cast<std::size_t>(index)]["ready"] = message["value"].get<bool>();
@@ -158,7 +168,9 @@ void RoomSession::accept_hello(const std::string& sender, const Record& message)
     changed.emit();
 }
 
-void RoomSession::admit(const std::string& peer) {
+void RoomSession::admit(const std::string& peer_ref) {
+    // A copy: the caller may hand a key of `pending`, which this erases before it is done.
+    const std::string peer = peer_ref;
     if (online_requirement::pending()) {
         reject(peer, online_requirement::notice(), "build_update_required");
         return;
@@ -210,6 +222,7 @@ bool RoomSession::can_start() const {
 }
 
 void RoomSession::maybe_start() {
+    if (mode_round()) return;  // the adapter gives the go of its rounds
     for (const auto& m : members) {
         const std::string pid = m.value("pid", "");
         if (!m.value("connected", false) || !loaded.count(pid)) return;
@@ -227,6 +240,7 @@ void RoomSession::maybe_start() {
 }
 
 void RoomSession::send_catch_up(const std::string& pid) {
+    if (mode_round()) return;
     auto peer = peers.find(pid);
     if (peer == peers.end()) return;
     transport->send_to(peer->second, Record{{"type", "go"}, {"epoch", epoch}, {"paused", paused}});
@@ -266,20 +280,48 @@ void RoomSession::host_peer_left(const std::string& peer) {
 
 void RoomSession::set_paused(bool value) {
     if (!in_match) return;
+    if (mode) {
+        // A pause in a Coliseum or Fugitif round is the player's own: the shared round goes on.
+        mode->request_pause(value);
+        return;
+    }
     if (!is_host) {
         if (value && phase == "racing") transport->send_to(transport->host_id(), Record{{"type", "pause"}});
         return;
     }
+    if (phase != "racing") return;
     paused = value;
     if (scene) scene->freeze_participants(value);
+    if (show_pause_panel) show_pause_panel(value, true, "");
+    inputs.clear();
+    for (auto* input : guest_inputs_)
+        if (input) input->clear();
+    clear_controls();
     broadcast(Record{{"type", "pause"}, {"epoch", epoch}, {"value", value}});
+    if (value) status = "Partie en pause pour tous. L’hôte peut reprendre.";
     changed.emit();
 }
 
 void RoomSession::show_controls() {
     if (!active) return;
-    if (in_match && phase == "racing") set_paused(true);
-    else show("lobby");
+    if (mode) {
+        mode->request_pause(true);
+        return;
+    }
+    if (!(in_match && phase == "racing")) {
+        clear_controls();
+        show("lobby");
+        return;
+    }
+    clear_controls();
+    if (is_host) {
+        if (!paused) set_paused(true);
+        else if (show_pause_panel) show_pause_panel(true, true, "");
+        return;
+    }
+    // A guest asks its host; only the host resumes.
+    if (show_pause_panel) show_pause_panel(true, false, paused ? "Reprise par l’hôte" : "Demande de pause…");
+    if (!paused) transport->send_to(transport->host_id(), Record{{"type", "pause"}});
 }
 
 // The guests' cars read their seat's input: one source per guest slot, kept by the scene.
@@ -309,7 +351,7 @@ void RoomSession::host_frame(double delta) {
         transport->disconnect_peer(it->first);
         it = dropping_.erase(it);
     }
-    if (in_match && phase == "racing" && scene && !paused) {
+    if (in_match && phase == "racing" && scene && !paused && !mode) {
         snapshot_clock += delta;
         auxiliary_clock += delta;
         if (snapshot_clock >= SNAPSHOT_SECONDS) {
@@ -354,8 +396,11 @@ void RoomSession::host_frame(double delta) {
 }
 
 void RoomSession::host_step(double delta) {
-    (void)delta;
-    if (!in_match || !scene) return;
+    if (mode) {
+        mode->step(delta);
+        return;
+    }
+    if (!in_match || !scene || mode_round()) return;
     ++tick;
     if (phase == "loading") return;
     if (phase == "racing" && scene->match_info.phase == MatchPhase::Finished && result_epoch != epoch) {

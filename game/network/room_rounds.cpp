@@ -3,8 +3,11 @@
 // player who leaves a running round, and the seat lookups.
 #include <cmath>
 
+#include "engine/core/scene_tree.hpp"
+
 #include "game/dressing/bot_names.hpp"
 #include "game/lan/room_transport.hpp"
+#include "game/network/mode_race.hpp"
 #include "game/network/room_results.hpp"
 #include "game/network/room_seat_input.hpp"
 #include "game/network/room_session.hpp"
@@ -31,8 +34,106 @@ Record RoomSession::game_profile() const {
 
 Record RoomSession::begin_message() const {
     Record message{{"type", "begin"}, {"session", session_id}, {"epoch", epoch}, {"players", members}, {"options", options}};
-    message["match"] = scene ? scene->match_info.to_record() : Record::object();
+    if (mode_round()) message["series"] = series_id;
+    else message["match"] = scene ? scene->match_info.to_record() : Record::object();
     return message;
+}
+
+Record RoomSession::king_credit() const {
+    if (!active || !in_match || mode_round()) return Record::object();
+    if (reward_profile_id.empty()) return Record{{"room", true}};
+    const std::int64_t round = scene ? std::max(1, scene->match_info.round_number) : 1;
+    const Record me = member(local_pid);
+    return Record{{"room", true},
+                  {"profile", reward_profile_id},
+                  {"slot", local_slot()},
+                  {"id", session_id + ":" + std::to_string(epoch)},
+                  // The rounds of one match share the epoch of its first round.
+                  {"match", session_id + ":" + std::to_string(std::max<std::int64_t>(1, epoch - round + 1))},
+                  {"humans", static_cast<int>(members.size())},
+                  {"vehicle", me.is_object() ? me.value("vehicle", 0) : 0}};
+}
+
+bool RoomSession::mode_round() const { return options.value("mode", "king") != "king"; }
+
+void RoomSession::start_mode_round(const Record& begin, bool hosting) {
+    retire_mode();
+    mode = std::make_unique<ModeRace>(*this);
+    queue_scene_aside();
+    if (!mode->start(begin, hosting)) {
+        retire_mode();
+        if (hosting) abort_round("La manche n’a pas pu être préparée. Réessayez depuis le salon.");
+        else leave_mode_round("La manche n’a pas pu être préparée.");
+    }
+}
+
+void RoomSession::retire_mode() {
+    if (!mode) return;
+    mode->dispose();
+    retired_mode_ = std::move(mode);
+}
+
+void RoomSession::queue_scene_aside() {
+    if (aside_queued_ || !tree() || !scene) return;
+    aside_queued_ = true;
+    tree()->call_deferred(this, [this] {
+        aside_queued_ = false;
+        apply_scene_aside();
+    });
+}
+
+// Taking nodes out of the tree waits for the frame's end (this frame still calls them); putting
+// the scene back may happen at once, so that the scene is whole again before the session calls it.
+void RoomSession::apply_scene_aside() {
+    SceneTree* t = tree();
+    if (!t || !scene || !mode || held_scene_ || parent() != scene || scene->parent() != t->root()) return;
+    Node* root = t->root();
+    // The link stays open across the moves.
+    transport->preserve_on_reparent = true;
+    const int index = scene->index_in_parent();
+    std::unique_ptr<Node> self = scene->remove_child(this);
+    root->add_child(std::move(self));
+    root->move_child(this, index);
+    held_scene_ = root->remove_child(scene);
+    transport->preserve_on_reparent = false;
+}
+
+void RoomSession::bring_scene_back() {
+    SceneTree* t = tree();
+    if (!t || !held_scene_ || parent() != t->root()) return;
+    Node* root = t->root();
+    transport->preserve_on_reparent = true;
+    const int index = index_in_parent();
+    Node* back = root->add_child(std::move(held_scene_));
+    root->move_child(back, index);
+    std::unique_ptr<Node> self = root->remove_child(this);
+    back->add_child(std::move(self));
+    transport->preserve_on_reparent = false;
+}
+
+void RoomSession::mode_racing() {
+    phase = "racing";
+    preparation_go = true;
+    preparation.complete(preparation_token, "start");
+    status = "Partie en cours.";
+    show("race");
+    changed.emit();
+}
+
+void RoomSession::mode_finished(const Record& packet) {
+    phase = "result";
+    result_epoch = epoch;
+    Record kept = packet;
+    kept.erase("snapshot");
+    kept.erase("history");
+    mode_result_rounds.push_back(kept);
+    show("result");
+    changed.emit();
+}
+
+void RoomSession::leave_mode_round(const std::string& reason) {
+    if (!in_match) return;
+    return_to_lobby(reason, true);
 }
 
 Record RoomSession::result_message() const {
@@ -59,13 +160,17 @@ void RoomSession::start_match() {
     for (const auto& peer : waiting) reject(peer, "La course commence. Rejoins la prochaine partie.");
     in_match = true;
     result_epoch = -1;
+    if (mode_round()) {
+        series_id = protocol::token();
+        mode_result_rounds = Record::array();
+    }
     if (lan()) {
         phase = "loading";
         loading_started = now();
         broadcast(Record{{"type", "preparing"}});
         transport->flush_realtime();
     }
-    if (scene) {
+    if (scene && !mode_round()) {
         scene->match_seed = static_cast<std::uint64_t>(options.value("seed", std::int64_t{1}));
         const Record profile = game_profile();
         call_scene([&] { scene->start_game(profile, false, false); });
@@ -75,6 +180,7 @@ void RoomSession::start_match() {
 }
 
 void RoomSession::prepare_round() {
+    retire_mode();
     if (preparation.is_complete()) preparation_token = preparation.restart_from("loading");
     ++epoch;
     preparation_epoch = epoch;
@@ -97,14 +203,25 @@ void RoomSession::prepare_round() {
         scene->freeze_participants(true);
     }
     status = "Chargement des circuits sur les téléphones…";
-    broadcast(begin_message());
+    const Record begin = begin_message();
+    broadcast(begin);
     show("loading");
     changed.emit();
+    if (mode_round()) {
+        start_mode_round(begin, true);
+        return;
+    }
     maybe_start();  // a room whose guests all left meanwhile starts at once
 }
 
 void RoomSession::request_next() {
-    if (!is_host || !in_match || phase != "result" || !scene) return;
+    if (!is_host || !in_match || phase != "result") return;
+    if (mode_round()) {
+        if (!mode || !mode->has_next_round()) return;
+        prepare_round();
+        return;
+    }
+    if (!scene) return;
     call_scene([this] { scene->next_round(); });
     prepare_round();
 }
@@ -142,6 +259,8 @@ void RoomSession::apply_result(const Record& message) {
     result_epoch = epoch;
     phase = "result";
     clear_controls();
+    // The guest's own results screen, which credits its own pilot, as the host's scene did.
+    if (present_result) call_scene([this] { present_result(); });
     show("result");
     cache_result(message);
 }
@@ -153,6 +272,8 @@ void RoomSession::return_to_lobby(const std::string& reason, bool notify_peers) 
     // "lobby" never does (notify_peers is false there).
     if (reason == "Retour au salon." && notify_peers) record_voluntary_exit();
     if (is_host && notify_peers) broadcast(Record{{"type", "lobby"}, {"reason", reason}});
+    retire_mode();
+    bring_scene_back();
     in_match = false;
     paused = false;
     phase = "lobby";
@@ -180,6 +301,7 @@ void RoomSession::return_to_lobby(const std::string& reason, bool notify_peers) 
 void RoomSession::record_voluntary_exit() {
     if (phase != "racing" || reward_profile_id.empty()) return;
     const std::string key = "exit:" + session_id + ":" + std::to_string(epoch) + ":" + reward_profile_id;
+    exit_mode = mode_round() ? (options.value("mode", "") == "fugitif" ? "fugitive" : "coliseum") : "ramp";
     exits_recorded.push_back(key);
     if (commit_exit) commit_exit(reward_profile_id, key);
 }

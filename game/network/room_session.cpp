@@ -7,6 +7,7 @@
 #include "game/lan/lan_identity.hpp"
 #include "game/lan/lan_link.hpp"
 #include "game/lan/room_transport.hpp"
+#include "game/network/mode_race.hpp"
 #include "game/network/room_seat_input.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/progression/shared_writer.hpp"
@@ -44,8 +45,8 @@ RoomSession::RoomSession() : Node("RoomSession"), build_tag(protocol::build()) {
     set_physics_process_priority(50);
     set_process(true);
     set_physics_process(true);
-    commit_exit = [](const std::string& profile, const std::string& key) {
-        shared_writer::commit(profile, "ramp", key,
+    commit_exit = [this](const std::string& profile, const std::string& key) {
+        shared_writer::commit(profile, exit_mode, key,
                               Record{{"_exit_status", "abandoned"}, {"abandoned", true}, {"resolved", false}}, "local");
     };
     auto made = std::make_unique<RoomTransport>();
@@ -241,6 +242,8 @@ void RoomSession::leave(const std::string& reason) {
         else if (!transport->host_id().empty()) transport->send_to(transport->host_id(), Record{{"type", "leave"}});
         transport->flush_realtime();
     }
+    retire_mode();
+    bring_scene_back();
     active = false;
     in_match = false;
     paused = false;
@@ -367,6 +370,7 @@ void RoomSession::on_failed(const std::string& reason) {
 // ---- updates ----
 
 void RoomSession::frame(double delta) {
+    retired_mode_.reset();
     if (active && lan_policy_generation >= 0 && !lan_pin_holds()) {
         leave(CLOSED_FOR_PILOT);
         return;
@@ -380,6 +384,7 @@ void RoomSession::frame(double delta) {
     if (!active) return;
     if (is_host) host_frame(delta);
     else guest_frame(delta);
+    if (active && mode) mode->frame(delta);
 }
 
 void RoomSession::step(double delta) {

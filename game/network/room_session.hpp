@@ -37,6 +37,7 @@ class LanDiscovery;
 class RaceSimulation;
 class RoomTransport;
 class GuestSeatInput;
+class ModeRace;
 
 // Sends a guest's controls: every change at once, an unchanged state every INTERVAL seconds.
 struct InputCadence {
@@ -114,6 +115,8 @@ public:
     std::string build_tag;
     // The exits written on this phone (keys), for the scene's log and the tests.
     std::vector<std::string> exits_recorded;
+    // The ledger mode of the last exit ("ramp" for King, "coliseum", "fugitive").
+    std::string exit_mode = "ramp";
     // Where this phone keeps its room results (the per-user file unless a test gives another).
     std::string results_path;
 
@@ -125,6 +128,13 @@ public:
 
     RaceSimulation* scene = nullptr;
     RoomTransport* transport = nullptr;
+    // A Coliseum or Fugitif round runs through its adapter (one per room epoch), under the series
+    // id drawn at the match's start; the results of the series' earlier rounds travel with each.
+    std::unique_ptr<ModeRace> mode;
+    std::string series_id;
+    Record mode_result_rounds = Record::array();
+    // Whether this phone draws the rounds it plays (off in tests and on headless runs).
+    bool draws_rounds = true;
     LanDiscovery* discovery = nullptr;
     KingReplica replica;
 
@@ -137,6 +147,11 @@ public:
     // Tells the scene which screen to show: "garage" (solo again), "lobby" (the room, with
     // `status`), "result" (the round's results, names from `names()`), "loading", "race".
     std::function<void(const std::string& view)> show_view;
+    // Lets the main scene present a King result a guest received (the scene's own results screen,
+    // which credits the round through `king_credit`).
+    std::function<void()> present_result;
+    // Shows or hides the main scene's pause panel: its resume button, and the line under it.
+    std::function<void(bool shown, bool may_resume, const std::string& line)> show_pause_panel;
 
     Signal<> changed;
 
@@ -165,6 +180,8 @@ public:
     std::string pid_for_peer(const std::string& peer) const;
     double now() const;
     bool lan() const;
+    // Whether the main scene is set aside for a mode round.
+    bool scene_aside() const { return held_scene_ != nullptr; }
     // The address a host names in its invitation: the first private 192.168./10. address, else
     // the first other IPv4 address that is neither loopback nor link-local, else loopback.
     static std::string local_address(const std::vector<std::string>& addresses);
@@ -172,6 +189,17 @@ public:
     // whole epoch, an id, seat names (at most the room's seats, 1..18 characters, no control
     // characters), a match state the room's options allow and a snapshot the scene can read.
     static bool valid_result(const Record& message, const Record& options);
+
+    // What the main scene credits for the King round of a room it has just closed, for this
+    // phone's own pilot: {profile, slot, id, match, humans, vehicle}; {} outside a room round,
+    // and {room: true} alone when the room has no pilot to credit.
+    Record king_credit() const;
+    // A room whose rounds are Coliseum or Fugitif, played through `mode`.
+    bool mode_round() const;
+    // The adapter's reports: the round races, the round has its result, the player leaves it.
+    void mode_racing();
+    void mode_finished(const Record& packet);
+    void leave_mode_round(const std::string& reason);
 
     // The session's two updates; the node runs them itself inside a tree, tests may call them.
     void frame(double delta);
@@ -228,6 +256,18 @@ private:
     void clear_controls();
     int member_index(const std::string& pid) const;
     void call_scene(const std::function<void()>& call);
+    void start_mode_round(const Record& begin, bool hosting);
+    // The adapter leaves at once and is freed at the next frame: it may be the caller.
+    void retire_mode();
+    std::unique_ptr<ModeRace> retired_mode_;
+    // While a Coliseum or Fugitif round runs, the main scene is out of the tree (its world would
+    // share the round's physics and view) and this session sits under the root; both go back
+    // when the round ends. Applied at the frame's end, never inside the session's own call.
+    void queue_scene_aside();
+    void apply_scene_aside();
+    void bring_scene_back();
+    std::unique_ptr<Node> held_scene_;
+    bool aside_queued_ = false;
     void show(const std::string& view) const;
 
     std::vector<GuestSeatInput*> guest_inputs_;  // owned by the scene, by slot; null for the host's slot

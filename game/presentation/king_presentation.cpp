@@ -143,8 +143,10 @@ ScoreFacts KingPresentation::score_facts() const {
     f.overtime = scene_.round_score.overtime;
     f.countdown = scene_.countdown_left;
     f.phase = scene_.match_info.phase;
-    if (!scene_.round_score.drivers.empty()) {
-        const DriverRow& row = scene_.round_score.drivers[0];
+    // The card is this phone's own seat (a room guest's is not slot 0).
+    const std::size_t seat = static_cast<std::size_t>(std::max(0, followed_seat ? followed_seat() : 0));
+    if (seat < scene_.round_score.drivers.size()) {
+        const DriverRow& row = scene_.round_score.drivers[seat];
         f.card = std::array<double, 3>{static_cast<double>(row.defenses), static_cast<double>(row.attempts), row.occupied};
     }
     return f;
@@ -191,7 +193,9 @@ void KingPresentation::refresh_pilot_identity() {
         roster_ = nullptr;
     }
     const Record pilots = pilot_roster ? pilot_roster() : Record::array();
-    roster_ = KingRoster::configure(*game_ui_, pilots, compact_hud::PARTICIPANTS_TOP, &scene_, 0);
+    roster_ = KingRoster::configure(*game_ui_, pilots, compact_hud::PARTICIPANTS_TOP, &scene_,
+                                    std::max(0, followed_seat ? followed_seat() : 0));
+    roster_->reconnecting = seat_reconnecting;
     roster_->set_available(!scene_.menu_open() && scene_.match_info.phase != MatchPhase::Finished);
 }
 
@@ -210,9 +214,9 @@ void KingPresentation::clear_countdown_display() { hud_.clear_countdown_display(
 
 void KingPresentation::present_driving(bool) {
     DrivingFacts d;
-    if (scene_.car) {
-        d.speed = scene_.car->linear_velocity().length();
-        if (const MatchCar* own = scene_.match_car(scene_.car)) {
+    if (RigidBody3D* own_car = followed_car()) {
+        d.speed = own_car->linear_velocity().length();
+        if (const MatchCar* own = scene_.match_car(own_car)) {
             d.idle_time = own->recovery.idle_time;
             d.outside_time = own->recovery.outside_time;
         }
@@ -284,13 +288,15 @@ void KingPresentation::process(double delta) {
 
     FeedbackFacts feedback;
     feedback.camera = camera_ ? &camera_->camera() : nullptr;
-    feedback.has_car = scene_.car != nullptr;
+    // The feel of this phone's own car: a room guest's seat, not slot 0.
+    RigidBody3D* own_car = followed_car();
+    feedback.has_car = own_car != nullptr;
     feedback.stopped = !racing;
     feedback.android = os::has_feature("android");
-    if (scene_.car) {
-        feedback.speed = scene_.car->linear_velocity().length();
-        const double mass = std::max(0.001f, scene_.car->mass());
-        for (const BodyContact& contact : scene_.car->contacts())
+    if (own_car) {
+        feedback.speed = own_car->linear_velocity().length();
+        const double mass = std::max(0.001f, own_car->mass());
+        for (const BodyContact& contact : own_car->contacts())
             feedback.impulse = std::max(feedback.impulse, contact.impulse.length() / mass);
     }
     feedback_->frame(delta, feedback);
@@ -389,7 +395,13 @@ Record KingPresentation::results_context() const {
 }
 
 Record KingPresentation::record_progression() { return record_round ? record_round() : Record::object(); }
-void KingPresentation::next_round() { scene_.next_round(); }
-void KingPresentation::quit_match() { scene_.quit_match(); }
+void KingPresentation::next_round() {
+    if (session_active() && room_next) room_next();
+    else scene_.next_round();
+}
+void KingPresentation::quit_match() {
+    if (session_active() && room_quit) room_quit();
+    else scene_.quit_match();
+}
 
 }  // namespace velkstra::game

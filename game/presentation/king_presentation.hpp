@@ -70,6 +70,17 @@ public:
     // The seat of this phone's player when it is not slot 0 (a room guest mirrors the host's
     // seat order); unset, slot 0.
     std::function<int()> followed_seat;
+    // The friends room while one is open (set by the scene that holds it): the pause and menu
+    // key go to it, and the pause panel's resume asks it; unset, no room.
+    std::function<bool()> room_active;
+    std::function<void()> room_show_controls;
+    std::function<void()> room_resume;
+    // In a room: whether a seat's link is down, for the roster's lines.
+    std::function<bool(int slot)> seat_reconnecting;
+    // In a room the results screen's next and the quit actions are the room's: the host starts
+    // the next round for everyone, a quit leaves the room. Unset, the scene's own.
+    std::function<void()> room_next;
+    std::function<void()> room_quit;
 
     // Records the closed round and answers the ledger's report (the scene's recorder).
     std::function<Record()> record_round;
@@ -121,6 +132,13 @@ public:
     // The round-end summary of the round just closed.
     Record round_summary() const;
     Record record_progression() override;
+    bool session_active() const override { return room_active && room_active(); }
+    void session_show_controls() override {
+        if (room_show_controls) room_show_controls();
+    }
+    void session_resume() override {
+        if (room_resume) room_resume();
+    }
     void next_round() override;
     void quit_match() override;
 

@@ -140,6 +140,7 @@ std::string KingRoster::facts(int slot) const {
     const Record pilot = slot >= 0 && slot < static_cast<int>(entries.size()) ? entries[static_cast<std::size_t>(slot)].pilot : Record::object();
     std::string state;
     if (records::get_bool(pilot, "bot")) state = txt("IA", "AI");
+    else if (reconnecting && reconnecting(slot)) state = txt("RECONNEXION", "RECONNECTING");
     else if (hold > 0.001) state = txt("À BORD", "ABOARD");
     else state = txt("EN COURSE", "RACING");
     return result_text::figure(hold, 1) + " / 5 s · " + result_text::figure(points) + " pt · " + state;

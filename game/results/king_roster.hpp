@@ -58,6 +58,8 @@ public:
     float top = 112;
     int own = 0;
     const RaceSimulation* scene = nullptr;
+    // In a room: whether a seat's link is down (its line then reads RECONNEXION); unset, none.
+    std::function<bool(int slot)> reconnecting;
 
 protected:
     void process(double delta) override;

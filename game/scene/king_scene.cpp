@@ -19,6 +19,12 @@
 #include "engine/render/renderer.hpp"
 #include "engine/ui/ui_runtime.hpp"
 #include "game/menu/friends_lobby.hpp"
+#include "game/camera/driving_feedback.hpp"
+#include "engine/ui/button.hpp"
+#include "game/menu/local_room_page.hpp"
+#include "game/presentation/match_flow.hpp"
+#include "game/screens/round_results.hpp"
+#include "game/menu/preparation_views.hpp"
 #include "game/network/room_session.hpp"
 #include "game/audio/game_audio.hpp"
 #include "game/audio/king_audio_feed.hpp"
@@ -231,10 +237,41 @@ void KingScene::set_up_room(GarageMenu* garage) {
     made->set_name("network");
     made->scene = this;
     network = add(std::move(made));
+    network->draws_rounds = run_profile.draws();
+    network->present_result = [this] {
+        present_result();
+        // A guest's results wait for its host's next round.
+        if (presentation && !network->is_host)
+            if (Button* next = presentation->flow().results().next_button) {
+                next->set_text("EN ATTENTE DE L’HÔTE");
+                next->set_disabled(true);
+            }
+    };
     if (presentation) {
         // A guest drives through the same pads and keys as a solo player; its session sends
         // them to the host, and its camera chases its own seat.
         network->read_controls = [this] { return presentation->room_controls(); };
+        // The pause and menu key of a player in a room go to the room, never only to this screen.
+        presentation->room_active = [this] { return network && network->active; };
+        presentation->room_show_controls = [this] {
+            if (network && !network->internal_scene_call) network->show_controls();
+        };
+        presentation->seat_reconnecting = [this](int slot) {
+            if (!network || !network->in_match || slot < 0 || slot >= static_cast<int>(network->members.size())) return false;
+            return !network->members[static_cast<std::size_t>(slot)].value("connected", true);
+        };
+        presentation->room_next = [this] {
+            if (network && network->is_host && !network->internal_scene_call) network->request_next();
+        };
+        presentation->room_quit = [this] {
+            if (network && !network->internal_scene_call) network->leave();
+        };
+        presentation->room_resume = [this] {
+            if (network && network->is_host && network->paused) network->set_paused(false);
+        };
+        network->show_pause_panel = [this](bool shown, bool may_resume, const std::string& line) {
+            presentation->flow().show_pause_overlay(shown, may_resume, line);
+        };
         presentation->followed_seat = [this] {
             return network && network->in_match && !network->is_host ? network->local_slot() : 0;
         };
@@ -244,6 +281,11 @@ void KingScene::set_up_room(GarageMenu* garage) {
     lobby = garage->menu_root->add(std::move(page));
     lobby->hide();
     lobby->room_profile = [garage] { return garage->profile(); };
+    // The room's settings are the local room page's choices.
+    lobby->room_settings = [garage] {
+        auto* page = dynamic_cast<LocalRoomPage*>(garage->local_page);
+        return page ? page->room_options() : Record::object();
+    };
     lobby->bind(network);
     auto show_lobby = [this](bool open) {
         lobby->set_visible(open);
@@ -254,8 +296,20 @@ void KingScene::set_up_room(GarageMenu* garage) {
     garage->multiplayer_requested.connect(this, [show_lobby](const std::string& mode) {
         if (mode.rfind("local", 0) == 0) show_lobby(true);
     });
-    network->show_view = [this, show_lobby](const std::string& view) {
+    // The preparation panel covers the screen while a round loads; it moves with the session.
+    PrepLoadingPanel* loading = nullptr;
+    if (presentation) {
+        auto panel = std::make_unique<PrepLoadingPanel>();
+        panel->session = network;
+        panel->motion = [this] {
+            const DrivingFeedback* feedback = driving_feedback();
+            return !feedback || feedback->motion;
+        };
+        loading = network->add(std::move(panel));
+    }
+    network->show_view = [this, show_lobby, loading](const std::string& view) {
         show_lobby(view == "lobby");
+        if (loading) loading->show_panel(view == "loading");
         if (view == "garage") open_garage();
     };
 }
@@ -582,7 +636,18 @@ void KingScene::refresh_pilot_identity() {
         Record row = body->get_meta(vehicle_metas::PILOT_VISUAL, Record::object());
         if (!row.is_object()) row = Record::object();
         const std::string name = slot < names.size() ? names[slot] : std::string("Pilote");
-        if (slot == 0) {
+        const bool room_round = network && network->in_match;
+        if (room_round && slot < network->members.size()) {
+            // A room's seats are its members in slot order (this phone's pilot among them).
+            const Record& member = network->members[slot];
+            for (auto key : {"avatar", "level", "badge", "paint", "vehicle", "number", "livery", "sticker", "marking"})
+                if (member.contains(key)) row[key] = member[key];
+            row["name"] = name;
+            row["bot"] = false;
+        } else if (room_round) {
+            row["name"] = name;
+            row["bot"] = true;
+        } else if (slot == 0) {
             for (const auto& [key, value] : active_profile.items()) row[key] = value;
         } else {
             row["name"] = name;
@@ -628,6 +693,19 @@ void KingScene::record_progression() {
     last_progression_report = Record::object();
     // The diagnostic run credits nothing; a weekly attempt is the weekly service's to credit.
     if (diagnostic || weekly_challenge_active()) return;
+    const Record room = network ? network->king_credit() : Record::object();
+    if (room.value("room", false)) {
+        // A room round: this phone's own pilot and seat, credited as a local round (every phone
+        // of the room does the same with its own).
+        if (!room.contains("profile")) return;
+        king_progression::Context c = context_of(*this);
+        c.match_id = room["match"].get<std::string>();
+        c.humans = room["humans"].get<int>();
+        const Record record = king_progression::king_metrics(c, match_info, room["slot"].get<int>(), room["vehicle"].get<int>(), season_binding);
+        if (record.empty()) return;
+        last_progression_report = achievements::record(room["id"].get<std::string>(), record, room["profile"].get<std::string>(), "local");
+        return;
+    }
     if (progression_profile_id.empty()) return;
     const int slot = 0;
     const int vehicle = car ? vehicle_metas::integer(car->meta(), vehicle_metas::MODEL_ID, selected_vehicle) : selected_vehicle;

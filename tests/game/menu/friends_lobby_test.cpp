@@ -7,6 +7,7 @@
 
 #include "engine/core/clock.hpp"
 #include "engine/net/udp_socket.hpp"
+#include "engine/os/clipboard.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
@@ -129,4 +130,51 @@ TEST(FriendsLobby, HostSeesRequestsAndSeats) {
     EXPECT_FALSE(d.has("Zoé souhaite rejoindre"));
     EXPECT_EQ(d.button("ACCEPTER"), nullptr);
     EXPECT_TRUE(d.button("LANCER LA PARTIE")->disabled()) << "a seat is not connected";
+}
+
+TEST(FriendsLobby, InvitationCopyRetryAndTheHostsRoundActions) {
+    RoomSession session;
+    session.discovery_enabled = false;
+    FriendsLobby lobby;
+    lobby.bind(&session);
+    // A failed attempt offers to try again; none before any attempt.
+    EXPECT_EQ(draw(lobby).button("RÉESSAYER"), nullptr);
+    session.last_preparation = Record{{"host", false}, {"code", "QZ14@nothing"}, {"profile", Record::object()}};
+    session.preparation_token = session.preparation.begin("local_guest");
+    session.preparation.fail(session.preparation_token, "Connexion perdue.");
+    session.changed.emit();
+    ASSERT_NE(draw(lobby).button("RÉESSAYER"), nullptr);
+
+    // In a room: the invitation goes to the clipboard, and the lobby says so.
+    session.active = true;
+    session.is_host = true;
+    session.phase = "lobby";
+    session.invitation = "QZ14@127.0.0.1:28909#key";
+    session.members = Record::array({member("Hôte", 1, true, true)});
+    session.changed.emit();
+    Drawn d = draw(lobby);
+    EXPECT_EQ(d.button("RÉESSAYER"), nullptr) << "only outside a room";
+    ASSERT_NE(d.button("COPIER L’INVITATION"), nullptr);
+    d.button("COPIER L’INVITATION")->pressed.emit();
+    EXPECT_EQ(clipboard::get_text(), "QZ14@127.0.0.1:28909#key");
+    EXPECT_EQ(session.status, "Invitation copiée. Envoie-la à tes amis.");
+    EXPECT_EQ(lobby.status_line->text(), "Invitation copiée. Envoie-la à tes amis.");
+    EXPECT_EQ(d.button("RETOUR AU SALON"), nullptr) << "no match runs";
+
+    // A paused match on the host: resume for everyone, or take everyone back to the room.
+    session.in_match = true;
+    session.phase = "racing";
+    session.paused = true;
+    session.changed.emit();
+    d = draw(lobby);
+    EXPECT_EQ(d.button("COPIER L’INVITATION"), nullptr) << "not while a match runs";
+    EXPECT_NE(d.button("REPRENDRE POUR TOUS"), nullptr);
+    EXPECT_NE(d.button("RETOUR AU SALON"), nullptr);
+    session.phase = "loading";
+    session.paused = false;
+    session.changed.emit();
+    d = draw(lobby);
+    EXPECT_EQ(d.button("REPRENDRE POUR TOUS"), nullptr);
+    EXPECT_EQ(d.button("RETOUR AU SALON"), nullptr) << "not while the round loads";
+    session.active = false;
 }

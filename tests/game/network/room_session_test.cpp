@@ -16,6 +16,8 @@
 #include "game/lan/room_transport.hpp"
 #include "game/network/room_results.hpp"
 #include "game/network/room_session.hpp"
+#include "game/progression/achievements.hpp"
+#include "game/progression/profiles.hpp"
 #include "game/round/king_snapshot.hpp"
 #include "game/scene/king_scene.hpp"
 #include "game/services/online_requirement.hpp"
@@ -113,7 +115,13 @@ protected:
 }  // namespace
 
 TEST_F(RoomSessionTest, KingRoundFromPairingToResultsOnBothPhones) {
+    profiles::reset_state();
+    ASSERT_TRUE(ok(profiles::prepare_installation()));
+    const std::string host_pilot = profiles::create("Hôte");
+    const std::string guest_pilot = profiles::create("Invitée");
     race();
+    host.session->reward_profile_id = host_pilot;
+    guest.session->reward_profile_id = guest_pilot;
     EXPECT_EQ(host.session->epoch, 1);
     EXPECT_EQ(guest.session->epoch, 1);
     EXPECT_EQ(guest.session->session_id, host.session->session_id);
@@ -155,6 +163,22 @@ TEST_F(RoomSessionTest, KingRoundFromPairingToResultsOnBothPhones) {
     EXPECT_EQ(names[0], "Hôte");
     EXPECT_EQ(names[1], "Invitée X");
     EXPECT_EQ(names[2].get<std::string>().rfind("[BOT] ", 0), 0u);
+    // Each phone credited the round once to its own pilot and seat, as a local round; no solo
+    // round was credited.
+    const std::string id = host.session->session_id + ":1";
+    for (const auto& [pilot, other] : {std::pair{host_pilot, guest_pilot}, std::pair{guest_pilot, host_pilot}}) {
+        const Record events = achievements::data(pilot)["local_events"];
+        ASSERT_TRUE(events.is_object()) << pilot;
+        ASSERT_EQ(events.size(), 1u) << events.dump();
+        ASSERT_TRUE(events.contains(id)) << events.dump();
+        EXPECT_EQ(events[id]["source"], "local");
+        EXPECT_EQ(events[id]["payload"]["_career"]["session_id"], id) << "a match's rounds share its first epoch";
+        EXPECT_EQ(events[id]["payload"]["_career"]["context"]["humans"], 2);
+        (void)other;
+    }
+    EXPECT_EQ(achievements::data(guest_pilot)["local_events"][id]["payload"]["vehicle"], 2) << "the guest's own car";
+    EXPECT_EQ(achievements::data(host_pilot)["local_events"][id]["payload"]["vehicle"], 1);
+    profiles::reset_state();
     EXPECT_TRUE(host.exits.empty());
     EXPECT_TRUE(guest.exits.empty());
 }
@@ -362,4 +386,41 @@ TEST(RoomAddress, HostNamesItsPrivateAddress) {
         {{}, "127.0.0.1"},
     };
     for (const auto& c : cases) EXPECT_EQ(RoomSession::local_address(c.addresses), c.chosen);
+}
+
+TEST_F(RoomSessionTest, GuestEscapeAsksTheHostWhichPausesEveryoneAndAloneResumes) {
+    race();
+    struct Panel {
+        bool shown = false, may_resume = true;
+        std::string line;
+    };
+    Panel on_host, on_guest;
+    host.session->show_pause_panel = [&](bool s, bool r, const std::string& l) { on_host = {s, r, l}; };
+    guest.session->show_pause_panel = [&](bool s, bool r, const std::string& l) { on_guest = {s, r, l}; };
+
+    // The guest's key asks; its panel cannot resume and says it is waiting for the host.
+    guest.session->show_controls();
+    EXPECT_TRUE(on_guest.shown);
+    EXPECT_FALSE(on_guest.may_resume);
+    EXPECT_EQ(on_guest.line, "Demande de pause…");
+    ASSERT_TRUE(run(3, [&] { return host.session->paused && guest.session->paused; }));
+    EXPECT_TRUE(on_host.shown && on_host.may_resume) << "the host's panel resumes for everyone";
+    EXPECT_EQ(host.session->status, "Partie en pause pour tous. L’hôte peut reprendre.");
+    EXPECT_TRUE(on_guest.shown);
+    EXPECT_EQ(on_guest.line, "Reprise par l’hôte");
+    // While paused the guest's controls are refused and its car stands.
+    guest.controls = {1, 0, 0, 0};
+    RigidBody3D* remote_car = host.scene->competitors().at(1);
+    const Vector3 still = remote_car->global_position();
+    ASSERT_FALSE(run(1, [&] { return host.session->inputs.count(guest.session->local_pid) > 0; }));
+    EXPECT_LT((remote_car->global_position() - still).length(), 0.5f);
+
+    // A guest's second key press sends nothing more; only the host resumes.
+    guest.session->set_paused(false);
+    ASSERT_FALSE(run(1, [&] { return !host.session->paused; }));
+    host.session->set_paused(false);
+    ASSERT_TRUE(run(3, [&] { return !guest.session->paused && !on_guest.shown; }));
+    EXPECT_FALSE(on_host.shown);
+    ASSERT_TRUE(run(5, [&] { return (remote_car->global_position() - still).length() > 2.0f; }))
+        << "the guest drives again once the host resumes";
 }

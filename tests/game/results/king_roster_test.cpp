@@ -54,6 +54,14 @@ TEST(KingRoster, LinesReadTheSeatsHoldPointsAndState) {
     for (int i = 0; i < 7; ++i) h.ui.frame(1.0 / 60.0);
     EXPECT_EQ(roster->entries[0].meta->text(), "0,0 / 5 s · 48 pt · EN COURSE");
 
+    // In a room, a seat whose link is down says so; a bot stays a bot.
+    roster->reconnecting = [](int slot) { return slot == 0 || slot == 1; };
+    EXPECT_EQ(roster->facts(0), "0,0 / 5 s · 48 pt · RECONNEXION");
+    EXPECT_EQ(roster->facts(1), "4,0 / 5 s · 12 pt · IA");
+    translation::set_locale("en");
+    EXPECT_EQ(roster->facts(0), "0.0 / 5 s · 48 pt · RECONNECTING");
+    translation::set_locale("fr");
+
     KingRoster* alone = KingRoster::configure(*h.game_ui, PILOTS, 150, nullptr, 0);
     EXPECT_EQ(alone->facts(0), "0,0 / 5 s · 0 pt · EN COURSE") << "a missing scene shows zeros";
 }

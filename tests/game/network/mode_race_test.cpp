@@ -1,0 +1,393 @@
+// Coliseum and Fugitif rounds of a friends room: two room sessions in one process over the real
+// secure link on loopback, each the scene of its own tree (nothing drawn), on a fake clock
+// advanced one fixed step per iteration; every loop is also bounded in real time. Each phone has
+// its own pilot in one shared installation, so each credit lands in its own ledger.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "engine/core/clock.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "game/catalog/vehicle_catalog.hpp"
+#include "game/coliseum/arena_match.hpp"
+#include "game/fugitif/fugitif_match.hpp"
+#include "game/fugitif_view/fugitif_results.hpp"
+#include "game/lan/lan_access.hpp"
+#include "game/lan/room_transport.hpp"
+#include "game/network/mode_race.hpp"
+#include "game/network/room_session.hpp"
+#include "game/progression/achievements.hpp"
+#include "game/progression/profiles.hpp"
+#include "game/services/age_access.hpp"
+#include "engine/ui/button.hpp"
+#include "game/scene/king_scene.hpp"
+#include "game/services/online_requirement.hpp"
+#include "support/temp_dir.hpp"
+
+using namespace velkstra;
+using namespace velkstra::game;
+
+namespace {
+
+// A phone is either a bare room session as its tree's scene, or the game's main scene holding
+// its room session (`main`), as a headless run of the program has it.
+struct ModePhone {
+    SceneTree tree;
+    KingScene* main = nullptr;
+    RoomSession* session = nullptr;
+    std::vector<std::string> exits;
+    explicit ModePhone(const std::filesystem::path& results, bool with_main = false) {
+        if (with_main) {
+            auto made = std::make_unique<KingScene>();
+            made->run_profile.display = RunProfile::Display::Headless;
+            main = static_cast<KingScene*>(tree.set_current_scene_now(std::move(made)));
+            session = main->network;
+        } else {
+            session = static_cast<RoomSession*>(tree.set_current_scene_now(std::make_unique<RoomSession>()));
+        }
+        session->discovery_enabled = false;
+        session->results_path = results.string();
+        session->commit_exit = [this](const std::string&, const std::string& key) { exits.push_back(key); };
+        session->transport->guest_address = "127.0.0.1";
+    }
+    ModeRace* mode() const { return session->mode.get(); }
+};
+
+Record profile(const std::string& name, int vehicle) { return {{"name", name}, {"vehicle", vehicle}}; }
+
+class ModeRaceTest : public ::testing::Test {
+protected:
+    test_support::TempDir data;
+    clock::FakeClock fake{clock::monotonic_usec(), clock::unix_time()};
+    lan_access::Override access{[] { return true; }, [] { return std::uint64_t{7}; }};
+    std::unique_ptr<ModePhone> host, guest;
+    std::string host_pilot, guest_pilot;
+
+    void SetUp() override {
+        online_requirement::reset();
+        profiles::reset_state();
+        age_access::reset();
+        ASSERT_TRUE(ok(profiles::prepare_installation()));
+        host_pilot = profiles::create("Hôte");
+        guest_pilot = profiles::create("Invitée");
+        ASSERT_FALSE(host_pilot.empty());
+        ASSERT_FALSE(guest_pilot.empty());
+        phones(false);
+    }
+    void phones(bool with_main) {
+        guest.reset();
+        host.reset();
+        host = std::make_unique<ModePhone>(data / "host_results.json", with_main);
+        guest = std::make_unique<ModePhone>(data / "guest_results.json", with_main);
+    }
+    void TearDown() override {
+        guest.reset();
+        host.reset();
+        profiles::reset_state();
+        age_access::reset();
+    }
+
+    bool run(double seconds, const std::function<bool()>& done, std::vector<ModePhone*> phones = {}) {
+        if (phones.empty()) phones = {host.get(), guest.get()};
+        const auto real_end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        const int steps = static_cast<int>(seconds * 60.0);
+        for (int i = 0; i < steps && std::chrono::steady_clock::now() < real_end; ++i) {
+            if (done()) return true;
+            fake.advance_seconds(SceneTree::PHYSICS_DELTA);
+            for (ModePhone* p : phones) p->tree.iteration(SceneTree::PHYSICS_DELTA);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        return done();
+    }
+
+    void idle(double seconds) { (void)run(seconds, [] { return false; }); }
+
+    // Creates the room with `settings`, pairs, readies and starts; returns once both race.
+    void race(const Record& settings) {
+        host->session->create_room(profile("Hôte", 1), settings, "127.0.0.1", 0);
+        ASSERT_EQ(host->session->phase, "lobby") << host->session->status;
+        guest->session->join_room(host->session->invitation, profile("Invitée", 2));
+        ASSERT_TRUE(run(10, [&] { return !host->session->pending.empty(); })) << guest->session->status;
+        host->session->admit(host->session->pending.begin()->first);
+        ASSERT_TRUE(run(10, [&] { return guest->session->phase == "lobby" && !guest->session->local_pid.empty(); }));
+        // Each phone credits the pilot that was active when it made or joined the room.
+        host->session->reward_profile_id = host_pilot;
+        guest->session->reward_profile_id = guest_pilot;
+        guest->session->ready(true);
+        ASSERT_TRUE(run(5, [&] { return host->session->can_start(); }));
+        host->session->start_match();
+        ASSERT_TRUE(run(10, [&] { return host->session->phase == "racing" && guest->session->phase == "racing"; }))
+            << host->session->phase << " / " << guest->session->phase << " " << host->session->status;
+        ASSERT_NE(host->mode(), nullptr);
+        ASSERT_NE(guest->mode(), nullptr);
+    }
+
+    Record ledger_entry(const std::string& pilot, const std::string& key) {
+        const Record events = achievements::data(pilot)["local_events"];
+        return events.contains(key) ? events[key] : Record();
+    }
+};
+
+Record coliseum_settings(int rounds) {
+    return {{"mode", "coliseum"}, {"participants", 3}, {"track", "earth"}, {"count", 6}, {"rounds", rounds}};
+}
+
+}  // namespace
+
+TEST_F(ModeRaceTest, ColiseumRoundGuestDrivesItsSeatAndBothPhonesCreditTheirOwnPilot) {
+    race(coliseum_settings(2));
+    ModeRace& on_host = *host->mode();
+    ModeRace& on_guest = *guest->mode();
+    // Two humans and four bots, named and modelled alike on both phones, none of them a Titan.
+    ASSERT_EQ(on_host.members.size(), 6u);
+    ASSERT_EQ(on_guest.members.size(), 6u);
+    for (std::size_t i = 2; i < 6; ++i) {
+        EXPECT_EQ(on_host.members[i]["pid"], "bot-" + std::to_string(i - 2));
+        EXPECT_EQ(on_host.members[i]["name"], on_guest.members[i]["name"]);
+        EXPECT_EQ(on_host.members[i]["vehicle"], on_guest.members[i]["vehicle"]);
+        EXPECT_NE(on_host.members[i]["vehicle"], vehicle_catalog::TITAN);
+    }
+    EXPECT_FALSE(on_guest.arena->authoritative);
+
+    // The guest's controls drive its seat (slot 1) on the host; its mirror follows the host's.
+    ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase == "racing"; }));
+    VehicleBody* remote = on_host.arena->cars.at(1);
+    const Vector3 start = remote->global_position();
+    on_guest.local_arena_controls = [] { return ArenaCommand{true, false, 0.0}; };
+    ASSERT_TRUE(run(5, [&] { return (remote->global_position() - start).length() > 6.0f; }));
+    EXPECT_GT(on_guest.accepted_snapshots, 30);
+    // On the guest its own car is the arena's slot 0, the host's slot 1 (its view follows slot 0).
+    EXPECT_EQ(on_guest.mapping, (std::vector<int>{1, 0, 2, 3, 4, 5}));
+    EXPECT_LT((on_guest.arena->cars.at(0)->global_position() - remote->global_position()).length(), 3.0f);
+    EXPECT_LT((on_guest.arena->cars.at(1)->global_position() - on_host.arena->cars.at(0)->global_position()).length(), 3.0f);
+
+    // A result one fact short is ignored: the guest keeps racing.
+    Record short_result = on_host.envelope("result");
+    short_result["facts"] = Record::array({Record::object()});
+    short_result["snapshot"] = Record::object();
+    on_guest.receive("server", short_result);
+    EXPECT_TRUE(on_guest.final_result.is_null());
+    EXPECT_EQ(guest->session->phase, "racing");
+
+    // Everyone but the guest's car is knocked out: the guest wins the round.
+    for (std::size_t i = 0; i < on_host.arena->combat.health.size(); ++i)
+        if (i != 1) on_host.arena->combat.health[i] = 0.0;
+    ASSERT_TRUE(run(10, [&] { return host->session->phase == "result" && guest->session->phase == "result"; }))
+        << host->session->phase << " / " << guest->session->phase;
+    ASSERT_EQ(on_guest.final_result["facts"].size(), 6u);
+    EXPECT_EQ(on_guest.final_result["facts"][1]["won"], true);
+    EXPECT_EQ(on_guest.arena->phase, "finished");
+    EXPECT_EQ(on_guest.arena->combat.winner, 0) << "the guest's own car, in its own order";
+    EXPECT_EQ(on_host.arena->combat.winner, 1);
+
+    // Each phone credited its own pilot once, round 1 of 2 not closing the series.
+    for (auto [race_ptr, pilot] : {std::pair{&on_host, host_pilot}, std::pair{&on_guest, guest_pilot}}) {
+        EXPECT_EQ(race_ptr->reward.value("persisted", false), true) << race_ptr->reward.dump();
+        EXPECT_EQ(race_ptr->reward_note, "");
+        const Record entry = ledger_entry(pilot, "coliseum:" + pilot + ":" + on_host.session_id);
+        ASSERT_TRUE(entry.is_object()) << pilot;
+        EXPECT_EQ(entry["source"], "local");
+        EXPECT_EQ(entry["payload"]["_career"]["complete"], false);
+        EXPECT_EQ(entry["payload"]["_career"]["context"]["humans"], 2);
+        EXPECT_EQ(entry["payload"]["_career"]["context"]["bots"], 4);
+    }
+    EXPECT_EQ(ledger_entry(host_pilot, "coliseum:" + host_pilot + ":" + on_host.session_id)["payload"]["won"], false);
+    EXPECT_EQ(ledger_entry(guest_pilot, "coliseum:" + guest_pilot + ":" + on_host.session_id)["payload"]["won"], true);
+
+    // Only the host starts the next round; the guest follows with a new adapter.
+    EXPECT_TRUE(on_host.has_next_round());
+    guest->session->request_next();
+    EXPECT_EQ(guest->session->phase, "result");
+    host->session->request_next();
+    ASSERT_TRUE(run(10, [&] { return host->session->phase == "racing" && guest->session->phase == "racing"; }));
+    EXPECT_EQ(guest->session->epoch, 2);
+    EXPECT_FALSE(host->mode()->has_next_round()) << "round 2 of 2 is the last";
+    EXPECT_EQ(host->mode()->session_id, host->session->session_id + ":" + host->session->series_id + ":2");
+    EXPECT_TRUE(host->exits.empty());
+    EXPECT_TRUE(guest->exits.empty());
+}
+
+TEST_F(ModeRaceTest, PersonalPausesAndLeavingAColiseumRound) {
+    race(coliseum_settings(1));
+    ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase == "racing"; }));
+    ModeRace& on_host = *host->mode();
+    ModeRace& on_guest = *guest->mode();
+    on_guest.local_arena_controls = [] { return ArenaCommand{true, false, 0.0}; };
+    bool guest_panel = false;
+    on_guest.show_pause = [&](bool shown) { guest_panel = shown; };
+
+    // The guest's Escape pauses only its own screen and sends neutral controls.
+    guest->session->set_paused(true);
+    EXPECT_TRUE(on_guest.personal_pause);
+    EXPECT_TRUE(guest_panel);
+    idle(1);
+    EXPECT_FALSE(on_host.command_for(1, 0.0).gas) << "a paused guest's seat gets no gas";
+    // The host's own pause never stops the shared round.
+    host->session->set_paused(true);
+    const double elapsed = on_host.arena->elapsed_seconds;
+    idle(1);
+    EXPECT_GT(on_host.arena->elapsed_seconds, elapsed + 0.5);
+    EXPECT_FALSE(on_host.arena->paused);
+    host->session->set_paused(false);
+    guest->session->set_paused(false);
+    ASSERT_TRUE(run(1, [&] { return on_host.command_for(1, 0.0).gas; }));
+
+    // A guest that quits goes back to the room alone; the host's round goes on.
+    on_guest.leave();
+    EXPECT_EQ(guest->session->phase, "lobby");
+    EXPECT_EQ(guest->session->status, "Retour au salon.");
+    ASSERT_EQ(guest->exits.size(), 1u) << "the leaving player's phone writes its exit";
+    EXPECT_EQ(guest->session->exit_mode, "coliseum") << "a Coliseum exit is no King one";
+    idle(1);
+    EXPECT_EQ(guest->mode(), nullptr);
+    EXPECT_EQ(host->session->phase, "racing");
+    EXPECT_FALSE(host->mode()->command_for(1, 0.0).gas);
+
+    // The host's quit brings every phone back to the room.
+    host->mode()->leave("ignored");
+    EXPECT_EQ(host->session->phase, "lobby");
+    EXPECT_EQ(host->session->status, "Retour au salon.");
+    ASSERT_TRUE(run(3, [&] { return !guest->session->in_match && guest->session->phase == "lobby"; }));
+    EXPECT_EQ(host->exits.size(), 1u);
+    EXPECT_EQ(guest->exits.size(), 1u) << "hearing the host's return writes nothing more";
+}
+
+TEST_F(ModeRaceTest, FugitifRoundGuestDrivesItsTruckAndResultsReachBoth) {
+    race(Record{{"mode", "fugitif"}, {"track", 0}, {"bots", 4}, {"rounds", 3}});
+    ModeRace& on_host = *host->mode();
+    ModeRace& on_guest = *guest->mode();
+    ASSERT_NE(on_host.fugitif, nullptr);
+    ASSERT_NE(on_guest.fugitif, nullptr);
+    EXPECT_FALSE(on_guest.fugitif->authority);
+    EXPECT_EQ(on_guest.fugitif->local_slot, 1);
+    // Past the countdown the guest's gas moves its truck on the host.
+    ASSERT_TRUE(run(8, [&] { return on_host.fugitif->countdown <= 0.0; }));
+    TruckRig* remote = on_host.fugitif->rigs.at(1);
+    const Vector3 start = remote->tractor->global_position();
+    on_guest.local_truck_controls = [] { return RigCommand{true, false, 0.0}; };
+    ASSERT_TRUE(run(6, [&] { return (remote->tractor->global_position() - start).length() > 6.0f; }));
+    EXPECT_GT(on_guest.accepted_snapshots, 30);
+
+    // The clock runs out: both phones show the host's result.
+    on_host.fugitif->elapsed = 119.8;
+    ASSERT_TRUE(run(10, [&] { return host->session->phase == "result" && guest->session->phase == "result"; }))
+        << host->session->phase << " / " << guest->session->phase;
+    EXPECT_EQ(on_guest.fugitif->result["status"], "finished");
+    EXPECT_EQ(on_guest.fugitif->result, on_host.fugitif->result);
+    EXPECT_EQ(on_guest.career_context()["track"], "docks_duel");
+    EXPECT_EQ(on_guest.career_context()["vehicle"], 0);
+    EXPECT_TRUE(on_host.has_next_round()) << "round 1 of 3";
+    // Each phone credited its own pilot's truck seat.
+    for (auto [race_ptr, pilot] : {std::pair{&on_host, host_pilot}, std::pair{&on_guest, guest_pilot}}) {
+        EXPECT_EQ(race_ptr->reward.value("persisted", false), true) << race_ptr->reward.dump();
+        EXPECT_EQ(race_ptr->reward_note, "");
+        const Record entry = ledger_entry(pilot, "fugitive:" + on_host.session_id + ":" + pilot);
+        ASSERT_TRUE(entry.is_object()) << pilot;
+        EXPECT_EQ(entry["payload"]["_career"]["complete"], false);
+        EXPECT_EQ(entry["payload"]["_career"]["context"]["track"], "docks_duel");
+    }
+    EXPECT_EQ(ledger_entry(guest_pilot, "fugitive:" + on_host.session_id + ":" + guest_pilot)["payload"]["slot"], 1);
+}
+
+TEST_F(ModeRaceTest, MainSceneStepsAsideForAModeRoundAndComesBackWithTheRoom) {
+    phones(true);
+    race(coliseum_settings(1));
+    // The docks would share the arena's physics: the main scene is out of the tree for the
+    // round, the room session (its link open) under the root in its place.
+    for (ModePhone* p : {host.get(), guest.get()}) {
+        EXPECT_EQ(p->main->tree(), nullptr);
+        EXPECT_TRUE(p->session->scene_aside());
+        EXPECT_EQ(p->session->parent(), p->tree.root());
+    }
+    ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase == "racing" && guest->mode()->accepted_snapshots > 10; }));
+    EXPECT_EQ(host->session->phase, "racing");
+    // The host's quit: every phone back in the room, each main scene whole again.
+    host->mode()->leave();
+    ASSERT_TRUE(run(3, [&] { return guest->session->phase == "lobby"; }));
+    for (ModePhone* p : {host.get(), guest.get()}) {
+        EXPECT_EQ(p->main->tree(), &p->tree);
+        EXPECT_FALSE(p->session->scene_aside());
+        EXPECT_EQ(p->session->parent(), p->main);
+        EXPECT_EQ(p->mode(), nullptr);
+    }
+    // The room lives on: the guest readies again and the host sees it.
+    guest->session->ready(true);
+    ASSERT_TRUE(run(5, [&] { return host->session->can_start(); }));
+}
+
+TEST_F(ModeRaceTest, ColiseumRoundOnScreenDrivesThroughTheViewAndShowsTheRoomResults) {
+    phones(true);
+    host->session->draws_rounds = guest->session->draws_rounds = true;
+    race(coliseum_settings(2));
+    ModeRace& on_host = *host->mode();
+    ModeRace& on_guest = *guest->mode();
+    ASSERT_TRUE(on_guest.local_arena_controls) << "the arena's view drives the guest's seat";
+    ASSERT_TRUE(run(6, [&] { return on_host.arena->phase == "racing"; }));
+    // The view's pause key is a personal pause: the host's shared round goes on.
+    on_host.request_pause(true);
+    const double elapsed = on_host.arena->elapsed_seconds;
+    idle(1);
+    EXPECT_GT(on_host.arena->elapsed_seconds, elapsed + 0.5);
+    on_host.request_pause(false);
+    for (std::size_t i = 0; i < on_host.arena->combat.health.size(); ++i)
+        if (i != 1) on_host.arena->combat.health[i] = 0.0;
+    ASSERT_TRUE(run(10, [&] { return host->session->phase == "result" && guest->session->phase == "result"; }));
+    idle(0.2);
+    // Each phone's results panel: the next round only on the host, while the series goes on.
+    auto* host_next = dynamic_cast<Button*>(host->tree.root()->find_child("ResultNext"));
+    auto* guest_next = dynamic_cast<Button*>(guest->tree.root()->find_child("ResultNext"));
+    ASSERT_NE(host_next, nullptr);
+    ASSERT_NE(guest_next, nullptr);
+    EXPECT_TRUE(host_next->is_visible());
+    EXPECT_FALSE(guest_next->is_visible());
+    host_next->pressed.emit();
+    ASSERT_TRUE(run(10, [&] { return guest->session->epoch == 2 && guest->session->phase == "racing"; }));
+}
+
+TEST_F(ModeRaceTest, FugitifRoundOnScreenKeepsTheHostRunningUnderItsPausePanel) {
+    phones(true);
+    host->session->draws_rounds = guest->session->draws_rounds = true;
+    race(Record{{"mode", "fugitif"}, {"track", 0}, {"bots", 4}, {"rounds", 1}});
+    ModeRace& on_host = *host->mode();
+    ModeRace& on_guest = *guest->mode();
+    ASSERT_TRUE(on_guest.local_truck_controls) << "the presentation's HUD drives the guest's truck";
+    ASSERT_TRUE(run(8, [&] { return on_host.fugitif->countdown <= 0.0; }));
+    // The host's personal pause opens its panel; its match keeps running for both.
+    on_host.request_pause(true);
+    EXPECT_TRUE(on_host.fugitif->menu_open);
+    EXPECT_FALSE(on_host.fugitif->paused);
+    const double elapsed = on_host.fugitif->elapsed;
+    idle(1);
+    EXPECT_GT(on_host.fugitif->elapsed, elapsed + 0.5);
+    on_host.request_pause(false);
+    on_host.fugitif->elapsed = 119.8;
+    ASSERT_TRUE(run(10, [&] { return host->session->phase == "result" && guest->session->phase == "result"; }));
+    EXPECT_EQ(on_guest.fugitif->result, on_host.fugitif->result);
+    EXPECT_FALSE(on_host.has_next_round());
+    // The results screen's menu goes back to the room; on the host, for everyone.
+    auto* results = dynamic_cast<FugitifResults*>(host->tree.root()->find_child("FugitifResults"));
+    ASSERT_NE(results, nullptr);
+    results->menu_requested.emit();
+    EXPECT_EQ(host->session->phase, "lobby");
+    ASSERT_TRUE(run(3, [&] { return guest->session->phase == "lobby"; }));
+}
+
+TEST_F(ModeRaceTest, GuestBackInItsSeatKeepsItsRoundAndCatchesUp) {
+    race(coliseum_settings(1));
+    ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase == "racing"; }));
+    ModeRace* before = guest->mode();
+    host->session->transport->disconnect_peer(host->session->peers.at(guest->session->local_pid));
+    ASSERT_TRUE(run(5, [&] { return guest->session->retry_until > 0.0; }));
+    ASSERT_TRUE(run(12, [&] { return guest->session->retry_until == 0.0 && host->session->members[1].value("connected", false); }))
+        << guest->session->status;
+    EXPECT_EQ(guest->mode(), before) << "the same round, only said loaded again";
+    EXPECT_EQ(host->session->phase, "racing");
+    const int seen = before->accepted_snapshots;
+    ASSERT_TRUE(run(3, [&] { return before->accepted_snapshots > seen + 10; }));
+    // Its controls reach its seat again.
+    before->local_arena_controls = [] { return ArenaCommand{true, false, 0.0}; };
+    ASSERT_TRUE(run(3, [&] { return host->mode()->command_for(1, 0.0).gas; }));
+}
