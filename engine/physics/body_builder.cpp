@@ -106,7 +106,8 @@ std::unique_ptr<MergedSoup> merge_soups(const std::vector<Part>& parts) {
             merged->part_built.push_back(p.built.get());
         }
     }
-    merged->shape = std::make_unique<btBvhTriangleMeshShape>(merged->arrays.get(), true, true);
+    merged->shape = std::make_unique<btBvhTriangleMeshShape>(merged->arrays.get(), true, false);
+    merged->tree = give_soup_tree(*merged->shape);
     return merged;
 }
 

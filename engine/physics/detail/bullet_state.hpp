@@ -59,6 +59,7 @@ const BuiltShape& with_tree(const BuiltShape& built);
 // one contact manifold replaces several overlapping ones.
 struct MergedSoup {
     std::unique_ptr<btTriangleIndexVertexArray> arrays;
+    std::shared_ptr<btOptimizedBvh> tree;  // the mesh's tree, perhaps shared with an earlier match's
     std::unique_ptr<btBvhTriangleMeshShape> shape;
     std::vector<std::vector<float>> moved;  // vertices of soups placed off the body's origin
     std::vector<int> part_shape;            // part -> shape index
@@ -70,6 +71,12 @@ struct MergedSoup {
         return part >= 0 && part < static_cast<int>(part_shape.size()) ? part_shape[static_cast<std::size_t>(part)] : -1;
     }
 };
+
+// Gives a merged mesh (built without a tree) the tree of its triangles: one kept from an earlier
+// mesh with the very same triangles, or else a new one, kept for the next (soup_tree_cache.cpp).
+std::shared_ptr<btOptimizedBvh> give_soup_tree(btBvhTriangleMeshShape& shape);
+// How many such trees the process has built, for the tests.
+std::size_t soup_trees_built();
 
 // The pose a kinematic body is moved to; Bullet reads it at the step to derive the velocity.
 class KinematicMotionState : public btMotionState {
