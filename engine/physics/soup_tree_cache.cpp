@@ -117,6 +117,78 @@ std::shared_ptr<btOptimizedBvh> give_soup_tree(btBvhTriangleMeshShape& shape) {
     return tree;
 }
 
+namespace {
+
+// Enough for a track's ground and props; older soups go first (live bodies keep theirs).
+constexpr std::size_t KEPT_SOUP_TRIANGLES = 600000;
+
+struct KeptSoup {
+    SoupKey key;
+    std::shared_ptr<BuiltShape> soup;
+};
+
+struct SoupShelf {
+    std::mutex lock;
+    std::vector<KeptSoup> kept;  // oldest first
+    std::size_t triangles = 0;
+};
+
+SoupShelf& soups() {
+    static SoupShelf s;
+    return s;
+}
+
+}  // namespace
+
+SoupKey soup_key(const std::vector<Vector3>& faces, bool backface_collision) {
+    SoupKey key;
+    key.triangles = faces.size() / 3;
+    key.backface_collision = backface_collision;
+    std::uint64_t a = 0x9e3779b97f4a7c15ull, b = 0xc2b2ae3d27d4eb4full;
+    for (const Vector3& p : faces) {
+        std::uint32_t bits[3];
+        std::memcpy(&bits[0], &p.x, sizeof(float));
+        std::memcpy(&bits[1], &p.y, sizeof(float));
+        std::memcpy(&bits[2], &p.z, sizeof(float));
+        for (const std::uint32_t word : bits) {
+            a = (a ^ word) * 0x100000001b3ull;
+            a ^= a >> 29;
+            b = (b + word) * 0xff51afd7ed558ccdull;
+            b ^= b >> 32;
+        }
+    }
+    key.first = a;
+    key.second = b;
+    return key;
+}
+
+std::shared_ptr<BuiltShape> kept_soup(const SoupKey& key) {
+    SoupShelf& s = soups();
+    std::lock_guard<std::mutex> hold(s.lock);
+    for (const KeptSoup& k : s.kept)
+        if (k.key == key) return k.soup;
+    return nullptr;
+}
+
+void keep_soup(const SoupKey& key, const std::shared_ptr<BuiltShape>& soup) {
+    if (!soup || key.triangles > KEPT_SOUP_TRIANGLES) return;
+    SoupShelf& s = soups();
+    std::lock_guard<std::mutex> hold(s.lock);
+    for (const KeptSoup& k : s.kept)
+        if (k.key == key) return;
+    while (!s.kept.empty() && s.triangles + key.triangles > KEPT_SOUP_TRIANGLES) {
+        s.triangles -= s.kept.front().key.triangles;
+        s.kept.erase(s.kept.begin());
+    }
+    s.kept.push_back({key, soup});
+    s.triangles += key.triangles;
+}
+
+std::mutex& soup_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
 std::size_t soup_trees_built() {
     std::lock_guard<std::mutex> hold(shelf().lock);
     return shelf().built;

@@ -5,7 +5,9 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "engine/core/object.hpp"
@@ -77,6 +79,24 @@ struct MergedSoup {
 std::shared_ptr<btOptimizedBvh> give_soup_tree(btBvhTriangleMeshShape& shape);
 // How many such trees the process has built, for the tests.
 std::size_t soup_trees_built();
+
+// Built triangle soups kept by their faces, so the next match on a track gets back the soup with
+// its tree and shared-edge table instead of making them again (soup_tree_cache.cpp). A kept soup
+// may serve several bodies and worlds at once; it never changes once made, but for the tree and
+// edge table made on first use under `soup_lock`.
+struct SoupKey {
+    std::uint64_t first = 0, second = 0;
+    std::size_t triangles = 0;
+    bool backface_collision = false;
+    bool operator==(const SoupKey& o) const {
+        return first == o.first && second == o.second && triangles == o.triangles &&
+               backface_collision == o.backface_collision;
+    }
+};
+SoupKey soup_key(const std::vector<Vector3>& faces, bool backface_collision);
+std::shared_ptr<BuiltShape> kept_soup(const SoupKey& key);
+void keep_soup(const SoupKey& key, const std::shared_ptr<BuiltShape>& soup);
+std::mutex& soup_lock();
 
 // The pose a kinematic body is moved to; Bullet reads it at the step to derive the velocity.
 class KinematicMotionState : public btMotionState {
