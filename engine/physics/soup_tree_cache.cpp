@@ -119,8 +119,10 @@ std::shared_ptr<btOptimizedBvh> give_soup_tree(btBvhTriangleMeshShape& shape) {
 
 namespace {
 
-// Enough for a track's ground and props; older soups go first (live bodies keep theirs).
-constexpr std::size_t KEPT_SOUP_TRIANGLES = 600000;
+// About two tracks' soups (the King ground is ~28 k triangles, the docks ~44 k; ~130 bytes
+// each with tree and edge table), so a phone keeps a few MB at most; older soups go first and
+// live bodies keep theirs.
+constexpr std::size_t KEPT_SOUP_TRIANGLES = 100000;
 
 struct KeptSoup {
     SoupKey key;
