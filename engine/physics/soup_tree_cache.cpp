@@ -39,8 +39,8 @@ TreeKey key_of(const btStridingMeshInterface& mesh) {
         PHY_ScalarType vertex_type = PHY_FLOAT, index_type = PHY_INTEGER;
         mesh.getLockedReadOnlyVertexIndexBase(&vertices, vertex_count, vertex_type, vertex_stride, &indices,
                                               index_stride, faces, index_type, sub);
-        mix(static_cast<std::uint64_t>(sub) << 32 | static_cast<std::uint32_t>(faces));
-        mix(static_cast<std::uint64_t>(vertex_type) << 8 | static_cast<std::uint64_t>(index_type));
+        mix((static_cast<std::uint64_t>(sub) << 32) | static_cast<std::uint32_t>(faces));
+        mix((static_cast<std::uint64_t>(vertex_type) << 8) | static_cast<std::uint64_t>(index_type));
         for (int t = 0; t < faces; ++t) {
             const unsigned char* row = indices + static_cast<std::size_t>(t) * static_cast<std::size_t>(index_stride);
             for (int corner = 0; corner < 3; ++corner) {
