@@ -107,7 +107,10 @@ std::unique_ptr<MergedSoup> merge_soups(const std::vector<Part>& parts) {
         }
     }
     merged->shape = std::make_unique<btBvhTriangleMeshShape>(merged->arrays.get(), true, false);
-    merged->tree = give_soup_tree(*merged->shape);
+    SoupKey key;
+    for (const Part& p : parts)
+        if (p.built->concave) add_to_merged_key(key, p.built->faces_key, p.local);
+    merged->tree = give_soup_tree(*merged->shape, key);
     return merged;
 }
 

@@ -191,6 +191,7 @@ std::shared_ptr<BuiltShape> ConcavePolygonShape3D::build() const {
     built->concave = true;
     built->backface_collision = backface_collision_;
     built->volume = 0.0f;
+    built->faces_key = key;
     physics_detail::keep_soup(key, built);
     return built;
 }

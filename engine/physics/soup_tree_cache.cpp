@@ -15,69 +15,22 @@ namespace {
 // A few tracks' trees at most: a phone plays one track at a time, a server a handful.
 constexpr std::size_t KEPT_TREES = 4;
 
-struct TreeKey {
-    std::uint64_t first = 0, second = 0;
-    std::int64_t triangles = 0;
-    bool operator==(const TreeKey& o) const { return first == o.first && second == o.second && triangles == o.triangles; }
-};
+// One step of the two independent 64-bit mixes keys are made of.
+void mix(std::uint64_t& a, std::uint64_t& b, std::uint64_t word) {
+    a = (a ^ word) * 0x100000001b3ull;
+    a ^= a >> 29;
+    b = (b + word) * 0xff51afd7ed558ccdull;
+    b ^= b >> 32;
+}
 
-// Two independent 64-bit mixes over every triangle's part, corners and their coordinates' bits:
-// a tree built for other triangles would silently lose contacts, so a match must be exact.
-TreeKey key_of(const btStridingMeshInterface& mesh) {
-    TreeKey key;
-    std::uint64_t a = 0x9e3779b97f4a7c15ull, b = 0xc2b2ae3d27d4eb4full;
-    const auto mix = [&](std::uint64_t word) {
-        a = (a ^ word) * 0x100000001b3ull;
-        a ^= a >> 29;
-        b = (b + word) * 0xff51afd7ed558ccdull;
-        b ^= b >> 32;
-    };
-    for (int sub = 0; sub < mesh.getNumSubParts(); ++sub) {
-        const unsigned char* vertices = nullptr;
-        const unsigned char* indices = nullptr;
-        int vertex_count = 0, vertex_stride = 0, index_stride = 0, faces = 0;
-        PHY_ScalarType vertex_type = PHY_FLOAT, index_type = PHY_INTEGER;
-        mesh.getLockedReadOnlyVertexIndexBase(&vertices, vertex_count, vertex_type, vertex_stride, &indices,
-                                              index_stride, faces, index_type, sub);
-        mix((static_cast<std::uint64_t>(sub) << 32) | static_cast<std::uint32_t>(faces));
-        mix((static_cast<std::uint64_t>(vertex_type) << 8) | static_cast<std::uint64_t>(index_type));
-        for (int t = 0; t < faces; ++t) {
-            const unsigned char* row = indices + static_cast<std::size_t>(t) * static_cast<std::size_t>(index_stride);
-            for (int corner = 0; corner < 3; ++corner) {
-                std::uint32_t index = 0;
-                switch (index_type) {
-                    case PHY_SHORT: {
-                        std::uint16_t s = 0;
-                        std::memcpy(&s, row + corner * sizeof(std::uint16_t), sizeof(s));
-                        index = s;
-                        break;
-                    }
-                    case PHY_UCHAR: index = row[corner]; break;
-                    default: std::memcpy(&index, row + corner * sizeof(std::uint32_t), sizeof(index)); break;
-                }
-                if (index >= static_cast<std::uint32_t>(vertex_count)) {
-                    mix(0xffffffffffffffffull);  // an out-of-range corner still keys the mesh apart
-                    continue;
-                }
-                const unsigned char* at = vertices + static_cast<std::size_t>(index) * static_cast<std::size_t>(vertex_stride);
-                const std::size_t bytes = vertex_type == PHY_DOUBLE ? 3 * sizeof(double) : 3 * sizeof(float);
-                std::uint64_t words[3] = {0, 0, 0};
-                std::memcpy(words, at, bytes);
-                mix(words[0]);
-                mix(words[1]);
-                mix(words[2]);
-            }
-        }
-        const_cast<btStridingMeshInterface&>(mesh).unLockReadOnlyVertexBase(sub);
-        key.triangles += faces;
-    }
-    key.first = a;
-    key.second = b;
-    return key;
+void mix_float(std::uint64_t& a, std::uint64_t& b, float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    mix(a, b, bits);
 }
 
 struct KeptTree {
-    TreeKey key;
+    SoupKey key;
     std::shared_ptr<btOptimizedBvh> tree;
 };
 
@@ -94,8 +47,26 @@ TreeShelf& shelf() {
 
 }  // namespace
 
-std::shared_ptr<btOptimizedBvh> give_soup_tree(btBvhTriangleMeshShape& shape) {
-    const TreeKey key = key_of(*shape.getMeshInterface());
+void add_to_merged_key(SoupKey& merged, const SoupKey& soup, const Transform3D& placement) {
+    if (merged.triangles == 0 && merged.first == 0 && merged.second == 0) {
+        merged.first = 0x9e3779b97f4a7c15ull;
+        merged.second = 0xc2b2ae3d27d4eb4full;
+    }
+    mix(merged.first, merged.second, soup.first);
+    mix(merged.first, merged.second, soup.second);
+    mix(merged.first, merged.second, soup.triangles);
+    for (const Vector3& row : placement.basis.rows) {
+        mix_float(merged.first, merged.second, row.x);
+        mix_float(merged.first, merged.second, row.y);
+        mix_float(merged.first, merged.second, row.z);
+    }
+    mix_float(merged.first, merged.second, placement.origin.x);
+    mix_float(merged.first, merged.second, placement.origin.y);
+    mix_float(merged.first, merged.second, placement.origin.z);
+    merged.triangles += soup.triangles;
+}
+
+std::shared_ptr<btOptimizedBvh> give_soup_tree(btBvhTriangleMeshShape& shape, const SoupKey& key) {
     TreeShelf& s = shelf();
     std::shared_ptr<btOptimizedBvh> tree;
     {
@@ -148,16 +119,9 @@ SoupKey soup_key(const std::vector<Vector3>& faces, bool backface_collision) {
     key.backface_collision = backface_collision;
     std::uint64_t a = 0x9e3779b97f4a7c15ull, b = 0xc2b2ae3d27d4eb4full;
     for (const Vector3& p : faces) {
-        std::uint32_t bits[3];
-        std::memcpy(&bits[0], &p.x, sizeof(float));
-        std::memcpy(&bits[1], &p.y, sizeof(float));
-        std::memcpy(&bits[2], &p.z, sizeof(float));
-        for (const std::uint32_t word : bits) {
-            a = (a ^ word) * 0x100000001b3ull;
-            a ^= a >> 29;
-            b = (b + word) * 0xff51afd7ed558ccdull;
-            b ^= b >> 32;
-        }
+        mix_float(a, b, p.x);
+        mix_float(a, b, p.y);
+        mix_float(a, b, p.z);
     }
     key.first = a;
     key.second = b;
