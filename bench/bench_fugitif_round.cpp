@@ -47,6 +47,32 @@ void BM_FugitifDuelRound(benchmark::State& state) {
 }
 BENCHMARK(BM_FugitifDuelRound)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The set-up of a duel round after one on the same course (a series' next round, a server's next
+// match): the match's building and its first step, which hands the course to the physics engine.
+void BM_FugitifSetUpOnTheSameCourse(benchmark::State& state) {
+    const auto one_set_up = [] {
+        SceneTree tree;
+        Node* root = tree.set_current_scene_now(std::make_unique<Node>("Scene"));
+        auto made = std::make_unique<FugitifMatch>();
+        made->duel = true;
+        made->render_enabled = false;
+        made->session_id = "bench";
+        FugitifMatch* m = made.get();
+        root->add(std::move(made));
+        tree.iteration(SceneTree::PHYSICS_DELTA);
+        benchmark::DoNotOptimize(m->elapsed);
+    };
+    one_set_up();  // the course's first round
+    double spent = 0.0;
+    for (auto _ : state) {
+        const double start = cpu_seconds();
+        one_set_up();
+        spent += cpu_seconds() - start;
+    }
+    state.counters["set_up_cpu_s"] = state.iterations() > 0 ? spent / double(state.iterations()) : 0.0;
+}
+BENCHMARK(BM_FugitifSetUpOnTheSameCourse)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -50,7 +50,31 @@ void BM_DiagnosticKingRound(benchmark::State& state) {
     state.counters["set_up_cpu_s"] = state.iterations() > 0 ? (whole_cpu - racing_cpu) / double(state.iterations()) : 0.0;
 }
 
+// The set-up of a match after one on the same track (a server's next round): the scene's ready,
+// the match's start and the first step, in CPU seconds.
+void BM_KingSetUpOnTheSameTrack(benchmark::State& state) {
+    const auto one_set_up = [] {
+        SceneTree tree;
+        auto scene = std::make_unique<game::KingScene>();
+        scene->run_profile.display = game::RunProfile::Display::Headless;
+        scene->run_profile.diagnostic = true;
+        scene->status_output = [](const std::string&) {};
+        auto* king = static_cast<game::KingScene*>(tree.set_current_scene_now(std::move(scene)));
+        tree.iteration(SceneTree::PHYSICS_DELTA);
+        benchmark::DoNotOptimize(king->frames);
+    };
+    one_set_up();  // the track's first match
+    double cpu = 0.0;
+    for (auto _ : state) {
+        const double start = cpu_seconds();
+        one_set_up();
+        cpu += cpu_seconds() - start;
+    }
+    state.counters["set_up_cpu_s"] = state.iterations() > 0 ? cpu / double(state.iterations()) : 0.0;
+}
+
 }  // namespace
 
 BENCHMARK(BM_DiagnosticKingRound)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KingSetUpOnTheSameTrack)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

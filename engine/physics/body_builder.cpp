@@ -106,7 +106,11 @@ std::unique_ptr<MergedSoup> merge_soups(const std::vector<Part>& parts) {
             merged->part_built.push_back(p.built.get());
         }
     }
-    merged->shape = std::make_unique<btBvhTriangleMeshShape>(merged->arrays.get(), true, true);
+    merged->shape = std::make_unique<btBvhTriangleMeshShape>(merged->arrays.get(), true, false);
+    SoupKey key;
+    for (const Part& p : parts)
+        if (p.built->concave) add_to_merged_key(key, p.built->faces_key, p.local);
+    merged->tree = give_soup_tree(*merged->shape, key);
     return merged;
 }
 

@@ -166,6 +166,10 @@ void ConcavePolygonShape3D::set_backface_collision(bool on) {
 std::shared_ptr<BuiltShape> ConcavePolygonShape3D::build() const {
     const std::size_t triangles = faces_.size() / 3;
     if (triangles == 0) return nullptr;
+    // The same faces as a soup built before (the same track's next match): that soup, whose
+    // tree and edge table are made already.
+    const physics_detail::SoupKey key = physics_detail::soup_key(faces_, backface_collision_);
+    if (auto kept = physics_detail::kept_soup(key)) return kept;
     auto mesh = std::make_unique<btTriangleMesh>(true, false);
     mesh->preallocateVertices(static_cast<int>(triangles * 3));
     mesh->preallocateIndices(static_cast<int>(triangles * 3));
@@ -187,6 +191,8 @@ std::shared_ptr<BuiltShape> ConcavePolygonShape3D::build() const {
     built->concave = true;
     built->backface_collision = backface_collision_;
     built->volume = 0.0f;
+    built->faces_key = key;
+    physics_detail::keep_soup(key, built);
     return built;
 }
 
@@ -194,6 +200,7 @@ namespace physics_detail {
 
 const BuiltShape& with_tree(const BuiltShape& built) {
     if (!built.concave || !built.shape) return built;
+    std::lock_guard<std::mutex> hold(soup_lock());  // a kept soup may be shared by another world
     auto* soup = static_cast<btBvhTriangleMeshShape*>(built.shape.get());
     if (!soup->getOptimizedBvh()) soup->buildOptimizedBvh();
     return built;
@@ -201,6 +208,7 @@ const BuiltShape& with_tree(const BuiltShape& built) {
 
 const BuiltShape& with_internal_edges(const BuiltShape& built) {
     with_tree(built);
+    std::lock_guard<std::mutex> hold(soup_lock());
     if (!built.concave || built.edges || !built.shape) return built;
     built.edges = std::make_unique<btTriangleInfoMap>();
     btGenerateInternalEdgeInfo(static_cast<btBvhTriangleMeshShape*>(built.shape.get()), built.edges.get());

@@ -5,7 +5,9 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "engine/core/object.hpp"
@@ -35,6 +37,17 @@ inline btTransform to_bt(const Transform3D& t) { return btTransform(to_bt(t.basi
 inline Transform3D from_bt(const btTransform& t) { return Transform3D(from_bt(t.getBasis()), from_bt(t.getOrigin())); }
 
 // A Bullet shape built from a Shape3D resource, with the storage it points into.
+// A triangle soup's faces in short: equal keys, equal faces (a 128-bit mix of every coordinate).
+struct SoupKey {
+    std::uint64_t first = 0, second = 0;
+    std::size_t triangles = 0;
+    bool backface_collision = false;
+    bool operator==(const SoupKey& o) const {
+        return first == o.first && second == o.second && triangles == o.triangles &&
+               backface_collision == o.backface_collision;
+    }
+};
+
 struct BuiltShape {
     std::unique_ptr<btTriangleMesh> mesh;  // triangle soups only; outlives the shape over it
     std::unique_ptr<btCollisionShape> shape;
@@ -46,6 +59,7 @@ struct BuiltShape {
     bool concave = false;
     bool backface_collision = true;
     float volume = 0.0f;  // of the local bounds; shares a body's mass among its shapes
+    SoupKey faces_key;    // triangle soups only
 };
 
 // Gives a triangle soup its shared-edge table (once; a no-op for other shapes) and returns it.
@@ -59,6 +73,7 @@ const BuiltShape& with_tree(const BuiltShape& built);
 // one contact manifold replaces several overlapping ones.
 struct MergedSoup {
     std::unique_ptr<btTriangleIndexVertexArray> arrays;
+    std::shared_ptr<btOptimizedBvh> tree;  // the mesh's tree, perhaps shared with an earlier match's
     std::unique_ptr<btBvhTriangleMeshShape> shape;
     std::vector<std::vector<float>> moved;  // vertices of soups placed off the body's origin
     std::vector<int> part_shape;            // part -> shape index
@@ -70,6 +85,24 @@ struct MergedSoup {
         return part >= 0 && part < static_cast<int>(part_shape.size()) ? part_shape[static_cast<std::size_t>(part)] : -1;
     }
 };
+
+// Gives a merged mesh (built without a tree) the tree of its triangles: one kept from an earlier
+// mesh with the very same triangles, or else a new one, kept for the next (soup_tree_cache.cpp).
+// `key` names the triangles: the merged soups' keys and placements in order.
+std::shared_ptr<btOptimizedBvh> give_soup_tree(btBvhTriangleMeshShape& shape, const SoupKey& key);
+// The key of a mesh merged from soups, each with its placement, in this order.
+void add_to_merged_key(SoupKey& merged, const SoupKey& soup, const Transform3D& placement);
+// How many such trees the process has built, for the tests.
+std::size_t soup_trees_built();
+
+// Built triangle soups kept by their faces, so the next match on a track gets back the soup with
+// its tree and shared-edge table instead of making them again (soup_tree_cache.cpp). A kept soup
+// may serve several bodies and worlds at once; it never changes once made, but for the tree and
+// edge table made on first use under `soup_lock`.
+SoupKey soup_key(const std::vector<Vector3>& faces, bool backface_collision);
+std::shared_ptr<BuiltShape> kept_soup(const SoupKey& key);
+void keep_soup(const SoupKey& key, const std::shared_ptr<BuiltShape>& soup);
+std::mutex& soup_lock();
 
 // The pose a kinematic body is moved to; Bullet reads it at the step to derive the velocity.
 class KinematicMotionState : public btMotionState {

@@ -280,3 +280,32 @@ TEST(PhysicsContacts, RowsNameTheTriangleSoupOfAGroundMadeOfSeveral) {
     ASSERT_GT(box->contact_count(), 0);
     EXPECT_EQ(box->contacts().front().other_shape, 0);
 }
+
+TEST(PhysicsContacts, AGroundIsMetWhereItsOwnTrianglesLieInEveryWorld) {
+    // Worlds one after another, as matches on one track and then on another: soups with the same
+    // faces are built once and shared, so a ground that differs only by its height must be met at
+    // its own height, and a world built after the first is gone must still be met. Grounds of one
+    // soup (their own tree and edge table) and of two (one merged tree) alike.
+    struct Case { int soups; float y; };
+    const Case cases[] = {{2, 0.0f}, {2, 0.0f}, {2, 5.0f}, {2, 0.0f}, {1, 0.0f}, {1, 0.0f}, {1, 5.0f}, {1, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.soups << " soups at " << c.y);
+        PhysicsScene s;
+        auto ground = std::make_unique<StaticBody3D>("Ground");
+        for (int i = 0; i < c.soups; ++i)
+            ground->add(std::make_unique<CollisionShape3D>(
+                ConcavePolygonShape3D::make(velkstra::test_support::flat_faces(10, 4, c.y)),
+                Transform3D::from_origin({30.0f * static_cast<float>(i), 0, 0}), "Soup"));
+        s.add(std::move(ground));
+        for (int i = 0; i < c.soups; ++i) {
+            const float x = 2.5f + 30.0f * static_cast<float>(i);
+            const RayResult hit = s.world.intersect_ray({x, 20, 1.5f}, {x, -20, 1.5f});
+            ASSERT_TRUE(hit.hit) << "x " << x;
+            EXPECT_NEAR(hit.position.y, c.y, 1e-4f) << "x " << x;
+        }
+        const float x = 2.5f + 30.0f * static_cast<float>(c.soups - 1);
+        auto* box = s.box({1, 1, 1}, {x, c.y + 1.0f, 1.5f}, 2.0f);
+        s.steps(60);
+        EXPECT_NEAR(box->global_position().y, c.y + 0.5f, 0.05f);
+    }
+}
