@@ -115,6 +115,15 @@ struct DrawItem {
     std::uint64_t program_key = 0;
 };
 
+// Items of one material and surface side by side (so they batch), in an order that is the same on
+// every run: by creation, never by address, or coplanar faces would trade places from run to run.
+bool same_order(const DrawItem& a, const DrawItem& b) {
+    const std::uint64_t ma = a.material ? a.material->instance_id().value : 0, mb = b.material ? b.material->instance_id().value : 0;
+    if (ma != mb) return ma < mb;
+    const GLuint sa = a.surface ? a.surface->vao : 0, sb = b.surface ? b.surface->vao : 0;
+    return sa < sb;
+}
+
 struct Lighting {
     Vector3 ambient;
     bool sun = false;
@@ -848,8 +857,7 @@ struct GlRenderer::Impl {
             std::stable_sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
                 if (a.material->render_priority != b.material->render_priority) return a.material->render_priority < b.material->render_priority;
                 if (a.program_key != b.program_key) return a.program_key < b.program_key;
-                if (a.material != b.material) return a.material < b.material;
-                return a.surface < b.surface;
+                return same_order(a, b);
             });
             std::stable_sort(blended.begin(), blended.end(), [](const DrawItem& a, const DrawItem& b) {
                 if (a.material->render_priority != b.material->render_priority) return a.material->render_priority < b.material->render_priority;
@@ -902,10 +910,7 @@ struct GlRenderer::Impl {
     void batch_for_depth(std::vector<DrawItem>& items) {
         for (DrawItem& item : items)
             if (item.material->transparency != Transparency::AlphaScissor) item.material = default_material.get();
-        std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
-            if (a.material != b.material) return a.material < b.material;
-            return a.surface < b.surface;
-        });
+        std::stable_sort(items.begin(), items.end(), same_order);
         for (DrawItem& item : items) item.shadow_only = false;
         batch_same_surfaces(items);
     }

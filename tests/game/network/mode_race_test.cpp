@@ -153,7 +153,7 @@ TEST_F(ModeRaceTest, ColiseumRoundGuestDrivesItsSeatAndBothPhonesCreditTheirOwnP
     EXPECT_FALSE(on_guest.arena->authoritative);
 
     // The guest's controls drive its seat (slot 1) on the host; its mirror follows the host's.
-    ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase == "racing"; }));
+    ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase == MatchPhase::Racing; }));
     VehicleBody* remote = on_host.arena->cars.at(1);
     const Vector3 start = remote->global_position();
     on_guest.local_arena_controls = [] { return ArenaCommand{true, false, 0.0}; };
@@ -179,7 +179,7 @@ TEST_F(ModeRaceTest, ColiseumRoundGuestDrivesItsSeatAndBothPhonesCreditTheirOwnP
         << host->session->phase << " / " << guest->session->phase;
     ASSERT_EQ(on_guest.final_result["facts"].size(), 6u);
     EXPECT_EQ(on_guest.final_result["facts"][1]["won"], true);
-    EXPECT_EQ(on_guest.arena->phase, "finished");
+    EXPECT_EQ(on_guest.arena->phase, MatchPhase::Finished);
     EXPECT_EQ(on_guest.arena->combat.winner, 0) << "the guest's own car, in its own order";
     EXPECT_EQ(on_host.arena->combat.winner, 1);
 
@@ -212,7 +212,7 @@ TEST_F(ModeRaceTest, ColiseumRoundGuestDrivesItsSeatAndBothPhonesCreditTheirOwnP
 
 TEST_F(ModeRaceTest, PersonalPausesAndLeavingAColiseumRound) {
     race(coliseum_settings(1));
-    ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase == "racing"; }));
+    ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase == MatchPhase::Racing; }));
     ModeRace& on_host = *host->mode();
     ModeRace& on_guest = *guest->mode();
     on_guest.local_arena_controls = [] { return ArenaCommand{true, false, 0.0}; };
@@ -302,7 +302,7 @@ TEST_F(ModeRaceTest, MainSceneStepsAsideForAModeRoundAndComesBackWithTheRoom) {
         EXPECT_TRUE(p->session->scene_aside());
         EXPECT_EQ(p->session->parent(), p->tree.root());
     }
-    ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase == "racing" && guest->mode()->accepted_snapshots > 10; }));
+    ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase == MatchPhase::Racing && guest->mode()->accepted_snapshots > 10; }));
     EXPECT_EQ(host->session->phase, "racing");
     // The host's quit: every phone back in the room, each main scene whole again.
     host->mode()->leave();
@@ -325,7 +325,7 @@ TEST_F(ModeRaceTest, ColiseumRoundOnScreenDrivesThroughTheViewAndShowsTheRoomRes
     ModeRace& on_host = *host->mode();
     ModeRace& on_guest = *guest->mode();
     ASSERT_TRUE(on_guest.local_arena_controls) << "the arena's view drives the guest's seat";
-    ASSERT_TRUE(run(6, [&] { return on_host.arena->phase == "racing"; }));
+    ASSERT_TRUE(run(6, [&] { return on_host.arena->phase == MatchPhase::Racing; }));
     // The view's pause key is a personal pause: the host's shared round goes on.
     on_host.request_pause(true);
     const double elapsed = on_host.arena->elapsed_seconds;
@@ -377,7 +377,7 @@ TEST_F(ModeRaceTest, FugitifRoundOnScreenKeepsTheHostRunningUnderItsPausePanel) 
 
 TEST_F(ModeRaceTest, GuestBackInItsSeatKeepsItsRoundAndCatchesUp) {
     race(coliseum_settings(1));
-    ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase == "racing"; }));
+    ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase == MatchPhase::Racing; }));
     ModeRace* before = guest->mode();
     host->session->transport->disconnect_peer(host->session->peers.at(guest->session->local_pid));
     ASSERT_TRUE(run(5, [&] { return guest->session->retry_until > 0.0; }));

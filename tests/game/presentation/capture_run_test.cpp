@@ -92,9 +92,9 @@ TEST(CaptureRun, TwoRunsSaveTheSamePicture) {
     for (int y = 0; y < images[0].height(); ++y)
         for (int x = 0; x < images[0].width(); ++x)
             if (images[0].get_pixel(x, y) != images[1].get_pixel(x, y)) ++differing;
-    // Under a heavy load the software rasteriser was seen to differ by a handful of pixels; a
-    // clock that followed the wall would move the whole harbour's water.
-    EXPECT_LE(differing, images[0].width() * images[0].height() / 10000);
+    // Exactly the same: a clock that followed the wall would move the whole harbour's water, and
+    // a draw order taken from addresses would let coplanar faces trade places from run to run.
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(CaptureRun, AShotThatCannotBeSavedFailsTheProgram) {
