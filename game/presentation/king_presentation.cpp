@@ -366,7 +366,8 @@ void KingPresentation::release_garage_name_field() {
 }
 
 void KingPresentation::end_program() {
-    if (tree()) tree()->quit(0);
+    // A screen that keeps the system's back for itself (the truck garage) switches this off.
+    if (tree() && tree()->service<Input>().quit_on_go_back) tree()->quit(0);
 }
 double KingPresentation::now() const { return static_cast<double>(clock::monotonic_usec()) / 1e6; }
 void KingPresentation::set_menu_open(bool open) { scene_.menu_is_open = open; }

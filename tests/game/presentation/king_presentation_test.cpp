@@ -268,7 +268,12 @@ TEST(KingPresentation, TheBackRequestFirstLeavesTheGaragesNameField) {
     EXPECT_FALSE(s.tree.quit_requested());
     dialog->queue_free();
     s.step();
-    // On the garage's home page with no match to resume, the next back request ends the program.
+    // On the garage's home page with no match to resume, the next back request ends the program,
+    // unless a screen keeps the system's back for itself.
+    s.ui.input().quit_on_go_back = false;
+    s.ui.input().notify_back_request();
+    EXPECT_FALSE(s.tree.quit_requested());
+    s.ui.input().quit_on_go_back = true;
     s.ui.input().notify_back_request();
     EXPECT_TRUE(s.tree.quit_requested());
 }
