@@ -20,17 +20,8 @@ namespace velkstra::game::car_cosmetics {
 
 namespace {
 
-void each_mesh(Node& node, const std::function<void(MeshInstance3D&)>& visit) {
-    if (auto* mesh = dynamic_cast<MeshInstance3D*>(&node)) visit(*mesh);
-    for (const auto& child : node.children()) each_mesh(*child, visit);
-}
-
-Transform3D to_car(const Node3D& mesh, const Node3D& visual) {
-    Transform3D t = mesh.transform();
-    for (const Node* n = mesh.parent(); n && n != &visual; n = n->parent())
-        if (const auto* n3 = dynamic_cast<const Node3D*>(n)) t = n3->transform() * t;
-    return t;
-}
+using cosmetic_materials::each_mesh;
+using cosmetic_materials::to_visual;
 
 int pattern_index(std::string_view livery) {
     if (livery == "plain") return 0;
@@ -99,7 +90,7 @@ void apply(Node3D& body, std::string_view livery_in, std::string_view sticker_in
             paint->set_shader_parameter("paint", standard->albedo_color);
             paint->set_shader_parameter("use_vertex_shading", standard->vertex_color_use_as_albedo);
             paint->set_shader_parameter("panel_overlay", livery_panel);
-            paint->set_shader_parameter("to_car", to_car(mesh, *visual));
+            paint->set_shader_parameter("to_car", to_visual(mesh, *visual));
             paint->set_shader_parameter("pattern", body_paint ? pattern_index(livery) : 0);
             paint->set_shader_parameter("has_wrap", body_paint && wrap != nullptr && wrap_texture != nullptr);
             paint->set_shader_parameter("roughness", standard->roughness);

@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "engine/core/node3d.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 
@@ -42,6 +43,18 @@ const std::vector<MaterialRef>& restore(MeshInstance3D& mesh) {
 std::size_t remembered_count() {
     forget_freed();
     return table().size();
+}
+
+void each_mesh(Node& node, const std::function<void(MeshInstance3D&)>& visit) {
+    if (auto* mesh = dynamic_cast<MeshInstance3D*>(&node)) visit(*mesh);
+    for (const auto& child : node.children()) each_mesh(*child, visit);
+}
+
+Transform3D to_visual(const Node3D& mesh, const Node3D& visual) {
+    Transform3D t = mesh.transform();
+    for (const Node* n = mesh.parent(); n && n != &visual; n = n->parent())
+        if (const auto* n3 = dynamic_cast<const Node3D*>(n)) t = n3->transform() * t;
+    return t;
 }
 
 }  // namespace velkstra::game::cosmetic_materials

@@ -6,12 +6,16 @@
 // the mesh is gone.
 #pragma once
 
+#include <functional>
 #include <vector>
 
+#include "engine/math/transform3d.hpp"
 #include "engine/render/material.hpp"
 
 namespace velkstra {
 class MeshInstance3D;
+class Node;
+class Node3D;
 }
 
 namespace velkstra::game::cosmetic_materials {
@@ -21,5 +25,11 @@ const std::vector<MaterialRef>& originals(MeshInstance3D& mesh);
 const std::vector<MaterialRef>& restore(MeshInstance3D& mesh);
 // How many meshes are remembered (tests: freed meshes are forgotten).
 std::size_t remembered_count();
+
+// Every mesh at or below `node`, in tree order.
+void each_mesh(Node& node, const std::function<void(MeshInstance3D&)>& visit);
+// The mesh's frame in the visual node's frame (the visual node's own transform left out): where
+// the cosmetic shaders place patterns and marking panels.
+Transform3D to_visual(const Node3D& mesh, const Node3D& visual);
 
 }  // namespace velkstra::game::cosmetic_materials

@@ -19,18 +19,8 @@
 namespace velkstra::game::truck_cosmetics {
 namespace {
 
-void each_mesh(Node& node, const std::function<void(MeshInstance3D&)>& visit) {
-    if (auto* mesh = dynamic_cast<MeshInstance3D*>(&node)) visit(*mesh);
-    for (const auto& child : node.children()) each_mesh(*child, visit);
-}
-
-// The mesh's frame in the visual node's frame (the visual node's own transform left out).
-Transform3D to_visual(const Node3D& mesh, const Node3D& visual) {
-    Transform3D t = mesh.transform();
-    for (const Node* n = mesh.parent(); n && n != &visual; n = n->parent())
-        if (const auto* n3 = dynamic_cast<const Node3D*>(n)) t = n3->transform() * t;
-    return t;
-}
+using cosmetic_materials::each_mesh;
+using cosmetic_materials::to_visual;
 
 bool boxes_meet(const AABB& a, const Vector3& lo, const Vector3& hi) {
     const Vector3 a_end = a.end();
