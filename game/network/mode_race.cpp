@@ -32,26 +32,6 @@ namespace velkstra::game {
 
 namespace {
 
-// A human seat on the host's arena: the adapter's command for it (a seat without a source would
-// be handed to its bot, and a person's car never is).
-class ModeSeatSource : public InputSource {
-public:
-    ModeSeatSource(const ModeRace& race, int slot) : race_(race), slot_(slot) {}
-    std::optional<SlotInput> read(std::uint64_t) override {
-        const ArenaCommand c = race_.command_for(slot_, 0.0);
-        SlotInput input;
-        input.drive.gas = c.gas;
-        input.drive.brake = c.brake;
-        input.drive.steer = c.steer;
-        input.boost_serial = c.boost_seq;
-        return input;
-    }
-
-private:
-    const ModeRace& race_;
-    int slot_;
-};
-
 bool whole_serial(const Record& value) {
     if (!value.is_number()) return false;
     const double v = value.get<double>();
@@ -167,9 +147,12 @@ Node* ModeRace::make_game() {
         }
         arena = a;
         if (is_host) {
-            // The host's own seat takes its whole command (shield taps included); a guest's seat
-            // reads the pedals, steering and boost of its last input.
-            for (int i = 1; i < humans; ++i) a->set_input_source(i, std::make_unique<ModeSeatSource>(*this, i));
+            // Every person's seat takes its whole command, shield taps included: the host's own
+            // through player_command, a guest's from its last input (never handed to a bot).
+            a->seat_command = [this](int slot) -> std::optional<ArenaCommand> {
+                if (slot < 1 || slot >= humans) return std::nullopt;
+                return command_for(slot, 0.0);
+            };
             a->finished.connect([this](int) { finish_host(); });
             a->impact.connect([this](const std::vector<ImpactEvent>& events) {
                 ++impact_serial;
@@ -629,7 +612,7 @@ void ModeRace::dispose(bool free_scene) {
     Node* live = game_handle_.get();
     if (!live) arena = nullptr, fugitif = nullptr;
     if (arena) {
-        for (int i = 0; i < humans; ++i) arena->set_input_source(i, nullptr);
+        arena->seat_command = nullptr;
         arena->player_command = nullptr;
         arena->authoritative = false;
         arena->menu_is_open = true;

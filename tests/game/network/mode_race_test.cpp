@@ -391,3 +391,31 @@ TEST_F(ModeRaceTest, GuestBackInItsSeatKeepsItsRoundAndCatchesUp) {
     before->local_arena_controls = [] { return ArenaCommand{true, false, 0.0}; };
     ASSERT_TRUE(run(3, [&] { return host->mode()->command_for(1, 0.0).gas; }));
 }
+
+TEST_F(ModeRaceTest, GuestSeatShieldsOnlyWhenItsPlayerTaps) {
+    race(coliseum_settings(1));
+    ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase == MatchPhase::Racing; }));
+    ModeRace& on_host = *host->mode();
+    ModeRace& on_guest = *guest->mode();
+    ArenaMatch& arena = *on_host.arena;
+
+    // A bot (slot 2) and the guest's car (slot 1) rush at each other: the bot raises its shield
+    // by reflex, the guest's car is a person's and keeps its shield for its player.
+    const Vector3 at = arena.cars.at(1)->global_position();
+    arena.cars.at(1)->set_linear_velocity({});
+    arena.cars.at(2)->set_global_position(at + Vector3(4.0f, 0.0f, 0.0f));
+    arena.cars.at(2)->set_linear_velocity(Vector3(-10.0f, 0.0f, 0.0f));
+    arena.step_round(SceneTree::PHYSICS_DELTA);
+    EXPECT_TRUE(arena.combat.shields.at(2).used);
+    EXPECT_FALSE(arena.combat.shields.at(1).used);
+
+    // The guest's tap reaches its seat on the host, and its own mirror shows it on slot 0.
+    on_guest.local_arena_controls = [] {
+        ArenaCommand c;
+        c.shield_seq = 1;
+        return c;
+    };
+    ASSERT_TRUE(run(3, [&] { return arena.combat.shields.at(1).used; }));
+    EXPECT_FALSE(arena.combat.shields.at(0).used) << "the host's seat is not the guest's";
+    ASSERT_TRUE(run(3, [&] { return on_guest.arena->combat.shields.at(0).used; }));
+}
