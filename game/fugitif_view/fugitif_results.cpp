@@ -79,7 +79,7 @@ void FugitifResults::display_fugitive(const FugitifMatch& game, const SoloSeries
     next_button->set_text(has_next ? format(en ? "CONTINUE · ROUND %d / %d  ›" : "CONTINUER · MANCHE %d / %d  ›", number + 1, total)
                                    : local_text("REJOUER  ›", "PLAY AGAIN  ›"));
     next_button->auto_translate = false;
-    next_button->set_visible(!networked);
+    next_button->set_visible(!networked || room_next);
     clear(scores_box);
     clear(xp_box);
     clear(king_identity_box);
@@ -153,6 +153,7 @@ void FugitifResults::build_xp(const FugitifMatch& game) {
     result_note = text(*xp_box, persisted ? local_text("Progression sauvegardée", "Progress saved")
                                           : local_text("Aucun gain confirmé", "No confirmed reward"),
                        16, false, ui_style::MUTED);
+    if (game.network && !room_note.empty()) result_note->set_text(room_note);
     result_note->set_name("FugitifXpNote");
     result_note->auto_translate = false;
     if (records::get_text(report, "policy") == career_v2::POLICY) {

@@ -216,6 +216,11 @@ Node* ModeRace::make_game() {
     made->series_id = room.session_id + ":" + series_id;
     made->round_number = static_cast<int>(room_epoch);
     made->last_round = !has_next_round();
+    // The trucks wear the members' own cards, cleaned as the room cleans any peer's profile.
+    if (humans >= 2) {
+        made->public_cards = Record::array({members[0], members[1]});
+        made->clean_card = [](const Record& card) { return protocol::clean_profile(card); };
+    }
     if (is_host) {
         made->input_provider = [this](int slot, double seconds) {
             const ArenaCommand c = command_for(slot, seconds);
@@ -243,6 +248,16 @@ Node* ModeRace::make_game() {
             });
             view->hud->result_panel->menu_requested.connect(view->hud, [this] { leave(); });
         }
+        // The screen shows after the credit: the XP column reads this phone's reward, the note
+        // says why it was not saved, and only the host gets the next round's button.
+        show_results = [this, view](const Record& credited, const std::string& note) {
+            if (!fugitif || !view->hud || !view->hud->result_panel) return;
+            fugitif->progression_previews[local_seat] = credited;
+            FugitifResults& panel = *view->hud->result_panel;
+            panel.room_note = note;
+            panel.room_next = is_host && has_next_round();
+            if (panel.is_visible()) panel.display_fugitive(*fugitif, view->hud->series);
+        };
         local_truck_controls = [view] { return view->hud ? view->hud->controls() : RigCommand{}; };
         show_pause = [view](bool value) { view->show_personal_pause(value); };
     }
