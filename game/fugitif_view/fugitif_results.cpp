@@ -175,15 +175,17 @@ void FugitifResults::build_xp(const FugitifMatch& game) {
     xp_breakdown::season_line(*xp_box, report);
     xp_box->emplace_child<Separator>("FugitifXpSeparator")->color = ui_style::LINE;
     const Record binding = game.pilots.local_binding(game.local_slot);
-    const bool seated = game.local_slot >= 0 && game.local_slot < static_cast<int>(game.pilot_sources.size());
-    if (!binding.is_object() || binding.empty() || !seated) {
+    std::string pilot = binding.is_object() ? records::get_text(binding, "profile_id") : std::string();
+    bool seated = game.local_slot >= 0 && game.local_slot < static_cast<int>(game.pilot_sources.size());
+    if (game.network) pilot = room_pilot, seated = true;
+    if (pilot.empty() || !seated) {
         Label* guest = text(*xp_box, local_text("INVITÉ · AUCUNE PROGRESSION", "GUEST · NO PROGRESSION"), 18, true);
         guest->set_name("FugitifXpGuest");
         guest->auto_translate = false;
         return;
     }
     // The level as the pilot's ledger holds it now (the round's XP is in it once persisted).
-    const Record ledger = achievements::data(records::get_text(binding, "profile_id"));
+    const Record ledger = achievements::data(pilot);
     const experience::LevelProgress level = experience::progress(records::get_int(records::get_record(ledger, "xp"), "total"));
     Label* caption_level = text(*xp_box, format(en ? "LEVEL %lld" : "NIVEAU %lld", static_cast<long long>(level.level)), 18, true);
     caption_level->set_name("FugitifXpLevel");

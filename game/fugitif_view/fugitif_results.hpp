@@ -31,6 +31,8 @@ public:
     // goes on; never a guest).
     std::string room_note;
     bool room_next = false;
+    // The pilot a room round credits on this phone (the match binds no seat to one); "" for none.
+    std::string room_pilot;
 
     // The title, first case that holds: interrupted, draw, duel won or lost, series over, round over.
     static std::string title_for(const Record& result, bool duel, int local_slot, bool series_complete, bool english);

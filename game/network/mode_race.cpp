@@ -256,6 +256,7 @@ Node* ModeRace::make_game() {
             FugitifResults& panel = *view->hud->result_panel;
             panel.room_note = note;
             panel.room_next = is_host && has_next_round();
+            panel.room_pilot = profile_id;
             if (panel.is_visible()) panel.display_fugitive(*fugitif, view->hud->series);
         };
         local_truck_controls = [view] { return view->hud ? view->hud->controls() : RigCommand{}; };

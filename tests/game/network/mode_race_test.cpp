@@ -449,6 +449,9 @@ TEST_F(ModeRaceTest, FugitifRoomResultsShowEachPhonesRewardAndTheNextRoundOnlyOn
     ASSERT_NE(guest_note, nullptr);
     EXPECT_EQ(host_note->text(), "Progression sauvegardée");
     EXPECT_EQ(guest_note->text(), on_guest.reward_note);
+    // The host's credited pilot shows its level, not the seat of a guest without progression.
+    EXPECT_NE(shown(*host, "FugitifXpLevel"), nullptr);
+    EXPECT_EQ(shown(*host, "FugitifXpGuest"), nullptr);
     auto* host_next = dynamic_cast<Button*>(shown(*host, "ResultsNext"));
     auto* guest_next = dynamic_cast<Button*>(shown(*guest, "ResultsNext"));
     ASSERT_NE(host_next, nullptr);
