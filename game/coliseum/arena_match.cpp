@@ -397,12 +397,16 @@ bool ArenaMatch::bot_controlled(int slot) const {
         return slot >= 0 && slot < static_cast<int>(online_roster.size()) && online_roster[slot].is_object() &&
                records::get_bool(online_roster[slot], "bot", false);
     }
+    // A person's seat never gets the bots' shield reflex.
+    if (seat_command && seat_command(slot)) return false;
     return slot != 0 || auto_player;
 }
 
 ArenaCommand ArenaMatch::command_for(int slot, double dt, const BotView& view) {
     if (input_provider) return input_provider(slot, dt);
     if (slot == 0 && player_command && !auto_player) return player_command();
+    if (seat_command)
+        if (const std::optional<ArenaCommand> c = seat_command(slot)) return *c;
     if (!(slot == 0 && auto_player)) {
         if (const auto input = cars_.read_input(slot, racing_steps)) {
             ArenaCommand c;

@@ -80,6 +80,9 @@ public:
     std::function<ArenaCommand(int slot, double dt)> input_provider;
     // When set, slot 0's command on the authority (the local player's pads and keys).
     std::function<ArenaCommand()> player_command;
+    // When set, the whole command of a person's seat on the authority (a room guest's pedals,
+    // steering, boost and shield taps); nothing leaves the slot to its input source or bot.
+    std::function<std::optional<ArenaCommand>(int slot)> seat_command;
     // One member record per slot for a room or online match (name, vehicle, paint, number,
     // bot, feel...); empty offline.
     Record online_roster = Record::array();

@@ -83,7 +83,11 @@ bool FugitifMatch::setup() {
         if (!id.empty()) source["profile_id"] = id;
         sources.push_back(source);
     }
-    if (too_many || pilots.freeze(session_id, sources) != Status::Ok) {
+    const bool from_room = duel && public_cards.is_array();
+    const Status frozen = too_many ? Status::InvalidParameter
+                          : from_room ? pilots.freeze_public(session_id, public_cards, clean_card)
+                                      : pilots.freeze(session_id, sources);
+    if (frozen != Status::Ok) {
         log::error("Invalid Fugitif pilot bindings");
         setup_error = "invalid_pilots";
         abort("invalid_pilots");

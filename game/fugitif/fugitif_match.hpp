@@ -83,6 +83,10 @@ public:
     // chosen there); a slot without one is read from `pilot_ids`.
     std::vector<Record> pilot_sources;
     bool network = false;
+    // A room duel's two member cards in slot order and the room's card cleaning: the seats are
+    // frozen from them (bound to no local pilot) instead of from `pilot_ids` / `pilot_sources`.
+    Record public_cards;
+    std::function<Record(const Record&)> clean_card;
     // The series this round belongs to, and whether it is the series' last round.
     std::string series_id;
     int round_number = 1;

@@ -79,7 +79,7 @@ void FugitifResults::display_fugitive(const FugitifMatch& game, const SoloSeries
     next_button->set_text(has_next ? format(en ? "CONTINUE · ROUND %d / %d  ›" : "CONTINUER · MANCHE %d / %d  ›", number + 1, total)
                                    : local_text("REJOUER  ›", "PLAY AGAIN  ›"));
     next_button->auto_translate = false;
-    next_button->set_visible(!networked);
+    next_button->set_visible(!networked || room_next);
     clear(scores_box);
     clear(xp_box);
     clear(king_identity_box);
@@ -153,6 +153,7 @@ void FugitifResults::build_xp(const FugitifMatch& game) {
     result_note = text(*xp_box, persisted ? local_text("Progression sauvegardée", "Progress saved")
                                           : local_text("Aucun gain confirmé", "No confirmed reward"),
                        16, false, ui_style::MUTED);
+    if (game.network && !room_note.empty()) result_note->set_text(room_note);
     result_note->set_name("FugitifXpNote");
     result_note->auto_translate = false;
     if (records::get_text(report, "policy") == career_v2::POLICY) {
@@ -174,15 +175,17 @@ void FugitifResults::build_xp(const FugitifMatch& game) {
     xp_breakdown::season_line(*xp_box, report);
     xp_box->emplace_child<Separator>("FugitifXpSeparator")->color = ui_style::LINE;
     const Record binding = game.pilots.local_binding(game.local_slot);
-    const bool seated = game.local_slot >= 0 && game.local_slot < static_cast<int>(game.pilot_sources.size());
-    if (!binding.is_object() || binding.empty() || !seated) {
+    std::string pilot = binding.is_object() ? records::get_text(binding, "profile_id") : std::string();
+    bool seated = game.local_slot >= 0 && game.local_slot < static_cast<int>(game.pilot_sources.size());
+    if (game.network) pilot = room_pilot, seated = true;
+    if (pilot.empty() || !seated) {
         Label* guest = text(*xp_box, local_text("INVITÉ · AUCUNE PROGRESSION", "GUEST · NO PROGRESSION"), 18, true);
         guest->set_name("FugitifXpGuest");
         guest->auto_translate = false;
         return;
     }
     // The level as the pilot's ledger holds it now (the round's XP is in it once persisted).
-    const Record ledger = achievements::data(records::get_text(binding, "profile_id"));
+    const Record ledger = achievements::data(pilot);
     const experience::LevelProgress level = experience::progress(records::get_int(records::get_record(ledger, "xp"), "total"));
     Label* caption_level = text(*xp_box, format(en ? "LEVEL %lld" : "NIVEAU %lld", static_cast<long long>(level.level)), 18, true);
     caption_level->set_name("FugitifXpLevel");

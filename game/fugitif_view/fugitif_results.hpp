@@ -5,6 +5,8 @@
 // the translation catalogue. Displaying again replaces everything it showed.
 #pragma once
 
+#include <string>
+
 #include "engine/core/record.hpp"
 #include "game/screens/round_results.hpp"
 
@@ -24,6 +26,13 @@ public:
     void build_xp(const FugitifMatch& game);
 
     Label* result_note = nullptr;
+    // A room round's own, set before the screen shows: the reward note that replaces the XP note
+    // when not empty, and whether this phone starts the next round (the host, while the series
+    // goes on; never a guest).
+    std::string room_note;
+    bool room_next = false;
+    // The pilot a room round credits on this phone (the match binds no seat to one); "" for none.
+    std::string room_pilot;
 
     // The title, first case that holds: interrupted, draw, duel won or lost, series over, round over.
     static std::string title_for(const Record& result, bool duel, int local_slot, bool series_complete, bool english);

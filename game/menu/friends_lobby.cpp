@@ -1,10 +1,12 @@
 #include "game/menu/friends_lobby.hpp"
 
+#include "engine/core/scene_tree.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/color_rect.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/line_edit.hpp"
+#include "engine/ui/panel.hpp"
 #include "engine/os/clipboard.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/lan/lan_discovery.hpp"
@@ -28,6 +30,12 @@ FriendsLobby::FriendsLobby() : MenuPage("FriendsLobby") {
     status_line = column->add(ui_style::label("", 18, false, ui_style::MUTED));
     status_line->set_name("LobbyStatus");
     body = column->add(std::make_unique<VBoxContainer>("LobbyBody"));
+    // Crossing the compact height re-lays the entry screen at the frame's end.
+    resized.connect(this, [this] {
+        if (is_compact() == drawn_compact_ || !session || session->active) return;
+        if (SceneTree* t = tree()) t->call_deferred(this, [this] { refresh(); });
+        else refresh();
+    });
     body->separation = 8;
 }
 
@@ -63,6 +71,8 @@ Button* FriendsLobby::add_button(const std::string& text, bool accent, const std
     return b;
 }
 
+bool FriendsLobby::is_compact() const { return size().y > 0.0f && size().y < COMPACT_HEIGHT; }
+
 void FriendsLobby::refresh() {
     // The old rows go at the end of the frame: a row's own button may be what asked for this.
     for (int i = 0; i < body->child_count(); ++i) {
@@ -75,6 +85,7 @@ void FriendsLobby::refresh() {
         return;
     }
     status_line->set_text(session->status);
+    drawn_compact_ = is_compact();
     if (session->active) build_room();
     else build_entry();
 }
@@ -86,17 +97,64 @@ void FriendsLobby::build_entry() {
         add_button("RÉESSAYER", true, [this] {
             if (session) session->retry_preparation();
         });
-    add_button("CRÉER SUR MON WI-FI  ›", true, [this] {
+    // Short screens (a phone held sideways) get compact sizes so the list keeps some room.
+    const bool compact = is_compact();
+    const int heading = compact ? 22 : 28, caption = compact ? 14 : 17;
+    const float tall = compact ? 44.0f : 60.0f;
+    auto card = [&](Container& row, const std::string& name, bool available) {
+        auto* panel = row.add(std::make_unique<PanelContainer>(name));
+        panel->style = ui_style::panel(available ? Color(1, 1, 1) : ui_style::LINE, available ? ui_style::ORANGE : ui_style::LINE, 14);
+        panel->size_flags_horizontal = size_flags::ExpandFill;
+        panel->size_flags_stretch_ratio = 1.0f;
+        auto* margin = panel->add(std::make_unique<MarginContainer>("CardMargin"));
+        margin->set_margin_all(compact ? 8.0f : 18.0f);
+        auto* inner = margin->add(std::make_unique<VBoxContainer>("CardContent"));
+        inner->separation = compact ? 4 : 10;
+        return inner;
+    };
+    auto* choices = body->add(std::make_unique<HBoxContainer>("LocalConnectionChoices"));
+    choices->separation = compact ? 8 : 12;
+    VBoxContainer* wifi = card(*choices, "ExistingWifiCard", true);
+    wifi->add(ui_style::label("Wi-Fi existant", heading, true));
+    wifi->add(ui_style::label("Connecte les téléphones au même réseau Wi-Fi.", caption, false, ui_style::MUTED))->set_autowrap(true);
+    Button* create = wifi->add(ui_style::button("CRÉER SUR MON WI-FI  ›", true, compact ? 22 : 27));
+    create->set_name("CreateWifiRoom");
+    create->set_custom_minimum_size({0.0f, tall});
+    create->pressed.connect(this, [this] {
         if (!session) return;
         const Record profile = room_profile ? room_profile() : session->my_profile;
         const Record settings = room_settings ? room_settings() : protocol::clean_options(Record::object());
         session->create_room(profile, settings);
     });
-    body->add(ui_style::label("REJOINDRE UN SALON", 24, true));
+    VBoxContainer* direct = card(*choices, "DirectConnectionCard", false);
+    auto* direct_heading = direct->add(std::make_unique<HBoxContainer>("DirectHeading"));
+    direct_heading->add(ui_style::label("Connexion directe", heading, true, ui_style::MUTED));
+    direct_heading->add(ui_style::label("INDISPONIBLE", caption, true, ui_style::MUTED));
+    direct->add(ui_style::label("Entre téléphones, sans box ni Internet.", caption, false, ui_style::MUTED))->set_autowrap(true);
+    Button* direct_button = direct->add(ui_style::button("CRÉER EN CONNEXION DIRECTE", false, compact ? 22 : 26));
+    direct_button->set_name("CreateDirectRoom");
+    direct_button->set_custom_minimum_size({0.0f, tall});
+    direct_button->set_disabled(true);
+    direct_button->focus_mode = FocusMode::None;
+    direct_button->tooltip_text = "La connexion directe n’est pas disponible dans cette version.";
+
+    auto* join_panel = body->add(std::make_unique<PanelContainer>("LocalJoinPanel"));
+    join_panel->style = ui_style::panel(Color(1, 1, 1), ui_style::LINE, 14);
+    join_panel->size_flags_vertical = size_flags::ExpandFill;
+    auto* join_margin = join_panel->add(std::make_unique<MarginContainer>("JoinMargin"));
+    join_margin->set_margin_all(compact ? 10.0f : 18.0f);
+    auto* join_column = join_margin->add(std::make_unique<VBoxContainer>("JoinContent"));
+    join_column->separation = compact ? 6 : 8;
+    join_column->add(ui_style::label("REJOINDRE UN SALON", heading, true));
     const auto& rooms = session->discovery ? session->discovery->peers() : std::vector<Record>{};
-    if (rooms.empty()) body->add(ui_style::label("Aucun salon trouvé sur ce Wi-Fi pour l’instant.", 18, false, ui_style::MUTED));
+    if (rooms.empty()) join_column->add(ui_style::label("Aucun salon trouvé sur ce Wi-Fi pour l’instant.", compact ? 14 : 18, false, ui_style::MUTED));
     for (const Record& room : rooms) {
-        auto* row = body->add(std::make_unique<HBoxContainer>("NearbyRoom"));
+        auto* room_card = join_column->add(std::make_unique<PanelContainer>("NearbyRoomCard"));
+        room_card->style = ui_style::panel(ui_style::PAPER, ui_style::LINE, 12);
+        auto* room_margin = room_card->add(std::make_unique<MarginContainer>("NearbyMargin"));
+        room_margin->set_margin(Side::Top, compact ? 6.0f : 10.0f);
+        room_margin->set_margin(Side::Bottom, compact ? 6.0f : 10.0f);
+        auto* row = room_margin->add(std::make_unique<HBoxContainer>("NearbyRoom"));
         auto* texts = row->add(std::make_unique<VBoxContainer>("NearbyTexts"));
         texts->size_flags_horizontal = size_flags::ExpandFill;
         texts->add(ui_style::label(nearby_caption(room), 18, true));
@@ -113,12 +171,13 @@ void FriendsLobby::build_entry() {
             if (session) session->join_room(invitation, room_profile ? room_profile() : session->my_profile);
         });
     }
-    invitation_box = body->add(std::make_unique<LineEdit>("InvitationBox"));
+    invitation_box = join_column->add(std::make_unique<LineEdit>("InvitationBox"));
     invitation_box->placeholder_text = "Colle ici l’invitation de l’hôte";
-    add_button("REJOINDRE LA PARTIE  ›", false, [this] {
+    Button* join_typed = add_button("REJOINDRE LA PARTIE  ›", false, [this] {
         if (session && invitation_box)
             session->join_room(invitation_box->text(), room_profile ? room_profile() : session->my_profile);
     });
+    join_typed->set_custom_minimum_size({0.0f, tall});
     add_button("RETOUR", false, [this] {
         if (on_back) on_back();
     });

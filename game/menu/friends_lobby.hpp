@@ -47,6 +47,10 @@ public:
     // The state text of a seat card.
     static std::string seat_text(const Record& member, bool first);
 
+    // Below this lobby height the entry screen takes its compact sizes.
+    static constexpr float COMPACT_HEIGHT = 560.0f;
+    bool is_compact() const;
+
     RoomSession* session = nullptr;
     Label* title = nullptr;
     Label* status_line = nullptr;
@@ -58,6 +62,7 @@ private:
     void build_room();
     Button* add_button(const std::string& text, bool accent, const std::function<void()>& action);
     int observer_ = -1;
+    bool drawn_compact_ = false;
 };
 
 }  // namespace velkstra::game

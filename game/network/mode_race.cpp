@@ -32,26 +32,6 @@ namespace velkstra::game {
 
 namespace {
 
-// A human seat on the host's arena: the adapter's command for it (a seat without a source would
-// be handed to its bot, and a person's car never is).
-class ModeSeatSource : public InputSource {
-public:
-    ModeSeatSource(const ModeRace& race, int slot) : race_(race), slot_(slot) {}
-    std::optional<SlotInput> read(std::uint64_t) override {
-        const ArenaCommand c = race_.command_for(slot_, 0.0);
-        SlotInput input;
-        input.drive.gas = c.gas;
-        input.drive.brake = c.brake;
-        input.drive.steer = c.steer;
-        input.boost_serial = c.boost_seq;
-        return input;
-    }
-
-private:
-    const ModeRace& race_;
-    int slot_;
-};
-
 bool whole_serial(const Record& value) {
     if (!value.is_number()) return false;
     const double v = value.get<double>();
@@ -167,9 +147,12 @@ Node* ModeRace::make_game() {
         }
         arena = a;
         if (is_host) {
-            // The host's own seat takes its whole command (shield taps included); a guest's seat
-            // reads the pedals, steering and boost of its last input.
-            for (int i = 1; i < humans; ++i) a->set_input_source(i, std::make_unique<ModeSeatSource>(*this, i));
+            // Every person's seat takes its whole command, shield taps included: the host's own
+            // through player_command, a guest's from its last input (never handed to a bot).
+            a->seat_command = [this](int slot) -> std::optional<ArenaCommand> {
+                if (slot < 1 || slot >= humans) return std::nullopt;
+                return command_for(slot, 0.0);
+            };
             a->finished.connect([this](int) { finish_host(); });
             a->impact.connect([this](const std::vector<ImpactEvent>& events) {
                 ++impact_serial;
@@ -233,6 +216,11 @@ Node* ModeRace::make_game() {
     made->series_id = room.session_id + ":" + series_id;
     made->round_number = static_cast<int>(room_epoch);
     made->last_round = !has_next_round();
+    // The trucks wear the members' own cards, cleaned as the room cleans any peer's profile.
+    if (humans >= 2) {
+        made->public_cards = Record::array({members[0], members[1]});
+        made->clean_card = [](const Record& card) { return protocol::clean_profile(card); };
+    }
     if (is_host) {
         made->input_provider = [this](int slot, double seconds) {
             const ArenaCommand c = command_for(slot, seconds);
@@ -260,6 +248,17 @@ Node* ModeRace::make_game() {
             });
             view->hud->result_panel->menu_requested.connect(view->hud, [this] { leave(); });
         }
+        // The screen shows after the credit: the XP column reads this phone's reward, the note
+        // says why it was not saved, and only the host gets the next round's button.
+        show_results = [this, view](const Record& credited, const std::string& note) {
+            if (!fugitif || !view->hud || !view->hud->result_panel) return;
+            fugitif->progression_previews[local_seat] = credited;
+            FugitifResults& panel = *view->hud->result_panel;
+            panel.room_note = note;
+            panel.room_next = is_host && has_next_round();
+            panel.room_pilot = profile_id;
+            if (panel.is_visible()) panel.display_fugitive(*fugitif, view->hud->series);
+        };
         local_truck_controls = [view] { return view->hud ? view->hud->controls() : RigCommand{}; };
         show_pause = [view](bool value) { view->show_personal_pause(value); };
     }
@@ -629,7 +628,7 @@ void ModeRace::dispose(bool free_scene) {
     Node* live = game_handle_.get();
     if (!live) arena = nullptr, fugitif = nullptr;
     if (arena) {
-        for (int i = 0; i < humans; ++i) arena->set_input_source(i, nullptr);
+        arena->seat_command = nullptr;
         arena->player_command = nullptr;
         arena->authoritative = false;
         arena->menu_is_open = true;

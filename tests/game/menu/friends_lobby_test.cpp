@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 #include "engine/core/clock.hpp"
 #include "engine/net/udp_socket.hpp"
@@ -177,4 +178,36 @@ TEST(FriendsLobby, InvitationCopyRetryAndTheHostsRoundActions) {
     EXPECT_EQ(d.button("REPRENDRE POUR TOUS"), nullptr);
     EXPECT_EQ(d.button("RETOUR AU SALON"), nullptr) << "not while the round loads";
     session.active = false;
+}
+
+TEST(FriendsLobby, EntryScreenOffersTheWifiCardAndAnUnavailableDirectCardAndGoesCompactOnShortScreens) {
+    RoomSession session;
+    FriendsLobby lobby;
+    lobby.bind(&session);
+    const Drawn d = draw(lobby);
+    for (const char* card : {"LocalConnectionChoices", "ExistingWifiCard", "DirectConnectionCard", "LocalJoinPanel"})
+        EXPECT_NE(lobby.body->find_child(card), nullptr) << card;
+    EXPECT_TRUE(d.has("Wi-Fi existant"));
+    EXPECT_TRUE(d.has("INDISPONIBLE"));
+    ASSERT_NE(d.button("CRÉER SUR MON WI-FI  ›"), nullptr);
+    auto* direct = dynamic_cast<Button*>(lobby.body->find_child("CreateDirectRoom"));
+    ASSERT_NE(direct, nullptr);
+    EXPECT_TRUE(direct->disabled());
+    EXPECT_EQ(direct->focus_mode, FocusMode::None);
+    EXPECT_EQ(direct->tooltip_text, "La connexion directe n’est pas disponible dans cette version.");
+    direct->pressed.emit();
+    EXPECT_FALSE(session.active) << "the direct card never creates a room";
+
+    // The compact threshold, and the sizes on either side of it.
+    // Only what is shown counts: the rows a refresh replaced are hidden until the frame's end.
+    const auto create_height = [&] {
+        Button* create = draw(lobby).button("CRÉER SUR MON WI-FI  ›");
+        return create ? create->custom_minimum_size().y : -1.0f;
+    };
+    for (auto [height, compact, button] : {std::tuple{559.0f, true, 44.0f}, std::tuple{560.0f, false, 60.0f}}) {
+        lobby.set_size({800.0f, height});
+        lobby.refresh();
+        EXPECT_EQ(lobby.is_compact(), compact) << height;
+        EXPECT_EQ(create_height(), button) << height;
+    }
 }

@@ -23,6 +23,7 @@
 #include "game/progression/profiles.hpp"
 #include "game/services/age_access.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
 #include "game/scene/king_scene.hpp"
 #include "game/services/online_requirement.hpp"
 #include "support/temp_dir.hpp"
@@ -263,6 +264,12 @@ TEST_F(ModeRaceTest, FugitifRoundGuestDrivesItsTruckAndResultsReachBoth) {
     ASSERT_NE(on_guest.fugitif, nullptr);
     EXPECT_FALSE(on_guest.fugitif->authority);
     EXPECT_EQ(on_guest.fugitif->local_slot, 1);
+    // Both phones' trucks wear the members' cards, not the default seats.
+    for (ModeRace* r : {&on_host, &on_guest}) {
+        EXPECT_EQ(r->fugitif->pilots.public_pilot(0)["name"], "Hôte");
+        EXPECT_EQ(r->fugitif->pilots.public_pilot(1)["name"], "Invitée");
+        EXPECT_EQ(r->fugitif->pilots.local_binding(1).value("profile_id", ""), "") << "no seat bound to a local pilot";
+    }
     // Past the countdown the guest's gas moves its truck on the host.
     ASSERT_TRUE(run(8, [&] { return on_host.fugitif->countdown <= 0.0; }));
     TruckRig* remote = on_host.fugitif->rigs.at(1);
@@ -390,4 +397,67 @@ TEST_F(ModeRaceTest, GuestBackInItsSeatKeepsItsRoundAndCatchesUp) {
     // Its controls reach its seat again.
     before->local_arena_controls = [] { return ArenaCommand{true, false, 0.0}; };
     ASSERT_TRUE(run(3, [&] { return host->mode()->command_for(1, 0.0).gas; }));
+}
+
+TEST_F(ModeRaceTest, GuestSeatShieldsOnlyWhenItsPlayerTaps) {
+    race(coliseum_settings(1));
+    ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase == MatchPhase::Racing; }));
+    ModeRace& on_host = *host->mode();
+    ModeRace& on_guest = *guest->mode();
+    ArenaMatch& arena = *on_host.arena;
+
+    // A bot (slot 2) and the guest's car (slot 1) rush at each other: the bot raises its shield
+    // by reflex, the guest's car is a person's and keeps its shield for its player.
+    const Vector3 at = arena.cars.at(1)->global_position();
+    arena.cars.at(1)->set_linear_velocity({});
+    arena.cars.at(2)->set_global_position(at + Vector3(4.0f, 0.0f, 0.0f));
+    arena.cars.at(2)->set_linear_velocity(Vector3(-10.0f, 0.0f, 0.0f));
+    arena.step_round(SceneTree::PHYSICS_DELTA);
+    EXPECT_TRUE(arena.combat.shields.at(2).used);
+    EXPECT_FALSE(arena.combat.shields.at(1).used);
+
+    // The guest's tap reaches its seat on the host, and its own mirror shows it on slot 0.
+    on_guest.local_arena_controls = [] {
+        ArenaCommand c;
+        c.shield_seq = 1;
+        return c;
+    };
+    ASSERT_TRUE(run(3, [&] { return arena.combat.shields.at(1).used; }));
+    EXPECT_FALSE(arena.combat.shields.at(0).used) << "the host's seat is not the guest's";
+    ASSERT_TRUE(run(3, [&] { return on_guest.arena->combat.shields.at(0).used; }));
+}
+
+TEST_F(ModeRaceTest, FugitifRoomResultsShowEachPhonesRewardAndTheNextRoundOnlyOnTheHost) {
+    phones(true);
+    host->session->draws_rounds = guest->session->draws_rounds = true;
+    race(Record{{"mode", "fugitif"}, {"track", 0}, {"bots", 4}, {"rounds", 2}});
+    ModeRace& on_host = *host->mode();
+    ModeRace& on_guest = *guest->mode();
+    on_guest.profile_id = "nobody";  // the guest's pilot is gone: its round cannot be saved
+    ASSERT_TRUE(run(8, [&] { return on_host.fugitif->countdown <= 0.0; }));
+    on_host.fugitif->elapsed = 119.8;
+    ASSERT_TRUE(run(10, [&] { return host->session->phase == "result" && guest->session->phase == "result"; }));
+    idle(0.5);
+    ASSERT_FALSE(on_guest.reward_note.empty());
+    EXPECT_EQ(on_guest.reward_note.rfind("Progression non enregistrée · ", 0), 0u) << on_guest.reward_note;
+    EXPECT_EQ(on_host.reward_note, "");
+
+    const auto shown = [](ModePhone& phone, const char* name) { return phone.tree.root()->find_child(name); };
+    auto* host_note = dynamic_cast<Label*>(shown(*host, "FugitifXpNote"));
+    auto* guest_note = dynamic_cast<Label*>(shown(*guest, "FugitifXpNote"));
+    ASSERT_NE(host_note, nullptr);
+    ASSERT_NE(guest_note, nullptr);
+    EXPECT_EQ(host_note->text(), "Progression sauvegardée");
+    EXPECT_EQ(guest_note->text(), on_guest.reward_note);
+    // The host's credited pilot shows its level, not the seat of a guest without progression.
+    EXPECT_NE(shown(*host, "FugitifXpLevel"), nullptr);
+    EXPECT_EQ(shown(*host, "FugitifXpGuest"), nullptr);
+    auto* host_next = dynamic_cast<Button*>(shown(*host, "ResultsNext"));
+    auto* guest_next = dynamic_cast<Button*>(shown(*guest, "ResultsNext"));
+    ASSERT_NE(host_next, nullptr);
+    ASSERT_NE(guest_next, nullptr);
+    EXPECT_TRUE(host_next->is_visible());
+    EXPECT_FALSE(guest_next->is_visible());
+    host_next->pressed.emit();
+    ASSERT_TRUE(run(10, [&] { return guest->session->epoch == 2 && guest->session->phase == "racing"; }));
 }
