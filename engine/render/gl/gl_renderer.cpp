@@ -13,8 +13,10 @@
 #include "engine/render/camera_3d.hpp"
 #include "engine/render/cpu_particles_3d.hpp"
 #include "engine/render/environment.hpp"
+#include "engine/render/gl/gl_canvas.hpp"
 #include "engine/render/gl/gl_programs.hpp"
 #include "engine/render/gl/gl_resources.hpp"
+#include "engine/render/gl/gl_view_math.hpp"
 #include "engine/render/label_3d.hpp"
 #include "engine/render/light_3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
@@ -32,72 +34,6 @@ constexpr int MAX_OMNI = 8;
 constexpr GLint SHADOW_UNIT = 0;
 constexpr GLint ALBEDO_UNIT = 1;
 constexpr GLint FIRST_PARAMETER_UNIT = 2;
-
-float channel_to_linear(float c) {
-    c = std::clamp(c, 0.0f, 64.0f);
-    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-}
-Vector3 to_linear(const Color& c) { return {channel_to_linear(c.r), channel_to_linear(c.g), channel_to_linear(c.b)}; }
-
-// Rows of the rotation/scale and the origin, as scene.vert reads an instance.
-InstanceData instance_from(const Transform3D& t, const Color& c) {
-    InstanceData d{};
-    for (int r = 0; r < 3; ++r) {
-        d.rows[r * 4 + 0] = t.basis.rows[r].x;
-        d.rows[r * 4 + 1] = t.basis.rows[r].y;
-        d.rows[r * 4 + 2] = t.basis.rows[r].z;
-        d.rows[r * 4 + 3] = t.origin[r];
-    }
-    d.color[0] = c.r;
-    d.color[1] = c.g;
-    d.color[2] = c.b;
-    d.color[3] = c.a;
-    return d;
-}
-
-// Turns a pose to face the camera, keeping its position and scale.
-Transform3D billboarded(const Transform3D& t, BillboardMode mode, const Transform3D& camera) {
-    if (mode == BillboardMode::Disabled) return t;
-    const Vector3 scale = t.basis.get_scale();
-    Basis b;
-    if (mode == BillboardMode::Enabled) {
-        b = camera.basis.orthonormalized();
-    } else {
-        Vector3 to_camera = camera.origin - t.origin;
-        to_camera.y = 0.0f;
-        b = to_camera.length_squared() > 1e-8f ? Basis::looking_at(-to_camera.normalized()) : Basis();
-    }
-    return {b * Basis::from_scale(scale), t.origin};
-}
-
-struct Plane {
-    Vector3 n;
-    float d;
-};
-
-// The six planes of a view-projection (inside: n·p + d >= 0).
-std::array<Plane, 6> frustum_planes(const Mat4& m) {
-    std::array<Plane, 6> planes{};
-    for (int i = 0; i < 6; ++i) {
-        const int axis = i / 2;
-        const float sign = (i % 2 == 0) ? 1.0f : -1.0f;
-        Vector3 n(m.at(3, 0) + sign * m.at(axis, 0), m.at(3, 1) + sign * m.at(axis, 1), m.at(3, 2) + sign * m.at(axis, 2));
-        float d = m.at(3, 3) + sign * m.at(axis, 3);
-        const float len = n.length();
-        if (len > 0.0f) {
-            n /= len;
-            d /= len;
-        }
-        planes[static_cast<std::size_t>(i)] = {n, d};
-    }
-    return planes;
-}
-
-bool sphere_visible(const std::array<Plane, 6>& planes, const Vector3& c, float r) {
-    for (const Plane& p : planes)
-        if (p.n.dot(c) + p.d < -r) return false;
-    return true;
-}
 
 struct DrawItem {
     const GpuSurface* surface = nullptr;
@@ -176,7 +112,7 @@ struct GlRenderer::Impl {
     // Moving casters' triangles, moved on the CPU and drawn into the shadow map in one call.
     GLuint streamed_vao = 0, streamed_buffer = 0;
     std::vector<float> streamed;
-    GLuint canvas_vao = 0, canvas_vertices = 0, canvas_indices = 0;
+    GlCanvas canvas;
     GLuint sky_vao = 0;
     std::shared_ptr<StandardMaterial3D> default_material = std::make_shared<StandardMaterial3D>();
     std::shared_ptr<QuadMesh> label_quad = std::make_shared<QuadMesh>(Vector2(1, 1));
@@ -223,30 +159,13 @@ struct GlRenderer::Impl {
 
     void init() {
         make_shadow_map(shadow_size);
-        glGenVertexArrays(1, &canvas_vao);
-        glBindVertexArray(canvas_vao);
-        glGenBuffers(1, &canvas_vertices);
-        glGenBuffers(1, &canvas_indices);
-        glBindBuffer(GL_ARRAY_BUFFER, canvas_vertices);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, canvas_indices);
-        const GLsizei stride = sizeof(CanvasVertex);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(CanvasVertex, position)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(CanvasVertex, uv)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(CanvasVertex, color)));
-        glBindVertexArray(0);
+        canvas.init();
         glGenVertexArrays(1, &sky_vao);
     }
 
     ~Impl() {
         glDeleteFramebuffers(1, &shadow_framebuffer);
         glDeleteTextures(1, &shadow_texture);
-        if (backdrop_texture) glDeleteTextures(1, &backdrop_texture);
-        glDeleteVertexArrays(1, &canvas_vao);
-        glDeleteBuffers(1, &canvas_vertices);
-        glDeleteBuffers(1, &canvas_indices);
         glDeleteVertexArrays(1, &sky_vao);
         if (!batch_buffers.empty()) glDeleteBuffers(static_cast<GLsizei>(batch_buffers.size()), batch_buffers.data());
     }
@@ -951,98 +870,16 @@ struct GlRenderer::Impl {
     }
 
     void draw_canvas(const std::vector<Renderer::CanvasLayer>& layers, const RenderTarget& target);
-
-    // What the canvas held before an effect that reads it: a copy of the target's colour.
-    GLuint backdrop_texture = 0;
-    int backdrop_width = 0, backdrop_height = 0;
-
-    // Switches to an effect's program with its uniforms; the backdrop copy is taken first when the
-    // effect reads it (texture unit 1).
-    void begin_canvas_effect(Program& effect, const CanvasCommand& c, const RenderTarget& target) {
-        glUseProgram(effect.id);
-        glUniform2f(effect.uniform("u_screen_size"), static_cast<float>(target.width), static_cast<float>(target.height));
-        glUniform1i(effect.uniform("u_texture"), 0);
-        glUniform1i(effect.uniform("u_has_texture"), c.texture ? 1 : 0);
-        glUniform4f(effect.uniform("u_params"), c.effect_params[0], c.effect_params[1], c.effect_params[2], c.effect_params[3]);
-        glUniform4f(effect.uniform("u_rect"), c.effect_rect.position.x, c.effect_rect.position.y, c.effect_rect.size.x,
-                    c.effect_rect.size.y);
-        if (c.reads_backdrop) {
-            if (!backdrop_texture) glGenTextures(1, &backdrop_texture);
-            glActiveTexture(GL_TEXTURE1);
-            glBindTexture(GL_TEXTURE_2D, backdrop_texture);
-            if (backdrop_width != target.width || backdrop_height != target.height) {
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, target.width, target.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-                backdrop_width = target.width;
-                backdrop_height = target.height;
-            }
-            glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, target.width, target.height);
-            glUniform1i(effect.uniform("u_backdrop"), 1);
-        }
-        glActiveTexture(GL_TEXTURE0);
-    }
 };
 
-// Canvas: the same target, no depth, alpha blending that keeps the target's alpha meaningful.
 void GlRenderer::Impl::draw_canvas(const std::vector<Renderer::CanvasLayer>& layers, const RenderTarget& target) {
     if (layers.empty()) return;
-    Program* p = programs.canvas_program();
-    if (!p) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-    glViewport(0, 0, target.width, target.height);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDepthMask(GL_FALSE);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(p->id);
-    glUniform2f(p->uniform("u_screen_size"), static_cast<float>(target.width), static_cast<float>(target.height));
-    glUniform1i(p->uniform("u_texture"), 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindVertexArray(canvas_vao);
-    glBindBuffer(GL_ARRAY_BUFFER, canvas_vertices);
-    const Rect2 full(0, 0, static_cast<float>(target.width), static_cast<float>(target.height));
-    for (const Renderer::CanvasLayer& layer : layers) {
-        std::vector<Rect2> clips{full};
-        glDisable(GL_SCISSOR_TEST);
-        for (const CanvasCommand& c : layer.list.commands()) {
-            if (c.kind == CanvasCommand::Kind::PushClip || c.kind == CanvasCommand::Kind::PopClip) {
-                if (c.kind == CanvasCommand::Kind::PushClip) clips.push_back(clips.back().intersection(c.clip));
-                else if (clips.size() > 1) clips.pop_back();
-                const Rect2& r = clips.back();
-                if (clips.size() == 1) {
-                    glDisable(GL_SCISSOR_TEST);
-                } else {
-                    glEnable(GL_SCISSOR_TEST);
-                    glScissor(static_cast<GLint>(std::floor(r.position.x)), static_cast<GLint>(std::floor(r.position.y)),
-                              static_cast<GLsizei>(std::max(0.0f, std::ceil(r.size.x))), static_cast<GLsizei>(std::max(0.0f, std::ceil(r.size.y))));
-                }
-                continue;
-            }
-            if (c.vertices.empty() || c.indices.empty()) continue;
-            Program* effect = c.effect.empty() ? nullptr : programs.canvas_effect_program(c.effect);
-            if (effect) begin_canvas_effect(*effect, c, target);
-            glBindTexture(GL_TEXTURE_2D, resources.texture(c.texture.get()));
-            glUniform1i((effect ? effect : p)->uniform("u_alpha_only"), c.texture_is_alpha ? 1 : 0);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(c.vertices.size() * sizeof(CanvasVertex)), c.vertices.data(), GL_STREAM_DRAW);
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(c.indices.size() * sizeof(std::uint32_t)), c.indices.data(), GL_STREAM_DRAW);
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indices.size()), GL_UNSIGNED_INT, nullptr);
-            ++draw_calls;
-            triangles += c.indices.size() / 3;
-            if (effect) {
-                glUseProgram(p->id);
-                glUniform2f(p->uniform("u_screen_size"), static_cast<float>(target.width), static_cast<float>(target.height));
-                glUniform1i(p->uniform("u_texture"), 0);
-                glActiveTexture(GL_TEXTURE0);
-            }
-        }
-    }
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
+    std::vector<const CanvasDrawList*> lists;
+    lists.reserve(layers.size());
+    for (const Renderer::CanvasLayer& layer : layers) lists.push_back(&layer.list);
+    const GlCanvas::Drawn drawn = canvas.draw(programs, resources, lists, target);
+    draw_calls += drawn.draw_calls;
+    triangles += drawn.triangles;
 }
 
 std::unique_ptr<GlRenderer> GlRenderer::create(std::unique_ptr<GlContext> context, int width, int height, std::string* reason) {
