@@ -253,7 +253,10 @@ int main(int argc, char** argv) {
         if (auto* lab = dynamic_cast<game::ColiseumLabScene*>(tree.current_scene())) capture_path = lab->take_due_capture();
         if (auto* fugitif = dynamic_cast<game::FugitifMatchScene*>(tree.current_scene()))
             capture_path = fugitif->take_due_capture();
-        if (!capture_path.empty()) renderer.set_frames_held(false);
+        if (!capture_path.empty()) {
+            renderer.set_frames_held(false);
+            renderer.set_picture_only(true);
+        }
         return true;
     });
     log::info(std::string(game::GAME_NAME) + " " + game::version() + (run.headless() ? " (headless)" : ""));

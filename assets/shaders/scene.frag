@@ -121,6 +121,8 @@ void main() {
             float highlight = pow(max(dot(n, h), 0.0), shininess) * specular_norm * nl;
             color += u_sun_color * (diffuse * nl + specular_color * highlight) * sun_shadow(n);
         }
+#ifdef OMNI_LIGHTS
+        // Only views with omni lights build this loop: unrolled, it is most of the shader.
         for (int i = 0; i < 8; ++i) {
             if (i >= u_omni_count) break;
             vec3 to_light = u_omni_position[i] - v_world_position;
@@ -134,6 +136,7 @@ void main() {
             float highlight = pow(max(dot(n, h), 0.0), shininess) * specular_norm * nl;
             color += u_omni_color[i] * attenuation * (diffuse * nl + specular_color * highlight);
         }
+#endif
         color += s.emission;
     }
     if (u_fog_enabled != 0) {

@@ -1,10 +1,15 @@
 #include "engine/render/render_scene.hpp"
 
+#include <variant>
+
 #include "engine/render/camera_3d.hpp"
+#include "engine/render/canvas.hpp"
 #include "engine/render/cpu_particles_3d.hpp"
 #include "engine/render/environment.hpp"
 #include "engine/render/label_3d.hpp"
 #include "engine/render/light_3d.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/mesh.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/render_interpolation.hpp"
 #include "engine/render/multimesh.hpp"
@@ -83,6 +88,38 @@ std::size_t RenderScene::instance_count() const {
     std::size_t n = 0;
     for (const RenderWorld& w : worlds) n += w.meshes.size() + w.multimeshes.size() + w.particles.size() + w.labels.size();
     return n;
+}
+
+std::unordered_set<std::uint64_t> RenderScene::shown_viewports(const std::vector<const CanvasDrawList*>& canvas) const {
+    std::unordered_set<std::uint64_t> ids;
+    const auto note = [&ids](const Texture2D* t) {
+        if (t && t->render_target_id) ids.insert(t->render_target_id);
+    };
+    const auto note_material = [&note](const Material* m) {
+        if (const auto* s = dynamic_cast<const StandardMaterial3D*>(m)) {
+            note(s->albedo_texture.get());
+        } else if (const auto* sm = dynamic_cast<const ShaderMaterial*>(m)) {
+            for (const auto& [name, value] : sm->parameters())
+                if (const auto* t = std::get_if<TextureRef>(&value)) note(t->get());
+        }
+    };
+    const auto note_mesh = [&note_material](const Mesh* mesh, const MaterialRef& override_material) {
+        if (override_material) note_material(override_material.get());
+        if (!mesh) return;
+        for (int s = 0; s < mesh->surface_count(); ++s) note_material(mesh->surface_get_material(s).get());
+    };
+    for (const CanvasDrawList* list : canvas)
+        for (const CanvasCommand& c : list->commands()) note(c.texture.get());
+    for (const RenderWorld& w : worlds) {
+        for (const MeshInstance3D* mi : w.meshes) {
+            if (!mi->mesh) continue;
+            for (int s = 0; s < mi->mesh->surface_count(); ++s) note_material(mi->get_active_material(s).get());
+        }
+        for (const MultiMeshInstance3D* mmi : w.multimeshes)
+            if (mmi->multimesh) note_mesh(mmi->multimesh->mesh.get(), mmi->material_override);
+        for (const CPUParticles3D* p : w.particles) note_mesh(p->mesh.get(), p->material_override);
+    }
+    return ids;
 }
 
 }  // namespace velkstra

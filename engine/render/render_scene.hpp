@@ -7,7 +7,9 @@
 // Hidden Node3D branches are skipped whole.
 #pragma once
 
+#include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/node3d.hpp"
@@ -15,6 +17,7 @@
 namespace velkstra {
 
 class Camera3D;
+class CanvasDrawList;
 class CPUParticles3D;
 class DirectionalLight3D;
 class Environment;
@@ -49,6 +52,9 @@ struct RenderScene {
 
     static RenderScene collect(Node* root);
     std::size_t instance_count() const;
+    // The SubViewports (by id) whose pictures the frame can show: the textures of `canvas` and
+    // of the materials in every world. A view outside it draws nothing anyone sees this frame.
+    std::unordered_set<std::uint64_t> shown_viewports(const std::vector<const CanvasDrawList*>& canvas) const;
 };
 
 }  // namespace velkstra

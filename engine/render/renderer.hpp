@@ -78,6 +78,10 @@ public:
     // up to its moment and draws only the frame it saves.
     void set_frames_held(bool held) { frames_held_ = held; }
     bool frames_held() const { return frames_held_; }
+    // The frames drawn are read for their picture alone (a capture's last frame): off-screen
+    // views that nothing on screen shows, such as a hidden menu's portraits, are left due.
+    void set_picture_only(bool only) { picture_only_ = only; }
+    bool picture_only() const { return picture_only_; }
     // While an opaque screen covers the whole frame, the main 3D view is not drawn (off-screen
     // views, such as a preview shown on that screen, still are).
     void set_world_covered(bool covered) { world_covered_ = covered; }
@@ -100,6 +104,7 @@ private:
     RenderCounters counters_;
     double clock_seconds_ = 0.0;
     bool frames_held_ = false;
+    bool picture_only_ = false;
     bool world_covered_ = false;
 };
 

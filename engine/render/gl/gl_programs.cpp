@@ -110,7 +110,7 @@ Program* GlPrograms::build(const std::string& key, const std::string& vertex_fil
     return &p;
 }
 
-Program* GlPrograms::material_program(const std::string& material, bool alpha_scissor) {
+Program* GlPrograms::material_program(const std::string& material, bool alpha_scissor, bool omni_lights) {
     if (!is_valid_shader_name(material)) {
         if (!failed_.count("refused:" + material)) {
             failed_["refused:" + material] = true;
@@ -118,8 +118,9 @@ Program* GlPrograms::material_program(const std::string& material, bool alpha_sc
         }
         return nullptr;
     }
-    const std::string key = "material:" + material + (alpha_scissor ? ":scissor" : "");
-    return build(key, "scene.vert", "scene.frag", material + ".glsl", alpha_scissor ? "#define ALPHA_SCISSOR\n" : "");
+    const std::string key = "material:" + material + (alpha_scissor ? ":scissor" : "") + (omni_lights ? ":omni" : "");
+    const std::string defines = std::string(alpha_scissor ? "#define ALPHA_SCISSOR\n" : "") + (omni_lights ? "#define OMNI_LIGHTS\n" : "");
+    return build(key, "scene.vert", "scene.frag", material + ".glsl", defines);
 }
 
 Program* GlPrograms::shadow_cutout_program(const std::string& material) {

@@ -25,7 +25,9 @@ class GlPrograms {
 public:
     ~GlPrograms();
     // `material` is "standard" or a ShaderMaterial's shader name; null when it does not build.
-    Program* material_program(const std::string& material, bool alpha_scissor);
+    // `omni_lights`: the variant that adds omni lights (a view without any draws without their
+    // loop, which costs a software rasterizer most of the shader's compile).
+    Program* material_program(const std::string& material, bool alpha_scissor, bool omni_lights = false);
     Program* depth_program();
     // The shadow-map pass of an alpha-scissor material: runs its surface to cut the same holes.
     Program* shadow_cutout_program(const std::string& material);

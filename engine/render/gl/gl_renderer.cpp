@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/clock.hpp"
@@ -176,11 +177,12 @@ struct GlRenderer::Impl {
     }
 
     Program* program_for(Material*& material) {
-        Program* p = programs.material_program(program_name(*material), material->transparency == Transparency::AlphaScissor);
+        const bool omni = lighting.omni_count > 0;
+        Program* p = programs.material_program(program_name(*material), material->transparency == Transparency::AlphaScissor, omni);
         if (!p) {
             // A broken or missing shader draws with the plain look rather than not at all.
             material = default_material.get();
-            p = programs.material_program("standard", false);
+            p = programs.material_program("standard", false, omni);
         }
         return p;
     }
@@ -933,10 +935,18 @@ void GlRenderer::draw_frame(Node* root) {
     I.batch_buffers_used = 0;
     const RenderScene scene = RenderScene::collect(root);
     I.interpolation = root && root->tree() ? root->tree()->find_service<RenderInterpolation>() : nullptr;
+    const std::vector<CanvasLayer> layers = take_canvas();
+    std::unordered_set<std::uint64_t> shown;
+    if (picture_only()) {
+        std::vector<const CanvasDrawList*> lists;
+        for (const CanvasLayer& layer : layers) lists.push_back(&layer.list);
+        shown = scene.shown_viewports(lists);
+    }
     // Inner SubViewports come later in the list and render first, so outer views can show them.
     for (std::size_t v = scene.views.size(); v-- > 0;) {
         const RenderView& view = scene.views[v];
         if (!view.due) continue;
+        if (view.viewport && picture_only() && !shown.count(view.viewport->instance_id().value)) continue;
         if (view.viewport) {
             const RenderTarget& t = I.resources.target(view.viewport->instance_id().value, view.viewport->width,
                                                        view.viewport->height, view.viewport->msaa);
@@ -947,7 +957,7 @@ void GlRenderer::draw_frame(Node* root) {
         }
     }
     const RenderTarget& main = I.resources.target(MAIN_TARGET, width_, height_);
-    I.draw_canvas(take_canvas(), main);
+    I.draw_canvas(layers, main);
     if (!context_->offscreen()) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, main.framebuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
