@@ -24,6 +24,7 @@
 #include "engine/os/window.hpp"
 #include "engine/render/renderer_factory.hpp"
 #include "engine/ui/ui_dump.hpp"
+#include "engine/ui/ui_root.hpp"
 #include "engine/ui/ui_runtime.hpp"
 #include "engine/ui/ui_script.hpp"
 #include "game/scene/result_pictures.hpp"
@@ -256,6 +257,9 @@ int main(int argc, char** argv) {
         if (!capture_path.empty()) {
             renderer.set_frames_held(false);
             renderer.set_picture_only(true);
+            // The held frames were not laid out: the picture frame's steps read the places of
+            // a laid-out frame before it, as in a watched run.
+            if (UiRoot* ui = tree.find_service<UiRoot>()) ui->layout();
         }
         return true;
     });

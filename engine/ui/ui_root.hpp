@@ -87,8 +87,8 @@ public:
     void control_leaving(Control* control);
 
     float drag_deadzone = 8.0f;
-    // Nobody sees this tree's UI (its renderer is idle): frame_end neither lays out nor fills
-    // draw lists, work that would walk the whole tree every frame for no one.
+    // Nobody sees this tree's UI (its renderer is idle, or holds this frame): frame_end neither
+    // lays out nor fills draw lists, work that would walk the whole tree every frame for no one.
     bool unseen = false;
 
 

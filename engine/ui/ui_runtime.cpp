@@ -124,7 +124,12 @@ float UiRuntime::content_scale_for(Vector2 pixels, Vector2 points) {
     return density * std::min(1.0f, points.y / MIN_LOGICAL_HEIGHT);
 }
 
-void UiRuntime::frame_end(double) { sync_size(); }
+void UiRuntime::frame_end(double) {
+    // Held frames are dropped unseen (a headless capture before its moment): the UI root then
+    // skips their layout and draw lists as it does for an idle renderer.
+    if (renderer_) ui_.unseen = renderer_->idle() || renderer_->frames_held();
+    sync_size();
+}
 
 void UiRuntime::draw(double delta) {
     if (!renderer_) return;
