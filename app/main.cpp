@@ -163,6 +163,8 @@ int main(int argc, char** argv) {
     options.mode = !pictures ? RenderMode::Null : (run.headless() ? RenderMode::Headless : RenderMode::Window);
     // Where nobody looks at all, the UI is not laid out nor the scene walked either.
     options.idle = !run.draws();
+    // Headless, the one frame drawn is the capture's.
+    options.few_frames = pictures && run.headless();
     options.title = game::GAME_NAME;
     RendererResult made = create_renderer(options);
     if (!made.ok()) {

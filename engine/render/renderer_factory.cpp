@@ -1,5 +1,7 @@
 #include "engine/render/renderer_factory.hpp"
 
+#include <cstdlib>
+
 #include "engine/os/headless_gl_context.hpp"
 #include "engine/os/window.hpp"
 #include "engine/render/gl/gl_renderer.hpp"
@@ -11,6 +13,8 @@ namespace {
 RendererResult headless(const RendererOptions& options) {
     RendererResult result;
     std::string reason;
+    // Read by the software rasterizer when the context first loads it.
+    if (options.few_frames) ::setenv("GALLIVM_PERF", "nopt", 0);
     auto context = HeadlessGlContext::create(&reason);
     if (!context) {
         result.reason = reason;

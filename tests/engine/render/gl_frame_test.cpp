@@ -134,6 +134,44 @@ TEST_F(GlFrame, SubViewportUpdateModes) {
     }
 }
 
+// A frame read for its picture alone (a capture's) renders the off-screen views the picture
+// shows, on the canvas or on a surface of the world, and leaves the others due for a later frame.
+TEST_F(GlFrame, APictureOnlyFrameDrawsTheViewsItShowsAndLeavesTheOthersDue) {
+    RenderScene3D s;
+    const auto make_view = [&s](const char* name) {
+        auto* vp = s.add<SubViewport>(name);
+        vp->own_world = true;
+        vp->width = vp->height = 8;
+        vp->emplace_child<Camera3D>(std::string(name) + "Camera");
+        vp->request_update();
+        return vp;
+    };
+    SubViewport* on_canvas = make_view("OnCanvas");
+    SubViewport* on_surface = make_view("OnSurface");
+    SubViewport* hidden = make_view("HiddenMenuPortrait");
+    auto* quad = s.add<MeshInstance3D>("Screen", std::make_shared<QuadMesh>(Vector2(1, 1)));
+    auto screen = unshaded(Color(1, 1, 1));
+    screen->albedo_texture = on_surface->texture();
+    quad->material_override = screen;
+    const auto draw = [&] {
+        CanvasDrawList list;
+        list.add_texture_rect(on_canvas->texture(), Rect2(0, 0, 8, 8));
+        renderer->submit_canvas(0, list);
+        renderer->draw_frame(s.tree.root());
+    };
+
+    renderer->set_picture_only(true);
+    draw();
+    EXPECT_EQ(on_canvas->render_count(), 1u);
+    EXPECT_EQ(on_surface->render_count(), 1u);
+    EXPECT_EQ(hidden->render_count(), 0u) << "nothing in the picture shows it";
+    EXPECT_EQ(hidden->update_mode, SubViewport::UpdateMode::Once) << "its request is kept";
+    renderer->set_picture_only(false);
+    draw();
+    EXPECT_EQ(hidden->render_count(), 1u) << "an ordinary frame draws it";
+    renderer->set_picture_only(false);
+}
+
 TEST_F(GlFrame, SubViewportMultisamplingSmoothsEdges) {
     int partial[2] = {0, 0};
     for (const int msaa : {0, 4}) {

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/scene_tree.hpp"
+#include "engine/render/canvas.hpp"
+#include "engine/render/cpu_particles_3d.hpp"
+#include "engine/render/multimesh.hpp"
+#include "engine/render/primitive_meshes.hpp"
 #include "engine/render/camera_3d.hpp"
 #include "engine/render/environment.hpp"
 #include "engine/render/light_3d.hpp"
@@ -51,6 +57,76 @@ TEST(RenderScene, SplitsWorldsAndViewsAndSkipsHiddenBranches) {
     EXPECT_EQ(scene.worlds[1].environment, preview_env->environment.get());
     EXPECT_NE(scene.worlds[0].environment, nullptr);
     EXPECT_EQ(scene.instance_count(), 3u);
+}
+
+// Every way a frame can show an off-screen view's picture counts it as shown; a view nothing
+// refers to (or only a hidden branch does) is not.
+TEST(RenderScene, ShownViewportsAreThoseTheCanvasOrAVisibleMaterialRefersTo) {
+    struct Case {
+        const char* what;
+        std::function<void(Node3D&, const TextureRef&, CanvasDrawList&)> show;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"nowhere", [](Node3D&, const TextureRef&, CanvasDrawList&) {}, false},
+        {"on the canvas", [](Node3D&, const TextureRef& t, CanvasDrawList& list) { list.add_texture_rect(t, Rect2(0, 0, 4, 4)); }, true},
+        {"as a mesh's albedo",
+         [](Node3D& root, const TextureRef& t, CanvasDrawList&) {
+             auto* m = root.emplace_child<MeshInstance3D>("Screen", std::make_shared<QuadMesh>(Vector2(1, 1)));
+             auto material = std::make_shared<StandardMaterial3D>();
+             material->albedo_texture = t;
+             m->material_override = material;
+         },
+         true},
+        {"as a shader parameter of a surface's material",
+         [](Node3D& root, const TextureRef& t, CanvasDrawList&) {
+             auto mesh = std::make_shared<QuadMesh>(Vector2(1, 1));
+             auto material = std::make_shared<ShaderMaterial>("surface");
+             material->set_shader_parameter("picture", t);
+             mesh->surface_set_material(0, material);
+             root.emplace_child<MeshInstance3D>("Screen", mesh);
+         },
+         true},
+        {"on a multimesh's material",
+         [](Node3D& root, const TextureRef& t, CanvasDrawList&) {
+             auto* mm = root.emplace_child<MultiMeshInstance3D>("Screens");
+             mm->multimesh = std::make_shared<MultiMesh>();
+             mm->multimesh->mesh = std::make_shared<QuadMesh>(Vector2(1, 1));
+             auto material = std::make_shared<StandardMaterial3D>();
+             material->albedo_texture = t;
+             mm->material_override = material;
+         },
+         true},
+        {"on a particle's material",
+         [](Node3D& root, const TextureRef& t, CanvasDrawList&) {
+             auto* p = root.emplace_child<CPUParticles3D>("Sparks");
+             p->mesh = std::make_shared<QuadMesh>(Vector2(1, 1));
+             auto material = std::make_shared<StandardMaterial3D>();
+             material->albedo_texture = t;
+             p->material_override = material;
+         },
+         true},
+        {"only under a hidden branch",
+         [](Node3D& root, const TextureRef& t, CanvasDrawList&) {
+             auto* hidden = root.emplace_child<Node3D>("Hidden");
+             hidden->hide();
+             auto* m = hidden->emplace_child<MeshInstance3D>("Screen", std::make_shared<QuadMesh>(Vector2(1, 1)));
+             auto material = std::make_shared<StandardMaterial3D>();
+             material->albedo_texture = t;
+             m->material_override = material;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SceneTree tree;
+        auto* root = static_cast<Node3D*>(tree.set_current_scene_now(std::make_unique<Node3D>("Scene")));
+        auto* view = root->emplace_child<SubViewport>("View");
+        view->own_world = true;
+        CanvasDrawList list;
+        c.show(*root, view->texture(), list);
+        const RenderScene scene = RenderScene::collect(tree.root());
+        EXPECT_EQ(scene.shown_viewports({&list}).count(view->instance_id().value), c.shown ? 1u : 0u) << c.what;
+    }
 }
 
 TEST(RenderScene, ActiveMaterialOrder) {

@@ -14,6 +14,7 @@
 #include "engine/render/null_renderer.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/canvas_layer.hpp"
+#include "engine/ui/color_rect.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/line_edit.hpp"
 #include "engine/ui/panel.hpp"
@@ -258,6 +259,27 @@ TEST(UiRuntime, AnIdleRendererNeitherLaysOutTheUiNorWalksTheScene) {
         EXPECT_EQ(walked, !idle) << idle;
         EXPECT_EQ(renderer.counters().frames, 2u) << idle;
     }
+}
+
+// Frames held by the renderer (a headless capture before its moment) are dropped unseen: the UI
+// neither lays them out nor fills their draw lists, and the first frame drawn again does both.
+TEST(UiRuntime, HeldFramesAreNotLaidOutAndTheFirstDrawnOneIs) {
+    NullRenderer renderer{W, H};
+    SceneTree tree;
+    Node* scene = tree.set_current_scene_now(std::make_unique<Node>("Scene"));
+    attach_ui(tree, renderer);
+    UiRoot& ui = tree.service<UiRoot>();
+    renderer.set_frames_held(true);
+    auto* screen = scene->emplace_child<ColorRect>("Screen");
+    screen->set_anchors_preset(LayoutPreset::FullRect);
+    tree.iteration(1.0 / 60.0);
+    tree.iteration(1.0 / 60.0);
+    EXPECT_NE(screen->size(), Vector2(W, H)) << "held frames are not laid out";
+    EXPECT_TRUE(ui.draw_lists().empty()) << "nor drawn";
+    renderer.set_frames_held(false);
+    tree.iteration(1.0 / 60.0);
+    EXPECT_EQ(screen->size(), Vector2(W, H));
+    EXPECT_FALSE(ui.draw_lists().empty());
 }
 
 // An opaque screen over the whole frame hides the 3D view behind it from the renderer; a
