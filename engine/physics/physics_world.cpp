@@ -144,6 +144,7 @@ bool LayerFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProx
 
 WorldImpl::WorldImpl() {
     install_callbacks();
+    soup_contacts.install(dispatcher);
     world.getPairCache()->setOverlapFilterCallback(&filter);
     // Friction along two tangents, so a resting body resists sliding in every direction.
     world.getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;

@@ -173,10 +173,26 @@ struct LayerFilter : public btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
 };
 
+// The world's test of convex colliders against triangle soups (soup_contact.cpp), given to the
+// dispatcher in place of Bullet's own convex-concave one.
+class SoupContacts {
+public:
+    SoupContacts();
+    ~SoupContacts();
+    void install(btCollisionDispatcher& dispatcher);
+    // The configuration the dispatcher is made with: its pool of algorithms sized for this one.
+    static btDefaultCollisionConstructionInfo configuration();
+
+private:
+    struct Funcs;
+    std::unique_ptr<Funcs> funcs_;
+};
+
 struct WorldImpl {
     WorldImpl();
     ~WorldImpl();
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{SoupContacts::configuration()};
+    SoupContacts soup_contacts;  // outlives the dispatcher that calls it
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

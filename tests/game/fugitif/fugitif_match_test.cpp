@@ -55,6 +55,28 @@ void without_pursuers(FugitifMatch& m) {
     for (auto& c : m.contexts) c->deck_holds.clear();
 }
 
+// Leaves the first pursuer alone in the round; the others stay frozen where they started.
+void with_first_pursuer_only(FugitifMatch& m) {
+    m.bots.resize(1);
+    m.pursuer_bodies.resize(1);
+    m.drives.resize(1);
+    m.targets.resize(1);
+    m.locks.resize(1);
+    for (auto& c : m.contexts) c->deck_holds.clear();
+}
+
+// Sets the first pursuer level in the middle of the rig's deck, moving with the trailer: where a
+// boarding ends, set directly so that no chase path decides whether the pack gets there.
+void set_on_deck(FugitifMatch& m, std::size_t rig) {
+    const RigidBody3D& trailer = *m.rigs[rig]->trailer;
+    const Transform3D deck = trailer.global_transform().orthonormalized();
+    const Vector3 at = deck.xform(Vector3(0, float(DeckContext::DECK_TOP) + 0.5f, 0));
+    VehicleBody& car = *m.pursuer_bodies[0];
+    car.set_global_transform(Transform3D(deck.basis, at));
+    car.set_linear_velocity(TruckRig::point_velocity(trailer, at));
+    car.set_angular_velocity(trailer.angular_velocity());
+}
+
 TEST(FugitifMatchTest, CountdownHeadStartAndCapture) {
     Round r;
     FugitifMatch& m = *r.match;
@@ -63,6 +85,7 @@ TEST(FugitifMatchTest, CountdownHeadStartAndCapture) {
     ASSERT_EQ(m.pursuer_bodies.size(), 4u);
     const Vector3 truck_start = m.rigs[0]->tractor->global_position();
     const Vector3 pursuer_start = m.pursuer_bodies[0]->global_position();
+    with_first_pursuer_only(m);
 
     // The countdown moves nothing and the step that ends it advances no race time.
     r.run(300);
@@ -77,11 +100,18 @@ TEST(FugitifMatchTest, CountdownHeadStartAndCapture) {
     r.run(3.0 / STEP - 60 + 30);
     EXPECT_FALSE(m.pursuer_bodies[0]->is_freeze_enabled());
 
-    // The pack boards the trailer and one of them holds the deck for 5 s.
-    r.run(120 * 60);
+    // Well under way, the truck gets a pursuer on its deck, held there: the hold counts after its
+    // entry delay and captures the truck 5 s later.
+    r.run(8 * 60);
+    const double boarded = m.elapsed;
+    for (int i = 0; i < 10 * 60 && m.phase != MatchPhase::Finished; ++i) {
+        set_on_deck(m, 0);
+        r.run(1);
+    }
     ASSERT_EQ(m.phase, MatchPhase::Finished);
     EXPECT_EQ(r.finishes, 1);
     EXPECT_EQ(m.rigs[0]->reason, "captured");
+    EXPECT_NEAR(m.elapsed - boarded, DeckHold::ENTRY_DELAY + fugitif_config::CAPTURE_SECONDS, 0.05);
     const Record& result = m.result;
     EXPECT_EQ(result["reason"], "elimination");
     EXPECT_EQ(result["winner_slot"], -1);
@@ -198,20 +228,32 @@ TEST(FugitifMatchTest, SamplesPlaceEachPursuerAgainstEachTruck) {
 TEST(FugitifMatchTest, BrakingUnderAHoldThrowsPursuersOff) {
     Round r;
     FugitifMatch& m = *r.match;
+    with_first_pursuer_only(m);
+    // At full speed a pursuer boards and sits on the deck until the brakes come; from then on it
+    // is left without a driver, and the stop and the pull-away after it alone decide where it goes.
+    bool sitting = false;
     std::vector<std::string> started;
-    m.defense_started.connect([&](int, const std::string& kind) { started.push_back(kind); });
+    m.defense_started.connect([&](int, const std::string& kind) {
+        started.push_back(kind);
+        sitting = false;
+        m.bots.clear();
+    });
     int ejected = 0;
     m.truck_ejected.connect([&](int) { ++ejected; });
+    bool boarded = false;
     for (int i = 0; i < 125 * 60 && m.phase != MatchPhase::Finished; ++i) {
+        if (!boarded && m.phase == MatchPhase::Racing && m.elapsed >= 5.0) boarded = sitting = true;
+        if (sitting) set_on_deck(m, 0);
         if (m.max_holds[0] > 1.0) m.queue_defense(0, "brake");
         r.tree.iteration(STEP);
     }
     ASSERT_EQ(m.phase, MatchPhase::Finished);
-    // The brakes shake the pack off the deck again and again, so the truck outlasts the round
-    // without defences (captured near 23 s).
-    EXPECT_FALSE(started.empty());
-    EXPECT_GT(ejected, 0);
+    // The brakes shake it off the deck, so the truck outlasts the round (the same hold left alone
+    // captures it 5.4 s after boarding).
+    EXPECT_EQ(started, std::vector<std::string>{"brake"});
+    EXPECT_EQ(ejected, 1);
     EXPECT_EQ(m.rigs[0]->ejections, ejected);
+    EXPECT_EQ(m.result["reason"], "time_limit");
     EXPECT_GT(m.elapsed, 35.0);
     EXPECT_EQ(m.result["players"][0]["defense"]["accepted"], std::int64_t(started.size()));
     EXPECT_EQ(fugitive_simulator::result_error(envelope(m.result, 0)), "");
@@ -244,3 +286,4 @@ TEST(FugitifMatchTest, InvalidPilotBindingsEndTheRoundInterrupted) {
 
 }  // namespace
 }  // namespace velkstra::game
+

@@ -110,7 +110,7 @@ TEST(KingMatch, SeededRoundIsTheSameEveryTimeAndUnderAPresentation) {
     presented.step(600);
     EXPECT_EQ(first.hash(), second.hash());
     EXPECT_EQ(first.hash(), presented.hash());
-    EXPECT_EQ(first.hash(), "74efbe67f668b142da22e4e67175188157b0c29bc30b7928671c7fa7dde11564");
+    EXPECT_EQ(first.hash(), "8094851f8829ce8fc6a3e46ff3a3df2d5f0214c24acc1974bed213bf151a9d3b");
 }
 
 TEST(KingMatch, RestoredSnapshotContinuesIdenticallyAndCloseToItsSource) {

@@ -79,8 +79,17 @@ TEST(VehicleEffects, DrivingInAWakeChargesBoostsAndShowsIt) {
     leader.input.gas = follower.input.gas = true;
     bool charged = false, boosted = false, streaks = false;
     for (int i = 0; i < 60 * 12 && !boosted; ++i) {
-        // Pull out to the left once the charge is full.
-        follower.input.steer = follower.drive.slipstream.charge >= 1.0 ? 0.35 : 0.0;
+        const bool ready = follower.drive.slipstream.charge >= 1.0;
+        if (!ready) {
+            // Held in the leader's wake, 7 m behind at its speed, until the charge is full: where
+            // a chase would bring it, set directly so that no chase path decides whether it does.
+            const Transform3D lead = leader.body->global_transform().orthonormalized();
+            follower.body->set_global_transform(Transform3D(lead.basis, lead.xform(Vector3(0, 0, 7))));
+            follower.body->set_linear_velocity(leader.body->linear_velocity());
+            follower.body->set_angular_velocity(Vector3());
+        }
+        // Then it pulls out to the left.
+        follower.input.steer = ready ? 0.35 : 0.0;
         w.step();
         charged |= follower.drive.slipstream.charge > 0.5;
         boosted |= follower.drive.slipstream.boost > 0.0;

@@ -1,0 +1,337 @@
+// Convex colliders against triangle soups, the test every car part runs against the ground many
+// times a step. Bullet's answer is an iterative closest-point search per triangle; most of these
+// meet a triangle face on (a tyre or a floor pan over a road), where the answer is exact in
+// closed form: the convex's deepest point towards the face's plane, when it lies over the face
+// and not deep in, touches the face along its normal. The other cases (an edge or a corner
+// nearest, a body driven deep into a face) keep Bullet's search, and its contact conventions
+// hold throughout: the normal from the triangle towards the convex, the point on the triangle,
+// the depth negative where they overlap, the triangle's part and index on each point.
+#include <BulletCollision/BroadphaseCollision/btDispatcher.h>
+#include <BulletCollision/CollisionDispatch/btConvexConcaveCollisionAlgorithm.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+#include <LinearMath/btAabbUtil2.h>
+
+#include <vector>
+
+#include "engine/physics/detail/bullet_state.hpp"
+
+namespace velkstra::physics_detail {
+
+namespace {
+
+class SoupTriangleWalk : public btTriangleCallback {
+public:
+    btPersistentManifold* manifold = nullptr;
+
+    void start(btScalar triangle_margin, const btDispatcherInfo& info, const btCollisionObjectWrapper* convex,
+               const btCollisionObjectWrapper* soup, btManifoldResult* result, btDispatcher* dispatcher) {
+        convex_ = convex;
+        soup_ = soup;
+        info_ = &info;
+        margin_ = triangle_margin;
+        result_ = result;
+        dispatcher_ = dispatcher;
+        const btTransform convex_in_soup = soup->getWorldTransform().inverse() * convex->getWorldTransform();
+        convex->getCollisionShape()->getAabb(convex_in_soup, low_, high_);
+        const btScalar extra = triangle_margin + result->m_closestPointDistanceThreshold;
+        low_ -= btVector3(extra, extra, extra);
+        high_ += btVector3(extra, extra, extra);
+        to_convex_ = convex_in_soup.getBasis().transpose();
+        convex_origin_ = convex_in_soup.getOrigin();
+        convex_basis_ = convex_in_soup.getBasis();
+        breaking_ = manifold->getContactBreakingThreshold();
+    }
+    void finish() {
+        convex_ = nullptr;
+        soup_ = nullptr;
+    }
+    const btVector3& low() const { return low_; }
+    const btVector3& high() const { return high_; }
+
+    void processTriangle(btVector3* triangle, int part, int index) override {
+        if (!TestTriangleAgainstAabb2(triangle, low_, high_)) return;
+        // A closest-point query (no contact manifold) keeps Bullet's whole answer.
+        if (result_->m_closestPointDistanceThreshold > 0) {
+            search(triangle, part, index);
+            return;
+        }
+        // In the plane of a face met already: that face's points (flat ground cut fine).
+        if (const FaceContact* met = coplanar(triangle)) {
+            add_over(triangle, part, index, *met);
+            return;
+        }
+        FaceContact contact;
+        switch (face_contact(triangle, contact)) {
+            case Face::Clear: return;
+            case Face::Contact:
+                add_over(triangle, part, index, contact);
+                met_.push_back(contact);
+                return;
+            case Face::Unknown: pending_.push_back({{triangle[0], triangle[1], triangle[2]}, part, index}); return;
+        }
+    }
+
+    // After the walk: the triangles the face test left open. One in the plane of a face already
+    // met takes the points of that face's contact that lie over it, and no contact on its edges:
+    // the contacts on flat ground then do not depend on how finely it is cut into triangles, and
+    // none catches on the edge between two of its triangles. The others go to the closest-point
+    // search.
+    void settle() {
+        for (Pending& p : pending_) {
+            if (const FaceContact* met = coplanar(p.corners))
+                add_over(p.corners, p.part, p.index, *met);
+            else
+                search(p.corners, p.part, p.index);
+        }
+        pending_.clear();
+        met_.clear();
+    }
+
+private:
+    enum class Face { Clear, Contact, Unknown };
+
+    // Where the convex meets a plane: the plane's normal towards the convex (the soup's frame)
+    // and up to five points on it within reach of the convex, with their depths, the deepest
+    // first: the deepest point and those a slightly tilted plane would meet first (a box's four
+    // bottom corners, a tyre's two edges), so a body lying flat rests on its whole face at once.
+    struct FaceContact {
+        btVector3 side;
+        btVector3 touch[5];
+        btScalar depth[5];
+        int count = 0;
+    };
+
+    // The convex against the triangle's face alone, in closed form, in the soup's frame. Clear:
+    // the convex (its margin included) lies farther in front of the face's plane than a contact
+    // reaches. Contact: its deepest point towards the face lies over the face, which it then
+    // touches along the face's normal at the points of `out` over the face. Unknown: an edge or
+    // a corner of the triangle may be nearest, which the closest-point search decides.
+    Face face_contact(const btVector3* triangle, FaceContact& out) const {
+        const btVector3& a = triangle[0];
+        btVector3 front;
+        btScalar twice_area = 0;
+        if (!plane_of(triangle, front, twice_area)) return Face::Unknown;  // a sliver has no trustworthy normal
+        // Both sides of a face collide: the one the convex's centre lies on.
+        const btVector3 side = front.dot(convex_origin_ - a) < 0 ? -front : front;
+        const btVector3 deepest = support(-side);
+        const btScalar distance = side.dot(deepest - a) - margin_;
+        if (distance > breaking_) return Face::Clear;
+        // Deeper in, the way out may be past an edge rather than along the normal.
+        if (distance < -SHALLOW) return Face::Unknown;
+        const btVector3 touch = deepest - side * distance;
+        if (!over_face(triangle, front, twice_area, touch)) return Face::Unknown;
+        out.side = side;
+        out.touch[0] = touch;
+        out.depth[0] = distance;
+        out.count = 1;
+        btVector3 across, along;
+        btPlaneSpace1(side, across, along);
+        for (const btScalar u : {TILT, -TILT})
+            for (const btScalar v : {TILT, -TILT}) {
+                const btVector3 p = support(-side + across * u + along * v);
+                const btScalar d = side.dot(p - a) - margin_;
+                if (d > breaking_) continue;
+                const btVector3 t = p - side * d;
+                bool known = false;
+                for (int k = 0; k < out.count; ++k) known = known || (t - out.touch[k]).length2() < SAME_POINT2;
+                if (known) continue;
+                out.touch[out.count] = t;
+                out.depth[out.count] = d;
+                ++out.count;
+            }
+        return Face::Contact;
+    }
+
+    // Adds the points of `contact` that lie over the triangle, as the triangle's. Bullet's
+    // convention: the normal from the triangle towards the convex, the point on the triangle, the
+    // depth negative where they overlap.
+    void add_over(const btVector3* triangle, int part, int index, const FaceContact& contact) {
+        btVector3 front;
+        btScalar twice_area = 0;
+        if (!plane_of(triangle, front, twice_area)) return;
+        const btTransform& soup = soup_->getWorldTransform();
+        const btVector3 normal = soup.getBasis() * contact.side;
+        as_soup(triangle, part, index, [&](const btCollisionObjectWrapper&) {
+            for (int k = 0; k < contact.count; ++k)
+                if (over_face(triangle, front, twice_area, contact.touch[k]))
+                    result_->addContactPoint(normal, soup * contact.touch[k], contact.depth[k]);
+        });
+    }
+
+    static bool plane_of(const btVector3* triangle, btVector3& front, btScalar& twice_area) {
+        const btVector3 face = (triangle[1] - triangle[0]).cross(triangle[2] - triangle[0]);
+        const btScalar area2 = face.length2();
+        if (!(area2 > btScalar(1e-12))) return false;
+        twice_area = btSqrt(area2);
+        front = face / twice_area;
+        return true;
+    }
+
+    // The convex's farthest point along `direction` (the soup's frame), its margin included.
+    btVector3 support(const btVector3& direction) const {
+        const auto* convex = static_cast<const btConvexShape*>(convex_->getCollisionShape());
+        return convex_basis_ * convex->localGetSupportingVertex(to_convex_ * direction) + convex_origin_;
+    }
+
+    // Whether a point of the triangle's plane lies over the triangle: the three triangles it makes
+    // with the edges all turn the face's way, with a hair of slack so that a point on an edge
+    // shared by two faces is met by one of them rather than by neither.
+    static bool over_face(const btVector3* triangle, const btVector3& front, btScalar twice_area, const btVector3& p) {
+        const btScalar slack = btScalar(-1e-5) * twice_area;
+        const btVector3 pa = triangle[0] - p, pb = triangle[1] - p, pc = triangle[2] - p;
+        return pa.cross(pb).dot(front) >= slack && pb.cross(pc).dot(front) >= slack && pc.cross(pa).dot(front) >= slack;
+    }
+
+    // The tilt of the face the other points are found with (about 3°), and how close two points
+    // are to be one (a tyre's rim beside its lowest line is no second point).
+    static constexpr btScalar TILT = btScalar(0.05);
+    static constexpr btScalar SAME_POINT2 = btScalar(0.05 * 0.05);
+    // How deep a convex may be in a face for the face alone to answer: what a resting or rolling
+    // body sinks in, not what a hit drives into a kerb.
+    static constexpr btScalar SHALLOW = btScalar(0.05);
+
+    // The contact of a face met in this walk whose plane the triangle lies in, if any.
+    const FaceContact* coplanar(const btVector3* triangle) const {
+        if (met_.empty()) return nullptr;
+        btVector3 front;
+        btScalar twice_area = 0;
+        if (!plane_of(triangle, front, twice_area)) return nullptr;
+        for (const FaceContact& m : met_)
+            if (btFabs(front.dot(m.side)) >= COPLANAR_COSINE && btFabs(front.dot(m.touch[0] - triangle[0])) <= COPLANAR_GAP)
+                return &m;
+        return nullptr;
+    }
+
+    // The triangle stands in for the soup while its contacts are added, so they name it.
+    template <typename Body>
+    void as_soup(const btVector3* triangle, int part, int index, Body&& body) {
+        btTriangleShape shape(triangle[0], triangle[1], triangle[2]);
+        shape.setMargin(margin_);
+        btCollisionObjectWrapper face_wrap(soup_, &shape, soup_->getCollisionObject(), soup_->getWorldTransform(), part,
+                                           index);
+        const bool soup_first = result_->getBody0Internal() == soup_->getCollisionObject();
+        const btCollisionObjectWrapper* kept = nullptr;
+        if (soup_first) {
+            kept = result_->getBody0Wrap();
+            result_->setBody0Wrap(&face_wrap);
+            result_->setShapeIdentifiersA(part, index);
+        } else {
+            kept = result_->getBody1Wrap();
+            result_->setBody1Wrap(&face_wrap);
+            result_->setShapeIdentifiersB(part, index);
+        }
+        body(face_wrap);
+        if (soup_first)
+            result_->setBody0Wrap(kept);
+        else
+            result_->setBody1Wrap(kept);
+    }
+
+    // Bullet's closest-point search between the convex and the triangle.
+    void search(const btVector3* triangle, int part, int index) {
+        as_soup(triangle, part, index, [&](const btCollisionObjectWrapper& face_wrap) {
+            btCollisionAlgorithm* test =
+                result_->m_closestPointDistanceThreshold > 0
+                    ? dispatcher_->findAlgorithm(convex_, &face_wrap, nullptr, BT_CLOSEST_POINT_ALGORITHMS)
+                    : dispatcher_->findAlgorithm(convex_, &face_wrap, manifold, BT_CONTACT_POINT_ALGORITHMS);
+            test->processCollision(convex_, &face_wrap, *info_, result_);
+            test->~btCollisionAlgorithm();
+            dispatcher_->freeCollisionAlgorithm(test);
+        });
+    }
+
+    struct Pending {
+        btVector3 corners[3];
+        int part;
+        int index;
+    };
+    // Two faces within about 1° and 2 mm of one plane count as one.
+    static constexpr btScalar COPLANAR_COSINE = btScalar(0.99985);
+    static constexpr btScalar COPLANAR_GAP = btScalar(0.002);
+    std::vector<Pending> pending_;
+    std::vector<FaceContact> met_;
+
+    const btCollisionObjectWrapper* convex_ = nullptr;
+    const btCollisionObjectWrapper* soup_ = nullptr;
+    const btDispatcherInfo* info_ = nullptr;
+    btManifoldResult* result_ = nullptr;
+    btDispatcher* dispatcher_ = nullptr;
+    btScalar margin_ = 0;
+    btScalar breaking_ = 0;
+    btVector3 low_{0, 0, 0};
+    btVector3 high_{0, 0, 0};
+    btMatrix3x3 to_convex_;
+    btMatrix3x3 convex_basis_;
+    btVector3 convex_origin_{0, 0, 0};
+};
+
+// Bullet's convex-concave algorithm (its manifold, its cache) with the walk above.
+class SoupContactAlgorithm : public btConvexConcaveCollisionAlgorithm {
+public:
+    SoupContactAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* body0,
+                         const btCollisionObjectWrapper* body1, bool swapped)
+        : btConvexConcaveCollisionAlgorithm(ci, body0, body1, swapped), swapped_(swapped) {
+        btManifoldArray manifolds;
+        btConvexConcaveCollisionAlgorithm::getAllContactManifolds(manifolds);
+        walk_.manifold = manifolds.size() > 0 ? manifolds[0] : nullptr;
+    }
+
+    void processCollision(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
+                          const btDispatcherInfo& info, btManifoldResult* result) override {
+        const btCollisionObjectWrapper* convex = swapped_ ? body1 : body0;
+        const btCollisionObjectWrapper* soup = swapped_ ? body0 : body1;
+        const btCollisionShape* soup_shape = soup->getCollisionShape();
+        if (!walk_.manifold || !soup_shape->isConcave() || soup_shape->getShapeType() == SDF_SHAPE_PROXYTYPE ||
+            !convex->getCollisionShape()->isConvex()) {
+            btConvexConcaveCollisionAlgorithm::processCollision(body0, body1, info, result);
+            return;
+        }
+        const auto* concave = static_cast<const btConcaveShape*>(soup_shape);
+        result->setPersistentManifold(walk_.manifold);
+        walk_.start(concave->getMargin(), info, convex, soup, result, m_dispatcher);
+        walk_.manifold->setBodies(convex->getCollisionObject(), soup->getCollisionObject());
+        concave->processAllTriangles(&walk_, walk_.low(), walk_.high());
+        walk_.settle();
+        result->refreshContactPoints();
+        walk_.finish();
+    }
+
+private:
+    SoupTriangleWalk walk_;
+    bool swapped_;
+};
+
+struct SoupContactCreateFunc : btCollisionAlgorithmCreateFunc {
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                   const btCollisionObjectWrapper* body0,
+                                                   const btCollisionObjectWrapper* body1) override {
+        void* memory = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(SoupContactAlgorithm));
+        return new (memory) SoupContactAlgorithm(ci, body0, body1, m_swapped);
+    }
+};
+
+}  // namespace
+
+struct SoupContacts::Funcs {
+    SoupContactCreateFunc direct;
+    SoupContactCreateFunc swapped;
+};
+
+SoupContacts::SoupContacts() : funcs_(std::make_unique<Funcs>()) { funcs_->swapped.m_swapped = true; }
+SoupContacts::~SoupContacts() = default;
+
+btDefaultCollisionConstructionInfo SoupContacts::configuration() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_customCollisionAlgorithmMaxElementSize = static_cast<int>(sizeof(SoupContactAlgorithm));
+    return info;
+}
+
+void SoupContacts::install(btCollisionDispatcher& dispatcher) {
+    for (int convex = 0; convex < CONCAVE_SHAPES_START_HERE; ++convex) {
+        if (convex == COMPOUND_SHAPE_PROXYTYPE) continue;
+        dispatcher.registerCollisionCreateFunc(convex, TRIANGLE_MESH_SHAPE_PROXYTYPE, &funcs_->direct);
+        dispatcher.registerCollisionCreateFunc(TRIANGLE_MESH_SHAPE_PROXYTYPE, convex, &funcs_->swapped);
+    }
+}
+
+}  // namespace velkstra::physics_detail
