@@ -217,9 +217,10 @@ int main(int argc, char** argv) {
         tree.set_current_scene_now(std::move(made_scene));
     }
     // The menus switch between the main scene and the Coliseum scene; whatever scene runs, the
-    // program's stop goes through the main scene's own end when it is the one running.
+    // program's stop goes through the main scene's own end when it is the one running. A room's
+    // Coliseum or Fugitif round holds the main scene out of the tree: the tree itself quits then.
     auto end_current = [&tree](int code) {
-        if (auto* king = dynamic_cast<game::KingScene*>(tree.current_scene())) {
+        if (auto* king = dynamic_cast<game::KingScene*>(tree.current_scene()); king && king->tree()) {
             king->end_program(code);
         } else {
             tree.quit(code);

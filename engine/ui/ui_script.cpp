@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -10,8 +11,11 @@
 #include "engine/core/record.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/input/input.hpp"
+#include "engine/ui/base_button.hpp"
+#include "engine/ui/button.hpp"
 #include "engine/ui/canvas_layer.hpp"
 #include "engine/ui/control.hpp"
+#include "engine/ui/label.hpp"
 #include "engine/ui/ui_dump.hpp"
 #include "engine/ui/ui_root.hpp"
 
@@ -21,16 +25,36 @@ namespace {
 
 constexpr std::size_t MAX_SCRIPT_BYTES = 1u << 20;
 
-// The first control of that name in tree order that is visible (itself, its ancestors, its layer).
-Control* first_visible(Node* node, const std::string& name) {
+// The first control in tree order that is visible (itself, its ancestors, its layer) and meets `wanted`.
+Control* first_visible(Node* node, const std::function<bool(const Control&)>& wanted) {
     for (const auto& child : node->children()) {
         if (auto* layer = dynamic_cast<CanvasLayer*>(child.get()); layer && !layer->visible) continue;
         auto* c = dynamic_cast<Control*>(child.get());
         if (c && !c->is_visible()) continue;
-        if (c && c->name() == name) return c;
-        if (Control* found = first_visible(child.get(), name)) return found;
+        if (c && wanted(*c)) return c;
+        if (Control* found = first_visible(child.get(), wanted)) return found;
     }
     return nullptr;
+}
+
+Control* first_visible(Node* node, const std::string& name) {
+    return first_visible(node, [&name](const Control& c) { return c.name() == name; });
+}
+
+// What a wait looks for: a control of that name or a label or button showing that text, either
+// one able to take a tap (not a disabled button).
+bool awaited(const Control& c, const std::string& value) {
+    if (const auto* b = dynamic_cast<const BaseButton*>(&c); b && b->disabled()) return false;
+    if (c.name() == value) return true;
+    if (const auto* l = dynamic_cast<const Label*>(&c)) return l->displayed_text() == value;
+    if (const auto* b = dynamic_cast<const Button*>(&c)) return b->displayed_text() == value;
+    return false;
+}
+
+std::string seconds_text(double seconds) {
+    std::ostringstream out;
+    out << seconds;
+    return out.str();
 }
 
 bool finite_number(const Record& v) { return v.is_number() && std::isfinite(v.get<double>()); }
@@ -79,8 +103,13 @@ UiScript UiScript::parse(const std::string& text) {
         action.at = at->get<double>();
         action.line = number;
         int actions = 0;
+        const Record* timeout = nullptr;
         for (const auto& [key, value] : r.items()) {
             if (key == "at") continue;
+            if (key == "timeout") {
+                timeout = &value;
+                continue;
+            }
             ++actions;
             if (key == "tap") {
                 if (!value.is_string() || value.get<std::string>().empty()) return fail("tap");
@@ -105,6 +134,10 @@ UiScript UiScript::parse(const std::string& text) {
                 if (!value.is_string() || value.get<std::string>().empty()) return fail("dump");
                 action.kind = UiAction::Kind::Dump;
                 action.value = value.get<std::string>();
+            } else if (key == "wait") {
+                if (!value.is_string() || value.get<std::string>().empty()) return fail("wait");
+                action.kind = UiAction::Kind::Wait;
+                action.value = value.get<std::string>();
             } else if (key == "quit") {
                 if (!value.is_boolean() || !value.get<bool>()) return fail("quit");
                 action.kind = UiAction::Kind::Quit;
@@ -114,6 +147,12 @@ UiScript UiScript::parse(const std::string& text) {
         }
         if (actions == 0) return fail("no_action");
         if (actions > 1) return fail("several_actions");
+        if (timeout) {
+            if (action.kind != UiAction::Kind::Wait || !finite_number(*timeout) || timeout->get<double>() <= 0.0 ||
+                timeout->get<double>() > UiAction::MAX_TIMEOUT)
+                return fail("timeout");
+            action.timeout = timeout->get<double>();
+        }
         script.actions.push_back(std::move(action));
     }
     std::stable_sort(script.actions.begin(), script.actions.end(),
@@ -138,10 +177,31 @@ UiScriptRunner::UiScriptRunner(UiScript script) : Node("UiScriptRunner"), script
 }
 
 void UiScriptRunner::process(double delta) {
-    if (std::isfinite(delta) && delta > 0.0) time_ += delta;
+    const double step = std::isfinite(delta) && delta > 0.0 ? delta : 0.0;
+    // A wait holds the script's clock; the frame it ends in runs nothing else.
+    if (waiting_) {
+        wait_over(step);
+        return;
+    }
+    time_ += step;
     // One action a frame: each sees what the one before did (deferred calls run, screens laid
     // out), however long a frame took.
     if (next_ < script_.actions.size() && script_.actions[next_].at <= time_ + 1e-9) run(script_.actions[next_++]);
+}
+
+bool UiScriptRunner::wait_over(double delta) {
+    if (UiRoot* ui = tree()->find_service<UiRoot>()) ui->layout();
+    const std::string& value = waiting_->value;
+    if (first_visible(tree()->root(), [&value](const Control& c) { return awaited(c, value); })) {
+        waiting_ = nullptr;
+        return true;
+    }
+    waited_ += delta;
+    if (waited_ + 1e-9 < waiting_->timeout) return false;
+    const UiAction& action = *waiting_;
+    waiting_ = nullptr;
+    fail(action, "waited " + seconds_text(action.timeout) + " s for \"" + value + "\", which did not show");
+    return true;
 }
 
 void UiScriptRunner::fail(const UiAction& action, const std::string& what) {
@@ -184,6 +244,11 @@ void UiScriptRunner::run(const UiAction& action) {
         case UiAction::Kind::Quit:
             if (quit) quit();
             else tree()->quit(0);
+            break;
+        case UiAction::Kind::Wait:
+            waiting_ = &action;
+            waited_ = 0.0;
+            wait_over(0.0);
             break;
     }
 }

@@ -160,6 +160,7 @@ void FriendsLobby::build_entry() {
         texts->add(ui_style::label(nearby_caption(room), 18, true));
         texts->add(ui_style::label(protocol::room_summary(room.value("options", Record::object())), 16, false, ui_style::MUTED));
         Button* join = row->add(ui_style::button("REJOINDRE", true));
+        join->set_name("NearbyRoomJoin");
         const bool compatible = room.value("compatible", false);
         join->set_disabled(compatible && room.value("players", 0) >= room.value("capacity", 6));
         const std::string invitation = room.value("invitation", "");
@@ -199,10 +200,14 @@ void FriendsLobby::build_room() {
             auto* line = row->add(ui_style::label(request.profile.value("name", "Pilote") + " souhaite rejoindre", 18, true));
             line->size_flags_horizontal = size_flags::ExpandFill;
             const std::string id = peer;
-            row->add(ui_style::button("ACCEPTER", true))->pressed.connect(this, [this, id] {
+            Button* accept = row->add(ui_style::button("ACCEPTER", true));
+            accept->set_name("JoinRequestAccept");
+            accept->pressed.connect(this, [this, id] {
                 if (session) session->admit(id);
             });
-            row->add(ui_style::button("REFUSER"))->pressed.connect(this, [this, id] {
+            Button* refuse = row->add(ui_style::button("REFUSER"));
+            refuse->set_name("JoinRequestReject");
+            refuse->pressed.connect(this, [this, id] {
                 if (session) session->reject(id, "L’hôte a refusé la demande.");
             });
         }
@@ -221,14 +226,16 @@ void FriendsLobby::build_room() {
     }
     if (session->phase == "lobby") {
         if (session->is_host) {
-            add_button("LANCER LA PARTIE", true, [this] {
+            Button* start = add_button("LANCER LA PARTIE", true, [this] {
                 if (session) session->start_match();
-            })->set_disabled(!session->can_start());
+            });
+            start->set_name("RoomStart");
+            start->set_disabled(!session->can_start());
         } else {
             const bool ready = session->member(session->local_pid).value("ready", false);
             add_button(ready ? "PAS ENCORE PRÊT" : "PRÊT", true, [this, ready] {
                 if (session) session->ready(!ready);
-            });
+            })->set_name("RoomReady");
         }
     }
     if (session->is_host && session->in_match && session->paused)

@@ -9,6 +9,7 @@
 #include "game/lan/room_transport.hpp"
 #include "game/network/mode_race.hpp"
 #include "game/network/room_seat_input.hpp"
+#include "game/platform/lan_desktop.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/progression/shared_writer.hpp"
 #include "game/room/protocol.hpp"
@@ -58,6 +59,11 @@ RoomSession::RoomSession() : Node("RoomSession"), build_tag(protocol::build()) {
     transport->failed.connect([this](std::string reason) { on_failed(reason); });
     changed.connect([this] { refresh_preparation(); });
     discovery = add(std::make_unique<LanDiscovery>());
+    if (const auto setting = lan_desktop::discovery()) {
+        discovery_port = setting->port;
+        for (const auto& target : setting->destinations) discovery_targets.push_back({target.address, target.port});
+    }
+    if (const auto port = lan_desktop::room_port()) room_port = *port;
 }
 
 RoomSession::~RoomSession() = default;
@@ -144,6 +150,7 @@ void RoomSession::refresh_preparation() {
 void RoomSession::create_room(const Record& profile, const Record& settings, const std::string& address,
                               std::uint16_t port) {
     if (lan_blocked() || active) return;
+    if (port == USUAL_ROOM_PORT) port = room_port;
     lan_policy_generation = static_cast<std::int64_t>(lan_access::revision());
     reward_profile_id = profiles::active();
     solo_profile = scene ? scene->active_profile : Record::object();
@@ -402,7 +409,7 @@ void RoomSession::update_discovery() {
         return;
     }
     if (!discovery->listening()) {
-        if (!discovery->error().empty() || !discovery->start()) return;
+        if (!discovery->error().empty() || !discovery->start(discovery_port, discovery_targets)) return;
     }
     if (active && is_host && phase == "lobby") {
         discovery->advertisement = Record{{"room", transport->local_invitation(endpoint, false)},

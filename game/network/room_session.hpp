@@ -28,12 +28,12 @@
 #include "engine/core/node.hpp"
 #include "engine/core/record.hpp"
 #include "engine/core/signal.hpp"
+#include "game/lan/lan_discovery.hpp"
 #include "game/network/king_replica.hpp"
 #include "game/room/progress_model.hpp"
 
 namespace velkstra::game {
 
-class LanDiscovery;
 class RaceSimulation;
 class RoomTransport;
 class GuestSeatInput;
@@ -125,6 +125,13 @@ public:
     bool discovery_enabled = true;
     bool app_foreground = true;
     bool lobby_open = false;
+    // Where discovery listens and sends (empty destinations: the broadcast addresses), and the
+    // port a room created on the usual port binds; a desktop's setting may change them
+    // (`platform/lan_desktop`), so two programs on one machine can meet.
+    static constexpr std::uint16_t USUAL_ROOM_PORT = 28909;
+    std::uint16_t discovery_port = LanDiscovery::PORT;
+    std::vector<LanDiscovery::Destination> discovery_targets;
+    std::uint16_t room_port = USUAL_ROOM_PORT;
 
     RaceSimulation* scene = nullptr;
     RoomTransport* transport = nullptr;
@@ -157,7 +164,7 @@ public:
 
     // --- operations ---
     void create_room(const Record& profile, const Record& settings, const std::string& address = "",
-                     std::uint16_t port = 28909);
+                     std::uint16_t port = USUAL_ROOM_PORT);
     void join_room(const std::string& code, const Record& profile);
     void retry_preparation();
     void leave(const std::string& reason = "");

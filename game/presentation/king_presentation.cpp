@@ -205,6 +205,12 @@ Record KingPresentation::round_summary() const {
     facts.pilot_roster = pilot_roster ? pilot_roster() : Record::array();
     facts.driver_names = scene_.driver_names();
     facts.progression_match_id = scene_.progression_match_id;
+    if (const Record room = room_round ? room_round() : Record::object(); room.is_object() && !room.empty()) {
+        facts.in_network_match = true;
+        facts.session_id = room.value("session", "");
+        facts.epoch = room.value("epoch", 0LL);
+        facts.local_slot = room.value("slot", 0);
+    }
     return round_end_data::king(facts);
 }
 
@@ -387,7 +393,9 @@ ResultView KingPresentation::result_view() const {
 Record KingPresentation::results_context() const {
     Record models = Record::array();
     for (RigidBody3D* body : scene_.competitors()) models.push_back(static_cast<int>(meta_number(*body, vehicle_metas::MODEL)));
-    return Record{{"local_slot", 0},
+    const Record room = room_round ? room_round() : Record::object();
+    const int local_slot = room.is_object() ? room.value("slot", 0) : 0;
+    return Record{{"local_slot", local_slot},
                   {"models", models},
                   {"track", scene_.route ? scene_.route->title : std::string()},
                   {"match_id", scene_.progression_match_id},

@@ -161,6 +161,8 @@ void RaceSimulation::build_opponents() {
 }
 
 std::vector<std::string> RaceSimulation::driver_names() const {
+    if (seat_names)
+        if (std::vector<std::string> given = seat_names(); !given.empty()) return given;
     std::vector<std::string> names;
     names.push_back(active_profile.value("name", std::string(driver_profile::DEFAULT_NAME)));
     const auto bots = bot_names::roster(progression_match_id, opponent_count, {names.front()}, pilots_to_avoid());

@@ -166,6 +166,9 @@ public:
     void quit_match();
     void freeze_participants(bool frozen);
     std::vector<std::string> driver_names() const;
+    // The names of a round's seats when someone else gives them (a friends room: its members and
+    // the room's bots, the same on every phone); unset or empty, the match's own draw.
+    std::function<std::vector<std::string>()> seat_names;
     VehicleBody* make_vehicle(const std::string& node_name, const std::string& paint, int model_id = 0,
                               int driver_id = 1, int racing_number = 0);
     void build_car();

@@ -238,6 +238,8 @@ void KingScene::set_up_room(GarageMenu* garage) {
     made->scene = this;
     network = add(std::move(made));
     network->draws_rounds = run_profile.draws();
+    // A room round's seats carry the room's names on every phone, the guests' own among them.
+    seat_names = [this] { return network && network->in_match ? network->names() : std::vector<std::string>{}; };
     network->present_result = [this] {
         present_result();
         // A guest's results wait for its host's next round.
@@ -272,6 +274,10 @@ void KingScene::set_up_room(GarageMenu* garage) {
         network->show_pause_panel = [this](bool shown, bool may_resume, const std::string& line) {
             presentation->flow().show_pause_overlay(shown, may_resume, line);
         };
+        presentation->room_round = [this] {
+            if (!network || !network->in_match) return Record::object();
+            return Record{{"session", network->session_id}, {"epoch", network->epoch}, {"slot", network->local_slot()}};
+        };
         presentation->followed_seat = [this] {
             return network && network->in_match && !network->is_host ? network->local_slot() : 0;
         };
@@ -287,6 +293,10 @@ void KingScene::set_up_room(GarageMenu* garage) {
         return page ? page->room_options() : Record::object();
     };
     lobby->bind(network);
+    // Rooms heard nearby come and go without any change of the session: the list follows them.
+    if (network->discovery) network->discovery->changed.connect(lobby, [this] {
+            if (lobby->is_visible()) lobby->refresh();
+        });
     auto show_lobby = [this](bool open) {
         lobby->set_visible(open);
         network->lobby_open = open;

@@ -32,6 +32,7 @@ Result<RunProfile> RunProfile::from_args(const std::vector<std::string>& args, b
             p.cars = (error == std::errc() && end == text.data() + text.size() && value > 0) ? value : 0;
         } else if (arg.rfind("--ui-script=", 0) == 0) p.ui_script_path = arg.substr(12);
         else if (arg.rfind("--ui-dump=", 0) == 0) p.ui_dump_path = arg.substr(10);
+        else if (arg == "--real-time") p.real_time = true;
         else if (arg.rfind("--capture=", 0) == 0) {
             capture = true;
             p.capture_path = arg.substr(10);
@@ -82,6 +83,8 @@ std::string RunProfile::usage() {
            "  --fugitif-port=N  the port a duel host listens on (default 29909; 0: any free port)\n"
            "  --ui-script=FILE  test hook: play the timed UI actions of FILE (JSON lines)\n"
            "  --ui-dump=FILE    test hook: write the visible control tree to FILE at exit\n"
+           "  --real-time       test hook: a scripted headless run keeps the real pace (a room\n"
+           "                    between two programs)\n"
            "  --qz-crash-trace  record a crash trace from the start (also QZ_CRASH_TRACE=1)\n"
            "  --qz-performance-profile, --qz-coliseum-profile\n"
            "                    capture the frame times of every game scene (or Coliseum's only)\n"

@@ -21,6 +21,9 @@
 //                       Fugitif scene plays as fast as the machine allows and prints its line
 //   --ui-script=FILE    test hook: JSON lines of timed UI actions played at start (engine/ui/ui_script)
 //   --ui-dump=FILE      test hook: the visible control tree written there at exit (engine/ui/ui_dump)
+//   --real-time         test hook: a scripted headless run keeps the real pace, as a phone does;
+//                       a room between two programs needs it (its links and silences are timed
+//                       by the clock, and a host running ahead would flood its guests)
 //   --qz-crash-trace    a crash trace from the start (as QZ_CRASH_TRACE=1 does)
 //   --qz-performance-profile, --qz-coliseum-profile
 //                       a performance capture of every game scene, or of Coliseum scenes only
@@ -62,6 +65,7 @@ struct RunProfile {
     // Test hooks; empty when not asked for.
     std::string ui_script_path;
     std::string ui_dump_path;
+    bool real_time = false;
 
     bool server() const { return display == Display::Server; }
     bool headless() const { return display != Display::Window; }
@@ -71,7 +75,8 @@ struct RunProfile {
                (!server() && (!capture_path.empty() || !ui_script_path.empty() || !ui_dump_path.empty()));
     }
     // The run wants its result as fast as the machine allows (no one plays along in real time).
-    bool unpaced() const { return diagnostic || coliseum_auto || (headless() && scene == "fugitif/match") || !ui_script_path.empty(); }
+    bool unpaced() const { return diagnostic || coliseum_auto || (headless() && scene == "fugitif/match") ||
+                                 (!ui_script_path.empty() && !real_time); }
 
     // Reads the user arguments. `display_available`: a display server exists for a window.
     // Reasons: "capture_needs_diagnostic", "capture_on_server", "unknown_scene". An empty "--capture=" asks for

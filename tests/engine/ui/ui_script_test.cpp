@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/scene_tree.hpp"
 #include "engine/input/input.hpp"
 #include "engine/ui/button.hpp"
@@ -33,6 +35,15 @@ TEST(UiScript, MalformedLinesAreReportedWithTheirNumber) {
         {"{\"at\": 1, \"text\": 5}", "text"},
         {"{\"at\": 1, \"dump\": \"\"}", "dump"},
         {"{\"at\": 1, \"quit\": false}", "quit"},
+        {"{\"at\": 1, \"wait\": \"\"}", "wait"},
+        {"{\"at\": 1, \"wait\": 3}", "wait"},
+        {"{\"at\": 1, \"wait\": \"Go\", \"quit\": true}", "several_actions"},
+        {"{\"at\": 1, \"timeout\": 5}", "no_action"},
+        {"{\"at\": 1, \"tap\": \"Go\", \"timeout\": 5}", "timeout"},
+        {"{\"at\": 1, \"wait\": \"Go\", \"timeout\": 0}", "timeout"},
+        {"{\"at\": 1, \"wait\": \"Go\", \"timeout\": -2}", "timeout"},
+        {"{\"at\": 1, \"wait\": \"Go\", \"timeout\": \"5\"}", "timeout"},
+        {"{\"at\": 1, \"wait\": \"Go\", \"timeout\": 3601}", "timeout"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -109,6 +120,133 @@ TEST(UiScript, ATapOnAMissingOrHiddenControlFailsTheRun) {
     EXPECT_EQ(shown_presses, 1);
     EXPECT_FALSE(runner->succeeded());
     EXPECT_TRUE(runner->finished());
+}
+
+TEST(UiScript, AWaitReadsItsNameOrTextAndTimeout) {
+    const UiScript s = UiScript::parse(
+        "{\"at\": 1, \"wait\": \"PRÊT\", \"timeout\": 240}\n"
+        "{\"timeout\": 0.5, \"wait\": \"RoomStart\", \"at\": 2}\n"
+        "{\"at\": 3, \"wait\": \"Results\"}");
+    ASSERT_TRUE(s.ok()) << s.reason << " " << s.error_line;
+    ASSERT_EQ(s.actions.size(), 3u);
+    for (const UiAction& a : s.actions) EXPECT_EQ(a.kind, UiAction::Kind::Wait);
+    EXPECT_EQ(s.actions[0].value, "PRÊT");
+    EXPECT_EQ(s.actions[0].timeout, 240.0);
+    EXPECT_EQ(s.actions[1].timeout, 0.5);
+    EXPECT_EQ(s.actions[2].timeout, UiAction::DEFAULT_TIMEOUT);
+}
+
+namespace {
+
+// A screen with what a wait may look for: a hidden button, a disabled one, a label, a hidden layer;
+// and a button the script taps after its wait.
+struct WaitScreen {
+    SceneTree tree;
+    UiHarness ui{tree, {400, 300}};
+    Button* hidden = nullptr;
+    Button* disabled = nullptr;
+    Label* label = nullptr;
+    CanvasLayer* layer = nullptr;
+    Button* after = nullptr;
+    int taps = 0;
+
+    WaitScreen() {
+        hidden = tree.root()->emplace_child<Button>("Hidden", "HIDDEN");
+        hidden->set_size({50, 50});
+        hidden->hide();
+        disabled = tree.root()->emplace_child<Button>("Start", "LANCER");
+        disabled->set_position({60, 0});
+        disabled->set_size({50, 50});
+        disabled->set_disabled(true);
+        label = tree.root()->emplace_child<Label>("Seat", "PAS ENCORE PRÊT");
+        label->set_position({0, 60});
+        label->set_size({200, 30});
+        layer = tree.root()->emplace_child<CanvasLayer>("Layer", 3);
+        layer->emplace_child<Control>("Results")->set_size({50, 50});
+        layer->visible = false;
+        after = tree.root()->emplace_child<Button>("After", "AFTER");
+        after->set_position({0, 200});
+        after->set_size({80, 40});
+        after->pressed.connect(after, [this] { ++taps; });
+    }
+    UiScriptRunner* run(const std::string& script) {
+        auto* runner = static_cast<UiScriptRunner*>(tree.add_global(std::make_unique<UiScriptRunner>(UiScript::parse(script))));
+        ui.layout();
+        return runner;
+    }
+};
+
+}  // namespace
+
+TEST(UiScript, AWaitHoldsTheLaterActionsUntilItsControlOrTextShows) {
+    struct Case {
+        const char* what;
+        const char* awaited;
+        std::function<void(WaitScreen&)> reveal;
+    };
+    const Case cases[] = {
+        {"a hidden control shown", "Hidden", [](WaitScreen& s) { s.hidden->show(); }},
+        {"a disabled button enabled", "Start", [](WaitScreen& s) { s.disabled->set_disabled(false); }},
+        {"a disabled button found by its text, enabled", "LANCER", [](WaitScreen& s) { s.disabled->set_disabled(false); }},
+        {"a label's exact text", "PRÊT", [](WaitScreen& s) { s.label->set_text("PRÊT"); }},
+        {"a control on a layer made visible", "Results", [](WaitScreen& s) { s.layer->visible = true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WaitScreen screen;
+        // The tap's time counts from the wait's end: 0.2 s after it, not at once.
+        UiScriptRunner* runner = screen.run(std::string("{\"at\": 0.1, \"wait\": \"") + c.awaited +
+                                            "\", \"timeout\": 10}\n{\"at\": 0.3, \"tap\": \"After\"}\n{\"at\": 0.4, \"quit\": true}");
+        for (int frame = 0; frame < 60; ++frame) screen.tree.iteration(1.0 / 60.0);
+        EXPECT_TRUE(runner->waiting()) << "a second later it still waits";
+        EXPECT_EQ(screen.taps, 0);
+        c.reveal(screen);
+        screen.tree.iteration(1.0 / 60.0);
+        EXPECT_FALSE(runner->waiting());
+        for (int frame = 0; frame < 6; ++frame) screen.tree.iteration(1.0 / 60.0);
+        EXPECT_EQ(screen.taps, 0) << "0.1 s after the wait the tap is not due yet";
+        int frames = 0;
+        while (!screen.tree.quit_requested() && frames < 60) {
+            screen.tree.iteration(1.0 / 60.0);
+            ++frames;
+        }
+        EXPECT_EQ(screen.taps, 1);
+        EXPECT_TRUE(screen.tree.quit_requested());
+        EXPECT_NEAR(frames, 12, 2) << "the quit 0.3 s after the wait ended";
+        EXPECT_TRUE(runner->succeeded());
+    }
+}
+
+TEST(UiScript, AWaitThatTimesOutFailsTheRunAndTheScriptGoesOn) {
+    struct Case {
+        const char* what;
+        const char* awaited;
+    };
+    const Case cases[] = {
+        {"no control of that name", "Nowhere"},
+        {"a hidden control", "Hidden"},
+        {"a disabled button", "Start"},
+        {"a text only part of a label's", "PRÊT"},
+        {"a control on a hidden layer", "Results"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WaitScreen screen;
+        UiScriptRunner* runner = screen.run(std::string("{\"at\": 0, \"wait\": \"") + c.awaited +
+                                            "\", \"timeout\": 0.5}\n{\"at\": 0.1, \"tap\": \"After\"}\n{\"at\": 0.2, \"quit\": true}");
+        testing::internal::CaptureStderr();
+        int frames = 0;
+        while (!screen.tree.quit_requested() && frames < 200) {
+            screen.tree.iteration(1.0 / 60.0);
+            ++frames;
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(screen.tree.quit_requested());
+        EXPECT_NEAR(frames, 43, 2) << "0.5 s of waiting, then 0.2 s of the script";
+        EXPECT_EQ(screen.taps, 1) << "the actions after a failed wait still run";
+        EXPECT_FALSE(runner->succeeded());
+        EXPECT_NE(err.find(std::string("line 1: waited 0.5 s for \"") + c.awaited + "\""), std::string::npos) << err;
+    }
 }
 
 TEST(UiDump, TheVisibleTreeWithWhatEachControlShows) {

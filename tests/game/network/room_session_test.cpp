@@ -163,6 +163,11 @@ TEST_F(RoomSessionTest, KingRoundFromPairingToResultsOnBothPhones) {
     EXPECT_EQ(names[0], "Hôte");
     EXPECT_EQ(names[1], "Invitée X");
     EXPECT_EQ(names[2].get<std::string>().rfind("[BOT] ", 0), 0u);
+    // Both scenes name their seats as the room does (their HUDs and results read these), not
+    // with a bot draw of their own in which the guest would be a bot.
+    const std::vector<std::string> seats = names.get<std::vector<std::string>>();
+    EXPECT_EQ(host.scene->driver_names(), seats);
+    EXPECT_EQ(guest.scene->driver_names(), seats);
     // Each phone credited the round once to its own pilot and seat, as a local round; no solo
     // round was credited.
     const std::string id = host.session->session_id + ":1";

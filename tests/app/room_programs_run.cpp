@@ -1,0 +1,223 @@
+// Two runs of the built program meet in a friends room over loopback, as two phones on one Wi-Fi:
+// each from a first start (language, guest login, age), the host creates a room from the local
+// lobby, the guest finds it through LAN discovery and asks to join from the nearby room card, the
+// host admits it by hand, the guest gets ready, the host starts, and the round plays to its
+// results on both (bots in the free seats, the two human cars left idle). Every port is a free
+// one of this test, so these tests run side by side; both programs are killed at their time
+// limit. Headless, at the real pace (the room's links and silences are timed by the clock).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/record.hpp"
+#include "engine/net/udp_socket.hpp"
+#include "support/program_run.hpp"
+#include "support/temp_dir.hpp"
+#include "support/ui_dump_reader.hpp"
+
+using velkstra::Record;
+using velkstra::test_support::read_dump;
+using velkstra::test_support::TempDir;
+
+namespace {
+
+// Each program's limit, and the test's: the round itself lasts at most its 60 s and overtime.
+constexpr int PROGRAM_SECONDS = 220;
+
+std::string text_of(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A UDP port free a moment ago (the room's link is UDP too).
+std::uint16_t free_port() {
+    velkstra::net::UdpSocket probe;
+    return probe.bind("127.0.0.1", 0) ? probe.local_port() : 0;
+}
+
+// Every control of that name in a dump, in tree order.
+std::vector<Record> controls_named(const Record& dump, const std::string& name) {
+    std::vector<Record> found;
+    std::function<void(const Record&)> in = [&](const Record& list) {
+        for (const Record& c : list) {
+            if (c["name"] == name) found.push_back(c);
+            in(c["children"]);
+        }
+    };
+    if (dump.is_object() && dump.contains("controls")) in(dump["controls"]);
+    return found;
+}
+
+bool shows_text(const Record& dump, const std::string& text) {
+    std::function<bool(const Record&)> in = [&](const Record& list) {
+        for (const Record& c : list)
+            if (c["text"] == text || in(c["children"])) return true;
+        return false;
+    };
+    return dump.is_object() && dump.contains("controls") && in(dump["controls"]);
+}
+
+std::string text_of_control(const Record& dump, const std::string& name) {
+    const Record* c = velkstra::test_support::find_control(dump, name);
+    return c ? c->value("text", "") : "";
+}
+
+// The seats of a results table: each name, and which one this phone calls its own ("VOUS · ").
+struct Table {
+    std::vector<std::string> names;
+    std::string own;
+};
+
+Table results_table(const Record& dump) {
+    Table t;
+    for (const Record& row : controls_named(dump, "PilotButton")) {
+        std::string name = row.value("text", "");
+        const std::string mine = "VOUS · ";
+        if (name.rfind(mine, 0) == 0) {
+            name = name.substr(mine.size());
+            t.own = name;
+        }
+        t.names.push_back(name);
+    }
+    return t;
+}
+
+const std::string PAUSE = "pause ";
+std::string pause(double seconds) { return PAUSE + std::to_string(seconds); }
+
+// One phone: its data folder, its script and what it left.
+struct Phone {
+    TempDir data;
+    std::string name;
+    std::filesystem::path script = data / "script.jsonl";
+    std::filesystem::path out = data / "out.txt";
+    std::filesystem::path code = data / "code.txt";
+
+    std::string dump(const std::string& file) const { return "\"dump\": \"" + (data / file).string() + "\""; }
+    void write_script(const std::vector<std::string>& lines) const {
+        std::ofstream s(script);
+        double at = 0.1;
+        // Each action a tenth of a second after the one before (a wait holds the clock meanwhile),
+        // a pause later.
+        for (const std::string& line : lines) {
+            if (line.rfind(PAUSE, 0) == 0) {
+                at += std::stod(line.substr(PAUSE.size()));
+                continue;
+            }
+            s << "{\"at\": " << at << ", " << line << "}\n";
+            at += 0.1;
+        }
+    }
+    // The program's command line, in the background of a shell, its exit code written down.
+    std::string command(const std::string& environment) const {
+        return "( env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true XDG_DATA_HOME='" +
+               data.path().string() + "' " + environment + " timeout -k 5 " + std::to_string(PROGRAM_SECONDS) + " '" +
+               VELKSTRA_BINARY + "' --headless --real-time --ui-script='" + script.string() + "' > '" + out.string() +
+               "' 2>&1; echo $? > '" + code.string() + "' ) &";
+    }
+    int exit_code() const {
+        const std::string text = text_of(code);
+        return text.empty() ? -1 : std::stoi(text);
+    }
+    Record results_file() const {
+        return velkstra::records::parse_json(text_of(data.path() / "velkstra" / "multiplayer_results.json")).value_or(Record());
+    }
+};
+
+std::string wait(const std::string& what, int seconds) {
+    return "\"wait\": \"" + what + "\", \"timeout\": " + std::to_string(seconds);
+}
+std::string tap(const std::string& name) { return "\"tap\": \"" + name + "\""; }
+
+// From the first start to the local lobby's entry screen.
+std::vector<std::string> to_local_lobby() {
+    return {wait("Language_fr", 30), tap("Language_fr"),   wait("ContinueGuest", 30), tap("ContinueGuest"),
+            wait("AgeRange_25_34", 30), tap("AgeRange_25_34"), tap("AgeConfirm"),      wait("HomePlay", 30),
+            tap("HomePlay"),          wait("HomeMode_local", 30), tap("HomeMode_local"), wait("CreateWifiRoom", 30)};
+}
+
+std::vector<std::string> then(std::vector<std::string> lines, const std::vector<std::string>& more) {
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+}
+
+}  // namespace
+
+TEST(RoomPrograms, AKingRoundPlaysToItsResultOnBothPhones) {
+    Phone host, guest;
+    const std::uint16_t host_discovery = free_port(), guest_discovery = free_port(), room_port = free_port();
+    ASSERT_TRUE(host_discovery && guest_discovery && room_port);
+    host.write_script(then(to_local_lobby(), {tap("CreateWifiRoom"), host.dump("room.json"),
+                                              // The host admits by hand, once the request shows.
+                                              wait("JoinRequestAccept", 60), host.dump("request.json"),
+                                              tap("JoinRequestAccept"),
+                                              // Enabled once every member is ready.
+                                              wait("RoomStart", 60), host.dump("ready.json"), tap("RoomStart"),
+                                              wait("RoundResults", 180), host.dump("results.json"), pause(2),
+                                              "\"quit\": true"}));
+    guest.write_script(then(to_local_lobby(), {wait("NearbyRoomJoin", 60), guest.dump("nearby.json"), tap("NearbyRoomJoin"),
+                                               wait("RoomReady", 60), tap("RoomReady"),
+                                               wait("RoundResults", 180), guest.dump("results.json"),
+                                               pause(2), "\"quit\": true"}));
+    const std::string loopback = "127.0.0.1:";
+    const std::string both =
+        host.command("VELKSTRA_LAN_DISCOVERY=" + std::to_string(host_discovery) + "," + loopback + std::to_string(guest_discovery) +
+                     " VELKSTRA_LAN_ROOM_PORT=" + std::to_string(room_port)) +
+        " " + guest.command("VELKSTRA_LAN_DISCOVERY=" + std::to_string(guest_discovery) + "," + loopback + std::to_string(host_discovery)) +
+        " wait";
+    velkstra::test_support::run_command(both);
+    const std::string host_out = text_of(host.out), guest_out = text_of(guest.out);
+    // The waits ending as planned, the quits (a failed action would make it 4; the limit, 124).
+    ASSERT_EQ(host.exit_code(), 0) << host_out;
+    ASSERT_EQ(guest.exit_code(), 0) << guest_out;
+    // The only failures allowed are the two closing waits that are meant to time out.
+    for (const std::string* out : {&host_out, &guest_out}) {
+        std::size_t lines = 0;
+        for (std::size_t at = out->find("ui script line"); at != std::string::npos; at = out->find("ui script line", at + 1)) ++lines;
+        EXPECT_EQ(lines, 0u) << *out;
+    }
+
+    // The room was found nearby and the request reached the host's screen before anyone got in.
+    const Record nearby = read_dump(guest.data / "nearby.json");
+    const Record room = read_dump(host.data / "room.json");
+    ASSERT_FALSE(controls_named(nearby, "NearbyRoomJoin").empty()) << nearby.dump(1);
+    EXPECT_EQ(text_of_control(room, "LobbyTitle"), "TON SALON");
+    const Record request = read_dump(host.data / "request.json");
+    EXPECT_EQ(controls_named(request, "JoinRequestAccept").size(), 1u);
+
+    // Both wrote the same round, under the host's session and the first epoch, with the same
+    // seats: the host, the guest, then the room's bots.
+    const Record host_results = host.results_file(), guest_results = guest.results_file();
+    ASSERT_TRUE(host_results.is_array() && host_results.size() == 1) << host_results.dump(1);
+    ASSERT_TRUE(guest_results.is_array() && guest_results.size() == 1) << guest_results.dump(1);
+    EXPECT_EQ(host_results[0]["id"], guest_results[0]["id"]);
+    EXPECT_TRUE(host_results[0].value("id", "").ends_with(":1")) << host_results[0]["id"];
+    const Record names = host_results[0]["names"];
+    EXPECT_EQ(names, guest_results[0]["names"]);
+    ASSERT_TRUE(names.is_array() && names.size() == 6) << names.dump();
+
+    // Each results screen shows those seats, and names this phone's own: the host's is the first,
+    // the guest's the second.
+    const Record host_screen = read_dump(host.data / "results.json"), guest_screen = read_dump(guest.data / "results.json");
+    const Table host_table = results_table(host_screen), guest_table = results_table(guest_screen);
+    std::multiset<std::string> seats;
+    for (const Record& n : names) seats.insert(n.get<std::string>());
+    EXPECT_EQ(std::multiset<std::string>(host_table.names.begin(), host_table.names.end()), seats) << host_screen.dump(1);
+    EXPECT_EQ(std::multiset<std::string>(guest_table.names.begin(), guest_table.names.end()), seats) << guest_screen.dump(1);
+    EXPECT_EQ(host_table.own, names[0]);
+    EXPECT_EQ(guest_table.own, names[1]);
+    EXPECT_TRUE(shows_text(request, names[1].get<std::string>() + " souhaite rejoindre")) << request.dump(1);
+    for (std::size_t i = 2; i < names.size(); ++i) EXPECT_TRUE(names[i].get<std::string>().starts_with("[BOT] ")) << names.dump();
+    EXPECT_EQ(text_of_control(host_screen, "ResultsStage"), text_of_control(guest_screen, "ResultsStage"));
+    EXPECT_EQ(text_of_control(host_screen, "ResultsSubtitle"), text_of_control(guest_screen, "ResultsSubtitle"));
+    EXPECT_EQ(text_of_control(guest_screen, "ResultsNext"), "EN ATTENTE DE L’HÔTE") << "a guest waits for its host's next round";
+
+    // Nothing of the room's invitation reached a screen, a dump or the programs' output.
+    for (const std::string& seen : {host_out, guest_out, room.dump(), request.dump(), nearby.dump()})
+        EXPECT_EQ(seen.find("QZ14@"), std::string::npos) << seen;
+}
