@@ -11,7 +11,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/math/rect2.hpp"
@@ -64,6 +67,23 @@ private:
     void paint_road(WorldHost& host, const std::vector<Transform3D>& start_boxes);
     void build_walls(WorldHost& host);
     void collect_obstacles(WorldHost& host);
+    std::optional<std::vector<Cell>> search_path(Cell a, Cell b) const;
+
+    // The search's working arrays, kept between searches: an entry counts only when stamped with
+    // the current search's number, so nothing is cleared or allocated per search.
+    struct PathScratch {
+        std::vector<double> cost;
+        std::vector<int> from;
+        std::vector<unsigned> stamp, closed;
+        std::vector<std::pair<double, int>> open;
+        unsigned search = 0;
+    };
+    mutable PathScratch scratch_;
+    static constexpr std::size_t PATH_CACHE_LIMIT = 4096;
+    // Paths already found, valid for the grid they were found on (`paths_grid_`): eight pursuers
+    // ask again and again between the same cells.
+    mutable std::unordered_map<std::uint64_t, std::optional<std::vector<Cell>>> paths_;
+    mutable std::vector<bool> paths_grid_;
 };
 
 }  // namespace velkstra::game

@@ -129,7 +129,20 @@ private:
     bool uses_tree() const { return track_id == QUARRY || track_id == MOON_BASE || track_id == FOREST; }
     RouteProjection nearest_legacy(double x, double z) const;
     RouteProjection nearest_tree(double x, double z) const;
-    RouteProjection nearest_segments(double x, double z, const std::vector<int>& candidates, bool& found) const;
+    // A run of consecutive entries of a candidate list and the box of their end points, so a
+    // search skips whole runs that lie farther than the best segment found so far.
+    struct SegmentChunk {
+        double min_x = 0, min_z = 0, max_x = 0, max_z = 0;
+        int begin = 0, end = 0;
+    };
+    struct CandidateList {
+        std::vector<int> segments;
+        std::vector<SegmentChunk> chunks;
+    };
+    static constexpr int CHUNK = 8;
+    std::vector<SegmentChunk> chunks_of(const std::vector<int>& segments) const;
+    double segment_d2(std::size_t i, double x, double z) const;
+    RouteProjection nearest_segments(double x, double z, const CandidateList& candidates, bool& found) const;
     RouteProjection projection_on(int segment, double x, double z, double& d2) const;
     int build_tree(std::vector<int> segments);
     void build_banking();
@@ -138,11 +151,13 @@ private:
 
     // Per segment, horizontal.
     std::vector<double> seg_x, seg_z, seg_vx, seg_vz, seg_len2, seg_inv_len2, seg_rx, seg_rz;
-    std::vector<int> all_segments;
+    CandidateList all_segments;
     std::unordered_map<CellKey, std::vector<int>, CellHash> spatial;
-    mutable std::unordered_map<CellKey, std::vector<int>, CellHash> candidate_cache;
+    mutable std::unordered_map<CellKey, CandidateList, CellHash> candidate_cache;
     mutable std::deque<CellKey> candidate_order;
     std::vector<TreeNode> query_nodes;
+    mutable std::vector<int> tree_stack;      // nearest_tree's walk, kept to spare an allocation a query
+    mutable std::vector<double> chunk_bounds;  // nearest_segments' lower bounds, likewise
 };
 
 }  // namespace velkstra::game
