@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigid_body3d.hpp"
@@ -140,7 +141,15 @@ void DeckContext::remember_road_position(const RigidBody3D& body, const BotDrive
 }
 
 Transform3D DeckContext::trailer_transform() const {
-    return rig && rig->trailer ? rig->trailer->global_transform().orthonormalized() : Transform3D();
+    if (!rig || !rig->trailer) return Transform3D();
+    const Transform3D pose = rig->trailer->global_transform();
+    // Compared bit for bit, so the answer is exactly the one worked out afresh.
+    if (!trailer_pose_known_ || std::memcmp(&pose, &trailer_pose_in_, sizeof(Transform3D)) != 0) {
+        trailer_pose_in_ = pose;
+        trailer_pose_out_ = pose.orthonormalized();
+        trailer_pose_known_ = true;
+    }
+    return trailer_pose_out_;
 }
 
 std::optional<DeckRayHit> DeckContext::cast_ray(const Vector3& from, const Vector3& direction, double reach,
