@@ -1,6 +1,7 @@
 #include "game/vehicles/vehicle_drive.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 
@@ -118,15 +119,22 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
                               : nullptr;
     const double body_radius = real(meta, vehicle_metas::WHEEL_RADIUS, 0.65);
     PhysicsWorld* world = scene.physics();
+    std::array<RayResult, 4> hits;
+    if (world) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            double radius = body_radius;
+            if (radii && radii->is_array() && radii->size() == 4 && (*radii)[i].is_number() &&
+                std::isfinite((*radii)[i].get<double>()))
+                radius = (*radii)[i].get<double>();
+            RayQuery& q = queries_[i];
+            q.from = pose.xform(ray_points_[i]);
+            q.to = q.from + Vector3::down() * f(radius + RAY_SLACK);
+        }
+        // The four together: nothing below moves a body before the last ray is cast.
+        world->intersect_rays(queries_.data(), hits.data(), hits.size());
+    }
     for (std::size_t i = 0; i < 4 && world; ++i) {
-        double radius = body_radius;
-        if (radii && radii->is_array() && radii->size() == 4 && (*radii)[i].is_number() &&
-            std::isfinite((*radii)[i].get<double>()))
-            radius = (*radii)[i].get<double>();
-        RayQuery& q = queries_[i];
-        q.from = pose.xform(ray_points_[i]);
-        q.to = q.from + Vector3::down() * f(radius + RAY_SLACK);
-        const RayResult hit = world->intersect_ray(q);
+        const RayResult& hit = hits[i];
         if (!hit || hit.normal.y <= MIN_SUPPORT_NORMAL) continue;
         CollisionObject3D* collider = hit.collider.get();
         if (!collider) continue;
