@@ -216,6 +216,7 @@ void FugitifWorld::collect_obstacles(WorldHost& host) {
 }
 
 void FugitifWorld::fill_grid() {
+    paths_.clear();  // found on the grid this replaces
     solid.assign(std::size_t(COLUMNS) * ROWS, false);
     for (int j = 0; j < ROWS; ++j)
         for (int i = 0; i < COLUMNS; ++i) {
@@ -249,10 +250,6 @@ FugitifWorld::Cell FugitifWorld::nearest_cell(const Vector3& point) const {
 
 std::optional<std::vector<FugitifWorld::Cell>> FugitifWorld::path(Cell a, Cell b) const {
     if (a == b) return std::vector<Cell>{a};
-    if (paths_grid_ != solid) {
-        paths_.clear();
-        paths_grid_ = solid;
-    }
     if (paths_.size() >= PATH_CACHE_LIMIT) paths_.clear();
     const auto key = [](Cell c) { return std::uint64_t(std::uint16_t(c.i)) << 16 | std::uint16_t(c.j); };
     const std::uint64_t id = key(a) << 32 | key(b);

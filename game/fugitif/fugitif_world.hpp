@@ -39,7 +39,7 @@ public:
 
     const FugitifTrack* circuit = nullptr;
     std::vector<Rect2> obstacles;
-    std::vector<bool> solid;  // COLUMNS × ROWS, row-major by j
+    std::vector<bool> solid;  // COLUMNS × ROWS, row-major by j; written by fill_grid only
 
     // Builds the course of the host's track into `host.arena`; sets `host.ground` and fills
     // `host.solid_objects`. `start_boxes` are the pursuers' start poses the docks paint boxes at.
@@ -80,10 +80,9 @@ private:
     };
     mutable PathScratch scratch_;
     static constexpr std::size_t PATH_CACHE_LIMIT = 4096;
-    // Paths already found, valid for the grid they were found on (`paths_grid_`): eight pursuers
-    // ask again and again between the same cells.
+    // Paths already found on the grid `fill_grid` made (it empties them): eight pursuers ask
+    // again and again between the same cells.
     mutable std::unordered_map<std::uint64_t, std::optional<std::vector<Cell>>> paths_;
-    mutable std::vector<bool> paths_grid_;
 };
 
 }  // namespace velkstra::game
