@@ -50,10 +50,7 @@ void PursuerDrive::step(VehicleBody& body, const DeckContext& context, bool gas,
     const Record& meta = body.meta();
 
     if (controlled_body.get() != &body) controlled_body = &body;
-    Record input = Record::object();
-    input["gas"] = gas;
-    input["brake"] = brake;
-    body.set_meta(vehicle_metas::SURFACE_INPUT, std::move(input));
+    drive_rules::hold_pedals(body, gas, brake);
     last_accel = Vector3();
     steering = math::move_toward(steering, steer, STEER_RATE * delta);
 

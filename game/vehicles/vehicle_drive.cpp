@@ -82,17 +82,7 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
     const Record& meta = body.meta();
 
     round_boost.step(delta);
-    // The pedals change a few times a round: the record is rewritten only then, not every step.
-    const auto held = meta.find(vehicle_metas::SURFACE_INPUT);
-    const bool same_pedals = held != meta.end() && held->is_object() && held->size() == 2 &&
-                             held->begin().key() == "gas" && held->begin().value() == gas &&
-                             held->contains("brake") && held->at("brake") == brake;
-    if (!same_pedals) {
-        Record input = Record::object();
-        input["gas"] = gas;
-        input["brake"] = brake;
-        body.set_meta(vehicle_metas::SURFACE_INPUT, std::move(input));
-    }
+    drive_rules::hold_pedals(body, gas, brake);
     if (controlled_body.get() != &body) controlled_body = &body;
 
     steering = math::move_toward(steering, steer, STEER_RATE * delta);
