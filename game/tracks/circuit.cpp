@@ -405,7 +405,8 @@ double Circuit::segment_d2(std::size_t i, double x, double z) const {
     return ox * ox + oz * oz;
 }
 
-RouteProjection Circuit::nearest_segments(double x, double z, const CandidateList& candidates, bool& found) const {
+RouteProjection Circuit::nearest_segments(double x, double z, const CandidateList& candidates, bool& found,
+                                          double cap_d2) const {
     // The winner is the first of the list at the least squared distance, whatever order the
     // runs are searched in: the nearest run first gives a bound that skips most of the others,
     // and a tie goes to the earlier entry. The projection is worked out once, for the winner.
@@ -419,7 +420,7 @@ RouteProjection Circuit::nearest_segments(double x, double z, const CandidateLis
         chunk_bounds[c] = dx * dx + dz * dz;
         if (chunk_bounds[c] < chunk_bounds[nearest_chunk]) nearest_chunk = c;
     }
-    double best_d2 = std::numeric_limits<double>::infinity();
+    double best_d2 = cap_d2;
     int best_at = -1;
     const auto search = [&](std::size_t c) {
         const SegmentChunk& box = candidates.chunks[c];
@@ -440,7 +441,7 @@ RouteProjection Circuit::nearest_segments(double x, double z, const CandidateLis
     return projection_on(candidates.segments[static_cast<std::size_t>(best_at)], x, z, d2);
 }
 
-RouteProjection Circuit::nearest_legacy(double x, double z) const {
+const Circuit::CandidateList& Circuit::candidates_near(double x, double z) const {
     const CellKey cell{static_cast<long long>(std::floor(x / CELL)), static_cast<long long>(std::floor(z / CELL))};
     auto cached = candidate_cache.find(cell);
     if (cached == candidate_cache.end()) {
@@ -464,10 +465,25 @@ RouteProjection Circuit::nearest_legacy(double x, double z) const {
         cached = candidate_cache.emplace(cell, std::move(candidates)).first;
         candidate_order.push_back(cell);
     }
+    return cached->second;
+}
+
+RouteProjection Circuit::nearest_legacy(double x, double z) const {
     bool found = false;
-    RouteProjection r = nearest_segments(x, z, cached->second, found);
+    RouteProjection r = nearest_segments(x, z, candidates_near(x, z), found);
     if (!found || r.gap >= CELL) r = nearest_segments(x, z, all_segments, found);
     return r;
+}
+
+double Circuit::nearest_gap(const Vector3& point, double limit) const {
+    // The cells around a point hold every segment within CELL of it, so below `limit` their
+    // nearest is the route's nearest, and the search over the whole route is never needed.
+    if (points.empty() || uses_tree() || !(limit <= CELL) || !std::isfinite(point.x) || !std::isfinite(point.z))
+        return nearest(point).gap;
+    const double x = point.x, z = point.z;
+    bool found = false;
+    const RouteProjection r = nearest_segments(x, z, candidates_near(x, z), found, limit * limit);
+    return found ? r.gap : limit;
 }
 
 RouteProjection Circuit::nearest_tree(double x, double z) const {

@@ -84,6 +84,9 @@ public:
     bool inside_bounds(const Vector3& point) const;
 
     RouteProjection nearest(const Vector3& point) const;
+    // nearest(point).gap where it is below `limit` (at most CELL), else a value of at least
+    // `limit`: a rule that stops changing past some distance need not find a far road exactly.
+    double nearest_gap(const Vector3& point, double limit) const;
     RouteProjection drive_nearest(const Vector3& point) const;
     Transform3D sample(double distance, double lane = 0.0) const;
     Transform3D sample_path(double distance, double lane = 0.0) const;
@@ -142,7 +145,10 @@ private:
     static constexpr int CHUNK = 8;
     std::vector<SegmentChunk> chunks_of(const std::vector<int>& segments) const;
     double segment_d2(std::size_t i, double x, double z) const;
-    RouteProjection nearest_segments(double x, double z, const CandidateList& candidates, bool& found) const;
+    // Nothing at or beyond `cap_d2` counts as found.
+    RouteProjection nearest_segments(double x, double z, const CandidateList& candidates, bool& found,
+                                     double cap_d2 = std::numeric_limits<double>::infinity()) const;
+    const CandidateList& candidates_near(double x, double z) const;
     RouteProjection projection_on(int segment, double x, double z, double& d2) const;
     int build_tree(std::vector<int> segments);
     void build_banking();
