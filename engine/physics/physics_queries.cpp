@@ -350,15 +350,12 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
     int shape = -1;
 };
 
-}  // namespace
+bool castable(const RayQuery& query) {
+    return query.from.is_finite() && query.to.is_finite() && !(query.from == query.to);
+}
 
-RayResult PhysicsWorld::intersect_ray(const RayQuery& query) {
-    flush_changes();
+RayResult ray_result(const RayCallback& cb) {
     RayResult result;
-    if (!query.from.is_finite() || !query.to.is_finite() || query.from == query.to) return result;
-    RayCallback cb(query);
-    RayWalk walk(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
-    impl_->broadphase.rayTest(cb.m_rayFromWorld, cb.m_rayToWorld, walk);
     if (!cb.hasHit()) return result;
     result.hit = true;
     result.position = from_bt(cb.m_hitPointWorld);
@@ -367,6 +364,79 @@ RayResult PhysicsWorld::intersect_ray(const RayQuery& query) {
     result.shape = cb.shape;
     if (const BodyState* s = state_of(cb.m_collisionObject)) result.collider = Handle<CollisionObject3D>(s->owner);
     return result;
+}
+
+// The leaves of a broadphase tree whose boxes meet `box`, in the order Bullet's ray walk of the
+// tree reaches them: depth first, a node's second child before its first.
+void collect_leaves(const btDbvt& tree, const btDbvtVolume& box, std::vector<const btDbvtNode*>& stack,
+                    std::vector<const btDbvtNode*>& leaves) {
+    if (!tree.m_root) return;
+    stack.clear();
+    stack.push_back(tree.m_root);
+    while (!stack.empty()) {
+        const btDbvtNode* node = stack.back();
+        stack.pop_back();
+        if (!Intersect(node->volume, box)) continue;
+        if (node->isinternal()) {
+            stack.push_back(node->childs[0]);
+            stack.push_back(node->childs[1]);
+        } else {
+            leaves.push_back(node);
+        }
+    }
+}
+
+}  // namespace
+
+RayResult PhysicsWorld::intersect_ray(const RayQuery& query) {
+    flush_changes();
+    if (!castable(query)) return {};
+    RayCallback cb(query);
+    RayWalk walk(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
+    impl_->broadphase.rayTest(cb.m_rayFromWorld, cb.m_rayToWorld, walk);
+    return ray_result(cb);
+}
+
+void PhysicsWorld::intersect_rays(const RayQuery* queries, RayResult* results, std::size_t count) {
+    flush_changes();
+    btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), high = -low;
+    bool any = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        results[i] = RayResult{};
+        if (!castable(queries[i])) continue;
+        for (const Vector3& p : {queries[i].from, queries[i].to}) {
+            low.setMin(to_bt(p));
+            high.setMax(to_bt(p));
+        }
+        any = true;
+    }
+    if (!any) return;
+    // Bullet's ray test of a box rounds; a leaf it lets a ray touch lies within far less than
+    // this of the ray, so the walk below never leaves out a leaf the ray walk would meet.
+    btScalar reach = 0;
+    for (int k = 0; k < 3; ++k) reach = std::max({reach, std::abs(low[k]), std::abs(high[k])});
+    const btScalar margin = btScalar(0.1) + reach * btScalar(1e-4);
+    const btVector3 slack(margin, margin, margin);
+    const btDbvtVolume box = btDbvtVolume::FromMM(low - slack, high + slack);
+    std::vector<const btDbvtNode*>& leaves = impl_->ray_leaves;
+    leaves.clear();
+    // Bullet's broadphase walks its moving set, then its resting one.
+    collect_leaves(impl_->broadphase.m_sets[0], box, impl_->ray_stack, leaves);
+    collect_leaves(impl_->broadphase.m_sets[1], box, impl_->ray_stack, leaves);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!castable(queries[i])) continue;
+        RayCallback cb(queries[i]);
+        RayWalk walk(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
+        // A leaf the ray's own test passes is one Bullet's walk reaches: every node above it
+        // holds its box, and the test passes for any box holding one it passes for.
+        for (const btDbvtNode* leaf : leaves) {
+            const btVector3 bounds[2] = {leaf->volume.Mins(), leaf->volume.Maxs()};
+            btScalar tmin = 1;
+            if (btRayAabb2(cb.m_rayFromWorld, walk.m_rayDirectionInverse, walk.m_signs, bounds, tmin, 0, walk.m_lambda_max))
+                walk.process(static_cast<const btBroadphaseProxy*>(leaf->data));
+        }
+        results[i] = ray_result(cb);
+    }
 }
 
 RayResult PhysicsWorld::intersect_ray(const Vector3& from, const Vector3& to, std::uint32_t collision_mask,

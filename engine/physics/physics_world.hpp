@@ -48,6 +48,10 @@ public:
     RayResult intersect_ray(const RayQuery& query);
     RayResult intersect_ray(const Vector3& from, const Vector3& to, std::uint32_t collision_mask = ALL_LAYERS,
                             const std::vector<ObjectId>& exclude = {}, bool collide_with_bodies = true);
+    // Rays cast together (a car's wheels): each result is exactly what intersect_ray gives for
+    // that query alone, colliders met in the same order, but the broadphase is walked once, for
+    // the box around them all. `results` holds `count` entries.
+    void intersect_rays(const RayQuery* queries, RayResult* results, std::size_t count);
     // Every (collider, shape) the placed shape overlaps, at most `max_results`.
     std::vector<ShapeOverlap> intersect_shape(const ShapeQuery& query, int max_results = 32);
     // Sweeps a convex shape from query.transform along `motion`.

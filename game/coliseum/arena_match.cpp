@@ -316,7 +316,7 @@ int ArenaMatch::track_id() const { return cfg::track_id(surface); }
 PhysicsWorld* ArenaMatch::physics() const { return tree() ? &tree()->service<PhysicsWorld>() : nullptr; }
 SurfaceSample ArenaMatch::surface_at(const Vector3&) const { return cfg::surface_at(surface); }
 
-ArenaContact ArenaMatch::classify(const ContactSample& sample, const VehicleBody& self) const {
+ArenaContact ArenaMatch::classify(const ContactSample& sample, const VehicleBody& self, GroundParts& ground) const {
     ArenaContact c;
     c.impulse = sample.impulse;
     c.point = sample.point;
@@ -333,9 +333,14 @@ ArenaContact ArenaMatch::classify(const ContactSample& sample, const VehicleBody
     }
     if (other == world.ground) {
         c.other = ContactOther::ground;
-        if (world.ground->find_child("Promontoire", false)) {
+        if (ground.promontoire) {
             const int index = sample.other_shape;
-            const CollisionShape3D* shape = index >= 0 ? other->shape_node(index) : nullptr;
+            if (!ground.shapes_listed) {
+                ground.shapes = other->shape_nodes();
+                ground.shapes_listed = true;
+            }
+            const CollisionShape3D* shape =
+                index >= 0 && index < static_cast<int>(ground.shapes.size()) ? ground.shapes[static_cast<std::size_t>(index)] : nullptr;
             if (shape) {
                 const std::string& name = shape->name();
                 for (int k = 0; k < promontoire::WALL_SHAPES; ++k)
@@ -359,6 +364,9 @@ ArenaContact ArenaMatch::classify(const ContactSample& sample, const VehicleBody
 std::vector<ArenaCar> ArenaMatch::arena_cars() const {
     std::vector<ArenaCar> out;
     out.reserve(cars.size());
+    // Looked up once for every contact of the step: nothing below adds or removes the ground's parts.
+    GroundParts ground;
+    ground.promontoire = world.ground && world.ground->find_child("Promontoire", false);
     for (std::size_t i = 0; i < cars.size(); ++i) {
         const VehicleBody& body = *cars[i];
         ArenaCar car;
@@ -375,7 +383,7 @@ std::vector<ArenaCar> ArenaMatch::arena_cars() const {
         car.combat_angular = combat_angular[i];
         if (!removed[i]) {
             car.contacts.reserve(body.contact_samples.size());
-            for (const ContactSample& s : body.contact_samples) car.contacts.push_back(classify(s, body));
+            for (const ContactSample& s : body.contact_samples) car.contacts.push_back(classify(s, body, ground));
         }
         out.push_back(std::move(car));
     }

@@ -189,7 +189,14 @@ private:
     ArenaCommand command_for(int slot, double dt, const BotView& view);
     bool bot_controlled(int slot) const;
     void finish_round();
-    ArenaContact classify(const ContactSample& sample, const VehicleBody& self) const;
+    // The ground as one step's contacts see it: whether it holds the promontory (whose wall
+    // shapes are named apart) and, once a contact needs them, its collision shapes in order.
+    struct GroundParts {
+        bool promontoire = false;
+        bool shapes_listed = false;
+        std::vector<CollisionShape3D*> shapes;
+    };
+    ArenaContact classify(const ContactSample& sample, const VehicleBody& self, GroundParts& ground) const;
 
     std::string bot_seed_text_;
     bool world_built_ = false;

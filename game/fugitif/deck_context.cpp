@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigid_body3d.hpp"
@@ -59,8 +60,9 @@ bool DeckContext::has_boarding_support(const RigidBody3D& body) const {
     const Transform3D trailer_pose = trailer_transform();
     const Vector3 down = -trailer_pose.basis.y().normalized();
     const Vector3 up = -down;
+    // Built at the first ray cast: most bodies are nowhere near the deck and cast none.
     std::vector<ObjectId> skip;
-    for (RigidBody3D* pursuer : match->competitors()) skip.push_back(pursuer->instance_id());
+    bool skip_built = false;
     const double axle = vehicle_metas::real(body.meta(), vehicle_metas::AXLE, 0.9);
     const double wheelbase = vehicle_metas::real(body.meta(), vehicle_metas::WHEELBASE, 1.0);
     const Transform3D pose = body.global_transform().orthonormalized();
@@ -75,8 +77,12 @@ bool DeckContext::has_boarding_support(const RigidBody3D& body) const {
             if (std::min(a.x, b.x) > reach_x || std::max(a.x, b.x) < -reach_x ||
                 std::max(a.z, b.z) < -DECK_LENGTH / 2 - SLACK || std::min(a.z, b.z) > DECK_LENGTH / 2 + RAMP_LENGTH + SLACK)
                 continue;
+            if (!skip_built) {
+                for (RigidBody3D* pursuer : match->competitors()) skip.push_back(pursuer->instance_id());
+                skip_built = true;
+            }
             const RayResult hit = world->intersect_ray(from, to, ALL_LAYERS, skip);
-            if (!hit || hit.collider.get() != rig->trailer) continue;
+            if (!hit || hit.collider.id() != rig->trailer->instance_id()) continue;
             const Vector3 local = trailer_pose.xform_inv(hit.position);
             if (local.z < -DECK_LENGTH / 2 || local.z > DECK_LENGTH / 2 + RAMP_LENGTH) continue;
             const double half = local.z > DECK_LENGTH / 2 ? fugitif_config::RAMP_WIDTH / 2 : DECK_WIDTH / 2;
@@ -140,7 +146,15 @@ void DeckContext::remember_road_position(const RigidBody3D& body, const BotDrive
 }
 
 Transform3D DeckContext::trailer_transform() const {
-    return rig && rig->trailer ? rig->trailer->global_transform().orthonormalized() : Transform3D();
+    if (!rig || !rig->trailer) return Transform3D();
+    const Transform3D pose = rig->trailer->global_transform();
+    // Compared bit for bit, so the answer is exactly the one worked out afresh.
+    if (!trailer_pose_known_ || std::memcmp(&pose, &trailer_pose_in_, sizeof(Transform3D)) != 0) {
+        trailer_pose_in_ = pose;
+        trailer_pose_out_ = pose.orthonormalized();
+        trailer_pose_known_ = true;
+    }
+    return trailer_pose_out_;
 }
 
 std::optional<DeckRayHit> DeckContext::cast_ray(const Vector3& from, const Vector3& direction, double reach,

@@ -86,6 +86,12 @@ public:
     Transform3D trailer_transform() const override;
     std::optional<DeckRayHit> cast_ray(const Vector3& from, const Vector3& direction, double reach,
                                        std::uint64_t exclude) const override;
+
+private:
+    // The trailer's last pose and its orthonormalized form: the bots and deck tests ask for it
+    // many times a step while it moves once.
+    mutable bool trailer_pose_known_ = false;
+    mutable Transform3D trailer_pose_in_, trailer_pose_out_;
 };
 
 }  // namespace velkstra::game

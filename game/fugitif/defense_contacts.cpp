@@ -25,22 +25,19 @@ bool external(const std::vector<Contact>& contacts, double mass, bool trucks_onl
 
 bool external(const std::vector<ContactSample>& rows, double mass, const std::vector<const CollisionObject3D*>& allowed,
               bool trucks_only) {
-    std::vector<Contact> contacts;
-    contacts.reserve(rows.size());
+    // The rule of the list form above, row by row and cheapest test first: most rows are light
+    // touches, and the body lookups cost more than the impulse.
+    const double scale = std::max(MIN_MASS, mass);
     for (const ContactSample& row : rows) {
+        if (!(double(row.impulse.length()) / scale > MIN_VELOCITY_CHANGE)) continue;
         const CollisionObject3D* other = row.other.get();
-        Contact c;
-        c.exists = other != nullptr;
-        if (other) {
-            c.allowed = std::find(allowed.begin(), allowed.end(), other) != allowed.end();
-            c.rigid = dynamic_cast<const RigidBody3D*>(other) != nullptr;
-            c.obstacle = other->has_meta("fugitif_obstacle");
-            c.rig = other->has_meta("rig_slot");
-        }
-        c.impulse = row.impulse;
-        contacts.push_back(c);
+        if (!other || std::find(allowed.begin(), allowed.end(), other) != allowed.end()) continue;
+        const bool rigid = dynamic_cast<const RigidBody3D*>(other) != nullptr;
+        if (!rigid && !other->has_meta("fugitif_obstacle")) continue;
+        if (trucks_only && rigid && !other->has_meta("rig_slot")) continue;
+        return true;
     }
-    return external(contacts, mass, trucks_only);
+    return false;
 }
 
 }  // namespace velkstra::game::defense_contacts

@@ -325,8 +325,10 @@ std::vector<std::vector<DefenseSample>> FugitifMatch::sample_defenses(double dt)
             row.engaged = context.has_boarding_support(body);
             row.present = overlap(rig);
             bool touching = false;
+            // By id: the trailer is alive, so its id names it and nothing else.
+            const ObjectId trailer_id = rig.trailer->instance_id();
             for (const ContactSample& c : body.contact_samples)
-                if (c.other.get() == rig.trailer) touching = true;
+                if (c.other.id() == trailer_id) touching = true;
             row.supported = context.has_deck_occupation(body) || touching;
             row.relative_velocity = to_trailer.xform(body.linear_velocity() - TruckRig::point_velocity(*rig.trailer, pose.origin));
             // The drive's forces of the step before, the one whose motion this row reads.

@@ -31,7 +31,8 @@ void FugitifTrack::spread_docks() {
 
 SurfaceSample FugitifTrack::surface_at(const Vector3& point) const {
     if (track_id != DOCKS) return Circuit::surface_at(point);
-    const double loose = smoothstep(14.0, 21.0, nearest(point).gap);
+    // Past 21 m the gravel rule no longer changes: the route's gap is wanted only up to there.
+    const double loose = smoothstep(14.0, 21.0, nearest_gap(point, 21.0));
     SurfaceSample s;
     s.grip = lerp(1.0, 0.66, loose);
     s.rolling = lerp(1.0, 2.0, loose);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <queue>
+#include <cstdint>
+#include <functional>
+#include <limits>
 #include <string>
 
 #include "engine/math/mathf.hpp"
@@ -214,6 +216,7 @@ void FugitifWorld::collect_obstacles(WorldHost& host) {
 }
 
 void FugitifWorld::fill_grid() {
+    paths_.clear();  // found on the grid this replaces
     solid.assign(std::size_t(COLUMNS) * ROWS, false);
     for (int j = 0; j < ROWS; ++j)
         for (int i = 0; i < COLUMNS; ++i) {
@@ -247,21 +250,47 @@ FugitifWorld::Cell FugitifWorld::nearest_cell(const Vector3& point) const {
 
 std::optional<std::vector<FugitifWorld::Cell>> FugitifWorld::path(Cell a, Cell b) const {
     if (a == b) return std::vector<Cell>{a};
+    if (paths_.size() >= PATH_CACHE_LIMIT) paths_.clear();
+    const auto key = [](Cell c) { return std::uint64_t(std::uint16_t(c.i)) << 16 | std::uint16_t(c.j); };
+    const std::uint64_t id = key(a) << 32 | key(b);
+    if (const auto found = paths_.find(id); found != paths_.end()) return found->second;
+    return paths_.emplace(id, search_path(a, b)).first->second;
+}
+
+// A* over the grid, eight neighbours, no corner cutting.
+std::optional<std::vector<FugitifWorld::Cell>> FugitifWorld::search_path(Cell a, Cell b) const {
     const int n = COLUMNS * ROWS;
     auto index = [](Cell c) { return c.j * COLUMNS + c.i; };
-    std::vector<double> cost(std::size_t(n), 1e300);
-    std::vector<int> from(std::size_t(n), -1);
-    std::vector<bool> closed(std::size_t(n), false);
+    PathScratch& w = scratch_;
+    if (w.stamp.size() != std::size_t(n) || w.search == std::numeric_limits<unsigned>::max()) {
+        w.cost.assign(std::size_t(n), 0.0);
+        w.from.assign(std::size_t(n), -1);
+        w.stamp.assign(std::size_t(n), 0);
+        w.closed.assign(std::size_t(n), 0);
+        w.search = 0;
+    }
+    const unsigned search = ++w.search;
+    auto cost = [&](int k) { return w.stamp[std::size_t(k)] == search ? w.cost[std::size_t(k)] : 1e300; };
+    auto closed = [&](int k) { return w.closed[std::size_t(k)] == search; };
     auto estimate = [&](Cell c) { return std::hypot(double(c.i - b.i), double(c.j - b.j)) * CELL; };
     using Entry = std::pair<double, int>;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
-    cost[std::size_t(index(a))] = 0;
-    open.push({estimate(a), index(a)});
+    // A binary heap worked exactly as std::priority_queue works its container.
+    std::vector<Entry>& open = w.open;
+    open.clear();
+    const auto push = [&](Entry e) {
+        open.push_back(e);
+        std::push_heap(open.begin(), open.end(), std::greater<>());
+    };
+    w.stamp[std::size_t(index(a))] = search;
+    w.cost[std::size_t(index(a))] = 0;
+    w.from[std::size_t(index(a))] = -1;
+    push({estimate(a), index(a)});
     while (!open.empty()) {
-        const int at = open.top().second;
-        open.pop();
-        if (closed[std::size_t(at)]) continue;
-        closed[std::size_t(at)] = true;
+        const int at = open.front().second;
+        std::pop_heap(open.begin(), open.end(), std::greater<>());
+        open.pop_back();
+        if (closed(at)) continue;
+        w.closed[std::size_t(at)] = search;
         const Cell c{at % COLUMNS, at / COLUMNS};
         if (c == b) break;
         for (int dx = -1; dx <= 1; ++dx)
@@ -272,16 +301,17 @@ std::optional<std::vector<FugitifWorld::Cell>> FugitifWorld::path(Cell a, Cell b
                 if (dx && dz && (!free({c.i + dx, c.j}) || !free({c.i, c.j + dz}))) continue;
                 const double step = (dx && dz ? std::sqrt(2.0) : 1.0) * CELL;
                 const int k = index(next);
-                if (cost[std::size_t(at)] + step < cost[std::size_t(k)]) {
-                    cost[std::size_t(k)] = cost[std::size_t(at)] + step;
-                    from[std::size_t(k)] = at;
-                    open.push({cost[std::size_t(k)] + estimate(next), k});
+                if (cost(at) + step < cost(k)) {
+                    w.stamp[std::size_t(k)] = search;
+                    w.cost[std::size_t(k)] = cost(at) + step;
+                    w.from[std::size_t(k)] = at;
+                    push({w.cost[std::size_t(k)] + estimate(next), k});
                 }
             }
     }
-    if (!closed[std::size_t(index(b))]) return std::nullopt;
+    if (!closed(index(b))) return std::nullopt;
     std::vector<Cell> out;
-    for (int at = index(b); at >= 0; at = from[std::size_t(at)]) out.push_back({at % COLUMNS, at / COLUMNS});
+    for (int at = index(b); at >= 0; at = w.from[std::size_t(at)]) out.push_back({at % COLUMNS, at / COLUMNS});
     std::reverse(out.begin(), out.end());
     return out;
 }

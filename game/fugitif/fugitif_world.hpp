@@ -11,7 +11,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/math/rect2.hpp"
@@ -36,7 +39,7 @@ public:
 
     const FugitifTrack* circuit = nullptr;
     std::vector<Rect2> obstacles;
-    std::vector<bool> solid;  // COLUMNS × ROWS, row-major by j
+    std::vector<bool> solid;  // COLUMNS × ROWS, row-major by j; written by fill_grid only
 
     // Builds the course of the host's track into `host.arena`; sets `host.ground` and fills
     // `host.solid_objects`. `start_boxes` are the pursuers' start poses the docks paint boxes at.
@@ -64,6 +67,22 @@ private:
     void paint_road(WorldHost& host, const std::vector<Transform3D>& start_boxes);
     void build_walls(WorldHost& host);
     void collect_obstacles(WorldHost& host);
+    std::optional<std::vector<Cell>> search_path(Cell a, Cell b) const;
+
+    // The search's working arrays, kept between searches: an entry counts only when stamped with
+    // the current search's number, so nothing is cleared or allocated per search.
+    struct PathScratch {
+        std::vector<double> cost;
+        std::vector<int> from;
+        std::vector<unsigned> stamp, closed;
+        std::vector<std::pair<double, int>> open;
+        unsigned search = 0;
+    };
+    mutable PathScratch scratch_;
+    static constexpr std::size_t PATH_CACHE_LIMIT = 4096;
+    // Paths already found on the grid `fill_grid` made (it empties them): eight pursuers ask
+    // again and again between the same cells.
+    mutable std::unordered_map<std::uint64_t, std::optional<std::vector<Cell>>> paths_;
 };
 
 }  // namespace velkstra::game

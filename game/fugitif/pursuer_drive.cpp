@@ -1,6 +1,7 @@
 #include "game/fugitif/pursuer_drive.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/math/mathf.hpp"
@@ -49,10 +50,7 @@ void PursuerDrive::step(VehicleBody& body, const DeckContext& context, bool gas,
     const Record& meta = body.meta();
 
     if (controlled_body.get() != &body) controlled_body = &body;
-    Record input = Record::object();
-    input["gas"] = gas;
-    input["brake"] = brake;
-    body.set_meta(vehicle_metas::SURFACE_INPUT, std::move(input));
+    drive_rules::hold_pedals(body, gas, brake);
     last_accel = Vector3();
     steering = math::move_toward(steering, steer, STEER_RATE * delta);
 
@@ -74,13 +72,20 @@ void PursuerDrive::step(VehicleBody& body, const DeckContext& context, bool gas,
     GroundSums sums;
     int contacts = 0, trailer_wheels = 0;
     PhysicsWorld* world = context.physics();
+    std::array<RayResult, 4> hits;
+    if (world) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            const Vector3 point(f(i % 2 == 0 ? -axle : axle), f(RAY_HEIGHT), f(i < 2 ? -wheelbase : wheelbase));
+            RayQuery& q = queries_[i];
+            if (q.exclude != exclude) q.exclude = exclude;
+            q.from = pose.xform(point);
+            q.to = q.from + Vector3::down() * f(RAY_REACH);
+        }
+        // The four together: nothing below moves a body before the last ray is cast.
+        world->intersect_rays(queries_.data(), hits.data(), hits.size());
+    }
     for (std::size_t i = 0; i < 4 && world; ++i) {
-        const Vector3 point(f(i % 2 == 0 ? -axle : axle), f(RAY_HEIGHT), f(i < 2 ? -wheelbase : wheelbase));
-        RayQuery& q = queries_[i];
-        if (q.exclude != exclude) q.exclude = exclude;
-        q.from = pose.xform(point);
-        q.to = q.from + Vector3::down() * f(RAY_REACH);
-        const RayResult hit = world->intersect_ray(q);
+        const RayResult& hit = hits[i];
         if (!hit || hit.normal.y <= MIN_SUPPORT_NORMAL) continue;
         const CollisionObject3D* collider = hit.collider.get();
         const bool is_ground = collider && collider == ground;

@@ -1,6 +1,7 @@
 #include "game/fugitif/truck_rig.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -177,39 +178,50 @@ int TruckRig::tire_forces(VehicleBody& body, const FugitifTrack& course, bool is
     const double mass = body.mass();
     const double wheelbase = is_tractor ? 1.34 : 1.0;
     int touched = 0;
-    for (double x : {-1.13, 1.13}) {
+    // The four wheels' rays together: the forces below move nothing before the step.
+    std::array<RayQuery, 4> rays;
+    std::array<RayResult, 4> hits;
+    std::size_t ray = 0;
+    for (double x : {-1.13, 1.13})
         for (double z : {-wheelbase, wheelbase}) {
-            const Vector3 origin = t.xform(vec(x, 0.7, z));
-            const RayResult hit = world->intersect_ray(origin, origin - up * 0.96f, 1u);
-            if (!hit || hit.normal.y < 0.5f || up.y < 0.25f) continue;
-            ++touched;
-            const Vector3 p = hit.position, n = hit.normal;
-            const Vector3 v = point_velocity(body, p);
-            const Vector3 offset = p - body.global_position();
-            const double compression = std::max(0.0, 0.8 - double(origin.distance_to(p)));
-            const double spring = clamp(compression * 24.0 - double(v.dot(n)) * 2.3, 0.0, 12.0);
-            body.apply_force(n * float(mass * spring), offset);
-
-            const bool front = is_tractor && z < 0;
-            Basis wheel = t.basis;
-            if (front) {
-                const double lock = lerp(cfg::STANDSTILL_STEER, cfg::HIGH_SPEED_STEER, clamp(std::abs(speed) / cfg::TOP_SPEED, 0.0, 1.0));
-                wheel = Basis(up, float(steer_value * lock)) * t.basis;
-            }
-            Vector3 f = -wheel.z();
-            f = (f - n * f.dot(n)).normalized();
-            const Vector3 r = f.cross(n).normalized();
-
-            const SurfaceSample surface = course.surface_at(p);
-            double grip = surface.grip * (course.track_id == 1 ? 2.25 : 1.0);
-            const double gain = front ? lerp(1.0, 1.15, smoothstep(5, 14, std::abs(speed))) : 1.0;
-            const double cap = 8.0 * grip * gain;
-            const double lateral = clamp(-double(v.dot(r)) * 5.8, -cap, cap);
-            body.apply_force(r * float(mass * lateral * 0.25), offset);
-            if (front && std::abs(steer_value) > 0.12) driving_accel = driving_accel + r * float(lateral * 0.25);
-            const double rolling = 0.11 * surface.rolling + surface.drag * 0.3;
-            body.apply_force(-f * float(double(v.dot(f)) * mass * rolling * 0.25), offset);
+            RayQuery& q = rays[ray++];
+            q.from = t.xform(vec(x, 0.7, z));
+            q.to = q.from - up * 0.96f;
+            q.collision_mask = 1u;
         }
+    world->intersect_rays(rays.data(), hits.data(), hits.size());
+    for (ray = 0; ray < rays.size(); ++ray) {
+        const double z = ray % 2 == 0 ? -wheelbase : wheelbase;
+        const Vector3 origin = rays[ray].from;
+        const RayResult& hit = hits[ray];
+        if (!hit || hit.normal.y < 0.5f || up.y < 0.25f) continue;
+        ++touched;
+        const Vector3 p = hit.position, n = hit.normal;
+        const Vector3 v = point_velocity(body, p);
+        const Vector3 offset = p - body.global_position();
+        const double compression = std::max(0.0, 0.8 - double(origin.distance_to(p)));
+        const double spring = clamp(compression * 24.0 - double(v.dot(n)) * 2.3, 0.0, 12.0);
+        body.apply_force(n * float(mass * spring), offset);
+
+        const bool front = is_tractor && z < 0;
+        Basis wheel = t.basis;
+        if (front) {
+            const double lock = lerp(cfg::STANDSTILL_STEER, cfg::HIGH_SPEED_STEER, clamp(std::abs(speed) / cfg::TOP_SPEED, 0.0, 1.0));
+            wheel = Basis(up, float(steer_value * lock)) * t.basis;
+        }
+        Vector3 f = -wheel.z();
+        f = (f - n * f.dot(n)).normalized();
+        const Vector3 r = f.cross(n).normalized();
+
+        const SurfaceSample surface = course.surface_at(p);
+        double grip = surface.grip * (course.track_id == 1 ? 2.25 : 1.0);
+        const double gain = front ? lerp(1.0, 1.15, smoothstep(5, 14, std::abs(speed))) : 1.0;
+        const double cap = 8.0 * grip * gain;
+        const double lateral = clamp(-double(v.dot(r)) * 5.8, -cap, cap);
+        body.apply_force(r * float(mass * lateral * 0.25), offset);
+        if (front && std::abs(steer_value) > 0.12) driving_accel = driving_accel + r * float(lateral * 0.25);
+        const double rolling = 0.11 * surface.rolling + surface.drag * 0.3;
+        body.apply_force(-f * float(double(v.dot(f)) * mass * rolling * 0.25), offset);
     }
     if (touched > 0) {
         // Damp roll and pitch rates only: the spin about the body's own up axis is left alone.

@@ -274,7 +274,8 @@ void Circuit::build_index() {
     spatial.clear();
     query_nodes.clear();
     const std::size_t n = points.size();
-    all_segments.resize(n);
+    all_segments.segments.resize(n);
+    all_segments.chunks.clear();
     seg_x.assign(n, 0);
     seg_z.assign(n, 0);
     seg_vx.assign(n, 0);
@@ -284,7 +285,7 @@ void Circuit::build_index() {
     seg_rx.assign(n, 0);
     seg_rz.assign(n, 0);
     for (std::size_t i = 0; i < n; ++i) {
-        all_segments[i] = static_cast<int>(i);
+        all_segments.segments[i] = static_cast<int>(i);
         const Vector3& a = points[i];
         const Vector3& b = points[(i + 1) % n];
         seg_x[i] = a.x;
@@ -300,8 +301,9 @@ void Circuit::build_index() {
         }
     }
     if (n == 0) return;
+    all_segments.chunks = chunks_of(all_segments.segments);
     if (uses_tree()) {
-        build_tree(all_segments);
+        build_tree(all_segments.segments);
         return;
     }
     for (std::size_t i = 0; i < n; ++i) {
@@ -368,33 +370,82 @@ RouteProjection Circuit::projection_on(int segment, double x, double z, double& 
     return r;
 }
 
-RouteProjection Circuit::nearest_segments(double x, double z, const std::vector<int>& candidates, bool& found) const {
-    // The squared distances alone pick the segment (the same sums as projection_on); the
-    // projection is worked out once, for the winner.
-    double best_d2 = std::numeric_limits<double>::infinity();
-    int best = -1;
-    for (int s : candidates) {
-        const auto i = static_cast<std::size_t>(s);
-        const double px = x - seg_x[i], pz = z - seg_z[i];
-        const double t = math::clamp((px * seg_vx[i] + pz * seg_vz[i]) * seg_inv_len2[i], 0.0, 1.0);
-        const double ox = px - seg_vx[i] * t, oz = pz - seg_vz[i] * t;
-        const double d2 = ox * ox + oz * oz;
-        if (d2 < best_d2) {
-            best_d2 = d2;
-            best = s;
+std::vector<Circuit::SegmentChunk> Circuit::chunks_of(const std::vector<int>& segments) const {
+    std::vector<SegmentChunk> chunks;
+    for (std::size_t begin = 0; begin < segments.size(); begin += CHUNK) {
+        SegmentChunk c;
+        c.begin = static_cast<int>(begin);
+        c.end = static_cast<int>(std::min(segments.size(), begin + CHUNK));
+        c.min_x = c.min_z = std::numeric_limits<double>::infinity();
+        c.max_x = c.max_z = -std::numeric_limits<double>::infinity();
+        for (int k = c.begin; k < c.end; ++k) {
+            const auto i = static_cast<std::size_t>(segments[static_cast<std::size_t>(k)]);
+            for (const Vector3& p : {points[i], points[(i + 1) % points.size()]}) {
+                c.min_x = std::min(c.min_x, static_cast<double>(p.x));
+                c.max_x = std::max(c.max_x, static_cast<double>(p.x));
+                c.min_z = std::min(c.min_z, static_cast<double>(p.z));
+                c.max_z = std::max(c.max_z, static_cast<double>(p.z));
+            }
         }
+        // A micrometre of slack: a segment's rounded distance never falls below its box's.
+        c.min_x -= 1e-6;
+        c.min_z -= 1e-6;
+        c.max_x += 1e-6;
+        c.max_z += 1e-6;
+        chunks.push_back(c);
     }
-    found = best >= 0;
-    if (!found) return {};
-    double d2 = 0.0;
-    return projection_on(best, x, z, d2);
+    return chunks;
 }
 
-RouteProjection Circuit::nearest_legacy(double x, double z) const {
+// The squared distance from (x, z) to segment i, by the same sums as projection_on.
+double Circuit::segment_d2(std::size_t i, double x, double z) const {
+    const double px = x - seg_x[i], pz = z - seg_z[i];
+    const double t = math::clamp((px * seg_vx[i] + pz * seg_vz[i]) * seg_inv_len2[i], 0.0, 1.0);
+    const double ox = px - seg_vx[i] * t, oz = pz - seg_vz[i] * t;
+    return ox * ox + oz * oz;
+}
+
+RouteProjection Circuit::nearest_segments(double x, double z, const CandidateList& candidates, bool& found,
+                                          double cap_d2) const {
+    // The winner is the first of the list at the least squared distance, whatever order the
+    // runs are searched in: the nearest run first gives a bound that skips most of the others,
+    // and a tie goes to the earlier entry. The projection is worked out once, for the winner.
+    const std::size_t count = candidates.chunks.size();
+    chunk_bounds.resize(count);
+    std::size_t nearest_chunk = 0;
+    for (std::size_t c = 0; c < count; ++c) {
+        const SegmentChunk& box = candidates.chunks[c];
+        const double dx = std::max({box.min_x - x, 0.0, x - box.max_x});
+        const double dz = std::max({box.min_z - z, 0.0, z - box.max_z});
+        chunk_bounds[c] = dx * dx + dz * dz;
+        if (chunk_bounds[c] < chunk_bounds[nearest_chunk]) nearest_chunk = c;
+    }
+    double best_d2 = cap_d2;
+    int best_at = -1;
+    const auto search = [&](std::size_t c) {
+        const SegmentChunk& box = candidates.chunks[c];
+        for (int k = box.begin; k < box.end; ++k) {
+            const double d2 = segment_d2(static_cast<std::size_t>(candidates.segments[static_cast<std::size_t>(k)]), x, z);
+            if (d2 < best_d2 || (d2 == best_d2 && k < best_at)) {
+                best_d2 = d2;
+                best_at = k;
+            }
+        }
+    };
+    if (count > 0) search(nearest_chunk);
+    for (std::size_t c = 0; c < count; ++c)
+        if (c != nearest_chunk && !(chunk_bounds[c] > best_d2)) search(c);
+    found = best_at >= 0;
+    if (!found) return {};
+    double d2 = 0.0;
+    return projection_on(candidates.segments[static_cast<std::size_t>(best_at)], x, z, d2);
+}
+
+const Circuit::CandidateList& Circuit::candidates_near(double x, double z) const {
     const CellKey cell{static_cast<long long>(std::floor(x / CELL)), static_cast<long long>(std::floor(z / CELL))};
     auto cached = candidate_cache.find(cell);
     if (cached == candidate_cache.end()) {
-        std::vector<int> candidates;
+        CandidateList candidates;
         std::vector<char> seen(points.size(), 0);
         for (long long dx = -1; dx <= 1; ++dx)
             for (long long dz = -1; dz <= 1; ++dz) {
@@ -403,9 +454,10 @@ RouteProjection Circuit::nearest_legacy(double x, double z) const {
                 for (int s : it->second)
                     if (!seen[static_cast<std::size_t>(s)]) {
                         seen[static_cast<std::size_t>(s)] = 1;
-                        candidates.push_back(s);
+                        candidates.segments.push_back(s);
                     }
             }
+        candidates.chunks = chunks_of(candidates.segments);
         if (candidate_cache.size() >= CANDIDATE_CACHE_LIMIT && !candidate_order.empty()) {
             candidate_cache.erase(candidate_order.front());
             candidate_order.pop_front();
@@ -413,10 +465,25 @@ RouteProjection Circuit::nearest_legacy(double x, double z) const {
         cached = candidate_cache.emplace(cell, std::move(candidates)).first;
         candidate_order.push_back(cell);
     }
+    return cached->second;
+}
+
+RouteProjection Circuit::nearest_legacy(double x, double z) const {
     bool found = false;
-    RouteProjection r = nearest_segments(x, z, cached->second, found);
+    RouteProjection r = nearest_segments(x, z, candidates_near(x, z), found);
     if (!found || r.gap >= CELL) r = nearest_segments(x, z, all_segments, found);
     return r;
+}
+
+double Circuit::nearest_gap(const Vector3& point, double limit) const {
+    // The cells around a point hold every segment within CELL of it, so below `limit` their
+    // nearest is the route's nearest, and the search over the whole route is never needed.
+    if (points.empty() || uses_tree() || !(limit <= CELL) || !std::isfinite(point.x) || !std::isfinite(point.z))
+        return nearest(point).gap;
+    const double x = point.x, z = point.z;
+    bool found = false;
+    const RouteProjection r = nearest_segments(x, z, candidates_near(x, z), found, limit * limit);
+    return found ? r.gap : limit;
 }
 
 RouteProjection Circuit::nearest_tree(double x, double z) const {
@@ -428,7 +495,8 @@ RouteProjection Circuit::nearest_tree(double x, double z) const {
         const double dz = std::max({n.min_z - z, 0.0, z - n.max_z});
         return dx * dx + dz * dz;
     };
-    std::vector<int> stack = {0};
+    std::vector<int>& stack = tree_stack;
+    stack.assign(1, 0);
     while (!stack.empty()) {
         const TreeNode& node = query_nodes[static_cast<std::size_t>(stack.back())];
         stack.pop_back();

@@ -84,6 +84,9 @@ public:
     bool inside_bounds(const Vector3& point) const;
 
     RouteProjection nearest(const Vector3& point) const;
+    // nearest(point).gap where it is below `limit` (at most CELL), else a value of at least
+    // `limit`: a rule that stops changing past some distance need not find a far road exactly.
+    double nearest_gap(const Vector3& point, double limit) const;
     RouteProjection drive_nearest(const Vector3& point) const;
     Transform3D sample(double distance, double lane = 0.0) const;
     Transform3D sample_path(double distance, double lane = 0.0) const;
@@ -129,7 +132,23 @@ private:
     bool uses_tree() const { return track_id == QUARRY || track_id == MOON_BASE || track_id == FOREST; }
     RouteProjection nearest_legacy(double x, double z) const;
     RouteProjection nearest_tree(double x, double z) const;
-    RouteProjection nearest_segments(double x, double z, const std::vector<int>& candidates, bool& found) const;
+    // A run of consecutive entries of a candidate list and the box of their end points, so a
+    // search skips whole runs that lie farther than the best segment found so far.
+    struct SegmentChunk {
+        double min_x = 0, min_z = 0, max_x = 0, max_z = 0;
+        int begin = 0, end = 0;
+    };
+    struct CandidateList {
+        std::vector<int> segments;
+        std::vector<SegmentChunk> chunks;
+    };
+    static constexpr int CHUNK = 8;
+    std::vector<SegmentChunk> chunks_of(const std::vector<int>& segments) const;
+    double segment_d2(std::size_t i, double x, double z) const;
+    // Nothing at or beyond `cap_d2` counts as found.
+    RouteProjection nearest_segments(double x, double z, const CandidateList& candidates, bool& found,
+                                     double cap_d2 = std::numeric_limits<double>::infinity()) const;
+    const CandidateList& candidates_near(double x, double z) const;
     RouteProjection projection_on(int segment, double x, double z, double& d2) const;
     int build_tree(std::vector<int> segments);
     void build_banking();
@@ -138,11 +157,13 @@ private:
 
     // Per segment, horizontal.
     std::vector<double> seg_x, seg_z, seg_vx, seg_vz, seg_len2, seg_inv_len2, seg_rx, seg_rz;
-    std::vector<int> all_segments;
+    CandidateList all_segments;
     std::unordered_map<CellKey, std::vector<int>, CellHash> spatial;
-    mutable std::unordered_map<CellKey, std::vector<int>, CellHash> candidate_cache;
+    mutable std::unordered_map<CellKey, CandidateList, CellHash> candidate_cache;
     mutable std::deque<CellKey> candidate_order;
     std::vector<TreeNode> query_nodes;
+    mutable std::vector<int> tree_stack;      // nearest_tree's walk, kept to spare an allocation a query
+    mutable std::vector<double> chunk_bounds;  // nearest_segments' lower bounds, likewise
 };
 
 }  // namespace velkstra::game

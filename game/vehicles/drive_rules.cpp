@@ -5,6 +5,7 @@
 
 #include "engine/core/node3d.hpp"
 #include "engine/math/mathf.hpp"
+#include "game/catalog/vehicle_metas.hpp"
 
 namespace velkstra::game::drive_rules {
 
@@ -53,6 +54,19 @@ Node3D* roll_child(Node3D& pivot) {
         if (child->name().rfind("Roll", 0) == 0)
             if (auto* n = dynamic_cast<Node3D*>(child.get())) return n;
     return nullptr;
+}
+
+void hold_pedals(Node& body, bool gas, bool brake) {
+    const Record& meta = body.meta();
+    const auto held = meta.find(vehicle_metas::SURFACE_INPUT);
+    const bool same_pedals = held != meta.end() && held->is_object() && held->size() == 2 &&
+                             held->begin().key() == "gas" && held->begin().value() == gas &&
+                             held->contains("brake") && held->at("brake") == brake;
+    if (same_pedals) return;
+    Record input = Record::object();
+    input["gas"] = gas;
+    input["brake"] = brake;
+    body.set_meta(vehicle_metas::SURFACE_INPUT, std::move(input));
 }
 
 }  // namespace velkstra::game::drive_rules

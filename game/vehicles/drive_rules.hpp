@@ -7,6 +7,7 @@
 #include "engine/math/transform3d.hpp"
 
 namespace velkstra {
+class Node;
 class Node3D;
 }
 
@@ -24,6 +25,10 @@ struct DriveFrame {
     Vector3 normal;
 };
 DriveFrame frame(const Transform3D& pose, const Vector3& normal_sum, bool grounded);
+
+// Writes the pedals the surface effects read (`surface_input`: {"gas", "brake"}) on the car's
+// body; the pedals change a few times a round, so the record is rewritten only then.
+void hold_pedals(Node& body, bool gas, bool brake);
 
 // Brake held: after 0.06 s at or below 0.35 m/s the brake drives backwards, and the reverse
 // builds up over REVERSE_RAMP; released, all of it stops at once.

@@ -1,6 +1,7 @@
 #include "game/vehicles/vehicle_drive.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 
@@ -81,17 +82,7 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
     const Record& meta = body.meta();
 
     round_boost.step(delta);
-    // The pedals change a few times a round: the record is rewritten only then, not every step.
-    const auto held = meta.find(vehicle_metas::SURFACE_INPUT);
-    const bool same_pedals = held != meta.end() && held->is_object() && held->size() == 2 &&
-                             held->begin().key() == "gas" && held->begin().value() == gas &&
-                             held->contains("brake") && held->at("brake") == brake;
-    if (!same_pedals) {
-        Record input = Record::object();
-        input["gas"] = gas;
-        input["brake"] = brake;
-        body.set_meta(vehicle_metas::SURFACE_INPUT, std::move(input));
-    }
+    drive_rules::hold_pedals(body, gas, brake);
     if (controlled_body.get() != &body) controlled_body = &body;
 
     steering = math::move_toward(steering, steer, STEER_RATE * delta);
@@ -118,15 +109,22 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
                               : nullptr;
     const double body_radius = real(meta, vehicle_metas::WHEEL_RADIUS, 0.65);
     PhysicsWorld* world = scene.physics();
+    std::array<RayResult, 4> hits;
+    if (world) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            double radius = body_radius;
+            if (radii && radii->is_array() && radii->size() == 4 && (*radii)[i].is_number() &&
+                std::isfinite((*radii)[i].get<double>()))
+                radius = (*radii)[i].get<double>();
+            RayQuery& q = queries_[i];
+            q.from = pose.xform(ray_points_[i]);
+            q.to = q.from + Vector3::down() * f(radius + RAY_SLACK);
+        }
+        // The four together: nothing below moves a body before the last ray is cast.
+        world->intersect_rays(queries_.data(), hits.data(), hits.size());
+    }
     for (std::size_t i = 0; i < 4 && world; ++i) {
-        double radius = body_radius;
-        if (radii && radii->is_array() && radii->size() == 4 && (*radii)[i].is_number() &&
-            std::isfinite((*radii)[i].get<double>()))
-            radius = (*radii)[i].get<double>();
-        RayQuery& q = queries_[i];
-        q.from = pose.xform(ray_points_[i]);
-        q.to = q.from + Vector3::down() * f(radius + RAY_SLACK);
-        const RayResult hit = world->intersect_ray(q);
+        const RayResult& hit = hits[i];
         if (!hit || hit.normal.y <= MIN_SUPPORT_NORMAL) continue;
         CollisionObject3D* collider = hit.collider.get();
         if (!collider) continue;

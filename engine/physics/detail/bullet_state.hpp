@@ -205,6 +205,8 @@ struct WorldImpl {
     std::vector<std::unique_ptr<JointState>> joint_graveyard;
     bool joints_dirty = false;
     bool bodies_dirty = false;  // some body waits for a rebuild
+    // Working lists of intersect_rays, kept to spare allocations.
+    std::vector<const btDbvtNode*> ray_leaves, ray_stack;
 };
 
 // Shape index of the collider a contact or query wrapper stands for (-1 when unknown).

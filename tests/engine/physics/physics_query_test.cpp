@@ -309,3 +309,75 @@ TEST(PhysicsQueries, InvalidGeometryBuildsNoColliderAndBreaksNothing) {
     EXPECT_FALSE(s.world.intersect_ray({nan, 5, 0}, {0, -5, 0}).hit);
     log::set_quiet(false);
 }
+
+// Rays cast together answer bit for bit as each cast alone: the same collider, shape, point,
+// normal and fraction, ties between coplanar faces included, with moving and resting bodies in
+// the broadphase and queries of their own masks and exclusions in one batch.
+TEST(PhysicsQueries, RaysCastTogetherAnswerAsEachCastAlone) {
+    PhysicsScene s;
+    s.ground(40.0f, 16);
+    // Two slabs whose tops lie in one plane, overlapping: a ray through both meets them at once.
+    auto* left = s.box<StaticBody3D>({4, 0.5f, 4}, {1, 0.25f, 0}, 0, "Left");
+    s.box<StaticBody3D>({4, 0.5f, 4}, {3, 0.25f, 0}, 0, "Right");
+    // A soup face lying exactly on the slabs' tops, and a field of crates and falling boxes.
+    auto soup = std::make_unique<StaticBody3D>("Mat");
+    soup->emplace_child<CollisionShape3D>("Mesh", ConcavePolygonShape3D::make(velkstra::test_support::flat_faces(3, 3, 0.5f)));
+    s.add(std::move(soup));
+    std::vector<RigidBody3D*> falling;
+    for (int i = 0; i < 12; ++i) {
+        const float x = -12.0f + 2.2f * float(i);
+        s.box<StaticBody3D>({1, 1, 1}, {x, 0.5f, 6}, 0, "Crate");
+        falling.push_back(s.box({0.8f, 0.8f, 0.8f}, {x, 1.5f + 0.3f * float(i % 4), -6}, 1.0f, "Falling"));
+    }
+    s.steps(30);  // the crates settle in the resting set, the boxes are still moving
+
+    std::vector<RayQuery> batch;
+    const auto down = [&](float x, float z, float reach = 3.0f) {
+        RayQuery q;
+        q.from = {x, 2.5f, z};
+        q.to = {x, 2.5f - reach, z};
+        return q;
+    };
+    for (float x : {-0.5f, 0.5f, 2.0f, 2.0001f, 3.5f, 6.0f}) batch.push_back(down(x, 0.3f));
+    for (int i = 0; i < 12; ++i) {
+        const float x = -12.0f + 2.2f * float(i);
+        batch.push_back(down(x + 0.1f, 6.1f));
+        batch.push_back(down(x - 0.2f, -6.0f, 4.0f));
+    }
+    RayQuery masked = down(2.0f, 0.3f);
+    masked.collision_mask = 2;
+    batch.push_back(masked);
+    RayQuery excluded = down(2.0f, 0.3f);
+    excluded.exclude = {left->instance_id()};
+    batch.push_back(excluded);
+    RayQuery slanted;
+    slanted.from = {-15, 3, -6};
+    slanted.to = {15, 0.2f, -6};
+    batch.push_back(slanted);
+    RayQuery empty = down(0, 0);
+    empty.to = empty.from;  // no ray at all
+    batch.push_back(empty);
+    RayQuery broken = down(0, 0);
+    broken.to.x = std::numeric_limits<float>::quiet_NaN();
+    batch.push_back(broken);
+
+    std::vector<RayResult> together(batch.size());
+    s.world.intersect_rays(batch.data(), together.data(), batch.size());
+    int hits = 0;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        SCOPED_TRACE(i);
+        const RayResult alone = s.world.intersect_ray(batch[i]);
+        ASSERT_EQ(together[i].hit, alone.hit);
+        if (!alone.hit) continue;
+        ++hits;
+        EXPECT_EQ(together[i].collider.id(), alone.collider.id());
+        EXPECT_EQ(together[i].shape, alone.shape);
+        EXPECT_EQ(together[i].fraction, alone.fraction);
+        EXPECT_EQ(together[i].position, alone.position);
+        EXPECT_EQ(together[i].normal, alone.normal);
+    }
+    EXPECT_GE(hits, 30);
+    EXPECT_FALSE(together[batch.size() - 1].hit);
+    EXPECT_FALSE(together[batch.size() - 2].hit);
+    ASSERT_TRUE(falling.front()->linear_velocity().length() > 0.0f || falling.back()->linear_velocity().length() > 0.0f);
+}

@@ -42,6 +42,17 @@ struct Arena {
     }
 };
 
+// A seeded round's state after ten seconds of fighting, pinned: a change that moves the simulation
+// changes it, on purpose only.
+TEST(ArenaMatch, ASeededRoundIsTheSameEveryTime) {
+    Arena first(12, "earth", 11), second(12, "earth", 11);
+    first.step(600);
+    second.step(600);
+    const std::string hash = records::canonical_sha256(first.scene->to_record());
+    EXPECT_EQ(hash, records::canonical_sha256(second.scene->to_record()));
+    EXPECT_EQ(hash, "944e302ebf8b45f42f7b4ab2efcd6b17cfe0c7e80c16433a462a58b5b5644837");
+}
+
 TEST(ArenaMatch, SixCarRoundPlaysToAWinner) {
     Arena arena(6);
     ASSERT_EQ(arena.scene->cars.size(), 6u);

@@ -37,6 +37,18 @@ struct Duel {
     std::string hash() const { return records::canonical_sha256(match->to_record()); }
 };
 
+// The round's whole state after ten seconds of chase, pinned: a change that moves the simulation
+// (a query answered differently, a step reordered) changes it, on purpose only.
+TEST(FugitifSnapshot, AnAutopilotDuelIsTheSameEveryTime) {
+    Duel first, second;
+    ASSERT_TRUE(first.match->setup_error.empty()) << first.match->setup_error;
+    first.step(300 + 600);
+    second.step(300 + 600);
+    ASSERT_EQ(first.match->phase, MatchPhase::Racing);
+    EXPECT_EQ(first.hash(), second.hash());
+    EXPECT_EQ(first.hash(), "2bd2b8612d7f1a8281bb8ed2a059b98641ac4f452cf1beabd18158a46da09404");
+}
+
 TEST(FugitifSnapshot, ARestoredRoundGoesOnAsAnyOtherRestoredFromIt) {
     Duel source;
     ASSERT_TRUE(source.match->setup_error.empty()) << source.match->setup_error;

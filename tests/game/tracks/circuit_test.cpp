@@ -126,6 +126,32 @@ TEST(Circuit, BothIndexesFindTheTrueNearestSegment) {
     }
 }
 
+// Below its limit the bounded gap is the nearest gap to the last bit; beyond it, at least the
+// limit (on the road, beside it, and far out where the whole route would be searched).
+TEST(Circuit, TheGapBelowALimitIsTheNearestGapExactly) {
+    for (int id : {0, 1, 2, 4, 5}) {
+        SCOPED_TRACE(id);
+        const auto c = make(id);
+        ASSERT_TRUE(c);
+        int near = 0, far = 0;
+        for (double limit : {8.0, 21.0, Circuit::CELL})
+            for (double x = -210; x <= 210; x += 7.3)
+                for (double z = -190; z <= 190; z += 9.1) {
+                    const Vector3 p(static_cast<float>(x), 0.0f, static_cast<float>(z));
+                    const double gap = c->nearest(p).gap, bounded = c->nearest_gap(p, limit);
+                    if (gap < limit) {
+                        ASSERT_EQ(bounded, gap) << x << "," << z << " limit " << limit;
+                        ++near;
+                    } else {
+                        ASSERT_GE(bounded, limit) << x << "," << z << " limit " << limit;
+                        ++far;
+                    }
+                }
+        EXPECT_GT(near, 50);
+        EXPECT_GT(far, 50);
+    }
+}
+
 TEST(Circuit, BankingOnlyOnTheDocksAndIntoTheTurn) {
     for (int id = 1; id < Circuit::TRACK_COUNT; ++id) EXPECT_EQ(make(id)->bank_at(10.0), 0.0) << id;
     const auto docks = make(0);
