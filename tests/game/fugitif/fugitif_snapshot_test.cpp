@@ -46,7 +46,7 @@ TEST(FugitifSnapshot, AnAutopilotDuelIsTheSameEveryTime) {
     second.step(300 + 600);
     ASSERT_EQ(first.match->phase, MatchPhase::Racing);
     EXPECT_EQ(first.hash(), second.hash());
-    EXPECT_EQ(first.hash(), "2bd2b8612d7f1a8281bb8ed2a059b98641ac4f452cf1beabd18158a46da09404");
+    EXPECT_EQ(first.hash(), "056e0baf99e495eff1ca02e9f124eed2e48f4c31c714b8b4aeadc514bbe9980c");
 }
 
 TEST(FugitifSnapshot, ARestoredRoundGoesOnAsAnyOtherRestoredFromIt) {
