@@ -457,6 +457,7 @@ TEST_F(ModeRaceTest, FugitifRoomResultsShowEachPhonesRewardAndTheNextRoundOnlyOn
     ASSERT_NE(host_next, nullptr);
     ASSERT_NE(guest_next, nullptr);
     EXPECT_TRUE(host_next->is_visible());
+    EXPECT_EQ(host_next->text(), "CONTINUER · MANCHE 2 / 2  ›") << "the room's next round, not a replay";
     EXPECT_FALSE(guest_next->is_visible());
     host_next->pressed.emit();
     ASSERT_TRUE(run(10, [&] { return guest->session->epoch == 2 && guest->session->phase == "racing"; }));
