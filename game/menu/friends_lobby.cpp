@@ -137,6 +137,7 @@ void FriendsLobby::build_entry() {
     nearby_status->set_name("NearbyStatus");
     nearby_status->set_autowrap(true);
     nearby_status->size_flags_horizontal = size_flags::ExpandFill;
+    nearby_status->size_flags_vertical = size_flags::ShrinkCenter;
     refresh_button = nearby_header->add(ui_style::button("ACTUALISER"));
     refresh_button->set_name("NearbyRefresh");
     refresh_button->pressed.connect(this, [this] {

@@ -79,7 +79,9 @@ void LocalLobbyView::setup(FriendsLobby& lobby, Control& spacer) {
     direct_card = direct.panel;
     auto* direct_heading = direct.content->add(std::make_unique<HBoxContainer>("DirectHeading"));
     headings_[1] = direct_heading->add(ui_style::label("Connexion directe", 28, true, ui_style::MUTED));
-    direct_heading->add(ui_style::label("INDISPONIBLE", 17, true, ui_style::MUTED))->set_name("DirectBadge");
+    Label* badge = direct_heading->add(ui_style::label("INDISPONIBLE", 17, true, ui_style::MUTED));
+    badge->set_name("DirectBadge");
+    badge->size_flags_vertical = size_flags::ShrinkCenter;
     captions_[1] = direct.content->add(ui_style::label("Entre téléphones, sans box ni Internet.", 17, false, ui_style::MUTED));
     captions_[1]->set_autowrap(true);
     direct_button = direct.content->add(ui_style::button("CRÉER EN CONNEXION DIRECTE", false, 26));
