@@ -236,8 +236,12 @@ void LocalLobbyView::unwrap_rooms() {
         if (card->name() != "NearbyRoomCard") continue;
         auto* inner = card->find_child_as<MarginContainer>("NearbyMargin", false);
         if (inner && inner->child_count() > 0) place_by(inner->child(0), card, false);
-        // The row (and its button) lives on; the empty card can go at once.
-        list.remove_child(card);
+        // The row (and its button) lives on. The empty card leaves the list now and is freed at
+        // the frame's end: the press that asked for this may still be passing through it.
+        place(card, this);
+        if (auto* panel = dynamic_cast<Control*>(card)) panel->hide();
+        if (tree()) card->queue_free();
+        else remove_child(card);
     }
 }
 

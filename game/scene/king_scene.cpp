@@ -299,6 +299,8 @@ void KingScene::set_up_room(GarageMenu* garage) {
         garage->open_settings_from([garage, show_lobby, come_back] {
             garage->live = true;
             garage->show();
+            // The lobby stands over the home page, as when the player first chose local play.
+            garage->navigate("home");
             show_lobby(true);
             if (come_back) come_back();
         });

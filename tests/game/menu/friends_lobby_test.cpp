@@ -290,9 +290,16 @@ TEST(FriendsLobby, InvitationToggleSwapsTheRoomsForTheInvitationBoxAndJoinsOnlyA
     HeardRooms rooms;
     rooms.advertise(1);
     FriendsLobby lobby;
+    int settings_opened = 0;
+    lobby.open_settings = [&](std::function<void()> come_back) {
+        ++settings_opened;
+        come_back();
+    };
     lobby.bind(&rooms.session);
     lobby.set_size({800.0f, 900.0f});
     lobby.refresh();
+    lobby.settings_button->pressed.emit();
+    EXPECT_EQ(settings_opened, 1);
     LocalLobbyView& view = *lobby.local_view;
     ASSERT_TRUE(view.applied());
     EXPECT_EQ(lobby.title->text(), "PARTIE LOCALE");
@@ -351,6 +358,8 @@ TEST(FriendsLobby, InvitationToggleSwapsTheRoomsForTheInvitationBoxAndJoinsOnlyA
     EXPECT_EQ(lobby.nearby_scroll->custom_minimum_size().y, 140.0f);
     EXPECT_EQ(lobby.back_button->text(), "QUITTER LE SALON");
     EXPECT_FALSE(lobby.settings_button->is_visible());
+    lobby.settings_button->pressed.emit();
+    EXPECT_EQ(settings_opened, 1) << "a room's settings are fixed";
 
     // Leaving the room brings the connection screen back, rows wrapped again.
     rooms.session.leave();
