@@ -76,8 +76,12 @@ void FugitifResults::display_fugitive(const FugitifMatch& game, const SoloSeries
 
     menu_button->set_text(networked ? local_text("QUITTER", "LEAVE") : local_text("RETOUR AU MENU", "BACK TO MENU"));
     menu_button->auto_translate = false;
-    next_button->set_text(has_next ? format(en ? "CONTINUE · ROUND %d / %d  ›" : "CONTINUER · MANCHE %d / %d  ›", number + 1, total)
-                                   : local_text("REJOUER  ›", "PLAY AGAIN  ›"));
+    // In a room the series is the room's: its button starts the room's next round, never a replay.
+    const bool room_series = networked && room_rounds > 0;
+    const int next_number = room_series ? room_round + 1 : number + 1, next_total = room_series ? room_rounds : total;
+    const bool next_round = room_series ? room_round < room_rounds : has_next;
+    next_button->set_text(next_round ? format(en ? "CONTINUE · ROUND %d / %d  ›" : "CONTINUER · MANCHE %d / %d  ›", next_number, next_total)
+                                     : local_text("REJOUER  ›", "PLAY AGAIN  ›"));
     next_button->auto_translate = false;
     next_button->set_visible(!networked || room_next);
     clear(scores_box);

@@ -31,6 +31,10 @@ public:
     // goes on; never a guest).
     std::string room_note;
     bool room_next = false;
+    // A room's series, which the HUD does not hold: this round's number and the series' rounds
+    // (0 outside a room). The next button names the room's next round from them.
+    int room_round = 0;
+    int room_rounds = 0;
     // The pilot a room round credits on this phone (the match binds no seat to one); "" for none.
     std::string room_pilot;
 

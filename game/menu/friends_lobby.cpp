@@ -1,15 +1,21 @@
 #include "game/menu/friends_lobby.hpp"
 
+#include <algorithm>
+
 #include "engine/core/scene_tree.hpp"
+#include "engine/os/clipboard.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/color_rect.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/line_edit.hpp"
 #include "engine/ui/panel.hpp"
-#include "engine/os/clipboard.hpp"
+#include "engine/ui/scroll_container.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
+#include "game/core/text.hpp"
 #include "game/lan/lan_discovery.hpp"
+#include "game/lan/lan_identity.hpp"
+#include "game/menu/local_lobby_view.hpp"
 #include "game/network/room_session.hpp"
 #include "game/room/protocol.hpp"
 #include "game/room/room_schema.hpp"
@@ -17,33 +23,183 @@
 
 namespace velkstra::game {
 
+namespace {
+
+// The longest LAN invitation (certificate and key included) fits in this many characters.
+constexpr int INVITATION_LIMIT = 4096;
+
+bool blank(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+}  // namespace
+
 FriendsLobby::FriendsLobby() : MenuPage("FriendsLobby") {
     set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     // The lobby covers the menu page under it.
     auto* backdrop = emplace_child<ColorRect>("LobbyBackdrop", ui_style::PAPER);
     backdrop->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-    auto* column = emplace_child<VBoxContainer>("LobbyColumn");
-    column->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    margin = emplace_child<MarginContainer>("LobbyMargin");
+    margin->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    margin->set_margin_all(24.0f);
+    column = margin->add(std::make_unique<VBoxContainer>("LobbyColumn"));
     column->separation = 10;
-    title = column->add(ui_style::label("PARTIE LOCALE", 40, true));
+
+    auto* top = column->add(std::make_unique<HBoxContainer>("LobbyTopBar"));
+    top->separation = 10;
+    title = top->add(ui_style::label("SALONS SUR TON WI-FI", 40, true));
     title->set_name("LobbyTitle");
+    title->size_flags_horizontal = size_flags::ExpandFill;
+    settings_button = top->add(ui_style::button("RÉGLAGES"));
+    settings_button->set_name("LobbySettings");
+    settings_button->set_custom_minimum_size({0.0f, 52.0f});
+    settings_button->pressed.connect(this, [this] {
+        // The room's own settings are fixed once it exists.
+        if (session && session->active) return;
+        if (open_settings) open_settings([this] { refresh(); });
+    });
+    back_button = top->add(ui_style::button("RETOUR"));
+    back_button->set_name("LobbyBack");
+    back_button->set_custom_minimum_size({0.0f, 52.0f});
+    back_button->pressed.connect(this, [this] { go_back(); });
+
     status_line = column->add(ui_style::label("", 18, false, ui_style::MUTED));
     status_line->set_name("LobbyStatus");
-    body = column->add(std::make_unique<VBoxContainer>("LobbyBody"));
-    // Crossing the compact height re-lays the entry screen at the frame's end.
-    resized.connect(this, [this] {
-        if (is_compact() == drawn_compact_ || !session || session->active) return;
-        if (SceneTree* t = tree()) t->call_deferred(this, [this] { refresh(); });
-        else refresh();
-    });
+    status_line->set_autowrap(true);
+    status_line->set_custom_minimum_size({0.0f, 46.0f});
+    network_hint = column->add(ui_style::label(
+        "Connectez-vous au même réseau Wi-Fi ou à un point d’accès commun pour rejoindre une partie locale.", 16, false, ui_style::MUTED));
+    network_hint->set_name("LobbyNetworkHint");
+    network_hint->set_autowrap(true);
+
+    build_entry();
+
+    room_view = column->add(std::make_unique<VBoxContainer>("LobbyRoom"));
+    room_view->size_flags_vertical = size_flags::ExpandFill;
+    body = room_view->add(std::make_unique<VBoxContainer>("LobbyBody"));
     body->separation = 8;
+    retry_button = room_view->add(ui_style::button("RÉESSAYER", true));
+    retry_button->set_name("LobbyRetry");
+    retry_button->pressed.connect(this, [this] {
+        // A failed attempt is tried again as it was (the session refuses it for another pilot).
+        if (session) session->retry_preparation();
+    });
+
+    spacer = column->add(std::make_unique<Control>("LobbyFiller"));
+    spacer->size_flags_vertical = size_flags::ExpandFill;
+    action_row = column->add(std::make_unique<HBoxContainer>("LobbyActions"));
+    action_row->separation = 10;
+    create_button = action_row->add(ui_style::button("CRÉER LA PARTIE  ›", true, 27));
+    create_button->set_name("CreateWifiRoom");
+    create_button->size_flags_horizontal = size_flags::ExpandFill;
+    create_button->set_custom_minimum_size({0.0f, 60.0f});
+    create_button->pressed.connect(this, [this] {
+        if (!session || session->active) return;
+        const Record profile = room_profile ? room_profile() : session->my_profile;
+        const Record settings = room_settings ? room_settings() : protocol::clean_options(Record::object());
+        session->create_room(profile, settings);
+    });
+    join_button = action_row->add(ui_style::button("REJOINDRE LA PARTIE  ›", true, 27));
+    join_button->set_name("JoinWithInvitation");
+    join_button->size_flags_horizontal = size_flags::ExpandFill;
+    join_button->set_custom_minimum_size({0.0f, 60.0f});
+    join_button->pressed.connect(this, [this] { join_typed(); });
+    column->add(ui_style::label("VELKSTRA · salons locaux · partie privée", 14, false, ui_style::MUTED))->set_name("LobbyFooter");
+
+    // Rows a redraw replaced wait here, hidden, for the frame's end: their own button may be
+    // what asked for the redraw.
+    retired_ = emplace_child<Node>("LobbyRetired");
+
+    local_view = emplace_child<LocalLobbyView>();
+    local_view->setup(*this, *spacer);
+    set_invitation_shown(false);
 }
 
 FriendsLobby::~FriendsLobby() = default;
 
+void FriendsLobby::build_entry() {
+    setup_view = column->add(std::make_unique<VBoxContainer>("LobbySetup"));
+    setup_view->separation = 12;
+    // The online create page's tiles belong to private online rooms, switched off in this build.
+    create_page = setup_view->add(std::make_unique<VBoxContainer>("CreatePage"));
+    create_page->hide();
+    join_page = setup_view->add(std::make_unique<VBoxContainer>("JoinPage"));
+    join_page->separation = 14;
+
+    nearby_header = join_page->add(std::make_unique<HBoxContainer>("NearbyHeader"));
+    nearby_status = nearby_header->add(ui_style::label("", 18, false, ui_style::MUTED));
+    nearby_status->set_name("NearbyStatus");
+    nearby_status->set_autowrap(true);
+    nearby_status->size_flags_horizontal = size_flags::ExpandFill;
+    nearby_status->size_flags_vertical = size_flags::ShrinkCenter;
+    refresh_button = nearby_header->add(ui_style::button("ACTUALISER"));
+    refresh_button->set_name("NearbyRefresh");
+    refresh_button->pressed.connect(this, [this] {
+        if (!session || session->active) return;
+        nearby_drawn_ = false;
+        if (session->discovery) session->discovery->refresh();
+        refresh_nearby();
+    });
+    nearby_scroll = join_page->add(std::make_unique<ScrollContainer>("NearbyScroll"));
+    nearby_scroll->horizontal_scroll_mode = ScrollContainer::ScrollMode::Disabled;
+    nearby_scroll->set_custom_minimum_size({0.0f, 140.0f});
+    nearby_scroll->size_flags_vertical = size_flags::ExpandFill;
+    nearby_list = nearby_scroll->add(std::make_unique<VBoxContainer>("NearbyList"));
+    nearby_list->size_flags_horizontal = size_flags::ExpandFill;
+    nearby_list->separation = 8;
+
+    invitation_toggle = join_page->add(ui_style::button("UTILISER UN CODE DE SECOURS"));
+    invitation_toggle->set_name("InvitationToggle");
+    invitation_toggle->pressed.connect(this, [this] {
+        set_invitation_shown(!invitation_shown());
+        refresh();
+    });
+    invitation_box = join_page->add(std::make_unique<VBoxContainer>("InvitationFallback"));
+    invitation_box->separation = 8;
+    invitation_box->add(ui_style::label("Invitation de secours", 18, true))->set_name("InvitationCaption");
+    invitation_field = invitation_box->add(std::make_unique<LineEdit>("InvitationBox"));
+    invitation_field->placeholder_text = "Colle l’invitation ici";
+    invitation_field->set_max_length(INVITATION_LIMIT);
+    invitation_field->font = ui_style::body();
+    invitation_field->font_size = 18;
+    invitation_field->font_color = ui_style::INK;
+    invitation_field->caret_color = ui_style::INK;
+    invitation_field->style_normal = ui_style::panel(Color(1, 1, 1), ui_style::LINE, 8);
+    invitation_field->style_focus = ui_style::panel(Color(1, 1, 1), ui_style::ORANGE, 8);
+    invitation_field->set_custom_minimum_size({0.0f, 48.0f});
+    invitation_field->focus_mode = FocusMode::All;
+    invitation_field->text_submitted.connect(this, [this](const std::string&) { join_typed(); });
+    invitation_field->text_changed.connect(this, [this](const std::string&) { update_join_button(); });
+    paste_button = invitation_box->add(ui_style::button("COLLER L’INVITATION"));
+    paste_button->set_name("PasteInvitation");
+    paste_button->set_custom_minimum_size({0.0f, 60.0f});
+    paste_button->pressed.connect(this, [this] {
+        invitation_field->set_text(trimmed(clipboard::get_text()));
+        update_join_button();
+    });
+    help_text = invitation_box->add(
+        ui_style::label("Si ton réseau ne permet pas la détection, colle ici l’invitation envoyée par l’hôte.", 18, false, ui_style::MUTED));
+    help_text->set_name("InvitationHelp");
+    help_text->set_autowrap(true);
+}
+
 void FriendsLobby::bind(RoomSession* room) {
+    if (session) {
+        session->changed.disconnect_all(this);
+        if (session->discovery) session->discovery->changed.disconnect_all(this);
+    }
     session = room;
-    if (session) session->changed.connect(this, [this] { refresh(); });
+    nearby_drawn_ = false;
+    if (session) {
+        session->changed.connect(this, [this] { refresh(); });
+        if (session->discovery) session->discovery->changed.connect(this, [this] { refresh_nearby(); });
+    }
     refresh();
 }
 
@@ -65,6 +221,16 @@ std::string FriendsLobby::seat_text(const Record& member, bool first) {
     return car + " · " + state;
 }
 
+std::vector<Record> FriendsLobby::listed_rooms(const std::vector<Record>& heard, double now) {
+    std::vector<Record> rooms;
+    for (const Record& room : heard)
+        if (!room.value("invitation", std::string()).empty() && now - room.value("seen", -1e9) <= LanDiscovery::TTL) rooms.push_back(room);
+    std::stable_sort(rooms.begin(), rooms.end(), [](const Record& a, const Record& b) {
+        return text::to_lower(a.value("name", std::string())) < text::to_lower(b.value("name", std::string()));
+    });
+    return rooms;
+}
+
 Button* FriendsLobby::add_button(const std::string& text, bool accent, const std::function<void()>& action) {
     Button* b = body->add(ui_style::button(text, accent));
     b->pressed.connect(this, action);
@@ -73,94 +239,110 @@ Button* FriendsLobby::add_button(const std::string& text, bool accent, const std
 
 bool FriendsLobby::is_compact() const { return size().y > 0.0f && size().y < COMPACT_HEIGHT; }
 
-void FriendsLobby::refresh() {
-    // The old rows go at the end of the frame: a row's own button may be what asked for this.
-    for (int i = 0; i < body->child_count(); ++i) {
-        if (auto* c = dynamic_cast<Control*>(body->child(i))) c->hide();
-        body->child(i)->queue_free();
-    }
-    invitation_box = nullptr;
-    if (!session) {
-        status_line->set_text("");
-        return;
-    }
-    status_line->set_text(session->status);
-    drawn_compact_ = is_compact();
-    if (session->active) build_room();
-    else build_entry();
+bool FriendsLobby::attempt_failed() const { return session && !session->preparation.error.empty() && !session->preparation.cancelled; }
+
+bool FriendsLobby::invitation_shown() const { return invitation_box->is_visible(); }
+
+void FriendsLobby::set_invitation_shown(bool shown) {
+    invitation_box->set_visible(shown);
+    update_join_button();
 }
 
-void FriendsLobby::build_entry() {
-    title->set_text("PARTIE LOCALE");
-    // A failed attempt can be tried again as it was (the session refuses it for another pilot).
-    if (!session->preparation.error.empty() && session->last_preparation.is_object() && !session->last_preparation.empty())
-        add_button("RÉESSAYER", true, [this] {
-            if (session) session->retry_preparation();
-        });
-    // Short screens (a phone held sideways) get compact sizes so the list keeps some room.
-    const bool compact = is_compact();
-    const int heading = compact ? 22 : 28, caption = compact ? 14 : 17;
-    const float tall = compact ? 44.0f : 60.0f;
-    auto card = [&](Container& row, const std::string& name, bool available) {
-        auto* panel = row.add(std::make_unique<PanelContainer>(name));
-        panel->style = ui_style::panel(available ? Color(1, 1, 1) : ui_style::LINE, available ? ui_style::ORANGE : ui_style::LINE, 14);
-        panel->size_flags_horizontal = size_flags::ExpandFill;
-        panel->size_flags_stretch_ratio = 1.0f;
-        auto* margin = panel->add(std::make_unique<MarginContainer>("CardMargin"));
-        margin->set_margin_all(compact ? 8.0f : 18.0f);
-        auto* inner = margin->add(std::make_unique<VBoxContainer>("CardContent"));
-        inner->separation = compact ? 4 : 10;
-        return inner;
-    };
-    auto* choices = body->add(std::make_unique<HBoxContainer>("LocalConnectionChoices"));
-    choices->separation = compact ? 8 : 12;
-    VBoxContainer* wifi = card(*choices, "ExistingWifiCard", true);
-    wifi->add(ui_style::label("Wi-Fi existant", heading, true));
-    wifi->add(ui_style::label("Connecte les téléphones au même réseau Wi-Fi.", caption, false, ui_style::MUTED))->set_autowrap(true);
-    Button* create = wifi->add(ui_style::button("CRÉER SUR MON WI-FI  ›", true, compact ? 22 : 27));
-    create->set_name("CreateWifiRoom");
-    create->set_custom_minimum_size({0.0f, tall});
-    create->pressed.connect(this, [this] {
-        if (!session) return;
-        const Record profile = room_profile ? room_profile() : session->my_profile;
-        const Record settings = room_settings ? room_settings() : protocol::clean_options(Record::object());
-        session->create_room(profile, settings);
-    });
-    VBoxContainer* direct = card(*choices, "DirectConnectionCard", false);
-    auto* direct_heading = direct->add(std::make_unique<HBoxContainer>("DirectHeading"));
-    direct_heading->add(ui_style::label("Connexion directe", heading, true, ui_style::MUTED));
-    direct_heading->add(ui_style::label("INDISPONIBLE", caption, true, ui_style::MUTED));
-    direct->add(ui_style::label("Entre téléphones, sans box ni Internet.", caption, false, ui_style::MUTED))->set_autowrap(true);
-    Button* direct_button = direct->add(ui_style::button("CRÉER EN CONNEXION DIRECTE", false, compact ? 22 : 26));
-    direct_button->set_name("CreateDirectRoom");
-    direct_button->set_custom_minimum_size({0.0f, tall});
-    direct_button->set_disabled(true);
-    direct_button->focus_mode = FocusMode::None;
-    direct_button->tooltip_text = "La connexion directe n’est pas disponible dans cette version.";
+void FriendsLobby::update_join_button() { join_button->set_disabled(blank(invitation_field->text())); }
 
-    auto* join_panel = body->add(std::make_unique<PanelContainer>("LocalJoinPanel"));
-    join_panel->style = ui_style::panel(Color(1, 1, 1), ui_style::LINE, 14);
-    join_panel->size_flags_vertical = size_flags::ExpandFill;
-    auto* join_margin = join_panel->add(std::make_unique<MarginContainer>("JoinMargin"));
-    join_margin->set_margin_all(compact ? 10.0f : 18.0f);
-    auto* join_column = join_margin->add(std::make_unique<VBoxContainer>("JoinContent"));
-    join_column->separation = compact ? 6 : 8;
-    join_column->add(ui_style::label("REJOINDRE UN SALON", heading, true));
-    const auto& rooms = session->discovery ? session->discovery->peers() : std::vector<Record>{};
-    if (rooms.empty()) join_column->add(ui_style::label("Aucun salon trouvé sur ce Wi-Fi pour l’instant.", compact ? 14 : 18, false, ui_style::MUTED));
+void FriendsLobby::join_typed() {
+    if (!session || session->active || blank(invitation_field->text())) return;
+    // Only a LAN invitation starts a join here: an online one, or any other text, does nothing.
+    const Record parsed = lan_identity::parse_invitation(invitation_field->text());
+    if (!parsed.is_object() || parsed.value("kind", std::string()) != "lan") return;
+    session->join_room(trimmed(invitation_field->text()), room_profile ? room_profile() : session->my_profile);
+}
+
+void FriendsLobby::retire(Node* node) {
+    if (auto* c = dynamic_cast<Control*>(node)) c->hide();
+    if (std::unique_ptr<Node> owned = node->parent()->remove_child(node)) retired_->add_child(std::move(owned));
+    node->queue_free();
+}
+
+void FriendsLobby::go_back() {
+    if (invitation_field->has_focus()) {
+        invitation_field->release_focus();
+        return;
+    }
+    if (session && session->active) {
+        session->leave();
+        return;
+    }
+    if (on_back) on_back();
+}
+
+void FriendsLobby::refresh() {
+    const bool active = session && session->active;
+    const bool failed = attempt_failed();
+    setup_view->set_visible(!active && !failed);
+    room_view->set_visible(active || failed);
+    retry_button->set_visible(failed && !active && session->last_preparation.is_object() && !session->last_preparation.empty());
+    network_hint->set_visible(mode != "online" && !active);
+    refresh_nearby();
+    settings_button->set_visible(!active);
+    back_button->set_text(active ? "QUITTER LE SALON" : "RETOUR");
+    std::string fallback;
+    if (active) {
+        title->set_text("SALON PRIVÉ");
+        fallback = "Même Wi-Fi ou partage de connexion. Crée une partie ou rejoins ton ami.";
+    } else if (mode == "room") {
+        title->set_text("EN LOCAL ENTRE AMIS");
+        fallback = "Même Wi-Fi ou partage de connexion. Crée une partie ou rejoins ton ami.";
+    } else {
+        title->set_text("SALONS SUR TON WI-FI");
+        fallback = "Choisis un salon, puis ton véhicule. Ou crée ton propre salon.";
+    }
+    status_line->set_text(session && !session->status.empty() ? session->status : fallback);
+    status_line->show();
+    // The list and its header give way to the invitation box; the join button comes with it.
+    const bool box = invitation_shown();
+    nearby_header->set_visible(!box);
+    nearby_scroll->set_visible(!box);
+    join_button->set_visible(box);
+    create_page->hide();
+    join_page->show();
+    create_button->show();
+    local_view->refresh();
+    // Outside a room the room column keeps what it last showed (a failed attempt's view).
+    if (!active) return;
+    for (int i = body->child_count() - 1; i >= 0; --i) retire(body->child(i));
+    build_room();
+}
+
+void FriendsLobby::refresh_nearby() {
+    if (!nearby_list) return;
+    LanDiscovery* discovery = session ? session->discovery : nullptr;
+    const std::vector<Record> rooms = discovery ? listed_rooms(discovery->peers(), discovery->now()) : std::vector<Record>{};
+    Record key = Record::array();
+    for (Record room : rooms) {
+        room.erase("seen");
+        key.push_back(std::move(room));
+    }
+    const std::string error = discovery ? discovery->error() : std::string();
+    const std::string drawn = key.dump() + error;
+    if (nearby_drawn_ && drawn == nearby_key_) return;
+    nearby_drawn_ = true;
+    nearby_key_ = drawn;
+    if (!error.empty()) nearby_status->set_text(error);
+    else if (rooms.empty()) nearby_status->set_text("Aucun salon actif détecté. Tu peux créer un salon sur ce Wi-Fi.");
+    else nearby_status->set_text("SALONS ACTIFS · choisis un salon pour rejoindre");
+    for (int i = nearby_list->child_count() - 1; i >= 0; --i) retire(nearby_list->child(i));
     for (const Record& room : rooms) {
-        auto* room_card = join_column->add(std::make_unique<PanelContainer>("NearbyRoomCard"));
-        room_card->style = ui_style::panel(ui_style::PAPER, ui_style::LINE, 12);
-        auto* room_margin = room_card->add(std::make_unique<MarginContainer>("NearbyMargin"));
-        room_margin->set_margin(Side::Top, compact ? 6.0f : 10.0f);
-        room_margin->set_margin(Side::Bottom, compact ? 6.0f : 10.0f);
-        auto* row = room_margin->add(std::make_unique<HBoxContainer>("NearbyRoom"));
+        auto* row = nearby_list->add(std::make_unique<HBoxContainer>("NearbyRoom"));
+        row->separation = 10;
         auto* texts = row->add(std::make_unique<VBoxContainer>("NearbyTexts"));
         texts->size_flags_horizontal = size_flags::ExpandFill;
-        texts->add(ui_style::label(nearby_caption(room), 18, true));
-        texts->add(ui_style::label(protocol::room_summary(room.value("options", Record::object())), 16, false, ui_style::MUTED));
+        Label* caption = texts->add(ui_style::label(nearby_caption(room), 18, true));
+        caption->set_text_overrun(Label::Overrun::Ellipsis);
+        texts->add(ui_style::label(protocol::room_summary(room.value("options", Record::object())), 16, false, ui_style::MUTED))
+            ->set_autowrap(true);
         Button* join = row->add(ui_style::button("REJOINDRE", true));
-        join->set_name("NearbyRoomJoin");
+        join->set_name("NearbyJoin");
         const bool compatible = room.value("compatible", false);
         join->set_disabled(compatible && room.value("players", 0) >= room.value("capacity", 6));
         const std::string invitation = room.value("invitation", "");
@@ -169,23 +351,12 @@ void FriendsLobby::build_entry() {
                 if (show_update_notice) show_update_notice();
                 return;
             }
-            if (session) session->join_room(invitation, room_profile ? room_profile() : session->my_profile);
+            if (session && !session->active) session->join_room(invitation, room_profile ? room_profile() : session->my_profile);
         });
     }
-    invitation_box = join_column->add(std::make_unique<LineEdit>("InvitationBox"));
-    invitation_box->placeholder_text = "Colle ici l’invitation de l’hôte";
-    Button* join_typed = add_button("REJOINDRE LA PARTIE  ›", false, [this] {
-        if (session && invitation_box)
-            session->join_room(invitation_box->text(), room_profile ? room_profile() : session->my_profile);
-    });
-    join_typed->set_custom_minimum_size({0.0f, tall});
-    add_button("RETOUR", false, [this] {
-        if (on_back) on_back();
-    });
 }
 
 void FriendsLobby::build_room() {
-    title->set_text(session->is_host ? "TON SALON" : "SALON");
     // No native sharing in this build: the invitation goes to the clipboard for the player to send.
     if (!session->invitation.empty() && !session->in_match)
         add_button("COPIER L’INVITATION", false, [this] {
@@ -246,9 +417,6 @@ void FriendsLobby::build_room() {
         add_button("RETOUR AU SALON", false, [this] {
             if (session) session->return_to_lobby();
         });
-    add_button("QUITTER LE SALON", false, [this] {
-        if (session) session->leave();
-    });
 }
 
 }  // namespace velkstra::game

@@ -256,6 +256,8 @@ Node* ModeRace::make_game() {
             FugitifResults& panel = *view->hud->result_panel;
             panel.room_note = note;
             panel.room_next = is_host && has_next_round();
+            panel.room_round = static_cast<int>(room_epoch);
+            panel.room_rounds = static_cast<int>(options.value("rounds", std::int64_t{1}));
             panel.room_pilot = profile_id;
             if (panel.is_visible()) panel.display_fugitive(*fugitif, view->hud->series);
         };

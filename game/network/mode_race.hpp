@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/core/node.hpp"
+#include "engine/core/object.hpp"
 #include "engine/core/record.hpp"
 #include "game/coliseum/coliseum_bot.hpp"
 #include "game/fugitif/truck_rig.hpp"
@@ -50,7 +51,8 @@ public:
     void flush_realtime();
 };
 
-class ModeRace {
+// An Object so that others (the tests) can tell when a retired adapter is gone.
+class ModeRace : public Object {
 public:
     static constexpr double SEND_SECONDS = 1.0 / 30.0;
     static constexpr double STALE_SECONDS = 0.25;

@@ -67,10 +67,28 @@ void RoomSession::start_mode_round(const Record& begin, bool hosting) {
     }
 }
 
+namespace {
+
+// Holds a retired adapter until the frame's end: queued after its scene, it is freed after it.
+class RetiredModeHolder : public Node {
+public:
+    explicit RetiredModeHolder(std::unique_ptr<ModeRace> retired) : Node("RetiredModeRace"), retired_(std::move(retired)) {}
+
+private:
+    std::unique_ptr<ModeRace> retired_;
+};
+
+}  // namespace
+
 void RoomSession::retire_mode() {
     if (!mode) return;
     mode->dispose();
-    retired_mode_ = std::move(mode);
+    if (!tree()) {
+        retired_modes_.push_back(std::move(mode));
+        return;
+    }
+    Node* holder = add(std::make_unique<RetiredModeHolder>(std::move(mode)));
+    holder->queue_free();
 }
 
 void RoomSession::queue_scene_aside() {

@@ -377,7 +377,7 @@ void RoomSession::on_failed(const std::string& reason) {
 // ---- updates ----
 
 void RoomSession::frame(double delta) {
-    retired_mode_.reset();
+    retired_modes_.clear();
     if (active && lan_policy_generation >= 0 && !lan_pin_holds()) {
         leave(CLOSED_FOR_PILOT);
         return;

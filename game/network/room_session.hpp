@@ -264,9 +264,11 @@ private:
     int member_index(const std::string& pid) const;
     void call_scene(const std::function<void()>& call);
     void start_mode_round(const Record& begin, bool hosting);
-    // The adapter leaves at once and is freed at the next frame: it may be the caller.
+    // The adapter leaves at once; it may be the caller, so it is freed at this frame's end, right
+    // after its round's scene (which may still reach it until then). Outside a tree, at the next
+    // frame. Several retired in one frame each wait their turn.
     void retire_mode();
-    std::unique_ptr<ModeRace> retired_mode_;
+    std::vector<std::unique_ptr<ModeRace>> retired_modes_;
     // While a Coliseum or Fugitif round runs, the main scene is out of the tree (its world would
     // share the round's physics and view) and this session sits under the root; both go back
     // when the round ends. Applied at the frame's end, never inside the session's own call.

@@ -303,6 +303,18 @@ void KingScene::set_up_room(GarageMenu* garage) {
         if (open) lobby->refresh();
     };
     lobby->on_back = [show_lobby] { show_lobby(false); };
+    // The menu's settings page over the lobby; its return shows the menu and the lobby again.
+    lobby->open_settings = [garage, show_lobby](std::function<void()> come_back) {
+        show_lobby(false);
+        garage->open_settings_from([garage, show_lobby, come_back] {
+            garage->live = true;
+            garage->show();
+            // The lobby stands over the home page, as when the player first chose local play.
+            garage->navigate("home");
+            show_lobby(true);
+            if (come_back) come_back();
+        });
+    };
     garage->multiplayer_requested.connect(this, [show_lobby](const std::string& mode) {
         if (mode.rfind("local", 0) == 0) show_lobby(true);
     });

@@ -160,7 +160,7 @@ TEST(RoomPrograms, AKingRoundPlaysToItsResultOnBothPhones) {
                                               wait("RoomStart", 60), host.dump("ready.json"), tap("RoomStart"),
                                               wait("RoundResults", 180), host.dump("results.json"), pause(2),
                                               "\"quit\": true"}));
-    guest.write_script(then(to_local_lobby(), {wait("NearbyRoomJoin", 60), guest.dump("nearby.json"), tap("NearbyRoomJoin"),
+    guest.write_script(then(to_local_lobby(), {wait("NearbyJoin", 60), guest.dump("nearby.json"), tap("NearbyJoin"),
                                                wait("RoomReady", 60), tap("RoomReady"),
                                                wait("RoundResults", 180), guest.dump("results.json"),
                                                pause(2), "\"quit\": true"}));
@@ -185,7 +185,7 @@ TEST(RoomPrograms, AKingRoundPlaysToItsResultOnBothPhones) {
     // The room was found nearby and the request reached the host's screen before anyone got in.
     const Record nearby = read_dump(guest.data / "nearby.json");
     const Record room = read_dump(host.data / "room.json");
-    ASSERT_FALSE(controls_named(nearby, "NearbyRoomJoin").empty()) << nearby.dump(1);
+    ASSERT_FALSE(controls_named(nearby, "NearbyJoin").empty()) << nearby.dump(1);
     EXPECT_EQ(text_of_control(room, "LobbyTitle"), "TON SALON");
     const Record request = read_dump(host.data / "request.json");
     EXPECT_EQ(controls_named(request, "JoinRequestAccept").size(), 1u);

@@ -90,6 +90,34 @@ TEST(FugitifResults, SoloRoundsOfASeries) {
     }
 }
 
+TEST(FugitifResults, ARoomsNextButtonNamesTheRoomsNextRound) {
+    // A room round has no series on the HUD: the room gives its own round and rounds.
+    const struct {
+        const char* locale;
+        int round, rounds;
+        bool host;
+        const char* next;
+    } cases[] = {
+        {"fr", 1, 3, true, "CONTINUER · MANCHE 2 / 3  ›"},
+        {"fr", 2, 3, true, "CONTINUER · MANCHE 3 / 3  ›"},
+        {"en", 1, 2, true, "CONTINUE · ROUND 2 / 2  ›"},
+        {"fr", 1, 3, false, "CONTINUER · MANCHE 2 / 3  ›"},
+    };
+    for (const auto& c : cases) {
+        ResultsScreen s;
+        translation::set_locale(c.locale);
+        s.match->network = true;
+        s.match->result = result("finished", "elimination");
+        s.screen->room_round = c.round;
+        s.screen->room_rounds = c.rounds;
+        s.screen->room_next = c.host;
+        s.screen->display_fugitive(*s.match, nullptr);
+        s.ui.layout();
+        EXPECT_EQ(s.ui.text_of("ResultsNext"), c.next) << c.round << "/" << c.rounds;
+        EXPECT_EQ(s.ui.is_visible("ResultsNext"), c.host) << "only the host starts the room's next round";
+    }
+}
+
 TEST(FugitifResults, SubtitleNamesTheCourseOrSaysNothingWasWon) {
     ResultsScreen s;
     s.show(result("finished", "elimination"));

@@ -139,6 +139,9 @@ TEST(ScreensInEnglish, FriendsLobby) {
     lobby->bind(nullptr);
     s.frames(1);
     s.check("no room");
+    lobby->invitation_toggle->pressed.emit();
+    s.frames(1);
+    s.check("no room, the invitation box shown");
 }
 
 TEST(ScreensInEnglish, FriendsLobbyNearbyRooms) {

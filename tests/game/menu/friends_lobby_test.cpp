@@ -7,17 +7,23 @@
 #include <tuple>
 
 #include "engine/core/clock.hpp"
+#include "engine/core/scene_tree.hpp"
 #include "engine/net/udp_socket.hpp"
 #include "engine/os/clipboard.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/line_edit.hpp"
+#include "engine/ui/panel.hpp"
+#include "engine/ui/scroll_container.hpp"
 #include "game/lan/lan_access.hpp"
 #include "game/lan/lan_discovery.hpp"
 #include "game/lan/lan_identity.hpp"
 #include "game/lan/room_transport.hpp"
 #include "game/menu/friends_lobby.hpp"
+#include "game/menu/local_lobby_view.hpp"
 #include "game/network/room_session.hpp"
+#include "game/room/protocol.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;
@@ -45,7 +51,7 @@ struct Drawn {
 
 Drawn draw(FriendsLobby& lobby) {
     Drawn d;
-    collect(lobby.body, d.texts, d.buttons);
+    collect(&lobby, d.texts, d.buttons);
     return d;
 }
 
@@ -186,11 +192,11 @@ TEST(FriendsLobby, EntryScreenOffersTheWifiCardAndAnUnavailableDirectCardAndGoes
     lobby.bind(&session);
     const Drawn d = draw(lobby);
     for (const char* card : {"LocalConnectionChoices", "ExistingWifiCard", "DirectConnectionCard", "LocalJoinPanel"})
-        EXPECT_NE(lobby.body->find_child(card), nullptr) << card;
+        EXPECT_NE(lobby.find_child(card), nullptr) << card;
     EXPECT_TRUE(d.has("Wi-Fi existant"));
     EXPECT_TRUE(d.has("INDISPONIBLE"));
     ASSERT_NE(d.button("CRÉER SUR MON WI-FI  ›"), nullptr);
-    auto* direct = dynamic_cast<Button*>(lobby.body->find_child("CreateDirectRoom"));
+    auto* direct = dynamic_cast<Button*>(lobby.find_child("CreateDirectRoom"));
     ASSERT_NE(direct, nullptr);
     EXPECT_TRUE(direct->disabled());
     EXPECT_EQ(direct->focus_mode, FocusMode::None);
@@ -210,4 +216,196 @@ TEST(FriendsLobby, EntryScreenOffersTheWifiCardAndAnUnavailableDirectCardAndGoes
         EXPECT_EQ(lobby.is_compact(), compact) << height;
         EXPECT_EQ(create_height(), button) << height;
     }
+}
+
+namespace {
+
+// The lobby's entry screen over a session that hears rooms on loopback: adverts are sent to the
+// discovery node's own port, as a host on the Wi-Fi would.
+struct HeardRooms {
+    lan_access::Override access{[] { return true; }, [] { return 0u; }};
+    RoomSession session;
+    net::UdpSocket sender;
+    HeardRooms() {
+        EXPECT_TRUE(session.discovery->start(0, {{"127.0.0.1", 9}}, "127.0.0.1"));
+        EXPECT_TRUE(sender.bind("127.0.0.1", 0));
+    }
+    ~HeardRooms() {
+        if (session.active) session.leave();
+    }
+    void advertise(int rooms) {
+        const Record options{{"mode", "king"}, {"track", 1}, {"participants", 4}, {"difficulty", 1}, {"rounds", 1}, {"duration", 60}};
+        for (int i = 0; i < rooms; ++i) {
+            const auto room = lan_identity::create();
+            const Record advert{{"app", "qz-local-2"}, {"build", lan_identity::wire_build()},
+                                {"room", lan_identity::invitation("127.0.0.1:" + std::to_string(28909 + i), room, false)},
+                                {"players", 1}, {"capacity", 4}, {"options", options}};
+            sender.send_to("127.0.0.1", session.discovery->local_port(), advert.dump());
+        }
+        for (int i = 0; i < 40 && static_cast<int>(session.discovery->peers().size()) < rooms; ++i) session.discovery->step(0.05);
+        EXPECT_EQ(static_cast<int>(session.discovery->peers().size()), rooms);
+    }
+};
+
+int cards_in(const FriendsLobby& lobby) {
+    int cards = 0;
+    for (int i = 0; i < lobby.nearby_list->child_count(); ++i) cards += lobby.nearby_list->child(i)->name() == "NearbyRoomCard";
+    return cards;
+}
+
+}  // namespace
+
+TEST(FriendsLobby, NearbyListKeepsFreshRoomsByNameAndIsRebuiltOnlyWhenTheyChange) {
+    // Entries as the discovery node keeps them; the list's clock is discovery's.
+    const auto room = [](const std::string& name, double seen, const std::string& invitation = "QZ14@x") {
+        return Record{{"id", name}, {"name", name}, {"invitation", invitation}, {"seen", seen}};
+    };
+    const std::vector<Record> heard{room("salon b", 6.0), room("Salon A", 10.0), room("Salon C", 5.9), room("Salon D", 9.0, "")};
+    std::vector<std::string> names;
+    for (const Record& r : FriendsLobby::listed_rooms(heard, 10.0)) names.push_back(r.value("name", std::string()));
+    // 4 s old is listed, 4.1 s is gone; a room without an invitation is never listed.
+    EXPECT_EQ(names, (std::vector<std::string>{"Salon A", "salon b"}));
+
+    HeardRooms rooms;
+    rooms.advertise(1);
+    FriendsLobby lobby;
+    lobby.bind(&rooms.session);
+    ASSERT_EQ(cards_in(lobby), 1);
+    const Node* row = lobby.nearby_list->find_child("NearbyRoom");
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(draw(lobby).has("SALONS ACTIFS · choisis un salon pour rejoindre"));
+    // The same room advertised again (a new `seen`) is not redrawn.
+    rooms.session.discovery->step(1.1);
+    rooms.session.changed.emit();
+    EXPECT_EQ(lobby.nearby_list->find_child("NearbyRoom"), row);
+    // Discovery forgetting the room ("ACTUALISER" restarts it) takes the row and its card away
+    // through discovery's own signal.
+    lobby.refresh_button->pressed.emit();
+    EXPECT_EQ(cards_in(lobby), 0);
+    EXPECT_EQ(lobby.nearby_list->find_child("NearbyRoom"), nullptr);
+    EXPECT_TRUE(draw(lobby).has("Aucun salon actif détecté. Tu peux créer un salon sur ce Wi-Fi."));
+}
+
+TEST(FriendsLobby, InvitationToggleSwapsTheRoomsForTheInvitationBoxAndJoinsOnlyALanInvitation) {
+    HeardRooms rooms;
+    rooms.advertise(1);
+    FriendsLobby lobby;
+    int settings_opened = 0;
+    lobby.open_settings = [&](std::function<void()> come_back) {
+        ++settings_opened;
+        come_back();
+    };
+    lobby.bind(&rooms.session);
+    lobby.set_size({800.0f, 900.0f});
+    lobby.refresh();
+    lobby.settings_button->pressed.emit();
+    EXPECT_EQ(settings_opened, 1);
+    LocalLobbyView& view = *lobby.local_view;
+    ASSERT_TRUE(view.applied());
+    EXPECT_EQ(lobby.title->text(), "PARTIE LOCALE");
+    EXPECT_FALSE(lobby.network_hint->is_visible());
+    EXPECT_FALSE(lobby.status_line->is_visible()) << "no status sentence yet";
+    EXPECT_FALSE(lobby.action_row->is_visible());
+    EXPECT_EQ(lobby.invitation_toggle->text(), "REJOINDRE AVEC UNE INVITATION");
+    EXPECT_EQ(lobby.create_button->parent()->parent()->parent(), static_cast<Node*>(view.wifi_card));
+    EXPECT_TRUE(view.join_panel->is_ancestor_of(lobby.join_page));
+
+    lobby.invitation_toggle->pressed.emit();
+    Drawn d = draw(lobby);
+    EXPECT_FALSE(view.choices->is_visible()) << "both cards give way to the box";
+    EXPECT_FALSE(lobby.nearby_header->is_visible());
+    EXPECT_FALSE(d.has("SALONS ACTIFS · choisis un salon pour rejoindre"));
+    EXPECT_EQ(d.button("REJOINDRE"), nullptr) << "the room cards hide under the box";
+    EXPECT_TRUE(d.has("Invitation de secours"));
+    EXPECT_TRUE(d.has("Si ton réseau ne permet pas la détection, colle ici l’invitation envoyée par l’hôte."));
+    EXPECT_EQ(lobby.invitation_toggle->text(), "REVENIR AUX SALONS");
+    Button* join = d.button("REJOINDRE LA PARTIE  ›");
+    ASSERT_NE(join, nullptr) << "the bottom action row offers the join button";
+    EXPECT_TRUE(lobby.action_row->is_visible());
+
+    // Blanks, an online invitation or any other text start nothing.
+    const std::string online = protocol::invitation("/qz-match/eu-1/salon-7", protocol::token());
+    ASSERT_FALSE(protocol::parse_invitation(online).empty());
+    for (const std::string& text : {std::string("   "), online, std::string("bonjour")}) {
+        clipboard::set_text(text);
+        lobby.paste_button->pressed.emit();
+        join->pressed.emit();
+        EXPECT_FALSE(rooms.session.active) << text;
+    }
+    lobby.invitation_field->set_text("  ");
+    lobby.invitation_field->text_changed.emit("  ");
+    EXPECT_TRUE(join->disabled());
+
+    // A LAN invitation, pasted with blanks around it, is joined; the room screen follows and the
+    // lobby's own layout is back, with no room card left in the list.
+    const auto host = lan_identity::create();
+    const std::string code = lan_identity::invitation("127.0.0.1:28909", host, true);
+    clipboard::set_text("\n " + code + " \n");
+    lobby.paste_button->pressed.emit();
+    EXPECT_EQ(lobby.invitation_field->text(), code);
+    EXPECT_FALSE(join->disabled());
+    join->pressed.emit();
+    ASSERT_TRUE(rooms.session.active) << rooms.session.status;
+    EXPECT_EQ(rooms.session.invitation, code);
+    EXPECT_FALSE(view.applied());
+    EXPECT_FALSE(view.choices->is_visible());
+    EXPECT_FALSE(view.join_panel->is_visible());
+    EXPECT_EQ(cards_in(lobby), 0);
+    EXPECT_EQ(lobby.create_button->parent(), lobby.action_row);
+    EXPECT_EQ(lobby.create_button->text(), "CRÉER LA PARTIE  ›");
+    EXPECT_EQ(lobby.join_page->parent(), lobby.setup_view);
+    EXPECT_EQ(lobby.join_page->index_in_parent(), lobby.create_page->index_in_parent() + 1);
+    EXPECT_EQ(lobby.nearby_scroll->custom_minimum_size().y, 140.0f);
+    EXPECT_EQ(lobby.back_button->text(), "QUITTER LE SALON");
+    EXPECT_FALSE(lobby.settings_button->is_visible());
+    lobby.settings_button->pressed.emit();
+    EXPECT_EQ(settings_opened, 1) << "a room's settings are fixed";
+
+    // Leaving the room brings the connection screen back, rows wrapped again.
+    rooms.session.leave();
+    lobby.invitation_toggle->pressed.emit();
+    EXPECT_TRUE(view.applied());
+    EXPECT_EQ(cards_in(lobby), 1);
+}
+
+TEST(FriendsLobby, CompactLayoutBelowTheThresholdAndTheToggleBesideTheJoinHeading) {
+    HeardRooms rooms;
+    rooms.advertise(1);
+    SceneTree tree;
+    auto* lobby = tree.root()->add(std::make_unique<FriendsLobby>());
+    lobby->bind(&rooms.session);
+    LocalLobbyView& view = *lobby->local_view;
+    const auto card_margin = [&] {
+        return lobby->find_child_as<MarginContainer>("NearbyMargin")->margins[static_cast<int>(Side::Top)];
+    };
+    struct Case {
+        float height;
+        const LocalLobbyView::Sizes& sizes;
+        bool toggle_in_heading;
+    };
+    // Crossing the threshold re-lays the screen at the frame's end, not before.
+    for (const Case& c : {Case{559.0f, LocalLobbyView::COMPACT, true}, Case{560.0f, LocalLobbyView::REGULAR, false},
+                          Case{400.0f, LocalLobbyView::COMPACT, true}}) {
+        SCOPED_TRACE(c.height);
+        const float before = lobby->create_button->custom_minimum_size().y;
+        lobby->set_size({800.0f, c.height});
+        EXPECT_EQ(lobby->create_button->custom_minimum_size().y, before);
+        tree.iteration(1.0 / 60.0);
+        EXPECT_EQ(lobby->is_compact(), &c.sizes == &LocalLobbyView::COMPACT);
+        EXPECT_EQ(lobby->create_button->custom_minimum_size().y, c.sizes.create_height);
+        EXPECT_EQ(lobby->create_button->font_size, c.sizes.create_font);
+        EXPECT_EQ(lobby->nearby_scroll->custom_minimum_size().y, c.sizes.list_least_height);
+        EXPECT_EQ(lobby->margin->margins[0], c.sizes.lobby_margin);
+        EXPECT_EQ(lobby->back_button->custom_minimum_size().y, c.sizes.bar_button);
+        EXPECT_EQ(lobby->help_text->font_size, c.sizes.help_font);
+        EXPECT_EQ(view.direct_button->custom_minimum_size().y, c.sizes.direct_height);
+        EXPECT_EQ(card_margin(), c.sizes.room_card_margin);
+        EXPECT_EQ(lobby->invitation_toggle->parent(), c.toggle_in_heading ? static_cast<Node*>(view.join_heading) : lobby->join_page);
+    }
+    // Compact, the box brings the toggle back just above itself.
+    lobby->invitation_toggle->pressed.emit();
+    tree.iteration(1.0 / 60.0);
+    ASSERT_EQ(lobby->invitation_toggle->parent(), lobby->join_page);
+    EXPECT_EQ(lobby->invitation_toggle->index_in_parent() + 1, lobby->invitation_box->index_in_parent());
+    lobby->bind(nullptr);
 }

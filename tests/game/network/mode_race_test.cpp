@@ -382,6 +382,41 @@ TEST_F(ModeRaceTest, FugitifRoundOnScreenKeepsTheHostRunningUnderItsPausePanel) 
     ASSERT_TRUE(run(3, [&] { return guest->session->phase == "lobby"; }));
 }
 
+TEST_F(ModeRaceTest, ARetiredAdapterOutlivesItsOwnCallAndGoesAtThatFramesEnd) {
+    race(coliseum_settings(2));
+    ModeRace* adapter = host->mode();
+    const ObjectId id = adapter->instance_id();
+    const ObjectId scene = adapter->arena->instance_id();
+    // The adapter's own leave (its pause panel's quit, its results' menu) in the middle of a frame
+    // ends the round for every phone and retires it while its call is on the stack.
+    bool alive_in_its_call = false, active_after = true;
+    host->tree.call_deferred([&] {
+        adapter->leave();
+        alive_in_its_call = Object::from_id(id) != nullptr;
+        if (alive_in_its_call) active_after = adapter->active;
+    });
+    host->tree.iteration(SceneTree::PHYSICS_DELTA);
+    EXPECT_TRUE(alive_in_its_call);
+    EXPECT_FALSE(active_after);
+    EXPECT_EQ(host->session->phase, "lobby");
+    EXPECT_EQ(host->session->mode, nullptr);
+    // Gone with its round's scene at the end of that same frame, not one frame later.
+    EXPECT_EQ(Object::from_id(scene), nullptr);
+    EXPECT_EQ(Object::from_id(id), nullptr);
+
+    // The next series gets a new adapter, retired in turn once the room closes.
+    ASSERT_TRUE(run(5, [&] { return guest->session->phase == "lobby"; }));
+    guest->session->ready(true);
+    ASSERT_TRUE(run(5, [&] { return host->session->can_start(); }));
+    host->session->start_match();
+    ASSERT_TRUE(run(10, [&] { return host->session->phase == "racing" && host->mode() != nullptr; }));
+    const ObjectId second = host->mode()->instance_id();
+    EXPECT_NE(second, id);
+    host->session->leave();
+    host->tree.iteration(SceneTree::PHYSICS_DELTA);
+    EXPECT_EQ(Object::from_id(second), nullptr);
+}
+
 TEST_F(ModeRaceTest, GuestBackInItsSeatKeepsItsRoundAndCatchesUp) {
     race(coliseum_settings(1));
     ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase == MatchPhase::Racing; }));
@@ -457,6 +492,7 @@ TEST_F(ModeRaceTest, FugitifRoomResultsShowEachPhonesRewardAndTheNextRoundOnlyOn
     ASSERT_NE(host_next, nullptr);
     ASSERT_NE(guest_next, nullptr);
     EXPECT_TRUE(host_next->is_visible());
+    EXPECT_EQ(host_next->text(), "CONTINUER · MANCHE 2 / 2  ›") << "the room's next round, not a replay";
     EXPECT_FALSE(guest_next->is_visible());
     host_next->pressed.emit();
     ASSERT_TRUE(run(10, [&] { return guest->session->epoch == 2 && guest->session->phase == "racing"; }));
