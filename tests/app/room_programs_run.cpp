@@ -186,7 +186,7 @@ TEST(RoomPrograms, AKingRoundPlaysToItsResultOnBothPhones) {
     const Record nearby = read_dump(guest.data / "nearby.json");
     const Record room = read_dump(host.data / "room.json");
     ASSERT_FALSE(controls_named(nearby, "NearbyJoin").empty()) << nearby.dump(1);
-    EXPECT_EQ(text_of_control(room, "LobbyTitle"), "TON SALON");
+    EXPECT_EQ(text_of_control(room, "LobbyTitle"), "SALON PRIVÉ");
     const Record request = read_dump(host.data / "request.json");
     EXPECT_EQ(controls_named(request, "JoinRequestAccept").size(), 1u);
 
