@@ -82,7 +82,6 @@ void kinematic_velocity(const btTransform& from, const btTransform& to, float dt
 // Runs inside each Bullet step, after Bullet derived the kinematic velocities itself.
 void before_tick(btDynamicsWorld* world, btScalar) {
     auto* impl = static_cast<WorldImpl*>(world->getWorldUserInfo());
-    impl->soup_contacts.begin_step();
     for (BodyState* s : impl->bodies) {
         if (s->mode != CollisionObject3D::Mode::Kinematic || !s->in_world) continue;
         s->body->setLinearVelocity(s->kinematic_linear);
@@ -339,7 +338,6 @@ void PhysicsWorld::physics_step(double delta) {
                                s->kinematic_angular);
 
     w.world.stepSimulation(dt, 0, dt);
-    w.soup_contacts.end_step();
     ++steps_;
 
     // Poses back into the nodes, without feeding them back.

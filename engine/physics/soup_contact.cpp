@@ -309,102 +309,12 @@ private:
     btVector3 convex_origin_{0, 0, 0};
 };
 
-// The triangles of a soup near a whole compound (a car and its parts), found once a step for all
-// its parts: the parts then look through this short list instead of each walking the soup's
-// tree. The list keeps the tree's order, and holds every triangle a part's own walk would pass
-// to the contact test (the compound's box holds each part's), so each part meets the very same
-// triangles in the very same order.
-struct SoupNear {
-    struct Triangle {
-        btVector3 corners[3];
-        btVector3 low, high;
-        int part, index;
-    };
-    const btCollisionObject* compound = nullptr;
-    const btCollisionShape* compound_shape = nullptr;
-    btTransform compound_pose;
-    const btCollisionObject* soup = nullptr;
-    const btCollisionShape* soup_shape = nullptr;
-    btTransform soup_pose;
-    btScalar reach = 0;
-    std::vector<Triangle> triangles;
-
-    bool is_for(const btCollisionObjectWrapper& whole, const btCollisionObjectWrapper& soup_wrap, btScalar grow) const {
-        return compound == whole.getCollisionObject() && compound_shape == whole.getCollisionShape() &&
-               soup == soup_wrap.getCollisionObject() && soup_shape == soup_wrap.getCollisionShape() && reach == grow &&
-               same(compound_pose, whole.getWorldTransform()) && same(soup_pose, soup_wrap.getWorldTransform());
-    }
-    static bool same(const btTransform& a, const btTransform& b) {
-        return a.getOrigin() == b.getOrigin() && a.getBasis()[0] == b.getBasis()[0] &&
-               a.getBasis()[1] == b.getBasis()[1] && a.getBasis()[2] == b.getBasis()[2];
-    }
-};
-
-class SoupNearCollector : public btTriangleCallback {
-public:
-    explicit SoupNearCollector(std::vector<SoupNear::Triangle>& out) : out_(out) {}
-    void processTriangle(btVector3* triangle, int part, int index) override {
-        SoupNear::Triangle t;
-        for (int k = 0; k < 3; ++k) t.corners[k] = triangle[k];
-        t.low = triangle[0];
-        t.high = triangle[0];
-        t.low.setMin(triangle[1]);
-        t.low.setMin(triangle[2]);
-        t.high.setMax(triangle[1]);
-        t.high.setMax(triangle[2]);
-        t.part = part;
-        t.index = index;
-        out_.push_back(t);
-    }
-
-private:
-    std::vector<SoupNear::Triangle>& out_;
-};
-
-}  // namespace
-
-// The lists of one step: made during the step only, when no body is rebuilt, and dropped at its
-// end, so a list never outlives the shapes it was read from.
-struct SoupContacts::Near {
-    std::vector<SoupNear> lists;
-    std::size_t used = 0;
-    bool in_step = false;
-
-    // The list for the compound `whole` (a part's parent) against a soup, made on first asking.
-    const SoupNear& of(const btCollisionObjectWrapper& whole, const btCollisionObjectWrapper& soup,
-                       const btConcaveShape& concave, btScalar grow) {
-        for (std::size_t i = 0; i < used; ++i)
-            if (lists[i].is_for(whole, soup, grow)) return lists[i];
-        if (used == lists.size()) lists.emplace_back();
-        SoupNear& list = lists[used++];
-        list.compound = whole.getCollisionObject();
-        list.compound_shape = whole.getCollisionShape();
-        list.compound_pose = whole.getWorldTransform();
-        list.soup = soup.getCollisionObject();
-        list.soup_shape = soup.getCollisionShape();
-        list.soup_pose = soup.getWorldTransform();
-        list.reach = grow;
-        list.triangles.clear();
-        btVector3 low, high;
-        whole.getCollisionShape()->getAabb(soup.getWorldTransform().inverse() * whole.getWorldTransform(), low, high);
-        // A centimetre more than the parts' reach, so rounding never leaves a part's box poking out.
-        const btScalar pad = grow + btScalar(0.01);
-        low -= btVector3(pad, pad, pad);
-        high += btVector3(pad, pad, pad);
-        SoupNearCollector collect(list.triangles);
-        concave.processAllTriangles(&collect, low, high);
-        return list;
-    }
-};
-
-namespace {
-
 // Bullet's convex-concave algorithm (its manifold, its cache) with the walk above.
 class SoupContactAlgorithm : public btConvexConcaveCollisionAlgorithm {
 public:
     SoupContactAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* body0,
-                         const btCollisionObjectWrapper* body1, bool swapped, SoupContacts::Near* near)
-        : btConvexConcaveCollisionAlgorithm(ci, body0, body1, swapped), swapped_(swapped), near_(near) {
+                         const btCollisionObjectWrapper* body1, bool swapped)
+        : btConvexConcaveCollisionAlgorithm(ci, body0, body1, swapped), swapped_(swapped) {
         btManifoldArray manifolds;
         btConvexConcaveCollisionAlgorithm::getAllContactManifolds(manifolds);
         walk_.manifold = manifolds.size() > 0 ? manifolds[0] : nullptr;
@@ -424,21 +334,7 @@ public:
         result->setPersistentManifold(walk_.manifold);
         walk_.start(concave->getMargin(), info, convex, soup, result, m_dispatcher);
         walk_.manifold->setBodies(convex->getCollisionObject(), soup->getCollisionObject());
-        // A part of a compound against a soup of its own body: the compound's list, in a step.
-        if (near_ && near_->in_step && convex->m_parent && !soup->m_parent && result->m_closestPointDistanceThreshold == 0) {
-            const SoupNear& list = near_->of(*convex->m_parent, *soup, *concave, concave->getMargin());
-            const btVector3& low = walk_.low();
-            const btVector3& high = walk_.high();
-            for (const SoupNear::Triangle& t : list.triangles) {
-                if (t.low.x() > high.x() || t.high.x() < low.x() || t.low.y() > high.y() || t.high.y() < low.y() ||
-                    t.low.z() > high.z() || t.high.z() < low.z())
-                    continue;
-                btVector3 corners[3] = {t.corners[0], t.corners[1], t.corners[2]};
-                walk_.processTriangle(corners, t.part, t.index);
-            }
-        } else {
-            concave->processAllTriangles(&walk_, walk_.low(), walk_.high());
-        }
+        concave->processAllTriangles(&walk_, walk_.low(), walk_.high());
         walk_.settle();
         result->refreshContactPoints();
         walk_.finish();
@@ -447,16 +343,14 @@ public:
 private:
     SoupTriangleWalk walk_;
     bool swapped_;
-    SoupContacts::Near* near_;
 };
 
 struct SoupContactCreateFunc : btCollisionAlgorithmCreateFunc {
-    SoupContacts::Near* near = nullptr;
     btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
                                                    const btCollisionObjectWrapper* body0,
                                                    const btCollisionObjectWrapper* body1) override {
         void* memory = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(SoupContactAlgorithm));
-        return new (memory) SoupContactAlgorithm(ci, body0, body1, m_swapped, near);
+        return new (memory) SoupContactAlgorithm(ci, body0, body1, m_swapped);
     }
 };
 
@@ -467,22 +361,8 @@ struct SoupContacts::Funcs {
     SoupContactCreateFunc swapped;
 };
 
-SoupContacts::SoupContacts() : funcs_(std::make_unique<Funcs>()), near_(std::make_unique<Near>()) {
-    funcs_->swapped.m_swapped = true;
-    funcs_->direct.near = near_.get();
-    funcs_->swapped.near = near_.get();
-}
+SoupContacts::SoupContacts() : funcs_(std::make_unique<Funcs>()) { funcs_->swapped.m_swapped = true; }
 SoupContacts::~SoupContacts() = default;
-
-void SoupContacts::begin_step() {
-    near_->used = 0;
-    near_->in_step = true;
-}
-
-void SoupContacts::end_step() {
-    near_->used = 0;
-    near_->in_step = false;
-}
 
 btDefaultCollisionConstructionInfo SoupContacts::configuration() {
     btDefaultCollisionConstructionInfo info;

@@ -182,16 +182,10 @@ public:
     void install(btCollisionDispatcher& dispatcher);
     // The configuration the dispatcher is made with: its pool of algorithms sized for this one.
     static btDefaultCollisionConstructionInfo configuration();
-    // Brackets one Bullet step: the parts of a compound share one look-up of the soup's
-    // triangles near it within a step (shapes change only between steps).
-    void begin_step();
-    void end_step();
-    struct Near;
 
 private:
     struct Funcs;
     std::unique_ptr<Funcs> funcs_;
-    std::unique_ptr<Near> near_;
 };
 
 struct WorldImpl {
