@@ -33,10 +33,15 @@ public:
         dispatcher_ = dispatcher;
         const btTransform convex_in_soup = soup->getWorldTransform().inverse() * convex->getWorldTransform();
         convex->getCollisionShape()->getAabb(convex_in_soup, low_, high_);
-        btVector3 box_low, box_high;
-        convex->getCollisionShape()->getAabb(btTransform::getIdentity(), box_low, box_high);
-        box_centre_ = (box_low + box_high) * btScalar(0.5);
-        box_half_ = (box_high - box_low) * btScalar(0.5);
+        // A hull's support point scans all its points; a box's, a tyre's or a capsule's is a few
+        // sums, which the box test would not repay.
+        boxed_ = convex->getCollisionShape()->getShapeType() == CONVEX_HULL_SHAPE_PROXYTYPE;
+        if (boxed_) {
+            btVector3 box_low, box_high;
+            convex->getCollisionShape()->getAabb(btTransform::getIdentity(), box_low, box_high);
+            box_centre_ = (box_low + box_high) * btScalar(0.5);
+            box_half_ = (box_high - box_low) * btScalar(0.5);
+        }
         const btScalar extra = triangle_margin + result->m_closestPointDistanceThreshold;
         low_ -= btVector3(extra, extra, extra);
         high_ += btVector3(extra, extra, extra);
@@ -169,6 +174,7 @@ private:
     // convex, and its support point need not be found. The slack keeps the two ways of rounding
     // from ever disagreeing.
     bool box_beyond(const btVector3& axis, btScalar top) const {
+        if (!boxed_) return false;
         const btVector3 local = to_convex_ * axis;
         const btScalar reach = btFabs(local.x()) * box_half_.x() + btFabs(local.y()) * box_half_.y() +
                                btFabs(local.z()) * box_half_.z();
@@ -193,7 +199,8 @@ private:
             if (!(length > btScalar(1e-6))) continue;
             out /= length;
             if (out.dot(triangle[(i + 2) % 3] - from) > 0) out = -out;
-            if (beyond(out, out.dot(from))) return true;
+            // Worth asking only where the convex's centre lies beyond the edge itself.
+            if (out.dot(convex_origin_ - from) > 0 && beyond(out, out.dot(from))) return true;
         }
         return false;
     }
@@ -300,6 +307,7 @@ private:
     btDispatcher* dispatcher_ = nullptr;
     btScalar margin_ = 0;
     btScalar breaking_ = 0;
+    bool boxed_ = false;             // whether the box below is worth testing first
     btVector3 box_centre_{0, 0, 0};  // the convex's bounding box in its own frame
     btVector3 box_half_{0, 0, 0};
     btVector3 low_{0, 0, 0};  // the same grown by the contacts' reach
