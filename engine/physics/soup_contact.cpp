@@ -33,6 +33,15 @@ public:
         dispatcher_ = dispatcher;
         const btTransform convex_in_soup = soup->getWorldTransform().inverse() * convex->getWorldTransform();
         convex->getCollisionShape()->getAabb(convex_in_soup, low_, high_);
+        // A hull's support point scans all its points; a box's, a tyre's or a capsule's is a few
+        // sums, which the box test would not repay.
+        boxed_ = convex->getCollisionShape()->getShapeType() == CONVEX_HULL_SHAPE_PROXYTYPE;
+        if (boxed_) {
+            btVector3 box_low, box_high;
+            convex->getCollisionShape()->getAabb(btTransform::getIdentity(), box_low, box_high);
+            box_centre_ = (box_low + box_high) * btScalar(0.5);
+            box_half_ = (box_high - box_low) * btScalar(0.5);
+        }
         const btScalar extra = triangle_margin + result->m_closestPointDistanceThreshold;
         low_ -= btVector3(extra, extra, extra);
         high_ += btVector3(extra, extra, extra);
@@ -75,12 +84,13 @@ public:
     // met takes the points of that face's contact that lie over it, and no contact on its edges:
     // the contacts on flat ground then do not depend on how finely it is cut into triangles, and
     // none catches on the edge between two of its triangles. The others go to the closest-point
-    // search.
+    // search, but for those the convex lies beyond an edge of, out of reach: the search would
+    // add nothing there.
     void settle() {
         for (Pending& p : pending_) {
             if (const FaceContact* met = coplanar(p.corners))
                 add_over(p.corners, p.part, p.index, *met);
-            else
+            else if (!beyond_an_edge(p.corners))
                 search(p.corners, p.part, p.index);
         }
         pending_.clear();
@@ -113,6 +123,7 @@ private:
         if (!plane_of(triangle, front, twice_area)) return Face::Unknown;  // a sliver has no trustworthy normal
         // Both sides of a face collide: the one the convex's centre lies on.
         const btVector3 side = front.dot(convex_origin_ - a) < 0 ? -front : front;
+        if (box_beyond(side, side.dot(a))) return Face::Clear;
         const btVector3 deepest = support(-side);
         const btScalar distance = side.dot(deepest - a) - margin_;
         if (distance > breaking_) return Face::Clear;
@@ -158,6 +169,42 @@ private:
         });
     }
 
+    // Whether the convex's own bounding box (which holds it, margin and all) lies beyond `top`
+    // along the unit `axis` (the soup's frame) by more than a contact reaches: then so does the
+    // convex, and its support point need not be found. The slack keeps the two ways of rounding
+    // from ever disagreeing.
+    bool box_beyond(const btVector3& axis, btScalar top) const {
+        if (!boxed_) return false;
+        const btVector3 local = to_convex_ * axis;
+        const btScalar reach = btFabs(local.x()) * box_half_.x() + btFabs(local.y()) * box_half_.y() +
+                               btFabs(local.z()) * box_half_.z();
+        return axis.dot(convex_origin_) + local.dot(box_centre_) - reach - top - margin_ > breaking_ + SLACK;
+    }
+    // The same for the convex itself, its box first.
+    bool beyond(const btVector3& axis, btScalar top) const {
+        if (box_beyond(axis, top)) return true;
+        return axis.dot(support(-axis)) - top - margin_ > breaking_ + SLACK;
+    }
+    // Whether the convex lies outside one of the triangle's edges, across the plane through the
+    // edge and the face's normal, by more than a contact reaches. The closest-point search would
+    // find it too far and add nothing; this costs a few support points instead of the search.
+    bool beyond_an_edge(const btVector3* triangle) const {
+        btVector3 front;
+        btScalar twice_area = 0;
+        if (!plane_of(triangle, front, twice_area)) return false;
+        for (int i = 0; i < 3; ++i) {
+            const btVector3& from = triangle[i];
+            btVector3 out = (triangle[(i + 1) % 3] - from).cross(front);
+            const btScalar length = out.length();
+            if (!(length > btScalar(1e-6))) continue;
+            out /= length;
+            if (out.dot(triangle[(i + 2) % 3] - from) > 0) out = -out;
+            // Worth asking only where the convex's centre lies beyond the edge itself.
+            if (out.dot(convex_origin_ - from) > 0 && beyond(out, out.dot(from))) return true;
+        }
+        return false;
+    }
+
     static bool plane_of(const btVector3* triangle, btVector3& front, btScalar& twice_area) {
         const btVector3 face = (triangle[1] - triangle[0]).cross(triangle[2] - triangle[0]);
         const btScalar area2 = face.length2();
@@ -189,6 +236,8 @@ private:
     // How deep a convex may be in a face for the face alone to answer: what a resting or rolling
     // body sinks in, not what a hit drives into a kerb.
     static constexpr btScalar SHALLOW = btScalar(0.05);
+    // A millimetre: what separates "beyond reach" from "in reach" on the cheap tests.
+    static constexpr btScalar SLACK = btScalar(0.001);
 
     // The contact of a face met in this walk whose plane the triangle lies in, if any.
     const FaceContact* coplanar(const btVector3* triangle) const {
@@ -258,7 +307,10 @@ private:
     btDispatcher* dispatcher_ = nullptr;
     btScalar margin_ = 0;
     btScalar breaking_ = 0;
-    btVector3 low_{0, 0, 0};
+    bool boxed_ = false;             // whether the box below is worth testing first
+    btVector3 box_centre_{0, 0, 0};  // the convex's bounding box in its own frame
+    btVector3 box_half_{0, 0, 0};
+    btVector3 low_{0, 0, 0};  // the same grown by the contacts' reach
     btVector3 high_{0, 0, 0};
     btMatrix3x3 to_convex_;
     btMatrix3x3 convex_basis_;

@@ -1,6 +1,7 @@
 // Convex bodies resting on and running into triangle soups: the contacts the world makes there.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 #include "engine/physics/shape3d.hpp"
@@ -63,4 +64,78 @@ TEST(SoupContacts, BodiesRestAlikeOnGroundCutCoarseOrFine) {
             EXPECT_TRUE(pose.basis.is_equal_approx(coarse->basis, 2e-3f)) << label;
         }
     }
+}
+
+// Landing across a crest, where two sloping faces meet, a body first touches the crest's edge
+// alone: each face's plane runs through the body there, but past the face. The edge holds it.
+TEST(SoupContacts, BodiesLandingAcrossACrestStopOnIt) {
+    // Two 20° slopes falling away from a crest along x at height 0, each cut in a few triangles.
+    const float fall = 5.0f * std::tan(0.349f);
+    std::vector<Vector3> faces;
+    for (const float x0 : {-5.0f, 0.0f}) {
+        const float x1 = x0 + 5.0f;
+        faces.insert(faces.end(), {{x0, 0, 0}, {x0, -fall, 5}, {x1, 0, 0}});
+        faces.insert(faces.end(), {{x1, 0, 0}, {x0, -fall, 5}, {x1, -fall, 5}});
+        faces.insert(faces.end(), {{x0, -fall, -5}, {x0, 0, 0}, {x1, -fall, -5}});
+        faces.insert(faces.end(), {{x1, -fall, -5}, {x0, 0, 0}, {x1, 0, 0}});
+    }
+    struct Body {
+        const char* name;
+        std::shared_ptr<Shape3D> shape;
+        Basis basis;
+        float lowest;  // from its centre to its lowest point, as posed
+    };
+    const float half_diagonal = 0.2f * std::sqrt(2.0f);
+    const Body bodies[] = {
+        // Rolled 45° about z: one edge runs down along z, across the crest.
+        {"box on its edge", BoxShape3D::make({0.4f, 0.4f, 2.0f}), Basis(Vector3(0, 0, 1), 0.785398f), half_diagonal},
+        {"wheel along the slopes", CylinderShape3D::make(0.38f, 0.32f, Axis::Z), Basis(), 0.38f},
+    };
+    for (const Body& b : bodies) {
+        PhysicsScene s;
+        auto ground = std::make_unique<StaticBody3D>("Ground");
+        ground->emplace_child<CollisionShape3D>("Mesh", ConcavePolygonShape3D::make(faces));
+        s.add(std::move(ground));
+        RigidBody3D* body = drop(s, b.shape, Transform3D(b.basis, {0.3f, b.lowest + 0.02f, 0.0f}));
+        s.steps(12);
+        // Fallen through the crest, it would sink at a metre a second by now.
+        EXPECT_GT(body->global_transform().origin.y, b.lowest - 0.02f) << b.name;
+        EXPECT_GT(body->contact_count(), 0) << b.name;
+    }
+}
+
+// Every part of a body made of several colliders rests on the ground, however far apart: a
+// long frame on three feet, lying across ground cut fine, comes to rest level on all three.
+TEST(SoupContacts, ABodyOfSeveralPartsRestsOnEachOfThem) {
+    PhysicsScene s;
+    s.ground(20.0f, 80);
+    auto body = std::make_unique<RigidBody3D>("Frame");
+    body->set_transform(Transform3D(Basis::from_yaw(0.6), {0.4f, 0.55f, -0.3f}));
+    body->set_mass(20.0f);
+    body->set_contact_monitor(true);
+    body->set_max_contacts_reported(32);
+    body->emplace_child<CollisionShape3D>(ConvexPolygonShape3D::make({{-0.1f, 0.3f, -3}, {0.1f, 0.3f, -3}, {-0.1f, 0.3f, 3},
+                                                                      {0.1f, 0.3f, 3}, {0, 0.5f, -3}, {0, 0.5f, 3}}),
+                                          Transform3D(), "Beam");
+    body->emplace_child<CollisionShape3D>(BoxShape3D::make({0.6f, 0.3f, 0.6f}), Transform3D::from_origin({0, 0, -2.8f}),
+                                          "Front");
+    body->emplace_child<CollisionShape3D>(CylinderShape3D::make(0.15f, 0.8f, Axis::X),
+                                          Transform3D::from_origin({0, 0.0f, 2.8f}), "Back");
+    body->emplace_child<CollisionShape3D>(BoxShape3D::make({0.5f, 0.3f, 0.5f}), Transform3D::from_origin({0, 0, 0}),
+                                          "Middle");
+    RigidBody3D* frame = s.add(std::move(body));
+    s.steps(150);
+    const Transform3D pose = frame->global_transform();
+    EXPECT_NEAR(pose.origin.y, 0.15f, 0.012f);
+    EXPECT_GT(pose.basis.xform(Vector3::up()).y, 0.9999f) << "level";
+    EXPECT_LT(frame->linear_velocity().length(), 0.05f);
+    // Contacts at the three feet, not only at some.
+    bool front = false, back = false, middle = false;
+    for (const BodyContact& c : frame->contacts()) {
+        const Vector3 local = pose.xform_inv(c.self_point);
+        front = front || local.z < -2.4f;
+        back = back || local.z > 2.4f;
+        middle = middle || std::abs(local.z) < 0.4f;
+    }
+    EXPECT_TRUE(front && back && middle);
 }
