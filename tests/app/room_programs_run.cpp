@@ -275,9 +275,9 @@ TEST(RoomPrograms, AKingRoundPlaysToItsResultOnBothPhones) {
 }
 
 // A Coliseum room: the arena's cars are the two members and the arena's bots, and the round ends
-// on its final standings (one round) on both phones.
+// on the round's standings on both phones (a battle still going on would read "COMBAT EN COURS").
 TEST(RoomPrograms, AColiseumRoundPlaysToItsResultOnBothPhones) {
-    const RoomRound r("coliseum", "CLASSEMENT FINAL", COLISEUM_SECONDS);
+    const RoomRound r("coliseum", "CLASSEMENT DE LA MANCHE", COLISEUM_SECONDS);
     r.expect_played();
     r.expect_same_seats_each_its_own();
     EXPECT_EQ(text_of_control(r.host_screen, "ResultEyebrow"), "COLISEUM · MANCHE 1 / 1");
