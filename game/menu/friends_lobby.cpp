@@ -13,9 +13,12 @@
 #include "engine/ui/scroll_container.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/core/text.hpp"
+#include "game/fugitif/pilot_session.hpp"
 #include "game/lan/lan_discovery.hpp"
 #include "game/lan/lan_identity.hpp"
+#include "game/menu/garage_menu.hpp"
 #include "game/menu/local_lobby_view.hpp"
+#include "game/menu/local_room_page.hpp"
 #include "game/network/room_session.hpp"
 #include "game/room/protocol.hpp"
 #include "game/room/room_schema.hpp"
@@ -100,10 +103,9 @@ FriendsLobby::FriendsLobby() : MenuPage("FriendsLobby") {
     create_button->size_flags_horizontal = size_flags::ExpandFill;
     create_button->set_custom_minimum_size({0.0f, 60.0f});
     create_button->pressed.connect(this, [this] {
-        if (!session || session->active) return;
-        const Record profile = room_profile ? room_profile() : session->my_profile;
-        const Record settings = room_settings ? room_settings() : protocol::clean_options(Record::object());
-        session->create_room(profile, settings);
+        // Online rooms have their settings on this screen; a local one is prepared on its page.
+        if (mode == "online") _create_room();
+        else open_creator();
     });
     join_button = action_row->add(ui_style::button("REJOINDRE LA PARTIE  ›", true, 27));
     join_button->set_name("JoinWithInvitation");
@@ -255,7 +257,38 @@ void FriendsLobby::join_typed() {
     // Only a LAN invitation starts a join here: an online one, or any other text, does nothing.
     const Record parsed = lan_identity::parse_invitation(invitation_field->text());
     if (!parsed.is_object() || parsed.value("kind", std::string()) != "lan") return;
-    session->join_room(trimmed(invitation_field->text()), room_profile ? room_profile() : session->my_profile);
+    session->join_room(trimmed(invitation_field->text()), offered_profile());
+}
+
+Record FriendsLobby::offered_profile() const { return room_profile ? room_profile() : session ? session->my_profile : Record::object(); }
+
+void FriendsLobby::open_creator() {
+    if (!session || session->active) return;
+    if (!garage) {
+        _create_room();
+        return;
+    }
+    // Joins leave the lobby straight for the room, so no join is pending here.
+    garage->close_choice_popups();
+    if (on_back) on_back();
+    else hide();
+    garage->open(garage->profile(), false);
+    garage->navigate("local-create");
+}
+
+void FriendsLobby::_create_room() {
+    if (!session || session->active) return;
+    if (garage) garage->close_choice_popups();
+    auto* page = garage && mode != "online" ? dynamic_cast<LocalRoomPage*>(garage->local_page) : nullptr;
+    if (!page) {
+        session->create_room(offered_profile(), protocol::clean_options(Record::object()));
+        return;
+    }
+    const Record options = page->room_options();
+    // A Fugitif host drives the truck under its pilot's public card; a car host its garage car.
+    const Record profile =
+        options.value("mode", std::string()) == "fugitif" ? profile_reader::capture().value("public", Record::object()) : garage->profile();
+    session->create_room(profile, options);
 }
 
 void FriendsLobby::retire(Node* node) {
@@ -351,7 +384,7 @@ void FriendsLobby::refresh_nearby() {
                 if (show_update_notice) show_update_notice();
                 return;
             }
-            if (session && !session->active) session->join_room(invitation, room_profile ? room_profile() : session->my_profile);
+            if (session && !session->active) session->join_room(invitation, offered_profile());
         });
     }
 }

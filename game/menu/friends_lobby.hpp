@@ -33,6 +33,7 @@ class VBoxContainer;
 
 namespace velkstra::game {
 
+class GarageMenu;
 class LocalLobbyView;
 class RoomSession;
 
@@ -50,9 +51,17 @@ public:
     // and outside a room the lobby hands back to the menu.
     void go_back();
 
-    // The host's profile and room settings for "CRÉER SUR MON WI-FI" (the garage's choices).
+    // Creating a room goes through the garage's local room page, where the host picks the
+    // room's mode and settings: the create button opens it (`open_creator`), its action comes
+    // back through the main scene, which shows the lobby and calls `_create_room`.
+    void open_creator();
+    void _create_room();
+
+    // The menu the lobby stands over; its local room page holds the room's choices. Null (a
+    // lobby on its own): the create button creates a room of the default options at once.
+    GarageMenu* garage = nullptr;
+    // The profile a joining player (and, without a garage, a host) offers: the garage's choices.
     std::function<Record()> room_profile;
-    std::function<Record()> room_settings;
     // Leaves the lobby for the menu (its back button, outside a room).
     std::function<void()> on_back;
     // Opens the menu's settings page; the lobby comes back through the callback it passes.
@@ -117,6 +126,7 @@ private:
     void update_join_button();
     void join_typed();
     void retire(Node* node);
+    Record offered_profile() const;
     Button* add_button(const std::string& text, bool accent, const std::function<void()>& action);
     Node* retired_ = nullptr;
     std::string nearby_key_;

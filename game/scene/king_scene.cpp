@@ -21,7 +21,7 @@
 #include "game/menu/friends_lobby.hpp"
 #include "game/camera/driving_feedback.hpp"
 #include "engine/ui/button.hpp"
-#include "game/menu/local_room_page.hpp"
+#include "game/menu/update_gate.hpp"
 #include "game/presentation/match_flow.hpp"
 #include "game/screens/round_results.hpp"
 #include "game/menu/preparation_views.hpp"
@@ -287,11 +287,8 @@ void KingScene::set_up_room(GarageMenu* garage) {
     lobby = garage->menu_root->add(std::move(page));
     lobby->hide();
     lobby->room_profile = [garage] { return garage->profile(); };
-    // The room's settings are the local room page's choices.
-    lobby->room_settings = [garage] {
-        auto* page = dynamic_cast<LocalRoomPage*>(garage->local_page);
-        return page ? page->room_options() : Record::object();
-    };
+    // A room's mode and settings are the choices of the menu's local room page.
+    lobby->garage = garage;
     lobby->bind(network);
     // Rooms heard nearby come and go without any change of the session: the list follows them.
     if (network->discovery) network->discovery->changed.connect(lobby, [this] {
@@ -315,8 +312,17 @@ void KingScene::set_up_room(GarageMenu* garage) {
             if (come_back) come_back();
         });
     };
-    garage->multiplayer_requested.connect(this, [show_lobby](const std::string& mode) {
-        if (mode.rfind("local", 0) == 0) show_lobby(true);
+    garage->multiplayer_requested.connect(this, [this, garage, show_lobby](const std::string& mode) {
+        if (mode != "local" && mode != "local:create") return;
+        if (update_gate::gate(*garage)) return;
+        // A room in place: its own controls, never a second room.
+        if (network->active) {
+            network->show_controls();
+            return;
+        }
+        show_lobby(true);
+        // The room page's action: the lobby creates the room its page describes.
+        if (mode == "local:create") lobby->_create_room();
     });
     // The preparation panel covers the screen while a round loads; it moves with the session.
     PrepLoadingPanel* loading = nullptr;

@@ -19,11 +19,16 @@
 #include "game/lan/lan_access.hpp"
 #include "game/lan/lan_discovery.hpp"
 #include "game/lan/lan_identity.hpp"
+#include "game/catalog/vehicle_catalog.hpp"
+#include "game/fugitif/pilot_session.hpp"
 #include "game/lan/room_transport.hpp"
 #include "game/menu/friends_lobby.hpp"
 #include "game/menu/local_lobby_view.hpp"
+#include "game/menu/compact_choice.hpp"
+#include "game/menu/local_room_page.hpp"
 #include "game/network/room_session.hpp"
 #include "game/room/protocol.hpp"
+#include "menu_fixture.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;
@@ -408,4 +413,117 @@ TEST(FriendsLobby, CompactLayoutBelowTheThresholdAndTheToggleBesideTheJoinHeadin
     ASSERT_EQ(lobby->invitation_toggle->parent(), lobby->join_page);
     EXPECT_EQ(lobby->invitation_toggle->index_in_parent() + 1, lobby->invitation_box->index_in_parent());
     lobby->bind(nullptr);
+}
+
+namespace {
+
+// A lobby over a garage menu, as the main scene lays them out: the lobby on the menu's root, its
+// back hiding it, the page's "local:create" answered by showing the lobby and creating the room.
+struct CreatorPhone {
+    lan_access::Override access{[] { return true; }, [] { return 0u; }};
+    test_support::MenuFixture menu;
+    RoomSession session;
+    FriendsLobby* lobby = nullptr;
+    CreatorPhone() {
+        session.discovery_enabled = false;
+        session.room_port = 0;  // any free port
+        lobby = menu.garage->menu_root->add(std::make_unique<FriendsLobby>());
+        lobby->garage = menu.garage;
+        lobby->room_profile = [this] { return menu.garage->profile(); };
+        lobby->on_back = [this] { lobby->hide(); };
+        lobby->bind(&session);
+        menu.garage->multiplayer_requested.connect([this](const std::string& mode) {
+            if (mode != "local:create") return;
+            lobby->show();
+            lobby->_create_room();
+        });
+    }
+    ~CreatorPhone() {
+        if (session.active) session.leave();
+        lobby->bind(nullptr);
+    }
+    LocalRoomPage& page() { return *dynamic_cast<LocalRoomPage*>(menu.garage->local_page); }
+    // From the lobby's create button to the page's action, on the given tab.
+    void create(const std::string& tab) {
+        lobby->create_button->pressed.emit();
+        page().choose(tab);
+        page().play();
+    }
+};
+
+}  // namespace
+
+TEST(FriendsLobby, CreateButtonOpensTheRoomPageWhoseActionCreatesARoomOfItsMode) {
+    struct Case {
+        const char* tab;
+        const char* mode;
+        int seats;
+    };
+    for (const Case& c : {Case{"ramp", "king", 4}, Case{"coliseum", "coliseum", 4}, Case{"fugitive", "fugitif", 2}}) {
+        SCOPED_TRACE(c.tab);
+        CreatorPhone phone;
+        GarageMenu& g = *phone.menu.garage;
+        g.select_vehicle(2);
+        g.participants_select->select(3);
+        g.can_resume = true;
+        phone.lobby->show();
+        phone.lobby->create_button->pressed.emit();
+        // The lobby gives way to the room page; nothing is created yet.
+        EXPECT_FALSE(phone.lobby->is_visible());
+        EXPECT_TRUE(g.is_visible());
+        EXPECT_EQ(g.page, "local-create");
+        EXPECT_TRUE(g.local_context);
+        EXPECT_EQ(g.local_return_page, "local-create");
+        EXPECT_FALSE(g.can_resume) << "opened not resumable, so its action is not blocked";
+        EXPECT_FALSE(phone.session.active);
+        EXPECT_EQ(g.selected_vehicle, 2) << "on the menu's own setup";
+        phone.page().choose(c.tab);
+        phone.page().play();
+        ASSERT_TRUE(phone.session.active) << phone.session.status;
+        EXPECT_TRUE(phone.lobby->is_visible());
+        EXPECT_EQ(phone.session.options["mode"], c.mode);
+        EXPECT_EQ(phone.session.options["participants"], c.seats);
+        EXPECT_EQ(phone.lobby->title->text(), "SALON PRIVÉ");
+    }
+}
+
+TEST(FriendsLobby, RoomHostsProfileIsTheGarageCarOrForFugitifThePilotsTruckCard) {
+    // One phone at a time: the pilot files are the process's.
+    {
+        CreatorPhone car;
+        car.menu.garage->select_vehicle(3);
+        car.create("coliseum");
+        ASSERT_TRUE(car.session.active);
+        EXPECT_EQ(car.session.my_profile["vehicle"], 3);
+        EXPECT_EQ(car.session.my_profile["name"], car.menu.garage->profile()["name"]);
+    }
+    {
+        CreatorPhone truck;
+        truck.menu.garage->select_vehicle(3);  // the car is not the truck's
+        truck.create("fugitive");
+        ASSERT_TRUE(truck.session.active);
+        const Record card = profile_reader::capture()["public"];
+        EXPECT_EQ(truck.session.my_profile, protocol::clean_profile(card));
+        EXPECT_EQ(truck.session.my_profile["name"], card["name"]);
+    }
+    {
+        // A vehicle King refuses: the page's action stays disabled and no room is made.
+        CreatorPhone titan;
+        titan.menu.garage->select_vehicle(vehicle_catalog::TITAN);
+        titan.create("ramp");
+        EXPECT_FALSE(titan.session.active);
+    }
+}
+
+TEST(FriendsLobby, CreateButtonDoesNothingWhileARoomIsActive) {
+    CreatorPhone phone;
+    phone.create("ramp");
+    ASSERT_TRUE(phone.session.active);
+    const std::string id = phone.session.session_id;
+    phone.menu.garage->navigate("home");
+    phone.lobby->create_button->pressed.emit();
+    EXPECT_TRUE(phone.lobby->is_visible());
+    EXPECT_EQ(phone.menu.garage->page, "home");
+    phone.lobby->_create_room();
+    EXPECT_EQ(phone.session.session_id, id);
 }
