@@ -69,6 +69,10 @@ public:
     std::function<void(bool paused)> room_pause;
     std::function<void()> room_leave;
     bool personal_pause = false;
+    /// A room's series, which the arena does not hold (its own series is one round there):
+    /// this round's number and the series' rounds, 0 outside a room.
+    int room_round = 0;
+    int room_rounds = 0;
     /// Whether the pause panel's resume has something to end.
     bool paused_now() const;
 

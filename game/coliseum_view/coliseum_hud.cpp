@@ -133,7 +133,8 @@ DrivePad* ColiseumHud::add_pad(Control& parent, const std::string& kind, float l
 void ColiseumHud::show_race() {
     if (!root || !scene) return;
     const bool english = translation::english();
-    if (!scene->integrated && !scene->roster.empty()) {
+    // A lab round's own car is "TOI"; in a room every seat, this phone's too, keeps its member's name.
+    if (!scene->integrated && scene->online_roster.empty() && !scene->roster.empty()) {
         scene->roster[0] = english ? "YOU" : "TOI";
         if (!scene->pilot_roster.empty() && scene->pilot_roster[0].is_object()) scene->pilot_roster[0]["name"] = scene->roster[0];
     }
@@ -172,7 +173,7 @@ void ColiseumHud::show_race() {
     alive_text = parts.subtitle;
     round_line = parts.round;
     round_line->auto_translate = false;
-    round_line->set_text(printf_text(english ? "ROUND %d / %d" : "MANCHE %d / %d", scene->series.number, scene->series.total));
+    round_line->set_text(printf_text(english ? "ROUND %d / %d" : "MANCHE %d / %d", round_number(), round_total()));
 
     auto feed = std::make_unique<ColiseumImpactFeed>();
     feed->round_label = round_line;
@@ -444,13 +445,23 @@ void ColiseumHud::show_results() {
     round_end->play(round_summary(), race, overlay);
 }
 
+int ColiseumHud::round_number() const {
+    if (view && view->room_rounds > 0) return view->room_round;
+    return scene ? scene->series.number : 1;
+}
+
+int ColiseumHud::round_total() const {
+    if (view && view->room_rounds > 0) return view->room_rounds;
+    return scene ? scene->series.total : 1;
+}
+
 Record ColiseumHud::round_summary() const {
     round_end_data::ColiseumFacts facts;
     if (!scene) return round_end_data::coliseum(facts);
     facts.winner = scene->combat.decided() ? scene->combat.winner : -2;
     facts.finish_reason = scene->combat.finish_reason;
-    facts.series_number = scene->series.number;
-    facts.series_total = scene->series.total;
+    facts.series_number = round_number();
+    facts.series_total = round_total();
     facts.pilot_roster = scene->pilot_roster;
     facts.match_id = scene->match_id;
     return round_end_data::coliseum(facts);

@@ -103,6 +103,9 @@ public:
     void update_values();
     void show_pause(bool value);
     void show_results();
+    /// The round of rounds the screens name: the room's in a friends room, else the arena's series.
+    int round_number() const;
+    int round_total() const;
     /// The round-end announcement's summary of the current round.
     Record round_summary() const;
     void build_results();

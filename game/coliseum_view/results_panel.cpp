@@ -199,7 +199,7 @@ ColiseumResultsView build(ColiseumHud& hud, const ColiseumResultsActions& action
     const bool going_on = !scene.combat.decided();
     const bool over = series_over(scene);
     add_label(*stack, "ResultEyebrow",
-              fmt(english ? "COLISEUM · ROUND %lld / %lld" : "COLISEUM · MANCHE %lld / %lld", scene.series.number, scene.series.total),
+              fmt(english ? "COLISEUM · ROUND %lld / %lld" : "COLISEUM · MANCHE %lld / %lld", hud.round_number(), hud.round_total()),
               16, true, ui_style::ORANGE);
     auto* top = stack->emplace_child<HBoxContainer>("ResultTop");
     const std::string title = heading(scene, english);
@@ -279,10 +279,12 @@ ColiseumResultsView build(ColiseumHud& hud, const ColiseumResultsActions& action
         watch->auto_translate = false;
         buttons->add(std::move(watch))->pressed.connect(&hud, defer([&hud] { hud.show_pause(false); }));
     } else {
-        const std::string text = scene.series.has_next()
-                                     ? fmt(english ? "CONTINUE · ROUND %lld / %lld  ›" : "CONTINUER · MANCHE %lld / %lld  ›",
-                                           scene.series.number + 1, scene.series.total)
-                                     : std::string(english ? "PLAY AGAIN  ›" : "REJOUER  ›");
+        // In a room the series is the room's: its next round, never a replay of the arena's own.
+        const bool room = arena.room_rounds > 0;
+        const bool has_next = room ? arena.room_round < arena.room_rounds : scene.series.has_next();
+        const std::string text = has_next ? fmt(english ? "CONTINUE · ROUND %lld / %lld  ›" : "CONTINUER · MANCHE %lld / %lld  ›",
+                                                hud.round_number() + 1, hud.round_total())
+                                          : std::string(english ? "PLAY AGAIN  ›" : "REJOUER  ›");
         auto next = ui_style::button(text, true);
         next->set_name("ResultNext");
         next->auto_translate = false;

@@ -317,7 +317,7 @@ Record FugitifHud::round_summary() const {
     facts.local_slot = m.local_slot;
     facts.duel = m.duel;
     facts.series_number = series ? series->number : m.round_number;
-    facts.series_total = series ? series->total : 1;
+    facts.series_total = series ? series->total : std::max(1, room_rounds);
     facts.session_id = m.session_id;
     facts.result_revision = m.result_revision;
     return round_end_data::fugitive(facts);

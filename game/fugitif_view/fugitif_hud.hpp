@@ -55,6 +55,9 @@ public:
     FugitifMatch* scene = nullptr;
     // The series the round belongs to (for the round line and the results); may be null.
     const SoloSeries* series = nullptr;
+    // A room's series, which no SoloSeries holds: its rounds (0 outside a room); the match's
+    // `round_number` is this round's.
+    int room_rounds = 0;
     // The monotonic clock in seconds (the pedal double taps); the system clock when unset.
     std::function<double()> clock;
     // In a friends room: the pause button asks the room (a personal pause), and a guest's

@@ -89,8 +89,10 @@ void FugitifResults::display_fugitive(const FugitifMatch& game, const SoloSeries
     clear(king_identity_box);
 
     stage->auto_translate = false;
-    stage->set_text(game.duel ? local_text("FUGITIF · PARTIE TERMINÉE", "FUGITIVE · MATCH OVER")
-                              : format(en ? "FUGITIVE · ROUND %d / %d" : "FUGITIF · MANCHE %d / %d", number, total));
+    // A room's duel is one round of the room's series, which names it; a lone duel is the match.
+    stage->set_text(room_series  ? format(en ? "FUGITIVE · ROUND %d / %d" : "FUGITIF · MANCHE %d / %d", room_round, room_rounds)
+                    : game.duel ? local_text("FUGITIF · PARTIE TERMINÉE", "FUGITIVE · MATCH OVER")
+                                : format(en ? "FUGITIVE · ROUND %d / %d" : "FUGITIF · MANCHE %d / %d", number, total));
     heading->auto_translate = false;
     heading->set_text(title_for(result, game.duel, game.local_slot, complete, en));
     victory_cup->set_visible(cup_for(result, game.duel, game.local_slot));

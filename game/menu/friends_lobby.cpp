@@ -437,7 +437,7 @@ void FriendsLobby::build_room() {
             start->set_disabled(!session->can_start());
         } else {
             const bool ready = session->member(session->local_pid).value("ready", false);
-            add_button(ready ? "PAS ENCORE PRÊT" : "PRÊT", true, [this, ready] {
+            add_button(ready ? "ANNULER PRÊT" : "JE SUIS PRÊT", true, [this, ready] {
                 if (session) session->ready(!ready);
             })->set_name("RoomReady");
         }

@@ -135,8 +135,15 @@ Node* ModeRace::make_game() {
         mapping.push_back(local_seat);
         for (int i = 0; i < race_count; ++i)
             if (i != local_seat) mapping.push_back(i);
+        // Every human seat, the local one too, under the name the room gives it on every phone.
+        const std::vector<std::string> seat_names = room.names();
         Record roster = Record::array();
-        for (int a = 0; a < humans; ++a) roster.push_back(members[static_cast<std::size_t>(mapping[static_cast<std::size_t>(a)])]);
+        for (int a = 0; a < humans; ++a) {
+            const auto slot = static_cast<std::size_t>(mapping[static_cast<std::size_t>(a)]);
+            Record seat = members[slot];
+            if (slot < seat_names.size()) seat["name"] = seat_names[slot];
+            roster.push_back(seat);
+        }
         made->online_roster = roster;
         made->locale = "fr";
         ArenaMatch* a = static_cast<ArenaMatch*>(tree->root()->add_child(std::move(made)));
@@ -164,7 +171,10 @@ Node* ModeRace::make_game() {
         if (draws) {
             // The player's view of the round: its pads and keys drive the local seat through
             // this adapter, its pause is personal and its quit goes back to the room.
-            ArenaView* view = static_cast<ArenaView*>(a->add_child(std::make_unique<ArenaView>(*a)));
+            auto made_view = std::make_unique<ArenaView>(*a);
+            made_view->room_round = static_cast<int>(room_epoch);
+            made_view->room_rounds = static_cast<int>(std::max<std::int64_t>(1, options.value("rounds", std::int64_t{1})));
+            ArenaView* view = static_cast<ArenaView*>(a->add_child(std::move(made_view)));
             view->room_pause = [this](bool value) { request_pause(value); };
             view->room_leave = [this] { leave(); };
             local_arena_controls = [view] { return view->local_controls(); };
@@ -240,6 +250,13 @@ Node* ModeRace::make_game() {
         made_view->room_leave = [this] { leave(); };
         FugitifPresentation* view = static_cast<FugitifPresentation*>(f->add_child(std::move(made_view)));
         if (view->hud) view->hud->defense_hook = [this](const std::string& action) { queue_defense(action); };
+        // The room's round of rounds, for the round-end announcement and the results.
+        const int rounds = static_cast<int>(std::max<std::int64_t>(1, options.value("rounds", std::int64_t{1})));
+        if (view->hud) view->hud->room_rounds = rounds;
+        if (view->hud && view->hud->result_panel) {
+            view->hud->result_panel->room_round = static_cast<int>(room_epoch);
+            view->hud->result_panel->room_rounds = rounds;
+        }
         // The results screen's actions are the room's: the host starts the next round of the
         // series for everyone, the menu goes back to the room.
         if (view->hud && view->hud->result_panel) {
@@ -256,8 +273,6 @@ Node* ModeRace::make_game() {
             FugitifResults& panel = *view->hud->result_panel;
             panel.room_note = note;
             panel.room_next = is_host && has_next_round();
-            panel.room_round = static_cast<int>(room_epoch);
-            panel.room_rounds = static_cast<int>(options.value("rounds", std::int64_t{1}));
             panel.room_pilot = profile_id;
             if (panel.is_visible()) panel.display_fugitive(*fugitif, view->hud->series);
         };

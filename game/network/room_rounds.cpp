@@ -11,6 +11,7 @@
 #include "game/network/room_results.hpp"
 #include "game/network/room_seat_input.hpp"
 #include "game/network/room_session.hpp"
+#include "game/progression/profiles.hpp"
 #include "game/room/protocol.hpp"
 #include "game/room/room_schema.hpp"
 #include "game/round/king_snapshot.hpp"
@@ -299,12 +300,7 @@ void RoomSession::return_to_lobby(const std::string& reason, bool notify_peers) 
     for (auto* input : guest_inputs_)
         if (input) input->clear();
     replica.clear();
-    if (scene) {
-        // The room writes its own exit record; the scene must not count a solo abandon too.
-        scene->session_started = false;
-        scene->room_guest = false;
-        call_scene([this] { scene->quit_match(); });
-    }
+    quit_scene_match(lan_policy_generation < 0 || profiles::active() == reward_profile_id);
     for (auto& m : members)
         if (!(is_host && m.value("pid", "") == local_pid)) m["ready"] = false;
     begin_preparation(is_host ? "local_host" : "local_guest");

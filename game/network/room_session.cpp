@@ -98,6 +98,15 @@ void RoomSession::call_scene(const std::function<void()>& call) {
     internal_scene_call = false;
 }
 
+void RoomSession::quit_scene_match(bool own_profile) {
+    if (!scene) return;
+    // The room writes its own exit record; the scene must not count a solo abandon too.
+    scene->session_started = false;
+    scene->room_guest = false;
+    if (own_profile && solo_profile.is_object() && !solo_profile.empty()) scene->configure_profile(solo_profile);
+    call_scene([this] { scene->quit_match(); });
+}
+
 // ---- gates ----
 
 bool RoomSession::lan_blocked() {
@@ -282,13 +291,7 @@ void RoomSession::leave(const std::string& reason) {
     replica.clear();
     for (auto* input : guest_inputs_)
         if (input) input->clear();
-    if (scene) {
-        // The room writes its own exit record; the scene must not count a solo abandon too.
-        scene->session_started = false;
-        scene->room_guest = false;
-        call_scene([this] { scene->quit_match(); });
-        if (solo_profile.is_object() && !solo_profile.empty() && same_pilot) scene->configure_profile(solo_profile);
-    }
+    quit_scene_match(same_pilot);
     if (reason.empty()) {
         show("garage");
     } else {

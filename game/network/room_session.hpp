@@ -263,6 +263,10 @@ private:
     void clear_controls();
     int member_index(const std::string& pid) const;
     void call_scene(const std::function<void()>& call);
+    // Ends the scene's round, its own profile given back first when `own_profile`: the menu the
+    // quit opens takes the scene's profile, which the room's rounds set to the host's (its name,
+    // car and looks).
+    void quit_scene_match(bool own_profile);
     void start_mode_round(const Record& begin, bool hosting);
     // The adapter leaves at once; it may be the caller, so it is freed at this frame's end, right
     // after its round's scene (which may still reach it until then). Outside a tree, at the next

@@ -90,21 +90,23 @@ TEST(FugitifResults, SoloRoundsOfASeries) {
     }
 }
 
-TEST(FugitifResults, ARoomsNextButtonNamesTheRoomsNextRound) {
-    // A room round has no series on the HUD: the room gives its own round and rounds.
+TEST(FugitifResults, ARoomsNextButtonAndStageLineNameTheRoomsRounds) {
+    // A room round has no series on the HUD: the room gives its own round and rounds, and its
+    // duel is one round of them, not a whole match.
     const struct {
         const char* locale;
         int round, rounds;
         bool host;
         const char* next;
+        const char* stage;
     } cases[] = {
-        {"fr", 1, 3, true, "CONTINUER · MANCHE 2 / 3  ›"},
-        {"fr", 2, 3, true, "CONTINUER · MANCHE 3 / 3  ›"},
-        {"en", 1, 2, true, "CONTINUE · ROUND 2 / 2  ›"},
-        {"fr", 1, 3, false, "CONTINUER · MANCHE 2 / 3  ›"},
+        {"fr", 1, 3, true, "CONTINUER · MANCHE 2 / 3  ›", "FUGITIF · MANCHE 1 / 3"},
+        {"fr", 2, 3, true, "CONTINUER · MANCHE 3 / 3  ›", "FUGITIF · MANCHE 2 / 3"},
+        {"en", 1, 2, true, "CONTINUE · ROUND 2 / 2  ›", "FUGITIVE · ROUND 1 / 2"},
+        {"fr", 1, 3, false, "CONTINUER · MANCHE 2 / 3  ›", "FUGITIF · MANCHE 1 / 3"},
     };
     for (const auto& c : cases) {
-        ResultsScreen s;
+        ResultsScreen s(true);
         translation::set_locale(c.locale);
         s.match->network = true;
         s.match->result = result("finished", "elimination");
@@ -115,6 +117,7 @@ TEST(FugitifResults, ARoomsNextButtonNamesTheRoomsNextRound) {
         s.ui.layout();
         EXPECT_EQ(s.ui.text_of("ResultsNext"), c.next) << c.round << "/" << c.rounds;
         EXPECT_EQ(s.ui.is_visible("ResultsNext"), c.host) << "only the host starts the room's next round";
+        EXPECT_EQ(s.ui.text_of("ResultsStage"), c.stage) << c.round << "/" << c.rounds;
     }
 }
 

@@ -144,6 +144,23 @@ TEST(FriendsLobby, HostSeesRequestsAndSeats) {
     EXPECT_TRUE(d.button("LANCER LA PARTIE")->disabled()) << "a seat is not connected";
 }
 
+TEST(FriendsLobby, GuestsReadyButtonSaysWhatAPressWillDo) {
+    for (const bool ready : {false, true}) {
+        RoomSession session;
+        session.active = true;
+        session.phase = "lobby";
+        session.options = Record{{"participants", 3}};
+        session.members = Record::array({member("Hôte", 1, true, true), member("Invitée", 2, ready, true)});
+        session.local_pid = session.members[1].value("pid", "");
+        FriendsLobby lobby;
+        lobby.bind(&session);
+        const Drawn d = draw(lobby);
+        Button* button = d.button(ready ? "ANNULER PRÊT" : "JE SUIS PRÊT");
+        ASSERT_NE(button, nullptr) << ready;
+        EXPECT_EQ(button->name(), "RoomReady");
+    }
+}
+
 TEST(FriendsLobby, InvitationCopyRetryAndTheHostsRoundActions) {
     RoomSession session;
     session.discovery_enabled = false;

@@ -4,10 +4,12 @@
 // its own pilot in one shared installation, so each credit lands in its own ledger.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
+#include <tuple>
 
 #include "engine/core/clock.hpp"
 #include "engine/core/scene_tree.hpp"
@@ -58,6 +60,22 @@ struct ModePhone {
 };
 
 Record profile(const std::string& name, int vehicle) { return {{"name", name}, {"vehicle", vehicle}}; }
+
+// The texts of every label of that name under `node` (a list shows one per row).
+std::vector<std::string> texts_named(const Node* node, const std::string& name) {
+    std::vector<std::string> out;
+    if (const auto* label = dynamic_cast<const Label*>(node); label && label->name() == name) out.push_back(label->text());
+    for (int i = 0; i < node->child_count(); ++i) {
+        const std::vector<std::string> below = texts_named(node->child(i), name);
+        out.insert(out.end(), below.begin(), below.end());
+    }
+    return out;
+}
+
+std::string text_named(const Node* node, const std::string& name) {
+    const std::vector<std::string> all = texts_named(node, name);
+    return all.empty() ? std::string("<none>") : all.front();
+}
 
 class ModeRaceTest : public ::testing::Test {
 protected:
@@ -333,6 +351,17 @@ TEST_F(ModeRaceTest, ColiseumRoundOnScreenDrivesThroughTheViewAndShowsTheRoomRes
     ModeRace& on_guest = *guest->mode();
     ASSERT_TRUE(on_guest.local_arena_controls) << "the arena's view drives the guest's seat";
     ASSERT_TRUE(run(6, [&] { return on_host.arena->phase == MatchPhase::Racing; }));
+    // Every seat keeps its member's name, this phone's own too (marked as its own), and the
+    // round line names the room's round of rounds.
+    for (auto [phone, own, other] : {std::tuple{host.get(), "Hôte", "Invitée"}, std::tuple{guest.get(), "Invitée", "Hôte"}}) {
+        ArenaMatch& arena = *phone->mode()->arena;
+        EXPECT_EQ(arena.roster.at(0), own);
+        EXPECT_EQ(arena.roster.at(1), other);
+        const std::vector<std::string> rivals = texts_named(phone->tree.root(), "RivalName");
+        EXPECT_NE(std::find(rivals.begin(), rivals.end(), std::string("VOUS · ") + own), rivals.end()) << own;
+        EXPECT_NE(std::find(rivals.begin(), rivals.end(), other), rivals.end()) << other;
+        EXPECT_EQ(text_named(phone->tree.root(), "RoundNumber"), "MANCHE 1 / 2");
+    }
     // The view's pause key is a personal pause: the host's shared round goes on.
     on_host.request_pause(true);
     const double elapsed = on_host.arena->elapsed_seconds;
@@ -349,9 +378,24 @@ TEST_F(ModeRaceTest, ColiseumRoundOnScreenDrivesThroughTheViewAndShowsTheRoomRes
     ASSERT_NE(host_next, nullptr);
     ASSERT_NE(guest_next, nullptr);
     EXPECT_TRUE(host_next->is_visible());
+    EXPECT_EQ(host_next->text(), "CONTINUER · MANCHE 2 / 2  ›") << "the room's next round, not a replay";
     EXPECT_FALSE(guest_next->is_visible());
+    for (ModePhone* phone : {host.get(), guest.get()}) {
+        EXPECT_EQ(text_named(phone->tree.root(), "ResultEyebrow"), "COLISEUM · MANCHE 1 / 2");
+    }
     host_next->pressed.emit();
     ASSERT_TRUE(run(10, [&] { return guest->session->epoch == 2 && guest->session->phase == "racing"; }));
+    // The last round of the series offers no next one.
+    for (std::size_t i = 0; i < host->mode()->arena->combat.health.size(); ++i)
+        if (i != 1) host->mode()->arena->combat.health[i] = 0.0;
+    ASSERT_TRUE(run(10, [&] { return host->session->phase == "result" && guest->session->phase == "result"; }));
+    idle(0.2);
+    for (ModePhone* phone : {host.get(), guest.get()}) {
+        EXPECT_EQ(text_named(phone->tree.root(), "ResultEyebrow"), "COLISEUM · MANCHE 2 / 2");
+        auto* next = dynamic_cast<Button*>(phone->tree.root()->find_child("ResultNext"));
+        ASSERT_NE(next, nullptr);
+        EXPECT_FALSE(next->is_visible());
+    }
 }
 
 TEST_F(ModeRaceTest, FugitifRoundOnScreenKeepsTheHostRunningUnderItsPausePanel) {
@@ -494,6 +538,11 @@ TEST_F(ModeRaceTest, FugitifRoomResultsShowEachPhonesRewardAndTheNextRoundOnlyOn
     EXPECT_TRUE(host_next->is_visible());
     EXPECT_EQ(host_next->text(), "CONTINUER · MANCHE 2 / 2  ›") << "the room's next round, not a replay";
     EXPECT_FALSE(guest_next->is_visible());
+    // Round 1 of the room's 2, on the results and on their announcement, on both phones.
+    for (ModePhone* phone : {host.get(), guest.get()}) {
+        EXPECT_EQ(text_named(phone->tree.root(), "ResultsStage"), "FUGITIF · MANCHE 1 / 2");
+        EXPECT_EQ(text_named(phone->tree.root(), "AnnouncementEyebrow"), "FUGITIF · MANCHE 1 / 2");
+    }
     host_next->pressed.emit();
     ASSERT_TRUE(run(10, [&] { return guest->session->epoch == 2 && guest->session->phase == "racing"; }));
 }

@@ -285,6 +285,32 @@ TEST_F(RoomSessionTest, EntryGates) {
     EXPECT_TRUE(host.session->last_preparation.empty()) << "leaving by choice offers no retry";
 }
 
+TEST_F(RoomSessionTest, TheGuestsMenuGetsItsOwnPilotBackAfterTheRoomsRound) {
+    // A room's King round runs the scene with the host's profile on every phone; the menu its
+    // end opens (the home page's name, the garage's car) must be the guest's own again.
+    Record own = guest.scene->active_profile;
+    own["name"] = "Invitée";
+    guest.scene->configure_profile(own);
+    std::vector<std::string> menus;
+    guest.scene->menu_presented.connect([&] { menus.push_back(guest.scene->active_profile.value("name", "")); });
+    race();
+    ASSERT_EQ(guest.scene->active_profile.value("name", ""), "Hôte") << "the room's round, run as the host's";
+
+    // The host takes everyone back to the room, then, in the next round, closes it.
+    host.session->return_to_lobby();
+    ASSERT_TRUE(run(3, [&] { return guest.session->phase == "lobby"; }));
+    EXPECT_EQ(menus, std::vector<std::string>{"Invitée"});
+    guest.session->ready(true);
+    ASSERT_TRUE(run(5, [&] { return host.session->can_start(); }));
+    host.session->start_match();
+    ASSERT_TRUE(run(10, [&] { return guest.session->phase == "racing"; }));
+    host.session->leave();
+    ASSERT_TRUE(run(3, [&] { return !guest.session->active; }));
+    EXPECT_EQ(guest.session->status, "L’hôte a fermé le salon.");
+    EXPECT_EQ(menus, (std::vector<std::string>{"Invitée", "Invitée"}));
+    EXPECT_EQ(guest.scene->active_profile.value("name", ""), "Invitée");
+}
+
 TEST_F(RoomSessionTest, ChangedPilotClosesTheRoomAtTheNextFrame) {
     std::uint64_t revision = 7;
     lan_access::Override changing{[] { return true; }, [&] { return revision; }};
