@@ -36,6 +36,20 @@ std::string shown_text(const Control& control) {
     return {};
 }
 
+void add_children(const Node& node, Record& out);
+
+// A layer nested under a hidden control is still shown (its visibility is its own): its
+// controls are listed where the hidden control would have been.
+void add_nested_layers(const Node& node, Record& out) {
+    for (const auto& child : node.children()) {
+        if (const auto* layer = dynamic_cast<const CanvasLayer*>(child.get())) {
+            if (layer->visible) add_children(*layer, out);
+            continue;
+        }
+        add_nested_layers(*child, out);
+    }
+}
+
 void add_children(const Node& node, Record& out) {
     for (const auto& child : node.children()) {
         if (const auto* layer = dynamic_cast<const CanvasLayer*>(child.get())) {
@@ -44,6 +58,7 @@ void add_children(const Node& node, Record& out) {
         }
         if (const auto* c = dynamic_cast<const Control*>(child.get())) {
             if (c->is_visible()) out.push_back(control_record(*c));
+            else add_nested_layers(*c, out);
             continue;
         }
         add_children(*child, out);  // a plain node between controls (a scene, a holder)

@@ -26,13 +26,18 @@ namespace {
 constexpr std::size_t MAX_SCRIPT_BYTES = 1u << 20;
 
 // The first control in tree order that is visible (itself, its ancestors, its layer) and meets `wanted`.
-Control* first_visible(Node* node, const std::function<bool(const Control&)>& wanted) {
+// A layer nested under a hidden control is still shown: its visibility is its own.
+Control* first_visible(Node* node, const std::function<bool(const Control&)>& wanted, bool shown = true) {
     for (const auto& child : node->children()) {
-        if (auto* layer = dynamic_cast<CanvasLayer*>(child.get()); layer && !layer->visible) continue;
+        bool child_shown = shown;
+        if (auto* layer = dynamic_cast<CanvasLayer*>(child.get())) {
+            if (!layer->visible) continue;
+            child_shown = true;
+        }
         auto* c = dynamic_cast<Control*>(child.get());
-        if (c && !c->is_visible()) continue;
-        if (c && wanted(*c)) return c;
-        if (Control* found = first_visible(child.get(), wanted)) return found;
+        if (c) child_shown = child_shown && c->is_visible();
+        if (c && child_shown && wanted(*c)) return c;
+        if (Control* found = first_visible(child.get(), wanted, child_shown)) return found;
     }
     return nullptr;
 }

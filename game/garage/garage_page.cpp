@@ -411,6 +411,12 @@ void GaragePage::refresh() {
     }
     coliseum_heading_->set_text(english_ ? "COLISEUM" : "COLISÉEUM");
 
+    if (auto* course = find_child_as<Button>("CourseButton")) {
+        const bool joining = actions_.joining && actions_.joining();
+        course->set_text(joining ? "REJOINDRE CE SALON  ›" : "CHOISIR LA COURSE  ›");
+        course->set_disabled(joining && !(actions_.joinable && actions_.joinable(v)));
+    }
+
     number_picker_->set_text(number_text(s.number) + "  ›");
     number_picker_->set_disabled(s.marking != "number");
     ui_style::selected_button(*number_hidden_, s.marking != "number");

@@ -44,6 +44,10 @@ public:
         bool english = false;  // English whatever the program's locale
         std::function<float()> available_height;  // the page area's height (0: none yet)
         std::function<bool()> resumable;          // a match can be resumed under the menu
+        // A join to a room waits on this page: the course button sends it, for a vehicle the
+        // room takes (`joinable`); none: the button goes on to the race choice.
+        std::function<bool()> joining;
+        std::function<bool(int vehicle)> joinable;
     };
 
     GaragePage(GarageSelection& selection, Actions actions);

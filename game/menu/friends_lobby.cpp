@@ -15,7 +15,6 @@
 #include "game/core/text.hpp"
 #include "game/fugitif/pilot_session.hpp"
 #include "game/lan/lan_discovery.hpp"
-#include "game/lan/lan_identity.hpp"
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/local_lobby_view.hpp"
 #include "game/menu/local_room_page.hpp"
@@ -254,10 +253,8 @@ void FriendsLobby::update_join_button() { join_button->set_disabled(blank(invita
 
 void FriendsLobby::join_typed() {
     if (!session || session->active || blank(invitation_field->text())) return;
-    // Only a LAN invitation starts a join here: an online one, or any other text, does nothing.
-    const Record parsed = lan_identity::parse_invitation(invitation_field->text());
-    if (!parsed.is_object() || parsed.value("kind", std::string()) != "lan") return;
-    session->join_room(trimmed(invitation_field->text()), offered_profile());
+    if (garage) garage->close_choice_popups();
+    begin_join_code(invitation_field->text());
 }
 
 Record FriendsLobby::offered_profile() const { return room_profile ? room_profile() : session ? session->my_profile : Record::object(); }
@@ -268,7 +265,7 @@ void FriendsLobby::open_creator() {
         _create_room();
         return;
     }
-    // Joins leave the lobby straight for the room, so no join is pending here.
+    pending_local_room = Record::object();
     garage->close_choice_popups();
     if (on_back) on_back();
     else hide();
@@ -378,13 +375,13 @@ void FriendsLobby::refresh_nearby() {
         join->set_name("NearbyJoin");
         const bool compatible = room.value("compatible", false);
         join->set_disabled(compatible && room.value("players", 0) >= room.value("capacity", 6));
-        const std::string invitation = room.value("invitation", "");
-        join->pressed.connect(this, [this, compatible, invitation] {
+        const std::string id = room.value("id", "");
+        join->pressed.connect(this, [this, compatible, id] {
             if (!compatible) {
                 if (show_update_notice) show_update_notice();
                 return;
             }
-            if (session && !session->active) session->join_room(invitation, offered_profile());
+            begin_join(id);
         });
     }
 }

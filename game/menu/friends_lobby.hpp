@@ -57,13 +57,39 @@ public:
     void open_creator();
     void _create_room();
 
+    // Joining goes through a vehicle step first: a room from the list (`begin_join`, by its id)
+    // or a pasted LAN invitation (`begin_join_code`) becomes the pending join, then the garage
+    // page (`open_garage`; its course button calls `finish_join`) or, for a Fugitif room, the
+    // truck garage (`open_truck_garage`) picks what the player brings.
+    void begin_join(const std::string& id);
+    void begin_join_code(const std::string& code);
+    void open_garage();
+    void open_truck_garage(bool joining);
+    void finish_join();
+    // The player may drive it and the pending room's mode takes it.
+    bool join_vehicle_available(int model) const;
+    // A LAN room ended: no join is pending and the invitation field is empty.
+    void clear_lan_invitation();
+    // The listed room of that id while it can be joined (fresh, same build, a free seat); else
+    // an empty record.
+    Record available_room(const std::string& id) const;
+
+    // The join waiting on its vehicle step: {id, invitation, mode} from the list, {invitation}
+    // from a pasted text; an empty object when none.
+    Record pending_local_room = Record::object();
+    // The truck step's layer while it is open.
+    Node* truck_layer = nullptr;
+
     // The menu the lobby stands over; its local room page holds the room's choices. Null (a
-    // lobby on its own): the create button creates a room of the default options at once.
+    // lobby on its own): the create button creates a room of the default options at once, and a
+    // car room's join goes at once with the offered profile.
     GarageMenu* garage = nullptr;
     // The profile a joining player (and, without a garage, a host) offers: the garage's choices.
     std::function<Record()> room_profile;
-    // Leaves the lobby for the menu (its back button, outside a room).
+    // Leaves the lobby for the menu (its back button, outside a room, and the vehicle steps).
     std::function<void()> on_back;
+    // Shows the lobby again once a vehicle step ends; none: the lobby shows itself.
+    std::function<void()> on_open;
     // Opens the menu's settings page; the lobby comes back through the callback it passes.
     std::function<void(std::function<void()> come_back)> open_settings;
     // Shows the required-update notice (a room of another build was chosen).
@@ -125,12 +151,16 @@ private:
     void set_invitation_shown(bool shown);
     void update_join_button();
     void join_typed();
+    void hook_garage();
+    void close_truck_layer();
+    bool pending_stale() const;
     void retire(Node* node);
     Record offered_profile() const;
     Button* add_button(const std::string& text, bool accent, const std::function<void()>& action);
     Node* retired_ = nullptr;
     std::string nearby_key_;
     bool nearby_drawn_ = false;
+    GarageMenu* hooked_garage_ = nullptr;
 };
 
 }  // namespace velkstra::game

@@ -44,7 +44,15 @@ void GarageMenuPage::build() {
     bind();
     GaragePage::Actions actions;
     actions.open_store = [this](const std::string& destination) { garage_->open_store(destination); };
-    actions.finish_vehicle = [this] { garage_->go_back(); };
+    actions.finish_vehicle = [this] {
+        if (join_pending && join_pending()) {
+            if (join) join();
+            return;
+        }
+        garage_->go_back();
+    };
+    actions.joining = [this] { return join_pending && join_pending(); };
+    actions.joinable = [this](int vehicle) { return join_allowed && join_allowed(vehicle); };
     actions.translate = [](std::string_view fr) { return translation::translate(std::string(fr)); };
     actions.english = translation::english();
     actions.available_height = [this] { return garage_->page_host ? garage_->page_host->size().y : 0.0f; };

@@ -11,6 +11,7 @@
 // bound to the placeholder pilot, whose file is never written: choices hold for the session.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,12 @@ public:
     // The item previewed on the car ("" when none), and its end.
     std::string preview_id() const;
     void end_preview();
+
+    // A join waiting on this page (set by the local lobby): the course button sends it instead
+    // of going on to the race choice, and takes only a vehicle `join_allowed` accepts.
+    std::function<bool()> join_pending;
+    std::function<bool(int vehicle)> join_allowed;
+    std::function<void()> join;
 
     GaragePage* view = nullptr;
     // The keypad behind the page's number button (the picker button itself stays hidden).

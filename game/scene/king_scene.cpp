@@ -296,10 +296,12 @@ void KingScene::set_up_room(GarageMenu* garage) {
         });
     auto show_lobby = [this](bool open) {
         lobby->set_visible(open);
-        network->lobby_open = open;
+        // A join on its vehicle step keeps discovery listening: the room is looked up again.
+        network->lobby_open = open || !lobby->pending_local_room.empty();
         if (open) lobby->refresh();
     };
     lobby->on_back = [show_lobby] { show_lobby(false); };
+    lobby->on_open = [show_lobby] { show_lobby(true); };
     // The menu's settings page over the lobby; its return shows the menu and the lobby again.
     lobby->open_settings = [garage, show_lobby](std::function<void()> come_back) {
         show_lobby(false);

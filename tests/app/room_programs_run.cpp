@@ -165,7 +165,9 @@ std::vector<std::string> create_room(const Phone& host, const std::string& tab) 
 struct RoomRound {
     Phone host, guest;
     std::string host_out, guest_out;
-    Record page, room, request, ready, nearby, host_screen, guest_screen;
+    // The vehicle step's button the guest pressed to send its join.
+    std::string bring;
+    Record page, room, request, ready, nearby, vehicle_step, host_screen, guest_screen;
 
     RoomRound(const std::string& tab, const std::string& results, int limit) {
         host.limit = guest.limit = limit;
@@ -178,9 +180,12 @@ struct RoomRound {
                                 // Enabled once every member is ready.
                                 wait("RoomStart", 60), host.dump("ready.json"), tap("RoomStart"), wait(results, round),
                                 host.dump("results.json"), pause(2), "\"quit\": true"}));
-        guest.write_script(then(to_local_lobby(), {wait("NearbyJoin", 60), guest.dump("nearby.json"), tap("NearbyJoin"),
-                                                   wait("RoomReady", 60), tap("RoomReady"), wait(results, round),
-                                                   guest.dump("results.json"), pause(2), "\"quit\": true"}));
+        // The guest picks what it brings before the join goes: the truck for a Fugitif room, else
+        // a car on the garage page, whose course button then sends the join.
+        bring = tab == "fugitive" ? "TruckGarageLaunch" : "CourseButton";
+        guest.write_script(then(to_local_lobby(), {wait("NearbyJoin", 60), guest.dump("nearby.json"), tap("NearbyJoin"), wait(bring, 30),
+                                                   guest.dump("vehicle.json"), tap(bring), wait("RoomReady", 60), tap("RoomReady"),
+                                                   wait(results, round), guest.dump("results.json"), pause(2), "\"quit\": true"}));
         const std::string loopback = "127.0.0.1:";
         const std::string both =
             host.command("VELKSTRA_LAN_DISCOVERY=" + std::to_string(host_discovery) + "," + loopback + std::to_string(guest_discovery) +
@@ -196,6 +201,7 @@ struct RoomRound {
         request = read_dump(host.data / "request.json");
         ready = read_dump(host.data / "ready.json");
         nearby = read_dump(guest.data / "nearby.json");
+        vehicle_step = read_dump(guest.data / "vehicle.json");
         host_screen = read_dump(host.data / "results.json");
         guest_screen = read_dump(guest.data / "results.json");
     }
@@ -211,10 +217,12 @@ struct RoomRound {
             EXPECT_EQ(lines, 0u) << *out;
         }
         EXPECT_FALSE(controls_named(nearby, "NearbyJoin").empty()) << nearby.dump(1);
+        EXPECT_EQ(text_of_control(vehicle_step, bring), bring == "CourseButton" ? "REJOINDRE CE SALON  ›" : "VALIDER CE CAMION  ›")
+            << vehicle_step.dump(1);
         EXPECT_EQ(text_of_control(room, "LobbyTitle"), "SALON PRIVÉ");
         EXPECT_EQ(controls_named(request, "JoinRequestAccept").size(), 1u);
         // Nothing of the room's invitation reached a screen, a dump or the programs' output.
-        for (const std::string& seen : {host_out, guest_out, room.dump(), request.dump(), ready.dump(), nearby.dump()})
+        for (const std::string& seen : {host_out, guest_out, room.dump(), request.dump(), ready.dump(), nearby.dump(), vehicle_step.dump()})
             EXPECT_EQ(seen.find("QZ14@"), std::string::npos) << seen;
     }
 

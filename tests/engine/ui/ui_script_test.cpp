@@ -284,3 +284,35 @@ TEST(UiDump, TheVisibleTreeWithWhatEachControlShows) {
     EXPECT_EQ(t["rect"], Record::array({15, 25, 80, 30}));
     EXPECT_TRUE(t["children"].empty());
 }
+
+// A layer nested under a hidden control keeps its own visibility: a script taps its controls and
+// the dump lists them, while the hidden control's own children stay out of both.
+TEST(UiScript, ALayerUnderAHiddenControlIsStillSeenAndTapped) {
+    SceneTree tree;
+    UiHarness ui{tree, {400, 300}};
+    auto* page = tree.root()->emplace_child<Control>("HiddenPage");
+    page->set_size({400, 300});
+    auto* under_page = page->emplace_child<Button>("PageButton", "PAGE");
+    under_page->set_size({50, 50});
+    auto* layer = page->emplace_child<CanvasLayer>("Overlay", 5);
+    auto* go = layer->emplace_child<Button>("Go", "GO");
+    go->set_position({100, 100});
+    go->set_size({50, 50});
+    page->hide();
+    int presses = 0, page_presses = 0;
+    go->pressed.connect(go, [&] { ++presses; });
+    under_page->pressed.connect(under_page, [&] { ++page_presses; });
+    auto* runner = static_cast<UiScriptRunner*>(tree.add_global(std::make_unique<UiScriptRunner>(UiScript::parse(
+        "{\"at\": 0, \"wait\": \"Go\", \"timeout\": 1}\n{\"at\": 0, \"tap\": \"Go\"}\n{\"at\": 0, \"tap\": \"PageButton\"}"))));
+    ui.layout();
+    for (int i = 0; i < 6 && !runner->finished(); ++i) tree.iteration(1.0 / 60.0);
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(page_presses, 0);
+    EXPECT_FALSE(runner->succeeded()) << "the hidden page's own button is not there to tap";
+
+    const Record dump = ui_dump::tree_record(tree);
+    ASSERT_EQ(dump["controls"].size(), 1u) << dump.dump(1);
+    EXPECT_EQ(dump["controls"][0]["name"], "Go");
+    layer->visible = false;
+    EXPECT_TRUE(ui_dump::tree_record(tree)["controls"].empty());
+}

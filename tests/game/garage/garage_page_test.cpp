@@ -63,7 +63,7 @@ struct Garage {
         root->set_anchors_preset(LayoutPreset::FullRect);
         root->emplace_child<ColorRect>("Paper", ui_style::PAPER)->set_anchors_preset(LayoutPreset::FullRect);
         page = root->add(std::make_unique<GaragePage>(
-            *selection, GaragePage::Actions{[this](const std::string& d) { stores.push_back(d); }, {}, {}, false, height, {}}));
+            *selection, GaragePage::Actions{[this](const std::string& d) { stores.push_back(d); }, {}, {}, false, height, {}, {}, {}}));
         page->set_anchors_preset(LayoutPreset::FullRect);
         ui.frame();
     }

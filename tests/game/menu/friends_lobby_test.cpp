@@ -11,6 +11,7 @@
 #include "engine/net/udp_socket.hpp"
 #include "engine/os/clipboard.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/canvas_layer.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/line_edit.hpp"
@@ -21,6 +22,10 @@
 #include "game/lan/lan_identity.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/fugitif/pilot_session.hpp"
+#include "game/fugitif_view/truck_garage.hpp"
+#include "game/catalog/vehicle_trials.hpp"
+#include "game/garage/garage_page.hpp"
+#include "game/menu/garage_menu_page.hpp"
 #include "game/lan/room_transport.hpp"
 #include "game/menu/friends_lobby.hpp"
 #include "game/menu/local_lobby_view.hpp"
@@ -255,13 +260,15 @@ struct HeardRooms {
     ~HeardRooms() {
         if (session.active) session.leave();
     }
-    void advertise(int rooms) {
-        const Record options{{"mode", "king"}, {"track", 1}, {"participants", 4}, {"difficulty", 1}, {"rounds", 1}, {"duration", 60}};
+    void advertise(int rooms, const std::string& mode = "king") {
+        // A Fugitif room has its own settings: the room protocol's defaults for that mode.
+        const Record options = mode == "fugitif" ? LanDiscovery::public_options(protocol::clean_options(Record{{"mode", mode}}))
+                                                 : Record{{"mode", mode}, {"track", 1}, {"participants", 4}, {"difficulty", 1}, {"rounds", 1}, {"duration", 60}};
         for (int i = 0; i < rooms; ++i) {
             const auto room = lan_identity::create();
             const Record advert{{"app", "qz-local-2"}, {"build", lan_identity::wire_build()},
                                 {"room", lan_identity::invitation("127.0.0.1:" + std::to_string(28909 + i), room, false)},
-                                {"players", 1}, {"capacity", 4}, {"options", options}};
+                                {"players", 1}, {"capacity", mode == "fugitif" ? 2 : 4}, {"options", options}};
             sender.send_to("127.0.0.1", session.discovery->local_port(), advert.dump());
         }
         for (int i = 0; i < 40 && static_cast<int>(session.discovery->peers().size()) < rooms; ++i) session.discovery->step(0.05);
@@ -543,4 +550,174 @@ TEST(FriendsLobby, CreateButtonDoesNothingWhileARoomIsActive) {
     EXPECT_EQ(phone.menu.garage->page, "home");
     phone.lobby->_create_room();
     EXPECT_EQ(phone.session.session_id, id);
+}
+
+namespace {
+
+// A lobby over a garage menu that hears rooms nearby: the main scene's layout for a joining
+// phone (its back and its reopening hide and show it; the menu's "local" shows it again).
+struct JoinPhone {
+    test_support::MenuFixture menu;
+    HeardRooms rooms;
+    FriendsLobby* lobby = nullptr;
+    JoinPhone() {
+        rooms.session.room_port = 0;
+        lobby = menu.garage->menu_root->add(std::make_unique<FriendsLobby>());
+        lobby->garage = menu.garage;
+        lobby->on_back = [this] { lobby->hide(); };
+        lobby->on_open = [this] { lobby->show(); };
+        lobby->bind(&rooms.session);
+        menu.garage->multiplayer_requested.connect([this](const std::string& mode) {
+            if (mode == "local") lobby->show();
+        });
+        lobby->show();
+    }
+    ~JoinPhone() { lobby->bind(nullptr); }
+    const Record& heard() const { return rooms.session.discovery->peers().at(0); }
+    Button* course() const { return menu.garage->garage_page->view->find_child_as<Button>("CourseButton"); }
+    Button* card(int vehicle) const { return menu.garage->garage_page->view->vehicle_cards.at(static_cast<std::size_t>(vehicle)); }
+    TruckGarage* truck() const { return lobby->truck_layer ? lobby->truck_layer->find_child_as<TruckGarage>("TruckGarage", true) : nullptr; }
+};
+
+Button* nearby_join(FriendsLobby& lobby) { return draw(lobby).button("REJOINDRE"); }
+
+}  // namespace
+
+TEST(FriendsLobby, AJoinGoesThroughTheGaragePageWhoseButtonTakesOnlyAVehicleTheRoomAllows) {
+    ASSERT_TRUE(vehicle_trials::available(vehicle_catalog::TITAN));
+    struct Case {
+        const char* source;
+        bool titan_allowed;  // King refuses it; a pasted invitation does not tell the mode
+    };
+    for (const Case& c : {Case{"list", false}, Case{"pasted", true}}) {
+        SCOPED_TRACE(c.source);
+        JoinPhone phone;
+        phone.rooms.advertise(1);
+        GarageMenu& g = *phone.menu.garage;
+        const std::string code = phone.heard().value("invitation", "");
+        if (std::string(c.source) == "list") {
+            ASSERT_NE(nearby_join(*phone.lobby), nullptr);
+            nearby_join(*phone.lobby)->pressed.emit();
+            EXPECT_EQ(phone.lobby->pending_local_room["mode"], "king");
+            EXPECT_EQ(phone.lobby->pending_local_room["id"], phone.heard()["id"]);
+        } else {
+            phone.lobby->begin_join_code("  " + code + "\n");
+            EXPECT_FALSE(phone.lobby->pending_local_room.contains("id"));
+        }
+        EXPECT_EQ(phone.lobby->pending_local_room["invitation"], code);
+        EXPECT_FALSE(phone.rooms.session.active) << "nothing is sent before the vehicle is chosen";
+        EXPECT_FALSE(phone.lobby->is_visible());
+        EXPECT_EQ(g.page, "garage");
+        EXPECT_TRUE(g.local_context);
+        EXPECT_FALSE(g.online_context);
+        EXPECT_EQ(g.local_return_page, "local");
+        ASSERT_NE(phone.course(), nullptr);
+        EXPECT_EQ(phone.course()->text(), "REJOINDRE CE SALON  ›");
+
+        EXPECT_FALSE(phone.lobby->join_vehicle_available(14)) << "no network vehicle";
+        EXPECT_TRUE(phone.lobby->join_vehicle_available(2));
+        EXPECT_EQ(phone.lobby->join_vehicle_available(vehicle_catalog::TITAN), c.titan_allowed);
+        phone.card(vehicle_catalog::TITAN)->pressed.emit();
+        ASSERT_EQ(g.selected_vehicle, vehicle_catalog::TITAN);
+        EXPECT_EQ(phone.course()->disabled(), !c.titan_allowed);
+        phone.lobby->finish_join();
+        EXPECT_EQ(phone.rooms.session.active, c.titan_allowed) << "a refused vehicle sends nothing";
+        if (phone.rooms.session.active) {
+            phone.rooms.session.leave();
+            continue;
+        }
+
+        phone.card(3)->pressed.emit();
+        EXPECT_FALSE(phone.course()->disabled());
+        phone.course()->pressed.emit();
+        ASSERT_TRUE(phone.rooms.session.active) << phone.rooms.session.status;
+        EXPECT_EQ(phone.rooms.session.invitation, code);
+        EXPECT_EQ(phone.rooms.session.my_profile["vehicle"], 3) << "the garage's car goes with the join";
+        EXPECT_TRUE(phone.lobby->pending_local_room.empty());
+        EXPECT_TRUE(phone.lobby->is_visible());
+        EXPECT_EQ(g.page, "home") << "the menu stays under the room screen";
+    }
+}
+
+TEST(FriendsLobby, TheGaragesBackAbandonsTheJoinAndOutsideAJoinTheCourseButtonGoesOn) {
+    JoinPhone phone;
+    phone.rooms.advertise(1);
+    nearby_join(*phone.lobby)->pressed.emit();
+    ASSERT_EQ(phone.menu.garage->page, "garage");
+    EXPECT_TRUE(phone.menu.garage->go_back());
+    EXPECT_TRUE(phone.lobby->pending_local_room.empty());
+    EXPECT_TRUE(phone.lobby->is_visible()) << "back on the list";
+    EXPECT_FALSE(phone.rooms.session.active);
+
+    // With no join pending the garage is the menu's own again.
+    phone.menu.garage->local_context = false;
+    phone.menu.garage->navigate("garage");
+    EXPECT_EQ(phone.course()->text(), "CHOISIR LA COURSE  ›");
+    EXPECT_FALSE(phone.course()->disabled());
+    phone.course()->pressed.emit();
+    EXPECT_FALSE(phone.rooms.session.active);
+    EXPECT_NE(phone.menu.garage->page, "garage");
+}
+
+TEST(FriendsLobby, AListedRoomThatVanishedOrWasReopenedDuringTheCarStepIsRefusedWithASentence) {
+    for (const bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "reopened" : "vanished");
+        JoinPhone phone;
+        phone.rooms.advertise(1);
+        nearby_join(*phone.lobby)->pressed.emit();
+        ASSERT_FALSE(phone.lobby->pending_local_room.empty());
+        // A reopened room answers under the same id with a new invitation.
+        if (reopened) phone.lobby->pending_local_room["invitation"] = "QZ14@older";
+        else phone.lobby->refresh_button->pressed.emit();  // discovery forgets what it heard
+        phone.course()->pressed.emit();
+        EXPECT_FALSE(phone.rooms.session.active);
+        EXPECT_TRUE(phone.lobby->pending_local_room.empty());
+        EXPECT_EQ(phone.rooms.session.status, "Ce salon n’est plus disponible. Choisis un autre salon.");
+        EXPECT_TRUE(phone.lobby->is_visible());
+        EXPECT_EQ(phone.lobby->status_line->text(), "Ce salon n’est plus disponible. Choisis un autre salon.");
+    }
+}
+
+TEST(FriendsLobby, AFugitifRoomIsJoinedWithTheTruckChosenInTheTruckGarage) {
+    enum class End { Select, Cancel, Stale };
+    for (const End end : {End::Select, End::Cancel, End::Stale}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        JoinPhone phone;
+        phone.rooms.advertise(1, "fugitif");
+        phone.menu.garage->select_vehicle(3);
+        ASSERT_NE(nearby_join(*phone.lobby), nullptr);
+        nearby_join(*phone.lobby)->pressed.emit();
+        EXPECT_EQ(phone.lobby->pending_local_room["mode"], "fugitif");
+        TruckGarage* truck = phone.truck();
+        ASSERT_NE(truck, nullptr);
+        EXPECT_TRUE(truck->network_selection);
+        EXPECT_FALSE(phone.lobby->is_visible());
+        EXPECT_FALSE(phone.menu.garage->live) << "the garage menu is closed";
+        EXPECT_FALSE(truck->profile_picker->is_visible());
+        EXPECT_FALSE(truck->variant_row->is_visible());
+        EXPECT_EQ(truck->launch->text(), "VALIDER CE CAMION  ›");
+        EXPECT_EQ(truck->page_layer->layer, 30);
+
+        if (end == End::Cancel) truck->back_to_modes();
+        else {
+            if (end == End::Stale) phone.lobby->refresh_button->pressed.emit();
+            truck->choose_cosmetic("paint", Record("green"));
+            truck->start_match();
+        }
+        phone.menu.ui.frame();
+        EXPECT_EQ(phone.lobby->truck_layer, nullptr);
+        EXPECT_EQ(phone.lobby->find_child("LobbyTruckLayer", false), nullptr);
+        EXPECT_TRUE(phone.lobby->pending_local_room.empty());
+        EXPECT_TRUE(phone.lobby->is_visible());
+        EXPECT_TRUE(phone.menu.garage->live);
+        EXPECT_EQ(phone.rooms.session.active, end == End::Select);
+        if (end == End::Stale) {
+            EXPECT_NE(phone.rooms.session.status, "Ce salon n’est plus disponible. Choisis un autre salon.");
+        }
+        if (end != End::Select) continue;
+        const Record card = profile_reader::capture()["public"];
+        EXPECT_EQ(card["paint"], "green");
+        EXPECT_EQ(phone.rooms.session.my_profile, protocol::clean_profile(card)) << "the truck's pilot card, not the garage car";
+        phone.rooms.session.leave();
+    }
 }
