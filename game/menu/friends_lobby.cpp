@@ -18,6 +18,8 @@
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/local_lobby_view.hpp"
 #include "game/menu/local_room_page.hpp"
+#include "game/menu/touch_choices.hpp"
+#include "engine/input/input.hpp"
 #include "game/network/room_session.hpp"
 #include "game/room/protocol.hpp"
 #include "game/room/room_schema.hpp"
@@ -64,7 +66,13 @@ FriendsLobby::FriendsLobby() : MenuPage("FriendsLobby") {
     settings_button->pressed.connect(this, [this] {
         // The room's own settings are fixed once it exists.
         if (session && session->active) return;
-        if (open_settings) open_settings([this] { refresh(); });
+        if (!open_settings) return;
+        open_settings([this] {
+            // The feel may have changed on the settings page: the lobby's profile follows it.
+            if (garage && garage->feel_select) inherited_feel = garage->feel_select->selected;
+            if (!is_visible()) show();
+            refresh();
+        });
     });
     back_button = top->add(ui_style::button("RETOUR"));
     back_button->set_name("LobbyBack");
@@ -123,6 +131,41 @@ FriendsLobby::FriendsLobby() : MenuPage("FriendsLobby") {
 }
 
 FriendsLobby::~FriendsLobby() = default;
+
+void FriendsLobby::ready() {
+    // The cancel key steps back while the lobby is on screen, as the system back request does.
+    SceneTree* t = tree();
+    Input* input = t ? t->find_service<Input>() : nullptr;
+    if (!input) return;
+    input->input.connect(this, [this, input](InputEvent& event) {
+        if (event.handled || !event.pressed || !is_visible_in_tree() || !input->actions().matches(event, "ui_cancel")) return;
+        event.handled = true;
+        go_back();
+    });
+}
+
+void FriendsLobby::open(const std::string& next) {
+    if (next != mode) set_invitation_shown(next == "online");
+    mode = next;
+    if (!(session && session->active)) {
+        const int feel = session ? session->my_profile.value("feel", 1) : 1;
+        inherited_feel = std::clamp(feel, 0, 2);
+    }
+    if (mode == "local") {
+        set_invitation_shown(false);
+        invitation_toggle->set_text("UTILISER UN CODE DE SECOURS");
+    }
+    if (on_open) on_open();
+    else show();
+    refresh();
+}
+
+Record FriendsLobby::profile() const {
+    Record p = offered_profile();
+    if (!p.is_object()) p = Record::object();
+    p["feel"] = garage && garage->feel_select ? garage->feel_select->selected : inherited_feel;
+    return p;
+}
 
 void FriendsLobby::build_entry() {
     setup_view = column->add(std::make_unique<VBoxContainer>("LobbySetup"));

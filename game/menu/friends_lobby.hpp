@@ -41,9 +41,13 @@ class FriendsLobby : public MenuPage {
 public:
     FriendsLobby();
     ~FriendsLobby() override;
+    void ready() override;
 
     // The session it draws; connects to its `changed`. Null: the page only says so.
     void bind(RoomSession* room);
+    // Shows the lobby on the entry screen of `mode` ("local", "online" or "room", the last when the
+    // session shows it over an active room) and redraws.
+    void open(const std::string& mode);
     void refresh() override;
     // Redraws the nearby list when the rooms heard (or discovery's error) changed.
     void refresh_nearby();
@@ -73,10 +77,16 @@ public:
     // The listed room of that id while it can be joined (fresh, same build, a free seat); else
     // an empty record.
     Record available_room(const std::string& id) const;
+    // The lobby's own member profile: the offered one with the garage's driving feel, or
+    // `inherited_feel` when there is no garage.
+    Record profile() const;
 
     // The join waiting on its vehicle step: {id, invitation, mode} from the list, {invitation}
     // from a pasted text; an empty object when none.
     Record pending_local_room = Record::object();
+    // The driving feel 0..2 `profile()` carries without a garage: the last one the session's profile
+    // or the settings page handed over.
+    int inherited_feel = 1;
     // The truck step's layer while it is open.
     Node* truck_layer = nullptr;
 

@@ -322,7 +322,7 @@ void KingScene::set_up_room(GarageMenu* garage) {
             network->show_controls();
             return;
         }
-        show_lobby(true);
+        lobby->open("local");
         // The room page's action: the lobby creates the room its page describes.
         if (mode == "local:create") lobby->_create_room();
     });
@@ -338,7 +338,9 @@ void KingScene::set_up_room(GarageMenu* garage) {
         loading = network->add(std::move(panel));
     }
     network->show_view = [this, show_lobby, loading](const std::string& view) {
-        show_lobby(view == "lobby");
+        // Over an active room the lobby shows the room; once it ended, the local room list.
+        if (view == "lobby") lobby->open(network->active ? "room" : "local");
+        else show_lobby(false);
         if (loading) loading->show_panel(view == "loading");
         if (view == "garage") open_garage();
     };

@@ -17,6 +17,7 @@
 #include "engine/ui/line_edit.hpp"
 #include "engine/ui/panel.hpp"
 #include "engine/ui/scroll_container.hpp"
+#include "engine/ui/ui_harness.hpp"
 #include "game/lan/lan_access.hpp"
 #include "game/lan/lan_discovery.hpp"
 #include "game/lan/lan_identity.hpp"
@@ -31,6 +32,7 @@
 #include "game/menu/local_lobby_view.hpp"
 #include "game/menu/compact_choice.hpp"
 #include "game/menu/local_room_page.hpp"
+#include "game/menu/touch_choices.hpp"
 #include "game/network/room_session.hpp"
 #include "game/room/protocol.hpp"
 #include "menu_fixture.hpp"
@@ -720,4 +722,95 @@ TEST(FriendsLobby, AFugitifRoomIsJoinedWithTheTruckChosenInTheTruckGarage) {
         EXPECT_EQ(phone.rooms.session.my_profile, protocol::clean_profile(card)) << "the truck's pilot card, not the garage car";
         phone.rooms.session.leave();
     }
+}
+
+TEST(FriendsLobby, OpenTakesItsModeTitleAndTheSessionsFeel) {
+    RoomSession session;
+    session.discovery_enabled = false;
+    session.my_profile = Record{{"name", "Lou"}, {"feel", 2}};
+    FriendsLobby lobby;
+    lobby.hide();
+    lobby.bind(&session);
+    struct Case {
+        std::string mode, title, status;
+    };
+    const Case cases[] = {
+        {"room", "EN LOCAL ENTRE AMIS", "Même Wi-Fi ou partage de connexion. Crée une partie ou rejoins ton ami."},
+        {"local", "PARTIE LOCALE", ""},
+    };
+    for (const auto& c : cases) {
+        lobby.open(c.mode);
+        EXPECT_TRUE(lobby.is_visible()) << c.mode;
+        EXPECT_EQ(lobby.mode, c.mode);
+        EXPECT_EQ(lobby.title->text(), c.title) << c.mode;
+        if (!c.status.empty()) EXPECT_EQ(lobby.status_line->text(), c.status) << c.mode;
+    }
+    EXPECT_FALSE(lobby.invitation_shown()) << "the local mode opens on the room list";
+    EXPECT_EQ(lobby.invitation_toggle->text(), "REJOINDRE AVEC UNE INVITATION");
+    // Without a garage the profile carries the feel the session's profile had.
+    EXPECT_EQ(lobby.inherited_feel, 2);
+    EXPECT_EQ(lobby.profile().value("feel", -1), 2);
+    EXPECT_EQ(lobby.profile().value("name", std::string()), "Lou");
+    session.my_profile = Record{{"feel", 7}};
+    lobby.open("local");
+    EXPECT_EQ(lobby.inherited_feel, 2) << "an out-of-range feel is clamped";
+
+    // Over an active room the feel is not reloaded.
+    session.my_profile = Record::object();
+    session.active = true;
+    lobby.open("room");
+    EXPECT_EQ(lobby.inherited_feel, 2);
+    EXPECT_EQ(lobby.title->text(), "SALON PRIVÉ");
+}
+
+TEST(FriendsLobby, SettingsReturnBringsTheGaragesFeelAndShowsTheLobby) {
+    test_support::MenuFixture m;
+    RoomSession session;
+    session.discovery_enabled = false;
+    FriendsLobby lobby;
+    lobby.garage = m.garage;
+    lobby.bind(&session);
+    std::function<void()> come_back;
+    lobby.open_settings = [&](std::function<void()> back) {
+        lobby.hide();
+        come_back = std::move(back);
+    };
+    lobby.settings_button->pressed.emit();
+    ASSERT_TRUE(come_back);
+    ASSERT_NE(m.garage->feel_select, nullptr);
+    m.garage->feel_select->select(0);
+    come_back();
+    EXPECT_TRUE(lobby.is_visible());
+    EXPECT_EQ(lobby.inherited_feel, 0);
+    lobby.garage = nullptr;
+    EXPECT_EQ(lobby.profile().value("feel", -1), 0) << "kept for when no garage is there";
+}
+
+TEST(FriendsLobby, CancelKeyStepsBackOnlyWhileVisibleAndFirstDropsTheKeyboard) {
+    SceneTree tree;
+    UiHarness ui{tree, {1280, 720}};
+    auto* root = tree.root()->emplace_child<Control>("Root");
+    root->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    RoomSession session;
+    session.discovery_enabled = false;
+    FriendsLobby* lobby = root->add(std::make_unique<FriendsLobby>());
+    int backs = 0;
+    lobby->on_back = [&] { ++backs; };
+    lobby->bind(&session);
+    ui.layout();
+
+    lobby->hide();
+    ui.key(Key::Escape);
+    EXPECT_EQ(backs, 0) << "a hidden lobby lets the key pass";
+
+    lobby->show();
+    lobby->invitation_toggle->pressed.emit();
+    ui.layout();
+    lobby->invitation_field->grab_focus();
+    ASSERT_TRUE(lobby->invitation_field->has_focus());
+    ui.key(Key::Escape);
+    EXPECT_FALSE(lobby->invitation_field->has_focus());
+    EXPECT_EQ(backs, 0) << "the first press only closes the keyboard";
+    ui.key(Key::Escape);
+    EXPECT_EQ(backs, 1);
 }
