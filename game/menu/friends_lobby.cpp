@@ -11,6 +11,7 @@
 #include "engine/ui/line_edit.hpp"
 #include "engine/ui/panel.hpp"
 #include "engine/ui/scroll_container.hpp"
+#include "engine/ui/translation.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/core/text.hpp"
 #include "game/fugitif/pilot_session.hpp"
@@ -94,6 +95,22 @@ FriendsLobby::FriendsLobby() : MenuPage("FriendsLobby") {
     room_view->size_flags_vertical = size_flags::ExpandFill;
     body = room_view->add(std::make_unique<VBoxContainer>("LobbyBody"));
     body->separation = 8;
+    body->size_flags_vertical = size_flags::ExpandFill;
+    options_line = body->add(ui_style::label("Connexion…", 18, true));
+    options_line->set_name("RoomOptions");
+    options_line->set_autowrap(true);
+    request_scroll = body->add(std::make_unique<ScrollContainer>("JoinRequests"));
+    request_scroll->horizontal_scroll_mode = ScrollContainer::ScrollMode::Disabled;
+    request_list = request_scroll->add(std::make_unique<VBoxContainer>("JoinRequestList"));
+    request_list->size_flags_horizontal = size_flags::ExpandFill;
+    invite_row = body->add(std::make_unique<HBoxContainer>("RoomInvitation"));
+    invite_row->separation = 10;
+    roster = body->add(std::make_unique<GridContainer>("RoomRoster"));
+    roster->columns = ROSTER_COLUMNS;
+    roster->h_separation = 10.0f;
+    roster->v_separation = 10.0f;
+    room_actions = body->add(std::make_unique<HBoxContainer>("RoomActions"));
+    room_actions->separation = 10;
     retry_button = room_view->add(ui_style::button("RÉESSAYER", true));
     retry_button->set_name("LobbyRetry");
     retry_button->pressed.connect(this, [this] {
@@ -276,7 +293,7 @@ std::vector<Record> FriendsLobby::listed_rooms(const std::vector<Record>& heard,
 }
 
 Button* FriendsLobby::add_button(const std::string& text, bool accent, const std::function<void()>& action) {
-    Button* b = body->add(ui_style::button(text, accent));
+    Button* b = room_actions->add(ui_style::button(text, accent));
     b->pressed.connect(this, action);
     return b;
 }
@@ -383,7 +400,8 @@ void FriendsLobby::refresh() {
     local_view->refresh();
     // Outside a room the room column keeps what it last showed (a failed attempt's view).
     if (!active) return;
-    for (int i = body->child_count() - 1; i >= 0; --i) retire(body->child(i));
+    for (HBoxContainer* row : {invite_row, room_actions})
+        for (int i = row->child_count() - 1; i >= 0; --i) retire(row->child(i));
     build_room();
 }
 
@@ -430,44 +448,26 @@ void FriendsLobby::refresh_nearby() {
 }
 
 void FriendsLobby::build_room() {
+    const Record& options = session->options;
+    if (!options.is_object() || options.empty()) {
+        options_line->set_text("Connexion…");
+    } else {
+        options_line->set_text(protocol::room_summary(options) + " · " + std::to_string(session->members.size()) + "/" +
+                               std::to_string(options.value("participants", 6)) + " joueurs");
+    }
     // No native sharing in this build: the invitation goes to the clipboard for the player to send.
-    if (!session->invitation.empty() && !session->in_match)
-        add_button("COPIER L’INVITATION", false, [this] {
+    if (!session->invitation.empty() && !session->in_match) {
+        Button* copy = invite_row->add(ui_style::button("COPIER L’INVITATION"));
+        copy->pressed.connect(this, [this] {
             if (!session || session->invitation.empty()) return;
             clipboard::set_text(session->invitation);
             session->status = "Invitation copiée. Envoie-la à tes amis.";
             session->changed.emit();
         });
-    if (session->is_host) {
-        for (const auto& [peer, request] : session->pending) {
-            auto* row = body->add(std::make_unique<HBoxContainer>("JoinRequest"));
-            auto* line = row->add(ui_style::label(request.profile.value("name", "Pilote") + " souhaite rejoindre", 18, true));
-            line->size_flags_horizontal = size_flags::ExpandFill;
-            const std::string id = peer;
-            Button* accept = row->add(ui_style::button("ACCEPTER", true));
-            accept->set_name("JoinRequestAccept");
-            accept->pressed.connect(this, [this, id] {
-                if (session) session->admit(id);
-            });
-            Button* refuse = row->add(ui_style::button("REFUSER"));
-            refuse->set_name("JoinRequestReject");
-            refuse->pressed.connect(this, [this, id] {
-                if (session) session->reject(id, "L’hôte a refusé la demande.");
-            });
-        }
     }
-    const int seats = session->options.value("participants", 6);
-    for (std::size_t i = 0; i < session->members.size(); ++i) {
-        const Record& m = session->members[i];
-        auto* card = body->add(std::make_unique<VBoxContainer>("SeatCard"));
-        card->add(ui_style::label(room_schema::clean_text(m.value("name", "Pilote"), 18), 20, true));
-        card->add(ui_style::label(seat_text(m, i == 0), 16, false, ui_style::MUTED));
-    }
-    for (int free = static_cast<int>(session->members.size()); free < seats; ++free) {
-        auto* card = body->add(std::make_unique<VBoxContainer>("FreeSeat"));
-        card->add(ui_style::label("PLACE LIBRE", 20, true));
-        card->add(ui_style::label("Bot si aucun ami ne rejoint", 16, false, ui_style::MUTED));
-    }
+    invite_row->set_visible(invite_row->child_count() > 0);
+    draw_requests();
+    draw_roster();
     if (session->phase == "lobby") {
         if (session->is_host) {
             Button* start = add_button("LANCER LA PARTIE", true, [this] {
@@ -490,6 +490,72 @@ void FriendsLobby::build_room() {
         add_button("RETOUR AU SALON", false, [this] {
             if (session) session->return_to_lobby();
         });
+}
+
+void FriendsLobby::draw_requests() {
+    Record drawn = Record::object();
+    for (const auto& [peer, request] : session->pending) drawn[peer] = request.profile;
+    const std::string key = drawn.dump();
+    if (key != requests_key_) {
+        requests_key_ = key;
+        for (int i = request_list->child_count() - 1; i >= 0; --i) retire(request_list->child(i));
+        for (const auto& [peer, request] : session->pending) {
+            auto* row = request_list->add(std::make_unique<HBoxContainer>("JoinRequest"));
+            row->separation = 10;
+            const std::string name = room_schema::clean_text(request.profile.value("name", "Pilote"), 18);
+            auto* line = row->add(ui_style::label((name.empty() ? std::string("Pilote") : name) + " souhaite rejoindre", 18, true));
+            line->set_autowrap(true);
+            line->size_flags_horizontal = size_flags::ExpandFill;
+            const std::string id = peer;
+            Button* accept = row->add(ui_style::button("ACCEPTER", true));
+            accept->set_name("JoinRequestAccept");
+            accept->pressed.connect(this, [this, id] {
+                if (session) session->admit(id);
+            });
+            Button* refuse = row->add(ui_style::button("REFUSER"));
+            refuse->set_name("JoinRequestReject");
+            refuse->pressed.connect(this, [this, id] {
+                if (session) session->reject(id, "L’hôte a refusé la demande.");
+            });
+        }
+    }
+    // The local host meets its requests first, right under the options line; elsewhere they
+    // follow the roster and take the free height.
+    const int rows = static_cast<int>(session->pending.size());
+    if (mode == "local") {
+        body->move_child(request_scroll, options_line->index_in_parent() + 1);
+        request_scroll->set_visible(session->is_host && rows > 0);
+        request_scroll->size_flags_vertical = size_flags::Fill;
+        request_scroll->set_custom_minimum_size({0.0f, std::clamp(REQUEST_ROW * static_cast<float>(rows), REQUEST_ROW, 3 * REQUEST_ROW)});
+    } else {
+        body->move_child(request_scroll, body->child_count() - 1);
+        body->move_child(room_actions, body->child_count() - 1);
+        request_scroll->show();
+        request_scroll->size_flags_vertical = size_flags::ExpandFill;
+        request_scroll->set_custom_minimum_size({0.0f, 3 * REQUEST_ROW});
+    }
+}
+
+void FriendsLobby::draw_roster() {
+    const int seats = session->options.value("participants", 6);
+    const std::string key = translation::locale() + "\n" + session->members.dump() + "\n" + (session->in_match ? "1" : "0") + "\n" +
+                            std::to_string(seats);
+    if (key == roster_key_) return;
+    roster_key_ = key;
+    for (int i = roster->child_count() - 1; i >= 0; --i) retire(roster->child(i));
+    for (std::size_t i = 0; i < session->members.size(); ++i) {
+        const Record& m = session->members[i];
+        auto* card = roster->add(std::make_unique<VBoxContainer>("SeatCard"));
+        card->size_flags_horizontal = size_flags::ExpandFill;
+        card->add(ui_style::label(room_schema::clean_text(m.value("name", "Pilote"), 18), 20, true));
+        card->add(ui_style::label(seat_text(m, i == 0), 16, false, ui_style::MUTED));
+    }
+    for (int free = static_cast<int>(session->members.size()); free < seats; ++free) {
+        auto* card = roster->add(std::make_unique<VBoxContainer>("FreeSeat"));
+        card->size_flags_horizontal = size_flags::ExpandFill;
+        card->add(ui_style::label("PLACE LIBRE", 20, true));
+        card->add(ui_style::label("Bot si aucun ami ne rejoint", 16, false, ui_style::MUTED));
+    }
 }
 
 }  // namespace velkstra::game

@@ -23,6 +23,7 @@
 namespace velkstra {
 class Button;
 class Control;
+class GridContainer;
 class HBoxContainer;
 class Label;
 class LineEdit;
@@ -148,6 +149,19 @@ public:
     VBoxContainer* room_view = nullptr;
     // The room column's rows, redrawn from the session while a room is active.
     VBoxContainer* body = nullptr;
+    // The room column: the options line, the host's join requests (right under it in the local
+    // mode, under the roster in the others), the invitation buttons, the roster grid and the
+    // room's actions. The requests and the roster are rebuilt only when what they show changed.
+    Label* options_line = nullptr;
+    ScrollContainer* request_scroll = nullptr;
+    VBoxContainer* request_list = nullptr;
+    HBoxContainer* invite_row = nullptr;
+    GridContainer* roster = nullptr;
+    HBoxContainer* room_actions = nullptr;
+    // Cards a roster row holds; the local mode's request list takes this many px a row, between
+    // one and three rows.
+    static constexpr int ROSTER_COLUMNS = 3;
+    static constexpr float REQUEST_ROW = 60.0f;
     Button* retry_button = nullptr;
     Control* spacer = nullptr;
     HBoxContainer* action_row = nullptr;
@@ -168,7 +182,11 @@ private:
     Record offered_profile() const;
     Button* add_button(const std::string& text, bool accent, const std::function<void()>& action);
     Node* retired_ = nullptr;
+    void draw_requests();
+    void draw_roster();
     std::string nearby_key_;
+    std::string roster_key_;
+    std::string requests_key_;
     bool nearby_drawn_ = false;
     GarageMenu* hooked_garage_ = nullptr;
 };

@@ -17,6 +17,7 @@
 #include "engine/ui/line_edit.hpp"
 #include "engine/ui/panel.hpp"
 #include "engine/ui/scroll_container.hpp"
+#include "engine/ui/translation.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/lan/lan_access.hpp"
 #include "game/lan/lan_discovery.hpp"
@@ -813,4 +814,72 @@ TEST(FriendsLobby, CancelKeyStepsBackOnlyWhileVisibleAndFirstDropsTheKeyboard) {
     EXPECT_EQ(backs, 0) << "the first press only closes the keyboard";
     ui.key(Key::Escape);
     EXPECT_EQ(backs, 1);
+}
+
+TEST(FriendsLobby, RosterAndRequestsAreRebuiltOnlyWhenTheirKeyChangesAndTheLocalHostMeetsRequestsFirst) {
+    RoomSession session;
+    session.discovery_enabled = false;
+    session.active = true;
+    session.is_host = true;
+    session.phase = "lobby";
+    session.options = Record{{"participants", 5}};
+    session.members = Record::array({member("Hôte", 1, true, true), member("Ami", 2, false, true)});
+    FriendsLobby lobby;
+    lobby.bind(&session);
+    ASSERT_EQ(lobby.roster->columns, 3);
+    ASSERT_EQ(lobby.roster->child_count(), 5) << "two members and three free seats";
+    Node* first_card = lobby.roster->child(0);
+    EXPECT_FALSE(lobby.request_scroll->is_visible()) << "no request: the local list stays hidden";
+
+    // A redraw that changes nothing the roster shows keeps its cards.
+    session.status = "Quelque chose d’autre";
+    session.changed.emit();
+    EXPECT_EQ(lobby.roster->child(0), first_card);
+
+    // Each request count gives the local list its height; the rows stand right under the options line.
+    const float heights[] = {60.0f, 120.0f, 180.0f, 180.0f};
+    for (int n = 1; n <= 4; ++n) {
+        session.pending[std::to_string(n)] = RoomSession::JoinRequest{Record{{"name", "Zoé" + std::to_string(n)}}, 0.0};
+        session.changed.emit();
+        EXPECT_TRUE(lobby.request_scroll->is_visible()) << n;
+        EXPECT_EQ(lobby.request_scroll->custom_minimum_size().y, heights[n - 1]) << n;
+        EXPECT_EQ(lobby.request_scroll->index_in_parent(), lobby.options_line->index_in_parent() + 1);
+        EXPECT_EQ(lobby.request_list->child_count(), n);
+    }
+    Node* first_row = lobby.request_list->child(0);
+    session.changed.emit();
+    EXPECT_EQ(lobby.request_list->child(0), first_row) << "the same pending set keeps its rows";
+    EXPECT_EQ(lobby.roster->child(0), first_card);
+    EXPECT_TRUE(draw(lobby).has("Zoé1 souhaite rejoindre"));
+
+    // A guest never sees the requests.
+    session.is_host = false;
+    session.changed.emit();
+    EXPECT_FALSE(lobby.request_scroll->is_visible());
+    session.is_host = true;
+
+    // Whatever the roster shows changes its cards: members, in-match flag, seats, language.
+    const std::function<void()> changes[] = {
+        [&] { session.members[1]["ready"] = true; },
+        [&] { session.in_match = !session.in_match; },
+        [&] { session.options["participants"] = 6; },
+        [&] { translation::set_locale(translation::locale() == "en" ? "fr" : "en"); },
+    };
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        Node* before = lobby.roster->child(0);
+        changes[i]();
+        session.changed.emit();
+        EXPECT_NE(lobby.roster->child(0), before) << i;
+    }
+    translation::set_locale("fr");
+    EXPECT_EQ(lobby.roster->child_count(), 6);
+
+    // In the other modes the list follows the roster, always shown, at least three rows high.
+    lobby.mode = "room";
+    session.pending.clear();
+    session.changed.emit();
+    EXPECT_TRUE(lobby.request_scroll->is_visible());
+    EXPECT_EQ(lobby.request_scroll->index_in_parent(), lobby.roster->index_in_parent() + 1);
+    EXPECT_EQ(lobby.request_scroll->custom_minimum_size().y, 180.0f);
+    EXPECT_EQ(lobby.request_list->child_count(), 0);
 }
