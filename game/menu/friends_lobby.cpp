@@ -19,6 +19,7 @@
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/local_lobby_view.hpp"
 #include "game/menu/local_room_page.hpp"
+#include "game/menu/page_text.hpp"
 #include "game/menu/touch_choices.hpp"
 #include "engine/input/input.hpp"
 #include "game/network/room_session.hpp"
@@ -452,8 +453,9 @@ void FriendsLobby::build_room() {
     if (!options.is_object() || options.empty()) {
         options_line->set_text("Connexion…");
     } else {
-        options_line->set_text(protocol::room_summary(options) + " · " + std::to_string(session->members.size()) + "/" +
-                               std::to_string(options.value("participants", 6)) + " joueurs");
+        const long long seats = options.value("participants", 6);
+        options_line->set_text(protocol::room_summary(options) + " · " +
+                               page_text::tr_ints("%d/%d joueurs", {static_cast<long long>(session->members.size()), seats}));
     }
     // No native sharing in this build: the invitation goes to the clipboard for the player to send.
     if (!session->invitation.empty() && !session->in_match) {

@@ -827,6 +827,8 @@ TEST(FriendsLobby, RosterAndRequestsAreRebuiltOnlyWhenTheirKeyChangesAndTheLocal
     FriendsLobby lobby;
     lobby.bind(&session);
     ASSERT_EQ(lobby.roster->columns, 3);
+    const std::string options = lobby.options_line->text();
+    EXPECT_EQ(options.substr(options.size() - std::string(" · 2/5 joueurs").size()), " · 2/5 joueurs") << options;
     ASSERT_EQ(lobby.roster->child_count(), 5) << "two members and three free seats";
     Node* first_card = lobby.roster->child(0);
     EXPECT_FALSE(lobby.request_scroll->is_visible()) << "no request: the local list stays hidden";
@@ -873,6 +875,9 @@ TEST(FriendsLobby, RosterAndRequestsAreRebuiltOnlyWhenTheirKeyChangesAndTheLocal
     }
     translation::set_locale("fr");
     EXPECT_EQ(lobby.roster->child_count(), 6);
+    session.options = Record::object();
+    session.changed.emit();
+    EXPECT_EQ(lobby.options_line->text(), "Connexion…") << "no options heard yet";
 
     // In the other modes the list follows the roster, always shown, at least three rows high.
     lobby.mode = "room";
