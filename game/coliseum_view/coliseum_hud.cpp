@@ -440,7 +440,11 @@ void ColiseumHud::show_results() {
     const bool announced = round_end && !scene->match_id.empty() && round_end->last_id == scene->match_id;
     if (decided && overlay && announced) return;
     build_results();
-    if (!decided) return;
+    announce_round_end();
+}
+
+void ColiseumHud::announce_round_end() {
+    if (!scene || !scene->combat.decided()) return;
     if (!round_end) round_end = emplace_child<RoundEndTransition>();
     round_end->play(round_summary(), race, overlay);
 }

@@ -108,6 +108,9 @@ public:
     int round_total() const;
     /// The round-end announcement's summary of the current round.
     Record round_summary() const;
+    /// Plays the round-end announcement of a decided round over the race screen, the result
+    /// overlay fading in under it (once per round).
+    void announce_round_end();
     void build_results();
     VBoxContainer* center_overlay(float width, float spacing = 10.0f);
     void clear_root();

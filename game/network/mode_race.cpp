@@ -193,6 +193,9 @@ Node* ModeRace::make_game() {
                 coliseum_results_panel::update_report(*view->hud, shown, credited);
                 if (shown.next_button) shown.next_button->set_visible(is_host && has_next_round());
                 if (!note.empty() && shown.result_note) shown.result_note->set_text(note);
+                // The room builds its own results (its actions, this phone's reward), so the
+                // announcement a solo round gets from its own results is played here.
+                view->hud->announce_round_end();
             };
         }
         if (is_host) a->player_command = [this] { return command_for(0, 0.0); };

@@ -271,6 +271,7 @@ void RoomSession::leave(const std::string& reason) {
     if (was_active) transport->update();
     transport->close();
     if (reason.empty() || (was_lan && !lan_pin_holds())) last_preparation = Record::object();
+    if (was_lan && clear_lan_invitation) clear_lan_invitation();
     const bool same_pilot = !was_lan || profiles::active() == reward_profile_id;
     members = Record::array();
     dropping_.clear();

@@ -157,6 +157,9 @@ public:
     // Lets the main scene present a King result a guest received (the scene's own results screen,
     // which credits the round through `king_credit`).
     std::function<void()> present_result;
+    // Tells the lobby a LAN room ended on this phone (closed, left or dropped): the join it was
+    // holding and the invitation pasted for it name a room that is gone.
+    std::function<void()> clear_lan_invitation;
     // Shows or hides the main scene's pause panel: its resume button, and the line under it.
     std::function<void(bool shown, bool may_resume, const std::string& line)> show_pause_panel;
 

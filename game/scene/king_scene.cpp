@@ -290,6 +290,9 @@ void KingScene::set_up_room(GarageMenu* garage) {
     // A room's mode and settings are the choices of the menu's local room page.
     lobby->garage = garage;
     lobby->bind(network);
+    network->clear_lan_invitation = [this] {
+        if (lobby) lobby->clear_lan_invitation();
+    };
     // Rooms heard nearby come and go without any change of the session: the list follows them.
     if (network->discovery) network->discovery->changed.connect(lobby, [this] {
             if (lobby->is_visible()) lobby->refresh();

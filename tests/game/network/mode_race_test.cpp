@@ -23,6 +23,7 @@
 #include "game/network/room_session.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/profiles.hpp"
+#include "game/results/round_end_transition.hpp"
 #include "game/services/age_access.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
@@ -70,6 +71,14 @@ std::vector<std::string> texts_named(const Node* node, const std::string& name) 
         out.insert(out.end(), below.begin(), below.end());
     }
     return out;
+}
+
+template <class T>
+T* first_of(Node* node) {
+    if (auto* found = dynamic_cast<T*>(node)) return found;
+    for (int i = 0; i < node->child_count(); ++i)
+        if (T* below = first_of<T>(node->child(i))) return below;
+    return nullptr;
 }
 
 std::string text_named(const Node* node, const std::string& name) {
@@ -383,6 +392,26 @@ TEST_F(ModeRaceTest, ColiseumRoundOnScreenDrivesThroughTheViewAndShowsTheRoomRes
     for (ModePhone* phone : {host.get(), guest.get()}) {
         EXPECT_EQ(text_named(phone->tree.root(), "ResultEyebrow"), "COLISEUM · MANCHE 1 / 2");
     }
+    // Both phones announce the round's end over their results, each naming the guest as the
+    // winner in its own seat order (on the guest it is its own car), then reveal the results.
+    for (auto [phone, title] : {std::pair{host.get(), "MANCHE TERMINÉE"}, std::pair{guest.get(), "VICTOIRE !"}}) {
+        const RoundEndTransition* announcement = first_of<RoundEndTransition>(phone->tree.root());
+        ASSERT_NE(announcement, nullptr) << title;
+        EXPECT_TRUE(announcement->running()) << title;
+        EXPECT_EQ(text_named(phone->tree.root(), "AnnouncementEyebrow"), "COLISEUM · MANCHE 1 / 2");
+        EXPECT_EQ(text_named(phone->tree.root(), "AnnouncementTitle"), title);
+        EXPECT_EQ(text_named(phone->tree.root(), "AnnouncementNames"), "Invitée");
+    }
+    EXPECT_FALSE(host_next->is_visible_in_tree()) << "the results wait under the announcement";
+    idle(RoundEndTransition::DURATION);
+    for (ModePhone* phone : {host.get(), guest.get()}) {
+        EXPECT_FALSE(first_of<RoundEndTransition>(phone->tree.root())->running());
+        const auto* overlay = dynamic_cast<Control*>(phone->tree.root()->find_child("ColiseumOverlay"));
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_TRUE(overlay->is_visible_in_tree());
+        EXPECT_FLOAT_EQ(overlay->modulate.a, 1.0f);
+    }
+    EXPECT_TRUE(host_next->is_visible_in_tree());
     host_next->pressed.emit();
     ASSERT_TRUE(run(10, [&] { return guest->session->epoch == 2 && guest->session->phase == "racing"; }));
     // The last round of the series offers no next one.
@@ -392,6 +421,7 @@ TEST_F(ModeRaceTest, ColiseumRoundOnScreenDrivesThroughTheViewAndShowsTheRoomRes
     idle(0.2);
     for (ModePhone* phone : {host.get(), guest.get()}) {
         EXPECT_EQ(text_named(phone->tree.root(), "ResultEyebrow"), "COLISEUM · MANCHE 2 / 2");
+        EXPECT_EQ(text_named(phone->tree.root(), "AnnouncementEyebrow"), "COLISEUM · MANCHE 2 / 2");
         auto* next = dynamic_cast<Button*>(phone->tree.root()->find_child("ResultNext"));
         ASSERT_NE(next, nullptr);
         EXPECT_FALSE(next->is_visible());

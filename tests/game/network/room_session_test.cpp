@@ -13,7 +13,10 @@
 #include "engine/core/files.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "game/lan/lan_access.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/line_edit.hpp"
 #include "game/lan/room_transport.hpp"
+#include "game/menu/friends_lobby.hpp"
 #include "game/network/room_results.hpp"
 #include "game/network/room_session.hpp"
 #include "game/progression/achievements.hpp"
@@ -36,9 +39,10 @@ struct Phone {
     std::vector<std::string> exits;
     std::vector<Record> received;
 
-    Phone(const std::filesystem::path& results, const std::string& pilot) {
+    // `presented`: the scene draws its screens, the menu and the friends lobby among them.
+    Phone(const std::filesystem::path& results, const std::string& pilot, bool presented = false) {
         auto made = std::make_unique<KingScene>();
-        made->run_profile.display = RunProfile::Display::Headless;
+        made->run_profile.display = presented ? RunProfile::Display::Window : RunProfile::Display::Headless;
         scene = static_cast<KingScene*>(tree.set_current_scene_now(std::move(made)));
         session = scene->network;
         session->discovery_enabled = false;  // no broadcasts from a test
@@ -321,6 +325,65 @@ TEST_F(RoomSessionTest, ChangedPilotClosesTheRoomAtTheNextFrame) {
     EXPECT_FALSE(host.session->active);
     EXPECT_EQ(host.session->status, "Le multijoueur local est fermé pour ce profil.");
     EXPECT_TRUE(host.session->last_preparation.empty()) << "no retry after the pilot changed";
+}
+
+// However a LAN room ends on a phone, that phone's lobby is told to forget the join and the
+// invitation that named it; a phone whose room goes on is told nothing.
+TEST_F(RoomSessionTest, EveryEndOfALanRoomTellsThatPhonesLobbyToForgetItsInvitation) {
+    int host_told = 0, guest_told = 0;
+    host.session->clear_lan_invitation = [&] { ++host_told; };
+    guest.session->clear_lan_invitation = [&] { ++guest_told; };
+
+    // The guest leaves: its room is over, the host's goes on.
+    pair();
+    guest.session->leave();
+    EXPECT_EQ(guest_told, 1);
+    ASSERT_TRUE(run(3, [&] { return host.session->members.size() == 1; }, {&host}));
+    EXPECT_EQ(host_told, 0);
+
+    // The guest is dropped: silent until the host removed it, it cannot get its seat back.
+    pair();
+    ASSERT_TRUE(run(17, [&] { return host.session->members.size() == 1; }, {&host}));
+    ASSERT_TRUE(run(40, [&] { return !guest.session->active; })) << guest.session->status;
+    EXPECT_EQ(guest_told, 2) << guest.session->status;
+    EXPECT_EQ(host_told, 0);
+
+    // The host closes the room: both phones.
+    pair();
+    host.session->leave();
+    EXPECT_EQ(host_told, 1);
+    ASSERT_TRUE(run(3, [&] { return !guest.session->active; }));
+    EXPECT_EQ(guest.session->status, "L’hôte a fermé le salon.");
+    EXPECT_EQ(guest_told, 3);
+}
+
+// On the program's own menu: the invitation a guest pasted to join is gone from its lobby once
+// the host closed that room, and the join button it enabled with it.
+TEST_F(RoomSessionTest, AClosedRoomLeavesNoInvitationOfferedInTheGuestsLobby) {
+    Phone shown(data / "shown_results.json", "shownpilot", true);
+    FriendsLobby* lobby = shown.scene->lobby;
+    ASSERT_NE(lobby, nullptr);
+    host.session->create_room(profile("Hôte"), settings(), "127.0.0.1", 0);
+    ASSERT_EQ(host.session->phase, "lobby") << host.session->status;
+    lobby->open("local");
+    lobby->invitation_field->set_text(host.session->invitation);
+    lobby->invitation_field->text_changed.emit(host.session->invitation);
+    ASSERT_FALSE(lobby->join_button->disabled());
+    lobby->join_button->pressed.emit();
+    ASSERT_FALSE(lobby->pending_local_room.empty()) << "the join waits on its vehicle step";
+    lobby->finish_join();
+    ASSERT_TRUE(shown.session->active) << shown.session->status;
+    ASSERT_TRUE(run(10, [&] { return !pending_peer().empty(); }, {&host, &shown})) << shown.session->status;
+    host.session->admit(pending_peer());
+    ASSERT_TRUE(run(10, [&] { return shown.session->phase == "lobby"; }, {&host, &shown}));
+
+    host.session->leave();
+    ASSERT_TRUE(run(3, [&] { return !shown.session->active; }, {&host, &shown}));
+    EXPECT_EQ(shown.session->status, "L’hôte a fermé le salon.");
+    EXPECT_TRUE(lobby->is_visible()) << "the lobby says why the room ended";
+    EXPECT_EQ(lobby->invitation_field->text(), "");
+    EXPECT_TRUE(lobby->join_button->disabled());
+    EXPECT_TRUE(lobby->pending_local_room.empty());
 }
 
 // ---- records from the host and the results file ----
