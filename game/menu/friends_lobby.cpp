@@ -451,6 +451,12 @@ void FriendsLobby::refresh() {
     join_page->show();
     create_button->show();
     local_view->refresh();
+    // The create and join buttons belong to the setup view, and the room view takes the free
+    // height the filler holds under it.
+    if (room_view->is_visible()) {
+        action_row->hide();
+        spacer->hide();
+    }
     // Outside a room the room column keeps what it last showed (a failed attempt's view).
     if (!active) return;
     for (HBoxContainer* row : {invite_row, room_actions})

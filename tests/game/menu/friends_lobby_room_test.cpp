@@ -40,6 +40,8 @@ TEST(FriendsLobby, HostSeesRequestsAndSeats) {
     ASSERT_NE(d.button("ACCEPTER"), nullptr);
     ASSERT_NE(d.button("REFUSER"), nullptr);
     EXPECT_EQ(d.count("PLACE LIBRE"), 1);
+    for (const char* entry : {"CRÉER LA PARTIE  ›", "REJOINDRE LA PARTIE  ›"})
+        EXPECT_EQ(d.button(entry), nullptr) << entry << ": the entry screen's actions leave with it";
     struct Case {
         Record member;
         bool first;
