@@ -11,6 +11,7 @@
 #include "engine/ui/line_edit.hpp"
 #include "engine/ui/panel.hpp"
 #include "engine/ui/scroll_container.hpp"
+#include "engine/ui/touch_scroll.hpp"
 #include "engine/ui/translation.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/core/text.hpp"
@@ -20,9 +21,11 @@
 #include "game/menu/local_lobby_view.hpp"
 #include "game/menu/local_room_page.hpp"
 #include "game/menu/page_text.hpp"
+#include "game/menu/preparation_views.hpp"
 #include "game/menu/touch_choices.hpp"
 #include "engine/input/input.hpp"
 #include "game/network/room_session.hpp"
+#include "game/results/pilot_card.hpp"
 #include "game/room/protocol.hpp"
 #include "game/room/room_schema.hpp"
 #include "game/style/ui_style.hpp"
@@ -48,6 +51,9 @@ std::string trimmed(const std::string& text) {
 
 FriendsLobby::FriendsLobby() : MenuPage("FriendsLobby") {
     set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    // Watches the display language, hidden or not: the next showing must not draw the old one.
+    locale_revision_ = translation::revision();
+    set_process(true);
     // The lobby covers the menu page under it.
     auto* backdrop = emplace_child<ColorRect>("LobbyBackdrop", ui_style::PAPER);
     backdrop->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
@@ -94,9 +100,27 @@ FriendsLobby::FriendsLobby() : MenuPage("FriendsLobby") {
 
     room_view = column->add(std::make_unique<VBoxContainer>("LobbyRoom"));
     room_view->size_flags_vertical = size_flags::ExpandFill;
-    body = room_view->add(std::make_unique<VBoxContainer>("LobbyBody"));
+    room_view->separation = 10;
+    room_columns = room_view->add(std::make_unique<HBoxContainer>("LobbyRoomColumns"));
+    room_columns->separation = 16;
+    room_columns->size_flags_vertical = size_flags::ExpandFill;
+    room_scroll = room_columns->add(std::make_unique<TouchScroll>("LobbyRoomScroll"));
+    room_scroll->horizontal_scroll_mode = ScrollContainer::ScrollMode::Disabled;
+    room_scroll->size_flags_horizontal = size_flags::ExpandFill;
+    room_scroll->size_flags_stretch_ratio = 2.0f;
+    room_scroll->size_flags_vertical = size_flags::ExpandFill;
+    body = room_scroll->add(std::make_unique<VBoxContainer>("LobbyBody"));
     body->separation = 8;
+    body->size_flags_horizontal = size_flags::ExpandFill;
     body->size_flags_vertical = size_flags::ExpandFill;
+    preparation_column = room_columns->add(std::make_unique<VBoxContainer>("LobbyPreparation"));
+    preparation_column->size_flags_horizontal = size_flags::ExpandFill;
+    preparation_column->size_flags_vertical = size_flags::ExpandFill;
+    auto* steps = preparation_column->add(std::make_unique<TouchScroll>("LobbyPrepScroll"));
+    steps->horizontal_scroll_mode = ScrollContainer::ScrollMode::Disabled;
+    steps->size_flags_vertical = size_flags::ExpandFill;
+    step_list = steps->add(std::make_unique<PrepStepList>());
+    step_list->size_flags_horizontal = size_flags::ExpandFill;
     options_line = body->add(ui_style::label("Connexion…", 18, true));
     options_line->set_name("RoomOptions");
     options_line->set_autowrap(true);
@@ -110,7 +134,8 @@ FriendsLobby::FriendsLobby() : MenuPage("FriendsLobby") {
     roster->columns = ROSTER_COLUMNS;
     roster->h_separation = 10.0f;
     roster->v_separation = 10.0f;
-    room_actions = body->add(std::make_unique<HBoxContainer>("RoomActions"));
+    // One row under both columns: the room's actions stay in reach however far the column scrolls.
+    room_actions = room_view->add(std::make_unique<HBoxContainer>("RoomActions"));
     room_actions->separation = 10;
     retry_button = room_view->add(ui_style::button("RÉESSAYER", true));
     retry_button->set_name("LobbyRetry");
@@ -149,6 +174,25 @@ FriendsLobby::FriendsLobby() : MenuPage("FriendsLobby") {
 }
 
 FriendsLobby::~FriendsLobby() = default;
+
+std::string FriendsLobby::step_language() { return translation::english() ? "en" : "fr"; }
+
+void FriendsLobby::process(double) {
+    if (translation::revision() == locale_revision_) return;
+    locale_revision_ = translation::revision();
+    // Once per change, after whatever else the frame does with the new language.
+    if (refresh_queued_) return;
+    SceneTree* t = tree();
+    if (!t) {
+        refresh();
+        return;
+    }
+    refresh_queued_ = true;
+    t->call_deferred(this, [this] {
+        refresh_queued_ = false;
+        refresh();
+    });
+}
 
 void FriendsLobby::ready() {
     // The cancel key steps back while the lobby is on screen, as the system back request does.
@@ -258,6 +302,7 @@ void FriendsLobby::bind(RoomSession* room) {
     }
     session = room;
     nearby_drawn_ = false;
+    step_list->bind(session ? &session->preparation : nullptr, step_language());
     if (session) {
         session->changed.connect(this, [this] { refresh(); });
         if (session->discovery) session->discovery->changed.connect(this, [this] { refresh_nearby(); });
@@ -272,15 +317,18 @@ std::string FriendsLobby::nearby_caption(const Record& room) {
            " joueurs";
 }
 
+std::string FriendsLobby::seat_word(const Record& member, bool first) {
+    if (!member.value("connected", true)) return "RECONNEXION…";
+    if (first) return "HÔTE";
+    return member.value("ready", false) ? "PRÊT" : "EN ATTENTE";
+}
+
 std::string FriendsLobby::seat_text(const Record& member, bool first) {
     const int vehicle = member.value("vehicle", 0);
     const std::string car =
         vehicle >= 0 && vehicle < static_cast<int>(vehicle_catalog::NAMES.size()) ? std::string(vehicle_catalog::NAMES[static_cast<std::size_t>(vehicle)]) : "";
-    std::string state;
-    if (!member.value("connected", true)) state = "RECONNEXION…";
-    else if (first) state = "HÔTE";
-    else state = member.value("ready", false) ? "PRÊT" : "EN ATTENTE";
-    return car + " · " + state;
+    // The word is asked of the catalogue on its own: inside a composed line it could be missed.
+    return car + " · " + translation::translate(seat_word(member, first));
 }
 
 std::vector<Record> FriendsLobby::listed_rooms(const std::vector<Record>& heard, double now) {
@@ -372,6 +420,10 @@ void FriendsLobby::refresh() {
     const bool failed = attempt_failed();
     setup_view->set_visible(!active && !failed);
     room_view->set_visible(active || failed);
+    preparation_column->set_visible(session && !session->preparation.is_complete());
+    step_list->language = step_language();
+    step_list->reduced_motion = motion && !motion();
+    step_list->refresh();
     retry_button->set_visible(failed && !active && session->last_preparation.is_object() && !session->last_preparation.empty());
     network_hint->set_visible(mode != "online" && !active);
     refresh_nearby();
@@ -399,6 +451,12 @@ void FriendsLobby::refresh() {
     join_page->show();
     create_button->show();
     local_view->refresh();
+    // The create and join buttons belong to the setup view, and the room view takes the free
+    // height the filler holds under it.
+    if (room_view->is_visible()) {
+        action_row->hide();
+        spacer->hide();
+    }
     // Outside a room the room column keeps what it last showed (a failed attempt's view).
     if (!active) return;
     for (HBoxContainer* row : {invite_row, room_actions})
@@ -477,7 +535,8 @@ void FriendsLobby::build_room() {
             });
             start->set_name("RoomStart");
             start->set_disabled(!session->can_start());
-        } else {
+        } else if (!session->local_pid.empty()) {
+            // Before the host's welcome this phone has no seat whose ready flag a press could set.
             const bool ready = session->member(session->local_pid).value("ready", false);
             add_button(ready ? "ANNULER PRÊT" : "JE SUIS PRÊT", true, [this, ready] {
                 if (session) session->ready(!ready);
@@ -531,7 +590,6 @@ void FriendsLobby::draw_requests() {
         request_scroll->set_custom_minimum_size({0.0f, std::clamp(REQUEST_ROW * static_cast<float>(rows), REQUEST_ROW, 3 * REQUEST_ROW)});
     } else {
         body->move_child(request_scroll, body->child_count() - 1);
-        body->move_child(room_actions, body->child_count() - 1);
         request_scroll->show();
         request_scroll->size_flags_vertical = size_flags::ExpandFill;
         request_scroll->set_custom_minimum_size({0.0f, 3 * REQUEST_ROW});
@@ -546,17 +604,22 @@ void FriendsLobby::draw_roster() {
     roster_key_ = key;
     for (int i = roster->child_count() - 1; i >= 0; --i) retire(roster->child(i));
     for (std::size_t i = 0; i < session->members.size(); ++i) {
-        const Record& m = session->members[i];
-        auto* card = roster->add(std::make_unique<VBoxContainer>("SeatCard"));
+        Record m = session->members[i];
+        const std::string name = room_schema::clean_text(m.value("name", "Pilote"), 18);
+        m["name"] = name.empty() ? std::string("Pilote") : name;
+        const bool own = !session->local_pid.empty() && m.value("pid", std::string()) == session->local_pid;
+        std::unique_ptr<PanelContainer> card = pilot_card::card(m, seat_text(m, i == 0), own);
         card->size_flags_horizontal = size_flags::ExpandFill;
-        card->add(ui_style::label(room_schema::clean_text(m.value("name", "Pilote"), 18), 20, true));
-        card->add(ui_style::label(seat_text(m, i == 0), 16, false, ui_style::MUTED));
+        roster->add(std::move(card));
     }
     for (int free = static_cast<int>(session->members.size()); free < seats; ++free) {
-        auto* card = roster->add(std::make_unique<VBoxContainer>("FreeSeat"));
+        auto* card = roster->add(std::make_unique<PanelContainer>("FreeSeat"));
+        card->set_style(ui_style::panel(ui_style::PAPER, ui_style::LINE, 12));
         card->size_flags_horizontal = size_flags::ExpandFill;
-        card->add(ui_style::label("PLACE LIBRE", 20, true));
-        card->add(ui_style::label("Bot si aucun ami ne rejoint", 16, false, ui_style::MUTED));
+        auto* words = card->add(std::make_unique<VBoxContainer>("FreeSeatWords"));
+        words->size_flags_vertical = size_flags::ShrinkCenter;
+        words->add(ui_style::label("PLACE LIBRE", 20, true));
+        words->add(ui_style::label("Bot si aucun ami ne rejoint", 16, false, ui_style::MUTED));
     }
 }
 

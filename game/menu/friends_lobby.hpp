@@ -9,8 +9,9 @@
 // local re-layout (`LocalLobbyView`) moves and restyles these elements into its connection cards
 // and join panel, and puts them back as they were when it stops applying.
 //
-// Seats read "<vehicle> · <state>": "HÔTE" for the first seat, "PRÊT" or "EN ATTENTE" for the
-// others, "RECONNEXION…" for any seat whose link is down; free seats read "PLACE LIBRE".
+// Members are shown as pilot cards (this phone's own in its local form) whose status reads
+// "<vehicle> · <state>": "HÔTE" for the first seat, "PRÊT" or "EN ATTENTE" for the others,
+// "RECONNEXION…" for any seat whose link is down; free seats read "PLACE LIBRE".
 #pragma once
 
 #include <functional>
@@ -36,6 +37,7 @@ namespace velkstra::game {
 
 class GarageMenu;
 class LocalLobbyView;
+class PrepStepList;
 class RoomSession;
 
 class FriendsLobby : public MenuPage {
@@ -43,6 +45,8 @@ public:
     FriendsLobby();
     ~FriendsLobby() override;
     void ready() override;
+    // A change of display language redraws the lobby once, at the end of that frame.
+    void process(double delta) override;
 
     // The session it draws; connects to its `changed`. Null: the page only says so.
     void bind(RoomSession* room);
@@ -105,10 +109,16 @@ public:
     std::function<void(std::function<void()> come_back)> open_settings;
     // Shows the required-update notice (a room of another build was chosen).
     std::function<void()> show_update_notice;
+    // The active pilot's motion preference; off, the step list's spinners stand still. Unset,
+    // motion on.
+    std::function<bool()> motion;
 
     // The caption of a nearby room's row: its name and either its seats or the other build.
     static std::string nearby_caption(const Record& room);
-    // The state text of a seat card.
+    // A member's state word, in French: "HÔTE", "PRÊT", "EN ATTENTE" or "RECONNEXION…".
+    static std::string seat_word(const Record& member, bool first);
+    // The status line of a member's card: its vehicle's catalogue name and its state word in the
+    // display language.
     static std::string seat_text(const Record& member, bool first);
     // The rooms the list shows: heard within the discovery TTL, with an invitation, by name
     // ignoring case.
@@ -146,12 +156,21 @@ public:
     LineEdit* invitation_field = nullptr;
     Button* paste_button = nullptr;
     Label* help_text = nullptr;
+    // The room view: the room column (scrolling) and the preparation column side by side, the
+    // room's action row under both, then the retry button of a failed attempt.
     VBoxContainer* room_view = nullptr;
+    HBoxContainer* room_columns = nullptr;
+    ScrollContainer* room_scroll = nullptr;
     // The room column's rows, redrawn from the session while a room is active.
     VBoxContainer* body = nullptr;
+    // The start-preparation checklist, bound to the session's preparation; shown with the room
+    // view until the preparation is complete, in the display language.
+    VBoxContainer* preparation_column = nullptr;
+    PrepStepList* step_list = nullptr;
     // The room column: the options line, the host's join requests (right under it in the local
-    // mode, under the roster in the others), the invitation buttons, the roster grid and the
-    // room's actions. The requests and the roster are rebuilt only when what they show changed.
+    // mode, under the roster in the others), the invitation buttons and the roster grid; then
+    // the room's actions, in their row under the columns. The requests and the roster are
+    // rebuilt only when what they show changed.
     Label* options_line = nullptr;
     ScrollContainer* request_scroll = nullptr;
     VBoxContainer* request_list = nullptr;
@@ -184,6 +203,9 @@ private:
     Node* retired_ = nullptr;
     void draw_requests();
     void draw_roster();
+    static std::string step_language();
+    unsigned locale_revision_ = 0;
+    bool refresh_queued_ = false;
     std::string nearby_key_;
     std::string roster_key_;
     std::string requests_key_;

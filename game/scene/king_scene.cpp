@@ -289,6 +289,10 @@ void KingScene::set_up_room(GarageMenu* garage) {
     lobby->room_profile = [garage] { return garage->profile(); };
     // A room's mode and settings are the choices of the menu's local room page.
     lobby->garage = garage;
+    lobby->motion = [this] {
+        const DrivingFeedback* feedback = driving_feedback();
+        return !feedback || feedback->motion;
+    };
     lobby->bind(network);
     network->clear_lan_invitation = [this] {
         if (lobby) lobby->clear_lan_invitation();

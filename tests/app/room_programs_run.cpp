@@ -226,11 +226,15 @@ struct RoomRound {
             EXPECT_EQ(seen.find("QZ14@"), std::string::npos) << seen;
     }
 
-    // The room's members as the host's room screen names them, host first.
+    // The room's members as the host's room screen names them, host first: the name on each
+    // pilot card of its roster.
     std::vector<std::string> members() const {
         std::vector<std::string> names;
-        for (const Record& card : controls_named(ready, "SeatCard"))
-            if (card.contains("children") && !card["children"].empty()) names.push_back(card["children"][0].value("text", ""));
+        for (const Record& roster : controls_named(ready, "RoomRoster"))
+            for (const Record& card : roster["children"])
+                if (card["name"] == "PilotCard")
+                    for (const Record& name : controls_named(Record{{"controls", Record::array({card})}}, "PilotName"))
+                        names.push_back(name.value("text", ""));
         return names;
     }
 

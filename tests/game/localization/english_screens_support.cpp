@@ -11,6 +11,8 @@
 #include "engine/ui/translation.hpp"
 #include "game/dressing/bot_names.hpp"
 #include "game/localization/english_translation.hpp"
+#include "game/menu/preparation_views.hpp"
+#include "game/room/progress_model.hpp"
 
 namespace velkstra::test_support {
 
@@ -57,6 +59,15 @@ EnglishWords::EnglishWords() {
     // Words of texts a screen picks in both languages whose French has another catalogue English
     // ("Partie terminée", "PROMONTOIRE"), the language button's codes, and the arena's place.
     for (const char* w : {"Series", "PROMONTORY", "FR", "EN", "ROMA"}) vocabulary.insert(w);
+    // The start checklist's steps and their state suffixes carry their English in their own table.
+    for (const char* plan : {"global", "local_host", "local_guest"}) {
+        game::ProgressModel model;
+        model.begin(plan);
+        for (const Record& row : model.rows("en"))
+            for (const char* state : {"done", "active", "error", "cancelled"})
+                for (const std::string& w : words_of(game::PrepStepList::title_of(row.value("label", ""), state, true)))
+                    vocabulary.insert(w);
+    }
     const game::EnglishTranslation en;
     for (const auto& [key, value] : en.entries())
         for (const std::string& w : words_of(value)) vocabulary.insert(w);

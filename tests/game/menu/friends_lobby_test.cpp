@@ -1,5 +1,6 @@
-// The friends lobby drawn from a room session: nearby rooms heard on loopback (one of another
-// build), a host's join requests with their buttons, and the seats' words.
+// The friends lobby's entry screen drawn from a room session: nearby rooms heard on loopback (one
+// of another build), the invitation fallback, the local re-layout, creation and the joins' vehicle
+// steps, opening, settings and the back action. The room screen has its own file.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -20,6 +21,7 @@
 #include "engine/ui/translation.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/lan/lan_access.hpp"
+#include "game/localization/english_translation.hpp"
 #include "game/lan/lan_discovery.hpp"
 #include "game/lan/lan_identity.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
@@ -33,47 +35,18 @@
 #include "game/menu/local_lobby_view.hpp"
 #include "game/menu/compact_choice.hpp"
 #include "game/menu/local_room_page.hpp"
+#include "game/menu/preparation_views.hpp"
 #include "game/menu/touch_choices.hpp"
 #include "game/network/room_session.hpp"
 #include "game/room/protocol.hpp"
+#include "friends_lobby_drawn.hpp"
 #include "menu_fixture.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;
-
-namespace {
-
-void collect(Node* node, std::vector<std::string>& texts, std::vector<Button*>& buttons) {
-    if (auto* c = dynamic_cast<Control*>(node); c && !c->is_visible()) return;
-    if (auto* l = dynamic_cast<Label*>(node)) texts.push_back(l->text());
-    if (auto* b = dynamic_cast<Button*>(node)) buttons.push_back(b);
-    for (int i = 0; i < node->child_count(); ++i) collect(node->child(i), texts, buttons);
-}
-
-struct Drawn {
-    std::vector<std::string> texts;
-    std::vector<Button*> buttons;
-    bool has(const std::string& text) const { return std::find(texts.begin(), texts.end(), text) != texts.end(); }
-    int count(const std::string& text) const { return static_cast<int>(std::count(texts.begin(), texts.end(), text)); }
-    Button* button(const std::string& text) const {
-        for (Button* b : buttons)
-            if (b->text() == text) return b;
-        return nullptr;
-    }
-};
-
-Drawn draw(FriendsLobby& lobby) {
-    Drawn d;
-    collect(&lobby, d.texts, d.buttons);
-    return d;
-}
-
-Record member(const std::string& name, int vehicle, bool ready, bool connected) {
-    return {{"name", name}, {"vehicle", vehicle}, {"pid", std::string(32, 'a' + static_cast<char>(name.size()))},
-            {"ready", ready}, {"connected", connected}};
-}
-
-}  // namespace
+using velkstra::test_support::draw;
+using velkstra::test_support::Drawn;
+using velkstra::test_support::member;
 
 TEST(FriendsLobby, NearbyRoomOfAnotherBuildAsksForTheUpdate) {
     lan_access::Override access{[] { return true; }, [] { return 0u; }};
@@ -109,111 +82,6 @@ TEST(FriendsLobby, NearbyRoomOfAnotherBuildAsksForTheUpdate) {
     Record same = session.discovery->peers()[0];
     same["compatible"] = true;
     EXPECT_NE(FriendsLobby::nearby_caption(same).find("Salon ouvert · 2/4 joueurs"), std::string::npos);
-}
-
-TEST(FriendsLobby, HostSeesRequestsAndSeats) {
-    RoomSession session;
-    session.active = true;
-    session.is_host = true;
-    session.phase = "lobby";
-    session.options = Record{{"participants", 4}};
-    session.members = Record::array({member("Hôte", 1, true, true), member("Prête", 2, true, true), member("Partie", 3, false, false)});
-    session.pending["2"] = RoomSession::JoinRequest{Record{{"name", "Zoé"}}, 0.0};
-    FriendsLobby lobby;
-    lobby.bind(&session);
-    Drawn d = draw(lobby);
-    EXPECT_TRUE(d.has("Zoé souhaite rejoindre"));
-    ASSERT_NE(d.button("ACCEPTER"), nullptr);
-    ASSERT_NE(d.button("REFUSER"), nullptr);
-    EXPECT_EQ(d.count("PLACE LIBRE"), 1);
-    struct Case {
-        Record member;
-        bool first;
-        std::string word;
-    };
-    const Case words[] = {
-        {member("Hôte", 1, true, true), true, "HÔTE"},
-        {member("Hôte", 1, true, false), true, "RECONNEXION…"},
-        {member("Prête", 2, true, true), false, "PRÊT"},
-        {member("Lente", 2, false, true), false, "EN ATTENTE"},
-        {member("Partie", 3, true, false), false, "RECONNEXION…"},
-    };
-    for (const auto& c : words) {
-        const std::string text = FriendsLobby::seat_text(c.member, c.first);
-        EXPECT_EQ(text.substr(text.size() - c.word.size()), c.word) << text;
-        EXPECT_NE(text.find(" · "), std::string::npos);
-    }
-    // A request the session dropped (answered, refused or expired) leaves the screen with it.
-    session.pending.clear();
-    session.changed.emit();
-    d = draw(lobby);
-    EXPECT_FALSE(d.has("Zoé souhaite rejoindre"));
-    EXPECT_EQ(d.button("ACCEPTER"), nullptr);
-    EXPECT_TRUE(d.button("LANCER LA PARTIE")->disabled()) << "a seat is not connected";
-}
-
-TEST(FriendsLobby, GuestsReadyButtonSaysWhatAPressWillDo) {
-    for (const bool ready : {false, true}) {
-        RoomSession session;
-        session.active = true;
-        session.phase = "lobby";
-        session.options = Record{{"participants", 3}};
-        session.members = Record::array({member("Hôte", 1, true, true), member("Invitée", 2, ready, true)});
-        session.local_pid = session.members[1].value("pid", "");
-        FriendsLobby lobby;
-        lobby.bind(&session);
-        const Drawn d = draw(lobby);
-        Button* button = d.button(ready ? "ANNULER PRÊT" : "JE SUIS PRÊT");
-        ASSERT_NE(button, nullptr) << ready;
-        EXPECT_EQ(button->name(), "RoomReady");
-    }
-}
-
-TEST(FriendsLobby, InvitationCopyRetryAndTheHostsRoundActions) {
-    RoomSession session;
-    session.discovery_enabled = false;
-    FriendsLobby lobby;
-    lobby.bind(&session);
-    // A failed attempt offers to try again; none before any attempt.
-    EXPECT_EQ(draw(lobby).button("RÉESSAYER"), nullptr);
-    session.last_preparation = Record{{"host", false}, {"code", "QZ14@nothing"}, {"profile", Record::object()}};
-    session.preparation_token = session.preparation.begin("local_guest");
-    session.preparation.fail(session.preparation_token, "Connexion perdue.");
-    session.changed.emit();
-    ASSERT_NE(draw(lobby).button("RÉESSAYER"), nullptr);
-
-    // In a room: the invitation goes to the clipboard, and the lobby says so.
-    session.active = true;
-    session.is_host = true;
-    session.phase = "lobby";
-    session.invitation = "QZ14@127.0.0.1:28909#key";
-    session.members = Record::array({member("Hôte", 1, true, true)});
-    session.changed.emit();
-    Drawn d = draw(lobby);
-    EXPECT_EQ(d.button("RÉESSAYER"), nullptr) << "only outside a room";
-    ASSERT_NE(d.button("COPIER L’INVITATION"), nullptr);
-    d.button("COPIER L’INVITATION")->pressed.emit();
-    EXPECT_EQ(clipboard::get_text(), "QZ14@127.0.0.1:28909#key");
-    EXPECT_EQ(session.status, "Invitation copiée. Envoie-la à tes amis.");
-    EXPECT_EQ(lobby.status_line->text(), "Invitation copiée. Envoie-la à tes amis.");
-    EXPECT_EQ(d.button("RETOUR AU SALON"), nullptr) << "no match runs";
-
-    // A paused match on the host: resume for everyone, or take everyone back to the room.
-    session.in_match = true;
-    session.phase = "racing";
-    session.paused = true;
-    session.changed.emit();
-    d = draw(lobby);
-    EXPECT_EQ(d.button("COPIER L’INVITATION"), nullptr) << "not while a match runs";
-    EXPECT_NE(d.button("REPRENDRE POUR TOUS"), nullptr);
-    EXPECT_NE(d.button("RETOUR AU SALON"), nullptr);
-    session.phase = "loading";
-    session.paused = false;
-    session.changed.emit();
-    d = draw(lobby);
-    EXPECT_EQ(d.button("REPRENDRE POUR TOUS"), nullptr);
-    EXPECT_EQ(d.button("RETOUR AU SALON"), nullptr) << "not while the round loads";
-    session.active = false;
 }
 
 TEST(FriendsLobby, EntryScreenOffersTheWifiCardAndAnUnavailableDirectCardAndGoesCompactOnShortScreens) {
@@ -814,77 +682,4 @@ TEST(FriendsLobby, CancelKeyStepsBackOnlyWhileVisibleAndFirstDropsTheKeyboard) {
     EXPECT_EQ(backs, 0) << "the first press only closes the keyboard";
     ui.key(Key::Escape);
     EXPECT_EQ(backs, 1);
-}
-
-TEST(FriendsLobby, RosterAndRequestsAreRebuiltOnlyWhenTheirKeyChangesAndTheLocalHostMeetsRequestsFirst) {
-    RoomSession session;
-    session.discovery_enabled = false;
-    session.active = true;
-    session.is_host = true;
-    session.phase = "lobby";
-    session.options = Record{{"participants", 5}};
-    session.members = Record::array({member("Hôte", 1, true, true), member("Ami", 2, false, true)});
-    FriendsLobby lobby;
-    lobby.bind(&session);
-    ASSERT_EQ(lobby.roster->columns, 3);
-    const std::string options = lobby.options_line->text();
-    EXPECT_EQ(options.substr(options.size() - std::string(" · 2/5 joueurs").size()), " · 2/5 joueurs") << options;
-    ASSERT_EQ(lobby.roster->child_count(), 5) << "two members and three free seats";
-    Node* first_card = lobby.roster->child(0);
-    EXPECT_FALSE(lobby.request_scroll->is_visible()) << "no request: the local list stays hidden";
-
-    // A redraw that changes nothing the roster shows keeps its cards.
-    session.status = "Quelque chose d’autre";
-    session.changed.emit();
-    EXPECT_EQ(lobby.roster->child(0), first_card);
-
-    // Each request count gives the local list its height; the rows stand right under the options line.
-    const float heights[] = {60.0f, 120.0f, 180.0f, 180.0f};
-    for (int n = 1; n <= 4; ++n) {
-        session.pending[std::to_string(n)] = RoomSession::JoinRequest{Record{{"name", "Zoé" + std::to_string(n)}}, 0.0};
-        session.changed.emit();
-        EXPECT_TRUE(lobby.request_scroll->is_visible()) << n;
-        EXPECT_EQ(lobby.request_scroll->custom_minimum_size().y, heights[n - 1]) << n;
-        EXPECT_EQ(lobby.request_scroll->index_in_parent(), lobby.options_line->index_in_parent() + 1);
-        EXPECT_EQ(lobby.request_list->child_count(), n);
-    }
-    Node* first_row = lobby.request_list->child(0);
-    session.changed.emit();
-    EXPECT_EQ(lobby.request_list->child(0), first_row) << "the same pending set keeps its rows";
-    EXPECT_EQ(lobby.roster->child(0), first_card);
-    EXPECT_TRUE(draw(lobby).has("Zoé1 souhaite rejoindre"));
-
-    // A guest never sees the requests.
-    session.is_host = false;
-    session.changed.emit();
-    EXPECT_FALSE(lobby.request_scroll->is_visible());
-    session.is_host = true;
-
-    // Whatever the roster shows changes its cards: members, in-match flag, seats, language.
-    const std::function<void()> changes[] = {
-        [&] { session.members[1]["ready"] = true; },
-        [&] { session.in_match = !session.in_match; },
-        [&] { session.options["participants"] = 6; },
-        [&] { translation::set_locale(translation::locale() == "en" ? "fr" : "en"); },
-    };
-    for (std::size_t i = 0; i < std::size(changes); ++i) {
-        Node* before = lobby.roster->child(0);
-        changes[i]();
-        session.changed.emit();
-        EXPECT_NE(lobby.roster->child(0), before) << i;
-    }
-    translation::set_locale("fr");
-    EXPECT_EQ(lobby.roster->child_count(), 6);
-    session.options = Record::object();
-    session.changed.emit();
-    EXPECT_EQ(lobby.options_line->text(), "Connexion…") << "no options heard yet";
-
-    // In the other modes the list follows the roster, always shown, at least three rows high.
-    lobby.mode = "room";
-    session.pending.clear();
-    session.changed.emit();
-    EXPECT_TRUE(lobby.request_scroll->is_visible());
-    EXPECT_EQ(lobby.request_scroll->index_in_parent(), lobby.roster->index_in_parent() + 1);
-    EXPECT_EQ(lobby.request_scroll->custom_minimum_size().y, 180.0f);
-    EXPECT_EQ(lobby.request_list->child_count(), 0);
 }
