@@ -133,7 +133,9 @@ void PrepStepList::refresh() {
         row.icon->queue_redraw();
         row.title->set_text(title_of(r.value("label", ""), state, english));
         row.title->font_color = state == "pending" ? PENDING_TITLE : TITLE;
-        const std::string detail = r.value("detail", "");
+        // The session and its peers write details in French; the catalogue carries their English.
+        const std::string source = r.value("detail", "");
+        const std::string detail = english && !source.empty() ? translation::translate(source) : source;
         const bool shown = !detail.empty() && (state == "active" || state == "error");
         row.detail->set_text(shown ? detail : "");
         row.detail->set_visible(shown);

@@ -302,6 +302,10 @@ TEST(FriendsLobby, PreparationColumnFollowsTheChecklistAndTheDisplaySettings) {
     card = lobby->roster->child(0);
     ui.frame();
     EXPECT_EQ(lobby->roster->child(0), card) << "one redraw per change";
+    // The session writes its details in French; they read in English too.
+    session.preparation.set_detail(token, "room", "En attente du lancement par l’hôte.");
+    lobby->step_list->refresh();
+    EXPECT_EQ(lobby->step_list->rows[0].detail->text(), "Waiting for the host to start.");
     translation::set_locale("fr");
     translation::remove(english.get());
     ui.frame();
