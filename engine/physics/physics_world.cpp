@@ -183,6 +183,9 @@ WorldImpl::WorldImpl() {
     world.getPairCache()->setOverlapFilterCallback(&filter);
     // Friction along two tangents, so a resting body resists sliding in every direction.
     world.getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
+    // The solver stops iterating once a pass changes the velocities along its rows by less than
+    // about 3 cm/s in all (the sum of their squares); the next step starts from these impulses.
+    world.getSolverInfo().m_leastSquaresResidualThreshold = 1e-3f;
     world.setInternalTickCallback(before_tick, this, true);
 }
 
