@@ -60,6 +60,16 @@ std::vector<Vector3> sampled_sphere() {
     return pts;
 }
 
+// Four hundred points spread over a ball, every one a corner: more than the search keeps aside.
+std::vector<Vector3> fine_ball() {
+    std::vector<Vector3> pts;
+    for (int i = 0; i < 400; ++i) {
+        const double y = 1.0 - 2.0 * (i + 0.5) / 400.0, r = std::sqrt(1.0 - y * y), a = i * 2.399963229728653;
+        pts.emplace_back(float(r * std::cos(a)), float(y), float(r * std::sin(a)));
+    }
+    return pts;
+}
+
 // Five points: one whole lane and one padded.
 std::vector<Vector3> wedge() { return {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.6f, 0.6f, 0.6f}}; }
 
@@ -100,7 +110,7 @@ std::vector<btVector3> directions() {
 }  // namespace
 
 TEST(HullSupport, EveryDirectionFindsBulletsOwnPoint) {
-    const std::vector<std::vector<Vector3>> clouds = {rings(), cube_with_extras(), sampled_sphere(), wedge()};
+    const std::vector<std::vector<Vector3>> clouds = {rings(), cube_with_extras(), sampled_sphere(), fine_ball(), wedge()};
     const std::vector<btVector3> dirs = directions();
     for (std::size_t c = 0; c < clouds.size(); ++c) {
         Pair p = build(clouds[c]);
