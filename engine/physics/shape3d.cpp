@@ -40,10 +40,10 @@ std::shared_ptr<BuiltShape> finish(std::unique_ptr<btCollisionShape> shape, floa
 
 #if defined(__SSE2__)
 // A convex hull whose support search runs four points at a time. Bullet scans a hull's points one
-// by one in its own search, the test car bodies pay at every step of every contact query; it
-// reaches a shape's own search only for a type it does not know, so this hull names itself
-// Bullet's custom polyhedral type and stays a hull in every other respect. The answer is Bullet's
-// to the bit: the same sums in the same order, and on equal dots the first point.
+// by one, and a 96-point car body pays for that in every step of every contact query. Bullet's
+// queries call a shape's own search only for a shape type they do not know, so this hull names
+// itself Bullet's custom polyhedral type and stays a hull in every other respect. The answer is
+// Bullet's to the bit: the same sums in the same order, and on equal dots the first point.
 class LanedHullShape final : public btConvexHullShape {
 public:
     // Call once the points are final.
