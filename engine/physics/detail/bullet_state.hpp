@@ -193,6 +193,8 @@ struct WorldImpl {
     ~WorldImpl();
     btDefaultCollisionConfiguration config{SoupContacts::configuration()};
     SoupContacts soup_contacts;  // outlives the dispatcher that calls it
+    // Convex pairs tested for lying clearly apart before Bullet's search (physics_world.cpp).
+    std::unique_ptr<btCollisionAlgorithmCreateFunc> apart_pairs;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
@@ -205,9 +207,16 @@ struct WorldImpl {
     std::vector<std::unique_ptr<JointState>> joint_graveyard;
     bool joints_dirty = false;
     bool bodies_dirty = false;  // some body waits for a rebuild
+    void install_apart_test();
     // Working lists of intersect_rays, kept to spare allocations.
     std::vector<const btDbvtNode*> ray_leaves, ray_stack;
 };
+
+// Whether two convex colliders so placed lie farther apart than `reach`, margins included, by
+// their local bounding boxes turned with them: apart along one of the boxes' face axes by more
+// than `reach` and a slack. False when unsure.
+bool parts_clearly_apart(const btCollisionShape& a, const btTransform& ta, const btCollisionShape& b, const btTransform& tb,
+                         btScalar reach);
 
 // Shape index of the collider a contact or query wrapper stands for (-1 when unknown).
 int shape_index_of(const btCollisionObjectWrapper* wrapper);

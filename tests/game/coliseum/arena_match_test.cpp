@@ -50,7 +50,7 @@ TEST(ArenaMatch, ASeededRoundIsTheSameEveryTime) {
     second.step(600);
     const std::string hash = records::canonical_sha256(first.scene->to_record());
     EXPECT_EQ(hash, records::canonical_sha256(second.scene->to_record()));
-    EXPECT_EQ(hash, "944e302ebf8b45f42f7b4ab2efcd6b17cfe0c7e80c16433a462a58b5b5644837");
+    EXPECT_EQ(hash, "75bebf3f82814397585bd7a950a129c40cfd6664047c7f4cec502a5d98b6ac42");
 }
 
 TEST(ArenaMatch, SixCarRoundPlaysToAWinner) {

@@ -46,7 +46,7 @@ TEST(FugitifSnapshot, AnAutopilotDuelIsTheSameEveryTime) {
     second.step(300 + 600);
     ASSERT_EQ(first.match->phase, MatchPhase::Racing);
     EXPECT_EQ(first.hash(), second.hash());
-    EXPECT_EQ(first.hash(), "056e0baf99e495eff1ca02e9f124eed2e48f4c31c714b8b4aeadc514bbe9980c");
+    EXPECT_EQ(first.hash(), "e037a8bd54994ddea2cad039e11b4f06d9dc48e54053d42b493edf7728e380d3");
 }
 
 TEST(FugitifSnapshot, ARestoredRoundGoesOnAsAnyOtherRestoredFromIt) {

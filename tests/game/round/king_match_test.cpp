@@ -110,7 +110,7 @@ TEST(KingMatch, SeededRoundIsTheSameEveryTimeAndUnderAPresentation) {
     presented.step(600);
     EXPECT_EQ(first.hash(), second.hash());
     EXPECT_EQ(first.hash(), presented.hash());
-    EXPECT_EQ(first.hash(), "8094851f8829ce8fc6a3e46ff3a3df2d5f0214c24acc1974bed213bf151a9d3b");
+    EXPECT_EQ(first.hash(), "9471bfce7e77c2f6918913d6de3470b6421bc27cc848a5e18fe284c27be4cf55");
 }
 
 TEST(KingMatch, RestoredSnapshotContinuesIdenticallyAndCloseToItsSource) {
