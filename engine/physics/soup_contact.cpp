@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/physics/detail/bullet_state.hpp"
+#include "engine/physics/detail/soup_leaf_cache.hpp"
 
 namespace velkstra::physics_detail {
 
@@ -342,7 +343,12 @@ public:
         result->setPersistentManifold(walk_.manifold);
         walk_.start(concave->getMargin(), info, convex, soup, result, m_dispatcher);
         walk_.manifold->setBodies(convex->getCollisionObject(), soup->getCollisionObject());
-        concave->processAllTriangles(&walk_, walk_.low(), walk_.high());
+        // Every soup of ours is a tree over triangles; a contact (not a one-off closest-point
+        // query, whose algorithm lives for one call) has the leaves near the part kept.
+        if (soup_shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE && !(result->m_closestPointDistanceThreshold > 0))
+            leaves_.process(*static_cast<const btBvhTriangleMeshShape*>(soup_shape), walk_, walk_.low(), walk_.high());
+        else
+            concave->processAllTriangles(&walk_, walk_.low(), walk_.high());
         walk_.settle();
         result->refreshContactPoints();
         walk_.finish();
@@ -350,6 +356,9 @@ public:
 
 private:
     SoupTriangleWalk walk_;
+    // Lives and dies with the pair, which holds both its shapes: a soup rebuilt is a new body,
+    // whose pairs are new.
+    SoupLeafCache leaves_;
     bool swapped_;
 };
 
