@@ -139,3 +139,33 @@ TEST(SoupContacts, ABodyOfSeveralPartsRestsOnEachOfThem) {
     }
     EXPECT_TRUE(front && back && middle);
 }
+
+// The ground's mesh replaced under a body resting on it, by a lower one or by one of several
+// soups: the body meets the new ground, never what it remembered of the old.
+TEST(SoupContacts, ABodyMeetsTheGroundThatReplacedTheOneItRestedOn) {
+    const struct {
+        const char* name;
+        float height;  // of the new ground
+        bool two_soups;
+    } cases[] = {{"lower mesh", -0.6f, false}, {"two lower soups", -0.4f, true}};
+    for (const auto& c : cases) {
+        PhysicsScene s;
+        StaticBody3D* ground = s.ground(20.0f, 40);
+        RigidBody3D* box = s.box({1.0f, 0.5f, 1.0f}, {0.3f, 0.3f, 0.2f}, 5.0f);
+        box->set_can_sleep(false);  // a sleeping body would hang where the old ground held it
+        s.steps(60);
+        ASSERT_NEAR(box->global_transform().origin.y, 0.25f, 0.01f) << c.name;
+        auto* mesh = static_cast<CollisionShape3D*>(ground->child(0));
+        if (c.two_soups) {
+            // Two soups on one body share one tree of both.
+            mesh->set_shape(ConcavePolygonShape3D::make(flat_faces(20.0f, 40, c.height)));
+            ground->emplace_child<CollisionShape3D>(ConcavePolygonShape3D::make(flat_faces(5.0f, 4, c.height)),
+                                                    Transform3D::from_origin({40, 0, 0}), "Far");
+        } else {
+            mesh->set_shape(ConcavePolygonShape3D::make(flat_faces(20.0f, 40, c.height)));
+        }
+        s.steps(90);
+        EXPECT_NEAR(box->global_transform().origin.y, c.height + 0.25f, 0.01f) << c.name;
+        EXPECT_LT(box->linear_velocity().length(), 0.05f) << c.name;
+    }
+}
