@@ -201,7 +201,15 @@ private:
             out /= length;
             if (out.dot(triangle[(i + 2) % 3] - from) > 0) out = -out;
             // Worth asking only where the convex's centre lies beyond the edge itself.
-            if (out.dot(convex_origin_ - from) > 0 && beyond(out, out.dot(from))) return true;
+            if (!(out.dot(convex_origin_ - from) > 0)) continue;
+            if (beyond(out, out.dot(from))) return true;
+            // A convex lying across the edge over a neighbouring face, which bends away: the
+            // gap shows along axes leaning from the edge's outward side towards the face's.
+            const btVector3 side = front.dot(convex_origin_ - from) < 0 ? -front : front;
+            for (const btScalar lean : {LEAN_LOW, LEAN_HIGH}) {
+                const btVector3 axis = (out + side * lean).normalized();
+                if (beyond(axis, axis.dot(from))) return true;
+            }
         }
         return false;
     }
@@ -239,6 +247,9 @@ private:
     static constexpr btScalar SHALLOW = btScalar(0.05);
     // A millimetre: what separates "beyond reach" from "in reach" on the cheap tests.
     static constexpr btScalar SLACK = btScalar(0.001);
+    // The axes leaning from an edge's outward side towards the face's (tan 30° and tan 60°).
+    static constexpr btScalar LEAN_LOW = btScalar(0.57735);
+    static constexpr btScalar LEAN_HIGH = btScalar(1.73205);
 
     // The contact of a face met in this walk whose plane the triangle lies in, if any.
     const FaceContact* coplanar(const btVector3* triangle) const {
