@@ -100,8 +100,11 @@ void SoupLeafCache::process(const btBvhTriangleMeshShape& soup, btTriangleCallba
     const btVector3 centre = (low + high) * btScalar(0.5);
     step_ = seen_ ? centre - last_centre_ : btVector3(0, 0, 0);
     last_centre_ = centre;
+    // A pair's first query, which may be its only one (a world's first step, a brush in
+    // passing), and which tells nothing of where the part is heading: Bullet's walk.
+    const bool first = !seen_;
     seen_ = true;
-    if (distrusted_ || deferred_ > 0) {
+    if (first || distrusted_ || deferred_ > 0) {
         deferred_ = std::max(deferred_ - 1, 0);
         soup.processAllTriangles(&callback, low, high);
         return;
