@@ -169,3 +169,36 @@ TEST(SoupContacts, ABodyMeetsTheGroundThatReplacedTheOneItRestedOn) {
         EXPECT_LT(box->linear_velocity().length(), 0.05f) << c.name;
     }
 }
+
+// A wheel touching the lone edge of a kerb (nothing beyond it), from beside it to nearly on top:
+// whichever way it leans over the edge, the edge holds it, along the line from the edge to the
+// wheel's axle. Cheap tests that rule a triangle out of reach must never rule out this one.
+TEST(SoupContacts, AWheelTouchingAKerbsEdgeFromAnySideIsHeldByIt) {
+    const float radius = 0.38f;
+    for (const float degrees : {15.0f, 30.0f, 45.0f, 60.0f, 75.0f}) {
+        PhysicsScene s;
+        // The kerb's top, x from -3 to 0: its edge runs along z at x = 0.
+        auto kerb = std::make_unique<StaticBody3D>("Kerb");
+        kerb->emplace_child<CollisionShape3D>(
+            "Top", ConcavePolygonShape3D::make({{-3, 0, -2}, {-3, 0, 2}, {0, 0, -2}, {0, 0, -2}, {-3, 0, 2}, {0, 0, 2}}));
+        s.add(std::move(kerb));
+        const float lean = degrees * 3.14159265f / 180.0f;
+        const Vector3 towards(std::cos(lean), std::sin(lean), 0.0f);
+        auto body = std::make_unique<RigidBody3D>("Wheel");
+        body->set_position(towards * (radius - 0.004f));
+        body->set_mass(10.0f);
+        body->set_gravity_scale(0.0f);
+        body->set_contact_monitor(true);
+        body->set_max_contacts_reported(8);
+        body->emplace_child<CollisionShape3D>("Tyre", CylinderShape3D::make(radius, 0.3f, Axis::Z));
+        RigidBody3D* wheel = s.add(std::move(body));
+        s.steps(1);
+        const std::string label = std::to_string(static_cast<int>(degrees)) + "°";
+        ASSERT_GT(wheel->contact_count(), 0) << label;
+        for (const BodyContact& c : wheel->contacts()) {
+            EXPECT_NEAR(c.point.x, 0.0f, 0.01f) << label;
+            EXPECT_NEAR(c.point.y, 0.0f, 0.01f) << label;
+            EXPECT_GT(c.normal.dot(towards), 0.97f) << label;
+        }
+    }
+}
