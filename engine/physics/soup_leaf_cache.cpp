@@ -1,8 +1,8 @@
 // The leaves of a still soup's tree near one convex collider, kept between steps. Exact by
 // construction: the query box quantised as Bullet quantises it (clamped, low rounded down, high
 // up) is inside the quantised gathering box, so every leaf Bullet's walk would reach was gathered;
-// and a gathered leaf meeting the query has every node above it meeting the query too (each holds
-// its leaves' boxes, checked when gathering), so Bullet's walk would reach it. The tree's order
+// and a gathered leaf meeting the query has every node above it meeting the query too (each node on
+// the way holds the next, checked when gathering), so Bullet's walk would reach it. The tree's order
 // is kept, and the corners are read as Bullet reads them.
 #include "engine/physics/detail/soup_leaf_cache.hpp"
 
@@ -28,19 +28,20 @@ constexpr int DEFER_QUERIES = 30;
 
 bool finite(const btVector3& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
 
-// The nodes above the one a walk is at: where each one's subtree ends, and the box all of them
-// hold (the overlap of theirs), so a leaf is checked against them all at once.
 // Deeper than this, a tree is not one Bullet built over a mesh of ours.
 constexpr int MOST_DEPTH = 96;
+
+// A node above the one a walk is at, and where its subtree ends.
 struct Above {
     int end;
-    unsigned short low[3];
-    unsigned short high[3];
+    const btQuantizedBvhNode* node;
 };
 
-bool holds(const Above& outer, const btQuantizedBvhNode& inner) {
+bool holds(const btQuantizedBvhNode& outer, const btQuantizedBvhNode& inner) {
     for (int k = 0; k < 3; ++k)
-        if (outer.low[k] > inner.m_quantizedAabbMin[k] || outer.high[k] < inner.m_quantizedAabbMax[k]) return false;
+        if (outer.m_quantizedAabbMin[k] > inner.m_quantizedAabbMin[k] ||
+            outer.m_quantizedAabbMax[k] < inner.m_quantizedAabbMax[k])
+            return false;
     return true;
 }
 
@@ -169,7 +170,8 @@ bool SoupLeafCache::refill(const btBvhTriangleMeshShape& soup, btOptimizedBvh& t
         tree.quantizeWithClamp(box_low, reach_low_, 0);
         tree.quantizeWithClamp(box_high, reach_high_, 1);
         // Bullet's stackless walk keeps no such list: it reaches a leaf only through nodes
-        // meeting the box, which a leaf meeting a smaller box must then meet too.
+        // meeting the box, which a leaf meeting a smaller box must then meet too, where each
+        // node on the way holds the next.
         Above above[MOST_DEPTH];
         int depth = 0;
         bool full = false;
@@ -183,7 +185,7 @@ bool SoupLeafCache::refill(const btBvhTriangleMeshShape& soup, btOptimizedBvh& t
                                box_high[2] >= node_low[2] && box_low[1] <= node_high[1] && box_high[1] >= node_low[1];
             if (node.isLeafNode()) {
                 if (meets) {
-                    if (depth > 0 && !holds(above[depth - 1], node)) {
+                    if (depth > 0 && !holds(*above[depth - 1].node, node)) {
                         distrusted_ = true;
                         leaves_.clear();
                         return false;
@@ -212,13 +214,12 @@ bool SoupLeafCache::refill(const btBvhTriangleMeshShape& soup, btOptimizedBvh& t
                 i += escape;
                 continue;
             }
-            Above& a = above[depth];
-            a.end = i + escape;
-            for (int k = 0; k < 3; ++k) {
-                a.low[k] = depth > 0 ? std::max(above[depth - 1].low[k], node_low[k]) : node_low[k];
-                a.high[k] = depth > 0 ? std::min(above[depth - 1].high[k], node_high[k]) : node_high[k];
+            if (depth > 0 && !holds(*above[depth - 1].node, node)) {
+                distrusted_ = true;
+                leaves_.clear();
+                return false;
             }
-            ++depth;
+            above[depth++] = {i + escape, &node};
             ++i;
         }
         if (!full) return true;
