@@ -11,6 +11,7 @@
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <LinearMath/btAabbUtil2.h>
 
+#include <memory>
 #include <vector>
 
 #include "engine/physics/detail/bullet_state.hpp"
@@ -356,10 +357,12 @@ public:
         walk_.manifold->setBodies(convex->getCollisionObject(), soup->getCollisionObject());
         // Every soup of ours is a tree over triangles; a contact (not a one-off closest-point
         // query, whose algorithm lives for one call) has the leaves near the part kept.
-        if (soup_shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE && !(result->m_closestPointDistanceThreshold > 0))
-            leaves_.process(*static_cast<const btBvhTriangleMeshShape*>(soup_shape), walk_, walk_.low(), walk_.high());
-        else
+        if (soup_shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE && !(result->m_closestPointDistanceThreshold > 0)) {
+            if (!leaves_) leaves_ = std::make_unique<SoupLeafCache>();
+            leaves_->process(*static_cast<const btBvhTriangleMeshShape*>(soup_shape), walk_, walk_.low(), walk_.high());
+        } else {
             concave->processAllTriangles(&walk_, walk_.low(), walk_.high());
+        }
         walk_.settle();
         result->refreshContactPoints();
         walk_.finish();
@@ -368,8 +371,9 @@ public:
 private:
     SoupTriangleWalk walk_;
     // Lives and dies with the pair, which holds both its shapes: a soup rebuilt is a new body,
-    // whose pairs are new.
-    SoupLeafCache leaves_;
+    // whose pairs are new. Apart, so that the dispatcher's pool of algorithms, whose every slot
+    // is as big as this algorithm, does not grow by it.
+    std::unique_ptr<SoupLeafCache> leaves_;
     bool swapped_;
 };
 
