@@ -194,6 +194,9 @@ bool SoupLeafCache::refill(const btBvhTriangleMeshShape& soup, btOptimizedBvh& t
                         full = true;
                         continue;
                     }
+                    // Grown by hand so that it never holds room for more than a pair may keep.
+                    if (leaves_.size() == leaves_.capacity())
+                        leaves_.reserve(std::min(std::max<std::size_t>(16, leaves_.capacity() * 2), MOST_LEAVES));
                     Leaf& leaf = leaves_.emplace_back();
                     std::copy(node_low, node_low + 3, leaf.low);
                     std::copy(node_high, node_high + 3, leaf.high);

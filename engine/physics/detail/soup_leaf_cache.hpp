@@ -24,13 +24,15 @@ public:
     // Forgets what it keeps and gives its memory back.
     void clear();
 
-    // For the tests: how many leaves it keeps, how often it walked the tree for them, and whether
-    // it answers from them (false while a tree it cannot trust or a box too big has it defer).
-    std::size_t kept() const { return leaves_.size(); }
+    // For the tests: how many leaves it has room for, how often it walked the tree for
+    // them, and whether it answers from them (false while a tree it cannot trust or a box too
+    // big has it defer).
+    std::size_t room() const { return leaves_.capacity(); }
     int walks() const { return walks_; }
     bool answering() const { return valid_; }
 
-    // At most this many leaves per collider and soup: the memory a pair may hold.
+    // At most this many leaves per collider and soup: the memory a pair may hold (80 bytes a
+    // leaf, some 15 kB).
     static constexpr std::size_t MOST_LEAVES = 192;
 
 private:

@@ -133,7 +133,7 @@ TEST(SoupLeafCache, AnswersEveryStepAsTheTreesOwnWalk) {
             const btVector3 half(c * p.half.x() + s * p.half.z(), p.half.y(), s * p.half.x() + c * p.half.z());
             const btVector3 low = centre - half, high = centre + half;
             if (cached(cache, *ground.shape, low, high) != bullets_walk(*ground.shape, low, high)) ++mismatches;
-            EXPECT_LE(cache.kept(), SoupLeafCache::MOST_LEAVES) << p.name;
+            EXPECT_LE(cache.room(), SoupLeafCache::MOST_LEAVES) << p.name;
             step = step.rotate(btVector3(0, 1, 0), p.turn);
             centre += step + btVector3(unit(shake), unit(shake) * 0.2f, unit(shake)) * p.jitter;
         }
@@ -198,6 +198,6 @@ TEST(SoupLeafCache, AnotherSoupStartsAfresh) {
     ASSERT_FALSE(on_second.empty());
     EXPECT_EQ(cached(cache, *second.shape, low, high), on_second);
     cache.clear();
-    EXPECT_EQ(cache.kept(), 0u);
+    EXPECT_EQ(cache.room(), 0u);
     EXPECT_EQ(cached(cache, *first.shape, low, high), bullets_walk(*first.shape, low, high));
 }
