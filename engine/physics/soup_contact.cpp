@@ -11,9 +11,11 @@
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <LinearMath/btAabbUtil2.h>
 
+#include <memory>
 #include <vector>
 
 #include "engine/physics/detail/bullet_state.hpp"
+#include "engine/physics/detail/soup_leaf_cache.hpp"
 
 namespace velkstra::physics_detail {
 
@@ -35,7 +37,9 @@ public:
         convex->getCollisionShape()->getAabb(convex_in_soup, low_, high_);
         // A hull's support point scans all its points; a box's, a tyre's or a capsule's is a few
         // sums, which the box test would not repay.
-        boxed_ = convex->getCollisionShape()->getShapeType() == CONVEX_HULL_SHAPE_PROXYTYPE;
+        // Our hulls (shape3d) carry Bullet's custom polyhedral type so their own support search runs.
+        const int type = convex->getCollisionShape()->getShapeType();
+        boxed_ = type == CONVEX_HULL_SHAPE_PROXYTYPE || type == CUSTOM_POLYHEDRAL_SHAPE_TYPE;
         if (boxed_) {
             btVector3 box_low, box_high;
             convex->getCollisionShape()->getAabb(btTransform::getIdentity(), box_low, box_high);
@@ -200,7 +204,15 @@ private:
             out /= length;
             if (out.dot(triangle[(i + 2) % 3] - from) > 0) out = -out;
             // Worth asking only where the convex's centre lies beyond the edge itself.
-            if (out.dot(convex_origin_ - from) > 0 && beyond(out, out.dot(from))) return true;
+            if (!(out.dot(convex_origin_ - from) > 0)) continue;
+            if (beyond(out, out.dot(from))) return true;
+            // A convex lying across the edge over a neighbouring face, which bends away: the
+            // gap shows along axes leaning from the edge's outward side towards the face's.
+            const btVector3 side = front.dot(convex_origin_ - from) < 0 ? -front : front;
+            for (const btScalar lean : {LEAN_LOW, LEAN_HIGH}) {
+                const btVector3 axis = (out + side * lean).normalized();
+                if (beyond(axis, axis.dot(from))) return true;
+            }
         }
         return false;
     }
@@ -238,6 +250,9 @@ private:
     static constexpr btScalar SHALLOW = btScalar(0.05);
     // A millimetre: what separates "beyond reach" from "in reach" on the cheap tests.
     static constexpr btScalar SLACK = btScalar(0.001);
+    // The axes leaning from an edge's outward side towards the face's (tan 30° and tan 60°).
+    static constexpr btScalar LEAN_LOW = btScalar(0.57735);
+    static constexpr btScalar LEAN_HIGH = btScalar(1.73205);
 
     // The contact of a face met in this walk whose plane the triangle lies in, if any.
     const FaceContact* coplanar(const btVector3* triangle) const {
@@ -342,7 +357,14 @@ public:
         result->setPersistentManifold(walk_.manifold);
         walk_.start(concave->getMargin(), info, convex, soup, result, m_dispatcher);
         walk_.manifold->setBodies(convex->getCollisionObject(), soup->getCollisionObject());
-        concave->processAllTriangles(&walk_, walk_.low(), walk_.high());
+        // Every soup of ours is a tree over triangles; a contact (not a one-off closest-point
+        // query, whose algorithm lives for one call) has the leaves near the part kept.
+        if (soup_shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE && !(result->m_closestPointDistanceThreshold > 0)) {
+            if (!leaves_) leaves_ = std::make_unique<SoupLeafCache>();
+            leaves_->process(*static_cast<const btBvhTriangleMeshShape*>(soup_shape), walk_, walk_.low(), walk_.high());
+        } else {
+            concave->processAllTriangles(&walk_, walk_.low(), walk_.high());
+        }
         walk_.settle();
         result->refreshContactPoints();
         walk_.finish();
@@ -350,6 +372,10 @@ public:
 
 private:
     SoupTriangleWalk walk_;
+    // Lives and dies with the pair, which holds both its shapes: a soup rebuilt is a new body,
+    // whose pairs are new. Apart, so that the dispatcher's pool of algorithms, whose every slot
+    // is as big as this algorithm, does not grow by it.
+    std::unique_ptr<SoupLeafCache> leaves_;
     bool swapped_;
 };
 

@@ -139,3 +139,66 @@ TEST(SoupContacts, ABodyOfSeveralPartsRestsOnEachOfThem) {
     }
     EXPECT_TRUE(front && back && middle);
 }
+
+// The ground's mesh replaced under a body resting on it, by a lower one or by one of several
+// soups: the body meets the new ground, never what it remembered of the old.
+TEST(SoupContacts, ABodyMeetsTheGroundThatReplacedTheOneItRestedOn) {
+    const struct {
+        const char* name;
+        float height;  // of the new ground
+        bool two_soups;
+    } cases[] = {{"lower mesh", -0.6f, false}, {"two lower soups", -0.4f, true}};
+    for (const auto& c : cases) {
+        PhysicsScene s;
+        StaticBody3D* ground = s.ground(20.0f, 40);
+        RigidBody3D* box = s.box({1.0f, 0.5f, 1.0f}, {0.3f, 0.3f, 0.2f}, 5.0f);
+        box->set_can_sleep(false);  // a sleeping body would hang where the old ground held it
+        s.steps(60);
+        ASSERT_NEAR(box->global_transform().origin.y, 0.25f, 0.01f) << c.name;
+        auto* mesh = static_cast<CollisionShape3D*>(ground->child(0));
+        if (c.two_soups) {
+            // Two soups on one body share one tree of both.
+            mesh->set_shape(ConcavePolygonShape3D::make(flat_faces(20.0f, 40, c.height)));
+            ground->emplace_child<CollisionShape3D>(ConcavePolygonShape3D::make(flat_faces(5.0f, 4, c.height)),
+                                                    Transform3D::from_origin({40, 0, 0}), "Far");
+        } else {
+            mesh->set_shape(ConcavePolygonShape3D::make(flat_faces(20.0f, 40, c.height)));
+        }
+        s.steps(90);
+        EXPECT_NEAR(box->global_transform().origin.y, c.height + 0.25f, 0.01f) << c.name;
+        EXPECT_LT(box->linear_velocity().length(), 0.05f) << c.name;
+    }
+}
+
+// A wheel touching the lone edge of a kerb (nothing beyond it), from beside it to nearly on top:
+// whichever way it leans over the edge, the edge holds it, along the line from the edge to the
+// wheel's axle. Cheap tests that rule a triangle out of reach must never rule out this one.
+TEST(SoupContacts, AWheelTouchingAKerbsEdgeFromAnySideIsHeldByIt) {
+    const float radius = 0.38f;
+    for (const float degrees : {15.0f, 30.0f, 45.0f, 60.0f, 75.0f}) {
+        PhysicsScene s;
+        // The kerb's top, x from -3 to 0: its edge runs along z at x = 0.
+        auto kerb = std::make_unique<StaticBody3D>("Kerb");
+        kerb->emplace_child<CollisionShape3D>(
+            "Top", ConcavePolygonShape3D::make({{-3, 0, -2}, {-3, 0, 2}, {0, 0, -2}, {0, 0, -2}, {-3, 0, 2}, {0, 0, 2}}));
+        s.add(std::move(kerb));
+        const float lean = degrees * 3.14159265f / 180.0f;
+        const Vector3 towards(std::cos(lean), std::sin(lean), 0.0f);
+        auto body = std::make_unique<RigidBody3D>("Wheel");
+        body->set_position(towards * (radius - 0.004f));
+        body->set_mass(10.0f);
+        body->set_gravity_scale(0.0f);
+        body->set_contact_monitor(true);
+        body->set_max_contacts_reported(8);
+        body->emplace_child<CollisionShape3D>("Tyre", CylinderShape3D::make(radius, 0.3f, Axis::Z));
+        RigidBody3D* wheel = s.add(std::move(body));
+        s.steps(1);
+        const std::string label = std::to_string(static_cast<int>(degrees)) + "°";
+        ASSERT_GT(wheel->contact_count(), 0) << label;
+        for (const BodyContact& c : wheel->contacts()) {
+            EXPECT_NEAR(c.point.x, 0.0f, 0.01f) << label;
+            EXPECT_NEAR(c.point.y, 0.0f, 0.01f) << label;
+            EXPECT_GT(c.normal.dot(towards), 0.97f) << label;
+        }
+    }
+}

@@ -1,0 +1,64 @@
+// Private to engine/physics: the triangles of a still soup's tree near one convex collider,
+// remembered from one step to the next (soup_leaf_cache.cpp).
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstddef>
+#include <vector>
+
+namespace velkstra::physics_detail {
+
+// A convex part moves a little each step, and the tree's walk for its box finds nearly the same
+// triangles every time. This keeps the leaves under a box grown by the part's travel over a few
+// steps, with their triangles, and while the part's box stays inside it answers from them alone:
+// the leaves whose quantised box meets the query's, in the tree's order, the test and the order
+// of Bullet's own walk, so the same triangles reach the callback in the same order with the same
+// corners. One cache serves one collider against one soup and lives as long as their pair.
+class SoupLeafCache {
+public:
+    // Hands `callback` the triangles of `soup` whose boxes meet [low, high] (the soup's frame),
+    // as `soup.processAllTriangles` would.
+    void process(const btBvhTriangleMeshShape& soup, btTriangleCallback& callback, const btVector3& low,
+                 const btVector3& high);
+    // Forgets what it keeps and gives its memory back.
+    void clear();
+
+    // For the tests: how many leaves it has room for, how often it walked the tree for
+    // them, and whether it answers from them (false while a tree it cannot trust or a box too
+    // big has it defer).
+    std::size_t room() const { return leaves_.capacity(); }
+    int walks() const { return walks_; }
+    bool answering() const { return valid_; }
+
+    // At most this many leaves per collider and soup: the memory a pair may hold (80 bytes a
+    // leaf, some 15 kB).
+    static constexpr std::size_t MOST_LEAVES = 192;
+
+private:
+    struct Leaf {
+        btVector3 corner[3];
+        unsigned short low[3];
+        unsigned short high[3];
+        int part;
+        int index;
+    };
+
+    // Walks the tree for the box grown around [low, high]; false when it cannot be kept.
+    bool refill(const btBvhTriangleMeshShape& soup, btOptimizedBvh& tree, const btVector3& low, const btVector3& high);
+
+    std::vector<Leaf> leaves_;
+    const btBvhTriangleMeshShape* soup_ = nullptr;  // what the leaves belong to
+    const btOptimizedBvh* tree_ = nullptr;
+    btVector3 reach_low_{0, 0, 0};  // the box they were gathered under
+    btVector3 reach_high_{0, 0, 0};
+    btVector3 last_centre_{0, 0, 0};  // of the previous query
+    btVector3 step_{0, 0, 0};         // how far the query's centre moved since
+    bool seen_ = false;               // whether last_centre_ holds a query
+    bool valid_ = false;
+    bool distrusted_ = false;  // the tree has a node smaller than one under it: always Bullet's walk
+    int deferred_ = 0;         // queries left to hand to Bullet's walk after a box too big to keep
+    int walks_ = 0;
+};
+
+}  // namespace velkstra::physics_detail

@@ -1,0 +1,234 @@
+// The leaves of a still soup's tree near one convex collider, kept between steps. Exact by
+// construction: the query box quantised as Bullet quantises it (clamped, low rounded down, high
+// up) is inside the quantised gathering box, so every leaf Bullet's walk would reach was gathered;
+// and a gathered leaf meeting the query has every node above it meeting the query too (each node on
+// the way holds the next, checked when gathering), so Bullet's walk would reach it. The tree's order
+// is kept, and the corners are read as Bullet reads them.
+#include "engine/physics/detail/soup_leaf_cache.hpp"
+
+#include <LinearMath/btAabbUtil2.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velkstra::physics_detail {
+namespace {
+
+// How far the gathering box reaches: ahead along the part's travel of the last step, this many
+// steps of it (at most the second figure, along each axis), and around it a margin for a turn,
+// a bump or a change of pace (the third, plus a share of the step). In the soup's units, metres
+// here: a car's part crosses a few of the ground's triangles in that many steps.
+constexpr btScalar LOOKAHEAD_STEPS = 16;
+constexpr btScalar MOST_AHEAD = btScalar(6.0);
+constexpr btScalar AROUND = btScalar(0.08);
+constexpr btScalar AROUND_PER_STEP = btScalar(0.5);
+// After a box with more leaves than a pair may keep, this many queries go to Bullet's walk before
+// the cache tries again.
+constexpr int DEFER_QUERIES = 30;
+
+bool finite(const btVector3& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
+
+// Deeper than this, a tree is not one Bullet built over a mesh of ours.
+constexpr int MOST_DEPTH = 96;
+
+// A node above the one a walk is at, and where its subtree ends.
+struct Above {
+    int end;
+    const btQuantizedBvhNode* node;
+};
+
+bool holds(const btQuantizedBvhNode& outer, const btQuantizedBvhNode& inner) {
+    for (int k = 0; k < 3; ++k)
+        if (outer.m_quantizedAabbMin[k] > inner.m_quantizedAabbMin[k] ||
+            outer.m_quantizedAabbMax[k] < inner.m_quantizedAabbMax[k])
+            return false;
+    return true;
+}
+
+// Triangle `index` of part `part`, as Bullet's walk of a triangle-mesh shape reads it.
+void read_triangle(const btStridingMeshInterface& mesh, int part, int index, btVector3* out) {
+    const unsigned char* vertexbase = nullptr;
+    const unsigned char* indexbase = nullptr;
+    int numverts = 0, stride = 0, indexstride = 0, numfaces = 0;
+    PHY_ScalarType type = PHY_FLOAT, indicestype = PHY_INTEGER;
+    mesh.getLockedReadOnlyVertexIndexBase(&vertexbase, numverts, type, stride, &indexbase, indexstride, numfaces,
+                                          indicestype, part);
+    const auto* gfxbase = reinterpret_cast<const unsigned int*>(indexbase + index * indexstride);
+    const btVector3& scaling = mesh.getScaling();
+    for (int j = 2; j >= 0; j--) {
+        const int graphicsindex = indicestype == PHY_SHORT     ? reinterpret_cast<const unsigned short*>(gfxbase)[j]
+                                  : indicestype == PHY_INTEGER ? static_cast<int>(gfxbase[j])
+                                                               : reinterpret_cast<const unsigned char*>(gfxbase)[j];
+        if (type == PHY_FLOAT) {
+            const auto* v = reinterpret_cast<const float*>(vertexbase + graphicsindex * stride);
+            out[j] = btVector3(v[0] * scaling.getX(), v[1] * scaling.getY(), v[2] * scaling.getZ());
+        } else {
+            const auto* v = reinterpret_cast<const double*>(vertexbase + graphicsindex * stride);
+            out[j] = btVector3(btScalar(v[0]) * scaling.getX(), btScalar(v[1]) * scaling.getY(),
+                               btScalar(v[2]) * scaling.getZ());
+        }
+    }
+    mesh.unLockReadOnlyVertexBase(part);
+}
+
+}  // namespace
+
+void SoupLeafCache::clear() {
+    std::vector<Leaf>().swap(leaves_);
+    soup_ = nullptr;
+    tree_ = nullptr;
+    seen_ = false;
+    valid_ = false;
+    distrusted_ = false;
+    deferred_ = 0;
+    step_ = btVector3(0, 0, 0);
+}
+
+void SoupLeafCache::process(const btBvhTriangleMeshShape& soup, btTriangleCallback& callback, const btVector3& low,
+                            const btVector3& high) {
+    btOptimizedBvh* tree = const_cast<btBvhTriangleMeshShape&>(soup).getOptimizedBvh();
+    if (!tree || !tree->isQuantized() || !finite(low) || !finite(high)) {
+        soup.processAllTriangles(&callback, low, high);
+        return;
+    }
+    // The owner's pair holds its soup for as long as the cache lives; a soup swapped in under it
+    // all the same starts afresh.
+    if (&soup != soup_ || tree != tree_) {
+        clear();
+        soup_ = &soup;
+        tree_ = tree;
+    }
+    const btVector3 centre = (low + high) * btScalar(0.5);
+    step_ = seen_ ? centre - last_centre_ : btVector3(0, 0, 0);
+    last_centre_ = centre;
+    // A pair's first query, which may be its only one (a world's first step, a brush in
+    // passing), and which tells nothing of where the part is heading: Bullet's walk.
+    const bool first = !seen_;
+    seen_ = true;
+    if (first || distrusted_ || deferred_ > 0) {
+        deferred_ = std::max(deferred_ - 1, 0);
+        soup.processAllTriangles(&callback, low, high);
+        return;
+    }
+    const bool inside = low.x() >= reach_low_.x() && low.y() >= reach_low_.y() && low.z() >= reach_low_.z() &&
+                        high.x() <= reach_high_.x() && high.y() <= reach_high_.y() && high.z() <= reach_high_.z();
+    if (!valid_ || !inside) {
+        valid_ = refill(soup, *tree, low, high);
+        if (!valid_) {
+            std::vector<Leaf>().swap(leaves_);
+            if (!distrusted_) deferred_ = DEFER_QUERIES;
+            soup.processAllTriangles(&callback, low, high);
+            return;
+        }
+    }
+    unsigned short query_low[3], query_high[3];
+    tree->quantizeWithClamp(query_low, low, 0);
+    tree->quantizeWithClamp(query_high, high, 1);
+    btVector3 triangle[3];
+    for (const Leaf& leaf : leaves_) {
+        // Bullet's test of two quantised boxes, one axis at a time: most leaves fail on the first.
+        if (query_low[0] > leaf.high[0] || query_high[0] < leaf.low[0] || query_low[2] > leaf.high[2] ||
+            query_high[2] < leaf.low[2] || query_low[1] > leaf.high[1] || query_high[1] < leaf.low[1])
+            continue;
+        // A copy: the callback may write into the corners it is handed.
+        triangle[0] = leaf.corner[0];
+        triangle[1] = leaf.corner[1];
+        triangle[2] = leaf.corner[2];
+        callback.processTriangle(triangle, leaf.part, leaf.index);
+    }
+}
+
+bool SoupLeafCache::refill(const btBvhTriangleMeshShape& soup, btOptimizedBvh& tree, const btVector3& low,
+                           const btVector3& high) {
+    const QuantizedNodeArray& nodes = tree.getQuantizedNodeArray();
+    if (nodes.size() == 0) {
+        distrusted_ = true;
+        return false;
+    }
+    // The root's escape index is the number of nodes in use (the array may hold spare ones).
+    const int end = nodes[0].isLeafNode() ? 1 : nodes[0].getEscapeIndex();
+    if (end < 1 || end > nodes.size()) {
+        distrusted_ = true;
+        return false;
+    }
+    const btStridingMeshInterface& mesh = *soup.getMeshInterface();
+    // A box too full looking that far ahead may still fit looking a quarter as far.
+    for (const btScalar steps : {LOOKAHEAD_STEPS, LOOKAHEAD_STEPS * btScalar(0.25)}) {
+        ++walks_;
+        leaves_.clear();
+        btVector3 ahead = step_ * steps;
+        ahead.setMax(btVector3(-MOST_AHEAD, -MOST_AHEAD, -MOST_AHEAD));
+        ahead.setMin(btVector3(MOST_AHEAD, MOST_AHEAD, MOST_AHEAD));
+        const btScalar around = AROUND + AROUND_PER_STEP * step_.length();
+        reach_low_ = low - btVector3(around, around, around);
+        reach_high_ = high + btVector3(around, around, around);
+        reach_low_ += btVector3(std::min(ahead.x(), btScalar(0)), std::min(ahead.y(), btScalar(0)),
+                                std::min(ahead.z(), btScalar(0)));
+        reach_high_ += btVector3(std::max(ahead.x(), btScalar(0)), std::max(ahead.y(), btScalar(0)),
+                                 std::max(ahead.z(), btScalar(0)));
+        unsigned short box_low[3], box_high[3];
+        tree.quantizeWithClamp(box_low, reach_low_, 0);
+        tree.quantizeWithClamp(box_high, reach_high_, 1);
+        // Bullet's stackless walk keeps no such list: it reaches a leaf only through nodes
+        // meeting the box, which a leaf meeting a smaller box must then meet too, where each
+        // node on the way holds the next.
+        Above above[MOST_DEPTH];
+        int depth = 0;
+        bool full = false;
+        int i = 0;
+        while (i < end && !full) {
+            while (depth > 0 && above[depth - 1].end <= i) --depth;
+            const btQuantizedBvhNode& node = nodes[i];
+            const unsigned short* node_low = node.m_quantizedAabbMin;
+            const unsigned short* node_high = node.m_quantizedAabbMax;
+            const bool meets = box_low[0] <= node_high[0] && box_high[0] >= node_low[0] && box_low[2] <= node_high[2] &&
+                               box_high[2] >= node_low[2] && box_low[1] <= node_high[1] && box_high[1] >= node_low[1];
+            if (node.isLeafNode()) {
+                if (meets) {
+                    if (depth > 0 && !holds(*above[depth - 1].node, node)) {
+                        distrusted_ = true;
+                        leaves_.clear();
+                        return false;
+                    }
+                    if (leaves_.size() == MOST_LEAVES) {
+                        full = true;
+                        continue;
+                    }
+                    // Grown by hand so that it never holds room for more than a pair may keep.
+                    if (leaves_.size() == leaves_.capacity())
+                        leaves_.reserve(std::min(std::max<std::size_t>(16, leaves_.capacity() * 2), MOST_LEAVES));
+                    Leaf& leaf = leaves_.emplace_back();
+                    std::copy(node_low, node_low + 3, leaf.low);
+                    std::copy(node_high, node_high + 3, leaf.high);
+                    leaf.part = node.getPartId();
+                    leaf.index = node.getTriangleIndex();
+                    read_triangle(mesh, leaf.part, leaf.index, leaf.corner);
+                }
+                ++i;
+                continue;
+            }
+            const int escape = node.getEscapeIndex();
+            if (escape < 1 || i + escape > end || depth == MOST_DEPTH) {
+                distrusted_ = true;
+                leaves_.clear();
+                return false;
+            }
+            if (!meets) {
+                i += escape;
+                continue;
+            }
+            if (depth > 0 && !holds(*above[depth - 1].node, node)) {
+                distrusted_ = true;
+                leaves_.clear();
+                return false;
+            }
+            above[depth++] = {i + escape, &node};
+            ++i;
+        }
+        if (!full) return true;
+    }
+    leaves_.clear();
+    return false;
+}
+
+}  // namespace velkstra::physics_detail

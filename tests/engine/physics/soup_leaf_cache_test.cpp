@@ -1,0 +1,203 @@
+// The leaves of a soup's tree kept near a moving box: whatever the box does, the triangles handed
+// on are the ones Bullet's own walk of the tree hands on, in its order, with its corners.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/physics/detail/soup_leaf_cache.hpp"
+
+using velkstra::physics_detail::SoupLeafCache;
+
+namespace {
+
+// Every triangle handed to it, bit for bit.
+struct Recorder : btTriangleCallback {
+    struct Seen {
+        int part, index;
+        float corners[9];
+        bool operator==(const Seen& o) const {
+            return part == o.part && index == o.index && std::memcmp(corners, o.corners, sizeof(corners)) == 0;
+        }
+    };
+    std::vector<Seen> seen;
+    void processTriangle(btVector3* triangle, int part, int index) override {
+        Seen s{part, index, {}};
+        for (int k = 0; k < 3; ++k)
+            for (int c = 0; c < 3; ++c) s.corners[k * 3 + c] = triangle[k][c];
+        seen.push_back(s);
+    }
+};
+
+// A bumpy ground of two parts (one with 16-bit indices), `cells` by `cells` squares of `size`
+// metres each, over a tree Bullet builds.
+struct Ground {
+    std::vector<float> vertices[2];
+    std::vector<int> wide;
+    std::vector<unsigned short> narrow;
+    btTriangleIndexVertexArray arrays;
+    std::unique_ptr<btBvhTriangleMeshShape> shape;
+
+    Ground(int cells, float size, float lift) {
+        for (int part = 0; part < 2; ++part) {
+            const float x0 = part == 0 ? 0.0f : cells * size;  // side by side along x
+            for (int i = 0; i <= cells; ++i)
+                for (int k = 0; k <= cells; ++k) {
+                    const float x = x0 + i * size, z = k * size;
+                    vertices[part].insert(vertices[part].end(),
+                                          {x, lift + 0.3f * std::sin(x * 0.7f) * std::cos(z * 0.45f), z});
+                }
+            for (int i = 0; i < cells; ++i)
+                for (int k = 0; k < cells; ++k) {
+                    const int a = i * (cells + 1) + k, b = a + 1, c = a + cells + 1, d = c + 1;
+                    for (const int v : {a, b, c, c, b, d}) {
+                        if (part == 0)
+                            wide.push_back(v);
+                        else
+                            narrow.push_back(static_cast<unsigned short>(v));
+                    }
+                }
+        }
+        for (int part = 0; part < 2; ++part) {
+            btIndexedMesh mesh;
+            mesh.m_numTriangles = cells * cells * 2;
+            mesh.m_triangleIndexBase = part == 0 ? reinterpret_cast<const unsigned char*>(wide.data())
+                                                 : reinterpret_cast<const unsigned char*>(narrow.data());
+            mesh.m_triangleIndexStride = part == 0 ? 3 * sizeof(int) : 3 * sizeof(unsigned short);
+            mesh.m_numVertices = static_cast<int>(vertices[part].size() / 3);
+            mesh.m_vertexBase = reinterpret_cast<const unsigned char*>(vertices[part].data());
+            mesh.m_vertexStride = 3 * sizeof(float);
+            mesh.m_indexType = part == 0 ? PHY_INTEGER : PHY_SHORT;
+            arrays.addIndexedMesh(mesh, mesh.m_indexType);
+        }
+        shape = std::make_unique<btBvhTriangleMeshShape>(&arrays, true, true);
+    }
+};
+
+std::vector<Recorder::Seen> bullets_walk(const btBvhTriangleMeshShape& soup, const btVector3& low, const btVector3& high) {
+    Recorder r;
+    soup.processAllTriangles(&r, low, high);
+    return r.seen;
+}
+
+std::vector<Recorder::Seen> cached(SoupLeafCache& cache, const btBvhTriangleMeshShape& soup, const btVector3& low,
+                                   const btVector3& high) {
+    Recorder r;
+    cache.process(soup, r, low, high);
+    return r.seen;
+}
+
+}  // namespace
+
+// Boxes moving over the ground as car parts do and as they seldom do: the cache answers every
+// step as Bullet's walk does, keeps no more than a pair may, and walks the tree far less often
+// than it is asked where the box moves steadily.
+TEST(SoupLeafCache, AnswersEveryStepAsTheTreesOwnWalk) {
+    Ground ground(24, 1.5f, 0.0f);
+    struct Path {
+        const char* name;
+        btVector3 half;   // the box's half size
+        btVector3 start;  // its centre at the first step
+        btVector3 step;   // its move per step
+        float turn;       // the heading's change per step (radians)
+        float jitter;     // random shake per step, metres
+        int steps;
+        bool steady;  // whether the tree should be walked in few of the steps
+    };
+    const Path paths[] = {
+        {"wheel driving straight", {0.35f, 0.35f, 0.2f}, {3, 0.2f, 5}, {0.4f, 0, 0.05f}, 0, 0, 160, true},
+        {"body cornering", {1.0f, 0.4f, 2.0f}, {20, 0.5f, 18}, {0.35f, 0, 0}, 0.03f, 0.002f, 200, true},
+        {"part at rest, rocking", {0.5f, 0.3f, 0.5f}, {10, 0.1f, 10}, {0, 0, 0}, 0, 0.004f, 120, true},
+        // Over the edge of the tree's bounds and beyond, where the query is clamped.
+        {"leaving the ground", {0.6f, 0.3f, 0.6f}, {60, 0.2f, 30}, {0.5f, 0.05f, 0.4f}, 0, 0, 80, false},
+        {"under the ground", {0.6f, 0.3f, 0.6f}, {12, -3.0f, 12}, {0.1f, 0, 0.1f}, 0, 0, 40, false},
+        // More leaves than a pair may keep: Bullet's walk answers.
+        {"box over half the ground", {18, 1, 18}, {36, 0, 18}, {0.1f, 0, 0}, 0, 0, 60, false},
+        // Thrown about: a new place every step.
+        {"teleporting", {0.4f, 0.4f, 0.4f}, {18, 0.2f, 18}, {0, 0, 0}, 0, 9.0f, 60, false},
+    };
+    for (const Path& p : paths) {
+        SoupLeafCache cache;
+        std::mt19937 shake(7);
+        std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+        btVector3 centre = p.start, step = p.step;
+        int mismatches = 0;
+        for (int n = 0; n < p.steps; ++n) {
+            // A turning box's bounds change shape as well as place.
+            const float heading = p.turn * static_cast<float>(n);
+            const float c = std::fabs(std::cos(heading)), s = std::fabs(std::sin(heading));
+            const btVector3 half(c * p.half.x() + s * p.half.z(), p.half.y(), s * p.half.x() + c * p.half.z());
+            const btVector3 low = centre - half, high = centre + half;
+            if (cached(cache, *ground.shape, low, high) != bullets_walk(*ground.shape, low, high)) ++mismatches;
+            EXPECT_LE(cache.room(), SoupLeafCache::MOST_LEAVES) << p.name;
+            step = step.rotate(btVector3(0, 1, 0), p.turn);
+            centre += step + btVector3(unit(shake), unit(shake) * 0.2f, unit(shake)) * p.jitter;
+        }
+        EXPECT_EQ(mismatches, 0) << p.name;
+        if (p.steady) {
+            EXPECT_LT(cache.walks(), p.steps / 4) << p.name;
+        }
+    }
+}
+
+// A query the tree cannot place, or a tree built without quantised boxes, goes to Bullet's walk.
+TEST(SoupLeafCache, LeavesToBulletWhatItCannotKeep) {
+    Ground ground(8, 2.0f, 0.0f);
+    btBvhTriangleMeshShape plain(&ground.arrays, false, true);
+    SoupLeafCache cache;
+    const float nan = std::nanf("");
+    const struct {
+        const char* name;
+        const btBvhTriangleMeshShape* soup;
+        btVector3 low, high;
+    } cases[] = {
+        {"plain tree", &plain, {3, -1, 3}, {5, 1, 5}},
+        {"no number", ground.shape.get(), {nan, -1, 3}, {5, 1, 5}},
+        {"infinite", ground.shape.get(), {3, -1, 3}, {5, 1, INFINITY}},
+        {"quantised tree", ground.shape.get(), {3, -1, 3}, {5, 1, 5}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cached(cache, *c.soup, c.low, c.high), bullets_walk(*c.soup, c.low, c.high)) << c.name;
+    EXPECT_FALSE(bullets_walk(*ground.shape, {3, -1, 3}, {5, 1, 5}).empty());
+}
+
+// A node whose box does not hold a leaf under it hides that leaf from Bullet's walk; the cache,
+// which would find the leaf among those it keeps, stops answering for that tree instead.
+TEST(SoupLeafCache, ATreeWhoseNodesDoNotHoldTheirLeavesIsLeftToBullet) {
+    Ground ground(16, 1.0f, 0.0f);
+    QuantizedNodeArray& nodes = ground.shape->getOptimizedBvh()->getQuantizedNodeArray();
+    // The first inner node below the root: shrink its box to a sliver along x.
+    int inner = 1;
+    while (nodes[inner].isLeafNode()) ++inner;
+    nodes[inner].m_quantizedAabbMax[0] = nodes[inner].m_quantizedAabbMin[0];
+    SoupLeafCache cache;
+    int met = 0;
+    for (int n = 0; n < 60; ++n) {
+        const btVector3 centre(0.5f + 0.5f * static_cast<float>(n), 0.0f, 4.0f);
+        const btVector3 low = centre - btVector3(0.6f, 0.5f, 0.6f), high = centre + btVector3(0.6f, 0.5f, 0.6f);
+        const auto expected = bullets_walk(*ground.shape, low, high);
+        met += static_cast<int>(expected.size());
+        EXPECT_EQ(cached(cache, *ground.shape, low, high), expected) << "step " << n;
+    }
+    EXPECT_GT(met, 0);
+    EXPECT_FALSE(cache.answering());
+}
+
+// One cache handed another soup (its owner's pair never is, but the key must not mistake one
+// for the other) answers for the new one.
+TEST(SoupLeafCache, AnotherSoupStartsAfresh) {
+    Ground first(8, 2.0f, 0.0f), second(8, 2.0f, 0.25f);
+    SoupLeafCache cache;
+    const btVector3 low(5, -1, 5), high(6, 1, 6);
+    EXPECT_EQ(cached(cache, *first.shape, low, high), bullets_walk(*first.shape, low, high));
+    const auto on_second = bullets_walk(*second.shape, low, high);
+    ASSERT_FALSE(on_second.empty());
+    EXPECT_EQ(cached(cache, *second.shape, low, high), on_second);
+    cache.clear();
+    EXPECT_EQ(cache.room(), 0u);
+    EXPECT_EQ(cached(cache, *first.shape, low, high), bullets_walk(*first.shape, low, high));
+}
