@@ -479,6 +479,7 @@ bool RaceSimulation::car_is_on_deck() const { return car && vehicle_on_deck(*car
 std::vector<CompetitorFacts> RaceSimulation::competitor_facts() const {
     std::vector<CompetitorFacts> out;
     const auto list = competitors();
+    out.reserve(list.size());
     for (RigidBody3D* body : list) {
         CompetitorFacts f;
         f.car = deck_car(*body);
@@ -494,6 +495,7 @@ std::vector<CompetitorFacts> RaceSimulation::competitor_facts() const {
             out.push_back(std::move(f));
             continue;
         }
+        f.contacts.reserve(vehicle->contact_samples.size());
         for (const ContactSample& contact : vehicle->contact_samples) {
             ScoreContact sample;
             sample.impulse = contact.impulse;

@@ -149,7 +149,7 @@ void RaceSimulation::recovered(int slot, MatchCar& c) {
 
 void RaceSimulation::update_trailer(double delta) {
     if (!route) return;
-    const Transform3D before = trailer_body ? trailer_body->global_transform().orthonormalized() : Transform3D();
+    const Transform3D before = RaceSimulation::trailer_transform();
     const double heading_before = trailer_yaw;
 
     const TruckCommand command = truck_director.step(*this, delta);

@@ -93,9 +93,9 @@ void VehicleDrive::prepare_wheel_queries(const VehicleBody& body) {
     built_wheelbase_ = b;
     built_from_contacts_ = from_contacts;
     if (queries_.size() != 4) queries_.assign(4, RayQuery{});
-    const std::vector<ObjectId> exclude = {body.instance_id()};
+    const ObjectId self = body.instance_id();
     for (RayQuery& q : queries_)
-        if (q.exclude != exclude) q.exclude = exclude;
+        if (q.exclude.size() != 1 || q.exclude.front() != self) q.exclude.assign(1, self);
 }
 
 void VehicleDrive::apply_tire_force(VehicleBody& body, const Vector3& force) {
