@@ -549,8 +549,6 @@ void KingScene::build_trailer() {
 }
 
 void KingScene::animate_tractor(double delta, const TruckCommand& command, double route_yaw) {
-    // The cab's sway, lamps and steered wheels only show; the truck's colliders sit on its body.
-    if (draws_nothing) return;
     Node3D* cab = truck_body ? truck_body->find_child_as<Node3D>("TowTruckVisual", false) : nullptr;
     if (!cab) return;
     const double weight = std::min(4.0 * delta, 1.0);
