@@ -1,6 +1,8 @@
 #include "engine/core/node.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/core/scene_tree.hpp"
 
@@ -25,11 +27,48 @@ Record Node::get_meta(std::string_view key, const Record& fallback) const {
     return it == meta_.end() ? fallback : *it;
 }
 
+namespace {
+
+// The same scalar, bit for bit (a float's sign of zero included): writing it changes nothing.
+bool same_scalar(const Record& a, const Record& b) {
+    if (a.type() != b.type()) return false;
+    switch (a.type()) {
+    case Record::value_t::boolean: return a.get<bool>() == b.get<bool>();
+    case Record::value_t::number_integer: return a.get<std::int64_t>() == b.get<std::int64_t>();
+    case Record::value_t::number_unsigned: return a.get<std::uint64_t>() == b.get<std::uint64_t>();
+    case Record::value_t::number_float: {
+        const double x = a.get<double>(), y = b.get<double>();
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    case Record::value_t::string: return a.get_ref<const std::string&>() == b.get_ref<const std::string&>();
+    default: return false;
+    }
+}
+
+}  // namespace
+
+void Node::set_meta(std::string_view key, Record value) {
+    // Cars rewrite a few keys every step, mostly with the value they hold: no key string is
+    // made for a key that exists, and an unchanged value leaves the version as it is.
+    if (auto it = meta_.find(key); it != meta_.end()) {
+        if (same_scalar(*it, value)) return;
+        *it = std::move(value);
+    } else {
+        meta_[std::string(key)] = std::move(value);
+    }
+    ++meta_version_;
+}
+
+void Node::remove_meta(std::string_view key) {
+    if (meta_.erase(std::string(key)) > 0) ++meta_version_;
+}
+
 Node* Node::add_child(std::unique_ptr<Node> child) {
     if (!child || child.get() == this || child->parent_) return nullptr;
     Node* raw = child.get();
     raw->parent_ = this;
     children_.push_back(std::move(child));
+    structure_changed();
     if (tree_) {
         raw->propagate_enter_tree(tree_);
         raw->propagate_ready();
@@ -47,6 +86,7 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
     std::unique_ptr<Node> owned = std::move(*it);
     children_.erase(it);
     owned->parent_ = nullptr;
+    structure_changed();
     return owned;
 }
 
@@ -57,7 +97,12 @@ void Node::move_child(Node* child, int index) {
     children_.erase(it);
     index = std::clamp(index, 0, static_cast<int>(children_.size()));
     children_.insert(children_.begin() + index, std::move(owned));
+    structure_changed();
     if (tree_) tree_->mark_order_dirty();
+}
+
+void Node::structure_changed() {
+    for (Node* n = this; n; n = n->parent_) ++n->structure_version_;
 }
 
 Node* Node::child(int index) const {

@@ -6,6 +6,7 @@
 // signal emission. A node leaving the tree is told (exit_tree) while it is still fully alive.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,9 +35,12 @@ public:
     bool has_meta(std::string_view key) const { return meta_.contains(key); }
     const Record& get_meta(std::string_view key) const;
     Record get_meta(std::string_view key, const Record& fallback) const;
-    void set_meta(std::string_view key, Record value) { meta_[std::string(key)] = std::move(value); }
-    void remove_meta(std::string_view key) { meta_.erase(std::string(key)); }
+    void set_meta(std::string_view key, Record value);
+    void remove_meta(std::string_view key);
     const Record& meta() const { return meta_; }
+    // Changes with every write that changes the metadata, so values parsed from it can be kept
+    // until then.
+    std::uint64_t meta_version() const { return meta_version_; }
 
     // --- hierarchy ---
     Node* parent() const { return parent_; }
@@ -69,6 +73,9 @@ public:
     }
     bool is_ancestor_of(const Node* other) const;
     std::string path() const;
+    // Changes whenever a node joins, leaves or moves within this node's subtree, so what is
+    // derived from the subtree's shape (a body's collider list) can be kept until it changes.
+    std::uint64_t structure_version() const { return structure_version_; }
 
     // --- tree ---
     bool is_inside_tree() const { return tree_ != nullptr; }
@@ -121,7 +128,10 @@ protected:
 
 private:
     friend class SceneTree;
+    friend class Node3D;
     void propagate_enter_tree(SceneTree* tree);
+    // This node's subtree changed shape: it and every ancestor get a new structure version.
+    void structure_changed();
     void propagate_ready();
     void propagate_exit_tree();
 
@@ -138,6 +148,10 @@ private:
     bool physics_processing_ = false;
     bool ready_done_ = false;
     bool queued_free_ = false;
+    // Set by Node3D: transform walks ask it instead of casting every node they pass.
+    bool spatial_ = false;
+    std::uint64_t structure_version_ = 0;
+    std::uint64_t meta_version_ = 0;
 };
 
 }  // namespace velkstra

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "engine/core/node_cast.hpp"
 
 namespace velkstra {
 
@@ -13,7 +12,7 @@ void Node3D::set_transform(const Transform3D& t) {
 
 Node3D* Node3D::parent_3d() const {
     for (Node* p = parent(); p; p = p->parent())
-        if (auto* n = node_cast<Node3D>(p)) return n;
+        if (auto* n = spatial(p)) return n;
     return nullptr;
 }
 
@@ -97,7 +96,7 @@ void Node3D::invalidate() {
     while (!stack.empty()) {
         Node* n = stack.back();
         stack.pop_back();
-        if (auto* n3 = node_cast<Node3D>(n)) {
+        if (auto* n3 = spatial(n)) {
             if (n3->top_level_) continue;
             n3->global_dirty_ = true;
             n3->global_transform_changed();

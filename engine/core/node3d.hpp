@@ -10,7 +10,7 @@ namespace velkstra {
 
 class Node3D : public Node {
 public:
-    explicit Node3D(std::string name = "Node3D") : Node(std::move(name)) {}
+    explicit Node3D(std::string name = "Node3D") : Node(std::move(name)) { spatial_ = true; }
 
     const Transform3D& transform() const { return local_; }
     void set_transform(const Transform3D& t);
@@ -59,6 +59,7 @@ protected:
 
 private:
     void invalidate();
+    static Node3D* spatial(Node* n) { return n->spatial_ ? static_cast<Node3D*>(n) : nullptr; }
 
     Transform3D local_;
     mutable Transform3D global_;

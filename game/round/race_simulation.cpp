@@ -365,8 +365,33 @@ const VehicleDrive* RaceSimulation::drive_of(const RigidBody3D* body) const {
     return c ? &c->drive : nullptr;
 }
 
+RaceSimulation::CarPoseMemo& RaceSimulation::pose_memo(const RigidBody3D& body) const {
+    for (CarPoseMemo& m : car_memos_)
+        if (m.body == &body) return m;
+    // A handful of cars: the table only grows when bodies are rebuilt, and then starts afresh.
+    // Reserved once, so a reference handed out stays valid until the table starts afresh.
+    if (car_memos_.capacity() < 16) car_memos_.reserve(16);
+    if (car_memos_.size() >= 16) car_memos_.clear();
+    car_memos_.push_back(CarPoseMemo{});
+    car_memos_.back().body = &body;
+    return car_memos_.back();
+}
+
 bool RaceSimulation::vehicle_on_deck(const RigidBody3D& body) const {
-    return trailer_body && deck_occupancy::vehicle_on_deck(*this, deck_car(body));
+    if (!trailer_body) return false;
+    // Only the two poses decide it; every bot asks about every car each step.
+    CarPoseMemo& m = pose_memo(body);
+    const Transform3D car_raw = body.global_transform();
+    const Transform3D trailer_raw = trailer_body->global_transform();
+    if (!m.deck_known || !same_bytes(car_raw, m.deck_car_raw) || !same_bytes(trailer_raw, m.deck_trailer_raw)) {
+        DeckCar c;
+        c.pose = m.pose.of(car_raw);
+        m.on_deck = deck_occupancy::vehicle_on_deck(*this, c);
+        m.deck_car_raw = car_raw;
+        m.deck_trailer_raw = trailer_raw;
+        m.deck_known = true;
+    }
+    return m.on_deck;
 }
 
 std::optional<double> RaceSimulation::deck_hold_seconds(const RigidBody3D& body) const {
@@ -413,7 +438,7 @@ Vector3 RaceSimulation::support_velocity(const Vector3& point) const {
 }
 
 Transform3D RaceSimulation::trailer_transform() const {
-    return trailer_body ? trailer_body->global_transform().orthonormalized() : Transform3D();
+    return trailer_body ? trailer_memo_.of(trailer_body->global_transform()) : Transform3D();
 }
 
 std::optional<DeckRayHit> RaceSimulation::cast_ray(const Vector3& from, const Vector3& direction, double reach,
@@ -434,7 +459,7 @@ std::optional<DeckRayHit> RaceSimulation::cast_ray(const Vector3& from, const Ve
 DeckCar RaceSimulation::deck_car(const RigidBody3D& body) const {
     DeckCar c;
     c.body_id = body.instance_id().value;
-    c.pose = body.global_transform().orthonormalized();
+    c.pose = pose_memo(body).pose.of(body.global_transform());
     c.velocity = body.linear_velocity();
     c.meta = &body.meta();
     // By id: this runs for every car many times a step, and the trailer is alive.
@@ -449,14 +474,12 @@ DeckCar RaceSimulation::deck_car(const RigidBody3D& body) const {
     return c;
 }
 
-bool RaceSimulation::car_is_on_deck() const {
-    if (!car || !trailer_body) return false;
-    return deck_occupancy::vehicle_on_deck(*this, deck_car(*car));
-}
+bool RaceSimulation::car_is_on_deck() const { return car && vehicle_on_deck(*car); }
 
 std::vector<CompetitorFacts> RaceSimulation::competitor_facts() const {
     std::vector<CompetitorFacts> out;
     const auto list = competitors();
+    out.reserve(list.size());
     for (RigidBody3D* body : list) {
         CompetitorFacts f;
         f.car = deck_car(*body);
@@ -472,13 +495,13 @@ std::vector<CompetitorFacts> RaceSimulation::competitor_facts() const {
             out.push_back(std::move(f));
             continue;
         }
+        f.contacts.reserve(vehicle->contact_samples.size());
         for (const ContactSample& contact : vehicle->contact_samples) {
             ScoreContact sample;
             sample.impulse = contact.impulse;
-            const auto* other = dynamic_cast<const RigidBody3D*>(contact.other.get());
-            if (other)
-                for (std::size_t s = 0; s < list.size(); ++s)
-                    if (list[s] == other) sample.other_slot = static_cast<int>(s);
+            // By id: a freed body or one that is no car matches no slot.
+            for (std::size_t s = 0; s < list.size(); ++s)
+                if (list[s]->instance_id() == contact.other.id()) sample.other_slot = static_cast<int>(s);
             f.contacts.push_back(sample);
         }
         out.push_back(std::move(f));

@@ -28,6 +28,7 @@
 #include "game/trailer/deck_hold.hpp"
 #include "game/trailer/deck_scene.hpp"
 #include "game/round/match_state.hpp"
+#include "game/round/pose_memo.hpp"
 #include "game/round/round_score.hpp"
 #include "game/bots/king_bot.hpp"
 #include "game/bots/king_bot_scene.hpp"
@@ -311,9 +312,22 @@ private:
 
     std::string next_match_id();
 
+    // A car's orthonormal pose and its deck verdict, kept for the raw poses they came from.
+    struct CarPoseMemo {
+        const RigidBody3D* body = nullptr;
+        OrthonormalMemo pose;
+        Transform3D deck_car_raw;
+        Transform3D deck_trailer_raw;
+        bool deck_known = false;
+        bool on_deck = false;
+    };
+    CarPoseMemo& pose_memo(const RigidBody3D& body) const;
+
     RandomGenerator grid_rng_;
     RandomGenerator match_id_rng_;
     VehicleDrive idle_drive_;
+    mutable OrthonormalMemo trailer_memo_;
+    mutable std::vector<CarPoseMemo> car_memos_;
 };
 
 }  // namespace velkstra::game

@@ -149,7 +149,7 @@ void RaceSimulation::recovered(int slot, MatchCar& c) {
 
 void RaceSimulation::update_trailer(double delta) {
     if (!route) return;
-    const Transform3D before = trailer_body ? trailer_body->global_transform().orthonormalized() : Transform3D();
+    const Transform3D before = RaceSimulation::trailer_transform();
     const double heading_before = trailer_yaw;
 
     const TruckCommand command = truck_director.step(*this, delta);
@@ -203,8 +203,9 @@ void RaceSimulation::update_trailer(double delta) {
                 load_moment += deck_occupancy::trailer_local(*this, body->global_position()).x * body->mass();
             const auto* vehicle = dynamic_cast<const VehicleBody*>(body);
             if (!vehicle) continue;
+            const ObjectId trailer = trailer_body->instance_id();
             for (const ContactSample& contact : vehicle->contact_samples) {
-                if (contact.other.get() != trailer_body) continue;
+                if (contact.other.id() != trailer) continue;
                 const Vector3 impulse = before.basis.xform_inv(-contact.impulse);
                 if (std::abs(impulse.x) > 0.65f * std::abs(impulse.y)) {
                     const double height = std::clamp(double(before.xform_inv(contact.point).y), 0.35, 1.4);

@@ -102,7 +102,7 @@ DeckSample RoundScore::sample_car(const DeckScene& scene, const std::vector<Comp
     }
 
     // 6. The sample.
-    const Record empty = Record::object();
+    static const Record empty = Record::object();
     const Record& meta = car.meta ? *car.meta : empty;
     const double top = vehicle_metas::real(meta, vehicle_metas::TOP_SPEED, 14.5);
     const double speed = std::max(0.0, static_cast<double>(car.velocity.dot(-car.pose.basis.z().normalized())));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/log.hpp"
 #include "engine/math/mathf.hpp"
@@ -269,6 +270,7 @@ void Circuit::finish_path() {
 // Indexes
 
 void Circuit::build_index() {
+    nearest_memo = {};
     candidate_cache.clear();
     candidate_order.clear();
     spatial.clear();
@@ -529,7 +531,17 @@ RouteProjection Circuit::nearest_tree(double x, double z) const {
 
 RouteProjection Circuit::nearest(const Vector3& point) const {
     if (points.empty()) return {};
-    return uses_tree() ? nearest_tree(point.x, point.z) : nearest_legacy(point.x, point.z);
+    std::uint32_t bx = 0, bz = 0;
+    std::memcpy(&bx, &point.x, sizeof bx);
+    std::memcpy(&bz, &point.z, sizeof bz);
+    NearestMemo& memo = nearest_memo[((bx * 2654435761u) ^ (bz * 40503u)) >> 28 & (NEAREST_MEMO - 1)];
+    if (memo.used && std::memcmp(&memo.x, &point.x, sizeof bx) == 0 && std::memcmp(&memo.z, &point.z, sizeof bz) == 0)
+        return memo.answer;
+    memo.answer = uses_tree() ? nearest_tree(point.x, point.z) : nearest_legacy(point.x, point.z);
+    memo.x = point.x;
+    memo.z = point.z;
+    memo.used = true;
+    return memo.answer;
 }
 
 RouteProjection Circuit::drive_nearest(const Vector3& point) const {

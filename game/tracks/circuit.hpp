@@ -162,6 +162,15 @@ private:
     mutable std::unordered_map<CellKey, CandidateList, CellHash> candidate_cache;
     mutable std::deque<CellKey> candidate_order;
     std::vector<TreeNode> query_nodes;
+    // The last answers of `nearest`, by the point's bits: within a step the rescue, the road
+    // memory and the bots ask about the same car positions. Emptied with the index.
+    struct NearestMemo {
+        float x = 0.0f, z = 0.0f;
+        bool used = false;
+        RouteProjection answer;
+    };
+    static constexpr std::size_t NEAREST_MEMO = 16;
+    mutable std::array<NearestMemo, NEAREST_MEMO> nearest_memo{};
     mutable std::vector<int> tree_stack;      // nearest_tree's walk, kept to spare an allocation a query
     mutable std::vector<double> chunk_bounds;  // nearest_segments' lower bounds, likewise
 };

@@ -58,13 +58,17 @@ bool Recovery::step(VehicleBody& body, const GameScene& scene, double delta) {
     // 2. Overturned and still (relative to what it lies on).
     const CollisionObject3D* ground = scene.ground();
     const CollisionObject3D* trailer = scene.trailer();
-    const std::vector<CollisionObject3D*> touching = body.colliding_bodies();
-    const bool on_trailer = trailer && std::find(touching.begin(), touching.end(), trailer) != touching.end();
-    const Vector3 support = on_trailer ? scene.support_velocity(pose.origin) : Vector3{};
-    const bool overturned = pose.basis.y().normalized().y < UPRIGHT_LIMIT;
-    const bool still = (body.linear_velocity() - support).length() < STILL_SPEED &&
-                       body.angular_velocity().length() < STILL_SPIN;
-    if (overturned && still && !touching.empty()) idle_time += delta;
+    // What it touches is only looked up for a car on its back.
+    bool lying = false;
+    if (pose.basis.y().normalized().y < UPRIGHT_LIMIT) {
+        const std::vector<CollisionObject3D*> touching = body.colliding_bodies();
+        const bool on_trailer = trailer && std::find(touching.begin(), touching.end(), trailer) != touching.end();
+        const Vector3 support = on_trailer ? scene.support_velocity(pose.origin) : Vector3{};
+        const bool still = (body.linear_velocity() - support).length() < STILL_SPEED &&
+                           body.angular_velocity().length() < STILL_SPIN;
+        lying = still && !touching.empty();
+    }
+    if (lying) idle_time += delta;
     else idle_time = 0.0;
     if (idle_time < IDLE_SECONDS) return false;
 

@@ -23,9 +23,8 @@ Vector3 flat_heading(const RigidBody3D& body) {
 
 bool draft_road(const RigidBody3D& body) {
     const Record& meta = body.meta();
-    if (!meta.contains(vehicle_metas::DRAFT_ROAD)) return false;
-    const Record& v = meta.at(std::string(vehicle_metas::DRAFT_ROAD));
-    return v.is_boolean() && v.get<bool>();
+    const auto v = meta.find(vehicle_metas::DRAFT_ROAD);
+    return v != meta.end() && v->is_boolean() && v->get<bool>();
 }
 
 }  // namespace

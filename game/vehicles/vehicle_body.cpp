@@ -4,19 +4,31 @@
 
 namespace velkstra::game {
 
+const std::vector<CollisionShape3D*>& VehicleBody::colliders() const {
+    if (!colliders_known_ || colliders_version_ != structure_version()) {
+        colliders_ = shape_nodes();
+        colliders_version_ = structure_version();
+        colliders_known_ = true;
+    }
+    return colliders_;
+}
+
 bool VehicleBody::is_wheel_shape(int shape) const {
-    const CollisionShape3D* node = shape_node(shape);
+    const auto& shapes = colliders();
+    const CollisionShape3D* node =
+        shape >= 0 && shape < static_cast<int>(shapes.size()) ? shapes[static_cast<std::size_t>(shape)] : nullptr;
     return node && node->shape() && node->shape()->type() == ShapeType::Cylinder;
 }
 
 void VehicleBody::sample_contacts(double step) {
     contact_samples.clear();
     const Vector3 spin = angular_velocity();
-    // The collider list is looked up once per step, and only when something was touched.
-    std::vector<CollisionShape3D*> shapes;
+    // The collider list is looked up only when something was touched.
+    const std::vector<CollisionShape3D*>* list = nullptr;
     for (const BodyContact& c : contacts()) {
         if (c.impulse.length_squared() < MIN_IMPULSE_SQUARED) continue;
-        if (shapes.empty()) shapes = shape_nodes();
+        if (!list) list = &colliders();
+        const std::vector<CollisionShape3D*>& shapes = *list;
         ContactSample row;
         row.other = c.other;
         row.impulse = c.impulse;

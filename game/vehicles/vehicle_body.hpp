@@ -8,6 +8,7 @@
 // wheels and for nothing else.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/physics/rigid_body3d.hpp"
@@ -40,9 +41,17 @@ public:
     void sample_contacts(double step);
     // The collider with this shape index is a wheel (a cylinder).
     bool is_wheel_shape(int shape) const;
+    // The body's colliders in shape-index order (shape_nodes()), walked again only after the
+    // body's subtree changed: the contacts of every step are matched against it.
+    const std::vector<CollisionShape3D*>& colliders() const;
 
 protected:
     void integrate_forces(double step) override;
+
+private:
+    mutable std::vector<CollisionShape3D*> colliders_;
+    mutable std::uint64_t colliders_version_ = 0;
+    mutable bool colliders_known_ = false;
 };
 
 }  // namespace velkstra::game

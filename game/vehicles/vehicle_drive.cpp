@@ -44,11 +44,43 @@ DriveInput DriveInput::clean(double gas, double brake, double steer) {
     return input;
 }
 
-void VehicleDrive::prepare_wheel_queries(const VehicleBody& body) {
+const VehicleDrive::CarNumbers& VehicleDrive::numbers(const VehicleBody& body) {
+    if (numbers_body_ == body.instance_id() && numbers_version_ == body.meta_version()) return numbers_;
     const Record& meta = body.meta();
-    const auto own = vehicle_metas::four_points(meta, vehicle_metas::WHEEL_CONTACT_POSITIONS);
-    const double a = 0.85 * real(meta, vehicle_metas::AXLE, 0.87);
-    const double b = real(meta, vehicle_metas::WHEELBASE, 1.05);
+    CarNumbers& n = numbers_;
+    n.model = vehicle_metas::integer(meta, vehicle_metas::MODEL, 0);
+    n.own_wheels = vehicle_metas::four_points(meta, vehicle_metas::WHEEL_CONTACT_POSITIONS);
+    n.axle = real(meta, vehicle_metas::AXLE, 0.87);
+    n.wheelbase = real(meta, vehicle_metas::WHEELBASE, 1.05);
+    const Record* radii = meta.contains(vehicle_metas::WHEEL_CONTACT_RADII)
+                              ? &meta.at(std::string(vehicle_metas::WHEEL_CONTACT_RADII))
+                              : nullptr;
+    const double body_radius = real(meta, vehicle_metas::WHEEL_RADIUS, 0.65);
+    for (std::size_t i = 0; i < 4; ++i) {
+        double radius = body_radius;
+        if (radii && radii->is_array() && radii->size() == 4 && (*radii)[i].is_number() &&
+            std::isfinite((*radii)[i].get<double>()))
+            radius = (*radii)[i].get<double>();
+        n.ray_radius[i] = radius;
+    }
+    n.grip = real(meta, vehicle_metas::GRIP, 1.0);
+    n.dirt_traction = real(meta, vehicle_metas::DIRT_TRACTION, 1.0);
+    n.asphalt_grip = real(meta, vehicle_metas::ASPHALT_GRIP, 1.0);
+    n.impact_reaction = real(meta, vehicle_metas::IMPACT_REACTION, 0.0);
+    n.top_speed = real(meta, vehicle_metas::TOP_SPEED, 14.5);
+    n.engine = real(meta, vehicle_metas::ENGINE, 1.0);
+    n.agility = real(meta, vehicle_metas::AGILITY, 1.0);
+    n.roll_damp = real(meta, vehicle_metas::ROLL_DAMP, 2.3);
+    numbers_body_ = body.instance_id();
+    numbers_version_ = body.meta_version();
+    return n;
+}
+
+void VehicleDrive::prepare_wheel_queries(const VehicleBody& body) {
+    const CarNumbers& numbers_now = numbers(body);
+    const auto& own = numbers_now.own_wheels;
+    const double a = 0.85 * numbers_now.axle;
+    const double b = numbers_now.wheelbase;
     const bool from_contacts = own.has_value();
     if (from_contacts) {
         // Cars that list their own wheel centres are rebuilt from them every step (four points).
@@ -61,9 +93,9 @@ void VehicleDrive::prepare_wheel_queries(const VehicleBody& body) {
     built_wheelbase_ = b;
     built_from_contacts_ = from_contacts;
     if (queries_.size() != 4) queries_.assign(4, RayQuery{});
-    const std::vector<ObjectId> exclude = {body.instance_id()};
+    const ObjectId self = body.instance_id();
     for (RayQuery& q : queries_)
-        if (q.exclude != exclude) q.exclude = exclude;
+        if (q.exclude.size() != 1 || q.exclude.front() != self) q.exclude.assign(1, self);
 }
 
 void VehicleDrive::apply_tire_force(VehicleBody& body, const Vector3& force) {
@@ -79,8 +111,6 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
     if (!(delta > 0.0) || !std::isfinite(delta)) return;
     steer = DriveInput::clean_steer(steer);
     sensitivity = clean_real(sensitivity, 1.0);
-    const Record& meta = body.meta();
-
     round_boost.step(delta);
     drive_rules::hold_pedals(body, gas, brake);
     if (controlled_body.get() != &body) controlled_body = &body;
@@ -94,7 +124,7 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
     int wheel_count = 0, trailer_wheels = 0, ground_wheels = 0;
     bool left_support = false, right_support = false;
     const std::vector<RigidBody3D*> competitors = scene.competitors();
-    const int model = vehicle_metas::integer(meta, vehicle_metas::MODEL, 0);
+    const int model = numbers(body).model;
     const int track = scene.track_id();
     const CollisionObject3D* ground = scene.ground();
     const CollisionObject3D* trailer = scene.trailer();
@@ -103,19 +133,12 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
 
     prepare_wheel_queries(body);
     const Transform3D pose = body.global_transform();
-    // Read in place; nothing writes the car's keys until the rays are done.
-    const Record* radii = meta.contains(vehicle_metas::WHEEL_CONTACT_RADII)
-                              ? &meta.at(std::string(vehicle_metas::WHEEL_CONTACT_RADII))
-                              : nullptr;
-    const double body_radius = real(meta, vehicle_metas::WHEEL_RADIUS, 0.65);
     PhysicsWorld* world = scene.physics();
     std::array<RayResult, 4> hits;
     if (world) {
+        const CarNumbers& numbers_now = numbers(body);
         for (std::size_t i = 0; i < 4; ++i) {
-            double radius = body_radius;
-            if (radii && radii->is_array() && radii->size() == 4 && (*radii)[i].is_number() &&
-                std::isfinite((*radii)[i].get<double>()))
-                radius = (*radii)[i].get<double>();
+            const double radius = numbers_now.ray_radius[i];
             RayQuery& q = queries_[i];
             q.from = pose.xform(ray_points_[i]);
             q.to = q.from + Vector3::down() * f(radius + RAY_SLACK);
@@ -234,8 +257,8 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
         const double terrain_drag = averaged ? drag_sum / gw : 0.0;
         const bool snow = track == 4 && off_deck;
         const bool dirt = (track == 1 || track == 5) && off_deck;
-        const double car_grip = real(meta, vehicle_metas::GRIP, 1.0);
-        const double dirt_traction = real(meta, vehicle_metas::DIRT_TRACTION, 1.0);
+        const double car_grip = numbers(body).grip;
+        const double dirt_traction = numbers(body).dirt_traction;
         const bool carried = on_trailer || on_vehicle;
 
         double grip_gain = carried ? 5.0 : 9.5 * surface_grip * (dirt ? car_grip : 1.0);
@@ -246,11 +269,11 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
         double paved = 0.0;
         if (track == 0) paved = surface_grip >= 0.999 ? 1.0 : 0.0;
         else if (track == 2) paved = ground_wheels > 0 ? paved_sum / gw : 0.0;
-        const double asphalt = vehicle_asphalt::multiplier(real(meta, vehicle_metas::ASPHALT_GRIP, 1.0), track, paved,
+        const double asphalt = vehicle_asphalt::multiplier(numbers(body).asphalt_grip, track, paved,
                                                            on_trailer);
         grip_gain *= asphalt;
         limit *= asphalt;
-        const double impact = on_trailer ? 0.0 : math::clamp01(real(meta, vehicle_metas::IMPACT_REACTION, 0.0));
+        const double impact = on_trailer ? 0.0 : math::clamp01(numbers(body).impact_reaction);
         grip_gain *= math::lerp(1.0, 0.7, impact);
         if (on_trailer) {
             grip_gain *= math::lerp(1.0, 0.46, deck_disturbance);
@@ -259,7 +282,7 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
         double brake_decel = snow ? 6.3 : (dirt ? 13.0 * dirt_traction : 22.0);
         if (averaged) brake_decel *= brake_sum / gw;
 
-        const double base_top = real(meta, vehicle_metas::TOP_SPEED, 14.5) * (dirt ? 0.94 : 1.0) * speed_factor;
+        const double base_top = numbers(body).top_speed * (dirt ? 0.94 : 1.0) * speed_factor;
         double top = base_top;
         if (slipstream.boost > 0.0) top *= Slipstream::SPEED_MULTIPLIER;
         if (round_boost.active()) top = std::max(top, base_top * RoundBoost::SPEED_MULTIPLIER);
@@ -279,7 +302,7 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
             const double accel = drive_rules::reverse_acceleration(reverse_power, speed, speed_factor, snow, on_trailer);
             apply_tire_force(body, forward * f(mass * accel));
         } else if (gas) {
-            const double engine = real(meta, vehicle_metas::ENGINE, 1.0);
+            const double engine = numbers(body).engine;
             const double base_engine = ENGINE_ACCELERATION * engine * traction;
             double engine_accel = base_engine;
             if (slipstream.boost > 0.0) engine_accel *= Slipstream::ENGINE_MULTIPLIER;
@@ -296,7 +319,7 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
             apply_tire_force(body, -forward * f(speed * mass * coast));
         }
         // q. yaw
-        double wanted = drive_rules::wanted_yaw_rate(steering, sensitivity, real(meta, vehicle_metas::AGILITY, 1.0), speed);
+        double wanted = drive_rules::wanted_yaw_rate(steering, sensitivity, numbers(body).agility, speed);
         if (on_trailer) wanted += clean_real(scene.trailer_yaw_rate());
         const double yaw_control =
             on_trailer ? math::lerp(1.0, 0.3, deck_disturbance) : math::lerp(1.0, 0.4, impact);
@@ -308,7 +331,7 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
     if (grounded) {
         const Vector3 spin = body.angular_velocity();
         const Vector3 tilt = spin - up * spin.dot(up);
-        const double damp = real(meta, vehicle_metas::ROLL_DAMP, 2.3) * (on_trailer ? deck_support : 1.0);
+        const double damp = numbers(body).roll_damp * (on_trailer ? deck_support : 1.0);
         apply_tire_torque(body, -tilt * f(mass * damp));
     }
 

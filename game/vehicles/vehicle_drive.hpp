@@ -10,7 +10,10 @@
 // outside (touch, peers, bots) go through DriveInput::clean first.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "engine/core/object.hpp"
@@ -109,6 +112,21 @@ private:
         bool fresh = false;  // a step ran since the last animate()
     };
     LookInputs look_;
+
+    // The car's own numbers as its metadata gives them (with the driving model's defaults),
+    // parsed again only when the body or its metadata changed.
+    struct CarNumbers {
+        int model = 0;
+        std::optional<std::array<Vector3, 4>> own_wheels;  // WHEEL_CONTACT_POSITIONS
+        double axle = 0.0, wheelbase = 0.0;
+        std::array<double, 4> ray_radius{};  // each wheel's listed radius, else the body's
+        double grip = 0.0, dirt_traction = 0.0, asphalt_grip = 0.0, impact_reaction = 0.0, top_speed = 0.0,
+               engine = 0.0, agility = 0.0, roll_damp = 0.0;
+    };
+    const CarNumbers& numbers(const VehicleBody& body);
+    CarNumbers numbers_;
+    ObjectId numbers_body_;
+    std::uint64_t numbers_version_ = 0;
 
     std::vector<Vector3> ray_points_;
     std::vector<RayQuery> queries_;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -181,4 +183,57 @@ TEST(Node3D, GlobalTransformFollowsAncestorsThroughPlainNodes) {
     EXPECT_EQ(world->get_node("group/leaf"), leaf);
     EXPECT_EQ(leaf->get_node("../.."), world);
     EXPECT_EQ(world->find_child("leaf"), leaf);
+}
+
+TEST(Node, StructureVersionMovesForEveryAncestorOfAChangedSubtree) {
+    Node root("root");
+    auto* branch = root.emplace_child<Node>("branch");
+    auto* other = root.emplace_child<Node>("other");
+    auto* leaf = branch->emplace_child<Node>("leaf");
+    auto* second = branch->emplace_child<Node>("second");
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const std::vector<Change> changes = {
+        {"a grandchild added", [&] { leaf->emplace_child<Node>("deep"); }},
+        {"children reordered", [&] { branch->move_child(second, 0); }},
+        {"a child removed", [&] { (void)branch->remove_child(leaf); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        const auto before_root = root.structure_version(), before_branch = branch->structure_version();
+        const auto before_other = other->structure_version();
+        change.apply();
+        EXPECT_NE(root.structure_version(), before_root);
+        EXPECT_NE(branch->structure_version(), before_branch);
+        EXPECT_EQ(other->structure_version(), before_other) << "a sibling's subtree did not change";
+    }
+}
+
+TEST(Node, MetaVersionMovesOnlyWhenAWriteChangesTheStoredValue) {
+    Node node;
+    node.set_meta("speed", 1);
+    struct Write {
+        Record value;
+        bool changes;
+    };
+    // An integer is not the float of the same number, nor is 0.0 its negative: both are stored.
+    const std::vector<Write> writes = {{1, false}, {1.0, true}, {1.0, false}, {-0.0, true},
+                                       {0.0, true}, {"fast", true}, {"fast", false}, {Record::array({1}), true}};
+    for (const Write& w : writes) {
+        SCOPED_TRACE(w.value.dump());
+        const auto before = node.meta_version();
+        node.set_meta("speed", w.value);
+        EXPECT_EQ(node.meta_version() != before, w.changes);
+        EXPECT_EQ(node.get_meta("speed").type(), w.value.type());
+        if (w.value.is_number_float())
+            EXPECT_EQ(std::signbit(node.get_meta("speed").get<double>()), std::signbit(w.value.get<double>()));
+    }
+    const auto before = node.meta_version();
+    node.remove_meta("missing");
+    EXPECT_EQ(node.meta_version(), before);
+    node.remove_meta("speed");
+    EXPECT_NE(node.meta_version(), before);
+    EXPECT_FALSE(node.has_meta("speed"));
 }

@@ -278,3 +278,28 @@ TEST(CourseArrows, OneEveryEightyFiveMetres) {
     EXPECT_GT(course_arrows::poses(*forest).size(), main + 5);
     EXPECT_EQ(course_arrows::poses(*make(5, true, true, false)).size(), main);
 }
+
+TEST(Circuit, ARebuiltPathAnswersForItsNewPoints) {
+    // Repeated questions about one point are answered from memory: a moved route must not be.
+    for (int id : {0, 1}) {  // a cell-indexed track and a tree-indexed one
+        SCOPED_TRACE(id);
+        const auto asked = make(id), fresh = make(id);
+        ASSERT_TRUE(asked && fresh);
+        const Vector3 p = asked->points[10] + Vector3(3.0f, 0.0f, 2.0f);
+        const RouteProjection before = asked->nearest(p);
+        EXPECT_EQ(asked->nearest(p).distance, before.distance);
+        for (Circuit* c : {asked.get(), fresh.get()}) {
+            for (Vector3& point : c->points) point.x += 40.0f;
+            c->lengths.clear();
+            c->tangents.clear();
+            c->banks.clear();
+            c->length = 0.0;
+            c->finish_path();
+        }
+        const RouteProjection after = asked->nearest(p), want = fresh->nearest(p);
+        EXPECT_EQ(after.distance, want.distance);
+        EXPECT_EQ(after.gap, want.gap);
+        EXPECT_EQ(after.lateral, want.lateral);
+        EXPECT_NE(after.gap, before.gap);
+    }
+}

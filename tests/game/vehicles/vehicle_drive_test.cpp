@@ -478,3 +478,34 @@ TEST(VehicleDrive, SnapshotRowsRoundTripAndMalformedRowsRest) {
     guest.accept_snapshot(Record::parse("[1, 2]"));
     EXPECT_EQ(guest.steering, 0.0);
 }
+
+TEST(VehicleDrive, KeysChangedOnTheCarTakeEffectAtItsNextStep) {
+    DriveWorld w;
+    auto& car = w.add_car(PUCE, {0, 0.52f, 120});
+    settle(w);
+    car.body->set_meta(vehicle_metas::AXLE, 1.2);
+    w.step();
+    ASSERT_EQ(car.drive.ray_points().size(), 4u);
+    EXPECT_FLOAT_EQ(car.drive.ray_points()[1].x, static_cast<float>(0.85 * 1.2)) << "the rays follow the new axle";
+
+    car.input.gas = true;
+    w.steps(60 * 5);
+    const double top = vehicle_catalog::SPEED[PUCE];
+    ASSERT_GT(forward_speed(*car.body), top * 0.9);
+    car.body->set_meta(vehicle_metas::TOP_SPEED, top / 2);
+    w.steps(60 * 5);
+    EXPECT_LT(forward_speed(*car.body), top / 2 * 1.05) << "the lowered top speed holds the car back";
+}
+
+TEST(VehicleBody, ItsWheelCollidersFollowShapesAddedAndRemoved) {
+    DriveWorld w;
+    auto& car = w.add_car(PUCE, {0, 0.52f, 120});
+    const int count = static_cast<int>(car.body->shape_nodes().size());
+    EXPECT_FALSE(car.body->is_wheel_shape(count)) << "no collider under that index yet";
+    // A nested group, as the model builders make: its shapes count for the body too.
+    auto* group = car.body->emplace_child<Node3D>("Extra");
+    auto* wheel = group->add(std::make_unique<CollisionShape3D>(CylinderShape3D::make(0.3f, 0.2f), Transform3D(), "Spare"));
+    EXPECT_TRUE(car.body->is_wheel_shape(count));
+    (void)group->remove_child(wheel);
+    EXPECT_FALSE(car.body->is_wheel_shape(count));
+}
