@@ -215,8 +215,10 @@ struct ChildRayCallback : btCollisionWorld::RayResultCallback {
 };
 
 // The world's ray walk: Bullet's, except that boxes (a Coliseum floor, walls, crates) are met by
-// the exact slab test.
+// the exact slab test, and still soups with a window around a batch of rays through the window.
 struct RayWalk : btBroadphaseRayCallback {
+    using Windows = std::vector<std::pair<const btCollisionObject*, const SoupRayWindow*>>;
+
     RayWalk(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb)
         : from(from), to(to), cb(cb) {
         btVector3 dir = (to - from).normalized();
@@ -237,6 +239,13 @@ struct RayWalk : btBroadphaseRayCallback {
         if (cb.m_closestHitFraction == btScalar(0)) return false;  // nothing can come nearer
         auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
         if (!cb.needsCollision(object->getBroadphaseHandle())) return true;
+        if (windows) {
+            for (const auto& [soup, window] : *windows) {
+                if (soup != object) continue;
+                if (SoupRayCache::cast(*window, *object, from, to, cb)) return true;
+                break;
+            }
+        }
         const btCollisionShape* shape = object->getCollisionShape();
         const btTransform& pose = object->getWorldTransform();
         if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
@@ -296,6 +305,7 @@ struct RayWalk : btBroadphaseRayCallback {
     btVector3 from, to;
     btTransform from_pose, to_pose;
     btCollisionWorld::RayResultCallback& cb;
+    const Windows* windows = nullptr;
 };
 
 struct OverlapCallback : btCollisionWorld::ContactResultCallback {
@@ -386,6 +396,32 @@ void collect_leaves(const btDbvt& tree, const btDbvtVolume& box, std::vector<con
     }
 }
 
+// The windows of the still soups among a batch's broadphase leaves, kept per caller: the body its
+// rays pass through (a car's wheels leave their own car). A batch that names none casts through
+// the trees.
+void prepare_soup_windows(WorldImpl& w, const RayQuery* queries, std::size_t count) {
+    w.ray_windows.clear();
+    ObjectId caller;
+    for (std::size_t i = 0; i < count && !caller.is_valid(); ++i)
+        if (castable(queries[i]) && !queries[i].exclude.empty()) caller = queries[i].exclude.front();
+    if (!caller.is_valid()) return;
+    btVector3 from[8], to[8];
+    std::size_t rays = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!castable(queries[i])) continue;
+        if (rays == sizeof(from) / sizeof(from[0])) return;  // windows are for a car's few rays
+        from[rays] = to_bt(queries[i].from);
+        to[rays++] = to_bt(queries[i].to);
+    }
+    for (const btDbvtNode* leaf : w.ray_leaves) {
+        const auto* object = static_cast<const btCollisionObject*>(static_cast<const btBroadphaseProxy*>(leaf->data)->m_clientObject);
+        const BodyState* s = state_of(object);
+        if (!s || !SoupRayCache::serves(*object)) continue;
+        if (const SoupRayWindow* window = w.soup_rays.window(caller, *object, s->build, from, to, rays))
+            w.ray_windows.emplace_back(object, window);
+    }
+}
+
 }  // namespace
 
 RayResult PhysicsWorld::intersect_ray(const RayQuery& query) {
@@ -423,10 +459,12 @@ void PhysicsWorld::intersect_rays(const RayQuery* queries, RayResult* results, s
     // Bullet's broadphase walks its moving set, then its resting one.
     collect_leaves(impl_->broadphase.m_sets[0], box, impl_->ray_stack, leaves);
     collect_leaves(impl_->broadphase.m_sets[1], box, impl_->ray_stack, leaves);
+    prepare_soup_windows(*impl_, queries, count);
     for (std::size_t i = 0; i < count; ++i) {
         if (!castable(queries[i])) continue;
         RayCallback cb(queries[i]);
         RayWalk walk(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
+        walk.windows = &impl_->ray_windows;
         // A leaf the ray's own test passes is one Bullet's walk reaches: every node above it
         // holds its box, and the test passes for any box holding one it passes for.
         for (const btDbvtNode* leaf : leaves) {

@@ -14,6 +14,7 @@
 #include "engine/math/transform3d.hpp"
 #include "engine/physics/body_contact.hpp"
 #include "engine/physics/collision_object3d.hpp"
+#include "engine/physics/detail/soup_ray_cache.hpp"
 #include "engine/physics/physics_material.hpp"
 
 namespace velkstra {
@@ -141,6 +142,7 @@ struct BodyState {
     bool needs_rebuild = true;
     bool removed = false;  // left the world during a step; destroyed after it
     bool awake = false;    // simulated in the current step
+    std::uint64_t build = 0;  // which (re)build of the world made the body's colliders; never reused
     // Kinematic only: the velocity this step's move implies, worked out before Bullet's own
     // estimate (whose small-angle rotation loses precision in single floats) and put in its place.
     btVector3 kinematic_linear{0, 0, 0};
@@ -205,8 +207,11 @@ struct WorldImpl {
     std::vector<std::unique_ptr<JointState>> joint_graveyard;
     bool joints_dirty = false;
     bool bodies_dirty = false;  // some body waits for a rebuild
-    // Working lists of intersect_rays, kept to spare allocations.
+    std::uint64_t body_builds = 0;  // bodies (re)built so far
+    // Working lists of intersect_rays, kept to spare allocations, and its windows of still soups.
     std::vector<const btDbvtNode*> ray_leaves, ray_stack;
+    std::vector<std::pair<const btCollisionObject*, const SoupRayWindow*>> ray_windows;
+    SoupRayCache soup_rays;
 };
 
 // Shape index of the collider a contact or query wrapper stands for (-1 when unknown).
