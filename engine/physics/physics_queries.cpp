@@ -242,7 +242,7 @@ struct RayWalk : btBroadphaseRayCallback {
         if (windows) {
             for (const auto& [soup, window] : *windows) {
                 if (soup != object) continue;
-                if (SoupRayCache::cast(*window, *object, from, to, cb)) return true;
+                if (soups->cast(*window, *object, from, to, cb)) return true;
                 break;
             }
         }
@@ -305,7 +305,8 @@ struct RayWalk : btBroadphaseRayCallback {
     btVector3 from, to;
     btTransform from_pose, to_pose;
     btCollisionWorld::RayResultCallback& cb;
-    const Windows* windows = nullptr;
+    const Windows* windows = nullptr;  // with the cache they come from
+    SoupRayCache* soups = nullptr;
 };
 
 struct OverlapCallback : btCollisionWorld::ContactResultCallback {
@@ -465,6 +466,7 @@ void PhysicsWorld::intersect_rays(const RayQuery* queries, RayResult* results, s
         RayCallback cb(queries[i]);
         RayWalk walk(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
         walk.windows = &impl_->ray_windows;
+        walk.soups = &impl_->soup_rays;
         // A leaf the ray's own test passes is one Bullet's walk reaches: every node above it
         // holds its box, and the test passes for any box holding one it passes for.
         for (const btDbvtNode* leaf : leaves) {
@@ -475,6 +477,10 @@ void PhysicsWorld::intersect_rays(const RayQuery* queries, RayResult* results, s
         }
         results[i] = ray_result(cb);
     }
+}
+
+SoupRayWindowCounts PhysicsWorld::soup_ray_windows() const {
+    return {impl_->soup_rays.fills(), impl_->soup_rays.rays()};
 }
 
 RayResult PhysicsWorld::intersect_ray(const Vector3& from, const Vector3& to, std::uint32_t collision_mask,

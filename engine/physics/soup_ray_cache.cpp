@@ -154,30 +154,28 @@ const SoupRayWindow* SoupRayCache::window(ObjectId caller, const btCollisionObje
     SoupRayWindow& w = *found;
     w.used = batches_;
     const btVector3 center = (low + high) * btScalar(0.5);
-    struct Moved {
-        SoupRayWindow& w;
-        const btVector3& center;
-        ~Moved() { w.center = center; w.moved = true; }
-    } moved{w, center};
-    if (!(w.object == &object && w.shape == object.getCollisionShape() && w.build == build &&
-          holds(w.low, w.high, qlow, qhigh))) {
+    if (!(w.object == &object && w.build == build && holds(w.low, w.high, qlow, qhigh))) {
         w.object = &object;
-        w.shape = object.getCollisionShape();
         w.build = build;
-        const btVector3 reach(REACH, REACH, REACH);
-        btVector3 ahead = w.moved ? (center - w.center) * AHEAD : btVector3(0, 0, 0);
-        for (int k = 0; k < 3; ++k) ahead[k] = std::clamp(ahead[k], -MOST_EXTENT, MOST_EXTENT);
-        btVector3 wlow = low, whigh = high;
-        wlow.setMin(low + ahead);
-        whigh.setMax(high + ahead);
-        quantized_box(tree, wlow - reach, whigh + reach, w.low, w.high);
         // The grid lies across the axis the first ray runs furthest along.
-        const btVector3 run = (to_local * to[0] - to_local * from[0]).absolute();
-        const int along = run.maxAxis();
+        const int along = (to_local * to[0] - to_local * from[0]).absolute().maxAxis();
         w.across[0] = along == 0 ? 1 : 0;
         w.across[1] = along == 2 ? 1 : 2;
-        fill(w, object);
+        btVector3 ahead = w.moved ? (center - w.center) * AHEAD : btVector3(0, 0, 0);
+        for (int k = 0; k < 3; ++k) ahead[k] = std::clamp(ahead[k], -MOST_EXTENT, MOST_EXTENT);
+        const btVector3 reach(REACH, REACH, REACH);
+        // Where the soup is too dense for the long window, the short one may still do.
+        for (const btVector3& to_come : {ahead, btVector3(0, 0, 0)}) {
+            btVector3 wlow = low, whigh = high;
+            wlow.setMin(low + to_come);
+            whigh.setMax(high + to_come);
+            quantized_box(tree, wlow - reach, whigh + reach, w.low, w.high);
+            fill(w, object);
+            if (w.usable || w.leaves.size() < MOST_LEAVES || to_come.isZero()) break;
+        }
     }
+    w.center = center;
+    w.moved = true;
     return w.usable ? &w : nullptr;
 }
 
@@ -251,7 +249,7 @@ void SoupRayCache::fill(SoupRayWindow& w, const btCollisionObject& object) {
 bool SoupRayCache::cast(const SoupRayWindow& w, const btCollisionObject& object, const btVector3& world_from,
                         const btVector3& world_to, btCollisionWorld::RayResultCallback& cb) {
     const btQuantizedBvh* tree = quantized_tree(object.getCollisionShape());
-    if (!tree || !w.usable || w.object != &object || w.shape != object.getCollisionShape()) return false;
+    if (!tree || !w.usable || w.object != &object) return false;
     const btTransform& pose = object.getWorldTransform();
     const btTransform to_local = pose.inverse();
     const btVector3 from = to_local * world_from;
@@ -262,6 +260,7 @@ bool SoupRayCache::cast(const SoupRayWindow& w, const btCollisionObject& object,
     unsigned short qlow[3], qhigh[3];
     quantized_box(*tree, low, high, qlow, qhigh);
     if (!holds(w.low, w.high, qlow, qhigh)) return false;
+    ++rays_;
 
     // The ray's slab test as the tree's walk sets it up.
     btVector3 direction = to - from;

@@ -27,9 +27,10 @@ struct SoupRayLeaf {
 // in the order the tree stores them, which is the order Bullet's ray walk reaches them.
 struct SoupRayWindow {
     ObjectId caller;
-    const btCollisionObject* object = nullptr;  // compared, never read: the body may be gone
-    const btCollisionShape* shape = nullptr;
-    std::uint64_t build = 0;                    // the body's build the leaves were read from
+    // Compared, never read (the body may be gone). The body's build tells a body rebuilt in place
+    // (the same Bullet object with new colliders) or a new body where a gone one stood.
+    const btCollisionObject* object = nullptr;
+    std::uint64_t build = 0;
     unsigned short low[3] = {0, 0, 0};
     unsigned short high[3] = {0, 0, 0};
     std::vector<SoupRayLeaf> leaves;
@@ -58,7 +59,7 @@ public:
     static constexpr std::size_t CAPACITY = 32;
     // Beyond this many leaves, or batches this long along an axis, a window is slower than the
     // tree's walk.
-    static constexpr std::size_t MOST_LEAVES = 256;
+    static constexpr std::size_t MOST_LEAVES = 1024;
     static constexpr btScalar MOST_EXTENT = 8.0f;
 
     // Whether rays against `object` can go through a window: a still body whose only collider
@@ -74,12 +75,13 @@ public:
     // Casts from → to (world) at the soup of `window`'s body, exactly as Bullet's ray test of that
     // soup does (the same leaves in the same order, the same triangle test), handing hits to `cb`.
     // False, with nothing done, when the ray leaves the window.
-    static bool cast(const SoupRayWindow& window, const btCollisionObject& object, const btVector3& from,
+    bool cast(const SoupRayWindow& window, const btCollisionObject& object, const btVector3& from,
                      const btVector3& to, btCollisionWorld::RayResultCallback& cb);
 
     std::size_t windows() const { return windows_.size(); }
-    // How many windows have been (re)made, for the tests.
+    // How many windows have been (re)made, and rays cast through them, for the tests.
     std::uint64_t fills() const { return fills_; }
+    std::uint64_t rays() const { return rays_; }
 
 private:
     void fill(SoupRayWindow& w, const btCollisionObject& object);
@@ -88,6 +90,7 @@ private:
     std::vector<std::uint32_t> cell_fill_;
     std::uint64_t batches_ = 0;
     std::uint64_t fills_ = 0;
+    std::uint64_t rays_ = 0;
 };
 
 }  // namespace velkstra::physics_detail
