@@ -399,25 +399,31 @@ void collect_leaves(const btDbvt& tree, const btDbvtVolume& box, std::vector<con
 
 // The windows of the still soups among a batch's broadphase leaves, kept per caller: the body its
 // rays pass through (a car's wheels leave their own car). A batch that names none casts through
-// the trees.
-void prepare_soup_windows(WorldImpl& w, const RayQuery* queries, std::size_t count) {
+// the trees. `cast[i]`: whether query i is a ray at all.
+void prepare_soup_windows(WorldImpl& w, const RayQuery* queries, const std::vector<char>& cast, std::size_t count) {
     w.ray_windows.clear();
+    // Most batches over an arena's floor meet no soup at all: find out first.
+    const auto soup = [](const btDbvtNode* leaf) {
+        return SoupRayCache::serves(*static_cast<const btCollisionObject*>(
+            static_cast<const btBroadphaseProxy*>(leaf->data)->m_clientObject));
+    };
+    if (std::none_of(w.ray_leaves.begin(), w.ray_leaves.end(), soup)) return;
     ObjectId caller;
-    for (std::size_t i = 0; i < count && !caller.is_valid(); ++i)
-        if (castable(queries[i]) && !queries[i].exclude.empty()) caller = queries[i].exclude.front();
-    if (!caller.is_valid()) return;
     btVector3 from[8], to[8];
     std::size_t rays = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        if (!castable(queries[i])) continue;
+        if (!cast[i]) continue;
         if (rays == sizeof(from) / sizeof(from[0])) return;  // windows are for a car's few rays
+        if (!caller.is_valid() && !queries[i].exclude.empty()) caller = queries[i].exclude.front();
         from[rays] = to_bt(queries[i].from);
         to[rays++] = to_bt(queries[i].to);
     }
+    if (!caller.is_valid()) return;
     for (const btDbvtNode* leaf : w.ray_leaves) {
+        if (!soup(leaf)) continue;
         const auto* object = static_cast<const btCollisionObject*>(static_cast<const btBroadphaseProxy*>(leaf->data)->m_clientObject);
         const BodyState* s = state_of(object);
-        if (!s || !SoupRayCache::serves(*object)) continue;
+        if (!s) continue;
         if (const SoupRayWindow* window = w.soup_rays.window(caller, *object, s->build, from, to, rays))
             w.ray_windows.emplace_back(object, window);
     }
@@ -438,13 +444,17 @@ void PhysicsWorld::intersect_rays(const RayQuery* queries, RayResult* results, s
     flush_changes();
     btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), high = -low;
     bool any = false;
+    std::vector<char>& cast = impl_->ray_cast;
+    cast.assign(count, 0);
     for (std::size_t i = 0; i < count; ++i) {
         results[i] = RayResult{};
         if (!castable(queries[i])) continue;
-        for (const Vector3& p : {queries[i].from, queries[i].to}) {
-            low.setMin(to_bt(p));
-            high.setMax(to_bt(p));
-        }
+        cast[i] = 1;
+        const btVector3 from = to_bt(queries[i].from), to = to_bt(queries[i].to);
+        low.setMin(from);
+        low.setMin(to);
+        high.setMax(from);
+        high.setMax(to);
         any = true;
     }
     if (!any) return;
@@ -460,9 +470,9 @@ void PhysicsWorld::intersect_rays(const RayQuery* queries, RayResult* results, s
     // Bullet's broadphase walks its moving set, then its resting one.
     collect_leaves(impl_->broadphase.m_sets[0], box, impl_->ray_stack, leaves);
     collect_leaves(impl_->broadphase.m_sets[1], box, impl_->ray_stack, leaves);
-    prepare_soup_windows(*impl_, queries, count);
+    prepare_soup_windows(*impl_, queries, cast, count);
     for (std::size_t i = 0; i < count; ++i) {
-        if (!castable(queries[i])) continue;
+        if (!cast[i]) continue;
         RayCallback cb(queries[i]);
         RayWalk walk(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
         walk.windows = &impl_->ray_windows;

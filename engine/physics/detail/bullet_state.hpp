@@ -210,6 +210,7 @@ struct WorldImpl {
     std::uint64_t body_builds = 0;  // bodies (re)built so far
     // Working lists of intersect_rays, kept to spare allocations, and its windows of still soups.
     std::vector<const btDbvtNode*> ray_leaves, ray_stack;
+    std::vector<char> ray_cast;  // per query of the batch: whether it is a ray at all
     std::vector<std::pair<const btCollisionObject*, const SoupRayWindow*>> ray_windows;
     SoupRayCache soup_rays;
 };
