@@ -39,6 +39,7 @@ struct RayResult {
     explicit operator bool() const { return hit; }
 };
 
+// What the windows of intersect_rays over still soups have done (PhysicsWorld::soup_ray_windows).
 struct SoupRayWindowCounts {
     std::uint64_t filled = 0;
     std::uint64_t rays = 0;

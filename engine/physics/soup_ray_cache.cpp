@@ -12,7 +12,6 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
-#include <limits>
 
 namespace velkstra::physics_detail {
 
