@@ -131,6 +131,7 @@ void rebuild_body(WorldImpl& w, BodyState& s, const Vector3& gravity) {
         s.in_world = false;
     }
     s.mode = node.physics_mode();
+    s.build = ++w.body_builds;
     s.layer = node.collision_layer();
     s.mask = node.collision_mask();
     s.material = node.physics_material_override();

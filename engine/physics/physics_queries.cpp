@@ -215,8 +215,10 @@ struct ChildRayCallback : btCollisionWorld::RayResultCallback {
 };
 
 // The world's ray walk: Bullet's, except that boxes (a Coliseum floor, walls, crates) are met by
-// the exact slab test.
+// the exact slab test, and still soups with a window around a batch of rays through the window.
 struct RayWalk : btBroadphaseRayCallback {
+    using Windows = std::vector<std::pair<const btCollisionObject*, const SoupRayWindow*>>;
+
     RayWalk(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb)
         : from(from), to(to), cb(cb) {
         btVector3 dir = (to - from).normalized();
@@ -237,6 +239,13 @@ struct RayWalk : btBroadphaseRayCallback {
         if (cb.m_closestHitFraction == btScalar(0)) return false;  // nothing can come nearer
         auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
         if (!cb.needsCollision(object->getBroadphaseHandle())) return true;
+        if (windows) {
+            for (const auto& [soup, window] : *windows) {
+                if (soup != object) continue;
+                if (soups->cast(*window, *object, from, to, cb)) return true;
+                break;
+            }
+        }
         const btCollisionShape* shape = object->getCollisionShape();
         const btTransform& pose = object->getWorldTransform();
         if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
@@ -296,6 +305,8 @@ struct RayWalk : btBroadphaseRayCallback {
     btVector3 from, to;
     btTransform from_pose, to_pose;
     btCollisionWorld::RayResultCallback& cb;
+    const Windows* windows = nullptr;  // with the cache they come from
+    SoupRayCache* soups = nullptr;
 };
 
 struct OverlapCallback : btCollisionWorld::ContactResultCallback {
@@ -386,6 +397,38 @@ void collect_leaves(const btDbvt& tree, const btDbvtVolume& box, std::vector<con
     }
 }
 
+// The windows of the still soups among a batch's broadphase leaves, kept per caller: the body its
+// rays pass through (a car's wheels leave their own car). A batch that names none casts through
+// the trees. `cast[i]`: whether query i is a ray at all.
+void prepare_soup_windows(WorldImpl& w, const RayQuery* queries, const std::vector<char>& cast, std::size_t count) {
+    w.ray_windows.clear();
+    // Most batches over an arena's floor meet no soup at all: find out first.
+    const auto soup = [](const btDbvtNode* leaf) {
+        return SoupRayCache::serves(*static_cast<const btCollisionObject*>(
+            static_cast<const btBroadphaseProxy*>(leaf->data)->m_clientObject));
+    };
+    if (std::none_of(w.ray_leaves.begin(), w.ray_leaves.end(), soup)) return;
+    ObjectId caller;
+    btVector3 from[8], to[8];
+    std::size_t rays = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!cast[i]) continue;
+        if (rays == sizeof(from) / sizeof(from[0])) return;  // windows are for a car's few rays
+        if (!caller.is_valid() && !queries[i].exclude.empty()) caller = queries[i].exclude.front();
+        from[rays] = to_bt(queries[i].from);
+        to[rays++] = to_bt(queries[i].to);
+    }
+    if (!caller.is_valid()) return;
+    for (const btDbvtNode* leaf : w.ray_leaves) {
+        if (!soup(leaf)) continue;
+        const auto* object = static_cast<const btCollisionObject*>(static_cast<const btBroadphaseProxy*>(leaf->data)->m_clientObject);
+        const BodyState* s = state_of(object);
+        if (!s) continue;
+        if (const SoupRayWindow* window = w.soup_rays.window(caller, *object, s->build, from, to, rays))
+            w.ray_windows.emplace_back(object, window);
+    }
+}
+
 }  // namespace
 
 RayResult PhysicsWorld::intersect_ray(const RayQuery& query) {
@@ -401,13 +444,17 @@ void PhysicsWorld::intersect_rays(const RayQuery* queries, RayResult* results, s
     flush_changes();
     btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), high = -low;
     bool any = false;
+    std::vector<char>& cast = impl_->ray_cast;
+    cast.assign(count, 0);
     for (std::size_t i = 0; i < count; ++i) {
         results[i] = RayResult{};
         if (!castable(queries[i])) continue;
-        for (const Vector3& p : {queries[i].from, queries[i].to}) {
-            low.setMin(to_bt(p));
-            high.setMax(to_bt(p));
-        }
+        cast[i] = 1;
+        const btVector3 from = to_bt(queries[i].from), to = to_bt(queries[i].to);
+        low.setMin(from);
+        low.setMin(to);
+        high.setMax(from);
+        high.setMax(to);
         any = true;
     }
     if (!any) return;
@@ -423,10 +470,13 @@ void PhysicsWorld::intersect_rays(const RayQuery* queries, RayResult* results, s
     // Bullet's broadphase walks its moving set, then its resting one.
     collect_leaves(impl_->broadphase.m_sets[0], box, impl_->ray_stack, leaves);
     collect_leaves(impl_->broadphase.m_sets[1], box, impl_->ray_stack, leaves);
+    prepare_soup_windows(*impl_, queries, cast, count);
     for (std::size_t i = 0; i < count; ++i) {
-        if (!castable(queries[i])) continue;
+        if (!cast[i]) continue;
         RayCallback cb(queries[i]);
         RayWalk walk(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
+        walk.windows = &impl_->ray_windows;
+        walk.soups = &impl_->soup_rays;
         // A leaf the ray's own test passes is one Bullet's walk reaches: every node above it
         // holds its box, and the test passes for any box holding one it passes for.
         for (const btDbvtNode* leaf : leaves) {
@@ -437,6 +487,10 @@ void PhysicsWorld::intersect_rays(const RayQuery* queries, RayResult* results, s
         }
         results[i] = ray_result(cb);
     }
+}
+
+SoupRayWindowCounts PhysicsWorld::soup_ray_windows() const {
+    return {impl_->soup_rays.fills(), impl_->soup_rays.rays()};
 }
 
 RayResult PhysicsWorld::intersect_ray(const Vector3& from, const Vector3& to, std::uint32_t collision_mask,

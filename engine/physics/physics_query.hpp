@@ -39,6 +39,12 @@ struct RayResult {
     explicit operator bool() const { return hit; }
 };
 
+// What the windows of intersect_rays over still soups have done (PhysicsWorld::soup_ray_windows).
+struct SoupRayWindowCounts {
+    std::uint64_t filled = 0;
+    std::uint64_t rays = 0;
+};
+
 // A shape placed in the world, for overlap tests and sweeps.
 struct ShapeQuery {
     std::shared_ptr<Shape3D> shape;

@@ -50,8 +50,13 @@ public:
                             const std::vector<ObjectId>& exclude = {}, bool collide_with_bodies = true);
     // Rays cast together (a car's wheels): each result is exactly what intersect_ray gives for
     // that query alone, colliders met in the same order, but the broadphase is walked once, for
-    // the box around them all. `results` holds `count` entries.
+    // the box around them all. When the batch names a body to pass through (its caller), the
+    // still triangle soups under it are met through a window of their trees' leaves kept for
+    // that caller until its rays leave it. `results` holds `count` entries.
     void intersect_rays(const RayQuery* queries, RayResult* results, std::size_t count);
+    // How many such windows have been read from a soup's tree so far, and rays cast through
+    // them, for the tests.
+    SoupRayWindowCounts soup_ray_windows() const;
     // Every (collider, shape) the placed shape overlaps, at most `max_results`.
     std::vector<ShapeOverlap> intersect_shape(const ShapeQuery& query, int max_results = 32);
     // Sweeps a convex shape from query.transform along `motion`.

@@ -14,6 +14,7 @@
 #include "engine/math/transform3d.hpp"
 #include "engine/physics/body_contact.hpp"
 #include "engine/physics/collision_object3d.hpp"
+#include "engine/physics/detail/soup_ray_cache.hpp"
 #include "engine/physics/physics_material.hpp"
 
 namespace velkstra {
@@ -141,6 +142,7 @@ struct BodyState {
     bool needs_rebuild = true;
     bool removed = false;  // left the world during a step; destroyed after it
     bool awake = false;    // simulated in the current step
+    std::uint64_t build = 0;  // which (re)build of the world made the body's colliders; never reused
     // Kinematic only: the velocity this step's move implies, worked out before Bullet's own
     // estimate (whose small-angle rotation loses precision in single floats) and put in its place.
     btVector3 kinematic_linear{0, 0, 0};
@@ -208,8 +210,12 @@ struct WorldImpl {
     bool joints_dirty = false;
     bool bodies_dirty = false;  // some body waits for a rebuild
     void install_apart_test();
-    // Working lists of intersect_rays, kept to spare allocations.
+    std::uint64_t body_builds = 0;  // bodies (re)built so far
+    // Working lists of intersect_rays, kept to spare allocations, and its windows of still soups.
     std::vector<const btDbvtNode*> ray_leaves, ray_stack;
+    std::vector<char> ray_cast;  // per query of the batch: whether it is a ray at all
+    std::vector<std::pair<const btCollisionObject*, const SoupRayWindow*>> ray_windows;
+    SoupRayCache soup_rays;
 };
 
 // Whether two convex colliders so placed lie farther apart than `reach`, margins included, by

@@ -1,0 +1,96 @@
+// Private to engine/physics: the triangles of a still triangle soup near where a caller keeps
+// casting its rays (a car's wheels, every step from nearly the same place), so the rays meet
+// them without walking the soup's tree each time (soup_ray_cache.cpp).
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/object.hpp"
+
+namespace velkstra::physics_detail {
+
+// One leaf of a soup's quantized tree: its box as the tree stores it and as Bullet's ray walk
+// reads it back, and its triangle as Bullet's ray test reads it from the mesh.
+struct SoupRayLeaf {
+    unsigned short low[3];
+    unsigned short high[3];
+    int part = 0;
+    int triangle = 0;
+    btVector3 bounds[2];
+    btVector3 corners[3];
+};
+
+// The leaves of one soup whose boxes meet a box (in the soup's frame, quantized as its tree is),
+// in the order the tree stores them, which is the order Bullet's ray walk reaches them.
+struct SoupRayWindow {
+    ObjectId caller;
+    // Compared, never read (the body may be gone). The body's build tells a body rebuilt in place
+    // (the same Bullet object with new colliders) or a new body where a gone one stood.
+    const btCollisionObject* object = nullptr;
+    std::uint64_t build = 0;
+    unsigned short low[3] = {0, 0, 0};
+    unsigned short high[3] = {0, 0, 0};
+    std::vector<SoupRayLeaf> leaves;
+    // A grid across the rays (over the two axes they run least along): per cell, in order, the
+    // leaves whose boxes reach into it, so a ray within one cell looks at a handful of leaves.
+    static constexpr int CELLS = 8;
+    int across[2] = {0, 2};
+    std::vector<std::uint32_t> cell_start;  // CELLS * CELLS + 1 offsets into cell_leaves
+    std::vector<std::uint16_t> cell_leaves;
+    // Off when the box holds too many leaves to beat the tree, or a face could not be read.
+    bool usable = false;
+    std::uint64_t used = 0;  // the batch that last asked for it
+    // The middle of the last batch's box, once there was one: a new window reaches ahead along
+    // the way the batches move.
+    btVector3 center{0, 0, 0};
+    bool moved = false;
+};
+
+class SoupRayCache {
+public:
+    // How far around a batch's rays a new window reaches, in the soup's frame, and for how many
+    // more batches moving as the last one did: a car at speed stays inside it for a dozen steps.
+    static constexpr btScalar REACH = 0.5f;
+    static constexpr btScalar AHEAD = 16.0f;
+    // Windows kept at once; the one unused longest makes room for a new caller.
+    static constexpr std::size_t CAPACITY = 32;
+    // Beyond this many leaves, or batches this long along an axis, a window is slower than the
+    // tree's walk.
+    static constexpr std::size_t MOST_LEAVES = 1024;
+    static constexpr btScalar MOST_EXTENT = 8.0f;
+
+    // Whether rays against `object` can go through a window: a still body whose only collider
+    // is a triangle soup with a quantized tree.
+    static bool serves(const btCollisionObject& object);
+
+    // The window of `caller` over `object` (one `serves` accepts, built as `build`) holding the
+    // segments from[i] → to[i] (world), made anew when they left it or the body was rebuilt;
+    // null when the rays are better served by the tree.
+    const SoupRayWindow* window(ObjectId caller, const btCollisionObject& object, std::uint64_t build,
+                                const btVector3* from, const btVector3* to, std::size_t count);
+
+    // Casts from → to (world) at the soup of `window`'s body, exactly as Bullet's ray test of that
+    // soup does (the same leaves in the same order, the same triangle test), handing hits to `cb`.
+    // False, with nothing done, when the ray leaves the window.
+    bool cast(const SoupRayWindow& window, const btCollisionObject& object, const btVector3& from,
+                     const btVector3& to, btCollisionWorld::RayResultCallback& cb);
+
+    std::size_t windows() const { return windows_.size(); }
+    // How many windows have been (re)made, and rays cast through them, for the tests.
+    std::uint64_t fills() const { return fills_; }
+    std::uint64_t rays() const { return rays_; }
+
+private:
+    void fill(SoupRayWindow& w, const btCollisionObject& object);
+
+    std::vector<SoupRayWindow> windows_;
+    std::vector<std::uint32_t> cell_fill_;
+    std::uint64_t batches_ = 0;
+    std::uint64_t fills_ = 0;
+    std::uint64_t rays_ = 0;
+};
+
+}  // namespace velkstra::physics_detail

@@ -1,0 +1,180 @@
+// Batched rays of one caller meet a still soup through a window of its tree's leaves: every answer
+// must be the one a ray cast alone (through Bullet's walk of the tree) gives, bit for bit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "tests/engine/physics/physics_scene.hpp"
+
+using namespace velkstra;
+using velkstra::test_support::PhysicsScene;
+
+namespace {
+
+float bump(float x, float z, float lift) { return lift + 0.25f * std::sin(1.3f * x) * std::cos(0.7f * z); }
+
+// Small triangles over a bumpy field, facing up; `flip` turns them to face down.
+std::vector<Vector3> bumpy_faces(float x0, float x1, float z0, float z1, float step, float lift, bool flip = false) {
+    std::vector<Vector3> faces;
+    for (float x = x0; x < x1 - 1e-4f; x += step)
+        for (float z = z0; z < z1 - 1e-4f; z += step) {
+            const Vector3 a{x, bump(x, z, lift), z}, b{x, bump(x, z + step, lift), z + step};
+            const Vector3 c{x + step, bump(x + step, z, lift), z}, d{x + step, bump(x + step, z + step, lift), z + step};
+            if (flip) {
+                faces.insert(faces.end(), {a, c, b, c, d, b});
+            } else {
+                faces.insert(faces.end(), {a, b, c, c, b, d});
+            }
+        }
+    return faces;
+}
+
+// A still ground of three soups, merged into one mesh: the bumpy field, a strip lying exactly on
+// the field's faces (a ray there meets two faces at the same fraction, and the tree's order says
+// which soup it names) and an awning facing down above part of the field.
+StaticBody3D* add_ground(PhysicsScene& s, float lift = 0.0f) {
+    auto body = std::make_unique<StaticBody3D>("Ground");
+    body->emplace_child<CollisionShape3D>("Field", ConcavePolygonShape3D::make(bumpy_faces(-30, 30, -30, 30, 0.5f, lift)));
+    body->emplace_child<CollisionShape3D>("Strip", ConcavePolygonShape3D::make(bumpy_faces(-2, 2, -30, 30, 0.5f, lift)));
+    body->emplace_child<CollisionShape3D>("Awning",
+                                          ConcavePolygonShape3D::make(bumpy_faces(4, 9, -30, 30, 0.5f, lift + 0.6f, true)));
+    return s.add(std::move(body));
+}
+
+// A car's four wheel rays at `at` heading along +x, cast straight down, the first of them seeing
+// soups from their front only, and now and then one slanting across several cells.
+std::vector<RayQuery> wheel_rays(const Vector3& at, ObjectId car, bool slant) {
+    std::vector<RayQuery> rays;
+    for (float dx : {-1.05f, 1.05f})
+        for (float dz : {-0.85f, 0.85f}) {
+            RayQuery q;
+            q.from = at + Vector3{dx, 1.0f, dz};
+            q.to = q.from + Vector3{0, -1.9f, 0};
+            q.exclude = {car};
+            rays.push_back(q);
+        }
+    rays.front().hit_back_faces = false;
+    if (slant) {
+        RayQuery q = rays.back();
+        q.to = q.from + Vector3{1.5f, -1.6f, 0.8f};
+        rays.push_back(q);
+    }
+    return rays;
+}
+
+// Casts the batch together and each ray alone; returns how many rays hit.
+int expect_as_alone(PhysicsWorld& world, const std::vector<RayQuery>& batch, std::vector<RayResult>* results = nullptr) {
+    std::vector<RayResult> together(batch.size());
+    world.intersect_rays(batch.data(), together.data(), batch.size());
+    int hits = 0;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        SCOPED_TRACE(i);
+        const RayResult alone = world.intersect_ray(batch[i]);
+        EXPECT_EQ(together[i].hit, alone.hit);
+        if (!alone.hit || !together[i].hit) continue;
+        ++hits;
+        EXPECT_EQ(together[i].collider.id(), alone.collider.id());
+        EXPECT_EQ(together[i].shape, alone.shape);
+        EXPECT_EQ(together[i].fraction, alone.fraction);
+        EXPECT_EQ(together[i].position, alone.position);
+        EXPECT_EQ(together[i].normal, alone.normal);
+    }
+    if (results) *results = together;
+    return hits;
+}
+
+}  // namespace
+
+// A car driving over the ground, turning, jumping far and backing up: its batches leave their
+// window again and again, and every ray still answers as alone, ties and back faces included.
+TEST(SoupRayWindows, ABatchMovingThroughItsWindowsAnswersAsEachRayAlone) {
+    PhysicsScene s;
+    // Turned and a little tilted, so the soup's frame is not the world's.
+    add_ground(s)->set_rotation({0.03f, 0.4f, -0.02f});
+    auto* car = s.add(std::make_unique<Node3D>("Car"));
+    auto* other = s.add(std::make_unique<Node3D>("OtherCar"));
+    s.steps(1);
+
+    std::vector<Vector3> path;
+    Vector3 at{-12, 0, -3};
+    for (int k = 0; k < 90; ++k) {  // forwards, bending across the strip and under the awning
+        at += Vector3{0.35f, 0, 0.008f * float(k % 30) - 0.12f};
+        path.push_back(at);
+    }
+    path.push_back({20, 0, 15});  // a jump far away
+    for (int k = 0; k < 30; ++k) path.push_back(path.back() - Vector3{0.3f, 0, 0.05f});  // backing up
+    std::size_t batches = 0, rays = 0;
+    int hits = 0, strip_shapes = 0;
+    std::vector<RayResult> results;
+    for (std::size_t k = 0; k < path.size(); ++k) {
+        SCOPED_TRACE(k);
+        const auto batch = wheel_rays(path[k], car->instance_id(), k % 7 == 0);
+        hits += expect_as_alone(s.world, batch, &results);
+        for (const RayResult& h : results) strip_shapes += h.hit && h.shape == 1;
+        // Another caller's batch in between keeps its own window.
+        const auto others = wheel_rays(path[path.size() - 1 - k], other->instance_id(), false);
+        hits += expect_as_alone(s.world, others);
+        batches += 2;
+        rays += batch.size() + others.size();
+    }
+    EXPECT_GT(hits, int(rays * 9 / 10));
+    EXPECT_GT(strip_shapes, 20);  // the tie between the field and the strip was met
+    // Every ray went through a window, and the windows were made anew as the cars left them,
+    // but only now and then.
+    const SoupRayWindowCounts counts = s.world.soup_ray_windows();
+    EXPECT_EQ(counts.rays, rays);
+    EXPECT_GT(counts.filled, 8u);
+    EXPECT_LT(counts.filled, batches / 3);
+}
+
+// A window never outlives the soup it was read from: the same body given a new soup, a new body
+// in the old one's place, or the ground moved by code, and the next batch at the same spot answers
+// for the ground as it now stands.
+TEST(SoupRayWindows, AWindowFollowsTheSoupItWasReadFrom) {
+    enum class Change { NewSoupSameBody, NewBody, MovedByCode };
+    struct Case {
+        const char* name;
+        Change change;
+    };
+    const Case cases[] = {
+        {"the same body gets another soup", Change::NewSoupSameBody},
+        {"a new body takes the old one's place", Change::NewBody},
+        {"the ground is moved by code", Change::MovedByCode},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsScene s;
+        StaticBody3D* ground = add_ground(s);
+        auto* car = s.add(std::make_unique<Node3D>("Car"));
+        s.steps(1);
+        const Vector3 spot{0.6f, 0, 0.3f};
+        const auto batch = wheel_rays(spot, car->instance_id(), false);
+        std::vector<RayResult> before;
+        for (int k = 0; k < 3; ++k) ASSERT_EQ(expect_as_alone(s.world, batch, &before), 4);
+        ASSERT_EQ(s.world.soup_ray_windows().rays, 12u);
+
+        switch (c.change) {
+            case Change::NewSoupSameBody:
+                static_cast<CollisionShape3D*>(ground->find_child("Field"))
+                    ->set_shape(ConcavePolygonShape3D::make(bumpy_faces(-30, 30, -30, 30, 0.5f, 0.3f)));
+                static_cast<CollisionShape3D*>(ground->find_child("Strip"))
+                    ->set_shape(ConcavePolygonShape3D::make(bumpy_faces(-2, 2, -30, 30, 0.5f, 0.3f)));
+                break;
+            case Change::NewBody:
+                s.scene->remove_child(ground);
+                add_ground(s, 0.3f);
+                break;
+            case Change::MovedByCode:
+                ground->set_position({0, 0.3f, 0});
+                break;
+        }
+        std::vector<RayResult> after;
+        EXPECT_EQ(expect_as_alone(s.world, batch, &after), 4);
+        EXPECT_EQ(s.world.soup_ray_windows().rays, 16u);
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(after[i].position.y, before[i].position.y + 0.3f, 1e-4f);
+        }
+    }
+}
