@@ -14,6 +14,10 @@
 #include <LinearMath/btAabbUtil2.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <type_traits>
 #include <memory>
 #include <vector>
 
@@ -36,7 +40,12 @@ public:
         margin_ = triangle_margin;
         result_ = result;
         dispatcher_ = dispatcher;
-        const btTransform convex_in_soup = soup->getWorldTransform().inverse() * convex->getWorldTransform();
+        // A soup left where it was built (the ground) changes nothing but, perhaps, a zero's sign:
+        // where the part's pose has no negative zero (and is finite), it is the product's every bit.
+        const btTransform& placed = convex->getWorldTransform();
+        const btTransform convex_in_soup = unmoved(soup->getWorldTransform()) && !negative_zero(placed)
+                                               ? placed
+                                               : soup->getWorldTransform().inverse() * placed;
         convex->getCollisionShape()->getAabb(convex_in_soup, low_, high_);
         // A hull's support point scans all its points; a box's, a tyre's or a capsule's is a few
         // sums, which the box test would not repay.
@@ -228,6 +237,35 @@ private:
                 if (beyond(axis, axis.dot(from))) return true;
             }
         }
+        return false;
+    }
+
+    // A scalar's bits, to tell a negative zero from a positive one.
+    using Bits = std::conditional_t<sizeof(btScalar) == 8, std::uint64_t, std::uint32_t>;
+    static Bits bits(btScalar v) {
+        Bits b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    }
+    // Whether `t` is the identity to the bit (no negative zero either).
+    static bool unmoved(const btTransform& t) {
+        const btMatrix3x3& m = t.getBasis();
+        const Bits one = bits(1);
+        const btVector3& o = t.getOrigin();
+        return (bits(m[0].x()) ^ one) == 0 && (bits(m[1].y()) ^ one) == 0 && (bits(m[2].z()) ^ one) == 0 &&
+               (bits(m[0].y()) | bits(m[0].z()) | bits(m[1].x()) | bits(m[1].z()) | bits(m[2].x()) | bits(m[2].y()) |
+                bits(o.x()) | bits(o.y()) | bits(o.z())) == 0;
+    }
+    // Whether `t` holds a negative zero, or an infinity or a NaN (which a product with the
+    // identity would not keep either).
+    static bool negative_zero(const btTransform& t) {
+        const Bits sign = bits(btScalar(-0.0));
+        const Bits exponent = bits(std::numeric_limits<btScalar>::infinity());
+        const btMatrix3x3& m = t.getBasis();
+        const btVector3& o = t.getOrigin();
+        for (const btScalar e : {m[0].x(), m[0].y(), m[0].z(), m[1].x(), m[1].y(), m[1].z(), m[2].x(), m[2].y(), m[2].z(),
+                                 o.x(), o.y(), o.z()})
+            if (bits(e) == sign || (bits(e) & exponent) == exponent) return true;
         return false;
     }
 
