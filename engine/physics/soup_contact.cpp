@@ -7,10 +7,17 @@
 // hold throughout: the normal from the triangle towards the convex, the point on the triangle,
 // the depth negative where they overlap, the triangle's part and index on each point.
 #include <BulletCollision/BroadphaseCollision/btDispatcher.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btConvexConcaveCollisionAlgorithm.h>
+#include <BulletCollision/CollisionShapes/btCompoundShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <LinearMath/btAabbUtil2.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <type_traits>
 #include <memory>
 #include <vector>
 
@@ -33,7 +40,12 @@ public:
         margin_ = triangle_margin;
         result_ = result;
         dispatcher_ = dispatcher;
-        const btTransform convex_in_soup = soup->getWorldTransform().inverse() * convex->getWorldTransform();
+        // A soup left where it was built (the ground) changes nothing but, perhaps, a zero's sign:
+        // where the part's pose has no negative zero (and is finite), it is the product's every bit.
+        const btTransform& placed = convex->getWorldTransform();
+        const btTransform convex_in_soup = unmoved(soup->getWorldTransform()) && !negative_zero(placed)
+                                               ? placed
+                                               : soup->getWorldTransform().inverse() * placed;
         convex->getCollisionShape()->getAabb(convex_in_soup, low_, high_);
         // A hull's support point scans all its points; a box's, a tyre's or a capsule's is a few
         // sums, which the box test would not repay.
@@ -68,19 +80,24 @@ public:
             search(triangle, part, index);
             return;
         }
+        // The face's plane once for every test below; a sliver has none to trust.
+        Plane plane;
+        plane.flat = !plane_of(triangle, plane.front, plane.twice_area);
         // In the plane of a face met already: that face's points (flat ground cut fine).
-        if (const FaceContact* met = coplanar(triangle)) {
-            add_over(triangle, part, index, *met);
+        if (const FaceContact* met = coplanar(triangle, plane)) {
+            add_over(triangle, plane, part, index, *met);
             return;
         }
         FaceContact contact;
-        switch (face_contact(triangle, contact)) {
+        switch (face_contact(triangle, plane, contact)) {
             case Face::Clear: return;
             case Face::Contact:
-                add_over(triangle, part, index, contact);
+                add_over(triangle, plane, part, index, contact);
                 met_.push_back(contact);
                 return;
-            case Face::Unknown: pending_.push_back({{triangle[0], triangle[1], triangle[2]}, part, index}); return;
+            case Face::Unknown:
+                pending_.push_back({{triangle[0], triangle[1], triangle[2]}, plane, part, index});
+                return;
         }
     }
 
@@ -92,9 +109,9 @@ public:
     // add nothing there.
     void settle() {
         for (Pending& p : pending_) {
-            if (const FaceContact* met = coplanar(p.corners))
-                add_over(p.corners, p.part, p.index, *met);
-            else if (!beyond_an_edge(p.corners))
+            if (const FaceContact* met = coplanar(p.corners, p.plane))
+                add_over(p.corners, p.plane, p.part, p.index, *met);
+            else if (!beyond_an_edge(p.corners, p.plane))
                 search(p.corners, p.part, p.index);
         }
         pending_.clear();
@@ -103,6 +120,13 @@ public:
 
 private:
     enum class Face { Clear, Contact, Unknown };
+
+    // A triangle's unit normal (its corners' turn) and twice its area; `flat` for a sliver.
+    struct Plane {
+        btVector3 front{0, 0, 0};
+        btScalar twice_area = 0;
+        bool flat = true;
+    };
 
     // Where the convex meets a plane: the plane's normal towards the convex (the soup's frame)
     // and up to five points on it within reach of the convex, with their depths, the deepest
@@ -120,11 +144,11 @@ private:
     // reaches. Contact: its deepest point towards the face lies over the face, which it then
     // touches along the face's normal at the points of `out` over the face. Unknown: an edge or
     // a corner of the triangle may be nearest, which the closest-point search decides.
-    Face face_contact(const btVector3* triangle, FaceContact& out) const {
+    Face face_contact(const btVector3* triangle, const Plane& plane, FaceContact& out) const {
         const btVector3& a = triangle[0];
-        btVector3 front;
-        btScalar twice_area = 0;
-        if (!plane_of(triangle, front, twice_area)) return Face::Unknown;  // a sliver has no trustworthy normal
+        if (plane.flat) return Face::Unknown;  // a sliver has no trustworthy normal
+        const btVector3& front = plane.front;
+        const btScalar twice_area = plane.twice_area;
         // Both sides of a face collide: the one the convex's centre lies on.
         const btVector3 side = front.dot(convex_origin_ - a) < 0 ? -front : front;
         if (box_beyond(side, side.dot(a))) return Face::Clear;
@@ -160,10 +184,10 @@ private:
     // Adds the points of `contact` that lie over the triangle, as the triangle's. Bullet's
     // convention: the normal from the triangle towards the convex, the point on the triangle, the
     // depth negative where they overlap.
-    void add_over(const btVector3* triangle, int part, int index, const FaceContact& contact) {
-        btVector3 front;
-        btScalar twice_area = 0;
-        if (!plane_of(triangle, front, twice_area)) return;
+    void add_over(const btVector3* triangle, const Plane& plane, int part, int index, const FaceContact& contact) {
+        if (plane.flat) return;
+        const btVector3& front = plane.front;
+        const btScalar twice_area = plane.twice_area;
         const btTransform& soup = soup_->getWorldTransform();
         const btVector3 normal = soup.getBasis() * contact.side;
         as_soup(triangle, part, index, [&](const btCollisionObjectWrapper&) {
@@ -192,10 +216,9 @@ private:
     // Whether the convex lies outside one of the triangle's edges, across the plane through the
     // edge and the face's normal, by more than a contact reaches. The closest-point search would
     // find it too far and add nothing; this costs a few support points instead of the search.
-    bool beyond_an_edge(const btVector3* triangle) const {
-        btVector3 front;
-        btScalar twice_area = 0;
-        if (!plane_of(triangle, front, twice_area)) return false;
+    bool beyond_an_edge(const btVector3* triangle, const Plane& plane) const {
+        if (plane.flat) return false;
+        const btVector3& front = plane.front;
         for (int i = 0; i < 3; ++i) {
             const btVector3& from = triangle[i];
             btVector3 out = (triangle[(i + 1) % 3] - from).cross(front);
@@ -214,6 +237,35 @@ private:
                 if (beyond(axis, axis.dot(from))) return true;
             }
         }
+        return false;
+    }
+
+    // A scalar's bits, to tell a negative zero from a positive one.
+    using Bits = std::conditional_t<sizeof(btScalar) == 8, std::uint64_t, std::uint32_t>;
+    static Bits bits(btScalar v) {
+        Bits b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    }
+    // Whether `t` is the identity to the bit (no negative zero either).
+    static bool unmoved(const btTransform& t) {
+        const btMatrix3x3& m = t.getBasis();
+        const Bits one = bits(1);
+        const btVector3& o = t.getOrigin();
+        return (bits(m[0].x()) ^ one) == 0 && (bits(m[1].y()) ^ one) == 0 && (bits(m[2].z()) ^ one) == 0 &&
+               (bits(m[0].y()) | bits(m[0].z()) | bits(m[1].x()) | bits(m[1].z()) | bits(m[2].x()) | bits(m[2].y()) |
+                bits(o.x()) | bits(o.y()) | bits(o.z())) == 0;
+    }
+    // Whether `t` holds a negative zero, or an infinity or a NaN (which a product with the
+    // identity would not keep either).
+    static bool negative_zero(const btTransform& t) {
+        const Bits sign = bits(btScalar(-0.0));
+        const Bits exponent = bits(std::numeric_limits<btScalar>::infinity());
+        const btMatrix3x3& m = t.getBasis();
+        const btVector3& o = t.getOrigin();
+        for (const btScalar e : {m[0].x(), m[0].y(), m[0].z(), m[1].x(), m[1].y(), m[1].z(), m[2].x(), m[2].y(), m[2].z(),
+                                 o.x(), o.y(), o.z()})
+            if (bits(e) == sign || (bits(e) & exponent) == exponent) return true;
         return false;
     }
 
@@ -255,11 +307,9 @@ private:
     static constexpr btScalar LEAN_HIGH = btScalar(1.73205);
 
     // The contact of a face met in this walk whose plane the triangle lies in, if any.
-    const FaceContact* coplanar(const btVector3* triangle) const {
-        if (met_.empty()) return nullptr;
-        btVector3 front;
-        btScalar twice_area = 0;
-        if (!plane_of(triangle, front, twice_area)) return nullptr;
+    const FaceContact* coplanar(const btVector3* triangle, const Plane& plane) const {
+        if (met_.empty() || plane.flat) return nullptr;
+        const btVector3& front = plane.front;
         for (const FaceContact& m : met_)
             if (btFabs(front.dot(m.side)) >= COPLANAR_COSINE && btFabs(front.dot(m.touch[0] - triangle[0])) <= COPLANAR_GAP)
                 return &m;
@@ -306,6 +356,7 @@ private:
 
     struct Pending {
         btVector3 corners[3];
+        Plane plane;
         int part;
         int index;
     };
@@ -388,19 +439,155 @@ struct SoupContactCreateFunc : btCollisionAlgorithmCreateFunc {
     }
 };
 
+// Bullet's compound algorithm for a body of parts against a soup, the same walk of the compound's
+// tree in the same order, with the same child algorithms, manifolds and results; what it does
+// again for every part is done once a call instead: the soup's box (Bullet asks it for each part,
+// twice) and each part's box, which Bullet works out a second time to drop the algorithms of parts
+// no longer near the soup. Anything off that road (a closest-point query, a compound changed or
+// without its tree, a pair callback, boxes drawn) is Bullet's own call.
+class SoupCompoundAlgorithm : public btCompoundCollisionAlgorithm {
+public:
+    using btCompoundCollisionAlgorithm::btCompoundCollisionAlgorithm;
+
+    void processCollision(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
+                          const btDispatcherInfo& info, btManifoldResult* result) override {
+        const btCollisionObjectWrapper* whole = m_isSwapped ? body1 : body0;
+        const btCollisionObjectWrapper* other = m_isSwapped ? body0 : body1;
+        const auto* compound = static_cast<const btCompoundShape*>(whole->getCollisionShape());
+        const btDbvt* tree = compound->getDynamicAabbTree();
+        if (compound->getUpdateRevision() != m_compoundShapeRevision || !tree || gCompoundChildShapePairCallback ||
+            result->m_closestPointDistanceThreshold > 0 || info.m_debugDraw) {
+            btCompoundCollisionAlgorithm::processCollision(body0, body1, info, result);
+            return;
+        }
+        const int count = m_childCollisionAlgorithms.size();
+        if (count == 0) return;
+        // The points kept from the last step follow their bodies first, as Bullet does.
+        for (int i = 0; i < count; ++i) {
+            if (!m_childCollisionAlgorithms[i]) continue;
+            manifolds_.resize(0);
+            m_childCollisionAlgorithms[i]->getAllContactManifolds(manifolds_);
+            for (int m = 0; m < manifolds_.size(); ++m)
+                if (manifolds_[m]->getNumContacts()) {
+                    result->setPersistentManifold(manifolds_[m]);
+                    result->refreshContactPoints();
+                    result->setPersistentManifold(nullptr);
+                }
+        }
+        manifolds_.resize(0);
+        boxes_.resize(count);
+        for (int i = 0; i < count; ++i) boxes_[i].known = false;
+
+        Children walk(*this, *compound, whole, other, info, result);
+        const btTransform other_in_whole = whole->getWorldTransform().inverse() * other->getWorldTransform();
+        btVector3 local_low, local_high;
+        other->getCollisionShape()->getAabb(other_in_whole, local_low, local_high);
+        const btDbvtVolume bounds = btDbvtVolume::FromMM(local_low, local_high);
+        tree->collideTVNoStackAlloc(tree->m_root, bounds, stack_, walk);
+
+        // The algorithms of parts whose box no longer meets the soup's go, after the walk.
+        for (int i = 0; i < count; ++i) {
+            if (!m_childCollisionAlgorithms[i]) continue;
+            if (!boxes_[i].known) {
+                const btTransform pose = whole->getWorldTransform() * compound->getChildTransform(i);
+                compound->getChildShape(i)->getAabb(pose, boxes_[i].low, boxes_[i].high);
+            }
+            if (!TestAabbAgainstAabb2(boxes_[i].low, boxes_[i].high, walk.other_low, walk.other_high)) {
+                m_childCollisionAlgorithms[i]->~btCollisionAlgorithm();
+                m_dispatcher->freeCollisionAlgorithm(m_childCollisionAlgorithms[i]);
+                m_childCollisionAlgorithms[i] = nullptr;
+            }
+        }
+    }
+
+private:
+    struct Box {
+        btVector3 low, high;
+        bool known;
+    };
+
+    // One part of the compound met in the tree's walk: Bullet's test and call for it.
+    struct Children : btDbvt::ICollide {
+        Children(SoupCompoundAlgorithm& owner, const btCompoundShape& compound, const btCollisionObjectWrapper* whole,
+                 const btCollisionObjectWrapper* other, const btDispatcherInfo& info, btManifoldResult* result)
+            : owner(owner), compound(compound), whole(whole), other(other), info(info), result(result) {
+            other->getCollisionShape()->getAabb(other->getWorldTransform(), other_low, other_high);
+        }
+        void Process(const btDbvtNode* leaf) override {
+            const int index = leaf->dataAsInt;
+            const btCollisionShape* child = compound.getChildShape(index);
+            const btTransform& placed = compound.getChildTransform(index);
+            const btTransform pose = whole->getWorldTransform() * placed;
+            Box& box = owner.boxes_[index];
+            child->getAabb(pose, box.low, box.high);
+            box.known = true;
+            if (!TestAabbAgainstAabb2(box.low, box.high, other_low, other_high)) return;
+            btTransform before = placed;
+            if (whole->m_preTransform) before = before * *whole->m_preTransform;
+            btCollisionObjectWrapper part(whole, child, whole->getCollisionObject(), pose, before, -1, index);
+            btCollisionAlgorithm*& algorithm = owner.m_childCollisionAlgorithms[index];
+            if (!algorithm)
+                algorithm = owner.m_dispatcher->findAlgorithm(&part, other, owner.m_sharedManifold, BT_CONTACT_POINT_ALGORITHMS);
+            const bool first = result->getBody0Internal() == whole->getCollisionObject();
+            const btCollisionObjectWrapper* kept = nullptr;
+            if (first) {
+                kept = result->getBody0Wrap();
+                result->setBody0Wrap(&part);
+                result->setShapeIdentifiersA(-1, index);
+            } else {
+                kept = result->getBody1Wrap();
+                result->setBody1Wrap(&part);
+                result->setShapeIdentifiersB(-1, index);
+            }
+            algorithm->processCollision(&part, other, info, result);
+            if (result->getBody0Internal() == whole->getCollisionObject())
+                result->setBody0Wrap(kept);
+            else
+                result->setBody1Wrap(kept);
+        }
+
+        SoupCompoundAlgorithm& owner;
+        const btCompoundShape& compound;
+        const btCollisionObjectWrapper* whole;
+        const btCollisionObjectWrapper* other;
+        const btDispatcherInfo& info;
+        btManifoldResult* result;
+        btVector3 other_low, other_high;  // the soup's box, the same for every part
+    };
+
+    btAlignedObjectArray<Box> boxes_;
+    btManifoldArray manifolds_;
+    btNodeStack stack_;
+};
+
+struct SoupCompoundCreateFunc : btCollisionAlgorithmCreateFunc {
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                   const btCollisionObjectWrapper* body0,
+                                                   const btCollisionObjectWrapper* body1) override {
+        void* memory = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(SoupCompoundAlgorithm));
+        return new (memory) SoupCompoundAlgorithm(ci, body0, body1, m_swapped);
+    }
+};
+
 }  // namespace
 
 struct SoupContacts::Funcs {
     SoupContactCreateFunc direct;
     SoupContactCreateFunc swapped;
+    SoupCompoundCreateFunc compound;
+    SoupCompoundCreateFunc compound_swapped;
 };
 
-SoupContacts::SoupContacts() : funcs_(std::make_unique<Funcs>()) { funcs_->swapped.m_swapped = true; }
+SoupContacts::SoupContacts() : funcs_(std::make_unique<Funcs>()) {
+    funcs_->swapped.m_swapped = true;
+    funcs_->compound_swapped.m_swapped = true;
+}
 SoupContacts::~SoupContacts() = default;
 
 btDefaultCollisionConstructionInfo SoupContacts::configuration() {
     btDefaultCollisionConstructionInfo info;
-    info.m_customCollisionAlgorithmMaxElementSize = static_cast<int>(sizeof(SoupContactAlgorithm));
+    info.m_customCollisionAlgorithmMaxElementSize =
+        static_cast<int>(std::max(sizeof(SoupContactAlgorithm), sizeof(SoupCompoundAlgorithm)));
     return info;
 }
 
@@ -410,6 +597,8 @@ void SoupContacts::install(btCollisionDispatcher& dispatcher) {
         dispatcher.registerCollisionCreateFunc(convex, TRIANGLE_MESH_SHAPE_PROXYTYPE, &funcs_->direct);
         dispatcher.registerCollisionCreateFunc(TRIANGLE_MESH_SHAPE_PROXYTYPE, convex, &funcs_->swapped);
     }
+    dispatcher.registerCollisionCreateFunc(COMPOUND_SHAPE_PROXYTYPE, TRIANGLE_MESH_SHAPE_PROXYTYPE, &funcs_->compound);
+    dispatcher.registerCollisionCreateFunc(TRIANGLE_MESH_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE, &funcs_->compound_swapped);
 }
 
 }  // namespace velkstra::physics_detail

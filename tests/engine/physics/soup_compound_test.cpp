@@ -1,0 +1,149 @@
+// Bodies of several parts against a triangle soup: the world's own compound test and Bullet's move
+// them bit for bit alike, step after step, whichever of the pair comes first and when a part moves
+// within its body.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/physics/detail/bullet_state.hpp"
+
+using velkstra::physics_detail::SoupContacts;
+
+namespace {
+
+// A bumpy ground, `cells` by `cells` squares of a metre, over a tree Bullet builds.
+struct BumpyGround {
+    std::vector<float> vertices;
+    std::vector<int> indices;
+    btTriangleIndexVertexArray arrays;
+    std::unique_ptr<btBvhTriangleMeshShape> shape;
+
+    explicit BumpyGround(int cells) {
+        for (int i = 0; i <= cells; ++i)
+            for (int k = 0; k <= cells; ++k) {
+                const float x = i - cells * 0.5f, z = k - cells * 0.5f;
+                vertices.insert(vertices.end(), {x, 0.25f * std::sin(x * 0.9f) * std::cos(z * 0.6f), z});
+            }
+        for (int i = 0; i < cells; ++i)
+            for (int k = 0; k < cells; ++k) {
+                const int a = i * (cells + 1) + k, b = a + 1, c = a + cells + 1, d = c + 1;
+                indices.insert(indices.end(), {a, b, c, c, b, d});
+            }
+        btIndexedMesh mesh;
+        mesh.m_numTriangles = cells * cells * 2;
+        mesh.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(indices.data());
+        mesh.m_triangleIndexStride = 3 * sizeof(int);
+        mesh.m_numVertices = static_cast<int>(vertices.size() / 3);
+        mesh.m_vertexBase = reinterpret_cast<const unsigned char*>(vertices.data());
+        mesh.m_vertexStride = 3 * sizeof(float);
+        arrays.addIndexedMesh(mesh, PHY_INTEGER);
+        shape = std::make_unique<btBvhTriangleMeshShape>(&arrays, true, true);
+    }
+};
+
+// A car-like body: a hull, a box and four wheels, one compound.
+struct Parts {
+    btConvexHullShape hull;
+    btBoxShape box{btVector3(0.8f, 0.2f, 1.6f)};
+    btCylinderShapeX wheel{btVector3(0.15f, 0.35f, 0.35f)};
+    btCompoundShape compound{true};
+
+    Parts() {
+        for (const float x : {-0.7f, 0.7f})
+            for (const float y : {0.0f, 0.5f})
+                for (const float z : {-1.2f, 1.0f}) hull.addPoint(btVector3(x * (y > 0 ? 0.8f : 1.0f), y, z));
+        compound.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.3f, 0)), &hull);
+        compound.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.05f, 0)), &box);
+        for (const float x : {-0.9f, 0.9f})
+            for (const float z : {-1.3f, 1.3f})
+                compound.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(x, 0, z)), &wheel);
+    }
+};
+
+// A world of the ground and two such bodies, thrown at it with a spin; `bullets` gives the
+// compound-soup pairs back to Bullet's own algorithm.
+struct CompoundWorld {
+    BumpyGround ground{24};
+    btDefaultCollisionConfiguration config{SoupContacts::configuration()};
+    btCollisionDispatcher dispatcher{&config};
+    SoupContacts soups;
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    Parts parts[2];
+    std::unique_ptr<btRigidBody> bodies[2];
+    std::unique_ptr<btCollisionObject> floor;
+
+    explicit CompoundWorld(bool bullets) {
+        soups.install(dispatcher);
+        if (bullets)
+            for (const auto& [a, b] : {std::pair{COMPOUND_SHAPE_PROXYTYPE, TRIANGLE_MESH_SHAPE_PROXYTYPE},
+                                      std::pair{TRIANGLE_MESH_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE}})
+                dispatcher.registerCollisionCreateFunc(a, b, config.getCollisionAlgorithmCreateFunc(a, b));
+        world.setGravity(btVector3(0, -9.8f, 0));
+        // One body before the ground and one after, so that both orders of the pair are met.
+        add_body(0, btVector3(-3, 1.2f, -2), btVector3(4, 0, 3));
+        floor = std::make_unique<btCollisionObject>();
+        floor->setCollisionShape(ground.shape.get());
+        world.addCollisionObject(floor.get());
+        add_body(1, btVector3(3, 1.5f, 2), btVector3(-3, -1, 5));
+    }
+    void add_body(int i, const btVector3& at, const btVector3& velocity) {
+        btVector3 inertia;
+        parts[i].compound.calculateLocalInertia(900, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(900, nullptr, &parts[i].compound, inertia);
+        info.m_startWorldTransform = btTransform(btQuaternion(btVector3(0, 1, 0), 0.4f * (i + 1)), at);
+        bodies[i] = std::make_unique<btRigidBody>(info);
+        bodies[i]->setLinearVelocity(velocity);
+        bodies[i]->setAngularVelocity(btVector3(0.3f, 1.5f, -0.2f));
+        bodies[i]->setActivationState(DISABLE_DEACTIVATION);
+        world.addRigidBody(bodies[i].get());
+    }
+    // The bodies' poses and velocities, and every contact point the step left.
+    std::vector<float> state() const {
+        std::vector<float> out;
+        for (const auto& b : bodies) {
+            const btTransform& t = b->getWorldTransform();
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) out.push_back(t.getBasis()[r][c]);
+            for (const btVector3& v : {t.getOrigin(), b->getLinearVelocity(), b->getAngularVelocity()})
+                out.insert(out.end(), {v.x(), v.y(), v.z()});
+        }
+        for (int m = 0; m < dispatcher.getNumManifolds(); ++m) {
+            const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
+            for (int p = 0; p < manifold->getNumContacts(); ++p) {
+                const btManifoldPoint& point = manifold->getContactPoint(p);
+                out.insert(out.end(), {point.getDistance(), point.m_positionWorldOnB.x(), point.m_positionWorldOnB.y(),
+                                       point.m_positionWorldOnB.z(), static_cast<float>(point.m_index0),
+                                       static_cast<float>(point.m_index1), static_cast<float>(point.m_partId1)});
+            }
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST(SoupCompound, MovesBodiesOfPartsOverASoupAsBulletsOwnTestDoes) {
+    CompoundWorld ours(false), bullets(true);
+    int touching_steps = 0;
+    for (int step = 0; step < 300; ++step) {
+        // A part moved within its body: the compound changes under the pair's algorithm.
+        if (step == 150)
+            for (CompoundWorld* w : {&ours, &bullets})
+                w->parts[1].compound.updateChildTransform(
+                    1, btTransform(btQuaternion(btVector3(1, 0, 0), 0.2f), btVector3(0, -0.05f, 0.2f)));
+        ours.world.stepSimulation(1.0f / 60, 1, 1.0f / 60);
+        bullets.world.stepSimulation(1.0f / 60, 1, 1.0f / 60);
+        const std::vector<float> a = ours.state(), b = bullets.state();
+        ASSERT_EQ(a.size(), b.size()) << "step " << step;
+        ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << "step " << step;
+        touching_steps += ours.dispatcher.getNumManifolds() > 0 && a.size() > 2 * 18;
+    }
+    // The bodies did land and roll on the ground, rather than the test passing in the air.
+    EXPECT_GT(touching_steps, 200);
+}
