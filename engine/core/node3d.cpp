@@ -83,9 +83,72 @@ void Node3D::set_top_level(bool top_level) {
 
 void Node3D::engine_enter_tree() { invalidate(); }
 
+struct Node3D::MoveList {
+    struct Entry {
+        Node3D* node;
+        std::size_t end;  // one past the last entry of this node's subtree
+    };
+    std::uint64_t shape = 0;  // structure version + 1 the entries were read at, 0 for none
+    std::vector<Entry> entries;
+    bool busy = false;
+
+    // The order of the walk below: children last to first, each subtree before the next.
+    void collect(Node* n) {
+        const auto& kids = n->children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+            Node* c = it->get();
+            if (Node3D* c3 = spatial(c)) {
+                const std::size_t at = entries.size();
+                entries.push_back({c3, 0});
+                collect(c);
+                entries[at].end = entries.size();
+            } else {
+                collect(c);
+            }
+        }
+    }
+};
+
+Node3D::Node3D(std::string name) : Node(std::move(name)) { spatial_ = true; }
+
+Node3D::~Node3D() = default;
+
 void Node3D::invalidate() {
     global_dirty_ = true;
     global_transform_changed();
+    if (children().empty()) return;
+    const std::uint64_t shape = structure_version();
+    if (!moves_ && walked_shape_ == shape + 1) moves_ = std::make_unique<MoveList>();
+    // A move started from a hook while the list is read walks plainly.
+    if (!moves_ || moves_->busy) {
+        walked_shape_ = shape + 1;
+        walk_subtree_moved();
+        return;
+    }
+    MoveList& list = *moves_;
+    if (list.shape != shape + 1) {
+        list.entries.clear();
+        list.collect(this);
+        list.shape = shape + 1;
+    }
+    // top_level can change without a change of shape, so it is read here, as the walk does.
+    list.busy = true;
+    const std::size_t count = list.entries.size();
+    for (std::size_t i = 0; i < count;) {
+        const MoveList::Entry& e = list.entries[i];
+        Node3D* n3 = e.node;
+        if (n3->top_level_) {
+            i = e.end;
+            continue;
+        }
+        n3->global_dirty_ = true;
+        n3->global_transform_changed();
+        ++i;
+    }
+    list.busy = false;
+}
+
+void Node3D::walk_subtree_moved() {
     // Walk the subtree; plain Nodes in between pass the change through. The stack's storage is
     // kept for the next walk (a walk started from a hook takes a fresh one).
     thread_local std::vector<Node*> spare;

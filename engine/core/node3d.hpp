@@ -3,6 +3,9 @@
 // a change marks the whole subtree dirty and tells each Node3D through global_transform_changed().
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 #include "engine/core/node.hpp"
 #include "engine/math/transform3d.hpp"
 
@@ -10,7 +13,8 @@ namespace velkstra {
 
 class Node3D : public Node {
 public:
-    explicit Node3D(std::string name = "Node3D") : Node(std::move(name)) { spatial_ = true; }
+    explicit Node3D(std::string name = "Node3D");
+    ~Node3D() override;
 
     const Transform3D& transform() const { return local_; }
     void set_transform(const Transform3D& t);
@@ -58,7 +62,9 @@ protected:
     void engine_enter_tree() override;
 
 private:
+    struct MoveList;
     void invalidate();
+    void walk_subtree_moved();
     static Node3D* spatial(Node* n) { return n->spatial_ ? static_cast<Node3D*>(n) : nullptr; }
 
     Transform3D local_;
@@ -66,6 +72,11 @@ private:
     mutable bool global_dirty_ = true;
     bool visible_ = true;
     bool top_level_ = false;
+    // A node moved again and again (a car, the trailer) keeps its subtree's Node3Ds in walk
+    // order until the subtree changes shape; made on the second move at one shape so the many
+    // nodes placed once keep nothing.
+    std::unique_ptr<MoveList> moves_;
+    std::uint64_t walked_shape_ = 0;  // structure version + 1 of the last plain walk, 0 for none
 };
 
 }  // namespace velkstra

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <typeinfo>
+#include <unordered_map>
 
 namespace velkstra {
 
@@ -34,6 +37,36 @@ private:
     ObjectId id_;
 };
 
+namespace object_detail {
+
+// dynamic_cast<T*> from an Object, answered from the object's dynamic type once per type: the
+// cast compares type names along the hierarchy, and handles are resolved many times a step. The
+// step from the Object base to T is fixed for a dynamic type (Object is never a repeated base).
+template <typename T>
+T* object_cast(Object* object) {
+    if (!object) return nullptr;
+    constexpr std::ptrdiff_t not_t = PTRDIFF_MIN;
+    thread_local std::unordered_map<const std::type_info*, std::ptrdiff_t> offsets;
+    thread_local const std::type_info* last_type = nullptr;
+    thread_local std::ptrdiff_t last_offset = not_t;
+    const std::type_info* type = &typeid(*object);
+    if (type != last_type) {
+        auto it = offsets.find(type);
+        if (it == offsets.end()) {
+            T* cast = dynamic_cast<T*>(object);
+            const std::ptrdiff_t offset =
+                cast ? reinterpret_cast<const char*>(cast) - reinterpret_cast<const char*>(object) : not_t;
+            it = offsets.emplace(type, offset).first;
+        }
+        last_type = type;
+        last_offset = it->second;
+    }
+    if (last_offset == not_t) return nullptr;
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(object) + last_offset);
+}
+
+}  // namespace object_detail
+
 template <typename T>
 class Handle {
 public:
@@ -41,7 +74,7 @@ public:
     Handle(T* object) : id_(object ? object->instance_id() : ObjectId{}) {}  // NOLINT: implicit by design
     explicit Handle(ObjectId id) : id_(id) {}
 
-    T* get() const { return dynamic_cast<T*>(Object::from_id(id_)); }
+    T* get() const { return object_detail::object_cast<T>(Object::from_id(id_)); }
     T* operator->() const { return get(); }
     explicit operator bool() const { return get() != nullptr; }
     ObjectId id() const { return id_; }

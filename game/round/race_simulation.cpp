@@ -7,6 +7,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/scene_tree.hpp"
+#include "engine/core/node_cast.hpp"
 #include "engine/physics/animatable_body3d.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigid_body3d.hpp"
@@ -490,7 +491,7 @@ std::vector<CompetitorFacts> RaceSimulation::competitor_facts() const {
             f.on_trailer = c->drive.on_trailer;
         }
         f.mass = body->mass();
-        const auto* vehicle = dynamic_cast<const VehicleBody*>(body);
+        const auto* vehicle = node_cast<VehicleBody>(body);
         if (!vehicle) {
             out.push_back(std::move(f));
             continue;

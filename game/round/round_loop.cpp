@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/node_cast.hpp"
 #include "engine/physics/animatable_body3d.hpp"
 #include "engine/physics/rigid_body3d.hpp"
 #include "game/trailer/deck_occupancy.hpp"
@@ -33,7 +34,7 @@ void RaceSimulation::step_bot(KingBot& bot, VehicleDrive& drive, double delta) {
         return;
     }
     if (!command.drive) return;
-    if (auto* body = dynamic_cast<VehicleBody*>(bot.body))
+    if (auto* body = node_cast<VehicleBody>(bot.body))
         drive.step(*body, *this, command.gas, command.brake, command.steer, command.sensitivity, delta);
 }
 
@@ -45,7 +46,7 @@ std::optional<SlotInput> RaceSimulation::read_input(int slot) {
 }
 
 void RaceSimulation::drive_from_input(RigidBody3D& body, VehicleDrive& drive, const SlotInput& input, double delta) {
-    auto* vehicle = dynamic_cast<VehicleBody*>(&body);
+    auto* vehicle = node_cast<VehicleBody>(&body);
     if (!vehicle) return;
     const bool allowed = input.drive.gas && !input.drive.brake && match_info.phase == MatchPhase::Racing;
     drive.round_boost.request(input.boost_serial, allowed);
@@ -201,7 +202,7 @@ void RaceSimulation::update_trailer(double delta) {
             const DeckCar c = deck_car(*body);
             if (deck_occupancy::has_deck_occupation(*this, c) || deck_occupancy::roof_on_deck(*this, c))
                 load_moment += deck_occupancy::trailer_local(*this, body->global_position()).x * body->mass();
-            const auto* vehicle = dynamic_cast<const VehicleBody*>(body);
+            const auto* vehicle = node_cast<VehicleBody>(body);
             if (!vehicle) continue;
             const ObjectId trailer = trailer_body->instance_id();
             for (const ContactSample& contact : vehicle->contact_samples) {

@@ -185,6 +185,91 @@ TEST(Node3D, GlobalTransformFollowsAncestorsThroughPlainNodes) {
     EXPECT_EQ(world->find_child("leaf"), leaf);
 }
 
+namespace {
+
+// Notes each move it is told of, by name, into a shared journal.
+class MoveProbe : public Node3D {
+public:
+    MoveProbe(std::string name, std::vector<std::string>* journal) : Node3D(std::move(name)), journal_(journal) {}
+
+protected:
+    void global_transform_changed() override { journal_->push_back(name()); }
+
+private:
+    std::vector<std::string>* journal_;
+};
+
+}  // namespace
+
+TEST(Node3D, AMovedNodeTellsItsSubtreeInOneOrderAndFollowsChangesOfShape) {
+    SceneTree tree;
+    auto* mover = static_cast<Node3D*>(tree.set_current_scene_now(std::make_unique<Node3D>("mover")));
+    std::vector<std::string> told;
+    auto* a = mover->emplace_child<MoveProbe>("a", &told);
+    auto* a1 = a->emplace_child<MoveProbe>("a1", &told);
+    auto* group = mover->emplace_child<Node>("group");
+    auto* b = group->emplace_child<MoveProbe>("b", &told);
+    auto* c = mover->emplace_child<MoveProbe>("c", &told);
+    c->emplace_child<MoveProbe>("c1", &told);
+    const auto move_to = [&](float x) {
+        told.clear();
+        mover->set_position({x, 0, 0});
+        return told;
+    };
+    // The first moves walk the tree, later ones read the kept order: both say the same.
+    const std::vector<std::string> walk_order{"c", "c1", "b", "a", "a1"};
+    for (float x : {1.0f, 2.0f, 3.0f, 4.0f}) EXPECT_EQ(move_to(x), walk_order) << x;
+
+    c->set_top_level(true);
+    EXPECT_EQ(move_to(5.0f), (std::vector<std::string>{"b", "a", "a1"}));
+    EXPECT_TRUE(c->global_position().is_equal_approx({4, 0, 0}, 1e-5f));
+
+    auto* d = a1->emplace_child<MoveProbe>("d", &told);
+    d->set_position({0, 1, 0});
+    EXPECT_EQ(move_to(6.0f), (std::vector<std::string>{"b", "a", "a1", "d"}));
+    EXPECT_TRUE(d->global_position().is_equal_approx({6, 1, 0}, 1e-5f));
+
+    const auto gone = group->remove_child(b);
+    c->set_top_level(false);  // keeps its place: 4 while the mover stands at 6
+    EXPECT_EQ(move_to(7.0f), (std::vector<std::string>{"c", "c1", "a", "a1", "d"}));
+    EXPECT_TRUE(c->global_position().is_equal_approx({5, 0, 0}, 1e-5f));
+    EXPECT_TRUE(d->global_position().is_equal_approx({7, 1, 0}, 1e-5f));
+}
+
+namespace {
+
+// An Object that is not its class's first base, so a cast has to move the pointer.
+struct Tagged {
+    virtual ~Tagged() = default;
+    int tag = 7;
+};
+struct TaggedObject : Tagged, Object {};
+
+}  // namespace
+
+TEST(Handle, ResolvesToTheRightTypeOrNullWhateverWasAskedBefore) {
+    TaggedObject tagged;
+    Node3D spatial("spatial");
+    Node plain("plain");
+    // Asked in turns, so an answer kept for one type is never given for another.
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(Handle<TaggedObject>(tagged.instance_id()).get(), &tagged);
+        EXPECT_EQ(Handle<Tagged>(tagged.instance_id()).get(), static_cast<Tagged*>(&tagged));
+        EXPECT_EQ(Handle<Tagged>(tagged.instance_id()).get()->tag, 7);
+        EXPECT_EQ(Handle<Node3D>(plain.instance_id()).get(), nullptr);
+        EXPECT_EQ(Handle<Node3D>(spatial.instance_id()).get(), &spatial);
+        EXPECT_EQ(Handle<Node>(spatial.instance_id()).get(), &spatial);
+        EXPECT_EQ(Handle<Node3D>(tagged.instance_id()).get(), nullptr);
+    }
+    ObjectId gone;
+    {
+        Node3D brief("brief");
+        gone = brief.instance_id();
+        EXPECT_NE(Handle<Node3D>(gone).get(), nullptr);
+    }
+    EXPECT_EQ(Handle<Node3D>(gone).get(), nullptr);
+}
+
 TEST(Node, StructureVersionMovesForEveryAncestorOfAChangedSubtree) {
     Node root("root");
     auto* branch = root.emplace_child<Node>("branch");
