@@ -6,6 +6,7 @@
 
 #include "engine/physics/collision_object3d.hpp"
 #include "engine/physics/detail/bullet_state.hpp"
+#include "engine/physics/detail/soup_triangle.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/shape3d.hpp"
 
@@ -21,28 +22,8 @@ namespace {
 // fraction, the way Bullet's triangle ray test works it out; -1 when it misses or is no triangle.
 btScalar triangle_fraction(const btStridingMeshInterface& mesh, int part, int index, const btVector3& from,
                            const btVector3& to) {
-    if (part < 0 || part >= mesh.getNumSubParts() || index < 0) return -1;
-    const unsigned char* vertices = nullptr;
-    const unsigned char* indices = nullptr;
-    int vertex_count = 0, vertex_stride = 0, index_stride = 0, faces = 0;
-    PHY_ScalarType vertex_type = PHY_FLOAT, index_type = PHY_INTEGER;
-    mesh.getLockedReadOnlyVertexIndexBase(&vertices, vertex_count, vertex_type, vertex_stride, &indices, index_stride,
-                                          faces, index_type, part);
     btVector3 v[3];
-    bool valid = index < faces && vertex_type == PHY_FLOAT && (index_type == PHY_INTEGER || index_type == PHY_SHORT);
-    for (int k = 0; valid && k < 3; ++k) {
-        const unsigned char* at = indices + static_cast<std::size_t>(index) * index_stride;
-        const int vi = index_type == PHY_INTEGER ? reinterpret_cast<const int*>(at)[k]
-                                                 : reinterpret_cast<const unsigned short*>(at)[k];
-        if (vi < 0 || vi >= vertex_count) {
-            valid = false;
-            break;
-        }
-        const float* p = reinterpret_cast<const float*>(vertices + static_cast<std::size_t>(vi) * vertex_stride);
-        v[k] = btVector3(p[0], p[1], p[2]) * mesh.getScaling();
-    }
-    const_cast<btStridingMeshInterface&>(mesh).unLockReadOnlyVertexBase(part);
-    if (!valid) return -1;
+    if (!physics_detail::read_soup_triangle(mesh, part, index, v)) return -1;
     const btVector3 v10 = v[1] - v[0], v20 = v[2] - v[0];
     const btVector3 normal = v10.cross(v20);
     const btScalar plane = v[0].dot(normal);

@@ -5,6 +5,7 @@
 // the way holds the next, checked when gathering), so Bullet's walk would reach it. The tree's order
 // is kept, and the corners are read as Bullet reads them.
 #include "engine/physics/detail/soup_leaf_cache.hpp"
+#include "engine/physics/detail/soup_triangle.hpp"
 
 #include <LinearMath/btAabbUtil2.h>
 
@@ -45,31 +46,6 @@ bool holds(const btQuantizedBvhNode& outer, const btQuantizedBvhNode& inner) {
     return true;
 }
 
-// Triangle `index` of part `part`, as Bullet's walk of a triangle-mesh shape reads it.
-void read_triangle(const btStridingMeshInterface& mesh, int part, int index, btVector3* out) {
-    const unsigned char* vertexbase = nullptr;
-    const unsigned char* indexbase = nullptr;
-    int numverts = 0, stride = 0, indexstride = 0, numfaces = 0;
-    PHY_ScalarType type = PHY_FLOAT, indicestype = PHY_INTEGER;
-    mesh.getLockedReadOnlyVertexIndexBase(&vertexbase, numverts, type, stride, &indexbase, indexstride, numfaces,
-                                          indicestype, part);
-    const auto* gfxbase = reinterpret_cast<const unsigned int*>(indexbase + index * indexstride);
-    const btVector3& scaling = mesh.getScaling();
-    for (int j = 2; j >= 0; j--) {
-        const int graphicsindex = indicestype == PHY_SHORT     ? reinterpret_cast<const unsigned short*>(gfxbase)[j]
-                                  : indicestype == PHY_INTEGER ? static_cast<int>(gfxbase[j])
-                                                               : reinterpret_cast<const unsigned char*>(gfxbase)[j];
-        if (type == PHY_FLOAT) {
-            const auto* v = reinterpret_cast<const float*>(vertexbase + graphicsindex * stride);
-            out[j] = btVector3(v[0] * scaling.getX(), v[1] * scaling.getY(), v[2] * scaling.getZ());
-        } else {
-            const auto* v = reinterpret_cast<const double*>(vertexbase + graphicsindex * stride);
-            out[j] = btVector3(btScalar(v[0]) * scaling.getX(), btScalar(v[1]) * scaling.getY(),
-                               btScalar(v[2]) * scaling.getZ());
-        }
-    }
-    mesh.unLockReadOnlyVertexBase(part);
-}
 
 }  // namespace
 
@@ -202,7 +178,12 @@ bool SoupLeafCache::refill(const btBvhTriangleMeshShape& soup, btOptimizedBvh& t
                     std::copy(node_high, node_high + 3, leaf.high);
                     leaf.part = node.getPartId();
                     leaf.index = node.getTriangleIndex();
-                    read_triangle(mesh, leaf.part, leaf.index, leaf.corner);
+                    // A triangle the mesh cannot give is left to Bullet's walk, as a bad tree is.
+                    if (!read_soup_triangle(mesh, leaf.part, leaf.index, leaf.corner)) {
+                        distrusted_ = true;
+                        leaves_.clear();
+                        return false;
+                    }
                 }
                 ++i;
                 continue;

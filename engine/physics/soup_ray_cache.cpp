@@ -8,6 +8,7 @@
 // a caller's rays; a ray inside that box meets no other leaf. Testing the window's leaves in
 // order, with the tree's own numbers and Bullet's own triangle test, gives what the walk gives.
 #include "engine/physics/detail/soup_ray_cache.hpp"
+#include "engine/physics/detail/soup_triangle.hpp"
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
@@ -74,40 +75,6 @@ struct WindowRayCallback : btTriangleRaycastCallback {
     const btTransform& pose;
 };
 
-// Reads a triangle the way Bullet's ray test of a soup reads it; false for a face it cannot read.
-bool read_triangle(const btStridingMeshInterface& mesh, int part, int index, btVector3* corners) {
-    if (part < 0 || part >= mesh.getNumSubParts() || index < 0) return false;
-    const unsigned char* vertices = nullptr;
-    const unsigned char* indices = nullptr;
-    int vertex_count = 0, vertex_stride = 0, index_stride = 0, faces = 0;
-    PHY_ScalarType vertex_type = PHY_FLOAT, index_type = PHY_INTEGER;
-    mesh.getLockedReadOnlyVertexIndexBase(&vertices, vertex_count, vertex_type, vertex_stride, &indices, index_stride,
-                                          faces, index_type, part);
-    bool ok = index < faces && (vertex_type == PHY_FLOAT || vertex_type == PHY_DOUBLE) &&
-              (index_type == PHY_INTEGER || index_type == PHY_SHORT || index_type == PHY_UCHAR);
-    const btVector3& scaling = mesh.getScaling();
-    for (int j = 2; ok && j >= 0; --j) {
-        const unsigned char* at = indices + static_cast<std::size_t>(index) * static_cast<std::size_t>(index_stride);
-        const int vi = index_type == PHY_SHORT     ? reinterpret_cast<const unsigned short*>(at)[j]
-                       : index_type == PHY_INTEGER ? static_cast<int>(reinterpret_cast<const unsigned int*>(at)[j])
-                                                   : at[j];
-        if (vi < 0 || vi >= vertex_count) {
-            ok = false;
-            break;
-        }
-        const unsigned char* v = vertices + static_cast<std::size_t>(vi) * static_cast<std::size_t>(vertex_stride);
-        if (vertex_type == PHY_FLOAT) {
-            const float* p = reinterpret_cast<const float*>(v);
-            corners[j] = btVector3(p[0] * scaling.getX(), p[1] * scaling.getY(), p[2] * scaling.getZ());
-        } else {
-            const double* p = reinterpret_cast<const double*>(v);
-            corners[j] = btVector3(btScalar(p[0]) * scaling.getX(), btScalar(p[1]) * scaling.getY(),
-                                   btScalar(p[2]) * scaling.getZ());
-        }
-    }
-    const_cast<btStridingMeshInterface&>(mesh).unLockReadOnlyVertexBase(part);
-    return ok;
-}
 
 }  // namespace
 
@@ -198,7 +165,7 @@ void SoupRayCache::fill(SoupRayWindow& w, const btCollisionObject& object) {
             if (overlap) {
                 if (w.leaves.size() == MOST_LEAVES) return;
                 SoupRayLeaf leaf;
-                if (!read_triangle(mesh, node.getPartId(), node.getTriangleIndex(), leaf.corners)) {
+                if (!read_soup_triangle(mesh, node.getPartId(), node.getTriangleIndex(), leaf.corners)) {
                     w.leaves.clear();
                     return;
                 }
