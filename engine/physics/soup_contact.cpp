@@ -430,12 +430,14 @@ private:
     bool swapped_;
 };
 
-struct SoupContactCreateFunc : btCollisionAlgorithmCreateFunc {
+// Makes an algorithm in the dispatcher's pool, as Bullet's own create functions do.
+template <class Algorithm>
+struct PooledCreateFunc : btCollisionAlgorithmCreateFunc {
     btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
                                                    const btCollisionObjectWrapper* body0,
                                                    const btCollisionObjectWrapper* body1) override {
-        void* memory = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(SoupContactAlgorithm));
-        return new (memory) SoupContactAlgorithm(ci, body0, body1, m_swapped);
+        void* memory = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(Algorithm));
+        return new (memory) Algorithm(ci, body0, body1, m_swapped);
     }
 };
 
@@ -560,22 +562,13 @@ private:
     btNodeStack stack_;
 };
 
-struct SoupCompoundCreateFunc : btCollisionAlgorithmCreateFunc {
-    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
-                                                   const btCollisionObjectWrapper* body0,
-                                                   const btCollisionObjectWrapper* body1) override {
-        void* memory = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(SoupCompoundAlgorithm));
-        return new (memory) SoupCompoundAlgorithm(ci, body0, body1, m_swapped);
-    }
-};
-
 }  // namespace
 
 struct SoupContacts::Funcs {
-    SoupContactCreateFunc direct;
-    SoupContactCreateFunc swapped;
-    SoupCompoundCreateFunc compound;
-    SoupCompoundCreateFunc compound_swapped;
+    PooledCreateFunc<SoupContactAlgorithm> direct;
+    PooledCreateFunc<SoupContactAlgorithm> swapped;
+    PooledCreateFunc<SoupCompoundAlgorithm> compound;
+    PooledCreateFunc<SoupCompoundAlgorithm> compound_swapped;
 };
 
 SoupContacts::SoupContacts() : funcs_(std::make_unique<Funcs>()) {
