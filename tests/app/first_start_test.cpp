@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -14,12 +13,14 @@
 #include "engine/core/record.hpp"
 #include "support/program_run.hpp"
 #include "support/temp_dir.hpp"
+#include "support/ui_dump_reader.hpp"
 
 using velkstra::Record;
 
 namespace {
 
 using velkstra::test_support::ProgramRun;
+using velkstra::test_support::read_dump;
 using velkstra::test_support::TempDir;
 
 ProgramRun run(const TempDir& data, const std::string& args, const std::string& prefix) {
@@ -33,16 +34,7 @@ std::string text_of(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-Record read_dump(const std::filesystem::path& path) { return velkstra::records::parse_json(text_of(path)).value_or(Record()); }
-
-bool has(const Record& dump, const std::string& name) {
-    std::function<bool(const Record&)> in = [&](const Record& list) {
-        for (const Record& c : list)
-            if (c["name"] == name || in(c["children"])) return true;
-        return false;
-    };
-    return dump.is_object() && dump.contains("controls") && in(dump["controls"]);
-}
+bool has(const Record& dump, const std::string& name) { return velkstra::test_support::find_control(dump, name) != nullptr; }
 
 struct Step {
     double at;

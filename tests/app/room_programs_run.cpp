@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,7 +21,9 @@
 #include "support/ui_dump_reader.hpp"
 
 using velkstra::Record;
+using velkstra::test_support::controls_named;
 using velkstra::test_support::read_dump;
+using velkstra::test_support::shows_text;
 using velkstra::test_support::TempDir;
 
 namespace {
@@ -42,28 +43,6 @@ std::string text_of(const std::filesystem::path& path) {
 std::uint16_t free_port() {
     velkstra::net::UdpSocket probe;
     return probe.bind("127.0.0.1", 0) ? probe.local_port() : 0;
-}
-
-// Every control of that name in a dump, in tree order.
-std::vector<Record> controls_named(const Record& dump, const std::string& name) {
-    std::vector<Record> found;
-    std::function<void(const Record&)> in = [&](const Record& list) {
-        for (const Record& c : list) {
-            if (c["name"] == name) found.push_back(c);
-            in(c["children"]);
-        }
-    };
-    if (dump.is_object() && dump.contains("controls")) in(dump["controls"]);
-    return found;
-}
-
-bool shows_text(const Record& dump, const std::string& text) {
-    std::function<bool(const Record&)> in = [&](const Record& list) {
-        for (const Record& c : list)
-            if (c["text"] == text || in(c["children"])) return true;
-        return false;
-    };
-    return dump.is_object() && dump.contains("controls") && in(dump["controls"]);
 }
 
 std::string text_of_control(const Record& dump, const std::string& name) {

@@ -370,11 +370,7 @@ TEST(PhysicsQueries, RaysCastTogetherAnswerAsEachCastAlone) {
         ASSERT_EQ(together[i].hit, alone.hit);
         if (!alone.hit) continue;
         ++hits;
-        EXPECT_EQ(together[i].collider.id(), alone.collider.id());
-        EXPECT_EQ(together[i].shape, alone.shape);
-        EXPECT_EQ(together[i].fraction, alone.fraction);
-        EXPECT_EQ(together[i].position, alone.position);
-        EXPECT_EQ(together[i].normal, alone.normal);
+        velkstra::test_support::expect_same_hit(together[i], alone);
     }
     EXPECT_GE(hits, 30);
     EXPECT_FALSE(together[batch.size() - 1].hit);

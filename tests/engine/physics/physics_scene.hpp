@@ -1,6 +1,8 @@
 // Small scene builders shared by the physics tests: a tree with a scene root, a flat triangle
-// mesh ground and boxes.
+// mesh ground and boxes, and the comparison of two ray results.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -24,6 +26,15 @@ inline std::vector<Vector3> flat_faces(float half, int cells, float y = 0.0f) {
             faces.insert(faces.end(), {{x1, y, z0}, {x0, y, z1}, {x1, y, z1}});
         }
     return faces;
+}
+
+// Two answers to one ray that must agree to the bit (a batched cast against the same ray alone).
+inline void expect_same_hit(const RayResult& got, const RayResult& alone) {
+    EXPECT_EQ(got.collider.id(), alone.collider.id());
+    EXPECT_EQ(got.shape, alone.shape);
+    EXPECT_EQ(got.fraction, alone.fraction);
+    EXPECT_EQ(got.position, alone.position);
+    EXPECT_EQ(got.normal, alone.normal);
 }
 
 struct PhysicsScene {

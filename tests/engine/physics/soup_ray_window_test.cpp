@@ -74,11 +74,7 @@ int expect_as_alone(PhysicsWorld& world, const std::vector<RayQuery>& batch, std
         EXPECT_EQ(together[i].hit, alone.hit);
         if (!alone.hit || !together[i].hit) continue;
         ++hits;
-        EXPECT_EQ(together[i].collider.id(), alone.collider.id());
-        EXPECT_EQ(together[i].shape, alone.shape);
-        EXPECT_EQ(together[i].fraction, alone.fraction);
-        EXPECT_EQ(together[i].position, alone.position);
-        EXPECT_EQ(together[i].normal, alone.normal);
+        velkstra::test_support::expect_same_hit(together[i], alone);
     }
     if (results) *results = together;
     return hits;
