@@ -1,24 +1,17 @@
 // node_cast<T>(node): dynamic_cast<T*> for nodes, answered from the node's dynamic type once per
 // type. A dynamic_cast across the deep node hierarchy costs hundreds of instructions (type names
 // compared as strings); tree walks that run every physics step cast every node they pass.
-// T must be a Node subclass through single, non-virtual inheritance.
+// The cast is the handles' own (`object_detail::object_cast`).
 #pragma once
 
-#include <typeinfo>
-#include <unordered_map>
-
 #include "engine/core/node.hpp"
+#include "engine/core/object.hpp"
 
 namespace velkstra {
 
 template <class T>
 T* node_cast(Node* node) {
-    if (!node) return nullptr;
-    thread_local std::unordered_map<const std::type_info*, bool> is_t;
-    const std::type_info* type = &typeid(*node);
-    auto it = is_t.find(type);
-    if (it == is_t.end()) it = is_t.emplace(type, dynamic_cast<T*>(node) != nullptr).first;
-    return it->second ? static_cast<T*>(node) : nullptr;
+    return object_detail::object_cast<T>(node);
 }
 
 template <class T>
