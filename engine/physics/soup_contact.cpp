@@ -23,12 +23,23 @@
 
 #include "engine/physics/detail/bullet_state.hpp"
 #include "engine/physics/detail/soup_leaf_cache.hpp"
+#include "engine/physics/detail/soup_triangle.hpp"
 
 namespace velkstra::physics_detail {
 
 namespace {
 
-class SoupTriangleWalk : public btTriangleCallback {
+// A part's box in the world, worked out by the compound's walk just before it hands the part on:
+// the part's own test, meeting the same shape at the same pose, takes it instead of a second
+// computation. Per thread, as worlds may step on several.
+struct KnownBox {
+    const btCollisionShape* shape = nullptr;
+    const btTransform* pose = nullptr;
+    btVector3 low, high;
+};
+thread_local KnownBox known_box;
+
+class SoupTriangleWalk : public SoupFaceCallback {
 public:
     btPersistentManifold* manifold = nullptr;
 
@@ -43,10 +54,16 @@ public:
         // A soup left where it was built (the ground) changes nothing but, perhaps, a zero's sign:
         // where the part's pose has no negative zero (and is finite), it is the product's every bit.
         const btTransform& placed = convex->getWorldTransform();
-        const btTransform convex_in_soup = unmoved(soup->getWorldTransform()) && !negative_zero(placed)
-                                               ? placed
-                                               : soup->getWorldTransform().inverse() * placed;
-        convex->getCollisionShape()->getAabb(convex_in_soup, low_, high_);
+        const bool as_placed = unmoved(soup->getWorldTransform()) && !negative_zero(placed);
+        if (!as_placed) moved_ = soup->getWorldTransform().inverse() * placed;
+        const btTransform& convex_in_soup = as_placed ? placed : moved_;
+        const KnownBox& known = known_box;
+        if (&convex_in_soup == &placed && known.pose == &placed && known.shape == convex->getCollisionShape()) {
+            low_ = known.low;
+            high_ = known.high;
+        } else {
+            convex->getCollisionShape()->getAabb(convex_in_soup, low_, high_);
+        }
         // A hull's support point scans all its points; a box's, a tyre's or a capsule's is a few
         // sums, which the box test would not repay.
         // Our hulls (shape3d) carry Bullet's custom polyhedral type so their own support search runs.
@@ -73,30 +90,37 @@ public:
     const btVector3& low() const { return low_; }
     const btVector3& high() const { return high_; }
 
+    // A triangle from Bullet's walk: described, then met as a kept one is.
     void processTriangle(btVector3* triangle, int part, int index) override {
-        if (!TestTriangleAgainstAabb2(triangle, low_, high_)) return;
+        SoupFace face;
+        face.corner[0] = triangle[0];
+        face.corner[1] = triangle[1];
+        face.corner[2] = triangle[2];
+        describe_soup_face(face);
+        processFace(face, part, index);
+    }
+
+    void processFace(const SoupFace& face, int part, int index) override {
+        if (!soup_face_meets(face, low_, high_)) return;
         // A closest-point query (no contact manifold) keeps Bullet's whole answer.
         if (result_->m_closestPointDistanceThreshold > 0) {
-            search(triangle, part, index);
+            search(face.corner, part, index);
             return;
         }
-        // The face's plane once for every test below; a sliver has none to trust.
-        Plane plane;
-        plane.flat = !plane_of(triangle, plane.front, plane.twice_area);
         // In the plane of a face met already: that face's points (flat ground cut fine).
-        if (const FaceContact* met = coplanar(triangle, plane)) {
-            add_over(triangle, plane, part, index, *met);
+        if (const FaceContact* met = coplanar(face)) {
+            add_over(face, part, index, *met);
             return;
         }
         FaceContact contact;
-        switch (face_contact(triangle, plane, contact)) {
+        switch (face_contact(face, contact)) {
             case Face::Clear: return;
             case Face::Contact:
-                add_over(triangle, plane, part, index, contact);
+                add_over(face, part, index, contact);
                 met_.push_back(contact);
                 return;
             case Face::Unknown:
-                pending_.push_back({{triangle[0], triangle[1], triangle[2]}, plane, part, index});
+                pending_.push_back({face, part, index});
                 return;
         }
     }
@@ -109,10 +133,10 @@ public:
     // add nothing there.
     void settle() {
         for (Pending& p : pending_) {
-            if (const FaceContact* met = coplanar(p.corners, p.plane))
-                add_over(p.corners, p.plane, p.part, p.index, *met);
-            else if (!beyond_an_edge(p.corners, p.plane))
-                search(p.corners, p.part, p.index);
+            if (const FaceContact* met = coplanar(p.face))
+                add_over(p.face, p.part, p.index, *met);
+            else if (!beyond_an_edge(p.face))
+                search(p.face.corner, p.part, p.index);
         }
         pending_.clear();
         met_.clear();
@@ -120,13 +144,6 @@ public:
 
 private:
     enum class Face { Clear, Contact, Unknown };
-
-    // A triangle's unit normal (its corners' turn) and twice its area; `flat` for a sliver.
-    struct Plane {
-        btVector3 front{0, 0, 0};
-        btScalar twice_area = 0;
-        bool flat = true;
-    };
 
     // Where the convex meets a plane: the plane's normal towards the convex (the soup's frame)
     // and up to five points on it within reach of the convex, with their depths, the deepest
@@ -144,11 +161,12 @@ private:
     // reaches. Contact: its deepest point towards the face lies over the face, which it then
     // touches along the face's normal at the points of `out` over the face. Unknown: an edge or
     // a corner of the triangle may be nearest, which the closest-point search decides.
-    Face face_contact(const btVector3* triangle, const Plane& plane, FaceContact& out) const {
+    Face face_contact(const SoupFace& face, FaceContact& out) const {
+        const btVector3* triangle = face.corner;
         const btVector3& a = triangle[0];
-        if (plane.flat) return Face::Unknown;  // a sliver has no trustworthy normal
-        const btVector3& front = plane.front;
-        const btScalar twice_area = plane.twice_area;
+        if (face.flat) return Face::Unknown;  // a sliver has no trustworthy normal
+        const btVector3& front = face.front;
+        const btScalar twice_area = face.twice_area;
         // Both sides of a face collide: the one the convex's centre lies on.
         const btVector3 side = front.dot(convex_origin_ - a) < 0 ? -front : front;
         if (box_beyond(side, side.dot(a))) return Face::Clear;
@@ -184,16 +202,21 @@ private:
     // Adds the points of `contact` that lie over the triangle, as the triangle's. Bullet's
     // convention: the normal from the triangle towards the convex, the point on the triangle, the
     // depth negative where they overlap.
-    void add_over(const btVector3* triangle, const Plane& plane, int part, int index, const FaceContact& contact) {
-        if (plane.flat) return;
-        const btVector3& front = plane.front;
-        const btScalar twice_area = plane.twice_area;
+    void add_over(const SoupFace& face, int part, int index, const FaceContact& contact) {
+        if (face.flat) return;
+        bool over[5];
+        bool any = false;
+        for (int k = 0; k < contact.count; ++k) {
+            over[k] = over_face(face.corner, face.front, face.twice_area, contact.touch[k]);
+            any = any || over[k];
+        }
+        // None over this triangle (its neighbour's points): nothing to name it for.
+        if (!any) return;
         const btTransform& soup = soup_->getWorldTransform();
         const btVector3 normal = soup.getBasis() * contact.side;
-        as_soup(triangle, part, index, [&](const btCollisionObjectWrapper&) {
+        as_soup(face.corner, part, index, [&](const btCollisionObjectWrapper&) {
             for (int k = 0; k < contact.count; ++k)
-                if (over_face(triangle, front, twice_area, contact.touch[k]))
-                    result_->addContactPoint(normal, soup * contact.touch[k], contact.depth[k]);
+                if (over[k]) result_->addContactPoint(normal, soup * contact.touch[k], contact.depth[k]);
         });
     }
 
@@ -216,9 +239,10 @@ private:
     // Whether the convex lies outside one of the triangle's edges, across the plane through the
     // edge and the face's normal, by more than a contact reaches. The closest-point search would
     // find it too far and add nothing; this costs a few support points instead of the search.
-    bool beyond_an_edge(const btVector3* triangle, const Plane& plane) const {
-        if (plane.flat) return false;
-        const btVector3& front = plane.front;
+    bool beyond_an_edge(const SoupFace& face) const {
+        if (face.flat) return false;
+        const btVector3* triangle = face.corner;
+        const btVector3& front = face.front;
         for (int i = 0; i < 3; ++i) {
             const btVector3& from = triangle[i];
             btVector3 out = (triangle[(i + 1) % 3] - from).cross(front);
@@ -263,19 +287,16 @@ private:
         const Bits exponent = bits(std::numeric_limits<btScalar>::infinity());
         const btMatrix3x3& m = t.getBasis();
         const btVector3& o = t.getOrigin();
-        for (const btScalar e : {m[0].x(), m[0].y(), m[0].z(), m[1].x(), m[1].y(), m[1].z(), m[2].x(), m[2].y(), m[2].z(),
-                                 o.x(), o.y(), o.z()})
-            if (bits(e) == sign || (bits(e) & exponent) == exponent) return true;
-        return false;
-    }
-
-    static bool plane_of(const btVector3* triangle, btVector3& front, btScalar& twice_area) {
-        const btVector3 face = (triangle[1] - triangle[0]).cross(triangle[2] - triangle[0]);
-        const btScalar area2 = face.length2();
-        if (!(area2 > btScalar(1e-12))) return false;
-        twice_area = btSqrt(area2);
-        front = face / twice_area;
-        return true;
+        // All twelve at once, without a branch each: a pose is seldom odd.
+        bool odd = false;
+        for (int r = 0; r < 4; ++r) {
+            const btVector3& row = r < 3 ? m[r] : o;
+            for (int c = 0; c < 3; ++c) {
+                const Bits b = bits(row[c]);
+                odd |= (b == sign) | ((b & exponent) == exponent);
+            }
+        }
+        return odd;
     }
 
     // The convex's farthest point along `direction` (the soup's frame), its margin included.
@@ -307,11 +328,12 @@ private:
     static constexpr btScalar LEAN_HIGH = btScalar(1.73205);
 
     // The contact of a face met in this walk whose plane the triangle lies in, if any.
-    const FaceContact* coplanar(const btVector3* triangle, const Plane& plane) const {
-        if (met_.empty() || plane.flat) return nullptr;
-        const btVector3& front = plane.front;
+    const FaceContact* coplanar(const SoupFace& face) const {
+        if (met_.empty() || face.flat) return nullptr;
+        const btVector3& front = face.front;
         for (const FaceContact& m : met_)
-            if (btFabs(front.dot(m.side)) >= COPLANAR_COSINE && btFabs(front.dot(m.touch[0] - triangle[0])) <= COPLANAR_GAP)
+            if (btFabs(front.dot(m.side)) >= COPLANAR_COSINE &&
+                btFabs(front.dot(m.touch[0] - face.corner[0])) <= COPLANAR_GAP)
                 return &m;
         return nullptr;
     }
@@ -319,7 +341,11 @@ private:
     // The triangle stands in for the soup while its contacts are added, so they name it.
     template <typename Body>
     void as_soup(const btVector3* triangle, int part, int index, Body&& body) {
-        btTriangleShape shape(triangle[0], triangle[1], triangle[2]);
+        // One shape for every triangle of the pair, its corners set for each.
+        btTriangleShape& shape = face_shape_;
+        shape.m_vertices1[0] = triangle[0];
+        shape.m_vertices1[1] = triangle[1];
+        shape.m_vertices1[2] = triangle[2];
         shape.setMargin(margin_);
         btCollisionObjectWrapper face_wrap(soup_, &shape, soup_->getCollisionObject(), soup_->getWorldTransform(), part,
                                            index);
@@ -355,8 +381,7 @@ private:
     }
 
     struct Pending {
-        btVector3 corners[3];
-        Plane plane;
+        SoupFace face;
         int part;
         int index;
     };
@@ -381,6 +406,8 @@ private:
     btMatrix3x3 to_convex_;
     btMatrix3x3 convex_basis_;
     btVector3 convex_origin_{0, 0, 0};
+    btTransform moved_;  // the part in the frame of a soup that moved
+    btTriangleShape face_shape_{btVector3(0, 0, 0), btVector3(0, 0, 0), btVector3(0, 0, 0)};
 };
 
 // Bullet's convex-concave algorithm (its manifold, its cache) with the walk above.
@@ -412,7 +439,8 @@ public:
         // query, whose algorithm lives for one call) has the leaves near the part kept.
         if (soup_shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE && !(result->m_closestPointDistanceThreshold > 0)) {
             if (!leaves_) leaves_ = std::make_unique<SoupLeafCache>();
-            leaves_->process(*static_cast<const btBvhTriangleMeshShape*>(soup_shape), walk_, walk_.low(), walk_.high());
+            leaves_->process_faces(*static_cast<const btBvhTriangleMeshShape*>(soup_shape), walk_, walk_.low(),
+                                   walk_.high());
         } else {
             concave->processAllTriangles(&walk_, walk_.low(), walk_.high());
         }
@@ -541,7 +569,9 @@ private:
                 result->setBody1Wrap(&part);
                 result->setShapeIdentifiersB(-1, index);
             }
+            known_box = {child, &pose, box.low, box.high};
             algorithm->processCollision(&part, other, info, result);
+            known_box = KnownBox{};
             if (result->getBody0Internal() == whole->getCollisionObject())
                 result->setBody0Wrap(kept);
             else

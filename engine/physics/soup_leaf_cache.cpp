@@ -51,6 +51,7 @@ bool holds(const btQuantizedBvhNode& outer, const btQuantizedBvhNode& inner) {
 
 void SoupLeafCache::clear() {
     std::vector<Leaf>().swap(leaves_);
+    std::vector<Leaf>().swap(earlier_);
     soup_ = nullptr;
     tree_ = nullptr;
     seen_ = false;
@@ -62,6 +63,24 @@ void SoupLeafCache::clear() {
 
 void SoupLeafCache::process(const btBvhTriangleMeshShape& soup, btTriangleCallback& callback, const btVector3& low,
                             const btVector3& high) {
+    btVector3 triangle[3];
+    answer(soup, callback, low, high, [&](const Leaf& leaf) {
+        // A copy: the callback may write into the corners it is handed.
+        triangle[0] = leaf.face.corner[0];
+        triangle[1] = leaf.face.corner[1];
+        triangle[2] = leaf.face.corner[2];
+        callback.processTriangle(triangle, leaf.part, leaf.index);
+    });
+}
+
+void SoupLeafCache::process_faces(const btBvhTriangleMeshShape& soup, SoupFaceCallback& callback, const btVector3& low,
+                                  const btVector3& high) {
+    answer(soup, callback, low, high, [&](const Leaf& leaf) { callback.processFace(leaf.face, leaf.part, leaf.index); });
+}
+
+template <class Hand>
+void SoupLeafCache::answer(const btBvhTriangleMeshShape& soup, btTriangleCallback& callback, const btVector3& low,
+                           const btVector3& high, Hand&& hand) {
     btOptimizedBvh* tree = const_cast<btBvhTriangleMeshShape&>(soup).getOptimizedBvh();
     if (!tree || !tree->isQuantized() || !finite(low) || !finite(high)) {
         soup.processAllTriangles(&callback, low, high);
@@ -92,6 +111,7 @@ void SoupLeafCache::process(const btBvhTriangleMeshShape& soup, btTriangleCallba
         valid_ = refill(soup, *tree, low, high);
         if (!valid_) {
             std::vector<Leaf>().swap(leaves_);
+            std::vector<Leaf>().swap(earlier_);
             if (!distrusted_) deferred_ = DEFER_QUERIES;
             soup.processAllTriangles(&callback, low, high);
             return;
@@ -100,17 +120,12 @@ void SoupLeafCache::process(const btBvhTriangleMeshShape& soup, btTriangleCallba
     unsigned short query_low[3], query_high[3];
     tree->quantizeWithClamp(query_low, low, 0);
     tree->quantizeWithClamp(query_high, high, 1);
-    btVector3 triangle[3];
     for (const Leaf& leaf : leaves_) {
         // Bullet's test of two quantised boxes, one axis at a time: most leaves fail on the first.
         if (query_low[0] > leaf.high[0] || query_high[0] < leaf.low[0] || query_low[2] > leaf.high[2] ||
             query_high[2] < leaf.low[2] || query_low[1] > leaf.high[1] || query_high[1] < leaf.low[1])
             continue;
-        // A copy: the callback may write into the corners it is handed.
-        triangle[0] = leaf.corner[0];
-        triangle[1] = leaf.corner[1];
-        triangle[2] = leaf.corner[2];
-        callback.processTriangle(triangle, leaf.part, leaf.index);
+        hand(leaf);
     }
 }
 
@@ -128,6 +143,16 @@ bool SoupLeafCache::refill(const btBvhTriangleMeshShape& soup, btOptimizedBvh& t
         return false;
     }
     const btStridingMeshInterface& mesh = *soup.getMeshInterface();
+    // The leaves gathered last time, most of which the new box holds again: their faces are
+    // taken over rather than read and described again. Both lists follow the tree's order.
+    earlier_.swap(leaves_);
+    const bool ok = gather(tree, mesh, nodes, end, low, high);
+    earlier_.clear();
+    return ok;
+}
+
+bool SoupLeafCache::gather(btOptimizedBvh& tree, const btStridingMeshInterface& mesh, const QuantizedNodeArray& nodes,
+                           int end, const btVector3& low, const btVector3& high) {
     // A box too full looking that far ahead may still fit looking a quarter as far.
     for (const btScalar steps : {LOOKAHEAD_STEPS, LOOKAHEAD_STEPS * btScalar(0.25)}) {
         ++walks_;
@@ -150,6 +175,7 @@ bool SoupLeafCache::refill(const btBvhTriangleMeshShape& soup, btOptimizedBvh& t
         // node on the way holds the next.
         Above above[MOST_DEPTH];
         int depth = 0;
+        std::size_t before = 0;  // the first earlier leaf not behind the walk
         bool full = false;
         int i = 0;
         while (i < end && !full) {
@@ -178,11 +204,18 @@ bool SoupLeafCache::refill(const btBvhTriangleMeshShape& soup, btOptimizedBvh& t
                     std::copy(node_high, node_high + 3, leaf.high);
                     leaf.part = node.getPartId();
                     leaf.index = node.getTriangleIndex();
-                    // A triangle the mesh cannot give is left to Bullet's walk, as a bad tree is.
-                    if (!read_soup_triangle(mesh, leaf.part, leaf.index, leaf.corner)) {
-                        distrusted_ = true;
-                        leaves_.clear();
-                        return false;
+                    leaf.node = i;
+                    while (before < earlier_.size() && earlier_[before].node < i) ++before;
+                    if (before < earlier_.size() && earlier_[before].node == i) {
+                        leaf.face = earlier_[before].face;
+                    } else {
+                        // A triangle the mesh cannot give is left to Bullet's walk, as a bad tree is.
+                        if (!read_soup_triangle(mesh, leaf.part, leaf.index, leaf.face.corner)) {
+                            distrusted_ = true;
+                            leaves_.clear();
+                            return false;
+                        }
+                        describe_soup_face(leaf.face);
                     }
                 }
                 ++i;

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/physics/detail/soup_triangle.hpp"
+
 namespace velkstra::physics_detail {
 
 // A convex part moves a little each step, and the tree's walk for its box finds nearly the same
@@ -21,6 +23,10 @@ public:
     // as `soup.processAllTriangles` would.
     void process(const btBvhTriangleMeshShape& soup, btTriangleCallback& callback, const btVector3& low,
                  const btVector3& high);
+    // The same triangles in the same order, those it keeps handed on described (their box and
+    // plane worked out when they were gathered), those of Bullet's walk as corners.
+    void process_faces(const btBvhTriangleMeshShape& soup, SoupFaceCallback& callback, const btVector3& low,
+                       const btVector3& high);
     // Forgets what it keeps and gives its memory back.
     void clear();
 
@@ -31,23 +37,32 @@ public:
     int walks() const { return walks_; }
     bool answering() const { return valid_; }
 
-    // At most this many leaves per collider and soup: the memory a pair may hold (80 bytes a
-    // leaf, some 15 kB).
+    // At most this many leaves per collider and soup: the memory a pair may hold (144 bytes a
+    // leaf, some 28 kB).
     static constexpr std::size_t MOST_LEAVES = 192;
 
 private:
     struct Leaf {
-        btVector3 corner[3];
+        SoupFace face;
         unsigned short low[3];
         unsigned short high[3];
         int part;
         int index;
+        int node;  // its place in the tree, which orders the leaves
     };
 
+    // The kept leaves meeting [low, high], each to `hand`, or Bullet's walk to `callback`.
+    template <class Hand>
+    void answer(const btBvhTriangleMeshShape& soup, btTriangleCallback& callback, const btVector3& low,
+                const btVector3& high, Hand&& hand);
     // Walks the tree for the box grown around [low, high]; false when it cannot be kept.
     bool refill(const btBvhTriangleMeshShape& soup, btOptimizedBvh& tree, const btVector3& low, const btVector3& high);
+    // The walk itself, into leaves_, taking faces from earlier_ where it can.
+    bool gather(btOptimizedBvh& tree, const btStridingMeshInterface& mesh, const QuantizedNodeArray& nodes, int end,
+                const btVector3& low, const btVector3& high);
 
     std::vector<Leaf> leaves_;
+    std::vector<Leaf> earlier_;  // the leaves before a refill, whose faces it takes over
     const btBvhTriangleMeshShape* soup_ = nullptr;  // what the leaves belong to
     const btOptimizedBvh* tree_ = nullptr;
     btVector3 reach_low_{0, 0, 0};  // the box they were gathered under
