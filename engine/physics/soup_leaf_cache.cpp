@@ -61,26 +61,8 @@ void SoupLeafCache::clear() {
     step_ = btVector3(0, 0, 0);
 }
 
-void SoupLeafCache::process(const btBvhTriangleMeshShape& soup, btTriangleCallback& callback, const btVector3& low,
-                            const btVector3& high) {
-    btVector3 triangle[3];
-    answer(soup, callback, low, high, [&](const Leaf& leaf) {
-        // A copy: the callback may write into the corners it is handed.
-        triangle[0] = leaf.face.corner[0];
-        triangle[1] = leaf.face.corner[1];
-        triangle[2] = leaf.face.corner[2];
-        callback.processTriangle(triangle, leaf.part, leaf.index);
-    });
-}
-
 void SoupLeafCache::process_faces(const btBvhTriangleMeshShape& soup, SoupFaceCallback& callback, const btVector3& low,
                                   const btVector3& high) {
-    answer(soup, callback, low, high, [&](const Leaf& leaf) { callback.processFace(leaf.face, leaf.part, leaf.index); });
-}
-
-template <class Hand>
-void SoupLeafCache::answer(const btBvhTriangleMeshShape& soup, btTriangleCallback& callback, const btVector3& low,
-                           const btVector3& high, Hand&& hand) {
     btOptimizedBvh* tree = const_cast<btBvhTriangleMeshShape&>(soup).getOptimizedBvh();
     if (!tree || !tree->isQuantized() || !finite(low) || !finite(high)) {
         soup.processAllTriangles(&callback, low, high);
@@ -125,7 +107,7 @@ void SoupLeafCache::answer(const btBvhTriangleMeshShape& soup, btTriangleCallbac
         if (query_low[0] > leaf.high[0] || query_high[0] < leaf.low[0] || query_low[2] > leaf.high[2] ||
             query_high[2] < leaf.low[2] || query_low[1] > leaf.high[1] || query_high[1] < leaf.low[1])
             continue;
-        hand(leaf);
+        callback.processFace(leaf.face, leaf.part, leaf.index);
     }
 }
 

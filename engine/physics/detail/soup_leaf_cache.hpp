@@ -20,10 +20,7 @@ namespace velkstra::physics_detail {
 class SoupLeafCache {
 public:
     // Hands `callback` the triangles of `soup` whose boxes meet [low, high] (the soup's frame),
-    // as `soup.processAllTriangles` would.
-    void process(const btBvhTriangleMeshShape& soup, btTriangleCallback& callback, const btVector3& low,
-                 const btVector3& high);
-    // The same triangles in the same order, those it keeps handed on described (their box and
+    // as `soup.processAllTriangles` would, in its order: those it keeps described (their box and
     // plane worked out when they were gathered), those of Bullet's walk as corners.
     void process_faces(const btBvhTriangleMeshShape& soup, SoupFaceCallback& callback, const btVector3& low,
                        const btVector3& high);
@@ -51,10 +48,6 @@ private:
         int node;  // its place in the tree, which orders the leaves
     };
 
-    // The kept leaves meeting [low, high], each to `hand`, or Bullet's walk to `callback`.
-    template <class Hand>
-    void answer(const btBvhTriangleMeshShape& soup, btTriangleCallback& callback, const btVector3& low,
-                const btVector3& high, Hand&& hand);
     // Walks the tree for the box grown around [low, high]; false when it cannot be kept.
     bool refill(const btBvhTriangleMeshShape& soup, btOptimizedBvh& tree, const btVector3& low, const btVector3& high);
     // The walk itself, into leaves_, taking faces from earlier_ where it can.

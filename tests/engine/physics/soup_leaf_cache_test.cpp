@@ -11,25 +11,44 @@
 
 #include "engine/physics/detail/soup_leaf_cache.hpp"
 
+using velkstra::physics_detail::describe_soup_face;
+using velkstra::physics_detail::SoupFace;
+using velkstra::physics_detail::SoupFaceCallback;
 using velkstra::physics_detail::SoupLeafCache;
 
 namespace {
 
-// Every triangle handed to it, bit for bit.
-struct Recorder : btTriangleCallback {
+// Every triangle handed to it, bit for bit; a described one counts as wrong unless its box and
+// plane are, to the bit, those its corners give.
+struct Recorder : SoupFaceCallback {
     struct Seen {
         int part, index;
         float corners[9];
+        bool described_right;
         bool operator==(const Seen& o) const {
-            return part == o.part && index == o.index && std::memcmp(corners, o.corners, sizeof(corners)) == 0;
+            return part == o.part && index == o.index && std::memcmp(corners, o.corners, sizeof(corners)) == 0 &&
+                   described_right == o.described_right;
         }
     };
     std::vector<Seen> seen;
     void processTriangle(btVector3* triangle, int part, int index) override {
-        Seen s{part, index, {}};
+        Seen s{part, index, {}, true};
         for (int k = 0; k < 3; ++k)
             for (int c = 0; c < 3; ++c) s.corners[k * 3 + c] = triangle[k][c];
         seen.push_back(s);
+    }
+    void processFace(const SoupFace& face, int part, int index) override {
+        SoupFace fresh;
+        for (int k = 0; k < 3; ++k) fresh.corner[k] = face.corner[k];
+        describe_soup_face(fresh);
+        const auto same = [](const btVector3& a, const btVector3& b) {
+            return std::memcmp(&a, &b, 3 * sizeof(btScalar)) == 0;
+        };
+        btVector3 corners[3] = {face.corner[0], face.corner[1], face.corner[2]};
+        processTriangle(corners, part, index);
+        seen.back().described_right = same(face.low, fresh.low) && same(face.high, fresh.high) &&
+                                      same(face.front, fresh.front) && face.twice_area == fresh.twice_area &&
+                                      face.flat == fresh.flat;
     }
 };
 
@@ -87,7 +106,7 @@ std::vector<Recorder::Seen> bullets_walk(const btBvhTriangleMeshShape& soup, con
 std::vector<Recorder::Seen> cached(SoupLeafCache& cache, const btBvhTriangleMeshShape& soup, const btVector3& low,
                                    const btVector3& high) {
     Recorder r;
-    cache.process(soup, r, low, high);
+    cache.process_faces(soup, r, low, high);
     return r.seen;
 }
 
