@@ -287,16 +287,13 @@ private:
         const Bits exponent = bits(std::numeric_limits<btScalar>::infinity());
         const btMatrix3x3& m = t.getBasis();
         const btVector3& o = t.getOrigin();
-        // All twelve at once, without a branch each: a pose is seldom odd.
-        bool odd = false;
-        for (int r = 0; r < 4; ++r) {
-            const btVector3& row = r < 3 ? m[r] : o;
-            for (int c = 0; c < 3; ++c) {
-                const Bits b = bits(row[c]);
-                odd |= (b == sign) | ((b & exponent) == exponent);
-            }
-        }
-        return odd;
+        // All twelve without a branch each: a pose is seldom odd.
+        const auto odd = [&](btScalar e) {
+            const Bits b = bits(e);
+            return (b == sign) | ((b & exponent) == exponent);
+        };
+        return odd(m[0].x()) | odd(m[0].y()) | odd(m[0].z()) | odd(m[1].x()) | odd(m[1].y()) | odd(m[1].z()) |
+               odd(m[2].x()) | odd(m[2].y()) | odd(m[2].z()) | odd(o.x()) | odd(o.y()) | odd(o.z());
     }
 
     // The convex's farthest point along `direction` (the soup's frame), its margin included.

@@ -78,7 +78,7 @@ struct CompoundWorld {
     std::unique_ptr<btRigidBody> bodies[2];
     std::unique_ptr<btCollisionObject> floor;
 
-    explicit CompoundWorld(bool bullets) {
+    CompoundWorld(bool bullets, const btTransform& floor_pose) {
         soups.install(dispatcher);
         if (bullets)
             for (const auto& [a, b] : {std::pair{COMPOUND_SHAPE_PROXYTYPE, TRIANGLE_MESH_SHAPE_PROXYTYPE},
@@ -89,6 +89,7 @@ struct CompoundWorld {
         add_body(0, btVector3(-3, 1.2f, -2), btVector3(4, 0, 3));
         floor = std::make_unique<btCollisionObject>();
         floor->setCollisionShape(ground.shape.get());
+        floor->setWorldTransform(floor_pose);
         world.addCollisionObject(floor.get());
         add_body(1, btVector3(3, 1.5f, 2), btVector3(-3, -1, 5));
     }
@@ -129,21 +130,32 @@ struct CompoundWorld {
 }  // namespace
 
 TEST(SoupCompound, MovesBodiesOfPartsOverASoupAsBulletsOwnTestDoes) {
-    CompoundWorld ours(false), bullets(true);
-    int touching_steps = 0;
-    for (int step = 0; step < 300; ++step) {
-        // A part moved within its body: the compound changes under the pair's algorithm.
-        if (step == 150)
-            for (CompoundWorld* w : {&ours, &bullets})
-                w->parts[1].compound.updateChildTransform(
-                    1, btTransform(btQuaternion(btVector3(1, 0, 0), 0.2f), btVector3(0, -0.05f, 0.2f)));
-        ours.world.stepSimulation(1.0f / 60, 1, 1.0f / 60);
-        bullets.world.stepSimulation(1.0f / 60, 1, 1.0f / 60);
-        const std::vector<float> a = ours.state(), b = bullets.state();
-        ASSERT_EQ(a.size(), b.size()) << "step " << step;
-        ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << "step " << step;
-        touching_steps += ours.dispatcher.getNumManifolds() > 0 && a.size() > 2 * 18;
+    // A ground where it was built, and one placed and turned (its parts then meet it in its frame).
+    const struct {
+        const char* name;
+        btTransform floor;
+    } grounds[] = {
+        {"ground as built", btTransform::getIdentity()},
+        {"ground moved", btTransform(btQuaternion(btVector3(0, 1, 0), 0.3f), btVector3(0.5f, -0.2f, 0.3f))},
+    };
+    for (const auto& g : grounds) {
+        SCOPED_TRACE(g.name);
+        CompoundWorld ours(false, g.floor), bullets(true, g.floor);
+        int touching_steps = 0;
+        for (int step = 0; step < 300; ++step) {
+            // A part moved within its body: the compound changes under the pair's algorithm.
+            if (step == 150)
+                for (CompoundWorld* w : {&ours, &bullets})
+                    w->parts[1].compound.updateChildTransform(
+                        1, btTransform(btQuaternion(btVector3(1, 0, 0), 0.2f), btVector3(0, -0.05f, 0.2f)));
+            ours.world.stepSimulation(1.0f / 60, 1, 1.0f / 60);
+            bullets.world.stepSimulation(1.0f / 60, 1, 1.0f / 60);
+            const std::vector<float> a = ours.state(), b = bullets.state();
+            ASSERT_EQ(a.size(), b.size()) << "step " << step;
+            ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << "step " << step;
+            touching_steps += ours.dispatcher.getNumManifolds() > 0 && a.size() > 2 * 18;
+        }
+        // The bodies did land and roll on the ground, rather than the test passing in the air.
+        EXPECT_GT(touching_steps, 200);
     }
-    // The bodies did land and roll on the ground, rather than the test passing in the air.
-    EXPECT_GT(touching_steps, 200);
 }
