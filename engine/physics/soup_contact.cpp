@@ -55,8 +55,9 @@ public:
         // where the part's pose has no negative zero (and is finite), it is the product's every bit.
         const btTransform& placed = convex->getWorldTransform();
         const bool as_placed = unmoved(soup->getWorldTransform()) && !negative_zero(placed);
-        if (!as_placed) moved_ = soup->getWorldTransform().inverse() * placed;
-        const btTransform& convex_in_soup = as_placed ? placed : moved_;
+        btTransform moved;
+        if (!as_placed) moved = soup->getWorldTransform().inverse() * placed;
+        const btTransform& convex_in_soup = as_placed ? placed : moved;
         const KnownBox& known = known_box;
         if (&convex_in_soup == &placed && known.pose == &placed && known.shape == convex->getCollisionShape()) {
             low_ = known.low;
@@ -338,8 +339,10 @@ private:
     // The triangle stands in for the soup while its contacts are added, so they name it.
     template <typename Body>
     void as_soup(const btVector3* triangle, int part, int index, Body&& body) {
-        // One shape for every triangle of the pair, its corners set for each.
-        btTriangleShape& shape = face_shape_;
+        // One shape for every triangle of the pair, its corners set for each; apart, as the
+        // leaves are, so that the dispatcher's pool of algorithms does not grow by it.
+        if (!face_shape_) face_shape_ = std::make_unique<btTriangleShape>(triangle[0], triangle[1], triangle[2]);
+        btTriangleShape& shape = *face_shape_;
         shape.m_vertices1[0] = triangle[0];
         shape.m_vertices1[1] = triangle[1];
         shape.m_vertices1[2] = triangle[2];
@@ -403,8 +406,7 @@ private:
     btMatrix3x3 to_convex_;
     btMatrix3x3 convex_basis_;
     btVector3 convex_origin_{0, 0, 0};
-    btTransform moved_;  // the part in the frame of a soup that moved
-    btTriangleShape face_shape_{btVector3(0, 0, 0), btVector3(0, 0, 0), btVector3(0, 0, 0)};
+    std::unique_ptr<btTriangleShape> face_shape_;
 };
 
 // Bullet's convex-concave algorithm (its manifold, its cache) with the walk above.
