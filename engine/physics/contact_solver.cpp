@@ -113,11 +113,20 @@ void ContactRowSolver::convertContacts(btPersistentManifold** manifolds, int cou
     }
 }
 
+int ContactRowSolver::solver_body(btCollisionObject& body, btScalar step) {
+    // A body already given its solver body this group names it by its companion id, as Bullet's
+    // look-up finds it; any other takes Bullet's look-up.
+    const int id = body.getCompanionId();
+    return id >= 0 ? id : getOrInitSolverBody(body, step);
+}
+
 void ContactRowSolver::convert_manifold(btPersistentManifold& manifold, const btContactSolverInfo& info) {
     auto* colObj0 = const_cast<btCollisionObject*>(manifold.getBody0());
     auto* colObj1 = const_cast<btCollisionObject*>(manifold.getBody1());
-    const int idA = getOrInitSolverBody(*colObj0, info.m_timeStep);
-    const int idB = getOrInitSolverBody(*colObj1, info.m_timeStep);
+    const int idA = solver_body(*colObj0, info.m_timeStep);
+    const int idB = solver_body(*colObj1, info.m_timeStep);
+    // A manifold without points makes no row (its bodies have their solver bodies all the same).
+    if (manifold.getNumContacts() == 0) return;
     btSolverBody* bodyA = &m_tmpSolverBodyPool[idA];
     btSolverBody* bodyB = &m_tmpSolverBodyPool[idB];
     // Two bodies that never move answer each other nothing.
@@ -390,8 +399,8 @@ btScalar ContactRowSolver::solveSingleIteration(int iteration, btCollisionObject
 
     for (int j = 0; j < constraint_count; ++j) {
         if (!constraints[j]->isEnabled()) continue;
-        const int a = getOrInitSolverBody(constraints[j]->getRigidBodyA(), info.m_timeStep);
-        const int b = getOrInitSolverBody(constraints[j]->getRigidBodyB(), info.m_timeStep);
+        const int a = solver_body(constraints[j]->getRigidBodyA(), info.m_timeStep);
+        const int b = solver_body(constraints[j]->getRigidBodyB(), info.m_timeStep);
         pool = &m_tmpSolverBodyPool[0];
         constraints[j]->solveConstraintObsolete(pool[a], pool[b], info.m_timeStep);
     }

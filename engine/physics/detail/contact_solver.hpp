@@ -18,6 +18,7 @@ protected:
                                   const btContactSolverInfo& info, btIDebugDraw* debug) override;
 
 private:
+    int solver_body(btCollisionObject& body, btScalar step);
     void convert_manifold(btPersistentManifold& manifold, const btContactSolverInfo& info);
     void add_friction_row(const btVector3& axis, int body_a, int body_b, int contact, const btManifoldPoint& cp,
                           const btVector3& rel_pos1, const btVector3& rel_pos2, btScalar relaxation, const btContactSolverInfo& info);
