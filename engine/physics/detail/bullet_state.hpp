@@ -14,7 +14,7 @@
 #include "engine/math/transform3d.hpp"
 #include "engine/physics/body_contact.hpp"
 #include "engine/physics/collision_object3d.hpp"
-#include "engine/physics/detail/aabb_keeping_world.hpp"
+#include "engine/physics/detail/lean_dynamics_world.hpp"
 #include "engine/physics/detail/contact_solver.hpp"
 #include "engine/physics/detail/soup_ray_cache.hpp"
 #include "engine/physics/physics_material.hpp"
@@ -202,7 +202,7 @@ struct WorldImpl {
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     ContactRowSolver solver;  // Bullet's solver with its contact rows inline (contact_solver.cpp)
-    AabbKeepingWorld world{&dispatcher, &broadphase, &solver, &config};
+    LeanDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     LayerFilter filter;
 
     std::vector<BodyState*> bodies;  // in join order; states are owned by their nodes
