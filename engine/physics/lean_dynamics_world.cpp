@@ -179,9 +179,28 @@ void LeanDynamicsWorld::process_islands(const btContactSolverInfo& info, btTyped
     btUnionFind& find = m_islandManager->getUnionFind();
     const int elements = find.getNumElements();
     const int manifolds = island_manifolds_.size();
-    island_manifolds_.quickSort(ByIsland<IslandManifold>());
+    // Bullet's quicksort: its order follows from the sequence of keys alone, so the same sequence
+    // as last step takes last step's order without sorting again.
+    bool same_keys = static_cast<int>(sorted_from_.size()) == manifolds;
+    for (int i = 0; same_keys && i < manifolds; i++) same_keys = last_keys_[static_cast<std::size_t>(i)] == island_manifolds_[i].island;
+    if (!same_keys) {
+        last_keys_.resize(static_cast<std::size_t>(manifolds));
+        sort_work_.resize(manifolds);
+        for (int i = 0; i < manifolds; i++) {
+            last_keys_[static_cast<std::size_t>(i)] = island_manifolds_[i].island;
+            sort_work_[i] = IslandPlace{island_manifolds_[i].island, i};
+        }
+        sort_work_.quickSort(ByIsland<IslandPlace>());
+        sorted_from_.resize(static_cast<std::size_t>(manifolds));
+        for (int i = 0; i < manifolds; i++) sorted_from_[static_cast<std::size_t>(i)] = sort_work_[i].place;
+    }
     island_manifold_list_.resize(manifolds);
-    for (int i = 0; i < manifolds; i++) island_manifold_list_[i] = island_manifolds_[i].manifold;
+    sorted_islands_.resize(manifolds);
+    for (int i = 0; i < manifolds; i++) {
+        const IslandManifold& from = island_manifolds_[sorted_from_[static_cast<std::size_t>(i)]];
+        island_manifold_list_[i] = from.manifold;
+        sorted_islands_[i] = from.island;
+    }
 
     int start_manifold = 0, end_manifold = 1;
     int end = 1;
@@ -195,9 +214,9 @@ void LeanDynamicsWorld::process_islands(const btContactSolverInfo& info, btTyped
         }
         int island_manifolds = 0;
         btPersistentManifold** first = nullptr;
-        if (start_manifold < manifolds && island_manifolds_[start_manifold].island == island) {
+        if (start_manifold < manifolds && sorted_islands_[start_manifold] == island) {
             first = &island_manifold_list_[start_manifold];
-            for (end_manifold = start_manifold + 1; end_manifold < manifolds && island == island_manifolds_[end_manifold].island; end_manifold++) {
+            for (end_manifold = start_manifold + 1; end_manifold < manifolds && island == sorted_islands_[end_manifold]; end_manifold++) {
             }
             island_manifolds = end_manifold - start_manifold;
         }

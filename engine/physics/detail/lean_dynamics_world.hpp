@@ -45,7 +45,15 @@ private:
     void solve_batch(const btContactSolverInfo& info);
     btAlignedObjectArray<IslandManifold> island_manifolds_;
     btAlignedObjectArray<btCollisionObject*> island_bodies_;
-    btAlignedObjectArray<btPersistentManifold*> island_manifold_list_;
+    btAlignedObjectArray<btPersistentManifold*> island_manifold_list_;  // in island order
+    btAlignedObjectArray<int> sorted_islands_;                          // their islands
+    // The last sort: its keys in manifold order and, for each place, the manifold it took.
+    std::vector<int> last_keys_, sorted_from_;
+    struct IslandPlace {
+        int island;
+        int place;
+    };
+    btAlignedObjectArray<IslandPlace> sort_work_;
     // The batch handed to the solver once it holds enough rows (Bullet's minimum batch size).
     btAlignedObjectArray<btCollisionObject*> batch_bodies_;
     btAlignedObjectArray<btPersistentManifold*> batch_manifolds_;
