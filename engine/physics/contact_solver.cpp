@@ -363,9 +363,9 @@ void ContactRowSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollision
                                                                                             constraints, constraint_count, info, debug);
         return;
     }
-    if (!info.m_splitImpulse) return;
-    btSolverBody* pool = &m_tmpSolverBodyPool[0];
     const int rows = m_tmpSolverContactConstraintPool.size();
+    if (!info.m_splitImpulse || rows == 0) return;
+    btSolverBody* pool = &m_tmpSolverBodyPool[0];
     for (int iteration = 0; iteration < info.m_numIterations; ++iteration) {
         btScalar residual_sum = 0.f;
         for (int j = 0; j < rows; ++j) {
