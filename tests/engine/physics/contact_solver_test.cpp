@@ -92,7 +92,10 @@ struct PileWorld {
             car->setAngularVelocity(btVector3(0.5f, 1.2f * (i % 2 ? 1 : -1), -0.3f));
             car->setFriction(0.9f);
             car->setRestitution(s.restitution);
-            if (i % 2) car->setRollingFriction(s.rolling), car->setSpinningFriction(s.rolling);
+            if (i % 2) {
+                car->setRollingFriction(s.rolling);
+                car->setSpinningFriction(s.rolling);
+            }
             if (s.anisotropic && i == 2) car->setAnisotropicFriction(btVector3(1, 1, 0.3f));
         }
         bodies[0]->setRestitution(s.restitution);
