@@ -4,11 +4,13 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <LinearMath/btMinMax.h>
 
+#include <xmmintrin.h>
+
 // Every expression below is Bullet's own (btSequentialImpulseConstraintSolver.cpp, 3.24, scalar
 // rows), term for term: the build does not contract or reorder float operations, so the same
 // order gives the same bits. What changes is the cost around them: rows solved inline instead of
-// through two calls each, and the side of a row that meets the world's fixed body skipped where
-// its share is known to be an exact zero.
+// through two calls each, a row's impulse applied four lanes at a time, and the side of a row
+// that meets the world's fixed body skipped where its share is known to be an exact zero.
 
 namespace velkstra::physics_detail {
 namespace {
@@ -22,6 +24,30 @@ constexpr int OTHER_MODES = SOLVER_RANDMIZE_ORDER | SOLVER_INTERLEAVE_CONTACT_AN
 // changes stay +0 (nothing is ever applied to it), so its dot products are +0 and its impulse a
 // no-op: `delta -= 0 * jac` keeps the bits of `delta -= (+0) * jac` for every jac.
 enum class Fixed { None, A, B };
+
+// A body's share of a row's impulse: btSolverBody::internalApplyImpulse's products and sums,
+// ((normal * inverse mass) * delta) * linear factor and arm * (delta * angular factor), done
+// lane by lane four at a time (each lane the same single-precision operation as Bullet's), the
+// fourth lane of the body's vectors left as it was.
+inline __m128 lanes(const btVector3& v) { return _mm_loadu_ps(&v[0]); }
+
+inline void store_xyz(btVector3& v, __m128 x) {
+    _mm_storel_pi(reinterpret_cast<__m64*>(&v[0]), x);
+    _mm_store_ss(&v[0] + 2, _mm_movehl_ps(x, x));
+}
+
+inline void apply_impulse(btVector3& linear, btVector3& angular, const btSolverBody& body, const btVector3& normal, const btVector3& arm,
+                          btScalar delta) {
+    const __m128 d = _mm_set1_ps(delta);
+    const __m128 lin = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(lanes(normal), lanes(body.m_invMass)), d), lanes(body.m_linearFactor));
+    store_xyz(linear, _mm_add_ps(lanes(linear), lin));
+    const __m128 ang = _mm_mul_ps(lanes(arm), _mm_mul_ps(d, lanes(body.m_angularFactor)));
+    store_xyz(angular, _mm_add_ps(lanes(angular), ang));
+}
+
+inline void apply_velocity_impulse(btSolverBody& body, const btVector3& normal, const btVector3& arm, btScalar delta) {
+    if (body.m_originalBody) apply_impulse(body.m_deltaLinearVelocity, body.m_deltaAngularVelocity, body, normal, arm, delta);
+}
 
 template <Fixed F, bool LowerOnly>
 inline btScalar solve_row(btSolverBody& a, btSolverBody& b, btSolverConstraint& c) {
@@ -54,8 +80,8 @@ inline btScalar solve_row(btSolverBody& a, btSolverBody& b, btSolverConstraint& 
     } else {
         c.m_appliedImpulse = sum;
     }
-    if constexpr (F != Fixed::A) a.internalApplyImpulse(c.m_contactNormal1 * a.internalGetInvMass(), c.m_angularComponentA, delta);
-    if constexpr (F != Fixed::B) b.internalApplyImpulse(c.m_contactNormal2 * b.internalGetInvMass(), c.m_angularComponentB, delta);
+    if constexpr (F != Fixed::A) apply_velocity_impulse(a, c.m_contactNormal1, c.m_angularComponentA, delta);
+    if constexpr (F != Fixed::B) apply_velocity_impulse(b, c.m_contactNormal2, c.m_angularComponentB, delta);
     return delta * (1. / c.m_jacDiagABInv);
 }
 
@@ -82,8 +108,8 @@ inline btScalar solve_push_row(btSolverBody& a, btSolverBody& b, btSolverConstra
         } else {
             c.m_appliedPushImpulse = sum;
         }
-        a.internalApplyPushImpulse(c.m_contactNormal1 * a.internalGetInvMass(), c.m_angularComponentA, delta);
-        b.internalApplyPushImpulse(c.m_contactNormal2 * b.internalGetInvMass(), c.m_angularComponentB, delta);
+        if (a.m_originalBody) apply_impulse(a.m_pushVelocity, a.m_turnVelocity, a, c.m_contactNormal1, c.m_angularComponentA, delta);
+        if (b.m_originalBody) apply_impulse(b.m_pushVelocity, b.m_turnVelocity, b, c.m_contactNormal2, c.m_angularComponentB, delta);
     }
     return delta * (1. / c.m_jacDiagABInv);
 }
