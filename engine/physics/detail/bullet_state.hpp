@@ -14,6 +14,8 @@
 #include "engine/math/transform3d.hpp"
 #include "engine/physics/body_contact.hpp"
 #include "engine/physics/collision_object3d.hpp"
+#include "engine/physics/detail/lean_dynamics_world.hpp"
+#include "engine/physics/detail/contact_solver.hpp"
 #include "engine/physics/detail/soup_ray_cache.hpp"
 #include "engine/physics/physics_material.hpp"
 
@@ -199,8 +201,8 @@ struct WorldImpl {
     std::unique_ptr<btCollisionAlgorithmCreateFunc> apart_pairs;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    ContactRowSolver solver;  // Bullet's solver with its contact rows inline (contact_solver.cpp)
+    LeanDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     LayerFilter filter;
 
     std::vector<BodyState*> bodies;  // in join order; states are owned by their nodes

@@ -1,0 +1,30 @@
+// Private to engine/physics: the world's constraint solver. Bullet's sequential-impulse solver
+// with its contact rows built and solved here, inline: the same float operations in the same
+// order, so every body ends each step with the very bits Bullet's own solver gives it.
+#pragma once
+
+#include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
+
+namespace velkstra::physics_detail {
+
+class ContactRowSolver : public btSequentialImpulseConstraintSolver {
+protected:
+    void convertContacts(btPersistentManifold** manifolds, int count, const btContactSolverInfo& info) override;
+    void solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject** bodies, int body_count, btPersistentManifold** manifolds,
+                                                       int manifold_count, btTypedConstraint** constraints, int constraint_count,
+                                                       const btContactSolverInfo& info, btIDebugDraw* debug) override;
+    btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int body_count, btPersistentManifold** manifolds,
+                                  int manifold_count, btTypedConstraint** constraints, int constraint_count,
+                                  const btContactSolverInfo& info, btIDebugDraw* debug) override;
+
+private:
+    int solver_body(btCollisionObject& body, btScalar step);
+    void convert_manifold(btPersistentManifold& manifold, const btContactSolverInfo& info);
+    void add_friction_row(const btVector3& axis, int body_a, int body_b, int contact, const btManifoldPoint& cp,
+                          const btVector3& rel_pos1, const btVector3& rel_pos2, btScalar relaxation, const btContactSolverInfo& info);
+};
+
+// Whether the solver takes its own rows for these settings; with any other it is Bullet's.
+bool contact_rows_handle(const btContactSolverInfo& info);
+
+}  // namespace velkstra::physics_detail

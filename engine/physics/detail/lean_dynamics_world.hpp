@@ -1,0 +1,63 @@
+// Private to engine/physics: Bullet's dynamics world with a cheaper pass over the bounding boxes
+// and over the islands; every step ends as Bullet's own world would end it, to the bit.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <vector>
+
+namespace velkstra::physics_detail {
+
+// Bullet refreshes every object's box in the broadphase at each step, still scenery included.
+// A still body whose box is the one its proxy already holds gets from that refresh only its move
+// to the broadphase's current stage; that move is made here directly, without working the box
+// out again. Everything else takes Bullet's own update, so the broadphase ends each step as it
+// would have. A still body's colliders never change in place (a change rebuilds the body and
+// gives it a new proxy); a moved one is caught by its pose.
+class LeanDynamicsWorld : public btDiscreteDynamicsWorld {
+public:
+    LeanDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                     btCollisionConfiguration* config);
+    void updateAabbs() override;
+    // Bullet's islands and batches, with each manifold's island worked out once for the sort.
+    void solveConstraints(btContactSolverInfo& info) override;
+    // Boxes taken as kept in the last pass, for the tests.
+    int kept_last_pass() const { return kept_last_pass_; }
+
+private:
+    struct KeptBox {
+        int proxy_id = -1;
+        const btCollisionShape* shape = nullptr;
+        btTransform pose;
+        btVector3 low, high;
+    };
+    std::vector<KeptBox> kept_;  // by the object's place in the world's list
+    int kept_last_pass_ = 0;
+
+    struct IslandManifold {
+        int island;
+        btPersistentManifold* manifold;
+    };
+    void build_islands();
+    void process_islands(const btContactSolverInfo& info, btTypedConstraint** constraints, int constraint_count);
+    void add_island(const btContactSolverInfo& info, btCollisionObject** bodies, int body_count, btPersistentManifold** manifolds,
+                    int manifold_count, int island, btTypedConstraint** constraints, int constraint_count);
+    void solve_batch(const btContactSolverInfo& info);
+    btAlignedObjectArray<IslandManifold> island_manifolds_;
+    btAlignedObjectArray<btCollisionObject*> island_bodies_;
+    btAlignedObjectArray<btPersistentManifold*> island_manifold_list_;  // in island order
+    btAlignedObjectArray<int> sorted_islands_;                          // their islands
+    // The last sort: its keys in manifold order and, for each place, the manifold it took.
+    std::vector<int> last_keys_, sorted_from_;
+    struct IslandPlace {
+        int island;
+        int place;
+    };
+    btAlignedObjectArray<IslandPlace> sort_work_;
+    // The batch handed to the solver once it holds enough rows (Bullet's minimum batch size).
+    btAlignedObjectArray<btCollisionObject*> batch_bodies_;
+    btAlignedObjectArray<btPersistentManifold*> batch_manifolds_;
+    btAlignedObjectArray<btTypedConstraint*> batch_constraints_;
+};
+
+}  // namespace velkstra::physics_detail

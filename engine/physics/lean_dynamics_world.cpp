@@ -1,0 +1,259 @@
+#include "engine/physics/detail/lean_dynamics_world.hpp"
+
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
+#include <BulletCollision/CollisionDispatch/btUnionFind.h>
+
+#include <cstring>
+
+namespace velkstra::physics_detail {
+namespace {
+
+// The broadphase's own stage lists (btDbvtBroadphase.cpp), linked the same way.
+void list_append(btDbvtProxy* item, btDbvtProxy*& list) {
+    item->links[0] = nullptr;
+    item->links[1] = list;
+    if (list) list->links[0] = item;
+    list = item;
+}
+
+void list_remove(btDbvtProxy* item, btDbvtProxy*& list) {
+    if (item->links[0])
+        item->links[0]->links[1] = item->links[1];
+    else
+        list = item->links[1];
+    if (item->links[1]) item->links[1]->links[0] = item->links[0];
+}
+
+bool same_bits(const void* a, const void* b, std::size_t size) { return std::memcmp(a, b, size) == 0; }
+
+}  // namespace
+
+LeanDynamicsWorld::LeanDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                                   btCollisionConfiguration* config)
+    : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {}
+
+void LeanDynamicsWorld::updateAabbs() {
+    auto* tree = dynamic_cast<btDbvtBroadphase*>(m_broadphasePairCache);
+    if (!tree) {
+        btDiscreteDynamicsWorld::updateAabbs();
+        return;
+    }
+    const int count = m_collisionObjects.size();
+    if (static_cast<int>(kept_.size()) < count) kept_.resize(static_cast<std::size_t>(count));
+    kept_last_pass_ = 0;
+    for (int i = 0; i < count; ++i) {
+        btCollisionObject* object = m_collisionObjects[i];
+        if (!(m_forceUpdateAllAabbs || object->isActive())) continue;
+        auto* proxy = static_cast<btDbvtProxy*>(object->getBroadphaseHandle());
+        KeptBox& kept = kept_[static_cast<std::size_t>(i)];
+        // A still body, in the dynamic set, at the pose and with the box of its last update: the
+        // update would find the box inside its leaf and only restage the proxy.
+        if (proxy && object->isStaticObject() && proxy->stage != btDbvtBroadphase::STAGECOUNT && kept.proxy_id == proxy->m_uniqueId &&
+            kept.shape == object->getCollisionShape() && same_bits(&kept.pose, &object->getWorldTransform(), sizeof(btTransform)) &&
+            same_bits(&kept.low, &proxy->m_aabbMin, sizeof(btVector3)) && same_bits(&kept.high, &proxy->m_aabbMax, sizeof(btVector3))) {
+            ++tree->m_updates_call;
+            list_remove(proxy, tree->m_stageRoots[proxy->stage]);
+            proxy->stage = tree->m_stageCurrent;
+            list_append(proxy, tree->m_stageRoots[tree->m_stageCurrent]);
+            ++kept_last_pass_;
+            continue;
+        }
+        updateSingleAabb(object);
+        if (proxy && object->isStaticObject()) {
+            kept.proxy_id = proxy->m_uniqueId;
+            kept.shape = object->getCollisionShape();
+            kept.pose = object->getWorldTransform();
+            kept.low = proxy->m_aabbMin;
+            kept.high = proxy->m_aabbMax;
+        } else {
+            kept.proxy_id = -1;
+        }
+    }
+}
+
+}  // namespace velkstra::physics_detail
+
+// --- islands: btDiscreteDynamicsWorld::solveConstraints and btSimulationIslandManager's
+// buildIslands/processIslands (3.24), step for step; the sorts are Bullet's own quicksort on
+// the same keys, so manifolds and constraints come out in the very same order.
+
+namespace velkstra::physics_detail {
+namespace {
+
+int island_of(const btPersistentManifold* m) {
+    const btCollisionObject* a = m->getBody0();
+    const btCollisionObject* b = m->getBody1();
+    return a->getIslandTag() >= 0 ? a->getIslandTag() : b->getIslandTag();
+}
+
+int island_of(const btTypedConstraint* c) {
+    const btCollisionObject& a = c->getRigidBodyA();
+    const btCollisionObject& b = c->getRigidBodyB();
+    return a.getIslandTag() >= 0 ? a.getIslandTag() : b.getIslandTag();
+}
+
+struct ConstraintIslandOrder {
+    bool operator()(const btTypedConstraint* l, const btTypedConstraint* r) const { return island_of(l) < island_of(r); }
+};
+
+template <typename Island>
+struct ByIsland {
+    bool operator()(const Island& l, const Island& r) const { return l.island < r.island; }
+};
+
+}  // namespace
+
+void LeanDynamicsWorld::solveConstraints(btContactSolverInfo& info) {
+    btSimulationIslandManager& islands = *m_islandManager;
+    if (!islands.getSplitIslands() || getDispatchInfo().m_deterministicOverlappingPairs || info.m_minimumSolverBatchSize <= 1) {
+        btDiscreteDynamicsWorld::solveConstraints(info);
+        return;
+    }
+    m_sortedConstraints.resize(m_constraints.size());
+    for (int i = 0; i < getNumConstraints(); i++) m_sortedConstraints[i] = m_constraints[i];
+    m_sortedConstraints.quickSort(ConstraintIslandOrder());
+    btTypedConstraint** constraints = getNumConstraints() ? &m_sortedConstraints[0] : nullptr;
+    const int constraint_count = m_sortedConstraints.size();
+    batch_bodies_.resize(0);
+    batch_manifolds_.resize(0);
+    batch_constraints_.resize(0);
+    m_constraintSolver->prepareSolve(getCollisionWorld()->getNumCollisionObjects(), getCollisionWorld()->getDispatcher()->getNumManifolds());
+    build_islands();
+    process_islands(info, constraints, constraint_count);
+    solve_batch(info);
+    m_constraintSolver->allSolved(info, m_debugDrawer);
+}
+
+void LeanDynamicsWorld::build_islands() {
+    btCollisionObjectArray& objects = getCollisionObjectArray();
+    btUnionFind& find = m_islandManager->getUnionFind();
+    island_manifolds_.resize(0);
+    find.sortIslands();
+    const int elements = find.getNumElements();
+
+    // An island all asleep stays asleep; one with any body awake wakes its sleepers.
+    int end = 1;
+    for (int start = 0; start < elements; start = end) {
+        const int island = find.getElement(start).m_id;
+        for (end = start + 1; end < elements && find.getElement(end).m_id == island; end++) {
+        }
+        bool all_sleeping = true;
+        for (int idx = start; idx < end; idx++) {
+            const btCollisionObject* o = objects[find.getElement(idx).m_sz];
+            if (o->getIslandTag() == island &&
+                (o->getActivationState() == ACTIVE_TAG || o->getActivationState() == DISABLE_DEACTIVATION)) {
+                all_sleeping = false;
+                break;
+            }
+        }
+        for (int idx = start; idx < end; idx++) {
+            btCollisionObject* o = objects[find.getElement(idx).m_sz];
+            if (o->getIslandTag() != island) continue;
+            if (all_sleeping) {
+                o->setActivationState(ISLAND_SLEEPING);
+            } else if (o->getActivationState() == ISLAND_SLEEPING) {
+                o->setActivationState(WANTS_DEACTIVATION);
+                o->setDeactivationTime(0.f);
+            }
+        }
+    }
+
+    btDispatcher* dispatcher = getDispatcher();
+    const int manifolds = dispatcher->getNumManifolds();
+    for (int i = 0; i < manifolds; i++) {
+        btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        const btCollisionObject* a = m->getBody0();
+        const btCollisionObject* b = m->getBody1();
+        if ((a && a->getActivationState() != ISLAND_SLEEPING) || (b && b->getActivationState() != ISLAND_SLEEPING)) {
+            // Kinematic bodies join no island but wake what they touch.
+            if (a->isKinematicObject() && a->getActivationState() != ISLAND_SLEEPING && a->hasContactResponse()) b->activate();
+            if (b->isKinematicObject() && b->getActivationState() != ISLAND_SLEEPING && b->hasContactResponse()) a->activate();
+            if (dispatcher->needsResponse(a, b)) island_manifolds_.push_back(IslandManifold{island_of(m), m});
+        }
+    }
+}
+
+void LeanDynamicsWorld::process_islands(const btContactSolverInfo& info, btTypedConstraint** constraints, int constraint_count) {
+    btCollisionObjectArray& objects = getCollisionObjectArray();
+    btUnionFind& find = m_islandManager->getUnionFind();
+    const int elements = find.getNumElements();
+    const int manifolds = island_manifolds_.size();
+    // Bullet's quicksort: its order follows from the sequence of keys alone, so the same sequence
+    // as last step takes last step's order without sorting again.
+    bool same_keys = static_cast<int>(sorted_from_.size()) == manifolds;
+    for (int i = 0; same_keys && i < manifolds; i++) same_keys = last_keys_[static_cast<std::size_t>(i)] == island_manifolds_[i].island;
+    if (!same_keys) {
+        last_keys_.resize(static_cast<std::size_t>(manifolds));
+        sort_work_.resize(manifolds);
+        for (int i = 0; i < manifolds; i++) {
+            last_keys_[static_cast<std::size_t>(i)] = island_manifolds_[i].island;
+            sort_work_[i] = IslandPlace{island_manifolds_[i].island, i};
+        }
+        sort_work_.quickSort(ByIsland<IslandPlace>());
+        sorted_from_.resize(static_cast<std::size_t>(manifolds));
+        for (int i = 0; i < manifolds; i++) sorted_from_[static_cast<std::size_t>(i)] = sort_work_[i].place;
+    }
+    island_manifold_list_.resize(manifolds);
+    sorted_islands_.resize(manifolds);
+    for (int i = 0; i < manifolds; i++) {
+        const IslandManifold& from = island_manifolds_[sorted_from_[static_cast<std::size_t>(i)]];
+        island_manifold_list_[i] = from.manifold;
+        sorted_islands_[i] = from.island;
+    }
+
+    int start_manifold = 0, end_manifold = 1;
+    int end = 1;
+    for (int start = 0; start < elements; start = end) {
+        const int island = find.getElement(start).m_id;
+        bool sleeping = true;
+        for (end = start; end < elements && find.getElement(end).m_id == island; end++) {
+            btCollisionObject* o = objects[find.getElement(end).m_sz];
+            island_bodies_.push_back(o);
+            if (o->isActive()) sleeping = false;
+        }
+        int island_manifolds = 0;
+        btPersistentManifold** first = nullptr;
+        if (start_manifold < manifolds && sorted_islands_[start_manifold] == island) {
+            first = &island_manifold_list_[start_manifold];
+            for (end_manifold = start_manifold + 1; end_manifold < manifolds && island == sorted_islands_[end_manifold]; end_manifold++) {
+            }
+            island_manifolds = end_manifold - start_manifold;
+        }
+        if (!sleeping) add_island(info, &island_bodies_[0], island_bodies_.size(), first, island_manifolds, island, constraints, constraint_count);
+        if (island_manifolds) start_manifold = end_manifold;
+        island_bodies_.resize(0);
+    }
+}
+
+void LeanDynamicsWorld::add_island(const btContactSolverInfo& info, btCollisionObject** bodies, int body_count,
+                                   btPersistentManifold** manifolds, int manifold_count, int island, btTypedConstraint** constraints,
+                                   int constraint_count) {
+    // The island's joints: from the first of its island in the sorted list, as many as it has.
+    btTypedConstraint** first = nullptr;
+    int joints = 0;
+    int i = 0;
+    for (; i < constraint_count; i++)
+        if (island_of(constraints[i]) == island) {
+            first = &constraints[i];
+            break;
+        }
+    for (; i < constraint_count; i++)
+        if (island_of(constraints[i]) == island) joints++;
+    for (i = 0; i < body_count; i++) batch_bodies_.push_back(bodies[i]);
+    for (i = 0; i < manifold_count; i++) batch_manifolds_.push_back(manifolds[i]);
+    for (i = 0; i < joints; i++) batch_constraints_.push_back(first[i]);
+    if ((batch_constraints_.size() + batch_manifolds_.size()) > info.m_minimumSolverBatchSize) solve_batch(info);
+}
+
+void LeanDynamicsWorld::solve_batch(const btContactSolverInfo& info) {
+    m_constraintSolver->solveGroup(batch_bodies_.size() ? &batch_bodies_[0] : nullptr, batch_bodies_.size(),
+                                   batch_manifolds_.size() ? &batch_manifolds_[0] : nullptr, batch_manifolds_.size(),
+                                   batch_constraints_.size() ? &batch_constraints_[0] : nullptr, batch_constraints_.size(), info,
+                                   getDebugDrawer(), m_dispatcher1);
+    batch_bodies_.resize(0);
+    batch_manifolds_.resize(0);
+    batch_constraints_.resize(0);
+}
+
+}  // namespace velkstra::physics_detail
