@@ -179,6 +179,7 @@ bool LayerFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProx
 WorldImpl::WorldImpl() {
     install_callbacks();
     soup_contacts.install(dispatcher);
+    compound_pairs.install(dispatcher);
     install_apart_test();
     world.getPairCache()->setOverlapFilterCallback(&filter);
     // Friction along two tangents, so a resting body resists sliding in every direction.

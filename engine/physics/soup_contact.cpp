@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/physics/detail/bullet_state.hpp"
+#include "engine/physics/detail/compound_pair.hpp"
 #include "engine/physics/detail/soup_leaf_cache.hpp"
 
 namespace velkstra::physics_detail {
@@ -579,8 +580,8 @@ SoupContacts::~SoupContacts() = default;
 
 btDefaultCollisionConstructionInfo SoupContacts::configuration() {
     btDefaultCollisionConstructionInfo info;
-    info.m_customCollisionAlgorithmMaxElementSize =
-        static_cast<int>(std::max(sizeof(SoupContactAlgorithm), sizeof(SoupCompoundAlgorithm)));
+    info.m_customCollisionAlgorithmMaxElementSize = std::max(
+        static_cast<int>(std::max(sizeof(SoupContactAlgorithm), sizeof(SoupCompoundAlgorithm))), CompoundPairs::algorithm_size());
     return info;
 }
 

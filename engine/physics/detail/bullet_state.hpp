@@ -14,6 +14,7 @@
 #include "engine/math/transform3d.hpp"
 #include "engine/physics/body_contact.hpp"
 #include "engine/physics/collision_object3d.hpp"
+#include "engine/physics/detail/compound_pair.hpp"
 #include "engine/physics/detail/soup_ray_cache.hpp"
 #include "engine/physics/physics_material.hpp"
 
@@ -176,7 +177,8 @@ struct LayerFilter : public btOverlapFilterCallback {
 };
 
 // The world's test of convex colliders against triangle soups (soup_contact.cpp), given to the
-// dispatcher in place of Bullet's own convex-concave one.
+// dispatcher in place of Bullet's own convex-concave one. Its configuration sizes the pool of
+// algorithms for the compound pairs' (compound_pair.cpp) too.
 class SoupContacts {
 public:
     SoupContacts();
@@ -195,6 +197,7 @@ struct WorldImpl {
     ~WorldImpl();
     btDefaultCollisionConfiguration config{SoupContacts::configuration()};
     SoupContacts soup_contacts;  // outlives the dispatcher that calls it
+    CompoundPairs compound_pairs;  // the same
     // Convex pairs tested for lying clearly apart before Bullet's search (physics_world.cpp).
     std::unique_ptr<btCollisionAlgorithmCreateFunc> apart_pairs;
     btCollisionDispatcher dispatcher{&config};
