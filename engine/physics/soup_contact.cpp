@@ -580,8 +580,9 @@ SoupContacts::~SoupContacts() = default;
 
 btDefaultCollisionConstructionInfo SoupContacts::configuration() {
     btDefaultCollisionConstructionInfo info;
-    info.m_customCollisionAlgorithmMaxElementSize = std::max(
-        static_cast<int>(std::max(sizeof(SoupContactAlgorithm), sizeof(SoupCompoundAlgorithm))), CompoundPairs::algorithm_size());
+    info.m_customCollisionAlgorithmMaxElementSize =
+        std::max({static_cast<int>(sizeof(SoupContactAlgorithm)), static_cast<int>(sizeof(SoupCompoundAlgorithm)),
+                  CompoundPairs::algorithm_size(), apart_convex_algorithm_size()});
     return info;
 }
 

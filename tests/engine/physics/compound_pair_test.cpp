@@ -1,7 +1,8 @@
 // Bodies of several parts against each other (cars piling up on each other and on a moving
-// trailer with a deck of triangles): the world's own compound-compound test and Bullet's move
-// them bit for bit alike, step after step, through parts moved within a body, a body leaving the
-// world, a body without its tree of parts, and closest-point queries between two piled bodies.
+// trailer with a deck of triangles): the world's own tests of compound pairs and of the convex
+// pairs of their parts move them bit for bit as Bullet's own do, step after step, through parts
+// moved within a body, a part taken off, a body leaving the world, a body without its tree of
+// parts, and closest-point queries between two piled bodies.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,10 +14,9 @@
 #include <vector>
 
 #include "engine/physics/detail/bullet_state.hpp"
-#include "engine/physics/detail/compound_pair.hpp"
+#include "engine/physics/shape3d.hpp"
 
-using velkstra::physics_detail::CompoundPairs;
-using velkstra::physics_detail::SoupContacts;
+using velkstra::physics_detail::WorldImpl;
 
 namespace {
 // A bumpy sheet of triangles, `cells` by `cells` squares of `size` metres, over a tree Bullet builds.
@@ -49,21 +49,23 @@ struct BumpySheet {
     }
 };
 
-// A car-like body: a rounded hull, a floor box, a roof bar, four wheels.
+// A car-like body: a rounded hull (the world's own kind), a floor box, a roof bar, four wheels.
 struct CarParts {
-    btConvexHullShape hull;
+    std::shared_ptr<velkstra::Shape3D> hull_shape;
     btBoxShape floor{btVector3(0.8f, 0.12f, 1.7f)};
     btCapsuleShape bar{0.07f, 1.2f};
     btCylinderShapeX wheel{btVector3(0.16f, 0.36f, 0.36f)};
     btCompoundShape compound{true};
 
     CarParts() {
+        std::vector<velkstra::Vector3> points;
         for (const float y : {0.0f, 0.3f, 0.55f})
             for (int i = 0; i < 16; ++i) {
                 const float a = static_cast<float>(i) * 0.3927f, shrink = y > 0.5f ? 0.7f : 1.0f;
-                hull.addPoint(btVector3(0.8f * shrink * std::cos(a), y, 1.6f * shrink * std::sin(a)));
+                points.emplace_back(0.8f * shrink * std::cos(a), y, 1.6f * shrink * std::sin(a));
             }
-        compound.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.25f, 0)), &hull);
+        hull_shape = velkstra::ConvexPolygonShape3D::make(points);
+        compound.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.25f, 0)), hull_shape->built()->shape.get());
         compound.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.05f, 0)), &floor);
         compound.addChildShape(btTransform(btQuaternion(btVector3(0, 0, 1), 1.5708f), btVector3(0, 0.85f, -0.3f)), &bar);
         for (const float x : {-0.9f, 0.9f})
@@ -100,18 +102,16 @@ struct CrateParts {
 
 constexpr int CARS = 5;
 
-// Cars dropped in a pile onto a trailer that drives under them, on a bumpy ground; `bullets`
-// leaves compound pairs to Bullet's own algorithm, `queries_too` gives ours the closest-point
-// queries as well.
+// Which of the world's own tests a pile world runs; the others are Bullet's.
+enum Ours : unsigned { BULLETS = 0, COMPOUND_PAIRS = 1, CONVEX_PAIRS = 2 };
+
+// Cars dropped in a pile onto a trailer that drives under them, on a bumpy ground; `queries_too`
+// gives the world's compound pairs the closest-point queries as well.
 struct PileWorld {
     BumpySheet ground{24, 1.0f, 0.25f};
-    btDefaultCollisionConfiguration config{SoupContacts::configuration()};
-    btCollisionDispatcher dispatcher{&config};
-    SoupContacts soups;
-    CompoundPairs pairs;
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    std::unique_ptr<WorldImpl> impl = std::make_unique<WorldImpl>();
+    btCollisionDispatcher& dispatcher = impl->dispatcher;
+    btDiscreteDynamicsWorld& world = impl->world;
     CarParts cars[CARS];
     TrailerParts trailer;
     CrateParts crate;
@@ -120,10 +120,17 @@ struct PileWorld {
     btDefaultMotionState trailer_motion;
     int step_count = 0;
 
-    explicit PileWorld(bool bullets, bool queries_too = false) {
-        soups.install(dispatcher);
-        if (!bullets) pairs.install(dispatcher);
-        if (queries_too) dispatcher.registerClosestPointsCreateFunc(COMPOUND_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE, pairs.create_func());
+    explicit PileWorld(unsigned ours, bool queries_too = false) {
+        btCollisionConfiguration& config = impl->config;
+        if (!(ours & COMPOUND_PAIRS))
+            dispatcher.registerCollisionCreateFunc(COMPOUND_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE,
+                                                   config.getCollisionAlgorithmCreateFunc(COMPOUND_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE));
+        if (!(ours & CONVEX_PAIRS))
+            for (const int x : {BOX_SHAPE_PROXYTYPE, CUSTOM_POLYHEDRAL_SHAPE_TYPE, CAPSULE_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE})
+                for (const int y : {BOX_SHAPE_PROXYTYPE, CUSTOM_POLYHEDRAL_SHAPE_TYPE, CAPSULE_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE})
+                    dispatcher.registerCollisionCreateFunc(x, y, config.getCollisionAlgorithmCreateFunc(x, y));
+        if (queries_too)
+            dispatcher.registerClosestPointsCreateFunc(COMPOUND_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE, impl->compound_pairs.create_func());
         world.setGravity(btVector3(0, -9.8f, 0));
         floor = std::make_unique<btCollisionObject>();
         floor->setCollisionShape(ground.shape.get());
@@ -143,6 +150,10 @@ struct PileWorld {
         bodies.back()->setCollisionFlags(bodies.back()->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
         bodies.back()->setActivationState(DISABLE_DEACTIVATION);
         world.addRigidBody(bodies.back().get());
+    }
+    ~PileWorld() {
+        for (auto& b : bodies) world.removeRigidBody(b.get());
+        world.removeCollisionObject(floor.get());
     }
 
     void add(btCompoundShape* shape, btScalar mass, const btTransform& pose, const btVector3& velocity, const btVector3& spin) {
@@ -230,45 +241,50 @@ void expect_same(const std::vector<float>& a, const std::vector<float>& b, int s
 
 }  // namespace
 
-TEST(CompoundPair, PilesBodiesOfPartsAsBulletsOwnTestDoes) {
-    auto ours = std::make_unique<PileWorld>(false), bullets = std::make_unique<PileWorld>(true);
-    int touching_steps = 0, most_pairs = 0;
-    for (int step = 0; step < 420; ++step) {
-        for (PileWorld* w : {ours.get(), bullets.get()}) {
-            // A part moved within its body: its tree changes under the pair's algorithms, though
-            // the compound keeps its revision.
-            if (step == 150)
-                w->cars[2].compound.updateChildTransform(1, btTransform(btQuaternion(btVector3(1, 0, 0), 0.2f), btVector3(0, -0.05f, 0.2f)));
-            // A part taken off: a new revision, whose pairs start afresh.
-            if (step == 220) w->cars[1].compound.removeChildShapeByIndex(2);
-            // A car leaves the pile: its pairs' algorithms and manifolds go with it.
-            if (step == 300) w->world.removeRigidBody(w->bodies[3].get());
-            w->step();
+TEST(CompoundPair, PilesBodiesOfPartsAsBulletsOwnTestsDo) {
+    for (const unsigned ours : {unsigned(COMPOUND_PAIRS), unsigned(CONVEX_PAIRS), unsigned(COMPOUND_PAIRS | CONVEX_PAIRS)}) {
+        SCOPED_TRACE("our tests " + std::to_string(ours));
+        auto mine = std::make_unique<PileWorld>(ours), bullets = std::make_unique<PileWorld>(BULLETS);
+        int touching_steps = 0, most_pairs = 0;
+        for (int step = 0; step < 420; ++step) {
+            for (PileWorld* w : {mine.get(), bullets.get()}) {
+                // A part moved within its body: its tree changes under the pair's algorithms,
+                // though the compound keeps its revision.
+                if (step == 150)
+                    w->cars[2].compound.updateChildTransform(
+                        1, btTransform(btQuaternion(btVector3(1, 0, 0), 0.2f), btVector3(0, -0.05f, 0.2f)));
+                // A part taken off: a new revision, whose pairs start afresh.
+                if (step == 220) w->cars[1].compound.removeChildShapeByIndex(2);
+                // A car leaves the pile: its pairs' algorithms and manifolds go with it.
+                if (step == 300) w->world.removeRigidBody(w->bodies[3].get());
+                w->step();
+            }
+            expect_same(mine->state(), bullets->state(), step);
+            if (HasFatalFailure() || HasNonfatalFailure()) break;
+            const int pairs = mine->compound_contacts();
+            touching_steps += pairs > 0;
+            most_pairs = std::max(most_pairs, pairs);
         }
-        expect_same(ours->state(), bullets->state(), step);
-        const int pairs = ours->compound_contacts();
-        touching_steps += pairs > 0;
-        most_pairs = std::max(most_pairs, pairs);
+        // The pile did form: bodies of parts lay on each other for most of the run.
+        EXPECT_GT(touching_steps, 250);
+        EXPECT_GE(most_pairs, 4);
     }
-    // The pile did form: bodies of parts lay on each other for most of the run.
-    EXPECT_GT(touching_steps, 250);
-    EXPECT_GE(most_pairs, 4);
 }
 
 TEST(CompoundPair, AnswersClosestPointQueriesAsBulletsOwnTestDoes) {
-    auto ours = std::make_unique<PileWorld>(false, true), bullets = std::make_unique<PileWorld>(true);
+    auto mine = std::make_unique<PileWorld>(COMPOUND_PAIRS | CONVEX_PAIRS, true), bullets = std::make_unique<PileWorld>(BULLETS);
     int answered = 0;
     for (int step = 0; step < 240; ++step) {
-        ours->step();
+        mine->step();
         bullets->step();
         if (step % 8) continue;
         for (const auto& [first, second] : {std::pair{0, 1}, std::pair{1, 2}, std::pair{3, CARS + 1}, std::pair{CARS, 4}}) {
-            const std::vector<float> a = ours->closest(first, second, 0.4f), b = bullets->closest(first, second, 0.4f);
+            const std::vector<float> a = mine->closest(first, second, 0.4f), b = bullets->closest(first, second, 0.4f);
             expect_same(a, b, step);
             answered += !a.empty();
         }
         // The queries leave the world as they found it.
-        expect_same(ours->state(), bullets->state(), step);
+        expect_same(mine->state(), bullets->state(), step);
     }
     EXPECT_GT(answered, 20);
 }
