@@ -234,9 +234,11 @@ struct PileWorld {
     }
 };
 
-void expect_same(const std::vector<float>& a, const std::vector<float>& b, int step) {
-    ASSERT_EQ(a.size(), b.size()) << "step " << step;
-    ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << "step " << step;
+// Whether two runs agree to the bit; the first step they part at is reported.
+bool same(const std::vector<float>& a, const std::vector<float>& b, int step) {
+    const bool equal = a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+    EXPECT_TRUE(equal) << "step " << step << ": " << a.size() << " numbers against " << b.size();
+    return equal;
 }
 
 }  // namespace
@@ -246,7 +248,8 @@ TEST(CompoundPair, PilesBodiesOfPartsAsBulletsOwnTestsDo) {
         SCOPED_TRACE("our tests " + std::to_string(ours));
         auto mine = std::make_unique<PileWorld>(ours), bullets = std::make_unique<PileWorld>(BULLETS);
         int touching_steps = 0, most_pairs = 0;
-        for (int step = 0; step < 420; ++step) {
+        bool agreed = true;
+        for (int step = 0; step < 420 && agreed; ++step) {
             for (PileWorld* w : {mine.get(), bullets.get()}) {
                 // A part moved within its body: its tree changes under the pair's algorithms,
                 // though the compound keeps its revision.
@@ -259,12 +262,12 @@ TEST(CompoundPair, PilesBodiesOfPartsAsBulletsOwnTestsDo) {
                 if (step == 300) w->world.removeRigidBody(w->bodies[3].get());
                 w->step();
             }
-            expect_same(mine->state(), bullets->state(), step);
-            if (HasFatalFailure() || HasNonfatalFailure()) break;
+            agreed = same(mine->state(), bullets->state(), step);
             const int pairs = mine->compound_contacts();
             touching_steps += pairs > 0;
             most_pairs = std::max(most_pairs, pairs);
         }
+        if (!agreed) continue;
         // The pile did form: bodies of parts lay on each other for most of the run.
         EXPECT_GT(touching_steps, 250);
         EXPECT_GE(most_pairs, 4);
@@ -278,13 +281,14 @@ TEST(CompoundPair, AnswersClosestPointQueriesAsBulletsOwnTestDoes) {
         mine->step();
         bullets->step();
         if (step % 8) continue;
+        bool agreed = true;
         for (const auto& [first, second] : {std::pair{0, 1}, std::pair{1, 2}, std::pair{3, CARS + 1}, std::pair{CARS, 4}}) {
             const std::vector<float> a = mine->closest(first, second, 0.4f), b = bullets->closest(first, second, 0.4f);
-            expect_same(a, b, step);
+            agreed = same(a, b, step) && agreed;
             answered += !a.empty();
         }
         // The queries leave the world as they found it.
-        expect_same(mine->state(), bullets->state(), step);
+        if (!same(mine->state(), bullets->state(), step) || !agreed) break;
     }
     EXPECT_GT(answered, 20);
 }
