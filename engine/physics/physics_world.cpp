@@ -1,7 +1,5 @@
 #include "engine/physics/physics_world.hpp"
 
-#include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -93,38 +91,6 @@ void before_tick(btDynamicsWorld* world, btScalar) {
     }
 }
 
-// Child pairs of two compounds (car against car, car against the trailer) reach Bullet's
-// closest-point search whenever their bounding boxes in the world overlap, which for turned parts
-// is often far from touching. Where the parts lie clearly apart (parts_clearly_apart) the search
-// would add no point; while their manifold is empty it would not change it either, so the search
-// is skipped.
-class ApartConvexAlgorithm : public btConvexConvexAlgorithm {
-public:
-    using btConvexConvexAlgorithm::btConvexConvexAlgorithm;
-
-    void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, const btDispatcherInfo& info,
-                          btManifoldResult* out) override {
-        const btPersistentManifold* kept = getManifold();
-        if (kept && kept->getNumContacts() == 0 &&
-            parts_clearly_apart(*a->getCollisionShape(), a->getWorldTransform(), *b->getCollisionShape(), b->getWorldTransform(),
-                                kept->getContactBreakingThreshold() + out->m_closestPointDistanceThreshold)) {
-            out->setPersistentManifold(const_cast<btPersistentManifold*>(kept));
-            return;
-        }
-        btConvexConvexAlgorithm::processCollision(a, b, info, out);
-    }
-};
-
-struct ApartConvexCreateFunc : public btConvexConvexAlgorithm::CreateFunc {
-    using btConvexConvexAlgorithm::CreateFunc::CreateFunc;
-    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
-                                                   const btCollisionObjectWrapper* b) override {
-        void* memory = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(ApartConvexAlgorithm));
-        return new (memory) ApartConvexAlgorithm(ci.m_manifold, ci, a, b, m_pdSolver, m_numPerturbationIterations,
-                                                 m_minimumPointsPerturbationThreshold);
-    }
-};
-
 void install_callbacks() {
     static const bool installed = [] {
         gContactAddedCallback = on_contact_added;
@@ -179,6 +145,7 @@ bool LayerFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProx
 WorldImpl::WorldImpl() {
     install_callbacks();
     soup_contacts.install(dispatcher);
+    compound_pairs.install(dispatcher);
     install_apart_test();
     world.getPairCache()->setOverlapFilterCallback(&filter);
     // Friction along two tangents, so a resting body resists sliding in every direction.
@@ -187,50 +154,6 @@ WorldImpl::WorldImpl() {
     // about 3 cm/s in all (the sum of their squares); the next step starts from these impulses.
     world.getSolverInfo().m_leastSquaresResidualThreshold = 1e-3f;
     world.setInternalTickCallback(before_tick, this, true);
-}
-
-bool parts_clearly_apart(const btCollisionShape& a, const btTransform& ta, const btCollisionShape& b, const btTransform& tb,
-                         btScalar reach) {
-    // Keeps the box test clear of the search's own rounding.
-    constexpr btScalar SLACK = 0.005f;
-    btVector3 a_low, a_high, b_low, b_high;
-    a.getAabb(btTransform::getIdentity(), a_low, a_high);  // margins included
-    b.getAabb(btTransform::getIdentity(), b_low, b_high);
-    const btVector3 a_half = (a_high - a_low) * btScalar(0.5), b_half = (b_high - b_low) * btScalar(0.5);
-    const btVector3 between = tb((b_low + b_high) * btScalar(0.5)) - ta((a_low + a_high) * btScalar(0.5));
-    const btScalar limit = reach + SLACK;
-    // In a's frame, then in b's: the gap along each face axis between the two boxes' shadows.
-    const btMatrix3x3 b_in_a = ta.getBasis().transposeTimes(tb.getBasis());
-    const btVector3 d_in_a = between * ta.getBasis();
-    for (int i = 0; i < 3; ++i) {
-        const btVector3 row = b_in_a.getRow(i).absolute();
-        if (btFabs(d_in_a[i]) - a_half[i] - row.dot(b_half) > limit) return true;
-    }
-    const btVector3 d_in_b = between * tb.getBasis();
-    for (int j = 0; j < 3; ++j) {
-        const btVector3 column = b_in_a.getColumn(j).absolute();
-        if (btFabs(d_in_b[j]) - b_half[j] - column.dot(a_half) > limit) return true;
-    }
-    return false;
-}
-
-void WorldImpl::install_apart_test() {
-    // The same search as Bullet's own convex pairs, with its depth solver and settings; the pairs
-    // Bullet answers otherwise (box against box, spheres) keep their own test.
-    auto* own = dynamic_cast<btConvexConvexAlgorithm::CreateFunc*>(
-        config.getCollisionAlgorithmCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE));
-    if (!own) return;
-    auto func = std::make_unique<ApartConvexCreateFunc>(own->m_pdSolver);
-    func->m_numPerturbationIterations = own->m_numPerturbationIterations;
-    func->m_minimumPointsPerturbationThreshold = own->m_minimumPointsPerturbationThreshold;
-    apart_pairs = std::move(func);
-    const int kinds[] = {BOX_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE, CUSTOM_POLYHEDRAL_SHAPE_TYPE,
-                         CAPSULE_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE};
-    for (const int x : kinds)
-        for (const int y : kinds)
-            if (!(x == BOX_SHAPE_PROXYTYPE && y == BOX_SHAPE_PROXYTYPE) &&
-                dynamic_cast<btConvexConvexAlgorithm::CreateFunc*>(config.getCollisionAlgorithmCreateFunc(x, y)))
-                dispatcher.registerCollisionCreateFunc(x, y, apart_pairs.get());
 }
 
 WorldImpl::~WorldImpl() {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/physics/detail/bullet_state.hpp"
+#include "engine/physics/detail/compound_pair.hpp"
 #include "engine/physics/detail/soup_leaf_cache.hpp"
 #include "engine/physics/detail/soup_triangle.hpp"
 
@@ -609,7 +610,8 @@ SoupContacts::~SoupContacts() = default;
 btDefaultCollisionConstructionInfo SoupContacts::configuration() {
     btDefaultCollisionConstructionInfo info;
     info.m_customCollisionAlgorithmMaxElementSize =
-        static_cast<int>(std::max(sizeof(SoupContactAlgorithm), sizeof(SoupCompoundAlgorithm)));
+        std::max({static_cast<int>(sizeof(SoupContactAlgorithm)), static_cast<int>(sizeof(SoupCompoundAlgorithm)),
+                  CompoundPairs::algorithm_size(), apart_convex_algorithm_size()});
     return info;
 }
 

@@ -14,8 +14,9 @@
 #include "engine/math/transform3d.hpp"
 #include "engine/physics/body_contact.hpp"
 #include "engine/physics/collision_object3d.hpp"
-#include "engine/physics/detail/lean_dynamics_world.hpp"
+#include "engine/physics/detail/compound_pair.hpp"
 #include "engine/physics/detail/contact_solver.hpp"
+#include "engine/physics/detail/lean_dynamics_world.hpp"
 #include "engine/physics/detail/soup_ray_cache.hpp"
 #include "engine/physics/physics_material.hpp"
 
@@ -178,7 +179,9 @@ struct LayerFilter : public btOverlapFilterCallback {
 };
 
 // The world's test of convex colliders against triangle soups (soup_contact.cpp), given to the
-// dispatcher in place of Bullet's own convex-concave one.
+// dispatcher in place of Bullet's own convex-concave one. Its configuration sizes the pool of
+// algorithms for the compound pairs' (compound_pair.cpp) and the convex pairs' (apart_convex.cpp)
+// too.
 class SoupContacts {
 public:
     SoupContacts();
@@ -197,7 +200,8 @@ struct WorldImpl {
     ~WorldImpl();
     btDefaultCollisionConfiguration config{SoupContacts::configuration()};
     SoupContacts soup_contacts;  // outlives the dispatcher that calls it
-    // Convex pairs tested for lying clearly apart before Bullet's search (physics_world.cpp).
+    CompoundPairs compound_pairs;  // the same
+    // Convex pairs tested for lying clearly apart before Bullet's search (apart_convex.cpp).
     std::unique_ptr<btCollisionAlgorithmCreateFunc> apart_pairs;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
@@ -222,9 +226,15 @@ struct WorldImpl {
 
 // Whether two convex colliders so placed lie farther apart than `reach`, margins included, by
 // their local bounding boxes turned with them: apart along one of the boxes' face axes by more
-// than `reach` and a slack. False when unsure.
+// than `reach` and a slack. False when unsure (apart_convex.cpp).
 bool parts_clearly_apart(const btCollisionShape& a, const btTransform& ta, const btCollisionShape& b, const btTransform& tb,
                          btScalar reach);
+// The same by their own extents along `axis` (pointing from b towards a), as the closest-point
+// search sees them: a's lowest and b's highest point along it, margins added.
+bool apart_along(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb, const btVector3& axis,
+                 btScalar reach);
+// The room the convex pairs' algorithm takes in the dispatcher's pool of algorithms.
+int apart_convex_algorithm_size();
 
 // Shape index of the collider a contact or query wrapper stands for (-1 when unknown).
 int shape_index_of(const btCollisionObjectWrapper* wrapper);

@@ -1,5 +1,6 @@
-// Two colliders judged clearly apart before Bullet's closest-point search are so: the search
-// finds them farther apart than the reach, for every kind of car part and any turn.
+// Two colliders shown apart before Bullet's closest-point search are so: the search finds them
+// farther apart than the reach, for every kind of car part and any turn, by their turned boxes or
+// by the axis a search parted them on a step before.
 #include <gtest/gtest.h>
 
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
@@ -8,6 +9,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -56,4 +58,65 @@ TEST(ApartPairs, PartsJudgedApartAreBeyondTheReach) {
     // Near misses are common in these poses: the test is not idle.
     EXPECT_GT(judged_apart, tried / 5);
     EXPECT_LT(judged_apart, tried);
+}
+
+// The axis a search parted two parts on, one step later: where it still shows them apart, they
+// are; a degenerate axis shows nothing.
+TEST(ApartPairs, PartsApartAlongAnEarlierAxisAreBeyondTheReach) {
+    std::vector<Vector3> ring_hull;
+    for (const float y : {-0.13f, 0.13f, 0.43f})
+        for (int i = 0; i < 32; ++i) {
+            const double a = i * 3.14159265358979 / 16.0;
+            ring_hull.emplace_back(float(0.8 * std::cos(a)), y, float(1.5 * std::sin(a)));
+        }
+    const std::vector<std::shared_ptr<Shape3D>> parts = {
+        ConvexPolygonShape3D::make(ring_hull), BoxShape3D::make({1.56f, 0.16f, 0.16f}),
+        CylinderShape3D::make(0.38f, 0.32f, Axis::X), CapsuleShape3D::make(0.07f, 1.2f)};
+    btGjkEpaPenetrationDepthSolver epa;
+    const auto distance = [&](const btConvexShape* a, const btTransform& ta, const btConvexShape* b, const btTransform& tb,
+                              btVector3* axis) {
+        btVoronoiSimplexSolver simplex;
+        btGjkPairDetector gjk(a, b, &simplex, &epa);
+        btDiscreteCollisionDetectorInterface::ClosestPointInput input;
+        input.m_transformA = ta;
+        input.m_transformB = tb;
+        btPointCollector out;
+        gjk.getClosestPoints(input, out, nullptr);
+        if (axis) *axis = gjk.getCachedSeparatingAxis();
+        return out.m_hasResult ? out.m_distance : btScalar(-1);
+    };
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    const btScalar reach = 0.02f;
+    int judged_apart = 0, tried = 0;
+    for (const auto& first : parts)
+        for (const auto& second : parts) {
+            const auto* a = static_cast<const btConvexShape*>(first->built()->shape.get());
+            const auto* b = static_cast<const btConvexShape*>(second->built()->shape.get());
+            for (int i = 0; i < 300; ++i) {
+                const btTransform ta(btQuaternion(btVector3(u(rng), u(rng), u(rng)).normalized(), 3.2f * u(rng)),
+                                     btVector3(u(rng), u(rng), u(rng)));
+                const btTransform tb(btQuaternion(btVector3(u(rng), u(rng), u(rng)).normalized(), 3.2f * u(rng)),
+                                     btVector3(2.0f * u(rng), 2.0f * u(rng), 2.0f * u(rng)));
+                btVector3 axis;
+                if (distance(a, ta, b, tb, &axis) <= reach) continue;
+                // A step later: b has moved by up to 10 cm and turned by up to 0.1 rad.
+                const btTransform moved(btQuaternion(btVector3(u(rng), u(rng), u(rng)).normalized(), 0.1f * u(rng)) * tb.getRotation(),
+                                        tb.getOrigin() + btVector3(0.1f * u(rng), 0.1f * u(rng), 0.1f * u(rng)));
+                ++tried;
+                if (!physics_detail::apart_along(*a, ta, *b, moved, axis, reach)) continue;
+                ++judged_apart;
+                const btScalar now = distance(a, ta, b, moved, nullptr);
+                if (now >= 0) EXPECT_GT(now, reach) << "pair " << int(first->type()) << "/" << int(second->type()) << " at " << i;
+            }
+        }
+    // Most pairs apart stay shown apart by their earlier axis: the test is not idle.
+    EXPECT_GT(judged_apart, tried / 2);
+    EXPECT_LT(judged_apart, tried);
+
+    const auto* hull = static_cast<const btConvexShape*>(parts[0]->built()->shape.get());
+    const btTransform far(btQuaternion::getIdentity(), btVector3(0, 50, 0));
+    for (const btVector3& degenerate : {btVector3(0, 0, 0), btVector3(NAN, 0, 0)})
+        EXPECT_FALSE(physics_detail::apart_along(*hull, far, *hull, btTransform::getIdentity(), degenerate, reach));
+    EXPECT_TRUE(physics_detail::apart_along(*hull, far, *hull, btTransform::getIdentity(), btVector3(0, 3, 0), reach));
 }

@@ -1,0 +1,204 @@
+// Child pairs of two compounds (car against car, car against the trailer) reach Bullet's
+// closest-point search whenever their bounding boxes in the world overlap, which for turned parts
+// is often far from touching. While such a pair's manifold is empty, a search that finds the parts
+// farther apart than the manifold keeps points would leave everything as it was; so where the
+// parts are shown to lie that far apart, the search is skipped:
+// - by their turned bounding boxes (parts_clearly_apart);
+// - by the axis that parted them at the search before (apart_along), which a pair drifting by
+//   keeps for many steps;
+// - by Bullet's own search, run as Bullet's algorithm runs it: its points go to the manifold
+//   as the algorithm would give them, and where it finds none, its last axis is kept for the next
+//   step.
+#include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+
+#include <memory>
+
+#include "engine/physics/detail/bullet_state.hpp"
+
+namespace velkstra::physics_detail {
+
+namespace {
+
+// Keeps the tests clear of the search's own rounding.
+constexpr btScalar SLACK = 0.005f;
+
+// Whether Bullet's algorithm answers this pair by its closest-point search alone (rather than by
+// its capsule formulas or its polyhedral clipping) and adds no perturbed points.
+bool searched_alone(const btConvexShape& a, const btConvexShape& b, int perturbations) {
+    if (perturbations != 0) return false;
+    const int ta = a.getShapeType(), tb = b.getShapeType();
+    if (ta == CAPSULE_SHAPE_PROXYTYPE && (tb == CAPSULE_SHAPE_PROXYTYPE || tb == SPHERE_SHAPE_PROXYTYPE)) return false;
+    if (ta == SPHERE_SHAPE_PROXYTYPE && tb == CAPSULE_SHAPE_PROXYTYPE) return false;
+    if (a.isPolyhedral() && b.isPolyhedral() &&
+        (static_cast<const btPolyhedralConvexShape&>(a).getConvexPolyhedron() ||
+         static_cast<const btPolyhedralConvexShape&>(b).getConvexPolyhedron()))
+        return false;
+    return true;
+}
+
+// The points Bullet's search hands to its result, in order, to be handed on to the pair's own
+// result as the search would have: nothing else happens between them.
+struct SearchPoints : btDiscreteCollisionDetectorInterface::Result {
+    struct Point {
+        btVector3 normal, at;
+        btScalar depth;
+    };
+    void setShapeIdentifiersA(int, int) override {}
+    void setShapeIdentifiersB(int, int) override {}
+    void addContactPoint(const btVector3& normal, const btVector3& at, btScalar depth) override {
+        if (count < MOST) points[count] = {normal, at, depth};
+        ++count;
+    }
+    static constexpr int MOST = 4;
+    Point points[MOST];
+    int count = 0;
+};
+
+class ApartConvexAlgorithm : public btConvexConvexAlgorithm {
+public:
+    ApartConvexAlgorithm(btPersistentManifold* shared, const btCollisionAlgorithmConstructionInfo& ci,
+                         const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                         btConvexPenetrationDepthSolver* depth, int perturbations, int perturbation_threshold)
+        : btConvexConvexAlgorithm(shared, ci, a, b, depth, perturbations, perturbation_threshold),
+          depth_(depth),
+          perturbations_(perturbations),
+          owns_manifold_(shared == nullptr) {}
+
+    void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, const btDispatcherInfo& info,
+                          btManifoldResult* out) override {
+        const btPersistentManifold* kept = getManifold();
+        if (!kept || kept->getNumContacts() != 0) {
+            btConvexConvexAlgorithm::processCollision(a, b, info, out);
+            return;
+        }
+        const auto& sa = static_cast<const btConvexShape&>(*a->getCollisionShape());
+        const auto& sb = static_cast<const btConvexShape&>(*b->getCollisionShape());
+        const btTransform& ta = a->getWorldTransform();
+        const btTransform& tb = b->getWorldTransform();
+        const btScalar reach = kept->getContactBreakingThreshold() + out->m_closestPointDistanceThreshold;
+        if (parts_clearly_apart(sa, ta, sb, tb, reach)) {
+            out->setPersistentManifold(const_cast<btPersistentManifold*>(kept));
+            return;
+        }
+        if (!searched_alone(sa, sb, perturbations_)) {
+            btConvexConvexAlgorithm::processCollision(a, b, info, out);
+            return;
+        }
+        if (axis_known_ && apart_along(sa, ta, sb, tb, axis_, reach)) {
+            out->setPersistentManifold(const_cast<btPersistentManifold*>(kept));
+            return;
+        }
+        search(a, b, info, out, const_cast<btPersistentManifold*>(kept));
+    }
+
+private:
+    // What Bullet's algorithm does with a pair its closest-point search alone answers: the search
+    // with the same input, its points to the manifold, and the manifold refreshed if it is the
+    // pair's own.
+    void search(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, const btDispatcherInfo& info,
+                btManifoldResult* out, btPersistentManifold* kept) {
+        const auto& sa = static_cast<const btConvexShape&>(*a->getCollisionShape());
+        const auto& sb = static_cast<const btConvexShape&>(*b->getCollisionShape());
+        out->setPersistentManifold(kept);
+        btVoronoiSimplexSolver simplex;
+        btGjkPairDetector search(&sa, &sb, &simplex, depth_);
+        search.setMinkowskiA(&sa);
+        search.setMinkowskiB(&sb);
+        btDiscreteCollisionDetectorInterface::ClosestPointInput input;
+        input.m_maximumDistanceSquared =
+            sa.getMargin() + sb.getMargin() + kept->getContactBreakingThreshold() + out->m_closestPointDistanceThreshold;
+        input.m_maximumDistanceSquared *= input.m_maximumDistanceSquared;
+        input.m_transformA = a->getWorldTransform();
+        input.m_transformB = b->getWorldTransform();
+        SearchPoints found;
+        search.getClosestPoints(input, found, info.m_debugDraw);
+        if (found.count > SearchPoints::MOST) {  // more than kept here: Bullet's own call instead
+            btConvexConvexAlgorithm::processCollision(a, b, info, out);
+            return;
+        }
+        for (int i = 0; i < found.count; ++i) out->addContactPoint(found.points[i].normal, found.points[i].at, found.points[i].depth);
+        if (owns_manifold_) out->refreshContactPoints();
+        // No point kept: the axis the search stopped on parts the two.
+        if (kept->getNumContacts() == 0) {
+            axis_ = search.getCachedSeparatingAxis();
+            axis_known_ = true;
+        }
+    }
+
+    btConvexPenetrationDepthSolver* depth_;
+    int perturbations_;
+    bool owns_manifold_;  // as Bullet's algorithm decides: the manifold is its own unless given one
+    btVector3 axis_{0, 0, 0};
+    bool axis_known_ = false;
+};
+
+struct ApartConvexCreateFunc : public btConvexConvexAlgorithm::CreateFunc {
+    using btConvexConvexAlgorithm::CreateFunc::CreateFunc;
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
+                                                   const btCollisionObjectWrapper* b) override {
+        void* memory = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(ApartConvexAlgorithm));
+        return new (memory) ApartConvexAlgorithm(ci.m_manifold, ci, a, b, m_pdSolver, m_numPerturbationIterations,
+                                                 m_minimumPointsPerturbationThreshold);
+    }
+};
+
+}  // namespace
+
+int apart_convex_algorithm_size() { return static_cast<int>(sizeof(ApartConvexAlgorithm)); }
+
+bool parts_clearly_apart(const btCollisionShape& a, const btTransform& ta, const btCollisionShape& b, const btTransform& tb,
+                         btScalar reach) {
+    btVector3 a_low, a_high, b_low, b_high;
+    a.getAabb(btTransform::getIdentity(), a_low, a_high);  // margins included
+    b.getAabb(btTransform::getIdentity(), b_low, b_high);
+    const btVector3 a_half = (a_high - a_low) * btScalar(0.5), b_half = (b_high - b_low) * btScalar(0.5);
+    const btVector3 between = tb((b_low + b_high) * btScalar(0.5)) - ta((a_low + a_high) * btScalar(0.5));
+    const btScalar limit = reach + SLACK;
+    // In a's frame, then in b's: the gap along each face axis between the two boxes' shadows.
+    const btMatrix3x3 b_in_a = ta.getBasis().transposeTimes(tb.getBasis());
+    const btVector3 d_in_a = between * ta.getBasis();
+    for (int i = 0; i < 3; ++i) {
+        const btVector3 row = b_in_a.getRow(i).absolute();
+        if (btFabs(d_in_a[i]) - a_half[i] - row.dot(b_half) > limit) return true;
+    }
+    const btVector3 d_in_b = between * tb.getBasis();
+    for (int j = 0; j < 3; ++j) {
+        const btVector3 column = b_in_a.getColumn(j).absolute();
+        if (btFabs(d_in_b[j]) - b_half[j] - column.dot(a_half) > limit) return true;
+    }
+    return false;
+}
+
+bool apart_along(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb, const btVector3& axis,
+                 btScalar reach) {
+    const btScalar length2 = axis.length2();
+    if (!(length2 > SIMD_EPSILON)) return false;
+    // The search's own view of the parts: their cores (supports without margin) grown by their margins.
+    const btVector3 a_low = ta(a.localGetSupportVertexWithoutMarginNonVirtual((-axis) * ta.getBasis()));
+    const btVector3 b_high = tb(b.localGetSupportVertexWithoutMarginNonVirtual(axis * tb.getBasis()));
+    const btScalar gap = axis.dot(a_low - b_high) / btSqrt(length2) - a.getMargin() - b.getMargin();
+    return gap > reach + SLACK;
+}
+
+void WorldImpl::install_apart_test() {
+    // The same search as Bullet's own convex pairs, with its depth solver and settings; the pairs
+    // Bullet answers otherwise (box against box, spheres) keep their own test.
+    auto* own = dynamic_cast<btConvexConvexAlgorithm::CreateFunc*>(
+        config.getCollisionAlgorithmCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE));
+    if (!own) return;
+    auto func = std::make_unique<ApartConvexCreateFunc>(own->m_pdSolver);
+    func->m_numPerturbationIterations = own->m_numPerturbationIterations;
+    func->m_minimumPointsPerturbationThreshold = own->m_minimumPointsPerturbationThreshold;
+    apart_pairs = std::move(func);
+    const int kinds[] = {BOX_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE, CUSTOM_POLYHEDRAL_SHAPE_TYPE,
+                         CAPSULE_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE};
+    for (const int x : kinds)
+        for (const int y : kinds)
+            if (!(x == BOX_SHAPE_PROXYTYPE && y == BOX_SHAPE_PROXYTYPE) &&
+                dynamic_cast<btConvexConvexAlgorithm::CreateFunc*>(config.getCollisionAlgorithmCreateFunc(x, y)))
+                dispatcher.registerCollisionCreateFunc(x, y, apart_pairs.get());
+}
+
+}  // namespace velkstra::physics_detail
