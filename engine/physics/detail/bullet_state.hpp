@@ -214,7 +214,7 @@ struct WorldImpl {
     // Working lists of intersect_rays, kept to spare allocations, and its windows of still soups.
     std::vector<const btDbvtNode*> ray_leaves, ray_stack;
     std::vector<char> ray_cast;  // per query of the batch: whether it is a ray at all
-    std::vector<std::pair<const btCollisionObject*, const SoupRayWindow*>> ray_windows;
+    std::vector<const SoupRayWindow*> ray_windows;  // per leaf of ray_leaves: its soup's window, if any
     SoupRayCache soup_rays;
 };
 
