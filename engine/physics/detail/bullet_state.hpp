@@ -204,6 +204,7 @@ struct WorldImpl {
     LayerFilter filter;
 
     std::vector<BodyState*> bodies;  // in join order; states are owned by their nodes
+    std::vector<BodyState*> step_order;  // physics_step's list of the bodies that may move
     std::vector<std::unique_ptr<BodyState>> graveyard;  // left during a step
     std::vector<Generic6DOFJoint3D*> joints;
     std::vector<std::unique_ptr<JointState>> joint_graveyard;
