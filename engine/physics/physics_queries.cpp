@@ -133,6 +133,26 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     int shape = -1;
 };
 
+// The leaves of a tree (the broadphase's, a compound's) whose boxes meet `box`, in the order
+// Bullet's ray walk of the tree reaches them: depth first, a node's second child before its first.
+void collect_leaves(const btDbvt& tree, const btDbvtVolume& box, std::vector<const btDbvtNode*>& stack,
+                    std::vector<const btDbvtNode*>& leaves) {
+    if (!tree.m_root) return;
+    stack.clear();
+    stack.push_back(tree.m_root);
+    while (!stack.empty()) {
+        const btDbvtNode* node = stack.back();
+        stack.pop_back();
+        if (!Intersect(node->volume, box)) continue;
+        if (node->isinternal()) {
+            stack.push_back(node->childs[0]);
+            stack.push_back(node->childs[1]);
+        } else {
+            leaves.push_back(node);
+        }
+    }
+}
+
 // Where the ray from → to (world) enters a box placed at `at`, exactly: the slabs of its three
 // axes, where Bullet would close in on the box step by step. A ray that starts inside the box
 // does not hit it, as with Bullet's own test.
@@ -352,35 +372,15 @@ RayResult ray_result(const RayCallback& cb) {
     return result;
 }
 
-// The leaves of a broadphase tree whose boxes meet `box`, in the order Bullet's ray walk of the
-// tree reaches them: depth first, a node's second child before its first.
-void collect_leaves(const btDbvt& tree, const btDbvtVolume& box, std::vector<const btDbvtNode*>& stack,
-                    std::vector<const btDbvtNode*>& leaves) {
-    if (!tree.m_root) return;
-    stack.clear();
-    stack.push_back(tree.m_root);
-    while (!stack.empty()) {
-        const btDbvtNode* node = stack.back();
-        stack.pop_back();
-        if (!Intersect(node->volume, box)) continue;
-        if (node->isinternal()) {
-            stack.push_back(node->childs[0]);
-            stack.push_back(node->childs[1]);
-        } else {
-            leaves.push_back(node);
-        }
-    }
-}
-
 // Whether two queries accept the same bodies.
 bool same_filter(const RayQuery& a, const RayQuery& b) {
     return a.collision_mask == b.collision_mask && a.collide_with_bodies == b.collide_with_bodies && a.exclude == b.exclude;
 }
 
 // The windows of the still soups among a batch's broadphase leaves (per leaf, null for none),
-// kept per caller: the body its rays pass through (a car's wheels leave their own car). A batch
-// that names none casts through the trees. `cast[i]`: whether query i is a ray at all; the
-// windows number the rays among those that are.
+// kept per caller: the body its rays pass through (a car's wheels leave their own car), or for a
+// batch that names none, by where it is. `cast[i]`: whether query i is a ray at all; the windows
+// number the rays among those that are.
 void prepare_soup_windows(WorldImpl& w, const RayQuery* queries, const std::vector<char>& cast, std::size_t count) {
     w.ray_windows.assign(w.ray_leaves.size(), nullptr);
     // Most batches over an arena's floor meet no soup at all: find out first.
@@ -399,7 +399,6 @@ void prepare_soup_windows(WorldImpl& w, const RayQuery* queries, const std::vect
         from[rays] = to_bt(queries[i].from);
         to[rays++] = to_bt(queries[i].to);
     }
-    if (!caller.is_valid()) return;
     for (std::size_t j = 0; j < w.ray_leaves.size(); ++j) {
         const btDbvtNode* leaf = w.ray_leaves[j];
         if (!soup(leaf)) continue;
@@ -408,6 +407,59 @@ void prepare_soup_windows(WorldImpl& w, const RayQuery* queries, const std::vect
         if (!s) continue;
         w.ray_windows[j] = w.soup_rays.window(caller, *object, s->build, from, to, rays);
     }
+}
+
+// Whether a leaf of `tree` meets `box`: the walk of collect_leaves, stopping at the first.
+bool any_leaf_meets(const btDbvt& tree, const btDbvtVolume& box, std::vector<const btDbvtNode*>& stack) {
+    if (!tree.m_root) return false;
+    stack.clear();
+    stack.push_back(tree.m_root);
+    while (!stack.empty()) {
+        const btDbvtNode* node = stack.back();
+        stack.pop_back();
+        if (!Intersect(node->volume, box)) continue;
+        if (!node->isinternal()) return true;
+        stack.push_back(node->childs[0]);
+        stack.push_back(node->childs[1]);
+    }
+    return false;
+}
+
+// Whether `object`, met by a ray of a batch whose box is `box` (world), is a still compound with
+// no part near the box: a boundary around the whole course holds every wheel's ray in its bounds,
+// far from any of its walls. Bullet's walk of such a compound's tree reaches no part for any ray
+// of the batch (each ray lies in the box, with room for the rounding of either frame), so the
+// rays may pass it by. A compound whose parts some ray may meet (an arena's floor) is walked by
+// each ray, and asked again only after a pause that grows while its parts keep being near.
+bool lies_apart(std::vector<const btDbvtNode*>& stack, const btCollisionObject& object, const btDbvtVolume& box) {
+    constexpr std::uint16_t LONGEST_PAUSE = 64;
+    if (!object.isStaticObject() || object.isKinematicObject()) return false;
+    const btCollisionShape* shape = object.getCollisionShape();
+    if (shape->getShapeType() != COMPOUND_SHAPE_PROXYTYPE) return false;
+    const btDbvt* tree = static_cast<const btCompoundShape*>(shape)->getDynamicAabbTree();
+    BodyState* s = state_of(&object);
+    if (!tree || !tree->m_root || !s) return false;
+    if (s->rays_apart_wait > 0) {
+        --s->rays_apart_wait;
+        return false;
+    }
+    // The batch's box in the compound's frame: around the corners of the world's box.
+    const btTransform to_local = object.getWorldTransform().inverse();
+    btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), high = -low;
+    for (int corner = 0; corner < 8; ++corner) {
+        const btVector3 p = to_local * btVector3(corner & 1 ? box.Maxs().x() : box.Mins().x(),
+                                                 corner & 2 ? box.Maxs().y() : box.Mins().y(),
+                                                 corner & 4 ? box.Maxs().z() : box.Mins().z());
+        low.setMin(p);
+        high.setMax(p);
+    }
+    if (!any_leaf_meets(*tree, btDbvtVolume::FromMM(low, high), stack)) {
+        s->rays_apart_pause = 0;
+        return true;
+    }
+    s->rays_apart_pause = std::min<std::uint16_t>(LONGEST_PAUSE, std::max<std::uint16_t>(1, 2 * s->rays_apart_pause));
+    s->rays_apart_wait = s->rays_apart_pause;
+    return false;
 }
 
 }  // namespace
@@ -468,6 +520,8 @@ void PhysicsWorld::intersect_rays(const RayQuery* queries, RayResult* results, s
     }
     prepare_soup_windows(*impl_, queries, cast, count);
     const std::vector<const SoupRayWindow*>& windows = impl_->ray_windows;
+    std::vector<char>& apart = impl_->ray_apart;  // per leaf: 0 not asked yet, 1 apart, 2 walked
+    apart.assign(leaves.size(), 0);
     std::size_t ray = 0;  // among the queries that are rays, as the windows number them
     for (std::size_t i = 0; i < count; ++i) {
         if (!cast[i]) continue;
@@ -486,6 +540,8 @@ void PhysicsWorld::intersect_rays(const RayQuery* queries, RayResult* results, s
             auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
             if (!shared && !cb.needsCollision(proxy)) continue;
             if (windows[j] && impl_->soup_rays.cast(*windows[j], ray, *object, cb)) continue;
+            if (apart[j] == 0) apart[j] = lies_apart(impl_->ray_stack, *object, box) ? 1 : 2;
+            if (apart[j] == 1) continue;  // no part of it near any ray of the batch
             walk.meet(object);
         }
         results[i] = ray_result(cb);

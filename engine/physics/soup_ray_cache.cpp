@@ -126,9 +126,14 @@ const SoupRayWindow* SoupRayCache::window(ObjectId caller, const btCollisionObje
     unsigned short qlow[3], qhigh[3];
     quantized_box(tree, low, high, qlow, qhigh);
 
-    auto found = std::find_if(windows_.begin(), windows_.end(), [&](const SoupRayWindow& w) {
-        return w.caller == caller && w.object == &object;
-    });
+    const btVector3 center = (low + high) * btScalar(0.5);
+    auto found = windows_.end();
+    if (caller.is_valid()) {
+        found = std::find_if(windows_.begin(), windows_.end(),
+                             [&](const SoupRayWindow& w) { return w.caller == caller && w.object == &object; });
+    } else {
+        found = nameless_window(object, build, center, qlow, qhigh);
+    }
     if (found == windows_.end()) {
         if (windows_.size() < CAPACITY) {
             windows_.emplace_back();
@@ -143,7 +148,6 @@ const SoupRayWindow* SoupRayCache::window(ObjectId caller, const btCollisionObje
     }
     SoupRayWindow& w = *found;
     w.used = batches_;
-    const btVector3 center = (low + high) * btScalar(0.5);
     if (!(w.object == &object && w.build == build && holds(w.low, w.high, qlow, qhigh))) {
         w.object = &object;
         w.build = build;
@@ -170,6 +174,26 @@ const SoupRayWindow* SoupRayCache::window(ObjectId caller, const btCollisionObje
     w.rays.resize(count);
     for (std::size_t i = 0; i < count; ++i) set_up_ray(w, tree, points_[2 * i], points_[2 * i + 1], w.rays[i]);
     return &w;
+}
+
+std::vector<SoupRayWindow>::iterator SoupRayCache::nameless_window(const btCollisionObject& object, std::uint64_t build,
+                                                                   const btVector3& center, const unsigned short* qlow,
+                                                                   const unsigned short* qhigh) {
+    auto nearest = windows_.end();
+    btScalar nearest_distance = MOST_EXTENT * MOST_EXTENT;
+    for (auto it = windows_.begin(); it != windows_.end(); ++it) {
+        if (it->caller.is_valid() || it->object != &object || !it->moved) continue;
+        if (it->build == build && holds(it->low, it->high, qlow, qhigh)) return it;  // serves as it stands
+        const btScalar distance = (it->center - center).length2();
+        if (distance < nearest_distance) {
+            nearest_distance = distance;
+            nearest = it;
+        }
+    }
+    // A window the batch before this one used is another caller's, close by: taking it over
+    // would have the two remake it by turns.
+    if (nearest != windows_.end() && nearest->used + 1 == batches_) return windows_.end();
+    return nearest;
 }
 
 void SoupRayCache::fill(SoupRayWindow& w, const btCollisionObject& object) {

@@ -147,6 +147,11 @@ struct BodyState {
     // estimate (whose small-angle rotation loses precision in single floats) and put in its place.
     btVector3 kinematic_linear{0, 0, 0};
     btVector3 kinematic_angular{0, 0, 0};
+    // Still compounds met by batches of rays: how many batches to let walk it before asking again
+    // whether it lies apart from a batch, and how many the last such pause was (it doubles while
+    // the parts keep being near, as an arena's floor always is).
+    std::uint16_t rays_apart_wait = 0;
+    std::uint16_t rays_apart_pause = 0;
 
     // Shape index of a hit reported by compound child `child` (or of the root shape when -1).
     int shape_of_child(int child) const {
@@ -216,6 +221,7 @@ struct WorldImpl {
     std::vector<const btDbvtNode*> ray_leaves, ray_stack;
     std::vector<char> ray_cast;  // per query of the batch: whether it is a ray at all
     std::vector<const SoupRayWindow*> ray_windows;  // per leaf of ray_leaves: its soup's window, if any
+    std::vector<char> ray_apart;  // per leaf of ray_leaves: whether it lies apart from the batch
     SoupRayCache soup_rays;
 };
 

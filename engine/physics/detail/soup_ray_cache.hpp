@@ -26,7 +26,7 @@ struct SoupRayLeaf {
 // The leaves of one soup whose boxes meet a box (in the soup's frame, quantized as its tree is),
 // in the order the tree stores them, which is the order Bullet's ray walk reaches them.
 struct SoupRayWindow {
-    ObjectId caller;
+    ObjectId caller;  // none: kept for batches that name no body, found by where they are
     // Compared, never read (the body may be gone). The body's build tells a body rebuilt in place
     // (the same Bullet object with new colliders) or a new body where a gone one stood.
     const btCollisionObject* object = nullptr;
@@ -107,6 +107,12 @@ public:
 
 private:
     void fill(SoupRayWindow& w, const btCollisionObject& object);
+    // For a batch that names no body: a window over `object` that holds the batch's box
+    // (quantized), or else the one last asked for nearest the batch's middle (in the soup's
+    // frame), if near enough; end() for a new one.
+    std::vector<SoupRayWindow>::iterator nameless_window(const btCollisionObject& object, std::uint64_t build,
+                                                         const btVector3& center, const unsigned short* qlow,
+                                                         const unsigned short* qhigh);
 
     std::vector<SoupRayWindow> windows_;
     std::vector<std::uint32_t> cell_fill_;

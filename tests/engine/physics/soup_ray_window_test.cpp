@@ -274,3 +274,33 @@ TEST(SoupRayWindows, AWindowFollowsTheSoupItWasReadFrom) {
         }
     }
 }
+
+// Batches that name no body they pass through (a truck's tires, which see everything) keep
+// windows by where they are: two such callers far apart, asking by turns, each keep their own
+// window instead of remaking one by turns, and every ray answers as alone.
+TEST(SoupRayWindows, BatchesThatNameNoBodyKeepWindowsByWhereTheyAre) {
+    PhysicsScene s;
+    add_ground(s)->set_rotation({0.02f, -0.3f, 0.01f});
+    s.steps(1);
+    const auto nameless = [](const Vector3& at) {
+        auto rays = wheel_rays(at, ObjectId{}, false);
+        for (RayQuery& q : rays) q.exclude.clear();
+        return rays;
+    };
+    std::size_t batches = 0, rays = 0;
+    int hits = 0;
+    for (int k = 0; k < 60; ++k) {
+        SCOPED_TRACE(k);
+        const Vector3 a{-14.0f + 0.3f * float(k), 0, -8}, b{12.0f - 0.3f * float(k), 0, 9};
+        for (const Vector3& at : {a, b}) {
+            const auto batch = nameless(at);
+            hits += expect_as_alone(s.world, batch);
+            ++batches;
+            rays += batch.size();
+        }
+    }
+    EXPECT_GT(hits, int(rays * 9 / 10));
+    const SoupRayWindowCounts counts = s.world.soup_ray_windows();
+    EXPECT_EQ(counts.rays, rays);
+    EXPECT_LT(counts.filled, batches / 4);
+}
