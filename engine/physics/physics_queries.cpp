@@ -133,6 +133,26 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     int shape = -1;
 };
 
+// The leaves of a tree (the broadphase's, a compound's) whose boxes meet `box`, in the order
+// Bullet's ray walk of the tree reaches them: depth first, a node's second child before its first.
+void collect_leaves(const btDbvt& tree, const btDbvtVolume& box, std::vector<const btDbvtNode*>& stack,
+                    std::vector<const btDbvtNode*>& leaves) {
+    if (!tree.m_root) return;
+    stack.clear();
+    stack.push_back(tree.m_root);
+    while (!stack.empty()) {
+        const btDbvtNode* node = stack.back();
+        stack.pop_back();
+        if (!Intersect(node->volume, box)) continue;
+        if (node->isinternal()) {
+            stack.push_back(node->childs[0]);
+            stack.push_back(node->childs[1]);
+        } else {
+            leaves.push_back(node);
+        }
+    }
+}
+
 // Where the ray from → to (world) enters a box placed at `at`, exactly: the slabs of its three
 // axes, where Bullet would close in on the box step by step. A ray that starts inside the box
 // does not hit it, as with Bullet's own test.
@@ -196,10 +216,8 @@ struct ChildRayCallback : btCollisionWorld::RayResultCallback {
 };
 
 // The world's ray walk: Bullet's, except that boxes (a Coliseum floor, walls, crates) are met by
-// the exact slab test, and still soups with a window around a batch of rays through the window.
+// the exact slab test (a batch's still soups with a window go through the window first).
 struct RayWalk : btBroadphaseRayCallback {
-    using Windows = std::vector<std::pair<const btCollisionObject*, const SoupRayWindow*>>;
-
     RayWalk(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb)
         : from(from), to(to), cb(cb) {
         btVector3 dir = (to - from).normalized();
@@ -220,13 +238,12 @@ struct RayWalk : btBroadphaseRayCallback {
         if (cb.m_closestHitFraction == btScalar(0)) return false;  // nothing can come nearer
         auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
         if (!cb.needsCollision(object->getBroadphaseHandle())) return true;
-        if (windows) {
-            for (const auto& [soup, window] : *windows) {
-                if (soup != object) continue;
-                if (soups->cast(*window, *object, from, to, cb)) return true;
-                break;
-            }
-        }
+        meet(object);
+        return true;
+    }
+
+    // The ray against a body the query accepts.
+    void meet(btCollisionObject* object) {
         const btCollisionShape* shape = object->getCollisionShape();
         const btTransform& pose = object->getWorldTransform();
         if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
@@ -245,7 +262,6 @@ struct RayWalk : btBroadphaseRayCallback {
         } else {
             btCollisionWorld::rayTestSingle(from_pose, to_pose, object, shape, pose, cb);
         }
-        return true;
     }
 
     // One child of a compound: a box by the slab test, anything else by Bullet's test of it.
@@ -286,8 +302,6 @@ struct RayWalk : btBroadphaseRayCallback {
     btVector3 from, to;
     btTransform from_pose, to_pose;
     btCollisionWorld::RayResultCallback& cb;
-    const Windows* windows = nullptr;  // with the cache they come from
-    SoupRayCache* soups = nullptr;
 };
 
 struct OverlapCallback : btCollisionWorld::ContactResultCallback {
@@ -358,31 +372,17 @@ RayResult ray_result(const RayCallback& cb) {
     return result;
 }
 
-// The leaves of a broadphase tree whose boxes meet `box`, in the order Bullet's ray walk of the
-// tree reaches them: depth first, a node's second child before its first.
-void collect_leaves(const btDbvt& tree, const btDbvtVolume& box, std::vector<const btDbvtNode*>& stack,
-                    std::vector<const btDbvtNode*>& leaves) {
-    if (!tree.m_root) return;
-    stack.clear();
-    stack.push_back(tree.m_root);
-    while (!stack.empty()) {
-        const btDbvtNode* node = stack.back();
-        stack.pop_back();
-        if (!Intersect(node->volume, box)) continue;
-        if (node->isinternal()) {
-            stack.push_back(node->childs[0]);
-            stack.push_back(node->childs[1]);
-        } else {
-            leaves.push_back(node);
-        }
-    }
+// Whether two queries accept the same bodies.
+bool same_filter(const RayQuery& a, const RayQuery& b) {
+    return a.collision_mask == b.collision_mask && a.collide_with_bodies == b.collide_with_bodies && a.exclude == b.exclude;
 }
 
-// The windows of the still soups among a batch's broadphase leaves, kept per caller: the body its
-// rays pass through (a car's wheels leave their own car). A batch that names none casts through
-// the trees. `cast[i]`: whether query i is a ray at all.
+// The windows of the still soups among a batch's broadphase leaves (per leaf, null for none),
+// kept per caller: the body its rays pass through (a car's wheels leave their own car), or for a
+// batch that names none, by where it is. `cast[i]`: whether query i is a ray at all; the windows
+// number the rays among those that are.
 void prepare_soup_windows(WorldImpl& w, const RayQuery* queries, const std::vector<char>& cast, std::size_t count) {
-    w.ray_windows.clear();
+    w.ray_windows.assign(w.ray_leaves.size(), nullptr);
     // Most batches over an arena's floor meet no soup at all: find out first.
     const auto soup = [](const btDbvtNode* leaf) {
         return SoupRayCache::serves(*static_cast<const btCollisionObject*>(
@@ -399,15 +399,67 @@ void prepare_soup_windows(WorldImpl& w, const RayQuery* queries, const std::vect
         from[rays] = to_bt(queries[i].from);
         to[rays++] = to_bt(queries[i].to);
     }
-    if (!caller.is_valid()) return;
-    for (const btDbvtNode* leaf : w.ray_leaves) {
+    for (std::size_t j = 0; j < w.ray_leaves.size(); ++j) {
+        const btDbvtNode* leaf = w.ray_leaves[j];
         if (!soup(leaf)) continue;
         const auto* object = static_cast<const btCollisionObject*>(static_cast<const btBroadphaseProxy*>(leaf->data)->m_clientObject);
         const BodyState* s = state_of(object);
         if (!s) continue;
-        if (const SoupRayWindow* window = w.soup_rays.window(caller, *object, s->build, from, to, rays))
-            w.ray_windows.emplace_back(object, window);
+        w.ray_windows[j] = w.soup_rays.window(caller, *object, s->build, from, to, rays);
     }
+}
+
+// Whether a leaf of `tree` meets `box`: the walk of collect_leaves, stopping at the first.
+bool any_leaf_meets(const btDbvt& tree, const btDbvtVolume& box, std::vector<const btDbvtNode*>& stack) {
+    if (!tree.m_root) return false;
+    stack.clear();
+    stack.push_back(tree.m_root);
+    while (!stack.empty()) {
+        const btDbvtNode* node = stack.back();
+        stack.pop_back();
+        if (!Intersect(node->volume, box)) continue;
+        if (!node->isinternal()) return true;
+        stack.push_back(node->childs[0]);
+        stack.push_back(node->childs[1]);
+    }
+    return false;
+}
+
+// Whether `object`, met by a ray of a batch whose box is `box` (world), is a still compound with
+// no part near the box: a boundary around the whole course holds every wheel's ray in its bounds,
+// far from any of its walls. Bullet's walk of such a compound's tree reaches no part for any ray
+// of the batch (each ray lies in the box, with room for the rounding of either frame), so the
+// rays may pass it by. A compound whose parts some ray may meet (an arena's floor) is walked by
+// each ray, and asked again only after a pause that grows while its parts keep being near.
+bool lies_apart(std::vector<const btDbvtNode*>& stack, const btCollisionObject& object, const btDbvtVolume& box) {
+    constexpr std::uint16_t LONGEST_PAUSE = 64;
+    if (!object.isStaticObject() || object.isKinematicObject()) return false;
+    const btCollisionShape* shape = object.getCollisionShape();
+    if (shape->getShapeType() != COMPOUND_SHAPE_PROXYTYPE) return false;
+    const btDbvt* tree = static_cast<const btCompoundShape*>(shape)->getDynamicAabbTree();
+    BodyState* s = state_of(&object);
+    if (!tree || !tree->m_root || !s) return false;
+    if (s->rays_apart_wait > 0) {
+        --s->rays_apart_wait;
+        return false;
+    }
+    // The batch's box in the compound's frame: around the corners of the world's box.
+    const btTransform to_local = object.getWorldTransform().inverse();
+    btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), high = -low;
+    for (int corner = 0; corner < 8; ++corner) {
+        const btVector3 p = to_local * btVector3(corner & 1 ? box.Maxs().x() : box.Mins().x(),
+                                                 corner & 2 ? box.Maxs().y() : box.Mins().y(),
+                                                 corner & 4 ? box.Maxs().z() : box.Mins().z());
+        low.setMin(p);
+        high.setMax(p);
+    }
+    if (!any_leaf_meets(*tree, btDbvtVolume::FromMM(low, high), stack)) {
+        s->rays_apart_pause = 0;
+        return true;
+    }
+    s->rays_apart_pause = std::min<std::uint16_t>(LONGEST_PAUSE, std::max<std::uint16_t>(1, 2 * s->rays_apart_pause));
+    s->rays_apart_wait = s->rays_apart_pause;
+    return false;
 }
 
 }  // namespace
@@ -451,22 +503,49 @@ void PhysicsWorld::intersect_rays(const RayQuery* queries, RayResult* results, s
     // Bullet's broadphase walks its moving set, then its resting one.
     collect_leaves(impl_->broadphase.m_sets[0], box, impl_->ray_stack, leaves);
     collect_leaves(impl_->broadphase.m_sets[1], box, impl_->ray_stack, leaves);
+    // A car's wheels share one filter: the bodies it refuses (the car itself) leave the batch
+    // before any ray meets their boxes, and the rays need not ask again.
+    const RayQuery* first = nullptr;
+    bool shared = true;
+    for (std::size_t i = 0; i < count && shared; ++i) {
+        if (!cast[i]) continue;
+        if (!first) first = &queries[i];
+        else shared = same_filter(*first, queries[i]);
+    }
+    if (shared) {
+        std::erase_if(leaves, [first](const btDbvtNode* leaf) {
+            const auto* object = static_cast<const btCollisionObject*>(static_cast<const btBroadphaseProxy*>(leaf->data)->m_clientObject);
+            return !query_accepts(object, first->collision_mask, first->exclude, first->collide_with_bodies);
+        });
+    }
     prepare_soup_windows(*impl_, queries, cast, count);
+    const std::vector<const SoupRayWindow*>& windows = impl_->ray_windows;
+    std::vector<char>& apart = impl_->ray_apart;  // per leaf: 0 not asked yet, 1 apart, 2 walked
+    apart.assign(leaves.size(), 0);
+    std::size_t ray = 0;  // among the queries that are rays, as the windows number them
     for (std::size_t i = 0; i < count; ++i) {
         if (!cast[i]) continue;
         RayCallback cb(queries[i]);
         RayWalk walk(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
-        walk.windows = &impl_->ray_windows;
-        walk.soups = &impl_->soup_rays;
         // A leaf the ray's own test passes is one Bullet's walk reaches: every node above it
         // holds its box, and the test passes for any box holding one it passes for.
-        for (const btDbvtNode* leaf : leaves) {
+        for (std::size_t j = 0; j < leaves.size(); ++j) {
+            if (cb.m_closestHitFraction == btScalar(0)) break;  // nothing can come nearer
+            const btDbvtNode* leaf = leaves[j];
             const btVector3 bounds[2] = {leaf->volume.Mins(), leaf->volume.Maxs()};
             btScalar tmin = 1;
-            if (btRayAabb2(cb.m_rayFromWorld, walk.m_rayDirectionInverse, walk.m_signs, bounds, tmin, 0, walk.m_lambda_max))
-                walk.process(static_cast<const btBroadphaseProxy*>(leaf->data));
+            if (!btRayAabb2(cb.m_rayFromWorld, walk.m_rayDirectionInverse, walk.m_signs, bounds, tmin, 0, walk.m_lambda_max))
+                continue;
+            auto* proxy = static_cast<btBroadphaseProxy*>(leaf->data);
+            auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            if (!shared && !cb.needsCollision(proxy)) continue;
+            if (windows[j] && impl_->soup_rays.cast(*windows[j], ray, *object, cb)) continue;
+            if (apart[j] == 0) apart[j] = lies_apart(impl_->ray_stack, *object, box) ? 1 : 2;
+            if (apart[j] == 1) continue;  // no part of it near any ray of the batch
+            walk.meet(object);
         }
         results[i] = ray_result(cb);
+        ++ray;
     }
 }
 

@@ -318,12 +318,17 @@ void PhysicsWorld::physics_step(double delta) {
     if (!(dt > 0.0f)) return;
     stepping_ = true;
 
-    // Bodies may leave during the hooks; their states stay alive (graveyard) until the end.
-    const std::vector<BodyState*> order = w.bodies;
+    // Bodies may leave during the hooks; their states stay alive (graveyard) until the end. The
+    // loops below pass over bodies that never move, so only the others are kept, in join order.
+    std::vector<BodyState*>& order = w.step_order;
+    order.clear();
     auto simulated = [](const BodyState* s) {
         return !s->removed && s->node && s->in_world && s->mode == CollisionObject3D::Mode::Rigid;
     };
-    for (BodyState* s : order) s->awake = simulated(s) && s->body->isActive();
+    for (BodyState* s : w.bodies) {
+        s->awake = simulated(s) && s->body->isActive();
+        if (s->mode != CollisionObject3D::Mode::Static) order.push_back(s);
+    }
 
     for (BodyState* s : order)
         if (s->awake && !s->removed && s->node) WorldAccess::integrate_forces(*static_cast<RigidBody3D*>(s->node), delta);

@@ -53,28 +53,49 @@ int cell_of(const SoupRayWindow& w, int k, unsigned short q) {
     return (int(q) - int(w.low[axis])) * SoupRayWindow::CELLS / span;
 }
 
-// Bullet's bridge from a soup's triangle test to the world's ray callback.
-struct WindowRayCallback : btTriangleRaycastCallback {
-    WindowRayCallback(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& user,
-                      const btCollisionObject& object, const btTransform& pose)
-        : btTriangleRaycastCallback(from, to, user.m_flags), user(user), object(object), pose(pose) {
-        m_hitFraction = user.m_closestHitFraction;
+// A ray of the batch set up as the tree's walk sets it up (see SoupRayWindow::Ray).
+void set_up_ray(const SoupRayWindow& w, const btQuantizedBvh& tree, const btVector3& from, const btVector3& to,
+                SoupRayWindow::Ray& r) {
+    r.from = from;
+    r.to = to;
+    btVector3 low = from, high = from;
+    low.setMin(to);
+    high.setMax(to);
+    quantized_box(tree, low, high, r.low, r.high);
+    r.inside = holds(w.low, w.high, r.low, r.high);
+    btVector3 direction = to - from;
+    direction.safeNormalize();
+    r.lambda_max = direction.dot(to - from);
+    for (int k = 0; k < 3; ++k) {
+        r.inverse[k] = direction[k] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / direction[k];
+        r.sign[k] = r.inverse[k] < btScalar(0);
     }
+    r.cell = -1;
+    if (!r.inside) return;
+    const int a = cell_of(w, 0, r.low[w.across[0]]), b = cell_of(w, 1, r.low[w.across[1]]);
+    if (a == cell_of(w, 0, r.high[w.across[0]]) && b == cell_of(w, 1, r.high[w.across[1]]))
+        r.cell = a * SoupRayWindow::CELLS + b;
+}
 
-    btScalar reportHit(const btVector3& normal, btScalar fraction, int part, int triangle) override {
-        btCollisionWorld::LocalShapeInfo info;
-        info.m_shapePart = part;
-        info.m_triangleIndex = triangle;
-        const btVector3 world_normal = pose.getBasis() * normal;
-        btCollisionWorld::LocalRayResult hit(&object, &info, world_normal, fraction);
-        return user.addSingleResult(hit, true);
-    }
-
-    btCollisionWorld::RayResultCallback& user;
-    const btCollisionObject& object;
-    const btTransform& pose;
-};
-
+// One leaf of the window for ray `r`: the walk's two box tests, then the triangle's; a hit goes
+// to `cb` as Bullet's bridge from a soup's triangle test hands it on, and `nearest` becomes what
+// the callback answers.
+[[gnu::always_inline]] inline void meet_leaf(const SoupRayLeaf& leaf, const SoupRayWindow::Ray& r, unsigned int flags,
+                                             const btCollisionObject& object, btCollisionWorld::RayResultCallback& cb,
+                                             btScalar& nearest) {
+    if (!meets(r.low, r.high, leaf.low, leaf.high)) return;
+    btScalar enter = 1;
+    if (!btRayAabb2(r.from, r.inverse, r.sign, leaf.bounds, enter, 0, r.lambda_max)) return;
+    btScalar fraction;
+    btVector3 normal;
+    if (!ray_crosses_triangle(leaf.corners, r.from, r.to, flags, nearest, fraction, normal)) return;
+    btCollisionWorld::LocalShapeInfo info;
+    info.m_shapePart = leaf.part;
+    info.m_triangleIndex = leaf.triangle;
+    const btVector3 world_normal = object.getWorldTransform().getBasis() * normal;
+    btCollisionWorld::LocalRayResult hit(&object, &info, world_normal, fraction);
+    nearest = cb.addSingleResult(hit, true);
+}
 
 }  // namespace
 
@@ -91,8 +112,11 @@ const SoupRayWindow* SoupRayCache::window(ObjectId caller, const btCollisionObje
     // The batch's box in the soup's frame, the points found as Bullet's ray test finds them.
     const btTransform to_local = object.getWorldTransform().inverse();
     btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), high = -low;
+    points_.resize(2 * count);
     for (std::size_t i = 0; i < count; ++i) {
-        for (const btVector3& p : {to_local * from[i], to_local * to[i]}) {
+        points_[2 * i] = to_local * from[i];
+        points_[2 * i + 1] = to_local * to[i];
+        for (const btVector3& p : {points_[2 * i], points_[2 * i + 1]}) {
             low.setMin(p);
             high.setMax(p);
         }
@@ -102,9 +126,14 @@ const SoupRayWindow* SoupRayCache::window(ObjectId caller, const btCollisionObje
     unsigned short qlow[3], qhigh[3];
     quantized_box(tree, low, high, qlow, qhigh);
 
-    auto found = std::find_if(windows_.begin(), windows_.end(), [&](const SoupRayWindow& w) {
-        return w.caller == caller && w.object == &object;
-    });
+    const btVector3 center = (low + high) * btScalar(0.5);
+    auto found = windows_.end();
+    if (caller.is_valid()) {
+        found = std::find_if(windows_.begin(), windows_.end(),
+                             [&](const SoupRayWindow& w) { return w.caller == caller && w.object == &object; });
+    } else {
+        found = nameless_window(object, build, center, qlow, qhigh);
+    }
     if (found == windows_.end()) {
         if (windows_.size() < CAPACITY) {
             windows_.emplace_back();
@@ -119,12 +148,11 @@ const SoupRayWindow* SoupRayCache::window(ObjectId caller, const btCollisionObje
     }
     SoupRayWindow& w = *found;
     w.used = batches_;
-    const btVector3 center = (low + high) * btScalar(0.5);
     if (!(w.object == &object && w.build == build && holds(w.low, w.high, qlow, qhigh))) {
         w.object = &object;
         w.build = build;
         // The grid lies across the axis the first ray runs furthest along.
-        const int along = (to_local * to[0] - to_local * from[0]).absolute().maxAxis();
+        const int along = (points_[1] - points_[0]).absolute().maxAxis();
         w.across[0] = along == 0 ? 1 : 0;
         w.across[1] = along == 2 ? 1 : 2;
         btVector3 ahead = w.moved ? (center - w.center) * AHEAD : btVector3(0, 0, 0);
@@ -142,7 +170,30 @@ const SoupRayWindow* SoupRayCache::window(ObjectId caller, const btCollisionObje
     }
     w.center = center;
     w.moved = true;
-    return w.usable ? &w : nullptr;
+    if (!w.usable) return nullptr;
+    w.rays.resize(count);
+    for (std::size_t i = 0; i < count; ++i) set_up_ray(w, tree, points_[2 * i], points_[2 * i + 1], w.rays[i]);
+    return &w;
+}
+
+std::vector<SoupRayWindow>::iterator SoupRayCache::nameless_window(const btCollisionObject& object, std::uint64_t build,
+                                                                   const btVector3& center, const unsigned short* qlow,
+                                                                   const unsigned short* qhigh) {
+    auto nearest = windows_.end();
+    btScalar nearest_distance = MOST_EXTENT * MOST_EXTENT;
+    for (auto it = windows_.begin(); it != windows_.end(); ++it) {
+        if (it->caller.is_valid() || it->object != &object || !it->moved) continue;
+        if (it->build == build && holds(it->low, it->high, qlow, qhigh)) return it;  // serves as it stands
+        const btScalar distance = (it->center - center).length2();
+        if (distance < nearest_distance) {
+            nearest_distance = distance;
+            nearest = it;
+        }
+    }
+    // A window the batch before this one used is another caller's, close by: taking it over
+    // would have the two remake it by turns.
+    if (nearest != windows_.end() && nearest->used + 1 == batches_) return windows_.end();
+    return nearest;
 }
 
 void SoupRayCache::fill(SoupRayWindow& w, const btCollisionObject& object) {
@@ -212,49 +263,55 @@ void SoupRayCache::fill(SoupRayWindow& w, const btCollisionObject& object) {
     w.usable = true;
 }
 
-bool SoupRayCache::cast(const SoupRayWindow& w, const btCollisionObject& object, const btVector3& world_from,
-                        const btVector3& world_to, btCollisionWorld::RayResultCallback& cb) {
-    const btQuantizedBvh* tree = quantized_tree(object.getCollisionShape());
-    if (!tree || !w.usable || w.object != &object) return false;
-    const btTransform& pose = object.getWorldTransform();
-    const btTransform to_local = pose.inverse();
-    const btVector3 from = to_local * world_from;
-    const btVector3 to = to_local * world_to;
-    btVector3 low = from, high = from;
-    low.setMin(to);
-    high.setMax(to);
-    unsigned short qlow[3], qhigh[3];
-    quantized_box(*tree, low, high, qlow, qhigh);
-    if (!holds(w.low, w.high, qlow, qhigh)) return false;
+bool SoupRayCache::cast(const SoupRayWindow& w, std::size_t ray, const btCollisionObject& object,
+                        btCollisionWorld::RayResultCallback& cb) {
+    if (!w.usable || w.object != &object || ray >= w.rays.size()) return false;
+    const SoupRayWindow::Ray& r = w.rays[ray];
+    if (!r.inside) return false;
     ++rays_;
-
-    // The ray's slab test as the tree's walk sets it up.
-    btVector3 direction = to - from;
-    direction.safeNormalize();
-    const btScalar lambda_max = direction.dot(to - from);
-    btVector3 inverse;
-    unsigned int sign[3];
-    for (int k = 0; k < 3; ++k) {
-        inverse[k] = direction[k] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / direction[k];
-        sign[k] = inverse[k] < btScalar(0);
-    }
-
-    WindowRayCallback triangles(from, to, cb, object, pose);
-    const auto test = [&](const SoupRayLeaf& leaf) {
-        if (!meets(qlow, qhigh, leaf.low, leaf.high)) return;
-        btScalar enter = 1;
-        if (!btRayAabb2(from, inverse, sign, leaf.bounds, enter, 0, lambda_max)) return;
-        btVector3 corners[3] = {leaf.corners[0], leaf.corners[1], leaf.corners[2]};
-        triangles.processTriangle(corners, leaf.part, leaf.triangle);
-    };
-    const int a = cell_of(w, 0, qlow[w.across[0]]), b = cell_of(w, 1, qlow[w.across[1]]);
-    if (a == cell_of(w, 0, qhigh[w.across[0]]) && b == cell_of(w, 1, qhigh[w.across[1]])) {
+    const unsigned int flags = cb.m_flags;
+    btScalar nearest = cb.m_closestHitFraction;
+    const SoupRayLeaf* leaves = w.leaves.data();
+    if (r.cell >= 0) {
         // Within one cell: the cell holds every leaf whose box meets the ray's.
-        const std::size_t c = static_cast<std::size_t>(a * SoupRayWindow::CELLS + b);
-        for (std::size_t k = w.cell_start[c]; k < w.cell_start[c + 1]; ++k) test(w.leaves[w.cell_leaves[k]]);
+        const std::size_t c = static_cast<std::size_t>(r.cell);
+        for (std::size_t k = w.cell_start[c]; k < w.cell_start[c + 1]; ++k)
+            meet_leaf(leaves[w.cell_leaves[k]], r, flags, object, cb, nearest);
     } else {
-        for (const SoupRayLeaf& leaf : w.leaves) test(leaf);
+        for (std::size_t k = 0; k < w.leaves.size(); ++k) meet_leaf(leaves[k], r, flags, object, cb, nearest);
     }
+    return true;
+}
+
+bool ray_crosses_triangle(const btVector3* v, const btVector3& from, const btVector3& to, unsigned int flags,
+                          btScalar nearest, btScalar& fraction, btVector3& normal) {
+    const btVector3 v10 = v[1] - v[0];
+    const btVector3 v20 = v[2] - v[0];
+    btVector3 face = v10.cross(v20);
+    const btScalar plane = v[0].dot(face);
+    btScalar a = face.dot(from);
+    a -= plane;
+    btScalar b = face.dot(to);
+    b -= plane;
+    if (a * b >= btScalar(0)) return false;  // both ends on one side
+    if ((flags & btTriangleRaycastCallback::kF_FilterBackfaces) != 0 && a <= btScalar(0)) return false;
+    const btScalar distance = a / (a - b);
+    if (!(distance < nearest)) return false;
+    // The edges' tolerance grows with the face, as a hit exactly on an edge must count.
+    btScalar tolerance = face.length2();
+    tolerance *= btScalar(-0.0001);
+    btVector3 point;
+    point.setInterpolate3(from, to, distance);
+    const btVector3 v0p = v[0] - point;
+    const btVector3 v1p = v[1] - point;
+    if (!(v0p.cross(v1p).dot(face) >= tolerance)) return false;
+    const btVector3 v2p = v[2] - point;
+    if (!(v1p.cross(v2p).dot(face) >= tolerance)) return false;
+    if (!(v2p.cross(v0p).dot(face) >= tolerance)) return false;
+    face.normalize();
+    if ((flags & btTriangleRaycastCallback::kF_KeepUnflippedNormal) == 0 && a <= btScalar(0)) face = -face;
+    fraction = distance;
+    normal = face;
     return true;
 }
 

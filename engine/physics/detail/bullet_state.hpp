@@ -150,6 +150,11 @@ struct BodyState {
     // estimate (whose small-angle rotation loses precision in single floats) and put in its place.
     btVector3 kinematic_linear{0, 0, 0};
     btVector3 kinematic_angular{0, 0, 0};
+    // Still compounds met by batches of rays: how many batches to let walk it before asking again
+    // whether it lies apart from a batch, and how many the last such pause was (it doubles while
+    // the parts keep being near, as an arena's floor always is).
+    std::uint16_t rays_apart_wait = 0;
+    std::uint16_t rays_apart_pause = 0;
 
     // Shape index of a hit reported by compound child `child` (or of the root shape when -1).
     int shape_of_child(int child) const {
@@ -210,6 +215,7 @@ struct WorldImpl {
     LayerFilter filter;
 
     std::vector<BodyState*> bodies;  // in join order; states are owned by their nodes
+    std::vector<BodyState*> step_order;  // physics_step's list of the bodies that may move
     std::vector<std::unique_ptr<BodyState>> graveyard;  // left during a step
     std::vector<Generic6DOFJoint3D*> joints;
     std::vector<std::unique_ptr<JointState>> joint_graveyard;
@@ -220,7 +226,8 @@ struct WorldImpl {
     // Working lists of intersect_rays, kept to spare allocations, and its windows of still soups.
     std::vector<const btDbvtNode*> ray_leaves, ray_stack;
     std::vector<char> ray_cast;  // per query of the batch: whether it is a ray at all
-    std::vector<std::pair<const btCollisionObject*, const SoupRayWindow*>> ray_windows;
+    std::vector<const SoupRayWindow*> ray_windows;  // per leaf of ray_leaves: its soup's window, if any
+    std::vector<char> ray_apart;  // per leaf of ray_leaves: whether it lies apart from the batch
     SoupRayCache soup_rays;
 };
 

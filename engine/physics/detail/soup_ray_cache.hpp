@@ -26,7 +26,7 @@ struct SoupRayLeaf {
 // The leaves of one soup whose boxes meet a box (in the soup's frame, quantized as its tree is),
 // in the order the tree stores them, which is the order Bullet's ray walk reaches them.
 struct SoupRayWindow {
-    ObjectId caller;
+    ObjectId caller;  // none: kept for batches that name no body, found by where they are
     // Compared, never read (the body may be gone). The body's build tells a body rebuilt in place
     // (the same Bullet object with new colliders) or a new body where a gone one stood.
     const btCollisionObject* object = nullptr;
@@ -47,7 +47,28 @@ struct SoupRayWindow {
     // the way the batches move.
     btVector3 center{0, 0, 0};
     bool moved = false;
+
+    // The last batch's rays in the soup's frame, set up once for every leaf they meet as the
+    // tree's walk sets a ray up: its quantized box, its slab test, and the one grid cell its box
+    // lies in (-1: several). `inside`: the ray's box lies in the window.
+    struct Ray {
+        btVector3 from, to, inverse;
+        unsigned int sign[3] = {0, 0, 0};
+        btScalar lambda_max = 0;
+        unsigned short low[3] = {0, 0, 0};
+        unsigned short high[3] = {0, 0, 0};
+        int cell = -1;
+        bool inside = false;
+    };
+    std::vector<Ray> rays;
 };
+
+// Bullet's test of a ray from → to (a soup's frame) against one triangle, operation for
+// operation as its triangle ray callback does it, so the answer is the same to the bit: true
+// where the ray crosses the face nearer than `nearest`, with the fraction and the face's unit
+// normal. `flags` are the callback's (backfaces filtered, normal kept unflipped).
+bool ray_crosses_triangle(const btVector3* corners, const btVector3& from, const btVector3& to, unsigned int flags,
+                          btScalar nearest, btScalar& fraction, btVector3& normal);
 
 class SoupRayCache {
 public:
@@ -67,16 +88,17 @@ public:
     static bool serves(const btCollisionObject& object);
 
     // The window of `caller` over `object` (one `serves` accepts, built as `build`) holding the
-    // segments from[i] → to[i] (world), made anew when they left it or the body was rebuilt;
-    // null when the rays are better served by the tree.
+    // segments from[i] → to[i] (world), made anew when they left it or the body was rebuilt, with
+    // those rays set up for `cast`; null when the rays are better served by the tree.
     const SoupRayWindow* window(ObjectId caller, const btCollisionObject& object, std::uint64_t build,
                                 const btVector3* from, const btVector3* to, std::size_t count);
 
-    // Casts from → to (world) at the soup of `window`'s body, exactly as Bullet's ray test of that
-    // soup does (the same leaves in the same order, the same triangle test), handing hits to `cb`.
-    // False, with nothing done, when the ray leaves the window.
-    bool cast(const SoupRayWindow& window, const btCollisionObject& object, const btVector3& from,
-                     const btVector3& to, btCollisionWorld::RayResultCallback& cb);
+    // Casts ray `ray` of the batch `window` was last asked for at the soup of its body, exactly as
+    // Bullet's ray test of that soup does (the same leaves in the same order, the same triangle
+    // test), handing hits to `cb`. False, with nothing done, when the ray leaves the window. The
+    // body must not have moved since.
+    bool cast(const SoupRayWindow& window, std::size_t ray, const btCollisionObject& object,
+              btCollisionWorld::RayResultCallback& cb);
 
     std::size_t windows() const { return windows_.size(); }
     // How many windows have been (re)made, and rays cast through them, for the tests.
@@ -85,9 +107,16 @@ public:
 
 private:
     void fill(SoupRayWindow& w, const btCollisionObject& object);
+    // For a batch that names no body: a window over `object` that holds the batch's box
+    // (quantized), or else the one last asked for nearest the batch's middle (in the soup's
+    // frame), if near enough; end() for a new one.
+    std::vector<SoupRayWindow>::iterator nameless_window(const btCollisionObject& object, std::uint64_t build,
+                                                         const btVector3& center, const unsigned short* qlow,
+                                                         const unsigned short* qhigh);
 
     std::vector<SoupRayWindow> windows_;
     std::vector<std::uint32_t> cell_fill_;
+    std::vector<btVector3> points_;  // the batch's ray ends in the soup's frame, from and to by turns
     std::uint64_t batches_ = 0;
     std::uint64_t fills_ = 0;
     std::uint64_t rays_ = 0;

@@ -377,3 +377,67 @@ TEST(PhysicsQueries, RaysCastTogetherAnswerAsEachCastAlone) {
     EXPECT_FALSE(together[batch.size() - 2].hit);
     ASSERT_TRUE(falling.front()->linear_velocity().length() > 0.0f || falling.back()->linear_velocity().length() > 0.0f);
 }
+
+// A still ring of walls (one body of many boxes, turned) around a field, as a course's boundary:
+// its bounds hold every batch of wheel rays, which pass it by where no wall is near and meet the
+// walls where one is. Batches in the middle, against a wall, at a corner and just short of a wall
+// answer as each ray alone, by turns, so that batches that walk the ring follow ones that pass it.
+TEST(PhysicsQueries, BatchesWithinAStillRingOfWallsAnswerAsEachRayAlone) {
+    PhysicsScene s;
+    s.ground(40.0f, 8);
+    auto ring = std::make_unique<StaticBody3D>("Ring");
+    for (int side = 0; side < 4; ++side)
+        for (int k = 0; k < 10; ++k) {
+            auto wall = std::make_unique<CollisionShape3D>("Wall", BoxShape3D::make({3.0f, 1.5f, 0.4f}));
+            const float along = -13.5f + 3.0f * float(k);
+            const Vector3 spots[] = {{along, 0.75f, -15}, {along, 0.75f, 15}, {-15, 0.75f, along}, {15, 0.75f, along}};
+            wall->set_position(spots[side]);
+            if (side >= 2) wall->set_rotation({0, 1.5707964f, 0});
+            ring->add(std::move(wall));
+        }
+    ring->set_rotation({0, 0.2f, 0});
+    auto* walls = s.add(std::move(ring));
+    auto* car = s.add(std::make_unique<Node3D>("Car"));
+    s.steps(1);
+
+    const Transform3D frame = walls->global_transform();
+    struct Place {
+        const char* name;
+        Vector3 at;  // in the ring's frame
+        float slant;
+    };
+    const Place places[] = {
+        {"in the middle", {0, 0, 0}, 0.0f},
+        {"a wheel over a wall", {0, 0, -14.2f}, 0.0f},
+        {"a slanting ray into a wall", {3, 0, 12.6f}, 1.1f},
+        {"at a corner", {13.4f, 0, 13.4f}, 0.0f},
+        {"just short of a wall", {0, 0, -13.1f}, 0.0f},
+    };
+    int ring_hits = 0, batches = 0;
+    for (int round = 0; round < 6; ++round) {
+        for (const Place& place : places) {
+            SCOPED_TRACE(place.name);
+            std::vector<RayQuery> batch;
+            for (float dx : {-1.0f, 1.0f})
+                for (float dz : {-0.8f, 0.8f}) {
+                    RayQuery q;
+                    q.from = frame.xform(place.at + Vector3{dx, 2.0f, dz});
+                    q.to = frame.xform(place.at + Vector3{dx, -0.5f, dz + place.slant * dz});
+                    q.exclude = {car->instance_id()};
+                    batch.push_back(q);
+                }
+            std::vector<RayResult> together(batch.size());
+            s.world.intersect_rays(batch.data(), together.data(), batch.size());
+            ++batches;
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                SCOPED_TRACE(i);
+                const RayResult alone = s.world.intersect_ray(batch[i]);
+                ASSERT_EQ(together[i].hit, alone.hit);
+                if (!alone.hit) continue;
+                velkstra::test_support::expect_same_hit(together[i], alone);
+                ring_hits += alone.collider.get() == walls;
+            }
+        }
+    }
+    EXPECT_GT(ring_hits, batches / 3);  // the walls were met, not only passed by
+}

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <vector>
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include "engine/physics/detail/soup_ray_cache.hpp"
 #include "tests/engine/physics/physics_scene.hpp"
 
 using namespace velkstra;
@@ -80,7 +85,102 @@ int expect_as_alone(PhysicsWorld& world, const std::vector<RayQuery>& batch, std
     return hits;
 }
 
+// What Bullet's own triangle ray test reports, with the fraction it starts from.
+struct BulletTriangleRay : btTriangleRaycastCallback {
+    BulletTriangleRay(const btVector3& from, const btVector3& to, unsigned int flags, btScalar nearest)
+        : btTriangleRaycastCallback(from, to, flags) {
+        m_hitFraction = nearest;
+    }
+    btScalar reportHit(const btVector3& normal, btScalar fraction, int, int) override {
+        hit = true;
+        hit_normal = normal;
+        hit_fraction = fraction;
+        return fraction;
+    }
+    bool hit = false;
+    btVector3 hit_normal{0, 0, 0};
+    btScalar hit_fraction = 0;
+};
+
+bool same_bits(const btVector3& a, const btVector3& b) {
+    return std::memcmp(&a[0], &b[0], 3 * sizeof(btScalar)) == 0;
+}
+
 }  // namespace
+
+// The windows' own triangle test answers as Bullet's, to the bit: over random faces and rays,
+// rays aimed at corners and along edges (where the tolerance decides), rays lying in the face's
+// plane or stopping on it, back faces, a nearer hit already known, and every flag it reads.
+TEST(SoupRayWindows, TheTriangleTestAnswersAsBulletsToTheBit) {
+    using physics_detail::ray_crosses_triangle;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> coordinate(-3.0f, 3.0f), weight(0.0f, 1.0f);
+    const unsigned int flag_sets[] = {0u, btTriangleRaycastCallback::kF_FilterBackfaces,
+                                      btTriangleRaycastCallback::kF_KeepUnflippedNormal,
+                                      btTriangleRaycastCallback::kF_FilterBackfaces |
+                                          btTriangleRaycastCallback::kF_KeepUnflippedNormal};
+    const auto random_point = [&] { return btVector3(coordinate(random), coordinate(random), coordinate(random)); };
+    int hits = 0, misses = 0, cases = 0;
+    for (int n = 0; n < 6000; ++n) {
+        btVector3 v[3] = {random_point(), random_point(), random_point()};
+        const btVector3 across = (v[1] - v[0]).cross(v[2] - v[0]);
+        if (across.length2() < 1e-6f) continue;
+        // Where the ray crosses the face's plane: inside, on an edge, on a corner, or outside.
+        btVector3 target;
+        switch (n % 5) {
+            case 0: target = v[n % 3]; break;
+            case 1: target = v[0].lerp(v[1], weight(random)); break;
+            case 2: {
+                // Just outside an edge, by about the distance at which the tolerance lets it in.
+                const btVector3 edge = v[1] - v[0];
+                const btVector3 out = edge.cross(across).normalized();
+                const float reach = 1e-4f * across.length() / edge.length();
+                target = v[0].lerp(v[1], weight(random)) + out * (reach * (1.0f + 2e-6f * (weight(random) - 0.5f)));
+                break;
+            }
+            default: {
+                const float a = weight(random), b = weight(random) * (1.0f - a);
+                target = v[0] + (v[1] - v[0]) * (a * 1.2f) + (v[2] - v[0]) * b;
+            }
+        }
+        const btVector3 side = across.normalized() * (0.2f + 2.0f * weight(random));
+        const btVector3 slant = random_point() * 0.3f;
+        struct Ray {
+            btVector3 from, to;
+        };
+        const Ray rays[] = {
+            {target + side + slant, target - side - slant},          // from the front
+            {target - side + slant, target + side - slant},          // from the back
+            {target + side, target},                                 // stopping on the face
+            {target + (v[1] - v[0]), target - (v[1] - v[0]) * 0.5f},  // in the face's plane
+            {random_point(), random_point()},                        // anywhere
+        };
+        for (const Ray& ray : rays) {
+            for (unsigned int flags : flag_sets) {
+                for (btScalar nearest : {btScalar(1), btScalar(0.5)}) {
+                    ++cases;
+                    BulletTriangleRay bullet(ray.from, ray.to, flags, nearest);
+                    btVector3 corners[3] = {v[0], v[1], v[2]};
+                    bullet.processTriangle(corners, 0, 0);
+                    btScalar fraction = -1;
+                    btVector3 normal(0, 0, 0);
+                    const bool ours = ray_crosses_triangle(v, ray.from, ray.to, flags, nearest, fraction, normal);
+                    ASSERT_EQ(ours, bullet.hit) << "case " << cases;
+                    if (!ours) {
+                        ++misses;
+                        continue;
+                    }
+                    ++hits;
+                    ASSERT_EQ(std::memcmp(&fraction, &bullet.hit_fraction, sizeof(fraction)), 0) << "case " << cases;
+                    ASSERT_TRUE(same_bits(normal, bullet.hit_normal)) << "case " << cases;
+                }
+            }
+        }
+    }
+    // Both answers were met often, so the comparison covered both ways.
+    EXPECT_GT(hits, cases / 8);
+    EXPECT_GT(misses, cases / 8);
+}
 
 // A car driving over the ground, turning, jumping far and backing up: its batches leave their
 // window again and again, and every ray still answers as alone, ties and back faces included.
@@ -173,4 +273,34 @@ TEST(SoupRayWindows, AWindowFollowsTheSoupItWasReadFrom) {
             EXPECT_NEAR(after[i].position.y, before[i].position.y + 0.3f, 1e-4f);
         }
     }
+}
+
+// Batches that name no body they pass through (a truck's tires, which see everything) keep
+// windows by where they are: two such callers far apart, asking by turns, each keep their own
+// window instead of remaking one by turns, and every ray answers as alone.
+TEST(SoupRayWindows, BatchesThatNameNoBodyKeepWindowsByWhereTheyAre) {
+    PhysicsScene s;
+    add_ground(s)->set_rotation({0.02f, -0.3f, 0.01f});
+    s.steps(1);
+    const auto nameless = [](const Vector3& at) {
+        auto rays = wheel_rays(at, ObjectId{}, false);
+        for (RayQuery& q : rays) q.exclude.clear();
+        return rays;
+    };
+    std::size_t batches = 0, rays = 0;
+    int hits = 0;
+    for (int k = 0; k < 60; ++k) {
+        SCOPED_TRACE(k);
+        const Vector3 a{-14.0f + 0.3f * float(k), 0, -8}, b{12.0f - 0.3f * float(k), 0, 9};
+        for (const Vector3& at : {a, b}) {
+            const auto batch = nameless(at);
+            hits += expect_as_alone(s.world, batch);
+            ++batches;
+            rays += batch.size();
+        }
+    }
+    EXPECT_GT(hits, int(rays * 9 / 10));
+    const SoupRayWindowCounts counts = s.world.soup_ray_windows();
+    EXPECT_EQ(counts.rays, rays);
+    EXPECT_LT(counts.filled, batches / 4);
 }
