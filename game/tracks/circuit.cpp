@@ -460,6 +460,7 @@ const Circuit::CandidateList& Circuit::candidates_near(double x, double z) const
                     }
             }
         candidates.chunks = chunks_of(candidates.segments);
+        split_into_squares(candidates, cell.x, cell.z);
         if (candidate_cache.size() >= CANDIDATE_CACHE_LIMIT && !candidate_order.empty()) {
             candidate_cache.erase(candidate_order.front());
             candidate_order.pop_front();
@@ -470,9 +471,83 @@ const Circuit::CandidateList& Circuit::candidates_near(double x, double z) const
     return cached->second;
 }
 
+void Circuit::split_into_squares(CandidateList& list, long long cell_x, long long cell_z) const {
+    list.squared = false;
+    list.square_positions.clear();
+    list.square_begin.fill(0);
+    if (list.segments.empty()) return;
+    constexpr double SIDE = CELL / SQUARES;
+    // A point is searched in the square its coordinates round into; each square is taken a
+    // centimetre larger all round, so a point near an edge lies inside the square it is searched
+    // in, and a millimetre of slack keeps every rounding of the distances on the safe side.
+    constexpr double MARGIN = 0.01, SLACK = 0.001;
+    list.origin_x = static_cast<double>(cell_x) * CELL;
+    list.origin_z = static_cast<double>(cell_z) * CELL;
+    const std::size_t count = list.segments.size();
+    for (int sx = 0; sx < SQUARES; ++sx)
+        for (int sz = 0; sz < SQUARES; ++sz) {
+            const double min_x = list.origin_x + sx * SIDE - MARGIN, max_x = list.origin_x + (sx + 1) * SIDE + MARGIN;
+            const double min_z = list.origin_z + sz * SIDE - MARGIN, max_z = list.origin_z + (sz + 1) * SIDE + MARGIN;
+            // No point of the square is farther than `reach` from the entry nearest its centre.
+            const double cx = (min_x + max_x) / 2, cz = (min_z + max_z) / 2;
+            std::size_t nearest_entry = 0;
+            double nearest_d2 = std::numeric_limits<double>::infinity();
+            for (std::size_t k = 0; k < count; ++k) {
+                const double d2 = segment_d2(static_cast<std::size_t>(list.segments[k]), cx, cz);
+                if (d2 < nearest_d2) {
+                    nearest_d2 = d2;
+                    nearest_entry = k;
+                }
+            }
+            double reach_d2 = 0.0;
+            const auto entry = static_cast<std::size_t>(list.segments[nearest_entry]);
+            for (const double px : {min_x, max_x})
+                for (const double pz : {min_z, max_z}) reach_d2 = std::max(reach_d2, segment_d2(entry, px, pz));
+            const double reach = std::sqrt(reach_d2) + SLACK;
+            list.square_begin[static_cast<std::size_t>(sx * SQUARES + sz)] = static_cast<int>(list.square_positions.size());
+            for (std::size_t k = 0; k < count; ++k) {
+                // The gap between the square and the segment's box is no more than the segment's.
+                const auto i = static_cast<std::size_t>(list.segments[k]);
+                const double ex = seg_x[i] + seg_vx[i], ez = seg_z[i] + seg_vz[i];
+                const double dx = std::max({std::min(seg_x[i], ex) - max_x, 0.0, min_x - std::max(seg_x[i], ex)});
+                const double dz = std::max({std::min(seg_z[i], ez) - max_z, 0.0, min_z - std::max(seg_z[i], ez)});
+                if (std::sqrt(dx * dx + dz * dz) <= reach) list.square_positions.push_back(static_cast<int>(k));
+            }
+        }
+    list.square_begin[SQUARES * SQUARES] = static_cast<int>(list.square_positions.size());
+    list.squared = true;
+}
+
+RouteProjection Circuit::nearest_in_square(double x, double z, const CandidateList& candidates, bool& found) const {
+    if (!candidates.squared) return nearest_segments(x, z, candidates, found);
+    constexpr double SIDE = CELL / SQUARES;
+    const auto square = [](double offset) {
+        const double s = std::floor(offset / SIDE);
+        return s < 0.0 ? 0 : (s >= SQUARES ? SQUARES - 1 : static_cast<int>(s));
+    };
+    const auto at = static_cast<std::size_t>(square(x - candidates.origin_x) * SQUARES + square(z - candidates.origin_z));
+    // In list order, so the first entry at the least distance wins as in nearest_segments.
+    double best_d2 = std::numeric_limits<double>::infinity();
+    int best_at = -1;
+    for (int p = candidates.square_begin[at]; p < candidates.square_begin[at + 1]; ++p) {
+        const int k = candidates.square_positions[static_cast<std::size_t>(p)];
+        const double d2 = segment_d2(static_cast<std::size_t>(candidates.segments[static_cast<std::size_t>(k)]), x, z);
+        if (d2 < best_d2) {
+            best_d2 = d2;
+            best_at = k;
+        }
+    }
+    found = best_at >= 0;
+    if (!found) return {};
+    double d2 = 0.0;
+    return projection_on(candidates.segments[static_cast<std::size_t>(best_at)], x, z, d2);
+}
+
 RouteProjection Circuit::nearest_legacy(double x, double z) const {
     bool found = false;
-    RouteProjection r = nearest_segments(x, z, candidates_near(x, z), found);
+    const CandidateList& near = candidates_near(x, z);
+    RouteProjection r = std::isfinite(x) && std::isfinite(z) ? nearest_in_square(x, z, near, found)
+                                                             : nearest_segments(x, z, near, found);
     if (!found || r.gap >= CELL) r = nearest_segments(x, z, all_segments, found);
     return r;
 }
