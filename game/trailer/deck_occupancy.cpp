@@ -14,6 +14,18 @@ const Record& meta_of(const DeckCar& car) {
     return car.meta ? *car.meta : empty;
 }
 
+std::array<Vector3, 4> wheel_points(const DeckCar& car) {
+    const Record& meta = meta_of(car);
+    const int model = vehicle_metas::integer(meta, vehicle_metas::MODEL_ID, -1);
+    if (model >= 11 && model <= 13) {
+        if (const auto p = vehicle_metas::four_points(meta, vehicle_metas::WHEEL_CONTACT_POSITIONS))
+            return {(*p)[0], (*p)[2], (*p)[1], (*p)[3]};
+    }
+    const auto a = static_cast<float>(vehicle_metas::real(meta, vehicle_metas::AXLE, 0.9));
+    const auto w = static_cast<float>(vehicle_metas::real(meta, vehicle_metas::WHEELBASE, 1.0));
+    return {Vector3(-a, 0, -w), Vector3(a, 0, -w), Vector3(-a, 0, w), Vector3(a, 0, w)};
+}
+
 // The tests below read the trailer's frame once per call and hand it down: the same numbers as
 // asking the scene afresh at every step of a test.
 struct Deck {
@@ -50,7 +62,9 @@ bool plateau(const Deck& deck, const DeckCar& car, const Vector3& origin, double
            hit->normal.dot(up) > 0.98;
 }
 
-bool hold_position_valid(const Deck& deck, const DeckCar& car, const std::array<Vector3, 4>& wheels) {
+// The wheel points are read from the car's metadata only once the cheap tests passed; they are
+// handed back for a caller that goes on with them.
+bool hold_position_valid(const Deck& deck, const DeckCar& car, std::array<Vector3, 4>& wheels) {
     const auto& d = deck.d;
     const Vector3 up = deck.frame.up;
     Vector3 rear = car.pose.basis.z();
@@ -58,6 +72,7 @@ bool hold_position_valid(const Deck& deck, const DeckCar& car, const std::array<
     static const double COS_18 = std::cos(math::deg_to_rad(18.0));
     if (std::abs(rear.dot(deck.frame.rear)) < COS_18) return false;
     if (!center_inside(deck, car)) return false;
+    wheels = wheel_points(car);
     for (const Vector3& w : wheels) {
         const Vector3 p = deck.local(car.pose.xform(Vector3(w.x, 0, w.z)));
         if (std::abs(p.x) > d.width / 2 - 0.38 || p.z < -d.length / 2 + 0.25 || p.z > d.length / 2 - 0.18) return false;
@@ -67,17 +82,7 @@ bool hold_position_valid(const Deck& deck, const DeckCar& car, const std::array<
 
 }  // namespace
 
-std::array<Vector3, 4> deck_wheel_points(const DeckCar& car) {
-    const Record& meta = meta_of(car);
-    const int model = vehicle_metas::integer(meta, vehicle_metas::MODEL_ID, -1);
-    if (model >= 11 && model <= 13) {
-        if (const auto p = vehicle_metas::four_points(meta, vehicle_metas::WHEEL_CONTACT_POSITIONS))
-            return {(*p)[0], (*p)[2], (*p)[1], (*p)[3]};
-    }
-    const auto a = static_cast<float>(vehicle_metas::real(meta, vehicle_metas::AXLE, 0.9));
-    const auto w = static_cast<float>(vehicle_metas::real(meta, vehicle_metas::WHEELBASE, 1.0));
-    return {Vector3(-a, 0, -w), Vector3(a, 0, -w), Vector3(-a, 0, w), Vector3(a, 0, w)};
-}
+std::array<Vector3, 4> deck_wheel_points(const DeckCar& car) { return wheel_points(car); }
 
 Vector3 trailer_local(const DeckScene& scene, const Vector3& world) {
     return scene.trailer_frame().to_local.xform(world);
@@ -94,12 +99,13 @@ bool plateau_ray(const DeckScene& scene, const DeckCar& car, const Vector3& orig
 }
 
 bool deck_hold_position_valid(const DeckScene& scene, const DeckCar& car) {
-    return hold_position_valid(Deck(scene), car, deck_wheel_points(car));
+    std::array<Vector3, 4> wheels;
+    return hold_position_valid(Deck(scene), car, wheels);
 }
 
 bool has_deck_support(const DeckScene& scene, const DeckCar& car) {
     const Deck deck(scene);
-    const auto wheels = deck_wheel_points(car);
+    std::array<Vector3, 4> wheels;
     if (!hold_position_valid(deck, car, wheels)) return false;
     for (const Vector3& w : wheels)
         if (!plateau(deck, car, car.pose.xform(Vector3(w.x, 0.12f, w.z)), 0.68)) return false;
@@ -107,8 +113,11 @@ bool has_deck_support(const DeckScene& scene, const DeckCar& car) {
 }
 
 bool has_deck_occupation(const DeckScene& scene, const DeckCar& car) {
+    return vehicle_on_deck(scene, car) && axles_on_deck_top(scene, car);
+}
+
+bool axles_on_deck_top(const DeckScene& scene, const DeckCar& car) {
     const Deck deck(scene);
-    if (!on_deck(deck, car)) return false;
     const auto wheels = deck_wheel_points(car);
     auto on_top = [&](const Vector3& w) {
         return plateau(deck, car, car.pose.xform(Vector3(0.85f * w.x, 0.12f, w.z)), 0.68);

@@ -123,7 +123,7 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
     double grip_sum = 0, rolling_sum = 0, speed_sum = 0, drag_sum = 0, traction_sum = 0, brake_sum = 0, paved_sum = 0;
     int wheel_count = 0, trailer_wheels = 0, ground_wheels = 0;
     bool left_support = false, right_support = false;
-    const std::vector<RigidBody3D*> competitors = scene.competitors();
+    const std::vector<RigidBody3D*>& competitors = scene.competitors();
     const int model = numbers(body).model;
     const int track = scene.track_id();
     const CollisionObject3D* ground = scene.ground();
