@@ -4,7 +4,6 @@
 // transform's bytes, so a kept answer is always the one a fresh computation would give.
 #pragma once
 
-#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -15,15 +14,7 @@ namespace velkstra::game {
 static_assert(std::is_trivially_copyable_v<Transform3D> && sizeof(Transform3D) == 12 * sizeof(float),
               "transforms are compared as bytes");
 
-// Word by word, which the compiler keeps inline (a call to memcmp costs more than the compare).
-inline bool same_bytes(const Transform3D& a, const Transform3D& b) {
-    std::uint32_t x[12], y[12];
-    std::memcpy(x, &a, sizeof x);
-    std::memcpy(y, &b, sizeof y);
-    std::uint32_t differ = 0;
-    for (int i = 0; i < 12; ++i) differ |= x[i] ^ y[i];
-    return differ == 0;
-}
+inline bool same_bytes(const Transform3D& a, const Transform3D& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The orthonormal form of one transform at a time.
 class OrthonormalMemo {
