@@ -112,7 +112,13 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
     steer = DriveInput::clean_steer(steer);
     sensitivity = clean_real(sensitivity, 1.0);
     round_boost.step(delta);
-    drive_rules::hold_pedals(body, gas, brake);
+    // The held pedals are looked up in the metadata only when they or the metadata changed since
+    // this drive last saw them there.
+    if (!(pedals_seen_.body == body.instance_id() && pedals_seen_.version == body.meta_version() &&
+          pedals_seen_.gas == gas && pedals_seen_.brake == brake)) {
+        drive_rules::hold_pedals(body, gas, brake);
+        pedals_seen_ = {body.instance_id(), body.meta_version(), gas, brake};
+    }
     if (controlled_body.get() != &body) controlled_body = &body;
 
     steering = math::move_toward(steering, steer, STEER_RATE * delta);
