@@ -460,7 +460,6 @@ Circuit::CandidateList& Circuit::candidates_near(double x, double z) const {
                     }
             }
         candidates.chunks = chunks_of(candidates.segments);
-        candidates.squared = !candidates.segments.empty();
         candidates.origin_x = static_cast<double>(cell.x) * CELL;
         candidates.origin_z = static_cast<double>(cell.z) * CELL;
         if (candidate_cache.size() >= CANDIDATE_CACHE_LIMIT && !candidate_order.empty()) {
@@ -479,7 +478,7 @@ void Circuit::build_square(CandidateList& list, int sx, int sz) const {
     // centimetre larger all round, so a point near an edge lies inside the square it is searched
     // in, and a millimetre of slack keeps every rounding of the distances on the safe side.
     constexpr double MARGIN = 0.01, SLACK = 0.001;
-    Square& square = list.squares[static_cast<std::size_t>(sx * SQUARES + sz)];
+    Square& square = (*list.squares)[static_cast<std::size_t>(sx * SQUARES + sz)];
     square.positions.clear();
     square.positions.reserve(32);
     const double min_x = list.origin_x + sx * SIDE - MARGIN, max_x = list.origin_x + (sx + 1) * SIDE + MARGIN;
@@ -510,7 +509,7 @@ void Circuit::build_square(CandidateList& list, int sx, int sz) const {
 }
 
 RouteProjection Circuit::nearest_in_square(double x, double z, CandidateList& candidates, bool& found) const {
-    if (!candidates.squared) return nearest_segments(x, z, candidates, found);
+    if (!candidates.squares) candidates.squares = std::make_unique<std::array<Square, SQUARES * SQUARES>>();
     constexpr double SIDE = CELL / SQUARES;
     // The square's index, clamped to the cell (truncation is the floor from 0 on).
     const auto index = [](double offset) {
@@ -518,11 +517,8 @@ RouteProjection Circuit::nearest_in_square(double x, double z, CandidateList& ca
         return s < 0.0 ? 0 : (s >= SQUARES ? SQUARES - 1 : static_cast<int>(s));
     };
     const int sx = index(x - candidates.origin_x), sz = index(z - candidates.origin_z);
-    Square& square = candidates.squares[static_cast<std::size_t>(sx * SQUARES + sz)];
-    if (!square.built) {
-        if (++square.asked < SQUARE_AFTER) return nearest_segments(x, z, candidates, found);
-        build_square(candidates, sx, sz);
-    }
+    Square& square = (*candidates.squares)[static_cast<std::size_t>(sx * SQUARES + sz)];
+    if (!square.built) build_square(candidates, sx, sz);
     // In list order, so the first entry at the least distance wins as in nearest_segments.
     double best_d2 = std::numeric_limits<double>::infinity();
     int best_at = -1;
@@ -542,8 +538,9 @@ RouteProjection Circuit::nearest_in_square(double x, double z, CandidateList& ca
 RouteProjection Circuit::nearest_legacy(double x, double z) const {
     bool found = false;
     CandidateList& near = candidates_near(x, z);
-    RouteProjection r = std::isfinite(x) && std::isfinite(z) ? nearest_in_square(x, z, near, found)
-                                                             : nearest_segments(x, z, near, found);
+    const bool busy = !near.segments.empty() && (near.asked >= CELL_AFTER || ++near.asked >= CELL_AFTER);
+    RouteProjection r = busy && std::isfinite(x) && std::isfinite(z) ? nearest_in_square(x, z, near, found)
+                                                                     : nearest_segments(x, z, near, found);
     if (!found || r.gap >= CELL) r = nearest_segments(x, z, all_segments, found);
     return r;
 }
