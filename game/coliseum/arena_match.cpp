@@ -310,7 +310,11 @@ void ArenaMatch::build_cars() {
     distances.assign(count, 0.0);
 }
 
-std::vector<RigidBody3D*> ArenaMatch::competitors() const { return {cars.begin(), cars.end()}; }
+const std::vector<RigidBody3D*>& ArenaMatch::competitors() const {
+    return keep_competitors(competitors_, [this](auto&& emit) {
+        for (VehicleBody* body : cars) emit(body);
+    });
+}
 const CollisionObject3D* ArenaMatch::ground() const { return world.ground; }
 int ArenaMatch::track_id() const { return cfg::track_id(surface); }
 PhysicsWorld* ArenaMatch::physics() const { return tree() ? &tree()->service<PhysicsWorld>() : nullptr; }

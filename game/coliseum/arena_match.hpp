@@ -165,7 +165,7 @@ public:
     double player_maximum() const;
 
     // --- GameScene ---
-    std::vector<RigidBody3D*> competitors() const override;
+    const std::vector<RigidBody3D*>& competitors() const override;
     const CollisionObject3D* ground() const override;
     int track_id() const override;
     PhysicsWorld* physics() const override;
@@ -201,6 +201,7 @@ private:
     std::string bot_seed_text_;
     bool world_built_ = false;
     std::uint64_t series_made_ = 0;
+    mutable std::vector<RigidBody3D*> competitors_;
 };
 
 }  // namespace velkstra::game

@@ -91,7 +91,13 @@ bool DeckContext::has_boarding_support(const RigidBody3D& body) const {
     return false;
 }
 
-std::vector<RigidBody3D*> DeckContext::competitors() const { return match ? match->competitors() : std::vector<RigidBody3D*>{}; }
+const std::vector<RigidBody3D*>& DeckContext::competitors() const {
+    // The match's pursuers, as FugitifMatch::competitors lists them.
+    return keep_competitors(competitors_, [this](auto&& emit) {
+        if (match)
+            for (VehicleBody* body : match->pursuer_bodies) emit(body);
+    });
+}
 const CollisionObject3D* DeckContext::ground() const { return match ? match->ground : nullptr; }
 int DeckContext::track_id() const { return match ? match->track_id : 0; }
 PhysicsWorld* DeckContext::physics() const { return match ? match->physics() : nullptr; }

@@ -51,7 +51,7 @@ public:
     bool has_boarding_support(const RigidBody3D& body) const;
 
     // --- GameScene ---
-    std::vector<RigidBody3D*> competitors() const override;
+    const std::vector<RigidBody3D*>& competitors() const override;
     const CollisionObject3D* ground() const override;
     int track_id() const override;
     PhysicsWorld* physics() const override;
@@ -92,6 +92,7 @@ private:
     // many times a step while it moves once.
     mutable bool trailer_pose_known_ = false;
     mutable Transform3D trailer_pose_in_, trailer_pose_out_;
+    mutable std::vector<RigidBody3D*> competitors_;
 };
 
 }  // namespace velkstra::game

@@ -26,14 +26,15 @@ std::shared_ptr<StyleBox> FugitifRecordedRound::observed_panel_style(const Color
     return ui_style::panel(colour, Color::hex("#71818A"), 12);
 }
 
-std::vector<RigidBody3D*> FugitifEffectsScene::competitors() const {
-    std::vector<RigidBody3D*> bodies(match_.pursuer_bodies.begin(), match_.pursuer_bodies.end());
-    for (const TruckRig* rig : match_.rigs) {
-        if (!rig || !rig->alive) continue;
-        if (rig->tractor) bodies.push_back(rig->tractor);
-        if (rig->trailer) bodies.push_back(rig->trailer);
-    }
-    return bodies;
+const std::vector<RigidBody3D*>& FugitifEffectsScene::competitors() const {
+    return keep_competitors(competitors_, [this](auto&& emit) {
+        for (VehicleBody* body : match_.pursuer_bodies) emit(body);
+        for (const TruckRig* rig : match_.rigs) {
+            if (!rig || !rig->alive) continue;
+            if (rig->tractor) emit(rig->tractor);
+            if (rig->trailer) emit(rig->trailer);
+        }
+    });
 }
 const CollisionObject3D* FugitifEffectsScene::ground() const { return match_.ground; }
 int FugitifEffectsScene::track_id() const { return match_.track_id; }

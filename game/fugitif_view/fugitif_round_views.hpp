@@ -44,7 +44,7 @@ public:
     explicit FugitifEffectsScene(const FugitifMatch& match) : match_(match) {}
 
     // The pursuers, then each live truck's tractor and trailer.
-    std::vector<RigidBody3D*> competitors() const override;
+    const std::vector<RigidBody3D*>& competitors() const override;
     const CollisionObject3D* ground() const override;
     int track_id() const override;
     PhysicsWorld* physics() const override;
@@ -52,6 +52,7 @@ public:
 
 private:
     const FugitifMatch& match_;
+    mutable std::vector<RigidBody3D*> competitors_;
 };
 
 }  // namespace velkstra::game

@@ -349,7 +349,14 @@ void RaceSimulation::build_trailer() { assert(false && "Trailer collision builde
 
 // --- scene facts ---
 
-std::vector<RigidBody3D*> RaceSimulation::competitors() const { return cars_.competitors(); }
+const std::vector<RigidBody3D*>& RaceSimulation::competitors() const {
+    // The order of MatchCars::competitors, kept.
+    return keep_competitors(competitors_, [this](auto&& emit) {
+        cars_.each([&emit](const MatchCar& c) {
+            if (c.taking_part && c.body) emit(c.body);
+        });
+    });
+}
 
 KingBot* RaceSimulation::bot_of(const RigidBody3D* body) const {
     const MatchCar* c = cars_.find(body);
@@ -421,7 +428,7 @@ double RaceSimulation::best_deck_hold() const {
 }
 
 int RaceSimulation::slot_of(const RigidBody3D* body) const {
-    const auto list = competitors();
+    const auto& list = competitors();
     for (std::size_t i = 0; i < list.size(); ++i)
         if (list[i] == body) return static_cast<int>(i);
     return -1;
@@ -477,26 +484,23 @@ DeckCar RaceSimulation::deck_car(const RigidBody3D& body) const {
 
 bool RaceSimulation::car_is_on_deck() const { return car && vehicle_on_deck(*car); }
 
-std::vector<CompetitorFacts> RaceSimulation::competitor_facts() const {
-    std::vector<CompetitorFacts> out;
-    const auto list = competitors();
-    out.reserve(list.size());
-    for (RigidBody3D* body : list) {
-        CompetitorFacts f;
+const std::vector<CompetitorFacts>& RaceSimulation::competitor_facts() const {
+    // Filled in place each step: the rows and their contact lists keep their room.
+    std::vector<CompetitorFacts>& out = facts_;
+    const auto& list = competitors();
+    out.resize(list.size());
+    for (std::size_t slot = 0; slot < list.size(); ++slot) {
+        RigidBody3D* body = list[slot];
+        CompetitorFacts& f = out[slot];
         f.car = deck_car(*body);
         MatchCar* c = cars_.find(body);
         f.tracker = c ? &c->hold : nullptr;
-        if (c) {
-            f.road_contact = c->drive.road_contact;
-            f.on_trailer = c->drive.on_trailer;
-        }
+        f.road_contact = c && c->drive.road_contact;
+        f.on_trailer = c && c->drive.on_trailer;
         f.mass = body->mass();
+        f.contacts.clear();
         const auto* vehicle = node_cast<VehicleBody>(body);
-        if (!vehicle) {
-            out.push_back(std::move(f));
-            continue;
-        }
-        f.contacts.reserve(vehicle->contact_samples.size());
+        if (!vehicle) continue;
         for (const ContactSample& contact : vehicle->contact_samples) {
             ScoreContact sample;
             sample.impulse = contact.impulse;
@@ -505,7 +509,6 @@ std::vector<CompetitorFacts> RaceSimulation::competitor_facts() const {
                 if (list[s]->instance_id() == contact.other.id()) sample.other_slot = static_cast<int>(s);
             f.contacts.push_back(sample);
         }
-        out.push_back(std::move(f));
     }
     return out;
 }

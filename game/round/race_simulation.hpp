@@ -212,7 +212,7 @@ public:
     bool car_is_on_deck() const;
 
     // --- GameScene ---
-    std::vector<RigidBody3D*> competitors() const override;
+    const std::vector<RigidBody3D*>& competitors() const override;
     const CollisionObject3D* ground() const override;
     int track_id() const override { return route ? route->track_id : 0; }
     int difficulty() const override { return difficulty_level; }
@@ -299,7 +299,7 @@ protected:
 
 
 private:
-    std::vector<CompetitorFacts> competitor_facts() const;
+    const std::vector<CompetitorFacts>& competitor_facts() const;
     std::optional<SlotInput> read_input(int slot);
     // One step of a slot driven from its input.
     void drive_from_input(RigidBody3D& body, VehicleDrive& drive, const SlotInput& input, double delta);
@@ -328,6 +328,8 @@ private:
     VehicleDrive idle_drive_;
     mutable OrthonormalMemo trailer_memo_;
     mutable std::vector<CarPoseMemo> car_memos_;
+    mutable std::vector<CompetitorFacts> facts_;
+    mutable std::vector<RigidBody3D*> competitors_;
 };
 
 }  // namespace velkstra::game

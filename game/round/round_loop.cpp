@@ -197,10 +197,12 @@ void RaceSimulation::update_trailer(double delta) {
 
     double load_moment = 0.0;
     if (trailer_body) {
-        const auto list = competitors();
+        const auto& list = competitors();
         for (RigidBody3D* body : list) {
             const DeckCar c = deck_car(*body);
-            if (deck_occupancy::has_deck_occupation(*this, c) || deck_occupancy::roof_on_deck(*this, c))
+            // The truck director asked the same poses whether this car is on the deck.
+            const bool occupied = vehicle_on_deck(*body) && deck_occupancy::axles_on_deck_top(*this, c);
+            if (occupied || deck_occupancy::roof_on_deck(*this, c))
                 load_moment += deck_occupancy::trailer_local(*this, body->global_position()).x * body->mass();
             const auto* vehicle = node_cast<VehicleBody>(body);
             if (!vehicle) continue;

@@ -46,8 +46,8 @@ DeckSample RoundScore::sample_car(const DeckScene& scene, const std::vector<Comp
     const DeckCar& car = facts.car;
     DriverRow& row = drivers[static_cast<std::size_t>(slot)];
     const auto deck = scene.deck();
-    const Transform3D trailer = scene.trailer_transform();
-    const Transform3D to_trailer = trailer.inverse();
+    const TrailerFrame& frame = scene.trailer_frame();
+    const Transform3D& to_trailer = frame.to_local;
 
     // 1. Position and velocity relative to the trailer.
     const Vector3 local = to_trailer.xform(car.pose.origin);
@@ -58,8 +58,8 @@ DeckSample RoundScore::sample_car(const DeckScene& scene, const std::vector<Comp
 
     // 3. Boarding, with the air grace once it reached 0.4 s (within the tolerance `active` uses:
     // summed steps fall just short of it).
-    const bool contact = deck_occupancy::has_deck_occupation(scene, car);
     const bool on_deck = deck_occupancy::vehicle_on_deck(scene, car);
+    const bool contact = on_deck && deck_occupancy::axles_on_deck_top(scene, car);
     if (contact) {
         row.boarding += delta;
         row.presence_air = 0.0;
@@ -71,7 +71,7 @@ DeckSample RoundScore::sample_car(const DeckScene& scene, const std::vector<Comp
     }
 
     // 4. Zones.
-    const double facing = car.pose.basis.z().normalized().dot(trailer.basis.z().normalized());
+    const double facing = car.pose.basis.z().normalized().dot(frame.rear);
     const double closing = -relative.z;
     const double ramp_end = deck.length / 2 + dg::RAMP_LENGTH;
     const bool height_ok = local.y > -0.5 && local.y < deck.top + 1.8;

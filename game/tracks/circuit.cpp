@@ -443,7 +443,7 @@ RouteProjection Circuit::nearest_segments(double x, double z, const CandidateLis
     return projection_on(candidates.segments[static_cast<std::size_t>(best_at)], x, z, d2);
 }
 
-const Circuit::CandidateList& Circuit::candidates_near(double x, double z) const {
+Circuit::CandidateList& Circuit::candidates_near(double x, double z) const {
     const CellKey cell{static_cast<long long>(std::floor(x / CELL)), static_cast<long long>(std::floor(z / CELL))};
     auto cached = candidate_cache.find(cell);
     if (cached == candidate_cache.end()) {
@@ -460,6 +460,8 @@ const Circuit::CandidateList& Circuit::candidates_near(double x, double z) const
                     }
             }
         candidates.chunks = chunks_of(candidates.segments);
+        candidates.origin_x = static_cast<double>(cell.x) * CELL;
+        candidates.origin_z = static_cast<double>(cell.z) * CELL;
         if (candidate_cache.size() >= CANDIDATE_CACHE_LIMIT && !candidate_order.empty()) {
             candidate_cache.erase(candidate_order.front());
             candidate_order.pop_front();
@@ -470,9 +472,75 @@ const Circuit::CandidateList& Circuit::candidates_near(double x, double z) const
     return cached->second;
 }
 
+void Circuit::build_square(CandidateList& list, int sx, int sz) const {
+    constexpr double SIDE = CELL / SQUARES;
+    // A point is searched in the square its coordinates round into; each square is taken a
+    // centimetre larger all round, so a point near an edge lies inside the square it is searched
+    // in, and a millimetre of slack keeps every rounding of the distances on the safe side.
+    constexpr double MARGIN = 0.01, SLACK = 0.001;
+    Square& square = (*list.squares)[static_cast<std::size_t>(sx * SQUARES + sz)];
+    square.positions.clear();
+    square.positions.reserve(32);
+    const double min_x = list.origin_x + sx * SIDE - MARGIN, max_x = list.origin_x + (sx + 1) * SIDE + MARGIN;
+    const double min_z = list.origin_z + sz * SIDE - MARGIN, max_z = list.origin_z + (sz + 1) * SIDE + MARGIN;
+    // No point of the square is farther than `reach` from the entry nearest its centre.
+    const double cx = (min_x + max_x) / 2, cz = (min_z + max_z) / 2;
+    bool found = false;
+    const RouteProjection centre = nearest_segments(cx, cz, list, found);
+    const double half_diagonal = std::sqrt((max_x - cx) * (max_x - cx) + (max_z - cz) * (max_z - cz));
+    const double reach = centre.gap + half_diagonal + SLACK;
+    // An entry whose box lies farther than `reach` from the square is never the nearest; whole
+    // runs of entries are passed over by their own box.
+    const auto gap = [&](double lo_x, double lo_z, double hi_x, double hi_z) {
+        const double dx = std::max({lo_x - max_x, 0.0, min_x - hi_x});
+        const double dz = std::max({lo_z - max_z, 0.0, min_z - hi_z});
+        return std::sqrt(dx * dx + dz * dz);
+    };
+    for (const SegmentChunk& chunk : list.chunks) {
+        if (found && gap(chunk.min_x, chunk.min_z, chunk.max_x, chunk.max_z) > reach) continue;
+        for (int k = chunk.begin; k < chunk.end; ++k) {
+            const auto i = static_cast<std::size_t>(list.segments[static_cast<std::size_t>(k)]);
+            const double ex = seg_x[i] + seg_vx[i], ez = seg_z[i] + seg_vz[i];
+            if (!found || gap(std::min(seg_x[i], ex), std::min(seg_z[i], ez), std::max(seg_x[i], ex), std::max(seg_z[i], ez)) <= reach)
+                square.positions.push_back(k);
+        }
+    }
+    square.built = true;
+}
+
+RouteProjection Circuit::nearest_in_square(double x, double z, CandidateList& candidates, bool& found) const {
+    if (!candidates.squares) candidates.squares = std::make_unique<std::array<Square, SQUARES * SQUARES>>();
+    constexpr double SIDE = CELL / SQUARES;
+    // The square's index, clamped to the cell (truncation is the floor from 0 on).
+    const auto index = [](double offset) {
+        const double s = offset / SIDE;
+        return s < 0.0 ? 0 : (s >= SQUARES ? SQUARES - 1 : static_cast<int>(s));
+    };
+    const int sx = index(x - candidates.origin_x), sz = index(z - candidates.origin_z);
+    Square& square = (*candidates.squares)[static_cast<std::size_t>(sx * SQUARES + sz)];
+    if (!square.built) build_square(candidates, sx, sz);
+    // In list order, so the first entry at the least distance wins as in nearest_segments.
+    double best_d2 = std::numeric_limits<double>::infinity();
+    int best_at = -1;
+    for (const int k : square.positions) {
+        const double d2 = segment_d2(static_cast<std::size_t>(candidates.segments[static_cast<std::size_t>(k)]), x, z);
+        if (d2 < best_d2) {
+            best_d2 = d2;
+            best_at = k;
+        }
+    }
+    found = best_at >= 0;
+    if (!found) return {};
+    double d2 = 0.0;
+    return projection_on(candidates.segments[static_cast<std::size_t>(best_at)], x, z, d2);
+}
+
 RouteProjection Circuit::nearest_legacy(double x, double z) const {
     bool found = false;
-    RouteProjection r = nearest_segments(x, z, candidates_near(x, z), found);
+    CandidateList& near = candidates_near(x, z);
+    const bool busy = !near.segments.empty() && (near.asked >= CELL_AFTER || ++near.asked >= CELL_AFTER);
+    RouteProjection r = busy && std::isfinite(x) && std::isfinite(z) ? nearest_in_square(x, z, near, found)
+                                                                     : nearest_segments(x, z, near, found);
     if (!found || r.gap >= CELL) r = nearest_segments(x, z, all_segments, found);
     return r;
 }

@@ -138,9 +138,24 @@ private:
         double min_x = 0, min_z = 0, max_x = 0, max_z = 0;
         int begin = 0, end = 0;
     };
+    // A cell asked about often (from its CELL_AFTER-th question on: the terrain asks a few
+    // hundred times a cell while the world is built, the cars and the trailer every step) also
+    // keeps, for each square of a SQUARES × SQUARES split of it, once that square is asked about,
+    // the positions in `segments` (in list order) of the entries that can be nearest to a point
+    // of that square: the others lie farther from the whole square than the entry nearest its
+    // centre can be from any of its points. The route's whole list has no squares.
+    static constexpr int SQUARES = 4;
+    static constexpr int CELL_AFTER = 600;
+    struct Square {
+        bool built = false;
+        std::vector<int> positions;
+    };
     struct CandidateList {
         std::vector<int> segments;
         std::vector<SegmentChunk> chunks;
+        int asked = 0;
+        double origin_x = 0.0, origin_z = 0.0;  // the cell's low corner
+        std::unique_ptr<std::array<Square, SQUARES * SQUARES>> squares;  // made once the cell is busy
     };
     static constexpr int CHUNK = 8;
     std::vector<SegmentChunk> chunks_of(const std::vector<int>& segments) const;
@@ -148,7 +163,11 @@ private:
     // Nothing at or beyond `cap_d2` counts as found.
     RouteProjection nearest_segments(double x, double z, const CandidateList& candidates, bool& found,
                                      double cap_d2 = std::numeric_limits<double>::infinity()) const;
-    const CandidateList& candidates_near(double x, double z) const;
+    CandidateList& candidates_near(double x, double z) const;
+    void build_square(CandidateList& list, int sx, int sz) const;
+    // nearest_segments over a busy cell's list for a finite point, searching only the point's
+    // square.
+    RouteProjection nearest_in_square(double x, double z, CandidateList& candidates, bool& found) const;
     RouteProjection projection_on(int segment, double x, double z, double& d2) const;
     int build_tree(std::vector<int> segments);
     void build_banking();

@@ -24,8 +24,7 @@ bool DeckHold::step(const DeckCar& car, const DeckScene& scene, double delta) {
         if (acquired) seconds += delta;
         return acquired;
     }
-    const Transform3D trailer = scene.trailer_transform();
-    const Vector3 relative = trailer.basis.xform_inv(car.velocity - scene.support_velocity(car.pose.origin));
+    const Vector3 relative = scene.trailer_frame().pose.basis.xform_inv(car.velocity - scene.support_velocity(car.pose.origin));
     if (acquired && p.y <= top + 1.6 + 1e-6 && std::abs(relative.y) < 5.0) {
         airborne += delta;
         if (airborne <= AIR_GRACE + 1e-9) return false;

@@ -38,6 +38,8 @@ bool plateau_ray(const DeckScene& scene, const DeckCar& car, const Vector3& orig
 bool deck_hold_position_valid(const DeckScene& scene, const DeckCar& car);
 bool has_deck_support(const DeckScene& scene, const DeckCar& car);
 bool has_deck_occupation(const DeckScene& scene, const DeckCar& car);
+// The wheel half of has_deck_occupation, for a caller that knows the car is on the deck.
+bool axles_on_deck_top(const DeckScene& scene, const DeckCar& car);
 bool roof_on_deck(const DeckScene& scene, const DeckCar& car);
 
 // `vehicle_on_deck` of slot 0 / of any taking part car, over the cars in slot order.

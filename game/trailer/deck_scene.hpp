@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "engine/core/record.hpp"
@@ -28,11 +29,33 @@ struct DeckRayHit {
     Vector3 normal;        // world, unit
 };
 
+// The trailer's pose with what the deck tests derive from it.
+struct TrailerFrame {
+    Transform3D pose;     // trailer_transform()
+    Transform3D to_local; // its inverse: world to trailer coordinates
+    Vector3 up;           // its unit Y axis
+    Vector3 rear;         // its unit Z axis
+};
+
 class DeckScene {
 public:
     virtual ~DeckScene() = default;
     // The trailer's world transform (orthonormal).
     virtual Transform3D trailer_transform() const = 0;
+    // trailer_transform() with its inverse and axes, kept until that transform changes: the deck
+    // tests ask for them many times a step for every car. Compared as bytes, so a kept frame is
+    // always the one a fresh computation would give.
+    const TrailerFrame& trailer_frame() const {
+        const Transform3D pose = trailer_transform();
+        if (!frame_known_ || std::memcmp(&pose, &frame_.pose, sizeof pose) != 0) {
+            frame_.pose = pose;
+            frame_.to_local = pose.inverse();
+            frame_.up = pose.basis.y().normalized();
+            frame_.rear = pose.basis.z().normalized();
+            frame_known_ = true;
+        }
+        return frame_;
+    }
     // First hit of a ray from `from` along the unit `direction` over `reach` metres, ignoring the
     // body `exclude`; nothing when the ray hits nothing.
     virtual std::optional<DeckRayHit> cast_ray(const Vector3& from, const Vector3& direction, double reach,
@@ -40,6 +63,10 @@ public:
     // Velocity of the trailer's surface at a world point.
     virtual Vector3 support_velocity(const Vector3& point) const = 0;
     virtual deck_geometry::DeckDimensions deck() const { return {}; }
+
+private:
+    mutable TrailerFrame frame_;
+    mutable bool frame_known_ = false;
 };
 
 }  // namespace velkstra::game

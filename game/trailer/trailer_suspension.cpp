@@ -48,13 +48,22 @@ double TrailerSuspension::lift_pitch(double axle_x, double ramp_half, double ram
                                          Vector3(ax, HUB_HEIGHT, -1.0f), Vector3(ax, HUB_HEIGHT, 1.0f)};
     const std::array<Vector3, 2> lips = {Vector3(-rh, LIP_HEIGHT, rz), Vector3(rh, LIP_HEIGHT, rz)};
     const Basis rolled(Vector3::back(), static_cast<float>(roll));
+    // Only heights are tested: the middle row of Basis(right, -p) * rolled is all that is needed,
+    // worked out with the very sums of Basis's axis-angle constructor and product.
+    const Vector3 axis = Vector3::right().normalized();
+    const float ax_x = axis.x, ax_y = axis.y, ax_z = axis.z;
     double low = 0.0, high = MAX_LIFT;
     for (int i = 0; i < 16; ++i) {
         const double p = (low + high) * 0.5;
-        const Basis tilt = Basis(Vector3::right(), static_cast<float>(-p)) * rolled;
+        const float angle = static_cast<float>(-p);
+        const float c = std::cos(angle), s = std::sin(angle), t = 1.0f - c;
+        const Vector3 turn_row(t * ax_x * ax_y + s * ax_z, t * ax_y * ax_y + c, t * ax_y * ax_z - s * ax_x);
+        Vector3 tilt_row;
+        for (int j = 0; j < 3; ++j)
+            tilt_row[j] = turn_row[0] * rolled.rows[0][j] + turn_row[1] * rolled.rows[1][j] + turn_row[2] * rolled.rows[2][j];
         double clearance = 1e9;
-        for (const auto& hub : hubs) clearance = std::min(clearance, double((tilt.xform(hub - hinge)).y + hinge.y) - WHEEL_RADIUS);
-        for (const auto& lip : lips) clearance = std::min(clearance, double((tilt.xform(lip - hinge)).y + hinge.y));
+        for (const auto& hub : hubs) clearance = std::min(clearance, double(tilt_row.dot(hub - hinge) + hinge.y) - WHEEL_RADIUS);
+        for (const auto& lip : lips) clearance = std::min(clearance, double(tilt_row.dot(lip - hinge) + hinge.y));
         if (clearance < 0.0) low = p;
         else high = p;
     }

@@ -32,6 +32,24 @@ namespace velkstra::game {
 class Circuit;
 class DeckScene;
 
+// Brings a scene's kept competitor list in line with the bodies `visit` hands to its callback, in
+// order, and returns it. The list is rewritten only when they differ, so it is asked for many
+// times a step without building anything, and a caller still walking it meets the same cars.
+template <class Visit>
+const std::vector<RigidBody3D*>& keep_competitors(std::vector<RigidBody3D*>& kept, Visit&& visit) {
+    std::size_t count = 0;
+    bool same = true;
+    visit([&](RigidBody3D* body) {
+        if (count >= kept.size() || kept[count] != body) same = false;
+        ++count;
+    });
+    if (!same || count != kept.size()) {
+        kept.clear();
+        visit([&](RigidBody3D* body) { kept.push_back(body); });
+    }
+    return kept;
+}
+
 class GameScene {
 public:
     virtual ~GameScene() = default;
@@ -39,8 +57,9 @@ public:
     // --- required ---
 
     // Every car body taking part in the round, in slot order (slot 0 first). The single source of
-    // that order: per-slot arrays everywhere follow it.
-    virtual std::vector<RigidBody3D*> competitors() const = 0;
+    // that order: per-slot arrays everywhere follow it. A list the scene keeps (see
+    // keep_competitors): it stays valid and unchanged while the cars do.
+    virtual const std::vector<RigidBody3D*>& competitors() const = 0;
     // The world's single ground body: the only body besides the trailer (and carrier cars) that
     // wheel rays and the recovery probe accept.
     virtual const CollisionObject3D* ground() const = 0;

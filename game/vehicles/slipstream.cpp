@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/physics/rigid_body3d.hpp"
 #include "game/catalog/vehicle_metas.hpp"
@@ -67,7 +68,6 @@ void Slipstream::step(RigidBody3D& body, const std::vector<RigidBody3D*>& compet
     const bool upright = basis.y().normalized().y > 0.7f;
     const double forward_speed = body.linear_velocity().dot(-basis.z().normalized());
     const bool may_be_followed = enabled && road && !on_deck && upright;
-    body.set_meta(vehicle_metas::DRAFT_ROAD, may_be_followed);
     const bool permitted = may_be_followed && gas && !brake && forward_speed >= MIN_SPEED;
 
     auto drop_leader = [&] {
@@ -119,8 +119,19 @@ void Slipstream::step(RigidBody3D& body, const std::vector<RigidBody3D*>& compet
             }
         }
     }
-    body.set_meta(vehicle_metas::SLIPSTREAM_BOOST, boost);
-    body.set_meta(vehicle_metas::SLIPSTREAM_CHARGE, charge / CHARGE_SECONDS);
+    // Nothing above reads the car's own keys, so `draft_road` is written with the other two.
+    write_keys(body, may_be_followed, boost, charge / CHARGE_SECONDS);
+}
+
+void Slipstream::write_keys(RigidBody3D& body, bool draft_road, double boost_left, double charge_ratio) {
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if (written_ && written_->body == body.instance_id() && written_->version == body.meta_version() &&
+        written_->draft_road == draft_road && same(written_->boost, boost_left) && same(written_->charge, charge_ratio))
+        return;
+    body.set_meta(vehicle_metas::DRAFT_ROAD, draft_road);
+    body.set_meta(vehicle_metas::SLIPSTREAM_BOOST, boost_left);
+    body.set_meta(vehicle_metas::SLIPSTREAM_CHARGE, charge_ratio);
+    written_ = Written{body.instance_id(), body.meta_version(), draft_road, boost_left, charge_ratio};
 }
 
 }  // namespace velkstra::game

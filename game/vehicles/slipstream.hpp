@@ -5,6 +5,8 @@
 // `slipstream_boost` and `slipstream_charge` keys.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/core/object.hpp"
@@ -59,6 +61,18 @@ public:
     // check the whole list (one finite number from 0 to BOOST_SECONDS per car) first.
     static double draft_boost(const RigidBody3D& body);
     static bool valid_draft_boosts(const Record& value, int count);
+
+private:
+    // The three keys as this object last wrote them, and the body's metadata version right after:
+    // while nothing else wrote since, writing the same values again would change nothing.
+    struct Written {
+        ObjectId body;
+        std::uint64_t version = 0;
+        bool draft_road = false;
+        double boost = 0.0, charge = 0.0;
+    };
+    std::optional<Written> written_;
+    void write_keys(RigidBody3D& body, bool draft_road, double boost, double charge);
 };
 
 }  // namespace velkstra::game

@@ -112,7 +112,13 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
     steer = DriveInput::clean_steer(steer);
     sensitivity = clean_real(sensitivity, 1.0);
     round_boost.step(delta);
-    drive_rules::hold_pedals(body, gas, brake);
+    // The held pedals are looked up in the metadata only when they or the metadata changed since
+    // this drive last saw them there.
+    if (!(pedals_seen_.body == body.instance_id() && pedals_seen_.version == body.meta_version() &&
+          pedals_seen_.gas == gas && pedals_seen_.brake == brake)) {
+        drive_rules::hold_pedals(body, gas, brake);
+        pedals_seen_ = {body.instance_id(), body.meta_version(), gas, brake};
+    }
     if (controlled_body.get() != &body) controlled_body = &body;
 
     steering = math::move_toward(steering, steer, STEER_RATE * delta);
@@ -123,7 +129,7 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
     double grip_sum = 0, rolling_sum = 0, speed_sum = 0, drag_sum = 0, traction_sum = 0, brake_sum = 0, paved_sum = 0;
     int wheel_count = 0, trailer_wheels = 0, ground_wheels = 0;
     bool left_support = false, right_support = false;
-    const std::vector<RigidBody3D*> competitors = scene.competitors();
+    const std::vector<RigidBody3D*>& competitors = scene.competitors();
     const int model = numbers(body).model;
     const int track = scene.track_id();
     const CollisionObject3D* ground = scene.ground();

@@ -128,6 +128,13 @@ private:
     ObjectId numbers_body_;
     std::uint64_t numbers_version_ = 0;
 
+    struct PedalsSeen {
+        ObjectId body;
+        std::uint64_t version = 0;
+        bool gas = false, brake = false;
+    };
+    PedalsSeen pedals_seen_;
+
     std::vector<Vector3> ray_points_;
     std::vector<RayQuery> queries_;
     double built_axle_ = std::numeric_limits<double>::infinity();

@@ -83,7 +83,7 @@ public:
 
     FakeBotScene() { deck_fixture.trailer = Transform3D(Basis::from_yaw(0.4), Vector3(20.0f, 0.0f, -30.0f)); }
 
-    std::vector<RigidBody3D*> competitors() const override { return cars; }
+    const std::vector<RigidBody3D*>& competitors() const override { return cars; }
     const CollisionObject3D* ground() const override { return nullptr; }
     int track_id() const override { return track; }
     PhysicsWorld* physics() const override { return world; }

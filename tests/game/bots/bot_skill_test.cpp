@@ -17,7 +17,8 @@ using test_fixture::make_car;
 // A scene that keeps the game scene's neutral level.
 class LevellessScene : public GameScene {
 public:
-    std::vector<RigidBody3D*> competitors() const override { return {}; }
+    const std::vector<RigidBody3D*>& competitors() const override { return none; }
+    std::vector<RigidBody3D*> none;
     const CollisionObject3D* ground() const override { return nullptr; }
     int track_id() const override { return 0; }
     PhysicsWorld* physics() const override { return nullptr; }

@@ -47,6 +47,22 @@ TEST(DeckTests, CarPosesAgainstEveryTest) {
     }
 }
 
+// The trailer's frame is kept between tests: once the trailer moves, every test reads the new
+// pose, and a car left behind is no longer on the deck.
+TEST(DeckTests, TheKeptFrameFollowsTheTrailer) {
+    FakeDeck deck;
+    const DeckCar car = deck.car(0, STAND, 0);
+    ASSERT_TRUE(deck_occupancy::has_deck_occupation(deck, car));
+    const Transform3D first = deck.trailer;
+    deck.trailer = Transform3D(Basis::from_yaw(-1.1), Vector3(-30.0f, 2.0f, 41.0f));
+    EXPECT_FALSE(deck_occupancy::vehicle_on_deck(deck, car));
+    EXPECT_FALSE(deck_occupancy::has_deck_occupation(deck, car));
+    const Vector3 world(3.0f, 1.0f, -2.0f);
+    EXPECT_EQ(deck_occupancy::trailer_local(deck, world), deck.trailer.inverse().xform(world));
+    deck.trailer = first;
+    EXPECT_TRUE(deck_occupancy::has_deck_support(deck, car));
+}
+
 TEST(DeckTests, PlateauRayNeedsTheDeckTopItself) {
     FakeDeck deck;
     const DeckCar car = deck.car(0, STAND, 0);

@@ -50,7 +50,7 @@ public:
     SurfaceSample surface;  // the same ground everywhere
     double yaw_rate = 0.0;  // the trailer's reported turn rate
 
-    std::vector<RigidBody3D*> competitors() const override { return cars; }
+    const std::vector<RigidBody3D*>& competitors() const override { return cars; }
     const CollisionObject3D* ground() const override { return ground_body; }
     int track_id() const override { return track; }
     PhysicsWorld* physics() const override { return world; }

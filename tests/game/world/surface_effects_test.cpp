@@ -39,7 +39,10 @@ struct Stage : GameScene {
         effects = root->add(std::move(fx));
     }
 
-    std::vector<RigidBody3D*> competitors() const override { return {car}; }
+    const std::vector<RigidBody3D*>& competitors() const override {
+        return keep_competitors(listed, [this](auto&& emit) { emit(car); });
+    }
+    mutable std::vector<RigidBody3D*> listed;
     const CollisionObject3D* ground() const override { return built->host.ground; }
     int track_id() const override { return built->host.track_id; }
     PhysicsWorld* physics() const override { return &const_cast<SceneTree&>(tree).service<PhysicsWorld>(); }
@@ -110,7 +113,7 @@ TEST(SurfaceEffects, WildCarKeysAreClampedNotTrusted) {
 struct Crowd : GameScene {
     SceneTree tree;
     std::vector<RigidBody3D*> cars;
-    std::vector<RigidBody3D*> competitors() const override { return cars; }
+    const std::vector<RigidBody3D*>& competitors() const override { return cars; }
     const CollisionObject3D* ground() const override { return nullptr; }
     int track_id() const override { return 1; }
     PhysicsWorld* physics() const override { return nullptr; }
