@@ -141,9 +141,15 @@ void ContactRowSolver::convertContacts(btPersistentManifold** manifolds, int cou
 
 int ContactRowSolver::solver_body(btCollisionObject& body, btScalar step) {
     // A body already given its solver body this group names it by its companion id, as Bullet's
-    // look-up finds it; any other takes Bullet's look-up.
+    // look-up finds it; a still body of no mass, once the group has its fixed body, is that fixed
+    // body (Bullet's look-up answers so for it); any other takes Bullet's look-up.
     const int id = body.getCompanionId();
-    return id >= 0 ? id : getOrInitSolverBody(body, step);
+    if (id >= 0) return id;
+    if (m_fixedBodyId >= 0 && body.isStaticObject() && !body.isKinematicObject()) {
+        const btRigidBody* rb = btRigidBody::upcast(&body);
+        if (!rb || rb->getInvMass() == btScalar(0)) return m_fixedBodyId;
+    }
+    return getOrInitSolverBody(body, step);
 }
 
 namespace {
@@ -177,11 +183,12 @@ inline btScalar dot(__m128 a, __m128 b) {
 // row's own dot product), its factors and the velocities the rows are measured against.
 struct SolverRowBody {
     __m128 inertia0, inertia1, inertia2;
-    __m128 angular_factor, linear_factor, inv_mass;  // inv_mass: the solver body's, by axis
-    __m128 pushed_linear;                            // velocity + the step's external force impulse
-    __m128 pushed_angular;                           // angular velocity + external torque impulse
-    __m128 solver_angular;                           // the solver body's angular velocity
-    __m128 body_linear, body_angular;                // the rigid body's own
+    __m128 angular_factor;             // the rigid body's, as the rows take it
+    __m128 linear_factor, inv_mass;    // the solver body's (inv_mass by axis)
+    __m128 pushed_linear;              // velocity + the step's external force impulse
+    __m128 pushed_angular;             // angular velocity + external torque impulse
+    __m128 solver_angular;             // the solver body's angular velocity
+    __m128 body_linear, body_angular;  // the rigid body's own
     btScalar body_inv_mass;
     btSolverBody* solver;
 
@@ -216,7 +223,7 @@ struct SolverRowBody {
         store_xyz(solver->m_deltaLinearVelocity,
                   _mm_add_ps(lanes(solver->m_deltaLinearVelocity), _mm_mul_ps(_mm_mul_ps(linear_component, d), linear_factor)));
         store_xyz(solver->m_deltaAngularVelocity,
-                  _mm_add_ps(lanes(solver->m_deltaAngularVelocity), _mm_mul_ps(angular_component, _mm_mul_ps(d, angular_factor))));
+                  _mm_add_ps(lanes(solver->m_deltaAngularVelocity), _mm_mul_ps(angular_component, _mm_mul_ps(d, lanes(solver->m_angularFactor)))));
     }
 };
 
