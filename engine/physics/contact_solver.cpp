@@ -141,10 +141,151 @@ void ContactRowSolver::convertContacts(btPersistentManifold** manifolds, int cou
 
 int ContactRowSolver::solver_body(btCollisionObject& body, btScalar step) {
     // A body already given its solver body this group names it by its companion id, as Bullet's
-    // look-up finds it; any other takes Bullet's look-up.
+    // look-up finds it; a still body of no mass, once the group has its fixed body, is that fixed
+    // body (Bullet's look-up answers so for it); any other takes Bullet's look-up.
     const int id = body.getCompanionId();
-    return id >= 0 ? id : getOrInitSolverBody(body, step);
+    if (id >= 0) return id;
+    if (m_fixedBodyId >= 0 && body.isStaticObject() && !body.isKinematicObject()) {
+        const btRigidBody* rb = btRigidBody::upcast(&body);
+        if (!rb || rb->getInvMass() == btScalar(0)) return m_fixedBodyId;
+    }
+    return getOrInitSolverBody(body, step);
 }
+
+namespace {
+
+// Lane-wise forms of Bullet's scalar vector arithmetic: each lane is the single-precision
+// operation Bullet's scalar code does for that component, in Bullet's order (a dot product sums
+// x, then y, then z), so results keep Bullet's bits. Vectors Bullet builds from three components
+// carry a zero fourth lane, and so do these when stored.
+inline __m128 xyz(__m128 x) { return _mm_and_ps(x, _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1))); }
+inline void store_row_vector(btVector3& v, __m128 x) { _mm_storeu_ps(&v[0], xyz(x)); }
+inline __m128 negated(__m128 x) { return _mm_xor_ps(x, _mm_set1_ps(-0.f)); }
+
+inline __m128 cross(__m128 a, __m128 b) {
+    const __m128 a_yzx = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 a_zxy = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 b_yzx = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 b_zxy = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 1, 0, 2));
+    return _mm_sub_ps(_mm_mul_ps(a_yzx, b_zxy), _mm_mul_ps(a_zxy, b_yzx));
+}
+
+inline btScalar dot(__m128 a, __m128 b) {
+    const __m128 p = _mm_mul_ps(a, b);
+    const __m128 xy = _mm_add_ss(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1)));
+    return _mm_cvtss_f32(_mm_add_ss(xy, _mm_movehl_ps(p, p)));
+}
+
+}  // namespace
+
+// What a row's set-up reads of one of its bodies, read once for all the rows of a manifold:
+// its world inverse inertia by columns (matrix times vector as three column sums, each lane the
+// row's own dot product), its factors and the velocities the rows are measured against.
+struct SolverRowBody {
+    __m128 inertia0, inertia1, inertia2;
+    __m128 angular_factor;             // the rigid body's, as the rows take it
+    __m128 linear_factor, inv_mass;    // the solver body's (inv_mass by axis)
+    __m128 pushed_linear;              // velocity + the step's external force impulse
+    __m128 pushed_angular;             // angular velocity + external torque impulse
+    __m128 solver_angular;             // the solver body's angular velocity
+    __m128 body_linear, body_angular;  // the rigid body's own
+    btScalar body_inv_mass;
+    btSolverBody* solver;
+
+    SolverRowBody(btSolverBody& s, const btRigidBody& rb) : solver(&s) {
+        const btMatrix3x3& m = rb.getInvInertiaTensorWorld();
+        __m128 r0 = lanes(m[0]), r1 = lanes(m[1]), r2 = lanes(m[2]), r3 = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        inertia0 = r0;
+        inertia1 = r1;
+        inertia2 = r2;
+        angular_factor = lanes(rb.getAngularFactor());
+        linear_factor = lanes(s.m_linearFactor);
+        inv_mass = lanes(s.m_invMass);
+        pushed_linear = _mm_add_ps(lanes(s.m_linearVelocity), lanes(s.m_externalForceImpulse));
+        pushed_angular = _mm_add_ps(lanes(s.m_angularVelocity), lanes(s.m_externalTorqueImpulse));
+        solver_angular = lanes(s.m_angularVelocity);
+        body_linear = lanes(rb.getLinearVelocity());
+        body_angular = lanes(rb.getAngularVelocity());
+        body_inv_mass = rb.getInvMass();
+    }
+    // (inverse inertia * v) * angular factor.
+    __m128 turned(__m128 v) const {
+        const __m128 x = _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
+        const __m128 y = _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
+        const __m128 z = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
+        const __m128 product = _mm_add_ps(_mm_add_ps(_mm_mul_ps(inertia0, x), _mm_mul_ps(inertia1, y)), _mm_mul_ps(inertia2, z));
+        return _mm_mul_ps(product, angular_factor);
+    }
+    // btSolverBody::internalApplyImpulse on the velocity changes.
+    void apply(__m128 linear_component, __m128 angular_component, btScalar magnitude) const {
+        const __m128 d = _mm_set1_ps(magnitude);
+        store_xyz(solver->m_deltaLinearVelocity,
+                  _mm_add_ps(lanes(solver->m_deltaLinearVelocity), _mm_mul_ps(_mm_mul_ps(linear_component, d), linear_factor)));
+        store_xyz(solver->m_deltaAngularVelocity,
+                  _mm_add_ps(lanes(solver->m_deltaAngularVelocity), _mm_mul_ps(angular_component, _mm_mul_ps(d, lanes(solver->m_angularFactor)))));
+    }
+};
+
+namespace {
+
+// One friction row along `axis`, its bodies' kinds known: Bullet's setupFrictionConstraint.
+template <bool HasA, bool HasB>
+inline void set_friction_row(btSolverConstraint& sc, __m128 axis, const SolverRowBody* a, const SolverRowBody* b, __m128 rel_pos1, __m128 rel_pos2,
+                             btScalar relaxation, const btManifoldPoint& cp, const btContactSolverInfo& info) {
+    btScalar denom0 = 0.f, denom1 = 0.f;
+    btScalar vel1Dotn = 0.f, vel2Dotn = 0.f;
+    if constexpr (HasA) {
+        const __m128 torque = cross(rel_pos1, axis);
+        const __m128 angular = a->turned(torque);
+        _mm_storeu_ps(&sc.m_contactNormal1[0], axis);
+        store_row_vector(sc.m_relpos1CrossNormal, torque);
+        store_row_vector(sc.m_angularComponentA, angular);
+        denom0 = a->body_inv_mass + dot(axis, cross(angular, rel_pos1));
+        vel1Dotn = dot(axis, a->pushed_linear) + dot(torque, a->solver_angular);
+    } else {
+        sc.m_contactNormal1.setZero();
+        sc.m_relpos1CrossNormal.setZero();
+        sc.m_angularComponentA.setZero();
+    }
+    if constexpr (HasB) {
+        const __m128 normal = negated(axis);
+        const __m128 torque = cross(rel_pos2, normal);
+        const __m128 angular = b->turned(torque);
+        store_row_vector(sc.m_contactNormal2, normal);
+        store_row_vector(sc.m_relpos2CrossNormal, torque);
+        store_row_vector(sc.m_angularComponentB, angular);
+        denom1 = b->body_inv_mass + dot(axis, cross(negated(angular), rel_pos2));
+        vel2Dotn = dot(normal, b->pushed_linear) + dot(torque, b->solver_angular);
+    } else {
+        sc.m_contactNormal2.setZero();
+        sc.m_relpos2CrossNormal.setZero();
+        sc.m_angularComponentB.setZero();
+    }
+    sc.m_jacDiagABInv = relaxation / (denom0 + denom1);
+    const btScalar rel_vel = vel1Dotn + vel2Dotn;
+    const btScalar velocityError = btScalar(0) - rel_vel;
+    const btScalar velocityImpulse = velocityError * sc.m_jacDiagABInv;
+    btScalar penetrationImpulse = btScalar(0);
+    if (cp.m_contactPointFlags & BT_CONTACT_FLAG_FRICTION_ANCHOR) {
+        btVector3 normalAxis;
+        _mm_storeu_ps(&normalAxis[0], axis);
+        const btScalar distance = (cp.getPositionWorldOnA() - cp.getPositionWorldOnB()).dot(normalAxis);
+        const btScalar positionalError = -distance * info.m_frictionERP / info.m_timeStep;
+        penetrationImpulse = positionalError * sc.m_jacDiagABInv;
+    }
+    sc.m_rhs = penetrationImpulse + velocityImpulse;
+    sc.m_rhsPenetration = 0.f;
+    sc.m_cfm = 0.;
+    sc.m_friction = cp.m_combinedFriction;
+    sc.m_lowerLimit = -sc.m_friction;
+    sc.m_upperLimit = sc.m_friction;
+    sc.m_originalContactPoint = nullptr;
+    sc.m_appliedImpulse = 0.f;
+    sc.m_appliedPushImpulse = 0.f;
+}
+
+}  // namespace
 
 void ContactRowSolver::convert_manifold(btPersistentManifold& manifold, const btContactSolverInfo& info) {
     auto* colObj0 = const_cast<btCollisionObject*>(manifold.getBody0());
@@ -153,13 +294,33 @@ void ContactRowSolver::convert_manifold(btPersistentManifold& manifold, const bt
     const int idB = solver_body(*colObj1, info.m_timeStep);
     // A manifold without points makes no row (its bodies have their solver bodies all the same).
     if (manifold.getNumContacts() == 0) return;
-    btSolverBody* bodyA = &m_tmpSolverBodyPool[idA];
-    btSolverBody* bodyB = &m_tmpSolverBodyPool[idB];
+    btSolverBody& bodyA = m_tmpSolverBodyPool[idA];
+    btSolverBody& bodyB = m_tmpSolverBodyPool[idB];
     // Two bodies that never move answer each other nothing.
-    if (bodyA->m_invMass.fuzzyZero() && bodyB->m_invMass.fuzzyZero()) return;
-    btRigidBody* rb0 = bodyA->m_originalBody;
-    btRigidBody* rb1 = bodyB->m_originalBody;
+    if (bodyA.m_invMass.fuzzyZero() && bodyB.m_invMass.fuzzyZero()) return;
+    // A side without a rigid body is the fixed body: its row vectors are zeros, its share none.
+    if (bodyA.m_originalBody && bodyB.m_originalBody) {
+        const SolverRowBody a(bodyA, *bodyA.m_originalBody), b(bodyB, *bodyB.m_originalBody);
+        convert_points<true, true>(manifold, idA, idB, &a, &b, info);
+    } else if (bodyA.m_originalBody) {
+        const SolverRowBody a(bodyA, *bodyA.m_originalBody);
+        convert_points<true, false>(manifold, idA, idB, &a, nullptr, info);
+    } else {
+        const SolverRowBody b(bodyB, *bodyB.m_originalBody);
+        convert_points<false, true>(manifold, idA, idB, nullptr, &b, info);
+    }
+}
+
+template <bool HasA, bool HasB>
+void ContactRowSolver::convert_points(btPersistentManifold& manifold, int idA, int idB, const SolverRowBody* a, const SolverRowBody* b,
+                                      const btContactSolverInfo& info) {
+    const __m128 originA = lanes(manifold.getBody0()->getWorldTransform().getOrigin());
+    const __m128 originB = lanes(manifold.getBody1()->getWorldTransform().getOrigin());
     const bool two_directions = (info.m_solverMode & SOLVER_USE_2_FRICTION_DIRECTIONS) != 0;
+    const bool warm = (info.m_solverMode & SOLVER_USE_WARMSTARTING) != 0;
+    const btScalar relaxation = info.m_sor;
+    const btScalar invTimeStep = btScalar(1) / info.m_timeStep;
+    const __m128 zero = _mm_setzero_ps();
 
     for (int j = 0; j < manifold.getNumContacts(); ++j) {
         btManifoldPoint& cp = manifold.getContactPoint(j);
@@ -171,17 +332,23 @@ void ContactRowSolver::convert_manifold(btPersistentManifold& manifold, const bt
         sc.m_solverBodyIdB = idB;
         sc.m_originalContactPoint = &cp;
 
-        const btVector3 rel_pos1 = cp.getPositionWorldOnA() - colObj0->getWorldTransform().getOrigin();
-        const btVector3 rel_pos2 = cp.getPositionWorldOnB() - colObj1->getWorldTransform().getOrigin();
-        btVector3 vel1, vel2;
-        bodyA->getVelocityInLocalPointNoDelta(rel_pos1, vel1);
-        bodyB->getVelocityInLocalPointNoDelta(rel_pos2, vel2);
-        const btVector3 vel = vel1 - vel2;
-        const btScalar rel_vel = cp.m_normalWorldOnB.dot(vel);
+        const __m128 n = lanes(cp.m_normalWorldOnB);
+        const __m128 rel_pos1 = _mm_sub_ps(lanes(cp.getPositionWorldOnA()), originA);
+        const __m128 rel_pos2 = _mm_sub_ps(lanes(cp.getPositionWorldOnB()), originB);
+        // The solver bodies' velocities at the point, and the rigid bodies' own.
+        __m128 vel1 = zero, vel2 = zero, v1 = zero, v2 = zero;
+        if constexpr (HasA) {
+            vel1 = _mm_add_ps(a->pushed_linear, cross(a->pushed_angular, rel_pos1));
+            v1 = _mm_add_ps(a->body_linear, cross(a->body_angular, rel_pos1));
+        }
+        if constexpr (HasB) {
+            vel2 = _mm_add_ps(b->pushed_linear, cross(b->pushed_angular, rel_pos2));
+            v2 = _mm_add_ps(b->body_linear, cross(b->body_angular, rel_pos2));
+        }
+        const __m128 vel = _mm_sub_ps(vel1, vel2);
+        const btScalar rel_vel = dot(n, vel);
 
         // The contact row.
-        const btScalar relaxation = info.m_sor;
-        const btScalar invTimeStep = btScalar(1) / info.m_timeStep;
         btScalar cfm = info.m_globalCfm;
         btScalar erp = info.m_erp2;
         if ((cp.m_contactPointFlags & BT_CONTACT_FLAG_HAS_CONTACT_CFM) || (cp.m_contactPointFlags & BT_CONTACT_FLAG_HAS_CONTACT_ERP)) {
@@ -195,70 +362,55 @@ void ContactRowSolver::convert_manifold(btPersistentManifold& manifold, const bt
         }
         cfm *= invTimeStep;
 
-        const btVector3 torqueAxis0 = rel_pos1.cross(cp.m_normalWorldOnB);
-        sc.m_angularComponentA = rb0 ? rb0->getInvInertiaTensorWorld() * torqueAxis0 * rb0->getAngularFactor() : btVector3(0, 0, 0);
-        const btVector3 torqueAxis1 = rel_pos2.cross(cp.m_normalWorldOnB);
-        sc.m_angularComponentB = rb1 ? rb1->getInvInertiaTensorWorld() * -torqueAxis1 * rb1->getAngularFactor() : btVector3(0, 0, 0);
-        {
-            btScalar denom0 = 0.f;
-            btScalar denom1 = 0.f;
-            if (rb0) {
-                const btVector3 vec = (sc.m_angularComponentA).cross(rel_pos1);
-                denom0 = rb0->getInvMass() + cp.m_normalWorldOnB.dot(vec);
-            }
-            if (rb1) {
-                const btVector3 vec = (-sc.m_angularComponentB).cross(rel_pos2);
-                denom1 = rb1->getInvMass() + cp.m_normalWorldOnB.dot(vec);
-            }
-            sc.m_jacDiagABInv = relaxation / (denom0 + denom1 + cfm);
-        }
-        if (rb0) {
+        btScalar denom0 = 0.f, denom1 = 0.f;
+        btScalar vel1Dotn = 0.f, vel2Dotn = 0.f;
+        __m128 angularA = zero, angularB = zero;
+        if constexpr (HasA) {
+            const __m128 torque = cross(rel_pos1, n);
+            angularA = a->turned(torque);
+            store_row_vector(sc.m_angularComponentA, angularA);
+            denom0 = a->body_inv_mass + dot(n, cross(angularA, rel_pos1));
             sc.m_contactNormal1 = cp.m_normalWorldOnB;
-            sc.m_relpos1CrossNormal = torqueAxis0;
+            store_row_vector(sc.m_relpos1CrossNormal, torque);
+            vel1Dotn = dot(n, a->pushed_linear) + dot(torque, a->pushed_angular);
         } else {
+            sc.m_angularComponentA.setZero();
             sc.m_contactNormal1.setZero();
             sc.m_relpos1CrossNormal.setZero();
         }
-        if (rb1) {
-            sc.m_contactNormal2 = -cp.m_normalWorldOnB;
-            sc.m_relpos2CrossNormal = -torqueAxis1;
+        if constexpr (HasB) {
+            const __m128 torque = negated(cross(rel_pos2, n));
+            angularB = b->turned(torque);
+            store_row_vector(sc.m_angularComponentB, angularB);
+            denom1 = b->body_inv_mass + dot(n, cross(negated(angularB), rel_pos2));
+            const __m128 normal = negated(n);
+            store_row_vector(sc.m_contactNormal2, normal);
+            store_row_vector(sc.m_relpos2CrossNormal, torque);
+            vel2Dotn = dot(normal, b->pushed_linear) + dot(torque, b->pushed_angular);
         } else {
+            sc.m_angularComponentB.setZero();
             sc.m_contactNormal2.setZero();
             sc.m_relpos2CrossNormal.setZero();
         }
+        sc.m_jacDiagABInv = relaxation / (denom0 + denom1 + cfm);
 
         const btScalar penetration = cp.getDistance() + info.m_linearSlop;
-        btScalar restitution = 0.f;
-        {
-            const btVector3 v1 = rb0 ? rb0->getVelocityInLocalPoint(rel_pos1) : btVector3(0, 0, 0);
-            const btVector3 v2 = rb1 ? rb1->getVelocityInLocalPoint(rel_pos2) : btVector3(0, 0, 0);
-            const btVector3 v = v1 - v2;
-            const btScalar normal_vel = cp.m_normalWorldOnB.dot(v);
-            sc.m_friction = cp.m_combinedFriction;
-            restitution = btFabs(normal_vel) < info.m_restitutionVelocityThreshold ? btScalar(0.) : cp.m_combinedRestitution * -normal_vel;
-            if (restitution <= btScalar(0.)) restitution = 0.f;
-        }
+        sc.m_friction = cp.m_combinedFriction;
+        const btScalar normal_vel = dot(n, _mm_sub_ps(v1, v2));
+        btScalar restitution =
+            btFabs(normal_vel) < info.m_restitutionVelocityThreshold ? btScalar(0.) : cp.m_combinedRestitution * -normal_vel;
+        if (restitution <= btScalar(0.)) restitution = 0.f;
 
-        if (info.m_solverMode & SOLVER_USE_WARMSTARTING) {
+        if (warm) {
             sc.m_appliedImpulse = cp.m_appliedImpulse * info.m_warmstartingFactor;
-            if (rb0) bodyA->internalApplyImpulse(sc.m_contactNormal1 * bodyA->internalGetInvMass(), sc.m_angularComponentA, sc.m_appliedImpulse);
-            if (rb1)
-                bodyB->internalApplyImpulse(-sc.m_contactNormal2 * bodyB->internalGetInvMass(), -sc.m_angularComponentB,
-                                            -(btScalar)sc.m_appliedImpulse);
+            if constexpr (HasA) a->apply(_mm_mul_ps(n, a->inv_mass), angularA, sc.m_appliedImpulse);
+            if constexpr (HasB) b->apply(_mm_mul_ps(n, b->inv_mass), negated(angularB), -(btScalar)sc.m_appliedImpulse);
         } else {
             sc.m_appliedImpulse = 0.f;
         }
         sc.m_appliedPushImpulse = 0.f;
 
         {
-            const btVector3 externalForceImpulseA = bodyA->m_originalBody ? bodyA->m_externalForceImpulse : btVector3(0, 0, 0);
-            const btVector3 externalTorqueImpulseA = bodyA->m_originalBody ? bodyA->m_externalTorqueImpulse : btVector3(0, 0, 0);
-            const btVector3 externalForceImpulseB = bodyB->m_originalBody ? bodyB->m_externalForceImpulse : btVector3(0, 0, 0);
-            const btVector3 externalTorqueImpulseB = bodyB->m_originalBody ? bodyB->m_externalTorqueImpulse : btVector3(0, 0, 0);
-            const btScalar vel1Dotn = sc.m_contactNormal1.dot(bodyA->m_linearVelocity + externalForceImpulseA) +
-                                      sc.m_relpos1CrossNormal.dot(bodyA->m_angularVelocity + externalTorqueImpulseA);
-            const btScalar vel2Dotn = sc.m_contactNormal2.dot(bodyB->m_linearVelocity + externalForceImpulseB) +
-                                      sc.m_relpos2CrossNormal.dot(bodyB->m_angularVelocity + externalTorqueImpulseB);
             const btScalar row_vel = vel1Dotn + vel2Dotn;
             btScalar positionalError = 0.f;
             btScalar velocityError = restitution - row_vel;
@@ -282,101 +434,34 @@ void ContactRowSolver::convert_manifold(btPersistentManifold& manifold, const bt
             sc.m_upperLimit = 1e10f;
         }
 
-        // Its friction rows: along the sliding direction when there is one, else two axes
-        // across the normal.
-        sc.m_frictionIndex = m_tmpSolverContactFrictionConstraintPool.size();
-        cp.m_lateralFrictionDir1 = vel - cp.m_normalWorldOnB * rel_vel;
+        // Its friction rows, both made at once: along the sliding direction when there is one,
+        // else two axes across the normal. Friction is never warm-started.
+        const int first = m_tmpSolverContactFrictionConstraintPool.size();
+        sc.m_frictionIndex = first;
+        btVector3 lateral;
+        store_row_vector(lateral, _mm_sub_ps(vel, _mm_mul_ps(n, _mm_set1_ps(rel_vel))));
+        cp.m_lateralFrictionDir1 = lateral;
         const btScalar lat_rel_vel = cp.m_lateralFrictionDir1.length2();
         if (lat_rel_vel > SIMD_EPSILON) {
             cp.m_lateralFrictionDir1 *= 1.f / btSqrt(lat_rel_vel);
-            add_friction_row(cp.m_lateralFrictionDir1, idA, idB, contact, cp, rel_pos1, rel_pos2, relaxation, info);
             if (two_directions) {
                 cp.m_lateralFrictionDir2 = cp.m_lateralFrictionDir1.cross(cp.m_normalWorldOnB);
                 cp.m_lateralFrictionDir2.normalize();
-                add_friction_row(cp.m_lateralFrictionDir2, idA, idB, contact, cp, rel_pos1, rel_pos2, relaxation, info);
             }
         } else {
             btPlaneSpace1(cp.m_normalWorldOnB, cp.m_lateralFrictionDir1, cp.m_lateralFrictionDir2);
-            add_friction_row(cp.m_lateralFrictionDir1, idA, idB, contact, cp, rel_pos1, rel_pos2, relaxation, info);
-            if (two_directions) add_friction_row(cp.m_lateralFrictionDir2, idA, idB, contact, cp, rel_pos1, rel_pos2, relaxation, info);
         }
-        // Friction is never warm-started.
-        m_tmpSolverContactFrictionConstraintPool[sc.m_frictionIndex].m_appliedImpulse = 0.f;
-        if (two_directions) m_tmpSolverContactFrictionConstraintPool[sc.m_frictionIndex + 1].m_appliedImpulse = 0.f;
-    }
-}
-
-void ContactRowSolver::add_friction_row(const btVector3& normalAxis, int idA, int idB, int contact, const btManifoldPoint& cp,
-                                        const btVector3& rel_pos1, const btVector3& rel_pos2, btScalar relaxation,
-                                        const btContactSolverInfo& info) {
-    btSolverConstraint& sc = m_tmpSolverContactFrictionConstraintPool.expandNonInitializing();
-    sc.m_frictionIndex = contact;
-    const btSolverBody& solverBodyA = m_tmpSolverBodyPool[idA];
-    const btSolverBody& solverBodyB = m_tmpSolverBodyPool[idB];
-    const btRigidBody* body0 = solverBodyA.m_originalBody;
-    const btRigidBody* bodyA = solverBodyB.m_originalBody;
-    sc.m_solverBodyIdA = idA;
-    sc.m_solverBodyIdB = idB;
-    sc.m_friction = cp.m_combinedFriction;
-    sc.m_originalContactPoint = nullptr;
-    sc.m_appliedImpulse = 0.f;
-    sc.m_appliedPushImpulse = 0.f;
-
-    if (body0) {
-        sc.m_contactNormal1 = normalAxis;
-        const btVector3 ftorqueAxis1 = rel_pos1.cross(sc.m_contactNormal1);
-        sc.m_relpos1CrossNormal = ftorqueAxis1;
-        sc.m_angularComponentA = body0->getInvInertiaTensorWorld() * ftorqueAxis1 * body0->getAngularFactor();
-    } else {
-        sc.m_contactNormal1.setZero();
-        sc.m_relpos1CrossNormal.setZero();
-        sc.m_angularComponentA.setZero();
-    }
-    if (bodyA) {
-        sc.m_contactNormal2 = -normalAxis;
-        const btVector3 ftorqueAxis1 = rel_pos2.cross(sc.m_contactNormal2);
-        sc.m_relpos2CrossNormal = ftorqueAxis1;
-        sc.m_angularComponentB = bodyA->getInvInertiaTensorWorld() * ftorqueAxis1 * bodyA->getAngularFactor();
-    } else {
-        sc.m_contactNormal2.setZero();
-        sc.m_relpos2CrossNormal.setZero();
-        sc.m_angularComponentB.setZero();
-    }
-    {
-        btScalar denom0 = 0.f;
-        btScalar denom1 = 0.f;
-        if (body0) {
-            const btVector3 vec = (sc.m_angularComponentA).cross(rel_pos1);
-            denom0 = body0->getInvMass() + normalAxis.dot(vec);
+        m_tmpSolverContactFrictionConstraintPool.expandNonInitializing();
+        if (two_directions) m_tmpSolverContactFrictionConstraintPool.expandNonInitializing();
+        btSolverConstraint* rows = &m_tmpSolverContactFrictionConstraintPool[first];
+        for (int k = 0; k < (two_directions ? 2 : 1); ++k) {
+            rows[k].m_solverBodyIdA = idA;
+            rows[k].m_solverBodyIdB = idB;
+            rows[k].m_frictionIndex = contact;
         }
-        if (bodyA) {
-            const btVector3 vec = (-sc.m_angularComponentB).cross(rel_pos2);
-            denom1 = bodyA->getInvMass() + normalAxis.dot(vec);
-        }
-        sc.m_jacDiagABInv = relaxation / (denom0 + denom1);
-    }
-    {
-        const btScalar vel1Dotn =
-            sc.m_contactNormal1.dot(body0 ? solverBodyA.m_linearVelocity + solverBodyA.m_externalForceImpulse : btVector3(0, 0, 0)) +
-            sc.m_relpos1CrossNormal.dot(body0 ? solverBodyA.m_angularVelocity : btVector3(0, 0, 0));
-        const btScalar vel2Dotn =
-            sc.m_contactNormal2.dot(bodyA ? solverBodyB.m_linearVelocity + solverBodyB.m_externalForceImpulse : btVector3(0, 0, 0)) +
-            sc.m_relpos2CrossNormal.dot(bodyA ? solverBodyB.m_angularVelocity : btVector3(0, 0, 0));
-        const btScalar rel_vel = vel1Dotn + vel2Dotn;
-        const btScalar desiredVelocity = 0.;
-        const btScalar velocityError = desiredVelocity - rel_vel;
-        const btScalar velocityImpulse = velocityError * sc.m_jacDiagABInv;
-        btScalar penetrationImpulse = btScalar(0);
-        if (cp.m_contactPointFlags & BT_CONTACT_FLAG_FRICTION_ANCHOR) {
-            const btScalar distance = (cp.getPositionWorldOnA() - cp.getPositionWorldOnB()).dot(normalAxis);
-            const btScalar positionalError = -distance * info.m_frictionERP / info.m_timeStep;
-            penetrationImpulse = positionalError * sc.m_jacDiagABInv;
-        }
-        sc.m_rhs = penetrationImpulse + velocityImpulse;
-        sc.m_rhsPenetration = 0.f;
-        sc.m_cfm = 0.;
-        sc.m_lowerLimit = -sc.m_friction;
-        sc.m_upperLimit = sc.m_friction;
+        set_friction_row<HasA, HasB>(rows[0], lanes(cp.m_lateralFrictionDir1), a, b, rel_pos1, rel_pos2, relaxation, cp, info);
+        if (two_directions)
+            set_friction_row<HasA, HasB>(rows[1], lanes(cp.m_lateralFrictionDir2), a, b, rel_pos1, rel_pos2, relaxation, cp, info);
     }
 }
 

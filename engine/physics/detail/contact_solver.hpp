@@ -7,6 +7,8 @@
 
 namespace velkstra::physics_detail {
 
+struct SolverRowBody;
+
 class ContactRowSolver : public btSequentialImpulseConstraintSolver {
 protected:
     void convertContacts(btPersistentManifold** manifolds, int count, const btContactSolverInfo& info) override;
@@ -20,8 +22,10 @@ protected:
 private:
     int solver_body(btCollisionObject& body, btScalar step);
     void convert_manifold(btPersistentManifold& manifold, const btContactSolverInfo& info);
-    void add_friction_row(const btVector3& axis, int body_a, int body_b, int contact, const btManifoldPoint& cp,
-                          const btVector3& rel_pos1, const btVector3& rel_pos2, btScalar relaxation, const btContactSolverInfo& info);
+    // The rows of a manifold's points, by whether each side is a moving body or the fixed one.
+    template <bool HasA, bool HasB>
+    void convert_points(btPersistentManifold& manifold, int body_a, int body_b, const SolverRowBody* a, const SolverRowBody* b,
+                        const btContactSolverInfo& info);
 };
 
 // Whether the solver takes its own rows for these settings; with any other it is Bullet's.

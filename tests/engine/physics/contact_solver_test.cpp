@@ -26,6 +26,7 @@ struct Settings {
     float restitution = 0.0f;
     float rolling = 0.0f;  // rolling friction of every other car: their manifolds keep Bullet's set-up
     bool anisotropic = false;
+    bool anchors_and_soft = false;  // some cars hold friction anchors, others have soft contacts
 };
 
 // A car: a body box, a cabin hull and four wheels, one compound.
@@ -97,6 +98,8 @@ struct PileWorld {
                 car->setSpinningFriction(s.rolling);
             }
             if (s.anisotropic && i == 2) car->setAnisotropicFriction(btVector3(1, 1, 0.3f));
+            if (s.anchors_and_soft && i % 3 == 0) car->setCollisionFlags(car->getCollisionFlags() | btCollisionObject::CF_HAS_FRICTION_ANCHOR);
+            if (s.anchors_and_soft && i % 3 == 1) car->setContactStiffnessAndDamping(4e5f, 3e3f);
         }
         bodies[0]->setRestitution(s.restitution);
     }
@@ -164,6 +167,7 @@ const Settings CASES[] = {
     {"NoWarmStartNorSplitImpulse", SOLVER_USE_2_FRICTION_DIRECTIONS, SOLVER_USE_WARMSTARTING, 1e-3f, false},
     {"BouncyCars", SOLVER_USE_2_FRICTION_DIRECTIONS, 0, 1e-3f, true, 0.4f},
     {"RollingAndAnisotropicFriction", SOLVER_USE_2_FRICTION_DIRECTIONS, 0, 1e-3f, true, 0.0f, 0.05f, true},
+    {.name = "FrictionAnchorsAndSoftContacts", .add_modes = SOLVER_USE_2_FRICTION_DIRECTIONS, .residual = 1e-3f, .anchors_and_soft = true},
     // A mode the solver leaves to Bullet entirely.
     {"RandomOrder", SOLVER_USE_2_FRICTION_DIRECTIONS | SOLVER_RANDMIZE_ORDER, 0, 1e-3f},
 };
