@@ -51,14 +51,17 @@ bool unmoved(const btTransform& t) {
 bool negative_zero(const btTransform& t) {
     if constexpr (sizeof(btScalar) == 4 && sizeof(btTransform) == 16 * sizeof(btScalar)) {
         using Row = std::uint32_t __attribute__((vector_size(16)));
-        Row rows[4];
-        std::memcpy(rows, &t, sizeof rows);
+        const auto* at = reinterpret_cast<const unsigned char*>(&t);
+        Row r0, r1, r2, r3;
+        std::memcpy(&r0, at, sizeof r0);
+        std::memcpy(&r1, at + 16, sizeof r1);
+        std::memcpy(&r2, at + 32, sizeof r2);
+        std::memcpy(&r3, at + 48, sizeof r3);
         const Row sign = {0x80000000u, 0x80000000u, 0x80000000u, 0x80000000u};
         const Row exponent = {0x7f800000u, 0x7f800000u, 0x7f800000u, 0x7f800000u};
-        const Row used = {~0u, ~0u, ~0u, 0u};  // each row's fourth float is padding
-        Row odd = {0, 0, 0, 0};
-        for (const Row& row : rows) odd |= (Row)((row == sign) | ((row & exponent) == exponent)) & used;
-        return (odd[0] | odd[1] | odd[2]) != 0;
+        const auto odd = [&](const Row& r) { return (Row)((r == sign) | ((r & exponent) == exponent)); };
+        const Row any = odd(r0) | odd(r1) | odd(r2) | odd(r3);
+        return (any[0] | any[1] | any[2]) != 0;  // each row's fourth float is padding
     } else {
         const Bits sign = bits(btScalar(-0.0));
         const Bits exponent = bits(std::numeric_limits<btScalar>::infinity());
