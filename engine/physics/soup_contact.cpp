@@ -487,7 +487,7 @@ public:
         if (!leaves_ || !walk_.manifold || walk_.manifold->getNumContacts() != 0) return false;
         const btCollisionShape* soup_shape = soup.getCollisionShape();
         if (soup_shape->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE || !part.isConvex() ||
-            result.m_closestPointDistanceThreshold > 0 || negative_zero(pose))
+            result.m_closestPointDistanceThreshold > 0)
             return false;
         // The box the walk would meet the triangles with (SoupTriangleWalk::start).
         const btScalar extra = static_cast<const btConcaveShape*>(soup_shape)->getMargin() +
@@ -495,7 +495,11 @@ public:
         btVector3 low = box_low, high = box_high;
         low -= btVector3(extra, extra, extra);
         high += btVector3(extra, extra, extra);
-        return leaves_->passes_by(*static_cast<const btBvhTriangleMeshShape*>(soup_shape), low, high);
+        const auto& tree_soup = *static_cast<const btBvhTriangleMeshShape*>(soup_shape);
+        // The walk takes the compound's box only for a pose without a negative zero.
+        if (!leaves_->passes_over(tree_soup, low, high) || negative_zero(pose)) return false;
+        leaves_->pass(low, high);
+        return true;
     }
 
 private:

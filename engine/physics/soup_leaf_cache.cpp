@@ -112,28 +112,21 @@ void SoupLeafCache::process_faces(const btBvhTriangleMeshShape& soup, SoupFaceCa
     }
 }
 
-bool SoupLeafCache::passes_by(const btBvhTriangleMeshShape& soup, const btVector3& low, const btVector3& high) {
-    // Where process_faces would answer from the leaves it keeps, without a refill.
+bool SoupLeafCache::passes_over(const btBvhTriangleMeshShape& soup, const btVector3& low, const btVector3& high) const {
+    // Where process_faces would answer from the leaves it keeps, without a refill...
     if (&soup != soup_ || !seen_ || !valid_ || distrusted_ || deferred_ > 0) return false;
     btOptimizedBvh* tree = const_cast<btBvhTriangleMeshShape&>(soup).getOptimizedBvh();
     if (tree != tree_ || !tree || !tree->isQuantized() || !finite(low) || !finite(high)) return false;
-    const bool inside = low.x() >= reach_low_.x() && low.y() >= reach_low_.y() && low.z() >= reach_low_.z() &&
-                        high.x() <= reach_high_.x() && high.y() <= reach_high_.y() && high.z() <= reach_high_.z();
-    if (!inside) return false;
-    // Above every kept leaf, by more than the quantising can blur: no quantised test is needed.
-    if (!(low.y() >= above_)) {
-        unsigned short query_low[3], query_high[3];
-        tree->quantizeWithClamp(query_low, low, 0);
-        tree->quantizeWithClamp(query_high, high, 1);
-        for (const Leaf& leaf : leaves_)
-            if (!(query_low[0] > leaf.high[0] || query_high[0] < leaf.low[0] || query_low[2] > leaf.high[2] ||
-                  query_high[2] < leaf.low[2] || query_low[1] > leaf.high[1] || query_high[1] < leaf.low[1]))
-                return false;
-    }
+    // ...and above every kept leaf, by more than the quantising can blur: its quantised test
+    // would meet none of them.
+    return low.y() >= above_ && low.x() >= reach_low_.x() && low.y() >= reach_low_.y() && low.z() >= reach_low_.z() &&
+           high.x() <= reach_high_.x() && high.y() <= reach_high_.y() && high.z() <= reach_high_.z();
+}
+
+void SoupLeafCache::pass(const btVector3& low, const btVector3& high) {
     const btVector3 centre = (low + high) * btScalar(0.5);
     step_ = centre - last_centre_;
     last_centre_ = centre;
-    return true;
 }
 
 bool SoupLeafCache::refill(const btBvhTriangleMeshShape& soup, btOptimizedBvh& tree, const btVector3& low,

@@ -252,7 +252,8 @@ TEST(SoupLeafCache, PassesByOnlyBoxesThatMeetNoTriangle) {
         for (int n = 0; n < p.steps; ++n) {
             const btVector3 low = centre - p.half, high = centre + p.half;
             const auto expected = bullets_walk(*ground.shape, low, high);
-            if (passing.passes_by(*ground.shape, low, high)) {
+            if (passing.passes_over(*ground.shape, low, high)) {
+                passing.pass(low, high);
                 ++passed;
                 mismatches += !expected.empty();
             } else {
