@@ -478,6 +478,9 @@ public:
         walk_.finish();
     }
 
+    // The manifold getAllContactManifolds hands on.
+    btPersistentManifold* manifold() const { return walk_.manifold; }
+
     // A part of a compound, at `pose` (the world's, the soup being where it was built) with the
     // world box the compound's walk found for it: where its manifold holds no point and its box
     // meets none of the leaves kept for it, the call would add nothing, and this does what it
@@ -550,6 +553,15 @@ public:
         // The points kept from the last step follow their bodies first, as Bullet does.
         for (int i = 0; i < count; ++i) {
             if (!m_childCollisionAlgorithms[i]) continue;
+            // Our soup contact's one manifold, without asking for a list of it.
+            if (const SoupContactAlgorithm* soup = soup_child(i)) {
+                if (btPersistentManifold* manifold = soup->manifold(); manifold && manifold->getNumContacts()) {
+                    result->setPersistentManifold(manifold);
+                    result->refreshContactPoints();
+                    result->setPersistentManifold(nullptr);
+                }
+                continue;
+            }
             manifolds_.resize(0);
             m_childCollisionAlgorithms[i]->getAllContactManifolds(manifolds_);
             for (int m = 0; m < manifolds_.size(); ++m)
