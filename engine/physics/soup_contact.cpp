@@ -30,6 +30,52 @@ namespace velkstra::physics_detail {
 
 namespace {
 
+// A scalar's bits, to tell a negative zero from a positive one.
+using Bits = std::conditional_t<sizeof(btScalar) == 8, std::uint64_t, std::uint32_t>;
+Bits bits(btScalar v) {
+    Bits b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+// Whether `t` is the identity to the bit (no negative zero either).
+bool unmoved(const btTransform& t) {
+    const btMatrix3x3& m = t.getBasis();
+    const Bits one = bits(1);
+    const btVector3& o = t.getOrigin();
+    return (bits(m[0].x()) ^ one) == 0 && (bits(m[1].y()) ^ one) == 0 && (bits(m[2].z()) ^ one) == 0 &&
+           (bits(m[0].y()) | bits(m[0].z()) | bits(m[1].x()) | bits(m[1].z()) | bits(m[2].x()) | bits(m[2].y()) |
+            bits(o.x()) | bits(o.y()) | bits(o.z())) == 0;
+}
+// Whether `t` holds a negative zero, or an infinity or a NaN (which a product with the
+// identity would not keep either). Asked for every part every step: a row at a time.
+bool negative_zero(const btTransform& t) {
+    if constexpr (sizeof(btScalar) == 4 && sizeof(btTransform) == 16 * sizeof(btScalar)) {
+        using Row = std::uint32_t __attribute__((vector_size(16)));
+        const auto* at = reinterpret_cast<const unsigned char*>(&t);
+        Row r0, r1, r2, r3;
+        std::memcpy(&r0, at, sizeof r0);
+        std::memcpy(&r1, at + 16, sizeof r1);
+        std::memcpy(&r2, at + 32, sizeof r2);
+        std::memcpy(&r3, at + 48, sizeof r3);
+        const Row sign = {0x80000000u, 0x80000000u, 0x80000000u, 0x80000000u};
+        const Row exponent = {0x7f800000u, 0x7f800000u, 0x7f800000u, 0x7f800000u};
+        const auto odd = [&](const Row& r) { return (Row)((r == sign) | ((r & exponent) == exponent)); };
+        const Row any = odd(r0) | odd(r1) | odd(r2) | odd(r3);
+        return (any[0] | any[1] | any[2]) != 0;  // each row's fourth float is padding
+    } else {
+        const Bits sign = bits(btScalar(-0.0));
+        const Bits exponent = bits(std::numeric_limits<btScalar>::infinity());
+        const btMatrix3x3& m = t.getBasis();
+        const btVector3& o = t.getOrigin();
+        const auto odd = [&](btScalar e) {
+            const Bits b = bits(e);
+            return (b == sign) | ((b & exponent) == exponent);
+        };
+        return odd(m[0].x()) | odd(m[0].y()) | odd(m[0].z()) | odd(m[1].x()) | odd(m[1].y()) | odd(m[1].z()) |
+               odd(m[2].x()) | odd(m[2].y()) | odd(m[2].z()) | odd(o.x()) | odd(o.y()) | odd(o.z());
+    }
+}
+
 // A part's box in the world, worked out by the compound's walk just before it hands the part on:
 // the part's own test, meeting the same shape at the same pose, takes it instead of a second
 // computation. Per thread, as worlds may step on several.
@@ -37,6 +83,8 @@ struct KnownBox {
     const btCollisionShape* shape = nullptr;
     const btTransform* pose = nullptr;
     btVector3 low, high;
+    // The soup's pose, where the walk found it the identity to the bit (once for all its parts).
+    const btTransform* still_soup = nullptr;
 };
 thread_local KnownBox known_box;
 
@@ -52,38 +100,24 @@ public:
         margin_ = triangle_margin;
         result_ = result;
         dispatcher_ = dispatcher;
+        prepared_ = false;
         // A soup left where it was built (the ground) changes nothing but, perhaps, a zero's sign:
         // where the part's pose has no negative zero (and is finite), it is the product's every bit.
         const btTransform& placed = convex->getWorldTransform();
-        const bool as_placed = unmoved(soup->getWorldTransform()) && !negative_zero(placed);
-        btTransform moved;
-        if (!as_placed) moved = soup->getWorldTransform().inverse() * placed;
-        const btTransform& convex_in_soup = as_placed ? placed : moved;
         const KnownBox& known = known_box;
-        if (&convex_in_soup == &placed && known.pose == &placed && known.shape == convex->getCollisionShape()) {
+        const bool soup_unmoved = known.still_soup == &soup->getWorldTransform() || unmoved(soup->getWorldTransform());
+        const bool as_placed = soup_unmoved && !negative_zero(placed);
+        if (!as_placed) moved_ = soup->getWorldTransform().inverse() * placed;
+        pose_ = as_placed ? &placed : &moved_;
+        if (as_placed && known.pose == &placed && known.shape == convex->getCollisionShape()) {
             low_ = known.low;
             high_ = known.high;
         } else {
-            convex->getCollisionShape()->getAabb(convex_in_soup, low_, high_);
-        }
-        // A hull's support point scans all its points; a box's, a tyre's or a capsule's is a few
-        // sums, which the box test would not repay.
-        // Our hulls (shape3d) carry Bullet's custom polyhedral type so their own support search runs.
-        const int type = convex->getCollisionShape()->getShapeType();
-        boxed_ = type == CONVEX_HULL_SHAPE_PROXYTYPE || type == CUSTOM_POLYHEDRAL_SHAPE_TYPE;
-        if (boxed_) {
-            btVector3 box_low, box_high;
-            convex->getCollisionShape()->getAabb(btTransform::getIdentity(), box_low, box_high);
-            box_centre_ = (box_low + box_high) * btScalar(0.5);
-            box_half_ = (box_high - box_low) * btScalar(0.5);
+            convex->getCollisionShape()->getAabb(*pose_, low_, high_);
         }
         const btScalar extra = triangle_margin + result->m_closestPointDistanceThreshold;
         low_ -= btVector3(extra, extra, extra);
         high_ += btVector3(extra, extra, extra);
-        to_convex_ = convex_in_soup.getBasis().transpose();
-        convex_origin_ = convex_in_soup.getOrigin();
-        convex_basis_ = convex_in_soup.getBasis();
-        breaking_ = manifold->getContactBreakingThreshold();
     }
     void finish() {
         convex_ = nullptr;
@@ -104,6 +138,7 @@ public:
 
     void processFace(const SoupFace& face, int part, int index) override {
         if (!soup_face_meets(face, low_, high_)) return;
+        if (!prepared_) prepare();
         // A closest-point query (no contact manifold) keeps Bullet's whole answer.
         if (result_->m_closestPointDistanceThreshold > 0) {
             search(face.corner, part, index);
@@ -146,6 +181,29 @@ public:
 
 private:
     enum class Face { Clear, Contact, Unknown };
+
+    // What the face tests start from, worked out when a first triangle meets the part's box:
+    // most parts (a car's body above the road) meet none.
+    void prepare() {
+        prepared_ = true;
+        // A hull's support point scans all its points; a box's, a tyre's or a capsule's is a few
+        // sums, which the box test would not repay.
+        // Our hulls (shape3d) carry Bullet's custom polyhedral type so their own support search runs.
+        const btCollisionShape* shape = convex_->getCollisionShape();
+        const int type = shape->getShapeType();
+        boxed_ = type == CONVEX_HULL_SHAPE_PROXYTYPE || type == CUSTOM_POLYHEDRAL_SHAPE_TYPE;
+        if (boxed_) {
+            btVector3 box_low, box_high;
+            shape->getAabb(btTransform::getIdentity(), box_low, box_high);
+            box_centre_ = (box_low + box_high) * btScalar(0.5);
+            box_half_ = (box_high - box_low) * btScalar(0.5);
+        }
+        const btTransform& convex_in_soup = *pose_;
+        to_convex_ = convex_in_soup.getBasis().transpose();
+        convex_origin_ = convex_in_soup.getOrigin();
+        convex_basis_ = convex_in_soup.getBasis();
+        breaking_ = manifold->getContactBreakingThreshold();
+    }
 
     // Where the convex meets a plane: the plane's normal towards the convex (the soup's frame)
     // and up to five points on it within reach of the convex, with their depths, the deepest
@@ -266,38 +324,6 @@ private:
         return false;
     }
 
-    // A scalar's bits, to tell a negative zero from a positive one.
-    using Bits = std::conditional_t<sizeof(btScalar) == 8, std::uint64_t, std::uint32_t>;
-    static Bits bits(btScalar v) {
-        Bits b;
-        std::memcpy(&b, &v, sizeof b);
-        return b;
-    }
-    // Whether `t` is the identity to the bit (no negative zero either).
-    static bool unmoved(const btTransform& t) {
-        const btMatrix3x3& m = t.getBasis();
-        const Bits one = bits(1);
-        const btVector3& o = t.getOrigin();
-        return (bits(m[0].x()) ^ one) == 0 && (bits(m[1].y()) ^ one) == 0 && (bits(m[2].z()) ^ one) == 0 &&
-               (bits(m[0].y()) | bits(m[0].z()) | bits(m[1].x()) | bits(m[1].z()) | bits(m[2].x()) | bits(m[2].y()) |
-                bits(o.x()) | bits(o.y()) | bits(o.z())) == 0;
-    }
-    // Whether `t` holds a negative zero, or an infinity or a NaN (which a product with the
-    // identity would not keep either).
-    static bool negative_zero(const btTransform& t) {
-        const Bits sign = bits(btScalar(-0.0));
-        const Bits exponent = bits(std::numeric_limits<btScalar>::infinity());
-        const btMatrix3x3& m = t.getBasis();
-        const btVector3& o = t.getOrigin();
-        // All twelve without a branch each: a pose is seldom odd.
-        const auto odd = [&](btScalar e) {
-            const Bits b = bits(e);
-            return (b == sign) | ((b & exponent) == exponent);
-        };
-        return odd(m[0].x()) | odd(m[0].y()) | odd(m[0].z()) | odd(m[1].x()) | odd(m[1].y()) | odd(m[1].z()) |
-               odd(m[2].x()) | odd(m[2].y()) | odd(m[2].z()) | odd(o.x()) | odd(o.y()) | odd(o.z());
-    }
-
     // The convex's farthest point along `direction` (the soup's frame), its margin included.
     btVector3 support(const btVector3& direction) const {
         const auto* convex = static_cast<const btConvexShape*>(convex_->getCollisionShape());
@@ -404,6 +430,9 @@ private:
     btVector3 box_half_{0, 0, 0};
     btVector3 low_{0, 0, 0};  // the same grown by the contacts' reach
     btVector3 high_{0, 0, 0};
+    bool prepared_ = false;          // whether the members below hold this call's part
+    const btTransform* pose_ = nullptr;  // the part in the soup's frame: its own pose or moved_
+    btTransform moved_;
     btMatrix3x3 to_convex_;
     btMatrix3x3 convex_basis_;
     btVector3 convex_origin_{0, 0, 0};
@@ -449,6 +478,33 @@ public:
         walk_.finish();
     }
 
+    // The manifold getAllContactManifolds hands on.
+    btPersistentManifold* manifold() const { return walk_.manifold; }
+
+    // A part of a compound, at `pose` (the world's, the soup being where it was built) with the
+    // world box the compound's walk found for it: where its manifold holds no point and its box
+    // meets none of the leaves kept for it, the call would add nothing, and this does what it
+    // would do (the leaves note where the part went) and says true. False: make the call.
+    bool passes_by(const btCollisionShape& part, const btTransform& pose, const btVector3& box_low,
+                   const btVector3& box_high, const btCollisionObjectWrapper& soup, const btManifoldResult& result) {
+        if (!leaves_ || !walk_.manifold || walk_.manifold->getNumContacts() != 0) return false;
+        const btCollisionShape* soup_shape = soup.getCollisionShape();
+        if (soup_shape->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE || !part.isConvex() ||
+            result.m_closestPointDistanceThreshold > 0)
+            return false;
+        // The box the walk would meet the triangles with (SoupTriangleWalk::start).
+        const btScalar extra = static_cast<const btConcaveShape*>(soup_shape)->getMargin() +
+                               result.m_closestPointDistanceThreshold;
+        btVector3 low = box_low, high = box_high;
+        low -= btVector3(extra, extra, extra);
+        high += btVector3(extra, extra, extra);
+        const auto& tree_soup = *static_cast<const btBvhTriangleMeshShape*>(soup_shape);
+        // The walk takes the compound's box only for a pose without a negative zero.
+        if (!leaves_->passes_over(tree_soup, low, high) || negative_zero(pose)) return false;
+        leaves_->pass(low, high);
+        return true;
+    }
+
 private:
     SoupTriangleWalk walk_;
     // Lives and dies with the pair, which holds both its shapes: a soup rebuilt is a new body,
@@ -487,6 +543,8 @@ public:
         const btDbvt* tree = compound->getDynamicAabbTree();
         if (compound->getUpdateRevision() != m_compoundShapeRevision || !tree || gCompoundChildShapePairCallback ||
             result->m_closestPointDistanceThreshold > 0 || info.m_debugDraw) {
+            // Bullet's call may free and remake the parts' algorithms.
+            soup_children_.clear();
             btCompoundCollisionAlgorithm::processCollision(body0, body1, info, result);
             return;
         }
@@ -495,6 +553,15 @@ public:
         // The points kept from the last step follow their bodies first, as Bullet does.
         for (int i = 0; i < count; ++i) {
             if (!m_childCollisionAlgorithms[i]) continue;
+            // Our soup contact's one manifold, without asking for a list of it.
+            if (const SoupContactAlgorithm* soup = soup_child(i)) {
+                if (btPersistentManifold* manifold = soup->manifold(); manifold && manifold->getNumContacts()) {
+                    result->setPersistentManifold(manifold);
+                    result->refreshContactPoints();
+                    result->setPersistentManifold(nullptr);
+                }
+                continue;
+            }
             manifolds_.resize(0);
             m_childCollisionAlgorithms[i]->getAllContactManifolds(manifolds_);
             for (int m = 0; m < manifolds_.size(); ++m)
@@ -523,6 +590,7 @@ public:
                 compound->getChildShape(i)->getAabb(pose, boxes_[i].low, boxes_[i].high);
             }
             if (!TestAabbAgainstAabb2(boxes_[i].low, boxes_[i].high, walk.other_low, walk.other_high)) {
+                if (i < soup_children_.size()) soup_children_[i] = SoupChild{};
                 m_childCollisionAlgorithms[i]->~btCollisionAlgorithm();
                 m_dispatcher->freeCollisionAlgorithm(m_childCollisionAlgorithms[i]);
                 m_childCollisionAlgorithms[i] = nullptr;
@@ -535,6 +603,23 @@ private:
         btVector3 low, high;
         bool known;
     };
+    // A part's algorithm and, where it is our soup contact, the same typed: looked up once per
+    // algorithm made, not per call.
+    struct SoupChild {
+        const btCollisionAlgorithm* algorithm = nullptr;
+        SoupContactAlgorithm* soup = nullptr;
+    };
+    SoupContactAlgorithm* soup_child(int index) {
+        if (soup_children_.size() != m_childCollisionAlgorithms.size())
+            soup_children_.resize(m_childCollisionAlgorithms.size(), SoupChild{});
+        SoupChild& child = soup_children_[index];
+        btCollisionAlgorithm* algorithm = m_childCollisionAlgorithms[index];
+        if (child.algorithm != algorithm) {
+            child.algorithm = algorithm;
+            child.soup = algorithm ? dynamic_cast<SoupContactAlgorithm*>(algorithm) : nullptr;
+        }
+        return child.soup;
+    }
 
     // One part of the compound met in the tree's walk: Bullet's test and call for it.
     struct Children : btDbvt::ICollide {
@@ -542,6 +627,7 @@ private:
                  const btCollisionObjectWrapper* other, const btDispatcherInfo& info, btManifoldResult* result)
             : owner(owner), compound(compound), whole(whole), other(other), info(info), result(result) {
             other->getCollisionShape()->getAabb(other->getWorldTransform(), other_low, other_high);
+            if (unmoved(other->getWorldTransform())) still_soup = &other->getWorldTransform();
         }
         void Process(const btDbvtNode* leaf) override {
             const int index = leaf->dataAsInt;
@@ -558,6 +644,10 @@ private:
             btCollisionAlgorithm*& algorithm = owner.m_childCollisionAlgorithms[index];
             if (!algorithm)
                 algorithm = owner.m_dispatcher->findAlgorithm(&part, other, owner.m_sharedManifold, BT_CONTACT_POINT_ALGORITHMS);
+            // Most parts (a car's body above the road) meet no triangle near the ground.
+            if (still_soup)
+                if (SoupContactAlgorithm* soup = owner.soup_child(index))
+                    if (soup->passes_by(*child, pose, box.low, box.high, *other, *result)) return;
             const bool first = result->getBody0Internal() == whole->getCollisionObject();
             const btCollisionObjectWrapper* kept = nullptr;
             if (first) {
@@ -569,7 +659,7 @@ private:
                 result->setBody1Wrap(&part);
                 result->setShapeIdentifiersB(-1, index);
             }
-            known_box = {child, &pose, box.low, box.high};
+            known_box = {child, &pose, box.low, box.high, still_soup};
             algorithm->processCollision(&part, other, info, result);
             known_box = KnownBox{};
             if (result->getBody0Internal() == whole->getCollisionObject())
@@ -585,9 +675,11 @@ private:
         const btDispatcherInfo& info;
         btManifoldResult* result;
         btVector3 other_low, other_high;  // the soup's box, the same for every part
+        const btTransform* still_soup = nullptr;  // the soup's pose where it is the identity
     };
 
     btAlignedObjectArray<Box> boxes_;
+    btAlignedObjectArray<SoupChild> soup_children_;
     btManifoldArray manifolds_;
     btNodeStack stack_;
 };

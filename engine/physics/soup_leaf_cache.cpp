@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velkstra::physics_detail {
 namespace {
@@ -111,6 +112,23 @@ void SoupLeafCache::process_faces(const btBvhTriangleMeshShape& soup, SoupFaceCa
     }
 }
 
+bool SoupLeafCache::passes_over(const btBvhTriangleMeshShape& soup, const btVector3& low, const btVector3& high) const {
+    // Where process_faces would answer from the leaves it keeps, without a refill...
+    if (&soup != soup_ || !seen_ || !valid_ || distrusted_ || deferred_ > 0) return false;
+    btOptimizedBvh* tree = const_cast<btBvhTriangleMeshShape&>(soup).getOptimizedBvh();
+    if (tree != tree_ || !tree || !tree->isQuantized() || !finite(low) || !finite(high)) return false;
+    // ...and above every kept leaf, by more than the quantising can blur: its quantised test
+    // would meet none of them.
+    return low.y() >= above_ && low.x() >= reach_low_.x() && low.y() >= reach_low_.y() && low.z() >= reach_low_.z() &&
+           high.x() <= reach_high_.x() && high.y() <= reach_high_.y() && high.z() <= reach_high_.z();
+}
+
+void SoupLeafCache::pass(const btVector3& low, const btVector3& high) {
+    const btVector3 centre = (low + high) * btScalar(0.5);
+    step_ = centre - last_centre_;
+    last_centre_ = centre;
+}
+
 bool SoupLeafCache::refill(const btBvhTriangleMeshShape& soup, btOptimizedBvh& tree, const btVector3& low,
                            const btVector3& high) {
     const QuantizedNodeArray& nodes = tree.getQuantizedNodeArray();
@@ -130,7 +148,21 @@ bool SoupLeafCache::refill(const btBvhTriangleMeshShape& soup, btOptimizedBvh& t
     earlier_.swap(leaves_);
     const bool ok = gather(tree, mesh, nodes, end, low, high);
     earlier_.clear();
-    return ok;
+    above_ = std::numeric_limits<btScalar>::infinity();
+    if (!ok) return false;
+    // A query box whose bottom lies at `above_` or higher quantises above every leaf's top: the
+    // quantised bottom is the box's scaled bottom rounded down to even, and four steps up leave
+    // room for that and for the rounding of the way back (a hundredth of a step). Not near the
+    // top of the tree's range, where a bottom above it is clamped down to its highest step.
+    unsigned short top = 0;
+    for (const Leaf& leaf : leaves_) top = std::max(top, leaf.high[1]);
+    if (leaves_.empty()) {
+        above_ = -std::numeric_limits<btScalar>::infinity();
+    } else if (top <= 65500) {
+        const unsigned short code[3] = {0, static_cast<unsigned short>(top + 4), 0};
+        above_ = tree.unQuantize(code).y();
+    }
+    return true;
 }
 
 bool SoupLeafCache::gather(btOptimizedBvh& tree, const btStridingMeshInterface& mesh, const QuantizedNodeArray& nodes,

@@ -24,6 +24,11 @@ public:
     // plane worked out when they were gathered), those of Bullet's walk as corners.
     void process_faces(const btBvhTriangleMeshShape& soup, SoupFaceCallback& callback, const btVector3& low,
                        const btVector3& high);
+    // Whether a query of [low, high] would keep the leaves it has and lies above all of them
+    // (so that it reaches no triangle). Such a query may be left unmade, with `pass` noting where
+    // the box went, as the query would have.
+    bool passes_over(const btBvhTriangleMeshShape& soup, const btVector3& low, const btVector3& high) const;
+    void pass(const btVector3& low, const btVector3& high);
     // Forgets what it keeps and gives its memory back.
     void clear();
 
@@ -60,6 +65,7 @@ private:
     const btOptimizedBvh* tree_ = nullptr;
     btVector3 reach_low_{0, 0, 0};  // the box they were gathered under
     btVector3 reach_high_{0, 0, 0};
+    btScalar above_ = 0;              // a height over every leaf kept (passes_over)
     btVector3 last_centre_{0, 0, 0};  // of the previous query
     btVector3 step_{0, 0, 0};         // how far the query's centre moved since
     bool seen_ = false;               // whether last_centre_ holds a query

@@ -45,10 +45,11 @@ struct BumpyGround {
     }
 };
 
-// A car-like body: a hull, a box and four wheels, one compound.
+// A car-like body: a hull, a box, four wheels and a roof rack well above the ground, one compound.
 struct Parts {
     btConvexHullShape hull;
     btBoxShape box{btVector3(0.8f, 0.2f, 1.6f)};
+    btBoxShape rack{btVector3(0.5f, 0.05f, 0.7f)};
     btCylinderShapeX wheel{btVector3(0.15f, 0.35f, 0.35f)};
     btCompoundShape compound{true};
 
@@ -57,7 +58,9 @@ struct Parts {
             for (const float y : {0.0f, 0.5f})
                 for (const float z : {-1.2f, 1.0f}) hull.addPoint(btVector3(x * (y > 0 ? 0.8f : 1.0f), y, z));
         compound.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.3f, 0)), &hull);
-        compound.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.05f, 0)), &box);
+        // Where its body is square and at x = -0, this part's pose holds a negative zero.
+        compound.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(-0.0f, -0.05f, -0.1f)), &box);
+        compound.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 1.1f, -0.2f)), &rack);
         for (const float x : {-0.9f, 0.9f})
             for (const float z : {-1.3f, 1.3f})
                 compound.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(x, 0, z)), &wheel);
@@ -78,7 +81,11 @@ struct CompoundWorld {
     std::unique_ptr<btRigidBody> bodies[2];
     std::unique_ptr<btCollisionObject> floor;
 
-    CompoundWorld(bool bullets, const btTransform& floor_pose) {
+    bool turned;
+
+    // `turned`: the bodies start turned and spinning; otherwise square to the axes and still, so
+    // that their parts' poses hold zeros (negative ones among them).
+    CompoundWorld(bool bullets, const btTransform& floor_pose, bool turned) : turned(turned) {
         soups.install(dispatcher);
         if (bullets)
             for (const auto& [a, b] : {std::pair{COMPOUND_SHAPE_PROXYTYPE, TRIANGLE_MESH_SHAPE_PROXYTYPE},
@@ -97,10 +104,12 @@ struct CompoundWorld {
         btVector3 inertia;
         parts[i].compound.calculateLocalInertia(900, inertia);
         btRigidBody::btRigidBodyConstructionInfo info(900, nullptr, &parts[i].compound, inertia);
-        info.m_startWorldTransform = btTransform(btQuaternion(btVector3(0, 1, 0), 0.4f * (i + 1)), at);
+        info.m_startWorldTransform =
+            turned ? btTransform(btQuaternion(btVector3(0, 1, 0), 0.4f * (i + 1)), at)
+                   : btTransform(btQuaternion::getIdentity(), btVector3(-0.0f, at.y(), at.z()));
         bodies[i] = std::make_unique<btRigidBody>(info);
-        bodies[i]->setLinearVelocity(velocity);
-        bodies[i]->setAngularVelocity(btVector3(0.3f, 1.5f, -0.2f));
+        bodies[i]->setLinearVelocity(turned ? velocity : btVector3(0, velocity.y(), 0));
+        bodies[i]->setAngularVelocity(turned ? btVector3(0.3f, 1.5f, -0.2f) : btVector3(0, 0, 0));
         bodies[i]->setActivationState(DISABLE_DEACTIVATION);
         world.addRigidBody(bodies[i].get());
     }
@@ -131,16 +140,19 @@ struct CompoundWorld {
 
 TEST(SoupCompound, MovesBodiesOfPartsOverASoupAsBulletsOwnTestDoes) {
     // A ground where it was built, and one placed and turned (its parts then meet it in its frame).
+    // Bodies square to the axes dropped on the ground as built: poses with negative zeros.
     const struct {
         const char* name;
         btTransform floor;
+        bool turned;
     } grounds[] = {
-        {"ground as built", btTransform::getIdentity()},
-        {"ground moved", btTransform(btQuaternion(btVector3(0, 1, 0), 0.3f), btVector3(0.5f, -0.2f, 0.3f))},
+        {"ground as built", btTransform::getIdentity(), true},
+        {"ground moved", btTransform(btQuaternion(btVector3(0, 1, 0), 0.3f), btVector3(0.5f, -0.2f, 0.3f)), true},
+        {"ground as built, bodies square", btTransform::getIdentity(), false},
     };
     for (const auto& g : grounds) {
         SCOPED_TRACE(g.name);
-        CompoundWorld ours(false, g.floor), bullets(true, g.floor);
+        CompoundWorld ours(false, g.floor, g.turned), bullets(true, g.floor, g.turned);
         int touching_steps = 0;
         for (int step = 0; step < 300; ++step) {
             // A part moved within its body: the compound changes under the pair's algorithm.

@@ -2,6 +2,7 @@
 // on are the ones Bullet's own walk of the tree hands on, in its order, with its corners.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -219,4 +220,50 @@ TEST(SoupLeafCache, AnotherSoupStartsAfresh) {
     cache.clear();
     EXPECT_EQ(cache.room(), 0u);
     EXPECT_EQ(cached(cache, *first.shape, low, high), bullets_walk(*first.shape, low, high));
+}
+
+// A box passed by must be one the walk would hand no triangle, and passing it by must leave the
+// cache as the walk would (the same refills follow): boxes hovering a hair over the ground's
+// crests, sinking into them and rising again, and far above.
+TEST(SoupLeafCache, PassesByOnlyBoxesThatMeetNoTriangle) {
+    Ground ground(24, 1.5f, 0.0f);
+    // The crest nearest (9, 9): the ground's highest point there, to start the boxes from.
+    float crest = -1;
+    for (const float& y : ground.vertices[0]) crest = std::max(crest, y);
+    struct Path {
+        const char* name;
+        btVector3 half;
+        btVector3 start;  // the box's centre at the first step
+        btVector3 step;
+        int steps;
+        bool passes;  // whether some steps should be passed by
+    };
+    const Path paths[] = {
+        {"sinking onto the crests", {0.3f, 0.1f, 0.3f}, {2, crest + 0.1f + 0.003f, 9}, {0.05f, -0.00002f, 0.02f}, 300, true},
+        {"rising off the crests", {0.3f, 0.1f, 0.3f}, {2, crest + 0.1f - 0.004f, 9}, {0.05f, 0.0002f, 0.02f}, 60, true},
+        {"far above, driving", {1.0f, 0.4f, 2.0f}, {3, 2.5f, 4}, {0.3f, 0, 0.2f}, 100, true},
+        {"in the ground, driving", {0.35f, 0.35f, 0.2f}, {3, -0.1f, 5}, {0.4f, 0, 0.05f}, 100, false},
+        {"dropping through", {0.5f, 0.3f, 0.5f}, {10, 1.5f, 10}, {0.02f, -0.04f, 0.0f}, 90, true},
+    };
+    for (const Path& p : paths) {
+        SoupLeafCache passing, walking;
+        btVector3 centre = p.start;
+        int mismatches = 0, passed = 0;
+        for (int n = 0; n < p.steps; ++n) {
+            const btVector3 low = centre - p.half, high = centre + p.half;
+            const auto expected = bullets_walk(*ground.shape, low, high);
+            if (passing.passes_over(*ground.shape, low, high)) {
+                passing.pass(low, high);
+                ++passed;
+                mismatches += !expected.empty();
+            } else {
+                mismatches += cached(passing, *ground.shape, low, high) != expected;
+            }
+            mismatches += cached(walking, *ground.shape, low, high) != expected;
+            centre += p.step;
+        }
+        EXPECT_EQ(mismatches, 0) << p.name;
+        EXPECT_EQ(passing.walks(), walking.walks()) << p.name;
+        EXPECT_EQ(passed > 0, p.passes) << p.name << ": " << passed << " passed by";
+    }
 }
