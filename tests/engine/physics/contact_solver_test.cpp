@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/physics/detail/bullet_state.hpp"
+#include "tests/engine/physics/bullet_fixtures.hpp"
 
 using velkstra::physics_detail::contact_rows_handle;
 using velkstra::physics_detail::ContactRowSolver;
@@ -130,13 +131,7 @@ struct PileWorld {
 
     std::vector<float> state() const {
         std::vector<float> out;
-        for (const auto& b : bodies) {
-            const btTransform& t = b->getWorldTransform();
-            for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 3; ++c) out.push_back(t.getBasis()[r][c]);
-            for (const btVector3& v : {t.getOrigin(), b->getLinearVelocity(), b->getAngularVelocity()})
-                out.insert(out.end(), {v.x(), v.y(), v.z()});
-        }
+        for (const auto& b : bodies) velkstra::physics_test::append_body_state(out, *b);
         out.push_back(hitch->getAppliedImpulse());
         for (int m = 0; m < dispatcher.getNumManifolds(); ++m) {
             const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);

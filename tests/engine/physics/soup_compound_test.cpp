@@ -10,40 +10,13 @@
 #include <vector>
 
 #include "engine/physics/detail/bullet_state.hpp"
+#include "tests/engine/physics/bullet_fixtures.hpp"
 
 using velkstra::physics_detail::SoupContacts;
 
 namespace {
 
-// A bumpy ground, `cells` by `cells` squares of a metre, over a tree Bullet builds.
-struct BumpyGround {
-    std::vector<float> vertices;
-    std::vector<int> indices;
-    btTriangleIndexVertexArray arrays;
-    std::unique_ptr<btBvhTriangleMeshShape> shape;
-
-    explicit BumpyGround(int cells) {
-        for (int i = 0; i <= cells; ++i)
-            for (int k = 0; k <= cells; ++k) {
-                const float x = i - cells * 0.5f, z = k - cells * 0.5f;
-                vertices.insert(vertices.end(), {x, 0.25f * std::sin(x * 0.9f) * std::cos(z * 0.6f), z});
-            }
-        for (int i = 0; i < cells; ++i)
-            for (int k = 0; k < cells; ++k) {
-                const int a = i * (cells + 1) + k, b = a + 1, c = a + cells + 1, d = c + 1;
-                indices.insert(indices.end(), {a, b, c, c, b, d});
-            }
-        btIndexedMesh mesh;
-        mesh.m_numTriangles = cells * cells * 2;
-        mesh.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(indices.data());
-        mesh.m_triangleIndexStride = 3 * sizeof(int);
-        mesh.m_numVertices = static_cast<int>(vertices.size() / 3);
-        mesh.m_vertexBase = reinterpret_cast<const unsigned char*>(vertices.data());
-        mesh.m_vertexStride = 3 * sizeof(float);
-        arrays.addIndexedMesh(mesh, PHY_INTEGER);
-        shape = std::make_unique<btBvhTriangleMeshShape>(&arrays, true, true);
-    }
-};
+using velkstra::physics_test::BumpySheet;
 
 // A car-like body: a hull, a box, four wheels and a roof rack well above the ground, one compound.
 struct Parts {
@@ -70,7 +43,7 @@ struct Parts {
 // A world of the ground and two such bodies, thrown at it with a spin; `bullets` gives the
 // compound-soup pairs back to Bullet's own algorithm.
 struct CompoundWorld {
-    BumpyGround ground{24};
+    BumpySheet ground{24, 1.0f, 0.25f};
     btDefaultCollisionConfiguration config{SoupContacts::configuration()};
     btCollisionDispatcher dispatcher{&config};
     SoupContacts soups;
@@ -116,13 +89,7 @@ struct CompoundWorld {
     // The bodies' poses and velocities, and every contact point the step left.
     std::vector<float> state() const {
         std::vector<float> out;
-        for (const auto& b : bodies) {
-            const btTransform& t = b->getWorldTransform();
-            for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 3; ++c) out.push_back(t.getBasis()[r][c]);
-            for (const btVector3& v : {t.getOrigin(), b->getLinearVelocity(), b->getAngularVelocity()})
-                out.insert(out.end(), {v.x(), v.y(), v.z()});
-        }
+        for (const auto& b : bodies) velkstra::physics_test::append_body_state(out, *b);
         for (int m = 0; m < dispatcher.getNumManifolds(); ++m) {
             const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
             for (int p = 0; p < manifold->getNumContacts(); ++p) {

@@ -1,0 +1,52 @@
+// Raw Bullet fixtures the side-by-side physics tests share: a bumpy triangle sheet over a tree
+// Bullet builds, and a body's state as plain floats to compare bit for bit.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace velkstra::physics_test {
+
+// A bumpy sheet of triangles, `cells` by `cells` squares of `size` metres, over a tree Bullet builds.
+struct BumpySheet {
+    std::vector<float> vertices;
+    std::vector<int> indices;
+    btTriangleIndexVertexArray arrays;
+    std::unique_ptr<btBvhTriangleMeshShape> shape;
+
+    BumpySheet(int cells, float size, float bump) {
+        for (int i = 0; i <= cells; ++i)
+            for (int k = 0; k <= cells; ++k) {
+                const float x = (i - cells * 0.5f) * size, z = (k - cells * 0.5f) * size;
+                vertices.insert(vertices.end(), {x, bump * std::sin(x * 0.9f) * std::cos(z * 0.6f), z});
+            }
+        for (int i = 0; i < cells; ++i)
+            for (int k = 0; k < cells; ++k) {
+                const int a = i * (cells + 1) + k, b = a + 1, c = a + cells + 1, d = c + 1;
+                indices.insert(indices.end(), {a, b, c, c, b, d});
+            }
+        btIndexedMesh mesh;
+        mesh.m_numTriangles = cells * cells * 2;
+        mesh.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(indices.data());
+        mesh.m_triangleIndexStride = 3 * sizeof(int);
+        mesh.m_numVertices = static_cast<int>(vertices.size() / 3);
+        mesh.m_vertexBase = reinterpret_cast<const unsigned char*>(vertices.data());
+        mesh.m_vertexStride = 3 * sizeof(float);
+        arrays.addIndexedMesh(mesh, PHY_INTEGER);
+        shape = std::make_unique<btBvhTriangleMeshShape>(&arrays, true, true);
+    }
+};
+
+// A body's basis, origin and velocities, appended in that order.
+inline void append_body_state(std::vector<float>& out, const btRigidBody& body) {
+    const btTransform& t = body.getWorldTransform();
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) out.push_back(t.getBasis()[r][c]);
+    for (const btVector3& v : {t.getOrigin(), body.getLinearVelocity(), body.getAngularVelocity()})
+        out.insert(out.end(), {v.x(), v.y(), v.z()});
+}
+
+}  // namespace velkstra::physics_test
