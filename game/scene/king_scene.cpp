@@ -321,7 +321,7 @@ void KingScene::set_up_room(GarageMenu* garage) {
             if (come_back) come_back();
         });
     };
-    garage->multiplayer_requested.connect(this, [this, garage, show_lobby](const std::string& mode) {
+    garage->multiplayer_requested.connect(this, [this, garage](const std::string& mode) {
         if (mode != "local" && mode != "local:create") return;
         if (update_gate::gate(*garage)) return;
         // A room in place: its own controls, never a second room.
