@@ -42,6 +42,7 @@ public:
     BenchDeck deck;
     TruckDirector truck;
     std::vector<std::unique_ptr<RigidBody3D>> bodies;
+    mutable std::vector<RigidBody3D*> kept_cars;  // the competitor list handed out
     PhysicsWorld* world = nullptr;
     double clock = 5.0;
     double station = 200.0;
@@ -67,10 +68,10 @@ public:
     Vector3 trailer_velocity() const override { return -deck.pose.basis.column(2) * 12.0f; }
 
     // Game scene.
-    std::vector<RigidBody3D*> competitors() const override {
-        std::vector<RigidBody3D*> cars;
-        for (const auto& b : bodies) cars.push_back(b.get());
-        return cars;
+    const std::vector<RigidBody3D*>& competitors() const override {
+        return keep_competitors(kept_cars, [this](auto&& add) {
+            for (const auto& b : bodies) add(b.get());
+        });
     }
     const CollisionObject3D* ground() const override { return nullptr; }
     PhysicsWorld* physics() const override { return world; }

@@ -40,7 +40,7 @@ public:
     std::vector<RigidBody3D*> cars;
     const CollisionObject3D* ground_body = nullptr;
     PhysicsWorld* world = nullptr;
-    std::vector<RigidBody3D*> competitors() const override { return cars; }
+    const std::vector<RigidBody3D*>& competitors() const override { return cars; }
     const CollisionObject3D* ground() const override { return ground_body; }
     int track_id() const override { return 0; }
     PhysicsWorld* physics() const override { return world; }
