@@ -5,7 +5,9 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace velkstra::physics_test {
@@ -47,6 +49,16 @@ inline void append_body_state(std::vector<float>& out, const btRigidBody& body) 
         for (int c = 0; c < 3; ++c) out.push_back(t.getBasis()[r][c]);
     for (const btVector3& v : {t.getOrigin(), body.getLinearVelocity(), body.getAngularVelocity()})
         out.insert(out.end(), {v.x(), v.y(), v.z()});
+}
+
+// Where two states part to the bit: empty when they are the same, else the first value that
+// differs with both readings (or the two sizes).
+inline std::string first_parting(const std::vector<float>& a, const std::vector<float>& b) {
+    if (a.size() != b.size()) return "sizes " + std::to_string(a.size()) + " against " + std::to_string(b.size());
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0)
+            return "value " + std::to_string(i) + ": " + std::to_string(a[i]) + " against " + std::to_string(b[i]);
+    return {};
 }
 
 }  // namespace velkstra::physics_test

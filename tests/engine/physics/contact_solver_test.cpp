@@ -181,9 +181,7 @@ TEST_P(ContactSolver, MovesEveryBodyAsBulletsSolverDoes) {
         ours.step(n);
         bullets.step(n);
         const std::vector<float> a = ours.state(), b = bullets.state();
-        ASSERT_EQ(a.size(), b.size()) << "step " << n;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            ASSERT_EQ(std::memcmp(&a[i], &b[i], sizeof(float)), 0) << "step " << n << " value " << i << ": " << a[i] << " against " << b[i];
+        ASSERT_EQ(velkstra::physics_test::first_parting(a, b), "") << "step " << n;
         piled_steps += ours.moving_pairs() >= 4;
     }
     // Cars did land on each other and on the deck, rather than the test passing in the air.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/physics/detail/lean_dynamics_world.hpp"
+#include "tests/engine/physics/bullet_fixtures.hpp"
 
 using velkstra::physics_detail::LeanDynamicsWorld;
 
@@ -110,9 +111,7 @@ TEST(LeanDynamicsWorld, LeavesTheBroadphaseAsBulletsPassDoes) {
         ours.step(n);
         bullets.step(n);
         const std::vector<float> a = ours.state(), b = bullets.state();
-        ASSERT_EQ(a.size(), b.size()) << "step " << n;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            ASSERT_EQ(std::memcmp(&a[i], &b[i], sizeof(float)), 0) << "step " << n << " value " << i << ": " << a[i] << " against " << b[i];
+        ASSERT_EQ(velkstra::physics_test::first_parting(a, b), "") << "step " << n;
         kept += static_cast<LeanDynamicsWorld&>(*ours.world).kept_last_pass();
     }
     // Most still boxes were kept, and the crates did meet the scenery.
@@ -210,9 +209,7 @@ TEST(LeanDynamicsWorld, SolvesIslandsAsBulletsWorldDoes) {
         ours.step(n);
         bullets.step(n);
         const std::vector<float> a = ours.state(), b = bullets.state();
-        ASSERT_EQ(a.size(), b.size()) << "step " << n;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            ASSERT_EQ(std::memcmp(&a[i], &b[i], sizeof(float)), 0) << "step " << n << " value " << i << ": " << a[i] << " against " << b[i];
+        ASSERT_EQ(velkstra::physics_test::first_parting(a, b), "") << "step " << n;
         if (n < 220) most_asleep = std::max(most_asleep, ours.sleeping());
         if (n == 419) woken_after = 96 - ours.sleeping();
     }
