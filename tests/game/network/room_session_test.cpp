@@ -135,7 +135,9 @@ TEST_F(RoomSessionTest, KingRoundFromPairingToResultsOnBothPhones) {
     // frozen, colliding with nothing, no racing step taken.
     EXPECT_TRUE(guest.scene->is_room_guest());
     EXPECT_FALSE(guest.scene->menu_is_open);
-    EXPECT_EQ(guest.scene->frames, 0u);
+    // Its step count is the one of the host's snapshot it drew (which one depends on how the
+    // packets fell), never a count of its own running ahead of the host's.
+    EXPECT_LE(guest.scene->frames, host.scene->frames);
     for (RigidBody3D* car : guest.scene->competitors()) {
         EXPECT_TRUE(car->is_freeze_enabled()) << car->name();
         EXPECT_EQ(car->collision_layer(), 0u) << car->name();
