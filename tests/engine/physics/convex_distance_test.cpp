@@ -1,0 +1,214 @@
+// Our closest-point search between convex cores gives Bullet's answer: for random poses of every
+// kind of core the game builds, the same verdict (a point or none) away from the reach's edge, and
+// where there is a point, the same normal, point and distance within Bullet's own convergence.
+#include <gtest/gtest.h>
+
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/physics/detail/bullet_state.hpp"
+#include "engine/physics/detail/convex_distance.hpp"
+#include "engine/physics/shape3d.hpp"
+
+using namespace velkstra;
+using physics_detail::ConvexCore;
+using physics_detail::CoreDistance;
+using physics_detail::CoreVerdict;
+
+namespace {
+
+struct Kind {
+    std::string name;
+    const btConvexShape* shape;
+};
+
+class ConvexDistance : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::vector<Vector3> ring_hull;  // a car body's shape: rings of points, many on one plane
+        for (const float y : {-0.13f, 0.13f, 0.43f})
+            for (int i = 0; i < 32; ++i) {
+                const double a = i * 3.14159265358979 / 16.0;
+                ring_hull.emplace_back(float(0.8 * std::cos(a)), y, float(1.5 * std::sin(a)));
+            }
+        const std::vector<std::pair<std::string, std::shared_ptr<Shape3D>>> made = {
+            {"hull", ConvexPolygonShape3D::make(ring_hull)},
+            {"bar", BoxShape3D::make({1.56f, 0.16f, 0.16f})},
+            {"box", BoxShape3D::make({1.4f, 0.5f, 2.2f})},
+            {"tyre x", CylinderShape3D::make(0.38f, 0.32f, Axis::X)},
+            {"drum y", CylinderShape3D::make(0.3f, 0.5f, Axis::Y)},
+            {"drum z", CylinderShape3D::make(0.25f, 0.4f, Axis::Z)},
+            {"capsule", CapsuleShape3D::make(0.07f, 1.2f)},
+        };
+        for (const auto& [name, shape] : made) {
+            kept_.push_back(shape);
+            kinds_.push_back({name, static_cast<const btConvexShape*>(shape->built()->shape.get())});
+        }
+        triangle_ = std::make_unique<btTriangleShape>(btVector3(-1.5f, 0, -1), btVector3(2, 0.1f, -0.5f), btVector3(0.2f, -0.05f, 2));
+        triangle_->setMargin(0.04f);
+        kinds_.push_back({"triangle", triangle_.get()});
+    }
+
+    std::vector<std::shared_ptr<Shape3D>> kept_;
+    std::unique_ptr<btTriangleShape> triangle_;
+    std::vector<Kind> kinds_;
+};
+
+btTransform random_pose(std::mt19937& rng, float spread) {
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    return btTransform(btQuaternion(btVector3(u(rng), u(rng), u(rng)).normalized(), 3.2f * u(rng)),
+                       btVector3(spread * u(rng), spread * u(rng), spread * u(rng)));
+}
+
+// The gap between the two cores' surfaces along `normal` (from b towards a), margins included.
+btScalar gap_along(const ConvexCore& a, const ConvexCore& b, const btVector3& normal) {
+    return normal.dot(a.support(-normal) - b.support(normal)) - a.margin - b.margin;
+}
+
+}  // namespace
+
+TEST_F(ConvexDistance, AgreesWithBulletsSearchForEveryKindOfPair) {
+    btGjkEpaPenetrationDepthSolver epa;
+    std::mt19937 rng(11);
+    const btScalar breaking = 0.02f;
+    int touching = 0, tried = 0, unsure = 0, bullet_short = 0, flat = 0;
+    for (const Kind& first : kinds_)
+        for (const Kind& second : kinds_) {
+            if (first.shape == second.shape && first.name == "triangle") continue;  // never met
+            const btScalar reach = first.shape->getMargin() + second.shape->getMargin() + breaking;
+            for (int i = 0; i < 600; ++i) {
+                const btTransform ta = random_pose(rng, 0.3f);
+                // Placed near touching: b moved out along a random axis until the two are just apart.
+                btTransform tb = random_pose(rng, 0.3f);
+                const btVector3 out = btVector3(float(rng() % 200) - 100, float(rng() % 200) - 100, float(rng() % 200) - 100)
+                                          .normalized();
+                btVoronoiSimplexSolver simplex;
+                btPointCollector bullet;
+                for (int k = 0; k < 60; ++k) {
+                    btGjkPairDetector probe(first.shape, second.shape, &simplex, &epa);
+                    btDiscreteCollisionDetectorInterface::ClosestPointInput input;
+                    input.m_transformA = ta;
+                    input.m_transformB = tb;
+                    btPointCollector found;
+                    probe.getClosestPoints(input, found, nullptr);
+                    if (found.m_hasResult && found.m_distance > -0.01f) break;
+                    tb.getOrigin() += out * 0.05f;
+                }
+                // A little farther or nearer, so that both sides of the reach are met.
+                tb.getOrigin() += out * (0.08f * float(rng() % 1000) / 1000.0f - 0.02f);
+
+                ConvexCore ca, cb;
+                ASSERT_TRUE(physics_detail::describe_core(*first.shape, ta, ca)) << first.name;
+                ASSERT_TRUE(physics_detail::describe_core(*second.shape, tb, cb)) << second.name;
+                CoreDistance ours;
+                const CoreVerdict verdict = physics_detail::core_distance(ca, cb, reach, ours);
+                ++tried;
+                if (verdict == CoreVerdict::Unsure) {
+                    ++unsure;
+                    continue;
+                }
+                btGjkPairDetector search(first.shape, second.shape, &simplex, &epa);
+                btDiscreteCollisionDetectorInterface::ClosestPointInput input;
+                input.m_transformA = ta;
+                input.m_transformB = tb;
+                input.m_maximumDistanceSquared = reach * reach;
+                bullet = btPointCollector();
+                search.getClosestPoints(input, bullet, nullptr);
+                const std::string pair = first.name + " / " + second.name + " #" + std::to_string(i);
+                // A point counts as a manifold keeps it: no farther than the breaking threshold.
+                const bool ours_kept = verdict == CoreVerdict::Touching && ours.distance <= breaking;
+                const bool bullet_kept = bullet.m_hasResult && bullet.m_distance <= breaking;
+                // Near the edge, Bullet's own stopping short (below) may tip its verdict.
+                if (bullet.m_hasResult && std::fabs(bullet.m_distance - breaking) < 2e-3f) continue;
+                if (verdict == CoreVerdict::Touching && std::fabs(ours.distance - breaking) < 2e-3f) continue;
+                ASSERT_EQ(ours_kept, bullet_kept) << pair << " at " << bullet.m_distance;
+                if (!ours_kept) continue;
+                ++touching;
+                // Ours is a point pair of the two shapes, so never nearer than the truth; where
+                // it is nearer than Bullet's, Bullet stopped short (it ends a search on a point
+                // within a centimetre of one it has).
+                EXPECT_LT(ours.distance, bullet.m_distance + 1e-5f) << pair;
+                if (ours.distance < bullet.m_distance - 1e-5f) {
+                    ++bullet_short;
+                    continue;
+                }
+                if ((ours.normal - bullet.m_normalOnBInWorld).length() > 1e-3f ||
+                    (ours.on_b - bullet.m_pointInWorld).length() > 1e-4f) {
+                    // Near-parallel faces: the gap hardly changes with the direction, and Bullet's
+                    // search settles for a direction near the best. Ours is the best: the shapes
+                    // lie as far apart along its normal as it says.
+                    EXPECT_NEAR(gap_along(ca, cb, ours.normal), ours.distance, 1e-4f) << pair;
+                    ++flat;
+                }
+                EXPECT_LT((ours.on_a - (ours.on_b + ours.normal * ours.distance)).length(), 1e-5f) << pair;
+            }
+        }
+    // The poses meet both verdicts, and overlapping cores (left to Bullet) stay the exception.
+    EXPECT_GT(touching, tried / 4);
+    EXPECT_LT(unsure, tried / 10);
+}
+
+// A soup's triangle at a car's distance from the world's origin keeps its accuracy: the search
+// works near the pair, not near the soup's origin. The same pair moved near the origin gives
+// the same answer, and Bullet's there.
+TEST_F(ConvexDistance, FarFromTheOriginAsNearIt) {
+    const btConvexShape* tyre = kinds_[3].shape;
+    const btVector3 far(390, 0, 610);
+    const btVector3 corners[] = {{0, 0, 0}, {4, 0.1f, 1}, {1, 0.05f, 4}};
+    btTriangleShape far_face(corners[0] + far, corners[1] + far, corners[2] + far);
+    btTriangleShape near_face(corners[0], corners[1], corners[2]);
+    far_face.setMargin(0.04f);
+    near_face.setMargin(0.04f);
+    // A tyre leaning on a slightly tilted face, its rim's lowest corner nearest.
+    const btTransform near_pose(btQuaternion(btVector3(0, 0, 1), 0.3f), btVector3(1.6f, 0.55f, 1.8f));
+    btTransform far_pose = near_pose;
+    far_pose.getOrigin() += far;
+    CoreDistance far_answer, near_answer;
+    ConvexCore ca, cb;
+    ASSERT_TRUE(physics_detail::describe_core(*tyre, far_pose, ca));
+    ASSERT_TRUE(physics_detail::describe_core(far_face, btTransform::getIdentity(), cb));
+    ASSERT_EQ(physics_detail::core_distance(ca, cb, 1.0f, far_answer), CoreVerdict::Touching);
+    ASSERT_TRUE(physics_detail::describe_core(*tyre, near_pose, ca));
+    ASSERT_TRUE(physics_detail::describe_core(near_face, btTransform::getIdentity(), cb));
+    ASSERT_EQ(physics_detail::core_distance(ca, cb, 1.0f, near_answer), CoreVerdict::Touching);
+    EXPECT_NEAR(far_answer.distance, near_answer.distance, 1e-4f);
+    EXPECT_LT((far_answer.on_b - far - near_answer.on_b).length(), 2e-4f);
+
+    btGjkEpaPenetrationDepthSolver epa;
+    btVoronoiSimplexSolver simplex;
+    btGjkPairDetector search(tyre, &near_face, &simplex, &epa);
+    btDiscreteCollisionDetectorInterface::ClosestPointInput input;
+    input.m_transformA = near_pose;
+    input.m_transformB = btTransform::getIdentity();
+    btPointCollector bullet;
+    search.getClosestPoints(input, bullet, nullptr);
+    ASSERT_TRUE(bullet.m_hasResult);
+    EXPECT_NEAR(near_answer.distance, bullet.m_distance, 1e-4f);
+    EXPECT_LT((near_answer.on_b - bullet.m_pointInWorld).length(), 2e-4f);
+}
+
+// Cores that overlap are not ours to answer: Bullet's penetration solver takes them.
+TEST_F(ConvexDistance, OverlappingCoresAreLeftToBullet) {
+    for (const Kind& first : kinds_)
+        for (const Kind& second : kinds_) {
+            if (first.name == "triangle" && second.name == "triangle") continue;
+            ConvexCore ca, cb;
+            ASSERT_TRUE(physics_detail::describe_core(*first.shape, btTransform::getIdentity(), ca));
+            // Turned, and moved so that both centres meet.
+            btTransform tb(btQuaternion(btVector3(1, 2, 3).normalized(), 0.7f));
+            ASSERT_TRUE(physics_detail::describe_core(*second.shape, tb, cb));
+            tb.getOrigin() += ca.centre() - cb.centre();
+            ASSERT_TRUE(physics_detail::describe_core(*second.shape, tb, cb));
+            CoreDistance ours;
+            EXPECT_EQ(physics_detail::core_distance(ca, cb, 1.0f, ours), CoreVerdict::Unsure) << first.name << " / " << second.name;
+        }
+}
