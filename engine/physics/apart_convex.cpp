@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "engine/physics/detail/bullet_state.hpp"
+#include "engine/physics/detail/convex_distance.hpp"
 
 namespace velkstra::physics_detail {
 
@@ -60,9 +61,10 @@ class ApartConvexAlgorithm : public btConvexConvexAlgorithm {
 public:
     ApartConvexAlgorithm(btPersistentManifold* shared, const btCollisionAlgorithmConstructionInfo& ci,
                          const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
-                         btConvexPenetrationDepthSolver* depth, int perturbations, int perturbation_threshold)
+                         btConvexPenetrationDepthSolver* depth, int perturbations, int perturbation_threshold, bool own_search)
         : btConvexConvexAlgorithm(shared, ci, a, b, depth, perturbations, perturbation_threshold),
           depth_(depth),
+          own_search_(own_search),
           perturbations_(perturbations),
           owns_manifold_(shared == nullptr) {}
 
@@ -102,14 +104,29 @@ private:
         const auto& sa = static_cast<const btConvexShape&>(*a->getCollisionShape());
         const auto& sb = static_cast<const btConvexShape&>(*b->getCollisionShape());
         out->setPersistentManifold(kept);
+        const btScalar reach =
+            sa.getMargin() + sb.getMargin() + kept->getContactBreakingThreshold() + out->m_closestPointDistanceThreshold;
+        // Ours first: it answers where the parts' cores lie apart.
+        ConvexCore ca, cb;
+        CoreDistance near;
+        const CoreVerdict verdict = own_search_ && describe_core(sa, a->getWorldTransform(), ca) && describe_core(sb, b->getWorldTransform(), cb)
+                                        ? core_distance(ca, cb, reach, near)
+                                        : CoreVerdict::Unsure;
+        if (verdict != CoreVerdict::Unsure) {
+            if (verdict == CoreVerdict::Touching) out->addContactPoint(near.normal, near.on_b, near.distance);
+            if (owns_manifold_) out->refreshContactPoints();
+            if (kept->getNumContacts() == 0) {
+                axis_ = near.axis;
+                axis_known_ = true;
+            }
+            return;
+        }
         btVoronoiSimplexSolver simplex;
         btGjkPairDetector search(&sa, &sb, &simplex, depth_);
         search.setMinkowskiA(&sa);
         search.setMinkowskiB(&sb);
         btDiscreteCollisionDetectorInterface::ClosestPointInput input;
-        input.m_maximumDistanceSquared =
-            sa.getMargin() + sb.getMargin() + kept->getContactBreakingThreshold() + out->m_closestPointDistanceThreshold;
-        input.m_maximumDistanceSquared *= input.m_maximumDistanceSquared;
+        input.m_maximumDistanceSquared = reach * reach;
         input.m_transformA = a->getWorldTransform();
         input.m_transformB = b->getWorldTransform();
         SearchPoints found;
@@ -128,6 +145,7 @@ private:
     }
 
     btConvexPenetrationDepthSolver* depth_;
+    bool own_search_;  // whether our closest-point search answers first
     int perturbations_;
     bool owns_manifold_;  // as Bullet's algorithm decides: the manifold is its own unless given one
     btVector3 axis_{0, 0, 0};
@@ -136,11 +154,12 @@ private:
 
 struct ApartConvexCreateFunc : public btConvexConvexAlgorithm::CreateFunc {
     using btConvexConvexAlgorithm::CreateFunc::CreateFunc;
+    bool own_search = true;
     btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
                                                    const btCollisionObjectWrapper* b) override {
         void* memory = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(ApartConvexAlgorithm));
         return new (memory) ApartConvexAlgorithm(ci.m_manifold, ci, a, b, m_pdSolver, m_numPerturbationIterations,
-                                                 m_minimumPointsPerturbationThreshold);
+                                                 m_minimumPointsPerturbationThreshold, own_search);
     }
 };
 
@@ -180,6 +199,10 @@ bool apart_along(const btConvexShape& a, const btTransform& ta, const btConvexSh
     const btVector3 b_high = tb(b.localGetSupportVertexWithoutMarginNonVirtual(axis * tb.getBasis()));
     const btScalar gap = axis.dot(a_low - b_high) / btSqrt(length2) - a.getMargin() - b.getMargin();
     return gap > reach + SLACK;
+}
+
+void WorldImpl::own_convex_search(bool on) {
+    if (auto* func = dynamic_cast<ApartConvexCreateFunc*>(apart_pairs.get())) func->own_search = on;
 }
 
 void WorldImpl::install_apart_test() {

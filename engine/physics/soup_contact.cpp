@@ -23,6 +23,7 @@
 
 #include "engine/physics/detail/bullet_state.hpp"
 #include "engine/physics/detail/compound_pair.hpp"
+#include "engine/physics/detail/convex_distance.hpp"
 #include "engine/physics/detail/soup_leaf_cache.hpp"
 #include "engine/physics/detail/soup_triangle.hpp"
 
@@ -203,6 +204,9 @@ private:
         convex_origin_ = convex_in_soup.getOrigin();
         convex_basis_ = convex_in_soup.getBasis();
         breaking_ = manifold->getContactBreakingThreshold();
+        // Spheres meet triangles by their own algorithm; other kinds ours does not know.
+        convex_known_ = type != SPHERE_SHAPE_PROXYTYPE &&
+                        describe_core(*static_cast<const btConvexShape*>(shape), convex_->getWorldTransform(), convex_core_);
     }
 
     // Where the convex meets a plane: the plane's normal towards the convex (the soup's frame)
@@ -394,9 +398,11 @@ private:
             result_->setBody1Wrap(kept);
     }
 
-    // Bullet's closest-point search between the convex and the triangle.
+    // The closest-point search between the convex and the triangle: ours where their cores lie
+    // apart, as they do for a contact on an edge or a corner; else Bullet's.
     void search(const btVector3* triangle, int part, int index) {
         as_soup(triangle, part, index, [&](const btCollisionObjectWrapper& face_wrap) {
+            if (own_search(face_wrap)) return;
             btCollisionAlgorithm* test =
                 result_->m_closestPointDistanceThreshold > 0
                     ? dispatcher_->findAlgorithm(convex_, &face_wrap, nullptr, BT_CLOSEST_POINT_ALGORITHMS)
@@ -405,6 +411,23 @@ private:
             test->~btCollisionAlgorithm();
             dispatcher_->freeCollisionAlgorithm(test);
         });
+    }
+
+    // Our search, with the input Bullet's convex pair would give its own, the point added as it
+    // adds its. False (nothing added) where Bullet's is to answer.
+    bool own_search(const btCollisionObjectWrapper& face_wrap) {
+        if (result_->m_closestPointDistanceThreshold > 0 || !convex_known_) return false;
+        const auto& face = static_cast<const btConvexShape&>(*face_wrap.getCollisionShape());
+        ConvexCore triangle;
+        if (!describe_core(face, face_wrap.getWorldTransform(), triangle)) return false;
+        const btScalar reach = convex_core_.margin + triangle.margin + breaking_;
+        CoreDistance found;
+        switch (core_distance(convex_core_, triangle, reach, found)) {
+            case CoreVerdict::Apart: return true;
+            case CoreVerdict::Touching: result_->addContactPoint(found.normal, found.on_b, found.distance); return true;
+            case CoreVerdict::Unsure: return false;
+        }
+        return false;
     }
 
     struct Pending {
@@ -437,6 +460,8 @@ private:
     btMatrix3x3 convex_basis_;
     btVector3 convex_origin_{0, 0, 0};
     std::unique_ptr<btTriangleShape> face_shape_;
+    ConvexCore convex_core_;  // the convex as our search sees it, when it knows its kind
+    bool convex_known_ = false;
 };
 
 // Bullet's convex-concave algorithm (its manifold, its cache) with the walk above.

@@ -222,6 +222,9 @@ struct WorldImpl {
     bool joints_dirty = false;
     bool bodies_dirty = false;  // some body waits for a rebuild
     void install_apart_test();
+    // Whether the convex pairs made from now on try our closest-point search before Bullet's (on
+    // by default; off, they answer as Bullet's own pairs do, to the bit).
+    void own_convex_search(bool on);
     std::uint64_t body_builds = 0;  // bodies (re)built so far
     // Working lists of intersect_rays, kept to spare allocations, and its windows of still soups.
     std::vector<const btDbvtNode*> ray_leaves, ray_stack;

@@ -98,6 +98,9 @@ struct PileWorld {
         if (!(ours & COMPOUND_PAIRS))
             dispatcher.registerCollisionCreateFunc(COMPOUND_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE,
                                                    config.getCollisionAlgorithmCreateFunc(COMPOUND_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE));
+        // Our closest-point search (convex_distance_test) moves points by rounding; here the
+        // pairs' other shortcuts are held to Bullet's every bit.
+        impl->own_convex_search(false);
         if (!(ours & CONVEX_PAIRS))
             for (const int x : {BOX_SHAPE_PROXYTYPE, CUSTOM_POLYHEDRAL_SHAPE_TYPE, CAPSULE_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE})
                 for (const int y : {BOX_SHAPE_PROXYTYPE, CUSTOM_POLYHEDRAL_SHAPE_TYPE, CAPSULE_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE})
