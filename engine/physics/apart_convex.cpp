@@ -71,12 +71,20 @@ public:
     void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, const btDispatcherInfo& info,
                           btManifoldResult* out) override {
         const btPersistentManifold* kept = getManifold();
-        if (!kept || kept->getNumContacts() != 0) {
+        if (!kept) {
             btConvexConvexAlgorithm::processCollision(a, b, info, out);
             return;
         }
         const auto& sa = static_cast<const btConvexShape&>(*a->getCollisionShape());
         const auto& sb = static_cast<const btConvexShape&>(*b->getCollisionShape());
+        // Parts touching: nothing to skip, but the search is the same as for parts apart.
+        if (kept->getNumContacts() != 0) {
+            if (own_search_ && searched_alone(sa, sb, perturbations_))
+                search(a, b, info, out, const_cast<btPersistentManifold*>(kept));
+            else
+                btConvexConvexAlgorithm::processCollision(a, b, info, out);
+            return;
+        }
         const btTransform& ta = a->getWorldTransform();
         const btTransform& tb = b->getWorldTransform();
         const btScalar reach = kept->getContactBreakingThreshold() + out->m_closestPointDistanceThreshold;
