@@ -162,7 +162,7 @@ private:
 
 struct ApartConvexCreateFunc : public btConvexConvexAlgorithm::CreateFunc {
     using btConvexConvexAlgorithm::CreateFunc::CreateFunc;
-    bool own_search = true;
+    bool own_search = false;
     btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
                                                    const btCollisionObjectWrapper* b) override {
         void* memory = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(ApartConvexAlgorithm));
@@ -211,6 +211,7 @@ bool apart_along(const btConvexShape& a, const btTransform& ta, const btConvexSh
 
 void WorldImpl::own_convex_search(bool on) {
     if (auto* func = dynamic_cast<ApartConvexCreateFunc*>(apart_pairs.get())) func->own_search = on;
+    soup_contacts.set_own_search(on);
 }
 
 void WorldImpl::install_apart_test() {

@@ -92,6 +92,7 @@ thread_local KnownBox known_box;
 class SoupTriangleWalk : public SoupFaceCallback {
 public:
     btPersistentManifold* manifold = nullptr;
+    const bool* own_search = nullptr;  // the world's choice: whether our closest-point search goes first
 
     void start(btScalar triangle_margin, const btDispatcherInfo& info, const btCollisionObjectWrapper* convex,
                const btCollisionObjectWrapper* soup, btManifoldResult* result, btDispatcher* dispatcher) {
@@ -205,7 +206,7 @@ private:
         convex_basis_ = convex_in_soup.getBasis();
         breaking_ = manifold->getContactBreakingThreshold();
         // Spheres meet triangles by their own algorithm; other kinds ours does not know.
-        convex_known_ = type != SPHERE_SHAPE_PROXYTYPE &&
+        convex_known_ = own_search && *own_search && type != SPHERE_SHAPE_PROXYTYPE &&
                         describe_core(*static_cast<const btConvexShape*>(shape), convex_->getWorldTransform(), convex_core_);
     }
 
@@ -402,7 +403,7 @@ private:
     // apart, as they do for a contact on an edge or a corner; else Bullet's.
     void search(const btVector3* triangle, int part, int index) {
         as_soup(triangle, part, index, [&](const btCollisionObjectWrapper& face_wrap) {
-            if (own_search(face_wrap)) return;
+            if (try_own_search(face_wrap)) return;
             btCollisionAlgorithm* test =
                 result_->m_closestPointDistanceThreshold > 0
                     ? dispatcher_->findAlgorithm(convex_, &face_wrap, nullptr, BT_CLOSEST_POINT_ALGORITHMS)
@@ -415,7 +416,7 @@ private:
 
     // Our search, with the input Bullet's convex pair would give its own, the point added as it
     // adds its. False (nothing added) where Bullet's is to answer.
-    bool own_search(const btCollisionObjectWrapper& face_wrap) {
+    bool try_own_search(const btCollisionObjectWrapper& face_wrap) {
         if (result_->m_closestPointDistanceThreshold > 0 || !convex_known_) return false;
         const auto& face = static_cast<const btConvexShape&>(*face_wrap.getCollisionShape());
         ConvexCore triangle;
@@ -468,8 +469,9 @@ private:
 class SoupContactAlgorithm : public btConvexConcaveCollisionAlgorithm {
 public:
     SoupContactAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* body0,
-                         const btCollisionObjectWrapper* body1, bool swapped)
+                         const btCollisionObjectWrapper* body1, bool swapped, const bool* own_search)
         : btConvexConcaveCollisionAlgorithm(ci, body0, body1, swapped), swapped_(swapped) {
+        walk_.own_search = own_search;
         btManifoldArray manifolds;
         btConvexConcaveCollisionAlgorithm::getAllContactManifolds(manifolds);
         walk_.manifold = manifolds.size() > 0 ? manifolds[0] : nullptr;
@@ -711,14 +713,27 @@ private:
 
 }  // namespace
 
+// The same for the convex-soup algorithm, which is told the world's choice of search.
+struct SoupContactCreateFunc : btCollisionAlgorithmCreateFunc {
+    const bool* own_search = nullptr;
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                   const btCollisionObjectWrapper* body0,
+                                                   const btCollisionObjectWrapper* body1) override {
+        void* memory = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(SoupContactAlgorithm));
+        return new (memory) SoupContactAlgorithm(ci, body0, body1, m_swapped, own_search);
+    }
+};
+
 struct SoupContacts::Funcs {
-    PooledCreateFunc<SoupContactAlgorithm> direct;
-    PooledCreateFunc<SoupContactAlgorithm> swapped;
+    SoupContactCreateFunc direct;
+    SoupContactCreateFunc swapped;
     PooledCreateFunc<SoupCompoundAlgorithm> compound;
     PooledCreateFunc<SoupCompoundAlgorithm> compound_swapped;
 };
 
 SoupContacts::SoupContacts() : funcs_(std::make_unique<Funcs>()) {
+    funcs_->direct.own_search = &own_search_;
+    funcs_->swapped.own_search = &own_search_;
     funcs_->swapped.m_swapped = true;
     funcs_->compound_swapped.m_swapped = true;
 }

@@ -194,8 +194,11 @@ public:
     void install(btCollisionDispatcher& dispatcher);
     // The configuration the dispatcher is made with: its pool of algorithms sized for this one.
     static btDefaultCollisionConstructionInfo configuration();
+    // Whether the soup's edge and corner contacts try our closest-point search before Bullet's.
+    void set_own_search(bool on) { own_search_ = on; }
 
 private:
+    bool own_search_ = false;
     struct Funcs;
     std::unique_ptr<Funcs> funcs_;
 };
@@ -222,8 +225,9 @@ struct WorldImpl {
     bool joints_dirty = false;
     bool bodies_dirty = false;  // some body waits for a rebuild
     void install_apart_test();
-    // Whether the convex pairs made from now on try our closest-point search before Bullet's (on
-    // by default; off, they answer as Bullet's own pairs do, to the bit).
+    // Whether the convex pairs made from now on, and the soup's contacts, try our closest-point
+    // search before Bullet's. Off by default: it moves contacts by rounding and saves too little
+    // of a round to be worth new pins yet. Off, they answer as Bullet's own pairs do, to the bit.
     void own_convex_search(bool on);
     std::uint64_t body_builds = 0;  // bodies (re)built so far
     // Working lists of intersect_rays, kept to spare allocations, and its windows of still soups.
