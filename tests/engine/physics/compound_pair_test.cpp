@@ -262,3 +262,29 @@ TEST(CompoundPair, AnswersClosestPointQueriesAsBulletsOwnTestDoes) {
     }
     EXPECT_GT(answered, 20);
 }
+
+// With our closest-point search on (soup contacts and part pairs alike) the pile forms as with
+// Bullet's, and no body sinks into the ground or the deck. The two piles do not keep to one path:
+// Bullet's search between hulls often stops short of the nearest points by a fraction of a
+// millimetre, which ours does not, and a pile of tumbling bodies makes much of little.
+TEST(CompoundPair, OurClosestPointSearchPilesTheBodiesToo) {
+    auto mine = std::make_unique<PileWorld>(COMPOUND_PAIRS | CONVEX_PAIRS);
+    mine->impl->own_convex_search(true);
+    int touching_steps = 0, most_pairs = 0;
+    float lowest = 1e9f;
+    for (int step = 0; step < 420; ++step) {
+        mine->step();
+        const int pairs = mine->compound_contacts();
+        touching_steps += pairs > 0;
+        most_pairs = std::max(most_pairs, pairs);
+        for (const auto& body : mine->bodies) {
+            const btVector3& at = body->getWorldTransform().getOrigin();
+            // Over the ground (the trailer carries some bodies off its edge, as with Bullet's).
+            if (std::fabs(at.x()) < 11.5f && std::fabs(at.z()) < 11.5f) lowest = std::min(lowest, at.y());
+        }
+    }
+    EXPECT_GT(touching_steps, 250);
+    EXPECT_GE(most_pairs, 4);
+    // The ground's bumps reach 0.25 m below its plane; the centres of the bodies over it stay above.
+    EXPECT_GT(lowest, -0.25f);
+}
