@@ -162,7 +162,7 @@ private:
 
 struct ApartConvexCreateFunc : public btConvexConvexAlgorithm::CreateFunc {
     using btConvexConvexAlgorithm::CreateFunc::CreateFunc;
-    bool own_search = false;
+    bool own_search = true;
     btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
                                                    const btCollisionObjectWrapper* b) override {
         void* memory = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(ApartConvexAlgorithm));

@@ -9,6 +9,11 @@
 #include <BulletCollision/CollisionShapes/btPolyhedralConvexShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <utility>
+
 namespace velkstra::physics_detail {
 
 namespace {
@@ -124,159 +129,264 @@ bool describe_core(const btConvexShape& shape, const btTransform& pose, ConvexCo
 
 namespace {
 
-// The search's simplex: points of the cores' difference with the core points they came from.
+// The search works in plain floats: its few sums a step are cheaper written out than through
+// Bullet's vector type, which shuffles lanes for every dot product.
+struct V {
+    float x, y, z;
+};
+inline V operator+(V a, V b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline V operator-(V a, V b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline V operator-(V a) { return {-a.x, -a.y, -a.z}; }
+inline V operator*(V a, float k) { return {a.x * k, a.y * k, a.z * k}; }
+inline float dot(V a, V b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline V cross(V a, V b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+inline V from(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btVector3 to_bt(V v) { return {v.x, v.y, v.z}; }
+
+// A core placed for one search: its frame's columns (the core's axes in the world), so that a
+// support point is three dot products in and a sum of columns out, with no call between.
+struct Placed {
+    ConvexCore::Kind kind;
+    V origin;
+    V axis[3];       // the frame's columns
+    V reach[3];      // box: its columns times its half extents; cylinder: radial, up, radial
+    float radius = 0;  // cylinder
+    V corner[3];     // triangle: its corners in the search's frame
+    const btConvexShape* shape = nullptr;
+    float margin = 0;
+
+    Placed(const ConvexCore& core, const btVector3& offset) : kind(core.kind), shape(core.shape), margin(core.margin) {
+        origin = from(core.origin - offset);
+        for (int i = 0; i < 3; ++i) axis[i] = from(core.basis.getColumn(i));
+        switch (kind) {
+            case ConvexCore::Kind::Box:
+                for (int i = 0; i < 3; ++i) reach[i] = axis[i] * core.half[i];
+                break;
+            case ConvexCore::Kind::Cylinder: {
+                const UpAxes ax = up_axes(core.up);
+                reach[0] = axis[ax.across];
+                reach[1] = axis[ax.up] * core.half.y();
+                reach[2] = axis[ax.other];
+                radius = core.half.x();
+                break;
+            }
+            case ConvexCore::Kind::Capsule: reach[1] = axis[core.up] * core.half.y(); break;
+            case ConvexCore::Kind::Triangle:
+                for (int i = 0; i < 3; ++i) corner[i] = from(core.basis * core.corners[i] + core.origin - offset);
+                break;
+            case ConvexCore::Kind::Hull: break;
+        }
+    }
+
+    // The same choices as ConvexCore::support (and Bullet's shapes) make, ties included.
+    V support(V d) const {
+        switch (kind) {
+            case ConvexCore::Kind::Box: {
+                const V& a = axis[0];
+                const V& b = axis[1];
+                const V& c = axis[2];
+                V p = origin;
+                p = p + (dot(a, d) >= 0 ? reach[0] : -reach[0]);
+                p = p + (dot(b, d) >= 0 ? reach[1] : -reach[1]);
+                p = p + (dot(c, d) >= 0 ? reach[2] : -reach[2]);
+                return p;
+            }
+            case ConvexCore::Kind::Cylinder: {
+                const float s1 = dot(reach[0], d), s2 = dot(reach[2], d);
+                const float s = std::sqrt(s1 * s1 + s2 * s2);
+                V p = origin + (dot(reach[1], d) < 0 ? -reach[1] : reach[1]);
+                if (s != 0.0f) {
+                    const float k = radius / s;
+                    return p + reach[0] * (s1 * k) + reach[2] * (s2 * k);
+                }
+                return p + reach[0] * radius;
+            }
+            case ConvexCore::Kind::Capsule: return origin + (dot(reach[1], d) < 0 ? -reach[1] : reach[1]);
+            case ConvexCore::Kind::Triangle: {
+                const float d0 = dot(d, corner[0]), d1 = dot(d, corner[1]), d2 = dot(d, corner[2]);
+                return corner[d0 < d1 ? (d1 < d2 ? 2 : 1) : (d0 < d2 ? 2 : 0)];
+            }
+            case ConvexCore::Kind::Hull: {
+                const btVector3 local(dot(axis[0], d), dot(axis[1], d), dot(axis[2], d));
+                const btVector3 p = shape->localGetSupportVertexWithoutMarginNonVirtual(local);
+                return origin + axis[0] * p.x() + axis[1] * p.y() + axis[2] * p.z();
+            }
+        }
+        return origin;
+    }
+
+    V centre() const {
+        if (kind == ConvexCore::Kind::Triangle) return (corner[0] + corner[1] + corner[2]) * (1.0f / 3.0f);
+        return origin;
+    }
+};
+
+// The search's simplex: points of the cores' difference with the core points they came from,
+// and the weights of the point nearest the origin.
 struct Simplex {
-    btVector3 w[4], pa[4], pb[4];
-    btScalar weight[4];
+    V w[4], pa[4], pb[4];
+    float weight[4];
     int count = 0;
 
-    void keep(const int* which, const btScalar* weights, int n) {
-        btVector3 nw[4], na[4], nb[4];
+    // Keeps the vertices `which` (in rising order) with their weights.
+    void keep(const int* which, const float* weights, int n) {
         for (int i = 0; i < n; ++i) {
-            nw[i] = w[which[i]];
-            na[i] = pa[which[i]];
-            nb[i] = pb[which[i]];
-        }
-        for (int i = 0; i < n; ++i) {
-            w[i] = nw[i];
-            pa[i] = na[i];
-            pb[i] = nb[i];
+            const int j = which[i];
+            if (j != i) {
+                w[i] = w[j];
+                pa[i] = pa[j];
+                pb[i] = pb[j];
+            }
             weight[i] = weights[i];
         }
         count = n;
     }
 };
 
-// The point of triangle (a, b, c) nearest the origin, by its corners' weights.
-btVector3 nearest_on_triangle(const btVector3& a, const btVector3& b, const btVector3& c, btScalar* weights) {
-    const btVector3 ab = b - a, ac = c - a;
-    const btScalar d1 = -ab.dot(a), d2 = -ac.dot(a);
+// The point of triangle (a, b, c) nearest the origin, by its corners' weights (zero for a corner
+// the nearest point does not need).
+V nearest_on_triangle(V a, V b, V c, float* weights) {
+    const V ab = b - a, ac = c - a;
+    const float d1 = -dot(ab, a), d2 = -dot(ac, a);
     weights[0] = weights[1] = weights[2] = 0;
     if (d1 <= 0 && d2 <= 0) {
         weights[0] = 1;
         return a;
     }
-    const btScalar d3 = -ab.dot(b), d4 = -ac.dot(b);
+    const float d3 = -dot(ab, b), d4 = -dot(ac, b);
     if (d3 >= 0 && d4 <= d3) {
         weights[1] = 1;
         return b;
     }
-    const btScalar vc = d1 * d4 - d3 * d2;
+    const float vc = d1 * d4 - d3 * d2;
     if (vc <= 0 && d1 >= 0 && d3 <= 0) {
-        const btScalar v = d1 / (d1 - d3);
+        const float v = d1 / (d1 - d3);
         weights[0] = 1 - v;
         weights[1] = v;
         return a + ab * v;
     }
-    const btScalar d5 = -ab.dot(c), d6 = -ac.dot(c);
+    const float d5 = -dot(ab, c), d6 = -dot(ac, c);
     if (d6 >= 0 && d5 <= d6) {
         weights[2] = 1;
         return c;
     }
-    const btScalar vb = d5 * d2 - d1 * d6;
+    const float vb = d5 * d2 - d1 * d6;
     if (vb <= 0 && d2 >= 0 && d6 <= 0) {
-        const btScalar v = d2 / (d2 - d6);
+        const float v = d2 / (d2 - d6);
         weights[0] = 1 - v;
         weights[2] = v;
         return a + ac * v;
     }
-    const btScalar va = d3 * d6 - d5 * d4;
+    const float va = d3 * d6 - d5 * d4;
     if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) {
-        const btScalar v = (d4 - d3) / ((d4 - d3) + (d5 - d6));
+        const float v = (d4 - d3) / ((d4 - d3) + (d5 - d6));
         weights[1] = 1 - v;
         weights[2] = v;
         return b + (c - b) * v;
     }
-    const btScalar scale = 1 / (va + vb + vc);
+    const float scale = 1 / (va + vb + vc);
     weights[1] = vb * scale;
     weights[2] = vc * scale;
     weights[0] = 1 - weights[1] - weights[2];
     return a + ab * weights[1] + ac * weights[2];
 }
 
-// Reduces the simplex to its part nearest the origin and gives that point. False when the
-// origin lies inside a full simplex (the cores overlap) or the simplex is too thin to tell.
-bool reduce(Simplex& s, btVector3& nearest) {
+// Keeps the corners of face `f` whose weights the nearest point needs.
+void keep_face(Simplex& s, const int* f, const float* weights) {
+    int which[3];
+    float kept[3];
+    int n = 0;
+    for (int i = 0; i < 3; ++i)
+        if (weights[i] > 0) {
+            which[n] = f[i];
+            kept[n] = weights[i];
+            ++n;
+        }
+    // `keep` moves vertices down, so the kept ones go in rising order.
+    for (int i = 1; i < n; ++i)
+        for (int j = i; j > 0 && which[j - 1] > which[j]; --j) {
+            std::swap(which[j - 1], which[j]);
+            std::swap(kept[j - 1], kept[j]);
+        }
+    s.keep(which, kept, n);
+}
+
+// Reduces the simplex to its part nearest the origin and gives that point. The newest vertex is
+// the last: the nearest point of the simplex before it was on the face it kept, and the new
+// vertex lies on the origin's side of that, so the nearest point now lies on a face through the
+// new vertex. False when the origin lies inside a full simplex (the cores overlap) or the
+// simplex is too thin to tell.
+bool reduce(Simplex& s, V& nearest) {
     switch (s.count) {
         case 1: s.weight[0] = 1; nearest = s.w[0]; return true;
         case 2: {
-            const btVector3 ab = s.w[1] - s.w[0];
-            const btScalar length2 = ab.length2();
-            btScalar t = length2 > 0 ? -s.w[0].dot(ab) / length2 : 0;
+            const V ab = s.w[1] - s.w[0];
+            const float length2 = dot(ab, ab);
+            const float t = length2 > 0 ? -dot(s.w[0], ab) / length2 : 0;
             if (t <= 0) {
                 const int which[] = {0};
-                const btScalar weights[] = {1};
+                const float weights[] = {1};
                 s.keep(which, weights, 1);
-                nearest = s.w[0];
             } else if (t >= 1) {
                 const int which[] = {1};
-                const btScalar weights[] = {1};
+                const float weights[] = {1};
                 s.keep(which, weights, 1);
-                nearest = s.w[0];
             } else {
                 s.weight[0] = 1 - t;
                 s.weight[1] = t;
                 nearest = s.w[0] + ab * t;
+                return true;
             }
+            nearest = s.w[0];
             return true;
         }
         case 3: {
-            btScalar weights[3];
+            float weights[3];
             nearest = nearest_on_triangle(s.w[0], s.w[1], s.w[2], weights);
-            int which[3];
-            btScalar kept[3];
-            int n = 0;
-            for (int i = 0; i < 3; ++i)
-                if (weights[i] > 0) {
-                    which[n] = i;
-                    kept[n] = weights[i];
-                    ++n;
-                }
-            s.keep(which, kept, n);
+            const int f[] = {0, 1, 2};
+            keep_face(s, f, weights);
             return true;
         }
         default: {
-            // Outside the tetrahedron, the origin is nearest to one of its faces; so it is too
-            // when the tetrahedron is flat, the new point in the plane of the others (then its
-            // faces cannot tell inside from out, and the origin lies well off that plane).
-            static constexpr int FACES[4][4] = {{0, 1, 2, 3}, {0, 3, 1, 2}, {0, 2, 3, 1}, {1, 3, 2, 0}};
-            btScalar best = BT_LARGE_FLOAT;
+            // The three faces through the new vertex (3), each with the corner off it.
+            static constexpr int FACES[3][4] = {{3, 0, 1, 2}, {3, 1, 2, 0}, {3, 2, 0, 1}};
+            float best = BT_LARGE_FLOAT;
             int best_face = -1;
-            btScalar best_weights[3] = {0, 0, 0};
-            btVector3 best_point(0, 0, 0);
-            bool outside = false;
-            for (const auto& f : FACES) {
-                const btVector3& a = s.w[f[0]];
-                const btVector3 normal = (s.w[f[1]] - a).cross(s.w[f[2]] - a);
-                const btScalar origin_side = -normal.dot(a), corner_side = normal.dot(s.w[f[3]] - a);
-                const bool flat =
-                    corner_side * corner_side < btScalar(1e-10) * normal.length2() * (s.w[f[3]] - a).length2();
-                if (flat || origin_side * corner_side < 0) outside = true;
-                btScalar weights[3];
-                const btVector3 point = nearest_on_triangle(a, s.w[f[1]], s.w[f[2]], weights);
-                const btScalar d = point.length2();
+            float best_weights[3] = {0, 0, 0};
+            V best_point{0, 0, 0};
+            for (int k = 0; k < 3; ++k) {
+                const int* f = FACES[k];
+                const V a = s.w[f[0]];
+                const V ab = s.w[f[1]] - a, ac = s.w[f[2]] - a, ad = s.w[f[3]] - a;
+                const V normal = cross(ab, ac);
+                const float origin_side = -dot(normal, a), corner_side = dot(normal, ad);
+                // A flat tetrahedron's faces cannot tell inside from out: all are asked.
+                const bool flat = corner_side * corner_side < 1e-10f * dot(normal, normal) * dot(ad, ad);
+                if (!flat && origin_side * corner_side >= 0) continue;  // the origin on the inner side
+                float weights[3];
+                const V point = nearest_on_triangle(a, s.w[f[1]], s.w[f[2]], weights);
+                const float d = dot(point, point);
                 if (d < best) {
                     best = d;
-                    best_face = static_cast<int>(&f - FACES);
+                    best_face = k;
                     best_point = point;
                     for (int i = 0; i < 3; ++i) best_weights[i] = weights[i];
                 }
             }
-            if (!outside || best_face < 0) return false;
-            int which[3];
-            btScalar kept[3];
-            int n = 0;
-            for (int i = 0; i < 3; ++i)
-                if (best_weights[i] > 0) {
-                    which[n] = FACES[best_face][i];
-                    kept[n] = best_weights[i];
-                    ++n;
-                }
-            s.keep(which, kept, n);
+            if (best_face < 0) return false;
+            keep_face(s, FACES[best_face], best_weights);
             nearest = best_point;
             return true;
         }
     }
+}
+
+// Whether a search that rounding has stopped short of its closeness may stand: the bound it has
+// lies within a tenth of a millimetre of the distance, or within what rounding at the scale of the
+// difference's points (`size`, its largest coordinate) can tell apart, as on a floor a hundred
+// metres across.
+bool stalled(float distance2, float vw, float size) {
+    return distance2 - vw <= std::max(1e-4f * std::sqrt(distance2), 4 * FLT_EPSILON * size * size);
 }
 
 }  // namespace
@@ -284,61 +394,81 @@ bool reduce(Simplex& s, btVector3& nearest) {
 CoreVerdict core_distance(const ConvexCore& placed_a, const ConvexCore& placed_b, btScalar reach, CoreDistance& out) {
     // Everything relative to a point between the two, to keep the numbers small: between their
     // centres rather than their frames' origins, as a soup's triangles lie far from the soup's.
-    // The cores are moved there once, so a triangle's corner loses nothing it need not.
     const btVector3 offset = (placed_a.centre() + placed_b.centre()) * btScalar(0.5);
-    ConvexCore a = placed_a, b = placed_b;
-    a.origin -= offset;
-    b.origin -= offset;
+    const Placed a(placed_a, offset), b(placed_b, offset);
     Simplex s;
-    btVector3 v = a.centre() - b.centre();  // a point of the difference
-    if (v.length2() < SIMD_EPSILON) v.setValue(0, 1, 0);
-    btScalar distance2 = BT_LARGE_FLOAT;
-    const btScalar reach2 = reach * reach;
+    V v = a.centre() - b.centre();  // a point of the difference
+    if (dot(v, v) < SIMD_EPSILON) v = {0, 1, 0};
+    float distance2 = BT_LARGE_FLOAT;
+    const float reach2 = reach * reach;
     bool settled = false;
+    float size = 0;  // the largest coordinate of the difference's points met: the rounding's scale
     for (int step = 0; step < MOST_STEPS; ++step) {
-        const btVector3 p = a.support(-v), q = b.support(v);
-        const btVector3 w = p - q;
-        const btScalar vw = v.dot(w);
+        const V p = a.support(-v), q = b.support(v);
+        const V w = p - q;
+        const float vw = dot(v, w);
+        size = std::max(size, std::max(std::fabs(w.x), std::max(std::fabs(w.y), std::fabs(w.z))));
         // The cores lie at least vw / |v| apart along v: farther than the reach.
-        if (vw > 0 && vw * vw > v.length2() * reach2) {
-            out.axis = v;
+        if (vw > 0 && vw * vw > dot(v, v) * reach2) {
+            out.axis = to_bt(v);
             return CoreVerdict::Apart;
         }
         if (s.count > 0) {
             // v is nearest to within a hair: no point of the difference lies farther along -v.
-            const btScalar slack = btMax(distance2 * REL_ERROR2, CLOSE_ENOUGH * btSqrt(distance2));
+            const float slack = std::max(distance2 * REL_ERROR2, CLOSE_ENOUGH * std::sqrt(distance2));
             if (distance2 - vw <= slack) {
                 settled = true;
                 break;
             }
-            // A point found already, or no progress: rounding has the better of the simplex.
-            for (int i = 0; i < s.count; ++i)
-                if ((s.w[i] - w).length2() <= distance2 * btScalar(1e-12)) return CoreVerdict::Unsure;
+            // A point found already, short of the nearest: rounding has the better of the simplex.
+            // (As far as rounding at this scale can tell two points apart.)
+            const float same2 = std::max(distance2 * 1e-12f, (4 * FLT_EPSILON * size) * (4 * FLT_EPSILON * size));
+            bool known = false;
+            for (int i = 0; i < s.count; ++i) {
+                const V e = s.w[i] - w;
+                known = known || dot(e, e) <= same2;
+            }
+            if (known) {
+                if (stalled(distance2, vw, size)) {
+                    settled = true;
+                    break;
+                }
+                return CoreVerdict::Unsure;
+            }
         }
+        const Simplex before = s;
         s.w[s.count] = w;
         s.pa[s.count] = p;
         s.pb[s.count] = q;
         ++s.count;
-        btVector3 nearest;
+        V nearest;
         if (!reduce(s, nearest)) return CoreVerdict::Unsure;
-        const btScalar next2 = nearest.length2();
+        const float next2 = dot(nearest, nearest);
         if (next2 < HAND_OVER * HAND_OVER) return CoreVerdict::Unsure;
-        if (distance2 - next2 <= SIMD_EPSILON * distance2) return CoreVerdict::Unsure;
+        // No progress short of the nearest: as above.
+        if (distance2 - next2 <= SIMD_EPSILON * distance2) {
+            if (stalled(distance2, vw, size)) {
+                s = before;
+                settled = true;
+                break;
+            }
+            return CoreVerdict::Unsure;
+        }
         v = nearest;
         distance2 = next2;
     }
     if (!settled) return CoreVerdict::Unsure;
-    btVector3 pa(0, 0, 0), pb(0, 0, 0);
+    V pa{0, 0, 0}, pb{0, 0, 0};
     for (int i = 0; i < s.count; ++i) {
-        pa += s.pa[i] * s.weight[i];
-        pb += s.pb[i] * s.weight[i];
+        pa = pa + s.pa[i] * s.weight[i];
+        pb = pb + s.pb[i] * s.weight[i];
     }
-    const btScalar length = btSqrt(distance2);
+    const float length = std::sqrt(distance2);
     if (length < HAND_OVER) return CoreVerdict::Unsure;
-    const btVector3 normal = v / length;
+    const btVector3 normal = to_bt(v) / length;
     out.normal = normal;
-    out.on_a = pa - normal * a.margin + offset;
-    out.on_b = pb + normal * b.margin + offset;
+    out.on_a = to_bt(pa) - normal * a.margin + offset;
+    out.on_b = to_bt(pb) + normal * b.margin + offset;
     out.distance = length - a.margin - b.margin;
     out.axis = normal;
     // As Bullet keeps a point: any overlap, or nearer than the reach.

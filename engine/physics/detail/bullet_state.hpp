@@ -198,7 +198,7 @@ public:
     void set_own_search(bool on) { own_search_ = on; }
 
 private:
-    bool own_search_ = false;
+    bool own_search_ = true;
     struct Funcs;
     std::unique_ptr<Funcs> funcs_;
 };
@@ -226,8 +226,8 @@ struct WorldImpl {
     bool bodies_dirty = false;  // some body waits for a rebuild
     void install_apart_test();
     // Whether the convex pairs made from now on, and the soup's contacts, try our closest-point
-    // search before Bullet's. Off by default: it moves contacts by rounding and saves too little
-    // of a round to be worth new pins yet. Off, they answer as Bullet's own pairs do, to the bit.
+    // search before Bullet's (on unless turned off). Its points differ from Bullet's by rounding;
+    // off, the pairs answer as Bullet's own do, to the bit.
     void own_convex_search(bool on);
     std::uint64_t body_builds = 0;  // bodies (re)built so far
     // Working lists of intersect_rays, kept to spare allocations, and its windows of still soups.

@@ -272,15 +272,18 @@ TEST(CompoundPair, OurClosestPointSearchPilesTheBodiesToo) {
     mine->impl->own_convex_search(true);
     int touching_steps = 0, most_pairs = 0;
     float lowest = 1e9f;
+    // The trailer carries some bodies off the ground's edge, as with Bullet's; one that falls past
+    // the edge may drift back under the ground, which is no sinking into it.
+    std::vector<bool> off_the_edge(mine->bodies.size(), false);
     for (int step = 0; step < 420; ++step) {
         mine->step();
         const int pairs = mine->compound_contacts();
         touching_steps += pairs > 0;
         most_pairs = std::max(most_pairs, pairs);
-        for (const auto& body : mine->bodies) {
-            const btVector3& at = body->getWorldTransform().getOrigin();
-            // Over the ground (the trailer carries some bodies off its edge, as with Bullet's).
-            if (std::fabs(at.x()) < 11.5f && std::fabs(at.z()) < 11.5f) lowest = std::min(lowest, at.y());
+        for (std::size_t i = 0; i < mine->bodies.size(); ++i) {
+            const btVector3& at = mine->bodies[i]->getWorldTransform().getOrigin();
+            if (!(std::fabs(at.x()) < 11.5f && std::fabs(at.z()) < 11.5f)) off_the_edge[i] = true;
+            if (!off_the_edge[i]) lowest = std::min(lowest, at.y());
         }
     }
     EXPECT_GT(touching_steps, 250);

@@ -3,6 +3,8 @@
 // where there is a point, the same normal, point and distance within Bullet's own convergence.
 #include <gtest/gtest.h>
 
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
+#include <BulletCollision/CollisionShapes/btCylinderShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
@@ -133,10 +135,11 @@ TEST_F(ConvexDistance, AgreesWithBulletsSearchForEveryKindOfPair) {
                 ASSERT_EQ(ours_kept, bullet_kept) << pair << " at " << bullet.m_distance;
                 if (!ours_kept) continue;
                 ++touching;
-                // Ours is a point pair of the two shapes, so never nearer than the truth; where
-                // it is nearer than Bullet's, Bullet stopped short (it ends a search on a point
-                // within a centimetre of one it has).
-                EXPECT_LT(ours.distance, bullet.m_distance + 1e-5f) << pair;
+                // Ours is a point pair of the two shapes, so never nearer than the truth, and
+                // farther by a tenth of a millimetre at most (where rounding stalls the search);
+                // where it is nearer than Bullet's, Bullet stopped short (it ends a search on a
+                // point within a centimetre of one it has).
+                EXPECT_LT(ours.distance, bullet.m_distance + 1e-4f) << pair;
                 if (ours.distance < bullet.m_distance - 1e-5f) {
                     ++bullet_short;
                     continue;
@@ -211,4 +214,32 @@ TEST_F(ConvexDistance, OverlappingCoresAreLeftToBullet) {
             CoreDistance ours;
             EXPECT_EQ(physics_detail::core_distance(ca, cb, 1.0f, ours), CoreVerdict::Unsure) << first.name << " / " << second.name;
         }
+}
+
+// A tyre resting on an arena's floor (one box a hundred metres across) anywhere on it: the
+// difference's points are tens of metres long, so rounding blurs the search's last steps far
+// above its usual closeness. Ours answers still, at the true distance and along the floor's normal.
+TEST(ConvexDistanceFloor, ATyreOnAHugeBoxIsAnsweredAnywhereOnIt) {
+    btBoxShape floor(btVector3(55.0f, 0.5f, 47.0f));
+    btCylinderShapeX tyre(btVector3(0.13f, 0.36f, 0.36f));
+    const btScalar reach = floor.getMargin() + tyre.getMargin() + 0.02f;
+    struct Case {
+        float x, z, turn, gap;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0.01f},      {36.5f, 18.5f, 0.3f, 0.004f}, {-73.0f + 20, 18.5f, 1.2f, -0.006f},
+        {35.2f, -44.5f, 2.0f, 0.015f}, {-54.2f, 13.0f, -0.7f, 0.0f},  {54.0f, -40.0f, 3.0f, -0.01f},
+    };
+    for (const Case& c : cases) {
+        // The floor's top at y = 0.5; the tyre's lowest line `gap` above it.
+        const btTransform pose(btQuaternion(btVector3(0, 1, 0), c.turn), btVector3(c.x, 0.5f + 0.36f + c.gap, c.z));
+        ConvexCore ca, cb;
+        ASSERT_TRUE(physics_detail::describe_core(tyre, pose, ca));
+        ASSERT_TRUE(physics_detail::describe_core(floor, btTransform::getIdentity(), cb));
+        CoreDistance ours;
+        ASSERT_EQ(physics_detail::core_distance(ca, cb, reach, ours), CoreVerdict::Touching) << c.x << ", " << c.z;
+        EXPECT_NEAR(ours.distance, c.gap, 1e-4f) << c.x << ", " << c.z;
+        EXPECT_LT((ours.normal - btVector3(0, 1, 0)).length(), 1e-3f) << c.x << ", " << c.z;
+        EXPECT_NEAR(ours.on_b.y(), 0.5f, 1e-4f) << c.x << ", " << c.z;
+    }
 }
