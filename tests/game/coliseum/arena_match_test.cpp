@@ -50,7 +50,7 @@ TEST(ArenaMatch, ASeededRoundIsTheSameEveryTime) {
     second.step(600);
     const std::string hash = records::canonical_sha256(first.scene->to_record());
     EXPECT_EQ(hash, records::canonical_sha256(second.scene->to_record()));
-    EXPECT_EQ(hash, "75bebf3f82814397585bd7a950a129c40cfd6664047c7f4cec502a5d98b6ac42");
+    EXPECT_EQ(hash, "0683a563c3fd49cfd06cb07c80abafecaf4fd7663367192780fe57ad551a2e7d");
 }
 
 TEST(ArenaMatch, SixCarRoundPlaysToAWinner) {

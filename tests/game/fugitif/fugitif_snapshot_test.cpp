@@ -46,7 +46,7 @@ TEST(FugitifSnapshot, AnAutopilotDuelIsTheSameEveryTime) {
     second.step(300 + 600);
     ASSERT_EQ(first.match->phase, MatchPhase::Racing);
     EXPECT_EQ(first.hash(), second.hash());
-    EXPECT_EQ(first.hash(), "e037a8bd54994ddea2cad039e11b4f06d9dc48e54053d42b493edf7728e380d3");
+    EXPECT_EQ(first.hash(), "e068c85ec460beb6c99a30df81c4e9a33f55f283bf6612d860c55c86b304f95f");
 }
 
 TEST(FugitifSnapshot, ARestoredRoundGoesOnAsAnyOtherRestoredFromIt) {

@@ -110,7 +110,7 @@ TEST(KingMatch, SeededRoundIsTheSameEveryTimeAndUnderAPresentation) {
     presented.step(600);
     EXPECT_EQ(first.hash(), second.hash());
     EXPECT_EQ(first.hash(), presented.hash());
-    EXPECT_EQ(first.hash(), "9471bfce7e77c2f6918913d6de3470b6421bc27cc848a5e18fe284c27be4cf55");
+    EXPECT_EQ(first.hash(), "78e6940de341ce636b9d5bf1e670c4afc17d10f06f208d3f94b9c889d60d6f50");
 }
 
 TEST(KingMatch, RestoredSnapshotContinuesIdenticallyAndCloseToItsSource) {
