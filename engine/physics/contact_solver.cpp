@@ -129,6 +129,13 @@ void ContactRowSolver::convertContacts(btPersistentManifold** manifolds, int cou
     }
     for (int i = 0; i < count; ++i) {
         btPersistentManifold& m = *manifolds[i];
+        // Most of a step's manifolds hold no point: of them only the two look-ups count, and a
+        // body already given its solver body needs none (the common case, answered here).
+        if (m.getNumContacts() == 0) {
+            if (m.getBody0()->getCompanionId() < 0) solver_body(*const_cast<btCollisionObject*>(m.getBody0()), info.m_timeStep);
+            if (m.getBody1()->getCompanionId() < 0) solver_body(*const_cast<btCollisionObject*>(m.getBody1()), info.m_timeStep);
+            continue;
+        }
         // Rolling friction and anisotropic friction keep Bullet's own set-up.
         bool plain = !anisotropic(m.getBody0()) && !anisotropic(m.getBody1());
         for (int j = 0; plain && j < m.getNumContacts(); ++j) plain = !(m.getContactPoint(j).m_combinedRollingFriction > 0.f);
@@ -516,17 +523,21 @@ btScalar ContactRowSolver::solveSingleIteration(int iteration, btCollisionObject
         constraints[j]->solveConstraintObsolete(pool[a], pool[b], info.m_timeStep);
     }
 
+    // The pools read through locals: the lane stores into the bodies may alias anything, and
+    // would have the pools' addresses read again for every row.
     const int contact_rows = m_tmpSolverContactConstraintPool.size();
+    btSolverConstraint* const contact = contact_rows ? &m_tmpSolverContactConstraintPool[0] : nullptr;
     for (int j = 0; j < contact_rows; ++j) {
-        btSolverConstraint& c = m_tmpSolverContactConstraintPool[j];
+        btSolverConstraint& c = contact[j];
         const btScalar residual = solve_contact_row<true>(pool[c.m_solverBodyIdA], pool[c.m_solverBodyIdB], c);
         residual_sum = btMax(residual_sum, residual * residual);
     }
 
     const int friction_rows = m_tmpSolverContactFrictionConstraintPool.size();
+    btSolverConstraint* const friction = friction_rows ? &m_tmpSolverContactFrictionConstraintPool[0] : nullptr;
     for (int j = 0; j < friction_rows; ++j) {
-        btSolverConstraint& c = m_tmpSolverContactFrictionConstraintPool[j];
-        const btScalar total = m_tmpSolverContactConstraintPool[c.m_frictionIndex].m_appliedImpulse;
+        btSolverConstraint& c = friction[j];
+        const btScalar total = contact[c.m_frictionIndex].m_appliedImpulse;
         if (total > btScalar(0)) {
             c.m_lowerLimit = -(c.m_friction * total);
             c.m_upperLimit = c.m_friction * total;

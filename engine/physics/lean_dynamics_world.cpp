@@ -4,7 +4,7 @@
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionDispatch/btUnionFind.h>
 
-#include <cstring>
+#include <emmintrin.h>
 
 namespace velkstra::physics_detail {
 namespace {
@@ -25,7 +25,20 @@ void list_remove(btDbvtProxy* item, btDbvtProxy*& list) {
     if (item->links[1]) item->links[1]->links[0] = item->links[0];
 }
 
-bool same_bits(const void* a, const void* b, std::size_t size) { return std::memcmp(a, b, size) == 0; }
+// Whether a still body's pose and its proxy's box hold the bits kept for them: 16 bytes a lane
+// compare, all six at once.
+inline __m128i bytes(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+inline __m128i same16(const void* a, const void* b) { return _mm_cmpeq_epi8(bytes(a), bytes(b)); }
+
+bool same_pose_and_box(const btTransform& kept_pose, const btVector3& kept_low, const btVector3& kept_high, const btTransform& pose,
+                       const btVector3& low, const btVector3& high) {
+    const btMatrix3x3& kb = kept_pose.getBasis();
+    const btMatrix3x3& b = pose.getBasis();
+    const __m128i basis = _mm_and_si128(_mm_and_si128(same16(&kb[0], &b[0]), same16(&kb[1], &b[1])), same16(&kb[2], &b[2]));
+    const __m128i rest = _mm_and_si128(same16(&kept_pose.getOrigin(), &pose.getOrigin()),
+                                       _mm_and_si128(same16(&kept_low, &low), same16(&kept_high, &high)));
+    return _mm_movemask_epi8(_mm_and_si128(basis, rest)) == 0xffff;
+}
 
 }  // namespace
 
@@ -34,7 +47,11 @@ LeanDynamicsWorld::LeanDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInter
     : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {}
 
 void LeanDynamicsWorld::updateAabbs() {
-    auto* tree = dynamic_cast<btDbvtBroadphase*>(m_broadphasePairCache);
+    if (m_broadphasePairCache != cast_from_) {
+        cast_from_ = m_broadphasePairCache;
+        tree_ = dynamic_cast<btDbvtBroadphase*>(m_broadphasePairCache);
+    }
+    btDbvtBroadphase* tree = tree_;
     if (!tree) {
         btDiscreteDynamicsWorld::updateAabbs();
         return;
@@ -50,8 +67,8 @@ void LeanDynamicsWorld::updateAabbs() {
         // A still body, in the dynamic set, at the pose and with the box of its last update: the
         // update would find the box inside its leaf and only restage the proxy.
         if (proxy && object->isStaticObject() && proxy->stage != btDbvtBroadphase::STAGECOUNT && kept.proxy_id == proxy->m_uniqueId &&
-            kept.shape == object->getCollisionShape() && same_bits(&kept.pose, &object->getWorldTransform(), sizeof(btTransform)) &&
-            same_bits(&kept.low, &proxy->m_aabbMin, sizeof(btVector3)) && same_bits(&kept.high, &proxy->m_aabbMax, sizeof(btVector3))) {
+            kept.shape == object->getCollisionShape() &&
+            same_pose_and_box(kept.pose, kept.low, kept.high, object->getWorldTransform(), proxy->m_aabbMin, proxy->m_aabbMax)) {
             ++tree->m_updates_call;
             list_remove(proxy, tree->m_stageRoots[proxy->stage]);
             proxy->stage = tree->m_stageCurrent;
@@ -161,8 +178,9 @@ void LeanDynamicsWorld::build_islands() {
 
     btDispatcher* dispatcher = getDispatcher();
     const int manifolds = dispatcher->getNumManifolds();
+    btPersistentManifold** all = manifolds ? dispatcher->getInternalManifoldPointer() : nullptr;
     for (int i = 0; i < manifolds; i++) {
-        btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        btPersistentManifold* m = all[i];
         const btCollisionObject* a = m->getBody0();
         const btCollisionObject* b = m->getBody1();
         if ((a && a->getActivationState() != ISLAND_SLEEPING) || (b && b->getActivationState() != ISLAND_SLEEPING)) {

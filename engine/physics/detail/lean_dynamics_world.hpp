@@ -32,6 +32,9 @@ private:
         btVector3 low, high;
     };
     std::vector<KeptBox> kept_;  // by the object's place in the world's list
+    // The broadphase as a tree, worked out again only when the world is given another.
+    const btBroadphaseInterface* cast_from_ = nullptr;
+    btDbvtBroadphase* tree_ = nullptr;
     int kept_last_pass_ = 0;
 
     struct IslandManifold {
