@@ -132,8 +132,8 @@ void LeanDynamicsWorld::solveConstraints(btContactSolverInfo& info) {
     m_sortedConstraints.quickSort(ConstraintIslandOrder());
     btTypedConstraint** constraints = getNumConstraints() ? &m_sortedConstraints[0] : nullptr;
     const int constraint_count = m_sortedConstraints.size();
-    batch_bodies_.resize(0);
-    batch_manifolds_.resize(0);
+    batch_bodies_.clear();
+    batch_manifolds_.clear();
     batch_constraints_.resize(0);
     m_constraintSolver->prepareSolve(getCollisionWorld()->getNumCollisionObjects(), getCollisionWorld()->getDispatcher()->getNumManifolds());
     build_islands();
@@ -145,7 +145,8 @@ void LeanDynamicsWorld::solveConstraints(btContactSolverInfo& info) {
 void LeanDynamicsWorld::build_islands() {
     btCollisionObjectArray& objects = getCollisionObjectArray();
     btUnionFind& find = m_islandManager->getUnionFind();
-    island_manifolds_.resize(0);
+    island_keys_.clear();
+    island_manifolds_.clear();
     find.sortIslands();
     const int elements = find.getNumElements();
 
@@ -179,6 +180,9 @@ void LeanDynamicsWorld::build_islands() {
     btDispatcher* dispatcher = getDispatcher();
     const int manifolds = dispatcher->getNumManifolds();
     btPersistentManifold** all = manifolds ? dispatcher->getInternalManifoldPointer() : nullptr;
+    island_keys_.resize(static_cast<std::size_t>(manifolds));
+    island_manifolds_.resize(static_cast<std::size_t>(manifolds));
+    std::size_t kept = 0;
     for (int i = 0; i < manifolds; i++) {
         btPersistentManifold* m = all[i];
         const btCollisionObject* a = m->getBody0();
@@ -187,38 +191,38 @@ void LeanDynamicsWorld::build_islands() {
             // Kinematic bodies join no island but wake what they touch.
             if (a->isKinematicObject() && a->getActivationState() != ISLAND_SLEEPING && a->hasContactResponse()) b->activate();
             if (b->isKinematicObject() && b->getActivationState() != ISLAND_SLEEPING && b->hasContactResponse()) a->activate();
-            if (dispatcher->needsResponse(a, b)) island_manifolds_.push_back(IslandManifold{island_of(m), m});
+            if (dispatcher->needsResponse(a, b)) {
+                island_keys_[kept] = island_of(m);
+                island_manifolds_[kept] = m;
+                ++kept;
+            }
         }
     }
+    island_keys_.resize(kept);
+    island_manifolds_.resize(kept);
 }
 
 void LeanDynamicsWorld::process_islands(const btContactSolverInfo& info, btTypedConstraint** constraints, int constraint_count) {
     btCollisionObjectArray& objects = getCollisionObjectArray();
     btUnionFind& find = m_islandManager->getUnionFind();
     const int elements = find.getNumElements();
-    const int manifolds = island_manifolds_.size();
+    const int manifolds = static_cast<int>(island_manifolds_.size());
     // Bullet's quicksort: its order follows from the sequence of keys alone, so the same sequence
-    // as last step takes last step's order without sorting again.
-    bool same_keys = static_cast<int>(sorted_from_.size()) == manifolds;
-    for (int i = 0; same_keys && i < manifolds; i++) same_keys = last_keys_[static_cast<std::size_t>(i)] == island_manifolds_[i].island;
-    if (!same_keys) {
-        last_keys_.resize(static_cast<std::size_t>(manifolds));
+    // as last step takes last step's order, and last step's sorted keys, without sorting again.
+    if (island_keys_ != last_keys_) {
+        last_keys_ = island_keys_;
         sort_work_.resize(manifolds);
-        for (int i = 0; i < manifolds; i++) {
-            last_keys_[static_cast<std::size_t>(i)] = island_manifolds_[i].island;
-            sort_work_[i] = IslandPlace{island_manifolds_[i].island, i};
-        }
+        for (int i = 0; i < manifolds; i++) sort_work_[i] = IslandPlace{island_keys_[static_cast<std::size_t>(i)], i};
         sort_work_.quickSort(ByIsland<IslandPlace>());
         sorted_from_.resize(static_cast<std::size_t>(manifolds));
-        for (int i = 0; i < manifolds; i++) sorted_from_[static_cast<std::size_t>(i)] = sort_work_[i].place;
+        sorted_islands_.resize(manifolds);
+        for (int i = 0; i < manifolds; i++) {
+            sorted_from_[static_cast<std::size_t>(i)] = sort_work_[i].place;
+            sorted_islands_[i] = sort_work_[i].island;
+        }
     }
     island_manifold_list_.resize(manifolds);
-    sorted_islands_.resize(manifolds);
-    for (int i = 0; i < manifolds; i++) {
-        const IslandManifold& from = island_manifolds_[sorted_from_[static_cast<std::size_t>(i)]];
-        island_manifold_list_[i] = from.manifold;
-        sorted_islands_[i] = from.island;
-    }
+    for (int i = 0; i < manifolds; i++) island_manifold_list_[i] = island_manifolds_[static_cast<std::size_t>(sorted_from_[static_cast<std::size_t>(i)])];
 
     int start_manifold = 0, end_manifold = 1;
     int end = 1;
@@ -258,19 +262,19 @@ void LeanDynamicsWorld::add_island(const btContactSolverInfo& info, btCollisionO
         }
     for (; i < constraint_count; i++)
         if (island_of(constraints[i]) == island) joints++;
-    for (i = 0; i < body_count; i++) batch_bodies_.push_back(bodies[i]);
-    for (i = 0; i < manifold_count; i++) batch_manifolds_.push_back(manifolds[i]);
+    batch_bodies_.insert(batch_bodies_.end(), bodies, bodies + body_count);
+    batch_manifolds_.insert(batch_manifolds_.end(), manifolds, manifolds + manifold_count);
     for (i = 0; i < joints; i++) batch_constraints_.push_back(first[i]);
-    if ((batch_constraints_.size() + batch_manifolds_.size()) > info.m_minimumSolverBatchSize) solve_batch(info);
+    if ((batch_constraints_.size() + static_cast<int>(batch_manifolds_.size())) > info.m_minimumSolverBatchSize) solve_batch(info);
 }
 
 void LeanDynamicsWorld::solve_batch(const btContactSolverInfo& info) {
-    m_constraintSolver->solveGroup(batch_bodies_.size() ? &batch_bodies_[0] : nullptr, batch_bodies_.size(),
-                                   batch_manifolds_.size() ? &batch_manifolds_[0] : nullptr, batch_manifolds_.size(),
+    m_constraintSolver->solveGroup(batch_bodies_.empty() ? nullptr : batch_bodies_.data(), static_cast<int>(batch_bodies_.size()),
+                                   batch_manifolds_.empty() ? nullptr : batch_manifolds_.data(), static_cast<int>(batch_manifolds_.size()),
                                    batch_constraints_.size() ? &batch_constraints_[0] : nullptr, batch_constraints_.size(), info,
                                    getDebugDrawer(), m_dispatcher1);
-    batch_bodies_.resize(0);
-    batch_manifolds_.resize(0);
+    batch_bodies_.clear();
+    batch_manifolds_.clear();
     batch_constraints_.resize(0);
 }
 
