@@ -17,6 +17,9 @@
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
 #include <LinearMath/btAabbUtil2.h>
 
+#include <xmmintrin.h>
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -53,6 +56,38 @@ struct Body {
     const btCompoundShape* shape = nullptr;
     std::vector<PlacedPart> parts;
 };
+
+// btTransform's product a * b, lane by lane: each lane the single-precision sum Bullet's scalar
+// code makes for that component, in its order ((x term + y term) + z term), the fourth lanes
+// zero as Bullet's three-component vectors leave them.
+inline __m128 lanes(const btVector3& v) { return _mm_loadu_ps(&v[0]); }
+inline __m128 xyz(__m128 v) { return _mm_and_ps(v, _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1))); }
+inline __m128 splat(__m128 v, int lane) {
+    switch (lane) {
+        case 0: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
+        case 1: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
+        default: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
+    }
+}
+
+void multiply(const btTransform& a, const btTransform& b, btTransform& out) {
+    const btMatrix3x3& ab = a.getBasis();
+    const btMatrix3x3& bb = b.getBasis();
+    const __m128 b0 = lanes(bb[0]), b1 = lanes(bb[1]), b2 = lanes(bb[2]);
+    btMatrix3x3& basis = out.getBasis();
+    for (int i = 0; i < 3; ++i) {
+        // Row i: b's rows weighted by a's row i (btMatrix3x3's tdotx, tdoty, tdotz).
+        const __m128 r = lanes(ab[i]);
+        const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(b0, splat(r, 0)), _mm_mul_ps(b1, splat(r, 1))), _mm_mul_ps(b2, splat(r, 2)));
+        _mm_storeu_ps(&basis[i][0], xyz(sum));
+    }
+    // a(b's origin): its dot with each of a's rows, plus a's origin.
+    __m128 c0 = lanes(ab[0]), c1 = lanes(ab[1]), c2 = lanes(ab[2]), c3 = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    const __m128 o = lanes(b.getOrigin());
+    const __m128 turned = _mm_add_ps(_mm_add_ps(_mm_mul_ps(splat(o, 0), c0), _mm_mul_ps(splat(o, 1), c1)), _mm_mul_ps(splat(o, 2), c2));
+    _mm_storeu_ps(&out.getOrigin()[0], xyz(_mm_add_ps(turned, lanes(a.getOrigin()))));
+}
 
 const btCompoundShape& compound_of(const btCollisionObjectWrapper* wrap) {
     return *static_cast<const btCompoundShape*>(wrap->getCollisionShape());
@@ -136,7 +171,7 @@ private:
     PlacedPart& place(Body& body, int part) {
         PlacedPart& placed = body.parts[static_cast<std::size_t>(part)];
         if (placed.call != state_->call) {
-            placed.pose = body.wrap->getWorldTransform() * body.shape->getChildTransform(part);
+            multiply(body.wrap->getWorldTransform(), body.shape->getChildTransform(part), placed.pose);
             body.shape->getChildShape(part)->getAabb(placed.pose, placed.low, placed.high);
             placed.call = state_->call;
         }
