@@ -89,6 +89,40 @@ void multiply(const btTransform& a, const btTransform& b, btTransform& out) {
     _mm_storeu_ps(&out.getOrigin()[0], xyz(_mm_add_ps(turned, lanes(a.getOrigin()))));
 }
 
+// btTransformAabb of a node's box with no margin, then widened by the query's reach, lane by
+// lane: the transform's columns and their absolute values are worked out once for a call
+// instead of once a node; each lane keeps Bullet's operations in Bullet's order.
+struct NodeTurn {
+    __m128 columns[3], absolute[3], origin, reach;
+    NodeTurn() = default;
+    NodeTurn(const btTransform& t, btScalar threshold) {
+        const btMatrix3x3& b = t.getBasis();
+        __m128 c0 = lanes(b[0]), c1 = lanes(b[1]), c2 = lanes(b[2]), c3 = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+        const __m128 sign = _mm_set1_ps(-0.f);
+        columns[0] = c0;
+        columns[1] = c1;
+        columns[2] = c2;
+        absolute[0] = _mm_andnot_ps(sign, c0);
+        absolute[1] = _mm_andnot_ps(sign, c1);
+        absolute[2] = _mm_andnot_ps(sign, c2);
+        origin = lanes(t.getOrigin());
+        reach = _mm_set1_ps(threshold);
+    }
+    void apply(const btVector3& low, const btVector3& high, btVector3& out_low, btVector3& out_high) const {
+        const __m128 l = lanes(low), h = lanes(high), half = _mm_set1_ps(btScalar(0.5));
+        const __m128 extents = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(h, l), half), _mm_setzero_ps());
+        const __m128 centre = _mm_mul_ps(_mm_add_ps(h, l), half);
+        const __m128 moved = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(splat(centre, 0), columns[0]), _mm_mul_ps(splat(centre, 1), columns[1])),
+                                                   _mm_mul_ps(splat(centre, 2), columns[2])),
+                                        origin);
+        const __m128 extent = _mm_add_ps(_mm_add_ps(_mm_mul_ps(splat(extents, 0), absolute[0]), _mm_mul_ps(splat(extents, 1), absolute[1])),
+                                         _mm_mul_ps(splat(extents, 2), absolute[2]));
+        _mm_storeu_ps(&out_low[0], _mm_sub_ps(_mm_sub_ps(moved, extent), reach));
+        _mm_storeu_ps(&out_high[0], _mm_add_ps(_mm_add_ps(moved, extent), reach));
+    }
+};
+
 const btCompoundShape& compound_of(const btCollisionObjectWrapper* wrap) {
     return *static_cast<const btCompoundShape*>(wrap->getCollisionShape());
 }
@@ -141,6 +175,7 @@ public:
             body->parts.resize(static_cast<std::size_t>(body->shape->getNumChildShapes()));
         }
         s.second_in_first = body0->getWorldTransform().inverse() * body1->getWorldTransform();
+        s.turn = NodeTurn(s.second_in_first, s.threshold);
         walk();
         drop_pairs_apart();
     }
@@ -162,6 +197,7 @@ private:
         Body body0, body1;
         std::vector<MetNode> met;  // of the second tree, this call
         btTransform second_in_first;
+        NodeTurn turn;
         std::uint64_t call = 0;
         btScalar threshold = 0;
         const btDispatcherInfo* info = nullptr;
@@ -183,10 +219,7 @@ private:
         State& s = *state_;
         MetNode& met = s.met[static_cast<std::size_t>(at)];
         if (!met.turned) {
-            btTransformAabb(met.node->volume.Mins(), met.node->volume.Maxs(), btScalar(0), s.second_in_first, met.low, met.high);
-            const btVector3 reach(s.threshold, s.threshold, s.threshold);
-            met.low -= reach;
-            met.high += reach;
+            s.turn.apply(met.node->volume.Mins(), met.node->volume.Maxs(), met.low, met.high);
             met.turned = true;
         }
         return met;
