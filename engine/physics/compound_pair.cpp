@@ -62,30 +62,32 @@ struct Body {
 // zero as Bullet's three-component vectors leave them.
 inline __m128 lanes(const btVector3& v) { return _mm_loadu_ps(&v[0]); }
 inline __m128 xyz(__m128 v) { return _mm_and_ps(v, _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1))); }
-inline __m128 splat(__m128 v, int lane) {
-    switch (lane) {
-        case 0: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
-        case 1: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
-        default: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
-    }
+template <int Lane>
+inline __m128 splat(__m128 v) {
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(Lane, Lane, Lane, Lane));
 }
 
-void multiply(const btTransform& a, const btTransform& b, btTransform& out) {
+// Rows b0..b2 weighted by the first three lanes of w: ((b0 * w.x + b1 * w.y) + b2 * w.z).
+inline __m128 weighted(__m128 b0, __m128 b1, __m128 b2, __m128 w) {
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(b0, splat<0>(w)), _mm_mul_ps(b1, splat<1>(w))), _mm_mul_ps(b2, splat<2>(w)));
+}
+
+// Kept out of line: inlined, it crowds the tree walk around it.
+[[gnu::noinline]] void multiply(const btTransform& a, const btTransform& b, btTransform& out) {
     const btMatrix3x3& ab = a.getBasis();
     const btMatrix3x3& bb = b.getBasis();
     const __m128 b0 = lanes(bb[0]), b1 = lanes(bb[1]), b2 = lanes(bb[2]);
+    __m128 a0 = lanes(ab[0]), a1 = lanes(ab[1]), a2 = lanes(ab[2]);
+    // Row i: b's rows weighted by a's row i (btMatrix3x3's tdotx, tdoty, tdotz).
     btMatrix3x3& basis = out.getBasis();
-    for (int i = 0; i < 3; ++i) {
-        // Row i: b's rows weighted by a's row i (btMatrix3x3's tdotx, tdoty, tdotz).
-        const __m128 r = lanes(ab[i]);
-        const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(b0, splat(r, 0)), _mm_mul_ps(b1, splat(r, 1))), _mm_mul_ps(b2, splat(r, 2)));
-        _mm_storeu_ps(&basis[i][0], xyz(sum));
-    }
-    // a(b's origin): its dot with each of a's rows, plus a's origin.
-    __m128 c0 = lanes(ab[0]), c1 = lanes(ab[1]), c2 = lanes(ab[2]), c3 = _mm_setzero_ps();
-    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    _mm_storeu_ps(&basis[0][0], xyz(weighted(b0, b1, b2, a0)));
+    _mm_storeu_ps(&basis[1][0], xyz(weighted(b0, b1, b2, a1)));
+    _mm_storeu_ps(&basis[2][0], xyz(weighted(b0, b1, b2, a2)));
+    // a(b's origin): its dot with each of a's rows (a's columns weighted by it), plus a's origin.
+    __m128 a3 = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
     const __m128 o = lanes(b.getOrigin());
-    const __m128 turned = _mm_add_ps(_mm_add_ps(_mm_mul_ps(splat(o, 0), c0), _mm_mul_ps(splat(o, 1), c1)), _mm_mul_ps(splat(o, 2), c2));
+    const __m128 turned = _mm_add_ps(_mm_add_ps(_mm_mul_ps(splat<0>(o), a0), _mm_mul_ps(splat<1>(o), a1)), _mm_mul_ps(splat<2>(o), a2));
     _mm_storeu_ps(&out.getOrigin()[0], xyz(_mm_add_ps(turned, lanes(a.getOrigin()))));
 }
 
@@ -113,11 +115,11 @@ struct NodeTurn {
         const __m128 l = lanes(low), h = lanes(high), half = _mm_set1_ps(btScalar(0.5));
         const __m128 extents = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(h, l), half), _mm_setzero_ps());
         const __m128 centre = _mm_mul_ps(_mm_add_ps(h, l), half);
-        const __m128 moved = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(splat(centre, 0), columns[0]), _mm_mul_ps(splat(centre, 1), columns[1])),
-                                                   _mm_mul_ps(splat(centre, 2), columns[2])),
+        const __m128 moved = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(splat<0>(centre), columns[0]), _mm_mul_ps(splat<1>(centre), columns[1])),
+                                                   _mm_mul_ps(splat<2>(centre), columns[2])),
                                         origin);
-        const __m128 extent = _mm_add_ps(_mm_add_ps(_mm_mul_ps(splat(extents, 0), absolute[0]), _mm_mul_ps(splat(extents, 1), absolute[1])),
-                                         _mm_mul_ps(splat(extents, 2), absolute[2]));
+        const __m128 extent = _mm_add_ps(_mm_add_ps(_mm_mul_ps(splat<0>(extents), absolute[0]), _mm_mul_ps(splat<1>(extents), absolute[1])),
+                                         _mm_mul_ps(splat<2>(extents), absolute[2]));
         _mm_storeu_ps(&out_low[0], _mm_sub_ps(_mm_sub_ps(moved, extent), reach));
         _mm_storeu_ps(&out_high[0], _mm_add_ps(_mm_add_ps(moved, extent), reach));
     }

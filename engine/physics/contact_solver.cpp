@@ -127,6 +127,7 @@ void ContactRowSolver::convertContacts(btPersistentManifold** manifolds, int cou
         btSequentialImpulseConstraintSolver::convertContacts(manifolds, count, info);
         return;
     }
+    ++group_;
     for (int i = 0; i < count; ++i) {
         btPersistentManifold& m = *manifolds[i];
         // Most of a step's manifolds hold no point: of them only the two look-ups count, and a
@@ -196,9 +197,10 @@ struct SolverRowBody {
     __m128 pushed_angular;             // angular velocity + external torque impulse
     __m128 solver_angular;             // the solver body's angular velocity
     __m128 body_linear, body_angular;  // the rigid body's own
-    btScalar body_inv_mass;
-    btSolverBody* solver;
+    btScalar body_inv_mass = 0;
+    btSolverBody* solver = nullptr;
 
+    SolverRowBody() = default;
     SolverRowBody(btSolverBody& s, const btRigidBody& rb) : solver(&s) {
         const btMatrix3x3& m = rb.getInvInertiaTensorWorld();
         __m128 r0 = lanes(m[0]), r1 = lanes(m[1]), r2 = lanes(m[2]), r3 = _mm_setzero_ps();
@@ -307,15 +309,32 @@ void ContactRowSolver::convert_manifold(btPersistentManifold& manifold, const bt
     if (bodyA.m_invMass.fuzzyZero() && bodyB.m_invMass.fuzzyZero()) return;
     // A side without a rigid body is the fixed body: its row vectors are zeros, its share none.
     if (bodyA.m_originalBody && bodyB.m_originalBody) {
-        const SolverRowBody a(bodyA, *bodyA.m_originalBody), b(bodyB, *bodyB.m_originalBody);
-        convert_points<true, true>(manifold, idA, idB, &a, &b, info);
+        const SolverRowBody& a = row_body(idA);
+        convert_points<true, true>(manifold, idA, idB, &a, &row_body(idB), info);
     } else if (bodyA.m_originalBody) {
-        const SolverRowBody a(bodyA, *bodyA.m_originalBody);
-        convert_points<true, false>(manifold, idA, idB, &a, nullptr, info);
+        convert_points<true, false>(manifold, idA, idB, &row_body(idA), nullptr, info);
     } else {
-        const SolverRowBody b(bodyB, *bodyB.m_originalBody);
-        convert_points<false, true>(manifold, idA, idB, nullptr, &b, info);
+        convert_points<false, true>(manifold, idA, idB, nullptr, &row_body(idB), info);
     }
+}
+
+ContactRowSolver::ContactRowSolver() = default;
+ContactRowSolver::~ContactRowSolver() = default;
+
+const SolverRowBody& ContactRowSolver::row_body(int id) {
+    const auto at = static_cast<std::size_t>(id);
+    if (row_body_group_.size() <= at) {
+        row_bodies_.resize(static_cast<std::size_t>(m_tmpSolverBodyPool.size()));
+        row_body_group_.resize(static_cast<std::size_t>(m_tmpSolverBodyPool.size()), group_ - 1);
+    }
+    SolverRowBody& read = row_bodies_[at];
+    btSolverBody& body = m_tmpSolverBodyPool[id];
+    if (row_body_group_[at] != group_) {
+        read = SolverRowBody(body, *body.m_originalBody);
+        row_body_group_[at] = group_;
+    }
+    read.solver = &body;  // the pool may have grown since
+    return read;
 }
 
 template <bool HasA, bool HasB>
