@@ -176,7 +176,7 @@ public:
             body->shape = &compound_of(wrap);
             body->parts.resize(static_cast<std::size_t>(body->shape->getNumChildShapes()));
         }
-        s.second_in_first = body0->getWorldTransform().inverse() * body1->getWorldTransform();
+        multiply(body0->getWorldTransform().inverse(), body1->getWorldTransform(), s.second_in_first);
         s.turn = NodeTurn(s.second_in_first, s.threshold);
         walk();
         drop_pairs_apart();
