@@ -307,6 +307,12 @@ void ContactRowSolver::convert_manifold(btPersistentManifold& manifold, const bt
     btSolverBody& bodyB = m_tmpSolverBodyPool[idB];
     // Two bodies that never move answer each other nothing.
     if (bodyA.m_invMass.fuzzyZero() && bodyB.m_invMass.fuzzyZero()) return;
+    // Room for every solver body first, so that reading one body cannot move the other's read.
+    const auto bodies = static_cast<std::size_t>(m_tmpSolverBodyPool.size());
+    if (row_body_group_.size() < bodies) {
+        row_bodies_.resize(bodies);
+        row_body_group_.resize(bodies, group_ - 1);
+    }
     // A side without a rigid body is the fixed body: its row vectors are zeros, its share none.
     if (bodyA.m_originalBody && bodyB.m_originalBody) {
         const SolverRowBody& a = row_body(idA);
@@ -322,11 +328,7 @@ ContactRowSolver::ContactRowSolver() = default;
 ContactRowSolver::~ContactRowSolver() = default;
 
 const SolverRowBody& ContactRowSolver::row_body(int id) {
-    const auto at = static_cast<std::size_t>(id);
-    if (row_body_group_.size() <= at) {
-        row_bodies_.resize(static_cast<std::size_t>(m_tmpSolverBodyPool.size()));
-        row_body_group_.resize(static_cast<std::size_t>(m_tmpSolverBodyPool.size()), group_ - 1);
-    }
+    const auto at = static_cast<std::size_t>(id);  // within the room convert_manifold made
     SolverRowBody& read = row_bodies_[at];
     btSolverBody& body = m_tmpSolverBodyPool[id];
     if (row_body_group_[at] != group_) {
