@@ -17,6 +17,9 @@
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
 #include <LinearMath/btAabbUtil2.h>
 
+#include <xmmintrin.h>
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -52,6 +55,74 @@ struct Body {
     const btCollisionObjectWrapper* wrap = nullptr;
     const btCompoundShape* shape = nullptr;
     std::vector<PlacedPart> parts;
+};
+
+// btTransform's product a * b, lane by lane: each lane the single-precision sum Bullet's scalar
+// code makes for that component, in its order ((x term + y term) + z term), the fourth lanes
+// zero as Bullet's three-component vectors leave them.
+inline __m128 lanes(const btVector3& v) { return _mm_loadu_ps(&v[0]); }
+inline __m128 xyz(__m128 v) { return _mm_and_ps(v, _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1))); }
+template <int Lane>
+inline __m128 splat(__m128 v) {
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(Lane, Lane, Lane, Lane));
+}
+
+// Rows b0..b2 weighted by the first three lanes of w: ((b0 * w.x + b1 * w.y) + b2 * w.z).
+inline __m128 weighted(__m128 b0, __m128 b1, __m128 b2, __m128 w) {
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(b0, splat<0>(w)), _mm_mul_ps(b1, splat<1>(w))), _mm_mul_ps(b2, splat<2>(w)));
+}
+
+// Kept out of line: inlined, it crowds the tree walk around it.
+[[gnu::noinline]] void multiply(const btTransform& a, const btTransform& b, btTransform& out) {
+    const btMatrix3x3& ab = a.getBasis();
+    const btMatrix3x3& bb = b.getBasis();
+    const __m128 b0 = lanes(bb[0]), b1 = lanes(bb[1]), b2 = lanes(bb[2]);
+    __m128 a0 = lanes(ab[0]), a1 = lanes(ab[1]), a2 = lanes(ab[2]);
+    // Row i: b's rows weighted by a's row i (btMatrix3x3's tdotx, tdoty, tdotz).
+    btMatrix3x3& basis = out.getBasis();
+    _mm_storeu_ps(&basis[0][0], xyz(weighted(b0, b1, b2, a0)));
+    _mm_storeu_ps(&basis[1][0], xyz(weighted(b0, b1, b2, a1)));
+    _mm_storeu_ps(&basis[2][0], xyz(weighted(b0, b1, b2, a2)));
+    // a(b's origin): its dot with each of a's rows (a's columns weighted by it), plus a's origin.
+    __m128 a3 = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+    const __m128 o = lanes(b.getOrigin());
+    const __m128 turned = _mm_add_ps(_mm_add_ps(_mm_mul_ps(splat<0>(o), a0), _mm_mul_ps(splat<1>(o), a1)), _mm_mul_ps(splat<2>(o), a2));
+    _mm_storeu_ps(&out.getOrigin()[0], xyz(_mm_add_ps(turned, lanes(a.getOrigin()))));
+}
+
+// btTransformAabb of a node's box with no margin, then widened by the query's reach, lane by
+// lane: the transform's columns and their absolute values are worked out once for a call
+// instead of once a node; each lane keeps Bullet's operations in Bullet's order.
+struct NodeTurn {
+    __m128 columns[3], absolute[3], origin, reach;
+    NodeTurn() = default;
+    NodeTurn(const btTransform& t, btScalar threshold) {
+        const btMatrix3x3& b = t.getBasis();
+        __m128 c0 = lanes(b[0]), c1 = lanes(b[1]), c2 = lanes(b[2]), c3 = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+        const __m128 sign = _mm_set1_ps(-0.f);
+        columns[0] = c0;
+        columns[1] = c1;
+        columns[2] = c2;
+        absolute[0] = _mm_andnot_ps(sign, c0);
+        absolute[1] = _mm_andnot_ps(sign, c1);
+        absolute[2] = _mm_andnot_ps(sign, c2);
+        origin = lanes(t.getOrigin());
+        reach = _mm_set1_ps(threshold);
+    }
+    void apply(const btVector3& low, const btVector3& high, btVector3& out_low, btVector3& out_high) const {
+        const __m128 l = lanes(low), h = lanes(high), half = _mm_set1_ps(btScalar(0.5));
+        const __m128 extents = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(h, l), half), _mm_setzero_ps());
+        const __m128 centre = _mm_mul_ps(_mm_add_ps(h, l), half);
+        const __m128 moved = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(splat<0>(centre), columns[0]), _mm_mul_ps(splat<1>(centre), columns[1])),
+                                                   _mm_mul_ps(splat<2>(centre), columns[2])),
+                                        origin);
+        const __m128 extent = _mm_add_ps(_mm_add_ps(_mm_mul_ps(splat<0>(extents), absolute[0]), _mm_mul_ps(splat<1>(extents), absolute[1])),
+                                         _mm_mul_ps(splat<2>(extents), absolute[2]));
+        _mm_storeu_ps(&out_low[0], _mm_sub_ps(_mm_sub_ps(moved, extent), reach));
+        _mm_storeu_ps(&out_high[0], _mm_add_ps(_mm_add_ps(moved, extent), reach));
+    }
 };
 
 const btCompoundShape& compound_of(const btCollisionObjectWrapper* wrap) {
@@ -105,7 +176,8 @@ public:
             body->shape = &compound_of(wrap);
             body->parts.resize(static_cast<std::size_t>(body->shape->getNumChildShapes()));
         }
-        s.second_in_first = body0->getWorldTransform().inverse() * body1->getWorldTransform();
+        multiply(body0->getWorldTransform().inverse(), body1->getWorldTransform(), s.second_in_first);
+        s.turn = NodeTurn(s.second_in_first, s.threshold);
         walk();
         drop_pairs_apart();
     }
@@ -127,6 +199,7 @@ private:
         Body body0, body1;
         std::vector<MetNode> met;  // of the second tree, this call
         btTransform second_in_first;
+        NodeTurn turn;
         std::uint64_t call = 0;
         btScalar threshold = 0;
         const btDispatcherInfo* info = nullptr;
@@ -136,7 +209,7 @@ private:
     PlacedPart& place(Body& body, int part) {
         PlacedPart& placed = body.parts[static_cast<std::size_t>(part)];
         if (placed.call != state_->call) {
-            placed.pose = body.wrap->getWorldTransform() * body.shape->getChildTransform(part);
+            multiply(body.wrap->getWorldTransform(), body.shape->getChildTransform(part), placed.pose);
             body.shape->getChildShape(part)->getAabb(placed.pose, placed.low, placed.high);
             placed.call = state_->call;
         }
@@ -148,10 +221,7 @@ private:
         State& s = *state_;
         MetNode& met = s.met[static_cast<std::size_t>(at)];
         if (!met.turned) {
-            btTransformAabb(met.node->volume.Mins(), met.node->volume.Maxs(), btScalar(0), s.second_in_first, met.low, met.high);
-            const btVector3 reach(s.threshold, s.threshold, s.threshold);
-            met.low -= reach;
-            met.high += reach;
+            s.turn.apply(met.node->volume.Mins(), met.node->volume.Maxs(), met.low, met.high);
             met.turned = true;
         }
         return met;

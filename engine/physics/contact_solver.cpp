@@ -127,8 +127,16 @@ void ContactRowSolver::convertContacts(btPersistentManifold** manifolds, int cou
         btSequentialImpulseConstraintSolver::convertContacts(manifolds, count, info);
         return;
     }
+    ++group_;
     for (int i = 0; i < count; ++i) {
         btPersistentManifold& m = *manifolds[i];
+        // Most of a step's manifolds hold no point: of them only the two look-ups count, and a
+        // body already given its solver body needs none (the common case, answered here).
+        if (m.getNumContacts() == 0) {
+            if (m.getBody0()->getCompanionId() < 0) solver_body(*const_cast<btCollisionObject*>(m.getBody0()), info.m_timeStep);
+            if (m.getBody1()->getCompanionId() < 0) solver_body(*const_cast<btCollisionObject*>(m.getBody1()), info.m_timeStep);
+            continue;
+        }
         // Rolling friction and anisotropic friction keep Bullet's own set-up.
         bool plain = !anisotropic(m.getBody0()) && !anisotropic(m.getBody1());
         for (int j = 0; plain && j < m.getNumContacts(); ++j) plain = !(m.getContactPoint(j).m_combinedRollingFriction > 0.f);
@@ -189,9 +197,10 @@ struct SolverRowBody {
     __m128 pushed_angular;             // angular velocity + external torque impulse
     __m128 solver_angular;             // the solver body's angular velocity
     __m128 body_linear, body_angular;  // the rigid body's own
-    btScalar body_inv_mass;
-    btSolverBody* solver;
+    btScalar body_inv_mass = 0;
+    btSolverBody* solver = nullptr;
 
+    SolverRowBody() = default;
     SolverRowBody(btSolverBody& s, const btRigidBody& rb) : solver(&s) {
         const btMatrix3x3& m = rb.getInvInertiaTensorWorld();
         __m128 r0 = lanes(m[0]), r1 = lanes(m[1]), r2 = lanes(m[2]), r3 = _mm_setzero_ps();
@@ -298,17 +307,36 @@ void ContactRowSolver::convert_manifold(btPersistentManifold& manifold, const bt
     btSolverBody& bodyB = m_tmpSolverBodyPool[idB];
     // Two bodies that never move answer each other nothing.
     if (bodyA.m_invMass.fuzzyZero() && bodyB.m_invMass.fuzzyZero()) return;
+    // Room for every solver body first, so that reading one body cannot move the other's read.
+    const auto bodies = static_cast<std::size_t>(m_tmpSolverBodyPool.size());
+    if (row_body_group_.size() < bodies) {
+        row_bodies_.resize(bodies);
+        row_body_group_.resize(bodies, group_ - 1);
+    }
     // A side without a rigid body is the fixed body: its row vectors are zeros, its share none.
     if (bodyA.m_originalBody && bodyB.m_originalBody) {
-        const SolverRowBody a(bodyA, *bodyA.m_originalBody), b(bodyB, *bodyB.m_originalBody);
-        convert_points<true, true>(manifold, idA, idB, &a, &b, info);
+        const SolverRowBody& a = row_body(idA);
+        convert_points<true, true>(manifold, idA, idB, &a, &row_body(idB), info);
     } else if (bodyA.m_originalBody) {
-        const SolverRowBody a(bodyA, *bodyA.m_originalBody);
-        convert_points<true, false>(manifold, idA, idB, &a, nullptr, info);
+        convert_points<true, false>(manifold, idA, idB, &row_body(idA), nullptr, info);
     } else {
-        const SolverRowBody b(bodyB, *bodyB.m_originalBody);
-        convert_points<false, true>(manifold, idA, idB, nullptr, &b, info);
+        convert_points<false, true>(manifold, idA, idB, nullptr, &row_body(idB), info);
     }
+}
+
+ContactRowSolver::ContactRowSolver() = default;
+ContactRowSolver::~ContactRowSolver() = default;
+
+const SolverRowBody& ContactRowSolver::row_body(int id) {
+    const auto at = static_cast<std::size_t>(id);  // within the room convert_manifold made
+    SolverRowBody& read = row_bodies_[at];
+    btSolverBody& body = m_tmpSolverBodyPool[id];
+    if (row_body_group_[at] != group_) {
+        read = SolverRowBody(body, *body.m_originalBody);
+        row_body_group_[at] = group_;
+    }
+    read.solver = &body;  // the pool may have grown since
+    return read;
 }
 
 template <bool HasA, bool HasB>
@@ -516,17 +544,21 @@ btScalar ContactRowSolver::solveSingleIteration(int iteration, btCollisionObject
         constraints[j]->solveConstraintObsolete(pool[a], pool[b], info.m_timeStep);
     }
 
+    // The pools read through locals: the lane stores into the bodies may alias anything, and
+    // would have the pools' addresses read again for every row.
     const int contact_rows = m_tmpSolverContactConstraintPool.size();
+    btSolverConstraint* const contact = contact_rows ? &m_tmpSolverContactConstraintPool[0] : nullptr;
     for (int j = 0; j < contact_rows; ++j) {
-        btSolverConstraint& c = m_tmpSolverContactConstraintPool[j];
+        btSolverConstraint& c = contact[j];
         const btScalar residual = solve_contact_row<true>(pool[c.m_solverBodyIdA], pool[c.m_solverBodyIdB], c);
         residual_sum = btMax(residual_sum, residual * residual);
     }
 
     const int friction_rows = m_tmpSolverContactFrictionConstraintPool.size();
+    btSolverConstraint* const friction = friction_rows ? &m_tmpSolverContactFrictionConstraintPool[0] : nullptr;
     for (int j = 0; j < friction_rows; ++j) {
-        btSolverConstraint& c = m_tmpSolverContactFrictionConstraintPool[j];
-        const btScalar total = m_tmpSolverContactConstraintPool[c.m_frictionIndex].m_appliedImpulse;
+        btSolverConstraint& c = friction[j];
+        const btScalar total = contact[c.m_frictionIndex].m_appliedImpulse;
         if (total > btScalar(0)) {
             c.m_lowerLimit = -(c.m_friction * total);
             c.m_upperLimit = c.m_friction * total;

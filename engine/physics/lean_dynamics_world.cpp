@@ -4,7 +4,7 @@
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionDispatch/btUnionFind.h>
 
-#include <cstring>
+#include <emmintrin.h>
 
 namespace velkstra::physics_detail {
 namespace {
@@ -25,7 +25,20 @@ void list_remove(btDbvtProxy* item, btDbvtProxy*& list) {
     if (item->links[1]) item->links[1]->links[0] = item->links[0];
 }
 
-bool same_bits(const void* a, const void* b, std::size_t size) { return std::memcmp(a, b, size) == 0; }
+// Whether a still body's pose and its proxy's box hold the bits kept for them: 16 bytes a lane
+// compare, all six at once.
+inline __m128i bytes(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+inline __m128i same16(const void* a, const void* b) { return _mm_cmpeq_epi8(bytes(a), bytes(b)); }
+
+bool same_pose_and_box(const btTransform& kept_pose, const btVector3& kept_low, const btVector3& kept_high, const btTransform& pose,
+                       const btVector3& low, const btVector3& high) {
+    const btMatrix3x3& kb = kept_pose.getBasis();
+    const btMatrix3x3& b = pose.getBasis();
+    const __m128i basis = _mm_and_si128(_mm_and_si128(same16(&kb[0], &b[0]), same16(&kb[1], &b[1])), same16(&kb[2], &b[2]));
+    const __m128i rest = _mm_and_si128(same16(&kept_pose.getOrigin(), &pose.getOrigin()),
+                                       _mm_and_si128(same16(&kept_low, &low), same16(&kept_high, &high)));
+    return _mm_movemask_epi8(_mm_and_si128(basis, rest)) == 0xffff;
+}
 
 }  // namespace
 
@@ -34,7 +47,11 @@ LeanDynamicsWorld::LeanDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInter
     : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {}
 
 void LeanDynamicsWorld::updateAabbs() {
-    auto* tree = dynamic_cast<btDbvtBroadphase*>(m_broadphasePairCache);
+    if (m_broadphasePairCache != cast_from_) {
+        cast_from_ = m_broadphasePairCache;
+        tree_ = dynamic_cast<btDbvtBroadphase*>(m_broadphasePairCache);
+    }
+    btDbvtBroadphase* tree = tree_;
     if (!tree) {
         btDiscreteDynamicsWorld::updateAabbs();
         return;
@@ -50,8 +67,8 @@ void LeanDynamicsWorld::updateAabbs() {
         // A still body, in the dynamic set, at the pose and with the box of its last update: the
         // update would find the box inside its leaf and only restage the proxy.
         if (proxy && object->isStaticObject() && proxy->stage != btDbvtBroadphase::STAGECOUNT && kept.proxy_id == proxy->m_uniqueId &&
-            kept.shape == object->getCollisionShape() && same_bits(&kept.pose, &object->getWorldTransform(), sizeof(btTransform)) &&
-            same_bits(&kept.low, &proxy->m_aabbMin, sizeof(btVector3)) && same_bits(&kept.high, &proxy->m_aabbMax, sizeof(btVector3))) {
+            kept.shape == object->getCollisionShape() &&
+            same_pose_and_box(kept.pose, kept.low, kept.high, object->getWorldTransform(), proxy->m_aabbMin, proxy->m_aabbMax)) {
             ++tree->m_updates_call;
             list_remove(proxy, tree->m_stageRoots[proxy->stage]);
             proxy->stage = tree->m_stageCurrent;
@@ -115,8 +132,8 @@ void LeanDynamicsWorld::solveConstraints(btContactSolverInfo& info) {
     m_sortedConstraints.quickSort(ConstraintIslandOrder());
     btTypedConstraint** constraints = getNumConstraints() ? &m_sortedConstraints[0] : nullptr;
     const int constraint_count = m_sortedConstraints.size();
-    batch_bodies_.resize(0);
-    batch_manifolds_.resize(0);
+    batch_bodies_.clear();
+    batch_manifolds_.clear();
     batch_constraints_.resize(0);
     m_constraintSolver->prepareSolve(getCollisionWorld()->getNumCollisionObjects(), getCollisionWorld()->getDispatcher()->getNumManifolds());
     build_islands();
@@ -128,7 +145,8 @@ void LeanDynamicsWorld::solveConstraints(btContactSolverInfo& info) {
 void LeanDynamicsWorld::build_islands() {
     btCollisionObjectArray& objects = getCollisionObjectArray();
     btUnionFind& find = m_islandManager->getUnionFind();
-    island_manifolds_.resize(0);
+    island_keys_.clear();
+    island_manifolds_.clear();
     find.sortIslands();
     const int elements = find.getNumElements();
 
@@ -161,46 +179,50 @@ void LeanDynamicsWorld::build_islands() {
 
     btDispatcher* dispatcher = getDispatcher();
     const int manifolds = dispatcher->getNumManifolds();
+    btPersistentManifold** all = manifolds ? dispatcher->getInternalManifoldPointer() : nullptr;
+    island_keys_.resize(static_cast<std::size_t>(manifolds));
+    island_manifolds_.resize(static_cast<std::size_t>(manifolds));
+    std::size_t kept = 0;
     for (int i = 0; i < manifolds; i++) {
-        btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        btPersistentManifold* m = all[i];
         const btCollisionObject* a = m->getBody0();
         const btCollisionObject* b = m->getBody1();
         if ((a && a->getActivationState() != ISLAND_SLEEPING) || (b && b->getActivationState() != ISLAND_SLEEPING)) {
             // Kinematic bodies join no island but wake what they touch.
             if (a->isKinematicObject() && a->getActivationState() != ISLAND_SLEEPING && a->hasContactResponse()) b->activate();
             if (b->isKinematicObject() && b->getActivationState() != ISLAND_SLEEPING && b->hasContactResponse()) a->activate();
-            if (dispatcher->needsResponse(a, b)) island_manifolds_.push_back(IslandManifold{island_of(m), m});
+            if (dispatcher->needsResponse(a, b)) {
+                island_keys_[kept] = island_of(m);
+                island_manifolds_[kept] = m;
+                ++kept;
+            }
         }
     }
+    island_keys_.resize(kept);
+    island_manifolds_.resize(kept);
 }
 
 void LeanDynamicsWorld::process_islands(const btContactSolverInfo& info, btTypedConstraint** constraints, int constraint_count) {
     btCollisionObjectArray& objects = getCollisionObjectArray();
     btUnionFind& find = m_islandManager->getUnionFind();
     const int elements = find.getNumElements();
-    const int manifolds = island_manifolds_.size();
+    const int manifolds = static_cast<int>(island_manifolds_.size());
     // Bullet's quicksort: its order follows from the sequence of keys alone, so the same sequence
-    // as last step takes last step's order without sorting again.
-    bool same_keys = static_cast<int>(sorted_from_.size()) == manifolds;
-    for (int i = 0; same_keys && i < manifolds; i++) same_keys = last_keys_[static_cast<std::size_t>(i)] == island_manifolds_[i].island;
-    if (!same_keys) {
-        last_keys_.resize(static_cast<std::size_t>(manifolds));
+    // as last step takes last step's order, and last step's sorted keys, without sorting again.
+    if (island_keys_ != last_keys_) {
+        last_keys_ = island_keys_;
         sort_work_.resize(manifolds);
-        for (int i = 0; i < manifolds; i++) {
-            last_keys_[static_cast<std::size_t>(i)] = island_manifolds_[i].island;
-            sort_work_[i] = IslandPlace{island_manifolds_[i].island, i};
-        }
+        for (int i = 0; i < manifolds; i++) sort_work_[i] = IslandPlace{island_keys_[static_cast<std::size_t>(i)], i};
         sort_work_.quickSort(ByIsland<IslandPlace>());
         sorted_from_.resize(static_cast<std::size_t>(manifolds));
-        for (int i = 0; i < manifolds; i++) sorted_from_[static_cast<std::size_t>(i)] = sort_work_[i].place;
+        sorted_islands_.resize(manifolds);
+        for (int i = 0; i < manifolds; i++) {
+            sorted_from_[static_cast<std::size_t>(i)] = sort_work_[i].place;
+            sorted_islands_[i] = sort_work_[i].island;
+        }
     }
     island_manifold_list_.resize(manifolds);
-    sorted_islands_.resize(manifolds);
-    for (int i = 0; i < manifolds; i++) {
-        const IslandManifold& from = island_manifolds_[sorted_from_[static_cast<std::size_t>(i)]];
-        island_manifold_list_[i] = from.manifold;
-        sorted_islands_[i] = from.island;
-    }
+    for (int i = 0; i < manifolds; i++) island_manifold_list_[i] = island_manifolds_[static_cast<std::size_t>(sorted_from_[static_cast<std::size_t>(i)])];
 
     int start_manifold = 0, end_manifold = 1;
     int end = 1;
@@ -240,19 +262,19 @@ void LeanDynamicsWorld::add_island(const btContactSolverInfo& info, btCollisionO
         }
     for (; i < constraint_count; i++)
         if (island_of(constraints[i]) == island) joints++;
-    for (i = 0; i < body_count; i++) batch_bodies_.push_back(bodies[i]);
-    for (i = 0; i < manifold_count; i++) batch_manifolds_.push_back(manifolds[i]);
+    batch_bodies_.insert(batch_bodies_.end(), bodies, bodies + body_count);
+    batch_manifolds_.insert(batch_manifolds_.end(), manifolds, manifolds + manifold_count);
     for (i = 0; i < joints; i++) batch_constraints_.push_back(first[i]);
-    if ((batch_constraints_.size() + batch_manifolds_.size()) > info.m_minimumSolverBatchSize) solve_batch(info);
+    if ((batch_constraints_.size() + static_cast<int>(batch_manifolds_.size())) > info.m_minimumSolverBatchSize) solve_batch(info);
 }
 
 void LeanDynamicsWorld::solve_batch(const btContactSolverInfo& info) {
-    m_constraintSolver->solveGroup(batch_bodies_.size() ? &batch_bodies_[0] : nullptr, batch_bodies_.size(),
-                                   batch_manifolds_.size() ? &batch_manifolds_[0] : nullptr, batch_manifolds_.size(),
+    m_constraintSolver->solveGroup(batch_bodies_.empty() ? nullptr : batch_bodies_.data(), static_cast<int>(batch_bodies_.size()),
+                                   batch_manifolds_.empty() ? nullptr : batch_manifolds_.data(), static_cast<int>(batch_manifolds_.size()),
                                    batch_constraints_.size() ? &batch_constraints_[0] : nullptr, batch_constraints_.size(), info,
                                    getDebugDrawer(), m_dispatcher1);
-    batch_bodies_.resize(0);
-    batch_manifolds_.resize(0);
+    batch_bodies_.clear();
+    batch_manifolds_.clear();
     batch_constraints_.resize(0);
 }
 

@@ -5,11 +5,17 @@
 
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
 
+#include <vector>
+
 namespace velkstra::physics_detail {
 
 struct SolverRowBody;
 
 class ContactRowSolver : public btSequentialImpulseConstraintSolver {
+public:
+    ContactRowSolver();
+    ~ContactRowSolver() override;
+
 protected:
     void convertContacts(btPersistentManifold** manifolds, int count, const btContactSolverInfo& info) override;
     void solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject** bodies, int body_count, btPersistentManifold** manifolds,
@@ -26,6 +32,12 @@ private:
     template <bool HasA, bool HasB>
     void convert_points(btPersistentManifold& manifold, int body_a, int body_b, const SolverRowBody* a, const SolverRowBody* b,
                         const btContactSolverInfo& info);
+    // What the rows read of a solver body, read once a group: none of it changes while the
+    // group's rows are made (warm starting moves only the velocity changes).
+    const SolverRowBody& row_body(int id);
+    std::vector<SolverRowBody> row_bodies_;  // by solver body
+    std::vector<unsigned> row_body_group_;   // the group each was read for
+    unsigned group_ = 0;
 };
 
 // Whether the solver takes its own rows for these settings; with any other it is Bullet's.

@@ -32,18 +32,19 @@ private:
         btVector3 low, high;
     };
     std::vector<KeptBox> kept_;  // by the object's place in the world's list
+    // The broadphase as a tree, worked out again only when the world is given another.
+    const btBroadphaseInterface* cast_from_ = nullptr;
+    btDbvtBroadphase* tree_ = nullptr;
     int kept_last_pass_ = 0;
 
-    struct IslandManifold {
-        int island;
-        btPersistentManifold* manifold;
-    };
     void build_islands();
     void process_islands(const btContactSolverInfo& info, btTypedConstraint** constraints, int constraint_count);
     void add_island(const btContactSolverInfo& info, btCollisionObject** bodies, int body_count, btPersistentManifold** manifolds,
                     int manifold_count, int island, btTypedConstraint** constraints, int constraint_count);
     void solve_batch(const btContactSolverInfo& info);
-    btAlignedObjectArray<IslandManifold> island_manifolds_;
+    // The manifolds the islands take, in the dispatcher's order, and each one's island.
+    std::vector<int> island_keys_;
+    std::vector<btPersistentManifold*> island_manifolds_;
     btAlignedObjectArray<btCollisionObject*> island_bodies_;
     btAlignedObjectArray<btPersistentManifold*> island_manifold_list_;  // in island order
     btAlignedObjectArray<int> sorted_islands_;                          // their islands
@@ -55,8 +56,8 @@ private:
     };
     btAlignedObjectArray<IslandPlace> sort_work_;
     // The batch handed to the solver once it holds enough rows (Bullet's minimum batch size).
-    btAlignedObjectArray<btCollisionObject*> batch_bodies_;
-    btAlignedObjectArray<btPersistentManifold*> batch_manifolds_;
+    std::vector<btCollisionObject*> batch_bodies_;
+    std::vector<btPersistentManifold*> batch_manifolds_;
     btAlignedObjectArray<btTypedConstraint*> batch_constraints_;
 };
 
