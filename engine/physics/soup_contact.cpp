@@ -24,6 +24,7 @@
 #include "engine/physics/detail/bullet_state.hpp"
 #include "engine/physics/detail/compound_pair.hpp"
 #include "engine/physics/detail/soup_leaf_cache.hpp"
+#include "engine/physics/detail/soup_pose.hpp"
 #include "engine/physics/detail/soup_triangle.hpp"
 
 namespace velkstra::physics_detail {
@@ -633,7 +634,7 @@ private:
             const int index = leaf->dataAsInt;
             const btCollisionShape* child = compound.getChildShape(index);
             const btTransform& placed = compound.getChildTransform(index);
-            const btTransform pose = whole->getWorldTransform() * placed;
+            const btTransform pose = soup_part_pose(whole->getWorldTransform(), placed);
             Box& box = owner.boxes_[index];
             child->getAabb(pose, box.low, box.high);
             box.known = true;

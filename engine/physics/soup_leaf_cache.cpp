@@ -167,6 +167,7 @@ bool SoupLeafCache::refill(const btBvhTriangleMeshShape& soup, btOptimizedBvh& t
 
 bool SoupLeafCache::gather(btOptimizedBvh& tree, const btStridingMeshInterface& mesh, const QuantizedNodeArray& nodes,
                            int end, const btVector3& low, const btVector3& high) {
+    SoupTriangleReader reader(mesh);
     // A box too full looking that far ahead may still fit looking a quarter as far.
     for (const btScalar steps : {LOOKAHEAD_STEPS, LOOKAHEAD_STEPS * btScalar(0.25)}) {
         ++walks_;
@@ -224,7 +225,7 @@ bool SoupLeafCache::gather(btOptimizedBvh& tree, const btStridingMeshInterface& 
                         leaf.face = earlier_[before].face;
                     } else {
                         // A triangle the mesh cannot give is left to Bullet's walk, as a bad tree is.
-                        if (!read_soup_triangle(mesh, leaf.part, leaf.index, leaf.face.corner)) {
+                        if (!reader.read(leaf.part, leaf.index, leaf.face.corner)) {
                             distrusted_ = true;
                             leaves_.clear();
                             return false;

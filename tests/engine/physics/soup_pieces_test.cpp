@@ -1,0 +1,132 @@
+// The small pieces the soup contacts are built from, each against the Bullet code it stands in for.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "engine/physics/detail/soup_pose.hpp"
+#include "engine/physics/detail/soup_triangle.hpp"
+
+using velkstra::physics_detail::read_soup_triangle;
+using velkstra::physics_detail::soup_part_pose;
+using velkstra::physics_detail::SoupTriangleReader;
+
+namespace {
+
+bool same_bits(const btTransform& a, const btTransform& b) {
+    // Every float of the three rows and the origin, the padding floats included.
+    return std::memcmp(&a, &b, sizeof(btTransform)) == 0;
+}
+
+btTransform turned(float yaw, float pitch, float roll, const btVector3& at) {
+    btQuaternion q;
+    q.setEulerZYX(roll, yaw, pitch);
+    return btTransform(q, at);
+}
+
+}  // namespace
+
+// A part's pose from the body's pose and the part's place in it: Bullet's product to the bit,
+// whatever the two hold (negative zeros, huge and tiny numbers, an infinity or a NaN).
+TEST(SoupPartPose, IsBulletsProductToTheBit) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        btTransform body, part;
+    };
+    std::vector<Case> cases = {
+        {"both identity", btTransform::getIdentity(), btTransform::getIdentity()},
+        {"a turned car, a wheel beside it", turned(0.7f, 0.05f, -0.02f, {120.5f, 0.31f, -48.25f}),
+         btTransform(btQuaternion::getIdentity(), btVector3(-0.8f, -0.2f, 1.3f))},
+        {"negative zeros in both", btTransform(btMatrix3x3(-0.0f, 0, 1, 0, 1, -0.0f, -1, 0, -0.0f), btVector3(-0.0f, 0, 2)),
+         btTransform(btMatrix3x3(1, -0.0f, 0, -0.0f, 1, 0, 0, 0, 1), btVector3(0, -0.0f, -0.0f))},
+        {"huge and tiny", btTransform(btMatrix3x3(1e30f, 1e-30f, 3, -2e20f, 1, 1e-38f, 0.5f, -7, 1e-40f), btVector3(1e30f, -1e-30f, 0)),
+         btTransform(btMatrix3x3(1e10f, 2, -3, 4, 1e-20f, 6, -7, 8, 1e30f), btVector3(-1e20f, 1e-40f, 5))},
+        {"an infinity", btTransform(btMatrix3x3(inf, 0, 0, 0, 1, 0, 0, 0, 1), btVector3(0, 0, 0)),
+         turned(0.3f, 0.2f, 0.1f, {1, 2, 3})},
+        {"a NaN", turned(0.3f, 0.2f, 0.1f, {1, 2, 3}), btTransform(btMatrix3x3(1, 0, 0, 0, nan, 0, 0, 0, 1), btVector3(nan, 0, 0))},
+    };
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> angle(-3.2f, 3.2f), place(-500.0f, 500.0f);
+    for (int i = 0; i < 200; ++i)
+        cases.push_back({"random", turned(angle(random), angle(random), angle(random), {place(random), place(random), place(random)}),
+                         turned(angle(random), angle(random), angle(random), {place(random) * 0.01f, place(random) * 0.01f, place(random) * 0.01f})});
+    for (const Case& c : cases) {
+        const btTransform bullets = c.body * c.part;
+        const btTransform ours = soup_part_pose(c.body, c.part);
+        // A NaN is no NaN's equal, so the bits are what is compared.
+        EXPECT_TRUE(same_bits(ours, bullets)) << c.name;
+    }
+}
+
+namespace {
+
+// Two parts, one with 32-bit indices and one with 16-bit ones, the second scaled by the mesh.
+struct TwoPartMesh {
+    std::vector<float> vertices[2] = {{0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0.5f, 1}, {5, 1, 5, 6, 1, 5, 5, 1, 6}};
+    std::vector<int> wide = {0, 1, 2, 2, 1, 3, 0, 1, 7};  // the last triangle names a vertex the part lacks
+    std::vector<unsigned short> narrow = {0, 1, 2};
+    btTriangleIndexVertexArray arrays;
+
+    TwoPartMesh() {
+        for (int part = 0; part < 2; ++part) {
+            btIndexedMesh mesh;
+            mesh.m_numTriangles = part == 0 ? 3 : 1;
+            mesh.m_triangleIndexBase = part == 0 ? reinterpret_cast<const unsigned char*>(wide.data())
+                                                 : reinterpret_cast<const unsigned char*>(narrow.data());
+            mesh.m_triangleIndexStride = part == 0 ? 3 * sizeof(int) : 3 * sizeof(unsigned short);
+            mesh.m_numVertices = static_cast<int>(vertices[part].size() / 3);
+            mesh.m_vertexBase = reinterpret_cast<const unsigned char*>(vertices[part].data());
+            mesh.m_vertexStride = 3 * sizeof(float);
+            mesh.m_indexType = part == 0 ? PHY_INTEGER : PHY_SHORT;
+            arrays.addIndexedMesh(mesh, mesh.m_indexType);
+        }
+        arrays.setScaling(btVector3(2, 1, 0.5f));
+    }
+};
+
+}  // namespace
+
+// One reader for many triangles, hopping between parts as a tree's leaves do: each triangle as
+// read alone, scaled; a triangle the mesh cannot give is refused and leaves the corners as they
+// were, and the reader goes on reading after it.
+TEST(SoupTriangleReader, ReadsEachTriangleAsOneReadAloneAndRefusesWhatTheMeshLacks) {
+    TwoPartMesh mesh;
+    struct Read {
+        int part, index;
+        bool ok;
+        btVector3 first;  // the first corner, scaled
+    };
+    const Read reads[] = {
+        {0, 1, true, {0, 0, 1.0f * 0.5f}},  // vertex 2 of part 0
+        {1, 0, true, {10, 1, 2.5f}},
+        {0, 0, true, {0, 0, 0}},
+        {0, 2, false, {}},   // names vertex 7 of four
+        {0, 3, false, {}},   // past the part's triangles
+        {0, -1, false, {}},
+        {2, 0, false, {}},   // no such part
+        {-1, 0, false, {}},
+        {1, 0, true, {10, 1, 2.5f}},
+    };
+    SoupTriangleReader reader(mesh.arrays);
+    const btVector3 untouched(-9, -9, -9);
+    for (const Read& r : reads) {
+        btVector3 ours[3] = {untouched, untouched, untouched};
+        btVector3 alone[3] = {untouched, untouched, untouched};
+        EXPECT_EQ(reader.read(r.part, r.index, ours), r.ok) << r.part << "/" << r.index;
+        EXPECT_EQ(read_soup_triangle(mesh.arrays, r.part, r.index, alone), r.ok) << r.part << "/" << r.index;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(std::memcmp(&ours[k], &alone[k], 3 * sizeof(btScalar)), 0) << r.part << "/" << r.index;
+            if (!r.ok) {
+                EXPECT_EQ(ours[k], untouched) << r.part << "/" << r.index;
+            }
+        }
+        if (r.ok) {
+            EXPECT_EQ(ours[0], r.first) << r.part << "/" << r.index;
+        }
+    }
+}
