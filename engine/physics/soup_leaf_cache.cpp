@@ -22,8 +22,8 @@ namespace {
 // here: a car's part crosses a few of the ground's triangles in that many steps.
 constexpr btScalar LOOKAHEAD_STEPS = 16;
 constexpr btScalar MOST_AHEAD = btScalar(6.0);
-constexpr btScalar AROUND = btScalar(0.08);
-constexpr btScalar AROUND_PER_STEP = btScalar(0.5);
+constexpr btScalar AROUND = btScalar(0.01);
+constexpr btScalar AROUND_PER_STEP = btScalar(0.25);
 // After a box with more leaves than a pair may keep, this many queries go to Bullet's walk before
 // the cache tries again.
 constexpr int DEFER_QUERIES = 30;
@@ -40,11 +40,13 @@ struct Above {
 };
 
 bool holds(const btQuantizedBvhNode& outer, const btQuantizedBvhNode& inner) {
-    for (int k = 0; k < 3; ++k)
-        if (outer.m_quantizedAabbMin[k] > inner.m_quantizedAabbMin[k] ||
-            outer.m_quantizedAabbMax[k] < inner.m_quantizedAabbMax[k])
-            return false;
-    return true;
+    // All six at once: asked of nearly every node a gathering visits, and nearly always true.
+    const unsigned short* o_low = outer.m_quantizedAabbMin;
+    const unsigned short* o_high = outer.m_quantizedAabbMax;
+    const unsigned short* i_low = inner.m_quantizedAabbMin;
+    const unsigned short* i_high = inner.m_quantizedAabbMax;
+    return ((o_low[0] <= i_low[0]) & (o_low[1] <= i_low[1]) & (o_low[2] <= i_low[2]) & (o_high[0] >= i_high[0]) &
+            (o_high[1] >= i_high[1]) & (o_high[2] >= i_high[2])) != 0;
 }
 
 
