@@ -24,7 +24,7 @@
 #include "engine/physics/detail/bullet_state.hpp"
 #include "engine/physics/detail/compound_pair.hpp"
 #include "engine/physics/detail/soup_leaf_cache.hpp"
-#include "engine/physics/detail/soup_pose.hpp"
+#include "engine/physics/detail/soup_part_math.hpp"
 #include "engine/physics/detail/soup_triangle.hpp"
 
 namespace velkstra::physics_detail {
@@ -200,6 +200,12 @@ private:
             box_half_ = (box_high - box_low) * btScalar(0.5);
         }
         const btTransform& convex_in_soup = *pose_;
+        cylinder_axis_ = exact_cylinder_axis(*shape);
+        if (cylinder_axis_ >= 0) {
+            const auto& cylinder = static_cast<const btCylinderShape&>(*shape);
+            cylinder_half_ = cylinder.getHalfExtentsWithoutMargin();
+            cylinder_margin_ = cylinder.getMargin();
+        }
         to_convex_ = convex_in_soup.getBasis().transpose();
         convex_origin_ = convex_in_soup.getOrigin();
         convex_basis_ = convex_in_soup.getBasis();
@@ -327,8 +333,13 @@ private:
 
     // The convex's farthest point along `direction` (the soup's frame), its margin included.
     btVector3 support(const btVector3& direction) const {
+        const btVector3 local = to_convex_ * direction;
+        // A tyre's, without the two calls through its shape's table.
+        if (cylinder_axis_ >= 0)
+            return convex_basis_ * cylinder_support(cylinder_axis_, cylinder_half_, cylinder_margin_, local) +
+                   convex_origin_;
         const auto* convex = static_cast<const btConvexShape*>(convex_->getCollisionShape());
-        return convex_basis_ * convex->localGetSupportingVertex(to_convex_ * direction) + convex_origin_;
+        return convex_basis_ * convex->localGetSupportingVertex(local) + convex_origin_;
     }
 
     // Whether a point of the triangle's plane lies over the triangle: the three triangles it makes
@@ -434,6 +445,9 @@ private:
     bool prepared_ = false;          // whether the members below hold this call's part
     const btTransform* pose_ = nullptr;  // the part in the soup's frame: its own pose or moved_
     btTransform moved_;
+    int cylinder_axis_ = -1;  // exact_cylinder_axis of the part, and what its support reads
+    btVector3 cylinder_half_{0, 0, 0};
+    btScalar cylinder_margin_ = 0;
     btMatrix3x3 to_convex_;
     btMatrix3x3 convex_basis_;
     btVector3 convex_origin_{0, 0, 0};

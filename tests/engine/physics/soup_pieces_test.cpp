@@ -7,9 +7,11 @@
 #include <random>
 #include <vector>
 
-#include "engine/physics/detail/soup_pose.hpp"
+#include "engine/physics/detail/soup_part_math.hpp"
 #include "engine/physics/detail/soup_triangle.hpp"
 
+using velkstra::physics_detail::cylinder_support;
+using velkstra::physics_detail::exact_cylinder_axis;
 using velkstra::physics_detail::read_soup_triangle;
 using velkstra::physics_detail::soup_part_pose;
 using velkstra::physics_detail::SoupTriangleReader;
@@ -129,4 +131,56 @@ TEST(SoupTriangleReader, ReadsEachTriangleAsOneReadAloneAndRefusesWhatTheMeshLac
             EXPECT_EQ(ours[0], r.first) << r.part << "/" << r.index;
         }
     }
+}
+
+namespace {
+
+// A cylinder of the game's own kind that Bullet's plain support may not serve.
+struct WiderCylinder : btCylinderShapeX {
+    using btCylinderShapeX::btCylinderShapeX;
+};
+
+}  // namespace
+
+// A tyre's farthest point along a direction: Bullet's to the bit for each of its three
+// cylinders, with and without a margin, along any direction (along the axis, across it, too
+// short to turn into a unit one, zero, a negative zero, a NaN); and only Bullet's own three
+// cylinders are taken for it.
+TEST(SoupCylinderSupport, IsBulletsSupportToTheBit) {
+    btCylinderShapeX x(btVector3(0.12f, 0.34f, 0.34f));
+    btCylinderShape y(btVector3(0.5f, 1.25f, 0.5f));
+    btCylinderShapeZ z(btVector3(0.3f, 0.3f, 0.05f));
+    btCylinderShapeZ bare(btVector3(0.3f, 0.3f, 0.05f));
+    bare.setMargin(0);
+    btCylinderShape thick(btVector3(0.5f, 0.5f, 0.5f));
+    thick.setMargin(0.45f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<btVector3> directions = {
+        {0, -1, 0}, {1, 0, 0}, {0, 0, 1}, {-1, 0, 0}, {0, 0, 0}, {-0.0f, -0.0f, -0.0f}, {1e-5f, 0, 0},
+        {0, 1e-4f, -1e-5f}, {3, -4, 12}, {-0.0f, 1, 0}, {nan, 1, 0}, {0.3f, nan, -0.2f}, {1e30f, -1e30f, 1},
+    };
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> d(-2.0f, 2.0f);
+    for (int i = 0; i < 300; ++i) directions.emplace_back(d(random), d(random), d(random));
+    struct Shape {
+        const char* name;
+        btCylinderShape* shape;
+        int axis;
+    };
+    const Shape shapes[] = {{"x", &x, 0}, {"y", &y, 1}, {"z", &z, 2}, {"z without margin", &bare, 2},
+                            {"y with a margin near its size", &thick, 1}};
+    for (const Shape& s : shapes) {
+        ASSERT_EQ(exact_cylinder_axis(*s.shape), s.axis) << s.name;
+        for (const btVector3& v : directions) {
+            const btVector3 bullets = s.shape->localGetSupportingVertex(v);
+            const btVector3 ours =
+                cylinder_support(s.axis, s.shape->getHalfExtentsWithoutMargin(), s.shape->getMargin(), v);
+            EXPECT_EQ(std::memcmp(&ours, &bullets, 3 * sizeof(btScalar)), 0)
+                << s.name << " along " << v.x() << " " << v.y() << " " << v.z();
+        }
+    }
+    WiderCylinder derived(btVector3(0.1f, 0.3f, 0.3f));
+    btBoxShape box(btVector3(1, 1, 1));
+    EXPECT_EQ(exact_cylinder_axis(derived), -1);
+    EXPECT_EQ(exact_cylinder_axis(box), -1);
 }

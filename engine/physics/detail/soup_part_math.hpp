@@ -1,0 +1,95 @@
+// Private to engine/physics: what the soup contacts ask of a part many times a step, worked out
+// as Bullet works it out, to the bit (soup_contact.cpp): its pose in the world and, for a
+// cylinder (a tyre), its farthest point along a direction.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstring>
+#include <typeinfo>
+
+namespace velkstra::physics_detail {
+
+// `a * b` to the bit, Bullet's own sums in its order: each row of the product is the rows of b's
+// basis weighted by that row of a's, first two added, then the third; four floats at a time
+// where the scalar is a float. Each row's fourth float is zero, as Bullet's product leaves it.
+inline btTransform soup_part_pose(const btTransform& a, const btTransform& b) {
+#if defined(__GNUC__) || defined(__clang__)
+    if constexpr (sizeof(btScalar) == 4 && sizeof(btVector3) == 4 * sizeof(btScalar)) {
+        using Lanes = float __attribute__((vector_size(16)));
+        const auto load = [](const btVector3& v) {
+            Lanes l;
+            std::memcpy(&l, &v, sizeof l);
+            return l;
+        };
+        const btMatrix3x3& ab = a.getBasis();
+        const btMatrix3x3& bb = b.getBasis();
+        const Lanes b0 = load(bb[0]), b1 = load(bb[1]), b2 = load(bb[2]);
+        btTransform out;
+        btMatrix3x3& basis = out.getBasis();
+        for (int i = 0; i < 3; ++i) {
+            const btVector3& r = ab[i];
+            Lanes row = b0 * r.x() + b1 * r.y();
+            row = row + b2 * r.z();
+            row[3] = 0;
+            std::memcpy(static_cast<void*>(&basis[i]), &row, sizeof row);
+        }
+        out.setOrigin(a(b.getOrigin()));
+        return out;
+    }
+#endif
+    return a * b;
+}
+
+// Which of Bullet's three cylinders `shape` is exactly (its up axis), or -1 for any other shape,
+// a class derived from one included: only those three are known to take Bullet's plain support.
+inline int exact_cylinder_axis(const btCollisionShape& shape) {
+    if (shape.getShapeType() != CYLINDER_SHAPE_PROXYTYPE) return -1;
+    const std::type_info& type = typeid(shape);
+    if (type == typeid(btCylinderShapeX)) return 0;
+    if (type == typeid(btCylinderShape)) return 1;
+    if (type == typeid(btCylinderShapeZ)) return 2;
+    return -1;
+}
+
+// The farthest point of a cylinder along `v` (its own frame), margin included, as Bullet's
+// `localGetSupportingVertex` of the cylinder whose up axis is `up` finds it: the rim's point
+// towards v (or the rim's first point where v runs along the axis), then the margin along v
+// made unit (along -1,-1,-1 for a v too short to turn into one).
+template <int Up>
+btVector3 cylinder_support_along(const btVector3& half, btScalar margin, const btVector3& v) {
+    // The two axes across the cylinder, in Bullet's order for each up axis.
+    constexpr int across = Up == 0 ? 1 : 0;
+    constexpr int other = Up == 2 ? 1 : 2;
+    const btScalar radius = half[across];
+    const btScalar half_height = half[Up];
+    btVector3 point(0, 0, 0);
+    const btScalar s = btSqrt(v[across] * v[across] + v[other] * v[other]);
+    if (s != btScalar(0.0)) {
+        const btScalar d = radius / s;
+        point[across] = v[across] * d;
+        point[Up] = v[Up] < 0.0 ? -half_height : half_height;
+        point[other] = v[other] * d;
+    } else {
+        point[across] = radius;
+        point[Up] = v[Up] < 0.0 ? -half_height : half_height;
+        point[other] = btScalar(0.0);
+    }
+    if (margin != btScalar(0.)) {
+        btVector3 unit = v;
+        if (unit.length2() < (SIMD_EPSILON * SIMD_EPSILON)) unit.setValue(btScalar(-1.), btScalar(-1.), btScalar(-1.));
+        unit.normalize();
+        point += margin * unit;
+    }
+    return point;
+}
+
+inline btVector3 cylinder_support(int up, const btVector3& half, btScalar margin, const btVector3& v) {
+    switch (up) {
+        case 0: return cylinder_support_along<0>(half, margin, v);
+        case 1: return cylinder_support_along<1>(half, margin, v);
+        default: return cylinder_support_along<2>(half, margin, v);
+    }
+}
+
+}  // namespace velkstra::physics_detail
