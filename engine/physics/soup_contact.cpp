@@ -201,10 +201,15 @@ private:
         }
         const btTransform& convex_in_soup = *pose_;
         cylinder_axis_ = exact_cylinder_axis(*shape);
+        capsule_axis_ = exact_capsule_axis(*shape);
         if (cylinder_axis_ >= 0) {
             const auto& cylinder = static_cast<const btCylinderShape&>(*shape);
-            cylinder_half_ = cylinder.getHalfExtentsWithoutMargin();
-            cylinder_margin_ = cylinder.getMargin();
+            round_half_ = cylinder.getHalfExtentsWithoutMargin();
+            round_margin_ = cylinder.getMargin();
+        } else if (capsule_axis_ >= 0) {
+            const auto& capsule = static_cast<const btCapsuleShape&>(*shape);
+            round_half_ = btVector3(capsule.getHalfHeight(), 0, 0);
+            round_margin_ = capsule.getMargin();
         }
         to_convex_ = convex_in_soup.getBasis().transpose();
         convex_origin_ = convex_in_soup.getOrigin();
@@ -334,9 +339,11 @@ private:
     // The convex's farthest point along `direction` (the soup's frame), its margin included.
     btVector3 support(const btVector3& direction) const {
         const btVector3 local = to_convex_ * direction;
-        // A tyre's, without the two calls through its shape's table.
+        // A tyre's or a capsule's, without the two calls through its shape's table.
         if (cylinder_axis_ >= 0)
-            return convex_basis_ * cylinder_support(cylinder_axis_, cylinder_half_, cylinder_margin_, local) +
+            return convex_basis_ * cylinder_support(cylinder_axis_, round_half_, round_margin_, local) + convex_origin_;
+        if (capsule_axis_ >= 0)
+            return convex_basis_ * capsule_support(capsule_axis_, round_half_.x(), round_margin_, local) +
                    convex_origin_;
         const auto* convex = static_cast<const btConvexShape*>(convex_->getCollisionShape());
         return convex_basis_ * convex->localGetSupportingVertex(local) + convex_origin_;
@@ -445,9 +452,10 @@ private:
     bool prepared_ = false;          // whether the members below hold this call's part
     const btTransform* pose_ = nullptr;  // the part in the soup's frame: its own pose or moved_
     btTransform moved_;
-    int cylinder_axis_ = -1;  // exact_cylinder_axis of the part, and what its support reads
-    btVector3 cylinder_half_{0, 0, 0};
-    btScalar cylinder_margin_ = 0;
+    int cylinder_axis_ = -1;  // exact_cylinder_axis of the part
+    int capsule_axis_ = -1;   // exact_capsule_axis of the part
+    btVector3 round_half_{0, 0, 0};  // what the support of either reads: half extents or height
+    btScalar round_margin_ = 0;
     btMatrix3x3 to_convex_;
     btMatrix3x3 convex_basis_;
     btVector3 convex_origin_{0, 0, 0};

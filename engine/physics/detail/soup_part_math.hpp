@@ -1,6 +1,6 @@
 // Private to engine/physics: what the soup contacts ask of a part many times a step, worked out
 // as Bullet works it out, to the bit (soup_contact.cpp): its pose in the world and, for a
-// cylinder (a tyre), its farthest point along a direction.
+// cylinder (a tyre) or a capsule, its farthest point along a direction.
 #pragma once
 
 #include <btBulletDynamicsCommon.h>
@@ -54,8 +54,19 @@ inline int exact_cylinder_axis(const btCollisionShape& shape) {
 
 // The farthest point of a cylinder along `v` (its own frame), margin included, as Bullet's
 // `localGetSupportingVertex` of the cylinder whose up axis is `up` finds it: the rim's point
-// towards v (or the rim's first point where v runs along the axis), then the margin along v
+// towards v (or the rim's first point where v runs along the axis), then the margin.
+// Bullet's convex support with its margin: the point without it moved by the margin along `v`
 // made unit (along -1,-1,-1 for a v too short to turn into one).
+inline btVector3 with_margin(btVector3 point, btScalar margin, const btVector3& v) {
+    if (margin != btScalar(0.)) {
+        btVector3 unit = v;
+        if (unit.length2() < (SIMD_EPSILON * SIMD_EPSILON)) unit.setValue(btScalar(-1.), btScalar(-1.), btScalar(-1.));
+        unit.normalize();
+        point += margin * unit;
+    }
+    return point;
+}
+
 template <int Up>
 btVector3 cylinder_support_along(const btVector3& half, btScalar margin, const btVector3& v) {
     // The two axes across the cylinder, in Bullet's order for each up axis.
@@ -75,13 +86,7 @@ btVector3 cylinder_support_along(const btVector3& half, btScalar margin, const b
         point[Up] = v[Up] < 0.0 ? -half_height : half_height;
         point[other] = btScalar(0.0);
     }
-    if (margin != btScalar(0.)) {
-        btVector3 unit = v;
-        if (unit.length2() < (SIMD_EPSILON * SIMD_EPSILON)) unit.setValue(btScalar(-1.), btScalar(-1.), btScalar(-1.));
-        unit.normalize();
-        point += margin * unit;
-    }
-    return point;
+    return with_margin(point, margin, v);
 }
 
 inline btVector3 cylinder_support(int up, const btVector3& half, btScalar margin, const btVector3& v) {
@@ -89,6 +94,51 @@ inline btVector3 cylinder_support(int up, const btVector3& half, btScalar margin
         case 0: return cylinder_support_along<0>(half, margin, v);
         case 1: return cylinder_support_along<1>(half, margin, v);
         default: return cylinder_support_along<2>(half, margin, v);
+    }
+}
+
+// The same for Bullet's three capsules (`exact_capsule_axis`).
+inline int exact_capsule_axis(const btCollisionShape& shape) {
+    if (shape.getShapeType() != CAPSULE_SHAPE_PROXYTYPE) return -1;
+    const std::type_info& type = typeid(shape);
+    if (type == typeid(btCapsuleShapeX)) return 0;
+    if (type == typeid(btCapsuleShape)) return 1;
+    if (type == typeid(btCapsuleShapeZ)) return 2;
+    return -1;
+}
+
+// The farthest point of a capsule along `v`, as Bullet's capsule finds it: of the two ends of
+// its segment the one farther along v made unit (or along x, for a v too short), the first where
+// they tie, then the margin (the capsule's radius).
+template <int Up>
+btVector3 capsule_support_along(btScalar half_height, btScalar margin, const btVector3& v) {
+    btVector3 unit = v;
+    const btScalar length2 = unit.length2();
+    if (length2 < btScalar(0.0001)) {
+        unit.setValue(1, 0, 0);
+    } else {
+        const btScalar inverse = btScalar(1.) / btSqrt(length2);
+        unit *= inverse;
+    }
+    btVector3 point(0, 0, 0);
+    btScalar most = btScalar(-BT_LARGE_FLOAT);
+    for (const btScalar end : {half_height, -half_height}) {
+        btVector3 at(0, 0, 0);
+        at[Up] = end;
+        const btScalar along = unit.dot(at);
+        if (along > most) {
+            most = along;
+            point = at;
+        }
+    }
+    return with_margin(point, margin, v);
+}
+
+inline btVector3 capsule_support(int up, btScalar half_height, btScalar margin, const btVector3& v) {
+    switch (up) {
+        case 0: return capsule_support_along<0>(half_height, margin, v);
+        case 1: return capsule_support_along<1>(half_height, margin, v);
+        default: return capsule_support_along<2>(half_height, margin, v);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <vector>
@@ -10,7 +11,9 @@
 #include "engine/physics/detail/soup_part_math.hpp"
 #include "engine/physics/detail/soup_triangle.hpp"
 
+using velkstra::physics_detail::capsule_support;
 using velkstra::physics_detail::cylinder_support;
+using velkstra::physics_detail::exact_capsule_axis;
 using velkstra::physics_detail::exact_cylinder_axis;
 using velkstra::physics_detail::read_soup_triangle;
 using velkstra::physics_detail::soup_part_pose;
@@ -135,18 +138,21 @@ TEST(SoupTriangleReader, ReadsEachTriangleAsOneReadAloneAndRefusesWhatTheMeshLac
 
 namespace {
 
-// A cylinder of the game's own kind that Bullet's plain support may not serve.
+// Shapes derived from Bullet's, which Bullet's plain support may not serve.
 struct WiderCylinder : btCylinderShapeX {
     using btCylinderShapeX::btCylinderShapeX;
+};
+struct LongerCapsule : btCapsuleShape {
+    using btCapsuleShape::btCapsuleShape;
 };
 
 }  // namespace
 
-// A tyre's farthest point along a direction: Bullet's to the bit for each of its three
-// cylinders, with and without a margin, along any direction (along the axis, across it, too
-// short to turn into a unit one, zero, a negative zero, a NaN); and only Bullet's own three
-// cylinders are taken for it.
-TEST(SoupCylinderSupport, IsBulletsSupportToTheBit) {
+// A tyre's or a capsule's farthest point along a direction: Bullet's to the bit for each of its
+// three cylinders and three capsules, with and without a margin, along any direction (along the
+// axis, across it, too short to turn into a unit one, zero, a negative zero, a NaN); and only
+// Bullet's own shapes of those kinds are taken for them.
+TEST(SoupRoundSupport, IsBulletsSupportToTheBit) {
     btCylinderShapeX x(btVector3(0.12f, 0.34f, 0.34f));
     btCylinderShape y(btVector3(0.5f, 1.25f, 0.5f));
     btCylinderShapeZ z(btVector3(0.3f, 0.3f, 0.05f));
@@ -154,33 +160,61 @@ TEST(SoupCylinderSupport, IsBulletsSupportToTheBit) {
     bare.setMargin(0);
     btCylinderShape thick(btVector3(0.5f, 0.5f, 0.5f));
     thick.setMargin(0.45f);
+    btCapsuleShapeX capsule_x(0.2f, 1.1f);
+    btCapsuleShape capsule_y(0.35f, 0.4f);
+    btCapsuleShapeZ capsule_z(0.1f, 2.0f);
+    btCapsuleShape ball(0.3f, 0.0f);  // no segment: both ends tie
     const float nan = std::numeric_limits<float>::quiet_NaN();
     std::vector<btVector3> directions = {
         {0, -1, 0}, {1, 0, 0}, {0, 0, 1}, {-1, 0, 0}, {0, 0, 0}, {-0.0f, -0.0f, -0.0f}, {1e-5f, 0, 0},
-        {0, 1e-4f, -1e-5f}, {3, -4, 12}, {-0.0f, 1, 0}, {nan, 1, 0}, {0.3f, nan, -0.2f}, {1e30f, -1e30f, 1},
+        {0, 1e-4f, -1e-5f}, {0.006f, -0.007f, 0}, {3, -4, 12}, {-0.0f, 1, 0}, {nan, 1, 0}, {0.3f, nan, -0.2f},
+        {1e30f, -1e30f, 1},
     };
     std::mt19937 random(11);
     std::uniform_real_distribution<float> d(-2.0f, 2.0f);
     for (int i = 0; i < 300; ++i) directions.emplace_back(d(random), d(random), d(random));
+    const auto cylinder = [](const btCylinderShape& c, int axis) {
+        return [&c, axis](const btVector3& v) {
+            return cylinder_support(axis, c.getHalfExtentsWithoutMargin(), c.getMargin(), v);
+        };
+    };
+    const auto capsule = [](const btCapsuleShape& c, int axis) {
+        return [&c, axis](const btVector3& v) { return capsule_support(axis, c.getHalfHeight(), c.getMargin(), v); };
+    };
     struct Shape {
         const char* name;
-        btCylinderShape* shape;
-        int axis;
+        const btConvexShape* shape;
+        int cylinder_axis, capsule_axis;
+        std::function<btVector3(const btVector3&)> ours;
     };
-    const Shape shapes[] = {{"x", &x, 0}, {"y", &y, 1}, {"z", &z, 2}, {"z without margin", &bare, 2},
-                            {"y with a margin near its size", &thick, 1}};
+    const Shape shapes[] = {
+        {"cylinder x", &x, 0, -1, cylinder(x, 0)},
+        {"cylinder y", &y, 1, -1, cylinder(y, 1)},
+        {"cylinder z", &z, 2, -1, cylinder(z, 2)},
+        {"cylinder z without margin", &bare, 2, -1, cylinder(bare, 2)},
+        {"cylinder y with a margin near its size", &thick, 1, -1, cylinder(thick, 1)},
+        {"capsule x", &capsule_x, -1, 0, capsule(capsule_x, 0)},
+        {"capsule y", &capsule_y, -1, 1, capsule(capsule_y, 1)},
+        {"capsule z", &capsule_z, -1, 2, capsule(capsule_z, 2)},
+        {"capsule without a segment", &ball, -1, 1, capsule(ball, 1)},
+    };
     for (const Shape& s : shapes) {
-        ASSERT_EQ(exact_cylinder_axis(*s.shape), s.axis) << s.name;
+        ASSERT_EQ(exact_cylinder_axis(*s.shape), s.cylinder_axis) << s.name;
+        ASSERT_EQ(exact_capsule_axis(*s.shape), s.capsule_axis) << s.name;
         for (const btVector3& v : directions) {
             const btVector3 bullets = s.shape->localGetSupportingVertex(v);
-            const btVector3 ours =
-                cylinder_support(s.axis, s.shape->getHalfExtentsWithoutMargin(), s.shape->getMargin(), v);
+            const btVector3 ours = s.ours(v);
             EXPECT_EQ(std::memcmp(&ours, &bullets, 3 * sizeof(btScalar)), 0)
                 << s.name << " along " << v.x() << " " << v.y() << " " << v.z();
         }
     }
     WiderCylinder derived(btVector3(0.1f, 0.3f, 0.3f));
+    LongerCapsule derived_capsule(0.1f, 0.3f);
     btBoxShape box(btVector3(1, 1, 1));
-    EXPECT_EQ(exact_cylinder_axis(derived), -1);
-    EXPECT_EQ(exact_cylinder_axis(box), -1);
+    for (const btCollisionShape* other : {static_cast<const btCollisionShape*>(&derived),
+                                          static_cast<const btCollisionShape*>(&derived_capsule),
+                                          static_cast<const btCollisionShape*>(&box)}) {
+        EXPECT_EQ(exact_cylinder_axis(*other), -1);
+        EXPECT_EQ(exact_capsule_axis(*other), -1);
+    }
 }
