@@ -28,7 +28,13 @@ constexpr btScalar AROUND_PER_STEP = btScalar(0.25);
 // the cache tries again.
 constexpr int DEFER_QUERIES = 30;
 
-bool finite(const btVector3& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
+// Whether both corners are finite: x - x is zero for a finite x and a NaN for any other, and a
+// sum holding a NaN is no zero. Asked of every query.
+bool finite(const btVector3& low, const btVector3& high) {
+    return (low.x() - low.x()) + (low.y() - low.y()) + (low.z() - low.z()) + (high.x() - high.x()) +
+               (high.y() - high.y()) + (high.z() - high.z()) ==
+           0;
+}
 
 // Deeper than this, a tree is not one Bullet built over a mesh of ours.
 constexpr int MOST_DEPTH = 96;
@@ -67,7 +73,7 @@ void SoupLeafCache::clear() {
 void SoupLeafCache::process_faces(const btBvhTriangleMeshShape& soup, SoupFaceCallback& callback, const btVector3& low,
                                   const btVector3& high) {
     btOptimizedBvh* tree = const_cast<btBvhTriangleMeshShape&>(soup).getOptimizedBvh();
-    if (!tree || !tree->isQuantized() || !finite(low) || !finite(high)) {
+    if (!tree || !tree->isQuantized() || !finite(low, high)) {
         soup.processAllTriangles(&callback, low, high);
         return;
     }
@@ -118,7 +124,7 @@ bool SoupLeafCache::passes_over(const btBvhTriangleMeshShape& soup, const btVect
     // Where process_faces would answer from the leaves it keeps, without a refill...
     if (&soup != soup_ || !seen_ || !valid_ || distrusted_ || deferred_ > 0) return false;
     btOptimizedBvh* tree = const_cast<btBvhTriangleMeshShape&>(soup).getOptimizedBvh();
-    if (tree != tree_ || !tree || !tree->isQuantized() || !finite(low) || !finite(high)) return false;
+    if (tree != tree_ || !tree || !tree->isQuantized() || !finite(low, high)) return false;
     // ...and above every kept leaf, by more than the quantising can blur: its quantised test
     // would meet none of them.
     return low.y() >= above_ && low.x() >= reach_low_.x() && low.y() >= reach_low_.y() && low.z() >= reach_low_.z() &&
