@@ -338,15 +338,20 @@ private:
 
     // The convex's farthest point along `direction` (the soup's frame), its margin included.
     btVector3 support(const btVector3& direction) const {
-        const btVector3 local = to_convex_ * direction;
+        // Bullet's `to_convex_ * direction` and `convex_basis_ * point + convex_origin_`, each
+        // matrix's columns being the other's rows.
+        const btVector3 local = turned_by_columns(convex_basis_, direction);
         // A tyre's or a capsule's, without the two calls through its shape's table.
-        if (cylinder_axis_ >= 0)
-            return convex_basis_ * cylinder_support(cylinder_axis_, round_half_, round_margin_, local) + convex_origin_;
-        if (capsule_axis_ >= 0)
-            return convex_basis_ * capsule_support(capsule_axis_, round_half_.x(), round_margin_, local) +
-                   convex_origin_;
-        const auto* convex = static_cast<const btConvexShape*>(convex_->getCollisionShape());
-        return convex_basis_ * convex->localGetSupportingVertex(local) + convex_origin_;
+        btVector3 point;
+        if (cylinder_axis_ >= 0) {
+            point = cylinder_support(cylinder_axis_, round_half_, round_margin_, local);
+        } else if (capsule_axis_ >= 0) {
+            point = capsule_support(capsule_axis_, round_half_.x(), round_margin_, local);
+        } else {
+            const auto* convex = static_cast<const btConvexShape*>(convex_->getCollisionShape());
+            point = convex->localGetSupportingVertex(local);
+        }
+        return turned_by_columns(to_convex_, point, &convex_origin_);
     }
 
     // Whether a point of the triangle's plane lies over the triangle: the three triangles it makes

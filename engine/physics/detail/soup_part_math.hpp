@@ -41,6 +41,31 @@ inline btTransform soup_part_pose(const btTransform& a, const btTransform& b) {
     return a * b;
 }
 
+// `m * v` to the bit, given m's transpose `mt` (its rows m's columns): Bullet's three sums, each
+// m's row times v, first two terms added, then the third; four floats at a time where the scalar
+// is a float. `turned_by_columns(mt, v) + offset` likewise, the sum lane by lane.
+inline btVector3 turned_by_columns(const btMatrix3x3& mt, const btVector3& v, const btVector3* offset = nullptr) {
+#if defined(__GNUC__) || defined(__clang__)
+    if constexpr (sizeof(btScalar) == 4 && sizeof(btVector3) == 4 * sizeof(btScalar)) {
+        using Lanes = float __attribute__((vector_size(16)));
+        const auto load = [](const btVector3& from) {
+            Lanes l;
+            std::memcpy(&l, &from, sizeof l);
+            return l;
+        };
+        Lanes sum = load(mt[0]) * v.x() + load(mt[1]) * v.y();
+        sum = sum + load(mt[2]) * v.z();
+        if (offset) sum = sum + load(*offset);
+        btVector3 out;
+        std::memcpy(static_cast<void*>(&out), &sum, sizeof sum);
+        out[3] = 0;
+        return out;
+    }
+#endif
+    const btVector3 turned = mt.transpose() * v;
+    return offset ? turned + *offset : turned;
+}
+
 // Which of Bullet's three cylinders `shape` is exactly (its up axis), or -1 for any other shape,
 // a class derived from one included: only those three are known to take Bullet's plain support.
 inline int exact_cylinder_axis(const btCollisionShape& shape) {

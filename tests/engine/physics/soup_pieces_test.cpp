@@ -18,6 +18,7 @@ using velkstra::physics_detail::exact_cylinder_axis;
 using velkstra::physics_detail::read_soup_triangle;
 using velkstra::physics_detail::soup_part_pose;
 using velkstra::physics_detail::SoupTriangleReader;
+using velkstra::physics_detail::turned_by_columns;
 
 namespace {
 
@@ -65,6 +66,39 @@ TEST(SoupPartPose, IsBulletsProductToTheBit) {
         const btTransform ours = soup_part_pose(c.body, c.part);
         // A NaN is no NaN's equal, so the bits are what is compared.
         EXPECT_TRUE(same_bits(ours, bullets)) << c.name;
+    }
+}
+
+// A vector turned into a part's frame and back, given the matrix's transpose: Bullet's `m * v`
+// (and `m * v + offset`) to the bit, special numbers included.
+TEST(SoupTurnedByColumns, IsBulletsMatrixTimesVectorToTheBit) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        btMatrix3x3 m;
+        btVector3 v, offset;
+    };
+    std::vector<Case> cases = {
+        {btMatrix3x3::getIdentity(), {-0.0f, 0, -0.0f}, {0, -0.0f, 0}},
+        {btMatrix3x3(-0.0f, 1, 0, 1, -0.0f, 0, 0, 0, -1), {0, -0.0f, 3}, {-0.0f, -0.0f, -0.0f}},
+        {btMatrix3x3(1e30f, 1e-30f, 3, -2e20f, 1, 1e-38f, 0.5f, -7, 1e-40f), {1e10f, -1e-30f, 1e30f}, {1, 2, 3}},
+        {btMatrix3x3(inf, 0, 0, 0, 1, 0, 0, 0, 1), {1, 2, 3}, {0, 0, 0}},
+        {btMatrix3x3(1, 0, 0, 0, 1, 0, 0, 0, 1), {nan, 2, 3}, {0, nan, 0}},
+    };
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> d(-3.0f, 3.0f);
+    for (int i = 0; i < 300; ++i) {
+        btQuaternion q(btVector3(d(random), d(random), d(random)).normalized(), d(random));
+        cases.push_back({btMatrix3x3(q), {d(random) * 40, d(random), d(random) * 0.01f}, {d(random) * 100, d(random), d(random)}});
+    }
+    for (const Case& c : cases) {
+        const btVector3 plain = turned_by_columns(c.m.transpose(), c.v);
+        const btVector3 moved = turned_by_columns(c.m.transpose(), c.v, &c.offset);
+        const btVector3 bullets = c.m * c.v;
+        const btVector3 bullets_moved = c.m * c.v + c.offset;
+        EXPECT_EQ(std::memcmp(&plain, &bullets, 3 * sizeof(btScalar)), 0) << c.v.x() << " " << c.v.y() << " " << c.v.z();
+        EXPECT_EQ(std::memcmp(&moved, &bullets_moved, 3 * sizeof(btScalar)), 0)
+            << c.v.x() << " " << c.v.y() << " " << c.v.z();
     }
 }
 
