@@ -24,6 +24,7 @@
 #include "engine/physics/detail/bullet_state.hpp"
 #include "engine/physics/detail/compound_pair.hpp"
 #include "engine/physics/detail/soup_leaf_cache.hpp"
+#include "engine/physics/detail/soup_manifold.hpp"
 #include "engine/physics/detail/soup_part_math.hpp"
 #include "engine/physics/detail/soup_triangle.hpp"
 
@@ -287,8 +288,9 @@ private:
         const btTransform& soup = soup_->getWorldTransform();
         const btVector3 normal = soup.getBasis() * contact.side;
         as_soup(face.corner, part, index, [&](const btCollisionObjectWrapper&) {
+            SoupManifoldPoints points(*result_, normal);
             for (int k = 0; k < contact.count; ++k)
-                if (over[k]) result_->addContactPoint(normal, soup * contact.touch[k], contact.depth[k]);
+                if (over[k]) points.add(soup * contact.touch[k], contact.depth[k]);
         });
     }
 
