@@ -360,9 +360,7 @@ private:
     // with the edges all turn the face's way, with a hair of slack so that a point on an edge
     // shared by two faces is met by one of them rather than by neither.
     static bool over_face(const btVector3* triangle, const btVector3& front, btScalar twice_area, const btVector3& p) {
-        const btScalar slack = btScalar(-1e-5) * twice_area;
-        const btVector3 pa = triangle[0] - p, pb = triangle[1] - p, pc = triangle[2] - p;
-        return pa.cross(pb).dot(front) >= slack && pb.cross(pc).dot(front) >= slack && pc.cross(pa).dot(front) >= slack;
+        return over_triangle(triangle, front, btScalar(-1e-5) * twice_area, p);
     }
 
     // The tilt of the face the other points are found with (about 3°), and how close two points

@@ -66,6 +66,45 @@ inline btVector3 turned_by_columns(const btMatrix3x3& mt, const btVector3& v, co
     return offset ? turned + *offset : turned;
 }
 
+// Whether a point of a triangle's plane lies over the triangle: the three triangles it makes with
+// the edges, (a-p)x(b-p), (b-p)x(c-p) and (c-p)x(a-p), each turn the face's way (`front`) by at
+// least `slack`. Bullet's cross and dot products in their order, the three edges at once where the
+// scalar is a float.
+inline bool over_triangle(const btVector3* triangle, const btVector3& front, btScalar slack, const btVector3& p) {
+#if (defined(__GNUC__) && __GNUC__ >= 12) || defined(__clang__)
+    if constexpr (sizeof(btScalar) == 4 && sizeof(btVector3) == 4 * sizeof(btScalar)) {
+        using Lanes = float __attribute__((vector_size(16)));
+        const auto load = [](const btVector3& from) {
+            Lanes l;
+            std::memcpy(&l, &from, sizeof l);
+            return l;
+        };
+        const Lanes at = load(p);
+        const Lanes pa = load(triangle[0]) - at, pb = load(triangle[1]) - at, pc = load(triangle[2]) - at;
+        // u x v, lane by lane: (u.y v.z - u.z v.y, u.z v.x - u.x v.z, u.x v.y - u.y v.x).
+        const auto yzx = [](Lanes v) { return __builtin_shufflevector(v, v, 1, 2, 0, 3); };
+        const auto zxy = [](Lanes v) { return __builtin_shufflevector(v, v, 2, 0, 1, 3); };
+        const Lanes a1 = yzx(pa), a2 = zxy(pa), b1 = yzx(pb), b2 = zxy(pb), c1 = yzx(pc), c2 = zxy(pc);
+        const Lanes f = load(front);
+        const Lanes ab = (a1 * b2 - a2 * b1) * f;
+        const Lanes bc = (b1 * c2 - b2 * c1) * f;
+        const Lanes ca = (c1 * a2 - c2 * a1) * f;
+        // Each dot's x, y and z terms side by side, summed as Bullet sums them: x + y, then z.
+        const Lanes low = __builtin_shufflevector(ab, bc, 0, 4, 1, 5);   // ab.x bc.x ab.y bc.y
+        const Lanes high = __builtin_shufflevector(ab, bc, 2, 6, 3, 7);  // ab.z bc.z
+        const Lanes x = __builtin_shufflevector(low, ca, 0, 1, 4, 4);
+        const Lanes y = __builtin_shufflevector(low, ca, 2, 3, 5, 5);
+        const Lanes z = __builtin_shufflevector(high, ca, 0, 1, 6, 6);
+        const Lanes turn = (x + y) + z;  // the fourth lane repeats the third
+        using Mask = int __attribute__((vector_size(16)));
+        const Mask ok = turn >= slack;
+        return (ok[0] & ok[1] & ok[2]) != 0;
+    }
+#endif
+    const btVector3 pa = triangle[0] - p, pb = triangle[1] - p, pc = triangle[2] - p;
+    return pa.cross(pb).dot(front) >= slack && pb.cross(pc).dot(front) >= slack && pc.cross(pa).dot(front) >= slack;
+}
+
 // Which of Bullet's three cylinders `shape` is exactly (its up axis), or -1 for any other shape,
 // a class derived from one included: only those three are known to take Bullet's plain support.
 inline int exact_cylinder_axis(const btCollisionShape& shape) {

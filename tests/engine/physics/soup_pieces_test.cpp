@@ -15,6 +15,7 @@ using velkstra::physics_detail::capsule_support;
 using velkstra::physics_detail::cylinder_support;
 using velkstra::physics_detail::exact_capsule_axis;
 using velkstra::physics_detail::exact_cylinder_axis;
+using velkstra::physics_detail::over_triangle;
 using velkstra::physics_detail::read_soup_triangle;
 using velkstra::physics_detail::soup_part_pose;
 using velkstra::physics_detail::SoupTriangleReader;
@@ -100,6 +101,42 @@ TEST(SoupTurnedByColumns, IsBulletsMatrixTimesVectorToTheBit) {
         EXPECT_EQ(std::memcmp(&moved, &bullets_moved, 3 * sizeof(btScalar)), 0)
             << c.v.x() << " " << c.v.y() << " " << c.v.z();
     }
+}
+
+// Whether a point of a face's plane lies over the face, three edges at once: the answer of
+// Bullet's cross and dot products taken one edge at a time, for points inside, outside, on an
+// edge or a corner, a hair beyond one (where the slack decides), and a NaN.
+TEST(SoupOverTriangle, AnswersAsBulletsProductsEdgeByEdge) {
+    const auto plain = [](const btVector3* t, const btVector3& front, btScalar slack, const btVector3& p) {
+        const btVector3 pa = t[0] - p, pb = t[1] - p, pc = t[2] - p;
+        return pa.cross(pb).dot(front) >= slack && pb.cross(pc).dot(front) >= slack && pc.cross(pa).dot(front) >= slack;
+    };
+    std::mt19937 random(9);
+    std::uniform_real_distribution<float> d(-4.0f, 4.0f), share(0.0f, 1.0f);
+    int over = 0, not_over = 0;
+    for (int n = 0; n < 400; ++n) {
+        const btVector3 t[3] = {{d(random), d(random) * 0.1f, d(random)},
+                                {d(random), d(random) * 0.1f, d(random)},
+                                {d(random), d(random) * 0.1f, d(random)}};
+        btVector3 normal = (t[1] - t[0]).cross(t[2] - t[0]);
+        if (normal.length2() < 1e-6f) continue;
+        const btScalar twice_area = normal.length();
+        const btVector3 front = normal / twice_area;
+        const btScalar slack = btScalar(-1e-5) * twice_area;
+        const float u = share(random), v = share(random) * (1 - u);
+        const btVector3 inside = t[0] + (t[1] - t[0]) * u + (t[2] - t[0]) * v;
+        const btVector3 on_edge = t[1] + (t[2] - t[1]) * u;
+        const btVector3 out = on_edge + (on_edge - t[0]) * 1e-6f;
+        const btVector3 points[] = {inside, on_edge, out, t[n % 3], inside + (t[0] - inside) * 3.0f,
+                                    btVector3(std::numeric_limits<float>::quiet_NaN(), 0, 0)};
+        for (const btVector3& p : points) {
+            const bool expected = plain(t, front, slack, p);
+            EXPECT_EQ(over_triangle(t, front, slack, p), expected) << n;
+            (expected ? over : not_over) += 1;
+        }
+    }
+    EXPECT_GT(over, 100);
+    EXPECT_GT(not_over, 100);
 }
 
 namespace {
