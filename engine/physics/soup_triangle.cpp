@@ -36,19 +36,32 @@ bool SoupTriangleReader::read(int part, int index, btVector3* corners) {
     const unsigned char* at = indices_ + static_cast<std::size_t>(index) * static_cast<std::size_t>(index_stride_);
     // All three checked before any corner is written: a bad triangle leaves `corners` as it was.
     int vi[3];
-    for (int j = 0; j < 3; ++j) {
-        vi[j] = index_type_ == PHY_SHORT     ? reinterpret_cast<const unsigned short*>(at)[j]
-                : index_type_ == PHY_INTEGER ? static_cast<int>(reinterpret_cast<const unsigned int*>(at)[j])
-                                             : at[j];
-        if (vi[j] < 0 || vi[j] >= vertex_count_) return false;
+    switch (index_type_) {
+        case PHY_INTEGER: {
+            const auto* i = reinterpret_cast<const unsigned int*>(at);
+            for (int j = 0; j < 3; ++j) vi[j] = static_cast<int>(i[j]);
+            break;
+        }
+        case PHY_SHORT: {
+            const auto* i = reinterpret_cast<const unsigned short*>(at);
+            for (int j = 0; j < 3; ++j) vi[j] = i[j];
+            break;
+        }
+        default:
+            for (int j = 0; j < 3; ++j) vi[j] = at[j];
     }
-    for (int j = 2; j >= 0; --j) {
-        const unsigned char* v = vertices_ + static_cast<std::size_t>(vi[j]) * static_cast<std::size_t>(vertex_stride_);
-        if (vertex_type_ == PHY_FLOAT) {
-            const float* p = reinterpret_cast<const float*>(v);
+    if (vi[0] < 0 || vi[0] >= vertex_count_ || vi[1] < 0 || vi[1] >= vertex_count_ || vi[2] < 0 ||
+        vi[2] >= vertex_count_)
+        return false;
+    const std::size_t stride = static_cast<std::size_t>(vertex_stride_);
+    if (vertex_type_ == PHY_FLOAT) {
+        for (int j = 2; j >= 0; --j) {
+            const float* p = reinterpret_cast<const float*>(vertices_ + static_cast<std::size_t>(vi[j]) * stride);
             corners[j] = btVector3(p[0] * scaling.getX(), p[1] * scaling.getY(), p[2] * scaling.getZ());
-        } else {
-            const double* p = reinterpret_cast<const double*>(v);
+        }
+    } else {
+        for (int j = 2; j >= 0; --j) {
+            const double* p = reinterpret_cast<const double*>(vertices_ + static_cast<std::size_t>(vi[j]) * stride);
             corners[j] = btVector3(btScalar(p[0]) * scaling.getX(), btScalar(p[1]) * scaling.getY(),
                                    btScalar(p[2]) * scaling.getZ());
         }
