@@ -666,16 +666,17 @@ private:
             child->getAabb(pose, box.low, box.high);
             box.known = true;
             if (!TestAabbAgainstAabb2(box.low, box.high, other_low, other_high)) return;
+            btCollisionAlgorithm*& algorithm = owner.m_childCollisionAlgorithms[index];
+            // Most parts (a car's body above the road) meet no triangle near the ground: passed by
+            // before their wrapper is set up. (An algorithm just made keeps no leaves to pass by.)
+            if (algorithm && still_soup)
+                if (SoupContactAlgorithm* soup = owner.soup_child(index))
+                    if (soup->passes_by(*child, pose, box.low, box.high, *other, *result)) return;
             btTransform before = placed;
             if (whole->m_preTransform) before = before * *whole->m_preTransform;
             btCollisionObjectWrapper part(whole, child, whole->getCollisionObject(), pose, before, -1, index);
-            btCollisionAlgorithm*& algorithm = owner.m_childCollisionAlgorithms[index];
             if (!algorithm)
                 algorithm = owner.m_dispatcher->findAlgorithm(&part, other, owner.m_sharedManifold, BT_CONTACT_POINT_ALGORITHMS);
-            // Most parts (a car's body above the road) meet no triangle near the ground.
-            if (still_soup)
-                if (SoupContactAlgorithm* soup = owner.soup_child(index))
-                    if (soup->passes_by(*child, pose, box.low, box.high, *other, *result)) return;
             const bool first = result->getBody0Internal() == whole->getCollisionObject();
             const btCollisionObjectWrapper* kept = nullptr;
             if (first) {
