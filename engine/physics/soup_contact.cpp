@@ -201,17 +201,8 @@ private:
             box_half_ = (box_high - box_low) * btScalar(0.5);
         }
         const btTransform& convex_in_soup = *pose_;
-        cylinder_axis_ = exact_cylinder_axis(*shape);
-        capsule_axis_ = exact_capsule_axis(*shape);
-        if (cylinder_axis_ >= 0) {
-            const auto& cylinder = static_cast<const btCylinderShape&>(*shape);
-            round_half_ = cylinder.getHalfExtentsWithoutMargin();
-            round_margin_ = cylinder.getMargin();
-        } else if (capsule_axis_ >= 0) {
-            const auto& capsule = static_cast<const btCapsuleShape&>(*shape);
-            round_half_ = btVector3(capsule.getHalfHeight(), 0, 0);
-            round_margin_ = capsule.getMargin();
-        }
+        cylinder_axis_ = static_cast<signed char>(exact_cylinder_axis(*shape));
+        capsule_axis_ = static_cast<signed char>(exact_capsule_axis(*shape));
         to_convex_ = convex_in_soup.getBasis().transpose();
         convex_origin_ = convex_in_soup.getOrigin();
         convex_basis_ = convex_in_soup.getBasis();
@@ -344,14 +335,19 @@ private:
         // matrix's columns being the other's rows.
         const btVector3 local = turned_by_columns(convex_basis_, direction);
         // A tyre's or a capsule's, without the two calls through its shape's table.
+        // (Bullet's own classes, exactly: their margin is the plain one.)
+        const btCollisionShape* shape = convex_->getCollisionShape();
         btVector3 point;
         if (cylinder_axis_ >= 0) {
-            point = cylinder_support(cylinder_axis_, round_half_, round_margin_, local);
+            const auto& cylinder = *static_cast<const btCylinderShape*>(shape);
+            point = cylinder_support(cylinder_axis_, cylinder.getHalfExtentsWithoutMargin(),
+                                     cylinder.btConvexInternalShape::getMargin(), local);
         } else if (capsule_axis_ >= 0) {
-            point = capsule_support(capsule_axis_, round_half_.x(), round_margin_, local);
+            const auto& capsule = *static_cast<const btCapsuleShape*>(shape);
+            point = capsule_support(capsule_axis_, capsule.getHalfHeight(), capsule.btConvexInternalShape::getMargin(),
+                                    local);
         } else {
-            const auto* convex = static_cast<const btConvexShape*>(convex_->getCollisionShape());
-            point = convex->localGetSupportingVertex(local);
+            point = static_cast<const btConvexShape*>(shape)->localGetSupportingVertex(local);
         }
         return turned_by_columns(to_convex_, point, &convex_origin_);
     }
@@ -455,12 +451,10 @@ private:
     btVector3 low_{0, 0, 0};  // the same grown by the contacts' reach
     btVector3 high_{0, 0, 0};
     bool prepared_ = false;          // whether the members below hold this call's part
+    signed char cylinder_axis_ = -1;  // exact_cylinder_axis of the part
+    signed char capsule_axis_ = -1;   // exact_capsule_axis of the part
     const btTransform* pose_ = nullptr;  // the part in the soup's frame: its own pose or moved_
     btTransform moved_;
-    int cylinder_axis_ = -1;  // exact_cylinder_axis of the part
-    int capsule_axis_ = -1;   // exact_capsule_axis of the part
-    btVector3 round_half_{0, 0, 0};  // what the support of either reads: half extents or height
-    btScalar round_margin_ = 0;
     btMatrix3x3 to_convex_;
     btMatrix3x3 convex_basis_;
     btVector3 convex_origin_{0, 0, 0};
