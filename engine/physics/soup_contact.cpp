@@ -25,6 +25,8 @@
 #include "engine/physics/detail/compound_pair.hpp"
 #include "engine/physics/detail/convex_distance.hpp"
 #include "engine/physics/detail/soup_leaf_cache.hpp"
+#include "engine/physics/detail/soup_manifold.hpp"
+#include "engine/physics/detail/soup_part_math.hpp"
 #include "engine/physics/detail/soup_triangle.hpp"
 
 namespace velkstra::physics_detail {
@@ -201,6 +203,8 @@ private:
             box_half_ = (box_high - box_low) * btScalar(0.5);
         }
         const btTransform& convex_in_soup = *pose_;
+        cylinder_axis_ = static_cast<signed char>(exact_cylinder_axis(*shape));
+        capsule_axis_ = static_cast<signed char>(exact_capsule_axis(*shape));
         to_convex_ = convex_in_soup.getBasis().transpose();
         convex_origin_ = convex_in_soup.getOrigin();
         convex_basis_ = convex_in_soup.getBasis();
@@ -280,8 +284,9 @@ private:
         const btTransform& soup = soup_->getWorldTransform();
         const btVector3 normal = soup.getBasis() * contact.side;
         as_soup(face.corner, part, index, [&](const btCollisionObjectWrapper&) {
+            SoupManifoldPoints points(*result_, normal);
             for (int k = 0; k < contact.count; ++k)
-                if (over[k]) result_->addContactPoint(normal, soup * contact.touch[k], contact.depth[k]);
+                if (over[k]) points.add(soup * contact.touch[k], contact.depth[k]);
         });
     }
 
@@ -331,17 +336,32 @@ private:
 
     // The convex's farthest point along `direction` (the soup's frame), its margin included.
     btVector3 support(const btVector3& direction) const {
-        const auto* convex = static_cast<const btConvexShape*>(convex_->getCollisionShape());
-        return convex_basis_ * convex->localGetSupportingVertex(to_convex_ * direction) + convex_origin_;
+        // Bullet's `to_convex_ * direction` and `convex_basis_ * point + convex_origin_`, each
+        // matrix's columns being the other's rows.
+        const btVector3 local = turned_by_columns(convex_basis_, direction);
+        // A tyre's or a capsule's, without the two calls through its shape's table.
+        // (Bullet's own classes, exactly: their margin is the plain one.)
+        const btCollisionShape* shape = convex_->getCollisionShape();
+        btVector3 point;
+        if (cylinder_axis_ >= 0) {
+            const auto& cylinder = *static_cast<const btCylinderShape*>(shape);
+            point = cylinder_support(cylinder_axis_, cylinder.getHalfExtentsWithoutMargin(),
+                                     cylinder.btConvexInternalShape::getMargin(), local);
+        } else if (capsule_axis_ >= 0) {
+            const auto& capsule = *static_cast<const btCapsuleShape*>(shape);
+            point = capsule_support(capsule_axis_, capsule.getHalfHeight(), capsule.btConvexInternalShape::getMargin(),
+                                    local);
+        } else {
+            point = static_cast<const btConvexShape*>(shape)->localGetSupportingVertex(local);
+        }
+        return turned_by_columns(to_convex_, point, &convex_origin_);
     }
 
     // Whether a point of the triangle's plane lies over the triangle: the three triangles it makes
     // with the edges all turn the face's way, with a hair of slack so that a point on an edge
     // shared by two faces is met by one of them rather than by neither.
     static bool over_face(const btVector3* triangle, const btVector3& front, btScalar twice_area, const btVector3& p) {
-        const btScalar slack = btScalar(-1e-5) * twice_area;
-        const btVector3 pa = triangle[0] - p, pb = triangle[1] - p, pc = triangle[2] - p;
-        return pa.cross(pb).dot(front) >= slack && pb.cross(pc).dot(front) >= slack && pc.cross(pa).dot(front) >= slack;
+        return over_triangle(triangle, front, btScalar(-1e-5) * twice_area, p);
     }
 
     // The tilt of the face the other points are found with (about 3°), and how close two points
@@ -455,6 +475,8 @@ private:
     btVector3 low_{0, 0, 0};  // the same grown by the contacts' reach
     btVector3 high_{0, 0, 0};
     bool prepared_ = false;          // whether the members below hold this call's part
+    signed char cylinder_axis_ = -1;  // exact_cylinder_axis of the part
+    signed char capsule_axis_ = -1;   // exact_capsule_axis of the part
     const btTransform* pose_ = nullptr;  // the part in the soup's frame: its own pose or moved_
     btTransform moved_;
     btMatrix3x3 to_convex_;
@@ -660,21 +682,22 @@ private:
             const int index = leaf->dataAsInt;
             const btCollisionShape* child = compound.getChildShape(index);
             const btTransform& placed = compound.getChildTransform(index);
-            const btTransform pose = whole->getWorldTransform() * placed;
+            const btTransform pose = soup_part_pose(whole->getWorldTransform(), placed);
             Box& box = owner.boxes_[index];
             child->getAabb(pose, box.low, box.high);
             box.known = true;
             if (!TestAabbAgainstAabb2(box.low, box.high, other_low, other_high)) return;
+            btCollisionAlgorithm*& algorithm = owner.m_childCollisionAlgorithms[index];
+            // Most parts (a car's body above the road) meet no triangle near the ground: passed by
+            // before their wrapper is set up. (An algorithm just made keeps no leaves to pass by.)
+            if (algorithm && still_soup)
+                if (SoupContactAlgorithm* soup = owner.soup_child(index))
+                    if (soup->passes_by(*child, pose, box.low, box.high, *other, *result)) return;
             btTransform before = placed;
             if (whole->m_preTransform) before = before * *whole->m_preTransform;
             btCollisionObjectWrapper part(whole, child, whole->getCollisionObject(), pose, before, -1, index);
-            btCollisionAlgorithm*& algorithm = owner.m_childCollisionAlgorithms[index];
             if (!algorithm)
                 algorithm = owner.m_dispatcher->findAlgorithm(&part, other, owner.m_sharedManifold, BT_CONTACT_POINT_ALGORITHMS);
-            // Most parts (a car's body above the road) meet no triangle near the ground.
-            if (still_soup)
-                if (SoupContactAlgorithm* soup = owner.soup_child(index))
-                    if (soup->passes_by(*child, pose, box.low, box.high, *other, *result)) return;
             const bool first = result->getBody0Internal() == whole->getCollisionObject();
             const btCollisionObjectWrapper* kept = nullptr;
             if (first) {

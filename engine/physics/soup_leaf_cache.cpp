@@ -22,13 +22,19 @@ namespace {
 // here: a car's part crosses a few of the ground's triangles in that many steps.
 constexpr btScalar LOOKAHEAD_STEPS = 16;
 constexpr btScalar MOST_AHEAD = btScalar(6.0);
-constexpr btScalar AROUND = btScalar(0.08);
-constexpr btScalar AROUND_PER_STEP = btScalar(0.5);
+constexpr btScalar AROUND = btScalar(0.01);
+constexpr btScalar AROUND_PER_STEP = btScalar(0.25);
 // After a box with more leaves than a pair may keep, this many queries go to Bullet's walk before
 // the cache tries again.
 constexpr int DEFER_QUERIES = 30;
 
-bool finite(const btVector3& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
+// Whether both corners are finite: x - x is zero for a finite x and a NaN for any other, and a
+// sum holding a NaN is no zero. Asked of every query.
+bool finite(const btVector3& low, const btVector3& high) {
+    return (low.x() - low.x()) + (low.y() - low.y()) + (low.z() - low.z()) + (high.x() - high.x()) +
+               (high.y() - high.y()) + (high.z() - high.z()) ==
+           0;
+}
 
 // Deeper than this, a tree is not one Bullet built over a mesh of ours.
 constexpr int MOST_DEPTH = 96;
@@ -40,11 +46,13 @@ struct Above {
 };
 
 bool holds(const btQuantizedBvhNode& outer, const btQuantizedBvhNode& inner) {
-    for (int k = 0; k < 3; ++k)
-        if (outer.m_quantizedAabbMin[k] > inner.m_quantizedAabbMin[k] ||
-            outer.m_quantizedAabbMax[k] < inner.m_quantizedAabbMax[k])
-            return false;
-    return true;
+    // All six at once: asked of nearly every node a gathering visits, and nearly always true.
+    const unsigned short* o_low = outer.m_quantizedAabbMin;
+    const unsigned short* o_high = outer.m_quantizedAabbMax;
+    const unsigned short* i_low = inner.m_quantizedAabbMin;
+    const unsigned short* i_high = inner.m_quantizedAabbMax;
+    return ((o_low[0] <= i_low[0]) & (o_low[1] <= i_low[1]) & (o_low[2] <= i_low[2]) & (o_high[0] >= i_high[0]) &
+            (o_high[1] >= i_high[1]) & (o_high[2] >= i_high[2])) != 0;
 }
 
 
@@ -65,7 +73,7 @@ void SoupLeafCache::clear() {
 void SoupLeafCache::process_faces(const btBvhTriangleMeshShape& soup, SoupFaceCallback& callback, const btVector3& low,
                                   const btVector3& high) {
     btOptimizedBvh* tree = const_cast<btBvhTriangleMeshShape&>(soup).getOptimizedBvh();
-    if (!tree || !tree->isQuantized() || !finite(low) || !finite(high)) {
+    if (!tree || !tree->isQuantized() || !finite(low, high)) {
         soup.processAllTriangles(&callback, low, high);
         return;
     }
@@ -116,7 +124,7 @@ bool SoupLeafCache::passes_over(const btBvhTriangleMeshShape& soup, const btVect
     // Where process_faces would answer from the leaves it keeps, without a refill...
     if (&soup != soup_ || !seen_ || !valid_ || distrusted_ || deferred_ > 0) return false;
     btOptimizedBvh* tree = const_cast<btBvhTriangleMeshShape&>(soup).getOptimizedBvh();
-    if (tree != tree_ || !tree || !tree->isQuantized() || !finite(low) || !finite(high)) return false;
+    if (tree != tree_ || !tree || !tree->isQuantized() || !finite(low, high)) return false;
     // ...and above every kept leaf, by more than the quantising can blur: its quantised test
     // would meet none of them.
     return low.y() >= above_ && low.x() >= reach_low_.x() && low.y() >= reach_low_.y() && low.z() >= reach_low_.z() &&
@@ -167,6 +175,7 @@ bool SoupLeafCache::refill(const btBvhTriangleMeshShape& soup, btOptimizedBvh& t
 
 bool SoupLeafCache::gather(btOptimizedBvh& tree, const btStridingMeshInterface& mesh, const QuantizedNodeArray& nodes,
                            int end, const btVector3& low, const btVector3& high) {
+    SoupTriangleReader reader(mesh);
     // A box too full looking that far ahead may still fit looking a quarter as far.
     for (const btScalar steps : {LOOKAHEAD_STEPS, LOOKAHEAD_STEPS * btScalar(0.25)}) {
         ++walks_;
@@ -224,7 +233,7 @@ bool SoupLeafCache::gather(btOptimizedBvh& tree, const btStridingMeshInterface& 
                         leaf.face = earlier_[before].face;
                     } else {
                         // A triangle the mesh cannot give is left to Bullet's walk, as a bad tree is.
-                        if (!read_soup_triangle(mesh, leaf.part, leaf.index, leaf.face.corner)) {
+                        if (!reader.read(leaf.part, leaf.index, leaf.face.corner)) {
                             distrusted_ = true;
                             leaves_.clear();
                             return false;

@@ -11,6 +11,29 @@ namespace velkstra::physics_detail {
 // has no such triangle, names a vertex it lacks or stores types Bullet's walks cannot read.
 bool read_soup_triangle(const btStridingMeshInterface& mesh, int part, int index, btVector3* corners);
 
+// The same for many triangles of one mesh in a row (a gathering of leaves): a part's arrays are
+// asked for once, when a triangle of another part is first read, and given back at the end.
+class SoupTriangleReader {
+public:
+    explicit SoupTriangleReader(const btStridingMeshInterface& mesh) : mesh_(mesh) {}
+    ~SoupTriangleReader() { release(); }
+    SoupTriangleReader(const SoupTriangleReader&) = delete;
+    SoupTriangleReader& operator=(const SoupTriangleReader&) = delete;
+
+    bool read(int part, int index, btVector3* corners);
+
+private:
+    void release();
+
+    const btStridingMeshInterface& mesh_;
+    int part_ = -1;  // the part whose arrays are held, or none
+    bool readable_ = false;
+    const unsigned char* vertices_ = nullptr;
+    const unsigned char* indices_ = nullptr;
+    int vertex_count_ = 0, vertex_stride_ = 0, index_stride_ = 0, faces_ = 0;
+    PHY_ScalarType vertex_type_ = PHY_FLOAT, index_type_ = PHY_INTEGER;
+};
+
 // A soup's triangle with what every contact test of it starts from, worked out once from its
 // corners (describe_soup_face) and kept with them while the triangle stays near a part.
 struct SoupFace {

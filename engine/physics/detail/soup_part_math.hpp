@@ -1,0 +1,209 @@
+// Private to engine/physics: what the soup contacts ask of a part many times a step, worked out
+// as Bullet works it out, to the bit (soup_contact.cpp): its pose in the world and, for a
+// cylinder (a tyre) or a capsule, its farthest point along a direction.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstring>
+#include <typeinfo>
+
+namespace velkstra::physics_detail {
+
+// `a * b` to the bit, Bullet's own sums in its order: each row of the product is the rows of b's
+// basis weighted by that row of a's, first two added, then the third; four floats at a time
+// where the scalar is a float. Each row's fourth float is zero, as Bullet's product leaves it.
+inline btTransform soup_part_pose(const btTransform& a, const btTransform& b) {
+#if defined(__GNUC__) || defined(__clang__)
+    if constexpr (sizeof(btScalar) == 4 && sizeof(btVector3) == 4 * sizeof(btScalar)) {
+        using Lanes = float __attribute__((vector_size(16)));
+        const auto load = [](const btVector3& v) {
+            Lanes l;
+            std::memcpy(&l, &v, sizeof l);
+            return l;
+        };
+        const btMatrix3x3& ab = a.getBasis();
+        const btMatrix3x3& bb = b.getBasis();
+        const Lanes b0 = load(bb[0]), b1 = load(bb[1]), b2 = load(bb[2]);
+        btTransform out;
+        btMatrix3x3& basis = out.getBasis();
+        for (int i = 0; i < 3; ++i) {
+            const btVector3& r = ab[i];
+            Lanes row = b0 * r.x() + b1 * r.y();
+            row = row + b2 * r.z();
+            row[3] = 0;
+            std::memcpy(static_cast<void*>(&basis[i]), &row, sizeof row);
+        }
+        out.setOrigin(a(b.getOrigin()));
+        return out;
+    }
+#endif
+    return a * b;
+}
+
+// `m * v` to the bit, given m's transpose `mt` (its rows m's columns): Bullet's three sums, each
+// m's row times v, first two terms added, then the third; four floats at a time where the scalar
+// is a float. `turned_by_columns(mt, v) + offset` likewise, the sum lane by lane.
+inline btVector3 turned_by_columns(const btMatrix3x3& mt, const btVector3& v, const btVector3* offset = nullptr) {
+#if defined(__GNUC__) || defined(__clang__)
+    if constexpr (sizeof(btScalar) == 4 && sizeof(btVector3) == 4 * sizeof(btScalar)) {
+        using Lanes = float __attribute__((vector_size(16)));
+        const auto load = [](const btVector3& from) {
+            Lanes l;
+            std::memcpy(&l, &from, sizeof l);
+            return l;
+        };
+        Lanes sum = load(mt[0]) * v.x() + load(mt[1]) * v.y();
+        sum = sum + load(mt[2]) * v.z();
+        if (offset) sum = sum + load(*offset);
+        btVector3 out;
+        std::memcpy(static_cast<void*>(&out), &sum, sizeof sum);
+        out[3] = 0;
+        return out;
+    }
+#endif
+    const btVector3 turned = mt.transpose() * v;
+    return offset ? turned + *offset : turned;
+}
+
+// Whether a point of a triangle's plane lies over the triangle: the three triangles it makes with
+// the edges, (a-p)x(b-p), (b-p)x(c-p) and (c-p)x(a-p), each turn the face's way (`front`) by at
+// least `slack`. Bullet's cross and dot products in their order, the three edges at once where the
+// scalar is a float.
+inline bool over_triangle(const btVector3* triangle, const btVector3& front, btScalar slack, const btVector3& p) {
+#if (defined(__GNUC__) && __GNUC__ >= 12) || defined(__clang__)
+    if constexpr (sizeof(btScalar) == 4 && sizeof(btVector3) == 4 * sizeof(btScalar)) {
+        using Lanes = float __attribute__((vector_size(16)));
+        const auto load = [](const btVector3& from) {
+            Lanes l;
+            std::memcpy(&l, &from, sizeof l);
+            return l;
+        };
+        const Lanes at = load(p);
+        const Lanes pa = load(triangle[0]) - at, pb = load(triangle[1]) - at, pc = load(triangle[2]) - at;
+        // u x v, lane by lane: (u.y v.z - u.z v.y, u.z v.x - u.x v.z, u.x v.y - u.y v.x).
+        const auto yzx = [](Lanes v) { return __builtin_shufflevector(v, v, 1, 2, 0, 3); };
+        const auto zxy = [](Lanes v) { return __builtin_shufflevector(v, v, 2, 0, 1, 3); };
+        const Lanes a1 = yzx(pa), a2 = zxy(pa), b1 = yzx(pb), b2 = zxy(pb), c1 = yzx(pc), c2 = zxy(pc);
+        const Lanes f = load(front);
+        const Lanes ab = (a1 * b2 - a2 * b1) * f;
+        const Lanes bc = (b1 * c2 - b2 * c1) * f;
+        const Lanes ca = (c1 * a2 - c2 * a1) * f;
+        // Each dot's x, y and z terms side by side, summed as Bullet sums them: x + y, then z.
+        const Lanes low = __builtin_shufflevector(ab, bc, 0, 4, 1, 5);   // ab.x bc.x ab.y bc.y
+        const Lanes high = __builtin_shufflevector(ab, bc, 2, 6, 3, 7);  // ab.z bc.z
+        const Lanes x = __builtin_shufflevector(low, ca, 0, 1, 4, 4);
+        const Lanes y = __builtin_shufflevector(low, ca, 2, 3, 5, 5);
+        const Lanes z = __builtin_shufflevector(high, ca, 0, 1, 6, 6);
+        const Lanes turn = (x + y) + z;  // the fourth lane repeats the third
+        using Mask = int __attribute__((vector_size(16)));
+        const Mask ok = turn >= slack;
+        return (ok[0] & ok[1] & ok[2]) != 0;
+    }
+#endif
+    const btVector3 pa = triangle[0] - p, pb = triangle[1] - p, pc = triangle[2] - p;
+    return pa.cross(pb).dot(front) >= slack && pb.cross(pc).dot(front) >= slack && pc.cross(pa).dot(front) >= slack;
+}
+
+// Which of Bullet's three cylinders `shape` is exactly (its up axis), or -1 for any other shape,
+// a class derived from one included: only those three are known to take Bullet's plain support.
+inline int exact_cylinder_axis(const btCollisionShape& shape) {
+    if (shape.getShapeType() != CYLINDER_SHAPE_PROXYTYPE) return -1;
+    const std::type_info& type = typeid(shape);
+    if (type == typeid(btCylinderShapeX)) return 0;
+    if (type == typeid(btCylinderShape)) return 1;
+    if (type == typeid(btCylinderShapeZ)) return 2;
+    return -1;
+}
+
+// The farthest point of a cylinder along `v` (its own frame), margin included, as Bullet's
+// `localGetSupportingVertex` of the cylinder whose up axis is `up` finds it: the rim's point
+// towards v (or the rim's first point where v runs along the axis), then the margin.
+// Bullet's convex support with its margin: the point without it moved by the margin along `v`
+// made unit (along -1,-1,-1 for a v too short to turn into one).
+inline btVector3 with_margin(btVector3 point, btScalar margin, const btVector3& v) {
+    if (margin != btScalar(0.)) {
+        btVector3 unit = v;
+        if (unit.length2() < (SIMD_EPSILON * SIMD_EPSILON)) unit.setValue(btScalar(-1.), btScalar(-1.), btScalar(-1.));
+        unit.normalize();
+        point += margin * unit;
+    }
+    return point;
+}
+
+template <int Up>
+btVector3 cylinder_support_along(const btVector3& half, btScalar margin, const btVector3& v) {
+    // The two axes across the cylinder, in Bullet's order for each up axis.
+    constexpr int across = Up == 0 ? 1 : 0;
+    constexpr int other = Up == 2 ? 1 : 2;
+    const btScalar radius = half[across];
+    const btScalar half_height = half[Up];
+    btVector3 point(0, 0, 0);
+    const btScalar s = btSqrt(v[across] * v[across] + v[other] * v[other]);
+    if (s != btScalar(0.0)) {
+        const btScalar d = radius / s;
+        point[across] = v[across] * d;
+        point[Up] = v[Up] < 0.0 ? -half_height : half_height;
+        point[other] = v[other] * d;
+    } else {
+        point[across] = radius;
+        point[Up] = v[Up] < 0.0 ? -half_height : half_height;
+        point[other] = btScalar(0.0);
+    }
+    return with_margin(point, margin, v);
+}
+
+inline btVector3 cylinder_support(int up, const btVector3& half, btScalar margin, const btVector3& v) {
+    switch (up) {
+        case 0: return cylinder_support_along<0>(half, margin, v);
+        case 1: return cylinder_support_along<1>(half, margin, v);
+        default: return cylinder_support_along<2>(half, margin, v);
+    }
+}
+
+// The same for Bullet's three capsules (`exact_capsule_axis`).
+inline int exact_capsule_axis(const btCollisionShape& shape) {
+    if (shape.getShapeType() != CAPSULE_SHAPE_PROXYTYPE) return -1;
+    const std::type_info& type = typeid(shape);
+    if (type == typeid(btCapsuleShapeX)) return 0;
+    if (type == typeid(btCapsuleShape)) return 1;
+    if (type == typeid(btCapsuleShapeZ)) return 2;
+    return -1;
+}
+
+// The farthest point of a capsule along `v`, as Bullet's capsule finds it: of the two ends of
+// its segment the one farther along v made unit (or along x, for a v too short), the first where
+// they tie, then the margin (the capsule's radius).
+template <int Up>
+btVector3 capsule_support_along(btScalar half_height, btScalar margin, const btVector3& v) {
+    btVector3 unit = v;
+    const btScalar length2 = unit.length2();
+    if (length2 < btScalar(0.0001)) {
+        unit.setValue(1, 0, 0);
+    } else {
+        const btScalar inverse = btScalar(1.) / btSqrt(length2);
+        unit *= inverse;
+    }
+    btVector3 point(0, 0, 0);
+    btScalar most = btScalar(-BT_LARGE_FLOAT);
+    for (const btScalar end : {half_height, -half_height}) {
+        btVector3 at(0, 0, 0);
+        at[Up] = end;
+        const btScalar along = unit.dot(at);
+        if (along > most) {
+            most = along;
+            point = at;
+        }
+    }
+    return with_margin(point, margin, v);
+}
+
+inline btVector3 capsule_support(int up, btScalar half_height, btScalar margin, const btVector3& v) {
+    switch (up) {
+        case 0: return capsule_support_along<0>(half_height, margin, v);
+        case 1: return capsule_support_along<1>(half_height, margin, v);
+        default: return capsule_support_along<2>(half_height, margin, v);
+    }
+}
+
+}  // namespace velkstra::physics_detail
