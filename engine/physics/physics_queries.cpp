@@ -138,15 +138,22 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
 void collect_leaves(const btDbvt& tree, const btDbvtVolume& box, std::vector<const btDbvtNode*>& stack,
                     std::vector<const btDbvtNode*>& leaves) {
     if (!tree.m_root) return;
-    stack.clear();
-    stack.push_back(tree.m_root);
-    while (!stack.empty()) {
-        const btDbvtNode* node = stack.back();
-        stack.pop_back();
+    // The stack as a plain array, grown only when a deep tree fills it.
+    if (stack.size() < 64) stack.resize(64);
+    const btDbvtNode** top = stack.data();
+    std::size_t depth = 0, room = stack.size();
+    top[depth++] = tree.m_root;
+    while (depth > 0) {
+        const btDbvtNode* node = top[--depth];
         if (!Intersect(node->volume, box)) continue;
         if (node->isinternal()) {
-            stack.push_back(node->childs[0]);
-            stack.push_back(node->childs[1]);
+            if (depth + 2 > room) {
+                stack.resize(2 * room);
+                top = stack.data();
+                room = stack.size();
+            }
+            top[depth++] = node->childs[0];
+            top[depth++] = node->childs[1];
         } else {
             leaves.push_back(node);
         }
