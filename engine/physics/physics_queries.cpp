@@ -235,10 +235,6 @@ struct RayWalk : btBroadphaseRayCallback {
         m_signs[1] = m_rayDirectionInverse[1] < 0;
         m_signs[2] = m_rayDirectionInverse[2] < 0;
         m_lambda_max = dir.dot(to - from);
-        from_pose.setIdentity();
-        from_pose.setOrigin(from);
-        to_pose.setIdentity();
-        to_pose.setOrigin(to);
     }
 
     bool process(const btBroadphaseProxy* proxy) override {
@@ -267,9 +263,13 @@ struct RayWalk : btBroadphaseRayCallback {
                 for (int i = 0; i < compound.getNumChildShapes(); ++i) child(object, compound, pose, i);
             }
         } else {
-            btCollisionWorld::rayTestSingle(from_pose, to_pose, object, shape, pose, cb);
+            btCollisionWorld::rayTestSingle(from_pose(), to_pose(), object, shape, pose, cb);
         }
     }
+
+    // The ray's ends as Bullet's single-shape tests take them; most rays never need them.
+    btTransform from_pose() const { return btTransform(btMatrix3x3::getIdentity(), from); }
+    btTransform to_pose() const { return btTransform(btMatrix3x3::getIdentity(), to); }
 
     // One child of a compound: a box by the slab test, anything else by Bullet's test of it.
     void child(const btCollisionObject* object, const btCompoundShape& compound, const btTransform& pose, int i) {
@@ -284,7 +284,7 @@ struct RayWalk : btBroadphaseRayCallback {
             return;
         }
         ChildRayCallback forward(cb, i);
-        btCollisionWorld::rayTestSingle(from_pose, to_pose, const_cast<btCollisionObject*>(object), shape, at, forward);
+        btCollisionWorld::rayTestSingle(from_pose(), to_pose(), const_cast<btCollisionObject*>(object), shape, at, forward);
     }
 
     struct ChildLeaves : btDbvt::ICollide {
@@ -307,7 +307,6 @@ struct RayWalk : btBroadphaseRayCallback {
     }
 
     btVector3 from, to;
-    btTransform from_pose, to_pose;
     btCollisionWorld::RayResultCallback& cb;
 };
 
@@ -469,22 +468,32 @@ bool lies_apart(std::vector<const btDbvtNode*>& stack, const btCollisionObject& 
     return false;
 }
 
+// Casts the castable ones of `count` queries (each result as if cast alone), through the still
+// soups' windows when `through_windows`.
+void cast_rays(WorldImpl& impl, const RayQuery* queries, RayResult* results, std::size_t count, bool through_windows);
+
 }  // namespace
 
 RayResult PhysicsWorld::intersect_ray(const RayQuery& query) {
     flush_changes();
-    if (!castable(query)) return {};
-    RayCallback cb(query);
-    RayWalk walk(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
-    impl_->broadphase.rayTest(cb.m_rayFromWorld, cb.m_rayToWorld, walk);
-    return ray_result(cb);
+    RayResult result;
+    // A lone ray walks as a batch of one, without a window: the windows serve rays cast again
+    // and again from about the same place, which a lone ray (a bot looking ahead) is not.
+    cast_rays(*impl_, &query, &result, 1, false);
+    return result;
 }
 
 void PhysicsWorld::intersect_rays(const RayQuery* queries, RayResult* results, std::size_t count) {
     flush_changes();
+    cast_rays(*impl_, queries, results, count, true);
+}
+
+namespace {
+
+void cast_rays(WorldImpl& impl, const RayQuery* queries, RayResult* results, std::size_t count, bool through_windows) {
     btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), high = -low;
     bool any = false;
-    std::vector<char>& cast = impl_->ray_cast;
+    std::vector<char>& cast = impl.ray_cast;
     cast.assign(count, 0);
     for (std::size_t i = 0; i < count; ++i) {
         results[i] = RayResult{};
@@ -505,11 +514,11 @@ void PhysicsWorld::intersect_rays(const RayQuery* queries, RayResult* results, s
     const btScalar margin = btScalar(0.1) + reach * btScalar(1e-4);
     const btVector3 slack(margin, margin, margin);
     const btDbvtVolume box = btDbvtVolume::FromMM(low - slack, high + slack);
-    std::vector<const btDbvtNode*>& leaves = impl_->ray_leaves;
+    std::vector<const btDbvtNode*>& leaves = impl.ray_leaves;
     leaves.clear();
     // Bullet's broadphase walks its moving set, then its resting one.
-    collect_leaves(impl_->broadphase.m_sets[0], box, impl_->ray_stack, leaves);
-    collect_leaves(impl_->broadphase.m_sets[1], box, impl_->ray_stack, leaves);
+    collect_leaves(impl.broadphase.m_sets[0], box, impl.ray_stack, leaves);
+    collect_leaves(impl.broadphase.m_sets[1], box, impl.ray_stack, leaves);
     // A car's wheels share one filter: the bodies it refuses (the car itself) leave the batch
     // before any ray meets their boxes, and the rays need not ask again.
     const RayQuery* first = nullptr;
@@ -525,9 +534,10 @@ void PhysicsWorld::intersect_rays(const RayQuery* queries, RayResult* results, s
             return !query_accepts(object, first->collision_mask, first->exclude, first->collide_with_bodies);
         });
     }
-    prepare_soup_windows(*impl_, queries, cast, count);
-    const std::vector<const SoupRayWindow*>& windows = impl_->ray_windows;
-    std::vector<char>& apart = impl_->ray_apart;  // per leaf: 0 not asked yet, 1 apart, 2 walked
+    if (through_windows) prepare_soup_windows(impl, queries, cast, count);
+    else impl.ray_windows.assign(leaves.size(), nullptr);
+    const std::vector<const SoupRayWindow*>& windows = impl.ray_windows;
+    std::vector<char>& apart = impl.ray_apart;  // per leaf: 0 not asked yet, 1 apart, 2 walked
     apart.assign(leaves.size(), 0);
     std::size_t ray = 0;  // among the queries that are rays, as the windows number them
     for (std::size_t i = 0; i < count; ++i) {
@@ -546,8 +556,8 @@ void PhysicsWorld::intersect_rays(const RayQuery* queries, RayResult* results, s
             auto* proxy = static_cast<btBroadphaseProxy*>(leaf->data);
             auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
             if (!shared && !cb.needsCollision(proxy)) continue;
-            if (windows[j] && impl_->soup_rays.cast(*windows[j], ray, *object, cb)) continue;
-            if (apart[j] == 0) apart[j] = lies_apart(impl_->ray_stack, *object, box) ? 1 : 2;
+            if (windows[j] && impl.soup_rays.cast(*windows[j], ray, *object, cb)) continue;
+            if (apart[j] == 0) apart[j] = lies_apart(impl.ray_stack, *object, box) ? 1 : 2;
             if (apart[j] == 1) continue;  // no part of it near any ray of the batch
             walk.meet(object);
         }
@@ -555,6 +565,8 @@ void PhysicsWorld::intersect_rays(const RayQuery* queries, RayResult* results, s
         ++ray;
     }
 }
+
+}  // namespace
 
 SoupRayWindowCounts PhysicsWorld::soup_ray_windows() const {
     return {impl_->soup_rays.fills(), impl_->soup_rays.rays()};

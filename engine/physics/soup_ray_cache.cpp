@@ -41,8 +41,8 @@ inline bool meets(const unsigned short* low_a, const unsigned short* high_a, con
 }
 
 // The quantized box around points, as the tree's walk quantizes a ray's box.
-void quantized_box(const btQuantizedBvh& tree, btVector3 low, btVector3 high, unsigned short* qlow,
-                   unsigned short* qhigh) {
+[[gnu::always_inline]] inline void quantized_box(const btQuantizedBvh& tree, const btVector3& low, const btVector3& high,
+                                                 unsigned short* qlow, unsigned short* qhigh) {
     tree.quantizeWithClamp(qlow, low, 0);
     tree.quantizeWithClamp(qhigh, high, 1);
 }
@@ -116,12 +116,13 @@ const SoupRayWindow* SoupRayCache::window(ObjectId caller, const btCollisionObje
     btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), high = -low;
     points_.resize(2 * count);
     for (std::size_t i = 0; i < count; ++i) {
-        points_[2 * i] = to_local * from[i];
-        points_[2 * i + 1] = to_local * to[i];
-        for (const btVector3& p : {points_[2 * i], points_[2 * i + 1]}) {
-            low.setMin(p);
-            high.setMax(p);
-        }
+        const btVector3 a = to_local * from[i], b = to_local * to[i];
+        points_[2 * i] = a;
+        points_[2 * i + 1] = b;
+        low.setMin(a);
+        high.setMax(a);
+        low.setMin(b);
+        high.setMax(b);
     }
     const btVector3 extent = high - low;
     if (extent.x() > MOST_EXTENT || extent.y() > MOST_EXTENT || extent.z() > MOST_EXTENT) return nullptr;

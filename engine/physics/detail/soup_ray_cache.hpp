@@ -91,8 +91,8 @@ class SoupRayCache {
 public:
     // How far around a batch's rays a new window reaches, in the soup's frame, and for how many
     // more batches moving as the last one did: a car at speed stays inside it for a dozen steps.
-    static constexpr btScalar REACH = 0.5f;
-    static constexpr btScalar AHEAD = 16.0f;
+    static constexpr btScalar REACH = 0.2f;
+    static constexpr btScalar AHEAD = 24.0f;
     // Windows kept at once; the one unused longest makes room for a new caller.
     static constexpr std::size_t CAPACITY = 32;
     // Beyond this many leaves, or batches this long along an axis, a window is slower than the
