@@ -6,6 +6,7 @@
 
 #include "engine/physics/collision_object3d.hpp"
 #include "engine/physics/detail/bullet_state.hpp"
+#include "engine/physics/detail/ray_walk_reference.hpp"
 #include "engine/physics/detail/soup_triangle.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/shape3d.hpp"
@@ -567,6 +568,14 @@ void cast_rays(WorldImpl& impl, const RayQuery* queries, RayResult* results, std
 }
 
 }  // namespace
+
+RayResult physics_detail::ray_by_broadphase_walk(PhysicsWorld& world, const RayQuery& query) {
+    if (!castable(query)) return {};
+    RayCallback cb(query);
+    RayWalk walk(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
+    WorldAccess::impl(world).broadphase.rayTest(cb.m_rayFromWorld, cb.m_rayToWorld, walk);
+    return ray_result(cb);
+}
 
 SoupRayWindowCounts PhysicsWorld::soup_ray_windows() const {
     return {impl_->soup_rays.fills(), impl_->soup_rays.rays()};
