@@ -450,17 +450,17 @@ bool lies_apart(std::vector<const btDbvtNode*>& stack, const btCollisionObject& 
         --s->rays_apart_wait;
         return false;
     }
-    // The batch's box in the compound's frame: around the corners of the world's box.
+    // The batch's box in the compound's frame: around the world's box turned, from its middle
+    // and its half extents along the compound's axes, a little wider than the turn's rounding.
     const btTransform to_local = object.getWorldTransform().inverse();
-    btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), high = -low;
-    for (int corner = 0; corner < 8; ++corner) {
-        const btVector3 p = to_local * btVector3(corner & 1 ? box.Maxs().x() : box.Mins().x(),
-                                                 corner & 2 ? box.Maxs().y() : box.Mins().y(),
-                                                 corner & 4 ? box.Maxs().z() : box.Mins().z());
-        low.setMin(p);
-        high.setMax(p);
-    }
-    if (!any_leaf_meets(*tree, btDbvtVolume::FromMM(low, high), stack)) {
+    const btVector3 middle = to_local * box.Center();
+    const btVector3 half = box.Extents();
+    const btMatrix3x3& turn = to_local.getBasis();
+    btVector3 reach(turn[0].absolute().dot(half), turn[1].absolute().dot(half), turn[2].absolute().dot(half));
+    const btVector3 far = middle.absolute();
+    const btScalar blur = btScalar(1e-4) * (btScalar(1) + std::max({far.x(), far.y(), far.z(), reach.x(), reach.y(), reach.z()}));
+    reach += btVector3(blur, blur, blur);
+    if (!any_leaf_meets(*tree, btDbvtVolume::FromMM(middle - reach, middle + reach), stack)) {
         s->rays_apart_pause = 0;
         return true;
     }
