@@ -363,11 +363,11 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
     int shape = -1;
 };
 
-bool castable(const RayQuery& query) {
+[[gnu::always_inline]] inline bool castable(const RayQuery& query) {
     return query.from.is_finite() && query.to.is_finite() && !(query.from == query.to);
 }
 
-RayResult ray_result(const RayCallback& cb) {
+[[gnu::always_inline]] inline RayResult ray_result(const RayCallback& cb) {
     RayResult result;
     if (!cb.hasHit()) return result;
     result.hit = true;
