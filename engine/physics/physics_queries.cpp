@@ -6,6 +6,7 @@
 
 #include "engine/physics/collision_object3d.hpp"
 #include "engine/physics/detail/bullet_state.hpp"
+#include "engine/physics/detail/ray_walk_reference.hpp"
 #include "engine/physics/detail/soup_triangle.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/shape3d.hpp"
@@ -138,15 +139,22 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
 void collect_leaves(const btDbvt& tree, const btDbvtVolume& box, std::vector<const btDbvtNode*>& stack,
                     std::vector<const btDbvtNode*>& leaves) {
     if (!tree.m_root) return;
-    stack.clear();
-    stack.push_back(tree.m_root);
-    while (!stack.empty()) {
-        const btDbvtNode* node = stack.back();
-        stack.pop_back();
+    // The stack as a plain array, grown only when a deep tree fills it.
+    if (stack.size() < 64) stack.resize(64);
+    const btDbvtNode** top = stack.data();
+    std::size_t depth = 0, room = stack.size();
+    top[depth++] = tree.m_root;
+    while (depth > 0) {
+        const btDbvtNode* node = top[--depth];
         if (!Intersect(node->volume, box)) continue;
         if (node->isinternal()) {
-            stack.push_back(node->childs[0]);
-            stack.push_back(node->childs[1]);
+            if (depth + 2 > room) {
+                stack.resize(2 * room);
+                top = stack.data();
+                room = stack.size();
+            }
+            top[depth++] = node->childs[0];
+            top[depth++] = node->childs[1];
         } else {
             leaves.push_back(node);
         }
@@ -228,10 +236,6 @@ struct RayWalk : btBroadphaseRayCallback {
         m_signs[1] = m_rayDirectionInverse[1] < 0;
         m_signs[2] = m_rayDirectionInverse[2] < 0;
         m_lambda_max = dir.dot(to - from);
-        from_pose.setIdentity();
-        from_pose.setOrigin(from);
-        to_pose.setIdentity();
-        to_pose.setOrigin(to);
     }
 
     bool process(const btBroadphaseProxy* proxy) override {
@@ -260,9 +264,13 @@ struct RayWalk : btBroadphaseRayCallback {
                 for (int i = 0; i < compound.getNumChildShapes(); ++i) child(object, compound, pose, i);
             }
         } else {
-            btCollisionWorld::rayTestSingle(from_pose, to_pose, object, shape, pose, cb);
+            btCollisionWorld::rayTestSingle(from_pose(), to_pose(), object, shape, pose, cb);
         }
     }
+
+    // The ray's ends as Bullet's single-shape tests take them; most rays never need them.
+    btTransform from_pose() const { return btTransform(btMatrix3x3::getIdentity(), from); }
+    btTransform to_pose() const { return btTransform(btMatrix3x3::getIdentity(), to); }
 
     // One child of a compound: a box by the slab test, anything else by Bullet's test of it.
     void child(const btCollisionObject* object, const btCompoundShape& compound, const btTransform& pose, int i) {
@@ -277,7 +285,7 @@ struct RayWalk : btBroadphaseRayCallback {
             return;
         }
         ChildRayCallback forward(cb, i);
-        btCollisionWorld::rayTestSingle(from_pose, to_pose, const_cast<btCollisionObject*>(object), shape, at, forward);
+        btCollisionWorld::rayTestSingle(from_pose(), to_pose(), const_cast<btCollisionObject*>(object), shape, at, forward);
     }
 
     struct ChildLeaves : btDbvt::ICollide {
@@ -300,7 +308,6 @@ struct RayWalk : btBroadphaseRayCallback {
     }
 
     btVector3 from, to;
-    btTransform from_pose, to_pose;
     btCollisionWorld::RayResultCallback& cb;
 };
 
@@ -356,11 +363,11 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
     int shape = -1;
 };
 
-bool castable(const RayQuery& query) {
+[[gnu::always_inline]] inline bool castable(const RayQuery& query) {
     return query.from.is_finite() && query.to.is_finite() && !(query.from == query.to);
 }
 
-RayResult ray_result(const RayCallback& cb) {
+[[gnu::always_inline]] inline RayResult ray_result(const RayCallback& cb) {
     RayResult result;
     if (!cb.hasHit()) return result;
     result.hit = true;
@@ -443,17 +450,17 @@ bool lies_apart(std::vector<const btDbvtNode*>& stack, const btCollisionObject& 
         --s->rays_apart_wait;
         return false;
     }
-    // The batch's box in the compound's frame: around the corners of the world's box.
+    // The batch's box in the compound's frame: around the world's box turned, from its middle
+    // and its half extents along the compound's axes, a little wider than the turn's rounding.
     const btTransform to_local = object.getWorldTransform().inverse();
-    btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), high = -low;
-    for (int corner = 0; corner < 8; ++corner) {
-        const btVector3 p = to_local * btVector3(corner & 1 ? box.Maxs().x() : box.Mins().x(),
-                                                 corner & 2 ? box.Maxs().y() : box.Mins().y(),
-                                                 corner & 4 ? box.Maxs().z() : box.Mins().z());
-        low.setMin(p);
-        high.setMax(p);
-    }
-    if (!any_leaf_meets(*tree, btDbvtVolume::FromMM(low, high), stack)) {
+    const btVector3 middle = to_local * box.Center();
+    const btVector3 half = box.Extents();
+    const btMatrix3x3& turn = to_local.getBasis();
+    btVector3 reach(turn[0].absolute().dot(half), turn[1].absolute().dot(half), turn[2].absolute().dot(half));
+    const btVector3 far = middle.absolute();
+    const btScalar blur = btScalar(1e-4) * (btScalar(1) + std::max({far.x(), far.y(), far.z(), reach.x(), reach.y(), reach.z()}));
+    reach += btVector3(blur, blur, blur);
+    if (!any_leaf_meets(*tree, btDbvtVolume::FromMM(middle - reach, middle + reach), stack)) {
         s->rays_apart_pause = 0;
         return true;
     }
@@ -462,22 +469,32 @@ bool lies_apart(std::vector<const btDbvtNode*>& stack, const btCollisionObject& 
     return false;
 }
 
+// Casts the castable ones of `count` queries (each result as if cast alone), through the still
+// soups' windows when `through_windows`.
+void cast_rays(WorldImpl& impl, const RayQuery* queries, RayResult* results, std::size_t count, bool through_windows);
+
 }  // namespace
 
 RayResult PhysicsWorld::intersect_ray(const RayQuery& query) {
     flush_changes();
-    if (!castable(query)) return {};
-    RayCallback cb(query);
-    RayWalk walk(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
-    impl_->broadphase.rayTest(cb.m_rayFromWorld, cb.m_rayToWorld, walk);
-    return ray_result(cb);
+    RayResult result;
+    // A lone ray walks as a batch of one, without a window: the windows serve rays cast again
+    // and again from about the same place, which a lone ray (a bot looking ahead) is not.
+    cast_rays(*impl_, &query, &result, 1, false);
+    return result;
 }
 
 void PhysicsWorld::intersect_rays(const RayQuery* queries, RayResult* results, std::size_t count) {
     flush_changes();
+    cast_rays(*impl_, queries, results, count, true);
+}
+
+namespace {
+
+void cast_rays(WorldImpl& impl, const RayQuery* queries, RayResult* results, std::size_t count, bool through_windows) {
     btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), high = -low;
     bool any = false;
-    std::vector<char>& cast = impl_->ray_cast;
+    std::vector<char>& cast = impl.ray_cast;
     cast.assign(count, 0);
     for (std::size_t i = 0; i < count; ++i) {
         results[i] = RayResult{};
@@ -498,11 +515,11 @@ void PhysicsWorld::intersect_rays(const RayQuery* queries, RayResult* results, s
     const btScalar margin = btScalar(0.1) + reach * btScalar(1e-4);
     const btVector3 slack(margin, margin, margin);
     const btDbvtVolume box = btDbvtVolume::FromMM(low - slack, high + slack);
-    std::vector<const btDbvtNode*>& leaves = impl_->ray_leaves;
+    std::vector<const btDbvtNode*>& leaves = impl.ray_leaves;
     leaves.clear();
     // Bullet's broadphase walks its moving set, then its resting one.
-    collect_leaves(impl_->broadphase.m_sets[0], box, impl_->ray_stack, leaves);
-    collect_leaves(impl_->broadphase.m_sets[1], box, impl_->ray_stack, leaves);
+    collect_leaves(impl.broadphase.m_sets[0], box, impl.ray_stack, leaves);
+    collect_leaves(impl.broadphase.m_sets[1], box, impl.ray_stack, leaves);
     // A car's wheels share one filter: the bodies it refuses (the car itself) leave the batch
     // before any ray meets their boxes, and the rays need not ask again.
     const RayQuery* first = nullptr;
@@ -518,9 +535,10 @@ void PhysicsWorld::intersect_rays(const RayQuery* queries, RayResult* results, s
             return !query_accepts(object, first->collision_mask, first->exclude, first->collide_with_bodies);
         });
     }
-    prepare_soup_windows(*impl_, queries, cast, count);
-    const std::vector<const SoupRayWindow*>& windows = impl_->ray_windows;
-    std::vector<char>& apart = impl_->ray_apart;  // per leaf: 0 not asked yet, 1 apart, 2 walked
+    if (through_windows) prepare_soup_windows(impl, queries, cast, count);
+    else impl.ray_windows.assign(leaves.size(), nullptr);
+    const std::vector<const SoupRayWindow*>& windows = impl.ray_windows;
+    std::vector<char>& apart = impl.ray_apart;  // per leaf: 0 not asked yet, 1 apart, 2 walked
     apart.assign(leaves.size(), 0);
     std::size_t ray = 0;  // among the queries that are rays, as the windows number them
     for (std::size_t i = 0; i < count; ++i) {
@@ -539,14 +557,24 @@ void PhysicsWorld::intersect_rays(const RayQuery* queries, RayResult* results, s
             auto* proxy = static_cast<btBroadphaseProxy*>(leaf->data);
             auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
             if (!shared && !cb.needsCollision(proxy)) continue;
-            if (windows[j] && impl_->soup_rays.cast(*windows[j], ray, *object, cb)) continue;
-            if (apart[j] == 0) apart[j] = lies_apart(impl_->ray_stack, *object, box) ? 1 : 2;
+            if (windows[j] && impl.soup_rays.cast(*windows[j], ray, *object, cb)) continue;
+            if (apart[j] == 0) apart[j] = lies_apart(impl.ray_stack, *object, box) ? 1 : 2;
             if (apart[j] == 1) continue;  // no part of it near any ray of the batch
             walk.meet(object);
         }
         results[i] = ray_result(cb);
         ++ray;
     }
+}
+
+}  // namespace
+
+RayResult physics_detail::ray_by_broadphase_walk(PhysicsWorld& world, const RayQuery& query) {
+    if (!castable(query)) return {};
+    RayCallback cb(query);
+    RayWalk walk(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
+    WorldAccess::impl(world).broadphase.rayTest(cb.m_rayFromWorld, cb.m_rayToWorld, walk);
+    return ray_result(cb);
 }
 
 SoupRayWindowCounts PhysicsWorld::soup_ray_windows() const {

@@ -32,15 +32,17 @@ bool holds(const unsigned short* low, const unsigned short* high, const unsigned
     return true;
 }
 
-// Bullet's test of two quantized boxes.
-bool meets(const unsigned short* low_a, const unsigned short* high_a, const unsigned short* low_b,
-           const unsigned short* high_b) {
-    return testQuantizedAabbAgainstQuantizedAabb(low_a, high_a, low_b, high_b) != 0;
+// Bullet's test of two quantized boxes, giving up at the first axis that parts them (the answer
+// is the same; most boxes are parted along the ground, so x and z go first).
+inline bool meets(const unsigned short* low_a, const unsigned short* high_a, const unsigned short* low_b,
+                  const unsigned short* high_b) {
+    return low_a[0] <= high_b[0] && high_a[0] >= low_b[0] && low_a[2] <= high_b[2] && high_a[2] >= low_b[2] &&
+           low_a[1] <= high_b[1] && high_a[1] >= low_b[1];
 }
 
 // The quantized box around points, as the tree's walk quantizes a ray's box.
-void quantized_box(const btQuantizedBvh& tree, btVector3 low, btVector3 high, unsigned short* qlow,
-                   unsigned short* qhigh) {
+[[gnu::always_inline]] inline void quantized_box(const btQuantizedBvh& tree, const btVector3& low, const btVector3& high,
+                                                 unsigned short* qlow, unsigned short* qhigh) {
     tree.quantizeWithClamp(qlow, low, 0);
     tree.quantizeWithClamp(qhigh, high, 1);
 }
@@ -88,7 +90,7 @@ void set_up_ray(const SoupRayWindow& w, const btQuantizedBvh& tree, const btVect
     if (!btRayAabb2(r.from, r.inverse, r.sign, leaf.bounds, enter, 0, r.lambda_max)) return;
     btScalar fraction;
     btVector3 normal;
-    if (!ray_crosses_triangle(leaf.corners, r.from, r.to, flags, nearest, fraction, normal)) return;
+    if (!ray_crosses_face(leaf.triangle_face, r.from, r.to, flags, nearest, fraction, normal)) return;
     btCollisionWorld::LocalShapeInfo info;
     info.m_shapePart = leaf.part;
     info.m_triangleIndex = leaf.triangle;
@@ -114,12 +116,13 @@ const SoupRayWindow* SoupRayCache::window(ObjectId caller, const btCollisionObje
     btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), high = -low;
     points_.resize(2 * count);
     for (std::size_t i = 0; i < count; ++i) {
-        points_[2 * i] = to_local * from[i];
-        points_[2 * i + 1] = to_local * to[i];
-        for (const btVector3& p : {points_[2 * i], points_[2 * i + 1]}) {
-            low.setMin(p);
-            high.setMax(p);
-        }
+        const btVector3 a = to_local * from[i], b = to_local * to[i];
+        points_[2 * i] = a;
+        points_[2 * i + 1] = b;
+        low.setMin(a);
+        high.setMax(a);
+        low.setMin(b);
+        high.setMax(b);
     }
     const btVector3 extent = high - low;
     if (extent.x() > MOST_EXTENT || extent.y() > MOST_EXTENT || extent.z() > MOST_EXTENT) return nullptr;
@@ -149,6 +152,8 @@ const SoupRayWindow* SoupRayCache::window(ObjectId caller, const btCollisionObje
     SoupRayWindow& w = *found;
     w.used = batches_;
     if (!(w.object == &object && w.build == build && holds(w.low, w.high, qlow, qhigh))) {
+        // Leaves of the soup as it stands that the window held before serve the new one as read.
+        bool same_soup = w.object == &object && w.build == build;
         w.object = &object;
         w.build = build;
         // The grid lies across the axis the first ray runs furthest along.
@@ -164,7 +169,8 @@ const SoupRayWindow* SoupRayCache::window(ObjectId caller, const btCollisionObje
             wlow.setMin(low + to_come);
             whigh.setMax(high + to_come);
             quantized_box(tree, wlow - reach, whigh + reach, w.low, w.high);
-            fill(w, object);
+            fill(w, object, same_soup);
+            same_soup = true;
             if (w.usable || w.leaves.size() < MOST_LEAVES || to_come.isZero()) break;
         }
     }
@@ -196,10 +202,15 @@ std::vector<SoupRayWindow>::iterator SoupRayCache::nameless_window(const btColli
     return nearest;
 }
 
-void SoupRayCache::fill(SoupRayWindow& w, const btCollisionObject& object) {
+void SoupRayCache::fill(SoupRayWindow& w, const btCollisionObject& object, bool same_soup) {
     const unsigned short* low = w.low;
     const unsigned short* high = w.high;
     ++fills_;
+    // The window's leaves so far, in the tree's order as the walk below meets them.
+    std::vector<SoupRayLeaf>& before = spare_leaves_;
+    before.clear();
+    if (same_soup && w.usable) before.swap(w.leaves);
+    std::size_t kept = 0;
     w.leaves.clear();
     w.usable = false;
     const auto& soup = static_cast<const btBvhTriangleMeshShape&>(*object.getCollisionShape());
@@ -215,11 +226,20 @@ void SoupRayCache::fill(SoupRayWindow& w, const btCollisionObject& object) {
         if (node.isLeafNode()) {
             if (overlap) {
                 if (w.leaves.size() == MOST_LEAVES) return;
+                while (kept < before.size() && before[kept].node < i) ++kept;
+                if (kept < before.size() && before[kept].node == i) {
+                    w.leaves.push_back(before[kept++]);
+                    ++i;
+                    continue;
+                }
                 SoupRayLeaf leaf;
-                if (!read_soup_triangle(mesh, node.getPartId(), node.getTriangleIndex(), leaf.corners)) {
+                leaf.node = i;
+                btVector3 corners[3];
+                if (!read_soup_triangle(mesh, node.getPartId(), node.getTriangleIndex(), corners)) {
                     w.leaves.clear();
                     return;
                 }
+                describe_ray_face(corners, leaf.triangle_face);
                 std::copy(node.m_quantizedAabbMin, node.m_quantizedAabbMin + 3, leaf.low);
                 std::copy(node.m_quantizedAabbMax, node.m_quantizedAabbMax + 3, leaf.high);
                 leaf.part = node.getPartId();
@@ -283,36 +303,52 @@ bool SoupRayCache::cast(const SoupRayWindow& w, std::size_t ray, const btCollisi
     return true;
 }
 
-bool ray_crosses_triangle(const btVector3* v, const btVector3& from, const btVector3& to, unsigned int flags,
-                          btScalar nearest, btScalar& fraction, btVector3& normal) {
+void describe_ray_face(const btVector3* v, SoupRayFace& out) {
+    out.corners[0] = v[0];
+    out.corners[1] = v[1];
+    out.corners[2] = v[2];
     const btVector3 v10 = v[1] - v[0];
     const btVector3 v20 = v[2] - v[0];
-    btVector3 face = v10.cross(v20);
-    const btScalar plane = v[0].dot(face);
-    btScalar a = face.dot(from);
-    a -= plane;
-    btScalar b = face.dot(to);
-    b -= plane;
+    out.face = v10.cross(v20);
+    out.plane = v[0].dot(out.face);
+    // The edges' tolerance grows with the face, as a hit exactly on an edge must count.
+    btScalar tolerance = out.face.length2();
+    tolerance *= btScalar(-0.0001);
+    out.tolerance = tolerance;
+}
+
+bool ray_crosses_face(const SoupRayFace& f, const btVector3& from, const btVector3& to, unsigned int flags,
+                      btScalar nearest, btScalar& fraction, btVector3& normal) {
+    const btVector3* v = f.corners;
+    btScalar a = f.face.dot(from);
+    a -= f.plane;
+    btScalar b = f.face.dot(to);
+    b -= f.plane;
     if (a * b >= btScalar(0)) return false;  // both ends on one side
     if ((flags & btTriangleRaycastCallback::kF_FilterBackfaces) != 0 && a <= btScalar(0)) return false;
     const btScalar distance = a / (a - b);
     if (!(distance < nearest)) return false;
-    // The edges' tolerance grows with the face, as a hit exactly on an edge must count.
-    btScalar tolerance = face.length2();
-    tolerance *= btScalar(-0.0001);
     btVector3 point;
     point.setInterpolate3(from, to, distance);
     const btVector3 v0p = v[0] - point;
     const btVector3 v1p = v[1] - point;
-    if (!(v0p.cross(v1p).dot(face) >= tolerance)) return false;
+    if (!(v0p.cross(v1p).dot(f.face) >= f.tolerance)) return false;
     const btVector3 v2p = v[2] - point;
-    if (!(v1p.cross(v2p).dot(face) >= tolerance)) return false;
-    if (!(v2p.cross(v0p).dot(face) >= tolerance)) return false;
+    if (!(v1p.cross(v2p).dot(f.face) >= f.tolerance)) return false;
+    if (!(v2p.cross(v0p).dot(f.face) >= f.tolerance)) return false;
+    btVector3 face = f.face;
     face.normalize();
     if ((flags & btTriangleRaycastCallback::kF_KeepUnflippedNormal) == 0 && a <= btScalar(0)) face = -face;
     fraction = distance;
     normal = face;
     return true;
+}
+
+bool ray_crosses_triangle(const btVector3* v, const btVector3& from, const btVector3& to, unsigned int flags,
+                          btScalar nearest, btScalar& fraction, btVector3& normal) {
+    SoupRayFace face;
+    describe_ray_face(v, face);
+    return ray_crosses_face(face, from, to, flags, nearest, fraction, normal);
 }
 
 }  // namespace velkstra::physics_detail

@@ -12,15 +12,29 @@
 
 namespace velkstra::physics_detail {
 
+// A triangle as Bullet's ray test starts from it: its corners, the (unnormalized) normal of
+// their turn, the plane's offset along it and the edges' tolerance, worked out once with Bullet's
+// operations so every ray through it answers to the bit as if they were worked out anew.
+struct SoupRayFace {
+    btVector3 corners[3];
+    btVector3 face;
+    btScalar plane = 0;
+    btScalar tolerance = 0;
+};
+
+// The face of corners v[0..2] (read as Bullet's triangle ray test reads them).
+void describe_ray_face(const btVector3* corners, SoupRayFace& out);
+
 // One leaf of a soup's quantized tree: its box as the tree stores it and as Bullet's ray walk
 // reads it back, and its triangle as Bullet's ray test reads it from the mesh.
 struct SoupRayLeaf {
     unsigned short low[3];
     unsigned short high[3];
+    int node = 0;  // in the tree's node array
     int part = 0;
     int triangle = 0;
     btVector3 bounds[2];
-    btVector3 corners[3];
+    SoupRayFace triangle_face;
 };
 
 // The leaves of one soup whose boxes meet a box (in the soup's frame, quantized as its tree is),
@@ -69,13 +83,16 @@ struct SoupRayWindow {
 // normal. `flags` are the callback's (backfaces filtered, normal kept unflipped).
 bool ray_crosses_triangle(const btVector3* corners, const btVector3& from, const btVector3& to, unsigned int flags,
                           btScalar nearest, btScalar& fraction, btVector3& normal);
+// The same test of a face described beforehand.
+bool ray_crosses_face(const SoupRayFace& face, const btVector3& from, const btVector3& to, unsigned int flags,
+                      btScalar nearest, btScalar& fraction, btVector3& normal);
 
 class SoupRayCache {
 public:
     // How far around a batch's rays a new window reaches, in the soup's frame, and for how many
     // more batches moving as the last one did: a car at speed stays inside it for a dozen steps.
-    static constexpr btScalar REACH = 0.5f;
-    static constexpr btScalar AHEAD = 16.0f;
+    static constexpr btScalar REACH = 0.2f;
+    static constexpr btScalar AHEAD = 24.0f;
     // Windows kept at once; the one unused longest makes room for a new caller.
     static constexpr std::size_t CAPACITY = 32;
     // Beyond this many leaves, or batches this long along an axis, a window is slower than the
@@ -106,7 +123,9 @@ public:
     std::uint64_t rays() const { return rays_; }
 
 private:
-    void fill(SoupRayWindow& w, const btCollisionObject& object);
+    // Fills `w` with the leaves meeting its box; `same_soup`: the leaves it holds are of this
+    // soup as it stands (the same body and build), and may be taken over.
+    void fill(SoupRayWindow& w, const btCollisionObject& object, bool same_soup);
     // For a batch that names no body: a window over `object` that holds the batch's box
     // (quantized), or else the one last asked for nearest the batch's middle (in the soup's
     // frame), if near enough; end() for a new one.
@@ -116,6 +135,7 @@ private:
 
     std::vector<SoupRayWindow> windows_;
     std::vector<std::uint32_t> cell_fill_;
+    std::vector<SoupRayLeaf> spare_leaves_;
     std::vector<btVector3> points_;  // the batch's ray ends in the soup's frame, from and to by turns
     std::uint64_t batches_ = 0;
     std::uint64_t fills_ = 0;

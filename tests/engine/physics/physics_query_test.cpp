@@ -310,9 +310,10 @@ TEST(PhysicsQueries, InvalidGeometryBuildsNoColliderAndBreaksNothing) {
     log::set_quiet(false);
 }
 
-// Rays cast together answer bit for bit as each cast alone: the same collider, shape, point,
-// normal and fraction, ties between coplanar faces included, with moving and resting bodies in
-// the broadphase and queries of their own masks and exclusions in one batch.
+// Rays cast together, and each cast alone, answer bit for bit as Bullet's walk of the broadphase
+// has them: the same collider, shape, point, normal and fraction, ties between coplanar faces
+// included, with moving and resting bodies in the broadphase and queries of their own masks and
+// exclusions in one batch.
 TEST(PhysicsQueries, RaysCastTogetherAnswerAsEachCastAlone) {
     PhysicsScene s;
     s.ground(40.0f, 16);
@@ -366,7 +367,7 @@ TEST(PhysicsQueries, RaysCastTogetherAnswerAsEachCastAlone) {
     int hits = 0;
     for (std::size_t i = 0; i < batch.size(); ++i) {
         SCOPED_TRACE(i);
-        const RayResult alone = s.world.intersect_ray(batch[i]);
+        const RayResult alone = velkstra::test_support::lone_ray(s.world, batch[i]);
         ASSERT_EQ(together[i].hit, alone.hit);
         if (!alone.hit) continue;
         ++hits;
@@ -431,7 +432,7 @@ TEST(PhysicsQueries, BatchesWithinAStillRingOfWallsAnswerAsEachRayAlone) {
             ++batches;
             for (std::size_t i = 0; i < batch.size(); ++i) {
                 SCOPED_TRACE(i);
-                const RayResult alone = s.world.intersect_ray(batch[i]);
+                const RayResult alone = velkstra::test_support::lone_ray(s.world, batch[i]);
                 ASSERT_EQ(together[i].hit, alone.hit);
                 if (!alone.hit) continue;
                 velkstra::test_support::expect_same_hit(together[i], alone);

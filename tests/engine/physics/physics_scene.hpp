@@ -8,6 +8,7 @@
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/physics/collision_shape3d.hpp"
+#include "engine/physics/detail/ray_walk_reference.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigid_body3d.hpp"
 
@@ -35,6 +36,16 @@ inline void expect_same_hit(const RayResult& got, const RayResult& alone) {
     EXPECT_EQ(got.fraction, alone.fraction);
     EXPECT_EQ(got.position, alone.position);
     EXPECT_EQ(got.normal, alone.normal);
+}
+
+// A ray cast alone, held to the bit to the same ray cast by Bullet's walk of the broadphase;
+// returns that walk's answer, for the batches to be held to in turn.
+inline RayResult lone_ray(PhysicsWorld& world, const RayQuery& query) {
+    const RayResult alone = world.intersect_ray(query);
+    const RayResult walked = physics_detail::ray_by_broadphase_walk(world, query);
+    EXPECT_EQ(alone.hit, walked.hit);
+    if (alone.hit && walked.hit) expect_same_hit(alone, walked);
+    return walked;
 }
 
 struct PhysicsScene {

@@ -75,7 +75,7 @@ int expect_as_alone(PhysicsWorld& world, const std::vector<RayQuery>& batch, std
     int hits = 0;
     for (std::size_t i = 0; i < batch.size(); ++i) {
         SCOPED_TRACE(i);
-        const RayResult alone = world.intersect_ray(batch[i]);
+        const RayResult alone = velkstra::test_support::lone_ray(world, batch[i]);
         EXPECT_EQ(together[i].hit, alone.hit);
         if (!alone.hit || !together[i].hit) continue;
         ++hits;
