@@ -269,10 +269,9 @@ struct Simplex {
 };
 
 // The point of triangle (a, b, c) nearest the origin, by its corners' weights (zero for a corner
-// the nearest point does not need).
-V nearest_on_triangle(V a, V b, V c, float* weights) {
-    const V ab = b - a, ac = c - a;
-    const float d1 = -dot(ab, a), d2 = -dot(ac, a);
+// the nearest point does not need), given its edges from a and their dots with a, negated (the
+// tetrahedron's faces share them).
+inline __attribute__((always_inline)) V nearest_on_triangle(V a, V b, V c, V ab, V ac, float d1, float d2, float* weights) {
     weights[0] = weights[1] = weights[2] = 0;
     if (d1 <= 0 && d2 <= 0) {
         weights[0] = 1;
@@ -314,6 +313,11 @@ V nearest_on_triangle(V a, V b, V c, float* weights) {
     weights[2] = vc * scale;
     weights[0] = 1 - weights[1] - weights[2];
     return a + ab * weights[1] + ac * weights[2];
+}
+
+V nearest_on_triangle(V a, V b, V c, float* weights) {
+    const V ab = b - a, ac = c - a;
+    return nearest_on_triangle(a, b, c, ab, ac, -dot(ab, a), -dot(ac, a), weights);
 }
 
 // Keeps the corners of face `f` whose weights the nearest point needs. `rising` lists the face's
@@ -373,24 +377,30 @@ bool reduce(Simplex& s, V& nearest) {
         default: {
             // The three faces through the new vertex (3), each with the corner off it, and the
             // face's corners in their order in the simplex.
-            static constexpr int FACES[3][4] = {{3, 0, 1, 2}, {3, 1, 2, 0}, {3, 2, 0, 1}};
+            static constexpr int FACES[3][4] = {{3, 0, 1, 2}, {3, 1, 2, 0}, {3, 2, 0, 1}};  // 3: the new vertex
             static constexpr int RISING[3][3] = {{1, 2, 0}, {1, 2, 0}, {2, 1, 0}};
-            const V w[4] = {s.vertex(0), s.vertex(1), s.vertex(2), s.vertex(3)};
-            const V a = w[3];
+            const V w[3] = {s.vertex(0), s.vertex(1), s.vertex(2)};
+            const V a = s.vertex(3);
+            // The edges from the new vertex, and their dots with it: each serves two faces.
+            const V e[3] = {w[0] - a, w[1] - a, w[2] - a};
+            const float ea[3] = {-dot(e[0], a), -dot(e[1], a), -dot(e[2], a)};
             float best = BT_LARGE_FLOAT;
             int best_face = -1;
             float best_weights[3] = {0, 0, 0};
             V best_point{0, 0, 0};
             for (int k = 0; k < 3; ++k) {
                 const int* f = FACES[k];
-                const V ab = w[f[1]] - a, ac = w[f[2]] - a, ad = w[f[3]] - a;
+                const V& ab = e[f[1]];
+                const V& ac = e[f[2]];
+                const V& ad = e[f[3]];
                 const V normal = cross(ab, ac);
                 const float origin_side = -dot(normal, a), corner_side = dot(normal, ad);
-                // A flat tetrahedron's faces cannot tell inside from out: all are asked.
-                const bool flat = corner_side * corner_side < 1e-10f * dot(normal, normal) * dot(ad, ad);
-                if (!flat && origin_side * corner_side >= 0) continue;  // the origin on the inner side
+                // The origin on the inner side is no face's; but a flat tetrahedron's faces cannot
+                // tell inside from out: all are asked.
+                if (origin_side * corner_side >= 0 && !(corner_side * corner_side < 1e-10f * dot(normal, normal) * dot(ad, ad)))
+                    continue;
                 float weights[3];
-                const V point = nearest_on_triangle(a, w[f[1]], w[f[2]], weights);
+                const V point = nearest_on_triangle(a, w[f[1]], w[f[2]], ab, ac, ea[f[1]], ea[f[2]], weights);
                 const float d = dot(point, point);
                 if (d < best) {
                     best = d;
