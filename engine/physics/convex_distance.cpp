@@ -342,7 +342,7 @@ void keep_face(Simplex& s, const int* f, const int* rising, const float* weights
 // vertex lies on the origin's side of that, so the nearest point now lies on a face through the
 // new vertex. False when the origin lies inside a full simplex (the cores overlap) or the
 // simplex is too thin to tell.
-bool reduce(Simplex& s, V& nearest) {
+inline __attribute__((always_inline)) bool reduce(Simplex& s, V& nearest) {
     switch (s.choice.count) {
         case 1: s.choice.weight[0] = 1; nearest = s.vertex(0); return true;
         case 2: {
@@ -388,7 +388,8 @@ bool reduce(Simplex& s, V& nearest) {
             int best_face = -1;
             float best_weights[3] = {0, 0, 0};
             V best_point{0, 0, 0};
-            for (int k = 0; k < 3; ++k) {
+            // Each face in turn, written out three times so that its corners are known.
+            const auto ask = [&](int k) __attribute__((always_inline)) {
                 const int* f = FACES[k];
                 const V& ab = e[f[1]];
                 const V& ac = e[f[2]];
@@ -398,7 +399,7 @@ bool reduce(Simplex& s, V& nearest) {
                 // The origin on the inner side is no face's; but a flat tetrahedron's faces cannot
                 // tell inside from out: all are asked.
                 if (origin_side * corner_side >= 0 && !(corner_side * corner_side < 1e-10f * dot(normal, normal) * dot(ad, ad)))
-                    continue;
+                    return;
                 float weights[3];
                 const V point = nearest_on_triangle(a, w[f[1]], w[f[2]], ab, ac, ea[f[1]], ea[f[2]], weights);
                 const float d = dot(point, point);
@@ -408,7 +409,10 @@ bool reduce(Simplex& s, V& nearest) {
                     best_point = point;
                     for (int i = 0; i < 3; ++i) best_weights[i] = weights[i];
                 }
-            }
+            };
+            ask(0);
+            ask(1);
+            ask(2);
             if (best_face < 0) return false;
             keep_face(s, FACES[best_face], RISING[best_face], best_weights);
             nearest = best_point;
