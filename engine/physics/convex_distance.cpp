@@ -129,6 +129,8 @@ bool describe_core(const btConvexShape& shape, const btTransform& pose, ConvexCo
 
 namespace {
 
+using Kind = ConvexCore::Kind;
+
 // The search works in plain floats: its few sums a step are cheaper written out than through
 // Bullet's vector type, which shuffles lanes for every dot product.
 struct V {
@@ -146,7 +148,7 @@ inline btVector3 to_bt(V v) { return {v.x, v.y, v.z}; }
 // A core placed for one search: its frame's columns (the core's axes in the world), so that a
 // support point is three dot products in and a sum of columns out, with no call between.
 struct Placed {
-    ConvexCore::Kind kind;
+    Kind kind;
     V origin;
     V axis[3];       // the frame's columns
     V reach[3];      // box: its columns times its half extents; cylinder: radial, up, radial
@@ -159,10 +161,10 @@ struct Placed {
         origin = from(core.origin - offset);
         for (int i = 0; i < 3; ++i) axis[i] = from(core.basis.getColumn(i));
         switch (kind) {
-            case ConvexCore::Kind::Box:
+            case Kind::Box:
                 for (int i = 0; i < 3; ++i) reach[i] = axis[i] * core.half[i];
                 break;
-            case ConvexCore::Kind::Cylinder: {
+            case Kind::Cylinder: {
                 const UpAxes ax = up_axes(core.up);
                 reach[0] = axis[ax.across];
                 reach[1] = axis[ax.up] * core.half.y();
@@ -170,84 +172,106 @@ struct Placed {
                 radius = core.half.x();
                 break;
             }
-            case ConvexCore::Kind::Capsule: reach[1] = axis[core.up] * core.half.y(); break;
-            case ConvexCore::Kind::Triangle:
+            case Kind::Capsule: reach[1] = axis[core.up] * core.half.y(); break;
+            case Kind::Triangle:
                 for (int i = 0; i < 3; ++i) corner[i] = from(core.basis * core.corners[i] + core.origin - offset);
                 break;
-            case ConvexCore::Kind::Hull: break;
+            case Kind::Hull: break;
         }
-    }
-
-    // The same choices as ConvexCore::support (and Bullet's shapes) make, ties included.
-    V support(V d) const {
-        switch (kind) {
-            case ConvexCore::Kind::Box: {
-                const V& a = axis[0];
-                const V& b = axis[1];
-                const V& c = axis[2];
-                V p = origin;
-                p = p + (dot(a, d) >= 0 ? reach[0] : -reach[0]);
-                p = p + (dot(b, d) >= 0 ? reach[1] : -reach[1]);
-                p = p + (dot(c, d) >= 0 ? reach[2] : -reach[2]);
-                return p;
-            }
-            case ConvexCore::Kind::Cylinder: {
-                const float s1 = dot(reach[0], d), s2 = dot(reach[2], d);
-                const float s = std::sqrt(s1 * s1 + s2 * s2);
-                V p = origin + (dot(reach[1], d) < 0 ? -reach[1] : reach[1]);
-                if (s != 0.0f) {
-                    const float k = radius / s;
-                    return p + reach[0] * (s1 * k) + reach[2] * (s2 * k);
-                }
-                return p + reach[0] * radius;
-            }
-            case ConvexCore::Kind::Capsule: return origin + (dot(reach[1], d) < 0 ? -reach[1] : reach[1]);
-            case ConvexCore::Kind::Triangle: {
-                const float d0 = dot(d, corner[0]), d1 = dot(d, corner[1]), d2 = dot(d, corner[2]);
-                return corner[d0 < d1 ? (d1 < d2 ? 2 : 1) : (d0 < d2 ? 2 : 0)];
-            }
-            case ConvexCore::Kind::Hull: {
-                const btVector3 local(dot(axis[0], d), dot(axis[1], d), dot(axis[2], d));
-                const btVector3 p = shape->localGetSupportVertexWithoutMarginNonVirtual(local);
-                return origin + axis[0] * p.x() + axis[1] * p.y() + axis[2] * p.z();
-            }
-        }
-        return origin;
     }
 
     V centre() const {
-        if (kind == ConvexCore::Kind::Triangle) return (corner[0] + corner[1] + corner[2]) * (1.0f / 3.0f);
+        if (kind == Kind::Triangle) return (corner[0] + corner[1] + corner[2]) * (1.0f / 3.0f);
         return origin;
     }
 };
 
+// A placed core's farthest point along `d`, one function per kind so that the search, made for
+// its pair of kinds, has both inline. The same choices as ConvexCore::support (and Bullet's
+// shapes) make, ties included.
+template <Kind K>
+V support(const Placed& c, V d);
+
+template <>
+inline V support<Kind::Box>(const Placed& c, V d) {
+    V p = c.origin;
+    p = p + (dot(c.axis[0], d) >= 0 ? c.reach[0] : -c.reach[0]);
+    p = p + (dot(c.axis[1], d) >= 0 ? c.reach[1] : -c.reach[1]);
+    p = p + (dot(c.axis[2], d) >= 0 ? c.reach[2] : -c.reach[2]);
+    return p;
+}
+
+template <>
+inline V support<Kind::Cylinder>(const Placed& c, V d) {
+    const float s1 = dot(c.reach[0], d), s2 = dot(c.reach[2], d);
+    const float s = std::sqrt(s1 * s1 + s2 * s2);
+    const V p = c.origin + (dot(c.reach[1], d) < 0 ? -c.reach[1] : c.reach[1]);
+    if (s != 0.0f) {
+        const float k = c.radius / s;
+        return p + c.reach[0] * (s1 * k) + c.reach[2] * (s2 * k);
+    }
+    return p + c.reach[0] * c.radius;
+}
+
+template <>
+inline V support<Kind::Capsule>(const Placed& c, V d) {
+    return c.origin + (dot(c.reach[1], d) < 0 ? -c.reach[1] : c.reach[1]);
+}
+
+template <>
+inline V support<Kind::Triangle>(const Placed& c, V d) {
+    const float d0 = dot(d, c.corner[0]), d1 = dot(d, c.corner[1]), d2 = dot(d, c.corner[2]);
+    return c.corner[d0 < d1 ? (d1 < d2 ? 2 : 1) : (d0 < d2 ? 2 : 0)];
+}
+
+template <>
+inline V support<Kind::Hull>(const Placed& c, V d) {
+    const btVector3 local(dot(c.axis[0], d), dot(c.axis[1], d), dot(c.axis[2], d));
+    const btVector3 p = c.shape->localGetSupportVertexWithoutMarginNonVirtual(local);
+    return c.origin + c.axis[0] * p.x() + c.axis[1] * p.y() + c.axis[2] * p.z();
+}
+
 // The search's simplex: points of the cores' difference with the core points they came from,
-// and the weights of the point nearest the origin.
+// each in a slot that stays put while the simplex is reduced (only the choice of slots changes,
+// so a step is undone by keeping the choice from before it).
 struct Simplex {
-    V w[4], pa[4], pb[4];
-    float weight[4];
-    int count = 0;
+    V w[4], pa[4], pb[4];  // by slot
+    struct Choice {
+        std::uint8_t at[4];  // the simplex's vertices, oldest first: their slots
+        float weight[4];     // the weights of the point nearest the origin
+        int count = 0;
+        unsigned used = 0;   // the slots in use, a bit each
+    } choice;
+
+    const V& vertex(int i) const { return w[choice.at[i]]; }
+
+    // Adds a vertex (the newest) in a free slot.
+    void add(V wi, V p, V q) {
+        const int slot = __builtin_ctz(~choice.used);
+        w[slot] = wi;
+        pa[slot] = p;
+        pb[slot] = q;
+        choice.at[choice.count++] = static_cast<std::uint8_t>(slot);
+        choice.used |= 1u << slot;
+    }
 
     // Keeps the vertices `which` (in rising order) with their weights.
     void keep(const int* which, const float* weights, int n) {
+        unsigned used = 0;
         for (int i = 0; i < n; ++i) {
-            const int j = which[i];
-            if (j != i) {
-                w[i] = w[j];
-                pa[i] = pa[j];
-                pb[i] = pb[j];
-            }
-            weight[i] = weights[i];
+            choice.at[i] = choice.at[which[i]];
+            choice.weight[i] = weights[i];
+            used |= 1u << choice.at[i];
         }
-        count = n;
+        choice.count = n;
+        choice.used = used;
     }
 };
 
 // The point of triangle (a, b, c) nearest the origin, by its corners' weights (zero for a corner
-// the nearest point does not need).
-V nearest_on_triangle(V a, V b, V c, float* weights) {
-    const V ab = b - a, ac = c - a;
-    const float d1 = -dot(ab, a), d2 = -dot(ac, a);
+// the nearest point does not need), given its edges from a and their dots with a, negated (the
+// tetrahedron's faces share them).
+inline __attribute__((always_inline)) V nearest_on_triangle(V a, V b, V c, V ab, V ac, float d1, float d2, float* weights) {
     weights[0] = weights[1] = weights[2] = 0;
     if (d1 <= 0 && d2 <= 0) {
         weights[0] = 1;
@@ -291,23 +315,25 @@ V nearest_on_triangle(V a, V b, V c, float* weights) {
     return a + ab * weights[1] + ac * weights[2];
 }
 
-// Keeps the corners of face `f` whose weights the nearest point needs.
-void keep_face(Simplex& s, const int* f, const float* weights) {
+V nearest_on_triangle(V a, V b, V c, float* weights) {
+    const V ab = b - a, ac = c - a;
+    return nearest_on_triangle(a, b, c, ab, ac, -dot(ab, a), -dot(ac, a), weights);
+}
+
+// Keeps the corners of face `f` whose weights the nearest point needs. `rising` lists the face's
+// corners by their place in the simplex, as `keep` wants them.
+void keep_face(Simplex& s, const int* f, const int* rising, const float* weights) {
     int which[3];
     float kept[3];
     int n = 0;
-    for (int i = 0; i < 3; ++i)
-        if (weights[i] > 0) {
-            which[n] = f[i];
-            kept[n] = weights[i];
+    for (int i = 0; i < 3; ++i) {
+        const int k = rising[i];
+        if (weights[k] > 0) {
+            which[n] = f[k];
+            kept[n] = weights[k];
             ++n;
         }
-    // `keep` moves vertices down, so the kept ones go in rising order.
-    for (int i = 1; i < n; ++i)
-        for (int j = i; j > 0 && which[j - 1] > which[j]; --j) {
-            std::swap(which[j - 1], which[j]);
-            std::swap(kept[j - 1], kept[j]);
-        }
+    }
     s.keep(which, kept, n);
 }
 
@@ -316,13 +342,14 @@ void keep_face(Simplex& s, const int* f, const float* weights) {
 // vertex lies on the origin's side of that, so the nearest point now lies on a face through the
 // new vertex. False when the origin lies inside a full simplex (the cores overlap) or the
 // simplex is too thin to tell.
-bool reduce(Simplex& s, V& nearest) {
-    switch (s.count) {
-        case 1: s.weight[0] = 1; nearest = s.w[0]; return true;
+inline __attribute__((always_inline)) bool reduce(Simplex& s, V& nearest) {
+    switch (s.choice.count) {
+        case 1: s.choice.weight[0] = 1; nearest = s.vertex(0); return true;
         case 2: {
-            const V ab = s.w[1] - s.w[0];
+            const V w0 = s.vertex(0);
+            const V ab = s.vertex(1) - w0;
             const float length2 = dot(ab, ab);
-            const float t = length2 > 0 ? -dot(s.w[0], ab) / length2 : 0;
+            const float t = length2 > 0 ? -dot(w0, ab) / length2 : 0;
             if (t <= 0) {
                 const int which[] = {0};
                 const float weights[] = {1};
@@ -332,39 +359,49 @@ bool reduce(Simplex& s, V& nearest) {
                 const float weights[] = {1};
                 s.keep(which, weights, 1);
             } else {
-                s.weight[0] = 1 - t;
-                s.weight[1] = t;
-                nearest = s.w[0] + ab * t;
+                s.choice.weight[0] = 1 - t;
+                s.choice.weight[1] = t;
+                nearest = w0 + ab * t;
                 return true;
             }
-            nearest = s.w[0];
+            nearest = s.vertex(0);
             return true;
         }
         case 3: {
             float weights[3];
-            nearest = nearest_on_triangle(s.w[0], s.w[1], s.w[2], weights);
-            const int f[] = {0, 1, 2};
-            keep_face(s, f, weights);
+            nearest = nearest_on_triangle(s.vertex(0), s.vertex(1), s.vertex(2), weights);
+            static constexpr int F[] = {0, 1, 2};
+            keep_face(s, F, F, weights);
             return true;
         }
         default: {
-            // The three faces through the new vertex (3), each with the corner off it.
-            static constexpr int FACES[3][4] = {{3, 0, 1, 2}, {3, 1, 2, 0}, {3, 2, 0, 1}};
+            // The three faces through the new vertex (3), each with the corner off it, and the
+            // face's corners in their order in the simplex.
+            static constexpr int FACES[3][4] = {{3, 0, 1, 2}, {3, 1, 2, 0}, {3, 2, 0, 1}};  // 3: the new vertex
+            static constexpr int RISING[3][3] = {{1, 2, 0}, {1, 2, 0}, {2, 1, 0}};
+            const V w[3] = {s.vertex(0), s.vertex(1), s.vertex(2)};
+            const V a = s.vertex(3);
+            // The edges from the new vertex, and their dots with it: each serves two faces.
+            const V e[3] = {w[0] - a, w[1] - a, w[2] - a};
+            const float ea[3] = {-dot(e[0], a), -dot(e[1], a), -dot(e[2], a)};
             float best = BT_LARGE_FLOAT;
             int best_face = -1;
             float best_weights[3] = {0, 0, 0};
             V best_point{0, 0, 0};
-            for (int k = 0; k < 3; ++k) {
+            // Each face in turn, written out three times so that its corners are known.
+            const auto ask = [&](int k) __attribute__((always_inline)) {
                 const int* f = FACES[k];
-                const V a = s.w[f[0]];
-                const V ab = s.w[f[1]] - a, ac = s.w[f[2]] - a, ad = s.w[f[3]] - a;
+                const V& ab = e[f[1]];
+                const V& ac = e[f[2]];
+                const V& ad = e[f[3]];
                 const V normal = cross(ab, ac);
                 const float origin_side = -dot(normal, a), corner_side = dot(normal, ad);
-                // A flat tetrahedron's faces cannot tell inside from out: all are asked.
-                const bool flat = corner_side * corner_side < 1e-10f * dot(normal, normal) * dot(ad, ad);
-                if (!flat && origin_side * corner_side >= 0) continue;  // the origin on the inner side
+                // The origin on the inner side is no face's; but a flat tetrahedron's faces cannot
+                // tell inside from out: all are asked.
+                if (origin_side * corner_side >= 0 && !(corner_side * corner_side < 1e-10f * dot(normal, normal) * dot(ad, ad)))
+                    return;
                 float weights[3];
-                const V point = nearest_on_triangle(a, s.w[f[1]], s.w[f[2]], weights);
+                const V point = nearest_on_triangle(a, w[f[1]], w[f[2]], ab, ac, ea[f[1]], ea[f[2]], weights);
                 const float d = dot(point, point);
                 if (d < best) {
                     best = d;
@@ -372,9 +409,12 @@ bool reduce(Simplex& s, V& nearest) {
                     best_point = point;
                     for (int i = 0; i < 3; ++i) best_weights[i] = weights[i];
                 }
-            }
+            };
+            ask(0);
+            ask(1);
+            ask(2);
             if (best_face < 0) return false;
-            keep_face(s, FACES[best_face], best_weights);
+            keep_face(s, FACES[best_face], RISING[best_face], best_weights);
             nearest = best_point;
             return true;
         }
@@ -389,31 +429,31 @@ bool stalled(float distance2, float vw, float size) {
     return distance2 - vw <= std::max(1e-4f * std::sqrt(distance2), 4 * FLT_EPSILON * size * size);
 }
 
-}  // namespace
-
-CoreVerdict core_distance(const ConvexCore& placed_a, const ConvexCore& placed_b, btScalar reach, CoreDistance& out) {
-    // Everything relative to a point between the two, to keep the numbers small: between their
-    // centres rather than their frames' origins, as a soup's triangles lie far from the soup's.
-    const btVector3 offset = (placed_a.centre() + placed_b.centre()) * btScalar(0.5);
-    const Placed a(placed_a, offset), b(placed_b, offset);
+// The search for one pair of kinds, both supports inline.
+template <Kind KA, Kind KB>
+CoreVerdict search(const Placed& a, const Placed& b, btScalar reach, const btVector3& offset, CoreDistance& out) {
     Simplex s;
     V v = a.centre() - b.centre();  // a point of the difference
-    if (dot(v, v) < SIMD_EPSILON) v = {0, 1, 0};
+    float vv = dot(v, v);           // |v|²: the distance² from the first step on
+    if (vv < SIMD_EPSILON) {
+        v = {0, 1, 0};
+        vv = dot(v, v);
+    }
     float distance2 = BT_LARGE_FLOAT;
     const float reach2 = reach * reach;
     bool settled = false;
     float size = 0;  // the largest coordinate of the difference's points met: the rounding's scale
     for (int step = 0; step < MOST_STEPS; ++step) {
-        const V p = a.support(-v), q = b.support(v);
+        const V p = support<KA>(a, -v), q = support<KB>(b, v);
         const V w = p - q;
         const float vw = dot(v, w);
         size = std::max(size, std::max(std::fabs(w.x), std::max(std::fabs(w.y), std::fabs(w.z))));
         // The cores lie at least vw / |v| apart along v: farther than the reach.
-        if (vw > 0 && vw * vw > dot(v, v) * reach2) {
+        if (vw > 0 && vw * vw > vv * reach2) {
             out.axis = to_bt(v);
             return CoreVerdict::Apart;
         }
-        if (s.count > 0) {
+        if (s.choice.count > 0) {
             // v is nearest to within a hair: no point of the difference lies farther along -v.
             const float slack = std::max(distance2 * REL_ERROR2, CLOSE_ENOUGH * std::sqrt(distance2));
             if (distance2 - vw <= slack) {
@@ -424,8 +464,8 @@ CoreVerdict core_distance(const ConvexCore& placed_a, const ConvexCore& placed_b
             // (As far as rounding at this scale can tell two points apart.)
             const float same2 = std::max(distance2 * 1e-12f, (4 * FLT_EPSILON * size) * (4 * FLT_EPSILON * size));
             bool known = false;
-            for (int i = 0; i < s.count; ++i) {
-                const V e = s.w[i] - w;
+            for (int i = 0; i < s.choice.count; ++i) {
+                const V e = s.vertex(i) - w;
                 known = known || dot(e, e) <= same2;
             }
             if (known) {
@@ -436,11 +476,8 @@ CoreVerdict core_distance(const ConvexCore& placed_a, const ConvexCore& placed_b
                 return CoreVerdict::Unsure;
             }
         }
-        const Simplex before = s;
-        s.w[s.count] = w;
-        s.pa[s.count] = p;
-        s.pb[s.count] = q;
-        ++s.count;
+        const Simplex::Choice before = s.choice;
+        s.add(w, p, q);
         V nearest;
         if (!reduce(s, nearest)) return CoreVerdict::Unsure;
         const float next2 = dot(nearest, nearest);
@@ -448,7 +485,7 @@ CoreVerdict core_distance(const ConvexCore& placed_a, const ConvexCore& placed_b
         // No progress short of the nearest: as above.
         if (distance2 - next2 <= SIMD_EPSILON * distance2) {
             if (stalled(distance2, vw, size)) {
-                s = before;
+                s.choice = before;
                 settled = true;
                 break;
             }
@@ -456,12 +493,14 @@ CoreVerdict core_distance(const ConvexCore& placed_a, const ConvexCore& placed_b
         }
         v = nearest;
         distance2 = next2;
+        vv = next2;
     }
     if (!settled) return CoreVerdict::Unsure;
     V pa{0, 0, 0}, pb{0, 0, 0};
-    for (int i = 0; i < s.count; ++i) {
-        pa = pa + s.pa[i] * s.weight[i];
-        pb = pb + s.pb[i] * s.weight[i];
+    for (int i = 0; i < s.choice.count; ++i) {
+        const int slot = s.choice.at[i];
+        pa = pa + s.pa[slot] * s.choice.weight[i];
+        pb = pb + s.pb[slot] * s.choice.weight[i];
     }
     const float length = std::sqrt(distance2);
     if (length < HAND_OVER) return CoreVerdict::Unsure;
@@ -474,6 +513,35 @@ CoreVerdict core_distance(const ConvexCore& placed_a, const ConvexCore& placed_b
     // As Bullet keeps a point: any overlap, or nearer than the reach.
     if (out.distance < 0 || out.distance * out.distance < reach2) return CoreVerdict::Touching;
     return CoreVerdict::Apart;
+}
+
+template <Kind KA>
+CoreVerdict search_against(const Placed& a, const Placed& b, btScalar reach, const btVector3& offset, CoreDistance& out) {
+    switch (b.kind) {
+        case Kind::Box: return search<KA, Kind::Box>(a, b, reach, offset, out);
+        case Kind::Cylinder: return search<KA, Kind::Cylinder>(a, b, reach, offset, out);
+        case Kind::Capsule: return search<KA, Kind::Capsule>(a, b, reach, offset, out);
+        case Kind::Triangle: return search<KA, Kind::Triangle>(a, b, reach, offset, out);
+        case Kind::Hull: return search<KA, Kind::Hull>(a, b, reach, offset, out);
+    }
+    return CoreVerdict::Unsure;
+}
+
+}  // namespace
+
+CoreVerdict core_distance(const ConvexCore& placed_a, const ConvexCore& placed_b, btScalar reach, CoreDistance& out) {
+    // Everything relative to a point between the two, to keep the numbers small: between their
+    // centres rather than their frames' origins, as a soup's triangles lie far from the soup's.
+    const btVector3 offset = (placed_a.centre() + placed_b.centre()) * btScalar(0.5);
+    const Placed a(placed_a, offset), b(placed_b, offset);
+    switch (a.kind) {
+        case Kind::Box: return search_against<Kind::Box>(a, b, reach, offset, out);
+        case Kind::Cylinder: return search_against<Kind::Cylinder>(a, b, reach, offset, out);
+        case Kind::Capsule: return search_against<Kind::Capsule>(a, b, reach, offset, out);
+        case Kind::Triangle: return search_against<Kind::Triangle>(a, b, reach, offset, out);
+        case Kind::Hull: return search_against<Kind::Hull>(a, b, reach, offset, out);
+    }
+    return CoreVerdict::Unsure;
 }
 
 }  // namespace velkstra::physics_detail
