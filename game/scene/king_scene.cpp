@@ -556,6 +556,8 @@ void KingScene::build_trailer() {
 }
 
 void KingScene::animate_tractor(double delta, const TruckCommand& command, double route_yaw) {
+    // The cab's tilt, its lamps and the steered wheels only show; no collider hangs under the cab.
+    if (draws_nothing) return;
     Node3D* cab = truck_body ? truck_body->find_child_as<Node3D>("TowTruckVisual", false) : nullptr;
     if (!cab) return;
     const double weight = std::min(4.0 * delta, 1.0);
