@@ -71,6 +71,7 @@ void Node::remove_meta(std::string_view key) {
 std::size_t Node::meta_key_hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
 
 void Node::stamp_meta(std::string_view key) {
+    if (meta_stamped_from_ == 0) return;
     const std::size_t hash = meta_key_hash(key);
     for (MetaStamp& s : meta_stamps_)
         if (s.key_hash == hash) {
@@ -82,6 +83,11 @@ void Node::stamp_meta(std::string_view key) {
 
 bool Node::meta_keys_changed_since(std::uint64_t version, const std::size_t* key_hashes, std::size_t count) const {
     if (version >= meta_version_) return false;
+    if (meta_stamped_from_ == 0) {
+        meta_stamped_from_ = meta_version_ + 1;
+        return true;
+    }
+    if (version + 1 < meta_stamped_from_) return true;
     for (const MetaStamp& s : meta_stamps_) {
         if (s.version <= version) continue;
         for (std::size_t i = 0; i < count; ++i)

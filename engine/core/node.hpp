@@ -45,7 +45,8 @@ public:
     // other keys did. Keys are named by meta_key_hash; keys whose hashes meet count as one.
     static std::size_t meta_key_hash(std::string_view key);
     // Whether any of these keys was written with a new value, or removed, after the metadata
-    // had `version`.
+    // had `version`. Keys are only tracked from a node's first such question on (most nodes are
+    // never asked), so that first answer, and any about a version before it, is yes.
     bool meta_keys_changed_since(std::uint64_t version, const std::size_t* key_hashes, std::size_t count) const;
 
     // --- hierarchy ---
@@ -164,6 +165,8 @@ private:
         std::uint64_t version;
     };
     std::vector<MetaStamp> meta_stamps_;
+    // Tracking keys since this version + 1 (0: not tracking).
+    mutable std::uint64_t meta_stamped_from_ = 0;
     void stamp_meta(std::string_view key);
 };
 
