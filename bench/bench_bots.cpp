@@ -86,11 +86,12 @@ public:
     double trailer_heading() const override { return 0.0; }
     double tractor_heading() const override { return 0.0; }
     bool forest_branch() const override { return false; }
-    std::vector<TruckSceneCar> director_cars() const override {
-        std::vector<TruckSceneCar> cars;
+    const std::vector<TruckSceneCar>& director_cars() const override {
+        cars.clear();
         for (const auto& b : bodies) cars.push_back({b->global_position(), b->linear_velocity(), false, 0.0});
         return cars;
     }
+    mutable std::vector<TruckSceneCar> cars;
     double best_deck_hold() const override { return 0.0; }
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 #include "engine/core/scene_tree.hpp"
 
@@ -57,10 +58,42 @@ void Node::set_meta(std::string_view key, Record value) {
         meta_[std::string(key)] = std::move(value);
     }
     ++meta_version_;
+    stamp_meta(key);
 }
 
 void Node::remove_meta(std::string_view key) {
-    if (meta_.erase(std::string(key)) > 0) ++meta_version_;
+    if (meta_.erase(std::string(key)) > 0) {
+        ++meta_version_;
+        stamp_meta(key);
+    }
+}
+
+std::size_t Node::meta_key_hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+void Node::stamp_meta(std::string_view key) {
+    if (meta_stamped_from_ == 0) return;
+    const std::size_t hash = meta_key_hash(key);
+    for (MetaStamp& s : meta_stamps_)
+        if (s.key_hash == hash) {
+            s.version = meta_version_;
+            return;
+        }
+    meta_stamps_.push_back({hash, meta_version_});
+}
+
+bool Node::meta_keys_changed_since(std::uint64_t version, const std::size_t* key_hashes, std::size_t count) const {
+    if (version >= meta_version_) return false;
+    if (meta_stamped_from_ == 0) {
+        meta_stamped_from_ = meta_version_ + 1;
+        return true;
+    }
+    if (version + 1 < meta_stamped_from_) return true;
+    for (const MetaStamp& s : meta_stamps_) {
+        if (s.version <= version) continue;
+        for (std::size_t i = 0; i < count; ++i)
+            if (key_hashes[i] == s.key_hash) return true;
+    }
+    return false;
 }
 
 Node* Node::add_child(std::unique_ptr<Node> child) {

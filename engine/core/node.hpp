@@ -41,6 +41,13 @@ public:
     // Changes with every write that changes the metadata, so values parsed from it can be kept
     // until then.
     std::uint64_t meta_version() const { return meta_version_; }
+    // Per key: a reader of a few keys keeps what it parsed while none of them changed, though
+    // other keys did. Keys are named by meta_key_hash; keys whose hashes meet count as one.
+    static std::size_t meta_key_hash(std::string_view key);
+    // Whether any of these keys was written with a new value, or removed, after the metadata
+    // had `version`. Keys are only tracked from a node's first such question on (most nodes are
+    // never asked), so that first answer, and any about a version before it, is yes.
+    bool meta_keys_changed_since(std::uint64_t version, const std::size_t* key_hashes, std::size_t count) const;
 
     // --- hierarchy ---
     Node* parent() const { return parent_; }
@@ -152,6 +159,15 @@ private:
     bool spatial_ = false;
     std::uint64_t structure_version_ = 0;
     std::uint64_t meta_version_ = 0;
+    // The version at which each key (by hash) last changed.
+    struct MetaStamp {
+        std::size_t key_hash;
+        std::uint64_t version;
+    };
+    std::vector<MetaStamp> meta_stamps_;
+    // Tracking keys since this version + 1 (0: not tracking).
+    mutable std::uint64_t meta_stamped_from_ = 0;
+    void stamp_meta(std::string_view key);
 };
 
 }  // namespace velkstra

@@ -12,6 +12,10 @@
 #include "game/match/retired_objects.hpp"
 #include "game/match/slot_input.hpp"
 
+namespace velkstra {
+class PhysicsWorld;
+}
+
 namespace velkstra::game {
 
 class MatchCore : public Node3D {
@@ -29,8 +33,13 @@ public:
     // Every car of the match, the ones sitting it out included (at the end).
     const MatchCars& match_cars() const { return cars_; }
 
+    // The physics world of the tree this match is in (null outside a tree). Looked up once per
+    // entry into a tree: the cars ask for it several times a step.
+    PhysicsWorld* tree_physics() const;
+
 protected:
     void physics_process(double delta) override;
+    void engine_enter_tree() override;
     // One fixed step of the mode's rules.
     virtual void step_match(double delta) = 0;
 
@@ -43,6 +52,9 @@ protected:
 
     RetiredObjects retired_;
     MatchCars cars_;
+
+private:
+    mutable PhysicsWorld* tree_physics_ = nullptr;
 };
 
 }  // namespace velkstra::game

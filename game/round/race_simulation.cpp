@@ -408,8 +408,10 @@ std::optional<double> RaceSimulation::deck_hold_seconds(const RigidBody3D& body)
     return c->hold.seconds;
 }
 
-std::vector<TruckSceneCar> RaceSimulation::director_cars() const {
-    std::vector<TruckSceneCar> out;
+const std::vector<TruckSceneCar>& RaceSimulation::director_cars() const {
+    // Filled in place: the director asks each step.
+    std::vector<TruckSceneCar>& out = director_cars_;
+    out.clear();
     for (RigidBody3D* body : competitors()) {
         TruckSceneCar c;
         c.position = body->global_position();
@@ -438,7 +440,7 @@ const CollisionObject3D* RaceSimulation::ground() const { return ground_body; }
 const CollisionObject3D* RaceSimulation::trailer() const { return trailer_body; }
 const CollisionObject3D* RaceSimulation::truck() const { return truck_body; }
 
-PhysicsWorld* RaceSimulation::physics() const { return tree() ? &tree()->service<PhysicsWorld>() : nullptr; }
+PhysicsWorld* RaceSimulation::physics() const { return tree_physics(); }
 
 Vector3 RaceSimulation::support_velocity(const Vector3& point) const {
     const Vector3 origin = trailer_body ? trailer_body->global_position() : Vector3();

@@ -243,7 +243,7 @@ public:
     double trailer_heading() const override { return trailer_yaw; }
     double tractor_heading() const override { return tractor_yaw; }
     bool forest_branch() const override { return forest_shortcut; }
-    std::vector<TruckSceneCar> director_cars() const override;
+    const std::vector<TruckSceneCar>& director_cars() const override;
     double best_deck_hold() const override;
     Transform3D truck_pose(double distance, double lane) const override;
 
@@ -329,6 +329,7 @@ private:
     mutable OrthonormalMemo trailer_memo_;
     mutable std::vector<CarPoseMemo> car_memos_;
     mutable std::vector<CompetitorFacts> facts_;
+    mutable std::vector<TruckSceneCar> director_cars_;
     mutable std::vector<RigidBody3D*> competitors_;
 };
 

@@ -558,13 +558,16 @@ void KingScene::build_trailer() {
 void KingScene::animate_tractor(double delta, const TruckCommand& command, double route_yaw) {
     Node3D* cab = truck_body ? truck_body->find_child_as<Node3D>("TowTruckVisual", false) : nullptr;
     if (!cab) return;
+    const float energy = truck_director.brake_lights() ? 3.5f : cartoon_models::LAMP_REST_ENERGY;
+    for (MeshInstance3D* lamp : brake_lamps_)
+        if (auto* m = dynamic_cast<StandardMaterial3D*>(lamp->get_active_material(0).get())) m->emission_energy_multiplier = energy;
+    // The cab's tilt and the steered wheels only show (no collider hangs under the cab); moving
+    // them would walk the cab's subtree each step.
+    if (draws_nothing) return;
     const double weight = std::min(4.0 * delta, 1.0);
     cab_pitch_ += (0.8 * command.pitch - cab_pitch_) * weight;
     cab_roll_ += (0.4 * command.roll - cab_roll_) * weight;
     cab->set_rotation(Vector3(float(cab_pitch_), 0.0f, float(cab_roll_)));
-    const float energy = truck_director.brake_lights() ? 3.5f : cartoon_models::LAMP_REST_ENERGY;
-    for (MeshInstance3D* lamp : brake_lamps_)
-        if (auto* m = dynamic_cast<StandardMaterial3D*>(lamp->get_active_material(0).get())) m->emission_energy_multiplier = energy;
     const float steer = float(std::clamp(1.2 * trailer_pose::wrap_angle(tractor_yaw - route_yaw), -0.48, 0.48));
     for (Node3D* pivot : trailer_wheels)
         if (pivot && pivot->parent() == cab && pivot->position().z < 0.0f) pivot->set_basis(Basis(Vector3::up(), steer));

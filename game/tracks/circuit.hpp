@@ -144,7 +144,7 @@ private:
     // the positions in `segments` (in list order) of the entries that can be nearest to a point
     // of that square: the others lie farther from the whole square than the entry nearest its
     // centre can be from any of its points. The route's whole list has no squares.
-    static constexpr int SQUARES = 4;
+    static constexpr int SQUARES = 8;
     static constexpr int CELL_AFTER = 600;
     struct Square {
         bool built = false;

@@ -17,7 +17,7 @@ struct Contact {
     double radius;
 };
 
-std::array<Contact, 6> banked_contacts() {
+std::array<Contact, 6> make_banked_contacts() {
     std::array<Contact, 6> out{};
     int i = 0;
     for (int side : {-1, 1}) {
@@ -42,6 +42,27 @@ RoadPoint road_under(const Circuit& circuit, const Vector3& world) {
 }
 
 const Vector3 HITCH_LOCAL(0.0f, static_cast<float>(HITCH_HEIGHT), static_cast<float>(-HITCH_AHEAD));
+
+const std::array<Contact, 6>& banked_contacts() {
+    static const std::array<Contact, 6> contacts = make_banked_contacts();
+    return contacts;
+}
+
+// pitched_about_hitch for a fit that tries many pitches about one axis: `unit` is the axis as
+// Basis's axis-angle constructor normalises what pitched_about_hitch hands it, so the turn is
+// built with that constructor's very sums.
+Transform3D pitched_about_unit_axis(const Transform3D& proposed, const Vector3& unit, const Vector3& hitch,
+                                    double pitch) {
+    const float angle = static_cast<float>(-pitch);
+    const float c = std::cos(angle), s = std::sin(angle), t = 1.0f - c;
+    const float x = unit.x, y = unit.y, z = unit.z;
+    Basis turn;
+    turn.rows[0] = {t * x * x + c, t * x * y - s * z, t * x * z + s * y};
+    turn.rows[1] = {t * x * y + s * z, t * y * y + c, t * y * z - s * x};
+    turn.rows[2] = {t * x * z - s * y, t * y * z + s * x, t * z * z + c};
+    const Basis basis = turn * proposed.basis;
+    return Transform3D(basis, hitch - basis.xform(HITCH_LOCAL));
+}
 
 }  // namespace
 
@@ -90,16 +111,16 @@ bool undulating(const Circuit& circuit) {
 Transform3D fit_banked_trailer(const Circuit& circuit, const Transform3D& proposed, const Basis& road_basis,
                                const Vector3& hitch) {
     if (circuit.selene_route) return fit_selene_trailer(circuit, proposed, road_basis, hitch);
-    const auto contacts = banked_contacts();
+    const auto& contacts = banked_contacts();
     const bool rolling_road = undulating(circuit);
     std::array<RoadPoint, 6> roads{};
     for (std::size_t i = 0; i < contacts.size(); ++i) roads[i] = road_under(circuit, proposed.xform(contacts[i].local));
     double low = rolling_road ? -0.4 : 0.0, high = rolling_road ? 0.7 : 0.14;
     Transform3D result = proposed;
-    const Vector3 right = road_basis.x();
+    const Vector3 unit = road_basis.x().normalized().normalized();
     for (int step = 0; step < 12; ++step) {
         const double pitch = (low + high) * 0.5;
-        const Transform3D candidate = pitched_about_hitch(proposed, right, hitch, pitch);
+        const Transform3D candidate = pitched_about_unit_axis(proposed, unit, hitch, pitch);
         double clearance = 10.0;
         for (std::size_t i = 0; i < contacts.size(); ++i) {
             const Vector3 world = candidate.xform(contacts[i].local);

@@ -84,8 +84,8 @@ public:
     virtual bool forest_branch() const = 0;
     // The route; null reads as an 8 m half width.
     virtual const Circuit* circuit() const = 0;
-    // Every taking-part car in slot order.
-    virtual std::vector<TruckSceneCar> director_cars() const = 0;
+    // Every taking-part car in slot order; read before the scene's next call.
+    virtual const std::vector<TruckSceneCar>& director_cars() const = 0;
     // The largest seconds among all deck hold trackers.
     virtual double best_deck_hold() const = 0;
 };

@@ -45,7 +45,25 @@ DriveInput DriveInput::clean(double gas, double brake, double steer) {
 }
 
 const VehicleDrive::CarNumbers& VehicleDrive::numbers(const VehicleBody& body) {
-    if (numbers_body_ == body.instance_id() && numbers_version_ == body.meta_version()) return numbers_;
+    // The keys read below. A car rewrites other keys (its impacts, its draft) every step.
+    static const std::array<std::size_t, 14> read_keys = [] {
+        std::array<std::size_t, 14> out{};
+        std::size_t i = 0;
+        for (std::string_view key : {vehicle_metas::MODEL, vehicle_metas::WHEEL_CONTACT_POSITIONS, vehicle_metas::AXLE,
+                                     vehicle_metas::WHEELBASE, vehicle_metas::WHEEL_CONTACT_RADII, vehicle_metas::WHEEL_RADIUS,
+                                     vehicle_metas::GRIP, vehicle_metas::DIRT_TRACTION, vehicle_metas::ASPHALT_GRIP,
+                                     vehicle_metas::IMPACT_REACTION, vehicle_metas::TOP_SPEED, vehicle_metas::ENGINE,
+                                     vehicle_metas::AGILITY, vehicle_metas::ROLL_DAMP})
+            out[i++] = Node::meta_key_hash(key);
+        return out;
+    }();
+    if (numbers_body_ == body.instance_id()) {
+        if (numbers_version_ == body.meta_version()) return numbers_;
+        if (!body.meta_keys_changed_since(numbers_version_, read_keys.data(), read_keys.size())) {
+            numbers_version_ = body.meta_version();
+            return numbers_;
+        }
+    }
     const Record& meta = body.meta();
     CarNumbers& n = numbers_;
     n.model = vehicle_metas::integer(meta, vehicle_metas::MODEL, 0);

@@ -322,3 +322,37 @@ TEST(Node, MetaVersionMovesOnlyWhenAWriteChangesTheStoredValue) {
     EXPECT_NE(node.meta_version(), before);
     EXPECT_FALSE(node.has_meta("speed"));
 }
+
+TEST(Node, MetaKeysChangedSinceNamesOnlyTheKeysWrittenAfterTheVersion) {
+    Node node;
+    node.set_meta("grip", 1.0);
+    node.set_meta("engine", 2.0);
+    const std::size_t read[] = {Node::meta_key_hash("grip"), Node::meta_key_hash("engine")};
+    // Keys are tracked from the first question on: that one cannot tell, so it answers yes.
+    const auto untracked = node.meta_version();
+    node.set_meta("impact", 1.0);
+    EXPECT_TRUE(node.meta_keys_changed_since(untracked, read, 2));
+    struct Write {
+        const char* what;
+        std::function<void()> apply;
+        bool read_keys_changed;
+    };
+    const std::vector<Write> writes = {
+        {"another key added", [&] { node.set_meta("draft", true); }, false},
+        {"another key rewritten", [&] { node.set_meta("impact", 4.0); }, false},
+        {"a read key rewritten with its value", [&] { node.set_meta("grip", 1.0); }, false},
+        {"another key removed", [&] { node.remove_meta("impact"); }, false},
+        {"a read key rewritten", [&] { node.set_meta("engine", 2.5); }, true},
+        {"a read key removed", [&] { node.remove_meta("grip"); }, true},
+        {"a read key added again", [&] { node.set_meta("grip", 1.0); }, true},
+    };
+    for (const Write& w : writes) {
+        SCOPED_TRACE(w.what);
+        const auto before = node.meta_version();
+        w.apply();
+        EXPECT_EQ(node.meta_keys_changed_since(before, read, 2), w.read_keys_changed);
+        // Nothing changed since now; before the tracking began nothing is known.
+        EXPECT_FALSE(node.meta_keys_changed_since(node.meta_version(), read, 2));
+        EXPECT_TRUE(node.meta_keys_changed_since(untracked, read, 2));
+    }
+}

@@ -63,7 +63,7 @@ public:
     double tractor_heading() const override { return tractor_yaw; }
     bool forest_branch() const override { return forest; }
     const Circuit* circuit() const override { return route; }
-    std::vector<TruckSceneCar> director_cars() const override { return cars; }
+    const std::vector<TruckSceneCar>& director_cars() const override { return cars; }
     double best_deck_hold() const override {
         double best = 0.0;
         for (const TruckSceneCar& car : cars) best = std::max(best, car.hold_seconds);
