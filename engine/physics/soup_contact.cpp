@@ -594,6 +594,7 @@ public:
             result->m_closestPointDistanceThreshold > 0 || info.m_debugDraw) {
             // Bullet's call may free and remake the parts' algorithms.
             soup_children_.clear();
+            part_boxes_.clear();
             btCompoundCollisionAlgorithm::processCollision(body0, body1, info, result);
             return;
         }
@@ -658,6 +659,22 @@ private:
         const btCollisionAlgorithm* algorithm = nullptr;
         SoupContactAlgorithm* soup = nullptr;
     };
+    // How part `index` (now `shape`) has its box found, looked up once per shape.
+    PartBoxKind part_box_kind_of(int index, const btCollisionShape& shape) {
+        if (part_boxes_.size() != m_childCollisionAlgorithms.size())
+            part_boxes_.resize(m_childCollisionAlgorithms.size(), PartBox{});
+        PartBox& part = part_boxes_[index];
+        if (part.shape != &shape) {
+            part.shape = &shape;
+            part.kind = part_box_kind(shape);
+        }
+        return part.kind;
+    }
+    struct PartBox {
+        const btCollisionShape* shape = nullptr;
+        PartBoxKind kind = PartBoxKind::Ask;
+    };
+
     SoupContactAlgorithm* soup_child(int index) {
         if (soup_children_.size() != m_childCollisionAlgorithms.size())
             soup_children_.resize(m_childCollisionAlgorithms.size(), SoupChild{});
@@ -684,7 +701,7 @@ private:
             const btTransform& placed = compound.getChildTransform(index);
             const btTransform pose = soup_part_pose(whole->getWorldTransform(), placed);
             Box& box = owner.boxes_[index];
-            child->getAabb(pose, box.low, box.high);
+            soup_part_box(owner.part_box_kind_of(index, *child), *child, pose, box.low, box.high);
             box.known = true;
             if (!TestAabbAgainstAabb2(box.low, box.high, other_low, other_high)) return;
             btCollisionAlgorithm*& algorithm = owner.m_childCollisionAlgorithms[index];
@@ -730,6 +747,7 @@ private:
 
     btAlignedObjectArray<Box> boxes_;
     btAlignedObjectArray<SoupChild> soup_children_;
+    btAlignedObjectArray<PartBox> part_boxes_;
     btManifoldArray manifolds_;
     btNodeStack stack_;
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <btBulletDynamicsCommon.h>
+#include <LinearMath/btAabbUtil2.h>
 
 #include <cstring>
 #include <typeinfo>
@@ -204,6 +205,89 @@ inline btVector3 capsule_support(int up, btScalar half_height, btScalar margin, 
         case 1: return capsule_support_along<1>(half_height, margin, v);
         default: return capsule_support_along<2>(half_height, margin, v);
     }
+}
+
+// How a part's box in the world is found: by Bullet's own arithmetic for its box, its three
+// cylinders and its three capsules, exactly those classes (their `getAabb` is known), else by
+// asking the shape. Worked out once per part; `soup_part_box` then skips the call through the
+// shape's table that every part of a body pays against the ground every step.
+enum class PartBoxKind : unsigned char { Ask, HalfExtents, Capsule };
+
+inline PartBoxKind part_box_kind(const btCollisionShape& shape) {
+    const std::type_info& type = typeid(shape);
+    if (shape.getShapeType() == BOX_SHAPE_PROXYTYPE && type == typeid(btBoxShape)) return PartBoxKind::HalfExtents;
+    if (exact_cylinder_axis(shape) >= 0) return PartBoxKind::HalfExtents;
+    if (exact_capsule_axis(shape) >= 0) return PartBoxKind::Capsule;
+    return PartBoxKind::Ask;
+}
+
+// Bullet's box of half extents `half` (its own frame) at `pose`: the origin less and plus the
+// half extents weighted by the basis's absolute values, each row's sum in Bullet's order (x and y
+// terms, then z); the three rows at once, lane by lane over the basis's columns, where the scalar
+// is a float.
+inline void posed_half_extents_box(const btTransform& pose, const btVector3& half, btVector3& low, btVector3& high) {
+#if (defined(__GNUC__) && __GNUC__ >= 12) || defined(__clang__)
+    if constexpr (sizeof(btScalar) == 4 && sizeof(btVector3) == 4 * sizeof(btScalar)) {
+        using Lanes = float __attribute__((vector_size(16)));
+        using Mask = unsigned __attribute__((vector_size(16)));
+        const auto load = [](const btVector3& from) {
+            Lanes l;
+            std::memcpy(&l, &from, sizeof l);
+            return l;
+        };
+        const btMatrix3x3& basis = pose.getBasis();
+        const Lanes r0 = load(basis[0]), r1 = load(basis[1]), r2 = load(basis[2]);
+        const Lanes xy = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);  // r0.x r1.x r0.y r1.y
+        const Lanes zz = __builtin_shufflevector(r0, r1, 2, 6, 2, 6);  // r0.z r1.z
+        Lanes c0 = __builtin_shufflevector(xy, r2, 0, 1, 4, 4);
+        Lanes c1 = __builtin_shufflevector(xy, r2, 2, 3, 5, 5);
+        Lanes c2 = __builtin_shufflevector(zz, r2, 0, 1, 6, 6);
+        // Bullet's absolute value clears the sign bit, NaNs included.
+        const Mask magnitude = {0x7fffffffu, 0x7fffffffu, 0x7fffffffu, 0x7fffffffu};
+        c0 = (Lanes)((Mask)c0 & magnitude);
+        c1 = (Lanes)((Mask)c1 & magnitude);
+        c2 = (Lanes)((Mask)c2 & magnitude);
+        Lanes extent = c0 * half.x() + c1 * half.y();
+        extent = extent + c2 * half.z();
+        const Lanes origin = load(pose.getOrigin());
+        Lanes l = origin - extent, h = origin + extent;
+        l[3] = 0;
+        h[3] = 0;
+        std::memcpy(static_cast<void*>(&low), &l, sizeof l);
+        std::memcpy(static_cast<void*>(&high), &h, sizeof h);
+        return;
+    }
+#endif
+    const btMatrix3x3 abs_b = pose.getBasis().absolute();
+    const btVector3 extent = half.dot3(abs_b[0], abs_b[1], abs_b[2]);
+    low = pose.getOrigin() - extent;
+    high = pose.getOrigin() + extent;
+}
+
+// `shape.getAabb(pose, low, high)` to the bit, `kind` being part_box_kind(shape).
+inline void soup_part_box(PartBoxKind kind, const btCollisionShape& shape, const btTransform& pose, btVector3& low,
+                          btVector3& high) {
+    switch (kind) {
+        case PartBoxKind::HalfExtents: {
+            // Bullet's box and cylinders: their half extents grown by their plain margin.
+            const auto& convex = static_cast<const btConvexInternalShape&>(shape);
+            const btScalar margin = convex.btConvexInternalShape::getMargin();
+            posed_half_extents_box(pose, convex.getImplicitShapeDimensions() + btVector3(margin, margin, margin), low,
+                                   high);
+            return;
+        }
+        case PartBoxKind::Capsule: {
+            // Bullet's capsule: its radius every way and, along its axis, the radius and half its segment.
+            const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+            const btScalar radius = capsule.getRadius();
+            btVector3 half(radius, radius, radius);
+            half[capsule.getUpAxis()] = radius + capsule.getHalfHeight();
+            posed_half_extents_box(pose, half, low, high);
+            return;
+        }
+        case PartBoxKind::Ask: break;
+    }
+    shape.getAabb(pose, low, high);
 }
 
 }  // namespace velkstra::physics_detail

@@ -289,3 +289,91 @@ TEST(SoupRoundSupport, IsBulletsSupportToTheBit) {
         EXPECT_EQ(exact_capsule_axis(*other), -1);
     }
 }
+
+namespace {
+
+// A cylinder whose world box is not Bullet's: a part of this class must have its own asked.
+struct PaddedCylinder : btCylinderShape {
+    using btCylinderShape::btCylinderShape;
+    void getAabb(const btTransform& t, btVector3& low, btVector3& high) const override {
+        btCylinderShape::getAabb(t, low, high);
+        low -= btVector3(1, 1, 1);
+        high += btVector3(1, 1, 1);
+    }
+};
+
+}  // namespace
+
+// A part's box in the world: Bullet's own for its box, cylinders and capsules, margins and
+// scaling included, at any pose (negative zeros, huge numbers, a NaN); any other shape, a class
+// derived from one of those included, is asked for its own.
+TEST(SoupPartBox, IsTheShapesOwnBoxToTheBit) {
+    using velkstra::physics_detail::part_box_kind;
+    using velkstra::physics_detail::PartBoxKind;
+    using velkstra::physics_detail::soup_part_box;
+    btBoxShape box(btVector3(0.8f, 0.2f, 1.6f));
+    btBoxShape thin(btVector3(0.01f, 0.5f, 0.5f));
+    thin.setMargin(0.3f);
+    btBoxShape scaled(btVector3(1, 1, 1));
+    scaled.setLocalScaling(btVector3(0.5f, 2.0f, 3.0f));
+    btCylinderShapeX wheel(btVector3(0.15f, 0.35f, 0.35f));
+    btCylinderShape post(btVector3(0.2f, 1.5f, 0.2f));
+    btCylinderShapeZ drum(btVector3(0.4f, 0.4f, 0.1f));
+    drum.setMargin(0);
+    btCapsuleShapeX bar(0.1f, 1.2f);
+    btCapsuleShape pole(0.35f, 0.4f);
+    btCapsuleShapeZ rail(0.05f, 3.0f);
+    btCapsuleShape ball(0.3f, 0.0f);
+    btConvexHullShape hull;
+    for (const float x : {-0.7f, 0.7f})
+        for (const float y : {0.0f, 0.5f})
+            for (const float z : {-1.2f, 1.0f}) hull.addPoint(btVector3(x, y, z));
+    PaddedCylinder padded(btVector3(1, 1, 1));
+    WiderCylinder derived_cylinder(btVector3(0.1f, 0.3f, 0.3f));
+    LongerCapsule derived_capsule(0.1f, 0.3f);
+    btSphereShape sphere(0.4f);
+    const struct {
+        const char* name;
+        const btCollisionShape* shape;
+        PartBoxKind kind;
+    } shapes[] = {
+        {"box", &box, PartBoxKind::HalfExtents},
+        {"box with a margin beyond its size", &thin, PartBoxKind::HalfExtents},
+        {"box scaled", &scaled, PartBoxKind::HalfExtents},
+        {"cylinder x", &wheel, PartBoxKind::HalfExtents},
+        {"cylinder y", &post, PartBoxKind::HalfExtents},
+        {"cylinder z without margin", &drum, PartBoxKind::HalfExtents},
+        {"capsule x", &bar, PartBoxKind::Capsule},
+        {"capsule y", &pole, PartBoxKind::Capsule},
+        {"capsule z", &rail, PartBoxKind::Capsule},
+        {"capsule without a segment", &ball, PartBoxKind::Capsule},
+        {"hull", &hull, PartBoxKind::Ask},
+        {"cylinder of a class with its own box", &padded, PartBoxKind::Ask},
+        {"class derived from a cylinder", &derived_cylinder, PartBoxKind::Ask},
+        {"class derived from a capsule", &derived_capsule, PartBoxKind::Ask},
+        {"sphere", &sphere, PartBoxKind::Ask},
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<btTransform> poses = {
+        btTransform::getIdentity(),
+        btTransform(btMatrix3x3(-0.0f, 0, 1, 0, 1, -0.0f, -1, 0, -0.0f), btVector3(-0.0f, 0, 2)),
+        btTransform(btMatrix3x3(1e30f, 1e-30f, 3, -2e20f, 1, 1e-38f, 0.5f, -7, 1e-40f), btVector3(1e30f, -1e-30f, 0)),
+        btTransform(btMatrix3x3(1, 0, 0, 0, nan, 0, 0, 0, 1), btVector3(nan, 0, 0)),
+    };
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> angle(-3.2f, 3.2f), place(-800.0f, 800.0f);
+    for (int i = 0; i < 200; ++i)
+        poses.push_back(turned(angle(random), angle(random), angle(random), {place(random), place(random), place(random)}));
+    for (const auto& s : shapes) {
+        SCOPED_TRACE(s.name);
+        const PartBoxKind kind = part_box_kind(*s.shape);
+        ASSERT_EQ(kind, s.kind);
+        for (const btTransform& pose : poses) {
+            btVector3 low, high, bullets_low, bullets_high;
+            soup_part_box(kind, *s.shape, pose, low, high);
+            s.shape->getAabb(pose, bullets_low, bullets_high);
+            EXPECT_EQ(std::memcmp(&low, &bullets_low, 3 * sizeof(btScalar)), 0);
+            EXPECT_EQ(std::memcmp(&high, &bullets_high, 3 * sizeof(btScalar)), 0);
+        }
+    }
+}
