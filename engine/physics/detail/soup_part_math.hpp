@@ -11,21 +11,27 @@
 
 namespace velkstra::physics_detail {
 
+#if defined(__GNUC__) || defined(__clang__)
+// A vector's four floats (the fourth its padding) for the lane-wise forms below, which take them
+// only where the scalar is a float.
+using SoupLanes = float __attribute__((vector_size(16)));
+inline SoupLanes soup_lanes(const btVector3& v) {
+    SoupLanes l;
+    std::memcpy(&l, &v, sizeof l);
+    return l;
+}
+#endif
+
 // `a * b` to the bit, Bullet's own sums in its order: each row of the product is the rows of b's
 // basis weighted by that row of a's, first two added, then the third; four floats at a time
 // where the scalar is a float. Each row's fourth float is zero, as Bullet's product leaves it.
 inline btTransform soup_part_pose(const btTransform& a, const btTransform& b) {
 #if defined(__GNUC__) || defined(__clang__)
     if constexpr (sizeof(btScalar) == 4 && sizeof(btVector3) == 4 * sizeof(btScalar)) {
-        using Lanes = float __attribute__((vector_size(16)));
-        const auto load = [](const btVector3& v) {
-            Lanes l;
-            std::memcpy(&l, &v, sizeof l);
-            return l;
-        };
+        using Lanes = SoupLanes;
         const btMatrix3x3& ab = a.getBasis();
         const btMatrix3x3& bb = b.getBasis();
-        const Lanes b0 = load(bb[0]), b1 = load(bb[1]), b2 = load(bb[2]);
+        const Lanes b0 = soup_lanes(bb[0]), b1 = soup_lanes(bb[1]), b2 = soup_lanes(bb[2]);
         btTransform out;
         btMatrix3x3& basis = out.getBasis();
         for (int i = 0; i < 3; ++i) {
@@ -48,15 +54,10 @@ inline btTransform soup_part_pose(const btTransform& a, const btTransform& b) {
 inline btVector3 turned_by_columns(const btMatrix3x3& mt, const btVector3& v, const btVector3* offset = nullptr) {
 #if defined(__GNUC__) || defined(__clang__)
     if constexpr (sizeof(btScalar) == 4 && sizeof(btVector3) == 4 * sizeof(btScalar)) {
-        using Lanes = float __attribute__((vector_size(16)));
-        const auto load = [](const btVector3& from) {
-            Lanes l;
-            std::memcpy(&l, &from, sizeof l);
-            return l;
-        };
-        Lanes sum = load(mt[0]) * v.x() + load(mt[1]) * v.y();
-        sum = sum + load(mt[2]) * v.z();
-        if (offset) sum = sum + load(*offset);
+        using Lanes = SoupLanes;
+        Lanes sum = soup_lanes(mt[0]) * v.x() + soup_lanes(mt[1]) * v.y();
+        sum = sum + soup_lanes(mt[2]) * v.z();
+        if (offset) sum = sum + soup_lanes(*offset);
         btVector3 out;
         std::memcpy(static_cast<void*>(&out), &sum, sizeof sum);
         out[3] = 0;
@@ -74,19 +75,14 @@ inline btVector3 turned_by_columns(const btMatrix3x3& mt, const btVector3& v, co
 inline bool over_triangle(const btVector3* triangle, const btVector3& front, btScalar slack, const btVector3& p) {
 #if (defined(__GNUC__) && __GNUC__ >= 12) || defined(__clang__)
     if constexpr (sizeof(btScalar) == 4 && sizeof(btVector3) == 4 * sizeof(btScalar)) {
-        using Lanes = float __attribute__((vector_size(16)));
-        const auto load = [](const btVector3& from) {
-            Lanes l;
-            std::memcpy(&l, &from, sizeof l);
-            return l;
-        };
-        const Lanes at = load(p);
-        const Lanes pa = load(triangle[0]) - at, pb = load(triangle[1]) - at, pc = load(triangle[2]) - at;
+        using Lanes = SoupLanes;
+        const Lanes at = soup_lanes(p);
+        const Lanes pa = soup_lanes(triangle[0]) - at, pb = soup_lanes(triangle[1]) - at, pc = soup_lanes(triangle[2]) - at;
         // u x v, lane by lane: (u.y v.z - u.z v.y, u.z v.x - u.x v.z, u.x v.y - u.y v.x).
         const auto yzx = [](Lanes v) { return __builtin_shufflevector(v, v, 1, 2, 0, 3); };
         const auto zxy = [](Lanes v) { return __builtin_shufflevector(v, v, 2, 0, 1, 3); };
         const Lanes a1 = yzx(pa), a2 = zxy(pa), b1 = yzx(pb), b2 = zxy(pb), c1 = yzx(pc), c2 = zxy(pc);
-        const Lanes f = load(front);
+        const Lanes f = soup_lanes(front);
         const Lanes ab = (a1 * b2 - a2 * b1) * f;
         const Lanes bc = (b1 * c2 - b2 * c1) * f;
         const Lanes ca = (c1 * a2 - c2 * a1) * f;
@@ -228,15 +224,10 @@ inline PartBoxKind part_box_kind(const btCollisionShape& shape) {
 inline void posed_half_extents_box(const btTransform& pose, const btVector3& half, btVector3& low, btVector3& high) {
 #if (defined(__GNUC__) && __GNUC__ >= 12) || defined(__clang__)
     if constexpr (sizeof(btScalar) == 4 && sizeof(btVector3) == 4 * sizeof(btScalar)) {
-        using Lanes = float __attribute__((vector_size(16)));
+        using Lanes = SoupLanes;
         using Mask = unsigned __attribute__((vector_size(16)));
-        const auto load = [](const btVector3& from) {
-            Lanes l;
-            std::memcpy(&l, &from, sizeof l);
-            return l;
-        };
         const btMatrix3x3& basis = pose.getBasis();
-        const Lanes r0 = load(basis[0]), r1 = load(basis[1]), r2 = load(basis[2]);
+        const Lanes r0 = soup_lanes(basis[0]), r1 = soup_lanes(basis[1]), r2 = soup_lanes(basis[2]);
         const Lanes xy = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);  // r0.x r1.x r0.y r1.y
         const Lanes zz = __builtin_shufflevector(r0, r1, 2, 6, 2, 6);  // r0.z r1.z
         Lanes c0 = __builtin_shufflevector(xy, r2, 0, 1, 4, 4);
@@ -249,7 +240,7 @@ inline void posed_half_extents_box(const btTransform& pose, const btVector3& hal
         c2 = (Lanes)((Mask)c2 & magnitude);
         Lanes extent = c0 * half.x() + c1 * half.y();
         extent = extent + c2 * half.z();
-        const Lanes origin = load(pose.getOrigin());
+        const Lanes origin = soup_lanes(pose.getOrigin());
         Lanes l = origin - extent, h = origin + extent;
         l[3] = 0;
         h[3] = 0;

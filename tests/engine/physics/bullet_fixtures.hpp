@@ -42,6 +42,24 @@ struct BumpySheet {
     }
 };
 
+// Two parts of one mesh side by side, the first indexed by ints, the second by shorts: the two
+// index types a soup's readers must both take. `wide`/`narrow` hold three numbers a triangle.
+inline void add_wide_and_narrow_parts(btTriangleIndexVertexArray& arrays, const std::vector<float> (&vertices)[2],
+                                      const std::vector<int>& wide, const std::vector<unsigned short>& narrow) {
+    for (int part = 0; part < 2; ++part) {
+        btIndexedMesh mesh;
+        mesh.m_numTriangles = static_cast<int>((part == 0 ? wide.size() : narrow.size()) / 3);
+        mesh.m_triangleIndexBase = part == 0 ? reinterpret_cast<const unsigned char*>(wide.data())
+                                             : reinterpret_cast<const unsigned char*>(narrow.data());
+        mesh.m_triangleIndexStride = part == 0 ? 3 * sizeof(int) : 3 * sizeof(unsigned short);
+        mesh.m_numVertices = static_cast<int>(vertices[part].size() / 3);
+        mesh.m_vertexBase = reinterpret_cast<const unsigned char*>(vertices[part].data());
+        mesh.m_vertexStride = 3 * sizeof(float);
+        mesh.m_indexType = part == 0 ? PHY_INTEGER : PHY_SHORT;
+        arrays.addIndexedMesh(mesh, mesh.m_indexType);
+    }
+}
+
 // A body's basis, origin and velocities, appended in that order.
 inline void append_body_state(std::vector<float>& out, const btRigidBody& body) {
     const btTransform& t = body.getWorldTransform();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/physics/detail/soup_leaf_cache.hpp"
+#include "tests/engine/physics/bullet_fixtures.hpp"
 
 using velkstra::physics_detail::describe_soup_face;
 using velkstra::physics_detail::SoupFace;
@@ -82,18 +83,7 @@ struct Ground {
                     }
                 }
         }
-        for (int part = 0; part < 2; ++part) {
-            btIndexedMesh mesh;
-            mesh.m_numTriangles = cells * cells * 2;
-            mesh.m_triangleIndexBase = part == 0 ? reinterpret_cast<const unsigned char*>(wide.data())
-                                                 : reinterpret_cast<const unsigned char*>(narrow.data());
-            mesh.m_triangleIndexStride = part == 0 ? 3 * sizeof(int) : 3 * sizeof(unsigned short);
-            mesh.m_numVertices = static_cast<int>(vertices[part].size() / 3);
-            mesh.m_vertexBase = reinterpret_cast<const unsigned char*>(vertices[part].data());
-            mesh.m_vertexStride = 3 * sizeof(float);
-            mesh.m_indexType = part == 0 ? PHY_INTEGER : PHY_SHORT;
-            arrays.addIndexedMesh(mesh, mesh.m_indexType);
-        }
+        velkstra::physics_test::add_wide_and_narrow_parts(arrays, vertices, wide, narrow);
         shape = std::make_unique<btBvhTriangleMeshShape>(&arrays, true, true);
     }
 };

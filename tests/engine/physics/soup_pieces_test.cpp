@@ -10,6 +10,7 @@
 
 #include "engine/physics/detail/soup_part_math.hpp"
 #include "engine/physics/detail/soup_triangle.hpp"
+#include "tests/engine/physics/bullet_fixtures.hpp"
 
 using velkstra::physics_detail::capsule_support;
 using velkstra::physics_detail::cylinder_support;
@@ -149,18 +150,7 @@ struct TwoPartMesh {
     btTriangleIndexVertexArray arrays;
 
     TwoPartMesh() {
-        for (int part = 0; part < 2; ++part) {
-            btIndexedMesh mesh;
-            mesh.m_numTriangles = part == 0 ? 3 : 1;
-            mesh.m_triangleIndexBase = part == 0 ? reinterpret_cast<const unsigned char*>(wide.data())
-                                                 : reinterpret_cast<const unsigned char*>(narrow.data());
-            mesh.m_triangleIndexStride = part == 0 ? 3 * sizeof(int) : 3 * sizeof(unsigned short);
-            mesh.m_numVertices = static_cast<int>(vertices[part].size() / 3);
-            mesh.m_vertexBase = reinterpret_cast<const unsigned char*>(vertices[part].data());
-            mesh.m_vertexStride = 3 * sizeof(float);
-            mesh.m_indexType = part == 0 ? PHY_INTEGER : PHY_SHORT;
-            arrays.addIndexedMesh(mesh, mesh.m_indexType);
-        }
+        velkstra::physics_test::add_wide_and_narrow_parts(arrays, vertices, wide, narrow);
         arrays.setScaling(btVector3(2, 1, 0.5f));
     }
 };
