@@ -41,44 +41,6 @@ UpAxes up_axes(int up) {
 
 }  // namespace
 
-btVector3 ConvexCore::support(const btVector3& direction) const {
-    const btVector3 d = direction * basis;  // into the core's frame
-    btVector3 local;
-    switch (kind) {
-        case Kind::Box:
-            // On a zero the positive face, as Bullet's box does.
-            local.setValue(d.x() >= 0 ? half.x() : -half.x(), d.y() >= 0 ? half.y() : -half.y(),
-                           d.z() >= 0 ? half.z() : -half.z());
-            break;
-        case Kind::Cylinder: {
-            const UpAxes ax = up_axes(up);
-            const btScalar radius = half.x(), height = half.y();
-            const btScalar s = btSqrt(d[ax.across] * d[ax.across] + d[ax.other] * d[ax.other]);
-            local.setValue(0, 0, 0);
-            if (s != btScalar(0)) {
-                const btScalar k = radius / s;
-                local[ax.across] = d[ax.across] * k;
-                local[ax.other] = d[ax.other] * k;
-            } else {
-                local[ax.across] = radius;
-            }
-            local[ax.up] = d[ax.up] < 0 ? -height : height;
-            break;
-        }
-        case Kind::Capsule:
-            local.setValue(0, 0, 0);
-            local[up] = d[up] < 0 ? -half.y() : half.y();  // the top on a tie, as Bullet's capsule
-            break;
-        case Kind::Triangle: {
-            const btScalar d0 = d.dot(corners[0]), d1 = d.dot(corners[1]), d2 = d.dot(corners[2]);
-            local = corners[d0 < d1 ? (d1 < d2 ? 2 : 1) : (d0 < d2 ? 2 : 0)];
-            break;
-        }
-        case Kind::Hull: local = shape->localGetSupportVertexWithoutMarginNonVirtual(d); break;
-    }
-    return basis * local + origin;
-}
-
 btVector3 ConvexCore::centre() const {
     if (kind == Kind::Triangle) return basis * ((corners[0] + corners[1] + corners[2]) / btScalar(3)) + origin;
     return origin;

@@ -13,7 +13,7 @@
 
 namespace velkstra::physics_detail {
 
-// A convex's core placed in the world, with what its support function needs.
+// A convex's core placed in the world, with what the search's support functions need.
 struct ConvexCore {
     enum class Kind : std::uint8_t { Box, Cylinder, Capsule, Triangle, Hull };
     Kind kind = Kind::Box;
@@ -25,8 +25,6 @@ struct ConvexCore {
     const btConvexShape* shape = nullptr;  // hull: its own support search
     btScalar margin = 0;
 
-    // The core's farthest point along `direction` (the world's frame).
-    btVector3 support(const btVector3& direction) const;
     // A point inside the core, where the search starts from.
     btVector3 centre() const;
 };

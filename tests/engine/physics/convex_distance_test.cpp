@@ -71,9 +71,13 @@ btTransform random_pose(std::mt19937& rng, float spread) {
                        btVector3(spread * u(rng), spread * u(rng), spread * u(rng)));
 }
 
-// The gap between the two cores' surfaces along `normal` (from b towards a), margins included.
-btScalar gap_along(const ConvexCore& a, const ConvexCore& b, const btVector3& normal) {
-    return normal.dot(a.support(-normal) - b.support(normal)) - a.margin - b.margin;
+// The gap between the two shapes' surfaces along `normal` (from b towards a), margins included,
+// by Bullet's own support points of their cores.
+btScalar gap_along(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb,
+                   const btVector3& normal) {
+    const btVector3 on_a = ta(a.localGetSupportVertexWithoutMarginNonVirtual(-normal * ta.getBasis()));
+    const btVector3 on_b = tb(b.localGetSupportVertexWithoutMarginNonVirtual(normal * tb.getBasis()));
+    return normal.dot(on_a - on_b) - a.getMarginNonVirtual() - b.getMarginNonVirtual();
 }
 
 }  // namespace
@@ -149,7 +153,7 @@ TEST_F(ConvexDistance, AgreesWithBulletsSearchForEveryKindOfPair) {
                     // Near-parallel faces: the gap hardly changes with the direction, and Bullet's
                     // search settles for a direction near the best. Ours is the best: the shapes
                     // lie as far apart along its normal as it says.
-                    EXPECT_NEAR(gap_along(ca, cb, ours.normal), ours.distance, 1e-4f) << pair;
+                    EXPECT_NEAR(gap_along(*first.shape, ta, *second.shape, tb, ours.normal), ours.distance, 1e-4f) << pair;
                     ++flat;
                 }
                 EXPECT_LT((ours.on_a - (ours.on_b + ours.normal * ours.distance)).length(), 1e-5f) << pair;
