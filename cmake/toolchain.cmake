@@ -11,7 +11,13 @@ endif()
 
 # Peers must compute the same worlds: no fused multiply-add contraction, no fast-math.
 add_compile_options(-ffp-contract=off -fno-fast-math)
+# The optimised builds (what players, the server and the benches run) take -O3: it vectorises
+# the physics' lane-wise loops further, and with contraction and fast-math off it changes no
+# result (the seeded-round hashes hold).
+add_compile_options($<$<CONFIG:RelWithDebInfo,Release>:-O3>)
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# GCC 12 at -O3 reports string appends as overlapping copies (a false positive of its inliner).
+add_compile_options($<$<AND:$<CONFIG:RelWithDebInfo,Release>,$<CXX_COMPILER_ID:GNU>>:-Wno-restrict>)
 if(CMAKE_BUILD_TYPE STREQUAL "Debug")
   add_compile_definitions(VELKSTRA_DEBUG=1)
 endif()
