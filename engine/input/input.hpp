@@ -23,7 +23,7 @@ namespace velkstra {
 
 class Input : public TreeService {
 public:
-    explicit Input(SceneTree& tree) : tree_(tree) {}
+    explicit Input(SceneTree&) {}
 
     // --- events ---
     void dispatch(InputEvent& event);
@@ -89,7 +89,6 @@ private:
     void track(const InputEvent& event);
     void release_everything();
 
-    SceneTree& tree_;
     std::function<void(InputEvent&)> gui_dispatcher_;
     std::set<Key> keys_;
     // Held keys by position: physical key -> the key the layout named when it went down.

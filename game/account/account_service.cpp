@@ -545,7 +545,7 @@ void AccountService::sign_out(std::function<void()> done) {
         }
     }
     if (old && client) {
-        client->logout(*old, [this, done](net::EmptyReply) {
+        client->logout(*old, [done](net::EmptyReply) {
             if (done) done();
         });
         return;

@@ -11,17 +11,17 @@ constexpr std::string_view V = "vehicle", P = "paint", L = "livery", S = "sticke
 constexpr std::string_view FREE = "season1_free", PREMIUM = "season1_premium";
 
 CatalogueItem vehicle(std::string_view id, std::string_view name, std::string_view offer, int model, int xp = 0) {
-    return {id, V, name, offer, xp, model};
+    return {id, V, name, offer, xp, model, {}};
 }
 CatalogueItem paint(std::string_view id, std::string_view name, std::string_view hex, std::string_view offer, int xp = 0) {
     return {id, P, name, offer, xp, -1, hex};
 }
 CatalogueItem item(std::string_view id, std::string_view kind, std::string_view name, std::string_view offer,
                    int xp = 0) {
-    return {id, kind, name, offer, xp};
+    return {id, kind, name, offer, xp, -1, {}};
 }
 CatalogueItem procedural(std::string_view id, std::string_view name, std::string_view offer, int xp = 0) {
-    CatalogueItem it{id, L, name, offer, xp};
+    CatalogueItem it{id, L, name, offer, xp, -1, {}};
     it.procedural = true;
     return it;
 }
@@ -179,7 +179,7 @@ const std::array<CatalogueItem, 142> ITEMS = {{
     item("slot_season1_free_10", A, "Capybara pilote", FREE, 4875),
     vehicle("neon", "NÉON", FREE, 13, 5000),
     [] {
-        CatalogueItem it{"slot_season1_free_11", L, "Topographie électrique", FREE, 5000};
+        CatalogueItem it{"slot_season1_free_11", L, "Topographie électrique", FREE, 5000, -1, {}};
         it.deferred = true;
         return it;
     }(),

@@ -42,6 +42,7 @@ public:
 class WeeklyPage : public PendingPage {
 public:
     WeeklyPage();
+    using PendingPage::setup;
     void setup(GarageMenu& garage, bool leaderboard);
     bool leaderboard = false;
 };

@@ -87,7 +87,7 @@ TEST(ColiseumLaunchRun, FromTheModeChooserIntoTheArenaAndBack) {
             const bool won = (*heading)["text"] == "VICTOIRE !";
             const Record* cup = find(shown, "ResultCup");
             EXPECT_EQ(cup != nullptr, won) << (*heading)["text"];
-            if (cup) EXPECT_EQ((*cup)["class"], "TextureRect");
+            if (cup) { EXPECT_EQ((*cup)["class"], "TextureRect"); }
         }
     }
 }

@@ -312,8 +312,9 @@ TEST(Node, MetaVersionMovesOnlyWhenAWriteChangesTheStoredValue) {
         node.set_meta("speed", w.value);
         EXPECT_EQ(node.meta_version() != before, w.changes);
         EXPECT_EQ(node.get_meta("speed").type(), w.value.type());
-        if (w.value.is_number_float())
+        if (w.value.is_number_float()) {
             EXPECT_EQ(std::signbit(node.get_meta("speed").get<double>()), std::signbit(w.value.get<double>()));
+        }
     }
     const auto before = node.meta_version();
     node.remove_meta("missing");

@@ -52,7 +52,7 @@ TEST(ApartPairs, PartsJudgedApartAreBeyondTheReach) {
                 input.m_transformB = tb;
                 btPointCollector out;
                 gjk.getClosestPoints(input, out, nullptr);
-                if (out.m_hasResult) EXPECT_GT(out.m_distance, reach) << "pair " << int(first->type()) << "/" << int(second->type()) << " at " << i;
+                if (out.m_hasResult) { EXPECT_GT(out.m_distance, reach) << "pair " << int(first->type()) << "/" << int(second->type()) << " at " << i; }
             }
         }
     // Near misses are common in these poses: the test is not idle.
@@ -107,7 +107,7 @@ TEST(ApartPairs, PartsApartAlongAnEarlierAxisAreBeyondTheReach) {
                 if (!physics_detail::apart_along(*a, ta, *b, moved, axis, reach)) continue;
                 ++judged_apart;
                 const btScalar now = distance(a, ta, b, moved, nullptr);
-                if (now >= 0) EXPECT_GT(now, reach) << "pair " << int(first->type()) << "/" << int(second->type()) << " at " << i;
+                if (now >= 0) { EXPECT_GT(now, reach) << "pair " << int(first->type()) << "/" << int(second->type()) << " at " << i; }
             }
         }
     // Most pairs apart stay shown apart by their earlier axis: the test is not idle.

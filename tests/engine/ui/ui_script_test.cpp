@@ -88,7 +88,7 @@ TEST(UiScript, ActionsRunInTimeOrderAsTheGameTimeReachesThem) {
     while (!tree.quit_requested() && frames < 200) {
         tree.iteration(1.0 / 60.0);
         ++frames;
-        if (frames == 3) EXPECT_EQ(presses, 0);
+        if (frames == 3) { EXPECT_EQ(presses, 0); }
     }
     EXPECT_TRUE(tree.quit_requested());
     EXPECT_NEAR(frames, 60, 1);

@@ -51,7 +51,7 @@ TEST_F(SignInStoresTest, DeviceIdFilesKeepGoodIdsAndNeverReplaceOneSilently) {
             EXPECT_EQ(mode_of(path), 0600u);
         }
         EXPECT_EQ(files::exists(path.string() + ".damaged"), c.set_aside);
-        if (c.set_aside) EXPECT_EQ(bytes(path.string() + ".damaged"), *c.content);
+        if (c.set_aside) { EXPECT_EQ(bytes(path.string() + ".damaged"), *c.content); }
         EXPECT_EQ(device_identity::get_id(), id) << "a second read answers the same id";
     }
 }

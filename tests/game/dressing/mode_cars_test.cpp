@@ -172,7 +172,7 @@ TEST(ModeCars, PursuersWearTheirLooksWhereDrawnAndShareThemInADuel) {
         EXPECT_EQ(meta_of(body, "marking_mode"), look["marking"]);
         EXPECT_EQ(meta_of(body, "marking_number"), look["number"]);
         const auto paint = body_paint(body);
-        if (!paint.empty()) EXPECT_EQ(std::get<Color>(paint.at("paint")), car_paint::color(look["paint"]));
+        if (!paint.empty()) { EXPECT_EQ(std::get<Color>(paint.at("paint")), car_paint::color(look["paint"])); }
         auto* name = body.find_child_as<Label3D>("PursuerLabel", false);
         ASSERT_NE(name, nullptr);
         EXPECT_EQ(Record(name->text), look["name"]);

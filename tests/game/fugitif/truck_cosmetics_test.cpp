@@ -131,7 +131,7 @@ TEST_F(DressedTruck, EachMarkingDressesRoofHeadboardAndDecals) {
             for (const Surface& s : named(material, true)) {
                 const bool is_overlay = shader_of(s.active) == truck_cosmetics::OVERLAY_SHADER;
                 overlays += is_overlay;
-                if (!is_overlay) EXPECT_EQ(s.active, s.own) << s.mesh->name() << " keeps its own material";
+                if (!is_overlay) { EXPECT_EQ(s.active, s.own) << s.mesh->name() << " keeps its own material"; }
             }
             EXPECT_EQ(overlays > 0, c.overlay) << material;
         }
@@ -141,11 +141,12 @@ TEST_F(DressedTruck, EachMarkingDressesRoofHeadboardAndDecals) {
 TEST_F(DressedTruck, TheNumberIsNeverOnTheCabRoofWhateverThePaintOrLivery) {
     const LiveryDesign& wrap = livery_catalog::ITEMS.front();
     for (const char* paint : {"orange", "black", "white"})
-        for (const std::string livery : {std::string("plain"), std::string("checks"), std::string(wrap.id)}) {
+        for (const std::string& livery : {std::string("plain"), std::string("checks"), std::string(wrap.id)}) {
             truck_cosmetics::apply(&tractor, &trailer, Record{{"paint", paint}, {"livery", livery}, {"marking", "number"}});
             for (const Surface& s : surfaces())
-                if (!s.on_trailer && !shader_of(s.active).empty())
+                if (!s.on_trailer && !shader_of(s.active).empty()) {
                     EXPECT_FALSE(param<bool>(s.active, "has_sticker")) << paint << " " << livery << " " << s.mesh->name();
+                }
         }
 }
 

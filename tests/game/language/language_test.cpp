@@ -21,11 +21,6 @@ using namespace velkstra::game;
 
 namespace {
 
-std::string read(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // One start of the program: a tree with its UI and the Language node.
 struct Start {
     SceneTree tree;

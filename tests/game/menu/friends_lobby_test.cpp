@@ -612,7 +612,7 @@ TEST(FriendsLobby, OpenTakesItsModeTitleAndTheSessionsFeel) {
         EXPECT_TRUE(lobby.is_visible()) << c.mode;
         EXPECT_EQ(lobby.mode, c.mode);
         EXPECT_EQ(lobby.title->text(), c.title) << c.mode;
-        if (!c.status.empty()) EXPECT_EQ(lobby.status_line->text(), c.status) << c.mode;
+        if (!c.status.empty()) { EXPECT_EQ(lobby.status_line->text(), c.status) << c.mode; }
     }
     EXPECT_FALSE(lobby.invitation_shown()) << "the local mode opens on the room list";
     EXPECT_EQ(lobby.invitation_toggle->text(), "REJOINDRE AVEC UNE INVITATION");

@@ -155,7 +155,7 @@ TEST(HomePage, TheNoticeCountAndThePilotLine) {
         social->count = count;
         social->changed.emit();
         EXPECT_EQ(s.ui.is_visible("FriendsNotificationCount"), shown != nullptr) << count;
-        if (shown) EXPECT_EQ(s.ui.text_of("FriendsNotificationText"), shown);
+        if (shown) { EXPECT_EQ(s.ui.text_of("FriendsNotificationText"), shown); }
     }
     plant_xp(3400);
     s.garage->navigate("home");

@@ -192,7 +192,7 @@ TEST(GarageFlow, TheBackChainOnTheGaragesHomePage) {
         s.ui.input().notify_back_request();
         EXPECT_EQ(s.ends, c.ends);
         EXPECT_EQ(!s.menu ? 1 : 0, c.resumed);
-        if (c.resumed) EXPECT_FALSE(s.ui.is_visible("GarageMenu"));
+        if (c.resumed) { EXPECT_FALSE(s.ui.is_visible("GarageMenu")); }
     }
 }
 

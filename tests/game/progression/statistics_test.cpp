@@ -248,7 +248,7 @@ TEST_F(StatisticsStorageTest, ADamagedLogIsSetAsideAndWritesGoOn) {
     ASSERT_EQ(stats::record_local(pilot, "ramp", "m:1", king_payload())["ok"], true);
     const Record before = stats::data(pilot);
     const std::string log = dir_name + "/pending.cfg";
-    for (const std::string damaged : {std::string("[transaction]\nvalue={\"entries\":[{\"dig"), std::string(),
+    for (const std::string& damaged : {std::string("[transaction]\nvalue={\"entries\":[{\"dig"), std::string(),
                                       std::string("[transaction]\nvalue=" + std::string(300, '[') + "\n"),
                                       std::string("[transaction]\nvalue={\"entries\":[],\"ledger\":{}}\n")}) {
         write(log, damaged);

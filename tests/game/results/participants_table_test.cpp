@@ -83,7 +83,7 @@ TEST(ParticipantsTable, PeriodsFollowTheRoundsAndTheEndOfTheSeries) {
         t.ui.layout();
         EXPECT_EQ(t.periods(), c.items);
         EXPECT_EQ(t.table->selected, c.selected);
-        if (!c.items.empty()) EXPECT_EQ(t.table->period->item_text(t.table->period->selected()), c.items[c.selected < 0 ? 0 : c.items.size() - 1]);
+        if (!c.items.empty()) { EXPECT_EQ(t.table->period->item_text(t.table->period->selected()), c.items[c.selected < 0 ? 0 : c.items.size() - 1]); }
         EXPECT_EQ(t.table->row_count(), c.rounds.empty() ? 0 : 1);
     }
 }

@@ -99,7 +99,7 @@ TEST(DriverProfile, BotLevelsOnlyWhenTheyFitTheParticipants) {
     for (const Case& c : cases) {
         const Record cleaned = driver_profile::clean(Record{{"participants", c.participants}, {"bot_levels", c.levels}});
         EXPECT_EQ(cleaned.contains("bot_levels"), c.kept) << c.levels.dump();
-        if (c.kept) EXPECT_EQ(cleaned["bot_levels"], c.levels);
+        if (c.kept) { EXPECT_EQ(cleaned["bot_levels"], c.levels); }
     }
 }
 

@@ -67,8 +67,8 @@ TEST(TrailerSuspension, RollStaysWithinItsLimits) {
             ASSERT_LE(std::abs(s.roll_rate), TrailerSuspension::ROLL_RATE_LIMIT) << c.what;
             ASSERT_LE(std::abs(s.lateral_acceleration), TrailerSuspension::ACCELERATION_LIMIT) << c.what;
         }
-        if (c.blow == 0.0) EXPECT_NEAR(std::abs(s.roll), TrailerSuspension::TARGET_LIMIT, 0.01) << c.what;
-        if (c.load_moment > 0.0) EXPECT_LT(s.roll, 0.0) << "a load on the right lowers the right side";
+        if (c.blow == 0.0) { EXPECT_NEAR(std::abs(s.roll), TrailerSuspension::TARGET_LIMIT, 0.01) << c.what; }
+        if (c.load_moment > 0.0) { EXPECT_LT(s.roll, 0.0) << "a load on the right lowers the right side"; }
     }
 }
 

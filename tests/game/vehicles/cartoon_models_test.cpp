@@ -297,8 +297,9 @@ TEST(CartoonModels, CarsOfOneModelDoNotSharePaint) {
     // The file's own material is left as authored for the next car.
     for (MeshInstance3D* m : meshes_under(*a))
         for (int s = 0; s < m->mesh->surface_count(); ++s)
-            if (auto own = std::dynamic_pointer_cast<StandardMaterial3D>(m->mesh->surface_get_material(s)); own && own->name == "Carrosserie")
+            if (auto own = std::dynamic_pointer_cast<StandardMaterial3D>(m->mesh->surface_get_material(s)); own && own->name == "Carrosserie") {
                 EXPECT_TRUE(own->albedo_color.is_equal_approx(Color::hex("#FF6B35")));
+            }
 }
 
 TEST(CartoonModels, OnlyShadedSurfacesTakeAShadingCopy) {

@@ -26,7 +26,7 @@ TEST(RoundBoost, FiresOncePerRoundOnAGrowingSerial) {
     for (const auto& r : script) {
         if (r.new_round_before) boost.new_round();
         EXPECT_EQ(boost.request(r.serial, r.allowed), r.granted) << r.serial;
-        if (r.granted) EXPECT_DOUBLE_EQ(boost.remaining, RoundBoost::DURATION);
+        if (r.granted) { EXPECT_DOUBLE_EQ(boost.remaining, RoundBoost::DURATION); }
     }
 }
 

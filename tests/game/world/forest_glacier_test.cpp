@@ -43,7 +43,7 @@ TEST_F(Forest, TreesKeepTheirSpacingAndClearances) {
     for (std::size_t i = 0; i < at.size(); ++i) {
         EXPECT_GE(c.nearest(at[i]).gap, c.half_width + 5 + 3.8 - 1e-3);
         EXPECT_FALSE(forest_world::open_crossing(at[i]));
-        if (c.forest_route) EXPECT_TRUE(c.forest_route->clear_of_path(at[i], 6.8));
+        if (c.forest_route) { EXPECT_TRUE(c.forest_route->clear_of_path(at[i], 6.8)); }
         for (std::size_t j = 0; j < i; ++j) EXPECT_GE(at[i].distance_to(at[j]), 12.3f - 1e-3f);
     }
     // One obstacle per physical tree, first in the list, in placement order.

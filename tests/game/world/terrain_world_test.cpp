@@ -77,7 +77,7 @@ TEST(QuarryWorld, ConveyorLeavesFiveMetresUnderTheBelt) {
         ASSERT_TRUE(box);
         const Vector3 at = cs->position();
         const bool leg = std::abs(std::abs(at.x) - 6.0f) < 1e-4f;
-        if (!leg) EXPECT_NEAR(at.y - box->size().y / 2, 5.0f, 1e-4);
+        if (!leg) { EXPECT_NEAR(at.y - box->size().y / 2, 5.0f, 1e-4); }
     }
 }
 
