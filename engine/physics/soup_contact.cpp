@@ -88,6 +88,8 @@ struct KnownBox {
     btVector3 low, high;
     // The soup's pose, where the walk found it the identity to the bit (once for all its parts).
     const btTransform* still_soup = nullptr;
+    // The leaves of that still soup near the whole body, which the part's own take theirs from.
+    SoupLeafRegion* region = nullptr;
 };
 thread_local KnownBox known_box;
 
@@ -517,8 +519,14 @@ public:
         // query, whose algorithm lives for one call) has the leaves near the part kept.
         if (soup_shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE && !(result->m_closestPointDistanceThreshold > 0)) {
             if (!leaves_) leaves_ = std::make_unique<SoupLeafCache>();
+            // A part of a body the compound's walk hands on shares the body's leaves.
+            const KnownBox& known = known_box;
+            SoupLeafRegion* region = known.pose == &convex->getWorldTransform() &&
+                                             known.shape == convex->getCollisionShape()
+                                         ? known.region
+                                         : nullptr;
             leaves_->process_faces(*static_cast<const btBvhTriangleMeshShape*>(soup_shape), walk_, walk_.low(),
-                                   walk_.high());
+                                   walk_.high(), region);
         } else {
             concave->processAllTriangles(&walk_, walk_.low(), walk_.high());
         }
@@ -631,6 +639,7 @@ public:
         other->getCollisionShape()->getAabb(other_in_whole, local_low, local_high);
         const btDbvtVolume bounds = btDbvtVolume::FromMM(local_low, local_high);
         tree->collideTVNoStackAlloc(tree->m_root, bounds, stack_, walk);
+        if (walk.region) walk.region->set_body(nullptr);
 
         // The algorithms of parts whose box no longer meets the soup's go, after the walk.
         for (int i = 0; i < count; ++i) {
@@ -694,6 +703,11 @@ private:
             : owner(owner), compound(compound), whole(whole), other(other), info(info), result(result) {
             other->getCollisionShape()->getAabb(other->getWorldTransform(), other_low, other_high);
             if (unmoved(other->getWorldTransform())) still_soup = &other->getWorldTransform();
+            if (still_soup && other->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) {
+                if (!owner.region_) owner.region_ = std::make_unique<SoupLeafRegion>();
+                region = owner.region_.get();
+                region->set_body(whole);
+            }
         }
         void Process(const btDbvtNode* leaf) override {
             const int index = leaf->dataAsInt;
@@ -726,7 +740,7 @@ private:
                 result->setBody1Wrap(&part);
                 result->setShapeIdentifiersB(-1, index);
             }
-            known_box = {child, &pose, box.low, box.high, still_soup};
+            known_box = {child, &pose, box.low, box.high, still_soup, region};
             algorithm->processCollision(&part, other, info, result);
             known_box = KnownBox{};
             if (result->getBody0Internal() == whole->getCollisionObject())
@@ -743,6 +757,7 @@ private:
         btManifoldResult* result;
         btVector3 other_low, other_high;  // the soup's box, the same for every part
         const btTransform* still_soup = nullptr;  // the soup's pose where it is the identity
+        SoupLeafRegion* region = nullptr;         // the body's leaves of that still soup
     };
 
     btAlignedObjectArray<Box> boxes_;
@@ -750,6 +765,8 @@ private:
     btAlignedObjectArray<PartBox> part_boxes_;
     btManifoldArray manifolds_;
     btNodeStack stack_;
+    // Apart, as a part's leaves are, so that the dispatcher's pool of algorithms does not grow by it.
+    std::unique_ptr<SoupLeafRegion> region_;
 };
 
 }  // namespace
