@@ -42,13 +42,6 @@ constexpr btScalar REGION_AROUND = btScalar(0.3);
 // tree themselves before it tries again.
 constexpr int REGION_DEFER = 60;
 
-// Whether both corners are finite: x - x is zero for a finite x and a NaN for any other, and a
-// sum holding a NaN is no zero. Asked of every query.
-bool finite(const btVector3& low, const btVector3& high) {
-    return (low.x() - low.x()) + (low.y() - low.y()) + (low.z() - low.z()) + (high.x() - high.x()) +
-               (high.y() - high.y()) + (high.z() - high.z()) ==
-           0;
-}
 
 // Deeper than this, a tree is not one Bullet built over a mesh of ours.
 constexpr int MOST_DEPTH = 96;
@@ -263,7 +256,7 @@ void SoupLeafCache::clear() {
 void SoupLeafCache::process_faces(const btBvhTriangleMeshShape& soup, SoupFaceCallback& callback, const btVector3& low,
                                   const btVector3& high, SoupLeafRegion* region) {
     btOptimizedBvh* tree = const_cast<btBvhTriangleMeshShape&>(soup).getOptimizedBvh();
-    if (!tree || !tree->isQuantized() || !finite(low, high)) {
+    if (!tree || !tree->isQuantized() || !soup_box_finite(low, high)) {
         soup.processAllTriangles(&callback, low, high);
         return;
     }
@@ -308,23 +301,6 @@ void SoupLeafCache::process_faces(const btBvhTriangleMeshShape& soup, SoupFaceCa
             continue;
         callback.processFace(leaf.face, leaf.part, leaf.index);
     }
-}
-
-bool SoupLeafCache::passes_over(const btBvhTriangleMeshShape& soup, const btVector3& low, const btVector3& high) const {
-    // Where process_faces would answer from the leaves it keeps, without a refill...
-    if (&soup != soup_ || !seen_ || !valid_ || distrusted_ || deferred_ > 0) return false;
-    btOptimizedBvh* tree = const_cast<btBvhTriangleMeshShape&>(soup).getOptimizedBvh();
-    if (tree != tree_ || !tree || !tree->isQuantized() || !finite(low, high)) return false;
-    // ...and above every kept leaf, by more than the quantising can blur: its quantised test
-    // would meet none of them.
-    return low.y() >= above_ && low.x() >= reach_low_.x() && low.y() >= reach_low_.y() && low.z() >= reach_low_.z() &&
-           high.x() <= reach_high_.x() && high.y() <= reach_high_.y() && high.z() <= reach_high_.z();
-}
-
-void SoupLeafCache::pass(const btVector3& low, const btVector3& high) {
-    const btVector3 centre = (low + high) * btScalar(0.5);
-    step_ = centre - last_centre_;
-    last_centre_ = centre;
 }
 
 bool SoupLeafCache::refill(const btBvhTriangleMeshShape& soup, btOptimizedBvh& tree, const btVector3& low,

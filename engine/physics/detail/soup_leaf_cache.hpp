@@ -12,6 +12,14 @@
 
 namespace velkstra::physics_detail {
 
+// Whether both corners are finite: x - x is zero for a finite x and a NaN for any other, and a
+// sum holding a NaN is no zero. Asked of every query.
+inline bool soup_box_finite(const btVector3& low, const btVector3& high) {
+    return (low.x() - low.x()) + (low.y() - low.y()) + (low.z() - low.z()) + (high.x() - high.x()) +
+               (high.y() - high.y()) + (high.z() - high.z()) ==
+           0;
+}
+
 // A kept leaf of a soup's tree: its triangle described once, its quantised box, its place.
 struct SoupKeptLeaf {
     SoupFace face;
@@ -85,8 +93,23 @@ public:
     // Whether a query of [low, high] would keep the leaves it has and lies above all of them
     // (so that it reaches no triangle). Such a query may be left unmade, with `pass` noting where
     // the box went, as the query would have.
-    bool passes_over(const btBvhTriangleMeshShape& soup, const btVector3& low, const btVector3& high) const;
-    void pass(const btVector3& low, const btVector3& high);
+    // (Inline: asked of most parts of a body every step.)
+    bool passes_over(const btBvhTriangleMeshShape& soup, const btVector3& low, const btVector3& high) const {
+        // Where process_faces would answer from the leaves it keeps, without a refill...
+        if (&soup != soup_ || !seen_ || !valid_ || distrusted_ || deferred_ > 0) return false;
+        btOptimizedBvh* tree = const_cast<btBvhTriangleMeshShape&>(soup).getOptimizedBvh();
+        if (tree != tree_ || !tree || !tree->isQuantized() || !soup_box_finite(low, high)) return false;
+        // ...and above every kept leaf, by more than the quantising can blur: its quantised test
+        // would meet none of them.
+        return low.y() >= above_ && low.x() >= reach_low_.x() && low.y() >= reach_low_.y() &&
+               low.z() >= reach_low_.z() && high.x() <= reach_high_.x() && high.y() <= reach_high_.y() &&
+               high.z() <= reach_high_.z();
+    }
+    void pass(const btVector3& low, const btVector3& high) {
+        const btVector3 centre = (low + high) * btScalar(0.5);
+        step_ = centre - last_centre_;
+        last_centre_ = centre;
+    }
     // Forgets what it keeps and gives its memory back.
     void clear();
 
