@@ -631,24 +631,34 @@ public:
         }
         manifolds_.resize(0);
         boxes_.resize(count);
-        for (int i = 0; i < count; ++i) boxes_[i].known = false;
+        // The boxes the walk finds this call are those of its mark.
+        if (++mark_ == 0) {
+            for (int i = 0; i < count; ++i) boxes_[i].mark = 0;
+            mark_ = 1;
+        }
 
         Children walk(*this, *compound, whole, other, info, result);
         const btTransform other_in_whole = whole->getWorldTransform().inverse() * other->getWorldTransform();
         btVector3 local_low, local_high;
         other->getCollisionShape()->getAabb(other_in_whole, local_low, local_high);
         const btDbvtVolume bounds = btDbvtVolume::FromMM(local_low, local_high);
-        tree->collideTVNoStackAlloc(tree->m_root, bounds, stack_, walk);
+        if (compound->getNumChildShapes() <= MOST_WALKED_PARTS)
+            walk_parts(tree->m_root, bounds, walk);
+        else
+            tree->collideTVNoStackAlloc(tree->m_root, bounds, stack_, walk);
         if (walk.region) walk.region->set_body(nullptr);
 
-        // The algorithms of parts whose box no longer meets the soup's go, after the walk.
+        // The algorithms of parts whose box no longer meets the soup's go, after the walk (which
+        // found whether it does for the parts it met).
         for (int i = 0; i < count; ++i) {
             if (!m_childCollisionAlgorithms[i]) continue;
-            if (!boxes_[i].known) {
+            Box& box = boxes_[i];
+            if (box.mark != mark_) {
                 const btTransform pose = whole->getWorldTransform() * compound->getChildTransform(i);
-                compound->getChildShape(i)->getAabb(pose, boxes_[i].low, boxes_[i].high);
+                compound->getChildShape(i)->getAabb(pose, box.low, box.high);
+                box.meets = TestAabbAgainstAabb2(box.low, box.high, walk.other_low, walk.other_high);
             }
-            if (!TestAabbAgainstAabb2(boxes_[i].low, boxes_[i].high, walk.other_low, walk.other_high)) {
+            if (!box.meets) {
                 if (i < soup_children_.size()) soup_children_[i] = SoupChild{};
                 m_childCollisionAlgorithms[i]->~btCollisionAlgorithm();
                 m_dispatcher->freeCollisionAlgorithm(m_childCollisionAlgorithms[i]);
@@ -660,8 +670,33 @@ public:
 private:
     struct Box {
         btVector3 low, high;
-        bool known;
+        unsigned mark = 0;   // the call that found it
+        bool meets = false;  // whether it meets the soup's
     };
+    // Bodies of more parts than this have their tree walked by Bullet's own walk.
+    static constexpr int MOST_WALKED_PARTS = 64;
+
+    // Bullet's walk of the compound's tree (collideTVNoStackAlloc): the same test of each node's
+    // box against `bounds`, the nodes taken from the same stack in the same order, each part met
+    // handed straight to `walk`. A tree of no more than MOST_WALKED_PARTS leaves is no deeper, so
+    // its stack never holds more than one node more than that.
+    template <class Walk>
+    static void walk_parts(const btDbvtNode* root, const btDbvtVolume& bounds, Walk& walk) {
+        if (!root) return;
+        const btDbvtNode* stack[MOST_WALKED_PARTS + 2];
+        int size = 0;
+        stack[size++] = root;
+        do {
+            const btDbvtNode* node = stack[--size];
+            if (!Intersect(node->volume, bounds)) continue;
+            if (node->isinternal()) {
+                stack[size++] = node->childs[0];
+                stack[size++] = node->childs[1];
+            } else {
+                walk.Process(node);
+            }
+        } while (size > 0);
+    }
     // A part's algorithm and, where it is our soup contact, the same typed: looked up once per
     // algorithm made, not per call.
     struct SoupChild {
@@ -697,7 +732,7 @@ private:
     }
 
     // One part of the compound met in the tree's walk: Bullet's test and call for it.
-    struct Children : btDbvt::ICollide {
+    struct Children final : btDbvt::ICollide {
         Children(SoupCompoundAlgorithm& owner, const btCompoundShape& compound, const btCollisionObjectWrapper* whole,
                  const btCollisionObjectWrapper* other, const btDispatcherInfo& info, btManifoldResult* result)
             : owner(owner), compound(compound), whole(whole), other(other), info(info), result(result) {
@@ -716,8 +751,9 @@ private:
             const btTransform pose = soup_part_pose(whole->getWorldTransform(), placed);
             Box& box = owner.boxes_[index];
             soup_part_box(owner.part_box_kind_of(index, *child), *child, pose, box.low, box.high);
-            box.known = true;
-            if (!TestAabbAgainstAabb2(box.low, box.high, other_low, other_high)) return;
+            box.mark = owner.mark_;
+            box.meets = TestAabbAgainstAabb2(box.low, box.high, other_low, other_high);
+            if (!box.meets) return;
             btCollisionAlgorithm*& algorithm = owner.m_childCollisionAlgorithms[index];
             // Most parts (a car's body above the road) meet no triangle near the ground: passed by
             // before their wrapper is set up. (An algorithm just made keeps no leaves to pass by.)
@@ -765,6 +801,7 @@ private:
     btAlignedObjectArray<PartBox> part_boxes_;
     btManifoldArray manifolds_;
     btNodeStack stack_;
+    unsigned mark_ = 0;  // counts the calls, for the boxes' marks
     // Apart, as a part's leaves are, so that the dispatcher's pool of algorithms does not grow by it.
     std::unique_ptr<SoupLeafRegion> region_;
 };
