@@ -542,22 +542,17 @@ public:
     // world box the compound's walk found for it: where its manifold holds no point and its box
     // meets none of the leaves kept for it, the call would add nothing, and this does what it
     // would do (the leaves note where the part went) and says true. False: make the call.
+    // `extra` is what the walk grows the part's box by (the soup's margin and the result's
+    // closest-point distance), the same for every part of a call.
     bool passes_by(const btCollisionShape& part, const btTransform& pose, const btVector3& box_low,
-                   const btVector3& box_high, const btCollisionObjectWrapper& soup, const btManifoldResult& result) {
-        if (!leaves_ || !walk_.manifold || walk_.manifold->getNumContacts() != 0) return false;
-        const btCollisionShape* soup_shape = soup.getCollisionShape();
-        if (soup_shape->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE || !part.isConvex() ||
-            result.m_closestPointDistanceThreshold > 0)
-            return false;
+                   const btVector3& box_high, const btBvhTriangleMeshShape& soup, btScalar extra) {
+        if (!leaves_ || !walk_.manifold || walk_.manifold->getNumContacts() != 0 || !part.isConvex()) return false;
         // The box the walk would meet the triangles with (SoupTriangleWalk::start).
-        const btScalar extra = static_cast<const btConcaveShape*>(soup_shape)->getMargin() +
-                               result.m_closestPointDistanceThreshold;
         btVector3 low = box_low, high = box_high;
         low -= btVector3(extra, extra, extra);
         high += btVector3(extra, extra, extra);
-        const auto& tree_soup = *static_cast<const btBvhTriangleMeshShape*>(soup_shape);
         // The walk takes the compound's box only for a pose without a negative zero.
-        if (!leaves_->passes_over(tree_soup, low, high) || negative_zero(pose)) return false;
+        if (!leaves_->passes_over(soup, low, high) || negative_zero(pose)) return false;
         leaves_->pass(low, high);
         return true;
     }
@@ -608,6 +603,9 @@ public:
         }
         const int count = m_childCollisionAlgorithms.size();
         if (count == 0) return;
+        // What is kept for each part, sized once a call rather than asked at every look-up.
+        if (soup_children_.size() != count) soup_children_.resize(count, SoupChild{});
+        if (part_boxes_.size() != count) part_boxes_.resize(count, PartBox{});
         // The points kept from the last step follow their bodies first, as Bullet does.
         for (int i = 0; i < count; ++i) {
             if (!m_childCollisionAlgorithms[i]) continue;
@@ -703,10 +701,9 @@ private:
         const btCollisionAlgorithm* algorithm = nullptr;
         SoupContactAlgorithm* soup = nullptr;
     };
-    // How part `index` (now `shape`) has its box found, looked up once per shape.
+    // How part `index` (now `shape`) has its box found, looked up once per shape. (The parts'
+    // lists are sized at the start of each call.)
     PartBoxKind part_box_kind_of(int index, const btCollisionShape& shape) {
-        if (part_boxes_.size() != m_childCollisionAlgorithms.size())
-            part_boxes_.resize(m_childCollisionAlgorithms.size(), PartBox{});
         PartBox& part = part_boxes_[index];
         if (part.shape != &shape) {
             part.shape = &shape;
@@ -720,8 +717,6 @@ private:
     };
 
     SoupContactAlgorithm* soup_child(int index) {
-        if (soup_children_.size() != m_childCollisionAlgorithms.size())
-            soup_children_.resize(m_childCollisionAlgorithms.size(), SoupChild{});
         SoupChild& child = soup_children_[index];
         btCollisionAlgorithm* algorithm = m_childCollisionAlgorithms[index];
         if (child.algorithm != algorithm) {
@@ -742,6 +737,11 @@ private:
                 if (!owner.region_) owner.region_ = std::make_unique<SoupLeafRegion>();
                 region = owner.region_.get();
                 region->set_body(whole);
+                // What a part's pass by asks of the soup and the result, once for all the parts.
+                if (!(result->m_closestPointDistanceThreshold > 0)) {
+                    passing_soup = static_cast<const btBvhTriangleMeshShape*>(other->getCollisionShape());
+                    passing_extra = passing_soup->getMargin() + result->m_closestPointDistanceThreshold;
+                }
             }
         }
         void Process(const btDbvtNode* leaf) override {
@@ -757,9 +757,9 @@ private:
             btCollisionAlgorithm*& algorithm = owner.m_childCollisionAlgorithms[index];
             // Most parts (a car's body above the road) meet no triangle near the ground: passed by
             // before their wrapper is set up. (An algorithm just made keeps no leaves to pass by.)
-            if (algorithm && still_soup)
+            if (algorithm && passing_soup)
                 if (SoupContactAlgorithm* soup = owner.soup_child(index))
-                    if (soup->passes_by(*child, pose, box.low, box.high, *other, *result)) return;
+                    if (soup->passes_by(*child, pose, box.low, box.high, *passing_soup, passing_extra)) return;
             btTransform before = placed;
             if (whole->m_preTransform) before = before * *whole->m_preTransform;
             btCollisionObjectWrapper part(whole, child, whole->getCollisionObject(), pose, before, -1, index);
@@ -794,6 +794,8 @@ private:
         btVector3 other_low, other_high;  // the soup's box, the same for every part
         const btTransform* still_soup = nullptr;  // the soup's pose where it is the identity
         SoupLeafRegion* region = nullptr;         // the body's leaves of that still soup
+        const btBvhTriangleMeshShape* passing_soup = nullptr;  // that soup, where parts may pass it by
+        btScalar passing_extra = 0;  // what the parts' walks grow their boxes by
     };
 
     btAlignedObjectArray<Box> boxes_;
