@@ -51,7 +51,7 @@ bool unmoved(const btTransform& t) {
 }
 // Whether `t` holds a negative zero, or an infinity or a NaN (which a product with the
 // identity would not keep either). Asked for every part every step: a row at a time.
-bool negative_zero(const btTransform& t) {
+[[gnu::always_inline]] inline bool negative_zero(const btTransform& t) {
     if constexpr (sizeof(btScalar) == 4 && sizeof(btTransform) == 16 * sizeof(btScalar)) {
         using Row = std::uint32_t __attribute__((vector_size(16)));
         const auto* at = reinterpret_cast<const unsigned char*>(&t);
