@@ -48,7 +48,8 @@ public:
     std::size_t room() const { return leaves_.capacity(); }
     void clear();
 
-    // At most this many leaves per body and soup: the memory a body may hold (some 110 kB).
+    // At most this many leaves per body and soup: the memory a body may hold (some 110 kB, and as
+    // much again for the gathering before, whose faces a refill takes over).
     static constexpr std::size_t MOST_LEAVES = 768;
 
 private:
