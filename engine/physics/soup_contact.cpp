@@ -51,7 +51,7 @@ bool unmoved(const btTransform& t) {
 }
 // Whether `t` holds a negative zero, or an infinity or a NaN (which a product with the
 // identity would not keep either). Asked for every part every step: a row at a time.
-bool negative_zero(const btTransform& t) {
+[[gnu::always_inline]] inline bool negative_zero(const btTransform& t) {
     if constexpr (sizeof(btScalar) == 4 && sizeof(btTransform) == 16 * sizeof(btScalar)) {
         using Row = std::uint32_t __attribute__((vector_size(16)));
         const auto* at = reinterpret_cast<const unsigned char*>(&t);
@@ -88,6 +88,8 @@ struct KnownBox {
     btVector3 low, high;
     // The soup's pose, where the walk found it the identity to the bit (once for all its parts).
     const btTransform* still_soup = nullptr;
+    // The leaves of that still soup near the whole body, which the part's own take theirs from.
+    SoupLeafRegion* region = nullptr;
 };
 thread_local KnownBox known_box;
 
@@ -517,8 +519,14 @@ public:
         // query, whose algorithm lives for one call) has the leaves near the part kept.
         if (soup_shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE && !(result->m_closestPointDistanceThreshold > 0)) {
             if (!leaves_) leaves_ = std::make_unique<SoupLeafCache>();
+            // A part of a body the compound's walk hands on shares the body's leaves.
+            const KnownBox& known = known_box;
+            SoupLeafRegion* region = known.pose == &convex->getWorldTransform() &&
+                                             known.shape == convex->getCollisionShape()
+                                         ? known.region
+                                         : nullptr;
             leaves_->process_faces(*static_cast<const btBvhTriangleMeshShape*>(soup_shape), walk_, walk_.low(),
-                                   walk_.high());
+                                   walk_.high(), region);
         } else {
             concave->processAllTriangles(&walk_, walk_.low(), walk_.high());
         }
@@ -534,22 +542,17 @@ public:
     // world box the compound's walk found for it: where its manifold holds no point and its box
     // meets none of the leaves kept for it, the call would add nothing, and this does what it
     // would do (the leaves note where the part went) and says true. False: make the call.
+    // `extra` is what the walk grows the part's box by (the soup's margin and the result's
+    // closest-point distance), the same for every part of a call.
     bool passes_by(const btCollisionShape& part, const btTransform& pose, const btVector3& box_low,
-                   const btVector3& box_high, const btCollisionObjectWrapper& soup, const btManifoldResult& result) {
-        if (!leaves_ || !walk_.manifold || walk_.manifold->getNumContacts() != 0) return false;
-        const btCollisionShape* soup_shape = soup.getCollisionShape();
-        if (soup_shape->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE || !part.isConvex() ||
-            result.m_closestPointDistanceThreshold > 0)
-            return false;
+                   const btVector3& box_high, const btBvhTriangleMeshShape& soup, btScalar extra) {
+        if (!leaves_ || !walk_.manifold || walk_.manifold->getNumContacts() != 0 || !part.isConvex()) return false;
         // The box the walk would meet the triangles with (SoupTriangleWalk::start).
-        const btScalar extra = static_cast<const btConcaveShape*>(soup_shape)->getMargin() +
-                               result.m_closestPointDistanceThreshold;
         btVector3 low = box_low, high = box_high;
         low -= btVector3(extra, extra, extra);
         high += btVector3(extra, extra, extra);
-        const auto& tree_soup = *static_cast<const btBvhTriangleMeshShape*>(soup_shape);
         // The walk takes the compound's box only for a pose without a negative zero.
-        if (!leaves_->passes_over(tree_soup, low, high) || negative_zero(pose)) return false;
+        if (!leaves_->passes_over(soup, low, high) || negative_zero(pose)) return false;
         leaves_->pass(low, high);
         return true;
     }
@@ -600,6 +603,9 @@ public:
         }
         const int count = m_childCollisionAlgorithms.size();
         if (count == 0) return;
+        // What is kept for each part, sized once a call rather than asked at every look-up.
+        if (soup_children_.size() != count) soup_children_.resize(count, SoupChild{});
+        if (part_boxes_.size() != count) part_boxes_.resize(count, PartBox{});
         // The points kept from the last step follow their bodies first, as Bullet does.
         for (int i = 0; i < count; ++i) {
             if (!m_childCollisionAlgorithms[i]) continue;
@@ -623,23 +629,34 @@ public:
         }
         manifolds_.resize(0);
         boxes_.resize(count);
-        for (int i = 0; i < count; ++i) boxes_[i].known = false;
+        // The boxes the walk finds this call are those of its mark.
+        if (++mark_ == 0) {
+            for (int i = 0; i < count; ++i) boxes_[i].mark = 0;
+            mark_ = 1;
+        }
 
         Children walk(*this, *compound, whole, other, info, result);
         const btTransform other_in_whole = whole->getWorldTransform().inverse() * other->getWorldTransform();
         btVector3 local_low, local_high;
         other->getCollisionShape()->getAabb(other_in_whole, local_low, local_high);
         const btDbvtVolume bounds = btDbvtVolume::FromMM(local_low, local_high);
-        tree->collideTVNoStackAlloc(tree->m_root, bounds, stack_, walk);
+        if (compound->getNumChildShapes() <= MOST_WALKED_PARTS)
+            walk_parts(tree->m_root, bounds, walk);
+        else
+            tree->collideTVNoStackAlloc(tree->m_root, bounds, stack_, walk);
+        if (walk.region) walk.region->set_body(nullptr);
 
-        // The algorithms of parts whose box no longer meets the soup's go, after the walk.
+        // The algorithms of parts whose box no longer meets the soup's go, after the walk (which
+        // found whether it does for the parts it met).
         for (int i = 0; i < count; ++i) {
             if (!m_childCollisionAlgorithms[i]) continue;
-            if (!boxes_[i].known) {
+            Box& box = boxes_[i];
+            if (box.mark != mark_) {
                 const btTransform pose = whole->getWorldTransform() * compound->getChildTransform(i);
-                compound->getChildShape(i)->getAabb(pose, boxes_[i].low, boxes_[i].high);
+                compound->getChildShape(i)->getAabb(pose, box.low, box.high);
+                box.meets = TestAabbAgainstAabb2(box.low, box.high, walk.other_low, walk.other_high);
             }
-            if (!TestAabbAgainstAabb2(boxes_[i].low, boxes_[i].high, walk.other_low, walk.other_high)) {
+            if (!box.meets) {
                 if (i < soup_children_.size()) soup_children_[i] = SoupChild{};
                 m_childCollisionAlgorithms[i]->~btCollisionAlgorithm();
                 m_dispatcher->freeCollisionAlgorithm(m_childCollisionAlgorithms[i]);
@@ -651,18 +668,42 @@ public:
 private:
     struct Box {
         btVector3 low, high;
-        bool known;
+        unsigned mark = 0;   // the call that found it
+        bool meets = false;  // whether it meets the soup's
     };
+    // Bodies of more parts than this have their tree walked by Bullet's own walk.
+    static constexpr int MOST_WALKED_PARTS = 64;
+
+    // Bullet's walk of the compound's tree (collideTVNoStackAlloc): the same test of each node's
+    // box against `bounds`, the nodes taken from the same stack in the same order, each part met
+    // handed straight to `walk`. A tree of no more than MOST_WALKED_PARTS leaves is no deeper, so
+    // its stack never holds more than one node more than that.
+    template <class Walk>
+    static void walk_parts(const btDbvtNode* root, const btDbvtVolume& bounds, Walk& walk) {
+        if (!root) return;
+        const btDbvtNode* stack[MOST_WALKED_PARTS + 2];
+        int size = 0;
+        stack[size++] = root;
+        do {
+            const btDbvtNode* node = stack[--size];
+            if (!Intersect(node->volume, bounds)) continue;
+            if (node->isinternal()) {
+                stack[size++] = node->childs[0];
+                stack[size++] = node->childs[1];
+            } else {
+                walk.Process(node);
+            }
+        } while (size > 0);
+    }
     // A part's algorithm and, where it is our soup contact, the same typed: looked up once per
     // algorithm made, not per call.
     struct SoupChild {
         const btCollisionAlgorithm* algorithm = nullptr;
         SoupContactAlgorithm* soup = nullptr;
     };
-    // How part `index` (now `shape`) has its box found, looked up once per shape.
+    // How part `index` (now `shape`) has its box found, looked up once per shape. (The parts'
+    // lists are sized at the start of each call.)
     PartBoxKind part_box_kind_of(int index, const btCollisionShape& shape) {
-        if (part_boxes_.size() != m_childCollisionAlgorithms.size())
-            part_boxes_.resize(m_childCollisionAlgorithms.size(), PartBox{});
         PartBox& part = part_boxes_[index];
         if (part.shape != &shape) {
             part.shape = &shape;
@@ -676,8 +717,6 @@ private:
     };
 
     SoupContactAlgorithm* soup_child(int index) {
-        if (soup_children_.size() != m_childCollisionAlgorithms.size())
-            soup_children_.resize(m_childCollisionAlgorithms.size(), SoupChild{});
         SoupChild& child = soup_children_[index];
         btCollisionAlgorithm* algorithm = m_childCollisionAlgorithms[index];
         if (child.algorithm != algorithm) {
@@ -688,12 +727,22 @@ private:
     }
 
     // One part of the compound met in the tree's walk: Bullet's test and call for it.
-    struct Children : btDbvt::ICollide {
+    struct Children final : btDbvt::ICollide {
         Children(SoupCompoundAlgorithm& owner, const btCompoundShape& compound, const btCollisionObjectWrapper* whole,
                  const btCollisionObjectWrapper* other, const btDispatcherInfo& info, btManifoldResult* result)
             : owner(owner), compound(compound), whole(whole), other(other), info(info), result(result) {
             other->getCollisionShape()->getAabb(other->getWorldTransform(), other_low, other_high);
             if (unmoved(other->getWorldTransform())) still_soup = &other->getWorldTransform();
+            if (still_soup && other->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) {
+                if (!owner.region_) owner.region_ = std::make_unique<SoupLeafRegion>();
+                region = owner.region_.get();
+                region->set_body(whole);
+                // What a part's pass by asks of the soup and the result, once for all the parts.
+                if (!(result->m_closestPointDistanceThreshold > 0)) {
+                    passing_soup = static_cast<const btBvhTriangleMeshShape*>(other->getCollisionShape());
+                    passing_extra = passing_soup->getMargin() + result->m_closestPointDistanceThreshold;
+                }
+            }
         }
         void Process(const btDbvtNode* leaf) override {
             const int index = leaf->dataAsInt;
@@ -702,14 +751,15 @@ private:
             const btTransform pose = soup_part_pose(whole->getWorldTransform(), placed);
             Box& box = owner.boxes_[index];
             soup_part_box(owner.part_box_kind_of(index, *child), *child, pose, box.low, box.high);
-            box.known = true;
-            if (!TestAabbAgainstAabb2(box.low, box.high, other_low, other_high)) return;
+            box.mark = owner.mark_;
+            box.meets = TestAabbAgainstAabb2(box.low, box.high, other_low, other_high);
+            if (!box.meets) return;
             btCollisionAlgorithm*& algorithm = owner.m_childCollisionAlgorithms[index];
             // Most parts (a car's body above the road) meet no triangle near the ground: passed by
             // before their wrapper is set up. (An algorithm just made keeps no leaves to pass by.)
-            if (algorithm && still_soup)
+            if (algorithm && passing_soup)
                 if (SoupContactAlgorithm* soup = owner.soup_child(index))
-                    if (soup->passes_by(*child, pose, box.low, box.high, *other, *result)) return;
+                    if (soup->passes_by(*child, pose, box.low, box.high, *passing_soup, passing_extra)) return;
             btTransform before = placed;
             if (whole->m_preTransform) before = before * *whole->m_preTransform;
             btCollisionObjectWrapper part(whole, child, whole->getCollisionObject(), pose, before, -1, index);
@@ -726,7 +776,7 @@ private:
                 result->setBody1Wrap(&part);
                 result->setShapeIdentifiersB(-1, index);
             }
-            known_box = {child, &pose, box.low, box.high, still_soup};
+            known_box = {child, &pose, box.low, box.high, still_soup, region};
             algorithm->processCollision(&part, other, info, result);
             known_box = KnownBox{};
             if (result->getBody0Internal() == whole->getCollisionObject())
@@ -743,6 +793,9 @@ private:
         btManifoldResult* result;
         btVector3 other_low, other_high;  // the soup's box, the same for every part
         const btTransform* still_soup = nullptr;  // the soup's pose where it is the identity
+        SoupLeafRegion* region = nullptr;         // the body's leaves of that still soup
+        const btBvhTriangleMeshShape* passing_soup = nullptr;  // that soup, where parts may pass it by
+        btScalar passing_extra = 0;  // what the parts' walks grow their boxes by
     };
 
     btAlignedObjectArray<Box> boxes_;
@@ -750,6 +803,9 @@ private:
     btAlignedObjectArray<PartBox> part_boxes_;
     btManifoldArray manifolds_;
     btNodeStack stack_;
+    unsigned mark_ = 0;  // counts the calls, for the boxes' marks
+    // Apart, as a part's leaves are, so that the dispatcher's pool of algorithms does not grow by it.
+    std::unique_ptr<SoupLeafRegion> region_;
 };
 
 }  // namespace

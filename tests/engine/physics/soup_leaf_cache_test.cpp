@@ -17,6 +17,7 @@ using velkstra::physics_detail::describe_soup_face;
 using velkstra::physics_detail::SoupFace;
 using velkstra::physics_detail::SoupFaceCallback;
 using velkstra::physics_detail::SoupLeafCache;
+using velkstra::physics_detail::SoupLeafRegion;
 
 namespace {
 
@@ -95,9 +96,9 @@ std::vector<Recorder::Seen> bullets_walk(const btBvhTriangleMeshShape& soup, con
 }
 
 std::vector<Recorder::Seen> cached(SoupLeafCache& cache, const btBvhTriangleMeshShape& soup, const btVector3& low,
-                                   const btVector3& high) {
+                                   const btVector3& high, SoupLeafRegion* region = nullptr) {
     Recorder r;
-    cache.process_faces(soup, r, low, high);
+    cache.process_faces(soup, r, low, high, region);
     return r.seen;
 }
 
@@ -255,5 +256,90 @@ TEST(SoupLeafCache, PassesByOnlyBoxesThatMeetNoTriangle) {
         EXPECT_EQ(mismatches, 0) << p.name;
         EXPECT_EQ(passing.walks(), walking.walks()) << p.name;
         EXPECT_EQ(passed > 0, p.passes) << p.name << ": " << passed << " passed by";
+    }
+}
+
+// The parts of one body sharing the body's region: each part's answer stays Bullet's walk's for
+// its own box, whatever the body does, with the tree walked far less often than the parts refill
+// where the body moves steadily; a region that cannot keep its leaves (a body over half the
+// ground) or a tree it cannot trust leaves the parts to their own walks, still exact.
+TEST(SoupLeafCache, PartsOfABodyTakingTheirLeavesFromItsRegionAnswerAsTheTreesOwnWalk) {
+    struct Path {
+        const char* name;
+        float size;       // of the body, which scales its parts' places and boxes
+        btVector3 start;  // its centre at the first step
+        btVector3 step;
+        float turn;
+        float jitter;
+        int steps;
+        bool steady;
+        bool bad_tree;  // a node shrunk so that it no longer holds its leaves
+    };
+    const Path paths[] = {
+        {"driving straight", 1, {3, 0.3f, 5}, {0.4f, 0, 0.05f}, 0, 0, 160, true, false},
+        {"cornering, shaken", 1, {20, 0.3f, 18}, {0.35f, 0, 0}, 0.03f, 0.003f, 200, true, false},
+        {"at rest", 1, {12, 0.2f, 12}, {0, 0, 0}, 0, 0.002f, 100, true, false},
+        {"leaving the ground", 1, {55, 0.3f, 30}, {0.5f, 0.05f, 0.4f}, 0, 0, 60, false, false},
+        {"teleporting", 1, {18, 0.3f, 18}, {0, 0, 0}, 0, 9.0f, 60, false, false},
+        {"a body over half the ground", 12, {30, 0.3f, 18}, {0.1f, 0, 0}, 0, 0, 60, false, false},
+        {"over a tree it cannot trust", 1, {1, 0.3f, 4}, {0.4f, 0, 0}, 0, 0, 60, false, true},
+    };
+    // Four wheels and a floor pan, about a car's: where each sits on the body and its half size.
+    const struct {
+        btVector3 at, half;
+    } parts[] = {{{1.3f, -0.1f, 0.8f}, {0.35f, 0.35f, 0.2f}},
+                 {{1.3f, -0.1f, -0.8f}, {0.35f, 0.35f, 0.2f}},
+                 {{-1.3f, -0.1f, 0.8f}, {0.35f, 0.35f, 0.2f}},
+                 {{-1.3f, -0.1f, -0.8f}, {0.35f, 0.35f, 0.2f}},
+                 {{0, 0.2f, 0}, {2.0f, 0.2f, 0.9f}}};
+    for (const Path& p : paths) {
+        Ground ground(24, 1.5f, 0.0f);
+        if (p.bad_tree) {
+            QuantizedNodeArray& nodes = ground.shape->getOptimizedBvh()->getQuantizedNodeArray();
+            int inner = 1;
+            while (nodes[inner].isLeafNode()) ++inner;
+            nodes[inner].m_quantizedAabbMax[0] = nodes[inner].m_quantizedAabbMin[0];
+        }
+        // The body the region asks its box of: a compound of the parts' boxes.
+        std::vector<std::unique_ptr<btBoxShape>> boxes;
+        btCompoundShape compound;
+        for (const auto& part : parts) {
+            boxes.push_back(std::make_unique<btBoxShape>(part.half * p.size));
+            compound.addChildShape(btTransform(btQuaternion::getIdentity(), part.at * p.size), boxes.back().get());
+        }
+        btCollisionObject body;
+        body.setCollisionShape(&compound);
+        SoupLeafRegion region;
+        SoupLeafCache caches[5];
+        std::mt19937 shake(11);
+        std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+        btVector3 centre = p.start, step = p.step;
+        int mismatches = 0, met = 0;
+        for (int n = 0; n < p.steps; ++n) {
+            const btTransform pose(btQuaternion(btVector3(0, 1, 0), p.turn * static_cast<float>(n)), centre);
+            body.setWorldTransform(pose);
+            const btCollisionObjectWrapper wrap(nullptr, &compound, &body, body.getWorldTransform(), -1, -1);
+            region.set_body(&wrap);
+            for (int k = 0; k < 5; ++k) {
+                btVector3 low, high;
+                compound.getChildShape(k)->getAabb(pose * compound.getChildTransform(k), low, high);
+                const auto expected = bullets_walk(*ground.shape, low, high);
+                met += static_cast<int>(expected.size());
+                mismatches += cached(caches[k], *ground.shape, low, high, &region) != expected;
+                EXPECT_LE(caches[k].room(), SoupLeafCache::MOST_LEAVES) << p.name;
+            }
+            region.set_body(nullptr);
+            EXPECT_LE(region.room(), SoupLeafRegion::MOST_LEAVES) << p.name;
+            step = step.rotate(btVector3(0, 1, 0), p.turn);
+            centre += step + btVector3(unit(shake), unit(shake) * 0.2f, unit(shake)) * p.jitter;
+        }
+        EXPECT_EQ(mismatches, 0) << p.name;
+        EXPECT_GT(met, 0) << p.name;
+        if (p.steady) {
+            int part_walks = 0;
+            for (const SoupLeafCache& cache : caches) part_walks += cache.walks();
+            EXPECT_EQ(part_walks, 0) << p.name;
+            EXPECT_LT(region.walks(), p.steps / 8) << p.name;
+        }
     }
 }
