@@ -116,8 +116,6 @@ struct Placed {
     V axis[3];       // the frame's columns
     V reach[3];      // box: its columns times its half extents; cylinder: radial, up, radial
     float radius = 0;  // cylinder
-    float half_height = 0;  // cylinder
-    V up{0, 0, 0};          // cylinder: its axis, unit
     V corner[3];     // triangle: its corners in the search's frame
     const btConvexShape* shape = nullptr;
     float margin = 0;
@@ -135,8 +133,6 @@ struct Placed {
                 reach[1] = axis[ax.up] * core.half.y();
                 reach[2] = axis[ax.other];
                 radius = core.half.x();
-                half_height = core.half.y();
-                up = axis[ax.up];
                 break;
             }
             case Kind::Capsule: reach[1] = axis[core.up] * core.half.y(); break;
@@ -607,11 +603,10 @@ inline bool on_triangle(V a, V b, V c, V turn, V p) {
            dot(cross(a - c, p - c), turn) >= 0;
 }
 
-// The closed form above; false (out untouched) for a triangle too thin to have a plane, which the
-// search answers.
-bool cylinder_triangle(const Placed& a, const Placed& b, btScalar reach, const btVector3& offset, CoreVerdict& verdict,
-                       CoreDistance& out) {
-    const CylinderFrame cylinder{a.origin, a.up, a.half_height, a.radius};
+// The closed form above for the placed cylinder `a` (`cylinder` its frame) and triangle `b`;
+// false (out untouched) for a triangle too thin to have a plane, which the search answers.
+bool cylinder_triangle(const Placed& a, const CylinderFrame& cylinder, const Placed& b, btScalar reach,
+                       const btVector3& offset, CoreVerdict& verdict, CoreDistance& out) {
     const V t0 = b.corner[0], t1 = b.corner[1], t2 = b.corner[2];
     const V turn = cross(t1 - t0, t2 - t0);
     const float turn2 = dot(turn, turn);
@@ -711,12 +706,7 @@ CoreVerdict search_against(const Placed& a, const Placed& b, btScalar reach, con
         case Kind::Box: return search<KA, Kind::Box>(a, b, reach, offset, out);
         case Kind::Cylinder: return search<KA, Kind::Cylinder>(a, b, reach, offset, out);
         case Kind::Capsule: return search<KA, Kind::Capsule>(a, b, reach, offset, out);
-        case Kind::Triangle:
-            if constexpr (KA == Kind::Cylinder) {
-                CoreVerdict verdict;
-                if (cylinder_triangle(a, b, reach, offset, verdict, out)) return verdict;
-            }
-            return search<KA, Kind::Triangle>(a, b, reach, offset, out);
+        case Kind::Triangle: return search<KA, Kind::Triangle>(a, b, reach, offset, out);
         case Kind::Hull: return search<KA, Kind::Hull>(a, b, reach, offset, out);
     }
     return CoreVerdict::Unsure;
@@ -737,6 +727,18 @@ CoreVerdict core_distance(const ConvexCore& placed_a, const ConvexCore& placed_b
         case Kind::Hull: return search_against<Kind::Hull>(a, b, reach, offset, out);
     }
     return CoreVerdict::Unsure;
+}
+
+CoreVerdict core_distance_to_triangle(const ConvexCore& convex, const ConvexCore& triangle, btScalar reach,
+                                      CoreDistance& out) {
+    if (convex.kind == Kind::Cylinder && triangle.kind == Kind::Triangle) {
+        const btVector3 offset = (convex.centre() + triangle.centre()) * btScalar(0.5);
+        const Placed a(convex, offset), b(triangle, offset);
+        const CylinderFrame cylinder{a.origin, from(convex.basis.getColumn(convex.up)), convex.half.y(), convex.half.x()};
+        CoreVerdict verdict;
+        if (cylinder_triangle(a, cylinder, b, reach, offset, verdict, out)) return verdict;
+    }
+    return core_distance(convex, triangle, reach, out);
 }
 
 }  // namespace velkstra::physics_detail

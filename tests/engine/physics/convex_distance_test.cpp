@@ -184,10 +184,10 @@ TEST_F(ConvexDistance, FarFromTheOriginAsNearIt) {
     ConvexCore ca, cb;
     ASSERT_TRUE(physics_detail::describe_core(*tyre, far_pose, ca));
     ASSERT_TRUE(physics_detail::describe_core(far_face, btTransform::getIdentity(), cb));
-    ASSERT_EQ(physics_detail::core_distance(ca, cb, 1.0f, far_answer), CoreVerdict::Touching);
+    ASSERT_EQ(physics_detail::core_distance_to_triangle(ca, cb, 1.0f, far_answer), CoreVerdict::Touching);
     ASSERT_TRUE(physics_detail::describe_core(*tyre, near_pose, ca));
     ASSERT_TRUE(physics_detail::describe_core(near_face, btTransform::getIdentity(), cb));
-    ASSERT_EQ(physics_detail::core_distance(ca, cb, 1.0f, near_answer), CoreVerdict::Touching);
+    ASSERT_EQ(physics_detail::core_distance_to_triangle(ca, cb, 1.0f, near_answer), CoreVerdict::Touching);
     EXPECT_NEAR(far_answer.distance, near_answer.distance, 1e-4f);
     EXPECT_LT((far_answer.on_b - far - near_answer.on_b).length(), 2e-4f);
 
@@ -225,6 +225,9 @@ TEST_F(ConvexDistance, OverlappingCoresAreLeftToBullet) {
             ASSERT_TRUE(physics_detail::describe_core(*second.shape, tb, cb));
             CoreDistance ours;
             EXPECT_EQ(physics_detail::core_distance(ca, cb, 1.0f, ours), CoreVerdict::Unsure) << first.name << " / " << second.name;
+            if (second.name == "triangle") {  // as the soup asks it
+                EXPECT_EQ(physics_detail::core_distance_to_triangle(ca, cb, 1.0f, ours), CoreVerdict::Unsure) << first.name;
+            }
         }
 }
 
@@ -341,7 +344,7 @@ void expect_exact(const btCylinderShape& cylinder, const btTransform& pose, cons
     ASSERT_TRUE(physics_detail::describe_core(face, btTransform::getIdentity(), cb));
     const btScalar reach = cylinder.getMargin() + 0.02f;
     CoreDistance ours;
-    const CoreVerdict verdict = physics_detail::core_distance(ca, cb, reach, ours);
+    const CoreVerdict verdict = physics_detail::core_distance_to_triangle(ca, cb, reach, ours);
     const Exact exact = exact_gap(cylinder, pose, corners);
     // Cores within two millimetres are Bullet's penetration solver's (and either, near that).
     if (exact.distance < 0.0025) {
@@ -417,7 +420,7 @@ TEST(ConvexDistanceEdges, ACylinderBesideATriangleMeetsItsEdgeOrCornerAtTheExact
     ASSERT_TRUE(physics_detail::describe_core(tyre, btTransform(level, btVector3(0, 0.2f, 0)), ca));
     ASSERT_TRUE(physics_detail::describe_core(face, btTransform::getIdentity(), cb));
     CoreDistance sunk;
-    EXPECT_EQ(physics_detail::core_distance(ca, cb, 0.06f, sunk), CoreVerdict::Unsure);
+    EXPECT_EQ(physics_detail::core_distance_to_triangle(ca, cb, 0.06f, sunk), CoreVerdict::Unsure);
 }
 
 // Tyres anywhere around a road's triangle and a sliver, turned every way: the exact gap each time.
