@@ -1,6 +1,7 @@
 // The closest-point search between two convex cores (detail/convex_distance.hpp): the usual
 // iteration on the cores' difference, each step's simplex reduced to the part nearest the origin
-// by the closest-point formulas for a segment, a triangle and a tetrahedron's faces.
+// by the closest-point formulas for a segment, a triangle and a tetrahedron's faces; a cylinder
+// against a triangle by the nearest points of the face and of each edge instead.
 #include "engine/physics/detail/convex_distance.hpp"
 
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
@@ -477,6 +478,228 @@ CoreVerdict search(const Placed& a, const Placed& b, btScalar reach, const btVec
     return CoreVerdict::Apart;
 }
 
+// A cylinder's core against a triangle's, in closed form where the search would creep: a tyre's
+// rim or tread near an edge is curved, which the search approaches a little each step (ten steps
+// and more, and often stalls short). The nearest point of the triangle lies on one of its edges
+// or, when the cylinder lies wholly to one side of the triangle's plane, may be the foot of the
+// cylinder's deepest point on the face. The distance from a cylinder grows convexly along an
+// edge, so each edge's nearest point is exact: where the side or a cap is nearest, in closed form,
+// else (the rim) the root of the squared distance's slope, by Newton's steps inside a bracket.
+struct CylinderFrame {
+    V centre, up;
+    float half_height, radius;
+
+    // The cylinder's point nearest q.
+    V nearest(V q) const {
+        const V d = q - centre;
+        const float h = dot(d, up);
+        const V radial = d - up * h;
+        const float r2 = dot(radial, radial);
+        const V on_axis = centre + up * std::clamp(h, -half_height, half_height);
+        return r2 > radius * radius ? on_axis + radial * (radius / std::sqrt(r2)) : on_axis + radial;
+    }
+};
+
+// What counts as an edge running along the axis or across it: a millionth of a metre's turn
+// over the edge's whole length leaves the distance the same to well under rounding.
+constexpr float PARALLEL = 1e-6f;
+
+// The middle of the part of [0, 1] where lo <= x0 + t dx <= hi (dx not zero), or -1 if none.
+float middle_within(float x0, float dx, float lo, float hi) {
+    float t0 = (lo - x0) / dx, t1 = (hi - x0) / dx;
+    if (t0 > t1) std::swap(t0, t1);
+    t0 = std::max(t0, 0.0f);
+    t1 = std::min(t1, 1.0f);
+    return t0 <= t1 ? (t0 + t1) * 0.5f : -1.0f;
+}
+
+// Where along the segment q0 + t e (t in [0, 1]) it comes nearest the cylinder. Where a whole
+// stretch is nearest (the segment along the axis beside the side, or across it over a cap), its
+// middle.
+float segment_nearest_cylinder(const CylinderFrame& c, V q0, V e) {
+    const float eh = dot(e, c.up);
+    const V er = e - c.up * eh;
+    const V d0 = q0 - c.centre;
+    const float h0 = dot(d0, c.up);
+    const V r0 = d0 - c.up * h0;
+    const float er2 = dot(er, er);
+    const float H = c.half_height, R = c.radius;
+    // The distance is at least how far the point lies outside the side, and at least how far
+    // beyond a cap: where the least of one is where the other is nought, that is the nearest.
+    // The side: the segment's point nearest the axis.
+    if (er2 > PARALLEL * PARALLEL) {
+        const float ts = std::clamp(-dot(r0, er) / er2, 0.0f, 1.0f);
+        const float h = h0 + eh * ts;
+        const V r = r0 + er * ts;
+        if (std::fabs(h) <= H && dot(r, r) >= R * R) return ts;
+    } else if (dot(r0, r0) >= R * R) {
+        if (std::fabs(eh) > PARALLEL) {
+            const float t = middle_within(h0, eh, -H, H);
+            if (t >= 0) return t;
+        } else if (std::fabs(h0) <= H) {
+            return 0.5f;
+        }
+    }
+    // A cap: the segment's point nearest the caps' mid-plane, where it stays on one side of it.
+    const float h1 = h0 + eh;
+    if (std::fabs(eh) <= PARALLEL) {
+        if (std::fabs(h0) >= H && er2 > PARALLEL * PARALLEL) {
+            // Across the axis over a cap: the middle of the stretch within the radius.
+            const float mid = -dot(r0, er) / er2;
+            const V r = r0 + er * mid;
+            const float rest = R * R - dot(r, r);
+            if (rest >= 0) {
+                const float half = std::sqrt(rest / er2);
+                const float t0 = std::max(mid - half, 0.0f), t1 = std::min(mid + half, 1.0f);
+                if (t0 <= t1) return (t0 + t1) * 0.5f;
+            }
+        } else if (std::fabs(h0) >= H && dot(r0, r0) <= R * R) {
+            return 0.5f;
+        }
+    } else if ((h0 >= 0) == (h1 >= 0)) {
+        const float th = std::fabs(h0) <= std::fabs(h1) ? 0.0f : 1.0f;
+        const V r = r0 + er * th;
+        if (std::fabs(h0 + eh * th) >= H && dot(r, r) <= R * R) return th;
+    }
+    // The rim (or the segment runs into the cylinder): the root of the slope of the squared
+    // distance, e . (q - nearest(q)), which rises along the segment.
+    const auto slope = [&](float t, float& curve) {
+        const float h = h0 + eh * t;
+        const V r = r0 + er * t;
+        const float r2 = dot(r, r);
+        curve = std::fabs(h) > H ? eh * eh : 0.0f;
+        V gap = c.up * (h - std::clamp(h, -H, H));
+        if (r2 > R * R) {
+            const float length = std::sqrt(r2);
+            gap = gap + r * (1 - R / length);
+            const float along = dot(r, er) / length;
+            curve += er2 * (1 - R / length) + R * along * along / length;
+        }
+        return dot(e, gap);
+    };
+    float curve;
+    if (slope(0, curve) >= 0) return 0;
+    if (slope(1, curve) <= 0) return 1;
+    // Settled within a tenth of a micrometre along the edge (or the float's own step).
+    const float close = std::max(1e-7f / std::sqrt(dot(e, e)), 2 * FLT_EPSILON);
+    float lo = 0, hi = 1;
+    float t = er2 > PARALLEL * PARALLEL ? std::clamp(-dot(r0, er) / er2, 0.0f, 1.0f) : 0.5f;
+    for (int step = 0; step < 60; ++step) {
+        const float s = slope(t, curve);
+        if (s == 0) return t;
+        (s > 0 ? hi : lo) = t;
+        float next = curve > 0 ? t - s / curve : -1.0f;
+        if (!(next > lo && next < hi)) next = (lo + hi) * 0.5f;
+        if (std::fabs(next - t) <= close || !(hi - lo > close)) return next;
+        t = next;
+    }
+    return t;
+}
+
+// Whether p, a point of the plane of triangle (a, b, c) whose corners turn about `turn`, lies on
+// the triangle (its edges included).
+inline bool on_triangle(V a, V b, V c, V turn, V p) {
+    return dot(cross(b - a, p - a), turn) >= 0 && dot(cross(c - b, p - b), turn) >= 0 &&
+           dot(cross(a - c, p - c), turn) >= 0;
+}
+
+// The closed form above for the placed cylinder `a` (`cylinder` its frame) and triangle `b`;
+// false (out untouched) for a triangle too thin to have a plane, which the search answers.
+bool cylinder_triangle(const Placed& a, const CylinderFrame& cylinder, const Placed& b, btScalar reach,
+                       const btVector3& offset, CoreVerdict& verdict, CoreDistance& out) {
+    const V t0 = b.corner[0], t1 = b.corner[1], t2 = b.corner[2];
+    const V turn = cross(t1 - t0, t2 - t0);
+    const float turn2 = dot(turn, turn);
+    const V e01 = t1 - t0, e02 = t2 - t0;
+    if (!(turn2 > 1e-12f * dot(e01, e01) * dot(e02, e02))) return false;
+    const V front = turn * (1 / std::sqrt(turn2));
+    const float centre_side = dot(front, cylinder.centre - t0);
+    const V side = centre_side < 0 ? -front : front;
+    const float high = std::fabs(centre_side);
+    // The cylinder's deepest point towards the plane, and how far it lies in front of it.
+    const V deepest = support<Kind::Cylinder>(a, -side);
+    const float deep = dot(side, deepest - t0);
+    V on_cylinder{0, 0, 0}, on_face{0, 0, 0};
+    float best2 = BT_LARGE_FLOAT;
+    const float apart = reach + a.margin + b.margin;  // the cores' distance beyond which no point is kept
+    if (deep > apart) {
+        verdict = CoreVerdict::Apart;
+        out.axis = to_bt(side);
+        return true;
+    }
+    bool on_the_face = false;
+    if (deep < 0) {
+        // Across the plane: the cores overlap if the cylinder's cut through the plane meets the
+        // triangle; one point of that cut, where the line from its centre to its deepest point
+        // crosses, lies on the triangle or else the cut meets the triangle only across an edge.
+        const V cut = cylinder.centre + (deepest - cylinder.centre) * (high / (high - deep));
+        if (on_triangle(t0, t1, t2, turn, cut)) {
+            verdict = CoreVerdict::Unsure;
+            return true;
+        }
+    } else {
+        // No point of the plane lies nearer than the deepest point's foot.
+        const V foot = deepest - side * deep;
+        if (on_triangle(t0, t1, t2, turn, foot)) {
+            on_the_face = true;
+            on_cylinder = deepest;
+            on_face = foot;
+            best2 = deep * deep;
+        }
+    }
+    if (!on_the_face) {
+        // The edges, nearest the cylinder's bounding sphere first: one that sphere lies farther
+        // from than the nearest point yet (or than the reach) cannot hold a nearer one.
+        const V corners[3] = {t0, t1, t2};
+        const float ball = std::sqrt(cylinder.radius * cylinder.radius + cylinder.half_height * cylinder.half_height);
+        float floor[3];
+        for (int i = 0; i < 3; ++i) {
+            const V from = corners[i], edge = corners[(i + 1) % 3] - from;
+            const V to_centre = cylinder.centre - from;
+            const float length2 = dot(edge, edge);
+            const float t = length2 > 0 ? std::clamp(dot(to_centre, edge) / length2, 0.0f, 1.0f) : 0.0f;
+            const V off = to_centre - edge * t;
+            floor[i] = std::sqrt(dot(off, off)) - ball;
+        }
+        int order[3] = {0, 1, 2};
+        if (floor[order[1]] < floor[order[0]]) std::swap(order[0], order[1]);
+        if (floor[order[2]] < floor[order[1]]) std::swap(order[1], order[2]);
+        if (floor[order[1]] < floor[order[0]]) std::swap(order[0], order[1]);
+        if (floor[order[0]] > apart) {
+            verdict = CoreVerdict::Apart;
+            out.axis = to_bt(side);
+            return true;
+        }
+        for (const int i : order) {
+            if (floor[i] > 0 && floor[i] * floor[i] >= best2) break;
+            const V from = corners[i], edge = corners[(i + 1) % 3] - from;
+            const V q = from + edge * segment_nearest_cylinder(cylinder, from, edge);
+            const V p = cylinder.nearest(q);
+            const V gap = p - q;
+            const float gap2 = dot(gap, gap);
+            if (gap2 < best2) {
+                on_cylinder = p;
+                on_face = q;
+                best2 = gap2;
+            }
+        }
+    }
+    const float length = std::sqrt(best2);
+    if (length < HAND_OVER) {
+        verdict = CoreVerdict::Unsure;
+        return true;
+    }
+    const V gap = on_cylinder - on_face;
+    const btVector3 normal = to_bt(gap * (1 / length));
+    out.normal = normal;
+    out.on_a = to_bt(on_cylinder) - normal * a.margin + offset;
+    out.on_b = to_bt(on_face) + normal * b.margin + offset;
+    out.distance = length - a.margin - b.margin;
+    out.axis = normal;
+    verdict = out.distance < 0 || out.distance * out.distance < reach * reach ? CoreVerdict::Touching : CoreVerdict::Apart;
+    return true;
+}
+
 template <Kind KA>
 CoreVerdict search_against(const Placed& a, const Placed& b, btScalar reach, const btVector3& offset, CoreDistance& out) {
     switch (b.kind) {
@@ -504,6 +727,18 @@ CoreVerdict core_distance(const ConvexCore& placed_a, const ConvexCore& placed_b
         case Kind::Hull: return search_against<Kind::Hull>(a, b, reach, offset, out);
     }
     return CoreVerdict::Unsure;
+}
+
+CoreVerdict core_distance_to_triangle(const ConvexCore& convex, const ConvexCore& triangle, btScalar reach,
+                                      CoreDistance& out) {
+    if (convex.kind == Kind::Cylinder && triangle.kind == Kind::Triangle) {
+        const btVector3 offset = (convex.centre() + triangle.centre()) * btScalar(0.5);
+        const Placed a(convex, offset), b(triangle, offset);
+        const CylinderFrame cylinder{a.origin, from(convex.basis.getColumn(convex.up)), convex.half.y(), convex.half.x()};
+        CoreVerdict verdict;
+        if (cylinder_triangle(a, cylinder, b, reach, offset, verdict, out)) return verdict;
+    }
+    return core_distance(convex, triangle, reach, out);
 }
 
 }  // namespace velkstra::physics_detail

@@ -445,7 +445,7 @@ private:
         if (!describe_core(face, face_wrap.getWorldTransform(), triangle)) return false;
         const btScalar reach = convex_core_.margin + triangle.margin + breaking_;
         CoreDistance found;
-        switch (core_distance(convex_core_, triangle, reach, found)) {
+        switch (core_distance_to_triangle(convex_core_, triangle, reach, found)) {
             case CoreVerdict::Apart: return true;
             case CoreVerdict::Touching: result_->addContactPoint(found.normal, found.on_b, found.distance); return true;
             case CoreVerdict::Unsure: return false;

@@ -54,4 +54,9 @@ struct CoreDistance {
 // included, as Bullet's `m_maximumDistanceSquared` holds it, unsquared) that still gives a point.
 CoreVerdict core_distance(const ConvexCore& a, const ConvexCore& b, btScalar reach, CoreDistance& out);
 
+// The same for a convex against a soup's triangle: a cylinder (a tyre) is answered exactly in
+// closed form, where the search creeps along its curved rim; other kinds go to core_distance.
+CoreVerdict core_distance_to_triangle(const ConvexCore& convex, const ConvexCore& triangle, btScalar reach,
+                                      CoreDistance& out);
+
 }  // namespace velkstra::physics_detail

@@ -11,6 +11,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -183,10 +184,10 @@ TEST_F(ConvexDistance, FarFromTheOriginAsNearIt) {
     ConvexCore ca, cb;
     ASSERT_TRUE(physics_detail::describe_core(*tyre, far_pose, ca));
     ASSERT_TRUE(physics_detail::describe_core(far_face, btTransform::getIdentity(), cb));
-    ASSERT_EQ(physics_detail::core_distance(ca, cb, 1.0f, far_answer), CoreVerdict::Touching);
+    ASSERT_EQ(physics_detail::core_distance_to_triangle(ca, cb, 1.0f, far_answer), CoreVerdict::Touching);
     ASSERT_TRUE(physics_detail::describe_core(*tyre, near_pose, ca));
     ASSERT_TRUE(physics_detail::describe_core(near_face, btTransform::getIdentity(), cb));
-    ASSERT_EQ(physics_detail::core_distance(ca, cb, 1.0f, near_answer), CoreVerdict::Touching);
+    ASSERT_EQ(physics_detail::core_distance_to_triangle(ca, cb, 1.0f, near_answer), CoreVerdict::Touching);
     EXPECT_NEAR(far_answer.distance, near_answer.distance, 1e-4f);
     EXPECT_LT((far_answer.on_b - far - near_answer.on_b).length(), 2e-4f);
 
@@ -200,7 +201,14 @@ TEST_F(ConvexDistance, FarFromTheOriginAsNearIt) {
     search.getClosestPoints(input, bullet, nullptr);
     ASSERT_TRUE(bullet.m_hasResult);
     EXPECT_NEAR(near_answer.distance, bullet.m_distance, 1e-4f);
-    EXPECT_LT((near_answer.on_b - bullet.m_pointInWorld).length(), 2e-4f);
+    EXPECT_LT((near_answer.normal - bullet.m_normalOnBInWorld).length(), 1e-3f);
+    // The rim's lowest point is nearest, its foot on the face (where Bullet's search stops a few
+    // tenths of a millimetre along the rim's flat bottom).
+    btVector3 normal = (corners[1] - corners[0]).cross(corners[2] - corners[0]).normalized();
+    if (normal.dot(near_pose.getOrigin() - corners[0]) < 0) normal = -normal;
+    const btVector3 lowest = near_pose(tyre->localGetSupportVertexWithoutMarginNonVirtual(-normal * near_pose.getBasis()));
+    const btVector3 foot = lowest - normal * normal.dot(lowest - corners[0]);
+    EXPECT_LT((near_answer.on_b - (foot + normal * 0.04f)).length(), 1e-5f);
 }
 
 // Cores that overlap are not ours to answer: Bullet's penetration solver takes them.
@@ -217,6 +225,9 @@ TEST_F(ConvexDistance, OverlappingCoresAreLeftToBullet) {
             ASSERT_TRUE(physics_detail::describe_core(*second.shape, tb, cb));
             CoreDistance ours;
             EXPECT_EQ(physics_detail::core_distance(ca, cb, 1.0f, ours), CoreVerdict::Unsure) << first.name << " / " << second.name;
+            if (second.name == "triangle") {  // as the soup asks it
+                EXPECT_EQ(physics_detail::core_distance_to_triangle(ca, cb, 1.0f, ours), CoreVerdict::Unsure) << first.name;
+            }
         }
 }
 
@@ -246,4 +257,197 @@ TEST(ConvexDistanceFloor, ATyreOnAHugeBoxIsAnsweredAnywhereOnIt) {
         EXPECT_LT((ours.normal - btVector3(0, 1, 0)).length(), 1e-3f) << c.x << ", " << c.z;
         EXPECT_NEAR(ours.on_b.y(), 0.5f, 1e-4f) << c.x << ", " << c.z;
     }
+}
+
+namespace {
+
+// The exact gap between a cylinder's core and a triangle, in doubles, by projecting a point onto
+// each in turn until it settles (for two convex sets apart, the pair it settles on is nearest).
+struct Exact {
+    btVector3 on_cylinder, on_triangle;  // the cores' nearest points
+    double distance;
+};
+
+struct D3 {
+    double x, y, z;
+    D3 operator+(D3 o) const { return {x + o.x, y + o.y, z + o.z}; }
+    D3 operator-(D3 o) const { return {x - o.x, y - o.y, z - o.z}; }
+    D3 operator*(double k) const { return {x * k, y * k, z * k}; }
+    double dot(D3 o) const { return x * o.x + y * o.y + z * o.z; }
+};
+D3 d3(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btVector3 back(D3 v) { return {btScalar(v.x), btScalar(v.y), btScalar(v.z)}; }
+
+// The triangle's point nearest p (by the regions of its corners and edges).
+D3 nearest_on_triangle(D3 p, D3 a, D3 b, D3 c) {
+    const D3 ab = b - a, ac = c - a, ap = p - a;
+    const double d1 = ab.dot(ap), d2 = ac.dot(ap);
+    if (d1 <= 0 && d2 <= 0) return a;
+    const D3 bp = p - b;
+    const double d3_ = ab.dot(bp), d4 = ac.dot(bp);
+    if (d3_ >= 0 && d4 <= d3_) return b;
+    const double vc = d1 * d4 - d3_ * d2;
+    if (vc <= 0 && d1 >= 0 && d3_ <= 0) return a + ab * (d1 / (d1 - d3_));
+    const D3 cp = p - c;
+    const double d5 = ab.dot(cp), d6 = ac.dot(cp);
+    if (d6 >= 0 && d5 <= d6) return c;
+    const double vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
+    const double va = d3_ * d6 - d5 * d4;
+    if (va <= 0 && (d4 - d3_) >= 0 && (d5 - d6) >= 0) return b + (c - b) * ((d4 - d3_) / ((d4 - d3_) + (d5 - d6)));
+    const double denom = 1 / (va + vb + vc);
+    return a + ab * (vb * denom) + ac * (vc * denom);
+}
+
+Exact exact_gap(const btCylinderShape& cylinder, const btTransform& pose, const btVector3* corners) {
+    const int up = cylinder.getUpAxis();
+    const btVector3 half = cylinder.getHalfExtentsWithoutMargin();
+    const double radius = half[up == 0 ? 1 : 0], height = half[up];
+    const D3 centre = d3(pose.getOrigin()), axis = d3(pose.getBasis().getColumn(up));
+    const auto onto_cylinder = [&](D3 q) {
+        const D3 d = q - centre;
+        const double h = d.dot(axis);
+        const D3 radial = d - axis * h;
+        const double r = std::sqrt(radial.dot(radial));
+        const D3 base = centre + axis * std::clamp(h, -height, height);
+        return r > radius ? base + radial * (radius / r) : base + radial;
+    };
+    const D3 a = d3(corners[0]), b = d3(corners[1]), c = d3(corners[2]);
+    D3 y = (a + b + c) * (1.0 / 3), x = onto_cylinder(y);
+    for (int i = 0; i < 20000; ++i) {
+        const D3 next_y = nearest_on_triangle(x, a, b, c);
+        const D3 next_x = onto_cylinder(next_y);
+        const D3 moved = (next_y - y) + (next_x - x);
+        y = next_y;
+        x = next_x;
+        if (moved.dot(moved) < 1e-26) break;
+    }
+    const D3 gap = x - y;
+    return {back(x), back(y), std::sqrt(gap.dot(gap))};
+}
+
+// A cylinder with the game's margin (Bullet's own would be a tenth of its smallest half extent).
+template <class Cylinder>
+Cylinder with_margin(Cylinder cylinder) {
+    cylinder.setMargin(0.04f);
+    return cylinder;
+}
+
+// Our answer for a cylinder against a triangle (margins as the soup gives them), held to the exact
+// gap: the same verdict, distance and normal, and points that lie on the two shapes.
+void expect_exact(const btCylinderShape& cylinder, const btTransform& pose, const btVector3* corners,
+                  const std::string& label, CoreDistance* answer = nullptr) {
+    btTriangleShape face(corners[0], corners[1], corners[2]);
+    face.setMargin(0.0f);
+    ConvexCore ca, cb;
+    ASSERT_TRUE(physics_detail::describe_core(cylinder, pose, ca));
+    ASSERT_TRUE(physics_detail::describe_core(face, btTransform::getIdentity(), cb));
+    const btScalar reach = cylinder.getMargin() + 0.02f;
+    CoreDistance ours;
+    const CoreVerdict verdict = physics_detail::core_distance_to_triangle(ca, cb, reach, ours);
+    const Exact exact = exact_gap(cylinder, pose, corners);
+    // Cores within two millimetres are Bullet's penetration solver's (and either, near that).
+    if (exact.distance < 0.0025) {
+        if (exact.distance < 0.0015) {
+            EXPECT_EQ(verdict, CoreVerdict::Unsure) << label;
+        }
+        return;
+    }
+    const double distance = exact.distance - cylinder.getMargin();
+    if (std::fabs(distance - reach) < 1e-4) return;  // either verdict stands at the reach's edge
+    ASSERT_EQ(verdict, distance < reach ? CoreVerdict::Touching : CoreVerdict::Apart) << label << " at " << distance;
+    if (verdict != CoreVerdict::Touching) return;
+    EXPECT_NEAR(ours.distance, distance, 1e-5) << label;
+    const btVector3 normal = (exact.on_cylinder - exact.on_triangle).normalized();
+    EXPECT_LT((ours.normal - normal).length(), 1e-3f) << label;
+    // On the triangle, and the tyre's surface point the distance off along the normal.
+    const btVector3 on = ours.on_b;
+    EXPECT_LT((on - back(nearest_on_triangle(d3(on), d3(corners[0]), d3(corners[1]), d3(corners[2])))).length(), 1e-5f)
+        << label;
+    EXPECT_LT((ours.on_a - (ours.on_b + ours.normal * ours.distance)).length(), 1e-5f) << label;
+    if (answer) *answer = ours;
+}
+
+}  // namespace
+
+// A tyre (and a drum on its cap) beside a triangle whose face it does not lie over: an edge or a
+// corner is nearest, and the answer is the exact gap. Where a stretch of the edge is nearest (an
+// edge along the axle under the tread, across a cap), the point is its middle.
+TEST(ConvexDistanceEdges, ACylinderBesideATriangleMeetsItsEdgeOrCornerAtTheExactGap) {
+    const btCylinderShapeX tyre = with_margin(btCylinderShapeX(btVector3(0.16f, 0.38f, 0.38f)));  // core: 0.34 by 0.12
+    const btCylinderShape drum = with_margin(btCylinderShape(btVector3(0.3f, 0.25f, 0.3f)));
+    struct Case {
+        const char* name;
+        const btCylinderShape* shape;
+        btTransform pose;
+        btVector3 corners[3];
+        float middle_x, middle_z;  // where a nearest stretch has its middle (NAN: a single point)
+    };
+    const float none = NAN;
+    const btQuaternion level = btQuaternion::getIdentity();
+    const Case cases[] = {
+        {"edge along the axle ahead of the lowest line", &tyre, btTransform(level, btVector3(0, 0.385f, 0)),
+         {{-2, 0, 0.03f}, {2, 0, 0.03f}, {0, 0, 3}}, 0.0f, 0.03f},
+        {"edge along the rolling line under the tread", &tyre, btTransform(level, btVector3(0, 0.385f, 0)),
+         {{0.05f, 0, -3}, {-3, 0, 0}, {0.05f, 0, 3}}, 0.05f, 0.0f},
+        {"diagonal edge beside the tread, the rim nearest", &tyre, btTransform(level, btVector3(0, 0.345f, 0)),
+         {{0.13f, 0, -0.5f}, {0.2f, 0, 0.5f}, {2, 0.3f, 0}}, none, none},
+        {"corner under the rim", &tyre, btTransform(level, btVector3(0, 0.345f, 0)),
+         {{0.14f, 0, 0.1f}, {1, -0.2f, 0.5f}, {1, -0.2f, -0.3f}}, none, none},
+        {"turned and leaning over a crest's edge", &tyre,
+         btTransform(btQuaternion(0.6f, 0, 0.2f), btVector3(0.1f, 0.39f, -0.05f)), {{-2, 0, 0}, {2, 0, 0}, {0, -0.7f, 2}},
+         none, none},
+        {"climbing onto a kerb's top edge", &tyre, btTransform(btQuaternion(0.1f, 0, 0), btVector3(0, 0.29f, -0.34f)),
+         {{-2, 0.12f, -0.02f}, {2, 0.12f, -0.02f}, {0, 0.12f, 2}}, none, none},
+        {"drum's cap over an edge", &drum, btTransform(level, btVector3(0, 0.255f, 0)),
+         {{-0.2f, 0, -2}, {-3, 0, 0}, {-0.2f, 0, 2}}, -0.2f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        CoreDistance ours;
+        ours.distance = NAN;
+        expect_exact(*c.shape, c.pose, c.corners, c.name, &ours);
+        ASSERT_FALSE(std::isnan(ours.distance)) << c.name << ": no contact";
+        if (!std::isnan(c.middle_x)) {
+            EXPECT_NEAR(ours.on_b.x(), c.middle_x, 1e-4f) << c.name;
+            EXPECT_NEAR(ours.on_b.z(), c.middle_z, 1e-4f) << c.name;
+        }
+    }
+
+    // Sunk through the face's middle, the cores overlap: Bullet's penetration solver answers.
+    const btVector3 under[] = {{-2, 0, -2}, {2, 0, -2}, {0, 0, 3}};
+    btTriangleShape face(under[0], under[1], under[2]);
+    ConvexCore ca, cb;
+    ASSERT_TRUE(physics_detail::describe_core(tyre, btTransform(level, btVector3(0, 0.2f, 0)), ca));
+    ASSERT_TRUE(physics_detail::describe_core(face, btTransform::getIdentity(), cb));
+    CoreDistance sunk;
+    EXPECT_EQ(physics_detail::core_distance_to_triangle(ca, cb, 0.06f, sunk), CoreVerdict::Unsure);
+}
+
+// Tyres anywhere around a road's triangle and a sliver, turned every way: the exact gap each time.
+TEST(ConvexDistanceEdges, TyresAroundATriangleMeetItAtTheExactGap) {
+    const btCylinderShapeX tyre = with_margin(btCylinderShapeX(btVector3(0.16f, 0.38f, 0.38f)));
+    const btVector3 triangles[][3] = {
+        {{-1.2f, 0, -0.8f}, {1.5f, 0.08f, -0.4f}, {0.1f, -0.05f, 1.6f}},
+        {{-1, 0, 0}, {1, 0.01f, 0.002f}, {0.2f, 0.02f, 0.001f}},  // a sliver
+    };
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    int answered = 0;
+    for (const auto& corners : triangles)
+        for (int i = 0; i < 1500; ++i) {
+            const btQuaternion turn(btVector3(u(rng), u(rng), u(rng)).normalized(), 3.2f * u(rng));
+            btTransform pose(turn, btVector3(1.8f * u(rng), 0, 1.8f * u(rng)));
+            // Lifted until its lowest point lies a little above or below the triangle's highest.
+            const btVector3 lowest = pose(tyre.localGetSupportingVertex(btVector3(0, -1, 0) * pose.getBasis()));
+            pose.getOrigin() += btVector3(0, 0.1f - lowest.y() + 0.07f * u(rng), 0);
+            ConvexCore ca;
+            ASSERT_TRUE(physics_detail::describe_core(tyre, pose, ca));
+            // Where the cores come within a few millimetres, Bullet's penetration solver answers.
+            if (exact_gap(tyre, pose, corners).distance < 0.003) continue;
+            const std::string label = "#" + std::to_string(i);
+            expect_exact(tyre, pose, corners, label);
+            if (HasFatalFailure()) return;
+            ++answered;
+        }
+    EXPECT_GT(answered, 1000);
 }

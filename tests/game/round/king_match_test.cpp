@@ -110,7 +110,7 @@ TEST(KingMatch, SeededRoundIsTheSameEveryTimeAndUnderAPresentation) {
     presented.step(600);
     EXPECT_EQ(first.hash(), second.hash());
     EXPECT_EQ(first.hash(), presented.hash());
-    EXPECT_EQ(first.hash(), "78e6940de341ce636b9d5bf1e670c4afc17d10f06f208d3f94b9c889d60d6f50");
+    EXPECT_EQ(first.hash(), "c095256670b392874c7afa083515764c6b3cfe80d509c49a27605a4a896b5440");
 }
 
 TEST(KingMatch, RestoredSnapshotContinuesIdenticallyAndCloseToItsSource) {
