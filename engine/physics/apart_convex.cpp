@@ -5,7 +5,8 @@
 // parts are shown to lie that far apart, the search is skipped:
 // - by their turned bounding boxes (parts_clearly_apart);
 // - by the axis that parted them at the search before (apart_along), which a pair drifting by
-//   keeps for many steps;
+//   keeps for many steps, and where that no longer does, by the same axis turned with the first
+//   part since (a part turning by its neighbour keeps its side facing it);
 // - by Bullet's own search, run as Bullet's algorithm runs it: its points go to the manifold
 //   as the algorithm would give them, and where it finds none, its last axis is kept for the next
 //   step.
@@ -17,6 +18,7 @@
 
 #include "engine/physics/detail/bullet_state.hpp"
 #include "engine/physics/detail/convex_distance.hpp"
+#include "engine/physics/detail/soup_manifold.hpp"
 
 namespace velkstra::physics_detail {
 
@@ -96,9 +98,17 @@ public:
             btConvexConvexAlgorithm::processCollision(a, b, info, out);
             return;
         }
-        if (axis_known_ && apart_along(sa, ta, sb, tb, axis_, reach)) {
-            out->setPersistentManifold(const_cast<btPersistentManifold*>(kept));
-            return;
+        if (axis_known_) {
+            bool apart = apart_along(sa, ta, sb, tb, axis_, reach);
+            if (!apart) {
+                const btVector3 turned = ta.getBasis() * axis_in_a_;
+                apart = apart_along(sa, ta, sb, tb, turned, reach);
+                if (apart) axis_ = turned;  // the axis that parts them now
+            }
+            if (apart) {
+                out->setPersistentManifold(const_cast<btPersistentManifold*>(kept));
+                return;
+            }
         }
         search(a, b, info, out, const_cast<btPersistentManifold*>(kept));
     }
@@ -121,12 +131,10 @@ private:
                                         ? core_distance(ca, cb, reach, near)
                                         : CoreVerdict::Unsure;
         if (verdict != CoreVerdict::Unsure) {
-            if (verdict == CoreVerdict::Touching) out->addContactPoint(near.normal, near.on_b, near.distance);
+            // The point as the result's addContactPoint adds it, without the call through its table.
+            if (verdict == CoreVerdict::Touching) SoupManifoldPoints(*out, near.normal).add(near.on_b, near.distance);
             if (owns_manifold_) out->refreshContactPoints();
-            if (kept->getNumContacts() == 0) {
-                axis_ = near.axis;
-                axis_known_ = true;
-            }
+            if (kept->getNumContacts() == 0) keep_axis(near.axis, a->getWorldTransform());
             return;
         }
         btVoronoiSimplexSolver simplex;
@@ -146,10 +154,14 @@ private:
         for (int i = 0; i < found.count; ++i) out->addContactPoint(found.points[i].normal, found.points[i].at, found.points[i].depth);
         if (owns_manifold_) out->refreshContactPoints();
         // No point kept: the axis the search stopped on parts the two.
-        if (kept->getNumContacts() == 0) {
-            axis_ = search.getCachedSeparatingAxis();
-            axis_known_ = true;
-        }
+        if (kept->getNumContacts() == 0) keep_axis(search.getCachedSeparatingAxis(), a->getWorldTransform());
+    }
+
+    // The axis a search parted the two on, in the world and in the first part's frame.
+    void keep_axis(const btVector3& axis, const btTransform& ta) {
+        axis_ = axis;
+        axis_in_a_ = axis * ta.getBasis();
+        axis_known_ = true;
     }
 
     btConvexPenetrationDepthSolver* depth_;
@@ -157,6 +169,7 @@ private:
     int perturbations_;
     bool owns_manifold_;  // as Bullet's algorithm decides: the manifold is its own unless given one
     btVector3 axis_{0, 0, 0};
+    btVector3 axis_in_a_{0, 0, 0};
     bool axis_known_ = false;
 };
 
