@@ -90,12 +90,16 @@ LeanDynamicsWorld::LeanDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInter
                                    btCollisionConfiguration* config)
     : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {}
 
-void LeanDynamicsWorld::updateAabbs() {
+btDbvtBroadphase* LeanDynamicsWorld::box_tree() {
     if (m_broadphasePairCache != cast_from_) {
         cast_from_ = m_broadphasePairCache;
         tree_ = dynamic_cast<btDbvtBroadphase*>(m_broadphasePairCache);
     }
-    btDbvtBroadphase* tree = tree_;
+    return tree_;
+}
+
+void LeanDynamicsWorld::updateAabbs() {
+    btDbvtBroadphase* tree = box_tree();
     if (!tree) {
         btDiscreteDynamicsWorld::updateAabbs();
         return;
@@ -103,8 +107,6 @@ void LeanDynamicsWorld::updateAabbs() {
     const int count = m_collisionObjects.size();
     if (static_cast<int>(kept_.size()) < count) kept_.resize(static_cast<std::size_t>(count));
     kept_last_pass_ = 0;
-    const bool continuous = getDispatchInfo().m_useContinuous;
-    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
     for (int i = 0; i < count; ++i) {
         btCollisionObject* object = m_collisionObjects[i];
         if (!(m_forceUpdateAllAabbs || object->isActive())) continue;
@@ -122,27 +124,7 @@ void LeanDynamicsWorld::updateAabbs() {
             ++kept_last_pass_;
             continue;
         }
-        // Bullet's updateSingleAabb: the box at the pose, and for a body that moves by itself
-        // its box where the step is taking it, both widened by the contact threshold.
-        const btCollisionShape* shape = object->getCollisionShape();
-        // Only a compound of Bullet's own class, not one that works its box out otherwise.
-        const bool compound = shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE && typeid(*shape) == typeid(btCompoundShape);
-        btVector3 low, high;
-        shape_box(*shape, compound, object->getWorldTransform(), low, high);
-        low -= threshold;
-        high += threshold;
-        if (continuous && object->getInternalType() == btCollisionObject::CO_RIGID_BODY && !object->isStaticOrKinematicObject()) {
-            btVector3 low2, high2;
-            shape_box(*shape, compound, object->getInterpolationWorldTransform(), low2, high2);
-            low2 -= threshold;
-            high2 += threshold;
-            low.setMin(low2);
-            high.setMax(high2);
-        }
-        if (proxy && (object->isStaticObject() || (high - low).length2() < btScalar(1e12)))
-            set_box(*tree, proxy, low, high);
-        else
-            updateSingleAabb(object);  // Bullet's own, which takes an oversized body out of the step
+        refresh_box(*tree, *object, proxy);
         if (proxy && object->isStaticObject()) {
             kept.proxy_id = proxy->m_uniqueId;
             kept.shape = object->getCollisionShape();
@@ -153,6 +135,39 @@ void LeanDynamicsWorld::updateAabbs() {
             kept.proxy_id = -1;
         }
     }
+}
+
+void LeanDynamicsWorld::update_box(btCollisionObject& object) {
+    if (btDbvtBroadphase* tree = box_tree())
+        refresh_box(*tree, object, static_cast<btDbvtProxy*>(object.getBroadphaseHandle()));
+    else
+        updateSingleAabb(&object);
+}
+
+void LeanDynamicsWorld::refresh_box(btDbvtBroadphase& tree, btCollisionObject& object, btDbvtProxy* proxy) {
+    // Bullet's updateSingleAabb: the box at the pose, and for a body that moves by itself its box
+    // where the step is taking it, both widened by the contact threshold.
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    const btCollisionShape* shape = object.getCollisionShape();
+    // Only a compound of Bullet's own class, not one that works its box out otherwise.
+    const bool compound = shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE && typeid(*shape) == typeid(btCompoundShape);
+    btVector3 low, high;
+    shape_box(*shape, compound, object.getWorldTransform(), low, high);
+    low -= threshold;
+    high += threshold;
+    if (getDispatchInfo().m_useContinuous && object.getInternalType() == btCollisionObject::CO_RIGID_BODY &&
+        !object.isStaticOrKinematicObject()) {
+        btVector3 low2, high2;
+        shape_box(*shape, compound, object.getInterpolationWorldTransform(), low2, high2);
+        low2 -= threshold;
+        high2 += threshold;
+        low.setMin(low2);
+        high.setMax(high2);
+    }
+    if (proxy && (object.isStaticObject() || (high - low).length2() < btScalar(1e12)))
+        set_box(tree, proxy, low, high);
+    else
+        updateSingleAabb(&object);  // Bullet's own, which takes an oversized body out of the step
 }
 
 void LeanDynamicsWorld::set_box(btDbvtBroadphase& tree, btDbvtProxy* proxy, const btVector3& low, const btVector3& high) {

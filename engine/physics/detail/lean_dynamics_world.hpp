@@ -22,6 +22,8 @@ public:
     LeanDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
                      btCollisionConfiguration* config);
     void updateAabbs() override;
+    // Bullet's updateSingleAabb, made as the pass above makes it.
+    void update_box(btCollisionObject& object);
     // Bullet's islands and batches, with each manifold's island worked out once for the sort.
     void solveConstraints(btContactSolverInfo& info) override;
     // Boxes taken as kept in the last pass, for the tests.
@@ -37,6 +39,8 @@ private:
         btVector3 low, high;
     };
     std::vector<KeptBox> kept_;  // by the object's place in the world's list
+    btDbvtBroadphase* box_tree();
+    void refresh_box(btDbvtBroadphase& tree, btCollisionObject& object, btDbvtProxy* proxy);
     // btDbvtBroadphase::setAabb, step for step, with its walk of each tree against the proxy's
     // leaf made as a walk of nodes against one box (the same nodes, the same order).
     void set_box(btDbvtBroadphase& tree, btDbvtProxy* proxy, const btVector3& low, const btVector3& high);

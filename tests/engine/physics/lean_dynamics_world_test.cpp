@@ -1,7 +1,8 @@
-// The world's pass over the bounding boxes against Bullet's own: two worlds alike but for it, with
-// still scenery that is now and then moved (with and without its box refreshed at once), taken
-// out and put back; crates and bodies of parts rolling among it, one sent to sleep and woken,
-// one thrown far in a step, a kinematic sweeper, a body grown too big to simulate. At each step
+// The world's pass over the bounding boxes (and its refresh of one body's box) against Bullet's own:
+// two worlds alike but for it, with still scenery that is now and then moved (with and without its
+// box refreshed at once), taken out and put back; crates and bodies of parts rolling among it, one
+// sent to sleep and woken, one thrown far in a step, a kinematic sweeper, a body grown too big to
+// simulate. At each step
 // the broadphase's whole state is equal: both trees node by node, the stage lists in order, its
 // counters, the pairs in their order, every body's pose, and the pair filter's calls in order
 // (which shows the trees walked in Bullet's order, each pair asked the same way round).
@@ -95,6 +96,14 @@ struct SceneryWorld {
         return body;
     }
 
+    // A body's box refreshed at once: by the world's own refresh in ours, by Bullet's in Bullet's.
+    void refresh(btCollisionObject& body) {
+        if (auto* lean = dynamic_cast<LeanDynamicsWorld*>(world.get()))
+            lean->update_box(body);
+        else
+            world->updateSingleAabb(&body);
+    }
+
     void step(int n) {
         btRigidBody& lifted = *still[static_cast<std::size_t>(7 + n % 11)];
         if (n % 37 == 5) {
@@ -102,7 +111,7 @@ struct SceneryWorld {
             btTransform t = lifted.getWorldTransform();
             t.getOrigin() += btVector3(0, 0.02f, 0);
             lifted.setWorldTransform(t);
-            world->updateSingleAabb(&lifted);
+            refresh(lifted);
         }
         if (n % 53 == 9) {
             // Moved with the box left to the step.
@@ -128,7 +137,7 @@ struct SceneryWorld {
         btTransform t = sweeper->getWorldTransform();
         t.getOrigin() += btVector3(0.09f, 0, 0.01f);
         sweeper->setWorldTransform(t);
-        if (n % 4 == 0) world->updateSingleAabb(sweeper);
+        if (n % 4 == 0) refresh(*sweeper);
         // A body too big for the broadphase to keep: Bullet takes it out of the simulation.
         if (n == 200) {
             btRigidBody::btRigidBodyConstructionInfo info(5, nullptr, &huge, btVector3(1, 1, 1));
