@@ -50,25 +50,34 @@ inline bool boxes_meet(const btDbvtVolume& a, const btDbvtVolume& b) {
     return (_mm_movemask_ps(apart) & 7) == 0;
 }
 
-// btCompoundShape::getAabb, its sums in its order, without the call through the shape's table;
-// the compound's box of its parts is kept where only a shape of that class can read it.
+// btCompoundShape::getAabb, its sums in its order, without the call through the shape's table:
+// each row of the box (x, y, z) is Bullet's dot of a basis row with the centre (x and y terms,
+// then z, then the origin) and of its absolute value with the half extents, the three rows at
+// once over the basis's columns. The compound's box of its parts is kept where only a shape of
+// that class can read it.
 struct CompoundBox : btCompoundShape {
     static void of(const btCompoundShape& c, const btTransform& pose, btVector3& low, btVector3& high) {
-        const btVector3& local_low = c.*(&CompoundBox::m_localAabbMin);
-        const btVector3& local_high = c.*(&CompoundBox::m_localAabbMax);
-        btVector3 half = btScalar(0.5) * (local_high - local_low);
-        btVector3 centre = btScalar(0.5) * (local_high + local_low);
-        if (!c.getNumChildShapes()) {
-            half.setValue(0, 0, 0);
-            centre.setValue(0, 0, 0);
-        }
-        const btScalar margin = c.*(&CompoundBox::m_collisionMargin);
-        half += btVector3(margin, margin, margin);
-        const btMatrix3x3 turn = pose.getBasis().absolute();
-        const btVector3 middle = pose(centre);
-        const btVector3 extent = half.dot3(turn[0], turn[1], turn[2]);
-        low = middle - extent;
-        high = middle + extent;
+        const __m128 local_low = _mm_loadu_ps(&(c.*(&CompoundBox::m_localAabbMin))[0]);
+        const __m128 local_high = _mm_loadu_ps(&(c.*(&CompoundBox::m_localAabbMax))[0]);
+        const __m128 half_one = _mm_set1_ps(btScalar(0.5));
+        __m128 half = _mm_mul_ps(half_one, _mm_sub_ps(local_high, local_low));
+        __m128 centre = _mm_mul_ps(half_one, _mm_add_ps(local_high, local_low));
+        if (!c.getNumChildShapes()) half = centre = _mm_setzero_ps();
+        half = _mm_add_ps(half, _mm_set1_ps(c.*(&CompoundBox::m_collisionMargin)));
+        const btMatrix3x3& basis = pose.getBasis();
+        __m128 c0 = _mm_loadu_ps(&basis[0][0]), c1 = _mm_loadu_ps(&basis[1][0]), c2 = _mm_loadu_ps(&basis[2][0]), c3 = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+        const __m128 sign = _mm_set1_ps(-0.f);
+        const auto weigh = [](__m128 x, __m128 y, __m128 z, __m128 v) {
+            return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0))),
+                                         _mm_mul_ps(y, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)))),
+                              _mm_mul_ps(z, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2))));
+        };
+        const __m128 middle = _mm_add_ps(weigh(c0, c1, c2, centre), _mm_loadu_ps(&pose.getOrigin()[0]));
+        const __m128 extent = weigh(_mm_andnot_ps(sign, c0), _mm_andnot_ps(sign, c1), _mm_andnot_ps(sign, c2), half);
+        // (The fourth lanes, which no test of a box reads, come out as the origin's, as Bullet's do.)
+        _mm_storeu_ps(&low[0], _mm_sub_ps(middle, extent));
+        _mm_storeu_ps(&high[0], _mm_add_ps(middle, extent));
     }
 };
 
