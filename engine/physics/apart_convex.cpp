@@ -90,7 +90,7 @@ public:
         const btTransform& ta = a->getWorldTransform();
         const btTransform& tb = b->getWorldTransform();
         const btScalar reach = kept->getContactBreakingThreshold() + out->m_closestPointDistanceThreshold;
-        if (parts_clearly_apart(sa, ta, sb, tb, reach)) {
+        if (parts_clearly_apart(own_box(sa, box_a_), ta, own_box(sb, box_b_), tb, reach)) {
             out->setPersistentManifold(const_cast<btPersistentManifold*>(kept));
             return;
         }
@@ -114,6 +114,24 @@ public:
     }
 
 private:
+    // A part's box in its own frame, worked out once for the shape: a part's shape never changes
+    // in place (a change rebuilds its body, or hands the pair another shape).
+    struct OwnBox {
+        const btCollisionShape* shape = nullptr;
+        btVector3 low, high;
+    };
+    static const OwnBox& own_box(const btCollisionShape& shape, OwnBox& box) {
+        if (box.shape != &shape) {
+            shape.getAabb(btTransform::getIdentity(), box.low, box.high);  // margins included
+            box.shape = &shape;
+        }
+        return box;
+    }
+    static bool parts_clearly_apart(const OwnBox& a, const btTransform& ta, const OwnBox& b, const btTransform& tb, btScalar reach) {
+        return boxes_clearly_apart(a.low, a.high, ta, b.low, b.high, tb, reach);
+    }
+    OwnBox box_a_, box_b_;
+
     // What Bullet's algorithm does with a pair its closest-point search alone answers: the search
     // with the same input, its points to the manifold, and the manifold refreshed if it is the
     // pair's own.
@@ -193,6 +211,11 @@ bool parts_clearly_apart(const btCollisionShape& a, const btTransform& ta, const
     btVector3 a_low, a_high, b_low, b_high;
     a.getAabb(btTransform::getIdentity(), a_low, a_high);  // margins included
     b.getAabb(btTransform::getIdentity(), b_low, b_high);
+    return boxes_clearly_apart(a_low, a_high, ta, b_low, b_high, tb, reach);
+}
+
+bool boxes_clearly_apart(const btVector3& a_low, const btVector3& a_high, const btTransform& ta, const btVector3& b_low,
+                         const btVector3& b_high, const btTransform& tb, btScalar reach) {
     const btVector3 a_half = (a_high - a_low) * btScalar(0.5), b_half = (b_high - b_low) * btScalar(0.5);
     const btVector3 between = tb((b_low + b_high) * btScalar(0.5)) - ta((a_low + a_high) * btScalar(0.5));
     const btScalar limit = reach + SLACK;
