@@ -16,6 +16,8 @@
 
 #include <memory>
 
+#include <xmmintrin.h>
+
 #include "engine/physics/detail/bullet_state.hpp"
 #include "engine/physics/detail/convex_distance.hpp"
 #include "engine/physics/detail/soup_manifold.hpp"
@@ -216,22 +218,46 @@ bool parts_clearly_apart(const btCollisionShape& a, const btTransform& ta, const
 
 bool boxes_clearly_apart(const btVector3& a_low, const btVector3& a_high, const btTransform& ta, const btVector3& b_low,
                          const btVector3& b_high, const btTransform& tb, btScalar reach) {
-    const btVector3 a_half = (a_high - a_low) * btScalar(0.5), b_half = (b_high - b_low) * btScalar(0.5);
-    const btVector3 between = tb((b_low + b_high) * btScalar(0.5)) - ta((a_low + a_high) * btScalar(0.5));
-    const btScalar limit = reach + SLACK;
-    // In a's frame, then in b's: the gap along each face axis between the two boxes' shadows.
-    const btMatrix3x3 b_in_a = ta.getBasis().transposeTimes(tb.getBasis());
-    const btVector3 d_in_a = between * ta.getBasis();
-    for (int i = 0; i < 3; ++i) {
-        const btVector3 row = b_in_a.getRow(i).absolute();
-        if (btFabs(d_in_a[i]) - a_half[i] - row.dot(b_half) > limit) return true;
-    }
-    const btVector3 d_in_b = between * tb.getBasis();
-    for (int j = 0; j < 3; ++j) {
-        const btVector3 column = b_in_a.getColumn(j).absolute();
-        if (btFabs(d_in_b[j]) - b_half[j] - column.dot(a_half) > limit) return true;
-    }
-    return false;
+    // Four floats at a time, the fourth lanes left out of every test. (A proof, not Bullet's
+    // arithmetic: its rounding differs from the scalar form's by far less than the slack.)
+    const auto load = [](const btVector3& v) { return _mm_loadu_ps(&v[0]); };
+    const auto splat = [](__m128 v, int lane) {
+        switch (lane) {
+            case 0: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
+            case 1: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
+            default: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
+        }
+    };
+    // rows[0] * v.x + rows[1] * v.y + rows[2] * v.z: v turned by the transpose of the rows' matrix.
+    const auto by_rows = [&](const __m128* rows, __m128 v) {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(rows[0], splat(v, 0)), _mm_mul_ps(rows[1], splat(v, 1))), _mm_mul_ps(rows[2], splat(v, 2)));
+    };
+    const __m128 half_one = _mm_set1_ps(btScalar(0.5)), sign = _mm_set1_ps(-0.f);
+    const __m128 a_half = _mm_mul_ps(_mm_sub_ps(load(a_high), load(a_low)), half_one);
+    const __m128 b_half = _mm_mul_ps(_mm_sub_ps(load(b_high), load(b_low)), half_one);
+    const __m128 ra[3] = {load(ta.getBasis()[0]), load(ta.getBasis()[1]), load(ta.getBasis()[2])};
+    const __m128 rb[3] = {load(tb.getBasis()[0]), load(tb.getBasis()[1]), load(tb.getBasis()[2])};
+    __m128 ca[3] = {ra[0], ra[1], ra[2]}, cb[3] = {rb[0], rb[1], rb[2]};  // to be the bases' columns
+    __m128 pad = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(ca[0], ca[1], ca[2], pad);
+    pad = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(cb[0], cb[1], cb[2], pad);
+    // The boxes' middles in the world, and the step from a's to b's.
+    const __m128 a_mid = _mm_add_ps(by_rows(ca, _mm_mul_ps(_mm_add_ps(load(a_low), load(a_high)), half_one)), load(ta.getOrigin()));
+    const __m128 b_mid = _mm_add_ps(by_rows(cb, _mm_mul_ps(_mm_add_ps(load(b_low), load(b_high)), half_one)), load(tb.getOrigin()));
+    const __m128 between = _mm_sub_ps(b_mid, a_mid);
+    const __m128 limit = _mm_set1_ps(reach + SLACK);
+    // In a's frame: the gap along each of a's face axes between the two boxes' shadows; b's axes
+    // in a's frame are b's basis columns turned by a's transpose.
+    __m128 b_shadow = _mm_setzero_ps();
+    for (int j = 0; j < 3; ++j) b_shadow = _mm_add_ps(b_shadow, _mm_mul_ps(_mm_andnot_ps(sign, by_rows(ra, cb[j])), splat(b_half, j)));
+    const __m128 gap_a = _mm_sub_ps(_mm_sub_ps(_mm_andnot_ps(sign, by_rows(ra, between)), a_half), b_shadow);
+    if (_mm_movemask_ps(_mm_cmpgt_ps(gap_a, limit)) & 7) return true;
+    // In b's frame, the same along b's face axes.
+    __m128 a_shadow = _mm_setzero_ps();
+    for (int i = 0; i < 3; ++i) a_shadow = _mm_add_ps(a_shadow, _mm_mul_ps(_mm_andnot_ps(sign, by_rows(rb, ca[i])), splat(a_half, i)));
+    const __m128 gap_b = _mm_sub_ps(_mm_sub_ps(_mm_andnot_ps(sign, by_rows(rb, between)), b_half), a_shadow);
+    return (_mm_movemask_ps(_mm_cmpgt_ps(gap_b, limit)) & 7) != 0;
 }
 
 bool apart_along(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb, const btVector3& axis,
