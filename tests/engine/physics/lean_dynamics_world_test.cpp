@@ -1,11 +1,12 @@
 // The world's pass over the bounding boxes (and its refresh of one body's box) against Bullet's own:
 // two worlds alike but for it, with still scenery that is now and then moved (with and without its
 // box refreshed at once), taken out and put back; crates and bodies of parts rolling among it, one
-// sent to sleep and woken, one thrown far in a step, a kinematic sweeper, a body grown too big to
-// simulate. At each step
-// the broadphase's whole state is equal: both trees node by node, the stage lists in order, its
-// counters, the pairs in their order, every body's pose, and the pair filter's calls in order
-// (which shows the trees walked in Bullet's order, each pair asked the same way round).
+// sent to sleep and woken, one thrown far in a step, a kinematic sweeper, a kinematic lift of parts
+// that stands now and then (a part moved within it while it stands), a body grown too big to
+// simulate. At each step the broadphase's whole state is equal: both trees node by node, the stage
+// lists in order, its counters, the pairs in their order, every body's pose, and the pair filter's
+// calls in order (which shows the trees walked in Bullet's order, each pair asked the same way
+// round).
 #include <gtest/gtest.h>
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
@@ -54,8 +55,10 @@ struct SceneryWorld {
     btCompoundShape kerb{true};
     btCompoundShape cart{true};
     btCompoundShape empty{true};
+    btCompoundShape lift_parts{true};
     std::vector<std::unique_ptr<btRigidBody>> still, moving;
     btRigidBody* sweeper = nullptr;
+    btRigidBody* lift = nullptr;  // kinematic, of parts: now moving, now standing
     std::unique_ptr<btRigidBody> giant;
 
     SceneryWorld(bool ours, const BroadphaseSetting& setting) {
@@ -84,6 +87,11 @@ struct SceneryWorld {
         sweeper = add(0, &slab, btTransform(btQuaternion::getIdentity(), btVector3(-14, 0.5f, 0)));
         sweeper->setCollisionFlags((sweeper->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) | btCollisionObject::CF_KINEMATIC_OBJECT);
         sweeper->setActivationState(DISABLE_DEACTIVATION);
+        lift_parts.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0, 0)), &slab);
+        lift_parts.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(1.5f, 0.5f, 0)), &crate);
+        lift = add(0, &lift_parts, btTransform(btQuaternion(btVector3(0, 1, 0), 0.4f), btVector3(6, 0.3f, -6)));
+        lift->setCollisionFlags((lift->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) | btCollisionObject::CF_KINEMATIC_OBJECT);
+        lift->setActivationState(DISABLE_DEACTIVATION);
     }
 
     btRigidBody* add(float mass, btCollisionShape* shape, const btTransform& at) {
@@ -138,6 +146,15 @@ struct SceneryWorld {
         t.getOrigin() += btVector3(0.09f, 0, 0.01f);
         sweeper->setWorldTransform(t);
         if (n % 4 == 0) refresh(*sweeper);
+        // The lift moves for a while and stands for a while, its box refreshed before the step
+        // every other step; standing, one of its parts is moved within it.
+        if (n % 40 < 20) {
+            btTransform at = lift->getWorldTransform();
+            at.getOrigin() += btVector3(-0.05f, 0.01f * static_cast<float>(n % 3), 0.04f);
+            lift->setWorldTransform(at);
+        }
+        if (n % 2 == 0) refresh(*lift);
+        if (n % 40 == 30) lift_parts.updateChildTransform(1, btTransform(btQuaternion::getIdentity(), btVector3(1.5f, 0.5f + 0.01f * static_cast<float>(n / 40), 0)));
         // A body too big for the broadphase to keep: Bullet takes it out of the simulation.
         if (n == 200) {
             btRigidBody::btRigidBodyConstructionInfo info(5, nullptr, &huge, btVector3(1, 1, 1));
@@ -195,6 +212,8 @@ struct SceneryWorld {
         for (auto& b : still) world->removeRigidBody(b.get());
         world->removeRigidBody(sweeper);
         delete sweeper;
+        world->removeRigidBody(lift);
+        delete lift;
     }
 };
 
