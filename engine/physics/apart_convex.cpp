@@ -5,7 +5,8 @@
 // parts are shown to lie that far apart, the search is skipped:
 // - by their turned bounding boxes (parts_clearly_apart);
 // - by the axis that parted them at the search before (apart_along), which a pair drifting by
-//   keeps for many steps;
+//   keeps for many steps, and where that no longer does, by the same axis turned with the first
+//   part since (a part turning by its neighbour keeps its side facing it);
 // - by Bullet's own search, run as Bullet's algorithm runs it: its points go to the manifold
 //   as the algorithm would give them, and where it finds none, its last axis is kept for the next
 //   step.
@@ -15,8 +16,11 @@
 
 #include <memory>
 
+#include <xmmintrin.h>
+
 #include "engine/physics/detail/bullet_state.hpp"
 #include "engine/physics/detail/convex_distance.hpp"
+#include "engine/physics/detail/soup_manifold.hpp"
 
 namespace velkstra::physics_detail {
 
@@ -88,7 +92,7 @@ public:
         const btTransform& ta = a->getWorldTransform();
         const btTransform& tb = b->getWorldTransform();
         const btScalar reach = kept->getContactBreakingThreshold() + out->m_closestPointDistanceThreshold;
-        if (parts_clearly_apart(sa, ta, sb, tb, reach)) {
+        if (parts_clearly_apart(own_box(sa, box_a_), ta, own_box(sb, box_b_), tb, reach)) {
             out->setPersistentManifold(const_cast<btPersistentManifold*>(kept));
             return;
         }
@@ -96,14 +100,40 @@ public:
             btConvexConvexAlgorithm::processCollision(a, b, info, out);
             return;
         }
-        if (axis_known_ && apart_along(sa, ta, sb, tb, axis_, reach)) {
-            out->setPersistentManifold(const_cast<btPersistentManifold*>(kept));
-            return;
+        if (axis_known_) {
+            bool apart = apart_along(sa, ta, sb, tb, axis_, reach);
+            if (!apart) {
+                const btVector3 turned = ta.getBasis() * axis_in_a_;
+                apart = apart_along(sa, ta, sb, tb, turned, reach);
+                if (apart) axis_ = turned;  // the axis that parts them now
+            }
+            if (apart) {
+                out->setPersistentManifold(const_cast<btPersistentManifold*>(kept));
+                return;
+            }
         }
         search(a, b, info, out, const_cast<btPersistentManifold*>(kept));
     }
 
 private:
+    // A part's box in its own frame, worked out once for the shape: a part's shape never changes
+    // in place (a change rebuilds its body, or hands the pair another shape).
+    struct OwnBox {
+        const btCollisionShape* shape = nullptr;
+        btVector3 low, high;
+    };
+    static const OwnBox& own_box(const btCollisionShape& shape, OwnBox& box) {
+        if (box.shape != &shape) {
+            shape.getAabb(btTransform::getIdentity(), box.low, box.high);  // margins included
+            box.shape = &shape;
+        }
+        return box;
+    }
+    static bool parts_clearly_apart(const OwnBox& a, const btTransform& ta, const OwnBox& b, const btTransform& tb, btScalar reach) {
+        return boxes_clearly_apart(a.low, a.high, ta, b.low, b.high, tb, reach);
+    }
+    OwnBox box_a_, box_b_;
+
     // What Bullet's algorithm does with a pair its closest-point search alone answers: the search
     // with the same input, its points to the manifold, and the manifold refreshed if it is the
     // pair's own.
@@ -121,12 +151,10 @@ private:
                                         ? core_distance(ca, cb, reach, near)
                                         : CoreVerdict::Unsure;
         if (verdict != CoreVerdict::Unsure) {
-            if (verdict == CoreVerdict::Touching) out->addContactPoint(near.normal, near.on_b, near.distance);
+            // The point as the result's addContactPoint adds it, without the call through its table.
+            if (verdict == CoreVerdict::Touching) SoupManifoldPoints(*out, near.normal).add(near.on_b, near.distance);
             if (owns_manifold_) out->refreshContactPoints();
-            if (kept->getNumContacts() == 0) {
-                axis_ = near.axis;
-                axis_known_ = true;
-            }
+            if (kept->getNumContacts() == 0) keep_axis(near.axis, a->getWorldTransform());
             return;
         }
         btVoronoiSimplexSolver simplex;
@@ -146,10 +174,14 @@ private:
         for (int i = 0; i < found.count; ++i) out->addContactPoint(found.points[i].normal, found.points[i].at, found.points[i].depth);
         if (owns_manifold_) out->refreshContactPoints();
         // No point kept: the axis the search stopped on parts the two.
-        if (kept->getNumContacts() == 0) {
-            axis_ = search.getCachedSeparatingAxis();
-            axis_known_ = true;
-        }
+        if (kept->getNumContacts() == 0) keep_axis(search.getCachedSeparatingAxis(), a->getWorldTransform());
+    }
+
+    // The axis a search parted the two on, in the world and in the first part's frame.
+    void keep_axis(const btVector3& axis, const btTransform& ta) {
+        axis_ = axis;
+        axis_in_a_ = axis * ta.getBasis();
+        axis_known_ = true;
     }
 
     btConvexPenetrationDepthSolver* depth_;
@@ -157,6 +189,7 @@ private:
     int perturbations_;
     bool owns_manifold_;  // as Bullet's algorithm decides: the manifold is its own unless given one
     btVector3 axis_{0, 0, 0};
+    btVector3 axis_in_a_{0, 0, 0};
     bool axis_known_ = false;
 };
 
@@ -180,22 +213,51 @@ bool parts_clearly_apart(const btCollisionShape& a, const btTransform& ta, const
     btVector3 a_low, a_high, b_low, b_high;
     a.getAabb(btTransform::getIdentity(), a_low, a_high);  // margins included
     b.getAabb(btTransform::getIdentity(), b_low, b_high);
-    const btVector3 a_half = (a_high - a_low) * btScalar(0.5), b_half = (b_high - b_low) * btScalar(0.5);
-    const btVector3 between = tb((b_low + b_high) * btScalar(0.5)) - ta((a_low + a_high) * btScalar(0.5));
-    const btScalar limit = reach + SLACK;
-    // In a's frame, then in b's: the gap along each face axis between the two boxes' shadows.
-    const btMatrix3x3 b_in_a = ta.getBasis().transposeTimes(tb.getBasis());
-    const btVector3 d_in_a = between * ta.getBasis();
-    for (int i = 0; i < 3; ++i) {
-        const btVector3 row = b_in_a.getRow(i).absolute();
-        if (btFabs(d_in_a[i]) - a_half[i] - row.dot(b_half) > limit) return true;
-    }
-    const btVector3 d_in_b = between * tb.getBasis();
-    for (int j = 0; j < 3; ++j) {
-        const btVector3 column = b_in_a.getColumn(j).absolute();
-        if (btFabs(d_in_b[j]) - b_half[j] - column.dot(a_half) > limit) return true;
-    }
-    return false;
+    return boxes_clearly_apart(a_low, a_high, ta, b_low, b_high, tb, reach);
+}
+
+bool boxes_clearly_apart(const btVector3& a_low, const btVector3& a_high, const btTransform& ta, const btVector3& b_low,
+                         const btVector3& b_high, const btTransform& tb, btScalar reach) {
+    // Four floats at a time, the fourth lanes left out of every test. (A proof, not Bullet's
+    // arithmetic: its rounding differs from the scalar form's by far less than the slack.)
+    const auto load = [](const btVector3& v) { return _mm_loadu_ps(&v[0]); };
+    const auto splat = [](__m128 v, int lane) {
+        switch (lane) {
+            case 0: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
+            case 1: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
+            default: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
+        }
+    };
+    // rows[0] * v.x + rows[1] * v.y + rows[2] * v.z: v turned by the transpose of the rows' matrix.
+    const auto by_rows = [&](const __m128* rows, __m128 v) {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(rows[0], splat(v, 0)), _mm_mul_ps(rows[1], splat(v, 1))), _mm_mul_ps(rows[2], splat(v, 2)));
+    };
+    const __m128 half_one = _mm_set1_ps(btScalar(0.5)), sign = _mm_set1_ps(-0.f);
+    const __m128 a_half = _mm_mul_ps(_mm_sub_ps(load(a_high), load(a_low)), half_one);
+    const __m128 b_half = _mm_mul_ps(_mm_sub_ps(load(b_high), load(b_low)), half_one);
+    const __m128 ra[3] = {load(ta.getBasis()[0]), load(ta.getBasis()[1]), load(ta.getBasis()[2])};
+    const __m128 rb[3] = {load(tb.getBasis()[0]), load(tb.getBasis()[1]), load(tb.getBasis()[2])};
+    __m128 ca[3] = {ra[0], ra[1], ra[2]}, cb[3] = {rb[0], rb[1], rb[2]};  // to be the bases' columns
+    __m128 pad = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(ca[0], ca[1], ca[2], pad);
+    pad = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(cb[0], cb[1], cb[2], pad);
+    // The boxes' middles in the world, and the step from a's to b's.
+    const __m128 a_mid = _mm_add_ps(by_rows(ca, _mm_mul_ps(_mm_add_ps(load(a_low), load(a_high)), half_one)), load(ta.getOrigin()));
+    const __m128 b_mid = _mm_add_ps(by_rows(cb, _mm_mul_ps(_mm_add_ps(load(b_low), load(b_high)), half_one)), load(tb.getOrigin()));
+    const __m128 between = _mm_sub_ps(b_mid, a_mid);
+    const __m128 limit = _mm_set1_ps(reach + SLACK);
+    // In a's frame: the gap along each of a's face axes between the two boxes' shadows; b's axes
+    // in a's frame are b's basis columns turned by a's transpose.
+    __m128 b_shadow = _mm_setzero_ps();
+    for (int j = 0; j < 3; ++j) b_shadow = _mm_add_ps(b_shadow, _mm_mul_ps(_mm_andnot_ps(sign, by_rows(ra, cb[j])), splat(b_half, j)));
+    const __m128 gap_a = _mm_sub_ps(_mm_sub_ps(_mm_andnot_ps(sign, by_rows(ra, between)), a_half), b_shadow);
+    if (_mm_movemask_ps(_mm_cmpgt_ps(gap_a, limit)) & 7) return true;
+    // In b's frame, the same along b's face axes.
+    __m128 a_shadow = _mm_setzero_ps();
+    for (int i = 0; i < 3; ++i) a_shadow = _mm_add_ps(a_shadow, _mm_mul_ps(_mm_andnot_ps(sign, by_rows(rb, ca[i])), splat(a_half, i)));
+    const __m128 gap_b = _mm_sub_ps(_mm_sub_ps(_mm_andnot_ps(sign, by_rows(rb, between)), b_half), a_shadow);
+    return (_mm_movemask_ps(_mm_cmpgt_ps(gap_b, limit)) & 7) != 0;
 }
 
 bool apart_along(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb, const btVector3& axis,

@@ -256,11 +256,11 @@ private:
             const auto [a, b] = s.stack.back();
             s.stack.pop_back();
             const MetNode& tb = turned(b);
-            const btVector3& low = a->volume.Mins();
-            const btVector3& high = a->volume.Maxs();
-            if (!(low.x() <= tb.high.x() && high.x() >= tb.low.x() && low.y() <= tb.high.y() && high.y() >= tb.low.y() &&
-                  low.z() <= tb.high.z() && high.z() >= tb.low.z()))
-                continue;
+            // Bullet's test of the two boxes, the three axes at once: apart where a's low lies
+            // above b's high or a's high below b's low.
+            const __m128 apart = _mm_or_ps(_mm_cmpgt_ps(lanes(a->volume.Mins()), lanes(tb.high)),
+                                           _mm_cmplt_ps(lanes(a->volume.Maxs()), lanes(tb.low)));
+            if (_mm_movemask_ps(apart) & 7) continue;
             const btDbvtNode* nb = tb.node;
             if (a->isinternal()) {
                 if (nb->isinternal()) {

@@ -5,6 +5,9 @@
 #include <BulletCollision/CollisionDispatch/btUnionFind.h>
 
 #include <emmintrin.h>
+#include <xmmintrin.h>
+
+#include <typeinfo>
 
 namespace velkstra::physics_detail {
 namespace {
@@ -40,18 +43,72 @@ bool same_pose_and_box(const btTransform& kept_pose, const btVector3& kept_low, 
     return _mm_movemask_epi8(_mm_and_si128(basis, rest)) == 0xffff;
 }
 
+// btDbvtAabbMm's Intersect as Bullet's SSE build makes it: no lane of either box past the other's.
+inline bool boxes_meet(const btDbvtVolume& a, const btDbvtVolume& b) {
+    const __m128 apart = _mm_or_ps(_mm_cmplt_ps(_mm_loadu_ps(&b.Maxs()[0]), _mm_loadu_ps(&a.Mins()[0])),
+                                   _mm_cmplt_ps(_mm_loadu_ps(&a.Maxs()[0]), _mm_loadu_ps(&b.Mins()[0])));
+    return (_mm_movemask_ps(apart) & 7) == 0;
+}
+
+// btCompoundShape::getAabb, its sums in its order, without the call through the shape's table:
+// each row of the box (x, y, z) is Bullet's dot of a basis row with the centre (x and y terms,
+// then z, then the origin) and of its absolute value with the half extents, the three rows at
+// once over the basis's columns. The compound's box of its parts is kept where only a shape of
+// that class can read it.
+struct CompoundBox : btCompoundShape {
+    static void of(const btCompoundShape& c, const btTransform& pose, btVector3& low, btVector3& high) {
+        const __m128 local_low = _mm_loadu_ps(&(c.*(&CompoundBox::m_localAabbMin))[0]);
+        const __m128 local_high = _mm_loadu_ps(&(c.*(&CompoundBox::m_localAabbMax))[0]);
+        const __m128 half_one = _mm_set1_ps(btScalar(0.5));
+        __m128 half = _mm_mul_ps(half_one, _mm_sub_ps(local_high, local_low));
+        __m128 centre = _mm_mul_ps(half_one, _mm_add_ps(local_high, local_low));
+        if (!c.getNumChildShapes()) half = centre = _mm_setzero_ps();
+        half = _mm_add_ps(half, _mm_set1_ps(c.*(&CompoundBox::m_collisionMargin)));
+        const btMatrix3x3& basis = pose.getBasis();
+        __m128 c0 = _mm_loadu_ps(&basis[0][0]), c1 = _mm_loadu_ps(&basis[1][0]), c2 = _mm_loadu_ps(&basis[2][0]), c3 = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+        const __m128 sign = _mm_set1_ps(-0.f);
+        const auto weigh = [](__m128 x, __m128 y, __m128 z, __m128 v) {
+            return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0))),
+                                         _mm_mul_ps(y, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)))),
+                              _mm_mul_ps(z, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2))));
+        };
+        const __m128 middle = _mm_add_ps(weigh(c0, c1, c2, centre), _mm_loadu_ps(&pose.getOrigin()[0]));
+        const __m128 extent = weigh(_mm_andnot_ps(sign, c0), _mm_andnot_ps(sign, c1), _mm_andnot_ps(sign, c2), half);
+        // (The fourth lanes, which no test of a box reads, come out as the origin's, as Bullet's do.)
+        _mm_storeu_ps(&low[0], _mm_sub_ps(middle, extent));
+        _mm_storeu_ps(&high[0], _mm_add_ps(middle, extent));
+    }
+};
+
+// The shape's box at `pose`: a plain compound's worked out here, any other shape's asked for.
+inline void shape_box(const btCollisionShape& shape, bool compound, const btTransform& pose, btVector3& low, btVector3& high) {
+    if (compound)
+        CompoundBox::of(static_cast<const btCompoundShape&>(shape), pose, low, high);
+    else
+        shape.getAabb(pose, low, high);
+}
+
 }  // namespace
+
+void LeanDynamicsWorld::compound_box(const btCompoundShape& shape, const btTransform& pose, btVector3& low, btVector3& high) {
+    CompoundBox::of(shape, pose, low, high);
+}
 
 LeanDynamicsWorld::LeanDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
                                    btCollisionConfiguration* config)
     : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {}
 
-void LeanDynamicsWorld::updateAabbs() {
+btDbvtBroadphase* LeanDynamicsWorld::box_tree() {
     if (m_broadphasePairCache != cast_from_) {
         cast_from_ = m_broadphasePairCache;
         tree_ = dynamic_cast<btDbvtBroadphase*>(m_broadphasePairCache);
     }
-    btDbvtBroadphase* tree = tree_;
+    return tree_;
+}
+
+void LeanDynamicsWorld::updateAabbs() {
+    btDbvtBroadphase* tree = box_tree();
     if (!tree) {
         btDiscreteDynamicsWorld::updateAabbs();
         return;
@@ -76,7 +133,7 @@ void LeanDynamicsWorld::updateAabbs() {
             ++kept_last_pass_;
             continue;
         }
-        updateSingleAabb(object);
+        refresh_box(*tree, *object, proxy);
         if (proxy && object->isStaticObject()) {
             kept.proxy_id = proxy->m_uniqueId;
             kept.shape = object->getCollisionShape();
@@ -87,6 +144,113 @@ void LeanDynamicsWorld::updateAabbs() {
             kept.proxy_id = -1;
         }
     }
+}
+
+void LeanDynamicsWorld::update_box(btCollisionObject& object) {
+    if (btDbvtBroadphase* tree = box_tree())
+        refresh_box(*tree, object, static_cast<btDbvtProxy*>(object.getBroadphaseHandle()));
+    else
+        updateSingleAabb(&object);
+}
+
+void LeanDynamicsWorld::refresh_box(btDbvtBroadphase& tree, btCollisionObject& object, btDbvtProxy* proxy) {
+    // Bullet's updateSingleAabb: the box at the pose, and for a body that moves by itself its box
+    // where the step is taking it, both widened by the contact threshold.
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    const btCollisionShape* shape = object.getCollisionShape();
+    // Only a compound of Bullet's own class, not one that works its box out otherwise.
+    const bool compound = shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE && typeid(*shape) == typeid(btCompoundShape);
+    btVector3 low, high;
+    shape_box(*shape, compound, object.getWorldTransform(), low, high);
+    low -= threshold;
+    high += threshold;
+    if (getDispatchInfo().m_useContinuous && object.getInternalType() == btCollisionObject::CO_RIGID_BODY &&
+        !object.isStaticOrKinematicObject()) {
+        btVector3 low2, high2;
+        shape_box(*shape, compound, object.getInterpolationWorldTransform(), low2, high2);
+        low2 -= threshold;
+        high2 += threshold;
+        low.setMin(low2);
+        high.setMax(high2);
+    }
+    if (proxy && (object.isStaticObject() || (high - low).length2() < btScalar(1e12)))
+        set_box(tree, proxy, low, high);
+    else
+        updateSingleAabb(&object);  // Bullet's own, which takes an oversized body out of the step
+}
+
+void LeanDynamicsWorld::set_box(btDbvtBroadphase& tree, btDbvtProxy* proxy, const btVector3& low, const btVector3& high) {
+    ATTRIBUTE_ALIGNED16(btDbvtVolume) box = btDbvtVolume::FromMM(low, high);
+    bool moved = false;
+    if (proxy->stage == btDbvtBroadphase::STAGECOUNT) {
+        // From the fixed set back to the dynamic one.
+        tree.m_sets[btDbvtBroadphase::FIXED_SET].remove(proxy->leaf);
+        proxy->leaf = tree.m_sets[btDbvtBroadphase::DYNAMIC_SET].insert(box, proxy);
+        moved = true;
+    } else {
+        ++tree.m_updates_call;
+        btDbvt& set = tree.m_sets[btDbvtBroadphase::DYNAMIC_SET];
+        if (boxes_meet(proxy->leaf->volume, box)) {
+            // Moving: the leaf is refitted only once the box leaves it.
+            const btVector3 delta = low - proxy->m_aabbMin;
+            btVector3 velocity(((proxy->m_aabbMax - proxy->m_aabbMin) / 2) * tree.m_prediction);
+            if (delta[0] < 0) velocity[0] = -velocity[0];
+            if (delta[1] < 0) velocity[1] = -velocity[1];
+            if (delta[2] < 0) velocity[2] = -velocity[2];
+            if (set.update(proxy->leaf, box, velocity, gDbvtMargin)) {
+                ++tree.m_updates_done;
+                moved = true;
+            }
+        } else {
+            // Teleported.
+            set.update(proxy->leaf, box);
+            ++tree.m_updates_done;
+            moved = true;
+        }
+    }
+    list_remove(proxy, tree.m_stageRoots[proxy->stage]);
+    proxy->m_aabbMin = low;
+    proxy->m_aabbMax = high;
+    proxy->stage = tree.m_stageCurrent;
+    list_append(proxy, tree.m_stageRoots[tree.m_stageCurrent]);
+    if (moved) {
+        tree.m_needcleanup = true;
+        if (!tree.m_deferedcollide) {
+            meet_leaf(tree, tree.m_sets[btDbvtBroadphase::FIXED_SET].m_root, proxy->leaf);
+            meet_leaf(tree, tree.m_sets[btDbvtBroadphase::DYNAMIC_SET].m_root, proxy->leaf);
+        }
+    }
+}
+
+void LeanDynamicsWorld::meet_leaf(btDbvtBroadphase& tree, const btDbvtNode* root, const btDbvtNode* leaf) {
+    if (!root) return;
+    btBroadphaseProxy* proxy = static_cast<btDbvtProxy*>(leaf->data);
+    // The leaf's box in registers: the pair cache's calls in between cannot move it.
+    const __m128 low = _mm_loadu_ps(&leaf->volume.Mins()[0]), high = _mm_loadu_ps(&leaf->volume.Maxs()[0]);
+    if (walk_.size() < 64) walk_.resize(64);
+    const btDbvtNode** stack = walk_.data();
+    std::size_t depth = 1, room = walk_.size();
+    stack[0] = root;
+    do {
+        const btDbvtNode* node = stack[--depth];
+        if (node == leaf) continue;
+        // Intersect(node, leaf), as boxes_meet.
+        const __m128 apart = _mm_or_ps(_mm_cmplt_ps(high, _mm_loadu_ps(&node->volume.Mins()[0])),
+                                       _mm_cmplt_ps(_mm_loadu_ps(&node->volume.Maxs()[0]), low));
+        if (_mm_movemask_ps(apart) & 7) continue;
+        if (node->isinternal()) {
+            if (depth + 2 > room) {
+                walk_.resize(room * 2);
+                stack = walk_.data();
+                room = walk_.size();
+            }
+            stack[depth++] = node->childs[0];
+            stack[depth++] = node->childs[1];
+        } else {
+            tree.m_paircache->addOverlappingPair(static_cast<btDbvtProxy*>(node->data), proxy);
+            ++tree.m_newpairs;
+        }
+    } while (depth);
 }
 
 }  // namespace velkstra::physics_detail

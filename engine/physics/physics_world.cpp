@@ -247,7 +247,7 @@ void WorldAccess::push_transform(PhysicsWorld& world, CollisionObject3D& body) {
             rb.activate(true);
             break;
     }
-    world.impl_->world.updateSingleAabb(&rb);
+    world.impl_->world.update_box(rb);
 }
 
 void WorldAccess::add_joint(PhysicsWorld& world, Generic6DOFJoint3D& joint) {

@@ -243,6 +243,9 @@ struct WorldImpl {
 // than `reach` and a slack. False when unsure (apart_convex.cpp).
 bool parts_clearly_apart(const btCollisionShape& a, const btTransform& ta, const btCollisionShape& b, const btTransform& tb,
                          btScalar reach);
+// The same given each collider's box in its own frame (its getAabb at the identity).
+bool boxes_clearly_apart(const btVector3& a_low, const btVector3& a_high, const btTransform& ta, const btVector3& b_low,
+                         const btVector3& b_high, const btTransform& tb, btScalar reach);
 // The same by their own extents along `axis` (pointing from b towards a), as the closest-point
 // search sees them: a's lowest and b's highest point along it, margins added.
 bool apart_along(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb, const btVector3& axis,

@@ -11,18 +11,25 @@ namespace velkstra::physics_detail {
 // Bullet refreshes every object's box in the broadphase at each step, still scenery included.
 // A still body whose box is the one its proxy already holds gets from that refresh only its move
 // to the broadphase's current stage; that move is made here directly, without working the box
-// out again. Everything else takes Bullet's own update, so the broadphase ends each step as it
-// would have. A still body's colliders never change in place (a change rebuilds the body and
-// gives it a new proxy); a moved one is caught by its pose.
+// out again. Every other box is worked out as Bullet's update works it out and handed to the
+// broadphase by Bullet's own steps, but for the walk of its two trees that looks for the pairs a
+// moved leaf now meets: that walk meets one box, not a tree, and is made as a plain walk of nodes
+// in Bullet's order, so the broadphase ends each step as it would have, its pairs in the same
+// order. A still body's colliders never change in place (a change rebuilds the body and gives it
+// a new proxy); a moved one is caught by its pose.
 class LeanDynamicsWorld : public btDiscreteDynamicsWorld {
 public:
     LeanDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
                      btCollisionConfiguration* config);
     void updateAabbs() override;
+    // Bullet's updateSingleAabb, made as the pass above makes it.
+    void update_box(btCollisionObject& object);
     // Bullet's islands and batches, with each manifold's island worked out once for the sort.
     void solveConstraints(btContactSolverInfo& info) override;
     // Boxes taken as kept in the last pass, for the tests.
     int kept_last_pass() const { return kept_last_pass_; }
+    // The pass's own reading of a compound's box (btCompoundShape::getAabb's), for the tests.
+    static void compound_box(const btCompoundShape& shape, const btTransform& pose, btVector3& low, btVector3& high);
 
 private:
     struct KeptBox {
@@ -32,6 +39,13 @@ private:
         btVector3 low, high;
     };
     std::vector<KeptBox> kept_;  // by the object's place in the world's list
+    btDbvtBroadphase* box_tree();
+    void refresh_box(btDbvtBroadphase& tree, btCollisionObject& object, btDbvtProxy* proxy);
+    // btDbvtBroadphase::setAabb, step for step, with its walk of each tree against the proxy's
+    // leaf made as a walk of nodes against one box (the same nodes, the same order).
+    void set_box(btDbvtBroadphase& tree, btDbvtProxy* proxy, const btVector3& low, const btVector3& high);
+    void meet_leaf(btDbvtBroadphase& tree, const btDbvtNode* root, const btDbvtNode* leaf);
+    std::vector<const btDbvtNode*> walk_;  // meet_leaf's stack
     // The broadphase as a tree, worked out again only when the world is given another.
     const btBroadphaseInterface* cast_from_ = nullptr;
     btDbvtBroadphase* tree_ = nullptr;

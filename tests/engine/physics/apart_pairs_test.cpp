@@ -60,8 +60,8 @@ TEST(ApartPairs, PartsJudgedApartAreBeyondTheReach) {
     EXPECT_LT(judged_apart, tried);
 }
 
-// The axis a search parted two parts on, one step later: where it still shows them apart, they
-// are; a degenerate axis shows nothing.
+// The axis a search parted two parts on, one step later, as it was and as turned with the first
+// part since: where either still shows them apart, they are; a degenerate axis shows nothing.
 TEST(ApartPairs, PartsApartAlongAnEarlierAxisAreBeyondTheReach) {
     std::vector<Vector3> ring_hull;
     for (const float y : {-0.13f, 0.13f, 0.43f})
@@ -88,7 +88,7 @@ TEST(ApartPairs, PartsApartAlongAnEarlierAxisAreBeyondTheReach) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     const btScalar reach = 0.02f;
-    int judged_apart = 0, tried = 0;
+    int judged_apart = 0, judged_carried = 0, tried = 0;
     for (const auto& first : parts)
         for (const auto& second : parts) {
             const auto* a = static_cast<const btConvexShape*>(first->built()->shape.get());
@@ -100,18 +100,26 @@ TEST(ApartPairs, PartsApartAlongAnEarlierAxisAreBeyondTheReach) {
                                      btVector3(2.0f * u(rng), 2.0f * u(rng), 2.0f * u(rng)));
                 btVector3 axis;
                 if (distance(a, ta, b, tb, &axis) <= reach) continue;
-                // A step later: b has moved by up to 10 cm and turned by up to 0.1 rad.
+                // A step later: b has moved by up to 10 cm and turned by up to 0.1 rad, and a has
+                // turned by up to 0.1 rad.
                 const btTransform moved(btQuaternion(btVector3(u(rng), u(rng), u(rng)).normalized(), 0.1f * u(rng)) * tb.getRotation(),
                                         tb.getOrigin() + btVector3(0.1f * u(rng), 0.1f * u(rng), 0.1f * u(rng)));
+                const btTransform turned_a(btQuaternion(btVector3(u(rng), u(rng), u(rng)).normalized(), 0.1f * u(rng)) * ta.getRotation(),
+                                           ta.getOrigin());
                 ++tried;
-                if (!physics_detail::apart_along(*a, ta, *b, moved, axis, reach)) continue;
+                const btVector3 carried = turned_a.getBasis() * (axis * ta.getBasis());
+                const bool apart = physics_detail::apart_along(*a, turned_a, *b, moved, axis, reach);
+                const bool apart_carried = physics_detail::apart_along(*a, turned_a, *b, moved, carried, reach);
+                judged_carried += apart_carried;
+                if (!apart && !apart_carried) continue;
                 ++judged_apart;
-                const btScalar now = distance(a, ta, b, moved, nullptr);
+                const btScalar now = distance(a, turned_a, b, moved, nullptr);
                 if (now >= 0) { EXPECT_GT(now, reach) << "pair " << int(first->type()) << "/" << int(second->type()) << " at " << i; }
             }
         }
-    // Most pairs apart stay shown apart by their earlier axis: the test is not idle.
+    // Most pairs apart stay shown apart by their earlier axis, either way: the test is not idle.
     EXPECT_GT(judged_apart, tried / 2);
+    EXPECT_GT(judged_carried, tried / 2);
     EXPECT_LT(judged_apart, tried);
 
     const auto* hull = static_cast<const btConvexShape*>(parts[0]->built()->shape.get());
