@@ -4,13 +4,99 @@
 #pragma once
 
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/BroadphaseCollision/btQuantizedBvh.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/object.hpp"
 
 namespace velkstra::physics_detail {
+
+#if (defined(__GNUC__) || defined(__clang__)) && !defined(BT_USE_DOUBLE_PRECISION)
+#define VELKSTRA_RAY_LANES 1
+// A vector's four floats (the fourth its padding), for the lane-wise forms of the ray set-up.
+using RayLanes = float __attribute__((vector_size(16)));
+using RayMask = int __attribute__((vector_size(16)));
+static_assert(sizeof(btVector3) == sizeof(RayLanes));
+inline RayLanes ray_lanes(const btVector3& v) {
+    RayLanes l;
+    std::memcpy(&l, &v, sizeof l);
+    return l;
+}
+inline void store_lanes(btVector3& v, RayLanes l) { std::memcpy(static_cast<void*>(&v), &l, sizeof l); }
+// Whether the first three lanes of a comparison hold.
+inline bool first_three(RayMask m) { return (m[0] & m[1] & m[2]) != 0; }
+#endif
+
+// Bullet's btVector3::setMin and setMax as its headers do them (a float takes the other's only
+// where that is smaller, or larger; of two zeros the first stays), four floats at a time.
+[[gnu::always_inline]] inline void lower_to(btVector3& v, const btVector3& other) {
+#ifdef VELKSTRA_RAY_LANES
+    const RayLanes a = ray_lanes(v), b = ray_lanes(other);
+    store_lanes(v, b < a ? b : a);
+#else
+    v.setMin(other);
+#endif
+}
+[[gnu::always_inline]] inline void raise_to(btVector3& v, const btVector3& other) {
+#ifdef VELKSTRA_RAY_LANES
+    const RayLanes a = ray_lanes(v), b = ray_lanes(other);
+    store_lanes(v, a < b ? b : a);
+#else
+    v.setMax(other);
+#endif
+}
+
+// Whether `p` lies strictly inside the box low..high (each of its first three coordinates).
+[[gnu::always_inline]] inline bool strictly_inside(const btVector3& p, const btVector3& low, const btVector3& high) {
+#ifdef VELKSTRA_RAY_LANES
+    const RayLanes q = ray_lanes(p);
+    return first_three((q > ray_lanes(low)) & (q < ray_lanes(high)));
+#else
+    return p.x() > low.x() && p.x() < high.x() && p.y() > low.y() && p.y() < high.y() && p.z() > low.z() &&
+           p.z() < high.z();
+#endif
+}
+
+#ifdef VELKSTRA_RAY_LANES
+// Bullet keeps a tree's quantization to itself; pointers to its numbers, named from a class
+// derived for nothing else, read them.
+struct TreeQuantization : btQuantizedBvh {
+    static const btVector3& low(const btQuantizedBvh& t) { return t.*(&TreeQuantization::m_bvhAabbMin); }
+    static const btVector3& high(const btQuantizedBvh& t) { return t.*(&TreeQuantization::m_bvhAabbMax); }
+    static const btVector3& scale(const btQuantizedBvh& t) { return t.*(&TreeQuantization::m_bvhQuantization); }
+};
+#endif
+
+
+// The quantized box around points, as the tree's walk quantizes a ray's box (Bullet's
+// quantizeWithClamp of the low corner, then of the high one, to the bit).
+[[gnu::always_inline]] inline void quantized_box(const btQuantizedBvh& tree, const btVector3& low, const btVector3& high, unsigned short* qlow,
+                   unsigned short* qhigh) {
+#ifdef VELKSTRA_RAY_LANES
+    const RayLanes least = ray_lanes(TreeQuantization::low(tree));
+    const RayLanes most = ray_lanes(TreeQuantization::high(tree));
+    const RayLanes scale = ray_lanes(TreeQuantization::scale(tree));
+    // Clamped as setMax then setMin clamp, scaled as Bullet scales; a float within the tree's
+    // range turns into the same whole number through an int as straight into its short.
+    const auto scaled = [&](RayLanes p) {
+        p = p < least ? least : p;
+        p = most < p ? most : p;
+        return (p - least) * scale;
+    };
+    const RayMask l = __builtin_convertvector(scaled(ray_lanes(low)), RayMask);
+    const RayMask h = __builtin_convertvector(scaled(ray_lanes(high)) + RayLanes{1, 1, 1, 1}, RayMask);
+    for (int k = 0; k < 3; ++k) {
+        qlow[k] = static_cast<unsigned short>(static_cast<unsigned short>(l[k]) & 0xfffe);
+        qhigh[k] = static_cast<unsigned short>(static_cast<unsigned short>(h[k]) | 1);
+    }
+#else
+    tree.quantizeWithClamp(qlow, low, 0);
+    tree.quantizeWithClamp(qhigh, high, 1);
+#endif
+}
 
 // A triangle as Bullet's ray test starts from it: its corners, the (unnormalized) normal of
 // their turn, the plane's offset along it and the edges' tolerance, worked out once with Bullet's
@@ -24,6 +110,32 @@ struct SoupRayFace {
 
 // The face of corners v[0..2] (read as Bullet's triangle ray test reads them).
 void describe_ray_face(const btVector3* corners, SoupRayFace& out);
+
+// A ray set up as Bullet's ray walks set it up for their slab tests: its ends, the inverse of its
+// unit direction (a huge number across an axis it does not run along), the signs of that inverse
+// and its length along the direction.
+struct RayLine {
+    btVector3 from, to, inverse;
+    unsigned int sign[3] = {0, 0, 0};
+    btScalar lambda_max = 0;
+};
+
+// The line from → to as the broadphase's walk sets it up (the direction normalized as is), and
+// whether the soup tree's walk (which normalizes only a direction that is not vanishingly short)
+// sets it up the same.
+[[gnu::always_inline]] inline bool set_up_ray_line(const btVector3& from, const btVector3& to, RayLine& line) {
+    const btVector3 along = to - from;
+    const bool as_tree = along.length2() >= SIMD_EPSILON * SIMD_EPSILON;
+    const btVector3 direction = along.normalized();
+    line.from = from;
+    line.to = to;
+    for (int k = 0; k < 3; ++k) {
+        line.inverse[k] = direction[k] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / direction[k];
+        line.sign[k] = line.inverse[k] < btScalar(0);
+    }
+    line.lambda_max = direction.dot(along);
+    return as_tree;
+}
 
 // One leaf of a soup's quantized tree: its box as the tree stores it and as Bullet's ray walk
 // reads it back, and its triangle as Bullet's ray test reads it from the mesh.
@@ -65,10 +177,7 @@ struct SoupRayWindow {
     // The last batch's rays in the soup's frame, set up once for every leaf they meet as the
     // tree's walk sets a ray up: its quantized box, its slab test, and the one grid cell its box
     // lies in (-1: several). `inside`: the ray's box lies in the window.
-    struct Ray {
-        btVector3 from, to, inverse;
-        unsigned int sign[3] = {0, 0, 0};
-        btScalar lambda_max = 0;
+    struct Ray : RayLine {
         unsigned short low[3] = {0, 0, 0};
         unsigned short high[3] = {0, 0, 0};
         int cell = -1;
@@ -105,10 +214,11 @@ public:
     static bool serves(const btCollisionObject& object);
 
     // The window of `caller` over `object` (one `serves` accepts, built as `build`) holding the
-    // segments from[i] → to[i] (world), made anew when they left it or the body was rebuilt, with
-    // those rays set up for `cast`; null when the rays are better served by the tree.
+    // segments of `lines` (world, set up by set_up_ray_line; `as_tree[i]`: its answer), made anew
+    // when they left it or the body was rebuilt, with those rays set up for `cast`; null when the
+    // rays are better served by the tree.
     const SoupRayWindow* window(ObjectId caller, const btCollisionObject& object, std::uint64_t build,
-                                const btVector3* from, const btVector3* to, std::size_t count);
+                                const RayLine* lines, const bool* as_tree, std::size_t count);
 
     // Casts ray `ray` of the batch `window` was last asked for at the soup of its body, exactly as
     // Bullet's ray test of that soup does (the same leaves in the same order, the same triangle
@@ -137,6 +247,7 @@ private:
     std::vector<std::uint32_t> cell_fill_;
     std::vector<SoupRayLeaf> spare_leaves_;
     std::vector<btVector3> points_;  // the batch's ray ends in the soup's frame, from and to by turns
+    std::vector<char> same_line_;    // per ray of the batch: set up as its line in the world is
     std::uint64_t batches_ = 0;
     std::uint64_t fills_ = 0;
     std::uint64_t rays_ = 0;
