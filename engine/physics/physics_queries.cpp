@@ -147,8 +147,7 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
         std::memcpy(&a_high, &a.Maxs(), sizeof a_high);
         std::memcpy(&b_low, &b.Mins(), sizeof b_low);
         std::memcpy(&b_high, &b.Maxs(), sizeof b_high);
-        const auto met = (a_low <= b_high) & (a_high >= b_low);
-        return (met[0] & met[1] & met[2]) != 0;
+        return first_three((a_low <= b_high) & (a_high >= b_low));
     }
 #endif
     return Intersect(a, b);
@@ -383,7 +382,17 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
 };
 
 [[gnu::always_inline]] inline bool castable(const RayQuery& query) {
+#ifdef VELKSTRA_RAY_LANES
+    // A float is finite exactly where it less itself is zero (infinities and NaN give NaN).
+    static_assert(sizeof(Vector3) == 3 * sizeof(float));
+    RayLanes from{0, 0, 0, 0}, to{0, 0, 0, 0};
+    std::memcpy(&from, &query.from, sizeof(Vector3));
+    std::memcpy(&to, &query.to, sizeof(Vector3));
+    const RayLanes zero{0, 0, 0, 0};
+    return first_three(((from - from) == zero) & ((to - to) == zero)) && !first_three(from == to);
+#else
     return query.from.is_finite() && query.to.is_finite() && !(query.from == query.to);
+#endif
 }
 
 [[gnu::always_inline]] inline RayResult ray_result(const RayCallback& cb) {

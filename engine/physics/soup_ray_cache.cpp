@@ -144,7 +144,8 @@ const SoupRayWindow* SoupRayCache::window(ObjectId caller, const btCollisionObje
     // The batch's box in the soup's frame, the points found as Bullet's ray test finds them. A ray
     // the soup's pose leaves as it is keeps the set-up of its line.
     const bool plain = plain_pose(object.getWorldTransform());
-    const btTransform to_local = object.getWorldTransform().inverse();
+    btTransform to_local;
+    bool turned = false;  // to_local worked out
     btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), high = -low;
     points_.resize(2 * count);
     same_line_.resize(count);
@@ -152,6 +153,10 @@ const SoupRayWindow* SoupRayCache::window(ObjectId caller, const btCollisionObje
         const btVector3& from = lines[i].from;
         const btVector3& to = lines[i].to;
         const bool same = plain && no_zero(from, to);
+        if (!same && !turned) {
+            to_local = object.getWorldTransform().inverse();
+            turned = true;
+        }
         const btVector3 a = same ? from : to_local * from, b = same ? to : to_local * to;
         same_line_[i] = same && as_tree[i];
         points_[2 * i] = a;

@@ -10,6 +10,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE__
+#include <xmmintrin.h>
+#endif
+
 #include "engine/core/object.hpp"
 
 namespace velkstra::physics_detail {
@@ -27,7 +31,13 @@ inline RayLanes ray_lanes(const btVector3& v) {
 }
 inline void store_lanes(btVector3& v, RayLanes l) { std::memcpy(static_cast<void*>(&v), &l, sizeof l); }
 // Whether the first three lanes of a comparison hold.
-inline bool first_three(RayMask m) { return (m[0] & m[1] & m[2]) != 0; }
+inline bool first_three(RayMask m) {
+#ifdef __SSE__
+    return (_mm_movemask_ps(reinterpret_cast<__m128>(m)) & 7) == 7;
+#else
+    return (m[0] & m[1] & m[2]) != 0;
+#endif
+}
 #endif
 
 // Bullet's btVector3::setMin and setMax as its headers do them (a float takes the other's only
