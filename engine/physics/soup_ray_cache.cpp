@@ -263,6 +263,7 @@ void SoupRayCache::fill(SoupRayWindow& w, const btCollisionObject& object, bool 
     if (nodes.size() == 0) return;
     // The root's subtree spans the whole tree; the array may hold unused nodes after it.
     const int end = std::min(nodes.size(), nodes[0].isLeafNode() ? 1 : nodes[0].getEscapeIndex());
+    ReadFaces* faces = read_faces(object, w.build, nodes.size());
     for (int i = 0; i < end;) {
         const btQuantizedBvhNode& node = nodes[i];
         const bool overlap = meets(low, high, node.m_quantizedAabbMin, node.m_quantizedAabbMax);
@@ -277,12 +278,21 @@ void SoupRayCache::fill(SoupRayWindow& w, const btCollisionObject& object, bool 
                 }
                 SoupRayLeaf leaf;
                 leaf.node = i;
-                btVector3 corners[3];
-                if (!read_soup_triangle(mesh, node.getPartId(), node.getTriangleIndex(), corners)) {
-                    w.leaves.clear();
-                    return;
+                const std::int32_t known = faces ? faces->slot[static_cast<std::size_t>(i)] : -1;
+                if (known >= 0) {
+                    leaf.triangle_face = faces->faces[static_cast<std::size_t>(known)];
+                } else {
+                    btVector3 corners[3];
+                    if (!read_soup_triangle(mesh, node.getPartId(), node.getTriangleIndex(), corners)) {
+                        w.leaves.clear();
+                        return;
+                    }
+                    describe_ray_face(corners, leaf.triangle_face);
+                    if (faces && faces->faces.size() < MOST_READ_FACES) {
+                        faces->slot[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(faces->faces.size());
+                        faces->faces.push_back(leaf.triangle_face);
+                    }
                 }
-                describe_ray_face(corners, leaf.triangle_face);
                 std::copy(node.m_quantizedAabbMin, node.m_quantizedAabbMin + 3, leaf.low);
                 std::copy(node.m_quantizedAabbMax, node.m_quantizedAabbMax + 3, leaf.high);
                 leaf.part = node.getPartId();
@@ -324,6 +334,27 @@ void SoupRayCache::fill(SoupRayWindow& w, const btCollisionObject& object, bool 
                 w.cell_leaves[next[static_cast<std::size_t>(a * N + b)]++] = static_cast<std::uint16_t>(i);
     }
     w.usable = true;
+}
+
+SoupRayCache::ReadFaces* SoupRayCache::read_faces(const btCollisionObject& object, std::uint64_t build, int nodes) {
+    if (nodes > MOST_READ_NODES) return nullptr;
+    auto found = std::find_if(read_.begin(), read_.end(),
+                              [&](const ReadFaces& r) { return r.object == &object && r.build == build; });
+    if (found == read_.end()) {
+        if (read_.size() < READ_SOUPS) {
+            read_.emplace_back();
+            found = read_.end() - 1;
+        } else {
+            found = std::min_element(read_.begin(), read_.end(),
+                                     [](const ReadFaces& a, const ReadFaces& b) { return a.used < b.used; });
+        }
+        found->object = &object;
+        found->build = build;
+        found->slot.assign(static_cast<std::size_t>(nodes), -1);
+        found->faces.clear();
+    }
+    found->used = batches_;
+    return &*found;
 }
 
 bool SoupRayCache::cast(const SoupRayWindow& w, std::size_t ray, const btCollisionObject& object,

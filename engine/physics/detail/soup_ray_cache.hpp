@@ -254,8 +254,27 @@ private:
                                                          const unsigned short* qhigh);
 
     std::vector<SoupRayWindow> windows_;
+    // The faces of a still soup read so far, by node of its tree, for every window over it to
+    // take over: the cars of a race follow one another over the same road.
+    struct ReadFaces {
+        const btCollisionObject* object = nullptr;  // compared, never read
+        std::uint64_t build = 0;
+        std::vector<std::int32_t> slot;  // per node of the tree: its face in `faces`, or -1
+        std::vector<SoupRayFace> faces;
+        std::uint64_t used = 0;
+    };
+    // Soups whose faces are kept at once, the largest tree kept (in nodes) and the most faces kept
+    // of one soup; beyond either, faces are read for each window as it is made.
+    static constexpr std::size_t READ_SOUPS = 4;
+    static constexpr int MOST_READ_NODES = 1 << 20;
+    static constexpr std::size_t MOST_READ_FACES = 1 << 16;
+    // The faces read of `object` as built `build`, whose tree has `nodes` nodes; null when its
+    // tree is too large to keep them.
+    ReadFaces* read_faces(const btCollisionObject& object, std::uint64_t build, int nodes);
+
     std::vector<std::uint32_t> cell_fill_;
     std::vector<SoupRayLeaf> spare_leaves_;
+    std::vector<ReadFaces> read_;
     std::vector<btVector3> points_;  // the batch's ray ends in the soup's frame, from and to by turns
     std::vector<char> same_line_;    // per ray of the batch: set up as its line in the world is
     std::uint64_t batches_ = 0;
