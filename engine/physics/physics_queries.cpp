@@ -524,10 +524,19 @@ void cast_rays(WorldImpl& impl, const RayQuery* queries, RayResult* results, std
     RayLine lines[KEPT_LINES];
     bool as_tree[KEPT_LINES];
     std::size_t rays = 0;
+    // A car's wheels share one filter: the bodies it refuses (the car itself) leave the batch
+    // before any ray meets their boxes, and the rays need not ask again.
+    const RayQuery* first = nullptr;
+    bool shared = true;
     for (std::size_t i = 0; i < count; ++i) {
-        results[i] = RayResult{};
-        if (!castable(queries[i])) continue;
+        // A ray's result is written once it is cast.
+        if (!castable(queries[i])) {
+            results[i] = RayResult{};
+            continue;
+        }
         cast[i] = 1;
+        if (!first) first = &queries[i];
+        else if (shared) shared = same_filter(*first, queries[i]);
         const btVector3 from = to_bt(queries[i].from), to = to_bt(queries[i].to);
         if (rays < KEPT_LINES) as_tree[rays] = set_up_ray_line(from, to, lines[rays]);
         ++rays;
@@ -539,8 +548,8 @@ void cast_rays(WorldImpl& impl, const RayQuery* queries, RayResult* results, std
     if (rays == 0) return;
     // Bullet's ray test of a box rounds; a leaf it lets a ray touch lies within far less than
     // this of the ray, so the walk below never leaves out a leaf the ray walk would meet.
-    btScalar reach = 0;
-    for (int k = 0; k < 3; ++k) reach = std::max({reach, std::abs(low[k]), std::abs(high[k])});
+    const btVector3 near = low.absolute(), far = high.absolute();
+    const btScalar reach = std::max({near.x(), near.y(), near.z(), far.x(), far.y(), far.z()});
     const btScalar margin = btScalar(0.1) + reach * btScalar(1e-4);
     const btVector3 slack(margin, margin, margin);
     const btDbvtVolume box = btDbvtVolume::FromMM(low - slack, high + slack);
@@ -549,15 +558,6 @@ void cast_rays(WorldImpl& impl, const RayQuery* queries, RayResult* results, std
     // Bullet's broadphase walks its moving set, then its resting one.
     collect_leaves(impl.broadphase.m_sets[0], box, impl.ray_stack, leaves);
     collect_leaves(impl.broadphase.m_sets[1], box, impl.ray_stack, leaves);
-    // A car's wheels share one filter: the bodies it refuses (the car itself) leave the batch
-    // before any ray meets their boxes, and the rays need not ask again.
-    const RayQuery* first = nullptr;
-    bool shared = true;
-    for (std::size_t i = 0; i < count && shared; ++i) {
-        if (!cast[i]) continue;
-        if (!first) first = &queries[i];
-        else shared = same_filter(*first, queries[i]);
-    }
     if (shared) {
         std::erase_if(leaves, [first](const btDbvtNode* leaf) {
             const auto* object = static_cast<const btCollisionObject*>(static_cast<const btBroadphaseProxy*>(leaf->data)->m_clientObject);
@@ -570,6 +570,7 @@ void cast_rays(WorldImpl& impl, const RayQuery* queries, RayResult* results, std
     std::vector<char>& apart = impl.ray_apart;  // per leaf: 0 not asked yet, 1 apart, 2 walked
     apart.assign(leaves.size(), 0);
     std::size_t ray = 0;  // among the queries that are rays, as the windows number them
+    const std::size_t met = leaves.size();
     for (std::size_t i = 0; i < count; ++i) {
         if (!cast[i]) continue;
         RayCallback cb(queries[i]);
@@ -578,16 +579,19 @@ void cast_rays(WorldImpl& impl, const RayQuery* queries, RayResult* results, std
         RayWalk walk(ray < KEPT_LINES ? lines[ray] : own, cb);
         // A leaf the ray's own test passes is one Bullet's walk reaches: every node above it
         // holds its box, and the test passes for any box holding one it passes for.
-        for (std::size_t j = 0; j < leaves.size(); ++j) {
+        for (std::size_t j = 0; j < met; ++j) {
             if (cb.m_closestHitFraction == btScalar(0)) break;  // nothing can come nearer
             const btDbvtNode* leaf = leaves[j];
-            const btVector3 bounds[2] = {leaf->volume.Mins(), leaf->volume.Maxs()};
             // From inside the box (most rays, in a boundary's or the ground's), the slab test
             // passes: each axis enters behind the start and leaves ahead of it.
-            btScalar tmin = 1;
-            if (!(walk.m_lambda_max > btScalar(0) && strictly_inside(cb.m_rayFromWorld, bounds[0], bounds[1])) &&
-                !btRayAabb2(cb.m_rayFromWorld, walk.m_rayDirectionInverse, walk.m_signs, bounds, tmin, 0, walk.m_lambda_max))
-                continue;
+            if (!(walk.m_lambda_max > btScalar(0) &&
+                  strictly_inside(cb.m_rayFromWorld, leaf->volume.Mins(), leaf->volume.Maxs()))) {
+                const btVector3 bounds[2] = {leaf->volume.Mins(), leaf->volume.Maxs()};
+                btScalar tmin = 1;
+                if (!btRayAabb2(cb.m_rayFromWorld, walk.m_rayDirectionInverse, walk.m_signs, bounds, tmin, 0,
+                                walk.m_lambda_max))
+                    continue;
+            }
             auto* proxy = static_cast<btBroadphaseProxy*>(leaf->data);
             auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
             if (!shared && !cb.needsCollision(proxy)) continue;

@@ -124,10 +124,11 @@ void describe_ray_face(const btVector3* corners, SoupRayFace& out);
 // A ray set up as Bullet's ray walks set it up for their slab tests: its ends, the inverse of its
 // unit direction (a huge number across an axis it does not run along), the signs of that inverse
 // and its length along the direction.
+// Left unset until set up (a batch keeps a few on the stack).
 struct RayLine {
     btVector3 from, to, inverse;
-    unsigned int sign[3] = {0, 0, 0};
-    btScalar lambda_max = 0;
+    unsigned int sign[3];
+    btScalar lambda_max;
 };
 
 // The line from → to as the broadphase's walk sets it up (the direction normalized as is), and
