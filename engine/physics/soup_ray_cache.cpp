@@ -67,6 +67,7 @@ void set_up_ray(const SoupRayWindow& w, const btQuantizedBvh& tree, const btVect
             r.inverse[k] = direction[k] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / direction[k];
             r.sign[k] = r.inverse[k] < btScalar(0);
         }
+        r.finite = finite_inverse(r.inverse);
     }
     btVector3 low = from, high = from;
     lower_to(low, to);
@@ -109,6 +110,27 @@ inline bool no_zero(const btVector3& a, const btVector3& b) {
 #endif
 }
 
+// The ends of a batch's rays in a soup's frame (from and to by turns) and the box around them;
+// `to_local`: the soup's inverse pose, or null where no ray needs turning (`plain`: the soup's
+// pose is the identity). `same[i]`: ray i keeps the set-up of its line.
+[[gnu::always_inline]] inline void gather_points(const RayLine* lines, const bool* as_tree, std::size_t count,
+                                                 const btTransform* to_local, bool plain, btVector3* points, char* same,
+                                                 btVector3& low, btVector3& high) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const btVector3& from = lines[i].from;
+        const btVector3& to = lines[i].to;
+        const bool kept = !to_local || (plain && no_zero(from, to));
+        const btVector3 a = kept ? from : *to_local * from, b = kept ? to : *to_local * to;
+        same[i] = kept && as_tree[i];
+        points[2 * i] = a;
+        points[2 * i + 1] = b;
+        lower_to(low, a);
+        raise_to(high, a);
+        lower_to(low, b);
+        raise_to(high, b);
+    }
+}
+
 // One leaf of the window for ray `r`: the walk's two box tests, then the triangle's; a hit goes
 // to `cb` as Bullet's bridge from a soup's triangle test hands it on, and `nearest` becomes what
 // the callback answers.
@@ -116,8 +138,7 @@ inline bool no_zero(const btVector3& a, const btVector3& b) {
                                              const btCollisionObject& object, btCollisionWorld::RayResultCallback& cb,
                                              btScalar& nearest) {
     if (!meets(r.low, r.high, leaf.low, leaf.high)) return;
-    btScalar enter = 1;
-    if (!btRayAabb2(r.from, r.inverse, r.sign, leaf.bounds, enter, 0, r.lambda_max)) return;
+    if (!ray_meets_ordered_box(r, leaf.bounds)) return;
     btScalar fraction;
     btVector3 normal;
     if (!ray_crosses_face(leaf.triangle_face, r.from, r.to, flags, nearest, fraction, normal)) return;
@@ -144,27 +165,16 @@ const SoupRayWindow* SoupRayCache::window(ObjectId caller, const btCollisionObje
     // The batch's box in the soup's frame, the points found as Bullet's ray test finds them. A ray
     // the soup's pose leaves as it is keeps the set-up of its line.
     const bool plain = plain_pose(object.getWorldTransform());
-    btTransform to_local;
-    bool turned = false;  // to_local worked out
-    btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), high = -low;
     points_.resize(2 * count);
     same_line_.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const btVector3& from = lines[i].from;
-        const btVector3& to = lines[i].to;
-        const bool same = plain && no_zero(from, to);
-        if (!same && !turned) {
-            to_local = object.getWorldTransform().inverse();
-            turned = true;
-        }
-        const btVector3 a = same ? from : to_local * from, b = same ? to : to_local * to;
-        same_line_[i] = same && as_tree[i];
-        points_[2 * i] = a;
-        points_[2 * i + 1] = b;
-        lower_to(low, a);
-        raise_to(high, a);
-        lower_to(low, b);
-        raise_to(high, b);
+    bool all_same = plain;
+    for (std::size_t i = 0; i < count && all_same; ++i) all_same = no_zero(lines[i].from, lines[i].to);
+    btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), high = -low;
+    if (all_same) {
+        gather_points(lines, as_tree, count, nullptr, plain, points_.data(), same_line_.data(), low, high);
+    } else {
+        const btTransform to_local = object.getWorldTransform().inverse();
+        gather_points(lines, as_tree, count, &to_local, plain, points_.data(), same_line_.data(), low, high);
     }
     const btVector3 extent = high - low;
     if (extent.x() > MOST_EXTENT || extent.y() > MOST_EXTENT || extent.z() > MOST_EXTENT) return nullptr;

@@ -6,6 +6,8 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/BroadphaseCollision/btQuantizedBvh.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -129,7 +131,21 @@ struct RayLine {
     btVector3 from, to, inverse;
     unsigned int sign[3];
     btScalar lambda_max;
+    bool finite;  // every float of `inverse` is finite (see ray_meets_ordered_box)
 };
+
+// Whether the inverse of a line's direction has no infinity (a direction's float too small for
+// its inverse to be one).
+[[gnu::always_inline]] inline bool finite_inverse(const btVector3& inverse) {
+#ifdef VELKSTRA_RAY_LANES
+    const RayLanes most{BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT};
+    const RayLanes lanes = ray_lanes(inverse);
+    return first_three((lanes <= most) & (-lanes <= most));
+#else
+    return std::abs(inverse.x()) <= BT_LARGE_FLOAT && std::abs(inverse.y()) <= BT_LARGE_FLOAT &&
+           std::abs(inverse.z()) <= BT_LARGE_FLOAT;
+#endif
+}
 
 // The line from → to as the broadphase's walk sets it up (the direction normalized as is), and
 // whether the soup tree's walk (which normalizes only a direction that is not vanishingly short)
@@ -145,7 +161,31 @@ struct RayLine {
         line.sign[k] = line.inverse[k] < btScalar(0);
     }
     line.lambda_max = direction.dot(along);
+    line.finite = finite_inverse(line.inverse);
     return as_tree;
+}
+
+// Bullet's slab test of a line set up as above against a box whose low corner is at most its high
+// one on each axis (a tree's leaf, read back from its quantized box), from 0 to the line's length:
+// the same answer as btRayAabb2's. Each axis's entering and leaving fractions are worked out by
+// Bullet's sums; as each axis enters no later than it leaves, its tests in turn come to the
+// latest entry being no later than the earliest leaving, before the length and after the start.
+// Where no fraction can be NaN (a finite inverse, finite corners), this is worked out lane by lane.
+[[gnu::always_inline]] inline bool ray_meets_ordered_box(const RayLine& line, const btVector3* bounds) {
+#ifdef VELKSTRA_RAY_LANES
+    if (line.finite) {
+        const RayLanes low = ray_lanes(bounds[0]), high = ray_lanes(bounds[1]);
+        const RayLanes from = ray_lanes(line.from), inverse = ray_lanes(line.inverse);
+        const RayMask back = inverse < RayLanes{0, 0, 0, 0};
+        const RayLanes enter = ((back ? high : low) - from) * inverse;
+        const RayLanes leave = ((back ? low : high) - from) * inverse;
+        const btScalar first = std::max(std::max(enter[0], enter[1]), enter[2]);
+        const btScalar last = std::min(std::min(leave[0], leave[1]), leave[2]);
+        return first <= last && first < line.lambda_max && last > btScalar(0);
+    }
+#endif
+    btScalar enter = 1;
+    return btRayAabb2(line.from, line.inverse, line.sign, bounds, enter, 0, line.lambda_max);
 }
 
 // One leaf of a soup's quantized tree: its box as the tree stores it and as Bullet's ray walk

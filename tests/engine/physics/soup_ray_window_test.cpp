@@ -184,8 +184,9 @@ TEST(SoupRayWindows, TheTriangleTestAnswersAsBulletsToTheBit) {
 
 // What the windows work out in place of Bullet's own sums answers as they do, to the bit: a
 // quantized box (clamped to the tree's bounds, or not), the least and greatest of two vectors
-// (equal floats and zeros of both signs included), and the slab test of a ray from inside a box,
-// which always passes.
+// (equal floats and zeros of both signs included), the slab test of a ray from inside a box,
+// which always passes, and the slab test worked out lane by lane, for rays along an axis, from a
+// face, grazing one, through flat boxes and with a direction too slight to invert finely.
 TEST(SoupRayWindows, TheRaySetUpAnswersAsBulletsToTheBit) {
     std::mt19937 random(11);
     std::uniform_real_distribution<float> coordinate(-60.0f, 60.0f), unit(0.0f, 1.0f);
@@ -232,6 +233,32 @@ TEST(SoupRayWindows, TheRaySetUpAnswersAsBulletsToTheBit) {
         EXPECT_TRUE(btRayAabb2(from, line.inverse, line.sign, bounds, enter, 0, line.lambda_max)) << n;
     }
     EXPECT_GT(inside, 3000);
+
+    int passes = 0, fails = 0;
+    for (int n = 0; n < 20000; ++n) {
+        btVector3 bounds[2] = {random_point() * 0.1f, random_point() * 0.1f};
+        const btVector3 low = bounds[0];
+        bounds[0].setMin(bounds[1]);
+        bounds[1].setMax(low);
+        if (n % 7 == 0) bounds[1].setY(bounds[0].y());  // a flat box, as a road's face
+        btVector3 from = random_point() * 0.15f, to = random_point() * 0.15f;
+        switch (n % 6) {
+            case 0: to = from + btVector3(0, -12, 0); break;                      // straight down
+            case 1: from.setX(bounds[0].x()); to.setX(bounds[0].x()); break;      // along a face
+            case 2: from = bounds[0].lerp(bounds[1], 0.5f); from.setZ(bounds[1].z()); break;  // from a face
+            case 3: to = from + btVector3(1e-30f, -3, 0); break;                  // a slight slant
+            default: break;
+        }
+        if (from == to) continue;
+        physics_detail::RayLine line;
+        physics_detail::set_up_ray_line(from, to, line);
+        btScalar enter = 1;
+        const bool bullet = btRayAabb2(from, line.inverse, line.sign, bounds, enter, 0, line.lambda_max);
+        ASSERT_EQ(physics_detail::ray_meets_ordered_box(line, bounds), bullet) << n;
+        (bullet ? passes : fails) += 1;
+    }
+    EXPECT_GT(passes, 2000);
+    EXPECT_GT(fails, 2000);
 }
 
 // A car driving over the ground, turning, jumping far and backing up: its batches leave their
