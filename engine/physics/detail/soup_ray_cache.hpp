@@ -165,12 +165,12 @@ struct RayLine {
     return as_tree;
 }
 
-// Bullet's slab test of a line set up as above against a box whose low corner is at most its high
-// one on each axis (a tree's leaf, read back from its quantized box), from 0 to the line's length:
-// the same answer as btRayAabb2's. Each axis's entering and leaving fractions are worked out by
-// Bullet's sums; as each axis enters no later than it leaves, its tests in turn come to the
-// latest entry being no later than the earliest leaving, before the length and after the start.
-// Where no fraction can be NaN (a finite inverse, finite corners), this is worked out lane by lane.
+// Bullet's slab test (btRayAabb2) of a line set up as above against a box whose corners are
+// finite and in order (a tree's leaf, read back from its quantized box), from 0 to the line's
+// length, to the same answer. Each axis's entering and leaving fractions are Bullet's sums; where
+// none can be NaN (a finite inverse), each axis enters no later than it leaves, and Bullet's tests
+// in turn come to the latest entry being no later than the earliest leaving, before the length and
+// after the start: worked out so, three axes at once.
 [[gnu::always_inline]] inline bool ray_meets_ordered_box(const RayLine& line, const btVector3* bounds) {
 #ifdef VELKSTRA_RAY_LANES
     if (line.finite) {

@@ -182,11 +182,11 @@ TEST(SoupRayWindows, TheTriangleTestAnswersAsBulletsToTheBit) {
     EXPECT_GT(misses, cases / 8);
 }
 
-// What the windows work out in place of Bullet's own sums answers as they do, to the bit: a
+// What the rays work out in place of Bullet's own sums answers as they do, to the bit: a
 // quantized box (clamped to the tree's bounds, or not), the least and greatest of two vectors
-// (equal floats and zeros of both signs included), the slab test of a ray from inside a box,
-// which always passes, and the slab test worked out lane by lane, for rays along an axis, from a
-// face, grazing one, through flat boxes and with a direction too slight to invert finely.
+// (equal floats and zeros of both signs included), and the slab test worked out three axes at
+// once, for rays along an axis, from a face, grazing one, through flat boxes and with a direction
+// too slight to invert finely; and a ray from inside a box always passes.
 TEST(SoupRayWindows, TheRaySetUpAnswersAsBulletsToTheBit) {
     std::mt19937 random(11);
     std::uniform_real_distribution<float> coordinate(-60.0f, 60.0f), unit(0.0f, 1.0f);
@@ -215,26 +215,7 @@ TEST(SoupRayWindows, TheRaySetUpAnswersAsBulletsToTheBit) {
             EXPECT_TRUE(same_bits(least, bullet_least)) << a << " " << b;
             EXPECT_TRUE(same_bits(most, bullet_most)) << a << " " << b;
         }
-    int inside = 0;
-    for (int n = 0; n < 4000; ++n) {
-        btVector3 bounds[2] = {random_point(), random_point()};
-        const btVector3 low = bounds[0];
-        bounds[0].setMin(bounds[1]);
-        bounds[1].setMax(low);
-        const btVector3 from = bounds[0].lerp(bounds[1], unit(random));
-        // Straight down, along one axis or anywhere; short or long.
-        const btVector3 along[] = {btVector3(0, -2, 0), btVector3(0, 0, 1e-3f), random_point()};
-        const btVector3 to = from + along[n % 3] * (n % 5 == 0 ? 100.0f : 1.0f);
-        physics_detail::RayLine line;
-        physics_detail::set_up_ray_line(from, to, line);
-        if (!physics_detail::strictly_inside(from, bounds[0], bounds[1]) || !(line.lambda_max > 0)) continue;
-        ++inside;
-        btScalar enter = 1;
-        EXPECT_TRUE(btRayAabb2(from, line.inverse, line.sign, bounds, enter, 0, line.lambda_max)) << n;
-    }
-    EXPECT_GT(inside, 3000);
-
-    int passes = 0, fails = 0;
+    int passes = 0, fails = 0, inside = 0;
     for (int n = 0; n < 20000; ++n) {
         btVector3 bounds[2] = {random_point() * 0.1f, random_point() * 0.1f};
         const btVector3 low = bounds[0];
@@ -247,6 +228,7 @@ TEST(SoupRayWindows, TheRaySetUpAnswersAsBulletsToTheBit) {
             case 1: from.setX(bounds[0].x()); to.setX(bounds[0].x()); break;      // along a face
             case 2: from = bounds[0].lerp(bounds[1], 0.5f); from.setZ(bounds[1].z()); break;  // from a face
             case 3: to = from + btVector3(1e-30f, -3, 0); break;                  // a slight slant
+            case 4: from = bounds[0].lerp(bounds[1], unit(random)); break;        // from inside
             default: break;
         }
         if (from == to) continue;
@@ -256,9 +238,15 @@ TEST(SoupRayWindows, TheRaySetUpAnswersAsBulletsToTheBit) {
         const bool bullet = btRayAabb2(from, line.inverse, line.sign, bounds, enter, 0, line.lambda_max);
         ASSERT_EQ(physics_detail::ray_meets_ordered_box(line, bounds), bullet) << n;
         (bullet ? passes : fails) += 1;
+        // From inside a box, the test passes unasked.
+        if (line.lambda_max > 0 && physics_detail::strictly_inside(from, bounds[0], bounds[1])) {
+            ASSERT_TRUE(bullet) << n;
+            ++inside;
+        }
     }
     EXPECT_GT(passes, 2000);
     EXPECT_GT(fails, 2000);
+    EXPECT_GT(inside, 2000);
 }
 
 // A car driving over the ground, turning, jumping far and backing up: its batches leave their
