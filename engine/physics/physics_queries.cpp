@@ -1,6 +1,7 @@
 // Ray, overlap and sweep queries of the physics world.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
@@ -134,11 +135,30 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     int shape = -1;
 };
 
+// Bullet's test of two tree boxes (each axis: the first's low end at most the second's high end,
+// and its high end at least the second's low end), the three axes at once where the scalar is a
+// float.
+[[gnu::always_inline]] inline bool boxes_meet(const btDbvtVolume& a, const btDbvtVolume& b) {
+#if defined(__GNUC__) || defined(__clang__)
+    if constexpr (sizeof(btScalar) == 4 && sizeof(btVector3) == 4 * sizeof(btScalar)) {
+        using Lanes = float __attribute__((vector_size(16)));
+        Lanes a_low, a_high, b_low, b_high;
+        std::memcpy(&a_low, &a.Mins(), sizeof a_low);
+        std::memcpy(&a_high, &a.Maxs(), sizeof a_high);
+        std::memcpy(&b_low, &b.Mins(), sizeof b_low);
+        std::memcpy(&b_high, &b.Maxs(), sizeof b_high);
+        return first_three((a_low <= b_high) & (a_high >= b_low));
+    }
+#endif
+    return Intersect(a, b);
+}
+
 // The leaves of a tree (the broadphase's, a compound's) whose boxes meet `box`, in the order
 // Bullet's ray walk of the tree reaches them: depth first, a node's second child before its first.
+// A child is tested before it is stacked; the order is the same.
 void collect_leaves(const btDbvt& tree, const btDbvtVolume& box, std::vector<const btDbvtNode*>& stack,
                     std::vector<const btDbvtNode*>& leaves) {
-    if (!tree.m_root) return;
+    if (!tree.m_root || !boxes_meet(tree.m_root->volume, box)) return;
     // The stack as a plain array, grown only when a deep tree fills it.
     if (stack.size() < 64) stack.resize(64);
     const btDbvtNode** top = stack.data();
@@ -146,18 +166,19 @@ void collect_leaves(const btDbvt& tree, const btDbvtVolume& box, std::vector<con
     top[depth++] = tree.m_root;
     while (depth > 0) {
         const btDbvtNode* node = top[--depth];
-        if (!Intersect(node->volume, box)) continue;
-        if (node->isinternal()) {
-            if (depth + 2 > room) {
-                stack.resize(2 * room);
-                top = stack.data();
-                room = stack.size();
-            }
-            top[depth++] = node->childs[0];
-            top[depth++] = node->childs[1];
-        } else {
+        if (!node->isinternal()) {
             leaves.push_back(node);
+            continue;
         }
+        if (depth + 2 > room) {
+            stack.resize(2 * room);
+            top = stack.data();
+            room = stack.size();
+        }
+        const btDbvtNode* first = node->childs[0];
+        const btDbvtNode* second = node->childs[1];
+        if (boxes_meet(first->volume, box)) top[depth++] = first;
+        if (boxes_meet(second->volume, box)) top[depth++] = second;
     }
 }
 
@@ -226,16 +247,13 @@ struct ChildRayCallback : btCollisionWorld::RayResultCallback {
 // The world's ray walk: Bullet's, except that boxes (a Coliseum floor, walls, crates) are met by
 // the exact slab test (a batch's still soups with a window go through the window first).
 struct RayWalk : btBroadphaseRayCallback {
-    RayWalk(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb)
-        : from(from), to(to), cb(cb) {
-        btVector3 dir = (to - from).normalized();
-        m_rayDirectionInverse.setValue(dir[0] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[0],
-                                       dir[1] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[1],
-                                       dir[2] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[2]);
-        m_signs[0] = m_rayDirectionInverse[0] < 0;
-        m_signs[1] = m_rayDirectionInverse[1] < 0;
-        m_signs[2] = m_rayDirectionInverse[2] < 0;
-        m_lambda_max = dir.dot(to - from);
+    // `line`: the ray set up by set_up_ray_line, as Bullet's broadphase walk sets it up.
+    RayWalk(const RayLine& line, btCollisionWorld::RayResultCallback& cb) : from(line.from), to(line.to), cb(cb) {
+        m_rayDirectionInverse = line.inverse;
+        m_signs[0] = line.sign[0];
+        m_signs[1] = line.sign[1];
+        m_signs[2] = line.sign[2];
+        m_lambda_max = line.lambda_max;
     }
 
     bool process(const btBroadphaseProxy* proxy) override {
@@ -364,7 +382,17 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
 };
 
 [[gnu::always_inline]] inline bool castable(const RayQuery& query) {
+#ifdef VELKSTRA_RAY_LANES
+    // A float is finite exactly where it less itself is zero (infinities and NaN give NaN).
+    static_assert(sizeof(Vector3) == 3 * sizeof(float));
+    RayLanes from{0, 0, 0, 0}, to{0, 0, 0, 0};
+    std::memcpy(&from, &query.from, sizeof(Vector3));
+    std::memcpy(&to, &query.to, sizeof(Vector3));
+    const RayLanes zero{0, 0, 0, 0};
+    return first_three(((from - from) == zero) & ((to - to) == zero)) && !first_three(from == to);
+#else
     return query.from.is_finite() && query.to.is_finite() && !(query.from == query.to);
+#endif
 }
 
 [[gnu::always_inline]] inline RayResult ray_result(const RayCallback& cb) {
@@ -387,9 +415,12 @@ bool same_filter(const RayQuery& a, const RayQuery& b) {
 // The windows of the still soups among a batch's broadphase leaves (per leaf, null for none),
 // kept per caller: the body its rays pass through (a car's wheels leave their own car), or for a
 // batch that names none, by where it is. `cast[i]`: whether query i is a ray at all; the windows
-// number the rays among those that are.
-void prepare_soup_windows(WorldImpl& w, const RayQuery* queries, const std::vector<char>& cast, std::size_t count) {
+// number the rays among those that are, whose `rays` lines (`as_tree`: see set_up_ray_line) are
+// given when there are few enough for windows (a car's few rays), else none.
+void prepare_soup_windows(WorldImpl& w, const RayQuery* queries, const std::vector<char>& cast, std::size_t count,
+                          const RayLine* lines, const bool* as_tree, std::size_t rays) {
     w.ray_windows.assign(w.ray_leaves.size(), nullptr);
+    if (!lines) return;
     // Most batches over an arena's floor meet no soup at all: find out first.
     const auto soup = [](const btDbvtNode* leaf) {
         return SoupRayCache::serves(*static_cast<const btCollisionObject*>(
@@ -397,22 +428,15 @@ void prepare_soup_windows(WorldImpl& w, const RayQuery* queries, const std::vect
     };
     if (std::none_of(w.ray_leaves.begin(), w.ray_leaves.end(), soup)) return;
     ObjectId caller;
-    btVector3 from[8], to[8];
-    std::size_t rays = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!cast[i]) continue;
-        if (rays == sizeof(from) / sizeof(from[0])) return;  // windows are for a car's few rays
-        if (!caller.is_valid() && !queries[i].exclude.empty()) caller = queries[i].exclude.front();
-        from[rays] = to_bt(queries[i].from);
-        to[rays++] = to_bt(queries[i].to);
-    }
+    for (std::size_t i = 0; i < count && !caller.is_valid(); ++i)
+        if (cast[i] && !queries[i].exclude.empty()) caller = queries[i].exclude.front();
     for (std::size_t j = 0; j < w.ray_leaves.size(); ++j) {
         const btDbvtNode* leaf = w.ray_leaves[j];
         if (!soup(leaf)) continue;
         const auto* object = static_cast<const btCollisionObject*>(static_cast<const btBroadphaseProxy*>(leaf->data)->m_clientObject);
         const BodyState* s = state_of(object);
         if (!s) continue;
-        w.ray_windows[j] = w.soup_rays.window(caller, *object, s->build, from, to, rays);
+        w.ray_windows[j] = w.soup_rays.window(caller, *object, s->build, lines, as_tree, rays);
     }
 }
 
@@ -493,25 +517,39 @@ namespace {
 
 void cast_rays(WorldImpl& impl, const RayQuery* queries, RayResult* results, std::size_t count, bool through_windows) {
     btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), high = -low;
-    bool any = false;
     std::vector<char>& cast = impl.ray_cast;
     cast.assign(count, 0);
+    // The first rays' lines, set up once for the broadphase's walk and the windows alike.
+    constexpr std::size_t KEPT_LINES = 8;
+    RayLine lines[KEPT_LINES];
+    bool as_tree[KEPT_LINES];
+    std::size_t rays = 0;
+    // A car's wheels share one filter: the bodies it refuses (the car itself) leave the batch
+    // before any ray meets their boxes, and the rays need not ask again.
+    const RayQuery* first = nullptr;
+    bool shared = true;
     for (std::size_t i = 0; i < count; ++i) {
-        results[i] = RayResult{};
-        if (!castable(queries[i])) continue;
+        // A ray's result is written once it is cast.
+        if (!castable(queries[i])) {
+            results[i] = RayResult{};
+            continue;
+        }
         cast[i] = 1;
+        if (!first) first = &queries[i];
+        else if (shared) shared = same_filter(*first, queries[i]);
         const btVector3 from = to_bt(queries[i].from), to = to_bt(queries[i].to);
-        low.setMin(from);
-        low.setMin(to);
-        high.setMax(from);
-        high.setMax(to);
-        any = true;
+        if (rays < KEPT_LINES) as_tree[rays] = set_up_ray_line(from, to, lines[rays]);
+        ++rays;
+        lower_to(low, from);
+        lower_to(low, to);
+        raise_to(high, from);
+        raise_to(high, to);
     }
-    if (!any) return;
+    if (rays == 0) return;
     // Bullet's ray test of a box rounds; a leaf it lets a ray touch lies within far less than
     // this of the ray, so the walk below never leaves out a leaf the ray walk would meet.
-    btScalar reach = 0;
-    for (int k = 0; k < 3; ++k) reach = std::max({reach, std::abs(low[k]), std::abs(high[k])});
+    const btVector3 near = low.absolute(), far = high.absolute();
+    const btScalar reach = std::max({near.x(), near.y(), near.z(), far.x(), far.y(), far.z()});
     const btScalar margin = btScalar(0.1) + reach * btScalar(1e-4);
     const btVector3 slack(margin, margin, margin);
     const btDbvtVolume box = btDbvtVolume::FromMM(low - slack, high + slack);
@@ -520,40 +558,40 @@ void cast_rays(WorldImpl& impl, const RayQuery* queries, RayResult* results, std
     // Bullet's broadphase walks its moving set, then its resting one.
     collect_leaves(impl.broadphase.m_sets[0], box, impl.ray_stack, leaves);
     collect_leaves(impl.broadphase.m_sets[1], box, impl.ray_stack, leaves);
-    // A car's wheels share one filter: the bodies it refuses (the car itself) leave the batch
-    // before any ray meets their boxes, and the rays need not ask again.
-    const RayQuery* first = nullptr;
-    bool shared = true;
-    for (std::size_t i = 0; i < count && shared; ++i) {
-        if (!cast[i]) continue;
-        if (!first) first = &queries[i];
-        else shared = same_filter(*first, queries[i]);
-    }
     if (shared) {
         std::erase_if(leaves, [first](const btDbvtNode* leaf) {
             const auto* object = static_cast<const btCollisionObject*>(static_cast<const btBroadphaseProxy*>(leaf->data)->m_clientObject);
             return !query_accepts(object, first->collision_mask, first->exclude, first->collide_with_bodies);
         });
     }
-    if (through_windows) prepare_soup_windows(impl, queries, cast, count);
-    else impl.ray_windows.assign(leaves.size(), nullptr);
+    prepare_soup_windows(impl, queries, cast, count, through_windows && rays <= KEPT_LINES ? lines : nullptr, as_tree,
+                         rays);
     const std::vector<const SoupRayWindow*>& windows = impl.ray_windows;
     std::vector<char>& apart = impl.ray_apart;  // per leaf: 0 not asked yet, 1 apart, 2 walked
     apart.assign(leaves.size(), 0);
     std::size_t ray = 0;  // among the queries that are rays, as the windows number them
+    const std::size_t met = leaves.size();
     for (std::size_t i = 0; i < count; ++i) {
         if (!cast[i]) continue;
         RayCallback cb(queries[i]);
-        RayWalk walk(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
+        RayLine own;
+        if (ray >= KEPT_LINES) set_up_ray_line(cb.m_rayFromWorld, cb.m_rayToWorld, own);
+        RayWalk walk(ray < KEPT_LINES ? lines[ray] : own, cb);
         // A leaf the ray's own test passes is one Bullet's walk reaches: every node above it
         // holds its box, and the test passes for any box holding one it passes for.
-        for (std::size_t j = 0; j < leaves.size(); ++j) {
+        for (std::size_t j = 0; j < met; ++j) {
             if (cb.m_closestHitFraction == btScalar(0)) break;  // nothing can come nearer
             const btDbvtNode* leaf = leaves[j];
-            const btVector3 bounds[2] = {leaf->volume.Mins(), leaf->volume.Maxs()};
-            btScalar tmin = 1;
-            if (!btRayAabb2(cb.m_rayFromWorld, walk.m_rayDirectionInverse, walk.m_signs, bounds, tmin, 0, walk.m_lambda_max))
-                continue;
+            // From inside the box (most rays, in a boundary's or the ground's), the slab test
+            // passes: each axis enters behind the start and leaves ahead of it.
+            if (!(walk.m_lambda_max > btScalar(0) &&
+                  strictly_inside(cb.m_rayFromWorld, leaf->volume.Mins(), leaf->volume.Maxs()))) {
+                const btVector3 bounds[2] = {leaf->volume.Mins(), leaf->volume.Maxs()};
+                btScalar tmin = 1;
+                if (!btRayAabb2(cb.m_rayFromWorld, walk.m_rayDirectionInverse, walk.m_signs, bounds, tmin, 0,
+                                walk.m_lambda_max))
+                    continue;
+            }
             auto* proxy = static_cast<btBroadphaseProxy*>(leaf->data);
             auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
             if (!shared && !cb.needsCollision(proxy)) continue;
@@ -572,7 +610,9 @@ void cast_rays(WorldImpl& impl, const RayQuery* queries, RayResult* results, std
 RayResult physics_detail::ray_by_broadphase_walk(PhysicsWorld& world, const RayQuery& query) {
     if (!castable(query)) return {};
     RayCallback cb(query);
-    RayWalk walk(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
+    RayLine line;
+    set_up_ray_line(cb.m_rayFromWorld, cb.m_rayToWorld, line);
+    RayWalk walk(line, cb);
     WorldAccess::impl(world).broadphase.rayTest(cb.m_rayFromWorld, cb.m_rayToWorld, walk);
     return ray_result(cb);
 }

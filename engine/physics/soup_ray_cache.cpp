@@ -13,6 +13,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace velkstra::physics_detail {
 
@@ -40,12 +41,7 @@ inline bool meets(const unsigned short* low_a, const unsigned short* high_a, con
            low_a[1] <= high_b[1] && high_a[1] >= low_b[1];
 }
 
-// The quantized box around points, as the tree's walk quantizes a ray's box.
-[[gnu::always_inline]] inline void quantized_box(const btQuantizedBvh& tree, const btVector3& low, const btVector3& high,
-                                                 unsigned short* qlow, unsigned short* qhigh) {
-    tree.quantizeWithClamp(qlow, low, 0);
-    tree.quantizeWithClamp(qhigh, high, 1);
-}
+
 
 // The grid cell along axis `k` (0 or 1) of the window's grid of quantized coordinate `q`, which
 // lies in the window's box.
@@ -55,28 +51,84 @@ int cell_of(const SoupRayWindow& w, int k, unsigned short q) {
     return (int(q) - int(w.low[axis])) * SoupRayWindow::CELLS / span;
 }
 
-// A ray of the batch set up as the tree's walk sets it up (see SoupRayWindow::Ray).
+// A ray of the batch set up as the tree's walk sets it up (see SoupRayWindow::Ray); the slab
+// test's numbers are taken from `line` where given (worked out the same way for the same ends).
 void set_up_ray(const SoupRayWindow& w, const btQuantizedBvh& tree, const btVector3& from, const btVector3& to,
-                SoupRayWindow::Ray& r) {
-    r.from = from;
-    r.to = to;
+                const RayLine* line, SoupRayWindow::Ray& r) {
+    if (line) {
+        static_cast<RayLine&>(r) = *line;
+    } else {
+        r.from = from;
+        r.to = to;
+        btVector3 direction = to - from;
+        direction.safeNormalize();
+        r.lambda_max = direction.dot(to - from);
+        for (int k = 0; k < 3; ++k) {
+            r.inverse[k] = direction[k] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / direction[k];
+            r.sign[k] = r.inverse[k] < btScalar(0);
+        }
+        r.finite = finite_inverse(r.inverse);
+    }
     btVector3 low = from, high = from;
-    low.setMin(to);
-    high.setMax(to);
+    lower_to(low, to);
+    raise_to(high, to);
     quantized_box(tree, low, high, r.low, r.high);
     r.inside = holds(w.low, w.high, r.low, r.high);
-    btVector3 direction = to - from;
-    direction.safeNormalize();
-    r.lambda_max = direction.dot(to - from);
-    for (int k = 0; k < 3; ++k) {
-        r.inverse[k] = direction[k] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / direction[k];
-        r.sign[k] = r.inverse[k] < btScalar(0);
-    }
     r.cell = -1;
     if (!r.inside) return;
     const int a = cell_of(w, 0, r.low[w.across[0]]), b = cell_of(w, 1, r.low[w.across[1]]);
     if (a == cell_of(w, 0, r.high[w.across[0]]) && b == cell_of(w, 1, r.high[w.across[1]]))
         r.cell = a * SoupRayWindow::CELLS + b;
+}
+
+// Whether a body's pose is the identity: its inverse then carries a point none of whose
+// coordinates is zero to itself exactly (each is the coordinate times one plus zeros), so the
+// point need not be turned; a zero coordinate may change its sign, and such a point is turned.
+bool plain_pose(const btTransform& pose) {
+    const btMatrix3x3& m = pose.getBasis();
+#ifdef VELKSTRA_RAY_LANES
+    const RayLanes x = {1, 0, 0, 0}, y = {0, 1, 0, 0}, z = {0, 0, 1, 0}, zero = {0, 0, 0, 0};
+    return first_three((ray_lanes(m[0]) == x) & (ray_lanes(m[1]) == y) & (ray_lanes(m[2]) == z) &
+                       (ray_lanes(pose.getOrigin()) == zero));
+#else
+    const btVector3& o = pose.getOrigin();
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (m[i][j] != btScalar(i == j ? 1 : 0)) return false;
+    return o.x() == btScalar(0) && o.y() == btScalar(0) && o.z() == btScalar(0);
+#endif
+}
+
+// Whether no coordinate of either point is zero.
+inline bool no_zero(const btVector3& a, const btVector3& b) {
+#ifdef VELKSTRA_RAY_LANES
+    const RayLanes zero = {0, 0, 0, 0};
+    return first_three((ray_lanes(a) != zero) & (ray_lanes(b) != zero));
+#else
+    return a.x() != btScalar(0) && a.y() != btScalar(0) && a.z() != btScalar(0) && b.x() != btScalar(0) &&
+           b.y() != btScalar(0) && b.z() != btScalar(0);
+#endif
+}
+
+// The ends of a batch's rays in a soup's frame (from and to by turns) and the box around them;
+// `to_local`: the soup's inverse pose, or null where no ray needs turning (`plain`: the soup's
+// pose is the identity). `same[i]`: ray i keeps the set-up of its line.
+[[gnu::always_inline]] inline void gather_points(const RayLine* lines, const bool* as_tree, std::size_t count,
+                                                 const btTransform* to_local, bool plain, btVector3* points, char* same,
+                                                 btVector3& low, btVector3& high) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const btVector3& from = lines[i].from;
+        const btVector3& to = lines[i].to;
+        const bool kept = !to_local || (plain && no_zero(from, to));
+        const btVector3 a = kept ? from : *to_local * from, b = kept ? to : *to_local * to;
+        same[i] = kept && as_tree[i];
+        points[2 * i] = a;
+        points[2 * i + 1] = b;
+        lower_to(low, a);
+        raise_to(high, a);
+        lower_to(low, b);
+        raise_to(high, b);
+    }
 }
 
 // One leaf of the window for ray `r`: the walk's two box tests, then the triangle's; a hit goes
@@ -86,8 +138,7 @@ void set_up_ray(const SoupRayWindow& w, const btQuantizedBvh& tree, const btVect
                                              const btCollisionObject& object, btCollisionWorld::RayResultCallback& cb,
                                              btScalar& nearest) {
     if (!meets(r.low, r.high, leaf.low, leaf.high)) return;
-    btScalar enter = 1;
-    if (!btRayAabb2(r.from, r.inverse, r.sign, leaf.bounds, enter, 0, r.lambda_max)) return;
+    if (!ray_meets_ordered_box(r, leaf.bounds)) return;
     btScalar fraction;
     btVector3 normal;
     if (!ray_crosses_face(leaf.triangle_face, r.from, r.to, flags, nearest, fraction, normal)) return;
@@ -106,23 +157,24 @@ bool SoupRayCache::serves(const btCollisionObject& object) {
 }
 
 const SoupRayWindow* SoupRayCache::window(ObjectId caller, const btCollisionObject& object, std::uint64_t build,
-                                          const btVector3* from, const btVector3* to, std::size_t count) {
+                                          const RayLine* lines, const bool* as_tree, std::size_t count) {
     ++batches_;
     const btQuantizedBvh* soup_tree = quantized_tree(object.getCollisionShape());
     if (!soup_tree || count == 0) return nullptr;
     const btQuantizedBvh& tree = *soup_tree;
-    // The batch's box in the soup's frame, the points found as Bullet's ray test finds them.
-    const btTransform to_local = object.getWorldTransform().inverse();
-    btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), high = -low;
+    // The batch's box in the soup's frame, the points found as Bullet's ray test finds them. A ray
+    // the soup's pose leaves as it is keeps the set-up of its line.
+    const bool plain = plain_pose(object.getWorldTransform());
     points_.resize(2 * count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const btVector3 a = to_local * from[i], b = to_local * to[i];
-        points_[2 * i] = a;
-        points_[2 * i + 1] = b;
-        low.setMin(a);
-        high.setMax(a);
-        low.setMin(b);
-        high.setMax(b);
+    same_line_.resize(count);
+    bool all_same = plain;
+    for (std::size_t i = 0; i < count && all_same; ++i) all_same = no_zero(lines[i].from, lines[i].to);
+    btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), high = -low;
+    if (all_same) {
+        gather_points(lines, as_tree, count, nullptr, plain, points_.data(), same_line_.data(), low, high);
+    } else {
+        const btTransform to_local = object.getWorldTransform().inverse();
+        gather_points(lines, as_tree, count, &to_local, plain, points_.data(), same_line_.data(), low, high);
     }
     const btVector3 extent = high - low;
     if (extent.x() > MOST_EXTENT || extent.y() > MOST_EXTENT || extent.z() > MOST_EXTENT) return nullptr;
@@ -178,7 +230,8 @@ const SoupRayWindow* SoupRayCache::window(ObjectId caller, const btCollisionObje
     w.moved = true;
     if (!w.usable) return nullptr;
     w.rays.resize(count);
-    for (std::size_t i = 0; i < count; ++i) set_up_ray(w, tree, points_[2 * i], points_[2 * i + 1], w.rays[i]);
+    for (std::size_t i = 0; i < count; ++i)
+        set_up_ray(w, tree, points_[2 * i], points_[2 * i + 1], same_line_[i] ? &lines[i] : nullptr, w.rays[i]);
     return &w;
 }
 
@@ -220,6 +273,7 @@ void SoupRayCache::fill(SoupRayWindow& w, const btCollisionObject& object, bool 
     if (nodes.size() == 0) return;
     // The root's subtree spans the whole tree; the array may hold unused nodes after it.
     const int end = std::min(nodes.size(), nodes[0].isLeafNode() ? 1 : nodes[0].getEscapeIndex());
+    ReadFaces* faces = read_faces(object, w.build, nodes.size());
     for (int i = 0; i < end;) {
         const btQuantizedBvhNode& node = nodes[i];
         const bool overlap = meets(low, high, node.m_quantizedAabbMin, node.m_quantizedAabbMax);
@@ -234,12 +288,21 @@ void SoupRayCache::fill(SoupRayWindow& w, const btCollisionObject& object, bool 
                 }
                 SoupRayLeaf leaf;
                 leaf.node = i;
-                btVector3 corners[3];
-                if (!read_soup_triangle(mesh, node.getPartId(), node.getTriangleIndex(), corners)) {
-                    w.leaves.clear();
-                    return;
+                const std::int32_t known = faces ? faces->slot[static_cast<std::size_t>(i)] : -1;
+                if (known >= 0) {
+                    leaf.triangle_face = faces->faces[static_cast<std::size_t>(known)];
+                } else {
+                    btVector3 corners[3];
+                    if (!read_soup_triangle(mesh, node.getPartId(), node.getTriangleIndex(), corners)) {
+                        w.leaves.clear();
+                        return;
+                    }
+                    describe_ray_face(corners, leaf.triangle_face);
+                    if (faces && faces->faces.size() < MOST_READ_FACES) {
+                        faces->slot[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(faces->faces.size());
+                        faces->faces.push_back(leaf.triangle_face);
+                    }
                 }
-                describe_ray_face(corners, leaf.triangle_face);
                 std::copy(node.m_quantizedAabbMin, node.m_quantizedAabbMin + 3, leaf.low);
                 std::copy(node.m_quantizedAabbMax, node.m_quantizedAabbMax + 3, leaf.high);
                 leaf.part = node.getPartId();
@@ -281,6 +344,27 @@ void SoupRayCache::fill(SoupRayWindow& w, const btCollisionObject& object, bool 
                 w.cell_leaves[next[static_cast<std::size_t>(a * N + b)]++] = static_cast<std::uint16_t>(i);
     }
     w.usable = true;
+}
+
+SoupRayCache::ReadFaces* SoupRayCache::read_faces(const btCollisionObject& object, std::uint64_t build, int nodes) {
+    if (nodes > MOST_READ_NODES) return nullptr;
+    auto found = std::find_if(read_.begin(), read_.end(),
+                              [&](const ReadFaces& r) { return r.object == &object && r.build == build; });
+    if (found == read_.end()) {
+        if (read_.size() < READ_SOUPS) {
+            read_.emplace_back();
+            found = read_.end() - 1;
+        } else {
+            found = std::min_element(read_.begin(), read_.end(),
+                                     [](const ReadFaces& a, const ReadFaces& b) { return a.used < b.used; });
+        }
+        found->object = &object;
+        found->build = build;
+        found->slot.assign(static_cast<std::size_t>(nodes), -1);
+        found->faces.clear();
+    }
+    found->used = batches_;
+    return &*found;
 }
 
 bool SoupRayCache::cast(const SoupRayWindow& w, std::size_t ray, const btCollisionObject& object,

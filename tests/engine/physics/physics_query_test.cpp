@@ -307,6 +307,8 @@ TEST(PhysicsQueries, InvalidGeometryBuildsNoColliderAndBreaksNothing) {
     EXPECT_EQ(r.shape, 4);
     EXPECT_FALSE(s.world.intersect_ray({0, 5, 0}, {0, 5, 0}).hit);
     EXPECT_FALSE(s.world.intersect_ray({nan, 5, 0}, {0, -5, 0}).hit);
+    // A ray without end, straight down through the good box, is no ray either.
+    EXPECT_FALSE(s.world.intersect_ray({0, 5, 0}, {0, -std::numeric_limits<float>::infinity(), 0}).hit);
     log::set_quiet(false);
 }
 

@@ -182,46 +182,124 @@ TEST(SoupRayWindows, TheTriangleTestAnswersAsBulletsToTheBit) {
     EXPECT_GT(misses, cases / 8);
 }
 
-// A car driving over the ground, turning, jumping far and backing up: its batches leave their
-// window again and again, and every ray still answers as alone, ties and back faces included.
-TEST(SoupRayWindows, ABatchMovingThroughItsWindowsAnswersAsEachRayAlone) {
-    PhysicsScene s;
-    // Turned and a little tilted, so the soup's frame is not the world's.
-    add_ground(s)->set_rotation({0.03f, 0.4f, -0.02f});
-    auto* car = s.add(std::make_unique<Node3D>("Car"));
-    auto* other = s.add(std::make_unique<Node3D>("OtherCar"));
-    s.steps(1);
+// What the rays work out in place of Bullet's own sums answers as they do, to the bit: a
+// quantized box (clamped to the tree's bounds, or not), the least and greatest of two vectors
+// (equal floats and zeros of both signs included), and the slab test worked out three axes at
+// once, for rays along an axis, from a face, grazing one, through flat boxes and with a direction
+// too slight to invert finely; and a ray from inside a box always passes.
+TEST(SoupRayWindows, TheRaySetUpAnswersAsBulletsToTheBit) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> coordinate(-60.0f, 60.0f), unit(0.0f, 1.0f);
+    const auto random_point = [&] { return btVector3(coordinate(random), coordinate(random), coordinate(random)); };
+    btQuantizedBvh tree;
+    tree.setQuantizationValues(btVector3(-40, -5, -30), btVector3(35, 12, 50));
+    for (int n = 0; n < 4000; ++n) {
+        SCOPED_TRACE(n);
+        btVector3 low = random_point(), high = random_point();
+        if (n % 4 == 0) high = low;  // a vertical ray's box is flat
+        unsigned short ours[6], bullets[6];
+        physics_detail::quantized_box(tree, low, high, ours, ours + 3);
+        tree.quantizeWithClamp(bullets, low, 0);
+        tree.quantizeWithClamp(bullets + 3, high, 1);
+        ASSERT_EQ(std::memcmp(ours, bullets, sizeof ours), 0);
+    }
+    const float values[] = {-0.0f, 0.0f, 1.5f, -1.5f, 3.0f};
+    for (float a : values)
+        for (float b : values) {
+            const btVector3 u(a, b, -a), v(b, a, b);
+            btVector3 least = u, most = u, bullet_least = u, bullet_most = u;
+            physics_detail::lower_to(least, v);
+            physics_detail::raise_to(most, v);
+            bullet_least.setMin(v);
+            bullet_most.setMax(v);
+            EXPECT_TRUE(same_bits(least, bullet_least)) << a << " " << b;
+            EXPECT_TRUE(same_bits(most, bullet_most)) << a << " " << b;
+        }
+    int passes = 0, fails = 0, inside = 0;
+    for (int n = 0; n < 20000; ++n) {
+        btVector3 bounds[2] = {random_point() * 0.1f, random_point() * 0.1f};
+        const btVector3 low = bounds[0];
+        bounds[0].setMin(bounds[1]);
+        bounds[1].setMax(low);
+        if (n % 7 == 0) bounds[1].setY(bounds[0].y());  // a flat box, as a road's face
+        btVector3 from = random_point() * 0.15f, to = random_point() * 0.15f;
+        switch (n % 6) {
+            case 0: to = from + btVector3(0, -12, 0); break;                      // straight down
+            case 1: from.setX(bounds[0].x()); to.setX(bounds[0].x()); break;      // along a face
+            case 2: from = bounds[0].lerp(bounds[1], 0.5f); from.setZ(bounds[1].z()); break;  // from a face
+            case 3: to = from + btVector3(1e-30f, -3, 0); break;                  // a slight slant
+            case 4: from = bounds[0].lerp(bounds[1], unit(random)); break;        // from inside
+            default: break;
+        }
+        if (from == to) continue;
+        physics_detail::RayLine line;
+        physics_detail::set_up_ray_line(from, to, line);
+        btScalar enter = 1;
+        const bool bullet = btRayAabb2(from, line.inverse, line.sign, bounds, enter, 0, line.lambda_max);
+        ASSERT_EQ(physics_detail::ray_meets_ordered_box(line, bounds), bullet) << n;
+        (bullet ? passes : fails) += 1;
+        // From inside a box, the test passes unasked.
+        if (line.lambda_max > 0 && physics_detail::strictly_inside(from, bounds[0], bounds[1])) {
+            ASSERT_TRUE(bullet) << n;
+            ++inside;
+        }
+    }
+    EXPECT_GT(passes, 2000);
+    EXPECT_GT(fails, 2000);
+    EXPECT_GT(inside, 2000);
+}
 
-    std::vector<Vector3> path;
-    Vector3 at{-12, 0, -3};
-    for (int k = 0; k < 90; ++k) {  // forwards, bending across the strip and under the awning
-        at += Vector3{0.35f, 0, 0.008f * float(k % 30) - 0.12f};
-        path.push_back(at);
+// A car driving over the ground, turning, jumping far and backing up: its batches leave their
+// window again and again, and every ray still answers as alone, ties and back faces included;
+// over a ground turned and tilted (the soup's frame not the world's) and over one as placed,
+// where rays keep their set-up in the world unless an end has a zero coordinate.
+TEST(SoupRayWindows, ABatchMovingThroughItsWindowsAnswersAsEachRayAlone) {
+    struct Case {
+        const char* name;
+        Vector3 turn;
+        int ties;  // fewer than this many hits naming the strip: the tie was hardly met
+    };
+    const Case cases[] = {{"turned and tilted", {0.03f, 0.4f, -0.02f}, 21}, {"as placed", {0, 0, 0}, 15}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsScene s;
+        add_ground(s)->set_rotation(c.turn);
+        auto* car = s.add(std::make_unique<Node3D>("Car"));
+        auto* other = s.add(std::make_unique<Node3D>("OtherCar"));
+        s.steps(1);
+
+        std::vector<Vector3> path;
+        Vector3 at{-12, 0, -3};
+        for (int k = 0; k < 90; ++k) {  // forwards, bending across the strip and under the awning
+            at += Vector3{0.35f, 0, 0.008f * float(k % 30) - 0.12f};
+            path.push_back(at);
+        }
+        path.push_back({1.05f, 0, 0.85f});  // a wheel's ray straight down through x = z = 0
+        path.push_back({20, 0, 15});  // a jump far away
+        for (int k = 0; k < 30; ++k) path.push_back(path.back() - Vector3{0.3f, 0, 0.05f});  // backing up
+        std::size_t batches = 0, rays = 0;
+        int hits = 0, strip_shapes = 0;
+        std::vector<RayResult> results;
+        for (std::size_t k = 0; k < path.size(); ++k) {
+            SCOPED_TRACE(k);
+            const auto batch = wheel_rays(path[k], car->instance_id(), k % 7 == 0);
+            hits += expect_as_alone(s.world, batch, &results);
+            for (const RayResult& h : results) strip_shapes += h.hit && h.shape == 1;
+            // Another caller's batch in between keeps its own window.
+            const auto others = wheel_rays(path[path.size() - 1 - k], other->instance_id(), false);
+            hits += expect_as_alone(s.world, others);
+            batches += 2;
+            rays += batch.size() + others.size();
+        }
+        EXPECT_GT(hits, int(rays * 9 / 10));
+        EXPECT_GE(strip_shapes, c.ties);  // the tie between the field and the strip was met
+        // Every ray went through a window, and the windows were made anew as the cars left them,
+        // but only now and then.
+        const SoupRayWindowCounts counts = s.world.soup_ray_windows();
+        EXPECT_EQ(counts.rays, rays);
+        EXPECT_GT(counts.filled, 8u);
+        EXPECT_LT(counts.filled, batches / 3);
     }
-    path.push_back({20, 0, 15});  // a jump far away
-    for (int k = 0; k < 30; ++k) path.push_back(path.back() - Vector3{0.3f, 0, 0.05f});  // backing up
-    std::size_t batches = 0, rays = 0;
-    int hits = 0, strip_shapes = 0;
-    std::vector<RayResult> results;
-    for (std::size_t k = 0; k < path.size(); ++k) {
-        SCOPED_TRACE(k);
-        const auto batch = wheel_rays(path[k], car->instance_id(), k % 7 == 0);
-        hits += expect_as_alone(s.world, batch, &results);
-        for (const RayResult& h : results) strip_shapes += h.hit && h.shape == 1;
-        // Another caller's batch in between keeps its own window.
-        const auto others = wheel_rays(path[path.size() - 1 - k], other->instance_id(), false);
-        hits += expect_as_alone(s.world, others);
-        batches += 2;
-        rays += batch.size() + others.size();
-    }
-    EXPECT_GT(hits, int(rays * 9 / 10));
-    EXPECT_GT(strip_shapes, 20);  // the tie between the field and the strip was met
-    // Every ray went through a window, and the windows were made anew as the cars left them,
-    // but only now and then.
-    const SoupRayWindowCounts counts = s.world.soup_ray_windows();
-    EXPECT_EQ(counts.rays, rays);
-    EXPECT_GT(counts.filled, 8u);
-    EXPECT_LT(counts.filled, batches / 3);
 }
 
 // A window never outlives the soup it was read from: the same body given a new soup, a new body
