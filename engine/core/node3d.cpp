@@ -1,7 +1,7 @@
 #include "engine/core/node3d.hpp"
 
+#include <atomic>
 #include <vector>
-
 
 namespace velkstra {
 
@@ -16,12 +16,19 @@ Node3D* Node3D::parent_3d() const {
     return nullptr;
 }
 
+namespace {
+std::atomic<std::uint64_t> last_global_version{0};
+}  // namespace
+
+void Node3D::refresh_global() const {
+    const Node3D* p = top_level_ ? nullptr : parent_3d();
+    global_ = p ? p->global_transform() * local_ : local_;
+    global_dirty_ = false;
+    global_version_ = last_global_version.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 Transform3D Node3D::global_transform() const {
-    if (global_dirty_) {
-        const Node3D* p = top_level_ ? nullptr : parent_3d();
-        global_ = p ? p->global_transform() * local_ : local_;
-        global_dirty_ = false;
-    }
+    if (global_dirty_) refresh_global();
     return global_;
 }
 

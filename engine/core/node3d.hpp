@@ -20,6 +20,13 @@ public:
     void set_transform(const Transform3D& t);
     Transform3D global_transform() const;
     void set_global_transform(const Transform3D& t);
+    // Changes each time the global transform is worked out afresh, and only then; drawn from one
+    // counter for all nodes and never 0. What is derived from a node's global transform can be kept
+    // for the number it was derived at: while the number holds, so does the transform.
+    std::uint64_t global_version() const {
+        if (global_dirty_) refresh_global();
+        return global_version_;
+    }
 
     Vector3 position() const { return local_.origin; }
     void set_position(const Vector3& p);
@@ -65,10 +72,12 @@ private:
     struct MoveList;
     void invalidate();
     void walk_subtree_moved();
+    void refresh_global() const;
     static Node3D* spatial(Node* n) { return n->spatial_ ? static_cast<Node3D*>(n) : nullptr; }
 
     Transform3D local_;
     mutable Transform3D global_;
+    mutable std::uint64_t global_version_ = 0;
     mutable bool global_dirty_ = true;
     bool visible_ = true;
     bool top_level_ = false;

@@ -389,15 +389,14 @@ bool RaceSimulation::vehicle_on_deck(const RigidBody3D& body) const {
     if (!trailer_body) return false;
     // Only the two poses decide it; every bot asks about every car each step.
     CarPoseMemo& m = pose_memo(body);
-    const Transform3D car_raw = body.global_transform();
-    const Transform3D trailer_raw = trailer_body->global_transform();
-    if (!m.deck_known || !same_bytes(car_raw, m.deck_car_raw) || !same_bytes(trailer_raw, m.deck_trailer_raw)) {
+    const std::uint64_t car_version = body.global_version();
+    const std::uint64_t trailer_version = trailer_body->global_version();
+    if (car_version != m.deck_car_version || trailer_version != m.deck_trailer_version) {
         DeckCar c;
-        c.pose = m.pose.of(car_raw);
+        c.pose = m.pose.of(body);
         m.on_deck = deck_occupancy::vehicle_on_deck(*this, c);
-        m.deck_car_raw = car_raw;
-        m.deck_trailer_raw = trailer_raw;
-        m.deck_known = true;
+        m.deck_car_version = car_version;
+        m.deck_trailer_version = trailer_version;
     }
     return m.on_deck;
 }
@@ -448,8 +447,11 @@ Vector3 RaceSimulation::support_velocity(const Vector3& point) const {
 }
 
 Transform3D RaceSimulation::trailer_transform() const {
-    return trailer_body ? trailer_memo_.of(trailer_body->global_transform()) : Transform3D();
+    return trailer_body ? trailer_memo_.of(*trailer_body) : Transform3D();
 }
+
+// The trailer's pose is worked out from its body's global transform alone.
+std::uint64_t RaceSimulation::trailer_version() const { return trailer_body ? trailer_body->global_version() : 0; }
 
 std::optional<DeckRayHit> RaceSimulation::cast_ray(const Vector3& from, const Vector3& direction, double reach,
                                                    std::uint64_t exclude) const {
@@ -469,7 +471,7 @@ std::optional<DeckRayHit> RaceSimulation::cast_ray(const Vector3& from, const Ve
 DeckCar RaceSimulation::deck_car(const RigidBody3D& body) const {
     DeckCar c;
     c.body_id = body.instance_id().value;
-    c.pose = pose_memo(body).pose.of(body.global_transform());
+    c.pose = pose_memo(body).pose.of(body);
     c.velocity = body.linear_velocity();
     c.meta = &body.meta();
     // By id: this runs for every car many times a step, and the trailer is alive.

@@ -249,6 +249,7 @@ public:
 
     // --- DeckScene ---
     Transform3D trailer_transform() const override;
+    std::uint64_t trailer_version() const override;
     std::optional<DeckRayHit> cast_ray(const Vector3& from, const Vector3& direction, double reach,
                                        std::uint64_t exclude) const override;
 
@@ -312,13 +313,12 @@ private:
 
     std::string next_match_id();
 
-    // A car's orthonormal pose and its deck verdict, kept for the raw poses they came from.
+    // A car's orthonormal pose and its deck verdict, kept for the global versions they came from.
     struct CarPoseMemo {
         const RigidBody3D* body = nullptr;
         OrthonormalMemo pose;
-        Transform3D deck_car_raw;
-        Transform3D deck_trailer_raw;
-        bool deck_known = false;
+        std::uint64_t deck_car_version = 0;  // the global versions the verdict is for; 0 for none
+        std::uint64_t deck_trailer_version = 0;
         bool on_deck = false;
     };
     CarPoseMemo& pose_memo(const RigidBody3D& body) const;
