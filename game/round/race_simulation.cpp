@@ -502,6 +502,8 @@ const std::vector<CompetitorFacts>& RaceSimulation::competitor_facts() const {
         f.road_contact = c && c->drive.road_contact;
         f.on_trailer = c && c->drive.on_trailer;
         f.mass = body->mass();
+        // With a trailer the kept verdict is the deck test's own for these very poses.
+        f.on_deck = trailer_body ? std::optional<bool>(vehicle_on_deck(*body)) : std::nullopt;
         f.contacts.clear();
         const auto* vehicle = node_cast<VehicleBody>(body);
         if (!vehicle) continue;
