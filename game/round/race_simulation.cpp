@@ -373,15 +373,16 @@ const VehicleDrive* RaceSimulation::drive_of(const RigidBody3D* body) const {
     return c ? &c->drive : nullptr;
 }
 
-RaceSimulation::CarPoseMemo& RaceSimulation::pose_memo(const RigidBody3D& body) const {
-    for (CarPoseMemo& m : car_memos_)
-        if (m.body == &body) return m;
+RaceSimulation::CarPoseMemo& RaceSimulation::new_pose_memo(const RigidBody3D& body) const {
     // A handful of cars: the table only grows when bodies are rebuilt, and then starts afresh.
     // Reserved once, so a reference handed out stays valid until the table starts afresh.
     if (car_memos_.capacity() < 16) car_memos_.reserve(16);
-    if (car_memos_.size() >= 16) car_memos_.clear();
+    if (car_memos_.size() >= 16) {
+        car_memos_.clear();
+        memo_bodies_.clear();
+    }
     car_memos_.push_back(CarPoseMemo{});
-    car_memos_.back().body = &body;
+    memo_bodies_.push_back(&body);
     return car_memos_.back();
 }
 
