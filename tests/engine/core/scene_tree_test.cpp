@@ -277,7 +277,9 @@ TEST(Node3D, GlobalVersionHoldsExactlyWhileTheGlobalTransformDoes) {
     for (const Step& step : steps) {
         step.change();
         const Kept now = keep(wheel);
-        if (now.version == kept.version) EXPECT_TRUE(same(now.transform, kept.transform)) << step.what;
+        if (now.version == kept.version) {
+            EXPECT_TRUE(same(now.transform, kept.transform)) << step.what;
+        }
         EXPECT_EQ(now.version != kept.version, step.moves_wheel) << step.what;
         kept = now;
     }
