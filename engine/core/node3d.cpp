@@ -27,11 +27,6 @@ void Node3D::refresh_global() const {
     global_version_ = last_global_version.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-Transform3D Node3D::global_transform() const {
-    if (global_dirty_) refresh_global();
-    return global_;
-}
-
 void Node3D::set_global_transform(const Transform3D& t) {
     const Node3D* p = top_level_ ? nullptr : parent_3d();
     local_ = p ? p->global_transform().affine_inverse() * t : t;

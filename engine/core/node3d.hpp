@@ -18,7 +18,11 @@ public:
 
     const Transform3D& transform() const { return local_; }
     void set_transform(const Transform3D& t);
-    Transform3D global_transform() const;
+    // Inline, so a caller that reads a part of it (a position, an axis) copies only that part.
+    Transform3D global_transform() const {
+        if (global_dirty_) refresh_global();
+        return global_;
+    }
     void set_global_transform(const Transform3D& t);
     // Changes each time the global transform is worked out afresh, and only then; drawn from one
     // counter for all nodes and never 0. What is derived from a node's global transform can be kept
@@ -30,7 +34,10 @@ public:
 
     Vector3 position() const { return local_.origin; }
     void set_position(const Vector3& p);
-    Vector3 global_position() const { return global_transform().origin; }
+    Vector3 global_position() const {
+        if (global_dirty_) refresh_global();
+        return global_.origin;
+    }
     void set_global_position(const Vector3& p);
     Basis basis() const { return local_.basis; }
     void set_basis(const Basis& b);
