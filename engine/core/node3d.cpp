@@ -1,7 +1,7 @@
 #include "engine/core/node3d.hpp"
 
+#include <atomic>
 #include <vector>
-
 
 namespace velkstra {
 
@@ -16,13 +16,15 @@ Node3D* Node3D::parent_3d() const {
     return nullptr;
 }
 
-Transform3D Node3D::global_transform() const {
-    if (global_dirty_) {
-        const Node3D* p = top_level_ ? nullptr : parent_3d();
-        global_ = p ? p->global_transform() * local_ : local_;
-        global_dirty_ = false;
-    }
-    return global_;
+namespace {
+std::atomic<std::uint64_t> last_global_version{0};
+}  // namespace
+
+void Node3D::refresh_global() const {
+    const Node3D* p = top_level_ ? nullptr : parent_3d();
+    global_ = p ? p->global_transform() * local_ : local_;
+    global_dirty_ = false;
+    global_version_ = last_global_version.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void Node3D::set_global_transform(const Transform3D& t) {

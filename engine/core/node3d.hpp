@@ -18,12 +18,26 @@ public:
 
     const Transform3D& transform() const { return local_; }
     void set_transform(const Transform3D& t);
-    Transform3D global_transform() const;
+    // Inline, so a caller that reads a part of it (a position, an axis) copies only that part.
+    Transform3D global_transform() const {
+        if (global_dirty_) refresh_global();
+        return global_;
+    }
     void set_global_transform(const Transform3D& t);
+    // Changes each time the global transform is worked out afresh, and only then; drawn from one
+    // counter for all nodes and never 0. What is derived from a node's global transform can be kept
+    // for the number it was derived at: while the number holds, so does the transform.
+    std::uint64_t global_version() const {
+        if (global_dirty_) refresh_global();
+        return global_version_;
+    }
 
     Vector3 position() const { return local_.origin; }
     void set_position(const Vector3& p);
-    Vector3 global_position() const { return global_transform().origin; }
+    Vector3 global_position() const {
+        if (global_dirty_) refresh_global();
+        return global_.origin;
+    }
     void set_global_position(const Vector3& p);
     Basis basis() const { return local_.basis; }
     void set_basis(const Basis& b);
@@ -65,10 +79,12 @@ private:
     struct MoveList;
     void invalidate();
     void walk_subtree_moved();
+    void refresh_global() const;
     static Node3D* spatial(Node* n) { return n->spatial_ ? static_cast<Node3D*>(n) : nullptr; }
 
     Transform3D local_;
     mutable Transform3D global_;
+    mutable std::uint64_t global_version_ = 0;
     mutable bool global_dirty_ = true;
     bool visible_ = true;
     bool top_level_ = false;

@@ -1,37 +1,32 @@
 // Answers worked out from a body's world transform, kept until that transform changes. The deck
 // tests ask for the same car and trailer poses dozens of times a step (every bot looks at every
-// car); recomputing an orthonormal basis each time is most of their cost. The key is the raw
-// transform's bytes, so a kept answer is always the one a fresh computation would give.
+// car); recomputing an orthonormal basis each time is most of their cost. The key is the node's
+// global version, which moves whenever its transform is worked out afresh, so a kept answer is
+// always the one a fresh computation would give, and checking it reads no transform.
 #pragma once
 
-#include <cstring>
-#include <type_traits>
+#include <cstdint>
 
+#include "engine/core/node3d.hpp"
 #include "engine/math/transform3d.hpp"
 
 namespace velkstra::game {
 
-static_assert(std::is_trivially_copyable_v<Transform3D> && sizeof(Transform3D) == 12 * sizeof(float),
-              "transforms are compared as bytes");
-
-inline bool same_bytes(const Transform3D& a, const Transform3D& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-// The orthonormal form of one transform at a time.
+// The orthonormal form of one node's global transform at a time.
 class OrthonormalMemo {
 public:
-    const Transform3D& of(const Transform3D& raw) {
-        if (!known_ || !same_bytes(raw, raw_)) {
-            raw_ = raw;
-            ortho_ = raw.orthonormalized();
-            known_ = true;
+    const Transform3D& of(const Node3D& node) {
+        const std::uint64_t version = node.global_version();
+        if (version != version_) {
+            ortho_ = node.global_transform().orthonormalized();
+            version_ = version;
         }
         return ortho_;
     }
 
 private:
-    Transform3D raw_;
+    std::uint64_t version_ = 0;  // never a node's
     Transform3D ortho_;
-    bool known_ = false;
 };
 
 }  // namespace velkstra::game

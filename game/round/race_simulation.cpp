@@ -373,15 +373,16 @@ const VehicleDrive* RaceSimulation::drive_of(const RigidBody3D* body) const {
     return c ? &c->drive : nullptr;
 }
 
-RaceSimulation::CarPoseMemo& RaceSimulation::pose_memo(const RigidBody3D& body) const {
-    for (CarPoseMemo& m : car_memos_)
-        if (m.body == &body) return m;
+RaceSimulation::CarPoseMemo& RaceSimulation::new_pose_memo(const RigidBody3D& body) const {
     // A handful of cars: the table only grows when bodies are rebuilt, and then starts afresh.
     // Reserved once, so a reference handed out stays valid until the table starts afresh.
     if (car_memos_.capacity() < 16) car_memos_.reserve(16);
-    if (car_memos_.size() >= 16) car_memos_.clear();
+    if (car_memos_.size() >= 16) {
+        car_memos_.clear();
+        memo_bodies_.clear();
+    }
     car_memos_.push_back(CarPoseMemo{});
-    car_memos_.back().body = &body;
+    memo_bodies_.push_back(&body);
     return car_memos_.back();
 }
 
@@ -389,15 +390,14 @@ bool RaceSimulation::vehicle_on_deck(const RigidBody3D& body) const {
     if (!trailer_body) return false;
     // Only the two poses decide it; every bot asks about every car each step.
     CarPoseMemo& m = pose_memo(body);
-    const Transform3D car_raw = body.global_transform();
-    const Transform3D trailer_raw = trailer_body->global_transform();
-    if (!m.deck_known || !same_bytes(car_raw, m.deck_car_raw) || !same_bytes(trailer_raw, m.deck_trailer_raw)) {
+    const std::uint64_t car_version = body.global_version();
+    const std::uint64_t trailer_version = trailer_body->global_version();
+    if (car_version != m.deck_car_version || trailer_version != m.deck_trailer_version) {
         DeckCar c;
-        c.pose = m.pose.of(car_raw);
+        c.pose = m.pose.of(body);
         m.on_deck = deck_occupancy::vehicle_on_deck(*this, c);
-        m.deck_car_raw = car_raw;
-        m.deck_trailer_raw = trailer_raw;
-        m.deck_known = true;
+        m.deck_car_version = car_version;
+        m.deck_trailer_version = trailer_version;
     }
     return m.on_deck;
 }
@@ -448,8 +448,11 @@ Vector3 RaceSimulation::support_velocity(const Vector3& point) const {
 }
 
 Transform3D RaceSimulation::trailer_transform() const {
-    return trailer_body ? trailer_memo_.of(trailer_body->global_transform()) : Transform3D();
+    return trailer_body ? trailer_memo_.of(*trailer_body) : Transform3D();
 }
+
+// The trailer's pose is worked out from its body's global transform alone.
+std::uint64_t RaceSimulation::trailer_version() const { return trailer_body ? trailer_body->global_version() : 0; }
 
 std::optional<DeckRayHit> RaceSimulation::cast_ray(const Vector3& from, const Vector3& direction, double reach,
                                                    std::uint64_t exclude) const {
@@ -469,7 +472,7 @@ std::optional<DeckRayHit> RaceSimulation::cast_ray(const Vector3& from, const Ve
 DeckCar RaceSimulation::deck_car(const RigidBody3D& body) const {
     DeckCar c;
     c.body_id = body.instance_id().value;
-    c.pose = pose_memo(body).pose.of(body.global_transform());
+    c.pose = pose_memo(body).pose.of(body);
     c.velocity = body.linear_velocity();
     c.meta = &body.meta();
     // By id: this runs for every car many times a step, and the trailer is alive.
@@ -500,6 +503,8 @@ const std::vector<CompetitorFacts>& RaceSimulation::competitor_facts() const {
         f.road_contact = c && c->drive.road_contact;
         f.on_trailer = c && c->drive.on_trailer;
         f.mass = body->mass();
+        // With a trailer the kept verdict is the deck test's own for these very poses.
+        f.on_deck = trailer_body ? std::optional<bool>(vehicle_on_deck(*body)) : std::nullopt;
         f.contacts.clear();
         const auto* vehicle = node_cast<VehicleBody>(body);
         if (!vehicle) continue;

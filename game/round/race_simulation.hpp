@@ -249,6 +249,7 @@ public:
 
     // --- DeckScene ---
     Transform3D trailer_transform() const override;
+    std::uint64_t trailer_version() const override;
     std::optional<DeckRayHit> cast_ray(const Vector3& from, const Vector3& direction, double reach,
                                        std::uint64_t exclude) const override;
 
@@ -312,22 +313,28 @@ private:
 
     std::string next_match_id();
 
-    // A car's orthonormal pose and its deck verdict, kept for the raw poses they came from.
+    // A car's orthonormal pose and its deck verdict, kept for the global versions they came from.
     struct CarPoseMemo {
-        const RigidBody3D* body = nullptr;
         OrthonormalMemo pose;
-        Transform3D deck_car_raw;
-        Transform3D deck_trailer_raw;
-        bool deck_known = false;
+        std::uint64_t deck_car_version = 0;  // the global versions the verdict is for; 0 for none
+        std::uint64_t deck_trailer_version = 0;
         bool on_deck = false;
     };
-    CarPoseMemo& pose_memo(const RigidBody3D& body) const;
+    // The memo of `body`, found among the bodies' addresses kept side by side (memo_bodies_[i]
+    // is car_memos_[i]'s): every bot asks about every car each step.
+    CarPoseMemo& pose_memo(const RigidBody3D& body) const {
+        for (std::size_t i = 0; i < memo_bodies_.size(); ++i)
+            if (memo_bodies_[i] == &body) return car_memos_[i];
+        return new_pose_memo(body);
+    }
+    CarPoseMemo& new_pose_memo(const RigidBody3D& body) const;
 
     RandomGenerator grid_rng_;
     RandomGenerator match_id_rng_;
     VehicleDrive idle_drive_;
     mutable OrthonormalMemo trailer_memo_;
     mutable std::vector<CarPoseMemo> car_memos_;
+    mutable std::vector<const RigidBody3D*> memo_bodies_;
     mutable std::vector<CompetitorFacts> facts_;
     mutable std::vector<TruckSceneCar> director_cars_;
     mutable std::vector<RigidBody3D*> competitors_;

@@ -58,7 +58,7 @@ DeckSample RoundScore::sample_car(const DeckScene& scene, const std::vector<Comp
 
     // 3. Boarding, with the air grace once it reached 0.4 s (within the tolerance `active` uses:
     // summed steps fall just short of it).
-    const bool on_deck = deck_occupancy::vehicle_on_deck(scene, car);
+    const bool on_deck = facts.on_deck ? *facts.on_deck : deck_occupancy::vehicle_on_deck(scene, car);
     const bool contact = on_deck && deck_occupancy::axles_on_deck_top(scene, car);
     if (contact) {
         row.boarding += delta;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct CompetitorFacts {
     bool on_trailer = false;
     double mass = 1000.0;
     std::vector<ScoreContact> contacts;
+    // deck_occupancy::vehicle_on_deck for `car`, where the scene keeps that verdict already.
+    std::optional<bool> on_deck;
 };
 
 // The truck's manoeuvre, which voids pushes while it is hard.

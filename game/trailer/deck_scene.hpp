@@ -46,6 +46,8 @@ public:
     // tests ask for them many times a step for every car. Compared as bytes, so a kept frame is
     // always the one a fresh computation would give.
     const TrailerFrame& trailer_frame() const {
+        const std::uint64_t version = trailer_version();
+        if (frame_known_ && version != 0 && version == frame_version_) return frame_;
         const Transform3D pose = trailer_transform();
         if (!frame_known_ || std::memcmp(&pose, &frame_.pose, sizeof pose) != 0) {
             frame_.pose = pose;
@@ -54,8 +56,12 @@ public:
             frame_.rear = pose.basis.z().normalized();
             frame_known_ = true;
         }
+        frame_version_ = version;
         return frame_;
     }
+    // A number that changes whenever trailer_transform() may answer differently, so the frame is
+    // kept without reading the pose; 0 where the scene keeps none (the pose is then compared).
+    virtual std::uint64_t trailer_version() const { return 0; }
     // First hit of a ray from `from` along the unit `direction` over `reach` metres, ignoring the
     // body `exclude`; nothing when the ray hits nothing.
     virtual std::optional<DeckRayHit> cast_ray(const Vector3& from, const Vector3& direction, double reach,
@@ -66,6 +72,7 @@ public:
 
 private:
     mutable TrailerFrame frame_;
+    mutable std::uint64_t frame_version_ = 0;
     mutable bool frame_known_ = false;
 };
 

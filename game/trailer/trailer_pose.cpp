@@ -118,16 +118,18 @@ Transform3D fit_banked_trailer(const Circuit& circuit, const Transform3D& propos
     double low = rolling_road ? -0.4 : 0.0, high = rolling_road ? 0.7 : 0.14;
     Transform3D result = proposed;
     const Vector3 unit = road_basis.x().normalized().normalized();
+    // Only whether some contact sinks below the road decides a step, so the test stops at the
+    // first that does (a clearance that is no number never counts).
     for (int step = 0; step < 12; ++step) {
         const double pitch = (low + high) * 0.5;
         const Transform3D candidate = pitched_about_unit_axis(proposed, unit, hitch, pitch);
-        double clearance = 10.0;
-        for (std::size_t i = 0; i < contacts.size(); ++i) {
+        bool sinks = false;
+        for (std::size_t i = 0; i < contacts.size() && !sinks; ++i) {
             const Vector3 world = candidate.xform(contacts[i].local);
             const RoadPoint road = rolling_road ? road_under(circuit, world) : roads[i];
-            clearance = std::min(clearance, double((world - road.point).dot(road.normal)) - contacts[i].radius);
+            sinks = double((world - road.point).dot(road.normal)) - contacts[i].radius < 0.0;
         }
-        if (clearance < 0.0) {
+        if (sinks) {
             low = pitch;
         } else {
             high = pitch;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "engine/math/mathf.hpp"
@@ -51,11 +52,11 @@ void ContactImpact::capture(Node& body, double mass, const std::vector<ContactSa
     std::vector<Kept> kept;
     const double divisor = std::max(std::isfinite(mass) ? mass : 1.0, 1.0);
     for (const ContactSample& row : samples) {
-        if (!row.other) continue;
         const Vector3 change = row.impulse / static_cast<float>(divisor);
         const double planar = std::hypot(static_cast<double>(change.x), static_cast<double>(change.z));
         const double amount = std::max(planar, std::abs(static_cast<double>(change.y)) * VERTICAL_WEIGHT);
-        if (!(amount >= MIN_POWER)) continue;
+        // Most rows are a resting wheel's: the other body is looked up only for a hit.
+        if (!(amount >= MIN_POWER) || !row.other) continue;
         const ObjectId id = row.other.id();
         auto it = std::find_if(kept.begin(), kept.end(), [&](const Kept& k) { return k.other == id; });
         if (it == kept.end()) {
@@ -91,7 +92,21 @@ void ContactImpact::capture(Node& body, double mass, const std::vector<ContactSa
         power = math::clamp(winner->power, MIN_POWER, MAX_POWER);
         reaction = std::max(reaction, math::smoothstep(MIN_POWER, 4.0, winner->planar));
     }
+    write_reaction(body);
+}
+
+void ContactImpact::write_reaction(Node& body) {
+    // The reaction mostly stays 0 from step to step: while the key holds what was last written
+    // here, writing the same bits again would change nothing.
+    static const std::size_t key = Node::meta_key_hash(vehicle_metas::IMPACT_REACTION);
+    const bool same = std::memcmp(&written_reaction_, &reaction, sizeof reaction) == 0;
+    if (written_body_.is_valid() && written_body_ == body.instance_id() && same &&
+        !body.meta_keys_changed_since(written_version_, &key, 1))
+        return;
     body.set_meta(vehicle_metas::IMPACT_REACTION, reaction);
+    written_body_ = body.instance_id();
+    written_version_ = body.meta_version();
+    written_reaction_ = reaction;
 }
 
 void ContactImpact::clear() {

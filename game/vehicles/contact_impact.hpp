@@ -54,6 +54,13 @@ public:
     static bool valid_states(const Record& states, int count);
     // Applies one packet that valid_states accepted; baseline marks its serial as already shown.
     void accept(Node& body, const Record& state, bool baseline = false);
+
+private:
+    void write_reaction(Node& body);
+    // What write_reaction last wrote, to which body, and the body's metadata version after it.
+    ObjectId written_body_;
+    std::uint64_t written_version_ = 0;
+    double written_reaction_ = 0.0;
 };
 
 }  // namespace velkstra::game

@@ -137,7 +137,8 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
         drive_rules::hold_pedals(body, gas, brake);
         pedals_seen_ = {body.instance_id(), body.meta_version(), gas, brake};
     }
-    if (controlled_body.get() != &body) controlled_body = &body;
+    // By id: the body is alive, so the handle names it exactly when it holds its id.
+    if (controlled_body.id() != body.instance_id()) controlled_body = &body;
 
     steering = math::move_toward(steering, steer, STEER_RATE * delta);
 
@@ -173,10 +174,15 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
     for (std::size_t i = 0; i < 4 && world; ++i) {
         const RayResult& hit = hits[i];
         if (!hit || hit.normal.y <= MIN_SUPPORT_NORMAL) continue;
-        CollisionObject3D* collider = hit.collider.get();
-        if (!collider) continue;
-        const bool is_ground = collider == ground;
-        const bool is_trailer = trailer && collider == trailer;
+        // The ground and the trailer are alive and are told by id; only another body is looked up.
+        const ObjectId hit_id = hit.collider.id();
+        const bool is_ground = ground && hit_id == ground->instance_id();
+        const bool is_trailer = trailer && hit_id == trailer->instance_id();
+        CollisionObject3D* collider = nullptr;
+        if (!is_ground && !is_trailer) {
+            collider = hit.collider.get();
+            if (!collider) continue;
+        }
         const bool is_carrier = !is_ground && !is_trailer && vehicle_support::accepts(collider, competitors);
         if (!is_ground && !is_trailer && !is_carrier) continue;
         grounded = true;

@@ -236,6 +236,56 @@ TEST(Node3D, AMovedNodeTellsItsSubtreeInOneOrderAndFollowsChangesOfShape) {
     EXPECT_TRUE(d->global_position().is_equal_approx({7, 1, 0}, 1e-5f));
 }
 
+// A value kept for a node's global version must be the node's transform while the version holds,
+// and every change that moves the node must give a new version, whichever node was moved.
+TEST(Node3D, GlobalVersionHoldsExactlyWhileTheGlobalTransformDoes) {
+    SceneTree tree;
+    auto* world = static_cast<Node3D*>(tree.set_current_scene_now(std::make_unique<Node3D>("world")));
+    auto* group = world->emplace_child<Node>("group");
+    auto* car = group->emplace_child<Node3D>("car");
+    auto* wheel = car->emplace_child<Node3D>("wheel");
+    auto* other = world->emplace_child<Node3D>("other");
+    wheel->set_position({1, 0, 0});
+
+    struct Kept {
+        std::uint64_t version;
+        Transform3D transform;
+    };
+    const auto keep = [](const Node3D* n) { return Kept{n->global_version(), n->global_transform()}; };
+    const auto same = [](const Transform3D& a, const Transform3D& b) {
+        return a.origin == b.origin && a.basis.x() == b.basis.x() && a.basis.y() == b.basis.y() &&
+               a.basis.z() == b.basis.z();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool moves_wheel;
+    };
+    const std::vector<Step> steps{
+        {"the wheel itself", [&] { wheel->set_position({2, 0, 0}); }, true},
+        {"its parent", [&] { car->set_position({0, 3, 0}); }, true},
+        {"the root, through a plain node", [&] { world->rotate_y(0.5f); }, true},
+        {"a node beside it", [&] { other->set_position({9, 9, 9}); }, false},
+        {"set to the pose it has", [&] { wheel->set_global_transform(wheel->global_transform()); }, true},
+        {"made top-level where it stands", [&] { wheel->set_top_level(true); }, true},
+        {"its parent while it is top-level", [&] { car->set_position({5, 0, 0}); }, false},
+        {"back under its parent", [&] { wheel->set_top_level(false); }, true},
+        {"moved under another parent", [&] { other->add_child(car->remove_child(wheel)); }, true},
+    };
+    Kept kept = keep(wheel);
+    EXPECT_NE(kept.version, 0u);
+    for (const Step& step : steps) {
+        step.change();
+        const Kept now = keep(wheel);
+        if (now.version == kept.version) {
+            EXPECT_TRUE(same(now.transform, kept.transform)) << step.what;
+        }
+        EXPECT_EQ(now.version != kept.version, step.moves_wheel) << step.what;
+        kept = now;
+    }
+    EXPECT_NE(car->global_version(), other->global_version()) << "two nodes never share a version";
+}
+
 namespace {
 
 // An Object that is not its class's first base, so a cast has to move the pointer.

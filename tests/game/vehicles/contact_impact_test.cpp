@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/math/mathf.hpp"
@@ -179,4 +180,26 @@ TEST(ContactImpact, ACrashBetweenTwoDrivenCarsIsCapturedOnce) {
     // Serials only grow, one at a time, and the first impact is strong and unsettling.
     for (std::size_t i = 1; i < serials.size(); ++i) EXPECT_EQ(serials[i], serials[i - 1] + 1);
     EXPECT_LE(serials.back() - before, 4) << "a push does not spark every step";
+}
+
+// A step that leaves the reaction as it was need not write it again, but the key must still end
+// up holding it when something else wrote or removed the key in between.
+TEST(ContactImpact, TheReactionKeyHoldsTheReactionAfterOthersTouchedIt) {
+    const struct {
+        const char* what;
+        std::function<void(VehicleBody&)> touch;
+    } cases[] = {
+        {"rewritten", [](VehicleBody& car) { car.set_meta(vehicle_metas::IMPACT_REACTION, 0.7); }},
+        {"removed", [](VehicleBody& car) { car.remove_meta(vehicle_metas::IMPACT_REACTION); }},
+        {"another key", [](VehicleBody& car) { car.set_meta("unrelated", 1.0); }},
+    };
+    for (const auto& c : cases) {
+        ImpactFixture f;
+        f.capture({});
+        f.capture({});
+        c.touch(*f.car);
+        f.capture({});
+        ASSERT_TRUE(f.car->has_meta(vehicle_metas::IMPACT_REACTION)) << c.what;
+        EXPECT_EQ(f.car->get_meta(vehicle_metas::IMPACT_REACTION), Record(0.0)) << c.what;
+    }
 }
