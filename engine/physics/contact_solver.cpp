@@ -516,6 +516,109 @@ void ContactRowSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollision
     }
 }
 
+// What a contact or friction row's iterations look up besides the row itself, looked up once a
+// group: its two solver bodies, which of them is the fixed one, the contact row whose impulse
+// bounds a friction row, and Bullet's `1. / m_jacDiagABInv` for the residual (the same double
+// every time, so worked out once).
+struct SolverRowLink {
+    btSolverBody* a;
+    btSolverBody* b;
+    const btScalar* total;  // a friction row's contact impulse
+    double inverse;
+    int kind;  // which side is fixed: SolverRowLink::NONE, A, B or BOTH
+    enum { NONE, A, B, BOTH };
+};
+
+namespace {
+
+// Two dot products and their sum, as a row's side is measured: (x + y) + z for each, each lane the
+// product Bullet's scalar dot takes, then the first plus the second.
+inline btScalar two_dots(__m128 n, __m128 v, __m128 c, __m128 w) {
+    const __m128 p = _mm_mul_ps(n, v);
+    const __m128 q = _mm_mul_ps(c, w);
+    const __m128 low = _mm_unpacklo_ps(p, q);   // px qx py qy
+    const __m128 high = _mm_unpackhi_ps(p, q);  // pz qz
+    const __m128 sums = _mm_add_ps(_mm_add_ps(low, _mm_movehl_ps(low, low)), high);
+    return _mm_cvtss_f32(_mm_add_ss(sums, _mm_shuffle_ps(sums, sums, _MM_SHUFFLE(1, 1, 1, 1))));
+}
+
+inline btScalar side_velocity(const btVector3& normal, const btVector3& arm, const btSolverBody& body) {
+    return two_dots(lanes(normal), lanes(body.m_deltaLinearVelocity), lanes(arm), lanes(body.m_deltaAngularVelocity));
+}
+
+// solve_row with the row's bodies and kinds looked up already; a fixed side is never applied to.
+template <int Kind, bool LowerOnly>
+inline btScalar solve_linked_row(btSolverConstraint& c, const SolverRowLink& link) {
+    btScalar delta = c.m_rhs - btScalar(c.m_appliedImpulse) * c.m_cfm;
+    if constexpr (Kind == SolverRowLink::A) {
+        const btScalar dv2 = side_velocity(c.m_contactNormal2, c.m_relpos2CrossNormal, *link.b);
+        delta -= btScalar(0) * c.m_jacDiagABInv;
+        delta -= dv2 * c.m_jacDiagABInv;
+    } else if constexpr (Kind == SolverRowLink::B) {
+        const btScalar dv1 = side_velocity(c.m_contactNormal1, c.m_relpos1CrossNormal, *link.a);
+        delta -= dv1 * c.m_jacDiagABInv;
+        delta -= btScalar(0) * c.m_jacDiagABInv;
+    } else {
+        const btScalar dv1 = side_velocity(c.m_contactNormal1, c.m_relpos1CrossNormal, *link.a);
+        const btScalar dv2 = side_velocity(c.m_contactNormal2, c.m_relpos2CrossNormal, *link.b);
+        delta -= dv1 * c.m_jacDiagABInv;
+        delta -= dv2 * c.m_jacDiagABInv;
+    }
+    const btScalar sum = btScalar(c.m_appliedImpulse) + delta;
+    if (sum < c.m_lowerLimit) {
+        delta = c.m_lowerLimit - c.m_appliedImpulse;
+        c.m_appliedImpulse = c.m_lowerLimit;
+    } else if (!LowerOnly && sum > c.m_upperLimit) {
+        delta = c.m_upperLimit - c.m_appliedImpulse;
+        c.m_appliedImpulse = c.m_upperLimit;
+    } else {
+        c.m_appliedImpulse = sum;
+    }
+    if constexpr (Kind != SolverRowLink::A)
+        apply_impulse(link.a->m_deltaLinearVelocity, link.a->m_deltaAngularVelocity, *link.a, c.m_contactNormal1, c.m_angularComponentA, delta);
+    if constexpr (Kind != SolverRowLink::B)
+        apply_impulse(link.b->m_deltaLinearVelocity, link.b->m_deltaAngularVelocity, *link.b, c.m_contactNormal2, c.m_angularComponentB, delta);
+    return delta * link.inverse;
+}
+
+template <bool LowerOnly>
+inline btScalar solve_linked(btSolverConstraint& c, const SolverRowLink& link) {
+    switch (link.kind) {
+        case SolverRowLink::B: return solve_linked_row<SolverRowLink::B, LowerOnly>(c, link);
+        case SolverRowLink::A: return solve_linked_row<SolverRowLink::A, LowerOnly>(c, link);
+        case SolverRowLink::NONE: return solve_linked_row<SolverRowLink::NONE, LowerOnly>(c, link);
+        default: return solve_row<Fixed::A, LowerOnly>(*link.a, *link.b, c);  // both fixed: nothing moves
+    }
+}
+
+SolverRowLink link_row(btSolverBody* pool, const btSolverConstraint& c) {
+    SolverRowLink link{&pool[c.m_solverBodyIdA], &pool[c.m_solverBodyIdB], nullptr, 1. / c.m_jacDiagABInv, SolverRowLink::NONE};
+    if (!link.a->m_originalBody)
+        link.kind = link.b->m_originalBody ? SolverRowLink::A : SolverRowLink::BOTH;
+    else if (!link.b->m_originalBody)
+        link.kind = SolverRowLink::B;
+    return link;
+}
+
+}  // namespace
+
+void ContactRowSolver::link_rows() {
+    btSolverBody* pool = m_tmpSolverBodyPool.size() ? &m_tmpSolverBodyPool[0] : nullptr;
+    const int contact_rows = m_tmpSolverContactConstraintPool.size();
+    const int friction_rows = m_tmpSolverContactFrictionConstraintPool.size();
+    contact_links_.resize(static_cast<std::size_t>(contact_rows));
+    friction_links_.resize(static_cast<std::size_t>(friction_rows));
+    for (int j = 0; j < contact_rows; ++j) contact_links_[static_cast<std::size_t>(j)] = link_row(pool, m_tmpSolverContactConstraintPool[j]);
+    for (int j = 0; j < friction_rows; ++j) {
+        const btSolverConstraint& c = m_tmpSolverContactFrictionConstraintPool[j];
+        SolverRowLink& link = friction_links_[static_cast<std::size_t>(j)];
+        link = link_row(pool, c);
+        link.total = &m_tmpSolverContactConstraintPool[c.m_frictionIndex].m_appliedImpulse;
+    }
+    linked_group_ = group_;
+    linked_pool_ = pool;
+}
+
 btScalar ContactRowSolver::solveSingleIteration(int iteration, btCollisionObject** bodies, int body_count, btPersistentManifold** manifolds,
                                                 int manifold_count, btTypedConstraint** constraints, int constraint_count,
                                                 const btContactSolverInfo& info, btIDebugDraw* debug) {
@@ -544,25 +647,29 @@ btScalar ContactRowSolver::solveSingleIteration(int iteration, btCollisionObject
         constraints[j]->solveConstraintObsolete(pool[a], pool[b], info.m_timeStep);
     }
 
+    // The rows' links are made on the group's first pass, and again should the body pool move.
+    if (linked_group_ != group_ || linked_pool_ != (m_tmpSolverBodyPool.size() ? &m_tmpSolverBodyPool[0] : nullptr)) link_rows();
+
     // The pools read through locals: the lane stores into the bodies may alias anything, and
     // would have the pools' addresses read again for every row.
     const int contact_rows = m_tmpSolverContactConstraintPool.size();
     btSolverConstraint* const contact = contact_rows ? &m_tmpSolverContactConstraintPool[0] : nullptr;
+    const SolverRowLink* const contact_link = contact_links_.data();
     for (int j = 0; j < contact_rows; ++j) {
-        btSolverConstraint& c = contact[j];
-        const btScalar residual = solve_contact_row<true>(pool[c.m_solverBodyIdA], pool[c.m_solverBodyIdB], c);
+        const btScalar residual = solve_linked<true>(contact[j], contact_link[j]);
         residual_sum = btMax(residual_sum, residual * residual);
     }
 
     const int friction_rows = m_tmpSolverContactFrictionConstraintPool.size();
     btSolverConstraint* const friction = friction_rows ? &m_tmpSolverContactFrictionConstraintPool[0] : nullptr;
+    const SolverRowLink* const friction_link = friction_links_.data();
     for (int j = 0; j < friction_rows; ++j) {
-        btSolverConstraint& c = friction[j];
-        const btScalar total = contact[c.m_frictionIndex].m_appliedImpulse;
+        const btScalar total = *friction_link[j].total;
         if (total > btScalar(0)) {
+            btSolverConstraint& c = friction[j];
             c.m_lowerLimit = -(c.m_friction * total);
             c.m_upperLimit = c.m_friction * total;
-            const btScalar residual = solve_contact_row<false>(pool[c.m_solverBodyIdA], pool[c.m_solverBodyIdB], c);
+            const btScalar residual = solve_linked<false>(c, friction_link[j]);
             residual_sum = btMax(residual_sum, residual * residual);
         }
     }

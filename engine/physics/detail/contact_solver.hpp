@@ -10,6 +10,7 @@
 namespace velkstra::physics_detail {
 
 struct SolverRowBody;
+struct SolverRowLink;
 
 class ContactRowSolver : public btSequentialImpulseConstraintSolver {
 public:
@@ -38,6 +39,12 @@ private:
     std::vector<SolverRowBody> row_bodies_;  // by solver body
     std::vector<unsigned> row_body_group_;   // the group each was read for
     unsigned group_ = 0;
+    // Each contact and friction row's bodies and what else its iterations look up, made once a
+    // group (and again should the body pool move).
+    void link_rows();
+    std::vector<SolverRowLink> contact_links_, friction_links_;
+    unsigned linked_group_ = ~0u;
+    const btSolverBody* linked_pool_ = nullptr;
 };
 
 // Whether the solver takes its own rows for these settings; with any other it is Bullet's.
