@@ -6,6 +6,9 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
+#include <typeinfo>
+
 namespace velkstra::physics_detail {
 namespace {
 
@@ -145,8 +148,6 @@ void LeanDynamicsWorld::solveConstraints(btContactSolverInfo& info) {
 void LeanDynamicsWorld::build_islands() {
     btCollisionObjectArray& objects = getCollisionObjectArray();
     btUnionFind& find = m_islandManager->getUnionFind();
-    island_keys_.clear();
-    island_manifolds_.clear();
     find.sortIslands();
     const int elements = find.getNumElements();
 
@@ -180,9 +181,16 @@ void LeanDynamicsWorld::build_islands() {
     btDispatcher* dispatcher = getDispatcher();
     const int manifolds = dispatcher->getNumManifolds();
     btPersistentManifold** all = manifolds ? dispatcher->getInternalManifoldPointer() : nullptr;
-    island_keys_.resize(static_cast<std::size_t>(manifolds));
-    island_manifolds_.resize(static_cast<std::size_t>(manifolds));
-    std::size_t kept = 0;
+    // Bullet's own dispatcher answers whether a pair needs a response by the bodies' flags alone:
+    // asked here directly rather than through its table for every manifold.
+    const bool plain_dispatcher = typeid(*dispatcher) == typeid(btCollisionDispatcher);
+    if (island_keys_.size() < static_cast<std::size_t>(manifolds)) {
+        island_keys_.resize(static_cast<std::size_t>(manifolds));
+        island_manifolds_.resize(static_cast<std::size_t>(manifolds));
+    }
+    int* keys = island_keys_.data();
+    btPersistentManifold** kept_manifolds = island_manifolds_.data();
+    int kept = 0;
     for (int i = 0; i < manifolds; i++) {
         btPersistentManifold* m = all[i];
         const btCollisionObject* a = m->getBody0();
@@ -191,26 +199,28 @@ void LeanDynamicsWorld::build_islands() {
             // Kinematic bodies join no island but wake what they touch.
             if (a->isKinematicObject() && a->getActivationState() != ISLAND_SLEEPING && a->hasContactResponse()) b->activate();
             if (b->isKinematicObject() && b->getActivationState() != ISLAND_SLEEPING && b->hasContactResponse()) a->activate();
-            if (dispatcher->needsResponse(a, b)) {
-                island_keys_[kept] = island_of(m);
-                island_manifolds_[kept] = m;
+            const bool response = plain_dispatcher ? a->hasContactResponse() && b->hasContactResponse() &&
+                                                         (!a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject())
+                                                   : dispatcher->needsResponse(a, b);
+            if (response) {
+                keys[kept] = island_of(m);
+                kept_manifolds[kept] = m;
                 ++kept;
             }
         }
     }
-    island_keys_.resize(kept);
-    island_manifolds_.resize(kept);
+    island_count_ = kept;
 }
 
 void LeanDynamicsWorld::process_islands(const btContactSolverInfo& info, btTypedConstraint** constraints, int constraint_count) {
     btCollisionObjectArray& objects = getCollisionObjectArray();
     btUnionFind& find = m_islandManager->getUnionFind();
     const int elements = find.getNumElements();
-    const int manifolds = static_cast<int>(island_manifolds_.size());
+    const int manifolds = island_count_;
     // Bullet's quicksort: its order follows from the sequence of keys alone, so the same sequence
     // as last step takes last step's order, and last step's sorted keys, without sorting again.
-    if (island_keys_ != last_keys_) {
-        last_keys_ = island_keys_;
+    if (static_cast<int>(last_keys_.size()) != manifolds || !std::equal(last_keys_.begin(), last_keys_.end(), island_keys_.begin())) {
+        last_keys_.assign(island_keys_.begin(), island_keys_.begin() + manifolds);
         sort_work_.resize(manifolds);
         for (int i = 0; i < manifolds; i++) sort_work_[i] = IslandPlace{island_keys_[static_cast<std::size_t>(i)], i};
         sort_work_.quickSort(ByIsland<IslandPlace>());

@@ -42,9 +42,11 @@ private:
     void add_island(const btContactSolverInfo& info, btCollisionObject** bodies, int body_count, btPersistentManifold** manifolds,
                     int manifold_count, int island, btTypedConstraint** constraints, int constraint_count);
     void solve_batch(const btContactSolverInfo& info);
-    // The manifolds the islands take, in the dispatcher's order, and each one's island.
+    // The manifolds the islands take, in the dispatcher's order, and each one's island (the
+    // first island_count_ of each list; the lists only grow).
     std::vector<int> island_keys_;
     std::vector<btPersistentManifold*> island_manifolds_;
+    int island_count_ = 0;
     btAlignedObjectArray<btCollisionObject*> island_bodies_;
     btAlignedObjectArray<btPersistentManifold*> island_manifold_list_;  // in island order
     btAlignedObjectArray<int> sorted_islands_;                          // their islands
