@@ -120,6 +120,44 @@ inline bool anisotropic(const btCollisionObject* o) {
 
 }  // namespace
 
+// What a contact row and its friction rows look up in their iterations besides the rows
+// themselves, found once a group: their two solver bodies (the same for all of them), which of
+// them is the fixed one and whether the moving sides' linear and angular factors are all exactly
+// one (a product by one keeps every bit, so it is left out), where the friction rows lie in their
+// own list, and Bullet's `1. / m_jacDiagABInv` of each row for its residual (the same double at
+// every iteration).
+struct SolverRowLink {
+    btSolverBody* a;
+    btSolverBody* b;
+    int kind;  // a Side, plus UNIT where the moving sides' factors are all one
+    int friction_begin = 0, friction_count = 0;
+    double inverse[3];  // the contact row's, then its friction rows'
+    enum Side { NONE, A, B, BOTH };
+    static constexpr int UNIT = 4;
+    // A contact row's, the pool of solver bodies at `pool`.
+    SolverRowLink(btSolverBody* pool, const btSolverConstraint& c, int side_and_unit)
+        : a(pool + c.m_solverBodyIdA), b(pool + c.m_solverBodyIdB), kind(side_and_unit), inverse{1. / c.m_jacDiagABInv, 0., 0.} {}
+    SolverRowLink() = default;
+};
+
+namespace {
+
+inline bool unit_factors(const btSolverBody& body) {
+    const btVector3& l = body.m_linearFactor;
+    const btVector3& r = body.m_angularFactor;
+    return l.x() == 1 && l.y() == 1 && l.z() == 1 && r.x() == 1 && r.y() == 1 && r.z() == 1;
+}
+
+SolverRowLink link_row(btSolverBody* pool, const btSolverConstraint& c) {
+    SolverRowLink link(pool, c, SolverRowLink::NONE);
+    const bool moving_a = link.a->m_originalBody != nullptr, moving_b = link.b->m_originalBody != nullptr;
+    link.kind = !moving_a ? (moving_b ? SolverRowLink::A : SolverRowLink::BOTH) : !moving_b ? SolverRowLink::B : SolverRowLink::NONE;
+    if ((moving_a || moving_b) && (!moving_a || unit_factors(*link.a)) && (!moving_b || unit_factors(*link.b))) link.kind |= SolverRowLink::UNIT;
+    return link;
+}
+
+}  // namespace
+
 bool contact_rows_handle(const btContactSolverInfo& info) { return (info.m_solverMode & OTHER_MODES) == 0; }
 
 void ContactRowSolver::convertContacts(btPersistentManifold** manifolds, int count, const btContactSolverInfo& info) {
@@ -128,6 +166,10 @@ void ContactRowSolver::convertContacts(btPersistentManifold** manifolds, int cou
         return;
     }
     ++group_;
+    contact_links_.clear();
+    linked_frictions_ = 0;
+    link_base_ = m_tmpSolverBodyPool.size() ? &m_tmpSolverBodyPool[0] : nullptr;
+    frictions_follow_contacts_ = true;
     for (int i = 0; i < count; ++i) {
         btPersistentManifold& m = *manifolds[i];
         // Most of a step's manifolds hold no point: of them only the two look-ups count, and a
@@ -140,11 +182,51 @@ void ContactRowSolver::convertContacts(btPersistentManifold** manifolds, int cou
         // Rolling friction and anisotropic friction keep Bullet's own set-up.
         bool plain = !anisotropic(m.getBody0()) && !anisotropic(m.getBody1());
         for (int j = 0; plain && j < m.getNumContacts(); ++j) plain = !(m.getContactPoint(j).m_combinedRollingFriction > 0.f);
-        if (plain)
+        if (plain) {
             convert_manifold(m, info);
-        else
+        } else {
             btSequentialImpulseConstraintSolver::convertContact(&m, info);
+            link_made_rows();
+        }
     }
+}
+
+void ContactRowSolver::rebase_links() {
+    btSolverBody* base = m_tmpSolverBodyPool.size() ? &m_tmpSolverBodyPool[0] : nullptr;
+    if (base == link_base_) return;
+    for (SolverRowLink& link : contact_links_) {
+        link.a = base + (link.a - link_base_);
+        link.b = base + (link.b - link_base_);
+    }
+    link_base_ = base;
+}
+
+void ContactRowSolver::link_made_rows() {
+    rebase_links();
+    const int contacts = m_tmpSolverContactConstraintPool.size();
+    const int frictions = m_tmpSolverContactFrictionConstraintPool.size();
+    const int first_contact = static_cast<int>(contact_links_.size());
+    for (int j = first_contact; j < contacts; ++j) contact_links_.push_back(link_row(link_base_, m_tmpSolverContactConstraintPool[j]));
+    // Each contact's friction rows (two at most, on the contact's bodies) one run, in contact
+    // order, or the friction list is walked as Bullet walks it.
+    for (int j = linked_frictions_; j < frictions; ++j) {
+        const btSolverConstraint& c = m_tmpSolverContactFrictionConstraintPool[j];
+        const int contact = c.m_frictionIndex;
+        if (contact < first_contact || contact >= contacts || (j > 0 && contact < m_tmpSolverContactFrictionConstraintPool[j - 1].m_frictionIndex)) {
+            frictions_follow_contacts_ = false;
+            continue;
+        }
+        SolverRowLink& owner = contact_links_[static_cast<std::size_t>(contact)];
+        if (owner.friction_count == 0) owner.friction_begin = j;
+        if (owner.friction_count == 2 || owner.friction_begin + owner.friction_count != j ||
+            c.m_solverBodyIdA != m_tmpSolverContactConstraintPool[contact].m_solverBodyIdA ||
+            c.m_solverBodyIdB != m_tmpSolverContactConstraintPool[contact].m_solverBodyIdB) {
+            frictions_follow_contacts_ = false;
+            continue;
+        }
+        owner.inverse[1 + owner.friction_count++] = 1. / c.m_jacDiagABInv;
+    }
+    linked_frictions_ = frictions;
 }
 
 int ContactRowSolver::solver_body(btCollisionObject& body, btScalar step) {
@@ -199,6 +281,7 @@ struct SolverRowBody {
     __m128 body_linear, body_angular;  // the rigid body's own
     btScalar body_inv_mass = 0;
     btSolverBody* solver = nullptr;
+    bool unit = false;  // its linear and angular factors all exactly one
 
     SolverRowBody() = default;
     SolverRowBody(btSolverBody& s, const btRigidBody& rb) : solver(&s) {
@@ -217,6 +300,9 @@ struct SolverRowBody {
         body_linear = lanes(rb.getLinearVelocity());
         body_angular = lanes(rb.getAngularVelocity());
         body_inv_mass = rb.getInvMass();
+        const btVector3& l = s.m_linearFactor;
+        const btVector3& r = s.m_angularFactor;
+        unit = l.x() == 1 && l.y() == 1 && l.z() == 1 && r.x() == 1 && r.y() == 1 && r.z() == 1;
     }
     // (inverse inertia * v) * angular factor.
     __m128 turned(__m128 v) const {
@@ -235,6 +321,7 @@ struct SolverRowBody {
                   _mm_add_ps(lanes(solver->m_deltaAngularVelocity), _mm_mul_ps(angular_component, _mm_mul_ps(d, lanes(solver->m_angularFactor)))));
     }
 };
+
 
 namespace {
 
@@ -307,6 +394,7 @@ void ContactRowSolver::convert_manifold(btPersistentManifold& manifold, const bt
     btSolverBody& bodyB = m_tmpSolverBodyPool[idB];
     // Two bodies that never move answer each other nothing.
     if (bodyA.m_invMass.fuzzyZero() && bodyB.m_invMass.fuzzyZero()) return;
+    rebase_links();  // the look-ups may have moved the pool
     // Room for every solver body first, so that reading one body cannot move the other's read.
     const auto bodies = static_cast<std::size_t>(m_tmpSolverBodyPool.size());
     if (row_body_group_.size() < bodies) {
@@ -349,6 +437,9 @@ void ContactRowSolver::convert_points(btPersistentManifold& manifold, int idA, i
     const btScalar relaxation = info.m_sor;
     const btScalar invTimeStep = btScalar(1) / info.m_timeStep;
     const __m128 zero = _mm_setzero_ps();
+    // The rows' links: which side is fixed follows from the bodies' kinds.
+    const int kind = (HasA && HasB ? SolverRowLink::NONE : HasA ? SolverRowLink::B : SolverRowLink::A) |
+                     ((!HasA || a->unit) && (!HasB || b->unit) ? SolverRowLink::UNIT : 0);
 
     for (int j = 0; j < manifold.getNumContacts(); ++j) {
         btManifoldPoint& cp = manifold.getContactPoint(j);
@@ -490,6 +581,12 @@ void ContactRowSolver::convert_points(btPersistentManifold& manifold, int idA, i
         set_friction_row<HasA, HasB>(rows[0], lanes(cp.m_lateralFrictionDir1), a, b, rel_pos1, rel_pos2, relaxation, cp, info);
         if (two_directions)
             set_friction_row<HasA, HasB>(rows[1], lanes(cp.m_lateralFrictionDir2), a, b, rel_pos1, rel_pos2, relaxation, cp, info);
+        SolverRowLink& link = contact_links_.emplace_back(link_base_, sc, kind);
+        link.friction_begin = first;
+        link.friction_count = two_directions ? 2 : 1;
+        link.inverse[1] = 1. / rows[0].m_jacDiagABInv;
+        if (two_directions) link.inverse[2] = 1. / rows[1].m_jacDiagABInv;
+        linked_frictions_ = first + link.friction_count;
     }
 }
 
@@ -516,19 +613,6 @@ void ContactRowSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollision
     }
 }
 
-// What a contact or friction row's iterations look up besides the row itself, looked up once a
-// group: its two solver bodies, which of them is the fixed one, the contact row whose impulse
-// bounds a friction row, and Bullet's `1. / m_jacDiagABInv` for the residual (the same double
-// every time, so worked out once).
-struct SolverRowLink {
-    btSolverBody* a;
-    btSolverBody* b;
-    const btScalar* total;  // a friction row's contact impulse
-    double inverse;
-    int kind;  // which side is fixed: SolverRowLink::NONE, A, B or BOTH
-    enum { NONE, A, B, BOTH };
-};
-
 namespace {
 
 // Two dot products and their sum, as a row's side is measured: (x + y) + z for each, each lane the
@@ -546,15 +630,28 @@ inline btScalar side_velocity(const btVector3& normal, const btVector3& arm, con
     return two_dots(lanes(normal), lanes(body.m_deltaLinearVelocity), lanes(arm), lanes(body.m_deltaAngularVelocity));
 }
 
+// apply_impulse on a moving body; with unit factors their products are left out.
+template <bool Unit>
+inline void apply_moving(btSolverBody& body, const btVector3& normal, const btVector3& arm, btScalar delta) {
+    if constexpr (Unit) {
+        const __m128 d = _mm_set1_ps(delta);
+        store_xyz(body.m_deltaLinearVelocity,
+                  _mm_add_ps(lanes(body.m_deltaLinearVelocity), _mm_mul_ps(_mm_mul_ps(lanes(normal), lanes(body.m_invMass)), d)));
+        store_xyz(body.m_deltaAngularVelocity, _mm_add_ps(lanes(body.m_deltaAngularVelocity), _mm_mul_ps(lanes(arm), d)));
+    } else {
+        apply_impulse(body.m_deltaLinearVelocity, body.m_deltaAngularVelocity, body, normal, arm, delta);
+    }
+}
+
 // solve_row with the row's bodies and kinds looked up already; a fixed side is never applied to.
-template <int Kind, bool LowerOnly>
-inline btScalar solve_linked_row(btSolverConstraint& c, const SolverRowLink& link) {
+template <int Side, bool Unit, bool LowerOnly>
+inline btScalar solve_linked_row(btSolverConstraint& c, const SolverRowLink& link, double inverse) {
     btScalar delta = c.m_rhs - btScalar(c.m_appliedImpulse) * c.m_cfm;
-    if constexpr (Kind == SolverRowLink::A) {
+    if constexpr (Side == SolverRowLink::A) {
         const btScalar dv2 = side_velocity(c.m_contactNormal2, c.m_relpos2CrossNormal, *link.b);
         delta -= btScalar(0) * c.m_jacDiagABInv;
         delta -= dv2 * c.m_jacDiagABInv;
-    } else if constexpr (Kind == SolverRowLink::B) {
+    } else if constexpr (Side == SolverRowLink::B) {
         const btScalar dv1 = side_velocity(c.m_contactNormal1, c.m_relpos1CrossNormal, *link.a);
         delta -= dv1 * c.m_jacDiagABInv;
         delta -= btScalar(0) * c.m_jacDiagABInv;
@@ -574,50 +671,26 @@ inline btScalar solve_linked_row(btSolverConstraint& c, const SolverRowLink& lin
     } else {
         c.m_appliedImpulse = sum;
     }
-    if constexpr (Kind != SolverRowLink::A)
-        apply_impulse(link.a->m_deltaLinearVelocity, link.a->m_deltaAngularVelocity, *link.a, c.m_contactNormal1, c.m_angularComponentA, delta);
-    if constexpr (Kind != SolverRowLink::B)
-        apply_impulse(link.b->m_deltaLinearVelocity, link.b->m_deltaAngularVelocity, *link.b, c.m_contactNormal2, c.m_angularComponentB, delta);
-    return delta * link.inverse;
+    if constexpr (Side != SolverRowLink::A) apply_moving<Unit>(*link.a, c.m_contactNormal1, c.m_angularComponentA, delta);
+    if constexpr (Side != SolverRowLink::B) apply_moving<Unit>(*link.b, c.m_contactNormal2, c.m_angularComponentB, delta);
+    return delta * inverse;
 }
 
 template <bool LowerOnly>
-inline btScalar solve_linked(btSolverConstraint& c, const SolverRowLink& link) {
+inline btScalar solve_linked(btSolverConstraint& c, const SolverRowLink& link, double inverse) {
+    constexpr int UNIT = SolverRowLink::UNIT;
     switch (link.kind) {
-        case SolverRowLink::B: return solve_linked_row<SolverRowLink::B, LowerOnly>(c, link);
-        case SolverRowLink::A: return solve_linked_row<SolverRowLink::A, LowerOnly>(c, link);
-        case SolverRowLink::NONE: return solve_linked_row<SolverRowLink::NONE, LowerOnly>(c, link);
+        case SolverRowLink::B | UNIT: return solve_linked_row<SolverRowLink::B, true, LowerOnly>(c, link, inverse);
+        case SolverRowLink::A | UNIT: return solve_linked_row<SolverRowLink::A, true, LowerOnly>(c, link, inverse);
+        case SolverRowLink::NONE | UNIT: return solve_linked_row<SolverRowLink::NONE, true, LowerOnly>(c, link, inverse);
+        case SolverRowLink::B: return solve_linked_row<SolverRowLink::B, false, LowerOnly>(c, link, inverse);
+        case SolverRowLink::A: return solve_linked_row<SolverRowLink::A, false, LowerOnly>(c, link, inverse);
+        case SolverRowLink::NONE: return solve_linked_row<SolverRowLink::NONE, false, LowerOnly>(c, link, inverse);
         default: return solve_row<Fixed::A, LowerOnly>(*link.a, *link.b, c);  // both fixed: nothing moves
     }
 }
 
-SolverRowLink link_row(btSolverBody* pool, const btSolverConstraint& c) {
-    SolverRowLink link{&pool[c.m_solverBodyIdA], &pool[c.m_solverBodyIdB], nullptr, 1. / c.m_jacDiagABInv, SolverRowLink::NONE};
-    if (!link.a->m_originalBody)
-        link.kind = link.b->m_originalBody ? SolverRowLink::A : SolverRowLink::BOTH;
-    else if (!link.b->m_originalBody)
-        link.kind = SolverRowLink::B;
-    return link;
-}
-
 }  // namespace
-
-void ContactRowSolver::link_rows() {
-    btSolverBody* pool = m_tmpSolverBodyPool.size() ? &m_tmpSolverBodyPool[0] : nullptr;
-    const int contact_rows = m_tmpSolverContactConstraintPool.size();
-    const int friction_rows = m_tmpSolverContactFrictionConstraintPool.size();
-    contact_links_.resize(static_cast<std::size_t>(contact_rows));
-    friction_links_.resize(static_cast<std::size_t>(friction_rows));
-    for (int j = 0; j < contact_rows; ++j) contact_links_[static_cast<std::size_t>(j)] = link_row(pool, m_tmpSolverContactConstraintPool[j]);
-    for (int j = 0; j < friction_rows; ++j) {
-        const btSolverConstraint& c = m_tmpSolverContactFrictionConstraintPool[j];
-        SolverRowLink& link = friction_links_[static_cast<std::size_t>(j)];
-        link = link_row(pool, c);
-        link.total = &m_tmpSolverContactConstraintPool[c.m_frictionIndex].m_appliedImpulse;
-    }
-    linked_group_ = group_;
-    linked_pool_ = pool;
-}
 
 btScalar ContactRowSolver::solveSingleIteration(int iteration, btCollisionObject** bodies, int body_count, btPersistentManifold** manifolds,
                                                 int manifold_count, btTypedConstraint** constraints, int constraint_count,
@@ -647,30 +720,51 @@ btScalar ContactRowSolver::solveSingleIteration(int iteration, btCollisionObject
         constraints[j]->solveConstraintObsolete(pool[a], pool[b], info.m_timeStep);
     }
 
-    // The rows' links are made on the group's first pass, and again should the body pool move.
-    if (linked_group_ != group_ || linked_pool_ != (m_tmpSolverBodyPool.size() ? &m_tmpSolverBodyPool[0] : nullptr)) link_rows();
+    // The rows' links were made with the rows; the joints' look-ups may have moved the pool since.
+    rebase_links();
+    const int contact_rows = m_tmpSolverContactConstraintPool.size();
+    if (contact_links_.size() != static_cast<std::size_t>(contact_rows)) {
+        contact_links_.clear();  // rows made some other way: all linked afresh
+        linked_frictions_ = 0;
+        frictions_follow_contacts_ = true;
+        link_made_rows();
+    }
 
     // The pools read through locals: the lane stores into the bodies may alias anything, and
     // would have the pools' addresses read again for every row.
-    const int contact_rows = m_tmpSolverContactConstraintPool.size();
     btSolverConstraint* const contact = contact_rows ? &m_tmpSolverContactConstraintPool[0] : nullptr;
-    const SolverRowLink* const contact_link = contact_links_.data();
-    for (int j = 0; j < contact_rows; ++j) {
-        const btScalar residual = solve_linked<true>(contact[j], contact_link[j]);
+    const SolverRowLink* const link = contact_links_.data();
+    for (int k = 0; k < contact_rows; ++k) {
+        const btScalar residual = solve_linked<true>(contact[k], link[k], link[k].inverse[0]);
         residual_sum = btMax(residual_sum, residual * residual);
     }
 
     const int friction_rows = m_tmpSolverContactFrictionConstraintPool.size();
     btSolverConstraint* const friction = friction_rows ? &m_tmpSolverContactFrictionConstraintPool[0] : nullptr;
-    const SolverRowLink* const friction_link = friction_links_.data();
-    for (int j = 0; j < friction_rows; ++j) {
-        const btScalar total = *friction_link[j].total;
-        if (total > btScalar(0)) {
+    if (frictions_follow_contacts_) {
+        // Each contact's friction rows from it, in their list's order; a contact's impulse stays
+        // as it is while they are solved.
+        for (int k = 0; k < contact_rows; ++k) {
+            const btScalar total = contact[k].m_appliedImpulse;
+            if (!(total > btScalar(0))) continue;
+            for (int f = 0; f < link[k].friction_count; ++f) {
+                btSolverConstraint& c = friction[link[k].friction_begin + f];
+                c.m_lowerLimit = -(c.m_friction * total);
+                c.m_upperLimit = c.m_friction * total;
+                const btScalar residual = solve_linked<false>(c, link[k], link[k].inverse[1 + f]);
+                residual_sum = btMax(residual_sum, residual * residual);
+            }
+        }
+    } else {
+        for (int j = 0; j < friction_rows; ++j) {
             btSolverConstraint& c = friction[j];
-            c.m_lowerLimit = -(c.m_friction * total);
-            c.m_upperLimit = c.m_friction * total;
-            const btScalar residual = solve_linked<false>(c, friction_link[j]);
-            residual_sum = btMax(residual_sum, residual * residual);
+            const btScalar total = contact[c.m_frictionIndex].m_appliedImpulse;
+            if (total > btScalar(0)) {
+                c.m_lowerLimit = -(c.m_friction * total);
+                c.m_upperLimit = c.m_friction * total;
+                const btScalar residual = solve_contact_row<false>(pool[c.m_solverBodyIdA], pool[c.m_solverBodyIdB], c);
+                residual_sum = btMax(residual_sum, residual * residual);
+            }
         }
     }
 

@@ -39,12 +39,17 @@ private:
     std::vector<SolverRowBody> row_bodies_;  // by solver body
     std::vector<unsigned> row_body_group_;   // the group each was read for
     unsigned group_ = 0;
-    // Each contact and friction row's bodies and what else its iterations look up, made once a
-    // group (and again should the body pool move).
-    void link_rows();
-    std::vector<SolverRowLink> contact_links_, friction_links_;
-    unsigned linked_group_ = ~0u;
-    const btSolverBody* linked_pool_ = nullptr;
+    // Each contact row's bodies and what else its and its friction rows' iterations look up, made
+    // with the rows, in the contact pool's order; their bodies are pointers into the pool at
+    // link_base_. The friction rows up to linked_frictions_ are accounted for.
+    std::vector<SolverRowLink> contact_links_;
+    btSolverBody* link_base_ = nullptr;
+    int linked_frictions_ = 0;
+    bool frictions_follow_contacts_ = true;  // each contact's friction rows in one run, in contact order
+    // Moves every link onto the pool where it now lies.
+    void rebase_links();
+    // Links for the rows Bullet's own set-up just added.
+    void link_made_rows();
 };
 
 // Whether the solver takes its own rows for these settings; with any other it is Bullet's.
