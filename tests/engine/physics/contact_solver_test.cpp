@@ -28,6 +28,7 @@ struct Settings {
     float rolling = 0.0f;  // rolling friction of every other car: their manifolds keep Bullet's set-up
     bool anisotropic = false;
     bool anchors_and_soft = false;  // some cars hold friction anchors, others have soft contacts
+    bool held_axes = false;         // two cars move or turn less along some axes (factors other than one)
 };
 
 // A car: a body box, a cabin hull and four wheels, one compound.
@@ -101,6 +102,8 @@ struct PileWorld {
             if (s.anisotropic && i == 2) car->setAnisotropicFriction(btVector3(1, 1, 0.3f));
             if (s.anchors_and_soft && i % 3 == 0) car->setCollisionFlags(car->getCollisionFlags() | btCollisionObject::CF_HAS_FRICTION_ANCHOR);
             if (s.anchors_and_soft && i % 3 == 1) car->setContactStiffnessAndDamping(4e5f, 3e3f);
+            if (s.held_axes && i == 3) car->setAngularFactor(btVector3(0.2f, 1, 0.5f));
+            if (s.held_axes && i == 4) car->setLinearFactor(btVector3(1, 0.8f, 1));
         }
         bodies[0]->setRestitution(s.restitution);
     }
@@ -163,6 +166,7 @@ const Settings CASES[] = {
     {"BouncyCars", SOLVER_USE_2_FRICTION_DIRECTIONS, 0, 1e-3f, true, 0.4f},
     {"RollingAndAnisotropicFriction", SOLVER_USE_2_FRICTION_DIRECTIONS, 0, 1e-3f, true, 0.0f, 0.05f, true},
     {.name = "FrictionAnchorsAndSoftContacts", .add_modes = SOLVER_USE_2_FRICTION_DIRECTIONS, .residual = 1e-3f, .anchors_and_soft = true},
+    {.name = "HeldAxes", .add_modes = SOLVER_USE_2_FRICTION_DIRECTIONS, .residual = 1e-3f, .held_axes = true},
     // A mode the solver leaves to Bullet entirely.
     {"RandomOrder", SOLVER_USE_2_FRICTION_DIRECTIONS | SOLVER_RANDMIZE_ORDER, 0, 1e-3f},
 };
