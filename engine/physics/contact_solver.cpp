@@ -6,6 +6,8 @@
 
 #include <xmmintrin.h>
 
+#include <cstdint>
+
 // Every expression below is Bullet's own (btSequentialImpulseConstraintSolver.cpp, 3.24, scalar
 // rows), term for term: the build does not contract or reorder float operations, so the same
 // order gives the same bits. What changes is the cost around them: rows solved inline instead of
@@ -160,6 +162,7 @@ SolverRowLink link_row(btSolverBody* pool, const btSolverConstraint& c) {
 
 bool contact_rows_handle(const btContactSolverInfo& info) { return (info.m_solverMode & OTHER_MODES) == 0; }
 
+
 void ContactRowSolver::convertContacts(btPersistentManifold** manifolds, int count, const btContactSolverInfo& info) {
     if (!contact_rows_handle(info)) {
         btSequentialImpulseConstraintSolver::convertContacts(manifolds, count, info);
@@ -267,6 +270,111 @@ inline btScalar dot(__m128 a, __m128 b) {
 }
 
 }  // namespace
+
+namespace {
+
+template <int X, int Y, int Z, int W>
+inline __m128 swizzle(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(W, Z, Y, X)); }
+
+// quatRotate(r, v) (btQuaternion.h), lane by lane: t = r * v, then t * r.inverse(), each lane's
+// products and sums in Bullet's order. `r` holds x y z w.
+inline __m128 quat_rotate(__m128 r, __m128 v) {
+    const __m128 sign_w = _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, 0, 0, 0));
+    // t.xyz = (r.w v + r.yzx v.zxy) - r.zxy v.yzx;  t.w = (-r.x v.x - r.y v.y) - r.z v.z
+    const __m128 first = _mm_mul_ps(_mm_xor_ps(_mm_shuffle_ps(r, r, _MM_SHUFFLE(0, 3, 3, 3)), sign_w), swizzle<0, 1, 2, 0>(v));
+    const __m128 second = _mm_mul_ps(swizzle<1, 2, 0, 1>(r), swizzle<2, 0, 1, 1>(v));
+    const __m128 third = _mm_mul_ps(swizzle<2, 0, 1, 2>(r), swizzle<1, 2, 0, 2>(v));
+    const __m128 t = _mm_sub_ps(_mm_add_ps(first, _mm_xor_ps(second, sign_w)), third);
+    // (t * inverse(r)).xyz, inverse(r) = (-r.x, -r.y, -r.z, r.w):
+    // ((t.w q.xyz + t.xyz q.w) + t.yzx q.zxy) - t.zxy q.yzx
+    const __m128 q = _mm_xor_ps(r, _mm_castsi128_ps(_mm_set_epi32(0, INT32_MIN, INT32_MIN, INT32_MIN)));
+    const __m128 a = _mm_mul_ps(swizzle<3, 3, 3, 3>(t), q);
+    const __m128 b = _mm_mul_ps(t, swizzle<3, 3, 3, 3>(q));
+    const __m128 c = _mm_mul_ps(swizzle<1, 2, 0, 3>(t), swizzle<2, 0, 1, 3>(q));
+    const __m128 d = _mm_mul_ps(swizzle<2, 0, 1, 3>(t), swizzle<1, 2, 0, 3>(q));
+    return _mm_sub_ps(_mm_add_ps(_mm_add_ps(a, b), c), d);
+}
+
+// m * v for a matrix given by its columns: lane r is (m[r][0] v.x + m[r][1] v.y) + m[r][2] v.z.
+inline __m128 times(__m128 column0, __m128 column1, __m128 column2, __m128 v) {
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(column0, swizzle<0, 0, 0, 0>(v)), _mm_mul_ps(column1, swizzle<1, 1, 1, 1>(v))),
+                      _mm_mul_ps(column2, swizzle<2, 2, 2, 2>(v)));
+}
+
+}  // namespace
+
+btVector3 gyroscopic_body_impulse(const btRigidBody& body, btScalar step) {
+    // btRigidBody::computeGyroscopicImpulseImplicit_Body, its local inertia as getLocalInertia
+    // gives it, and Bullet's scalar vector, matrix and quaternion sums done lane by lane in their
+    // order: each lane is the very operation Bullet does for it.
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 inverse = xyz(lanes(body.getInvInertiaDiagLocal()));
+    const __m128 idl = _mm_andnot_ps(_mm_cmpeq_ps(inverse, zero), _mm_div_ps(_mm_set1_ps(1.0f), inverse));
+    const __m128 omega1 = lanes(body.getAngularVelocity());
+    btQuaternion rotation;
+    body.getWorldTransform().getBasis().getRotation(rotation);
+    const __m128 q = _mm_loadu_ps(&rotation[0]);
+    const __m128 q_inverse = _mm_xor_ps(q, _mm_castsi128_ps(_mm_set_epi32(0, INT32_MIN, INT32_MIN, INT32_MIN)));
+    const __m128 omegab = quat_rotate(q_inverse, omega1);
+    // Ib: the diagonal of idl, its other entries +0; by rows (and columns) ib0, ib1, ib2.
+    const __m128 ib0 = _mm_move_ss(zero, idl);
+    const __m128 ib1 = _mm_and_ps(idl, _mm_castsi128_ps(_mm_set_epi32(0, 0, -1, 0)));
+    const __m128 ib2 = _mm_and_ps(idl, _mm_castsi128_ps(_mm_set_epi32(0, -1, 0, 0)));
+    const __m128 ibo = times(ib0, ib1, ib2, omegab);  // Ib * omegab, also `om`
+    const __m128 steps = _mm_set1_ps(step);
+    const __m128 f = _mm_mul_ps(cross(omegab, ibo), steps);
+    // skew(v) by rows: (0, -z, y), (z, 0, -x), (-y, x, 0).
+    auto skew = [zero](__m128 v, __m128& row0, __m128& row1, __m128& row2) {
+        const __m128 minus = negated(v);
+        row0 = _mm_shuffle_ps(_mm_unpacklo_ps(zero, _mm_movehl_ps(minus, minus)), v, _MM_SHUFFLE(3, 1, 1, 0));  // 0 -z y
+        row1 = _mm_shuffle_ps(_mm_unpackhi_ps(v, zero), minus, _MM_SHUFFLE(3, 0, 1, 0));                         // z 0 -x
+        row2 = _mm_shuffle_ps(_mm_unpacklo_ps(minus, v), zero, _MM_SHUFFLE(0, 0, 1, 2));                         // -y x 0
+        row0 = xyz(row0);
+        row1 = xyz(row1);
+        row2 = xyz(row2);
+    };
+    __m128 s0, s1, s2, k0, k1, k2;
+    skew(omegab, s0, s1, s2);
+    skew(ibo, k0, k1, k2);
+    // (skew0 * Ib) row r, lane c: (Ib[0][c] s[r].x + Ib[1][c] s[r].y) + Ib[2][c] s[r].z; then
+    // J = Ib + (that - skew1) * step.
+    auto row_of_j = [&](__m128 ib, __m128 s, __m128 k) {
+        return _mm_add_ps(ib, _mm_mul_ps(_mm_sub_ps(times(ib0, ib1, ib2, s), k), steps));
+    };
+    __m128 j0 = row_of_j(ib0, s0, k0), j1 = row_of_j(ib1, s1, k1), j2 = row_of_j(ib2, s2, k2), j3 = zero;
+    // solve33: J's columns.
+    _MM_TRANSPOSE4_PS(j0, j1, j2, j3);
+    const __m128 c23 = cross(j1, j2);
+    btScalar det = dot(j0, c23);
+    if (btFabs(det) > SIMD_EPSILON) det = 1.0f / det;
+    const btScalar x0 = det * dot(f, c23);
+    const btScalar x1 = det * dot(j0, cross(f, j2));
+    const btScalar x2 = det * dot(j0, cross(j1, f));
+    const __m128 omega_div = _mm_setr_ps(x0, x1, x2, 0.0f);
+    const __m128 omega2 = quat_rotate(q, _mm_sub_ps(omegab, omega_div));
+    btVector3 out;
+    store_row_vector(out, _mm_sub_ps(omega2, omega1));
+    return out;
+}
+
+void ContactRowSolver::convertBodies(btCollisionObject** bodies, int count, const btContactSolverInfo& info) {
+    // Bullet's own conversion, but for the body-frame gyroscopic term, the last it adds to a
+    // body's torque impulse, which is added here after it: the bodies that take it lose the flag
+    // for Bullet's pass and get it back at once.
+    gyroscopic_.clear();
+    for (int i = 0; i < count; ++i) {
+        btRigidBody* body = btRigidBody::upcast(bodies[i]);
+        if (body && body->getInvMass() && (body->getFlags() & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY)) {
+            gyroscopic_.push_back(body);
+            body->setFlags(body->getFlags() & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
+        }
+    }
+    btSequentialImpulseConstraintSolver::convertBodies(bodies, count, info);
+    for (btRigidBody* body : gyroscopic_) {
+        body->setFlags(body->getFlags() | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
+        m_tmpSolverBodyPool[body->getCompanionId()].m_externalTorqueImpulse += gyroscopic_body_impulse(*body, info.m_timeStep);
+    }
+}
 
 // What a row's set-up reads of one of its bodies, read once for all the rows of a manifold:
 // its world inverse inertia by columns (matrix times vector as three column sums, each lane the

@@ -195,3 +195,37 @@ TEST_P(ContactSolver, MovesEveryBodyAsBulletsSolverDoes) {
 
 INSTANTIATE_TEST_SUITE_P(Settings, ContactSolver, testing::ValuesIn(CASES),
                          [](const testing::TestParamInfo<Settings>& i) { return std::string(i.param.name); });
+
+// The body-frame gyroscopic term the solver adds itself against Bullet's own, to the bit: bodies of
+// several inertias (one with an axis of no inverse inertia) at turns that take each branch of the
+// rotation's extraction (about each axis by up to a half turn), spinning slowly, fast, about one
+// axis or not at all (signed zeros too).
+TEST(SolverGyroscopicTerm, IsBulletsToTheBit) {
+    using velkstra::physics_detail::gyroscopic_body_impulse;
+    btBoxShape flat(btVector3(0.9f, 0.25f, 2.1f)), cube(btVector3(0.5f, 0.5f, 0.5f));
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    for (btBoxShape* shape : {&flat, &cube}) {
+        btVector3 inertia;
+        shape->calculateLocalInertia(900, inertia);
+        bodies.push_back(std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(900, nullptr, shape, inertia)));
+    }
+    bodies.push_back(std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(20, nullptr, &flat, btVector3(3, 0, 7))));
+    const btVector3 spins[] = {{0, 0, 0}, {-0.f, 0, -0.f}, {0, 2.5f, 0}, {0.3f, -1.2f, 0.05f}, {-14, 9, 31}, {1e-6f, -3e-7f, 2e-6f}, {420, -77, 3}};
+    const btVector3 axes[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0.2f}, {-0.3f, 0.8f, 0.5f}};
+    int compared = 0;
+    for (const auto& body : bodies)
+        for (const btVector3& axis : axes)
+            for (const float angle : {0.0f, 0.4f, 1.9f, 2.9f, 3.14159f, -2.5f})
+                for (const btVector3& spin : spins) {
+                    body->setWorldTransform(btTransform(btQuaternion(axis.normalized(), angle), btVector3(1, 2, 3)));
+                    body->updateInertiaTensor();
+                    body->setAngularVelocity(spin);
+                    const btVector3 ours = gyroscopic_body_impulse(*body, 1.0f / 60), bullets = body->computeGyroscopicImpulseImplicit_Body(1.0f / 60);
+                    ASSERT_EQ(std::memcmp(&ours[0], &bullets[0], 3 * sizeof(float)), 0)
+                        << "spin " << spin.x() << " " << spin.y() << " " << spin.z() << " about " << axis.x() << " " << axis.y() << " " << axis.z()
+                        << " by " << angle << ": " << ours.x() << " " << ours.y() << " " << ours.z() << " against " << bullets.x() << " "
+                        << bullets.y() << " " << bullets.z();
+                    ++compared;
+                }
+    EXPECT_EQ(compared, 3 * 5 * 6 * 7);
+}
