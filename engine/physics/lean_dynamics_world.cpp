@@ -92,6 +92,21 @@ void LeanDynamicsWorld::updateAabbs() {
     }
 }
 
+void LeanDynamicsWorld::createPredictiveContacts(btScalar step) {
+    // Bullet predicts every awake body's pose here only to weigh its motion against the body's
+    // sweep threshold: a body without one (most) is only given its full hit fraction back, and
+    // a body with one takes Bullet's own pass, in the bodies' order.
+    releasePredictiveContacts();
+    const bool sweeps = getDispatchInfo().m_useContinuous;
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); i++) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (sweeps && body->getCcdSquareMotionThreshold() != btScalar(0))
+            createPredictiveContactsInternal(&m_nonStaticRigidBodies[i], 1, step);
+        else
+            body->setHitFraction(1.f);
+    }
+}
+
 }  // namespace velkstra::physics_detail
 
 // --- islands: btDiscreteDynamicsWorld::solveConstraints and btSimulationIslandManager's

@@ -21,6 +21,8 @@ public:
     void updateAabbs() override;
     // Bullet's islands and batches, with each manifold's island worked out once for the sort.
     void solveConstraints(btContactSolverInfo& info) override;
+    // Bullet's predictive contacts, the pose prediction left out for bodies that sweep nothing.
+    void createPredictiveContacts(btScalar step) override;
     // Boxes taken as kept in the last pass, for the tests.
     int kept_last_pass() const { return kept_last_pass_; }
 

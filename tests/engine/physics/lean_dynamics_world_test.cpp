@@ -123,7 +123,8 @@ namespace {
 
 // Rows of crates that settle and fall asleep, some chained by hinges, a kinematic sweeper that
 // wakes them as it passes: many islands, awake and asleep, in several batches of the solver. A
-// still sensor (no contact response) lies across some rows: its manifolds join no island.
+// still sensor (no contact response) lies across some rows: its manifolds join no island. Some
+// crates sweep their motion (a continuous-collision threshold), one of them thrown off the yard.
 struct CrateYard {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
@@ -158,6 +159,12 @@ struct CrateYard {
                     world->addConstraint(hinges.back().get(), true);
                 }
             }
+        for (const int swept : {3, 40, 77}) {
+            btRigidBody& crate_body = *bodies[static_cast<std::size_t>(1 + swept)];
+            crate_body.setCcdMotionThreshold(0.02f);
+            crate_body.setCcdSweptSphereRadius(0.3f);
+            if (swept == 40) crate_body.setLinearVelocity(btVector3(0, 4, -30));  // off the yard's edge
+        }
         btRigidBody* sensor = add(0, strip, btVector3(0, 0.5f, -4));
         sensor->setCollisionFlags(sensor->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
         sweeper = add(0, blade, btVector3(-16, 0.5f, 0));
