@@ -6,6 +6,7 @@
 
 #include <xmmintrin.h>
 
+#include <cmath>
 #include <cstdint>
 
 // Every expression below is Bullet's own (btSequentialImpulseConstraintSolver.cpp, 3.24, scalar
@@ -136,6 +137,9 @@ struct SolverRowLink {
     double inverse[3];  // the contact row's, then its friction rows'
     enum Side { NONE, A, B, BOTH };
     static constexpr int UNIT = 4;
+    // A row whose diagonal is not finite: its fixed side's product by zero is not an exact zero,
+    // so it takes the plain row solve.
+    static constexpr int PLAIN = 8;
     // A contact row's, the pool of solver bodies at `pool`.
     SolverRowLink(btSolverBody* pool, const btSolverConstraint& c, int side_and_unit)
         : a(pool + c.m_solverBodyIdA), b(pool + c.m_solverBodyIdB), kind(side_and_unit), inverse{1. / c.m_jacDiagABInv, 0., 0.} {}
@@ -155,6 +159,7 @@ SolverRowLink link_row(btSolverBody* pool, const btSolverConstraint& c) {
     const bool moving_a = link.a->m_originalBody != nullptr, moving_b = link.b->m_originalBody != nullptr;
     link.kind = !moving_a ? (moving_b ? SolverRowLink::A : SolverRowLink::BOTH) : !moving_b ? SolverRowLink::B : SolverRowLink::NONE;
     if ((moving_a || moving_b) && (!moving_a || unit_factors(*link.a)) && (!moving_b || unit_factors(*link.b))) link.kind |= SolverRowLink::UNIT;
+    if (!std::isfinite(c.m_jacDiagABInv)) link.kind = SolverRowLink::PLAIN;
     return link;
 }
 
@@ -228,6 +233,7 @@ void ContactRowSolver::link_made_rows() {
             continue;
         }
         owner.inverse[1 + owner.friction_count++] = 1. / c.m_jacDiagABInv;
+        if (!std::isfinite(c.m_jacDiagABInv)) owner.kind = SolverRowLink::PLAIN;
     }
     linked_frictions_ = frictions;
 }
@@ -694,6 +700,9 @@ void ContactRowSolver::convert_points(btPersistentManifold& manifold, int idA, i
         link.friction_count = two_directions ? 2 : 1;
         link.inverse[1] = 1. / rows[0].m_jacDiagABInv;
         if (two_directions) link.inverse[2] = 1. / rows[1].m_jacDiagABInv;
+        if (!std::isfinite(sc.m_jacDiagABInv) || !std::isfinite(rows[0].m_jacDiagABInv) ||
+            (two_directions && !std::isfinite(rows[1].m_jacDiagABInv)))
+            link.kind = SolverRowLink::PLAIN;
         linked_frictions_ = first + link.friction_count;
     }
 }
@@ -751,18 +760,17 @@ inline void apply_moving(btSolverBody& body, const btVector3& normal, const btVe
     }
 }
 
-// solve_row with the row's bodies and kinds looked up already; a fixed side is never applied to.
+// solve_row with the row's bodies and kinds looked up already; a fixed side is never applied to,
+// and its share, `delta -= 0 * diagonal` with a finite diagonal, leaves delta's bits as they are.
 template <int Side, bool Unit, bool LowerOnly>
 inline btScalar solve_linked_row(btSolverConstraint& c, const SolverRowLink& link, double inverse) {
     btScalar delta = c.m_rhs - btScalar(c.m_appliedImpulse) * c.m_cfm;
     if constexpr (Side == SolverRowLink::A) {
         const btScalar dv2 = side_velocity(c.m_contactNormal2, c.m_relpos2CrossNormal, *link.b);
-        delta -= btScalar(0) * c.m_jacDiagABInv;
         delta -= dv2 * c.m_jacDiagABInv;
     } else if constexpr (Side == SolverRowLink::B) {
         const btScalar dv1 = side_velocity(c.m_contactNormal1, c.m_relpos1CrossNormal, *link.a);
         delta -= dv1 * c.m_jacDiagABInv;
-        delta -= btScalar(0) * c.m_jacDiagABInv;
     } else {
         const btScalar dv1 = side_velocity(c.m_contactNormal1, c.m_relpos1CrossNormal, *link.a);
         const btScalar dv2 = side_velocity(c.m_contactNormal2, c.m_relpos2CrossNormal, *link.b);
@@ -794,7 +802,7 @@ inline btScalar solve_linked(btSolverConstraint& c, const SolverRowLink& link, d
         case SolverRowLink::B: return solve_linked_row<SolverRowLink::B, false, LowerOnly>(c, link, inverse);
         case SolverRowLink::A: return solve_linked_row<SolverRowLink::A, false, LowerOnly>(c, link, inverse);
         case SolverRowLink::NONE: return solve_linked_row<SolverRowLink::NONE, false, LowerOnly>(c, link, inverse);
-        default: return solve_row<Fixed::A, LowerOnly>(*link.a, *link.b, c);  // both fixed: nothing moves
+        default: return solve_contact_row<LowerOnly>(*link.a, *link.b, c);  // PLAIN, or both fixed
     }
 }
 
