@@ -206,22 +206,27 @@ void LeanDynamicsWorld::build_islands() {
     int* keys = island_keys_.data();
     btPersistentManifold** kept_manifolds = island_manifolds_.data();
     int kept = 0;
+    constexpr int no_response = btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    constexpr int kinematic = btCollisionObject::CF_KINEMATIC_OBJECT;
+    constexpr int still = btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT;
     for (int i = 0; i < manifolds; i++) {
         btPersistentManifold* m = all[i];
         const btCollisionObject* a = m->getBody0();
         const btCollisionObject* b = m->getBody1();
-        if ((a && a->getActivationState() != ISLAND_SLEEPING) || (b && b->getActivationState() != ISLAND_SLEEPING)) {
-            // Kinematic bodies join no island but wake what they touch.
-            if (a->isKinematicObject() && a->getActivationState() != ISLAND_SLEEPING && a->hasContactResponse()) b->activate();
-            if (b->isKinematicObject() && b->getActivationState() != ISLAND_SLEEPING && b->hasContactResponse()) a->activate();
-            const bool response = plain_dispatcher ? a->hasContactResponse() && b->hasContactResponse() &&
-                                                         (!a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject())
-                                                   : dispatcher->needsResponse(a, b);
-            if (response) {
-                keys[kept] = island_of(m);
-                kept_manifolds[kept] = m;
-                ++kept;
-            }
+        // Read once: waking a body changes no flag, island or kinematic body's state.
+        const int state_a = a->getActivationState(), state_b = b->getActivationState();
+        if (state_a == ISLAND_SLEEPING && state_b == ISLAND_SLEEPING) continue;
+        const int flags_a = a->getCollisionFlags(), flags_b = b->getCollisionFlags();
+        const int key = a->getIslandTag() >= 0 ? a->getIslandTag() : b->getIslandTag();
+        // Kinematic bodies join no island but wake what they touch.
+        if ((flags_a & kinematic) && state_a != ISLAND_SLEEPING && !(flags_a & no_response)) b->activate();
+        if ((flags_b & kinematic) && state_b != ISLAND_SLEEPING && !(flags_b & no_response)) a->activate();
+        const bool response = plain_dispatcher ? !((flags_a | flags_b) & no_response) && (!(flags_a & still) || !(flags_b & still))
+                                               : dispatcher->needsResponse(a, b);
+        if (response) {
+            keys[kept] = key;
+            kept_manifolds[kept] = m;
+            ++kept;
         }
     }
     island_count_ = kept;
