@@ -441,7 +441,7 @@ namespace {
 
 // One friction row along `axis`, its bodies' kinds known: Bullet's setupFrictionConstraint.
 template <bool HasA, bool HasB>
-inline void set_friction_row(btSolverConstraint& sc, __m128 axis, const SolverRowBody* a, const SolverRowBody* b, __m128 rel_pos1, __m128 rel_pos2,
+__attribute__((always_inline)) inline void set_friction_row(btSolverConstraint& sc, __m128 axis, const SolverRowBody* a, const SolverRowBody* b, __m128 rel_pos1, __m128 rel_pos2,
                              btScalar relaxation, const btManifoldPoint& cp, const btContactSolverInfo& info) {
     btScalar denom0 = 0.f, denom1 = 0.f;
     btScalar vel1Dotn = 0.f, vel2Dotn = 0.f;
