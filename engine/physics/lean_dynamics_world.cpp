@@ -116,12 +116,6 @@ void LeanDynamicsWorld::createPredictiveContacts(btScalar step) {
 namespace velkstra::physics_detail {
 namespace {
 
-int island_of(const btPersistentManifold* m) {
-    const btCollisionObject* a = m->getBody0();
-    const btCollisionObject* b = m->getBody1();
-    return a->getIslandTag() >= 0 ? a->getIslandTag() : b->getIslandTag();
-}
-
 int island_of(const btTypedConstraint* c) {
     const btCollisionObject& a = c->getRigidBodyA();
     const btCollisionObject& b = c->getRigidBodyB();
