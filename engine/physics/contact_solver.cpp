@@ -751,10 +751,12 @@ inline btScalar side_velocity(const btVector3& normal, const btVector3& arm, con
 template <bool Unit>
 inline void apply_moving(btSolverBody& body, const btVector3& normal, const btVector3& arm, btScalar delta) {
     if constexpr (Unit) {
+        // The velocity changes' fourth lanes are +0 from the solver body's making on (Bullet's
+        // setValue) and only ever get +0 added here, which keeps them +0: all four stored at once.
         const __m128 d = _mm_set1_ps(delta);
-        store_xyz(body.m_deltaLinearVelocity,
-                  _mm_add_ps(lanes(body.m_deltaLinearVelocity), _mm_mul_ps(_mm_mul_ps(lanes(normal), lanes(body.m_invMass)), d)));
-        store_xyz(body.m_deltaAngularVelocity, _mm_add_ps(lanes(body.m_deltaAngularVelocity), _mm_mul_ps(lanes(arm), d)));
+        _mm_storeu_ps(&body.m_deltaLinearVelocity[0],
+                      _mm_add_ps(lanes(body.m_deltaLinearVelocity), xyz(_mm_mul_ps(_mm_mul_ps(lanes(normal), lanes(body.m_invMass)), d))));
+        _mm_storeu_ps(&body.m_deltaAngularVelocity[0], _mm_add_ps(lanes(body.m_deltaAngularVelocity), xyz(_mm_mul_ps(lanes(arm), d))));
     } else {
         apply_impulse(body.m_deltaLinearVelocity, body.m_deltaAngularVelocity, body, normal, arm, delta);
     }
