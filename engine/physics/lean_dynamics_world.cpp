@@ -9,6 +9,9 @@
 
 #include <typeinfo>
 
+#include <algorithm>
+#include <typeinfo>
+
 namespace velkstra::physics_detail {
 namespace {
 
@@ -253,6 +256,21 @@ void LeanDynamicsWorld::meet_leaf(btDbvtBroadphase& tree, const btDbvtNode* root
     } while (depth);
 }
 
+void LeanDynamicsWorld::createPredictiveContacts(btScalar step) {
+    // Bullet predicts every awake body's pose here only to weigh its motion against the body's
+    // sweep threshold: a body without one (most) is only given its full hit fraction back, and
+    // a body with one takes Bullet's own pass, in the bodies' order.
+    releasePredictiveContacts();
+    const bool sweeps = getDispatchInfo().m_useContinuous;
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); i++) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (sweeps && body->getCcdSquareMotionThreshold() != btScalar(0))
+            createPredictiveContactsInternal(&m_nonStaticRigidBodies[i], 1, step);
+        else
+            body->setHitFraction(1.f);
+    }
+}
+
 }  // namespace velkstra::physics_detail
 
 // --- islands: btDiscreteDynamicsWorld::solveConstraints and btSimulationIslandManager's
@@ -261,12 +279,6 @@ void LeanDynamicsWorld::meet_leaf(btDbvtBroadphase& tree, const btDbvtNode* root
 
 namespace velkstra::physics_detail {
 namespace {
-
-int island_of(const btPersistentManifold* m) {
-    const btCollisionObject* a = m->getBody0();
-    const btCollisionObject* b = m->getBody1();
-    return a->getIslandTag() >= 0 ? a->getIslandTag() : b->getIslandTag();
-}
 
 int island_of(const btTypedConstraint* c) {
     const btCollisionObject& a = c->getRigidBodyA();
@@ -309,8 +321,6 @@ void LeanDynamicsWorld::solveConstraints(btContactSolverInfo& info) {
 void LeanDynamicsWorld::build_islands() {
     btCollisionObjectArray& objects = getCollisionObjectArray();
     btUnionFind& find = m_islandManager->getUnionFind();
-    island_keys_.clear();
-    island_manifolds_.clear();
     find.sortIslands();
     const int elements = find.getNumElements();
 
@@ -344,37 +354,51 @@ void LeanDynamicsWorld::build_islands() {
     btDispatcher* dispatcher = getDispatcher();
     const int manifolds = dispatcher->getNumManifolds();
     btPersistentManifold** all = manifolds ? dispatcher->getInternalManifoldPointer() : nullptr;
-    island_keys_.resize(static_cast<std::size_t>(manifolds));
-    island_manifolds_.resize(static_cast<std::size_t>(manifolds));
-    std::size_t kept = 0;
+    // Bullet's own dispatcher answers whether a pair needs a response by the bodies' flags alone:
+    // asked here directly rather than through its table for every manifold.
+    const bool plain_dispatcher = typeid(*dispatcher) == typeid(btCollisionDispatcher);
+    if (island_keys_.size() < static_cast<std::size_t>(manifolds)) {
+        island_keys_.resize(static_cast<std::size_t>(manifolds));
+        island_manifolds_.resize(static_cast<std::size_t>(manifolds));
+    }
+    int* keys = island_keys_.data();
+    btPersistentManifold** kept_manifolds = island_manifolds_.data();
+    int kept = 0;
+    constexpr int no_response = btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    constexpr int kinematic = btCollisionObject::CF_KINEMATIC_OBJECT;
+    constexpr int still = btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT;
     for (int i = 0; i < manifolds; i++) {
         btPersistentManifold* m = all[i];
         const btCollisionObject* a = m->getBody0();
         const btCollisionObject* b = m->getBody1();
-        if ((a && a->getActivationState() != ISLAND_SLEEPING) || (b && b->getActivationState() != ISLAND_SLEEPING)) {
-            // Kinematic bodies join no island but wake what they touch.
-            if (a->isKinematicObject() && a->getActivationState() != ISLAND_SLEEPING && a->hasContactResponse()) b->activate();
-            if (b->isKinematicObject() && b->getActivationState() != ISLAND_SLEEPING && b->hasContactResponse()) a->activate();
-            if (dispatcher->needsResponse(a, b)) {
-                island_keys_[kept] = island_of(m);
-                island_manifolds_[kept] = m;
-                ++kept;
-            }
+        // Read once: waking a body changes no flag, island or kinematic body's state.
+        const int state_a = a->getActivationState(), state_b = b->getActivationState();
+        if (state_a == ISLAND_SLEEPING && state_b == ISLAND_SLEEPING) continue;
+        const int flags_a = a->getCollisionFlags(), flags_b = b->getCollisionFlags();
+        const int key = a->getIslandTag() >= 0 ? a->getIslandTag() : b->getIslandTag();
+        // Kinematic bodies join no island but wake what they touch.
+        if ((flags_a & kinematic) && state_a != ISLAND_SLEEPING && !(flags_a & no_response)) b->activate();
+        if ((flags_b & kinematic) && state_b != ISLAND_SLEEPING && !(flags_b & no_response)) a->activate();
+        const bool response = plain_dispatcher ? !((flags_a | flags_b) & no_response) && (!(flags_a & still) || !(flags_b & still))
+                                               : dispatcher->needsResponse(a, b);
+        if (response) {
+            keys[kept] = key;
+            kept_manifolds[kept] = m;
+            ++kept;
         }
     }
-    island_keys_.resize(kept);
-    island_manifolds_.resize(kept);
+    island_count_ = kept;
 }
 
 void LeanDynamicsWorld::process_islands(const btContactSolverInfo& info, btTypedConstraint** constraints, int constraint_count) {
     btCollisionObjectArray& objects = getCollisionObjectArray();
     btUnionFind& find = m_islandManager->getUnionFind();
     const int elements = find.getNumElements();
-    const int manifolds = static_cast<int>(island_manifolds_.size());
+    const int manifolds = island_count_;
     // Bullet's quicksort: its order follows from the sequence of keys alone, so the same sequence
     // as last step takes last step's order, and last step's sorted keys, without sorting again.
-    if (island_keys_ != last_keys_) {
-        last_keys_ = island_keys_;
+    if (static_cast<int>(last_keys_.size()) != manifolds || !std::equal(last_keys_.begin(), last_keys_.end(), island_keys_.begin())) {
+        last_keys_.assign(island_keys_.begin(), island_keys_.begin() + manifolds);
         sort_work_.resize(manifolds);
         for (int i = 0; i < manifolds; i++) sort_work_[i] = IslandPlace{island_keys_[static_cast<std::size_t>(i)], i};
         sort_work_.quickSort(ByIsland<IslandPlace>());

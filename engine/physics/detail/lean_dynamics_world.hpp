@@ -26,6 +26,8 @@ public:
     void update_box(btCollisionObject& object);
     // Bullet's islands and batches, with each manifold's island worked out once for the sort.
     void solveConstraints(btContactSolverInfo& info) override;
+    // Bullet's predictive contacts, the pose prediction left out for bodies that sweep nothing.
+    void createPredictiveContacts(btScalar step) override;
     // Boxes taken as kept in the last pass, for the tests.
     int kept_last_pass() const { return kept_last_pass_; }
     // The pass's own reading of a compound's box (btCompoundShape::getAabb's), for the tests.
@@ -56,9 +58,11 @@ private:
     void add_island(const btContactSolverInfo& info, btCollisionObject** bodies, int body_count, btPersistentManifold** manifolds,
                     int manifold_count, int island, btTypedConstraint** constraints, int constraint_count);
     void solve_batch(const btContactSolverInfo& info);
-    // The manifolds the islands take, in the dispatcher's order, and each one's island.
+    // The manifolds the islands take, in the dispatcher's order, and each one's island (the
+    // first island_count_ of each list; the lists only grow).
     std::vector<int> island_keys_;
     std::vector<btPersistentManifold*> island_manifolds_;
+    int island_count_ = 0;
     btAlignedObjectArray<btCollisionObject*> island_bodies_;
     btAlignedObjectArray<btPersistentManifold*> island_manifold_list_;  // in island order
     btAlignedObjectArray<int> sorted_islands_;                          // their islands

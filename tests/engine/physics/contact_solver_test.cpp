@@ -28,6 +28,7 @@ struct Settings {
     float rolling = 0.0f;  // rolling friction of every other car: their manifolds keep Bullet's set-up
     bool anisotropic = false;
     bool anchors_and_soft = false;  // some cars hold friction anchors, others have soft contacts
+    bool held_axes = false;         // two cars move or turn less along some axes (factors other than one)
 };
 
 // A car: a body box, a cabin hull and four wheels, one compound.
@@ -101,6 +102,8 @@ struct PileWorld {
             if (s.anisotropic && i == 2) car->setAnisotropicFriction(btVector3(1, 1, 0.3f));
             if (s.anchors_and_soft && i % 3 == 0) car->setCollisionFlags(car->getCollisionFlags() | btCollisionObject::CF_HAS_FRICTION_ANCHOR);
             if (s.anchors_and_soft && i % 3 == 1) car->setContactStiffnessAndDamping(4e5f, 3e3f);
+            if (s.held_axes && i == 3) car->setAngularFactor(btVector3(0.2f, 1, 0.5f));
+            if (s.held_axes && i == 4) car->setLinearFactor(btVector3(1, 0.8f, 1));
         }
         bodies[0]->setRestitution(s.restitution);
     }
@@ -163,6 +166,7 @@ const Settings CASES[] = {
     {"BouncyCars", SOLVER_USE_2_FRICTION_DIRECTIONS, 0, 1e-3f, true, 0.4f},
     {"RollingAndAnisotropicFriction", SOLVER_USE_2_FRICTION_DIRECTIONS, 0, 1e-3f, true, 0.0f, 0.05f, true},
     {.name = "FrictionAnchorsAndSoftContacts", .add_modes = SOLVER_USE_2_FRICTION_DIRECTIONS, .residual = 1e-3f, .anchors_and_soft = true},
+    {.name = "HeldAxes", .add_modes = SOLVER_USE_2_FRICTION_DIRECTIONS, .residual = 1e-3f, .held_axes = true},
     // A mode the solver leaves to Bullet entirely.
     {"RandomOrder", SOLVER_USE_2_FRICTION_DIRECTIONS | SOLVER_RANDMIZE_ORDER, 0, 1e-3f},
 };
@@ -191,3 +195,37 @@ TEST_P(ContactSolver, MovesEveryBodyAsBulletsSolverDoes) {
 
 INSTANTIATE_TEST_SUITE_P(Settings, ContactSolver, testing::ValuesIn(CASES),
                          [](const testing::TestParamInfo<Settings>& i) { return std::string(i.param.name); });
+
+// The body-frame gyroscopic term the solver adds itself against Bullet's own, to the bit: bodies of
+// several inertias (one with an axis of no inverse inertia) at turns that take each branch of the
+// rotation's extraction (about each axis by up to a half turn), spinning slowly, fast, about one
+// axis or not at all (signed zeros too).
+TEST(SolverGyroscopicTerm, IsBulletsToTheBit) {
+    using velkstra::physics_detail::gyroscopic_body_impulse;
+    btBoxShape flat(btVector3(0.9f, 0.25f, 2.1f)), cube(btVector3(0.5f, 0.5f, 0.5f));
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    for (btBoxShape* shape : {&flat, &cube}) {
+        btVector3 inertia;
+        shape->calculateLocalInertia(900, inertia);
+        bodies.push_back(std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(900, nullptr, shape, inertia)));
+    }
+    bodies.push_back(std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(20, nullptr, &flat, btVector3(3, 0, 7))));
+    const btVector3 spins[] = {{0, 0, 0}, {-0.f, 0, -0.f}, {0, 2.5f, 0}, {0.3f, -1.2f, 0.05f}, {-14, 9, 31}, {1e-6f, -3e-7f, 2e-6f}, {420, -77, 3}};
+    const btVector3 axes[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0.2f}, {-0.3f, 0.8f, 0.5f}};
+    int compared = 0;
+    for (const auto& body : bodies)
+        for (const btVector3& axis : axes)
+            for (const float angle : {0.0f, 0.4f, 1.9f, 2.9f, 3.14159f, -2.5f})
+                for (const btVector3& spin : spins) {
+                    body->setWorldTransform(btTransform(btQuaternion(axis.normalized(), angle), btVector3(1, 2, 3)));
+                    body->updateInertiaTensor();
+                    body->setAngularVelocity(spin);
+                    const btVector3 ours = gyroscopic_body_impulse(*body, 1.0f / 60), bullets = body->computeGyroscopicImpulseImplicit_Body(1.0f / 60);
+                    ASSERT_EQ(std::memcmp(&ours[0], &bullets[0], 3 * sizeof(float)), 0)
+                        << "spin " << spin.x() << " " << spin.y() << " " << spin.z() << " about " << axis.x() << " " << axis.y() << " " << axis.z()
+                        << " by " << angle << ": " << ours.x() << " " << ours.y() << " " << ours.z() << " against " << bullets.x() << " "
+                        << bullets.y() << " " << bullets.z();
+                    ++compared;
+                }
+    EXPECT_EQ(compared, 3 * 5 * 6 * 7);
+}

@@ -278,7 +278,9 @@ TEST(LeanDynamicsWorld, WorksACompoundsBoxOutAsBulletDoes) {
 namespace {
 
 // Rows of crates that settle and fall asleep, some chained by hinges, a kinematic sweeper that
-// wakes them as it passes: many islands, awake and asleep, in several batches of the solver.
+// wakes them as it passes: many islands, awake and asleep, in several batches of the solver. A
+// still sensor (no contact response) lies across some rows: its manifolds join no island. Some
+// crates sweep their motion (a continuous-collision threshold), one of them thrown off the yard.
 struct CrateYard {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
@@ -288,6 +290,7 @@ struct CrateYard {
     btBoxShape ground_shape{btVector3(60, 1, 60)};
     btBoxShape crate{btVector3(0.4f, 0.4f, 0.4f)};
     btBoxShape blade{btVector3(0.3f, 0.6f, 6)};
+    btBoxShape strip{btVector3(12, 0.3f, 1.5f)};
     std::vector<std::unique_ptr<btRigidBody>> bodies;
     std::vector<std::unique_ptr<btHingeConstraint>> hinges;
     btRigidBody* sweeper = nullptr;
@@ -312,6 +315,14 @@ struct CrateYard {
                     world->addConstraint(hinges.back().get(), true);
                 }
             }
+        for (const int swept : {3, 40, 77}) {
+            btRigidBody& crate_body = *bodies[static_cast<std::size_t>(1 + swept)];
+            crate_body.setCcdMotionThreshold(0.02f);
+            crate_body.setCcdSweptSphereRadius(0.3f);
+            if (swept == 40) crate_body.setLinearVelocity(btVector3(0, 4, -30));  // off the yard's edge
+        }
+        btRigidBody* sensor = add(0, strip, btVector3(0, 0.5f, -4));
+        sensor->setCollisionFlags(sensor->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
         sweeper = add(0, blade, btVector3(-16, 0.5f, 0));
         sweeper->setCollisionFlags((sweeper->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) | btCollisionObject::CF_KINEMATIC_OBJECT);
         sweeper->setActivationState(DISABLE_DEACTIVATION);
@@ -373,4 +384,10 @@ TEST(LeanDynamicsWorld, SolvesIslandsAsBulletsWorldDoes) {
     EXPECT_GT(most_asleep, 60);
     EXPECT_GT(woken_after, 10);
     EXPECT_GT(ours.dispatcher.getNumManifolds(), 128);
+    int sensed = 0;
+    for (int m = 0; m < ours.dispatcher.getNumManifolds(); ++m) {
+        const btPersistentManifold* manifold = ours.dispatcher.getManifoldByIndexInternal(m);
+        sensed += !manifold->getBody0()->hasContactResponse() || !manifold->getBody1()->hasContactResponse();
+    }
+    EXPECT_GT(sensed, 4);
 }
