@@ -52,6 +52,23 @@ inline void apply_velocity_impulse(btSolverBody& body, const btVector3& normal, 
     if (body.m_originalBody) apply_impulse(body.m_deltaLinearVelocity, body.m_deltaAngularVelocity, body, normal, arm, delta);
 }
 
+// The row's accumulated impulse held within its limits (a contact's lower one only): the
+// change this iteration may make, in Bullet's order.
+template <bool LowerOnly>
+inline btScalar clamp_impulse(btSolverConstraint& c, btScalar delta) {
+    const btScalar sum = btScalar(c.m_appliedImpulse) + delta;
+    if (sum < c.m_lowerLimit) {
+        delta = c.m_lowerLimit - c.m_appliedImpulse;
+        c.m_appliedImpulse = c.m_lowerLimit;
+    } else if (!LowerOnly && sum > c.m_upperLimit) {
+        delta = c.m_upperLimit - c.m_appliedImpulse;
+        c.m_appliedImpulse = c.m_upperLimit;
+    } else {
+        c.m_appliedImpulse = sum;
+    }
+    return delta;
+}
+
 template <Fixed F, bool LowerOnly>
 inline btScalar solve_row(btSolverBody& a, btSolverBody& b, btSolverConstraint& c) {
     btScalar delta = c.m_rhs - btScalar(c.m_appliedImpulse) * c.m_cfm;
@@ -73,16 +90,7 @@ inline btScalar solve_row(btSolverBody& a, btSolverBody& b, btSolverConstraint& 
         delta -= dv1 * c.m_jacDiagABInv;
         delta -= dv2 * c.m_jacDiagABInv;
     }
-    const btScalar sum = btScalar(c.m_appliedImpulse) + delta;
-    if (sum < c.m_lowerLimit) {
-        delta = c.m_lowerLimit - c.m_appliedImpulse;
-        c.m_appliedImpulse = c.m_lowerLimit;
-    } else if (!LowerOnly && sum > c.m_upperLimit) {
-        delta = c.m_upperLimit - c.m_appliedImpulse;
-        c.m_appliedImpulse = c.m_upperLimit;
-    } else {
-        c.m_appliedImpulse = sum;
-    }
+    delta = clamp_impulse<LowerOnly>(c, delta);
     if constexpr (F != Fixed::A) apply_velocity_impulse(a, c.m_contactNormal1, c.m_angularComponentA, delta);
     if constexpr (F != Fixed::B) apply_velocity_impulse(b, c.m_contactNormal2, c.m_angularComponentB, delta);
     return delta * (1. / c.m_jacDiagABInv);
@@ -779,16 +787,7 @@ inline btScalar solve_linked_row(btSolverConstraint& c, const SolverRowLink& lin
         delta -= dv1 * c.m_jacDiagABInv;
         delta -= dv2 * c.m_jacDiagABInv;
     }
-    const btScalar sum = btScalar(c.m_appliedImpulse) + delta;
-    if (sum < c.m_lowerLimit) {
-        delta = c.m_lowerLimit - c.m_appliedImpulse;
-        c.m_appliedImpulse = c.m_lowerLimit;
-    } else if (!LowerOnly && sum > c.m_upperLimit) {
-        delta = c.m_upperLimit - c.m_appliedImpulse;
-        c.m_appliedImpulse = c.m_upperLimit;
-    } else {
-        c.m_appliedImpulse = sum;
-    }
+    delta = clamp_impulse<LowerOnly>(c, delta);
     if constexpr (Side != SolverRowLink::A) apply_moving<Unit>(*link.a, c.m_contactNormal1, c.m_angularComponentA, delta);
     if constexpr (Side != SolverRowLink::B) apply_moving<Unit>(*link.b, c.m_contactNormal2, c.m_angularComponentB, delta);
     return delta * inverse;
