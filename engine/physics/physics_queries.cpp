@@ -385,10 +385,10 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
 #ifdef VELKSTRA_RAY_LANES
     // A float is finite exactly where it less itself is zero (infinities and NaN give NaN).
     static_assert(sizeof(Vector3) == 3 * sizeof(float));
-    RayLanes from{0, 0, 0, 0}, to{0, 0, 0, 0};
+    VectorLanes from{0, 0, 0, 0}, to{0, 0, 0, 0};
     std::memcpy(&from, &query.from, sizeof(Vector3));
     std::memcpy(&to, &query.to, sizeof(Vector3));
-    const RayLanes zero{0, 0, 0, 0};
+    const VectorLanes zero{0, 0, 0, 0};
     return first_three(((from - from) == zero) & ((to - to) == zero)) && !first_three(from == to);
 #else
     return query.from.is_finite() && query.to.is_finite() && !(query.from == query.to);

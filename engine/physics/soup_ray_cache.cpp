@@ -87,9 +87,9 @@ void set_up_ray(const SoupRayWindow& w, const btQuantizedBvh& tree, const btVect
 bool plain_pose(const btTransform& pose) {
     const btMatrix3x3& m = pose.getBasis();
 #ifdef VELKSTRA_RAY_LANES
-    const RayLanes x = {1, 0, 0, 0}, y = {0, 1, 0, 0}, z = {0, 0, 1, 0}, zero = {0, 0, 0, 0};
-    return first_three((ray_lanes(m[0]) == x) & (ray_lanes(m[1]) == y) & (ray_lanes(m[2]) == z) &
-                       (ray_lanes(pose.getOrigin()) == zero));
+    const VectorLanes x = {1, 0, 0, 0}, y = {0, 1, 0, 0}, z = {0, 0, 1, 0}, zero = {0, 0, 0, 0};
+    return first_three((vector_lanes(m[0]) == x) & (vector_lanes(m[1]) == y) & (vector_lanes(m[2]) == z) &
+                       (vector_lanes(pose.getOrigin()) == zero));
 #else
     const btVector3& o = pose.getOrigin();
     for (int i = 0; i < 3; ++i)
@@ -102,8 +102,8 @@ bool plain_pose(const btTransform& pose) {
 // Whether no coordinate of either point is zero.
 inline bool no_zero(const btVector3& a, const btVector3& b) {
 #ifdef VELKSTRA_RAY_LANES
-    const RayLanes zero = {0, 0, 0, 0};
-    return first_three((ray_lanes(a) != zero) & (ray_lanes(b) != zero));
+    const VectorLanes zero = {0, 0, 0, 0};
+    return first_three((vector_lanes(a) != zero) & (vector_lanes(b) != zero));
 #else
     return a.x() != btScalar(0) && a.y() != btScalar(0) && a.z() != btScalar(0) && b.x() != btScalar(0) &&
            b.y() != btScalar(0) && b.z() != btScalar(0);

@@ -6,21 +6,11 @@
 #include <btBulletDynamicsCommon.h>
 #include <LinearMath/btAabbUtil2.h>
 
-#include <cstring>
 #include <typeinfo>
 
-namespace velkstra::physics_detail {
+#include "engine/physics/detail/vector_lanes.hpp"
 
-#if defined(__GNUC__) || defined(__clang__)
-// A vector's four floats (the fourth its padding) for the lane-wise forms below, which take them
-// only where the scalar is a float.
-using SoupLanes = float __attribute__((vector_size(16)));
-inline SoupLanes soup_lanes(const btVector3& v) {
-    SoupLanes l;
-    std::memcpy(&l, &v, sizeof l);
-    return l;
-}
-#endif
+namespace velkstra::physics_detail {
 
 // `a * b` to the bit, Bullet's own sums in its order: each row of the product is the rows of b's
 // basis weighted by that row of a's, first two added, then the third; four floats at a time
@@ -28,10 +18,10 @@ inline SoupLanes soup_lanes(const btVector3& v) {
 inline btTransform soup_part_pose(const btTransform& a, const btTransform& b) {
 #if defined(__GNUC__) || defined(__clang__)
     if constexpr (sizeof(btScalar) == 4 && sizeof(btVector3) == 4 * sizeof(btScalar)) {
-        using Lanes = SoupLanes;
+        using Lanes = VectorLanes;
         const btMatrix3x3& ab = a.getBasis();
         const btMatrix3x3& bb = b.getBasis();
-        const Lanes b0 = soup_lanes(bb[0]), b1 = soup_lanes(bb[1]), b2 = soup_lanes(bb[2]);
+        const Lanes b0 = vector_lanes(bb[0]), b1 = vector_lanes(bb[1]), b2 = vector_lanes(bb[2]);
         btTransform out;
         btMatrix3x3& basis = out.getBasis();
         for (int i = 0; i < 3; ++i) {
@@ -39,7 +29,7 @@ inline btTransform soup_part_pose(const btTransform& a, const btTransform& b) {
             Lanes row = b0 * r.x() + b1 * r.y();
             row = row + b2 * r.z();
             row[3] = 0;
-            std::memcpy(static_cast<void*>(&basis[i]), &row, sizeof row);
+            store_lanes(basis[i], row);
         }
         out.setOrigin(a(b.getOrigin()));
         return out;
@@ -54,12 +44,12 @@ inline btTransform soup_part_pose(const btTransform& a, const btTransform& b) {
 inline btVector3 turned_by_columns(const btMatrix3x3& mt, const btVector3& v, const btVector3* offset = nullptr) {
 #if defined(__GNUC__) || defined(__clang__)
     if constexpr (sizeof(btScalar) == 4 && sizeof(btVector3) == 4 * sizeof(btScalar)) {
-        using Lanes = SoupLanes;
-        Lanes sum = soup_lanes(mt[0]) * v.x() + soup_lanes(mt[1]) * v.y();
-        sum = sum + soup_lanes(mt[2]) * v.z();
-        if (offset) sum = sum + soup_lanes(*offset);
+        using Lanes = VectorLanes;
+        Lanes sum = vector_lanes(mt[0]) * v.x() + vector_lanes(mt[1]) * v.y();
+        sum = sum + vector_lanes(mt[2]) * v.z();
+        if (offset) sum = sum + vector_lanes(*offset);
         btVector3 out;
-        std::memcpy(static_cast<void*>(&out), &sum, sizeof sum);
+        store_lanes(out, sum);
         out[3] = 0;
         return out;
     }
@@ -75,14 +65,14 @@ inline btVector3 turned_by_columns(const btMatrix3x3& mt, const btVector3& v, co
 inline bool over_triangle(const btVector3* triangle, const btVector3& front, btScalar slack, const btVector3& p) {
 #if (defined(__GNUC__) && __GNUC__ >= 12) || defined(__clang__)
     if constexpr (sizeof(btScalar) == 4 && sizeof(btVector3) == 4 * sizeof(btScalar)) {
-        using Lanes = SoupLanes;
-        const Lanes at = soup_lanes(p);
-        const Lanes pa = soup_lanes(triangle[0]) - at, pb = soup_lanes(triangle[1]) - at, pc = soup_lanes(triangle[2]) - at;
+        using Lanes = VectorLanes;
+        const Lanes at = vector_lanes(p);
+        const Lanes pa = vector_lanes(triangle[0]) - at, pb = vector_lanes(triangle[1]) - at, pc = vector_lanes(triangle[2]) - at;
         // u x v, lane by lane: (u.y v.z - u.z v.y, u.z v.x - u.x v.z, u.x v.y - u.y v.x).
         const auto yzx = [](Lanes v) { return __builtin_shufflevector(v, v, 1, 2, 0, 3); };
         const auto zxy = [](Lanes v) { return __builtin_shufflevector(v, v, 2, 0, 1, 3); };
         const Lanes a1 = yzx(pa), a2 = zxy(pa), b1 = yzx(pb), b2 = zxy(pb), c1 = yzx(pc), c2 = zxy(pc);
-        const Lanes f = soup_lanes(front);
+        const Lanes f = vector_lanes(front);
         const Lanes ab = (a1 * b2 - a2 * b1) * f;
         const Lanes bc = (b1 * c2 - b2 * c1) * f;
         const Lanes ca = (c1 * a2 - c2 * a1) * f;
@@ -224,10 +214,10 @@ inline PartBoxKind part_box_kind(const btCollisionShape& shape) {
 inline void posed_half_extents_box(const btTransform& pose, const btVector3& half, btVector3& low, btVector3& high) {
 #if (defined(__GNUC__) && __GNUC__ >= 12) || defined(__clang__)
     if constexpr (sizeof(btScalar) == 4 && sizeof(btVector3) == 4 * sizeof(btScalar)) {
-        using Lanes = SoupLanes;
+        using Lanes = VectorLanes;
         using Mask = unsigned __attribute__((vector_size(16)));
         const btMatrix3x3& basis = pose.getBasis();
-        const Lanes r0 = soup_lanes(basis[0]), r1 = soup_lanes(basis[1]), r2 = soup_lanes(basis[2]);
+        const Lanes r0 = vector_lanes(basis[0]), r1 = vector_lanes(basis[1]), r2 = vector_lanes(basis[2]);
         const Lanes xy = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);  // r0.x r1.x r0.y r1.y
         const Lanes zz = __builtin_shufflevector(r0, r1, 2, 6, 2, 6);  // r0.z r1.z
         Lanes c0 = __builtin_shufflevector(xy, r2, 0, 1, 4, 4);
@@ -240,12 +230,12 @@ inline void posed_half_extents_box(const btTransform& pose, const btVector3& hal
         c2 = (Lanes)((Mask)c2 & magnitude);
         Lanes extent = c0 * half.x() + c1 * half.y();
         extent = extent + c2 * half.z();
-        const Lanes origin = soup_lanes(pose.getOrigin());
+        const Lanes origin = vector_lanes(pose.getOrigin());
         Lanes l = origin - extent, h = origin + extent;
         l[3] = 0;
         h[3] = 0;
-        std::memcpy(static_cast<void*>(&low), &l, sizeof l);
-        std::memcpy(static_cast<void*>(&high), &h, sizeof h);
+        store_lanes(low, l);
+        store_lanes(high, h);
         return;
     }
 #endif

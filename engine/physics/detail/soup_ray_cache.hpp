@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #ifdef __SSE__
@@ -17,21 +16,14 @@
 #endif
 
 #include "engine/core/object.hpp"
+#include "engine/physics/detail/vector_lanes.hpp"
 
 namespace velkstra::physics_detail {
 
 #if (defined(__GNUC__) || defined(__clang__)) && !defined(BT_USE_DOUBLE_PRECISION)
 #define VELKSTRA_RAY_LANES 1
-// A vector's four floats (the fourth its padding), for the lane-wise forms of the ray set-up.
-using RayLanes = float __attribute__((vector_size(16)));
 using RayMask = int __attribute__((vector_size(16)));
-static_assert(sizeof(btVector3) == sizeof(RayLanes));
-inline RayLanes ray_lanes(const btVector3& v) {
-    RayLanes l;
-    std::memcpy(&l, &v, sizeof l);
-    return l;
-}
-inline void store_lanes(btVector3& v, RayLanes l) { std::memcpy(static_cast<void*>(&v), &l, sizeof l); }
+static_assert(sizeof(btVector3) == sizeof(VectorLanes));
 // Whether the first three lanes of a comparison hold.
 inline bool first_three(RayMask m) {
 #ifdef __SSE__
@@ -46,7 +38,7 @@ inline bool first_three(RayMask m) {
 // where that is smaller, or larger; of two zeros the first stays), four floats at a time.
 [[gnu::always_inline]] inline void lower_to(btVector3& v, const btVector3& other) {
 #ifdef VELKSTRA_RAY_LANES
-    const RayLanes a = ray_lanes(v), b = ray_lanes(other);
+    const VectorLanes a = vector_lanes(v), b = vector_lanes(other);
     store_lanes(v, b < a ? b : a);
 #else
     v.setMin(other);
@@ -54,7 +46,7 @@ inline bool first_three(RayMask m) {
 }
 [[gnu::always_inline]] inline void raise_to(btVector3& v, const btVector3& other) {
 #ifdef VELKSTRA_RAY_LANES
-    const RayLanes a = ray_lanes(v), b = ray_lanes(other);
+    const VectorLanes a = vector_lanes(v), b = vector_lanes(other);
     store_lanes(v, a < b ? b : a);
 #else
     v.setMax(other);
@@ -64,8 +56,8 @@ inline bool first_three(RayMask m) {
 // Whether `p` lies strictly inside the box low..high (each of its first three coordinates).
 [[gnu::always_inline]] inline bool strictly_inside(const btVector3& p, const btVector3& low, const btVector3& high) {
 #ifdef VELKSTRA_RAY_LANES
-    const RayLanes q = ray_lanes(p);
-    return first_three((q > ray_lanes(low)) & (q < ray_lanes(high)));
+    const VectorLanes q = vector_lanes(p);
+    return first_three((q > vector_lanes(low)) & (q < vector_lanes(high)));
 #else
     return p.x() > low.x() && p.x() < high.x() && p.y() > low.y() && p.y() < high.y() && p.z() > low.z() &&
            p.z() < high.z();
@@ -88,18 +80,18 @@ struct TreeQuantization : btQuantizedBvh {
 [[gnu::always_inline]] inline void quantized_box(const btQuantizedBvh& tree, const btVector3& low, const btVector3& high, unsigned short* qlow,
                    unsigned short* qhigh) {
 #ifdef VELKSTRA_RAY_LANES
-    const RayLanes least = ray_lanes(TreeQuantization::low(tree));
-    const RayLanes most = ray_lanes(TreeQuantization::high(tree));
-    const RayLanes scale = ray_lanes(TreeQuantization::scale(tree));
+    const VectorLanes least = vector_lanes(TreeQuantization::low(tree));
+    const VectorLanes most = vector_lanes(TreeQuantization::high(tree));
+    const VectorLanes scale = vector_lanes(TreeQuantization::scale(tree));
     // Clamped as setMax then setMin clamp, scaled as Bullet scales; a float within the tree's
     // range turns into the same whole number through an int as straight into its short.
-    const auto scaled = [&](RayLanes p) {
+    const auto scaled = [&](VectorLanes p) {
         p = p < least ? least : p;
         p = most < p ? most : p;
         return (p - least) * scale;
     };
-    const RayMask l = __builtin_convertvector(scaled(ray_lanes(low)), RayMask);
-    const RayMask h = __builtin_convertvector(scaled(ray_lanes(high)) + RayLanes{1, 1, 1, 1}, RayMask);
+    const RayMask l = __builtin_convertvector(scaled(vector_lanes(low)), RayMask);
+    const RayMask h = __builtin_convertvector(scaled(vector_lanes(high)) + VectorLanes{1, 1, 1, 1}, RayMask);
     for (int k = 0; k < 3; ++k) {
         qlow[k] = static_cast<unsigned short>(static_cast<unsigned short>(l[k]) & 0xfffe);
         qhigh[k] = static_cast<unsigned short>(static_cast<unsigned short>(h[k]) | 1);
@@ -138,8 +130,8 @@ struct RayLine {
 // its inverse to be one).
 [[gnu::always_inline]] inline bool finite_inverse(const btVector3& inverse) {
 #ifdef VELKSTRA_RAY_LANES
-    const RayLanes most{BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT};
-    const RayLanes lanes = ray_lanes(inverse);
+    const VectorLanes most{BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT};
+    const VectorLanes lanes = vector_lanes(inverse);
     return first_three((lanes <= most) & (-lanes <= most));
 #else
     return std::abs(inverse.x()) <= BT_LARGE_FLOAT && std::abs(inverse.y()) <= BT_LARGE_FLOAT &&
@@ -174,11 +166,11 @@ struct RayLine {
 [[gnu::always_inline]] inline bool ray_meets_ordered_box(const RayLine& line, const btVector3* bounds) {
 #ifdef VELKSTRA_RAY_LANES
     if (line.finite) {
-        const RayLanes low = ray_lanes(bounds[0]), high = ray_lanes(bounds[1]);
-        const RayLanes from = ray_lanes(line.from), inverse = ray_lanes(line.inverse);
-        const RayMask back = inverse < RayLanes{0, 0, 0, 0};
-        const RayLanes enter = ((back ? high : low) - from) * inverse;
-        const RayLanes leave = ((back ? low : high) - from) * inverse;
+        const VectorLanes low = vector_lanes(bounds[0]), high = vector_lanes(bounds[1]);
+        const VectorLanes from = vector_lanes(line.from), inverse = vector_lanes(line.inverse);
+        const RayMask back = inverse < VectorLanes{0, 0, 0, 0};
+        const VectorLanes enter = ((back ? high : low) - from) * inverse;
+        const VectorLanes leave = ((back ? low : high) - from) * inverse;
         const btScalar first = std::max(std::max(enter[0], enter[1]), enter[2]);
         const btScalar last = std::min(std::min(leave[0], leave[1]), leave[2]);
         return first <= last && first < line.lambda_max && last > btScalar(0);
