@@ -97,8 +97,10 @@ def parse_json(raw, refusal):
 # "server-key", "device_id"... (a plural counts as its word).
 SECRET_WORDS = {"token", "password", "passwd", "passphrase", "secret", "key", "apikey", "ticket",
                 "credential", "authorization", "cookie", "device", "deviceid"}
-# A JWT (signed or not) or an authorisation header's value, whatever field holds it.
-SECRET_VALUE = re.compile(r"eyJ[A-Za-z0-9_-]*\.[A-Za-z0-9_-]*\.[A-Za-z0-9_-]*|(Bearer|Basic) \S+")
+# A JWT (signed or not), wherever it stands, and an authorisation header's value, whatever field
+# holds them.
+JWT = re.compile(r"eyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*\.[A-Za-z0-9_-]*")
+AUTHORIZATION = re.compile(r"\s*(Bearer|Basic)\s+\S+\s*")
 
 
 def secret_name(name):
@@ -114,17 +116,17 @@ def redact(value, secret_keys=()):
                 for k, v in value.items()}
     if isinstance(value, list):
         return [redact(v) for v in value]
-    if isinstance(value, str) and SECRET_VALUE.fullmatch(value.strip()):
-        return REDACTED
+    if isinstance(value, str):
+        return REDACTED if AUTHORIZATION.fullmatch(value) else JWT.sub(REDACTED, value)
     return value
 
 
 def redact_payload(text):
     """An RPC's payload text without secrets; the text itself when it holds none."""
     try:
-        payload = json.loads(text)
+        payload = json.loads(text, parse_constant=no_constant)
     except (ValueError, RecursionError):
-        return redact(text)
+        return redact(text)  # refused later; what shows no secret is kept as sent
     clean = redact(payload)
     return text if clean == payload else json.dumps(clean, separators=(",", ":"), ensure_ascii=False)
 
@@ -275,7 +277,7 @@ class Handler(BaseHTTPRequestHandler):
         try:
             self.wfile.flush()
             self.connection.shutdown(socket.SHUT_WR)
-            deadline, budget = time.monotonic() + READ_TIMEOUT, 4 * MAX_BODY
+            deadline, budget = time.monotonic() + READ_TIMEOUT, 64 * MAX_BODY
             while budget > 0 and time.monotonic() < deadline:
                 self.connection.settimeout(max(0.01, deadline - time.monotonic()))
                 chunk = self.connection.recv(65536)

@@ -162,7 +162,7 @@ class MalformedRequests(LocalServerCase):
             ("rpc payload not json", self.rpc_request(json.dumps("{action: list}")), 400, "malformed payload"),
             ("length over the limit, no body sent", post(device, "", length=10 ** 6), 413, "body too large"),
             ("length of 5000 digits", post(device, "", length="9" * 5000), 413, "body too large"),
-            ("body over the limit, all sent", post(device, "x" * (300 * 1024)), 413, "body too large"),
+            ("body far over the limit, all sent", post(device, "x" * (4 << 20)), 413, "body too large"),
             ("chunked body", b"POST /v2/account HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
              411, "content length required"),
             ("refused before the body is sent", post(device, "", length=10 ** 6, extra="Expect: 100-continue\r\n"),
@@ -213,7 +213,6 @@ class SlowRequests(LocalServerCase):
             with self.subTest(name), self.connect() as sock:
                 started = time.monotonic()
                 deadline = started + IO_LIMIT
-                reply = None
                 for piece in pieces:
                     sock.sendall(piece)
                     ready, _, _ = select.select([sock], [], [], 0.1)
@@ -223,7 +222,7 @@ class SlowRequests(LocalServerCase):
                 elapsed = time.monotonic() - started
                 self.assert_refusal(reply, 408, "request timed out")
                 self.assertGreaterEqual(elapsed, READ_TIMEOUT * 0.9)
-                self.assertLess(elapsed, READ_TIMEOUT * 4)
+                self.assertLess(elapsed, READ_TIMEOUT + 2.5)
                 self.assertTrue(closed_after(sock, deadline))
         self.assert_still_serving()
 
@@ -232,7 +231,7 @@ class SlowRequests(LocalServerCase):
             started = time.monotonic()
             sock.sendall(b"POST /v2/account HTTP/1.1\r\nHost: x\r\n")
             self.assertTrue(closed_after(sock, started + IO_LIMIT))
-            self.assertLess(time.monotonic() - started, READ_TIMEOUT * 4)
+            self.assertLess(time.monotonic() - started, READ_TIMEOUT + 2.5)
 
 
 class Methods(LocalServerCase):
@@ -279,11 +278,14 @@ class LogRedaction(LocalServerCase):
             bearer=login["token"])
         self.call("POST", "/v2/rpc/qz_safety", json.dumps({"action": "delete_request", "token": "safety-confirmation"}),
                   bearer=login["token"])
+        # A payload text that is refused still reaches the log, where a token within it must not.
+        self.call("POST", "/v2/rpc/qz_online", '{"action": "list", "note": "from ' + login["token"] + '", ',
+                  bearer=login["token"])
         self.call("POST", "/v2/session/logout", {"token": login["token"], "refresh_token": login["refresh_token"]},
                   bearer=login["token"])
 
         log = self.call("GET", "/__log").json()
-        self.assertEqual(len(log), 8)
+        self.assertEqual(len(log), 9)
         text = json.dumps(log)
         for secret in secrets:
             self.assertNotIn(secret, text)
