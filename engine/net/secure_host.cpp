@@ -256,11 +256,12 @@ struct SecureHost::Impl {
         return serving && !s.paired && now > std::max(s.created + unpaired.seconds, s.extended_until);
     }
 
-    std::map<std::string, std::unique_ptr<Session>>::iterator oldest_unpaired() {
+    // The oldest unpaired session, of `address` alone when it is not empty.
+    std::map<std::string, std::unique_ptr<Session>>::iterator oldest_unpaired(std::string_view address = {}) {
         auto oldest = sessions.end();
         for (auto it = sessions.begin(); it != sessions.end(); ++it) {
             const Session& s = *it->second;
-            if (s.paired) continue;
+            if (s.paired || (!address.empty() && s.address != address)) continue;
             if (oldest == sessions.end() || s.created < oldest->second->created) oldest = it;
         }
         return oldest;
@@ -279,14 +280,15 @@ struct SecureHost::Impl {
         sessions.erase(it);
     }
 
-    // Room for a verified handshake from `address`. An address at its share of unpaired sessions
-    // is refused (it can only stand in its own way); a full table lets its oldest unpaired
-    // session go, so strangers never shut out another address. False when refused.
+    // Room for a verified handshake from `address`: an address at its share of unpaired sessions
+    // gives up its oldest one (a guest's stale attempts never shut out its retry), and a full
+    // table its oldest unpaired one (strangers never shut out another address). False when every
+    // session is paired.
     bool make_room(std::string_view address) {
         int held = 0;
         for (const auto& [key, s] : sessions)
             if (!s->paired && s->address == address) ++held;
-        if (held >= unpaired.per_address) return false;
+        for (; held >= unpaired.per_address; --held) remove_session(oldest_unpaired(address), true);
         while (static_cast<int>(sessions.size()) >= max_sessions) {
             const auto victim = oldest_unpaired();
             if (victim == sessions.end()) return false;

@@ -13,9 +13,10 @@
 // Anyone on the network can complete a DTLS handshake, so a session stays "unpaired" until the
 // layer above says its own pairing passed over it (`mark_paired`). An unpaired session is
 // dropped `UnpairedLimits::seconds` after it was made (unless `extend_unpaired` gave it longer);
-// a remote address holding `per_address` of them gets no new one; and a verified handshake that
-// finds the table full evicts the oldest unpaired session rather than go unanswered. Paired
-// sessions are never evicted, so idle strangers cannot block a room.
+// and a verified handshake never goes unanswered for them: when its address already holds
+// `per_address` unpaired sessions, or the table is full, the oldest unpaired one (of that
+// address, or of all) is evicted. Paired sessions are never evicted, so idle strangers cannot
+// block a room.
 // Client: trusts exactly one certificate and checks that it names the expected host.
 // Handshake retransmission starts at 100 ms and doubles; ENet's MTU is 1340 so that a datagram
 // with its DTLS overhead stays under 1400 bytes.

@@ -259,10 +259,11 @@ TEST(SecureHost, UnpairedSessionsTimeOutWhilePairedOnesStay) {
     EXPECT_FALSE(p.client_events.has(SecureEvent::Type::Disconnect));
 }
 
-// A full table of unpaired sessions never leaves a verified handshake unanswered: the oldest
-// unpaired one makes room, never a paired one. One address gets no more than its share.
+// Unpaired sessions never leave a verified handshake unanswered: when its address holds its
+// share, or the table is full, the oldest unpaired one (of that address, or of all) makes room.
+// A paired session is never the one.
 TEST(SecureHost, AHandshakeEvictsTheOldestUnpairedSession) {
-    // Per stranger, in order of arrival: 'h' held, 'e' evicted by a later one, 'r' refused.
+    // Per stranger, in order of arrival: 'h' held, 'e' evicted by a later one.
     const struct {
         const char* what;
         int max_peers;                       // the table holds twice as many sessions
@@ -270,7 +271,7 @@ TEST(SecureHost, AHandshakeEvictsTheOldestUnpairedSession) {
         std::vector<std::string> addresses;  // of the strangers
         std::string fates;
     } cases[] = {
-        {"three from one address", 4, false, {"127.0.0.2", "127.0.0.2", "127.0.0.2"}, "hhr"},
+        {"three from one address", 4, false, {"127.0.0.2", "127.0.0.2", "127.0.0.2"}, "ehh"},
         {"a full table", 2, false, {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6"}, "ehhhh"},
         {"a full table beside a paired guest", 2, true, {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6"},
          "eehhh"},
@@ -297,8 +298,7 @@ TEST(SecureHost, AHandshakeEvictsTheOldestUnpairedSession) {
         }
         for (std::size_t i = 0; i < c.addresses.size(); ++i) {
             strangers.push_back(std::make_unique<test_support::DtlsStranger>(c.addresses[i], server->port()));
-            const bool answered = serve(c.fates[i] == 'r' ? 1.0 : 5.0, [&] { return strangers.back()->established(); });
-            EXPECT_EQ(answered, c.fates[i] != 'r') << c.what << ", stranger " << i;
+            ASSERT_TRUE(serve(5.0, [&] { return strangers.back()->established(); })) << c.what << ", stranger " << i << " got no answer";
         }
         serve(0.2, [] { return false; });  // the close_notify of an evicted session arrives
         for (std::size_t i = 0; i < strangers.size(); ++i)
