@@ -149,7 +149,7 @@ struct BodyState {
     // estimate (whose small-angle rotation loses precision in single floats) and put in its place.
     btVector3 kinematic_linear{0, 0, 0};
     btVector3 kinematic_angular{0, 0, 0};
-    // Still compounds met by batches of rays: how many batches to let walk it before asking again
+    // Still compounds met by the fast path's batches of rays: how many batches to let walk it before asking again
     // whether it lies apart from a batch, and how many the last such pause was (it doubles while
     // the parts keep being near, as an arena's floor always is).
     std::uint16_t rays_apart_wait = 0;

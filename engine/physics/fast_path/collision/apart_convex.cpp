@@ -18,9 +18,8 @@
 
 #include <xmmintrin.h>
 
-#include "engine/physics/fast_path/collision/apart_convex.hpp"
-
 #include "engine/physics/detail/bullet_state.hpp"
+#include "engine/physics/fast_path/collision/apart_convex.hpp"
 #include "engine/physics/fast_path/collision/convex_distance.hpp"
 #include "engine/physics/fast_path/collision/soup_manifold.hpp"
 

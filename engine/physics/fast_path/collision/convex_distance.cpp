@@ -1,4 +1,4 @@
-// The closest-point search between two convex cores (detail/convex_distance.hpp): the usual
+// The closest-point search between two convex cores (convex_distance.hpp): the usual
 // iteration on the cores' difference, each step's simplex reduced to the part nearest the origin
 // by the closest-point formulas for a segment, a triangle and a tetrahedron's faces; a cylinder
 // against a triangle by the nearest points of the face and of each edge instead.

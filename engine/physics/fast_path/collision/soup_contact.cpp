@@ -21,16 +21,15 @@
 #include <memory>
 #include <vector>
 
-#include "engine/physics/fast_path/collision/soup_contacts.hpp"
-
 #include "engine/physics/detail/bullet_state.hpp"
+#include "engine/physics/detail/soup_triangle.hpp"
 #include "engine/physics/fast_path/collision/apart_convex.hpp"
 #include "engine/physics/fast_path/collision/compound_pair.hpp"
 #include "engine/physics/fast_path/collision/convex_distance.hpp"
+#include "engine/physics/fast_path/collision/soup_contacts.hpp"
 #include "engine/physics/fast_path/collision/soup_leaf_cache.hpp"
 #include "engine/physics/fast_path/collision/soup_manifold.hpp"
 #include "engine/physics/fast_path/collision/soup_part_math.hpp"
-#include "engine/physics/detail/soup_triangle.hpp"
 
 namespace velkstra::physics_detail {
 
