@@ -7,7 +7,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/physics/detail/bullet_state.hpp"
-#include "engine/physics/fast_path/collision/laned_hull_shape.hpp"
+#include "engine/physics/fast_path/fast_path.hpp"
 
 namespace velkstra {
 
@@ -146,10 +146,7 @@ void ConvexPolygonShape3D::set_points(std::vector<Vector3> points) {
 
 std::shared_ptr<BuiltShape> ConvexPolygonShape3D::build() const {
     if (points_.empty()) return nullptr;
-    // The fast path's hull answers as Bullet's to the bit; a shape built while worlds are made
-    // on stock Bullet is Bullet's own.
-    std::unique_ptr<btConvexHullShape> hull =
-        physics_detail::fast_path_default() ? physics_detail::make_laned_hull() : std::make_unique<btConvexHullShape>();
+    std::unique_ptr<btConvexHullShape> hull = physics_detail::FastPath::make_hull();
     for (const Vector3& p : points_) {
         if (!p.is_finite()) return nullptr;
         hull->addPoint(to_bt(p), false);
@@ -157,7 +154,7 @@ std::shared_ptr<BuiltShape> ConvexPolygonShape3D::build() const {
     hull->recalcLocalAabb();
     // Drops the inner points of a cloud, so the support search walks the hull only.
     if (points_.size() > 4) hull->optimizeConvexHull();
-    physics_detail::lay_out_lanes(*hull);
+    physics_detail::FastPath::finish_hull(*hull);
     hull->recalcLocalAabb();
     return finish(std::move(hull), margin());
 }

@@ -1,5 +1,7 @@
 #include "engine/physics/fast_path/fast_path.hpp"
 
+#include "engine/physics/detail/bullet_state.hpp"
+#include "engine/physics/fast_path/collision/laned_hull_shape.hpp"
 #include "engine/physics/fast_path/dynamics/contact_solver.hpp"
 #include "engine/physics/fast_path/dynamics/lean_dynamics_world.hpp"
 
@@ -28,6 +30,12 @@ std::unique_ptr<btDiscreteDynamicsWorld> FastPath::make_world(btDispatcher* disp
 void FastPath::update_box(btCollisionObject& object) {
     if (world_) world_->update_box(object);
 }
+
+std::unique_ptr<btConvexHullShape> FastPath::make_hull() {
+    return fast_path_default() ? make_laned_hull() : std::make_unique<btConvexHullShape>();
+}
+
+void FastPath::finish_hull(btConvexHullShape& hull) { lay_out_lanes(hull); }
 
 void FastPath::own_convex_search(bool on) {
     convex_pairs_.set_own_search(on);

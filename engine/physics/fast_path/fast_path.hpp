@@ -61,6 +61,12 @@ public:
     // off, the pairs answer as Bullet's own do, to the bit.
     void own_convex_search(bool on);
 
+    // A convex hull to add points to: the fast path's laned hull while worlds are made on the fast
+    // path (it answers as Bullet's hull to the bit under either way), else Bullet's own.
+    // `finish_hull` once its points are final.
+    static std::unique_ptr<btConvexHullShape> make_hull();
+    static void finish_hull(btConvexHullShape& hull);
+
     // Casts the castable ones of `count` queries of `world`, each result as if cast alone by the
     // stock ray walk (detail/ray_walk.hpp), through the still soups' windows when
     // `through_windows` (ray_batch.cpp).
