@@ -14,9 +14,6 @@
 #include "engine/math/transform3d.hpp"
 #include "engine/physics/body_contact.hpp"
 #include "engine/physics/collision_object3d.hpp"
-#include "engine/physics/fast_path/dynamics/contact_solver.hpp"
-#include "engine/physics/fast_path/dynamics/lean_dynamics_world.hpp"
-#include "engine/physics/fast_path/collision/soup_ray_cache.hpp"
 #include "engine/physics/physics_material.hpp"
 
 namespace velkstra {
@@ -149,9 +146,9 @@ struct BodyState {
     // estimate (whose small-angle rotation loses precision in single floats) and put in its place.
     btVector3 kinematic_linear{0, 0, 0};
     btVector3 kinematic_angular{0, 0, 0};
-    // Still compounds met by the fast path's batches of rays: how many batches to let walk it before asking again
-    // whether it lies apart from a batch, and how many the last such pause was (it doubles while
-    // the parts keep being near, as an arena's floor always is).
+    // Still compounds met by the fast path's batches of rays: how many batches to let walk it
+    // before asking again whether it lies apart from a batch, and how many the last such pause
+    // was (it doubles while the parts keep being near, as an arena's floor always is).
     std::uint16_t rays_apart_wait = 0;
     std::uint16_t rays_apart_pause = 0;
 
