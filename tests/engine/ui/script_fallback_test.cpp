@@ -46,12 +46,14 @@ std::string describe(const std::vector<Piece>& ps) {
     return s;
 }
 
-// A string of the same number of code points that no face has: what the name would look like
-// drawn as boxes.
-std::string boxes_like(std::string_view text) {
-    std::string s;
-    for (std::size_t i = 0; i < utf8::length(text); ++i) s += utf8::encode(0xE000 + static_cast<char32_t>(i));
-    return s;
+// The body face with no script fallbacks: how the name was drawn before, in boxes.
+FontRef body_alone() {
+    static const FontRef f = [] {
+        FontRef font = Font::load(files::asset_path("fonts/Inter-Regular.otf"));
+        if (font) font->set_script_fallbacks(nullptr);
+        return font;
+    }();
+    return f;
 }
 
 }  // namespace
@@ -80,7 +82,7 @@ TEST(ScriptFallback, LinesSplitIntoRunsByFaceAndDirectionInVisualOrder) {
         {"skin tone stays with its emoji", "👍🏽", {{"👍🏽", EMOJI, false}}},
         {"a family joined by ZWJ is one run", "👨‍👩‍👧", {{"👨‍👩‍👧", EMOJI, false}}},
         {"a keycap asks for the emoji face", "1️⃣", {{"1️⃣", EMOJI, false}}},
-        {"nobody has it: the body face's box", "Ab\uE000", {{"Ab\uE000", INTER, false}}},
+        {"nobody has it: the body face's box", "Ab\u0378", {{"Ab\u0378", INTER, false}}},
     };
     for (const Case& c : cases) {
         const ShapedText& shaped = body()->shape(c.text, 20);
@@ -126,7 +128,8 @@ TEST(ScriptFallback, EachScriptMeasuresAsGlyphsNotBoxes) {
         {"devanagari", "अर्जुन"}, {"thai", "สมชาย"}, {"emoji", "🔥🏁"}};
     for (const auto& [script, name] : names) {
         const ShapedText& shaped = body()->shape(name, 20);
-        const float boxes = body()->string_width(boxes_like(name), 20);
+        ASSERT_TRUE(body_alone());
+        const float boxes = body_alone()->string_width(name, 20);
         EXPECT_GT(shaped.width, 0.0f) << script;
         EXPECT_NE(shaped.width, boxes) << script << " measured as boxes";
         for (const ShapedGlyph& g : shaped.glyphs) {
