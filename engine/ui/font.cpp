@@ -225,12 +225,16 @@ const ShapedText& Font::shape(std::string_view text, int size) const {
     }
 
     ShapedText out;
+    out.glyphs.reserve(cps.size());
+    out.runs.reserve(runs.size());
+    // One buffer for every shaping (main thread only): its arrays are allocated once.
+    static hb_buffer_t* const buf = hb_buffer_create();
     float pen = 0.0f;
     for (const text_runs::Run& run : runs) {
         const Font* face = chain[static_cast<std::size_t>(run.face)];
         const std::uint32_t start = cps[run.first].offset;
         const std::uint32_t end = run.last < cps.size() ? cps[run.last].offset : static_cast<std::uint32_t>(text.size());
-        hb_buffer_t* buf = hb_buffer_create();
+        hb_buffer_clear_contents(buf);
         hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), start, static_cast<int>(end - start));
         if (!simple) {
             hb_buffer_set_direction(buf, run.rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
@@ -255,7 +259,6 @@ const ShapedText& Font::shape(std::string_view text, int size) const {
         }
         shown.width = pen - shown.x;
         out.runs.push_back(shown);
-        hb_buffer_destroy(buf);
     }
     out.width = pen;
     return cache.emplace(std::move(key), std::move(out)).first->second;
