@@ -482,7 +482,10 @@ void FugitifHud::press(Vector2 point, int id) {
         }
         const double wait = gauge.remaining(action);
         if (wait > 0.01) show_feedback(fugitif_texts::energy_wait(wait, en));
+        // Counted only while the round races: the match refuses a defence asked before (it
+        // would otherwise fire at the first racing step).
         if (!defenses_as_input) scene->queue_defense(local, action);
+        else if (frozen_input()) return;
         else if (action == "boost") ++boost_defense_taps;
         else ++brake_defense_taps;
         return;

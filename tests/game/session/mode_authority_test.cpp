@@ -333,7 +333,7 @@ TEST(ModeAuthority, FugitifHostDrivesTheGuestsTruckAndDefenceAndItsMirrorEndsWit
 
     // A defence rides in the input as a request count: asked once, however often it is repeated.
     r.guest_input.brake_defense_serial = 1;
-    r.run(20);
+    r.run(150);  // well past the defence's own time: a repeated count would ask again
     ASSERT_EQ(defences.size(), 1u);
     EXPECT_EQ(defences[0], std::make_pair(1, std::string("brake")));
 
