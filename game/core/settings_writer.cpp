@@ -237,8 +237,6 @@ Status save_config(const ConfigFile& settings, std::string_view name) {
         if (is_name_file(target)) ++revision;
         return Status::Ok;
     }
-    // The folder takes writes again: the disk is the record from here on.
-    held.erase(target);
 
     // The current version becomes the backup only when it parses and holds what its kind of record
     // always holds; a damaged one is kept aside under a name of its own so it can never replace a
@@ -272,6 +270,8 @@ Status save_config(const ConfigFile& settings, std::string_view name) {
     if (fails(WriteStep::Rename, target)) return Status::CantWrite;
     fs::rename(tmp, target, ec);
     if (ec) return Status::CantWrite;
+    // The folder takes files again: the disk is the record from here on.
+    held.erase(target);
     if (is_name_file(target)) ++revision;
 
     if (fails(WriteStep::SyncDirectory, target) || !files::sync_path(target.parent_path())) return Status::CantWrite;
@@ -289,10 +289,10 @@ Status save_text(std::string_view bytes, std::string_view name) {
     int open_error = 0;
     if (!write_synced(tmp, bytes, torn, target, true, &open_error))
         return hold_if_refused(name, bytes, open_error) ? Status::Ok : Status::CantWrite;
-    held.erase(target);
     if (fails(WriteStep::Rename, target)) return Status::CantWrite;
     fs::rename(tmp, target, ec);
     if (ec) return Status::CantWrite;
+    held.erase(target);
     if (fails(WriteStep::SyncDirectory, target) || !files::sync_path(target.parent_path())) return Status::CantWrite;
     return Status::Ok;
 }

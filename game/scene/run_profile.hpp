@@ -21,6 +21,8 @@
 //                       Fugitif scene plays as fast as the machine allows and prints its line,
 //                       at the real pace when it hosts or joins a duel over the LAN
 //                       (--fugitif-host, --fugitif-join=)
+//   --fugitif-port=N    the duel host's port, 0..65535: read by the Fugitif scene, checked here
+//                       so a mistyped port is refused before any round starts
 //   --ui-script=FILE    test hook: JSON lines of timed UI actions played at start (engine/ui/ui_script)
 //   --ui-dump=FILE      test hook: the visible control tree written there at exit (engine/ui/ui_dump)
 //   --real-time         test hook: a scripted headless run keeps the real pace, as a phone does;
