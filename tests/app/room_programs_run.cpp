@@ -288,9 +288,10 @@ TEST(RoomPrograms, AFugitifRoundPlaysToItsResultOnBothPhones) {
 
 // The command-line Fugitif duel between two programs, each after a first start that declared an
 // age of 25–34: the host opens its room and prints its invitation, the guest joins with it, and
-// both play the duel to its status line; neither closes LAN play on its pilot (the stand-alone
-// scene restores the declaration as the main scene does). A data folder and a port of their own;
-// each program is killed at its limit.
+// both play the duel to its end with the same status line; neither closes LAN play on its pilot
+// (the stand-alone scene restores the declaration as the main scene does), and the link keeps the
+// guest past the room's admission window. A data folder and a port of their own; each program is
+// killed at its limit.
 TEST(RoomPrograms, ACommandLineFugitifDuelOpensForPilotsWhoDeclaredTheirAge) {
     constexpr int DUEL_SECONDS = 200;
     Phone host, guest;
@@ -322,8 +323,16 @@ TEST(RoomPrograms, ACommandLineFugitifDuelOpensForPilotsWhoDeclaredTheirAge) {
     for (const std::string* out : {&host_out, &guest_out}) {
         EXPECT_EQ(out->find("LAN play is closed"), std::string::npos) << *out;
         EXPECT_EQ(out->find("Fugitif duel refused"), std::string::npos) << *out;
-        EXPECT_NE(out->find("FUGITIF_MATCH variant=duel"), std::string::npos) << *out;
     }
     EXPECT_EQ(host.exit_code(), 0) << host_out;
     EXPECT_EQ(guest.exit_code(), 0) << guest_out;
+    // The round is played to its own end (not to a lost link), and the guest's line is the host's.
+    const auto status_line = [](const std::string& out) {
+        const std::size_t at = out.find("FUGITIF_MATCH variant=duel ");
+        return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+    };
+    const std::string line = status_line(host_out);
+    EXPECT_TRUE(line.find(" reason=elimination ") != std::string::npos || line.find(" reason=time_limit ") != std::string::npos)
+        << host_out;
+    EXPECT_EQ(status_line(guest_out), line) << guest_out;
 }
