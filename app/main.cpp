@@ -3,9 +3,13 @@
 // match server.
 //
 // Exit codes: 0 a normal end (also on SIGINT or SIGTERM, which quit through the scene's own quit
-// path); 1 a broken install or a failed capture; 2 a command line that cannot run; 3 a
-// diagnostic round that ended before its status line; 4 a UI script action that could not run
-// (or a UI dump that could not be written).
+// path); 1 a broken install or a failed capture; 2 a command line that cannot run (on the server
+// also a job it cannot host, or a link that failed); 3 a diagnostic round that ended before its
+// status line; 4 a UI script action that could not run (or a UI dump that could not be written).
+//
+// The server (`--server --job=...`) builds none of the game's globals, no renderer and no UI: its
+// tree holds the job's match, its link and the silent audio, and its one line on stdout is the
+// instance's report.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -46,6 +50,9 @@
 #include "game/scene/king_scene.hpp"
 #include "game/scene/mode_scenes.hpp"
 #include "game/scene/run_profile.hpp"
+#include "game/server/relay_standin_link.hpp"
+#include "game/server/server_instance.hpp"
+#include "game/server/worker_job.hpp"
 #include "game/vehicles/cartoon_models.hpp"
 
 using namespace velkstra;
@@ -100,6 +107,40 @@ void start_stand_alone(const game::RunProfile& run, SceneTree& tree) {
     }
 }
 
+// A match-server run: the job read whole first (a job that cannot be hosted ends the run with
+// its reason), then the instance's tree at the real pace until it reports.
+int run_server(const game::RunProfile& run, UiScript ui_script) {
+    os::set_feature("headless", true);
+    os::set_feature("server", true);
+    Result<game::WorkerJob> job = game::WorkerJob::load(run.job_source);
+    if (!job.ok()) {
+        std::fprintf(stderr, "velkstra: the job %s cannot be hosted (%s)\n", run.job_source.c_str(), job.reason().c_str());
+        std::printf("%s\n", records::to_json(Record{{"ok", false}, {"reason", "job_" + job.reason()}}).c_str());
+        std::fflush(stdout);
+        return 2;
+    }
+    SceneTree tree;
+    std::signal(SIGINT, on_stop_signal);
+    std::signal(SIGTERM, on_stop_signal);
+    auto* server = static_cast<game::ServerInstance*>(tree.set_current_scene_now(
+        std::make_unique<game::ServerInstance>(std::move(job.value()), std::make_unique<game::RelayStandInLink>())));
+    UiScriptRunner* script_runner = nullptr;
+    if (!run.ui_script_path.empty()) {
+        script_runner = static_cast<UiScriptRunner*>(tree.add_global(std::make_unique<UiScriptRunner>(std::move(ui_script))));
+        script_runner->quit = [server] { server->stop(); };
+    }
+    run_loop(tree, run, [server] { server->stop(); }, {});
+    bool hooks_ok = !script_runner || script_runner->succeeded();
+    if (!run.ui_dump_path.empty() && !ui_dump::write(tree, run.ui_dump_path)) {
+        std::fprintf(stderr, "velkstra: the ui dump could not be written to %s\n", run.ui_dump_path.c_str());
+        hooks_ok = false;
+    }
+    std::printf("%s\n", records::to_json(server->report()).c_str());
+    std::fflush(stdout);
+    if (!hooks_ok && tree.exit_code() == 0) return 4;
+    return tree.exit_code();
+}
+
 bool display_available() {
     const auto x = os::env("DISPLAY");
     const auto w = os::env("WAYLAND_DISPLAY");
@@ -138,6 +179,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (run.server()) return run_server(run, std::move(ui_script));
     // The Fugitif transaction sandbox writes its lab files only when both switches are given.
     game::SandboxStore::allow(os::env("QZ_FUGITIF_TRANSACTION_SANDBOX").value_or("") == "1" &&
                               std::find(args.begin(), args.end(), "--fugitif-transaction-tests") != args.end());

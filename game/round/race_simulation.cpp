@@ -108,7 +108,19 @@ VehicleBody* RaceSimulation::make_vehicle(const std::string& node_name, const st
     return body;
 }
 
+namespace {
+
+// A vehicle given with a seat (a server's job) stands as given but for TITAN: the seat's owner
+// chose it in a garage of their own, which this device's pilots know nothing of.
+int seat_vehicle(const Record& looks, int fallback) {
+    const int given = driver_profile::whole(looks.value("vehicle", Record(fallback)), fallback);
+    return given >= 0 && given < vehicle_catalog::COUNT && given != vehicle_catalog::TITAN ? given : 0;
+}
+
+}  // namespace
+
 void RaceSimulation::build_car() {
+    if (!seat_looks.empty() && seat_looks[0].is_object()) selected_vehicle = seat_vehicle(seat_looks[0], selected_vehicle);
     car = make_vehicle("PlayerCar", active_profile["paint"].get<std::string>(), selected_vehicle, 1,
                        active_profile["number"].get<int>());
     apply_cosmetics(*car, active_profile["livery"].get<std::string>(), active_profile["sticker"].get<std::string>(),
@@ -118,7 +130,7 @@ void RaceSimulation::build_car() {
 // A solo match's bots also avoid the names of this device's pilots. The diagnostic run reads
 // nothing of the player's and the server has no pilots of its own.
 std::set<std::string> RaceSimulation::pilots_to_avoid() const {
-    if (diagnostic || dedicated_server) return {};
+    if (!avoids_local_pilots) return {};
     return bot_names::local_pilots();
 }
 
@@ -135,12 +147,18 @@ void RaceSimulation::build_opponents() {
         if (seed > 0) bot->set_competition_seed(KingBot::competition_seed_for(seed, i));
         bot->bot_index = i;
         Record pilot = bot_pilots[i];
+        const std::size_t slot = static_cast<std::size_t>(i) + 1;
+        const bool given = slot < seat_looks.size() && seat_looks[slot].is_object();
+        if (given) {
+            for (const auto& [key, value] : seat_looks[slot].items()) pilot[key] = value;
+            bot_pilots[i] = pilot;
+        }
         int vehicle = driver_profile::whole(pilot.value("vehicle", Record(0)), 0);
         if (weekly_challenge_active() && preset.contains("bot_vehicles") && preset["bot_vehicles"].is_array() &&
             static_cast<int>(preset["bot_vehicles"].size()) > i)
             vehicle = driver_profile::whole(preset["bot_vehicles"][i], vehicle);
         // Whatever chose it, TITAN never takes part in a King round.
-        vehicle = vehicle_catalog::clean_for_king(vehicle);
+        vehicle = given ? seat_vehicle(pilot, vehicle) : vehicle_catalog::clean_for_king(vehicle);
         const int number = car_number::clean(pilot.value("number", Record(i + 2)), i + 2);
         const std::string paint = car_paint::clean(pilot.value("paint", Record("orange")));
         VehicleBody* body = make_vehicle("CPU" + std::to_string(i + 1), paint, vehicle, i + 2, number);
@@ -228,7 +246,7 @@ bool RaceSimulation::start_game(const Record& profile, bool skip_countdown, bool
     build_car();
     build_opponents();
     configure_effects();
-    if (MatchCar* own = cars_.at(0); own && (diagnostic || dedicated_server)) {
+    if (MatchCar* own = cars_.at(0); own && bot_for_slot_zero) {
         own->bot = std::make_unique<KingBot>(-1);
         if (match_seed > 0) own->bot->set_competition_seed(KingBot::competition_seed_for(match_seed, -1));
         own->bot->body = car;

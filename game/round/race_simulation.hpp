@@ -138,6 +138,11 @@ public:
     // The wheels' spray, tyre marks and impact sparks; made by the deriving scene (none: no effects).
     SurfaceEffects* effects = nullptr;
     bool dedicated_server = false;
+    // Slot 0 gets a computer driver of its own, which drives whenever the slot's input source
+    // gives nothing (the diagnostic run; a server seat whose player sends nothing).
+    bool bot_for_slot_zero = false;
+    // The bots' names avoid this device's pilots; off where nothing of the player's is read.
+    bool avoids_local_pilots = true;
     // Nothing draws this round (the server, or a headless diagnostic run without a capture): the
     // work that only shows (wheel animation, trailer wheels, surface effects) is skipped.
     bool draws_nothing = false;
@@ -170,6 +175,10 @@ public:
     // The names of a round's seats when someone else gives them (a friends room: its members and
     // the room's bots, the same on every phone); unset or empty, the match's own draw.
     std::function<std::vector<std::string>()> seat_names;
+    // The looks of the seats when someone else gives them (a server's job), by slot: the record
+    // of slot i > 0 (name, vehicle, paint, number, livery, sticker, marking) replaces what bot
+    // i - 1 drew. Empty: the match's own draw.
+    Record seat_looks = Record::array();
     VehicleBody* make_vehicle(const std::string& node_name, const std::string& paint, int model_id = 0,
                               int driver_id = 1, int racing_number = 0);
     void build_car();

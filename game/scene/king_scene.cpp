@@ -125,6 +125,9 @@ std::shared_ptr<StyleBox> KingScene::observed_panel_style(const Color& colour) c
 void KingScene::ready() {
     diagnostic = run_profile.diagnostic;
     screen_capture = run_profile.capture_path;
+    // The diagnostic run's slot 0 is its bot's, and it reads nothing of the player's.
+    bot_for_slot_zero = diagnostic || dedicated_server;
+    avoids_local_pilots = !bot_for_slot_zero;
     // The diagnostic round is the same round every run, so its status line can be compared and
     // it never ends by chance before the line is due.
     if (diagnostic && match_seed == 0) match_seed = DIAGNOSTIC_SEED;

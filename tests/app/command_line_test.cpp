@@ -2,6 +2,7 @@
 // signal through the program's own quit.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "support/program_run.hpp"
@@ -37,6 +38,10 @@ TEST(CommandLine, HelpAndRefusalsAnswerAtOnce) {
         // A capture pictures the diagnostic round; alone it would wait for a round forever.
         {"--headless --capture=shot.png", 2, "add --diagnostic"},
         {"--server --diagnostic --capture=shot.png", 2, "--server"},
+        // The server plays the match of a job, and a job is the server's only.
+        {"--server", 2, "add --job=FILE"},
+        {"--headless --job=job.json", 2, "add --server"},
+        {"--server --job=/nonexistent/job.json", 2, "\"reason\":\"job_unreadable\""},
     };
     for (const Case& c : cases) {
         const ProgramRun r = run(c.args);
@@ -46,12 +51,43 @@ TEST(CommandLine, HelpAndRefusalsAnswerAtOnce) {
 }
 
 TEST(CommandLine, HeadlessAndServerRunsEndOnSigtermAndSayWhatTheyDo) {
-    const ProgramRun server = run("--server", 3);
+    velkstra::test_support::TempDir jobs;
+    const std::string job = (jobs / "king.json").string();
+    std::ofstream(job) << R"({"id": "s-1", "match_id": "m-1", "worker_token": "t", "options": {"participants": 2},
+                             "players": [{"pid": "a", "name": "Alice", "vehicle": 1},
+                                         {"pid": "b", "bot": true, "name": "Robot", "vehicle": 2}]})";
+    const ProgramRun server = run("--server --job=" + job, 3);
     EXPECT_EQ(server.exit_code, 0) << server.out;
-    EXPECT_NE(server.out.find("no connection is accepted"), std::string::npos) << server.out;
+    EXPECT_NE(server.out.find("no relay link yet"), std::string::npos) << server.out;
     EXPECT_NE(server.out.find("stopping on signal"), std::string::npos) << server.out;
+    EXPECT_NE(server.out.find(R"({"ok":false,"job":"s-1","mode":"king","reason":"stopped"})"), std::string::npos) << server.out;
+    EXPECT_EQ(server.out.find("renderer"), std::string::npos) << "the server makes no renderer\n" << server.out;
 
     const ProgramRun headless = run("--headless", 3);
     EXPECT_EQ(headless.exit_code, 0) << headless.out;
     EXPECT_NE(headless.out.find("renderer null"), std::string::npos) << "headless draws nothing\n" << headless.out;
+}
+
+TEST(CommandLine, TheServerReadsItsJobFromStandardInputAndRefusesWhatItCannotHost) {
+    struct Case {
+        const char* job;
+        const char* says;
+    };
+    const Case cases[] = {
+        {R"({"id": "s-2", "mode": "coliseum", "match_id": "m", "worker_token": "t",
+             "players": [{"pid": "a", "name": "A", "vehicle": 1}]})",
+         R"("mode":"coliseum","reason":"mode_not_hosted")"},
+        {R"({"id": "s-3", "match_id": "m", "worker_token": "t", "options": {"participants": 3},
+             "players": [{"pid": "a", "name": "A", "vehicle": 1}]})",
+         R"({"ok":false,"reason":"job_seat_count"})"},
+        {"{\"id\":", R"({"ok":false,"reason":"job_not_json"})"},
+    };
+    for (const Case& c : cases) {
+        velkstra::test_support::TempDir jobs;
+        const std::string job = (jobs / "job.json").string();
+        std::ofstream(job) << c.job;
+        const ProgramRun r = run("--server --job=- < '" + job + "'");
+        EXPECT_EQ(r.exit_code, 2) << c.job << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.job << "\n" << r.out;
+    }
 }
