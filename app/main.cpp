@@ -101,7 +101,7 @@ void start_stand_alone(const game::RunProfile& run, SceneTree& tree) {
     } else if (run.scene == "fugitif/match") {
         tree.set_current_scene_now(std::make_unique<game::FugitifMatchScene>(run));
     } else if (run.scene == "fugitif/garage") {
-        tree.set_current_scene_now(game::mode_scenes::fugitif_garage_scene(run, false));
+        tree.set_current_scene_now(game::mode_scenes::fugitif_garage_scene(run));
     } else {
         tree.set_current_scene_now(std::make_unique<game::ColiseumInventoryScene>());
     }
@@ -186,11 +186,10 @@ int main(int argc, char** argv) {
     if (run.headless()) os::set_feature("headless", true);
     game::Profiler::set_request(run.performance_profile, run.coliseum_profile);
     game::ReportUpload::local_port = run.diagnostic_upload_local;
-    if (run.server()) os::set_feature("server", true);
 
     // The car models are part of the install; without them the game would draw stand-in boxes,
-    // so a broken install stops here with the list of what is missing. The server draws nothing.
-    if (!run.server()) {
+    // so a broken install stops here with the list of what is missing.
+    {
         const std::vector<std::string> missing = game::cartoon_models::check_assets(files::assets_dir());
         if (!missing.empty()) {
             log::error(game::cartoon_models::missing_assets_message(missing));
@@ -246,15 +245,14 @@ int main(int argc, char** argv) {
     } else {
         // The language comes first: the main scene's texts are translated as they are built. The
         // diagnostic round is an automatic check that reads and saves nothing of the player's, in
-        // French; the server registers the translations but never shows the picker.
-        if (!run.diagnostic) tree.add_global(std::make_unique<game::Language>(!run.server()));
+        // French.
+        if (!run.diagnostic) tree.add_global(std::make_unique<game::Language>(true));
         // The age access node: restores the active pilot's age declaration or asks for it once the
         // login screen has stored the player's first choice between guest and Google.
-        if (!run.diagnostic && !run.server())
+        if (!run.diagnostic)
             tree.add_global(std::make_unique<game::AccessController>([] { return game::login_choice::mode(); }));
-        // The main scene: King rounds, the diagnostic run and the dedicated server's waiting scene.
+        // The main scene: King rounds and the diagnostic run.
         auto made_scene = std::make_unique<game::KingScene>();
-        made_scene->dedicated_server = run.server();
         made_scene->run_profile = run;
         tree.set_current_scene_now(std::move(made_scene));
     }
@@ -268,7 +266,7 @@ int main(int argc, char** argv) {
             tree.quit(code);
         }
     };
-    game::coliseum_launch::set_scene_switch(game::mode_scenes::scene_switch(run, run.server()));
+    game::coliseum_launch::set_scene_switch(game::mode_scenes::scene_switch(run));
     if (window) tree.set_input_poller([end_current, window] {
             if (!window->poll_events()) end_current(0);
         });
@@ -277,8 +275,6 @@ int main(int argc, char** argv) {
         script_runner = static_cast<UiScriptRunner*>(tree.add_global(std::make_unique<UiScriptRunner>(std::move(ui_script))));
         script_runner->quit = [end_current] { end_current(0); };
     }
-    if (run.server())
-        log::info("server: waiting for a match; online matches are not built yet, so no connection is accepted");
 
     // A headless capture simulates up to its moment without drawing: only the frame it saves is
     // drawn (the shaders' clock follows simulated time, so the picture is the same).

@@ -127,8 +127,7 @@ void RaceSimulation::build_car() {
                     active_profile["marking"].get<std::string>());
 }
 
-// A solo match's bots also avoid the names of this device's pilots. The diagnostic run reads
-// nothing of the player's and the server has no pilots of its own.
+// A solo match's bots also avoid the names of this device's pilots, where the match reads them.
 std::set<std::string> RaceSimulation::pilots_to_avoid() const {
     if (!avoids_local_pilots) return {};
     return bot_names::local_pilots();

@@ -88,8 +88,7 @@ public:
     const VehicleDrive& player_drive() const;
     // The bots, by bot index (taking part or not).
     std::vector<KingBot*> opponents() const;
-    // The computer driver of slot 0 when no person drives it: always in the diagnostic run, and
-    // on a server instance while the seat's player sends nothing. Null elsewhere.
+    // The computer driver of slot 0 when no person drives it (see bot_for_slot_zero). Null elsewhere.
     KingBot* seat_driver() const;
     // A car's typed state, by body (null for a body that is not a car of this match).
     MatchCar* match_car(const RigidBody3D* body) const { return cars_.find(body); }
@@ -137,13 +136,12 @@ public:
     std::vector<StaticBody3D*> solid_objects;
     // The wheels' spray, tyre marks and impact sparks; made by the deriving scene (none: no effects).
     SurfaceEffects* effects = nullptr;
-    bool dedicated_server = false;
     // Slot 0 gets a computer driver of its own, which drives whenever the slot's input source
     // gives nothing (the diagnostic run; a server seat whose player sends nothing).
     bool bot_for_slot_zero = false;
     // The bots' names avoid this device's pilots; off where nothing of the player's is read.
     bool avoids_local_pilots = true;
-    // Nothing draws this round (the server, or a headless diagnostic run without a capture): the
+    // Nothing draws this round (a match server, or a headless diagnostic run without a capture): the
     // work that only shows (wheel animation, trailer wheels, surface effects) is skipped.
     bool draws_nothing = false;
     bool diagnostic = false;

@@ -126,12 +126,12 @@ void KingScene::ready() {
     diagnostic = run_profile.diagnostic;
     screen_capture = run_profile.capture_path;
     // The diagnostic run's slot 0 is its bot's, and it reads nothing of the player's.
-    bot_for_slot_zero = diagnostic || dedicated_server;
+    bot_for_slot_zero = diagnostic;
     avoids_local_pilots = !bot_for_slot_zero;
     // The diagnostic round is the same round every run, so its status line can be compared and
     // it never ends by chance before the line is due.
     if (diagnostic && match_seed == 0) match_seed = DIAGNOSTIC_SEED;
-    draws_nothing = dedicated_server || (diagnostic && screen_capture.empty() && frames_unseen(tree()));
+    draws_nothing = diagnostic && screen_capture.empty() && frames_unseen(tree());
     // Nobody sees the cartoon models there: the cars keep their colliders and plain wheels, and
     // no model or cosmetic picture is decoded.
     if (draws_nothing) models.cartoon_step = nullptr;
@@ -149,7 +149,7 @@ void KingScene::ready() {
     track_lighting::apply(track_lighting::base(), env, *sunlight);
 
     // The diagnostic run reads and writes nothing of the pilot's: no registry, no pilot file.
-    if (!dedicated_server && !diagnostic) {
+    if (!diagnostic) {
         profiles::prepare_installation();
         load_profile();
     }
@@ -159,16 +159,16 @@ void KingScene::ready() {
     arena = add(std::make_unique<Node3D>("Circuit"));
     // A match that starts at once (the diagnostic run) builds the world, the cars and the bots
     // for its own profile: built here too, they would be retired before the first step. The
-    // trailer stays, since start_game keeps the one it finds. Elsewhere the garage (or the
-    // server's wait) shows this scene frozen, so it is built now.
-    const bool starts_at_once = diagnostic && !dedicated_server;
+    // trailer stays, since start_game keeps the one it finds. Elsewhere the garage shows this
+    // scene frozen, so it is built now.
+    const bool starts_at_once = diagnostic;
     if (!starts_at_once) build_world();
     build_trailer();
     if (!starts_at_once) {
         build_car();
         build_opponents();
     }
-    // Inert where nothing is drawn (the server, a headless diagnostic run without a capture):
+    // Inert where nothing is drawn (a headless diagnostic run without a capture):
     // nobody sees them there, so nothing is built or sampled.
     auto surface = std::make_unique<SurfaceEffects>();
     surface->simulation_only = draws_nothing;
@@ -191,9 +191,9 @@ void KingScene::ready() {
     cam->far = 260.0f;
     camera = add(std::move(cam));
     effects->camera = camera;
-    // The HUD, input, camera rig and screens exist only where someone watches: not on the server,
-    // not in a headless run that captures nothing.
-    if (run_profile.draws() && !dedicated_server) {
+    // The HUD, input, camera rig and screens exist only where someone watches: not in a
+    // headless run that captures nothing.
+    if (run_profile.draws()) {
         presentation = add(std::make_unique<KingPresentation>(*this));
         presentation->garage_factory = [this] { return std::make_unique<GarageMenu>(this); };
         presentation->set_up(*camera);
@@ -204,26 +204,22 @@ void KingScene::ready() {
         presentation->pilot_roster = [this] { return pilot_roster; };
     }
 
-    // Slot 0: the player's touches and keys; on a server instance the seat's player, whose
-    // latest input a session delivers; the diagnostic run leaves it to its bot.
-    if (dedicated_server) set_input_source(0, std::make_unique<LatestInput>());
-    else if (!diagnostic && presentation) set_input_source(0, presentation->make_input_source());
+    // Slot 0: the player's touches and keys; the diagnostic run leaves it to its bot.
+    if (!diagnostic && presentation) set_input_source(0, presentation->make_input_source());
 
     update_trailer(0.0);
     reset_round();
     camera_snapped.emit(1.0);
 
-    if (dedicated_server) {
-        menu_is_open = true;
-    } else if (diagnostic) {
+    if (diagnostic) {
         start_game(diagnostic_profile(), true, false);
     } else {
         open_garage();
     }
-    // Sound: the mixer where someone listens, the silent impact observer on the server.
+    // Sound: the mixer where someone listens.
     audio_manager = king_audio_feed::attach(*this, run_profile.draws());
-    // Off the server, the profiler (a developer's request or the admin lab) may watch the rounds.
-    if (!dedicated_server) Profiler::attach(*this, "king");
+    // The profiler (a developer's request or the admin lab) may watch the rounds.
+    Profiler::attach(*this, "king");
     // The settings page shows the mixer's levels and hands the player's changes to it.
     auto* mixer = dynamic_cast<GameAudio*>(audio_manager);
     auto* garage = presentation ? dynamic_cast<GarageMenu*>(&presentation->flow().garage()) : nullptr;
@@ -232,7 +228,7 @@ void KingScene::ready() {
         mixer->show_preferences = [garage](double m, double e, bool muted) { garage->set_audio_preferences(m, e, muted); };
         garage->audio_settings_changed.connect(mixer, [mixer](double m, double e, bool muted) { mixer->set_preferences(m, e, muted); });
     }
-    if (!dedicated_server) set_up_room(garage);
+    set_up_room(garage);
 }
 
 void KingScene::set_up_room(GarageMenu* garage) {
@@ -361,7 +357,7 @@ SteeringJoystick* KingScene::steering_joystick() { return presentation ? present
 DrivingFeedback* KingScene::driving_feedback() { return presentation ? presentation->feedback() : nullptr; }
 
 bool KingScene::reload_active_profile() {
-    if (dedicated_server || diagnostic) return false;
+    if (diagnostic) return false;
     load_profile();
     configure_profile(active_profile);
     return true;
@@ -380,7 +376,7 @@ void KingScene::load_profile() {
 }
 
 void KingScene::save_profile() {
-    if (dedicated_server || diagnostic) return;
+    if (diagnostic) return;
     const std::string id = profiles::active();
     // The pending pilot (a roster being chosen) has no file of its own to write.
     if (!pilot_id::names_pilot(id)) return;
@@ -613,8 +609,7 @@ void KingScene::apply_cosmetics(RigidBody3D& body, const std::string& livery, co
     visual["sticker"] = sticker;
     visual["marking"] = marking;
     body.set_meta(vehicle_metas::PILOT_VISUAL, visual);
-    // The headless server draws nothing, so it dresses nothing.
-    if (!dedicated_server) car_cosmetics::apply(body, livery, sticker, false, marking);
+    car_cosmetics::apply(body, livery, sticker, false, marking);
 }
 
 // --- input (the touch pads and keys belong to the presentation) ---
@@ -648,7 +643,7 @@ void KingScene::present_driving(bool on_deck) {
 }
 
 std::string KingScene::take_due_capture() {
-    if (dedicated_server || screen_capture.empty() || !(racing_time > CAPTURE_SECONDS)) return {};
+    if (screen_capture.empty() || !(racing_time > CAPTURE_SECONDS)) return {};
     std::string path = screen_capture;
     screen_capture.clear();
     return path;
@@ -701,7 +696,6 @@ void KingScene::refresh_pilot_identity() {
         if (row.value("bot", false)) row["name"] = name;
         pilot_roster.push_back(row);
         if (Node* old = body->find_child("PilotName", false)) retire(old);
-        if (dedicated_server) continue;
         auto tag = std::make_unique<Label3D>("PilotName");
         tag->text = text::left(row.value("name", name), 24);
         tag->font = "fonts/BarlowCondensed-ExtraBold.ttf";
@@ -733,7 +727,6 @@ king_progression::Context context_of(const KingScene& scene) {
 }  // namespace
 
 void KingScene::record_progression() {
-    if (dedicated_server) return;
     // A round that records nothing must not show the report of the one before.
     last_progression_report = Record::object();
     // The diagnostic run credits nothing; a weekly attempt is the weekly service's to credit.
@@ -767,7 +760,7 @@ void KingScene::end_program(int code) {
 
 void KingScene::record_abandon() {
     if (weekly_challenge_active()) return;  // the weekly service captures its own abandonment
-    if (dedicated_server || diagnostic || progression_profile_id.empty()) return;
+    if (diagnostic || progression_profile_id.empty()) return;
     if (!session_started || match_info.is_complete()) return;
     if (!(racing_time > 0.0 || match_info.round_number > 1)) return;
     if (match_info.phase != MatchPhase::Racing) return;

@@ -4,10 +4,11 @@
 // cars' looks, the camera, the diagnostic run's status line, progression recording and the pilot
 // roster of the round.
 //
-// Set-up happens once, when the scene enters the tree (ready): set `dedicated_server` before
-// that. With "--diagnostic" a six-car King match starts at once on the docks with the player's
-// car driven by a bot; nothing is read from or written to the per-user data directory, and at
-// the end of the 1080th racing step one compact JSON line
+// Set-up happens once, when the scene enters the tree (ready): set `run_profile` before that.
+// It is never a match server (server/ has a scene of its own). With "--diagnostic" a six-car
+// King match starts at once on the docks with the player's car driven by a bot; nothing is read
+// from or written to the per-user data directory, and at the end of the 1080th racing step one
+// compact JSON line
 //   {"car_position":[x,y,z],"hold":h,"on_deck":b,"scene_runs":true,"speed":s}
 // goes to the status output and the program quits (unless a screenshot is still pending).
 #pragma once
@@ -54,7 +55,7 @@ public:
     KingScene();
     ~KingScene() override;
 
-    // How the program runs (window, headless, server, diagnostic, capture); set before the
+    // How the program runs (window, headless, diagnostic, capture); set before the
     // scene enters the tree. The default is a plain game in a window.
     RunProfile run_profile;
 
@@ -67,7 +68,7 @@ public:
     DrivingFeedback* driving_feedback() override;
     bool reload_active_profile() override;
     const ModeRegistry* modes() const override { return &mode_registry; }
-    bool uses_pilot_files() const override { return !diagnostic && !dedicated_server; }
+    bool uses_pilot_files() const override { return !diagnostic; }
 
     // The program's own quit: a round in progress is recorded as abandoned (where anything is
     // recorded), then the tree quits with `code`.
@@ -80,11 +81,10 @@ public:
     Camera3D* camera = nullptr;
     // The HUD, input, camera rig and screens (built at set-up, after the camera).
     KingPresentation* presentation = nullptr;
-    // The friends room this phone hosts or joins (`network`), and its lobby over the menu; none
-    // on the server.
+    // The friends room this phone hosts or joins (`network`), and its lobby over the menu.
     RoomSession* network = nullptr;
     FriendsLobby* lobby = nullptr;
-    // The sound (the mixer, or the server's silent impact observer); null where nobody listens.
+    // The sound (the mixer); null where nobody listens.
     ImpactAudio* audio_manager = nullptr;
     std::string progression_profile_id;
     Record pilot_roster = Record::array();
@@ -132,7 +132,6 @@ public:
     std::optional<int> observed_track_id() const override { return track_id(); }
     bool observed_has_circuit() const override { return route != nullptr; }
     std::optional<bool> observed_render_enabled() const override { return !draws_nothing; }
-    std::optional<bool> observed_dedicated_server() const override { return dedicated_server; }
     std::optional<int> observed_cars() const override { return static_cast<int>(competitors().size()); }
     std::vector<int> observed_models() const override;
     bool observed_pause_visible() const override;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -123,6 +124,8 @@ TEST(ServerInstance, AKingJobPlaysItsSeatsWithNothingDrawn) {
     EXPECT_EQ(drawn.geometry, 0) << "no mesh, label or particle system: nothing carries a material or texture";
     EXPECT_EQ(drawn.textured, 0);
     EXPECT_EQ(drawn.scenery, 0) << "no camera, light or environment";
+    EXPECT_EQ(match->effects, nullptr) << "no spray, marks or sparks to simulate";
+    EXPECT_EQ(match->find_child("GameAudio", false), nullptr);
 
     // The cars are the seats': names and vehicles from the job.
     const std::vector<std::string> names = match->driver_names();
@@ -152,6 +155,7 @@ TEST(ServerInstance, AKingJobPlaysItsSeatsWithNothingDrawn) {
     run.step(3 * STEPS_PER_SECOND, [&] { run.link->deliver("pid-0", pedals(true, false)); });
     EXPECT_GT((cars[3]->global_position() - backing).length(), 5.0f) << "seat 3's bot took over";
 
+    EXPECT_TRUE(std::filesystem::is_empty(run.data.path())) << "no pilot, ledger or setting is read into being";
     EXPECT_TRUE(run.server->report().empty());
     run.server->stop();
     EXPECT_TRUE(run.tree.quit_requested());
