@@ -89,21 +89,15 @@ void RaceSimulation::configure_profile(const Record& profile) {
 
 // --- cars ---
 
-std::unique_ptr<VehicleBody> RaceSimulation::create_vehicle_body(int model_id) {
-    return vehicle_factory::create_vehicle_body(model_id);
-}
-
-VehicleParts RaceSimulation::decorate_vehicle(VehicleBody&, const std::string&, int, int, int) { return {}; }
-
 VehicleBody* RaceSimulation::make_vehicle(const std::string& node_name, const std::string& paint, int model_id,
                                           int driver_id, int racing_number) {
     // The factory configures the body for its model: mass, centre of mass, catalogue metas,
     // friction, damping and contact reporting.
-    std::unique_ptr<VehicleBody> made = create_vehicle_body(model_id);
+    std::unique_ptr<VehicleBody> made = builder->vehicle_body(model_id);
     made->set_name(node_name);
     VehicleBody* body = add(std::move(made));
     const std::string colour = std::string(car_paint::COLORS[car_paint::index_of(Record(paint))]);
-    const VehicleParts parts = decorate_vehicle(*body, colour, model_id, driver_id, racing_number);
+    const VehicleParts parts = builder->dress_vehicle(*body, colour, model_id, driver_id, racing_number);
     cars_.add(body, parts);
     return body;
 }
@@ -123,7 +117,7 @@ void RaceSimulation::build_car() {
     if (!seat_looks.empty() && seat_looks[0].is_object()) selected_vehicle = seat_vehicle(seat_looks[0], selected_vehicle);
     car = make_vehicle("PlayerCar", active_profile["paint"].get<std::string>(), selected_vehicle, 1,
                        active_profile["number"].get<int>());
-    apply_cosmetics(*car, active_profile["livery"].get<std::string>(), active_profile["sticker"].get<std::string>(),
+    builder->apply_cosmetics(*car, active_profile["livery"].get<std::string>(), active_profile["sticker"].get<std::string>(),
                     active_profile["marking"].get<std::string>());
 }
 
@@ -168,7 +162,7 @@ void RaceSimulation::build_opponents() {
         if (!visual.is_object()) visual = Record::object();
         for (const auto& [key, value] : pilot.items()) visual[key] = value;
         body->set_meta(vehicle_metas::PILOT_VISUAL, visual);
-        apply_cosmetics(*body, pilot.value("livery", std::string("plain")), pilot.value("sticker", std::string("none")),
+        builder->apply_cosmetics(*body, pilot.value("livery", std::string("plain")), pilot.value("sticker", std::string("none")),
                         pilot.value("marking", std::string()));
         MatchCar& seat = *cars_.find(body);
         bot->body = body;
@@ -218,6 +212,11 @@ void RaceSimulation::clear_input_state() {
 bool RaceSimulation::start_game(const Record& profile, bool skip_countdown, bool persist) {
     const Record* vehicle = profile.is_object() && profile.contains("vehicle") ? &profile["vehicle"] : nullptr;
     if (vehicle && driver_profile::whole(*vehicle, 0) == vehicle_catalog::TITAN) return false;
+    // Nothing to play on without a builder.
+    if (!builder) {
+        log::error("King round " + name() + " has no builder: no match starts");
+        return false;
+    }
     start_prepared.emit();
     // Every match gets its own id: round records are keyed by it, and a reused id would turn
     // the new match's rounds into duplicates of the old one's.
@@ -236,8 +235,8 @@ bool RaceSimulation::start_game(const Record& profile, bool skip_countdown, bool
     while (arena->child_count() > 0) retire(arena->child(arena->child_count() - 1));
     solid_objects.clear();
     ground_body = nullptr;
-    build_world();
-    if (!trailer_body) build_trailer();
+    builder->build_world(*this);
+    if (!trailer_body) builder->build_trailer(*this);
 
     cars_.clear(retired_);
     car = nullptr;
@@ -358,11 +357,6 @@ void RaceSimulation::quit_match() {
     match_abandoned.emit();
     menu_presented.emit();
 }
-
-// --- worlds the base cannot build ---
-
-void RaceSimulation::build_world() { assert(false && "World collision builder required"); }
-void RaceSimulation::build_trailer() { assert(false && "Trailer collision builder required"); }
 
 // --- scene facts ---
 

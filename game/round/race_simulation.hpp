@@ -5,8 +5,9 @@
 // belong to it too.
 //
 // It is also the game scene the car code reads (GameScene) and the deck scene the deck tests run
-// on (DeckScene). A deriving scene fills the hooks: world and trailer building, car bodies and
-// looks, presentation. The base alone has no world, no trailer and no screen.
+// on (DeckScene). Its world, trailer and cars come from its `builder` (KingRoundBuilder: drawn
+// in the main scene, collision-only on the match server); a deriving scene fills the remaining
+// hooks of what is shown and saved. Without a builder no match starts.
 //
 // Cars: car 0 is the player's `car` (slot 0); car i + 1 carries bot i. Only the first
 // `opponent_count` bots take part; the others sit at the end of the table. competitors() is the
@@ -27,6 +28,7 @@
 #include "engine/core/signal.hpp"
 #include "game/trailer/deck_hold.hpp"
 #include "game/trailer/deck_scene.hpp"
+#include "game/round/king_round_builder.hpp"
 #include "game/round/match_state.hpp"
 #include "game/round/pose_memo.hpp"
 #include "game/round/round_score.hpp"
@@ -73,6 +75,10 @@ public:
 
     explicit RaceSimulation(std::string name = "RaceSimulation");
     ~RaceSimulation() override;
+
+    // Builds the world, the trailer and the cars; set before the first match starts and
+    // outliving the round.
+    KingRoundBuilder* builder = nullptr;
 
     // --- participants ---
     VehicleBody* car = nullptr;  // slot 0's body (car 0 of the table)
@@ -161,7 +167,8 @@ public:
     MatchState::Restored restore(const Record& record);
 
     // --- operations ---
-    // Starts a new match; a profile whose vehicle is TITAN (10) is refused: nothing changes.
+    // Starts a new match; a profile whose vehicle is TITAN (10) is refused, and so is every match
+    // of a round without a builder: nothing changes.
     bool start_game(const Record& profile, bool skip_countdown = false, bool persist = true);
     void configure_profile(const Record& profile);
     void reset_round();
@@ -286,15 +293,8 @@ public:
 protected:
     void step_match(double delta) override { step_round(delta); }
 
-    // --- hooks (base: nothing) ---
-    virtual std::unique_ptr<VehicleBody> create_vehicle_body(int model_id);
-    virtual VehicleParts decorate_vehicle(VehicleBody& body, const std::string& color, int model_id, int driver_id,
-                                    int racing_number);
-    virtual void apply_cosmetics(RigidBody3D& body, const std::string& livery, const std::string& sticker,
-                                 const std::string& marking = "") {}
+    // --- what is shown and saved around the round (base: nothing) ---
     virtual void save_profile() {}
-    virtual void build_world();
-    virtual void build_trailer();
     virtual void configure_effects() {}
     virtual void show_race() { race_shown.emit(); }
     virtual void animate_tractor(double delta, const TruckCommand& command, double route_yaw) {}

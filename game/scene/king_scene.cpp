@@ -89,7 +89,10 @@ std::string hex_rgba(const std::string& color) {
 
 }  // namespace
 
-KingScene::KingScene() : RaceSimulation("Main") { models.cartoon_step = cartoon_models::attach; }
+KingScene::KingScene() : RaceSimulation("Main") {
+    models.cartoon_step = cartoon_models::attach;
+    builder = this;
+}
 KingScene::~KingScene() = default;
 
 Record KingScene::diagnostic_profile() { return Record{{"name", "Diagnostic"}, {"vehicle", 1}, {"track", 0}, {"feel", 1}}; }
@@ -162,8 +165,8 @@ void KingScene::ready() {
     // trailer stays, since start_game keeps the one it finds. Elsewhere the garage shows this
     // scene frozen, so it is built now.
     const bool starts_at_once = diagnostic;
-    if (!starts_at_once) build_world();
-    build_trailer();
+    if (!starts_at_once) build_world(*this);
+    build_trailer(*this);
     if (!starts_at_once) {
         build_car();
         build_opponents();
@@ -458,7 +461,7 @@ void KingScene::build_course_arrows() {
     arrows->cast_shadow = ShadowCasting::Off;
 }
 
-void KingScene::build_world() {
+void KingScene::build_world(RaceSimulation&) {
     build_course_arrows();
     configure_track_lighting();
     WorldHost host = world_host();
@@ -500,7 +503,7 @@ void KingScene::build_side_curb(int side) {
     add_mesh(trailer_body, ramp_entry::CURB_NODE_NAME, ramp_entry::curb_mesh(points), material);
 }
 
-void KingScene::build_trailer() {
+void KingScene::build_trailer(RaceSimulation&) {
     const auto shared = PhysicsMaterial::make(0.65f);
     auto trailer = std::make_unique<AnimatableBody3D>("Trailer");
     trailer->set_physics_material_override(shared);
@@ -582,8 +585,8 @@ void KingScene::roll_trailer_wheels(double metres) {
 
 // --- cars ---
 
-VehicleParts KingScene::decorate_vehicle(VehicleBody& body, const std::string& color, int model_id, int driver_id,
-                                        int racing_number) {
+VehicleParts KingScene::dress_vehicle(VehicleBody& body, const std::string& color, int model_id, int driver_id,
+                                     int racing_number) {
     body.set_meta(vehicle_metas::PILOT_VISUAL,
                   Record{{"vehicle", model_id}, {"number", racing_number}, {"paint_color", hex_rgba(color)}});
     const VehicleParts parts = models.car_model(body, Color::hex(color), model_id, driver_id, racing_number);

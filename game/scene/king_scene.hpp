@@ -1,8 +1,8 @@
-// The main scene: the scene the program starts in and in which King rounds are played. It
-// extends the round engine with everything the engine leaves to its hooks: sky and light, the
-// world of the selected track (on the docks from docks_base), the trailer and the tractor, the
-// cars' looks, the camera, the diagnostic run's status line, progression recording and the pilot
-// roster of the round.
+// The main scene: the scene the program starts in and in which King rounds are played. It is the
+// round's drawn builder (KingRoundBuilder: sky and light, the world of the selected track, on the
+// docks from docks_base, the trailer and the tractor, the cars' models and cosmetics) and fills
+// the round's hooks of what is shown and saved: the camera, the diagnostic run's status line,
+// progression recording and the pilot roster of the round.
 //
 // Set-up happens once, when the scene enters the tree (ready): set `run_profile` before that.
 // It is never a match server (server/ has a scene of its own). With "--diagnostic" a six-car
@@ -43,7 +43,7 @@ class RoomSession;
 class ImpactAudio;
 class KingPresentation;
 
-class KingScene : public RaceSimulation, public ObservedScene, public MenuHost {
+class KingScene : public RaceSimulation, public KingRoundBuilder, public ObservedScene, public MenuHost {
 public:
     static constexpr std::uint64_t DIAGNOSTIC_FRAME = 1080;
     static constexpr double CAPTURE_SECONDS = 4.8;
@@ -141,12 +141,13 @@ public:
 protected:
     void ready() override;
 
-    VehicleParts decorate_vehicle(VehicleBody& body, const std::string& color, int model_id, int driver_id,
-                                  int racing_number) override;
+    // --- KingRoundBuilder: the drawn build ---
+    VehicleParts dress_vehicle(VehicleBody& body, const std::string& color, int model_id, int driver_id,
+                               int racing_number) override;
     void apply_cosmetics(RigidBody3D& body, const std::string& livery, const std::string& sticker,
-                         const std::string& marking = "") override;
-    void build_world() override;
-    void build_trailer() override;
+                         const std::string& marking) override;
+    void build_world(RaceSimulation& round) override;
+    void build_trailer(RaceSimulation& round) override;
     void configure_effects() override;
     void animate_tractor(double delta, const TruckCommand& command, double route_yaw) override;
     void show_race() override;

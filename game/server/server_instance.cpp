@@ -7,7 +7,8 @@
 #include "game/match/slot_input.hpp"
 #include "game/network/king_replica.hpp"
 #include "game/server/match_link.hpp"
-#include "game/server/server_king_match.hpp"
+#include "game/round/race_simulation.hpp"
+#include "game/server/collision_king_builder.hpp"
 
 namespace velkstra::game {
 
@@ -46,8 +47,15 @@ void ServerInstance::ready() {
 }
 
 void ServerInstance::build_match() {
-    auto made = std::make_unique<ServerKingMatch>();
-    ServerKingMatch& m = *made;
+    builder_ = std::make_unique<CollisionKingBuilder>();
+    auto made = std::make_unique<RaceSimulation>("KingMatch");
+    RaceSimulation& m = *made;
+    m.builder = builder_.get();
+    // Nothing draws it; slot 0 is a seat like the others (its bot drives while it is quiet), and
+    // the server has no pilots whose names the bots would avoid.
+    m.draws_nothing = true;
+    m.bot_for_slot_zero = true;
+    m.avoids_local_pilots = false;
     m.match_seed = job_.match_seed();
     std::vector<std::string> names;
     m.seat_looks = Record::array();

@@ -4,7 +4,8 @@
 //
 // Life: at start-up it refuses a job it cannot host (a Coliseum or Fugitif job: their host
 // authority is not built yet, reason "mode_not_hosted"), opens the link (its refusal is the
-// report's reason), builds the King match from the job (the seats' cars, names and looks, the
+// report's reason), builds the King match from the job with the collision-only builder (the
+// seats' cars, names and looks, the
 // options' track and rules, the job's seed), gives each human seat a LatestInput fed by the
 // link (its bot drives while the seat sends nothing) and leaves bot seats to their bots. Then
 // the fixed step runs: after the match's step the silent audio observes every car's contacts,
@@ -32,7 +33,8 @@ class LatestInput;
 struct SlotInput;
 class MatchLink;
 class ServerAudio;
-class ServerKingMatch;
+class CollisionKingBuilder;
+class RaceSimulation;
 
 class ServerInstance : public Node {
 public:
@@ -49,7 +51,7 @@ public:
 
     const WorkerJob& job() const { return job_; }
     /// Null for a job that was refused.
-    ServerKingMatch* match() const { return match_; }
+    RaceSimulation* match() const { return match_; }
     MatchLink* link() const { return link_; }
     ServerAudio* audio() const { return audio_; }
     /// Empty until the run ended.
@@ -69,7 +71,9 @@ private:
     WorkerJob job_;
     std::unique_ptr<MatchLink> pending_link_;
     MatchLink* link_ = nullptr;
-    ServerKingMatch* match_ = nullptr;
+    // The match's builder outlives it: the match is a child node, freed after these members.
+    std::unique_ptr<CollisionKingBuilder> builder_;
+    RaceSimulation* match_ = nullptr;
     ServerAudio* audio_ = nullptr;
     // The human seats' inputs, by slot (null for a bot seat); the match owns them.
     std::vector<LatestInput*> seat_inputs_;

@@ -20,7 +20,7 @@
 #include "game/audio/server_audio.hpp"
 #include "game/catalog/vehicle_metas.hpp"
 #include "game/server/relay_standin_link.hpp"
-#include "game/server/server_king_match.hpp"
+#include "game/round/race_simulation.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velkstra::game {
@@ -95,7 +95,7 @@ SlotInput pedals(bool gas, bool brake) {
 TEST(ServerInstance, AKingJobPlaysItsSeatsWithNothingDrawn) {
     ServerRun run(king_job());
     ASSERT_NE(run.server, nullptr);
-    ServerKingMatch* match = run.server->match();
+    RaceSimulation* match = run.server->match();
     ASSERT_NE(match, nullptr);
     EXPECT_TRUE(run.link->opened);
 

@@ -1,4 +1,4 @@
-#include "game/server/server_king_match.hpp"
+#include "game/server/collision_king_builder.hpp"
 
 #include <string>
 #include <vector>
@@ -11,6 +11,7 @@
 #include "engine/physics/rigid_body3d.hpp"
 #include "engine/render/geometry_instance_3d.hpp"
 #include "game/catalog/vehicle_metas.hpp"
+#include "game/round/race_simulation.hpp"
 #include "game/server/collision_assets.hpp"
 #include "game/trailer/deck_geometry.hpp"
 #include "game/trailer/ramp_entry.hpp"
@@ -35,13 +36,7 @@ bool holds_collider(const Node& node) {
 
 }  // namespace
 
-ServerKingMatch::ServerKingMatch() : RaceSimulation("KingMatch") {
-    draws_nothing = true;
-    bot_for_slot_zero = true;
-    avoids_local_pilots = false;
-}
-
-int ServerKingMatch::strip_drawing(Node& root) {
+int CollisionKingBuilder::strip_drawing(Node& root) {
     int removed = 0;
     for (int i = root.child_count() - 1; i >= 0; --i) {
         Node* child = root.child(i);
@@ -55,14 +50,14 @@ int ServerKingMatch::strip_drawing(Node& root) {
     return removed;
 }
 
-VehicleParts ServerKingMatch::decorate_vehicle(VehicleBody& body, const std::string& color, int model_id, int,
-                                              int racing_number) {
+VehicleParts CollisionKingBuilder::dress_vehicle(VehicleBody& body, const std::string& color, int model_id, int,
+                                                 int racing_number) {
     body.set_meta(vehicle_metas::PILOT_VISUAL, Record{{"vehicle", model_id}, {"number", racing_number}, {"paint_color", color}});
     return collision_assets::car(body, model_id);
 }
 
-void ServerKingMatch::apply_cosmetics(RigidBody3D& body, const std::string& livery, const std::string& sticker,
-                                      const std::string& marking) {
+void CollisionKingBuilder::apply_cosmetics(RigidBody3D& body, const std::string& livery, const std::string& sticker,
+                                           const std::string& marking) {
     Record visual = body.get_meta(vehicle_metas::PILOT_VISUAL, Record::object());
     if (!visual.is_object()) visual = Record::object();
     visual["livery"] = livery;
@@ -71,17 +66,18 @@ void ServerKingMatch::apply_cosmetics(RigidBody3D& body, const std::string& live
     body.set_meta(vehicle_metas::PILOT_VISUAL, visual);
 }
 
-void ServerKingMatch::build_world() {
+void CollisionKingBuilder::build_world(RaceSimulation& round) {
+    const Circuit* route = round.route.get();
     // Built apart from the tree, then stripped: nothing drawn ever enters it.
     Node3D staging("Circuit");
     WorldHost host;
     host.models = &kit_;
     host.arena = &staging;
-    host.circuit = route.get();
-    host.track_id = track_id();
-    host.grid_pose = [this](int index, double distance) { return grid_pose(index, distance); };
+    host.circuit = route;
+    host.track_id = round.track_id();
+    host.grid_pose = [&round](int index, double distance) { return round.grid_pose(index, distance); };
     host.draws = false;
-    if (track_id() == Circuit::DOCKS) docks_base::lay(host);
+    if (round.track_id() == Circuit::DOCKS) docks_base::lay(host);
     world_builder::build(host);
     if (!host.ground) {
         // The least world, as the game builds it when a track cannot be: a floor and the road.
@@ -94,17 +90,20 @@ void ServerKingMatch::build_world() {
         kit_.solid_box(host.ground, Vector3(b.size.x, 1.0f, b.size.y), centre);
     }
     strip_drawing(staging);
-    while (staging.child_count() > 0) arena->add_child(staging.remove_child(staging.child(0)));
-    ground_body = host.ground;
-    solid_objects = host.solid_objects;
+    while (staging.child_count() > 0) round.arena->add_child(staging.remove_child(staging.child(0)));
+    round.ground_body = host.ground;
+    round.solid_objects = host.solid_objects;
 }
 
-void ServerKingMatch::build_trailer() {
+void CollisionKingBuilder::build_trailer(RaceSimulation& round) {
+    constexpr double DECK_WIDTH = RaceSimulation::DECK_WIDTH, DECK_LENGTH = RaceSimulation::DECK_LENGTH;
+    constexpr double DECK_TOP = RaceSimulation::DECK_TOP, RAMP_WIDTH = RaceSimulation::RAMP_WIDTH;
+    constexpr double RAMP_LENGTH = RaceSimulation::RAMP_LENGTH;
     // The colliders of the game's trailer and tractor, in the same order and places.
     const auto shared = PhysicsMaterial::make(0.65f);
     auto trailer = std::make_unique<AnimatableBody3D>("Trailer");
     trailer->set_physics_material_override(shared);
-    trailer_body = add(std::move(trailer));
+    AnimatableBody3D* trailer_body = round.trailer_body = round.add(std::move(trailer));
     const float half = float(DECK_LENGTH / 2);
     kit_.solid_box(trailer_body, Vector3(3.4f, 0.2f, 4.4f), Vector3(0, float(DECK_TOP) - 0.1f, 0));
     for (float side : {-1.0f, 1.0f}) kit_.solid_box(trailer_body, Vector3(0.15f, 0.24f, 4.4f), Vector3(side * 1.55f, 0.7f, 0));
@@ -133,8 +132,8 @@ void ServerKingMatch::build_trailer() {
 
     auto tractor = std::make_unique<AnimatableBody3D>("Tractor");
     tractor->set_physics_material_override(shared);
-    truck_body = add(std::move(tractor));
-    collision_assets::truck(*truck_body);
+    round.truck_body = round.add(std::move(tractor));
+    collision_assets::truck(*round.truck_body);
 }
 
 }  // namespace velkstra::game
