@@ -33,11 +33,13 @@
 #include "engine/ui/ui_script.hpp"
 #include "game/scene/result_pictures.hpp"
 #include "game/coliseum/coliseum_progression.hpp"
+#include "game/coliseum_view/coliseum_room_views.hpp"
 #include "game/diagnostics/crash_trace.hpp"
 #include "game/diagnostics/profiler.hpp"
 #include "game/diagnostics/report_upload.hpp"
 #include "game/dressing/car_cosmetics.hpp"
 #include "game/fugitif/fugitive_simulator.hpp"
+#include "game/fugitif_view/fugitif_room_views.hpp"
 #include "game/scene/fugitif_match_scene.hpp"
 #include "game/fugitif/sandbox_store.hpp"
 #include "game/game_version.hpp"
@@ -50,6 +52,7 @@
 #include "game/scene/king_scene.hpp"
 #include "game/scene/mode_scenes.hpp"
 #include "game/scene/run_profile.hpp"
+#include "game/audio/server_audio.hpp"
 #include "game/server/relay_standin_link.hpp"
 #include "game/server/server_instance.hpp"
 #include "game/server/worker_job.hpp"
@@ -123,7 +126,8 @@ int run_server(const game::RunProfile& run, UiScript ui_script) {
     std::signal(SIGINT, on_stop_signal);
     std::signal(SIGTERM, on_stop_signal);
     auto* server = static_cast<game::ServerInstance*>(tree.set_current_scene_now(
-        std::make_unique<game::ServerInstance>(std::move(job.value()), std::make_unique<game::RelayStandInLink>())));
+        std::make_unique<game::ServerInstance>(std::move(job.value()), std::make_unique<game::RelayStandInLink>(),
+                                               game::ServerAudio::attach)));
     UiScriptRunner* script_runner = nullptr;
     if (!run.ui_script_path.empty()) {
         script_runner = static_cast<UiScriptRunner*>(tree.add_global(std::make_unique<UiScriptRunner>(std::move(ui_script))));
@@ -222,6 +226,9 @@ int main(int argc, char** argv) {
     // The records credit Coliseum and Fugitif results through the modes' own evaluators.
     game::coliseum_progression::register_evaluator();
     game::fugitive_simulator::register_evaluator();
+    // A room's Coliseum and Fugitif rounds get their views from the modes' own view folders.
+    game::coliseum_room_views::install();
+    game::fugitif_room_views::install();
     // Every car model built from here on wears its number, livery and sticker.
     game::car_cosmetics::install();
     // The results pieces show the garage's avatars and portraits and the badge browser's art.

@@ -3,7 +3,6 @@
 #include "engine/core/log.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/physics/rigid_body3d.hpp"
-#include "game/audio/server_audio.hpp"
 #include "game/match/slot_input.hpp"
 #include "game/network/king_replica.hpp"
 #include "game/server/match_link.hpp"
@@ -12,8 +11,8 @@
 
 namespace velkstra::game {
 
-ServerInstance::ServerInstance(WorkerJob job, std::unique_ptr<MatchLink> link)
-    : Node("ServerInstance"), job_(std::move(job)), pending_link_(std::move(link)) {
+ServerInstance::ServerInstance(WorkerJob job, std::unique_ptr<MatchLink> link, SilentAudio silent_audio)
+    : Node("ServerInstance"), job_(std::move(job)), pending_link_(std::move(link)), silent_audio_(std::move(silent_audio)) {
     // After the match's own step: the audio and the snapshot read the step just taken.
     set_physics_process_priority(100);
 }
@@ -66,7 +65,7 @@ void ServerInstance::build_match() {
     m.seat_names = [names] { return names; };
     match_ = add(std::move(made));
     // The silent audio observes the match's cars (its parent is the scene it listens to).
-    audio_ = match_->add(std::make_unique<ServerAudio>());
+    if (silent_audio_) cues_ = silent_audio_(*match_);
 
     seat_inputs_.assign(job_.players.size(), nullptr);
     for (std::size_t slot = 0; slot < job_.players.size(); ++slot) {
@@ -97,8 +96,8 @@ void ServerInstance::receive(const std::string& pid, const SlotInput& input) {
 void ServerInstance::physics_process(double delta) {
     if (!match_ || !report_.empty()) return;
     ++tick_;
-    std::vector<const RigidBody3D*> cars(match_->competitors().begin(), match_->competitors().end());
-    audio_->capture_network_impacts(cars, true);
+    const std::vector<const RigidBody3D*> cars(match_->competitors().begin(), match_->competitors().end());
+    const Record cues = cues_ ? cues_(cars) : Record::array();
 
     const MatchPhase phase = match_->match_info.phase;
     if (phase == MatchPhase::Finished) {
@@ -118,7 +117,7 @@ void ServerInstance::physics_process(double delta) {
     if (tick_ % SNAPSHOT_STEPS != 0) return;
     Record snapshot = KingReplica::snapshot(*match_, match_->match_info.round_number, static_cast<std::int64_t>(tick_),
                                             tick_ % FULL_SNAPSHOT_STEPS == 0);
-    snapshot["audio_events"] = audio_->network_events_record();
+    snapshot["audio_events"] = cues;
     link_->send_snapshot(snapshot);
 }
 

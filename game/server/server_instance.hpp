@@ -1,6 +1,8 @@
 // ServerInstance: the scene of a match-server run (`velkstra --server --job=...`). It holds
 // exactly the match of its job, the job's link and the silent audio; no menu, garage, pilot,
-// language, age screen, mesh, texture or UI control exists in its tree.
+// language, age screen, mesh, texture or UI control exists in its tree. The silent audio (the
+// view tier's ServerAudio, which session code does not include) is handed in as the function
+// that attaches it under the match and observes each step.
 //
 // Life: at start-up it refuses a job it cannot host (a Coliseum or Fugitif job: their host
 // authority is not built yet, reason "mode_not_hosted"), opens the link (its refusal is the
@@ -20,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,12 +30,15 @@
 #include "engine/core/record.hpp"
 #include "game/server/worker_job.hpp"
 
+namespace velkstra {
+class RigidBody3D;
+}
+
 namespace velkstra::game {
 
 class LatestInput;
 struct SlotInput;
 class MatchLink;
-class ServerAudio;
 class CollisionKingBuilder;
 class RaceSimulation;
 
@@ -43,7 +49,12 @@ public:
     static constexpr std::uint64_t SNAPSHOT_STEPS = 2;
     static constexpr std::uint64_t FULL_SNAPSHOT_STEPS = 12;
 
-    ServerInstance(WorkerJob job, std::unique_ptr<MatchLink> link);
+    /// Observes one step's cars (by slot) and answers the impact cues a snapshot carries.
+    using CueObserver = std::function<Record(const std::vector<const RigidBody3D*>& cars)>;
+    /// Adds the silent audio under the match and returns its observer (ServerAudio::attach).
+    using SilentAudio = std::function<CueObserver(Node& match)>;
+
+    ServerInstance(WorkerJob job, std::unique_ptr<MatchLink> link, SilentAudio silent_audio);
     ~ServerInstance() override;
 
     /// Ends the run now (a stop signal): the report says "stopped", the tree quits with 0.
@@ -53,7 +64,6 @@ public:
     /// Null for a job that was refused.
     RaceSimulation* match() const { return match_; }
     MatchLink* link() const { return link_; }
-    ServerAudio* audio() const { return audio_; }
     /// Empty until the run ended.
     const Record& report() const { return report_; }
 
@@ -74,7 +84,8 @@ private:
     // The match's builder outlives it: the match is a child node, freed after these members.
     std::unique_ptr<CollisionKingBuilder> builder_;
     RaceSimulation* match_ = nullptr;
-    ServerAudio* audio_ = nullptr;
+    SilentAudio silent_audio_;
+    CueObserver cues_;
     // The human seats' inputs, by slot (null for a bot seat); the match owns them.
     std::vector<LatestInput*> seat_inputs_;
     std::uint64_t tick_ = 0;

@@ -58,7 +58,7 @@ struct ServerRun {
         auto made = std::make_unique<RelayStandInLink>();
         link = made.get();
         server = static_cast<ServerInstance*>(
-            tree.set_current_scene_now(std::make_unique<ServerInstance>(std::move(job.value()), std::move(made))));
+            tree.set_current_scene_now(std::make_unique<ServerInstance>(std::move(job.value()), std::move(made), ServerAudio::attach)));
     }
     // `each` runs before every step (the players' inputs arriving).
     void step(int count, const std::function<void()>& each = {}) {
@@ -147,8 +147,7 @@ TEST(ServerInstance, AKingJobPlaysItsSeatsWithNothingDrawn) {
     ASSERT_TRUE(run.link->last_snapshot.contains("audio_events"));
     EXPECT_TRUE(run.link->last_snapshot["audio_events"].is_array());
     EXPECT_EQ(run.link->last_snapshot["state"]["cars"].size(), 6u);
-    ASSERT_NE(run.server->audio(), nullptr);
-    EXPECT_EQ(run.server->audio()->parent(), match);
+    EXPECT_NE(match->find_child_as<ServerAudio>("ServerAudio", false), nullptr) << "the silent audio listens to the match";
 
     // A person who goes quiet is driven by the seat's bot until they come back.
     const Vector3 backing = cars[3]->global_position();
