@@ -205,8 +205,20 @@ MatchState::Restored RaceSimulation::restore(const Record& record) {
 
 // --- match lifecycle ---
 
-void RaceSimulation::clear_input_state() {
+void RaceSimulation::drop_inputs() {
     player_drive().steering = 0.0;
+    if (view) view->clear_input_state();
+}
+
+void RaceSimulation::announce_race() {
+    if (view) view->show_race();
+    race_shown.emit();
+}
+
+void RaceSimulation::present_result() {
+    if (view && !view->result_due()) return;
+    result_presented.emit();
+    if (view) view->result_shown();
 }
 
 bool RaceSimulation::start_game(const Record& profile, bool skip_countdown, bool persist) {
@@ -226,7 +238,7 @@ bool RaceSimulation::start_game(const Record& profile, bool skip_countdown, bool
     }
     progression_match_id = next_match_id();
     configure_profile(profile);
-    if (persist) save_profile();
+    if (persist && view) view->save_profile();
 
     if (!arena) {
         auto node = std::make_unique<Node3D>("Circuit");
@@ -243,7 +255,7 @@ bool RaceSimulation::start_game(const Record& profile, bool skip_countdown, bool
 
     build_car();
     build_opponents();
-    configure_effects();
+    if (view) view->configure_effects();
     if (MatchCar* own = cars_.at(0); own && bot_for_slot_zero) {
         own->bot = std::make_unique<KingBot>(-1);
         if (match_seed > 0) own->bot->set_competition_seed(KingBot::competition_seed_for(match_seed, -1));
@@ -256,8 +268,8 @@ bool RaceSimulation::start_game(const Record& profile, bool skip_countdown, bool
     match_info.phase = skip_countdown ? MatchPhase::Racing : MatchPhase::Countdown;
     menu_is_open = false;
     session_started = true;
-    show_race();
-    clear_input_state();
+    announce_race();
+    drop_inputs();
     reset_round();
     countdown_left = skip_countdown ? 0.0 : COUNTDOWN_SECONDS;
     countdown_lead_remaining = skip_countdown ? 0.0 : TRUCK_LEAD_SECONDS;
@@ -317,7 +329,7 @@ void RaceSimulation::freeze_participants(bool frozen) {
 void RaceSimulation::finish_round() {
     if (!match_info.close_round(round_score)) return;
     freeze_participants(true);
-    clear_input_state();
+    drop_inputs();
     cars_.each([](MatchCar& c) { c.drive.reset(); });
     round_finished.emit();
     present_result();
@@ -332,23 +344,23 @@ void RaceSimulation::next_round() {
         return;
     }
     menu_is_open = false;
-    show_race();
+    announce_race();
     reset_round();
     countdown_left = COUNTDOWN_SECONDS;
     countdown_lead_remaining = TRUCK_LEAD_SECONDS;
     freeze_participants(true);
-    clear_input_state();
+    drop_inputs();
     scores_refreshed.emit();
     camera_snapped.emit(1.0);
 }
 
 void RaceSimulation::quit_match() {
-    record_abandon();
+    if (view) view->record_abandon();
     freeze_participants(true);
     menu_is_open = true;
     session_started = false;
     countdown_left = 0.0;
-    clear_input_state();
+    drop_inputs();
     player_drive().reset();
     match_info = MatchState();
     round_score.reset(opponent_count + 1, active_profile.value("duration", 60));

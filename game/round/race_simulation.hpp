@@ -6,8 +6,8 @@
 //
 // It is also the game scene the car code reads (GameScene) and the deck scene the deck tests run
 // on (DeckScene). Its world, trailer and cars come from its `builder` (KingRoundBuilder: drawn
-// in the main scene, collision-only on the match server); a deriving scene fills the remaining
-// hooks of what is shown and saved. Without a builder no match starts.
+// in the main scene, collision-only on the match server); what is shown and saved around it is
+// told to its `view` (KingRoundView), if any. Without a builder no match starts.
 //
 // Cars: car 0 is the player's `car` (slot 0); car i + 1 carries bot i. Only the first
 // `opponent_count` bots take part; the others sit at the end of the table. competitors() is the
@@ -29,6 +29,7 @@
 #include "game/trailer/deck_hold.hpp"
 #include "game/trailer/deck_scene.hpp"
 #include "game/round/king_round_builder.hpp"
+#include "game/round/king_round_view.hpp"
 #include "game/round/match_state.hpp"
 #include "game/round/pose_memo.hpp"
 #include "game/round/round_score.hpp"
@@ -79,6 +80,8 @@ public:
     // Builds the world, the trailer and the cars; set before the first match starts and
     // outliving the round.
     KingRoundBuilder* builder = nullptr;
+    // Told what is shown and saved around the round; none: nothing is.
+    KingRoundView* view = nullptr;
 
     // --- participants ---
     VehicleBody* car = nullptr;  // slot 0's body (car 0 of the table)
@@ -175,6 +178,8 @@ public:
     void finish_round();
     void next_round();
     void quit_match();
+    // A closed round's result on screen: `result_presented`, unless the view holds it back.
+    void present_result();
     void freeze_participants(bool frozen);
     std::vector<std::string> driver_names() const;
     // The names of a round's seats when someone else gives them (a friends room: its members and
@@ -293,20 +298,14 @@ public:
 protected:
     void step_match(double delta) override { step_round(delta); }
 
-    // --- what is shown and saved around the round (base: nothing) ---
-    virtual void save_profile() {}
-    virtual void configure_effects() {}
-    virtual void show_race() { race_shown.emit(); }
-    virtual void animate_tractor(double delta, const TruckCommand& command, double route_yaw) {}
-    virtual void present_driving(bool on_deck) { driving_presented.emit(on_deck); }
-    virtual void present_result() { result_presented.emit(); }
-    virtual void record_abandon() {}
-    // Forgets the player's steering; a scene with touch input also drops its fingers, mouse and
-    // joystick, so nothing held before a round change drives the car after it.
-    virtual void clear_input_state();
 
 
 private:
+    // A round comes on screen: the view, then `race_shown`.
+    void announce_race();
+    // Forgets the player's steering, and has the view drop its fingers, mouse and joystick, so
+    // nothing held before a round change drives the car after it.
+    void drop_inputs();
     const std::vector<CompetitorFacts>& competitor_facts() const;
     std::optional<SlotInput> read_input(int slot);
     // One step of a slot driven from its input.

@@ -92,6 +92,7 @@ std::string hex_rgba(const std::string& color) {
 KingScene::KingScene() : RaceSimulation("Main") {
     models.cartoon_step = cartoon_models::attach;
     builder = this;
+    view = this;
 }
 KingScene::~KingScene() = default;
 
@@ -618,7 +619,6 @@ void KingScene::apply_cosmetics(RigidBody3D& body, const std::string& livery, co
 // --- input (the touch pads and keys belong to the presentation) ---
 
 void KingScene::clear_input_state() {
-    RaceSimulation::clear_input_state();
     if (!presentation) return;
     presentation->input().release_all();
     presentation->input().release_pads();
@@ -633,7 +633,6 @@ std::string KingScene::diagnostic_line(bool on_deck) const {
 }
 
 void KingScene::present_driving(bool on_deck) {
-    RaceSimulation::present_driving(on_deck);
     if (!diagnostic || frames != DIAGNOSTIC_FRAME) return;
     const std::string line = diagnostic_line(on_deck);
     if (status_output) {
@@ -652,23 +651,22 @@ std::string KingScene::take_due_capture() {
     return path;
 }
 
-void KingScene::present_result() {
-    if (diagnostic && frames < DIAGNOSTIC_FRAME) {
-        // The status line describes step 1080 of a round; one that closed earlier has none to
-        // give, and waiting would never end.
-        log::error("diagnostic round ended after " + std::to_string(frames) + " racing steps, before step " +
-                   std::to_string(DIAGNOSTIC_FRAME) + ": no status line");
-        if (tree()) tree()->quit(3);
-        return;
-    }
-    RaceSimulation::present_result();  // a presentation records through its results screen
+bool KingScene::result_due() {
+    if (!(diagnostic && frames < DIAGNOSTIC_FRAME)) return true;
+    // The status line describes step 1080 of a round; one that closed earlier has none to
+    // give, and waiting would never end.
+    log::error("diagnostic round ended after " + std::to_string(frames) + " racing steps, before step " +
+               std::to_string(DIAGNOSTIC_FRAME) + ": no status line");
+    if (tree()) tree()->quit(3);
+    return false;
+}
+
+void KingScene::result_shown() {
+    // A presentation records through its results screen.
     if (!presentation) record_progression();
 }
 
-void KingScene::show_race() {
-    refresh_pilot_identity();
-    RaceSimulation::show_race();
-}
+void KingScene::show_race() { refresh_pilot_identity(); }
 
 void KingScene::refresh_pilot_identity() {
     pilot_roster = Record::array();

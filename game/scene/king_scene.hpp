@@ -1,8 +1,8 @@
 // The main scene: the scene the program starts in and in which King rounds are played. It is the
 // round's drawn builder (KingRoundBuilder: sky and light, the world of the selected track, on the
-// docks from docks_base, the trailer and the tractor, the cars' models and cosmetics) and fills
-// the round's hooks of what is shown and saved: the camera, the diagnostic run's status line,
-// progression recording and the pilot roster of the round.
+// docks from docks_base, the trailer and the tractor, the cars' models and cosmetics) and its
+// view (KingRoundView: the saved driver profile, the surface effects, the tractor's looks, the
+// diagnostic run's status line, progression recording and the pilot roster of the round).
 //
 // Set-up happens once, when the scene enters the tree (ready): set `run_profile` before that.
 // It is never a match server (server/ has a scene of its own). With "--diagnostic" a six-car
@@ -43,7 +43,7 @@ class RoomSession;
 class ImpactAudio;
 class KingPresentation;
 
-class KingScene : public RaceSimulation, public KingRoundBuilder, public ObservedScene, public MenuHost {
+class KingScene : public RaceSimulation, public KingRoundBuilder, public KingRoundView, public ObservedScene, public MenuHost {
 public:
     static constexpr std::uint64_t DIAGNOSTIC_FRAME = 1080;
     static constexpr double CAPTURE_SECONDS = 4.8;
@@ -148,12 +148,16 @@ protected:
                          const std::string& marking) override;
     void build_world(RaceSimulation& round) override;
     void build_trailer(RaceSimulation& round) override;
-    void configure_effects() override;
-    void animate_tractor(double delta, const TruckCommand& command, double route_yaw) override;
-    void show_race() override;
+
+    // --- KingRoundView: what is shown and saved around the round ---
     void save_profile() override;
+    void configure_effects() override;
+    void show_race() override;
+    void animate_tractor(double delta, const TruckCommand& command, double route_yaw) override;
     void present_driving(bool on_deck) override;
-    void present_result() override;
+    bool result_due() override;
+    void result_shown() override;
+    // Records only a solo round in progress.
     void record_abandon() override;
     void clear_input_state() override;
 
