@@ -47,7 +47,6 @@ TEST(CommandLine, HelpAndRefusalsAnswerAtOnce) {
         // The server plays the match of a job, and a job is the server's only.
         {"--server", 2, "add --job=FILE"},
         {"--headless --job=job.json", 2, "add --server"},
-        {"--server --job=/nonexistent/job.json", 2, "\"reason\":\"job_unreadable\""},
     };
     for (const Case& c : cases) {
         const ProgramRun r = run(c.args);
@@ -106,4 +105,7 @@ TEST(CommandLine, TheServerReadsItsJobFromStandardInputAndRefusesWhatItCannotHos
         EXPECT_EQ(r.exit_code, 2) << c.job << "\n" << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.job << "\n" << r.out;
     }
+    const ProgramRun absent = run("--server --job=/nonexistent/job.json");
+    EXPECT_EQ(absent.exit_code, 2) << absent.out;
+    EXPECT_NE(absent.out.find(R"({"ok":false,"reason":"job_unreadable"})"), std::string::npos) << absent.out;
 }
