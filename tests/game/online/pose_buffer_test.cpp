@@ -138,7 +138,7 @@ TEST(PoseBuffer, SeriesRestartOnJumpsBodyCountAndSilence) {
 }
 
 // Frames at 100 and 104, the timeline's cursor set by hand to the target tick.
-struct Pair : ::testing::Test {
+struct PoseBufferPair : ::testing::Test {
     PoseBuffer buffer;
     Bodies bodies{2};
     void SetUp() override {
@@ -153,7 +153,7 @@ struct Pair : ::testing::Test {
     }
 };
 
-TEST_F(Pair, HalfwayBlendsAndALongJumpSnaps) {
+TEST_F(PoseBufferPair, HalfwayBlendsAndALongJumpSnaps) {
     ASSERT_TRUE(render_at(102.0));
     EXPECT_NEAR(bodies.at(0).x, 2.0f, 1e-5f);
     EXPECT_NEAR(bodies.owned[0]->linear_velocity().x, 4.0f, 1e-5f);
@@ -164,7 +164,7 @@ TEST_F(Pair, HalfwayBlendsAndALongJumpSnaps) {
     EXPECT_NEAR(bodies.at(1).x, 7.0f, 1e-5f);
 }
 
-TEST_F(Pair, NeverRunsAheadOfTheNewestFrame) {
+TEST_F(PoseBufferPair, NeverRunsAheadOfTheNewestFrame) {
     ASSERT_TRUE(render_at(104.0));
     EXPECT_NEAR(bodies.at(0).x, 4.0f, 1e-5f);
     // Time passes with nothing new: the cursor stops at the newest tick and so does the body.
@@ -173,7 +173,7 @@ TEST_F(Pair, NeverRunsAheadOfTheNewestFrame) {
     EXPECT_NEAR(bodies.at(0).x, 4.0f, 1e-5f);
 }
 
-TEST_F(Pair, RefusesAStaleBufferOrAnotherBodyCount) {
+TEST_F(PoseBufferPair, RefusesAStaleBufferOrAnotherBodyCount) {
     Bodies three(3);
     EXPECT_FALSE(buffer.render(three.list, 1.0 / 60.0, 1.0));
     EXPECT_NEAR(three.at(0).x, -50.0f, 1e-5f);
