@@ -112,7 +112,9 @@ TEST(ArenaMatch, TwentyFiveCarRoundEndsWithinTheTimeLimit) {
 
 // Every car idles at its spawn point: nothing touches, so a test decides who falls.
 void idle_everyone(ArenaMatch& scene) {
-    scene.input_provider = [](int, double) { return ArenaCommand{}; };
+    scene.auto_player = false;  // slot 0 too
+    for (int slot = 0; slot < 32; ++slot)
+        scene.set_input_source(slot, std::make_unique<ScriptedInput>([](std::uint64_t) { return SlotInput{}; }));
 }
 
 void knock_out(ArenaMatch& scene, std::vector<int> slots) {
@@ -327,10 +329,11 @@ TEST(ArenaMatch, AnOnlineRosterNamesDrivesAndSteersEverySeat) {
                           {"bot", i == 5}});
     made->online_roster = roster;
     int asked = 0;
-    made->input_provider = [&asked](int, double) {
-        ++asked;
-        return ArenaCommand{};
-    };
+    for (int slot = 0; slot < 6; ++slot)
+        made->set_input_source(slot, std::make_unique<ScriptedInput>([&asked](std::uint64_t) {
+            ++asked;
+            return SlotInput{};
+        }));
     auto* scene = static_cast<ArenaMatch*>(tree.set_current_scene_now(std::move(made)));
     EXPECT_FALSE(scene->start_match(25, 1));  // a room holds at most 15 cars
     ASSERT_TRUE(scene->start_match(6, 2));
@@ -343,7 +346,7 @@ TEST(ArenaMatch, AnOnlineRosterNamesDrivesAndSteersEverySeat) {
     for (const Case& c : {Case{0, 0.62}, Case{1, 0.9}, Case{2, 1.3}, Case{5, 1.55}, Case{9, 1.3}})
         EXPECT_DOUBLE_EQ(scene->sensitivity(c.slot), c.sensitivity) << c.slot;
     for (int i = 0; i < 200; ++i) tree.iteration(SceneTree::PHYSICS_DELTA);
-    EXPECT_GT(asked, 0);  // the provider drives every seat
+    EXPECT_GT(asked, 0);  // the sources drive every seat
 }
 
 TEST(ArenaMatch, AnInvalidLaunchRecordIsRemovedAndLeavesTheLab) {

@@ -11,6 +11,7 @@
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif/fugitif_snapshot.hpp"
 #include "game/scene/fugitif_match_scene.hpp"
+#include "game/fugitif/truck_autopilot_support.hpp"
 #include "support/physics_ways.hpp"
 
 namespace velkstra::game {
@@ -28,9 +29,7 @@ struct Duel {
         made->render_enabled = false;
         made->session_id = "snapshot-duel";
         FugitifMatch* m = made.get();
-        made->input_provider = [m](int slot, double) {
-            return FugitifMatchScene::autopilot(*m->rigs[std::size_t(slot)], *m->circuit, slot == 0 ? -5.0 : 5.0);
-        };
+        autopilot_trucks(*m);
         match = root->add(std::move(made));
     }
     void step(int count) {

@@ -85,6 +85,11 @@ TEST(KingMatch, InputRecordsFromPeersAreCheckedBeforeUse) {
         {Record{{"gas", true}, {"brake", false}, {"steering", 1.5}}, false},
         {Record{{"gas", true}, {"brake", false}, {"steering", 0.0}, {"boost", -1}}, false},
         {Record{{"gas", true}, {"brake", false}, {"steering", 0.0}, {"boost", 2.5}}, false},
+        // The other modes' request counts: whole and not negative, like the boost's.
+        {Record{{"gas", true}, {"brake", false}, {"steering", 0.0}, {"shield", 1}, {"brake_defense", 2}, {"boost_defense", 3}}, true},
+        {Record{{"gas", true}, {"brake", false}, {"steering", 0.0}, {"shield", -1}}, false},
+        {Record{{"gas", true}, {"brake", false}, {"steering", 0.0}, {"brake_defense", 0.5}}, false},
+        {Record{{"gas", true}, {"brake", false}, {"steering", 0.0}, {"boost_defense", "1"}}, false},
         {Record{{"brake", false}, {"steering", 0.0}}, false},
         {Record::array(), false},
     };
