@@ -464,7 +464,10 @@ class Relay:
     # -- results and XP ------------------------------------------------------------------
 
     def record_result(self, match, payload):
-        key = f"{payload.get('id')}:{payload.get('epoch')}"
+        epoch = whole(payload.get("epoch"))
+        if not isinstance(payload.get("id"), str) or epoch is None:
+            return
+        key = f"{payload['id']}:{epoch}"
         results = match.record["results"]
         if key not in results and len(results) < 64:
             results[key] = {"at": time.time(), "mode": payload.get("mode"), "facts": payload.get("facts")}

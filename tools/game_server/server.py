@@ -50,7 +50,8 @@ Run: server.py --port 0 [--db PATH] [--instance-command TEMPLATE]  -> prints "LI
 once ready; stops on SIGTERM or stdin EOF with --stdin-lifeline, killing the instances it started.
 The realtime endpoint needs Debian's python3-websockets; started by an interpreter that does not
 see it (one earlier on PATH), the double runs itself again under Debian's /usr/bin/python3, in
-the same process.
+the same process; without the package anywhere, GET /ws answers 503 and the rest serves.
+Faults apply to GET /ws like to any route (a "refuse" fault refuses the upgrade).
 """
 
 import argparse
@@ -62,6 +63,7 @@ import json
 import os
 import re
 import secrets
+import shutil
 import signal
 import socket
 import sys
@@ -81,11 +83,14 @@ except ImportError:
             and not os.environ.get("VELKSTRA_GAME_SERVER_REEXEC"):
         os.environ["VELKSTRA_GAME_SERVER_REEXEC"] = "1"
         os.execv(DEBIAN_PYTHON, [DEBIAN_PYTHON] + sys.argv)
-    raise
+    websockets = None  # the HTTP side still serves; /ws answers 503
 
 import launcher
-import realtime
 import storage
+
+realtime = None
+if websockets is not None:
+    import realtime
 
 MAX_BODY = 256 * 1024
 READ_TIMEOUT = 5.0  # seconds a request's headers and body may take to arrive (--read-timeout)
@@ -448,8 +453,6 @@ class Handler(BaseHTTPRequestHandler):
             body = self.parse_body(path, raw) if method == "POST" else {}
             if path.startswith("/__"):
                 return self.control(method, path, body)
-            if method == "GET" and path == "/ws":
-                return self.realtime(query)
             with STATE.lock:
                 STATE.log.append(log_entry(method, path, query, body))
             fault = self.fault_for(path)
@@ -464,6 +467,8 @@ class Handler(BaseHTTPRequestHandler):
                 if kind == "refuse":
                     status = int(fault.get("status", 500))
                     return self.reply(status, {"error": "refused", "message": "refused", "code": 13 if status >= 500 else 7})
+            if method == "GET" and path == "/ws":
+                return self.realtime(query)
             with STATE.lock:
                 try:
                     status, value = self.route(method, path, query, body, fault)
@@ -485,6 +490,8 @@ class Handler(BaseHTTPRequestHandler):
 
     def realtime(self, query):
         """The WebSocket of a session (realtime.py); its token is checked before the upgrade."""
+        if RELAY is None:
+            raise Refusal(503, 14, "realtime unavailable: python3-websockets is not installed")
         if "websocket" not in self.headers.get("Upgrade", "").lower():
             raise Refusal(400, 3, "websocket upgrade required")
         with STATE.lock:
@@ -634,12 +641,13 @@ def main():
     SERVER_KEY = args.server_key
     READ_TIMEOUT = max(0.05, args.read_timeout)
     load_modules()
-    path = args.db or os.path.join(tempfile.mkdtemp(prefix="velkstra-game-server-"), "state.sqlite")
+    scratch = None if args.db else tempfile.mkdtemp(prefix="velkstra-game-server-")
+    path = args.db or os.path.join(scratch, "state.sqlite")
     with STATE.lock:
         STATE.storage = storage.Storage(path)
         STATE.storage.load(STATE)
         STATE.persist()  # a new file holds the secret from the start
-    RELAY = realtime.Relay(STATE, STATE.persist)
+    RELAY = realtime.Relay(STATE, STATE.persist) if realtime else None
     server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
     LAUNCHER = launcher.Launcher(args.instance_command, server.server_address[1], SERVER_KEY, STATE, STATE.persist)
@@ -660,10 +668,13 @@ def main():
         pass
     finally:
         LAUNCHER.stop()
-        RELAY.close_all()
+        if RELAY is not None:
+            RELAY.close_all()
         with STATE.lock:
             STATE.persist()
             STATE.storage.close()
+        if scratch:
+            shutil.rmtree(scratch, ignore_errors=True)  # a file of its own dies with the run
 
 
 if __name__ == "__main__":

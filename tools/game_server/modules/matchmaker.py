@@ -17,7 +17,8 @@ Replies, by `state`:
   "update_required"  {"state", "reason": "build_update_required"|"arena_update_required"}: the build,
                      the rules or an arena the client asks for is not this server's
   "busy"             this account is already searching under another request
-  "cancelled"        the request was cancelled; "expired" for a request the queue does not hold
+  "cancelled"        the request was cancelled; "expired" for a request the queue does not hold,
+                     or one nobody polled for STALE_SECONDS (its client is gone)
   {"ok": false, "reason": "invalid_request"} for a request id or pilot that is malformed.
 
 Default policy, run at each enqueue and poll: waiting tickets of the same mode, build, options
@@ -60,6 +61,7 @@ ARENAS = ("earth", "glacier", "dune", "promontoire")
 REQUEST = re.compile(r"[0-9a-f]{32}")
 TICKET_CHARS = re.compile(r"[A-Za-z0-9._-]{1,128}")
 WAITING_TEXT = "Recherche de pilotes de niveau proche…"
+STALE_SECONDS = 30  # a client polls every second; this long without a poll, it is gone
 
 
 def policy(state):
@@ -157,8 +159,8 @@ def reply_of(ticket):
         return copy.deepcopy(ticket["assignment"])
     if ticket["state"] == "local":
         return copy.deepcopy(ticket["fallback"])
-    if ticket["state"] == "cancelled":
-        return {"state": "cancelled"}
+    if ticket["state"] in ("cancelled", "expired"):
+        return {"state": ticket["state"]}
     return {"state": "waiting", "message": WAITING_TEXT, "waited": int(time.time() - ticket["at"])}
 
 
@@ -194,13 +196,14 @@ def enqueue(ctx, payload):
             return {"state": "weekly_expired"}
         weekly = {"occurrence": occurrence, "catalogue_revision": payload.get("catalogue_revision"),
                   "worker_version": payload.get("worker_version")}
+    expire_stale(state)
     if any(t["uid"] == ctx.uid and t["state"] == "waiting" for t in tickets.values()):
         return {"state": "busy"}
     profile = payload.get("profile") if isinstance(payload.get("profile"), dict) else {}
     tickets[request] = {"request": request, "uid": ctx.uid, "username": ctx.claims.get("usn", ""), "pilot": pilot,
                         "mode": mode, "options": options, "public": public, "weekly": weekly,
                         "return_token": str(payload.get("return_token", ""))[:128], "profile": profile,
-                        "party": "", "state": "waiting", "at": time.time()}
+                        "party": "", "state": "waiting", "at": time.time(), "polled": time.time()}
     match_waiting(state)
     return reply_of(tickets[request])
 
@@ -209,6 +212,7 @@ def poll(ctx, payload):
     ticket = queue(ctx.state).get(payload.get("request"))
     if ticket is None or ticket["uid"] != ctx.uid:
         return {"state": "expired"}
+    ticket["polled"] = time.time()
     match_waiting(ctx.state)
     return reply_of(ticket)
 
@@ -222,6 +226,15 @@ def cancel(ctx, payload):
     return {"state": "cancelled"}
 
 
+def expire_stale(state):
+    """A waiting ticket nobody polled for STALE_SECONDS is dropped: its client is gone (a crash, a
+    lost network), and the account must not stay "busy" for good."""
+    now = time.time()
+    for ticket in queue(state).values():
+        if ticket["state"] == "waiting" and now - ticket.get("polled", ticket["at"]) > STALE_SECONDS:
+            ticket["state"] = "expired"
+
+
 def group_key(ticket):
     weekly = (ticket.get("weekly") or {}).get("occurrence", "")
     return json.dumps([ticket["mode"], ticket["options"], weekly, ticket.get("party", "")], sort_keys=True)
@@ -230,6 +243,7 @@ def group_key(ticket):
 def match_waiting(state):
     """Runs the default policy over every waiting ticket."""
     now = time.time()
+    expire_stale(state)
     groups = {}
     for ticket in sorted(queue(state).values(), key=lambda t: t["at"]):
         if ticket["state"] == "waiting":
@@ -352,12 +366,14 @@ def party_rpc(ctx, payload):
         return {"ok": False, "reason": "unknown_action"}
     if payload.get("build", BUILD) != BUILD:
         return refusal("build_update_required")
-    if key not in tickets:
+    if key in tickets:
+        tickets[key]["polled"] = time.time()
+    else:
         tickets[key] = {"request": key, "uid": ctx.uid, "username": ctx.claims.get("usn", ""),
                         "pilot": str(member.get("pilot", payload.get("pilot", ""))), "mode": launch["mode"],
                         "options": launch["options"], "public": False, "weekly": None, "return_token": "",
                         "profile": member.get("profile") if isinstance(member.get("profile"), dict) else {},
-                        "party": party, "state": "waiting", "at": time.time()}
+                        "party": party, "state": "waiting", "at": time.time(), "polled": time.time()}
     match_waiting(state)
     return reply_of(tickets[key])
 
