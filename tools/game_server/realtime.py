@@ -56,7 +56,8 @@ the same way. Nothing a peer sends stops the double.
 
 Threading: each WebSocket runs in its HTTP handler's thread (sans-I/O protocol object of the
 websockets package); every change of a match happens under the state's lock; writes to one
-socket are serialised by its own lock.
+socket are serialised by its own lock, and a peer that leaves its socket full for WRITE_LIMIT
+seconds is dropped rather than stalling every match.
 """
 
 import base64
@@ -64,7 +65,7 @@ import binascii
 import copy
 import hmac
 import json
-import secrets
+import select
 import socket
 import threading
 import time
@@ -76,6 +77,7 @@ from websockets.server import ServerConnection
 
 MAX_MESSAGE = 65536
 MAX_DEPTH = 32
+WRITE_LIMIT = 5.0  # seconds a peer may leave its socket full before it is dropped
 MATCH_OP = 28
 XP_PARTICIPATION, XP_WIN = 20, 30
 REALTIME_TYPES = ("snapshot", "race_aux")
@@ -144,12 +146,28 @@ class Session:
             for chunk in self.protocol.data_to_send():
                 try:
                     if chunk:
-                        self.sock.sendall(chunk)
+                        self.write(chunk)
                     else:
                         self.sock.shutdown(socket.SHUT_WR)
                 except OSError:
+                    # A peer that does not read for WRITE_LIMIT seconds is dropped: the relay
+                    # writes under the state's lock and must never wait on one socket for long.
                     self.closed = True
+                    try:
+                        self.sock.shutdown(socket.SHUT_RDWR)
+                    except OSError:
+                        pass
                     return
+
+    def write(self, data):
+        view, deadline = memoryview(data), time.monotonic() + WRITE_LIMIT
+        while view:
+            try:
+                view = view[self.sock.send(view, socket.MSG_DONTWAIT):]
+            except BlockingIOError:
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([], [self.sock], [], left)[1]:
+                    raise TimeoutError("peer does not read")
 
     def send(self, envelope):
         if self.closed:
