@@ -69,6 +69,7 @@ import select
 import socket
 import threading
 import time
+import traceback
 import uuid
 
 from websockets.connection import State
@@ -268,6 +269,10 @@ class Relay:
                 answer = self.dispatch(session, envelope)
         except Malformed as refusal:
             answer = {"error": {"code": 3, "message": str(refusal)}}
+        except Exception:
+            # A fault of the double is its answer; the connection and every match go on.
+            traceback.print_exc()
+            answer = {"error": {"code": 13, "message": "internal error"}}
         if answer is not None:
             if cid is not None:
                 answer = dict(answer, cid=cid)

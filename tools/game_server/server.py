@@ -78,6 +78,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 DEBIAN_PYTHON = "/usr/bin/python3"
 try:
     import websockets  # noqa: F401  (the realtime endpoint's; checked here, before anything starts)
+    os.environ.pop("VELKSTRA_GAME_SERVER_REEXEC", None)  # the instances it starts begin afresh
 except ImportError:
     if os.path.exists(DEBIAN_PYTHON) and os.path.realpath(sys.executable) != os.path.realpath(DEBIAN_PYTHON) \
             and not os.environ.get("VELKSTRA_GAME_SERVER_REEXEC"):
