@@ -29,11 +29,13 @@
 #include "engine/ui/ui_script.hpp"
 #include "game/scene/result_pictures.hpp"
 #include "game/coliseum/coliseum_progression.hpp"
+#include "game/coliseum_view/coliseum_room_views.hpp"
 #include "game/diagnostics/crash_trace.hpp"
 #include "game/diagnostics/profiler.hpp"
 #include "game/diagnostics/report_upload.hpp"
 #include "game/dressing/car_cosmetics.hpp"
 #include "game/fugitif/fugitive_simulator.hpp"
+#include "game/fugitif_view/fugitif_room_views.hpp"
 #include "game/scene/fugitif_match_scene.hpp"
 #include "game/fugitif/sandbox_store.hpp"
 #include "game/game_version.hpp"
@@ -181,6 +183,9 @@ int main(int argc, char** argv) {
     // The records credit Coliseum and Fugitif results through the modes' own evaluators.
     game::coliseum_progression::register_evaluator();
     game::fugitive_simulator::register_evaluator();
+    // A room's Coliseum and Fugitif rounds get their views from the modes' own view folders.
+    game::coliseum_room_views::install();
+    game::fugitif_room_views::install();
     // Every car model built from here on wears its number, livery and sticker.
     game::car_cosmetics::install();
     // The results pieces show the garage's avatars and portraits and the badge browser's art.

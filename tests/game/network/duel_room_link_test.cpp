@@ -19,6 +19,7 @@
 #include "game/network/duel_room_link.hpp"
 #include "game/room/room_schema.hpp"
 #include "game/scene/fugitif_match_scene.hpp"
+#include "game/fugitif/truck_autopilot_support.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;
@@ -47,9 +48,7 @@ struct DuelEnd {
         made->local_slot = host ? 0 : 1;
         made->render_enabled = false;
         FugitifMatch* m = made.get();
-        made->input_provider = [m](int slot, double) {
-            return FugitifMatchScene::autopilot(*m->rigs[std::size_t(slot)], *m->circuit, slot ? 5.0 : -5.0);
-        };
+        autopilot_trucks(*m);
         match = root->add(std::move(made));
         auto made_link = std::make_unique<DuelRoomLink>();
         made_link->transport->guest_address = "127.0.0.1";

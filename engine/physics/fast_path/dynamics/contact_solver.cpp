@@ -1,4 +1,4 @@
-#include "engine/physics/detail/contact_solver.hpp"
+#include "engine/physics/fast_path/dynamics/contact_solver.hpp"
 
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>

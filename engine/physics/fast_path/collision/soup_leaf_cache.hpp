@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/physics/detail/soup_triangle.hpp"
+#include "engine/physics/fast_path/collision/soup_face.hpp"
 
 namespace velkstra::physics_detail {
 

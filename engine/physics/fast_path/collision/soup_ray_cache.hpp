@@ -16,7 +16,7 @@
 #endif
 
 #include "engine/core/object.hpp"
-#include "engine/physics/detail/vector_lanes.hpp"
+#include "engine/physics/fast_path/collision/vector_lanes.hpp"
 
 namespace velkstra::physics_detail {
 

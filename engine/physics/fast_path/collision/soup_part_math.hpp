@@ -8,7 +8,7 @@
 
 #include <typeinfo>
 
-#include "engine/physics/detail/vector_lanes.hpp"
+#include "engine/physics/fast_path/collision/vector_lanes.hpp"
 
 namespace velkstra::physics_detail {
 

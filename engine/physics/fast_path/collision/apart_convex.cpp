@@ -19,8 +19,9 @@
 #include <xmmintrin.h>
 
 #include "engine/physics/detail/bullet_state.hpp"
-#include "engine/physics/detail/convex_distance.hpp"
-#include "engine/physics/detail/soup_manifold.hpp"
+#include "engine/physics/fast_path/collision/apart_convex.hpp"
+#include "engine/physics/fast_path/collision/convex_distance.hpp"
+#include "engine/physics/fast_path/collision/soup_manifold.hpp"
 
 namespace velkstra::physics_detail {
 
@@ -206,7 +207,7 @@ struct ApartConvexCreateFunc : public btConvexConvexAlgorithm::CreateFunc {
 
 }  // namespace
 
-int apart_convex_algorithm_size() { return static_cast<int>(sizeof(ApartConvexAlgorithm)); }
+int ApartConvexPairs::algorithm_size() { return static_cast<int>(sizeof(ApartConvexAlgorithm)); }
 
 bool parts_clearly_apart(const btCollisionShape& a, const btTransform& ta, const btCollisionShape& b, const btTransform& tb,
                          btScalar reach) {
@@ -271,12 +272,14 @@ bool apart_along(const btConvexShape& a, const btTransform& ta, const btConvexSh
     return gap > reach + SLACK;
 }
 
-void WorldImpl::own_convex_search(bool on) {
-    if (auto* func = dynamic_cast<ApartConvexCreateFunc*>(apart_pairs.get())) func->own_search = on;
-    soup_contacts.set_own_search(on);
+ApartConvexPairs::ApartConvexPairs() = default;
+ApartConvexPairs::~ApartConvexPairs() = default;
+
+void ApartConvexPairs::set_own_search(bool on) {
+    if (auto* func = dynamic_cast<ApartConvexCreateFunc*>(func_.get())) func->own_search = on;
 }
 
-void WorldImpl::install_apart_test() {
+void ApartConvexPairs::install(btCollisionDispatcher& dispatcher, btCollisionConfiguration& config) {
     // The same search as Bullet's own convex pairs, with its depth solver and settings; the pairs
     // Bullet answers otherwise (box against box, spheres) keep their own test.
     auto* own = dynamic_cast<btConvexConvexAlgorithm::CreateFunc*>(
@@ -285,14 +288,14 @@ void WorldImpl::install_apart_test() {
     auto func = std::make_unique<ApartConvexCreateFunc>(own->m_pdSolver);
     func->m_numPerturbationIterations = own->m_numPerturbationIterations;
     func->m_minimumPointsPerturbationThreshold = own->m_minimumPointsPerturbationThreshold;
-    apart_pairs = std::move(func);
+    func_ = std::move(func);
     const int kinds[] = {BOX_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE, CUSTOM_POLYHEDRAL_SHAPE_TYPE,
                          CAPSULE_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE};
     for (const int x : kinds)
         for (const int y : kinds)
             if (!(x == BOX_SHAPE_PROXYTYPE && y == BOX_SHAPE_PROXYTYPE) &&
                 dynamic_cast<btConvexConvexAlgorithm::CreateFunc*>(config.getCollisionAlgorithmCreateFunc(x, y)))
-                dispatcher.registerCollisionCreateFunc(x, y, apart_pairs.get());
+                dispatcher.registerCollisionCreateFunc(x, y, func_.get());
 }
 
 }  // namespace velkstra::physics_detail

@@ -1,10 +1,10 @@
 // Bullet's own steps for a new contact point (btManifoldResult::addContactPoint), kept in its
 // order and with its arithmetic; only what the points of one face share is worked out once.
-#include "engine/physics/detail/soup_manifold.hpp"
+#include "engine/physics/fast_path/collision/soup_manifold.hpp"
 
 #include <typeinfo>
 
-#include "engine/physics/detail/soup_part_math.hpp"
+#include "engine/physics/fast_path/collision/soup_part_math.hpp"
 
 namespace velkstra::physics_detail {
 namespace {

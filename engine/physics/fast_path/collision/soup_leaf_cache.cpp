@@ -4,7 +4,7 @@
 // and a gathered leaf meeting the query has every node above it meeting the query too (each node on
 // the way holds the next, checked when gathering), so Bullet's walk would reach it. The tree's order
 // is kept, and the corners are read as Bullet reads them.
-#include "engine/physics/detail/soup_leaf_cache.hpp"
+#include "engine/physics/fast_path/collision/soup_leaf_cache.hpp"
 #include "engine/physics/detail/soup_triangle.hpp"
 
 #include <LinearMath/btAabbUtil2.h>

@@ -9,7 +9,7 @@
 // - the pairs in a short list in the very order Bullet's hash keeps them (a new pair goes last, a
 //   pair removed has the last moved into its place), since that order is the order their
 //   manifolds are freed in, which orders the dispatcher's manifolds and so the solver's rows.
-#include "engine/physics/detail/compound_pair.hpp"
+#include "engine/physics/fast_path/collision/compound_pair.hpp"
 
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>

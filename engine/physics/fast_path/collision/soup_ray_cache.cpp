@@ -7,7 +7,7 @@
 // leaves whose own box passes both tests. A window keeps the leaves whose boxes meet a box around
 // a caller's rays; a ray inside that box meets no other leaf. Testing the window's leaves in
 // order, with the tree's own numbers and Bullet's own triangle test, gives what the walk gives.
-#include "engine/physics/detail/soup_ray_cache.hpp"
+#include "engine/physics/fast_path/collision/soup_ray_cache.hpp"
 #include "engine/physics/detail/soup_triangle.hpp"
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>

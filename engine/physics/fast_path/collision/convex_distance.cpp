@@ -1,8 +1,8 @@
-// The closest-point search between two convex cores (detail/convex_distance.hpp): the usual
+// The closest-point search between two convex cores (convex_distance.hpp): the usual
 // iteration on the cores' difference, each step's simplex reduced to the part nearest the origin
 // by the closest-point formulas for a segment, a triangle and a tetrahedron's faces; a cylinder
 // against a triangle by the nearest points of the face and of each edge instead.
-#include "engine/physics/detail/convex_distance.hpp"
+#include "engine/physics/fast_path/collision/convex_distance.hpp"
 
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>

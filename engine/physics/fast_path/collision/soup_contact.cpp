@@ -22,12 +22,14 @@
 #include <vector>
 
 #include "engine/physics/detail/bullet_state.hpp"
-#include "engine/physics/detail/compound_pair.hpp"
-#include "engine/physics/detail/convex_distance.hpp"
-#include "engine/physics/detail/soup_leaf_cache.hpp"
-#include "engine/physics/detail/soup_manifold.hpp"
-#include "engine/physics/detail/soup_part_math.hpp"
 #include "engine/physics/detail/soup_triangle.hpp"
+#include "engine/physics/fast_path/collision/apart_convex.hpp"
+#include "engine/physics/fast_path/collision/compound_pair.hpp"
+#include "engine/physics/fast_path/collision/convex_distance.hpp"
+#include "engine/physics/fast_path/collision/soup_contacts.hpp"
+#include "engine/physics/fast_path/collision/soup_leaf_cache.hpp"
+#include "engine/physics/fast_path/collision/soup_manifold.hpp"
+#include "engine/physics/fast_path/collision/soup_part_math.hpp"
 
 namespace velkstra::physics_detail {
 
@@ -840,7 +842,7 @@ btDefaultCollisionConstructionInfo SoupContacts::configuration() {
     btDefaultCollisionConstructionInfo info;
     info.m_customCollisionAlgorithmMaxElementSize =
         std::max({static_cast<int>(sizeof(SoupContactAlgorithm)), static_cast<int>(sizeof(SoupCompoundAlgorithm)),
-                  CompoundPairs::algorithm_size(), apart_convex_algorithm_size()});
+                  CompoundPairs::algorithm_size(), ApartConvexPairs::algorithm_size()});
     return info;
 }
 

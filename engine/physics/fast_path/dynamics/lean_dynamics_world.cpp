@@ -1,4 +1,4 @@
-#include "engine/physics/detail/lean_dynamics_world.hpp"
+#include "engine/physics/fast_path/dynamics/lean_dynamics_world.hpp"
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
