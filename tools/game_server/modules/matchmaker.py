@@ -362,8 +362,6 @@ def party_rpc(ctx, payload):
         if key in tickets and tickets[key]["state"] == "waiting":
             tickets[key]["state"] = "cancelled"
         return {"state": "cancelled"}
-    if action != "poll":
-        return {"ok": False, "reason": "unknown_action"}
     if payload.get("build", BUILD) != BUILD:
         return refusal("build_update_required")
     if key in tickets:
@@ -394,7 +392,8 @@ def set_policy(state, body):
 
 
 ACTIONS = {("qz_online", "enqueue"): enqueue, ("qz_online", "weekly_enqueue"): enqueue,
-           ("qz_online", "poll"): poll, ("qz_online", "cancel"): cancel}
-RPCS = {"qz_party": party_rpc}
+           ("qz_online", "poll"): poll, ("qz_online", "cancel"): cancel,
+           # Only the group search's actions: the rest of "qz_party" (the group itself) is not this double's.
+           ("qz_party", "poll"): party_rpc, ("qz_party", "cancel"): party_rpc}
 CONTROLS = {"queue": set_policy, "queue_party": party_launch}
 CAPABILITIES = capabilities
