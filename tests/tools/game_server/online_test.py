@@ -265,7 +265,7 @@ class QueueExchanges(DoubleCase):
         d = self.double
         d.control({"op": "queue", "fill_after": 600})
         alice, bob = d.login(), d.login()
-        first = enqueue("fugitif")
+        first = enqueue("fugitif", profile={"name": "Alice", "vehicle": 10})
         self.assertEqual(d.rpc(alice, "qz_online", first)["state"], "waiting")
         second = d.rpc(bob, "qz_online", enqueue("fugitif", profile={"name": "Bob", "vehicle": 12}))
         polled = d.rpc(alice, "qz_online", {"action": "poll", "request": first["request"]})
@@ -275,7 +275,7 @@ class QueueExchanges(DoubleCase):
         job = d.state()["modules"]["matches"][second["match_id"]]["job"]
         self.assert_has(job, {"mode": "fugitif", "build": BUILD, "rules": RULES["fugitif"], "match_id": second["match_id"]})
         self.assertEqual([p["pid"] for p in job["players"]], [alice["uid"], bob["uid"]])
-        self.assertEqual(job["players"][1]["vehicle"], 12)
+        self.assertEqual([p["vehicle"] for p in job["players"]], [0, 12], "only online models take a seat")
         self.assertEqual(job["options"]["participants"], 2)
         self.assertTrue(job["worker_token"] and job["id"])
 

@@ -290,7 +290,9 @@ def seat_of(ticket):
     seat = {k: profile[k] for k in ("name", "vehicle", "paint", "number", "livery", "sticker", "marking", "avatar",
                                      "level", "badge") if k in profile}
     seat.setdefault("name", ticket.get("username") or "Pilote")
-    seat["vehicle"] = whole(seat.get("vehicle"), 0)
+    # Only an online model may take a seat (the instance refuses a job with another one).
+    vehicle = whole(seat.get("vehicle"), 0)
+    seat["vehicle"] = vehicle if vehicle in ONLINE_VEHICLES else 0
     seat.update({"pid": ticket["uid"], "bot": False})
     return seat
 
