@@ -38,6 +38,7 @@
 #include "game/menu/preparation_views.hpp"
 #include "game/menu/touch_choices.hpp"
 #include "game/network/room_session.hpp"
+#include "game/room/online_endpoint.hpp"
 #include "game/room/protocol.hpp"
 #include "friends_lobby_drawn.hpp"
 #include "menu_fixture.hpp"
@@ -224,7 +225,7 @@ TEST(FriendsLobby, InvitationToggleSwapsTheRoomsForTheInvitationBoxAndJoinsOnlyA
     EXPECT_TRUE(lobby.action_row->is_visible());
 
     // Blanks, an online invitation or any other text start nothing.
-    const std::string online = protocol::invitation("/qz-match/eu-1/salon-7", protocol::token());
+    const std::string online = protocol::invitation(online_endpoint::invitation_endpoint("eu-1", "salon-7"), protocol::token());
     ASSERT_FALSE(protocol::parse_invitation(online).empty());
     for (const std::string& text : {std::string("   "), online, std::string("bonjour")}) {
         clipboard::set_text(text);
