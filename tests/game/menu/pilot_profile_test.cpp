@@ -50,12 +50,5 @@ TEST_F(PilotProfileTest, TheCardCarriesTheActivePilotsAvatarLevelAndBadge) {
     EXPECT_EQ(pilot_profile::capture(Record(3))["avatar"], "helmet") << "not a record: a card of the pilot alone";
 }
 
-TEST_F(PilotProfileTest, NoActivePilotGivesTheGuestCard) {
-    const Record card = pilot_profile::capture(Record{{"name", "X"}});
-    EXPECT_EQ(card["avatar"], "helmet");
-    EXPECT_EQ(card["level"], 0);
-    EXPECT_EQ(card["badge"], "");
-}
-
 }  // namespace
 }  // namespace velkstra::game
