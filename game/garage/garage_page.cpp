@@ -413,8 +413,13 @@ void GaragePage::refresh() {
 
     if (auto* course = find_child_as<Button>("CourseButton")) {
         const bool joining = actions_.joining && actions_.joining();
-        course->set_text(joining ? "REJOINDRE CE SALON  ›" : "CHOISIR LA COURSE  ›");
-        course->set_disabled(joining && !(actions_.joinable && actions_.joinable(v)));
+        const bool returning = !joining && actions_.returning_to_rooms && actions_.returning_to_rooms();
+        course->set_text(joining ? "REJOINDRE CE SALON  ›" : returning ? "RETOUR AUX SALONS  ›" : "CHOISIR LA COURSE  ›");
+        const bool refused = joining && !(actions_.joinable && actions_.joinable(v));
+        course->set_disabled(refused);
+        course->tooltip_text = !refused ? std::string()
+                               : english_ ? std::string("Titan is unavailable in King. Choose another car.")
+                                          : std::string(TITAN_UNAVAILABLE);
     }
 
     number_picker_->set_text(number_text(s.number) + "  ›");

@@ -48,7 +48,10 @@ public:
         // room takes (`joinable`); none: the button goes on to the race choice.
         std::function<bool()> joining;
         std::function<bool(int vehicle)> joinable;
+        // The garage was opened from the local rooms and goes back to them (none: never).
+        std::function<bool()> returning_to_rooms;
     };
+    static constexpr const char* TITAN_UNAVAILABLE = "Titan indisponible dans King : choisis une autre voiture.";
 
     GaragePage(GarageSelection& selection, Actions actions);
 
