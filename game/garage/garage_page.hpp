@@ -94,7 +94,10 @@ private:
     std::string failure_;
     GarageLayout layout_;
     PortraitCache* portraits_ = nullptr;
-    std::vector<VehicleArt*> vehicle_art_;
+    std::vector<VehicleArt*> vehicle_art_;  // these four by vehicle id, like `vehicle_cards`
+    std::vector<Label*> vehicle_names_;
+    std::vector<Label*> vehicle_sources_;
+    std::vector<Control*> vehicle_locks_;
 
     CarPreview* preview_ = nullptr;
     Label* title_ = nullptr;
