@@ -141,6 +141,8 @@ GaragePage::GaragePage(GarageSelection& selection, Actions actions)
         vehicle_names_[slot] = name;
         vehicle_sources_[slot] = source;
         vehicle_locks_[slot] = card->find_child_as<Control>("LockMark", false);
+        // A card is smaller than a cosmetic's: the padlock sits tighter in its top-right corner.
+        if (vehicle_locks_[slot]) vehicle_locks_[slot]->set_offsets(-28, 1, -3, 33);
         card->pressed.connect(this, [this, id] {
             end_preview();
             report(selection_.select_vehicle(id));

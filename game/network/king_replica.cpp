@@ -165,8 +165,8 @@ bool KingReplica::render(RaceSimulation& scene, double delta, double stamp, bool
         }
     }
     const double span = std::max<double>(1.0, static_cast<double>(second->tick - first->tick));
-    const double fraction = std::clamp((target - static_cast<double>(first->tick)) / span, 0.0, 1.0);
-    const double moment = static_cast<double>(first->tick) + fraction * span;
+    const double fraction = first == second ? 1.0 : std::clamp((target - static_cast<double>(first->tick)) / span, 0.0, 1.0);
+    const double moment = first == second ? static_cast<double>(second->tick) : static_cast<double>(first->tick) + fraction * span;
     if (second->tick == applied_tick && moment == applied_cursor) return false;  // nothing moved
     if (!apply(scene, blend(*first, *second, fraction), second->tick)) return false;
     applied_cursor = moment;
