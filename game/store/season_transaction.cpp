@@ -41,7 +41,9 @@ Record capture(double now, const Rules& rules) {
     const Record policy = rules ? *rules : season_config::policy();
     const double t = season_config::resolve_now(now);
     if (!season_config::active(policy, t)) return Record::object();
-    return Record{{"id", policy["id"]}, {"revision", policy["revision"]}, {"started_at", static_cast<std::int64_t>(t)}};
+    return Record{{"id", policy.value("id", Record())},
+                  {"revision", policy.value("revision", Record())},
+                  {"started_at", static_cast<std::int64_t>(t)}};
 }
 
 bool valid_binding(const Record& binding, const Record& rules) {
