@@ -130,13 +130,17 @@ void MatchmakingQueue::search(const Record& profile, std::string_view mode_in, c
     if (!account) {
         account = static_cast<AccountService*>(add_child(std::make_unique<AccountService>()));
     }
-    account->session_changed.connect(this, [this] { account_changed(); });
+    if (watched_ != account) {
+        account->session_changed.connect(this, [this] { account_changed(); });
+        watched_ = account;
+    }
     Record probe = Record::object();
     probe["action"] = "capabilities";
     probe["build"] = std::string(modes::BUILD);
-    account->call_rpc("qz_online", probe, [this, search, request, options_given](Record reply) {
-        probed(search, reply, request, options_given);
-    });
+    account->call_rpc("qz_online", probe,
+                      [this, search, request, options_given, alive = std::weak_ptr<bool>(alive_)](Record reply) {
+                          if (!alive.expired()) probed(search, reply, request, options_given);
+                      });
 }
 
 void MatchmakingQueue::probed(std::int64_t search, const Record& reply, Record request, bool options_given) {
@@ -151,8 +155,7 @@ void MatchmakingQueue::probed(std::int64_t search, const Record& reply, Record r
         mode_unavailable(value);
         return;
     }
-    negotiated_build = value.contains("build") && value["build"].is_string() ? value["build"].get<std::string>()
-                                                                              : records::to_json(value.value("build", Record()));
+    negotiated_build = records::get_text(value, "build");  // `supported` held: the probe's build is BUILD
     negotiated_rules = records::get_text(modes::rules(game_mode, negotiated_build), "rules_version");
     profile_id = profiles::active();
     pilot_cloud_sync::sync(*account, profile_id,
@@ -267,8 +270,8 @@ void MatchmakingQueue::process(double) {
     const std::int64_t search = generation;
     if (session_->expires_within(clock::unix_seconds(), RENEW_BEFORE_SECONDS) && account) {
         const std::string user = session_->user_id;
-        account->authenticate([this, search, user](bool ok) {
-            if (search != generation) return;
+        account->authenticate([this, search, user, alive = std::weak_ptr<bool>(alive_)](bool ok) {
+            if (alive.expired() || search != generation) return;
             if (!ok || !account->session || account->session->user_id != user || !active) {
                 polling = false;
                 fail("Connexion au service de recherche interrompue.");

@@ -110,6 +110,7 @@ private:
     double poll_clock_ = 0;
     double search_start_ = 0;
     double last_tick_ = -1;
+    AccountService* watched_ = nullptr;  // the account whose session_changed is followed
     std::shared_ptr<bool> alive_;  // completions that outlive the node see it expired
 };
 

@@ -409,6 +409,38 @@ TEST_F(QueueTest, ThePlayersCancelSendsOneCancelAndChangesNothingHere) {
     EXPECT_FALSE(failure);
 }
 
+TEST_F(QueueTest, ANewSearchWhileTheFirstEnqueueIsInFlightCancelsThatRequestWhenItsReplyComes) {
+    const Record waiting{{"state", "waiting"}};
+    server.control({{"op", "clear_faults"}});
+    // The first probe, the first enqueue held for a second, the second probe, then "waiting".
+    server.control({{"op", "fault"}, {"path", RPC}, {"kind", "answer"}, {"count", 1}, {"payload", capabilities(false)}});
+    server.control({{"op", "fault"}, {"path", RPC}, {"kind", "slow"}, {"delay", 1.0}, {"skip", sync_requests}, {"count", 1}});
+    server.control({{"op", "fault"}, {"path", RPC}, {"kind", "answer"}, {"skip", sync_requests}, {"count", 1},
+                    {"payload", capabilities(false)}});
+    // The client sends one request at a time: the second probe waits behind the held enqueue, and
+    // the cancel that its reply causes goes out before the second sync.
+    server.control({{"op", "fault"}, {"path", RPC}, {"kind", "answer"}, {"skip", 2 * sync_requests + 1},
+                    {"count", -1}, {"payload", waiting}});
+    queue->search(Record{{"name", "Zoé"}}, "king");
+    ASSERT_TRUE(run_until([&] { return enqueue_sent(); }));
+    const std::string first = queue->request_id;
+    start("coliseum");
+    ASSERT_FALSE(failure) << *failure;
+    const std::string second = queue->request_id;
+    ASSERT_NE(first, second);
+    ASSERT_TRUE(run_until([&] { return !sent("cancel").empty(); }, 5.0));
+    advance(2.5);
+    const auto cancels = sent("cancel");
+    ASSERT_EQ(cancels.size(), 1u);
+    EXPECT_EQ(cancels[0].payload["request"], first);
+    EXPECT_FALSE(failure) << *failure;
+    EXPECT_TRUE(queue->active);
+    EXPECT_EQ(queue->game_mode, "coliseum");
+    const auto polls = sent("poll");
+    ASSERT_FALSE(polls.empty());
+    for (const auto& poll : polls) EXPECT_EQ(poll.payload["request"], second) << "only the second search goes on";
+}
+
 TEST_F(QueueTest, AnAccountChangeMidSearchVoidsIt) {
     script(capabilities(false), {Record{{"state", "waiting"}}});
     start("king");
