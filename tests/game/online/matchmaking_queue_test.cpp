@@ -224,6 +224,37 @@ TEST_F(QueueTest, NoTokenTicketOrRequestIdReachesALogLine) {
         EXPECT_EQ(lines.find(secret), std::string::npos) << lines;
 }
 
+TEST_F(QueueTest, TheDoublesOwnMatchmakerAssignsAKingSearchOrSendsAPublicOneToPlayLocally) {
+    struct Case {
+        const char* name;
+        bool public_matches;
+        const char* policy;
+        bool joins;
+    } cases[] = {
+        {"filled with bots at once", false, "match", true},
+        {"public search answered locally", true, "local", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        failure.reset();
+        joined.reset();
+        fallback.reset();
+        server.control({{"op", "clear_faults"}});
+        ASSERT_TRUE(server.control({{"op", "queue"}, {"fill_after", 0}, {"policy", c.policy}, {"public", c.public_matches}}));
+        start("king");
+        advance(3.0);
+        EXPECT_FALSE(failure) << *failure;
+        EXPECT_EQ(joined.has_value(), c.joins);
+        EXPECT_EQ(fallback.has_value(), !c.joins);
+        if (joined) {
+            EXPECT_TRUE(game::MatchmakingQueue::valid_id((*joined)["match_id"]));
+            EXPECT_EQ(joined->value("rules", ""), rules_of("king"));
+        }
+        if (fallback) EXPECT_EQ(fallback->value("_pilot", ""), profiles::active());
+        queue->close();
+    }
+}
+
 TEST_F(QueueTest, WaitingForThreeMinutesEndsTheSearchWithOneCancel) {
     script(capabilities(false), {Record{{"state", "waiting"}, {"message", "…"}}});
     start("king");
