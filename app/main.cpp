@@ -2,8 +2,9 @@
 // global nodes and the main scene, then runs the loop in a window, headless, or as the dedicated
 // match server.
 //
-// Exit codes: 0 a normal end (also on SIGINT or SIGTERM, which quit through the scene's own quit
-// path); 1 a broken install or a failed capture; 2 a command line that cannot run; 3 a
+// Exit codes: 0 a normal end (also on SIGINT, SIGTERM or SIGHUP, which quit through the scene's
+// own quit path); 1 a broken install or a failed capture; 2 a command line that cannot run (the
+// reason and the usage text on stderr); 3 a
 // diagnostic round that ended before its status line; 4 a UI script action that could not run
 // (or a UI dump that could not be written).
 #include <algorithm>
@@ -29,11 +30,13 @@
 #include "engine/ui/ui_script.hpp"
 #include "game/scene/result_pictures.hpp"
 #include "game/coliseum/coliseum_progression.hpp"
+#include "game/coliseum_view/coliseum_room_views.hpp"
 #include "game/diagnostics/crash_trace.hpp"
 #include "game/diagnostics/profiler.hpp"
 #include "game/diagnostics/report_upload.hpp"
 #include "game/dressing/car_cosmetics.hpp"
 #include "game/fugitif/fugitive_simulator.hpp"
+#include "game/fugitif_view/fugitif_room_views.hpp"
 #include "game/scene/fugitif_match_scene.hpp"
 #include "game/fugitif/sandbox_store.hpp"
 #include "game/game_version.hpp"
@@ -43,9 +46,11 @@
 #include "game/account/login_choice.hpp"
 #include "game/language/language.hpp"
 #include "game/platform/access_controller.hpp"
+#include "game/platform/storage_notice.hpp"
 #include "game/scene/king_scene.hpp"
 #include "game/scene/mode_scenes.hpp"
 #include "game/scene/run_profile.hpp"
+#include "game/scene/stand_alone_records.hpp"
 #include "game/vehicles/cartoon_models.hpp"
 
 using namespace velkstra;
@@ -88,6 +93,7 @@ void run_loop(SceneTree& tree, const game::RunProfile& run, const std::function<
 // A stand-alone scene (--scene=) as the current scene: it ends itself through the tree's quit.
 // The Coliseum lab shows its texts in the saved language (its own switch saves nothing).
 void start_stand_alone(const game::RunProfile& run, SceneTree& tree) {
+    game::stand_alone_records::restore();
     if (run.scene == "coliseum/lab") {
         tree.add_global(std::make_unique<game::Language>(false));
         tree.set_current_scene_now(std::make_unique<game::ColiseumLabScene>(run));
@@ -113,7 +119,8 @@ int main(int argc, char** argv) {
     os::set_user_args(args);
     const Result<game::RunProfile> parsed = game::RunProfile::from_args(args, display_available());
     if (!parsed.ok()) {
-        std::fprintf(stderr, "velkstra: %s\n", game::RunProfile::explain(parsed.reason()).c_str());
+        std::fprintf(stderr, "velkstra: %s\n\n%s", game::RunProfile::explain(parsed.reason(), args).c_str(),
+                     game::RunProfile::usage().c_str());
         return 2;
     }
     const game::RunProfile& run = parsed.value();
@@ -181,6 +188,9 @@ int main(int argc, char** argv) {
     // The records credit Coliseum and Fugitif results through the modes' own evaluators.
     game::coliseum_progression::register_evaluator();
     game::fugitive_simulator::register_evaluator();
+    // A room's Coliseum and Fugitif rounds get their views from the modes' own view folders.
+    game::coliseum_room_views::install();
+    game::fugitif_room_views::install();
     // Every car model built from here on wears its number, livery and sticker.
     game::car_cosmetics::install();
     // The results pieces show the garage's avatars and portraits and the badge browser's art.
@@ -190,6 +200,8 @@ int main(int argc, char** argv) {
     attach_ui(tree, renderer);
     std::signal(SIGINT, on_stop_signal);
     std::signal(SIGTERM, on_stop_signal);
+    // A closed terminal ends the run as a stop does, records saved, rather than killing it mid-write.
+    std::signal(SIGHUP, on_stop_signal);
     // The crash trace watches every scene from before the first one enters the tree.
     {
         auto trace = std::make_unique<game::CrashTrace>();
@@ -210,6 +222,8 @@ int main(int argc, char** argv) {
         // login screen has stored the player's first choice between guest and Google.
         if (!run.diagnostic && !run.server())
             tree.add_global(std::make_unique<game::AccessController>([] { return game::login_choice::mode(); }));
+        // Where the data folder takes no file, the player plays on, told that nothing is saved.
+        if (!run.diagnostic && !run.server()) tree.add_global(std::make_unique<game::StorageNotice>());
         // The main scene: King rounds, the diagnostic run and the dedicated server's waiting scene.
         auto made_scene = std::make_unique<game::KingScene>();
         made_scene->dedicated_server = run.server();

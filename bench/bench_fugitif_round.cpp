@@ -7,6 +7,7 @@
 
 #include "engine/core/scene_tree.hpp"
 #include "game/fugitif/fugitif_match.hpp"
+#include "game/fugitif/truck_input.hpp"
 #include "game/scene/fugitif_match_scene.hpp"
 
 namespace {
@@ -31,9 +32,10 @@ void BM_FugitifDuelRound(benchmark::State& state) {
         made->render_enabled = false;
         made->session_id = "bench";
         FugitifMatch* m = made.get();
-        made->input_provider = [m](int slot, double) {
-            return FugitifMatchScene::autopilot(*m->rigs[std::size_t(slot)], *m->circuit, slot == 0 ? -5.0 : 5.0);
-        };
+        for (int slot = 0; slot < 2; ++slot)
+            made->set_input_source(slot, std::make_unique<TruckDriver>([m, slot] {
+                return FugitifMatchScene::autopilot(*m->rigs[std::size_t(slot)], *m->circuit, slot == 0 ? -5.0 : 5.0);
+            }));
         root->add(std::move(made));
         for (int i = 0; i < 300; ++i) tree.iteration(SceneTree::PHYSICS_DELTA);
         state.ResumeTiming();

@@ -1,10 +1,12 @@
 #include "engine/physics/physics_world.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "engine/physics/collision_shape3d.hpp"
 #include "engine/physics/detail/bullet_state.hpp"
+#include "engine/physics/fast_path/fast_path.hpp"
 #include "engine/physics/generic6dof_joint3d.hpp"
 #include "engine/physics/rigid_body3d.hpp"
 
@@ -142,11 +144,22 @@ bool LayerFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProx
     return (ma & lb) != 0 || (mb & la) != 0;
 }
 
-WorldImpl::WorldImpl() {
+namespace {
+// Read when a world is made, never while it steps.
+std::atomic<bool> fast_path_for_new_worlds{true};
+}  // namespace
+
+bool fast_path_default() { return fast_path_for_new_worlds.load(std::memory_order_relaxed); }
+
+WorldImpl::WorldImpl(bool fast_path)
+    : config(fast_path ? FastPath::configuration() : btDefaultCollisionConstructionInfo()),
+      fast(fast_path ? std::make_unique<FastPath>() : nullptr),
+      solver(fast ? fast->make_solver() : std::make_unique<btSequentialImpulseConstraintSolver>()),
+      dynamics(fast ? fast->make_world(&dispatcher, &broadphase, solver.get(), &config)
+                    : std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, solver.get(), &config)),
+      world(*dynamics) {
     install_callbacks();
-    soup_contacts.install(dispatcher);
-    compound_pairs.install(dispatcher);
-    install_apart_test();
+    if (fast) fast->install(dispatcher, config);
     world.getPairCache()->setOverlapFilterCallback(&filter);
     // Friction along two tangents, so a resting body resists sliding in every direction.
     world.getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
@@ -167,6 +180,11 @@ WorldImpl::~WorldImpl() {
         if (s->in_world) world.removeRigidBody(s->body.get());
     for (auto& s : graveyard)
         if (s->in_world) world.removeRigidBody(s->body.get());
+}
+
+void WorldImpl::update_box(btCollisionObject& object) {
+    if (fast) fast->update_box(object);
+    else world.updateSingleAabb(&object);
 }
 
 }  // namespace physics_detail
@@ -247,7 +265,7 @@ void WorldAccess::push_transform(PhysicsWorld& world, CollisionObject3D& body) {
             rb.activate(true);
             break;
     }
-    world.impl_->world.update_box(rb);
+    world.impl_->update_box(rb);
 }
 
 void WorldAccess::add_joint(PhysicsWorld& world, Generic6DOFJoint3D& joint) {
@@ -276,9 +294,14 @@ void WorldAccess::body_changed(PhysicsWorld& world) { world.impl_->bodies_dirty 
 
 // --- the world ---
 
-PhysicsWorld::PhysicsWorld(SceneTree& tree) : tree_(tree), impl_(std::make_unique<WorldImpl>()) {
+void PhysicsWorld::set_fast_path_default(bool on) { fast_path_for_new_worlds.store(on, std::memory_order_relaxed); }
+bool PhysicsWorld::fast_path_default() { return physics_detail::fast_path_default(); }
+
+PhysicsWorld::PhysicsWorld(SceneTree& tree) : tree_(tree), impl_(std::make_unique<WorldImpl>(fast_path_default())) {
     impl_->world.setGravity(to_bt(gravity_));
 }
+
+bool PhysicsWorld::fast_path() const { return impl_->fast != nullptr; }
 
 PhysicsWorld::~PhysicsWorld() {
     // Nodes normally left before the tree's services go; any that did not lose their world.

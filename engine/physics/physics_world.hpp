@@ -8,6 +8,10 @@
 // last step are (re)built at the start of the next step or query.
 //
 // Queries see the world as it stands: bodies moved by code are moved at once.
+//
+// A world steps on the fast path (engine/physics/fast_path: our own copies of Bullet's inner
+// loops, Bullet's bits kept) or on Bullet's own code, chosen once, when it is made, by the
+// process-wide setting below; the seeded-round pins hold the fast path's results.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +39,13 @@ public:
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
     void physics_step(double delta) override;
+
+    /// Whether worlds made from now on take the fast path (on unless turned off: tests and
+    /// developers compare against Bullet's own code with it off). A made world keeps its choice.
+    static void set_fast_path_default(bool on);
+    static bool fast_path_default();
+    /// Whether this world steps on the fast path.
+    bool fast_path() const;
 
     // Default 9.8 m/s² down.
     Vector3 gravity() const { return gravity_; }

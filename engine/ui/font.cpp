@@ -12,6 +12,8 @@
 #include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/utf8.hpp"
+#include "engine/ui/font_fallback.hpp"
+#include "engine/ui/text_runs.hpp"
 
 namespace velkstra {
 namespace {
@@ -41,6 +43,7 @@ struct Font::Impl {
     mutable std::unordered_map<std::string, ShapedText> shapes;
     mutable int pen_x = 0, pen_y = 0, row_height = 0;
     mutable int current_size = 0;
+    mutable float bitmap_scale = 1.0f;  // pixel size over the chosen strike's, for faces of bitmaps only
 
     ~Impl() {
         for (auto& [size, f] : hb_fonts) hb_font_destroy(f);
@@ -60,8 +63,25 @@ struct Font::Impl {
 
     void set_size(int size) const {
         if (current_size == size) return;
-        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size));
         current_size = size;
+        if (FT_IS_SCALABLE(face) || face->num_fixed_sizes <= 0) {
+            FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size));
+            bitmap_scale = 1.0f;
+            return;
+        }
+        // A face of bitmap strikes (colour emoji) has fixed sizes only: take the smallest strike
+        // at least as large as asked (else the largest) and scale its bitmaps down to the size.
+        const FT_Pos want = static_cast<FT_Pos>(size) * 64;
+        int best = -1, largest = 0;
+        for (int i = 0; i < face->num_fixed_sizes; ++i) {
+            const FT_Pos ppem = face->available_sizes[i].y_ppem;
+            if (ppem > face->available_sizes[largest].y_ppem) largest = i;
+            if (ppem >= want && (best < 0 || ppem < face->available_sizes[best].y_ppem)) best = i;
+        }
+        if (best < 0) best = largest;
+        FT_Select_Size(face, best);
+        const float ppem = static_cast<float>(face->available_sizes[best].y_ppem) / 64.0f;
+        bitmap_scale = ppem > 0.0f ? static_cast<float>(size) / ppem : 1.0f;
     }
 };
 
@@ -107,6 +127,12 @@ void Font::add_fallback(FontRef font) {
     if (font && font.get() != this) fallbacks_.push_back(std::move(font));
 }
 
+void Font::set_script_fallbacks(std::shared_ptr<FallbackChain> chain) {
+    script_fallbacks_ = std::move(chain);
+    script_fallbacks_set_ = true;
+    impl_->shapes.clear();
+}
+
 bool Font::has_glyph(char32_t cp) const {
     hb_codepoint_t g = 0;
     return hb_font_get_nominal_glyph(impl_->font_at(16), cp, &g) && g != 0;
@@ -124,6 +150,22 @@ float Font::descent(int size) const {
     return static_cast<float>(-e.descender) / 64.0f;
 }
 
+namespace {
+
+// Characters that belong to the one before them whatever face covers them: combining marks,
+// joiners, variation selectors, emoji skin tones and tag letters, the keycap.
+bool joins_previous(char32_t c) {
+    if (c < 0x0300) return false;
+    if (c == 0x200C || c == 0x200D || c == 0x20E3 || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0x1F3FB && c <= 0x1F3FF) ||
+        (c >= 0xE0020 && c <= 0xE007F) || (c >= 0xE0100 && c <= 0xE01EF))
+        return true;
+    return hb_unicode_general_category(hb_unicode_funcs_get_default(), c) == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK;
+}
+
+bool is_space(char32_t c) { return c == ' ' || c == 0x00A0 || c == 0x202F || c == '\t'; }
+
+}  // namespace
+
 const ShapedText& Font::shape(std::string_view text, int size) const {
     size = std::clamp(size, 1, 512);
     std::string key = std::to_string(size);
@@ -133,40 +175,77 @@ const ShapedText& Font::shape(std::string_view text, int size) const {
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     if (cache.size() >= SHAPE_CACHE_LIMIT) cache.clear();
 
-    // The chain of faces: this one, its fallbacks, then the body font.
+    // The chain of faces: this one, its fallbacks, then the body font; faces of the script
+    // chain join it as characters need them.
     std::vector<const Font*> chain{this};
     for (const auto& f : fallbacks_) chain.push_back(f.get());
     const FontRef body = default_font();
     if (body && std::find(chain.begin(), chain.end(), body.get()) == chain.end()) chain.push_back(body.get());
+    const std::size_t own_faces = chain.size();
+    const FallbackChain* scripts = script_fallbacks_set_ ? script_fallbacks_.get() : FallbackChain::standard().get();
+    auto index_of = [&](const Font* face) {
+        const auto it = std::find(chain.begin(), chain.end(), face);
+        if (it != chain.end()) return static_cast<int>(it - chain.begin());
+        chain.push_back(face);
+        return static_cast<int>(chain.size()) - 1;
+    };
 
     const auto cps = utf8::decode(text);
     std::vector<int> face_of(cps.size(), 0);
+    bool own_face = true;
     for (std::size_t i = 0; i < cps.size(); ++i) {
         const char32_t c = cps[i].value;
-        const bool neutral = c == ' ' || c == 0x00A0 || c == 0x202F || c == '\t';
-        if (neutral && i > 0) { face_of[i] = face_of[i - 1]; continue; }
-        int chosen = 0;
-        for (std::size_t k = 0; k < chain.size(); ++k)
-            if (chain[k]->has_glyph(c)) { chosen = static_cast<int>(k); break; }
-        face_of[i] = chosen;
+        if (i > 0 && joins_previous(c)) { face_of[i] = face_of[i - 1]; continue; }
+        if (i > 0 && is_space(c) && chain[static_cast<std::size_t>(face_of[i - 1])]->has_glyph(c)) {
+            face_of[i] = face_of[i - 1];
+            continue;
+        }
+        const char32_t next = i + 1 < cps.size() ? cps[i + 1].value : 0;
+        const auto presentation = next == 0xFE0F ? FallbackChain::Presentation::Emoji
+                                : next == 0xFE0E ? FallbackChain::Presentation::Text
+                                                 : FallbackChain::Presentation::Default;
+        int chosen = -1;
+        if (presentation == FallbackChain::Presentation::Emoji && scripts)
+            if (const Font* emoji = scripts->emoji_face_for(c)) chosen = index_of(emoji);
+        for (std::size_t k = 0; chosen < 0 && k < own_faces; ++k)
+            if (chain[k]->has_glyph(c)) chosen = static_cast<int>(k);
+        if (chosen < 0 && scripts)
+            if (const Font* face = scripts->face_for(c, presentation)) chosen = index_of(face);
+        face_of[i] = chosen < 0 ? 0 : chosen;  // nobody has it: this face's box
+        if (face_of[i] != 0) own_face = false;
+    }
+    // This face alone with no right-to-left letter: one run, shaped as it always was.
+    const bool simple = own_face && !text_runs::has_rtl(cps);
+
+    std::vector<text_runs::Run> runs;
+    if (simple) {
+        if (!cps.empty()) runs.push_back(text_runs::Run{0, cps.size(), 0, 0, false, 0});
+    } else {
+        runs = text_runs::itemize(cps, face_of);
     }
 
     ShapedText out;
+    out.glyphs.reserve(cps.size());
+    out.runs.reserve(runs.size());
+    // One buffer for every shaping (main thread only): its arrays are allocated once.
+    static hb_buffer_t* const buf = hb_buffer_create();
     float pen = 0.0f;
-    std::size_t i = 0;
-    while (i < cps.size()) {
-        std::size_t j = i;
-        while (j < cps.size() && face_of[j] == face_of[i]) ++j;
-        const Font* face = chain[static_cast<std::size_t>(face_of[i])];
-        const std::uint32_t start = cps[i].offset;
-        const std::uint32_t end = j < cps.size() ? cps[j].offset : static_cast<std::uint32_t>(text.size());
-        hb_buffer_t* buf = hb_buffer_create();
+    for (const text_runs::Run& run : runs) {
+        const Font* face = chain[static_cast<std::size_t>(run.face)];
+        const std::uint32_t start = cps[run.first].offset;
+        const std::uint32_t end = run.last < cps.size() ? cps[run.last].offset : static_cast<std::uint32_t>(text.size());
+        hb_buffer_clear_contents(buf);
         hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), start, static_cast<int>(end - start));
+        if (!simple) {
+            hb_buffer_set_direction(buf, run.rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+            if (run.script != HB_SCRIPT_COMMON) hb_buffer_set_script(buf, static_cast<hb_script_t>(run.script));
+        }
         hb_buffer_guess_segment_properties(buf);
         hb_shape(face->impl_->font_at(size), buf, nullptr, 0);
         unsigned count = 0;
         const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &count);
         const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &count);
+        TextRun shown{face, start, end, run.rtl, pen, 0.0f};
         for (unsigned g = 0; g < count; ++g) {
             ShapedGlyph sg;
             sg.face = face;
@@ -178,8 +257,8 @@ const ShapedText& Font::shape(std::string_view text, int size) const {
             pen += sg.advance;
             out.glyphs.push_back(sg);
         }
-        hb_buffer_destroy(buf);
-        i = j;
+        shown.width = pen - shown.x;
+        out.runs.push_back(shown);
     }
     out.width = pen;
     return cache.emplace(std::move(key), std::move(out)).first->second;
@@ -193,41 +272,74 @@ const Font::AtlasGlyph& Font::atlas_glyph(std::uint32_t glyph, int size) const {
     AtlasGlyph g;
     Impl& d = *impl_;
     d.set_size(size);
-    if (FT_Load_Glyph(d.face, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) == 0) {
-        const FT_Bitmap& bm = d.face->glyph->bitmap;
-        const int w = static_cast<int>(bm.width), h = static_cast<int>(bm.rows);
-        if (w > 0 && h > 0 && w + 2 <= PAGE_SIZE && h + 2 <= PAGE_SIZE && bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
-            if (pages_.empty() || d.pen_x + w + 1 > PAGE_SIZE) {
-                d.pen_x = 1;
-                d.pen_y += d.row_height + 1;
-                d.row_height = 0;
-            }
-            if (pages_.empty() || d.pen_y + h + 1 > PAGE_SIZE) {
-                auto page = std::make_shared<Texture2D>(Image(PAGE_SIZE, PAGE_SIZE, Color(0, 0, 0, 0)));
-                page->filter = Texture2D::Filter::Linear;
-                page->repeat = Texture2D::Repeat::Clamp;
-                pages_.push_back(std::move(page));
-                d.pen_x = 1;
-                d.pen_y = 1;
-                d.row_height = 0;
-            }
-            Texture2D& page = *pages_.back();
-            auto& px = page.edit_image().pixels();
-            for (int y = 0; y < h; ++y) {
-                const unsigned char* row = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
-                for (int x = 0; x < w; ++x) {
-                    const std::size_t o = (static_cast<std::size_t>(d.pen_y + y) * PAGE_SIZE + static_cast<std::size_t>(d.pen_x + x)) * 4;
-                    px[o] = px[o + 1] = px[o + 2] = px[o + 3] = row[x];
+    const bool colour_face = FT_HAS_COLOR(d.face);
+    const FT_Int32 flags = colour_face ? FT_LOAD_COLOR | FT_LOAD_RENDER : FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT;
+    if (FT_Load_Glyph(d.face, glyph, flags) != 0) return cache.emplace(key, g).first->second;
+
+    const FT_Bitmap& bm = d.face->glyph->bitmap;
+    const bool colour = bm.pixel_mode == FT_PIXEL_MODE_BGRA;
+    if (!colour && bm.pixel_mode != FT_PIXEL_MODE_GRAY) return cache.emplace(key, g).first->second;
+    const int bw = static_cast<int>(bm.width), bh = static_cast<int>(bm.rows);
+    const float scale = d.bitmap_scale;
+    const int w = scale == 1.0f ? bw : std::max(1, static_cast<int>(std::lround(bw * scale)));
+    const int h = scale == 1.0f ? bh : std::max(1, static_cast<int>(std::lround(bh * scale)));
+    if (bw <= 0 || bh <= 0 || w + 2 > PAGE_SIZE || h + 2 > PAGE_SIZE) return cache.emplace(key, g).first->second;
+
+    if (pages_.empty() || d.pen_x + w + 1 > PAGE_SIZE) {
+        d.pen_x = 1;
+        d.pen_y += d.row_height + 1;
+        d.row_height = 0;
+    }
+    if (pages_.empty() || d.pen_y + h + 1 > PAGE_SIZE) {
+        auto page = std::make_shared<Texture2D>(Image(PAGE_SIZE, PAGE_SIZE, Color(0, 0, 0, 0)));
+        page->filter = Texture2D::Filter::Linear;
+        page->repeat = Texture2D::Repeat::Clamp;
+        pages_.push_back(std::move(page));
+        d.pen_x = 1;
+        d.pen_y = 1;
+        d.row_height = 0;
+    }
+    Texture2D& page = *pages_.back();
+    auto& px = page.edit_image().pixels();
+    for (int y = 0; y < h; ++y) {
+        // Each target pixel averages the bitmap pixels it covers (one of them when not scaled).
+        const int y0 = std::min(bh - 1, static_cast<int>(static_cast<float>(y) / scale));
+        const int y1 = std::max(y0 + 1, std::min(bh, static_cast<int>(static_cast<float>(y + 1) / scale)));
+        for (int x = 0; x < w; ++x) {
+            const int x0 = std::min(bw - 1, static_cast<int>(static_cast<float>(x) / scale));
+            const int x1 = std::max(x0 + 1, std::min(bw, static_cast<int>(static_cast<float>(x + 1) / scale)));
+            unsigned sum[4] = {0, 0, 0, 0};
+            for (int sy = y0; sy < y1; ++sy) {
+                const unsigned char* row = bm.buffer + static_cast<std::ptrdiff_t>(sy) * bm.pitch;
+                for (int sx = x0; sx < x1; ++sx) {
+                    if (colour) {
+                        const unsigned char* p = row + sx * 4;  // premultiplied B, G, R, A
+                        sum[0] += p[2], sum[1] += p[1], sum[2] += p[0], sum[3] += p[3];
+                    } else {
+                        sum[3] += row[sx];
+                    }
                 }
             }
-            page.mark_changed();
-            g.page = static_cast<int>(pages_.size()) - 1;
-            g.source = Rect2(static_cast<float>(d.pen_x), static_cast<float>(d.pen_y), static_cast<float>(w), static_cast<float>(h));
-            g.bearing = Vector2(static_cast<float>(d.face->glyph->bitmap_left), -static_cast<float>(d.face->glyph->bitmap_top));
-            d.pen_x += w + 1;
-            d.row_height = std::max(d.row_height, h);
+            const unsigned n = static_cast<unsigned>((y1 - y0) * (x1 - x0));
+            const std::size_t o = (static_cast<std::size_t>(d.pen_y + y) * PAGE_SIZE + static_cast<std::size_t>(d.pen_x + x)) * 4;
+            const unsigned a = sum[3] / n;
+            if (!colour) {
+                px[o] = px[o + 1] = px[o + 2] = px[o + 3] = static_cast<std::uint8_t>(a);
+            } else if (sum[3] > 0) {
+                // Straight colour for the straight-alpha blend the canvas uses.
+                for (int c = 0; c < 3; ++c) px[o + c] = static_cast<std::uint8_t>(std::min(255u, sum[c] * 255u / sum[3]));
+                px[o + 3] = static_cast<std::uint8_t>(a);
+            }
         }
     }
+    page.mark_changed();
+    g.page = static_cast<int>(pages_.size()) - 1;
+    g.source = Rect2(static_cast<float>(d.pen_x), static_cast<float>(d.pen_y), static_cast<float>(w), static_cast<float>(h));
+    g.bearing = Vector2(std::round(static_cast<float>(d.face->glyph->bitmap_left) * scale),
+                        -std::round(static_cast<float>(d.face->glyph->bitmap_top) * scale));
+    g.color = colour;
+    d.pen_x += w + 1;
+    d.row_height = std::max(d.row_height, h);
     return cache.emplace(key, g).first->second;
 }
 
@@ -239,7 +351,10 @@ float Font::draw(CanvasDrawList& list, Vector2 baseline, std::string_view text, 
         const AtlasGlyph& g = sg.face->atlas_glyph(sg.glyph, size);
         if (g.page < 0) continue;
         const Vector2 p(std::round(bx + sg.x) + g.bearing.x, by + sg.y_offset + g.bearing.y);
-        list.add_texture_rect(sg.face->pages_[static_cast<std::size_t>(g.page)], Rect2(p, g.source.size), color, g.source, true);
+        const TextureRef& page = sg.face->pages_[static_cast<std::size_t>(g.page)];
+        // A colour glyph keeps its own colours; the text colour only fades it.
+        if (g.color) list.add_texture_rect(page, Rect2(p, g.source.size), Color(1, 1, 1, color.a), g.source, false);
+        else list.add_texture_rect(page, Rect2(p, g.source.size), color, g.source, true);
     }
     return shaped.width;
 }

@@ -28,11 +28,13 @@ Image rasterize_label(const Label3D& label) {
     if (w <= 2 * pad || h <= 2 * pad) return {};
 
     std::vector<float> text(static_cast<std::size_t>(w) * h, 0.0f);
+    std::vector<Color> tint;  // the colours of colour glyphs (emoji); empty while all is white text
     const float baseline = static_cast<float>(pad) + std::round(font->ascent(size));
     for (const ShapedGlyph& sg : shaped.glyphs) {
         const Font::AtlasGlyph& g = sg.face->atlas_glyph(sg.glyph, size);
         if (g.page < 0) continue;
         const Image& page = sg.face->atlas_pages()[static_cast<std::size_t>(g.page)]->image();
+        if (g.color && tint.empty()) tint.assign(text.size(), Color(1, 1, 1));
         const int x0 = pad + static_cast<int>(std::round(sg.x + g.bearing.x));
         const int y0 = static_cast<int>(std::round(baseline + sg.y_offset + g.bearing.y));
         const int sx = static_cast<int>(g.source.position.x), sy = static_cast<int>(g.source.position.y);
@@ -44,8 +46,13 @@ Image rasterize_label(const Label3D& label) {
                 const int tx = x0 + x;
                 if (tx < 0 || tx >= w) continue;
                 const std::size_t from = (static_cast<std::size_t>(sy + y) * page.width() + static_cast<std::size_t>(sx + x)) * 4;
-                float& to = text[static_cast<std::size_t>(ty) * w + tx];
-                to = std::max(to, page.pixels()[from] / 255.0f);
+                const std::size_t at = static_cast<std::size_t>(ty) * w + tx;
+                // Alpha is the coverage of both kinds of glyph.
+                const auto* p = page.pixels().data() + from;
+                const float c = p[3] / 255.0f;
+                if (c <= text[at]) continue;
+                text[at] = c;
+                if (!tint.empty()) tint[at] = g.color ? Color(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f) : Color(1, 1, 1);
             }
         }
     }
@@ -76,11 +83,12 @@ Image rasterize_label(const Label3D& label) {
             const std::size_t i = static_cast<std::size_t>(y) * w + x;
             const float t = text[i];
             const float o = radius > 0 ? outline[i] * edge.a : 0.0f;
-            // White text over the outline, kept unpremultiplied.
+            // White text (or an emoji's own colours) over the outline, kept unpremultiplied.
             const float a = t + o * (1.0f - t);
             if (a <= 0.0f) continue;
             const float k = o * (1.0f - t);
-            image.set_pixel(x, y, Color((t + edge.r * k) / a, (t + edge.g * k) / a, (t + edge.b * k) / a, a));
+            const Color ink = tint.empty() ? Color(1, 1, 1) : tint[i];
+            image.set_pixel(x, y, Color((ink.r * t + edge.r * k) / a, (ink.g * t + edge.g * k) / a, (ink.b * t + edge.b * k) / a, a));
         }
     return image;
 }

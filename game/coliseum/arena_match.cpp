@@ -403,22 +403,7 @@ double ArenaMatch::sensitivity(int slot) const {
     return driving_sensitivity::FIXED;
 }
 
-bool ArenaMatch::bot_controlled(int slot) const {
-    if (input_provider) {
-        // With a provider the roster says who is a bot; beyond the roster nobody is.
-        return slot >= 0 && slot < static_cast<int>(online_roster.size()) && online_roster[slot].is_object() &&
-               records::get_bool(online_roster[slot], "bot", false);
-    }
-    // A person's seat never gets the bots' shield reflex.
-    if (seat_command && seat_command(slot)) return false;
-    return slot != 0 || auto_player;
-}
-
-ArenaCommand ArenaMatch::command_for(int slot, double dt, const BotView& view) {
-    if (input_provider) return input_provider(slot, dt);
-    if (slot == 0 && player_command && !auto_player) return player_command();
-    if (seat_command)
-        if (const std::optional<ArenaCommand> c = seat_command(slot)) return *c;
+ArenaMatch::SlotCommand ArenaMatch::command_for(int slot, double dt, const BotView& view) {
     if (!(slot == 0 && auto_player)) {
         if (const auto input = cars_.read_input(slot, racing_steps)) {
             ArenaCommand c;
@@ -426,10 +411,11 @@ ArenaCommand ArenaMatch::command_for(int slot, double dt, const BotView& view) {
             c.brake = input->drive.brake;
             c.steer = input->drive.steer;
             c.boost_seq = input->boost_serial;
-            return c;
+            c.shield_seq = input->shield_serial;
+            return {c, false};
         }
     }
-    return bots[slot].input(view, dt);
+    return {bots[slot].input(view, dt), true};
 }
 
 Record ArenaMatch::weekly_ticket() const {
@@ -542,8 +528,9 @@ void ArenaMatch::step_round(double dt) {
             drives[i]->reset();
             promontoire_motion.reset(i);
         }
-        ArenaCommand command = command_for(i, dt, bot_view);
-        if (bot_controlled(i) && !combat.shields[i].used && shield_ai::risk(i, view, combat.health)) command.shield_seq = 1;
+        const SlotCommand slot_command = command_for(i, dt, bot_view);
+        ArenaCommand command = slot_command.command;
+        if (slot_command.from_bot && !combat.shields[i].used && shield_ai::risk(i, view, combat.health)) command.shield_seq = 1;
         combat.shields[i].request(command.shield_seq, combat.is_alive(i));
         drives[i]->round_boost.request(command.boost_seq, command.gas && !command.brake && combat.is_alive(i));
         drives[i]->step(body, *this, command.gas, command.brake, command.steer, sensitivity(i), dt);

@@ -4,7 +4,9 @@
 //
 // Contract for whoever hosts it (the lab, a room or online session, a test): set the fields of
 // the first block before it enters the tree or before start_match; install per-slot input
-// sources (match/slot_input) or an `input_provider`; a slot without input is driven by its bot.
+// sources (match/slot_input: the player's view, a peer's seat, a script); a slot whose source
+// gives nothing this step is driven by its bot, shield reflex included (`auto_player` hands
+// slot 0 to its bot whatever its source).
 // Only an `authoritative` scene advances; `render_enabled` builds looks and a camera.
 //
 // Step order (each fixed step): countdown → clock (the last step lands on the deadline) →
@@ -76,13 +78,6 @@ public:
     // A seeded match draws its id, bots and looks from this seed (peers and tests); 0 draws afresh.
     std::uint64_t match_seed = 0;
     std::string locale = "fr";
-    // When set, the source of every slot's command on the authority.
-    std::function<ArenaCommand(int slot, double dt)> input_provider;
-    // When set, slot 0's command on the authority (the local player's pads and keys).
-    std::function<ArenaCommand()> player_command;
-    // When set, the whole command of a person's seat on the authority (a room guest's pedals,
-    // steering, boost and shield taps); nothing leaves the slot to its input source or bot.
-    std::function<std::optional<ArenaCommand>(int slot)> seat_command;
     // One member record per slot for a room or online match (name, vehicle, paint, number,
     // bot, feel...); empty offline.
     Record online_roster = Record::array();
@@ -186,8 +181,12 @@ private:
     void build_cars();
     void eliminate_car(int slot);
     void respawn(int slot);
-    ArenaCommand command_for(int slot, double dt, const BotView& view);
-    bool bot_controlled(int slot) const;
+    // The slot's command this step: its source's input, else its bot's (`from_bot`).
+    struct SlotCommand {
+        ArenaCommand command;
+        bool from_bot = false;
+    };
+    SlotCommand command_for(int slot, double dt, const BotView& view);
     void finish_round();
     // The ground as one step's contacts see it: whether it holds the promontory (whose wall
     // shapes are named apart) and, once a contact needs them, its collision shapes in order.

@@ -75,7 +75,8 @@ void ArenaView::enter_tree() {
     auto made = std::make_unique<ColiseumHud>();
     made->scene = scene;
     made->view = this;
-    scene->player_command = [this] { return local_controls(); };
+    // The pads and keys drive slot 0 (a room's adapter may put its own seat source there after).
+    scene->set_input_source(0, make_input_source());
     scene->round_started.connect(this, [this] { round_started(); });
     scene->finished.connect(this, [this](int) { round_finished(); });
     Input& input = tree()->service<Input>();
@@ -94,7 +95,6 @@ void ArenaView::enter_tree() {
 }
 
 void ArenaView::exit_tree() {
-    if (scene) scene->player_command = nullptr;
     // The service outlives the arena: an unowned stale connection would fire into nothing.
     if (weekly_service_ && weekly_service_ == coliseum_launch::weekly_service()) weekly_service_->changed.disconnect(weekly_connection_);
     weekly_service_ = nullptr;
@@ -172,6 +172,37 @@ bool ArenaView::held(const std::string& key) const {
     for (const auto& [finger, name] : touch_pads)
         if (name == key && touches.count(finger) && !(stick && stick->owns_touch(finger))) return true;
     return mouse_down && mouse_pad == key && !(stick && stick->owns_touch(SteeringJoystick::MOUSE));
+}
+
+namespace {
+
+// Slot 0's input while the view is in the tree; nothing after, and the slot's bot drives.
+class ViewInput : public InputSource {
+public:
+    explicit ViewInput(ArenaView& view) : view_(&view) {}
+    std::optional<SlotInput> read(std::uint64_t) override {
+        const ArenaView* view = view_.get();
+        if (!view || !view->is_inside_tree()) return std::nullopt;
+        return view->local_input();
+    }
+
+private:
+    Handle<ArenaView> view_;
+};
+
+}  // namespace
+
+std::unique_ptr<InputSource> ArenaView::make_input_source() { return std::make_unique<ViewInput>(*this); }
+
+SlotInput ArenaView::local_input() const {
+    const ArenaCommand c = local_controls();
+    SlotInput input;
+    input.drive.gas = c.gas;
+    input.drive.brake = c.brake;
+    input.drive.steer = c.steer;
+    input.boost_serial = c.boost_seq;
+    input.shield_serial = c.shield_seq;
+    return input;
 }
 
 ArenaCommand ArenaView::local_controls() const {

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,7 @@
 #include "engine/math/color.hpp"
 #include "game/coliseum/coliseum_bot.hpp"
 #include "game/coliseum/shield_input.hpp"
+#include "game/match/slot_input.hpp"
 #include "game/coliseum_view/results_panel.hpp"
 #include "game/touch/steering_scene.hpp"
 #include "game/vehicles/pedal_taps.hpp"
@@ -96,6 +98,10 @@ public:
 
     // --- operations ---
     ArenaCommand local_controls() const;
+    // The same as data, the local pilot's input (boost and shield taps as request counts).
+    SlotInput local_input() const;
+    // A source of local_input() for the seat this view drives (nothing once the view is gone).
+    std::unique_ptr<InputSource> make_input_source();
     bool held(const std::string& key) const;
     void clear_inputs();
     void handle_input(InputEvent& event);

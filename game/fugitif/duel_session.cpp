@@ -1,11 +1,14 @@
 #include "game/fugitif/duel_session.hpp"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <cmath>
 
 #include "engine/core/random.hpp"
 #include "game/fugitif/fugitif_config.hpp"
 #include "game/fugitif/fugitif_match.hpp"
+#include "game/match/slot_input.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -24,6 +27,20 @@ bool next_serial(const Record& value, std::int64_t last) {
     return v > double(last) && v <= double(last) + DuelSession::SERIAL_WINDOW;
 }
 
+// The guest's truck on the host: its last accepted controls until INPUT_TIMEOUT of silence, then
+// idle pedals. Never nothing: the guest's truck has no bot.
+class GuestTruckInput : public InputSource {
+public:
+    explicit GuestTruckInput(const DuelSession& session) : session_(session) {}
+    std::optional<SlotInput> read(std::uint64_t) override {
+        if (session_.clock - session_.last_input > cfg::INPUT_TIMEOUT) return SlotInput{};
+        return session_.guest_input;
+    }
+
+private:
+    const DuelSession& session_;
+};
+
 }  // namespace
 
 void DuelSession::setup(FugitifMatch& match, std::unique_ptr<DuelLink> link) {
@@ -33,6 +50,7 @@ void DuelSession::setup(FugitifMatch& match, std::unique_ptr<DuelLink> link) {
     match.network = true;
     match.waiting = true;
     transport = std::move(link);
+    if (is_host) match.set_input_source(1, std::make_unique<GuestTruckInput>(*this));
     if (!transport) return;
     transport->on_received = [this](const std::string& sender, const Record& msg) { receive(sender, msg); };
     transport->on_connected = [this](const std::string& host) {
@@ -145,8 +163,10 @@ void DuelSession::receive(const std::string& sender, const Record& msg) {
             last_seq = static_cast<std::int64_t>(msg["seq"].get<double>());
             last_input = clock;
             guest_back();
-            if (!m.paused && !m.waiting && m.rigs.size() > 1)
-                m.rigs[1]->control = {msg["gas"].get<bool>(), msg["brake"].get<bool>(), std::clamp(steer.get<double>(), -1.0, 1.0)};
+            guest_input = SlotInput{};
+            guest_input.drive.gas = msg["gas"].get<bool>();
+            guest_input.drive.brake = msg["brake"].get<bool>();
+            guest_input.drive.steer = std::clamp(steer.get<double>(), -1.0, 1.0);
         } else if (type == "fugitif_defense") {
             const std::string action = records::get_text(msg, "action");
             if (!next_serial(at(msg, "seq"), last_defense_seq) || !cfg::valid_defense(action)) return;
@@ -178,7 +198,6 @@ void DuelSession::step(double dt) {
     clock += dt;
     if (is_host && session_ready && m.result.empty()) {
         const double silent = clock - last_input;
-        if (silent > cfg::INPUT_TIMEOUT && m.rigs.size() > 1) m.rigs[1]->control = {};
         if (silent > GUEST_SILENCE && disconnected_at < 0) {
             disconnected_at = clock;
             m.set_paused(true);
@@ -205,13 +224,22 @@ void DuelSession::step(double dt) {
         send(snap, false);
     } else {
         ++seq;
-        const RigCommand c = m.input_provider ? m.input_provider(1, m.elapsed) : RigCommand{};
+        const SlotInput c = m.read_truck_input(1).value_or(SlotInput{});
         Record input = message("input");
-        input["gas"] = c.gas;
-        input["brake"] = c.brake;
-        input["steer"] = c.steer;
+        input["gas"] = c.drive.gas;
+        input["brake"] = c.drive.brake;
+        input["steer"] = c.drive.steer;
         input["seq"] = seq;
         send(input, false);
+        // Defences the guest's source asked (its request counts went up) travel as the duel's
+        // own reliable defence messages.
+        const std::array<std::pair<std::int64_t, const char*>, 2> asked = {
+            {{c.brake_defense_serial, "brake"}, {c.boost_defense_serial, "boost"}}};
+        for (std::size_t d = 0; d < asked.size(); ++d)
+            if (asked[d].first > m.defense_serials[1][d]) {
+                m.defense_serials[1][d] = asked[d].first;
+                m.queue_defense(1, asked[d].second);
+            }
         if (m.input_queues[1]) {
             Record defense = message("fugitif_defense");
             defense["seq"] = ++defense_seq;

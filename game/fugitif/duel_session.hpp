@@ -23,6 +23,7 @@
 
 #include "engine/core/record.hpp"
 #include "game/fugitif/duel_snapshot.hpp"
+#include "game/match/slot_input.hpp"
 
 namespace velkstra::game {
 
@@ -70,6 +71,8 @@ public:
     std::string resume_token;
     bool manual_pause = false;
     DuelSnapshot codec;
+    // Host: the guest's last accepted controls, its truck's input source until they go stale.
+    SlotInput guest_input;
 
     // Binds to the match (its `authority` decides host or guest), sets it waiting and takes the link.
     void setup(FugitifMatch& match, std::unique_ptr<DuelLink> link);

@@ -434,8 +434,19 @@ void FugitifMatch::simulate(double dt) {
     for (int i = 0; i < rig_count(); ++i) {
         TruckRig& rig = *rigs[static_cast<std::size_t>(i)];
         const std::vector<DefenseSample>& rows = samples[static_cast<std::size_t>(i)];
-        // A peer's truck keeps the command its session last wrote.
-        if (input_provider && (!network || i == local_slot)) rig.control = input_provider(i, elapsed);
+        if (const std::optional<SlotInput> input = read_truck_input(i)) {
+            rig.control = RigCommand{input->drive.gas, input->drive.brake, input->drive.steer};
+            auto& seen = defense_serials[static_cast<std::size_t>(i)];
+            const std::array<std::pair<std::int64_t, const char*>, 2> asked = {
+                {{input->brake_defense_serial, "brake"}, {input->boost_defense_serial, "boost"}}};
+            for (std::size_t d = 0; d < asked.size(); ++d)
+                if (asked[d].first > seen[d]) {
+                    seen[d] = asked[d].first;
+                    queue_defense(i, asked[d].second);
+                }
+        } else if (cars_.input_source(i)) {
+            rig.control = RigCommand{};
+        }
         auto& queued = input_queues[static_cast<std::size_t>(i)];
         if (queued && rig.alive && rig.resources.request(*queued)) {
             defense_ledger.begin(i, *queued, rig.resources.accepted_actions, elapsed, rows);

@@ -6,8 +6,11 @@
 // ("elimination"); a duel with both trucks out in one step, or both alive at the limit, is a draw.
 //
 // Contract for whoever hosts it: set the fields of the first block before it enters the tree;
-// set `input_provider` for the trucks' commands (a truck without one keeps its last command);
-// only an `authority` match advances. The step order (trucks → pursuers → capture → defence
+// install the trucks' input sources by truck slot (match/slot_input; the pursuers are bots and
+// read none): each racing step truck i drives on its source's input, asks the defences whose
+// request counts went up, and stands on idle pedals when the source gives nothing; a truck with
+// no source at all keeps its command (a restored one its snapshot's). Only an `authority` match
+// advances. The step order (trucks → pursuers → capture → defence
 // ledger → finish) is what the ledger, the ejection trackers and the capture rule rely on.
 //
 // FugitiveResult (keys in this order): {id, ruleset, mode, variant, status "finished", winner_slot,
@@ -41,6 +44,7 @@
 #include "game/fugitif/truck_rig.hpp"
 #include "game/match/match_core.hpp"
 #include "game/match/match_phase.hpp"
+#include "game/match/slot_input.hpp"
 #include "game/vehicles/recovery.hpp"
 #include "game/vehicles/vehicle_body.hpp"
 
@@ -91,8 +95,6 @@ public:
     std::string series_id;
     int round_number = 1;
     bool last_round = true;
-    // Source of every truck's command on the authority when set.
-    std::function<RigCommand(int slot, double race_time)> input_provider;
     // True while the countdown must wait (the round recorder asks for the permission to film).
     std::function<bool()> countdown_hold;
 
@@ -125,6 +127,8 @@ public:
     int result_revision = 0;
     std::array<double, 2> max_holds{0.0, 0.0};
     std::array<std::optional<std::string>, 2> input_queues;
+    // Per truck slot, the last brake and boost defence request counts its source gave.
+    std::array<std::array<std::int64_t, 2>, 2> defense_serials{};
     std::int64_t frame = 0;
     DefenseLedger defense_ledger;
     DefenseObserver defense_observer;
@@ -162,6 +166,8 @@ public:
 
     // --- operations ---
     void queue_defense(int slot, const std::string& kind);
+    // Truck `slot`'s input this step from its source (nothing without a source).
+    std::optional<SlotInput> read_truck_input(int slot) const { return cars_.read_input(slot, static_cast<std::uint64_t>(frame)); }
     void simulate(double dt);
     void finish(const Record& value);
     void abort(const std::string& why, int abandoned_slot = -1);

@@ -99,6 +99,38 @@ bool FugitifHud::racing() const {
     return scene && !scene->paused && scene->countdown <= 0.0 && !scene->waiting && scene->result.empty();
 }
 
+namespace {
+
+class HudInput : public InputSource {
+public:
+    explicit HudInput(FugitifHud& hud) : hud_(&hud) {}
+    std::optional<SlotInput> read(std::uint64_t) override {
+        const FugitifHud* hud = hud_.get();
+        return hud ? hud->input() : SlotInput{};
+    }
+
+private:
+    Handle<FugitifHud> hud_;
+};
+
+}  // namespace
+
+std::unique_ptr<InputSource> FugitifHud::make_input_source() {
+    defenses_as_input = true;
+    return std::make_unique<HudInput>(*this);
+}
+
+SlotInput FugitifHud::input() const {
+    const RigCommand c = controls();
+    SlotInput out;
+    out.drive.gas = c.gas;
+    out.drive.brake = c.brake;
+    out.drive.steer = c.steer;
+    out.brake_defense_serial = brake_defense_taps;
+    out.boost_defense_serial = boost_defense_taps;
+    return out;
+}
+
 RigCommand FugitifHud::controls() const {
     RigCommand c;
     if (frozen_input()) return c;
@@ -450,8 +482,12 @@ void FugitifHud::press(Vector2 point, int id) {
         }
         const double wait = gauge.remaining(action);
         if (wait > 0.01) show_feedback(fugitif_texts::energy_wait(wait, en));
-        if (defense_hook) defense_hook(action);
-        else scene->queue_defense(local, action);
+        // Counted only while the round races: the match refuses a defence asked before (it
+        // would otherwise fire at the first racing step).
+        if (!defenses_as_input) scene->queue_defense(local, action);
+        else if (frozen_input()) return;
+        else if (action == "boost") ++boost_defense_taps;
+        else ++brake_defense_taps;
         return;
     }
 }

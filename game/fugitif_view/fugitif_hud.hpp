@@ -14,12 +14,14 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/record.hpp"
 #include "engine/ui/canvas_layer.hpp"
 #include "game/fugitif/truck_rig.hpp"
+#include "game/match/slot_input.hpp"
 #include "game/touch/steering_scene.hpp"
 #include "game/vehicles/pedal_taps.hpp"
 
@@ -60,10 +62,14 @@ public:
     int room_rounds = 0;
     // The monotonic clock in seconds (the pedal double taps); the system clock when unset.
     std::function<double()> clock;
-    // In a friends room: the pause button asks the room (a personal pause), and a guest's
-    // defences go to its host. Unset, the match's own pause and defence queue.
+    // In a friends room: the pause button asks the room (a personal pause). Unset, the match's
+    // own pause.
     std::function<void()> pause_hook;
-    std::function<void(const std::string& action)> defense_hook;
+    // When the HUD is its truck's input source (input()): a defence tap counts a request there,
+    // for whatever reads the source (the match, a room's seat). Off, it asks the match at once.
+    bool defenses_as_input = false;
+    std::int64_t brake_defense_taps = 0;
+    std::int64_t boost_defense_taps = 0;
     // Off for runs that must leave per-user files alone (tests): the joystick keeps its defaults.
     bool uses_pilot_file = true;
 
@@ -93,6 +99,10 @@ public:
     // The local driver's command for this step (neutral while paused, waiting, counting down or
     // finished).
     RigCommand controls() const;
+    // The local driver's input as data: controls() and the defences tapped so far.
+    SlotInput input() const;
+    // A source that reads input() while this HUD lives (idle pedals after), for the truck it drives.
+    std::unique_ptr<InputSource> make_input_source();
     bool held(std::string_view kind) const;
     void clear_input();
     void toggle_pause();

@@ -17,6 +17,7 @@
 #include "game/diagnostics/round_recorder.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif/fugitif_track.hpp"
+#include "game/fugitif/truck_input.hpp"
 #include "game/fugitif_view/fugitif_audio.hpp"
 #include "game/fugitif_view/fugitif_hud.hpp"
 #include "game/fugitif_view/fugitif_round_views.hpp"
@@ -126,12 +127,16 @@ void FugitifPresentation::build() {
     effects->configure(*effects_scene_);
 
     if (player_drives) {
-        FugitifMatch* m = &match_;
-        match_.input_provider = [this, m](int slot, double) {
-            if (slot == m->local_slot && hud) return hud->controls();
-            if (slot == 1 && m->duel && !m->network) return second_keyboard();
-            return RigCommand{};
-        };
+        // The HUD drives the local truck, defences included; a same-device duel's second truck
+        // the second keyboard. A networked duel's other truck is its session's.
+        if (hud) match_.set_input_source(match_.local_slot, hud->make_input_source());
+        if (match_.duel && !match_.network && match_.local_slot != 1) {
+            const Handle<FugitifPresentation> self(this);
+            match_.set_input_source(1, std::make_unique<TruckDriver>([self] {
+                const FugitifPresentation* shown = self.get();
+                return shown ? shown->second_keyboard() : RigCommand{};
+            }));
+        }
     }
     // The match has built its round by now: the recorder starts following it.
     recorder->begin_round();

@@ -6,9 +6,13 @@
 // pedals. The step never asks the presentation; the presentation, a session or a test installs the
 // source.
 //
-// Record form of an input (a peer's message, a script line):
-//   {"gas": bool, "brake": bool, "steering": number in [-1, 1], "boost": whole number >= 0}
-// `boost` counts the player's boost requests: a new value asks for the boost once.
+// Record form of an input (a peer's message, a script line, a mode round's input packet):
+//   {"gas": bool, "brake": bool, "steering": number in [-1, 1], "boost": whole number >= 0,
+//    "shield": whole number >= 0, "brake_defense": whole number >= 0, "boost_defense": whole number >= 0}
+// Every count is a request sequence: a value above the last one the slot's car saw asks once
+// (`boost` the round boost, `shield` the Coliseum shield, the two defences Fugitif's brake and
+// boost defences). A count left out is 0; a mode ignores the counts it does not play, so one
+// record drives every mode and a repeated packet asks nothing twice.
 #pragma once
 
 #include <cstdint>
@@ -23,10 +27,13 @@ namespace velkstra::game {
 struct SlotInput {
     DriveInput drive;
     std::int64_t boost_serial = 0;
+    std::int64_t shield_serial = 0;          ///< Coliseum: shield requests
+    std::int64_t brake_defense_serial = 0;   ///< Fugitif: brake defence requests
+    std::int64_t boost_defense_serial = 0;   ///< Fugitif: boost defence requests
 
     Record to_record() const;
     // Nothing when the record is not an input: missing or ill-typed keys, a non-finite or
-    // out-of-range steering, a negative or non-whole boost count. Unknown keys are ignored.
+    // out-of-range steering, a negative or non-whole count. Unknown keys are ignored.
     static std::optional<SlotInput> from_record(const Record& record);
     bool operator==(const SlotInput& other) const;
 };

@@ -24,21 +24,6 @@ const char* const CLOSED_FOR_PILOT = "Le multijoueur local est fermé pour ce pr
 const char* const PROFILE_CHANGED = "Le profil a changé. Rejoins un nouveau salon depuis ton profil actuel.";
 }  // namespace
 
-void InputCadence::reset() {
-    last_state.clear();
-    elapsed = 0.0;
-    changed = false;
-}
-
-bool InputCadence::sample(const std::vector<double>& state, double seconds, bool action_pending) {
-    elapsed += seconds;
-    changed = state != last_state;
-    if (!changed && elapsed < INTERVAL && !action_pending) return false;
-    last_state = state;
-    elapsed = 0.0;
-    return true;
-}
-
 RoomSession::RoomSession() : Node("RoomSession"), build_tag(protocol::build()) {
     // The transport polls before the session, the session before the scene; the scene's fixed
     // step runs before the session's.

@@ -31,6 +31,7 @@
 #include "game/lan/lan_discovery.hpp"
 #include "game/network/king_replica.hpp"
 #include "game/room/progress_model.hpp"
+#include "game/session/input_cadence.hpp"
 
 namespace velkstra::game {
 
@@ -38,16 +39,6 @@ class RaceSimulation;
 class RoomTransport;
 class GuestSeatInput;
 class ModeRace;
-
-// Sends a guest's controls: every change at once, an unchanged state every INTERVAL seconds.
-struct InputCadence {
-    static constexpr double INTERVAL = 1.0 / 30.0 - 1e-6;
-    std::vector<double> last_state;
-    double elapsed = 0.0;
-    bool changed = false;
-    void reset();
-    bool sample(const std::vector<double>& state, double seconds, bool action_pending = false);
-};
 
 class RoomSession : public Node {
 public:

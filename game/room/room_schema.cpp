@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "engine/core/utf8.hpp"
+#include "game/session/mode_round.hpp"
 
 namespace velkstra::game::room_schema {
 
@@ -455,7 +456,10 @@ bool rule_free(const Record& in, Record& out) {
     return in.size() <= MAX_KEYS;
 }
 bool rule_mode_packet(const Record& in, Record& out) {
-    return serial_field(in, out, "epoch") && free_object(in, out, "packet", true);
+    if (!serial_field(in, out, "epoch") || !free_object(in, out, "packet", true)) return false;
+    // A mode round's input is its seat's SlotInput record: checked here as the round checks it.
+    const Record& packet = field(in, "packet");
+    return !(packet.value("type", "") == "input" && !mode_packets::read_input(packet));
 }
 
 // The Fugitif duel's messages: a ruleset name always, the match id when given, every other field

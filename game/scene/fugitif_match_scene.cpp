@@ -14,6 +14,7 @@
 #include "game/fugitif/duel_session.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif_view/fugitif_presentation.hpp"
+#include "game/fugitif/truck_input.hpp"
 #include "game/network/duel_room_link.hpp"
 #include "game/network/room_session.hpp"
 
@@ -84,11 +85,12 @@ void FugitifMatchScene::enter_tree() {
     made->duel = duel;
     made->render_enabled = draws;
     FugitifMatch* m = made.get();
-    made->input_provider = [m](int slot, double) {
-        const TruckRig& rig = *m->rigs[static_cast<std::size_t>(slot)];
-        const double lane = m->duel ? (slot == 0 ? -FugitifMatch::DUEL_LANE : FugitifMatch::DUEL_LANE) : 0.0;
-        return autopilot(rig, *m->circuit, lane);
-    };
+    for (int slot = 0; slot < (duel ? 2 : 1); ++slot)
+        made->set_input_source(slot, std::make_unique<TruckDriver>([m, slot] {
+            const TruckRig& rig = *m->rigs[static_cast<std::size_t>(slot)];
+            const double lane = m->duel ? (slot == 0 ? -FugitifMatch::DUEL_LANE : FugitifMatch::DUEL_LANE) : 0.0;
+            return autopilot(rig, *m->circuit, lane);
+        }));
     if (joining) {
         made->authority = false;
         made->local_slot = 1;

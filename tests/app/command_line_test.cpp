@@ -9,15 +9,15 @@
 
 namespace {
 
-// Runs the program with `args` (stderr joined to stdout); `signal_after` > 0 sends SIGTERM after
-// that many seconds.
+// Runs the program with `args` (stderr joined to stdout); `signal_after` > 0 sends `signal`
+// after that many seconds.
 using velkstra::test_support::ProgramRun;
 
-ProgramRun run(const std::string& args, int signal_after = 0) {
+ProgramRun run(const std::string& args, int signal_after = 0, const std::string& signal = "TERM") {
     velkstra::test_support::TempDir data;
     std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy XDG_DATA_HOME='" +
                           data.path().string() + "' ";
-    command += signal_after > 0 ? "timeout --preserve-status -s TERM " + std::to_string(signal_after) + " "
+    command += signal_after > 0 ? "timeout --preserve-status -s " + signal + " " + std::to_string(signal_after) + " "
                                 : std::string("timeout 60 ");
     command += std::string("'") + VELKSTRA_BINARY + "' " + args + " 2>&1";
     return velkstra::test_support::run_command(command);
@@ -37,12 +37,23 @@ TEST(CommandLine, HelpAndRefusalsAnswerAtOnce) {
         // A capture pictures the diagnostic round; alone it would wait for a round forever.
         {"--headless --capture=shot.png", 2, "add --diagnostic"},
         {"--server --diagnostic --capture=shot.png", 2, "--server"},
+        // A mistyped or invented option would otherwise run the game as if nothing was asked.
+        {"--headless --bogus", 2, "unknown option \"--bogus\""},
+        {"--headless --data-dir=/tmp/elsewhere", 2, "unknown option \"--data-dir=/tmp/elsewhere\""},
+        {"--scene=coliseum/lab --cars=abc", 2, "--cars= takes a number of cars"},
+        {"--scene=coliseum/lab --cars=30", 2, "(not \"--cars=30\")"},
+        {"--scene=fugitif/match --fugitif-port=99999", 2, "--fugitif-port= takes a port number"},
     };
     for (const Case& c : cases) {
         const ProgramRun r = run(c.args);
         EXPECT_EQ(r.exit_code, c.exit_code) << c.args << "\n" << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+        // Every refusal shows how to call the program; so does --help, with how the data folder
+        // is chosen (the only way there is: the environment).
+        if (c.exit_code == 2 || std::string(c.args) == "--help")
+            EXPECT_NE(r.out.find("usage: velkstra"), std::string::npos) << c.args << "\n" << r.out;
     }
+    EXPECT_NE(run("--help").out.find("XDG_DATA_HOME=DIR"), std::string::npos);
 }
 
 TEST(CommandLine, HeadlessAndServerRunsEndOnSigtermAndSayWhatTheyDo) {
@@ -54,4 +65,9 @@ TEST(CommandLine, HeadlessAndServerRunsEndOnSigtermAndSayWhatTheyDo) {
     const ProgramRun headless = run("--headless", 3);
     EXPECT_EQ(headless.exit_code, 0) << headless.out;
     EXPECT_NE(headless.out.find("renderer null"), std::string::npos) << "headless draws nothing\n" << headless.out;
+
+    // A closed terminal ends the run the same way, not by killing it mid-save.
+    const ProgramRun hung_up = run("--headless", 3, "HUP");
+    EXPECT_EQ(hung_up.exit_code, 0) << hung_up.out;
+    EXPECT_NE(hung_up.out.find("stopping on signal 1"), std::string::npos) << hung_up.out;
 }

@@ -25,7 +25,8 @@ public:
     int port() const { return port_; }
     // POST /__control with `body`; true on 200.
     bool control(const Record& body);
-    // The requests the server saw (a list of {method, path, query, body}).
+    // The requests the server saw (a list of {method, path, query, body}); tokens, keys and device
+    // ids in them read "[redacted]".
     Record log();
     Record state();
     // Requests whose path starts with `prefix`.

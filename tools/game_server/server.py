@@ -25,6 +25,17 @@ Test control (loopback only, no authentication: this server is never deployed):
   GET  /__log                                   the requests seen, oldest first
   GET  /__state                                 users, devices and module state
 
+Malformed requests are refused with a JSON answer in the shape of every other refusal,
+{"error", "message", "code": <gRPC status>}, never a dropped connection: 400 for a bad length, bad
+JSON, a body that is not an object (an RPC's: not a JSON string holding an object) or a bad request
+line; 411 for a chunked body; 413 for a body over MAX_BODY, before it is read; 408 for a body that
+does not arrive within --read-timeout seconds (headers that stall are closed); 405 with `Allow` for
+a method other than GET and POST; 500 for a fault of the double itself. A refusal that leaves bytes
+unread closes the connection, since they cannot be told from the next request.
+
+The request log keeps no secret: tokens, keys, passwords, tickets and device ids are replaced by
+"[redacted]" when a request is logged, in its query, its body and an RPC's payload text.
+
 Run: server.py --port 0  -> prints "LISTENING <port>" once ready; stops on SIGTERM or stdin EOF
 with --stdin-lifeline.
 """
@@ -36,14 +47,21 @@ import hmac
 import importlib.util
 import json
 import os
+import re
 import secrets
+import socket
 import sys
 import threading
 import time
+import traceback
 import urllib.parse
+from http import HTTPStatus
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 MAX_BODY = 256 * 1024
+READ_TIMEOUT = 5.0  # seconds a request's headers and body may take to arrive (--read-timeout)
+ALLOW = "GET, POST"
+REDACTED = "[redacted]"
 
 
 def b64url(data: bytes) -> str:
@@ -55,9 +73,71 @@ def b64url_decode(text: str) -> bytes:
 
 
 class Refusal(Exception):
-    def __init__(self, status, code, message):
+    """A request answered with an error. `close`: its body may be unread, the connection ends."""
+
+    def __init__(self, status, code, message, close=False, headers=()):
         super().__init__(message)
         self.status, self.code, self.message = status, code, message
+        self.close, self.headers = close, tuple(headers)
+
+
+def no_constant(name):
+    # NaN and Infinity are not JSON: they would also poison the log the tests read back.
+    raise ValueError(name)
+
+
+def parse_json(raw, refusal):
+    try:
+        return json.loads(raw, parse_constant=no_constant)
+    except (ValueError, RecursionError):
+        raise Refusal(400, 3, refusal)
+
+
+# Words of a field name that mark its value as a secret: a word of "refresh_token", "idToken",
+# "server-key", "device_id"... (a plural counts as its word).
+SECRET_WORDS = {"token", "password", "passwd", "passphrase", "secret", "key", "apikey", "ticket",
+                "credential", "authorization", "cookie", "device", "deviceid"}
+# A JWT (signed or not), wherever it stands, and an authorisation header's value, whatever field
+# holds them.
+JWT = re.compile(r"eyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*\.[A-Za-z0-9_-]*")
+AUTHORIZATION = re.compile(r"\s*(Bearer|Basic)\s+\S+\s*")
+
+
+def secret_name(name):
+    words = re.split(r"[^a-z0-9]+", re.sub(r"([a-z0-9])([A-Z])", r"\1_\2", str(name)).lower())
+    return any(w in SECRET_WORDS or (w.endswith("s") and w[:-1] in SECRET_WORDS) for w in words)
+
+
+def redact(value, secret_keys=()):
+    """A copy of `value` without secrets: fields named as secrets (or in `secret_keys`) and
+    token-shaped texts become REDACTED; empty values stay as they are (they hide nothing)."""
+    if isinstance(value, dict):
+        return {k: (REDACTED if v not in ("", None) else v) if (k in secret_keys or secret_name(k)) else redact(v)
+                for k, v in value.items()}
+    if isinstance(value, list):
+        return [redact(v) for v in value]
+    if isinstance(value, str):
+        return REDACTED if AUTHORIZATION.fullmatch(value) else JWT.sub(REDACTED, value)
+    return value
+
+
+def redact_payload(text):
+    """An RPC's payload text without secrets; the text itself when it holds none."""
+    try:
+        payload = json.loads(text, parse_constant=no_constant)
+    except (ValueError, RecursionError):
+        return redact(text)  # refused later; what shows no secret is kept as sent
+    clean = redact(payload)
+    return text if clean == payload else json.dumps(clean, separators=(",", ":"), ensure_ascii=False)
+
+
+def log_entry(method, path, query, body):
+    """The request as the log keeps it. An authentication's `id` is the device's (or a custom
+    login's) credential."""
+    secret_keys = ("id",) if path.startswith("/v2/account/authenticate/") else ()
+    return {"method": method, "path": path, "query": redact({k: v[0] for k, v in query.items()}),
+            "body": redact_payload(body) if isinstance(body, str) else redact(body, secret_keys),
+            "at": time.time()}
 
 
 class State:
@@ -165,29 +245,128 @@ def google_subject(token):
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # A request line without a version still gets a status line (HTTP/0.9 answers would not).
+    default_request_version = "HTTP/1.0"
+    body_unread = False  # bytes of the current request may still wait on the socket
 
     def log_message(self, *args):
         pass
 
-    def reply(self, status, value):
+    def reply(self, status, value, close=False, headers=()):
         data = json.dumps(value).encode()
         self.send_response(status)
         self.send_header("Content-Type", "application/json")
         self.send_header("Content-Length", str(len(data)))
+        for name, text in headers:
+            self.send_header(name, text)
+        if close:
+            self.send_header("Connection", "close")
         self.end_headers()
-        self.wfile.write(data)
+        if self.command != "HEAD":
+            self.wfile.write(data)
+
+    def refuse(self, r):
+        self.reply(r.status, {"error": r.message, "message": r.message, "code": r.code}, r.close, r.headers)
+        if r.close and self.body_unread:
+            self.linger()
+
+    def linger(self):
+        """Ends a connection whose request was not read to its end: stop writing, then read and drop
+        what the client still sends (for a bounded time and amount), so that closing does not reset
+        the connection before the client has read the refusal."""
+        try:
+            self.wfile.flush()
+            self.connection.shutdown(socket.SHUT_WR)
+            deadline, budget = time.monotonic() + READ_TIMEOUT, 64 * MAX_BODY
+            while budget > 0 and time.monotonic() < deadline:
+                self.connection.settimeout(max(0.01, deadline - time.monotonic()))
+                chunk = self.connection.recv(65536)
+                if not chunk:
+                    break
+                budget -= len(chunk)
+        except OSError:
+            pass
+        self.body_unread = False
+
+    # The standard library's own refusals (a bad request line, headers too long, a method with no
+    # do_ handler) in the same JSON shape.
+    def send_error(self, code, message=None, explain=None):
+        self.body_unread = True  # whatever follows on the socket was not read
+        if code == HTTPStatus.NOT_IMPLEMENTED:
+            return self.refuse(Refusal(405, 12, "method not allowed", close=True, headers=(("Allow", ALLOW),)))
+        try:
+            text = HTTPStatus(code).phrase.lower()
+        except ValueError:
+            text = "bad request"
+        self.refuse(Refusal(code, 3, text, close=True))
+
+    def handle_one_request(self):
+        # Between requests a kept-alive connection waits as long as its client likes.
+        self.connection.settimeout(None)
+        self.body_unread = False
+        super().handle_one_request()
+
+    def parse_request(self):
+        # Once a request has begun, its headers and body must arrive within READ_TIMEOUT.
+        self.connection.settimeout(READ_TIMEOUT)
+        self.body_unread = True
+        return super().parse_request()
+
+    def handle_expect_100(self):
+        # A client that waits for leave to send its body is refused before it sends it.
+        try:
+            self.body_length()
+        except Refusal as r:
+            self.refuse(r)
+            return False
+        return super().handle_expect_100()
+
+    def body_length(self):
+        if "Transfer-Encoding" in self.headers:
+            raise Refusal(411, 3, "content length required", close=True)
+        values = {v.strip() for v in self.headers.get_all("Content-Length", [])}
+        if not values:
+            return 0
+        text = values.pop()
+        if values or not re.fullmatch(r"[0-9]+", text):
+            raise Refusal(400, 3, "invalid content length", close=True)
+        if len(text) > 9 or int(text) > MAX_BODY:
+            raise Refusal(413, 3, "body too large", close=True)
+        return int(text)
 
     def read_body(self):
-        length = int(self.headers.get("Content-Length") or 0)
-        if length > MAX_BODY:
-            raise Refusal(413, 3, "body too large")
-        raw = self.rfile.read(length) if length else b""
+        """The request's body, read to its Content-Length within READ_TIMEOUT."""
+        left = self.body_length()
+        deadline, parts = time.monotonic() + READ_TIMEOUT, []
+        try:
+            while left > 0:
+                if time.monotonic() >= deadline:
+                    raise TimeoutError
+                self.connection.settimeout(max(0.01, deadline - time.monotonic()))
+                chunk = self.rfile.read1(left)
+                if not chunk:
+                    raise Refusal(400, 3, "incomplete body", close=True)
+                parts.append(chunk)
+                left -= len(chunk)
+        except TimeoutError:
+            # The client stalls: answer and close, nothing more is worth waiting for.
+            self.body_unread = False
+            raise Refusal(408, 4, "request timed out", close=True)
+        self.body_unread = False
+        return b"".join(parts)
+
+    @staticmethod
+    def parse_body(path, raw):
+        """The body as its route takes it: an object, an RPC's payload text, {} when empty."""
         if not raw:
             return {}
-        try:
-            return json.loads(raw)
-        except Exception:
-            raise Refusal(400, 3, "malformed json")
+        body = parse_json(raw, "malformed json")
+        if path.startswith("/v2/rpc/"):
+            if not isinstance(body, str):
+                raise Refusal(400, 3, "body is not a json string")
+        elif not isinstance(body, dict):
+            raise Refusal(400, 3, "body is not a json object")
+        return body
 
     def fault_for(self, path):
         with STATE.lock:
@@ -208,15 +387,19 @@ class Handler(BaseHTTPRequestHandler):
         self.handle_any("POST")
 
     def handle_any(self, method):
-        url = urllib.parse.urlsplit(self.path)
-        path, query = url.path, urllib.parse.parse_qs(url.query)
         try:
-            body = self.read_body() if method == "POST" else {}
+            try:
+                url = urllib.parse.urlsplit(self.path)
+                path, query = url.path, urllib.parse.parse_qs(url.query)
+            except ValueError:
+                raise Refusal(400, 3, "invalid path")
+            # A GET's body is read too (and dropped): left unread it would pass for the next request.
+            raw = self.read_body()
+            body = self.parse_body(path, raw) if method == "POST" else {}
             if path.startswith("/__"):
                 return self.control(method, path, body)
             with STATE.lock:
-                STATE.log.append({"method": method, "path": path, "query": {k: v[0] for k, v in query.items()},
-                                  "body": body, "at": time.time()})
+                STATE.log.append(log_entry(method, path, query, body))
             fault = self.fault_for(path)
             if fault:
                 kind = fault.get("kind")
@@ -233,9 +416,16 @@ class Handler(BaseHTTPRequestHandler):
                 status, value = self.route(method, path, query, body, fault)
             self.reply(status, value)
         except Refusal as r:
-            self.reply(r.status, {"error": r.message, "message": r.message, "code": r.code})
+            self.refuse(r)
         except (BrokenPipeError, ConnectionResetError):
             pass
+        except Exception:
+            # A fault of the double (a module's, a test set-up's) is its answer, not a dropped connection.
+            traceback.print_exc()
+            try:
+                self.refuse(Refusal(500, 13, "internal error", close=True))
+            except OSError:
+                pass
 
     def bearer(self):
         auth = self.headers.get("Authorization", "")
@@ -274,7 +464,9 @@ class Handler(BaseHTTPRequestHandler):
             handler = MODULES.get(name)
             if handler is None:
                 raise Refusal(404, 5, "rpc not found")
-            payload = json.loads(body) if isinstance(body, str) and body else {}
+            payload = parse_json(body, "malformed payload") if isinstance(body, str) and body else {}
+            if not isinstance(payload, dict):
+                raise Refusal(400, 3, "payload is not a json object")
             ctx = Context(claims)
             ctx.fault = fault
             if fault and fault.get("kind") == "answer":
@@ -345,13 +537,16 @@ SERVER_KEY = ""
 
 
 def main():
-    global SERVER_KEY
+    global SERVER_KEY, READ_TIMEOUT
     parser = argparse.ArgumentParser()
     parser.add_argument("--port", type=int, default=7350)
     parser.add_argument("--server-key", default=os.environ.get("VELKSTRA_SERVER_KEY", "0" * 64))
     parser.add_argument("--stdin-lifeline", action="store_true", help="stop when stdin closes")
+    parser.add_argument("--read-timeout", type=float, default=READ_TIMEOUT,
+                        help="seconds a request's headers and body may take to arrive")
     args = parser.parse_args()
     SERVER_KEY = args.server_key
+    READ_TIMEOUT = max(0.05, args.read_timeout)
     load_modules()
     server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True

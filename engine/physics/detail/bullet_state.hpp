@@ -14,10 +14,6 @@
 #include "engine/math/transform3d.hpp"
 #include "engine/physics/body_contact.hpp"
 #include "engine/physics/collision_object3d.hpp"
-#include "engine/physics/detail/compound_pair.hpp"
-#include "engine/physics/detail/contact_solver.hpp"
-#include "engine/physics/detail/lean_dynamics_world.hpp"
-#include "engine/physics/detail/soup_ray_cache.hpp"
 #include "engine/physics/physics_material.hpp"
 
 namespace velkstra {
@@ -150,9 +146,9 @@ struct BodyState {
     // estimate (whose small-angle rotation loses precision in single floats) and put in its place.
     btVector3 kinematic_linear{0, 0, 0};
     btVector3 kinematic_angular{0, 0, 0};
-    // Still compounds met by batches of rays: how many batches to let walk it before asking again
-    // whether it lies apart from a batch, and how many the last such pause was (it doubles while
-    // the parts keep being near, as an arena's floor always is).
+    // Still compounds met by the fast path's batches of rays: how many batches to let walk it
+    // before asking again whether it lies apart from a batch, and how many the last such pause
+    // was (it doubles while the parts keep being near, as an arena's floor always is).
     std::uint16_t rays_apart_wait = 0;
     std::uint16_t rays_apart_pause = 0;
 
@@ -183,38 +179,25 @@ struct LayerFilter : public btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
 };
 
-// The world's test of convex colliders against triangle soups (soup_contact.cpp), given to the
-// dispatcher in place of Bullet's own convex-concave one. Its configuration sizes the pool of
-// algorithms for the compound pairs' (compound_pair.cpp) and the convex pairs' (apart_convex.cpp)
-// too.
-class SoupContacts {
-public:
-    SoupContacts();
-    ~SoupContacts();
-    void install(btCollisionDispatcher& dispatcher);
-    // The configuration the dispatcher is made with: its pool of algorithms sized for this one.
-    static btDefaultCollisionConstructionInfo configuration();
-    // Whether the soup's edge and corner contacts try our closest-point search before Bullet's.
-    void set_own_search(bool on) { own_search_ = on; }
+class FastPath;
 
-private:
-    bool own_search_ = true;
-    struct Funcs;
-    std::unique_ptr<Funcs> funcs_;
-};
+// Whether worlds made from now on take the fast path (fast_path/): on unless turned off.
+bool fast_path_default();
 
 struct WorldImpl {
-    WorldImpl();
+    // `fast_path`: with the fast path's replacements of Bullet's inner loops (fast_path/), or on
+    // Bullet's own collision algorithms, solver, world and ray walk.
+    explicit WorldImpl(bool fast_path = fast_path_default());
     ~WorldImpl();
-    btDefaultCollisionConfiguration config{SoupContacts::configuration()};
-    SoupContacts soup_contacts;  // outlives the dispatcher that calls it
-    CompoundPairs compound_pairs;  // the same
-    // Convex pairs tested for lying clearly apart before Bullet's search (apart_convex.cpp).
-    std::unique_ptr<btCollisionAlgorithmCreateFunc> apart_pairs;
+    btDefaultCollisionConfiguration config;
+    // The fast path's algorithms, solver and world, null on stock Bullet. It outlives the
+    // dispatcher and the world that call into it.
+    std::unique_ptr<FastPath> fast;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
-    ContactRowSolver solver;  // Bullet's solver with its contact rows inline (contact_solver.cpp)
-    LeanDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    std::unique_ptr<btConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
+    btDiscreteDynamicsWorld& world;  // *dynamics
     LayerFilter filter;
 
     std::vector<BodyState*> bodies;  // in join order; states are owned by their nodes
@@ -224,34 +207,11 @@ struct WorldImpl {
     std::vector<std::unique_ptr<JointState>> joint_graveyard;
     bool joints_dirty = false;
     bool bodies_dirty = false;  // some body waits for a rebuild
-    void install_apart_test();
-    // Whether the convex pairs made from now on, and the soup's contacts, try our closest-point
-    // search before Bullet's (on unless turned off). Its points differ from Bullet's by rounding;
-    // off, the pairs answer as Bullet's own do, to the bit.
-    void own_convex_search(bool on);
     std::uint64_t body_builds = 0;  // bodies (re)built so far
-    // Working lists of intersect_rays, kept to spare allocations, and its windows of still soups.
-    std::vector<const btDbvtNode*> ray_leaves, ray_stack;
-    std::vector<char> ray_cast;  // per query of the batch: whether it is a ray at all
-    std::vector<const SoupRayWindow*> ray_windows;  // per leaf of ray_leaves: its soup's window, if any
-    std::vector<char> ray_apart;  // per leaf of ray_leaves: whether it lies apart from the batch
-    SoupRayCache soup_rays;
-};
 
-// Whether two convex colliders so placed lie farther apart than `reach`, margins included, by
-// their local bounding boxes turned with them: apart along one of the boxes' face axes by more
-// than `reach` and a slack. False when unsure (apart_convex.cpp).
-bool parts_clearly_apart(const btCollisionShape& a, const btTransform& ta, const btCollisionShape& b, const btTransform& tb,
-                         btScalar reach);
-// The same given each collider's box in its own frame (its getAabb at the identity).
-bool boxes_clearly_apart(const btVector3& a_low, const btVector3& a_high, const btTransform& ta, const btVector3& b_low,
-                         const btVector3& b_high, const btTransform& tb, btScalar reach);
-// The same by their own extents along `axis` (pointing from b towards a), as the closest-point
-// search sees them: a's lowest and b's highest point along it, margins added.
-bool apart_along(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb, const btVector3& axis,
-                 btScalar reach);
-// The room the convex pairs' algorithm takes in the dispatcher's pool of algorithms.
-int apart_convex_algorithm_size();
+    // Bullet's updateSingleAabb for a body moved by its node (the fast world's own on the fast path).
+    void update_box(btCollisionObject& object);
+};
 
 // Shape index of the collider a contact or query wrapper stands for (-1 when unknown).
 int shape_index_of(const btCollisionObjectWrapper* wrapper);

@@ -1,6 +1,7 @@
 // Private to engine/physics: one triangle of a soup's mesh read the way Bullet's walks of a
 // triangle-mesh shape read it (scaling applied per axis), for the code that meets a soup's
-// triangles without Bullet's walk (the contact and ray caches, the hit-child search).
+// triangles without Bullet's walk: the world's hit-child search, and the fast path's contact and
+// ray caches (fast_path/collision).
 #pragma once
 
 #include <btBulletDynamicsCommon.h>
@@ -32,32 +33,6 @@ private:
     const unsigned char* indices_ = nullptr;
     int vertex_count_ = 0, vertex_stride_ = 0, index_stride_ = 0, faces_ = 0;
     PHY_ScalarType vertex_type_ = PHY_FLOAT, index_type_ = PHY_INTEGER;
-};
-
-// A soup's triangle with what every contact test of it starts from, worked out once from its
-// corners (describe_soup_face) and kept with them while the triangle stays near a part.
-struct SoupFace {
-    btVector3 corner[3];
-    btVector3 low, high;           // the corners' box
-    btVector3 front{0, 0, 0};      // the unit normal, the corners' turn
-    btScalar twice_area = 0;
-    bool flat = true;              // a sliver, whose normal is not to be trusted
-};
-
-// Fills the box and the plane of `face` from its corners.
-void describe_soup_face(SoupFace& face);
-
-// Whether the triangle's box meets [low, high]: Bullet's triangle-box test, on the kept box.
-inline bool soup_face_meets(const SoupFace& face, const btVector3& low, const btVector3& high) {
-    return !(face.low.x() > high.x() || face.high.x() < low.x() || face.low.z() > high.z() || face.high.z() < low.z() ||
-             face.low.y() > high.y() || face.high.y() < low.y());
-}
-
-// A triangle callback that also takes triangles already described: a walk over kept faces hands
-// them on whole, and Bullet's walk hands on corners, which `processTriangle` describes first.
-class SoupFaceCallback : public btTriangleCallback {
-public:
-    virtual void processFace(const SoupFace& face, int part, int index) = 0;
 };
 
 }  // namespace velkstra::physics_detail

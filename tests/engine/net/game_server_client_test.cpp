@@ -131,6 +131,31 @@ TEST_F(GameServerClientTest, FailuresKeepTheirStatusAndTransportErrorsHaveNone) 
     EXPECT_FALSE(gone.error.answered());
 }
 
+TEST_F(GameServerClientTest, RefusedRequestsAreAnsweredFailuresNotLostConnections) {
+    const auto login = device(std::string(64, 'f'));
+    ASSERT_TRUE(login.ok);
+    struct Case {
+        const char* what;
+        std::string payload;
+        int status;
+    };
+    const Case cases[] = {
+        {"a payload that is no object", "[1, 2]", 400},
+        {"a payload that is no JSON", "{action", 400},
+        {"a body over the server's limit", std::string(300 * 1024, 'x'), 413},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto reply = wait<TextReply>([&](auto done) { client->rpc(login.value, "qz_online", c.payload, done); });
+        EXPECT_FALSE(reply.ok);
+        EXPECT_TRUE(reply.error.answered()) << reply.error.reason;
+        EXPECT_EQ(reply.error.http_status, c.status);
+        EXPECT_EQ(reply.error.grpc_status, 3);
+        EXPECT_EQ(reply.error.reason, "http_error");
+        EXPECT_FALSE(reply.error.revokes());
+    }
+}
+
 TEST(GameServerSessionTest, TokensThatDoNotDecodeGiveNoSession) {
     for (const std::string token : {"", "abc", "a.b", "a.!!!.c", "a.e30.c" /* {} without uid */, "a.b.c.d"}) {
         const auto s = GameServerSession::from_tokens(token, "", false);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/physics/detail/bullet_state.hpp"
+#include "engine/physics/fast_path/fast_path.hpp"
 #include "engine/physics/shape3d.hpp"
 
 using namespace velkstra;

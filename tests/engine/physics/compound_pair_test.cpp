@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/physics/detail/bullet_state.hpp"
+#include "engine/physics/fast_path/fast_path.hpp"
 #include "engine/physics/shape3d.hpp"
 #include "tests/engine/physics/bullet_fixtures.hpp"
 
@@ -82,7 +83,7 @@ enum Ours : unsigned { BULLETS = 0, COMPOUND_PAIRS = 1, CONVEX_PAIRS = 2 };
 // gives the world's compound pairs the closest-point queries as well.
 struct PileWorld {
     BumpySheet ground{24, 1.0f, 0.25f};
-    std::unique_ptr<WorldImpl> impl = std::make_unique<WorldImpl>();
+    std::unique_ptr<WorldImpl> impl = std::make_unique<WorldImpl>(true);
     btCollisionDispatcher& dispatcher = impl->dispatcher;
     btDiscreteDynamicsWorld& world = impl->world;
     CarParts cars[CARS];
@@ -100,13 +101,13 @@ struct PileWorld {
                                                    config.getCollisionAlgorithmCreateFunc(COMPOUND_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE));
         // Our closest-point search (convex_distance_test) moves points by rounding; here the
         // pairs' other shortcuts are held to Bullet's every bit.
-        impl->own_convex_search(false);
+        impl->fast->own_convex_search(false);
         if (!(ours & CONVEX_PAIRS))
             for (const int x : {BOX_SHAPE_PROXYTYPE, CUSTOM_POLYHEDRAL_SHAPE_TYPE, CAPSULE_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE})
                 for (const int y : {BOX_SHAPE_PROXYTYPE, CUSTOM_POLYHEDRAL_SHAPE_TYPE, CAPSULE_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE})
                     dispatcher.registerCollisionCreateFunc(x, y, config.getCollisionAlgorithmCreateFunc(x, y));
         if (queries_too)
-            dispatcher.registerClosestPointsCreateFunc(COMPOUND_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE, impl->compound_pairs.create_func());
+            dispatcher.registerClosestPointsCreateFunc(COMPOUND_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE, impl->fast->compound_pairs.create_func());
         world.setGravity(btVector3(0, -9.8f, 0));
         floor = std::make_unique<btCollisionObject>();
         floor->setCollisionShape(ground.shape.get());
@@ -270,7 +271,7 @@ TEST(CompoundPair, AnswersClosestPointQueriesAsBulletsOwnTestDoes) {
 // millimetre, which ours does not, and a pile of tumbling bodies makes much of little.
 TEST(CompoundPair, OurClosestPointSearchPilesTheBodiesToo) {
     auto mine = std::make_unique<PileWorld>(COMPOUND_PAIRS | CONVEX_PAIRS);
-    mine->impl->own_convex_search(true);
+    mine->impl->fast->own_convex_search(true);
     int touching_steps = 0, most_pairs = 0;
     float lowest = 1e9f;
     // The trailer carries some bodies off the ground's edge, as with Bullet's; one that falls past

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/physics/detail/bullet_state.hpp"
+#include "engine/physics/fast_path/dynamics/contact_solver.hpp"
 #include "tests/engine/physics/bullet_fixtures.hpp"
 
 using velkstra::physics_detail::contact_rows_handle;

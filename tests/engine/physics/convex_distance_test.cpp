@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "engine/physics/detail/bullet_state.hpp"
-#include "engine/physics/detail/convex_distance.hpp"
+#include "engine/physics/fast_path/collision/convex_distance.hpp"
 #include "engine/physics/shape3d.hpp"
 
 using namespace velkstra;

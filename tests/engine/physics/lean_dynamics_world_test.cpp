@@ -18,7 +18,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/physics/detail/lean_dynamics_world.hpp"
+#include "engine/physics/fast_path/dynamics/lean_dynamics_world.hpp"
 #include "tests/engine/physics/bullet_fixtures.hpp"
 
 using velkstra::physics_detail::LeanDynamicsWorld;

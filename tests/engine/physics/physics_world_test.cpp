@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/physics/animatable_body3d.hpp"
+#include "support/physics_ways.hpp"
 #include "tests/engine/physics/physics_scene.hpp"
 
 using namespace velkstra;
@@ -82,6 +83,48 @@ TEST(PhysicsWorld, AnAnimatablePlatformCarriesACarSizedBox) {
         const float offset = car->global_position().x - platform->global_position().x;
         EXPECT_NEAR(offset, start_offset, 0.5f) << "the car slid on the deck";
         EXPECT_NEAR(car->global_position().y, 1.1f, 0.05f);
+    }
+}
+
+// A world steps the way it was made with, whatever the setting says later; on Bullet's own code
+// as on the fast path, a box comes to rest on a soup and a moving platform carries a car-sized
+// box, and the lone and batched rays answer alike.
+TEST(PhysicsWorld, AWorldKeepsTheWayItWasMadeWithAndPlaysSoundlyEitherWay) {
+    for (const bool fast_path : {true, false}) {
+        SCOPED_TRACE(test_support::PhysicsWay::name(fast_path));
+        test_support::PhysicsWay way(fast_path);
+        PhysicsScene s;
+        ASSERT_EQ(s.world.fast_path(), fast_path);
+        {
+            test_support::PhysicsWay other(!fast_path);
+            EXPECT_EQ(s.world.fast_path(), fast_path);
+        }
+        s.ground(200.0f, 8);
+        auto* box = s.box({1, 1, 1}, {-6.0f, 2.0f, 0.0f}, 10.0f);
+        auto* platform = s.box<AnimatableBody3D>({10, 0.5f, 10}, {8, 0.25f, 0}, 0, "Platform");
+        s.add(std::make_unique<PlatformDriver>(platform, 1.0f, 3.0f));
+        auto* car = s.box({1.9f, 1.2f, 4.0f}, {8, 0.5f + 0.6f + 0.01f, 0}, 1100.0f, "Car");
+        s.steps(60 * 6);
+        EXPECT_NEAR(box->global_position().y, 0.5f, 0.03f);
+        EXPECT_LT(box->linear_velocity().length(), 0.05f);
+        EXPECT_NEAR(car->linear_velocity().x, 3.0f, 0.1f);
+        EXPECT_NEAR(car->global_position().x - platform->global_position().x, 0.0f, 0.5f);
+        EXPECT_NEAR(car->global_position().y, 1.1f, 0.05f);
+        RayQuery rays[3];
+        RayResult batched[3];
+        const float xs[3] = {-6.0f, 0.0f, platform->global_position().x};
+        for (int i = 0; i < 3; ++i) {
+            rays[i].from = {xs[i], 5.0f, 0.2f};
+            rays[i].to = {xs[i], -5.0f, 0.2f};
+        }
+        s.world.intersect_rays(rays, batched, 3);
+        for (int i = 0; i < 3; ++i) {
+            const RayResult alone = test_support::lone_ray(s.world, rays[i]);
+            ASSERT_TRUE(alone.hit) << i;
+            test_support::expect_same_hit(batched[i], alone);
+        }
+        EXPECT_EQ(batched[0].collider.id(), box->instance_id());
+        EXPECT_EQ(batched[2].collider.id(), car->instance_id());
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/physics/detail/bullet_state.hpp"
+#include "engine/physics/fast_path/fast_path.hpp"
 #include "tests/engine/physics/bullet_fixtures.hpp"
 
 using velkstra::physics_detail::SoupContacts;

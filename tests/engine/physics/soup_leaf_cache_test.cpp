@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/physics/detail/soup_leaf_cache.hpp"
+#include "engine/physics/fast_path/collision/soup_leaf_cache.hpp"
 #include "tests/engine/physics/bullet_fixtures.hpp"
 
 using velkstra::physics_detail::describe_soup_face;

@@ -9,7 +9,7 @@
 
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
-#include "engine/physics/detail/soup_manifold.hpp"
+#include "engine/physics/fast_path/collision/soup_manifold.hpp"
 
 using velkstra::physics_detail::SoupManifoldPoints;
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/physics/detail/soup_part_math.hpp"
+#include "engine/physics/fast_path/collision/soup_part_math.hpp"
 #include "engine/physics/detail/soup_triangle.hpp"
 #include "tests/engine/physics/bullet_fixtures.hpp"
 

@@ -9,7 +9,7 @@
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
-#include "engine/physics/detail/soup_ray_cache.hpp"
+#include "engine/physics/fast_path/collision/soup_ray_cache.hpp"
 #include "tests/engine/physics/physics_scene.hpp"
 
 using namespace velkstra;

@@ -58,6 +58,27 @@ TEST(LabelText, ALabelIsWhiteTextInsideItsOutline) {
     EXPECT_TRUE(rasterize_label(label).empty());
 }
 
+TEST(LabelText, ANameTagInAnotherScriptHasItsGlyphsAndEmojiTheirColours) {
+    Label3D label;
+    label.font_size = 32;
+    label.outline_size = 8;
+    label.outline_modulate = Color(0.1f, 0.2f, 0.9f, 1.0f);
+    label.text = "李小龙";
+    const Coverage han = count(rasterize_label(label), label.outline_modulate);
+    EXPECT_GT(han.text, 100) << "white glyphs, not nothing";
+
+    label.text = "🔥";
+    const Image flame = rasterize_label(label);
+    ASSERT_FALSE(flame.empty());
+    int warm = 0;
+    for (int y = 0; y < flame.height(); ++y)
+        for (int x = 0; x < flame.width(); ++x) {
+            const Color p = flame.get_pixel(x, y);
+            warm += p.a > 0.95f && p.r > 0.8f && p.b < 0.3f;
+        }
+    EXPECT_GT(warm, 50) << "the flame keeps its red and yellow inside the outline";
+}
+
 TEST(LabelText, InstallingKeepsARasterizerAlreadySet) {
     const LabelRasterizer before = label_rasterizer();
     set_label_rasterizer([](const Label3D&) { return Image(3, 3); });

@@ -39,9 +39,10 @@ TEST_F(AccountServiceTest, GuestChoiceMakesOneDeviceLoginAndRemembersIt) {
     ASSERT_EQ(logins.size(), 1u);
     const auto id = files::read_file(user("nakama_guest_v2_device_id.txt")).bytes;
     ASSERT_TRUE(device_identity::valid_id(id));
-    EXPECT_EQ(logins[0]["body"]["id"], id);
-
     const auto uid = svc->session->user_id;
+    // The server's log keeps no device id: its accounts show which id the login sent.
+    EXPECT_EQ(server.state()["devices"].value(id, ""), uid);
+
     EXPECT_EQ(svc->message, "Tu joues en invité.");
     EXPECT_FALSE(svc->google_linked);
     const auto choice = login_choice::read();

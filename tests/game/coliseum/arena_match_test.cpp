@@ -1,13 +1,16 @@
 // Whole Coliseum rounds on the real scene, headless, with bots in every seat.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "engine/core/scene_tree.hpp"
+#include "engine/physics/physics_world.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/coliseum/coliseum_config.hpp"
 #include "game/coliseum/coliseum_launch.hpp"
 #include "game/coliseum/coliseum_snapshot.hpp"
+#include "support/physics_ways.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -53,6 +56,34 @@ TEST(ArenaMatch, ASeededRoundIsTheSameEveryTime) {
     EXPECT_EQ(hash, "0683a563c3fd49cfd06cb07c80abafecaf4fd7663367192780fe57ad551a2e7d");
 }
 
+// A seeded round on either way of stepping the physics (the pin above holds only the fast path's
+// bits): at every half second each car sound, within the arena's walls and over its floor; the
+// round to its end, with a winner or a draw.
+TEST(ArenaMatch, ASeededRoundPlaysSoundlyToItsEndOnEitherPhysics) {
+    for (const bool fast_path : {true, false}) {
+        SCOPED_TRACE(test_support::PhysicsWay::name(fast_path));
+        test_support::PhysicsWay way(fast_path);
+        Arena arena(6, "earth", 11);
+        ASSERT_EQ(arena.tree.find_service<PhysicsWorld>()->fast_path(), fast_path);
+        const int limit = (3 + 120 + 1) * SceneTree::PHYSICS_TICKS_PER_SECOND;
+        for (int step = 0; step < limit && arena.scene->phase != MatchPhase::Finished; ++step) {
+            arena.step();
+            if (step % 30 != 0) continue;
+            for (VehicleBody* car : arena.scene->cars) {
+                ASSERT_TRUE(test_support::physically_sound(*car)) << car->name() << " at step " << step;
+                const Vector3 at = car->global_position();
+                const double x = at.x / coliseum_config::RADIUS_X, z = at.z / coliseum_config::RADIUS_Z;
+                EXPECT_LT(std::sqrt(x * x + z * z), 1.02) << car->name() << " at step " << step;
+                EXPECT_GT(at.y, 0.0f) << car->name() << " at step " << step;
+            }
+        }
+        ASSERT_EQ(arena.scene->phase, MatchPhase::Finished);
+        EXPECT_EQ(arena.winners.size(), 1u);
+        EXPECT_NE(arena.scene->combat.winner, Combat::RUNNING);
+        EXPECT_FALSE(arena.scene->combat.finish_reason.empty());
+    }
+}
+
 TEST(ArenaMatch, SixCarRoundPlaysToAWinner) {
     Arena arena(6);
     ASSERT_EQ(arena.scene->cars.size(), 6u);
@@ -81,7 +112,9 @@ TEST(ArenaMatch, TwentyFiveCarRoundEndsWithinTheTimeLimit) {
 
 // Every car idles at its spawn point: nothing touches, so a test decides who falls.
 void idle_everyone(ArenaMatch& scene) {
-    scene.input_provider = [](int, double) { return ArenaCommand{}; };
+    scene.auto_player = false;  // slot 0 too
+    for (int slot = 0; slot < 32; ++slot)
+        scene.set_input_source(slot, std::make_unique<ScriptedInput>([](std::uint64_t) { return SlotInput{}; }));
 }
 
 void knock_out(ArenaMatch& scene, std::vector<int> slots) {
@@ -296,10 +329,11 @@ TEST(ArenaMatch, AnOnlineRosterNamesDrivesAndSteersEverySeat) {
                           {"bot", i == 5}});
     made->online_roster = roster;
     int asked = 0;
-    made->input_provider = [&asked](int, double) {
-        ++asked;
-        return ArenaCommand{};
-    };
+    for (int slot = 0; slot < 6; ++slot)
+        made->set_input_source(slot, std::make_unique<ScriptedInput>([&asked](std::uint64_t) {
+            ++asked;
+            return SlotInput{};
+        }));
     auto* scene = static_cast<ArenaMatch*>(tree.set_current_scene_now(std::move(made)));
     EXPECT_FALSE(scene->start_match(25, 1));  // a room holds at most 15 cars
     ASSERT_TRUE(scene->start_match(6, 2));
@@ -312,7 +346,7 @@ TEST(ArenaMatch, AnOnlineRosterNamesDrivesAndSteersEverySeat) {
     for (const Case& c : {Case{0, 0.62}, Case{1, 0.9}, Case{2, 1.3}, Case{5, 1.55}, Case{9, 1.3}})
         EXPECT_DOUBLE_EQ(scene->sensitivity(c.slot), c.sensitivity) << c.slot;
     for (int i = 0; i < 200; ++i) tree.iteration(SceneTree::PHYSICS_DELTA);
-    EXPECT_GT(asked, 0);  // the provider drives every seat
+    EXPECT_GT(asked, 0);  // the sources drive every seat
 }
 
 TEST(ArenaMatch, AnInvalidLaunchRecordIsRemovedAndLeavesTheLab) {

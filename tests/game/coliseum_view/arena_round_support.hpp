@@ -34,10 +34,10 @@ struct Round {
         made->count = cars;
         made->match_seed = 7;
         scene = holder->add(std::move(made));
+        // Slot 0 is the view's (it installs its source on entering the tree); the others idle.
         if (idle_bots)
-            scene->input_provider = [this](int slot, double) {
-                return slot == 0 && view ? view->local_controls() : ArenaCommand{};
-            };
+            for (int slot = 1; slot < 32; ++slot)
+                scene->set_input_source(slot, std::make_unique<ScriptedInput>([](std::uint64_t) { return SlotInput{}; }));
         auto v = std::make_unique<ArenaView>(*scene);
         v->now = [this] { return clock; };
         view = holder->add(std::move(v));

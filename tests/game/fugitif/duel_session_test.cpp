@@ -10,6 +10,7 @@
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif/fugitive_simulator.hpp"
 #include "game/scene/fugitif_match_scene.hpp"
+#include "game/fugitif/truck_autopilot_support.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -66,9 +67,7 @@ struct Side {
         made->render_enabled = false;
         made->session_id = host ? "00112233445566778899aabb" : "";
         FugitifMatch* m = made.get();
-        made->input_provider = [m](int slot, double) {
-            return FugitifMatchScene::autopilot(*m->rigs[std::size_t(slot)], *m->circuit, slot ? 5.0 : -5.0);
-        };
+        autopilot_trucks(*m);
         match = root->add(std::move(made));
         session.setup(*match, std::make_unique<LoopLink>(wire, name));
     }
@@ -199,7 +198,9 @@ TEST(DuelSessionTest, InputsAreChecked) {
     };
     const std::int64_t last = d.host.session.last_seq;
     input(last + 1, 1.01);
-    EXPECT_EQ(host.rigs[1]->control.steer, 1.0);
+    EXPECT_EQ(d.host.session.guest_input.drive.steer, 1.0);
+    d.run(1);
+    EXPECT_EQ(host.rigs[1]->control.steer, 1.0) << "the guest's truck drives on it at the next step";
     input(last + 2, 1.02);
     EXPECT_EQ(d.host.session.last_seq, last + 1);
     input(last, 0.0);  // replay

@@ -9,6 +9,7 @@
 #include "game/fugitif/duel_snapshot.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/scene/fugitif_match_scene.hpp"
+#include "game/fugitif/truck_autopilot_support.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -27,9 +28,7 @@ struct Side {
         made->render_enabled = false;
         made->session_id = "0123456789abcdef01234567";
         FugitifMatch* m = made.get();
-        made->input_provider = [m](int slot, double) {
-            return FugitifMatchScene::autopilot(*m->rigs[std::size_t(slot)], *m->circuit, slot == 0 ? -5.0 : 5.0);
-        };
+        autopilot_trucks(*m);
         match = root->add(std::move(made));
     }
     void run(int steps) {

@@ -7,6 +7,7 @@
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif/fugitive_simulator.hpp"
 #include "game/scene/fugitif_match_scene.hpp"
+#include "game/fugitif/truck_autopilot_support.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -26,10 +27,7 @@ struct Round {
         made->session_id = "test-round";
         FugitifMatch* m = made.get();
         if (autopilot)
-            made->input_provider = [m](int slot, double) {
-                return FugitifMatchScene::autopilot(*m->rigs[std::size_t(slot)], *m->circuit,
-                                                    m->duel ? (slot == 0 ? -5.0 : 5.0) : 0.0);
-            };
+            autopilot_trucks(*m);
         match = root->add(std::move(made));
         match->finished.connect([this](const Record&) { ++finishes; });
     }

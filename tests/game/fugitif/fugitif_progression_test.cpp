@@ -9,6 +9,7 @@
 #include "game/progression/career_result.hpp"
 #include "game/progression/progression_fixture.hpp"
 #include "game/scene/fugitif_match_scene.hpp"
+#include "game/fugitif/truck_autopilot_support.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -36,10 +37,8 @@ struct PlayedRound {
         made->network = network;
         m = made.get();
         FugitifMatch* match = m;
-        made->input_provider = [match](int slot, double) {
-            return FugitifMatchScene::autopilot(*match->rigs[std::size_t(slot)], *match->circuit,
-                                                match->duel ? (slot ? 5.0 : -5.0) : 0.0);
-        };
+        // With a network only the local truck drives here; the other is its peer's.
+        autopilot_trucks(*match, network ? 1 : 2);
         root->add(std::move(made));
         m->bots.clear();
         m->pursuer_bodies.clear();

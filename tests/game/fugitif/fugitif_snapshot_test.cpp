@@ -7,9 +7,12 @@
 #include <limits>
 
 #include "engine/core/scene_tree.hpp"
+#include "engine/physics/physics_world.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif/fugitif_snapshot.hpp"
 #include "game/scene/fugitif_match_scene.hpp"
+#include "game/fugitif/truck_autopilot_support.hpp"
+#include "support/physics_ways.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -26,9 +29,7 @@ struct Duel {
         made->render_enabled = false;
         made->session_id = "snapshot-duel";
         FugitifMatch* m = made.get();
-        made->input_provider = [m](int slot, double) {
-            return FugitifMatchScene::autopilot(*m->rigs[std::size_t(slot)], *m->circuit, slot == 0 ? -5.0 : 5.0);
-        };
+        autopilot_trucks(*m);
         match = root->add(std::move(made));
     }
     void step(int count) {
@@ -47,6 +48,35 @@ TEST(FugitifSnapshot, AnAutopilotDuelIsTheSameEveryTime) {
     ASSERT_EQ(first.match->phase, MatchPhase::Racing);
     EXPECT_EQ(first.hash(), second.hash());
     EXPECT_EQ(first.hash(), "e068c85ec460beb6c99a30df81c4e9a33f55f283bf6612d860c55c86b304f95f");
+}
+
+// The seeded duel on either way of stepping the physics (the pin above holds only the fast path's
+// bits): at every half second every truck, trailer and pursuer sound, on the course (the docks'
+// yard, which the autopilot may cut across) and on its ground; the duel to its end.
+TEST(FugitifSnapshot, AnAutopilotDuelPlaysSoundlyToItsEndOnEitherPhysics) {
+    for (const bool fast_path : {true, false}) {
+        SCOPED_TRACE(test_support::PhysicsWay::name(fast_path));
+        test_support::PhysicsWay way(fast_path);
+        Duel duel;
+        ASSERT_TRUE(duel.match->setup_error.empty()) << duel.match->setup_error;
+        ASSERT_EQ(duel.tree.find_service<PhysicsWorld>()->fast_path(), fast_path);
+        const Circuit& course = *duel.match->circuit;
+        const int limit = (5 + 3 + 125) * SceneTree::PHYSICS_TICKS_PER_SECOND;
+        for (int step = 0; step < limit && duel.match->phase != MatchPhase::Finished; ++step) {
+            duel.step(1);
+            if (step % 30 != 0) continue;
+            for (RigidBody3D* body : duel.match->all_bodies()) {
+                ASSERT_TRUE(test_support::physically_sound(*body)) << body->name() << " at step " << step;
+                const Vector3 at = body->global_position();
+                EXPECT_TRUE(course.inside_bounds(at)) << body->name() << " at step " << step;
+                const double above = at.y - course.terrain_height(at);
+                EXPECT_GT(above, -0.5) << body->name() << " at step " << step;
+                EXPECT_LT(above, 4.0) << body->name() << " at step " << step;
+            }
+        }
+        ASSERT_EQ(duel.match->phase, MatchPhase::Finished);
+        EXPECT_FALSE(duel.match->result.value("reason", std::string()).empty());
+    }
 }
 
 TEST(FugitifSnapshot, ARestoredRoundGoesOnAsAnyOtherRestoredFromIt) {

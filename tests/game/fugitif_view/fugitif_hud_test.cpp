@@ -134,6 +134,27 @@ TEST(FugitifHud, TapsThatAreNoDoubleTapQueueNothing) {
     EXPECT_FALSE(r.match->input_queues[0].has_value());
 }
 
+// As its truck's input source (a room's seat, a drawn solo round) the HUD counts a double tap as
+// one defence request: nothing before the race, asked of the match once however often the same
+// count is read.
+TEST(FugitifHud, AsItsTrucksSourceADoubleTapIsOneDefenceRequest) {
+    HudRound r;
+    r.match->set_input_source(0, r.hud->make_input_source());
+    r.run(1.0);
+    r.tap("FugitifPad_brake");
+    r.tap("FugitifPad_brake", 0.1);
+    EXPECT_EQ(r.hud->input().brake_defense_serial, 0) << "no defence during the countdown";
+    r.run(4.2);
+    r.tap("FugitifPad_brake");
+    r.tap("FugitifPad_brake", 0.1);
+    EXPECT_EQ(r.hud->input().brake_defense_serial, 1);
+    EXPECT_FALSE(r.match->input_queues[0].has_value()) << "the request rides in the input, not in the queue";
+    r.run(1.0);
+    const Resources& gauge = r.match->rigs.at(0)->resources;
+    EXPECT_EQ(gauge.accepted_actions, 1);
+    EXPECT_EQ(r.text("FugitifFeedback"), "DÉFENSE ACTIVÉE · −40 ÉNERGIE");
+}
+
 TEST(FugitifHud, ControlsAreNeutralUntilThePursuitAndAfterAPause) {
     HudRound r;
     Input& input = r.ui.input();

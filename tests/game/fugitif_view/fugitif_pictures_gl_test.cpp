@@ -20,6 +20,7 @@
 #include "game/fugitif_view/truck_preview.hpp"
 #include "support/gl_test.hpp"
 #include "support/temp_dir.hpp"
+#include "game/fugitif/truck_autopilot_support.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;
@@ -106,7 +107,7 @@ TEST_F(FugitifGl, ARoundWithItsMirrorsAndHudThenItsResults) {
     view->player_drives = false;
     view->uses_pilot_file = false;
     FugitifPresentation* presentation = match->add(std::move(view));
-    match->input_provider = [](int, double) { return RigCommand{true, false, 0.0}; };
+    steady_trucks(*match, RigCommand{true, false, 0.0});
     // Straight into the race: drawing every frame of the countdown would only cost time.
     tree.iteration(1.0 / 60.0);
     match->countdown = 0.0;

@@ -18,6 +18,7 @@
 #include "game/fugitif_view/fugitif_presentation.hpp"
 #include "game/world/surface_effects.hpp"
 #include "support/temp_dir.hpp"
+#include "game/fugitif/truck_autopilot_support.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -58,7 +59,7 @@ struct Round {
         made->render_enabled = render;
         made->track_id = track;
         made->session_id = "services-round";
-        made->input_provider = [](int, double) { return RigCommand{true, false, 0.0}; };
+        steady_trucks(*made, RigCommand{true, false, 0.0});
         match = tree.root()->add(std::move(made));
         auto v = std::make_unique<FugitifPresentation>(*match);
         v->player_drives = false;

@@ -87,8 +87,9 @@ TEST_F(LoginScreenTest, GuestWayCreatesTheFirstPilotAndSignsInOnce) {
     ASSERT_TRUE(run_until([&] { return service->session.has_value() && !service->busy; }));
     const auto logins = server.requests("/v2/account/authenticate/device");
     ASSERT_EQ(logins.size(), 1u);
-    EXPECT_EQ(logins[0]["body"]["id"], files::read_file(user("nakama_guest_v2_device_id.txt")).bytes);
     const auto uid = service->session->user_id;
+    // The server's log keeps no device id: its accounts show which id the login sent.
+    EXPECT_EQ(server.state()["devices"].value(files::read_file(user("nakama_guest_v2_device_id.txt")).bytes, ""), uid);
     EXPECT_EQ(login_choice::mode(), "guest");
     EXPECT_EQ(login_choice::read().get_text("login", "uid"), uid);
     EXPECT_EQ(account_activity::entries(uid).size(), 1u);

@@ -62,6 +62,12 @@ struct ModePhone {
 
 Record profile(const std::string& name, int vehicle) { return {{"name", name}, {"vehicle", vehicle}}; }
 
+SlotInput gas_input() {
+    SlotInput input;
+    input.drive.gas = true;
+    return input;
+}
+
 // The texts of every label of that name under `node` (a list shows one per row).
 std::vector<std::string> texts_named(const Node* node, const std::string& name) {
     std::vector<std::string> out;
@@ -184,7 +190,7 @@ TEST_F(ModeRaceTest, ColiseumRoundGuestDrivesItsSeatAndBothPhonesCreditTheirOwnP
     ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase == MatchPhase::Racing; }));
     VehicleBody* remote = on_host.arena->cars.at(1);
     const Vector3 start = remote->global_position();
-    on_guest.local_arena_controls = [] { return ArenaCommand{true, false, 0.0}; };
+    on_guest.local_input = [] { return gas_input(); };
     ASSERT_TRUE(run(5, [&] { return (remote->global_position() - start).length() > 6.0f; }));
     EXPECT_GT(on_guest.accepted_snapshots, 30);
     // On the guest its own car is the arena's slot 0, the host's slot 1 (its view follows slot 0).
@@ -243,7 +249,7 @@ TEST_F(ModeRaceTest, PersonalPausesAndLeavingAColiseumRound) {
     ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase == MatchPhase::Racing; }));
     ModeRace& on_host = *host->mode();
     ModeRace& on_guest = *guest->mode();
-    on_guest.local_arena_controls = [] { return ArenaCommand{true, false, 0.0}; };
+    on_guest.local_input = [] { return gas_input(); };
     bool guest_panel = false;
     on_guest.show_pause = [&](bool shown) { guest_panel = shown; };
 
@@ -252,7 +258,7 @@ TEST_F(ModeRaceTest, PersonalPausesAndLeavingAColiseumRound) {
     EXPECT_TRUE(on_guest.personal_pause);
     EXPECT_TRUE(guest_panel);
     idle(1);
-    EXPECT_FALSE(on_host.command_for(1, 0.0).gas) << "a paused guest's seat gets no gas";
+    EXPECT_FALSE(on_host.command_for(1).drive.gas) << "a paused guest's seat gets no gas";
     // The host's own pause never stops the shared round.
     host->session->set_paused(true);
     const double elapsed = on_host.arena->elapsed_seconds;
@@ -261,7 +267,7 @@ TEST_F(ModeRaceTest, PersonalPausesAndLeavingAColiseumRound) {
     EXPECT_FALSE(on_host.arena->paused);
     host->session->set_paused(false);
     guest->session->set_paused(false);
-    ASSERT_TRUE(run(1, [&] { return on_host.command_for(1, 0.0).gas; }));
+    ASSERT_TRUE(run(1, [&] { return on_host.command_for(1).drive.gas; }));
 
     // A guest that quits goes back to the room alone; the host's round goes on.
     on_guest.leave();
@@ -272,7 +278,7 @@ TEST_F(ModeRaceTest, PersonalPausesAndLeavingAColiseumRound) {
     idle(1);
     EXPECT_EQ(guest->mode(), nullptr);
     EXPECT_EQ(host->session->phase, "racing");
-    EXPECT_FALSE(host->mode()->command_for(1, 0.0).gas);
+    EXPECT_FALSE(host->mode()->command_for(1).drive.gas);
 
     // The host's quit brings every phone back to the room.
     host->mode()->leave("ignored");
@@ -301,7 +307,7 @@ TEST_F(ModeRaceTest, FugitifRoundGuestDrivesItsTruckAndResultsReachBoth) {
     ASSERT_TRUE(run(8, [&] { return on_host.fugitif->countdown <= 0.0; }));
     TruckRig* remote = on_host.fugitif->rigs.at(1);
     const Vector3 start = remote->tractor->global_position();
-    on_guest.local_truck_controls = [] { return RigCommand{true, false, 0.0}; };
+    on_guest.local_input = [] { return gas_input(); };
     ASSERT_TRUE(run(6, [&] { return (remote->tractor->global_position() - start).length() > 6.0f; }));
     EXPECT_GT(on_guest.accepted_snapshots, 30);
 
@@ -358,7 +364,7 @@ TEST_F(ModeRaceTest, ColiseumRoundOnScreenDrivesThroughTheViewAndShowsTheRoomRes
     race(coliseum_settings(2));
     ModeRace& on_host = *host->mode();
     ModeRace& on_guest = *guest->mode();
-    ASSERT_TRUE(on_guest.local_arena_controls) << "the arena's view drives the guest's seat";
+    ASSERT_TRUE(on_guest.views) << "the arena's view drives the guest's seat";
     ASSERT_TRUE(run(6, [&] { return on_host.arena->phase == MatchPhase::Racing; }));
     // Every seat keeps its member's name, this phone's own too (marked as its own), and the
     // round line names the room's round of rounds.
@@ -434,7 +440,7 @@ TEST_F(ModeRaceTest, FugitifRoundOnScreenKeepsTheHostRunningUnderItsPausePanel) 
     race(Record{{"mode", "fugitif"}, {"track", 0}, {"bots", 4}, {"rounds", 1}});
     ModeRace& on_host = *host->mode();
     ModeRace& on_guest = *guest->mode();
-    ASSERT_TRUE(on_guest.local_truck_controls) << "the presentation's HUD drives the guest's truck";
+    ASSERT_TRUE(on_guest.views) << "the presentation's HUD drives the guest's truck";
     ASSERT_TRUE(run(8, [&] { return on_host.fugitif->countdown <= 0.0; }));
     // The host's personal pause opens its panel; its match keeps running for both.
     on_host.request_pause(true);
@@ -504,8 +510,8 @@ TEST_F(ModeRaceTest, GuestBackInItsSeatKeepsItsRoundAndCatchesUp) {
     const int seen = before->accepted_snapshots;
     ASSERT_TRUE(run(3, [&] { return before->accepted_snapshots > seen + 10; }));
     // Its controls reach its seat again.
-    before->local_arena_controls = [] { return ArenaCommand{true, false, 0.0}; };
-    ASSERT_TRUE(run(3, [&] { return host->mode()->command_for(1, 0.0).gas; }));
+    before->local_input = [] { return gas_input(); };
+    ASSERT_TRUE(run(3, [&] { return host->mode()->command_for(1).drive.gas; }));
 }
 
 TEST_F(ModeRaceTest, GuestSeatShieldsOnlyWhenItsPlayerTaps) {
@@ -526,9 +532,9 @@ TEST_F(ModeRaceTest, GuestSeatShieldsOnlyWhenItsPlayerTaps) {
     EXPECT_FALSE(arena.combat.shields.at(1).used);
 
     // The guest's tap reaches its seat on the host, and its own mirror shows it on slot 0.
-    on_guest.local_arena_controls = [] {
-        ArenaCommand c;
-        c.shield_seq = 1;
+    on_guest.local_input = [] {
+        SlotInput c;
+        c.shield_serial = 1;
         return c;
     };
     ASSERT_TRUE(run(3, [&] { return arena.combat.shields.at(1).used; }));

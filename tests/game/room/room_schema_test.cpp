@@ -175,6 +175,10 @@ TEST(RoomSchema, WireGateChecksEveryTypeField) {
         {"a snapshot list of 600", {{"type", "snapshot"}, {"cars", Record(std::vector<int>(600, 0))}}, false},
         {"a snapshot", {{"type", "snapshot"}, {"tick", 120}, {"cars", {{1.5, 2.0}}}}, true},
         {"a mode packet that is a list", {{"type", "mode_packet"}, {"epoch", 1}, {"packet", {1}}}, false},
+        {"a mode round's input", {{"type", "mode_packet"}, {"epoch", 1}, {"packet", {{"type", "input"}, {"seq", 4}, {"input", {{"gas", true}, {"brake", false}, {"steering", -0.5}, {"shield", 1}}}}}}, true},
+        {"a mode round's input steering past the wheel", {{"type", "mode_packet"}, {"epoch", 1}, {"packet", {{"type", "input"}, {"seq", 4}, {"input", {{"gas", true}, {"brake", false}, {"steering", 3.0}}}}}}, false},
+        {"a mode round's input with a negative defence", {{"type", "mode_packet"}, {"epoch", 1}, {"packet", {{"type", "input"}, {"seq", 4}, {"input", {{"gas", true}, {"brake", false}, {"steering", 0.0}, {"brake_defense", -1}}}}}}, false},
+        {"a mode round's input without its seq", {{"type", "mode_packet"}, {"epoch", 1}, {"packet", {{"type", "input"}, {"input", {{"gas", true}, {"brake", false}, {"steering", 0.0}}}}}}, false},
         {"a result with 8 names", {{"type", "result"}, {"epoch", 1}, {"id", "s:1"}, {"match", Record::object()}, {"names", std::vector<std::string>(8, "a")}}, false},
     };
     for (const auto& c : cases) EXPECT_EQ(!room_schema::message(c.message).empty(), c.passes) << c.what;

@@ -8,10 +8,12 @@
 
 #include "engine/core/record.hpp"
 #include "engine/core/scene_tree.hpp"
+#include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigid_body3d.hpp"
 #include "game/match/slot_input.hpp"
 #include "game/round/king_snapshot.hpp"
 #include "game/scene/king_scene.hpp"
+#include "support/physics_ways.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace velkstra;
@@ -83,6 +85,11 @@ TEST(KingMatch, InputRecordsFromPeersAreCheckedBeforeUse) {
         {Record{{"gas", true}, {"brake", false}, {"steering", 1.5}}, false},
         {Record{{"gas", true}, {"brake", false}, {"steering", 0.0}, {"boost", -1}}, false},
         {Record{{"gas", true}, {"brake", false}, {"steering", 0.0}, {"boost", 2.5}}, false},
+        // The other modes' request counts: whole and not negative, like the boost's.
+        {Record{{"gas", true}, {"brake", false}, {"steering", 0.0}, {"shield", 1}, {"brake_defense", 2}, {"boost_defense", 3}}, true},
+        {Record{{"gas", true}, {"brake", false}, {"steering", 0.0}, {"shield", -1}}, false},
+        {Record{{"gas", true}, {"brake", false}, {"steering", 0.0}, {"brake_defense", 0.5}}, false},
+        {Record{{"gas", true}, {"brake", false}, {"steering", 0.0}, {"boost_defense", "1"}}, false},
         {Record{{"brake", false}, {"steering", 0.0}}, false},
         {Record::array(), false},
     };
@@ -111,6 +118,35 @@ TEST(KingMatch, SeededRoundIsTheSameEveryTimeAndUnderAPresentation) {
     EXPECT_EQ(first.hash(), second.hash());
     EXPECT_EQ(first.hash(), presented.hash());
     EXPECT_EQ(first.hash(), "c095256670b392874c7afa083515764c6b3cfe80d509c49a27605a4a896b5440");
+}
+
+// The seeded round on either way of stepping the physics (the pin above holds only the fast
+// path's bits): at every half second each car sound, in the world, near the road (bots run onto
+// its verge) and neither under the ground nor thrown above the deck; the round to its end.
+TEST(KingMatch, SeededRoundPlaysSoundlyToItsEndOnEitherPhysics) {
+    for (const bool fast_path : {true, false}) {
+        SCOPED_TRACE(test_support::PhysicsWay::name(fast_path));
+        test_support::PhysicsWay way(fast_path);
+        Match m(SEED);
+        ASSERT_EQ(m.tree.find_service<PhysicsWorld>()->fast_path(), fast_path);
+        const Circuit& road = *m.scene->circuit();
+        const int limit = 70 * SceneTree::PHYSICS_TICKS_PER_SECOND;
+        for (int step = 0; step < limit && m.scene->match_info.phase != MatchPhase::Finished; ++step) {
+            m.step(1);
+            if (step % 30 != 0) continue;
+            for (RigidBody3D* car : m.scene->competitors()) {
+                ASSERT_TRUE(test_support::physically_sound(*car)) << car->name() << " at step " << step;
+                const Vector3 at = car->global_position();
+                EXPECT_FALSE(m.scene->outside_world(at)) << car->name() << " at step " << step;
+                EXPECT_LT(road.nearest(at).gap, road.half_width + 10.0) << car->name() << " at step " << step;
+                const double above = at.y - road.terrain_height(at);
+                EXPECT_GT(above, -0.5) << car->name() << " at step " << step;
+                EXPECT_LT(above, 8.0) << car->name() << " at step " << step;
+            }
+        }
+        EXPECT_EQ(m.scene->match_info.phase, MatchPhase::Finished);
+        EXPECT_FALSE(m.scene->round_score.finish_reason.empty());
+    }
 }
 
 TEST(KingMatch, RestoredSnapshotContinuesIdenticallyAndCloseToItsSource) {

@@ -1,0 +1,72 @@
+#include "game/coliseum_view/coliseum_room_views.hpp"
+
+#include <algorithm>
+#include <memory>
+
+#include "engine/core/object.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
+#include "game/coliseum/arena_match.hpp"
+#include "game/coliseum_view/arena_view.hpp"
+#include "game/coliseum_view/coliseum_hud.hpp"
+#include "game/coliseum_view/results_panel.hpp"
+#include "game/session/mode_round_views.hpp"
+
+namespace velkstra::game::coliseum_room_views {
+
+namespace {
+
+class ArenaRoundView : public ModeRoundView {
+public:
+    ArenaRoundView(ArenaView& view, ModeRoundHooks hooks) : view_(&view), hooks_(std::move(hooks)) {}
+
+    std::unique_ptr<InputSource> local_input() override {
+        ArenaView* view = view_.get();
+        return view ? view->make_input_source() : nullptr;
+    }
+
+    void show_pause(bool value) override {
+        ArenaView* view = view_.get();
+        if (!view) return;
+        view->personal_pause = value;
+        view->clear_inputs();
+        if (view->hud) view->hud->show_pause(value);
+    }
+
+    // The room builds its own results (its actions, this phone's reward), so the announcement a
+    // solo round gets from its own results is played here.
+    void show_results(const Record& reward, const std::string& note) override {
+        ArenaView* view = view_.get();
+        if (!view || !view->hud) return;
+        ColiseumResultsActions actions;
+        actions.menu = hooks_.leave;
+        actions.next = hooks_.next_round;
+        ColiseumResultsView shown = coliseum_results_panel::build(*view->hud, actions);
+        coliseum_results_panel::update_report(*view->hud, shown, reward);
+        if (shown.next_button) shown.next_button->set_visible(hooks_.hosting && hooks_.has_next);
+        if (!note.empty() && shown.result_note) shown.result_note->set_text(note);
+        view->hud->announce_round_end();
+    }
+
+private:
+    Handle<ArenaView> view_;
+    ModeRoundHooks hooks_;
+};
+
+std::unique_ptr<ModeRoundView> attach(MatchCore& match, const ModeRoundHooks& hooks) {
+    auto* arena = dynamic_cast<ArenaMatch*>(&match);
+    if (!arena) return nullptr;
+    auto made = std::make_unique<ArenaView>(*arena);
+    made->room_round = hooks.round;
+    made->room_rounds = std::max(1, hooks.rounds);
+    ArenaView* view = static_cast<ArenaView*>(arena->add_child(std::move(made)));
+    view->room_pause = hooks.request_pause;
+    view->room_leave = hooks.leave;
+    return std::make_unique<ArenaRoundView>(*view, hooks);
+}
+
+}  // namespace
+
+void install() { mode_round_views::install("coliseum", attach); }
+
+}  // namespace velkstra::game::coliseum_room_views

@@ -1,0 +1,67 @@
+#include "game/session/mode_round.hpp"
+
+#include <cmath>
+
+#include "game/coliseum/coliseum_config.hpp"
+#include "game/fugitif/fugitif_config.hpp"
+
+namespace velkstra::game {
+
+Record ModeRound::rules(const std::string& mode) {
+    if (mode == "fugitif")
+        return Record{{"rules_version", std::string(fugitif_config::RULESET)}, {"tracks", Record::array({0, 1, 2, 3, 4, 5})}};
+    return Record{{"rules_version", std::string(coliseum_config::RULES_VERSION)},
+                  {"tracks", Record::array({"earth", "glacier", "dune", "promontoire"})}};
+}
+
+Record ModeRound::envelope(const std::string& type) const {
+    return Record{{"type", type}, {"mode", mode}, {"rules", rules(mode)["rules_version"]}, {"id", id}, {"epoch", 1}};
+}
+
+bool ModeRound::frames(const Record& packet) const {
+    return packet.is_object() && packet.value("mode", "") == mode && packet.value("rules", "") == rules(mode)["rules_version"] &&
+           packet.value("id", "") == id && packet.value("epoch", Record(0)) == Record(1) && packet.contains("type") &&
+           packet["type"].is_string();
+}
+
+int ModeRound::seat_of(const std::string& pid) const {
+    if (pid.empty() || !members.is_array()) return -1;
+    for (std::size_t i = 0; i < members.size() && static_cast<int>(i) < humans; ++i)
+        if (members[i].is_object() && members[i].value("pid", "") == pid) return static_cast<int>(i);
+    return -1;
+}
+
+std::vector<std::string> ModeRound::seat_ids() const {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; members.is_array() && i < members.size() && static_cast<int>(i) < humans; ++i)
+        out.push_back(members[i].is_object() ? members[i].value("pid", "") : std::string());
+    return out;
+}
+
+namespace mode_packets {
+
+bool whole_serial(const Record& value) {
+    if (!value.is_number()) return false;
+    const double v = value.get<double>();
+    return std::isfinite(v) && v >= 0.0 && v <= 1e12 && std::trunc(v) == v;
+}
+
+Record input(const ModeRound& round, std::int64_t seq, const SlotInput& input) {
+    Record packet = round.envelope("input");
+    packet["seq"] = seq;
+    packet["input"] = input.to_record();
+    return packet;
+}
+
+std::optional<Input> read_input(const Record& packet) {
+    if (!packet.is_object() || !packet.contains("seq") || !whole_serial(packet["seq"]) || !packet.contains("input")) return std::nullopt;
+    const auto seq = static_cast<std::int64_t>(packet["seq"].get<double>());
+    if (seq < 1) return std::nullopt;
+    const std::optional<SlotInput> input = SlotInput::from_record(packet["input"]);
+    if (!input) return std::nullopt;
+    return Input{seq, *input};
+}
+
+}  // namespace mode_packets
+
+}  // namespace velkstra::game

@@ -1,0 +1,59 @@
+// ModeRound: who plays one Coliseum or Fugitif round and how its packets are framed, the same on
+// the host and on every guest. The host authority and the guest mirrors of both modes speak it.
+//
+// Every packet carries the envelope {type, mode, rules, id, epoch 1}: the mode ("coliseum" or
+// "fugitif"), its rules version, the round's id. A packet of another mode, rules version or id is
+// not the round's and is dropped whole. The types:
+//   guest → host  "loaded"; "input" {seq, input} (realtime, on change and at 30 Hz): `input` is
+//                 the seat's SlotInput in its record form, `seq` a whole number from 1 that grows
+//                 with each packet; "leave"
+//   host → guest  "go"; "snapshot" {serial, state, ...} (realtime, 30 Hz; `serial` grows);
+//                 "result" {facts, snapshot, result (Fugitif), history}; "closed"
+// Defences, boosts and shields ride in the input's request counts, so a lost packet loses none.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/record.hpp"
+#include "game/match/slot_input.hpp"
+
+namespace velkstra::game {
+
+struct ModeRound {
+    std::string mode = "coliseum";  ///< "coliseum" or "fugitif"
+    std::string id;                 ///< the round's id, the same on every peer
+    // One record per slot of the round in the host's order: the people ({pid, ...}) first, one
+    // per seat, then the bots ({bot true, ...}).
+    Record members = Record::array();
+    int humans = 0;  ///< the seats: members [0, humans)
+
+    // The rules a mode is played by on the network: {rules_version, tracks}.
+    static Record rules(const std::string& mode);
+    Record envelope(const std::string& type) const;
+    // Whether the packet is framed as this round's (an object with its envelope).
+    bool frames(const Record& packet) const;
+    // The seat of a person's id, −1 for anyone else.
+    int seat_of(const std::string& pid) const;
+    std::vector<std::string> seat_ids() const;
+};
+
+namespace mode_packets {
+
+// A whole number in [0, 10^12] (serials and sequence numbers).
+bool whole_serial(const Record& value);
+
+struct Input {
+    std::int64_t seq = 0;
+    SlotInput input;
+};
+Record input(const ModeRound& round, std::int64_t seq, const SlotInput& input);
+// The input of an "input" packet; nothing when its seq is not a whole number from 1 or its
+// input is not a SlotInput record.
+std::optional<Input> read_input(const Record& packet);
+
+}  // namespace mode_packets
+
+}  // namespace velkstra::game
