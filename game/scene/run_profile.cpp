@@ -87,6 +87,7 @@ Result<RunProfile> RunProfile::from_args(const std::vector<std::string>& args, b
         } else if (arg.rfind("--ui-script=", 0) == 0) p.ui_script_path = arg.substr(12);
         else if (arg.rfind("--ui-dump=", 0) == 0) p.ui_dump_path = arg.substr(10);
         else if (arg == "--real-time") p.real_time = true;
+        else if (arg.rfind("--job=", 0) == 0) p.job_source = arg.substr(6);
         else if (arg.rfind("--capture=", 0) == 0) {
             capture = true;
             p.capture_path = arg.substr(10);
@@ -105,6 +106,10 @@ Result<RunProfile> RunProfile::from_args(const std::vector<std::string>& args, b
     if (capture && !p.diagnostic && p.scene != "coliseum/lab" && p.scene != "fugitif/match")
         return Result<RunProfile>::failure("capture_needs_diagnostic");
     if (capture && server) return Result<RunProfile>::failure("capture_on_server");
+    // The server plays only the match of its job; a job means nothing to any other run.
+    if (server && p.job_source.empty()) return Result<RunProfile>::failure("server_needs_job");
+    if (!server && !p.job_source.empty()) return Result<RunProfile>::failure("job_needs_server");
+    if (server && !p.scene.empty()) return Result<RunProfile>::failure("scene_on_server");
     const auto& names = known_scenes();
     if (!p.scene.empty() && std::find(names.begin(), names.end(), p.scene) == names.end())
         return Result<RunProfile>::failure("unknown_scene");
@@ -121,6 +126,9 @@ std::string RunProfile::explain(const std::string& reason, const std::vector<std
         return "--fugitif-port= takes a port number from 0 to 65535" + (refused.empty() ? std::string() : " (not \"" + refused + "\")");
     if (reason == "capture_needs_diagnostic") return "--capture= pictures the diagnostic round or a Fugitif round: add --diagnostic or --scene=fugitif/match";
     if (reason == "capture_on_server") return "the dedicated server draws nothing: --capture= cannot be used with --server";
+    if (reason == "server_needs_job") return "--server plays the match of a job: add --job=FILE (or --job=- to read it from standard input)";
+    if (reason == "job_needs_server") return "--job= is the dedicated server's match job: add --server";
+    if (reason == "scene_on_server") return "the dedicated server plays only its job's match: --scene= cannot be used with --server";
     if (reason == "unknown_scene") {
         std::string list;
         for (const std::string& name : known_scenes()) list += (list.empty() ? "" : ", ") + name;
@@ -133,7 +141,10 @@ std::string RunProfile::usage() {
     return "usage: velkstra [options]\n"
            "  (no option)       the game, in a window where a display exists\n"
            "  --headless        no window (implied without a display); draws nothing\n"
-           "  --server          the dedicated match server (no window, no sound)\n"
+           "  --server          the dedicated match server (no window, no sound): plays the\n"
+           "                    match of its job, prints one report line, exits 0 (2 when the\n"
+           "                    job cannot be hosted or its link fails)\n"
+           "  --job=FILE        with --server: the match job, from FILE or (-) standard input\n"
            "  --diagnostic      play an automatic King round, print its status line, quit\n"
            "  --capture=PATH    with --diagnostic or --scene=fugitif/match: save a PNG of the round\n"
            "                    4.8 s in, then quit\n"

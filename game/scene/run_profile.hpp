@@ -4,7 +4,10 @@
 // saved), so a round plays the same in a window, headless and on the server.
 //
 // Command line:
-//   --server            the dedicated match server: no window, no GL, no audio device
+//   --server            the dedicated match server: no window, no GL, no audio device; it
+//                       plays the match of its job and prints one report line
+//   --job=FILE          with --server: the match job (WorkerJob) in FILE, or on standard input
+//                       for "-"; required there, refused elsewhere
 //   --headless          no window; also implied when no display exists
 //   --diagnostic        an automatic King round on the docks that prints one status line at its
 //                       1080th racing step and quits (non-zero, with a reason on stderr, when
@@ -67,6 +70,9 @@ struct RunProfile {
     // The text after "--qz-diagnostic-upload-local=" (checked by the uploader); empty when absent.
     std::string diagnostic_upload_local;
 
+    // The server's job: a file, or "-" for standard input; empty when not given.
+    std::string job_source;
+
     // The stand-alone scenes --scene= accepts.
     static const std::vector<std::string>& known_scenes();
     // Test hooks; empty when not asked for.
@@ -92,8 +98,8 @@ struct RunProfile {
     // Reads the user arguments. `display_available`: a display server exists for a window.
     // Reasons: "unknown_option" (an argument no part of the program reads), "bad_cars" (--cars=
     // not one of the lab's counts), "bad_fugitif_port" (--fugitif-port= not a port number),
-    // "capture_needs_diagnostic", "capture_on_server", "unknown_scene". An empty "--capture="
-    // asks for no picture.
+    // "capture_needs_diagnostic", "capture_on_server", "unknown_scene", "server_needs_job",
+    // "job_needs_server", "scene_on_server". An empty "--capture=" asks for no picture.
     static Result<RunProfile> from_args(const std::vector<std::string>& args, bool display_available);
     // The sentence a person reads for a reason of from_args; `args`, the same arguments, let it
     // name the one refused.

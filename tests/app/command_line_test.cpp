@@ -2,6 +2,7 @@
 // signal through the program's own quit.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "support/program_run.hpp"
@@ -43,6 +44,9 @@ TEST(CommandLine, HelpAndRefusalsAnswerAtOnce) {
         {"--scene=coliseum/lab --cars=abc", 2, "--cars= takes a number of cars"},
         {"--scene=coliseum/lab --cars=30", 2, "(not \"--cars=30\")"},
         {"--scene=fugitif/match --fugitif-port=99999", 2, "--fugitif-port= takes a port number"},
+        // The server plays the match of a job, and a job is the server's only.
+        {"--server", 2, "add --job=FILE"},
+        {"--headless --job=job.json", 2, "add --server"},
     };
     for (const Case& c : cases) {
         const ProgramRun r = run(c.args);
@@ -57,10 +61,17 @@ TEST(CommandLine, HelpAndRefusalsAnswerAtOnce) {
 }
 
 TEST(CommandLine, HeadlessAndServerRunsEndOnSigtermAndSayWhatTheyDo) {
-    const ProgramRun server = run("--server", 3);
+    velkstra::test_support::TempDir jobs;
+    const std::string job = (jobs / "king.json").string();
+    std::ofstream(job) << R"({"id": "s-1", "match_id": "m-1", "worker_token": "t", "options": {"participants": 2},
+                             "players": [{"pid": "a", "name": "Alice", "vehicle": 1},
+                                         {"pid": "b", "bot": true, "name": "Robot", "vehicle": 2}]})";
+    const ProgramRun server = run("--server --job=" + job, 3);
     EXPECT_EQ(server.exit_code, 0) << server.out;
-    EXPECT_NE(server.out.find("no connection is accepted"), std::string::npos) << server.out;
+    EXPECT_NE(server.out.find("no relay link yet"), std::string::npos) << server.out;
     EXPECT_NE(server.out.find("stopping on signal"), std::string::npos) << server.out;
+    EXPECT_NE(server.out.find(R"({"ok":false,"job":"s-1","mode":"king","reason":"stopped"})"), std::string::npos) << server.out;
+    EXPECT_EQ(server.out.find("renderer"), std::string::npos) << "the server makes no renderer\n" << server.out;
 
     const ProgramRun headless = run("--headless", 3);
     EXPECT_EQ(headless.exit_code, 0) << headless.out;
@@ -70,4 +81,31 @@ TEST(CommandLine, HeadlessAndServerRunsEndOnSigtermAndSayWhatTheyDo) {
     const ProgramRun hung_up = run("--headless", 3, "HUP");
     EXPECT_EQ(hung_up.exit_code, 0) << hung_up.out;
     EXPECT_NE(hung_up.out.find("stopping on signal 1"), std::string::npos) << hung_up.out;
+}
+
+TEST(CommandLine, TheServerReadsItsJobFromStandardInputAndRefusesWhatItCannotHost) {
+    struct Case {
+        const char* job;
+        const char* says;
+    };
+    const Case cases[] = {
+        {R"({"id": "s-2", "mode": "coliseum", "match_id": "m", "worker_token": "t",
+             "players": [{"pid": "a", "name": "A", "vehicle": 1}]})",
+         R"("mode":"coliseum","reason":"mode_not_hosted")"},
+        {R"({"id": "s-3", "match_id": "m", "worker_token": "t", "options": {"participants": 3},
+             "players": [{"pid": "a", "name": "A", "vehicle": 1}]})",
+         R"({"ok":false,"reason":"job_seat_count"})"},
+        {"{\"id\":", R"({"ok":false,"reason":"job_not_json"})"},
+    };
+    for (const Case& c : cases) {
+        velkstra::test_support::TempDir jobs;
+        const std::string job = (jobs / "job.json").string();
+        std::ofstream(job) << c.job;
+        const ProgramRun r = run("--server --job=- < '" + job + "'");
+        EXPECT_EQ(r.exit_code, 2) << c.job << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.job << "\n" << r.out;
+    }
+    const ProgramRun absent = run("--server --job=/nonexistent/job.json");
+    EXPECT_EQ(absent.exit_code, 2) << absent.out;
+    EXPECT_NE(absent.out.find(R"({"ok":false,"reason":"job_unreadable"})"), std::string::npos) << absent.out;
 }
