@@ -2,10 +2,15 @@
 // global nodes and the main scene, then runs the loop in a window, headless, or as the dedicated
 // match server.
 //
-// Exit codes: 0 a normal end (also on SIGINT or SIGTERM, which quit through the scene's own quit
-// path); 1 a broken install or a failed capture; 2 a command line that cannot run; 3 a
-// diagnostic round that ended before its status line; 4 a UI script action that could not run
-// (or a UI dump that could not be written).
+// Exit codes: 0 a normal end (also on SIGINT, SIGTERM or SIGHUP, which quit through the scene's
+// own quit path); 1 a broken install or a failed capture; 2 a command line that cannot run (the
+// reason and the usage text on stderr; on the server also a job it cannot host, or a link that
+// failed); 3 a diagnostic round that ended before its status line; 4 a UI script action that
+// could not run (or a UI dump that could not be written).
+//
+// The server (`--server --job=...`) builds none of the game's globals, no renderer and no UI: its
+// tree holds the job's match, its link and the silent audio, and its one line on stdout is the
+// instance's report.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -45,9 +50,15 @@
 #include "game/account/login_choice.hpp"
 #include "game/language/language.hpp"
 #include "game/platform/access_controller.hpp"
+#include "game/platform/storage_notice.hpp"
 #include "game/scene/king_scene.hpp"
 #include "game/scene/mode_scenes.hpp"
 #include "game/scene/run_profile.hpp"
+#include "game/scene/stand_alone_records.hpp"
+#include "game/audio/server_audio.hpp"
+#include "game/server/relay_standin_link.hpp"
+#include "game/server/server_instance.hpp"
+#include "game/server/worker_job.hpp"
 #include "game/vehicles/cartoon_models.hpp"
 
 using namespace velkstra;
@@ -90,16 +101,53 @@ void run_loop(SceneTree& tree, const game::RunProfile& run, const std::function<
 // A stand-alone scene (--scene=) as the current scene: it ends itself through the tree's quit.
 // The Coliseum lab shows its texts in the saved language (its own switch saves nothing).
 void start_stand_alone(const game::RunProfile& run, SceneTree& tree) {
+    game::stand_alone_records::restore();
     if (run.scene == "coliseum/lab") {
         tree.add_global(std::make_unique<game::Language>(false));
         tree.set_current_scene_now(std::make_unique<game::ColiseumLabScene>(run));
     } else if (run.scene == "fugitif/match") {
         tree.set_current_scene_now(std::make_unique<game::FugitifMatchScene>(run));
     } else if (run.scene == "fugitif/garage") {
-        tree.set_current_scene_now(game::mode_scenes::fugitif_garage_scene(run, false));
+        tree.set_current_scene_now(game::mode_scenes::fugitif_garage_scene(run));
     } else {
         tree.set_current_scene_now(std::make_unique<game::ColiseumInventoryScene>());
     }
+}
+
+// A match-server run: the job read whole first (a job that cannot be hosted ends the run with
+// its reason), then the instance's tree at the real pace until it reports.
+int run_server(const game::RunProfile& run, UiScript ui_script) {
+    os::set_feature("headless", true);
+    os::set_feature("server", true);
+    Result<game::WorkerJob> job = game::WorkerJob::load(run.job_source);
+    if (!job.ok()) {
+        std::fprintf(stderr, "velkstra: the job %s cannot be hosted (%s)\n", run.job_source.c_str(), job.reason().c_str());
+        std::printf("%s\n", records::to_json(Record{{"ok", false}, {"reason", "job_" + job.reason()}}).c_str());
+        std::fflush(stdout);
+        return 2;
+    }
+    SceneTree tree;
+    std::signal(SIGINT, on_stop_signal);
+    std::signal(SIGTERM, on_stop_signal);
+    std::signal(SIGHUP, on_stop_signal);
+    auto* server = static_cast<game::ServerInstance*>(tree.set_current_scene_now(
+        std::make_unique<game::ServerInstance>(std::move(job.value()), std::make_unique<game::RelayStandInLink>(),
+                                               game::ServerAudio::attach)));
+    UiScriptRunner* script_runner = nullptr;
+    if (!run.ui_script_path.empty()) {
+        script_runner = static_cast<UiScriptRunner*>(tree.add_global(std::make_unique<UiScriptRunner>(std::move(ui_script))));
+        script_runner->quit = [server] { server->stop(); };
+    }
+    run_loop(tree, run, [server] { server->stop(); }, {});
+    bool hooks_ok = !script_runner || script_runner->succeeded();
+    if (!run.ui_dump_path.empty() && !ui_dump::write(tree, run.ui_dump_path)) {
+        std::fprintf(stderr, "velkstra: the ui dump could not be written to %s\n", run.ui_dump_path.c_str());
+        hooks_ok = false;
+    }
+    std::printf("%s\n", records::to_json(server->report()).c_str());
+    std::fflush(stdout);
+    if (!hooks_ok && tree.exit_code() == 0) return 4;
+    return tree.exit_code();
 }
 
 bool display_available() {
@@ -115,7 +163,8 @@ int main(int argc, char** argv) {
     os::set_user_args(args);
     const Result<game::RunProfile> parsed = game::RunProfile::from_args(args, display_available());
     if (!parsed.ok()) {
-        std::fprintf(stderr, "velkstra: %s\n", game::RunProfile::explain(parsed.reason()).c_str());
+        std::fprintf(stderr, "velkstra: %s\n\n%s", game::RunProfile::explain(parsed.reason(), args).c_str(),
+                     game::RunProfile::usage().c_str());
         return 2;
     }
     const game::RunProfile& run = parsed.value();
@@ -140,17 +189,17 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (run.server()) return run_server(run, std::move(ui_script));
     // The Fugitif transaction sandbox writes its lab files only when both switches are given.
     game::SandboxStore::allow(os::env("QZ_FUGITIF_TRANSACTION_SANDBOX").value_or("") == "1" &&
                               std::find(args.begin(), args.end(), "--fugitif-transaction-tests") != args.end());
     if (run.headless()) os::set_feature("headless", true);
     game::Profiler::set_request(run.performance_profile, run.coliseum_profile);
     game::ReportUpload::local_port = run.diagnostic_upload_local;
-    if (run.server()) os::set_feature("server", true);
 
     // The car models are part of the install; without them the game would draw stand-in boxes,
-    // so a broken install stops here with the list of what is missing. The server draws nothing.
-    if (!run.server()) {
+    // so a broken install stops here with the list of what is missing.
+    {
         const std::vector<std::string> missing = game::cartoon_models::check_assets(files::assets_dir());
         if (!missing.empty()) {
             log::error(game::cartoon_models::missing_assets_message(missing));
@@ -195,6 +244,8 @@ int main(int argc, char** argv) {
     attach_ui(tree, renderer);
     std::signal(SIGINT, on_stop_signal);
     std::signal(SIGTERM, on_stop_signal);
+    // A closed terminal ends the run as a stop does, records saved, rather than killing it mid-write.
+    std::signal(SIGHUP, on_stop_signal);
     // The crash trace watches every scene from before the first one enters the tree.
     {
         auto trace = std::make_unique<game::CrashTrace>();
@@ -209,15 +260,16 @@ int main(int argc, char** argv) {
     } else {
         // The language comes first: the main scene's texts are translated as they are built. The
         // diagnostic round is an automatic check that reads and saves nothing of the player's, in
-        // French; the server registers the translations but never shows the picker.
-        if (!run.diagnostic) tree.add_global(std::make_unique<game::Language>(!run.server()));
+        // French.
+        if (!run.diagnostic) tree.add_global(std::make_unique<game::Language>(true));
         // The age access node: restores the active pilot's age declaration or asks for it once the
         // login screen has stored the player's first choice between guest and Google.
-        if (!run.diagnostic && !run.server())
+        if (!run.diagnostic)
             tree.add_global(std::make_unique<game::AccessController>([] { return game::login_choice::mode(); }));
-        // The main scene: King rounds, the diagnostic run and the dedicated server's waiting scene.
+        // Where the data folder takes no file, the player plays on, told that nothing is saved.
+        if (!run.diagnostic) tree.add_global(std::make_unique<game::StorageNotice>());
+        // The main scene: King rounds and the diagnostic run.
         auto made_scene = std::make_unique<game::KingScene>();
-        made_scene->dedicated_server = run.server();
         made_scene->run_profile = run;
         tree.set_current_scene_now(std::move(made_scene));
     }
@@ -231,7 +283,7 @@ int main(int argc, char** argv) {
             tree.quit(code);
         }
     };
-    game::coliseum_launch::set_scene_switch(game::mode_scenes::scene_switch(run, run.server()));
+    game::coliseum_launch::set_scene_switch(game::mode_scenes::scene_switch(run));
     if (window) tree.set_input_poller([end_current, window] {
             if (!window->poll_events()) end_current(0);
         });
@@ -240,8 +292,6 @@ int main(int argc, char** argv) {
         script_runner = static_cast<UiScriptRunner*>(tree.add_global(std::make_unique<UiScriptRunner>(std::move(ui_script))));
         script_runner->quit = [end_current] { end_current(0); };
     }
-    if (run.server())
-        log::info("server: waiting for a match; online matches are not built yet, so no connection is accepted");
 
     // A headless capture simulates up to its moment without drawing: only the frame it saves is
     // drawn (the shaders' clock follows simulated time, so the picture is the same).

@@ -1,6 +1,9 @@
 #include "engine/core/zip_archive.hpp"
 
+#include <sys/stat.h>
 #include <zip.h>
+
+#include <system_error>
 
 namespace velkstra {
 
@@ -22,11 +25,22 @@ std::string write_zip(const std::filesystem::path& path, const std::vector<ZipEn
             return "cant_write";
         }
         zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+        // Without this libzip gives every entry 0666: world-writable once unzipped.
+        const zip_uint32_t attributes = static_cast<zip_uint32_t>(S_IFREG | (entry.mode & 07777)) << 16;
+        if (zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX, attributes) != 0) {
+            zip_discard(archive);
+            return "cant_write";
+        }
     }
     if (zip_close(archive) != 0) {
         zip_discard(archive);
         return "cant_close";
     }
+    // libzip creates a new archive with the umask's mode.
+    std::error_code error_code;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace, error_code);
+    if (error_code) return "cant_close";
     return "";
 }
 
@@ -51,6 +65,11 @@ std::optional<std::vector<ZipEntry>> read_zip(const std::filesystem::path& path,
         }
         ZipEntry entry;
         entry.name = stat.name ? stat.name : "";
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        const bool unix_mode = zip_file_get_external_attributes(archive, static_cast<zip_uint64_t>(i), 0, &system, &attributes) == 0 &&
+                               system == ZIP_OPSYS_UNIX;
+        entry.mode = unix_mode ? (attributes >> 16) & 07777 : 0;
         entry.bytes.resize(static_cast<std::size_t>(stat.size));
         const zip_int64_t got = zip_fread(file, entry.bytes.data(), stat.size);
         zip_fclose(file);

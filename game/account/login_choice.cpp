@@ -3,6 +3,7 @@
 #include "engine/core/files.hpp"
 #include "engine/core/hash.hpp"
 #include "game/account/private_file.hpp"
+#include "game/core/settings_writer.hpp"
 
 namespace velkstra::game::login_choice {
 
@@ -16,7 +17,10 @@ Status write(const ConfigFile& settings) { return private_file::write(FILE, sett
 
 ConfigFile read() {
     ConfigFile settings;
-    if (!settings.load(files::user_path(FILE), MAX_BYTES)) settings.clear();
+    // A choice made this run in a data folder that takes no file is held in memory.
+    const std::optional<std::string> held = profiles::held_text(FILE);
+    const bool loaded = held ? settings.parse(*held, MAX_BYTES).ok : settings.load(files::user_path(FILE), MAX_BYTES).ok;
+    if (!loaded) settings.clear();
     return settings;
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "engine/core/files.hpp"
+#include "game/core/settings_writer.hpp"
 
 namespace velkstra::game::private_file {
 
@@ -19,7 +20,8 @@ Status write(std::string_view name, std::string_view bytes) {
     std::filesystem::create_directories(target.parent_path(), ec);
     const std::string temporary = target.string() + ".tmp";
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return Status::CantOpen;
+    // A data folder that takes no file keeps the record for this run, as every record is kept.
+    if (fd < 0) return profiles::hold_if_refused(name, bytes, errno) ? Status::Ok : Status::CantOpen;
     // A temporary file left by another program keeps its mode through O_TRUNC.
     bool ok = ::fchmod(fd, 0600) == 0;
     std::size_t done = 0;

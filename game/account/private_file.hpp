@@ -1,7 +1,8 @@
 // Files that hold login credentials (device ids, the login choice): written to "<name>.tmp"
 // created with mode 0600, flushed and fsynced, renamed over the target, and the directory
 // fsynced, so a crash leaves either the old or the new file whole and no other local user can
-// read either.
+// read either. Where the data folder takes no file at all, the bytes are held for the run as the
+// settings writer holds its records (profiles::held_text reads them back).
 #pragma once
 
 #include <string_view>

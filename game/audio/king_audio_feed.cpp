@@ -4,7 +4,6 @@
 
 #include "engine/core/files.hpp"
 #include "game/audio/game_audio.hpp"
-#include "game/audio/server_audio.hpp"
 #include "game/round/race_simulation.hpp"
 #include "game/catalog/vehicle_metas.hpp"
 
@@ -62,7 +61,6 @@ AudioFrame frame(const RaceSimulation& scene) {
 }
 
 ImpactAudio* attach(RaceSimulation& scene, bool listened) {
-    if (scene.dedicated_server) return scene.add(std::make_unique<ServerAudio>());
     if (!listened || scene.draws_nothing) return nullptr;
     auto audio = std::make_unique<GameAudio>();
     audio->open_device = true;

@@ -1,8 +1,8 @@
 // king_audio_feed: the one place where the sound meets the King round. `frame` reads what the
 // audio follows off the main scene (the local car, its drive, the truck, the deck holds, the
 // countdown and result, the car's contact rows) into an AudioFrame; `attach` gives the scene its
-// sound: the mixer where someone listens (a window, a headless capture), the silent impact
-// observer on the dedicated server, nothing in a headless run that draws nothing.
+// sound: the mixer where someone listens (a window, a headless capture), nothing in a headless
+// run that draws nothing (the match server's silent audio is its own, in server/).
 #pragma once
 
 #include "game/audio/audio_frame.hpp"
@@ -15,8 +15,8 @@ class ImpactAudio;
 namespace king_audio_feed {
 
 AudioFrame frame(const RaceSimulation& scene);
-/// Adds "GameAudio" (when someone `listened`: a window, a headless capture) or the server's
-/// observer to the scene; null when nothing is added.
+/// Adds "GameAudio" to the scene when someone `listened` (a window, a headless capture); null
+/// when nothing is added.
 ImpactAudio* attach(RaceSimulation& scene, bool listened);
 
 }  // namespace king_audio_feed

@@ -3,13 +3,23 @@
 // frame time of every frame, and its sequence numbers keep growing over the whole match.
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "game/audio/impact_audio.hpp"
 
 namespace velkstra::game {
 
 class ServerAudio : public ImpactAudio {
 public:
+    /// What a match server runs after each step: observes its cars' contacts (by slot) and
+    /// answers the ring of cues a snapshot carries.
+    using Observer = std::function<Record(const std::vector<const RigidBody3D*>& cars)>;
+
     ServerAudio();
+
+    /// Adds a ServerAudio under `scene` (the match it listens to) and returns its observer.
+    static Observer attach(Node& scene);
 
 protected:
     void ready() override;

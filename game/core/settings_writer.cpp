@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -22,6 +24,16 @@ namespace fs = std::filesystem;
 FaultHook fault_hook;
 std::uint64_t revision = 0;
 
+// Records saved while the data folder refused writes, by full path: readers see them first.
+std::map<fs::path, std::string> held;
+// The data folders that refused a save this run.
+std::set<fs::path> refused_folders;
+
+// A folder that cannot take any file, rather than a write that went wrong inside it.
+bool folder_refuses(int error) {
+    return error == EACCES || error == EPERM || error == EROFS || error == ENOTDIR || error == ENOENT;
+}
+
 bool fails(WriteStep step, const fs::path& target) { return fault_hook && fault_hook(step, target); }
 
 fs::path with_suffix(const fs::path& p, const char* suffix) {
@@ -31,9 +43,15 @@ fs::path with_suffix(const fs::path& p, const char* suffix) {
 }
 
 // Writes, flushes and fsyncs; a torn write (by the hook) stops half way as a crash would.
-bool write_synced(const fs::path& path, std::string_view bytes, bool torn, const fs::path& target, bool hook) {
+// `open_error` (when given) gets the errno of a failed open, else 0.
+bool write_synced(const fs::path& path, std::string_view bytes, bool torn, const fs::path& target, bool hook,
+                  int* open_error = nullptr) {
+    if (open_error) *open_error = 0;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        if (open_error) *open_error = errno;
+        return false;
+    }
     const std::size_t size = torn ? bytes.size() / 2 : bytes.size();
     std::size_t done = 0;
     bool good = true;
@@ -68,7 +86,8 @@ bool per_pilot(std::string_view base, std::string_view prefix) {
 
 LoadedConfig try_file(std::string_view name, const fs::path& path, std::size_t max_bytes, LoadSource as) {
     LoadedConfig r;
-    const auto status = r.config.load(path, max_bytes);
+    const auto kept = held.find(path);
+    const auto status = kept != held.end() ? r.config.parse(kept->second, max_bytes) : r.config.load(path, max_bytes);
     if (status.ok && complete(name, r.config)) {
         r.source = as;
     } else {
@@ -159,8 +178,36 @@ std::vector<std::string> damaged_copies(std::string_view name) {
 
 std::uint64_t name_revision() { return revision; }
 
+bool held_in_memory() { return refused_folders.count(files::user_data_location()) > 0; }
+
+bool hold_if_refused(std::string_view name, std::string_view bytes, int error) {
+    const fs::path target = files::user_path(name);
+    if (target.empty() || !folder_refuses(error)) return false;
+    if (refused_folders.insert(files::user_data_location()).second)
+        log::warning("the data folder " + files::user_data_location().string() +
+                     " cannot be written: nothing of this run will be saved");
+    held[target] = std::string(bytes);
+    return true;
+}
+
+std::optional<std::string> held_text(std::string_view name) {
+    const auto kept = held.find(files::user_path(name));
+    if (kept == held.end()) return std::nullopt;
+    return kept->second;
+}
+
+void forget_held() {
+    held.clear();
+    refused_folders.clear();
+}
+
 bool remove_path(const fs::path& path) {
     if (fails(WriteStep::Remove, path)) return false;
+    for (auto it = held.begin(); it != held.end();) {
+        const auto relative = it->first.lexically_relative(path);
+        const bool inside = !relative.empty() && *relative.begin() != "..";
+        it = inside ? held.erase(it) : std::next(it);
+    }
     std::error_code ec;
     fs::remove_all(path, ec);
     return !ec && !fs::exists(path, ec);
@@ -170,17 +217,26 @@ Status save_config(const ConfigFile& settings, std::string_view name) {
     if (name == "pilot_pending.cfg" || name == "achievements_pending.cfg") return Status::Ok;
     const fs::path target = files::user_path(name);
     if (target.empty()) return Status::InvalidParameter;
-    std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
-    if (ec) return Status::CantCreate;
-
     // What this program writes always reads back as whole, so a file that does not was damaged.
     if (!complete(name, settings)) return Status::InvalidData;
-
     const std::string text = settings.encode_to_text();
+
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    if (ec) {
+        if (!hold_if_refused(name, text, ec.value())) return Status::CantCreate;
+        if (is_name_file(target)) ++revision;
+        return Status::Ok;
+    }
+
     const fs::path tmp = with_suffix(target, ".tmp");
     const bool torn = fails(WriteStep::WriteTemporary, target);
-    if (!write_synced(tmp, text, torn, target, true)) return Status::CantWrite;
+    int open_error = 0;
+    if (!write_synced(tmp, text, torn, target, true, &open_error)) {
+        if (!hold_if_refused(name, text, open_error)) return Status::CantWrite;
+        if (is_name_file(target)) ++revision;
+        return Status::Ok;
+    }
 
     // The current version becomes the backup only when it parses and holds what its kind of record
     // always holds; a damaged one is kept aside under a name of its own so it can never replace a
@@ -214,6 +270,8 @@ Status save_config(const ConfigFile& settings, std::string_view name) {
     if (fails(WriteStep::Rename, target)) return Status::CantWrite;
     fs::rename(tmp, target, ec);
     if (ec) return Status::CantWrite;
+    // The folder takes files again: the disk is the record from here on.
+    held.erase(target);
     if (is_name_file(target)) ++revision;
 
     if (fails(WriteStep::SyncDirectory, target) || !files::sync_path(target.parent_path())) return Status::CantWrite;
@@ -225,13 +283,16 @@ Status save_text(std::string_view bytes, std::string_view name) {
     if (target.empty()) return Status::InvalidParameter;
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
-    if (ec) return Status::CantCreate;
+    if (ec) return hold_if_refused(name, bytes, ec.value()) ? Status::Ok : Status::CantCreate;
     const fs::path tmp = with_suffix(target, ".tmp");
     const bool torn = fails(WriteStep::WriteTemporary, target);
-    if (!write_synced(tmp, bytes, torn, target, true)) return Status::CantWrite;
+    int open_error = 0;
+    if (!write_synced(tmp, bytes, torn, target, true, &open_error))
+        return hold_if_refused(name, bytes, open_error) ? Status::Ok : Status::CantWrite;
     if (fails(WriteStep::Rename, target)) return Status::CantWrite;
     fs::rename(tmp, target, ec);
     if (ec) return Status::CantWrite;
+    held.erase(target);
     if (fails(WriteStep::SyncDirectory, target) || !files::sync_path(target.parent_path())) return Status::CantWrite;
     return Status::Ok;
 }

@@ -20,12 +20,19 @@
 // defaults) from "unreadable" (something exists but nothing parses: the caller must refuse and
 // keep the file). Every read-modify-write goes through `update_config`. Reading never writes; a
 // file that cannot be read is reported once per process as a warning naming it and the reason.
+//
+// A data folder that refuses writes (read-only, on a read-only device, or impossible to create)
+// does not stop the run: a save there keeps its bytes in memory instead, answers Ok, and every
+// reader of this module sees them before the disk until the program ends. Nothing is written
+// then, and `held_in_memory` tells the player's notice that progress is not being saved. Any
+// other failure (a write, a sync or a rename that fails in a writable folder) stays a failure.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +74,17 @@ inline constexpr std::size_t DAMAGED_KEPT = 3;
 // Removes a file or a directory with everything in it; true when nothing is left there.
 // (Deletions go through here so the fault hook can make them fail too.)
 bool remove_path(const std::filesystem::path& path);
+
+// Whether a save of this run met a data folder that refuses writes and was held in memory.
+bool held_in_memory();
+// Keeps `bytes` as the content of `name` for the rest of the run when the data folder refuses
+// writes (`error`: the errno of the failed create or open). True when held; false for any other
+// failure, which the caller reports as its own. For writers of other file kinds (private files).
+bool hold_if_refused(std::string_view name, std::string_view bytes, int error);
+// The bytes held for `name` this run, or nothing.
+std::optional<std::string> held_text(std::string_view name);
+// Forgets every held record (tests).
+void forget_held();
 
 // Raised by one after every successful save of "pilots.cfg", "profile.cfg" or "pilot_*", so
 // name caches (bot names, the name field) know to rebuild.

@@ -116,7 +116,7 @@ void AdminCapture::poll() {
         const Record snap = performance_context::snapshot(*scene, c.mode, false);
         const std::string phase = records::get_text(snap, "phase");
         if (records::get_bool(snap, "paused") || (phase != "countdown" && phase != "racing")) continue;
-        if (!scene->observed_render_enabled().value_or(true) || scene->observed_dedicated_server().value_or(false)) continue;
+        if (!scene->observed_render_enabled().value_or(true)) continue;
         auto* profiler = dynamic_cast<Profiler*>(node->find_child(Profiler::NODE_NAME, false));
         if (profiler && profiler->active) continue;
         if (!profiler) profiler = node->add(std::make_unique<Profiler>());

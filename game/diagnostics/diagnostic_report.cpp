@@ -7,7 +7,8 @@
 // `system_logcat` ("not_available_in_app"), `trace_limit_bytes` (1048576).
 //
 // Archive "qz-diagnostic-report.zip": at its root, those of the three trace files, the three
-// error files and the manifest that exist, in that order.
+// error files and the manifest that exist, in that order; the archive and its entries are the
+// owner's only (0600). On a desktop its path is logged once it is written.
 #include <cstdio>
 #include <system_error>
 
@@ -16,6 +17,7 @@
 #include "engine/core/clock.hpp"
 #include "engine/core/config_file.hpp"
 #include "engine/core/files.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/os.hpp"
 #include "engine/core/zip_archive.hpp"
 #include "engine/os/native_recorder.hpp"
@@ -80,8 +82,13 @@ Status CrashTrace::share_report(bool choose_app) {
         if (!read.ok()) return Status::CantWrite;
         entries.push_back({name, read.bytes});
     }
-    const std::string written = write_zip(files::user_path(ARCHIVE_FILE), entries);
-    if (written.empty()) return Status::Ok;
+    const auto archive = files::user_path(ARCHIVE_FILE);
+    const std::string written = write_zip(archive, entries);
+    if (written.empty()) {
+        // With no share sheet on a desktop, the log is where the player learns where the file is.
+        log::info("diagnostic report written to " + archive.string());
+        return Status::Ok;
+    }
     return written == "cant_open" ? Status::CantOpen : Status::CantWrite;
 }
 

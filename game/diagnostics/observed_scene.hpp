@@ -67,7 +67,6 @@ public:
 
     // --- rendering ---
     virtual std::optional<bool> observed_render_enabled() const { return std::nullopt; }
-    virtual std::optional<bool> observed_dedicated_server() const { return std::nullopt; }
 
     // --- details (once a second) ---
     // King: competitors; Coliseum: cars; Fugitif: pursuers plus rigs.

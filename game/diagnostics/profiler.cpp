@@ -47,7 +47,7 @@ bool Profiler::requested(const std::string& mode) { return request_every_mode ||
 
 Profiler* Profiler::attach(ObservedScene& scene, const std::string& mode) {
     if (!performance_context::known_mode(mode)) return nullptr;
-    if (!scene.observed_render_enabled().value_or(true) || scene.observed_dedicated_server().value_or(false)) return nullptr;
+    if (!scene.observed_render_enabled().value_or(true)) return nullptr;
     Node* node = scene.observed_node();
     if (!node) return nullptr;
     if (!requested(mode)) {

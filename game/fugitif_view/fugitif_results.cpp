@@ -9,6 +9,7 @@
 #include "engine/ui/separator.hpp"
 #include "engine/ui/texture_rect.hpp"
 #include "engine/ui/translation.hpp"
+#include "game/core/settings_writer.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif/solo_options.hpp"
 #include "game/match/solo_series.hpp"
@@ -152,7 +153,8 @@ void FugitifResults::build_xp(const FugitifMatch& game) {
     caption->auto_translate = false;
     const auto it = game.progression_previews.find(game.local_slot);
     const Record report = it == game.progression_previews.end() ? Record::object() : it->second;
-    const bool persisted = records::get_bool(report, "persisted");
+    // Held in memory for a folder that takes no file is not saved: the strip over the screen says so.
+    const bool persisted = records::get_bool(report, "persisted") && !profiles::held_in_memory();
     Label* gain = text(*xp_box, format("+%lld XP", whole(report.value("gain", Record(0)))), 34, true, ui_style::ORANGE);
     gain->set_name("FugitifXpGain");
     gain->auto_translate = false;

@@ -121,7 +121,7 @@ void KingHud::build_ui(Control& root, PlayerInput* input) {
 
 void KingHud::refresh_scores(const ScoreFacts& f) {
     if (boost_ && input_) boost_->show_boost(f.boost_used, f.boost_active, f.boost_known);
-    if (!built() || f.dedicated_server || f.score_rows <= 0) return;
+    if (!built() || f.score_rows <= 0) return;
 
     const std::pair<int, int> header{f.round_number, f.rounds};
     if (header != score_header_key_) {

@@ -33,7 +33,6 @@ class PlayerInput;
 
 // What `refresh_scores` shows, read from the round score and the match state.
 struct ScoreFacts {
-    bool dedicated_server = false;
     // The local driving state's round boost.
     bool boost_used = false;
     bool boost_active = false;

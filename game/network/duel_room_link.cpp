@@ -19,6 +19,8 @@ constexpr std::array<std::pair<const char*, const char*>, 4> RENAMED = {{
     {"pause", "fugitif_pause"},
     {"result", "fugitif_result"},
 }};
+// The one subject the duel's resume tickets are issued to: a duel has a single guest.
+constexpr const char* DUEL_SUBJECT = "fugitif_duel_guest";
 constexpr std::array<const char*, 6> OWN = {"fugitif_hello", "fugitif_welcome", "fugitif_ready",
                                             "fugitif_begin", "fugitif_defense", "fugitif_leave"};
 }  // namespace
@@ -50,6 +52,9 @@ DuelRoomLink::DuelRoomLink() : transport(std::make_unique<RoomTransport>()) {
                 transport->disconnect_peer(sender);
                 return;
             }
+            // The key is the duel's whole admission (no one admits by hand, as in a room): without
+            // this the link drops its guest once the room's admission window closes.
+            if (type == "fugitif_hello") transport->admit_peer(sender, DUEL_SUBJECT);
         } else if (sender != transport->host_id()) {
             return;
         }

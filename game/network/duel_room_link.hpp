@@ -4,7 +4,9 @@
 // the schema checks them by their own rules and they never meet a room's King messages.
 //
 // The host hands out its invitation (with the room key) and accepts only links that paired with
-// that key: a guest that holds only an address is refused, never served unauthenticated.
+// that key: a guest that holds only an address is refused, never served unauthenticated. A guest
+// that paired and says hello is admitted at once (the key is the duel's admission), so the link
+// keeps it past the room's admission window for the whole round.
 #pragma once
 
 #include <cstdint>

@@ -51,8 +51,8 @@ KingPresentation::~KingPresentation() = default;
 void KingPresentation::set_up(Camera3D& camera) {
     Input& events = tree()->service<Input>();
     input_ = std::make_unique<PlayerInput>(*this, events);
-    // The diagnostic run and the server leave the pilot's files alone.
-    const bool pilot_files = !scene_.diagnostic && !scene_.dedicated_server;
+    // The diagnostic run leaves the pilot's files alone.
+    const bool pilot_files = !scene_.diagnostic;
     input_->uses_pilot_file = pilot_files;
     input_->connect(this);
 
@@ -96,17 +96,12 @@ void KingPresentation::set_up(Camera3D& camera) {
     scene_.driving_presented.connect(this, [this](bool on_deck) { present_driving(on_deck); });
     scene_.result_presented.connect(this, [this] { present_result(); });
     scene_.menu_presented.connect(this, [this] { present_menu(); });
-    if (scene_.dedicated_server) game_ui_->hide();
 
     // The round recorder, after the game UI; it follows the rounds and holds a countdown while
     // the player is asked for the permission to film.
     if (auto* observed = dynamic_cast<ObservedScene*>(&scene_)) {
         recorder_ = add(std::make_unique<RoundRecorder>());
         recorder_->setup(*observed);
-        if (scene_.dedicated_server) {
-            recorder_->visible = false;
-            recorder_->set_process(false);
-        }
         scene_.countdown_hold = [this] { return recorder_ && recorder_->blocks_countdown(); };
         scene_.start_prepared.connect(this, [this] { recorder_->begin_round(); });
         scene_.round_reset.connect(this, [this] { recorder_->begin_round(); });
@@ -133,7 +128,6 @@ void KingPresentation::recorder_leave_match() {
 
 ScoreFacts KingPresentation::score_facts() const {
     ScoreFacts f;
-    f.dedicated_server = scene_.dedicated_server;
     f.boost_used = scene_.player_drive().round_boost.used;
     f.boost_active = scene_.player_drive().round_boost.remaining > 0.0;
     f.score_rows = static_cast<int>(scene_.round_score.drivers.size());
@@ -187,7 +181,7 @@ void KingPresentation::refresh_scores() {
 }
 
 void KingPresentation::refresh_pilot_identity() {
-    if (!game_ui_ || scene_.dedicated_server) return;
+    if (!game_ui_) return;
     if (roster_) {
         game_ui_->remove_child(roster_);
         roster_ = nullptr;
@@ -288,7 +282,7 @@ std::vector<double> KingPresentation::room_controls() const {
 // --- every frame ---
 
 void KingPresentation::process(double delta) {
-    if (scene_.dedicated_server || !input_) return;
+    if (!input_) return;
     const bool racing = !scene_.menu_open() && scene_.countdown_left <= 0.0 && scene_.match_info.phase == MatchPhase::Racing;
     if (!scene_.menu_open() && scene_.match_info.phase != MatchPhase::Finished) update_camera(delta);
 

@@ -158,6 +158,7 @@ bool fresh_installation() { return fresh; }
 void reset_state() {
     fresh = false;
     cached.reset();
+    forget_held();
 }
 
 std::vector<std::string> pilot_files(std::string_view id) {

@@ -67,7 +67,7 @@ std::string title(std::string_view id);
 // Deletes the files of every id in `removed` that no roster lists; Ok when nothing is left.
 Status sweep_removed();
 
-// Forgets the process-wide flag (tests).
+// Forgets the process-wide flag and the records held for a folder that took no file (tests).
 void reset_state();
 
 // The pilot's files that deletion removes (pilot file, ledger, cloud state, each with .bak,

@@ -89,36 +89,41 @@ void RaceSimulation::configure_profile(const Record& profile) {
 
 // --- cars ---
 
-std::unique_ptr<VehicleBody> RaceSimulation::create_vehicle_body(int model_id) {
-    return vehicle_factory::create_vehicle_body(model_id);
-}
-
-VehicleParts RaceSimulation::decorate_vehicle(VehicleBody&, const std::string&, int, int, int) { return {}; }
-
 VehicleBody* RaceSimulation::make_vehicle(const std::string& node_name, const std::string& paint, int model_id,
                                           int driver_id, int racing_number) {
     // The factory configures the body for its model: mass, centre of mass, catalogue metas,
     // friction, damping and contact reporting.
-    std::unique_ptr<VehicleBody> made = create_vehicle_body(model_id);
+    std::unique_ptr<VehicleBody> made = builder->vehicle_body(model_id);
     made->set_name(node_name);
     VehicleBody* body = add(std::move(made));
     const std::string colour = std::string(car_paint::COLORS[car_paint::index_of(Record(paint))]);
-    const VehicleParts parts = decorate_vehicle(*body, colour, model_id, driver_id, racing_number);
+    const VehicleParts parts = builder->dress_vehicle(*body, colour, model_id, driver_id, racing_number);
     cars_.add(body, parts);
     return body;
 }
 
+namespace {
+
+// A vehicle given with a seat (a server's job) stands as given but for TITAN: the seat's owner
+// chose it in a garage of their own, which this device's pilots know nothing of.
+int seat_vehicle(const Record& looks, int fallback) {
+    const int given = driver_profile::whole(looks.value("vehicle", Record(fallback)), fallback);
+    return given >= 0 && given < vehicle_catalog::COUNT && given != vehicle_catalog::TITAN ? given : 0;
+}
+
+}  // namespace
+
 void RaceSimulation::build_car() {
+    if (!seat_looks.empty() && seat_looks[0].is_object()) selected_vehicle = seat_vehicle(seat_looks[0], selected_vehicle);
     car = make_vehicle("PlayerCar", active_profile["paint"].get<std::string>(), selected_vehicle, 1,
                        active_profile["number"].get<int>());
-    apply_cosmetics(*car, active_profile["livery"].get<std::string>(), active_profile["sticker"].get<std::string>(),
+    builder->apply_cosmetics(*car, active_profile["livery"].get<std::string>(), active_profile["sticker"].get<std::string>(),
                     active_profile["marking"].get<std::string>());
 }
 
-// A solo match's bots also avoid the names of this device's pilots. The diagnostic run reads
-// nothing of the player's and the server has no pilots of its own.
+// A solo match's bots also avoid the names of this device's pilots, where the match reads them.
 std::set<std::string> RaceSimulation::pilots_to_avoid() const {
-    if (diagnostic || dedicated_server) return {};
+    if (!avoids_local_pilots) return {};
     return bot_names::local_pilots();
 }
 
@@ -135,12 +140,18 @@ void RaceSimulation::build_opponents() {
         if (seed > 0) bot->set_competition_seed(KingBot::competition_seed_for(seed, i));
         bot->bot_index = i;
         Record pilot = bot_pilots[i];
+        const std::size_t slot = static_cast<std::size_t>(i) + 1;
+        const bool given = slot < seat_looks.size() && seat_looks[slot].is_object();
+        if (given) {
+            for (const auto& [key, value] : seat_looks[slot].items()) pilot[key] = value;
+            bot_pilots[i] = pilot;
+        }
         int vehicle = driver_profile::whole(pilot.value("vehicle", Record(0)), 0);
         if (weekly_challenge_active() && preset.contains("bot_vehicles") && preset["bot_vehicles"].is_array() &&
             static_cast<int>(preset["bot_vehicles"].size()) > i)
             vehicle = driver_profile::whole(preset["bot_vehicles"][i], vehicle);
         // Whatever chose it, TITAN never takes part in a King round.
-        vehicle = vehicle_catalog::clean_for_king(vehicle);
+        vehicle = given ? seat_vehicle(pilot, vehicle) : vehicle_catalog::clean_for_king(vehicle);
         const int number = car_number::clean(pilot.value("number", Record(i + 2)), i + 2);
         const std::string paint = car_paint::clean(pilot.value("paint", Record("orange")));
         VehicleBody* body = make_vehicle("CPU" + std::to_string(i + 1), paint, vehicle, i + 2, number);
@@ -151,7 +162,7 @@ void RaceSimulation::build_opponents() {
         if (!visual.is_object()) visual = Record::object();
         for (const auto& [key, value] : pilot.items()) visual[key] = value;
         body->set_meta(vehicle_metas::PILOT_VISUAL, visual);
-        apply_cosmetics(*body, pilot.value("livery", std::string("plain")), pilot.value("sticker", std::string("none")),
+        builder->apply_cosmetics(*body, pilot.value("livery", std::string("plain")), pilot.value("sticker", std::string("none")),
                         pilot.value("marking", std::string()));
         MatchCar& seat = *cars_.find(body);
         bot->body = body;
@@ -194,13 +205,30 @@ MatchState::Restored RaceSimulation::restore(const Record& record) {
 
 // --- match lifecycle ---
 
-void RaceSimulation::clear_input_state() {
+void RaceSimulation::drop_inputs() {
     player_drive().steering = 0.0;
+    if (view) view->clear_input_state();
+}
+
+void RaceSimulation::announce_race() {
+    if (view) view->show_race();
+    race_shown.emit();
+}
+
+void RaceSimulation::present_result() {
+    if (view && !view->result_due()) return;
+    result_presented.emit();
+    if (view) view->result_shown();
 }
 
 bool RaceSimulation::start_game(const Record& profile, bool skip_countdown, bool persist) {
     const Record* vehicle = profile.is_object() && profile.contains("vehicle") ? &profile["vehicle"] : nullptr;
     if (vehicle && driver_profile::whole(*vehicle, 0) == vehicle_catalog::TITAN) return false;
+    // Nothing to play on without a builder.
+    if (!builder) {
+        log::error("King round " + name() + " has no builder: no match starts");
+        return false;
+    }
     start_prepared.emit();
     // Every match gets its own id: round records are keyed by it, and a reused id would turn
     // the new match's rounds into duplicates of the old one's.
@@ -210,7 +238,7 @@ bool RaceSimulation::start_game(const Record& profile, bool skip_countdown, bool
     }
     progression_match_id = next_match_id();
     configure_profile(profile);
-    if (persist) save_profile();
+    if (persist && view) view->save_profile();
 
     if (!arena) {
         auto node = std::make_unique<Node3D>("Circuit");
@@ -219,16 +247,16 @@ bool RaceSimulation::start_game(const Record& profile, bool skip_countdown, bool
     while (arena->child_count() > 0) retire(arena->child(arena->child_count() - 1));
     solid_objects.clear();
     ground_body = nullptr;
-    build_world();
-    if (!trailer_body) build_trailer();
+    builder->build_world(*this);
+    if (!trailer_body) builder->build_trailer(*this);
 
     cars_.clear(retired_);
     car = nullptr;
 
     build_car();
     build_opponents();
-    configure_effects();
-    if (MatchCar* own = cars_.at(0); own && (diagnostic || dedicated_server)) {
+    if (view) view->configure_effects();
+    if (MatchCar* own = cars_.at(0); own && bot_for_slot_zero) {
         own->bot = std::make_unique<KingBot>(-1);
         if (match_seed > 0) own->bot->set_competition_seed(KingBot::competition_seed_for(match_seed, -1));
         own->bot->body = car;
@@ -240,8 +268,8 @@ bool RaceSimulation::start_game(const Record& profile, bool skip_countdown, bool
     match_info.phase = skip_countdown ? MatchPhase::Racing : MatchPhase::Countdown;
     menu_is_open = false;
     session_started = true;
-    show_race();
-    clear_input_state();
+    announce_race();
+    drop_inputs();
     reset_round();
     countdown_left = skip_countdown ? 0.0 : COUNTDOWN_SECONDS;
     countdown_lead_remaining = skip_countdown ? 0.0 : TRUCK_LEAD_SECONDS;
@@ -301,7 +329,7 @@ void RaceSimulation::freeze_participants(bool frozen) {
 void RaceSimulation::finish_round() {
     if (!match_info.close_round(round_score)) return;
     freeze_participants(true);
-    clear_input_state();
+    drop_inputs();
     cars_.each([](MatchCar& c) { c.drive.reset(); });
     round_finished.emit();
     present_result();
@@ -316,23 +344,23 @@ void RaceSimulation::next_round() {
         return;
     }
     menu_is_open = false;
-    show_race();
+    announce_race();
     reset_round();
     countdown_left = COUNTDOWN_SECONDS;
     countdown_lead_remaining = TRUCK_LEAD_SECONDS;
     freeze_participants(true);
-    clear_input_state();
+    drop_inputs();
     scores_refreshed.emit();
     camera_snapped.emit(1.0);
 }
 
 void RaceSimulation::quit_match() {
-    record_abandon();
+    if (view) view->record_abandon();
     freeze_participants(true);
     menu_is_open = true;
     session_started = false;
     countdown_left = 0.0;
-    clear_input_state();
+    drop_inputs();
     player_drive().reset();
     match_info = MatchState();
     round_score.reset(opponent_count + 1, active_profile.value("duration", 60));
@@ -341,11 +369,6 @@ void RaceSimulation::quit_match() {
     match_abandoned.emit();
     menu_presented.emit();
 }
-
-// --- worlds the base cannot build ---
-
-void RaceSimulation::build_world() { assert(false && "World collision builder required"); }
-void RaceSimulation::build_trailer() { assert(false && "Trailer collision builder required"); }
 
 // --- scene facts ---
 

@@ -5,8 +5,9 @@
 // belong to it too.
 //
 // It is also the game scene the car code reads (GameScene) and the deck scene the deck tests run
-// on (DeckScene). A deriving scene fills the hooks: world and trailer building, car bodies and
-// looks, presentation. The base alone has no world, no trailer and no screen.
+// on (DeckScene). Its world, trailer and cars come from its `builder` (KingRoundBuilder: drawn
+// in the main scene, collision-only on the match server); what is shown and saved around it is
+// told to its `view` (KingRoundView), if any. Without a builder no match starts.
 //
 // Cars: car 0 is the player's `car` (slot 0); car i + 1 carries bot i. Only the first
 // `opponent_count` bots take part; the others sit at the end of the table. competitors() is the
@@ -27,6 +28,8 @@
 #include "engine/core/signal.hpp"
 #include "game/trailer/deck_hold.hpp"
 #include "game/trailer/deck_scene.hpp"
+#include "game/round/king_round_builder.hpp"
+#include "game/round/king_round_view.hpp"
 #include "game/round/match_state.hpp"
 #include "game/round/pose_memo.hpp"
 #include "game/round/round_score.hpp"
@@ -74,6 +77,12 @@ public:
     explicit RaceSimulation(std::string name = "RaceSimulation");
     ~RaceSimulation() override;
 
+    // Builds the world, the trailer and the cars; set before the first match starts and
+    // outliving the round.
+    KingRoundBuilder* builder = nullptr;
+    // Told what is shown and saved around the round; none: nothing is.
+    KingRoundView* view = nullptr;
+
     // --- participants ---
     VehicleBody* car = nullptr;  // slot 0's body (car 0 of the table)
     BoostInput boost_input;
@@ -88,8 +97,7 @@ public:
     const VehicleDrive& player_drive() const;
     // The bots, by bot index (taking part or not).
     std::vector<KingBot*> opponents() const;
-    // The computer driver of slot 0 when no person drives it: always in the diagnostic run, and
-    // on a server instance while the seat's player sends nothing. Null elsewhere.
+    // The computer driver of slot 0 when no person drives it (see bot_for_slot_zero). Null elsewhere.
     KingBot* seat_driver() const;
     // A car's typed state, by body (null for a body that is not a car of this match).
     MatchCar* match_car(const RigidBody3D* body) const { return cars_.find(body); }
@@ -137,8 +145,12 @@ public:
     std::vector<StaticBody3D*> solid_objects;
     // The wheels' spray, tyre marks and impact sparks; made by the deriving scene (none: no effects).
     SurfaceEffects* effects = nullptr;
-    bool dedicated_server = false;
-    // Nothing draws this round (the server, or a headless diagnostic run without a capture): the
+    // Slot 0 gets a computer driver of its own, which drives whenever the slot's input source
+    // gives nothing (the diagnostic run; a server seat whose player sends nothing).
+    bool bot_for_slot_zero = false;
+    // The bots' names avoid this device's pilots; off where nothing of the player's is read.
+    bool avoids_local_pilots = true;
+    // Nothing draws this round (a match server, or a headless diagnostic run without a capture): the
     // work that only shows (wheel animation, trailer wheels, surface effects) is skipped.
     bool draws_nothing = false;
     bool diagnostic = false;
@@ -158,18 +170,25 @@ public:
     MatchState::Restored restore(const Record& record);
 
     // --- operations ---
-    // Starts a new match; a profile whose vehicle is TITAN (10) is refused: nothing changes.
+    // Starts a new match; a profile whose vehicle is TITAN (10) is refused, and so is every match
+    // of a round without a builder: nothing changes.
     bool start_game(const Record& profile, bool skip_countdown = false, bool persist = true);
     void configure_profile(const Record& profile);
     void reset_round();
     void finish_round();
     void next_round();
     void quit_match();
+    // A closed round's result on screen: `result_presented`, unless the view holds it back.
+    void present_result();
     void freeze_participants(bool frozen);
     std::vector<std::string> driver_names() const;
     // The names of a round's seats when someone else gives them (a friends room: its members and
     // the room's bots, the same on every phone); unset or empty, the match's own draw.
     std::function<std::vector<std::string>()> seat_names;
+    // The looks of the seats when someone else gives them (a server's job), by slot: the record
+    // of slot i > 0 (name, vehicle, paint, number, livery, sticker, marking) replaces what bot
+    // i - 1 drew. Empty: the match's own draw.
+    Record seat_looks = Record::array();
     VehicleBody* make_vehicle(const std::string& node_name, const std::string& paint, int model_id = 0,
                               int driver_id = 1, int racing_number = 0);
     void build_car();
@@ -279,27 +298,14 @@ public:
 protected:
     void step_match(double delta) override { step_round(delta); }
 
-    // --- hooks (base: nothing) ---
-    virtual std::unique_ptr<VehicleBody> create_vehicle_body(int model_id);
-    virtual VehicleParts decorate_vehicle(VehicleBody& body, const std::string& color, int model_id, int driver_id,
-                                    int racing_number);
-    virtual void apply_cosmetics(RigidBody3D& body, const std::string& livery, const std::string& sticker,
-                                 const std::string& marking = "") {}
-    virtual void save_profile() {}
-    virtual void build_world();
-    virtual void build_trailer();
-    virtual void configure_effects() {}
-    virtual void show_race() { race_shown.emit(); }
-    virtual void animate_tractor(double delta, const TruckCommand& command, double route_yaw) {}
-    virtual void present_driving(bool on_deck) { driving_presented.emit(on_deck); }
-    virtual void present_result() { result_presented.emit(); }
-    virtual void record_abandon() {}
-    // Forgets the player's steering; a scene with touch input also drops its fingers, mouse and
-    // joystick, so nothing held before a round change drives the car after it.
-    virtual void clear_input_state();
 
 
 private:
+    // A round comes on screen: the view, then `race_shown`.
+    void announce_race();
+    // Forgets the player's steering, and has the view drop its fingers, mouse and joystick, so
+    // nothing held before a round change drives the car after it.
+    void drop_inputs();
     const std::vector<CompetitorFacts>& competitor_facts() const;
     std::optional<SlotInput> read_input(int slot);
     // One step of a slot driven from its input.

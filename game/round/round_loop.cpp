@@ -137,7 +137,8 @@ void RaceSimulation::step_round(double delta) {
         finish_round();
         return;
     }
-    present_driving(on_deck);
+    driving_presented.emit(on_deck);
+    if (view) view->present_driving(on_deck);
 }
 
 void RaceSimulation::recovered(int slot, MatchCar& c) {
@@ -182,7 +183,7 @@ void RaceSimulation::update_trailer(double delta) {
     const double tractor_bank = route->bank_at(path_station + trailer_pose::TRACTOR_LEAD);
     const Transform3D tractor(trailer_pose::orientation(tractor_yaw, route_pitch, tractor_bank), target.origin);
     if (truck_body) truck_body->set_global_transform(tractor);
-    animate_tractor(delta, command, route_yaw);
+    if (view) view->animate_tractor(delta, command, route_yaw);
 
     const double slope = trailer_pose::pitch_from(truck_pose(path_station, 0.0).basis);
     const bool in_forest_branch = forest_shortcut && route->forest_route && route->forest_route->contains(path_station);

@@ -55,7 +55,6 @@ public:
     std::optional<std::string> observed_surface() const override;
     std::optional<bool> observed_local_network() const override;
     std::optional<bool> observed_render_enabled() const override;
-    std::optional<bool> observed_dedicated_server() const override { return false; }
     std::optional<int> observed_cars() const override;
     std::optional<int> observed_alive() const override;
     std::vector<int> observed_models() const override;

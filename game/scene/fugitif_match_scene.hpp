@@ -56,7 +56,6 @@ public:
     std::optional<int> observed_track_id() const override;
     std::optional<bool> observed_local_network() const override;
     std::optional<bool> observed_render_enabled() const override;
-    std::optional<bool> observed_dedicated_server() const override { return false; }
     std::optional<int> observed_cars() const override;
     std::optional<int> observed_alive() const override;
     std::optional<int> observed_rigs() const override;

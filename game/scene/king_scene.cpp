@@ -89,7 +89,11 @@ std::string hex_rgba(const std::string& color) {
 
 }  // namespace
 
-KingScene::KingScene() : RaceSimulation("Main") { models.cartoon_step = cartoon_models::attach; }
+KingScene::KingScene() : RaceSimulation("Main") {
+    models.cartoon_step = cartoon_models::attach;
+    builder = this;
+    view = this;
+}
 KingScene::~KingScene() = default;
 
 Record KingScene::diagnostic_profile() { return Record{{"name", "Diagnostic"}, {"vehicle", 1}, {"track", 0}, {"feel", 1}}; }
@@ -125,10 +129,13 @@ std::shared_ptr<StyleBox> KingScene::observed_panel_style(const Color& colour) c
 void KingScene::ready() {
     diagnostic = run_profile.diagnostic;
     screen_capture = run_profile.capture_path;
+    // The diagnostic run's slot 0 is its bot's, and it reads nothing of the player's.
+    bot_for_slot_zero = diagnostic;
+    avoids_local_pilots = !bot_for_slot_zero;
     // The diagnostic round is the same round every run, so its status line can be compared and
     // it never ends by chance before the line is due.
     if (diagnostic && match_seed == 0) match_seed = DIAGNOSTIC_SEED;
-    draws_nothing = dedicated_server || (diagnostic && screen_capture.empty() && frames_unseen(tree()));
+    draws_nothing = diagnostic && screen_capture.empty() && frames_unseen(tree());
     // Nobody sees the cartoon models there: the cars keep their colliders and plain wheels, and
     // no model or cosmetic picture is decoded.
     if (draws_nothing) models.cartoon_step = nullptr;
@@ -146,7 +153,7 @@ void KingScene::ready() {
     track_lighting::apply(track_lighting::base(), env, *sunlight);
 
     // The diagnostic run reads and writes nothing of the pilot's: no registry, no pilot file.
-    if (!dedicated_server && !diagnostic) {
+    if (!diagnostic) {
         profiles::prepare_installation();
         load_profile();
     }
@@ -156,16 +163,16 @@ void KingScene::ready() {
     arena = add(std::make_unique<Node3D>("Circuit"));
     // A match that starts at once (the diagnostic run) builds the world, the cars and the bots
     // for its own profile: built here too, they would be retired before the first step. The
-    // trailer stays, since start_game keeps the one it finds. Elsewhere the garage (or the
-    // server's wait) shows this scene frozen, so it is built now.
-    const bool starts_at_once = diagnostic && !dedicated_server;
-    if (!starts_at_once) build_world();
-    build_trailer();
+    // trailer stays, since start_game keeps the one it finds. Elsewhere the garage shows this
+    // scene frozen, so it is built now.
+    const bool starts_at_once = diagnostic;
+    if (!starts_at_once) build_world(*this);
+    build_trailer(*this);
     if (!starts_at_once) {
         build_car();
         build_opponents();
     }
-    // Inert where nothing is drawn (the server, a headless diagnostic run without a capture):
+    // Inert where nothing is drawn (a headless diagnostic run without a capture):
     // nobody sees them there, so nothing is built or sampled.
     auto surface = std::make_unique<SurfaceEffects>();
     surface->simulation_only = draws_nothing;
@@ -188,9 +195,9 @@ void KingScene::ready() {
     cam->far = 260.0f;
     camera = add(std::move(cam));
     effects->camera = camera;
-    // The HUD, input, camera rig and screens exist only where someone watches: not on the server,
-    // not in a headless run that captures nothing.
-    if (run_profile.draws() && !dedicated_server) {
+    // The HUD, input, camera rig and screens exist only where someone watches: not in a
+    // headless run that captures nothing.
+    if (run_profile.draws()) {
         presentation = add(std::make_unique<KingPresentation>(*this));
         presentation->garage_factory = [this] { return std::make_unique<GarageMenu>(this); };
         presentation->set_up(*camera);
@@ -201,26 +208,22 @@ void KingScene::ready() {
         presentation->pilot_roster = [this] { return pilot_roster; };
     }
 
-    // Slot 0: the player's touches and keys; on a server instance the seat's player, whose
-    // latest input a session delivers; the diagnostic run leaves it to its bot.
-    if (dedicated_server) set_input_source(0, std::make_unique<LatestInput>());
-    else if (!diagnostic && presentation) set_input_source(0, presentation->make_input_source());
+    // Slot 0: the player's touches and keys; the diagnostic run leaves it to its bot.
+    if (!diagnostic && presentation) set_input_source(0, presentation->make_input_source());
 
     update_trailer(0.0);
     reset_round();
     camera_snapped.emit(1.0);
 
-    if (dedicated_server) {
-        menu_is_open = true;
-    } else if (diagnostic) {
+    if (diagnostic) {
         start_game(diagnostic_profile(), true, false);
     } else {
         open_garage();
     }
-    // Sound: the mixer where someone listens, the silent impact observer on the server.
+    // Sound: the mixer where someone listens.
     audio_manager = king_audio_feed::attach(*this, run_profile.draws());
-    // Off the server, the profiler (a developer's request or the admin lab) may watch the rounds.
-    if (!dedicated_server) Profiler::attach(*this, "king");
+    // The profiler (a developer's request or the admin lab) may watch the rounds.
+    Profiler::attach(*this, "king");
     // The settings page shows the mixer's levels and hands the player's changes to it.
     auto* mixer = dynamic_cast<GameAudio*>(audio_manager);
     auto* garage = presentation ? dynamic_cast<GarageMenu*>(&presentation->flow().garage()) : nullptr;
@@ -229,7 +232,7 @@ void KingScene::ready() {
         mixer->show_preferences = [garage](double m, double e, bool muted) { garage->set_audio_preferences(m, e, muted); };
         garage->audio_settings_changed.connect(mixer, [mixer](double m, double e, bool muted) { mixer->set_preferences(m, e, muted); });
     }
-    if (!dedicated_server) set_up_room(garage);
+    set_up_room(garage);
 }
 
 void KingScene::set_up_room(GarageMenu* garage) {
@@ -358,7 +361,7 @@ SteeringJoystick* KingScene::steering_joystick() { return presentation ? present
 DrivingFeedback* KingScene::driving_feedback() { return presentation ? presentation->feedback() : nullptr; }
 
 bool KingScene::reload_active_profile() {
-    if (dedicated_server || diagnostic) return false;
+    if (diagnostic) return false;
     load_profile();
     configure_profile(active_profile);
     return true;
@@ -377,7 +380,7 @@ void KingScene::load_profile() {
 }
 
 void KingScene::save_profile() {
-    if (dedicated_server || diagnostic) return;
+    if (diagnostic) return;
     const std::string id = profiles::active();
     // The pending pilot (a roster being chosen) has no file of its own to write.
     if (!pilot_id::names_pilot(id)) return;
@@ -459,7 +462,7 @@ void KingScene::build_course_arrows() {
     arrows->cast_shadow = ShadowCasting::Off;
 }
 
-void KingScene::build_world() {
+void KingScene::build_world(RaceSimulation&) {
     build_course_arrows();
     configure_track_lighting();
     WorldHost host = world_host();
@@ -501,7 +504,7 @@ void KingScene::build_side_curb(int side) {
     add_mesh(trailer_body, ramp_entry::CURB_NODE_NAME, ramp_entry::curb_mesh(points), material);
 }
 
-void KingScene::build_trailer() {
+void KingScene::build_trailer(RaceSimulation&) {
     const auto shared = PhysicsMaterial::make(0.65f);
     auto trailer = std::make_unique<AnimatableBody3D>("Trailer");
     trailer->set_physics_material_override(shared);
@@ -583,8 +586,8 @@ void KingScene::roll_trailer_wheels(double metres) {
 
 // --- cars ---
 
-VehicleParts KingScene::decorate_vehicle(VehicleBody& body, const std::string& color, int model_id, int driver_id,
-                                        int racing_number) {
+VehicleParts KingScene::dress_vehicle(VehicleBody& body, const std::string& color, int model_id, int driver_id,
+                                     int racing_number) {
     body.set_meta(vehicle_metas::PILOT_VISUAL,
                   Record{{"vehicle", model_id}, {"number", racing_number}, {"paint_color", hex_rgba(color)}});
     const VehicleParts parts = models.car_model(body, Color::hex(color), model_id, driver_id, racing_number);
@@ -610,14 +613,12 @@ void KingScene::apply_cosmetics(RigidBody3D& body, const std::string& livery, co
     visual["sticker"] = sticker;
     visual["marking"] = marking;
     body.set_meta(vehicle_metas::PILOT_VISUAL, visual);
-    // The headless server draws nothing, so it dresses nothing.
-    if (!dedicated_server) car_cosmetics::apply(body, livery, sticker, false, marking);
+    car_cosmetics::apply(body, livery, sticker, false, marking);
 }
 
 // --- input (the touch pads and keys belong to the presentation) ---
 
 void KingScene::clear_input_state() {
-    RaceSimulation::clear_input_state();
     if (!presentation) return;
     presentation->input().release_all();
     presentation->input().release_pads();
@@ -632,7 +633,6 @@ std::string KingScene::diagnostic_line(bool on_deck) const {
 }
 
 void KingScene::present_driving(bool on_deck) {
-    RaceSimulation::present_driving(on_deck);
     if (!diagnostic || frames != DIAGNOSTIC_FRAME) return;
     const std::string line = diagnostic_line(on_deck);
     if (status_output) {
@@ -645,29 +645,28 @@ void KingScene::present_driving(bool on_deck) {
 }
 
 std::string KingScene::take_due_capture() {
-    if (dedicated_server || screen_capture.empty() || !(racing_time > CAPTURE_SECONDS)) return {};
+    if (screen_capture.empty() || !(racing_time > CAPTURE_SECONDS)) return {};
     std::string path = screen_capture;
     screen_capture.clear();
     return path;
 }
 
-void KingScene::present_result() {
-    if (diagnostic && frames < DIAGNOSTIC_FRAME) {
-        // The status line describes step 1080 of a round; one that closed earlier has none to
-        // give, and waiting would never end.
-        log::error("diagnostic round ended after " + std::to_string(frames) + " racing steps, before step " +
-                   std::to_string(DIAGNOSTIC_FRAME) + ": no status line");
-        if (tree()) tree()->quit(3);
-        return;
-    }
-    RaceSimulation::present_result();  // a presentation records through its results screen
+bool KingScene::result_due() {
+    if (!(diagnostic && frames < DIAGNOSTIC_FRAME)) return true;
+    // The status line describes step 1080 of a round; one that closed earlier has none to
+    // give, and waiting would never end.
+    log::error("diagnostic round ended after " + std::to_string(frames) + " racing steps, before step " +
+               std::to_string(DIAGNOSTIC_FRAME) + ": no status line");
+    if (tree()) tree()->quit(3);
+    return false;
+}
+
+void KingScene::result_shown() {
+    // A presentation records through its results screen.
     if (!presentation) record_progression();
 }
 
-void KingScene::show_race() {
-    refresh_pilot_identity();
-    RaceSimulation::show_race();
-}
+void KingScene::show_race() { refresh_pilot_identity(); }
 
 void KingScene::refresh_pilot_identity() {
     pilot_roster = Record::array();
@@ -698,7 +697,6 @@ void KingScene::refresh_pilot_identity() {
         if (row.value("bot", false)) row["name"] = name;
         pilot_roster.push_back(row);
         if (Node* old = body->find_child("PilotName", false)) retire(old);
-        if (dedicated_server) continue;
         auto tag = std::make_unique<Label3D>("PilotName");
         tag->text = text::left(row.value("name", name), 24);
         tag->font = "fonts/BarlowCondensed-ExtraBold.ttf";
@@ -730,7 +728,6 @@ king_progression::Context context_of(const KingScene& scene) {
 }  // namespace
 
 void KingScene::record_progression() {
-    if (dedicated_server) return;
     // A round that records nothing must not show the report of the one before.
     last_progression_report = Record::object();
     // The diagnostic run credits nothing; a weekly attempt is the weekly service's to credit.
@@ -764,7 +761,7 @@ void KingScene::end_program(int code) {
 
 void KingScene::record_abandon() {
     if (weekly_challenge_active()) return;  // the weekly service captures its own abandonment
-    if (dedicated_server || diagnostic || progression_profile_id.empty()) return;
+    if (diagnostic || progression_profile_id.empty()) return;
     if (!session_started || match_info.is_complete()) return;
     if (!(racing_time > 0.0 || match_info.round_number > 1)) return;
     if (match_info.phase != MatchPhase::Racing) return;

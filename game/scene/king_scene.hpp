@@ -1,13 +1,14 @@
-// The main scene: the scene the program starts in and in which King rounds are played. It
-// extends the round engine with everything the engine leaves to its hooks: sky and light, the
-// world of the selected track (on the docks from docks_base), the trailer and the tractor, the
-// cars' looks, the camera, the diagnostic run's status line, progression recording and the pilot
-// roster of the round.
+// The main scene: the scene the program starts in and in which King rounds are played. It is the
+// round's drawn builder (KingRoundBuilder: sky and light, the world of the selected track, on the
+// docks from docks_base, the trailer and the tractor, the cars' models and cosmetics) and its
+// view (KingRoundView: the saved driver profile, the surface effects, the tractor's looks, the
+// diagnostic run's status line, progression recording and the pilot roster of the round).
 //
-// Set-up happens once, when the scene enters the tree (ready): set `dedicated_server` before
-// that. With "--diagnostic" a six-car King match starts at once on the docks with the player's
-// car driven by a bot; nothing is read from or written to the per-user data directory, and at
-// the end of the 1080th racing step one compact JSON line
+// Set-up happens once, when the scene enters the tree (ready): set `run_profile` before that.
+// It is never a match server (server/ has a scene of its own). With "--diagnostic" a six-car
+// King match starts at once on the docks with the player's car driven by a bot; nothing is read
+// from or written to the per-user data directory, and at the end of the 1080th racing step one
+// compact JSON line
 //   {"car_position":[x,y,z],"hold":h,"on_deck":b,"scene_runs":true,"speed":s}
 // goes to the status output and the program quits (unless a screenshot is still pending).
 #pragma once
@@ -42,7 +43,7 @@ class RoomSession;
 class ImpactAudio;
 class KingPresentation;
 
-class KingScene : public RaceSimulation, public ObservedScene, public MenuHost {
+class KingScene : public RaceSimulation, public KingRoundBuilder, public KingRoundView, public ObservedScene, public MenuHost {
 public:
     static constexpr std::uint64_t DIAGNOSTIC_FRAME = 1080;
     static constexpr double CAPTURE_SECONDS = 4.8;
@@ -54,7 +55,7 @@ public:
     KingScene();
     ~KingScene() override;
 
-    // How the program runs (window, headless, server, diagnostic, capture); set before the
+    // How the program runs (window, headless, diagnostic, capture); set before the
     // scene enters the tree. The default is a plain game in a window.
     RunProfile run_profile;
 
@@ -67,7 +68,7 @@ public:
     DrivingFeedback* driving_feedback() override;
     bool reload_active_profile() override;
     const ModeRegistry* modes() const override { return &mode_registry; }
-    bool uses_pilot_files() const override { return !diagnostic && !dedicated_server; }
+    bool uses_pilot_files() const override { return !diagnostic; }
 
     // The program's own quit: a round in progress is recorded as abandoned (where anything is
     // recorded), then the tree quits with `code`.
@@ -80,11 +81,10 @@ public:
     Camera3D* camera = nullptr;
     // The HUD, input, camera rig and screens (built at set-up, after the camera).
     KingPresentation* presentation = nullptr;
-    // The friends room this phone hosts or joins (`network`), and its lobby over the menu; none
-    // on the server.
+    // The friends room this phone hosts or joins (`network`), and its lobby over the menu.
     RoomSession* network = nullptr;
     FriendsLobby* lobby = nullptr;
-    // The sound (the mixer, or the server's silent impact observer); null where nobody listens.
+    // The sound (the mixer); null where nobody listens.
     ImpactAudio* audio_manager = nullptr;
     std::string progression_profile_id;
     Record pilot_roster = Record::array();
@@ -132,7 +132,6 @@ public:
     std::optional<int> observed_track_id() const override { return track_id(); }
     bool observed_has_circuit() const override { return route != nullptr; }
     std::optional<bool> observed_render_enabled() const override { return !draws_nothing; }
-    std::optional<bool> observed_dedicated_server() const override { return dedicated_server; }
     std::optional<int> observed_cars() const override { return static_cast<int>(competitors().size()); }
     std::vector<int> observed_models() const override;
     bool observed_pause_visible() const override;
@@ -142,18 +141,23 @@ public:
 protected:
     void ready() override;
 
-    VehicleParts decorate_vehicle(VehicleBody& body, const std::string& color, int model_id, int driver_id,
-                                  int racing_number) override;
+    // --- KingRoundBuilder: the drawn build ---
+    VehicleParts dress_vehicle(VehicleBody& body, const std::string& color, int model_id, int driver_id,
+                               int racing_number) override;
     void apply_cosmetics(RigidBody3D& body, const std::string& livery, const std::string& sticker,
-                         const std::string& marking = "") override;
-    void build_world() override;
-    void build_trailer() override;
-    void configure_effects() override;
-    void animate_tractor(double delta, const TruckCommand& command, double route_yaw) override;
-    void show_race() override;
+                         const std::string& marking) override;
+    void build_world(RaceSimulation& round) override;
+    void build_trailer(RaceSimulation& round) override;
+
+    // --- KingRoundView: what is shown and saved around the round ---
     void save_profile() override;
+    void configure_effects() override;
+    void show_race() override;
+    void animate_tractor(double delta, const TruckCommand& command, double route_yaw) override;
     void present_driving(bool on_deck) override;
-    void present_result() override;
+    bool result_due() override;
+    void result_shown() override;
+    // Records only a solo round in progress.
     void record_abandon() override;
     void clear_input_state() override;
 

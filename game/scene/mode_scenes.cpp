@@ -8,20 +8,19 @@
 namespace velkstra::game {
 
 namespace {
-std::unique_ptr<KingScene> main_scene(const RunProfile& run, bool dedicated_server) {
+std::unique_ptr<KingScene> main_scene(const RunProfile& run) {
     auto scene = std::make_unique<KingScene>();
     scene->run_profile = run;
-    scene->dedicated_server = dedicated_server;
     return scene;
 }
 }  // namespace
 
-std::unique_ptr<Node> mode_scenes::fugitif_garage_scene(RunProfile run, bool dedicated_server) {
+std::unique_ptr<Node> mode_scenes::fugitif_garage_scene(RunProfile run) {
     auto garage = std::make_unique<TruckGarage>();
     TruckGarage* g = garage.get();
     garage->render_matches = run.draws();
-    garage->go_to_main = [g, run, dedicated_server] {
-        if (g->tree()) g->tree()->change_scene(main_scene(run, dedicated_server));
+    garage->go_to_main = [g, run] {
+        if (g->tree()) g->tree()->change_scene(main_scene(run));
     };
     return garage;
 }
@@ -30,20 +29,20 @@ void mode_scenes::register_modes(KingScene& scene) {
     KingScene* s = &scene;
     scene.mode_registry.add("fugitif", [s] {
         if (!s->tree()) return false;
-        s->tree()->change_scene(fugitif_garage_scene(s->run_profile, s->dedicated_server));
+        s->tree()->change_scene(fugitif_garage_scene(s->run_profile));
         return true;
     });
 }
 
-coliseum_launch::SceneSwitch mode_scenes::scene_switch(RunProfile run, bool dedicated_server) {
+coliseum_launch::SceneSwitch mode_scenes::scene_switch(RunProfile run) {
     run.coliseum_auto = false;
-    return [run, dedicated_server](SceneTree& tree, std::string_view name) {
+    return [run](SceneTree& tree, std::string_view name) {
         if (name == "coliseum/lab") {
             tree.change_scene(std::make_unique<ColiseumLabScene>(run));
             return Status::Ok;
         }
         if (name == "main") {
-            tree.change_scene(main_scene(run, dedicated_server));
+            tree.change_scene(main_scene(run));
             return Status::Ok;
         }
         return Status::DoesNotExist;

@@ -17,11 +17,11 @@ class KingScene;
 
 namespace mode_scenes {
 // The truck garage as a scene of its own; its way back is a new main scene.
-std::unique_ptr<Node> fugitif_garage_scene(RunProfile run, bool dedicated_server);
+std::unique_ptr<Node> fugitif_garage_scene(RunProfile run);
 void register_modes(KingScene& scene);
 // The scene switch of coliseum_launch: "coliseum/lab" (the arena, its automatic play off) and
 // "main" (a new main scene); DoesNotExist for any other name.
-coliseum_launch::SceneSwitch scene_switch(RunProfile run, bool dedicated_server);
+coliseum_launch::SceneSwitch scene_switch(RunProfile run);
 }
 
 }  // namespace velkstra::game

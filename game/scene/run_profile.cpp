@@ -2,8 +2,59 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
+#include <string_view>
+
+#include "game/coliseum/coliseum_config.hpp"
 
 namespace velkstra::game {
+namespace {
+
+// Options that other parts of the program read through os::user_args; a name ending in "="
+// takes a value, which its reader checks (the debug builds' loopback routes skip a port they
+// do not take, as their readers say).
+constexpr std::string_view READ_ELSEWHERE[] = {
+    "--fugitif-duel",   "--fugitif-host",     "--fugitif-join=",     "--fugitif-no-ui",
+    "--fugitif-progression-preview",          "--fugitif-transaction-tests",
+    "--qz-net-metrics", "--qz-private-local=", "--qz-global-local=", "--qz-global-beta",
+    "--qz-state-cache",
+};
+
+bool read_elsewhere(std::string_view arg) {
+    for (std::string_view name : READ_ELSEWHERE)
+        if (name.ends_with('=') ? arg.starts_with(name) : arg == name) return true;
+    return false;
+}
+
+// The whole decimal number `text` is, or nothing.
+std::optional<int> whole_number(std::string_view text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+bool lab_count(int cars) {
+    const auto& counts = coliseum_config::SOLO_COUNTS;
+    return std::find(counts.begin(), counts.end(), cars) != counts.end();
+}
+
+// The first argument from_args would refuse for `reason`, or "".
+std::string refused_argument(const std::string& reason, const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        const Result<RunProfile> alone = RunProfile::from_args({arg}, false);
+        if (!alone.ok() && alone.reason() == reason) return arg;
+    }
+    return {};
+}
+
+std::string counts_text() {
+    std::string text;
+    for (const int count : coliseum_config::SOLO_COUNTS) text += (text.empty() ? "" : ", ") + std::to_string(count);
+    return text;
+}
+
+}  // namespace
 
 const std::vector<std::string>& RunProfile::known_scenes() {
     static const std::vector<std::string> names = {"coliseum/lab", "coliseum/diagnostics/inventory", "fugitif/match", "fugitif/garage"};
@@ -26,16 +77,24 @@ Result<RunProfile> RunProfile::from_args(const std::vector<std::string>& args, b
         else if (arg.rfind("--qz-diagnostic-upload-local=", 0) == 0) p.diagnostic_upload_local = arg.substr(29);
         else if (arg.rfind("--scene=", 0) == 0) p.scene = arg.substr(8);
         else if (arg.rfind("--cars=", 0) == 0) {
-            const std::string text = arg.substr(7);
-            int value = 0;
-            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-            p.cars = (error == std::errc() && end == text.data() + text.size() && value > 0) ? value : 0;
+            const std::optional<int> cars = whole_number(std::string_view(arg).substr(7));
+            if (!cars || !lab_count(*cars)) return Result<RunProfile>::failure("bad_cars");
+            p.cars = *cars;
+        } else if (arg.rfind("--fugitif-port=", 0) == 0) {
+            // Read by the Fugitif scene; refused here so a mistyped port never runs a round first.
+            const std::optional<int> port = whole_number(std::string_view(arg).substr(15));
+            if (!port || *port < 0 || *port > 65535) return Result<RunProfile>::failure("bad_fugitif_port");
         } else if (arg.rfind("--ui-script=", 0) == 0) p.ui_script_path = arg.substr(12);
         else if (arg.rfind("--ui-dump=", 0) == 0) p.ui_dump_path = arg.substr(10);
         else if (arg == "--real-time") p.real_time = true;
+        else if (arg.rfind("--job=", 0) == 0) p.job_source = arg.substr(6);
         else if (arg.rfind("--capture=", 0) == 0) {
             capture = true;
             p.capture_path = arg.substr(10);
+        } else if (!read_elsewhere(arg)) {
+            return Result<RunProfile>::failure("unknown_option");
+        } else if (arg == "--fugitif-host" || arg.rfind("--fugitif-join=", 0) == 0) {
+            p.fugitif_link = true;
         }
     }
     p.display = server ? Display::Server : (headless || !display_available ? Display::Headless : Display::Window);
@@ -47,15 +106,29 @@ Result<RunProfile> RunProfile::from_args(const std::vector<std::string>& args, b
     if (capture && !p.diagnostic && p.scene != "coliseum/lab" && p.scene != "fugitif/match")
         return Result<RunProfile>::failure("capture_needs_diagnostic");
     if (capture && server) return Result<RunProfile>::failure("capture_on_server");
+    // The server plays only the match of its job; a job means nothing to any other run.
+    if (server && p.job_source.empty()) return Result<RunProfile>::failure("server_needs_job");
+    if (!server && !p.job_source.empty()) return Result<RunProfile>::failure("job_needs_server");
+    if (server && !p.scene.empty()) return Result<RunProfile>::failure("scene_on_server");
     const auto& names = known_scenes();
     if (!p.scene.empty() && std::find(names.begin(), names.end(), p.scene) == names.end())
         return Result<RunProfile>::failure("unknown_scene");
     return Result<RunProfile>::success(p);
 }
 
-std::string RunProfile::explain(const std::string& reason) {
+std::string RunProfile::explain(const std::string& reason, const std::vector<std::string>& args) {
+    const std::string refused = refused_argument(reason, args);
+    if (reason == "unknown_option")
+        return refused.empty() ? "unknown option" : "unknown option \"" + refused + "\"";
+    if (reason == "bad_cars")
+        return "--cars= takes a number of cars among " + counts_text() + (refused.empty() ? "" : " (not \"" + refused + "\")");
+    if (reason == "bad_fugitif_port")
+        return "--fugitif-port= takes a port number from 0 to 65535" + (refused.empty() ? std::string() : " (not \"" + refused + "\")");
     if (reason == "capture_needs_diagnostic") return "--capture= pictures the diagnostic round or a Fugitif round: add --diagnostic or --scene=fugitif/match";
     if (reason == "capture_on_server") return "the dedicated server draws nothing: --capture= cannot be used with --server";
+    if (reason == "server_needs_job") return "--server plays the match of a job: add --job=FILE (or --job=- to read it from standard input)";
+    if (reason == "job_needs_server") return "--job= is the dedicated server's match job: add --server";
+    if (reason == "scene_on_server") return "the dedicated server plays only its job's match: --scene= cannot be used with --server";
     if (reason == "unknown_scene") {
         std::string list;
         for (const std::string& name : known_scenes()) list += (list.empty() ? "" : ", ") + name;
@@ -68,13 +141,17 @@ std::string RunProfile::usage() {
     return "usage: velkstra [options]\n"
            "  (no option)       the game, in a window where a display exists\n"
            "  --headless        no window (implied without a display); draws nothing\n"
-           "  --server          the dedicated match server (no window, no sound)\n"
+           "  --server          the dedicated match server (no window, no sound): plays the\n"
+           "                    match of its job, prints one report line, exits 0 (2 when the\n"
+           "                    job cannot be hosted or its link fails)\n"
+           "  --job=FILE        with --server: the match job, from FILE or (-) standard input\n"
            "  --diagnostic      play an automatic King round, print its status line, quit\n"
            "  --capture=PATH    with --diagnostic or --scene=fugitif/match: save a PNG of the round\n"
            "                    4.8 s in, then quit\n"
            "  --scene=NAME      run a stand-alone scene: coliseum/lab, coliseum/diagnostics/inventory,\n"
            "                    fugitif/match, fugitif/garage\n"
-           "  --cars=N          with --scene=coliseum/lab: the number of cars\n"
+           "  --cars=N          with --scene=coliseum/lab: the number of cars (6, 8, 10, 12, 15, 20\n"
+           "                    or 25)\n"
            "  --coliseum-auto   with --scene=coliseum/lab: play at once, slot 0 by its bot\n"
            "  --fugitif-duel    with --scene=fugitif/match: a duel of two trucks\n"
            "  --fugitif-no-ui   with --scene=fugitif/match: build no picture; print the status line\n"
@@ -88,8 +165,15 @@ std::string RunProfile::usage() {
            "  --qz-crash-trace  record a crash trace from the start (also QZ_CRASH_TRACE=1)\n"
            "  --qz-performance-profile, --qz-coliseum-profile\n"
            "                    capture the frame times of every game scene (or Coliseum's only)\n"
+           "  --fugitif-progression-preview, --fugitif-transaction-tests, --qz-net-metrics,\n"
+           "  --qz-state-cache, and in debug builds --qz-diagnostic-upload-local=PORT,\n"
+           "  --qz-private-local=PORT, --qz-global-local=PORT, --qz-global-beta\n"
+           "                    developer switches of the parts they name\n"
            "  --version         print the version and quit\n"
-           "  --help            print this text and quit\n";
+           "  --help            print this text and quit\n"
+           "\n"
+           "Settings, pilots and reports are kept in $XDG_DATA_HOME/velkstra, or ~/.local/share/velkstra\n"
+           "when XDG_DATA_HOME is not set: run with XDG_DATA_HOME=DIR to keep them in DIR/velkstra.\n";
 }
 
 }  // namespace velkstra::game

@@ -86,9 +86,11 @@ TEST(ColiseumCommandLine, AutomaticLabPlaysItsSeriesAndSaysHowItEnded) {
     ASSERT_FALSE(line.empty()) << r.out;
     EXPECT_NE(line.find("rounds=1"), std::string::npos) << line;
     EXPECT_NE(line.find("cars=6"), std::string::npos) << line;
-    // A count the lab does not allow falls back to 8.
+    // A count the lab does not allow is refused before anything plays, not quietly made 8.
     const ProgramRun odd = run("--headless --scene=coliseum/lab --coliseum-auto --cars=7");
-    EXPECT_NE(line_starting(odd.out, "COLISEUM_LAB ").find("cars=8"), std::string::npos) << odd.out;
+    EXPECT_EQ(odd.exit_code, 2) << odd.out;
+    EXPECT_NE(odd.out.find("--cars= takes a number of cars among 6, 8, 10, 12, 15, 20, 25"), std::string::npos) << odd.out;
+    EXPECT_TRUE(line_starting(odd.out, "COLISEUM_LAB ").empty()) << odd.out;
 }
 
 TEST(ColiseumCommandLine, ACaptureOfTheLabPicturesTheFirstRoundWithItsHud) {

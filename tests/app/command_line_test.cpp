@@ -2,6 +2,7 @@
 // signal through the program's own quit.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "support/program_run.hpp"
@@ -9,15 +10,15 @@
 
 namespace {
 
-// Runs the program with `args` (stderr joined to stdout); `signal_after` > 0 sends SIGTERM after
-// that many seconds.
+// Runs the program with `args` (stderr joined to stdout); `signal_after` > 0 sends `signal`
+// after that many seconds.
 using velkstra::test_support::ProgramRun;
 
-ProgramRun run(const std::string& args, int signal_after = 0) {
+ProgramRun run(const std::string& args, int signal_after = 0, const std::string& signal = "TERM") {
     velkstra::test_support::TempDir data;
     std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy XDG_DATA_HOME='" +
                           data.path().string() + "' ";
-    command += signal_after > 0 ? "timeout --preserve-status -s TERM " + std::to_string(signal_after) + " "
+    command += signal_after > 0 ? "timeout --preserve-status -s " + signal + " " + std::to_string(signal_after) + " "
                                 : std::string("timeout 60 ");
     command += std::string("'") + VELKSTRA_BINARY + "' " + args + " 2>&1";
     return velkstra::test_support::run_command(command);
@@ -37,21 +38,74 @@ TEST(CommandLine, HelpAndRefusalsAnswerAtOnce) {
         // A capture pictures the diagnostic round; alone it would wait for a round forever.
         {"--headless --capture=shot.png", 2, "add --diagnostic"},
         {"--server --diagnostic --capture=shot.png", 2, "--server"},
+        // A mistyped or invented option would otherwise run the game as if nothing was asked.
+        {"--headless --bogus", 2, "unknown option \"--bogus\""},
+        {"--headless --data-dir=/tmp/elsewhere", 2, "unknown option \"--data-dir=/tmp/elsewhere\""},
+        {"--scene=coliseum/lab --cars=abc", 2, "--cars= takes a number of cars"},
+        {"--scene=coliseum/lab --cars=30", 2, "(not \"--cars=30\")"},
+        {"--scene=fugitif/match --fugitif-port=99999", 2, "--fugitif-port= takes a port number"},
+        // The server plays the match of a job, and a job is the server's only.
+        {"--server", 2, "add --job=FILE"},
+        {"--headless --job=job.json", 2, "add --server"},
     };
     for (const Case& c : cases) {
         const ProgramRun r = run(c.args);
         EXPECT_EQ(r.exit_code, c.exit_code) << c.args << "\n" << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+        // Every refusal shows how to call the program; so does --help, with how the data folder
+        // is chosen (the only way there is: the environment).
+        if (c.exit_code == 2 || std::string(c.args) == "--help")
+            EXPECT_NE(r.out.find("usage: velkstra"), std::string::npos) << c.args << "\n" << r.out;
     }
+    EXPECT_NE(run("--help").out.find("XDG_DATA_HOME=DIR"), std::string::npos);
 }
 
 TEST(CommandLine, HeadlessAndServerRunsEndOnSigtermAndSayWhatTheyDo) {
-    const ProgramRun server = run("--server", 3);
+    velkstra::test_support::TempDir jobs;
+    const std::string job = (jobs / "king.json").string();
+    std::ofstream(job) << R"({"id": "s-1", "match_id": "m-1", "worker_token": "t", "options": {"participants": 2},
+                             "players": [{"pid": "a", "name": "Alice", "vehicle": 1},
+                                         {"pid": "b", "bot": true, "name": "Robot", "vehicle": 2}]})";
+    const ProgramRun server = run("--server --job=" + job, 3);
     EXPECT_EQ(server.exit_code, 0) << server.out;
-    EXPECT_NE(server.out.find("no connection is accepted"), std::string::npos) << server.out;
+    EXPECT_NE(server.out.find("no relay link yet"), std::string::npos) << server.out;
     EXPECT_NE(server.out.find("stopping on signal"), std::string::npos) << server.out;
+    EXPECT_NE(server.out.find(R"({"ok":false,"job":"s-1","mode":"king","reason":"stopped"})"), std::string::npos) << server.out;
+    EXPECT_EQ(server.out.find("renderer"), std::string::npos) << "the server makes no renderer\n" << server.out;
 
     const ProgramRun headless = run("--headless", 3);
     EXPECT_EQ(headless.exit_code, 0) << headless.out;
     EXPECT_NE(headless.out.find("renderer null"), std::string::npos) << "headless draws nothing\n" << headless.out;
+
+    // A closed terminal ends the run the same way, not by killing it mid-save.
+    const ProgramRun hung_up = run("--headless", 3, "HUP");
+    EXPECT_EQ(hung_up.exit_code, 0) << hung_up.out;
+    EXPECT_NE(hung_up.out.find("stopping on signal 1"), std::string::npos) << hung_up.out;
+}
+
+TEST(CommandLine, TheServerReadsItsJobFromStandardInputAndRefusesWhatItCannotHost) {
+    struct Case {
+        const char* job;
+        const char* says;
+    };
+    const Case cases[] = {
+        {R"({"id": "s-2", "mode": "coliseum", "match_id": "m", "worker_token": "t",
+             "players": [{"pid": "a", "name": "A", "vehicle": 1}]})",
+         R"("mode":"coliseum","reason":"mode_not_hosted")"},
+        {R"({"id": "s-3", "match_id": "m", "worker_token": "t", "options": {"participants": 3},
+             "players": [{"pid": "a", "name": "A", "vehicle": 1}]})",
+         R"({"ok":false,"reason":"job_seat_count"})"},
+        {"{\"id\":", R"({"ok":false,"reason":"job_not_json"})"},
+    };
+    for (const Case& c : cases) {
+        velkstra::test_support::TempDir jobs;
+        const std::string job = (jobs / "job.json").string();
+        std::ofstream(job) << c.job;
+        const ProgramRun r = run("--server --job=- < '" + job + "'");
+        EXPECT_EQ(r.exit_code, 2) << c.job << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.job << "\n" << r.out;
+    }
+    const ProgramRun absent = run("--server --job=/nonexistent/job.json");
+    EXPECT_EQ(absent.exit_code, 2) << absent.out;
+    EXPECT_NE(absent.out.find(R"({"ok":false,"reason":"job_unreadable"})"), std::string::npos) << absent.out;
 }

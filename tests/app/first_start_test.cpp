@@ -12,6 +12,7 @@
 
 #include "engine/core/record.hpp"
 #include "support/program_run.hpp"
+#include "support/refusing_folder.hpp"
 #include "support/temp_dir.hpp"
 #include "support/ui_dump_reader.hpp"
 
@@ -142,4 +143,40 @@ TEST(FirstStart, AfterSkippingTheAgeQuestionTheGarageTakesTapsHeadless) { first_
 TEST(FirstStart, AfterSkippingTheAgeQuestionTheGarageTakesTapsInAWindow) {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
     first_start("xvfb-run -a", true);
+}
+
+// A data folder that takes no file (read-only, or one that cannot be made): every first-start
+// screen still answers, the age given holds for the run so Play reaches the mode chooser, a
+// notice in the player's language says nothing will be saved, and nothing is written.
+TEST(FirstStart, AFolderThatTakesNoFilePlaysForTheRunAndSaysSo) {
+    TempDir base;
+    const velkstra::test_support::RefusingFolder refusing(base.path());
+    const std::string steps = script(base, "first.jsonl",
+                                     {{0.3, "\"wait\": \"Language_en\", \"timeout\": 30"},
+                                      {0.4, "\"tap\": \"Language_en\""},
+                                      {0.5, "\"wait\": \"ContinueGuest\", \"timeout\": 30"},
+                                      {0.6, "\"tap\": \"ContinueGuest\""},
+                                      {0.7, "\"wait\": \"AgeRange_25_34\", \"timeout\": 30"},
+                                      {0.8, "\"tap\": \"AgeRange_25_34\""},
+                                      {0.9, "\"tap\": \"AgeConfirm\""},
+                                      {1.0, "\"wait\": \"HomePlay\", \"timeout\": 30"},
+                                      {1.1, dump_at(base, "home.json")},
+                                      {1.2, "\"tap\": \"HomePlay\""},
+                                      {1.3, "\"wait\": \"HomeMode_solo\", \"timeout\": 30"},
+                                      {1.4, dump_at(base, "chooser.json")},
+                                      {1.5, "\"quit\": true"}});
+    const ProgramRun r = velkstra::test_support::run_command(
+        "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true XDG_DATA_HOME='" +
+        refusing.data_home().string() + "' timeout 120 '" + VELKSTRA_BINARY + "' --headless --ui-script=" + steps + " 2>&1");
+    EXPECT_EQ(r.exit_code, 0) << (refusing.read_only_mode() ? "mode 0555\n" : "under a file\n") << r.out;
+    EXPECT_EQ(r.out.find("ui script line"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("cannot be written: nothing of this run will be saved"), std::string::npos) << r.out;
+
+    const Record home = read_dump(base / "home.json");
+    const Record* notice = velkstra::test_support::find_control(home, "StorageNoticeText");
+    ASSERT_NE(notice, nullptr) << home.dump(1);
+    EXPECT_EQ(notice->value("text", ""), "Nothing can be saved on this device: your progress will not be kept.");
+    EXPECT_FALSE(has(home, "AgeConfirm")) << "the age answered holds for the run";
+    EXPECT_TRUE(has(read_dump(base / "chooser.json"), "HomeMode_solo")) << "Play reaches the mode chooser";
+    EXPECT_TRUE(refusing.empty()) << "nothing written";
 }

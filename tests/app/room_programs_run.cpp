@@ -285,3 +285,54 @@ TEST(RoomPrograms, AFugitifRoundPlaysToItsResultOnBothPhones) {
     r.expect_same_seats_each_its_own();
     EXPECT_EQ(results_table(r.host_screen).names.size(), 2u) << r.host_screen.dump(1);
 }
+
+// The command-line Fugitif duel between two programs, each after a first start that declared an
+// age of 25–34: the host opens its room and prints its invitation, the guest joins with it, and
+// both play the duel to its end with the same status line; neither closes LAN play on its pilot
+// (the stand-alone scene restores the declaration as the main scene does), and the link keeps the
+// guest past the room's admission window. A data folder and a port of their own; each program is
+// killed at its limit.
+TEST(RoomPrograms, ACommandLineFugitifDuelOpensForPilotsWhoDeclaredTheirAge) {
+    constexpr int DUEL_SECONDS = 200;
+    Phone host, guest;
+    for (Phone* phone : {&host, &guest}) {
+        phone->limit = 60;
+        phone->write_script({wait("Language_fr", 30), tap("Language_fr"), wait("ContinueGuest", 30), tap("ContinueGuest"),
+                             wait("AgeRange_25_34", 30), tap("AgeRange_25_34"), tap("AgeConfirm"), wait("HomePlay", 30),
+                             "\"quit\": true"});
+        velkstra::test_support::run_command(phone->command("") + " wait");
+        ASSERT_EQ(phone->exit_code(), 0) << text_of(phone->out);
+        ASSERT_NE(text_of(phone->data.path() / "velkstra" / "age_access.cfg").find("\"25_34\""), std::string::npos);
+    }
+    const std::uint16_t port = free_port();
+    ASSERT_NE(port, 0);
+    const auto program = [](const Phone& phone, const std::string& args) {
+        return "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true XDG_DATA_HOME='" +
+               phone.data.path().string() + "' timeout -k 5 " + std::to_string(DUEL_SECONDS) + " '" + VELKSTRA_BINARY +
+               "' --headless --scene=fugitif/match " + args + " > '" + phone.out.string() + "' 2>&1; echo $? > '" +
+               phone.code.string() + "'";
+    };
+    // The host in the background; the guest starts once the host's invitation line is out.
+    const std::string invitation = "$(sed -n 's/^QZ_FUGITIF_INVITATION //p' '" + host.out.string() + "')";
+    velkstra::test_support::run_command(
+        "( " + program(host, "--fugitif-host --fugitif-port=" + std::to_string(port)) + " ) & " +
+        "for i in $(seq 150); do grep -q '^QZ_FUGITIF_INVITATION ' '" + host.out.string() + "' 2>/dev/null && break; sleep 0.2; done; " +
+        program(guest, "\"--fugitif-join=" + invitation + "\"") + "; wait");
+    const std::string host_out = text_of(host.out), guest_out = text_of(guest.out);
+    EXPECT_NE(host_out.find("QZ_FUGITIF_INVITATION QZ14@"), std::string::npos) << host_out;
+    for (const std::string* out : {&host_out, &guest_out}) {
+        EXPECT_EQ(out->find("LAN play is closed"), std::string::npos) << *out;
+        EXPECT_EQ(out->find("Fugitif duel refused"), std::string::npos) << *out;
+    }
+    EXPECT_EQ(host.exit_code(), 0) << host_out;
+    EXPECT_EQ(guest.exit_code(), 0) << guest_out;
+    // The round is played to its own end (not to a lost link), and the guest's line is the host's.
+    const auto status_line = [](const std::string& out) {
+        const std::size_t at = out.find("FUGITIF_MATCH variant=duel ");
+        return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+    };
+    const std::string line = status_line(host_out);
+    EXPECT_TRUE(line.find(" reason=elimination ") != std::string::npos || line.find(" reason=time_limit ") != std::string::npos)
+        << host_out;
+    EXPECT_EQ(status_line(guest_out), line) << guest_out;
+}

@@ -120,14 +120,18 @@ TEST(UiHooks, ScriptsThatCannotRun) {
     EXPECT_NE(help.out.find("--ui-dump=FILE"), std::string::npos);
 }
 
-TEST(UiHooks, TheServerNeverShowsThePicker) {
+TEST(UiHooks, TheServerShowsNothingAndWritesNothing) {
     velkstra::test_support::TempDir data;
-    const std::string dump = (data / "server.json").string();
-    const ProgramRun r = run(data, "--server --ui-dump=" + dump + " --ui-script=" +
+    const std::string dump = (data / "server.json").string(), job = (data / "job.json").string();
+    std::ofstream(job) << R"({"id": "s", "match_id": "m", "worker_token": "t", "options": {"participants": 1},
+                             "players": [{"pid": "a", "name": "Alice", "vehicle": 1}]})";
+    const ProgramRun r = run(data, "--server --job=" + job + " --ui-dump=" + dump + " --ui-script=" +
                                        script(data, "{\"at\": 0.5, \"dump\": \"" + dump + "\"}\n{\"at\": 0.6, \"quit\": true}\n"));
     ASSERT_EQ(r.exit_code, 0) << r.out;
-    EXPECT_EQ(find(read_dump(dump), "LanguagePickerScreen"), nullptr);
-    EXPECT_FALSE(std::filesystem::exists(data / "velkstra" / "language.cfg"));
+    const Record shown = read_dump(dump);
+    ASSERT_TRUE(shown.contains("controls")) << shown.dump();
+    EXPECT_TRUE(shown["controls"].empty()) << "no control at all, the language picker and the age screen among them\n" << shown.dump(1);
+    EXPECT_FALSE(std::filesystem::exists(data / "velkstra")) << "no pilot, language or setting file";
 }
 
 TEST(UiHooks, TheSameHooksInAWindow) {

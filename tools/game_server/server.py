@@ -3,8 +3,17 @@
 
 Speaks the HTTP API that the game's client uses (engine/net/game_server_client.hpp): device,
 custom and Google authentication, session refresh, logout, the account, and named RPCs, whose
-handlers live in modules (modules/*.py; each exports RPCS, a dict name -> handler(ctx, payload)).
-Later features add a module; nothing here knows what an RPC does.
+handlers live in modules (modules/*.py; each exports RPCS, a dict name -> handler(ctx, payload),
+and may export ACTIONS, {(rpc, action): handler}, for actions of another module's RPC, CONTROLS,
+and CAPABILITIES(state) -> fields it adds to the capabilities answer). Later features add a
+module; nothing here knows what an RPC does. Beside them: the realtime endpoint (realtime.py:
+GET /ws, the match relay), the launcher of server instances (launcher.py) and the storage
+(storage.py). The matchmaker is modules/matchmaker.py.
+
+Storage: everything but faults, the log and the test configuration lives in the SQLite file of
+--db (default: a fresh file in a temporary folder), saved after every request and relay change,
+so a double restarted on the same file keeps its accounts, sessions (the signing secret too),
+pilots, queue tickets and matches.
 
 Sessions are JWTs signed (HS256) with a secret made at start. Token claims: `tid` (the session),
 `uid`, `usn`, `exp`, `vrs` (session variables: `qz_method` is "guest" for a device login and
@@ -21,7 +30,8 @@ Test control (loopback only, no authentication: this server is never deployed):
                    "payload": the RPC's answer instead of its handler's, for "answer"}
   POST /__control {"op": "revoke", "uid": user}   every session of that user is refused from now
   POST /__control {"op": "clear_faults"} / {"op": "reset_log"}
-  POST /__control {"op": <a module's CONTROLS op>, ...}   e.g. seeding an account's cloud pilots
+  POST /__control {"op": <a module's CONTROLS op>, ...}   e.g. seeding an account's cloud pilots,
+                                             the queue's policy ("queue", "queue_party")
   GET  /__log                                   the requests seen, oldest first
   GET  /__state                                 users, devices and module state
 
@@ -36,8 +46,12 @@ unread closes the connection, since they cannot be told from the next request.
 The request log keeps no secret: tokens, keys, passwords, tickets and device ids are replaced by
 "[redacted]" when a request is logged, in its query, its body and an RPC's payload text.
 
-Run: server.py --port 0  -> prints "LISTENING <port>" once ready; stops on SIGTERM or stdin EOF
-with --stdin-lifeline.
+Run: server.py --port 0 [--db PATH] [--instance-command TEMPLATE]  -> prints "LISTENING <port>"
+once ready; stops on SIGTERM or stdin EOF with --stdin-lifeline, killing the instances it started.
+The realtime endpoint needs Debian's python3-websockets; started by an interpreter that does not
+see it (one earlier on PATH), the double runs itself again under Debian's /usr/bin/python3, in
+the same process; without the package anywhere, GET /ws answers 503 and the rest serves.
+Faults apply to GET /ws like to any route (a "refuse" fault refuses the upgrade).
 """
 
 import argparse
@@ -49,14 +63,35 @@ import json
 import os
 import re
 import secrets
+import shutil
+import signal
 import socket
 import sys
+import tempfile
 import threading
 import time
 import traceback
 import urllib.parse
 from http import HTTPStatus
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+DEBIAN_PYTHON = "/usr/bin/python3"
+try:
+    import websockets  # noqa: F401  (the realtime endpoint's; checked here, before anything starts)
+    os.environ.pop("VELKSTRA_GAME_SERVER_REEXEC", None)  # the instances it starts begin afresh
+except ImportError:
+    if os.path.exists(DEBIAN_PYTHON) and os.path.realpath(sys.executable) != os.path.realpath(DEBIAN_PYTHON) \
+            and not os.environ.get("VELKSTRA_GAME_SERVER_REEXEC"):
+        os.environ["VELKSTRA_GAME_SERVER_REEXEC"] = "1"
+        os.execv(DEBIAN_PYTHON, [DEBIAN_PYTHON] + sys.argv)
+    websockets = None  # the HTTP side still serves; /ws answers 503
+
+import launcher
+import storage
+
+realtime = None
+if websockets is not None:
+    import realtime
 
 MAX_BODY = 256 * 1024
 READ_TIMEOUT = 5.0  # seconds a request's headers and body may take to arrive (--read-timeout)
@@ -160,6 +195,13 @@ class State:
         self.faults = []
         self.log = []
         self.modules = {}      # per-module state, keyed by module name
+        self.pending_launches = []  # matches assigned during this request, for the launcher
+        self.storage = None
+
+    def persist(self):
+        """Saves the state (under its lock); a double without a file keeps it in memory."""
+        if self.storage is not None:
+            self.storage.save(self)
 
     def new_user(self):
         uid = secrets.token_hex(16)
@@ -204,6 +246,10 @@ class State:
 STATE = State()
 MODULES = {}  # rpc name -> handler
 CONTROLS = {}  # control op -> handler(state, body): a module's own test set-up
+ACTIONS = {}  # (rpc name, action) -> handler: an action that another module serves
+CAPABILITY_PARTS = []  # state -> fields of the capabilities answer
+RELAY = None
+LAUNCHER = None
 
 
 def load_modules():
@@ -216,6 +262,9 @@ def load_modules():
         found.loader.exec_module(module)
         MODULES.update(getattr(module, "RPCS", {}))
         CONTROLS.update(getattr(module, "CONTROLS", {}))
+        ACTIONS.update(getattr(module, "ACTIONS", {}))
+        if hasattr(module, "CAPABILITIES"):
+            CAPABILITY_PARTS.append(module.CAPABILITIES)
 
 
 class Context:
@@ -228,6 +277,13 @@ class Context:
 
     def store(self, module):
         return STATE.modules.setdefault(module, {})
+
+    def capabilities(self):
+        """What the other modules add to the capabilities answer."""
+        fields = {}
+        for part in CAPABILITY_PARTS:
+            fields.update(part(STATE))
+        return fields
 
 
 def google_subject(token):
@@ -412,8 +468,14 @@ class Handler(BaseHTTPRequestHandler):
                 if kind == "refuse":
                     status = int(fault.get("status", 500))
                     return self.reply(status, {"error": "refused", "message": "refused", "code": 13 if status >= 500 else 7})
+            if method == "GET" and path == "/ws":
+                return self.realtime(query)
             with STATE.lock:
-                status, value = self.route(method, path, query, body, fault)
+                try:
+                    status, value = self.route(method, path, query, body, fault)
+                finally:
+                    STATE.persist()
+            self.launch_pending()
             self.reply(status, value)
         except Refusal as r:
             self.refuse(r)
@@ -426,6 +488,25 @@ class Handler(BaseHTTPRequestHandler):
                 self.refuse(Refusal(500, 13, "internal error", close=True))
             except OSError:
                 pass
+
+    def realtime(self, query):
+        """The WebSocket of a session (realtime.py); its token is checked before the upgrade."""
+        if RELAY is None:
+            raise Refusal(503, 14, "realtime unavailable: python3-websockets is not installed")
+        if "websocket" not in self.headers.get("Upgrade", "").lower():
+            raise Refusal(400, 3, "websocket upgrade required")
+        with STATE.lock:
+            claims = STATE.verify(query.get("token", [""])[0], "token")
+        self.close_connection = True
+        RELAY.serve(self, claims)
+
+    @staticmethod
+    def launch_pending():
+        with STATE.lock:
+            pending, STATE.pending_launches = STATE.pending_launches, []
+        for match_id in pending:
+            if LAUNCHER is not None:
+                LAUNCHER.launch(match_id)
 
     def bearer(self):
         auth = self.headers.get("Authorization", "")
@@ -462,11 +543,13 @@ class Handler(BaseHTTPRequestHandler):
             claims = self.bearer()
             name = path[len("/v2/rpc/"):]
             handler = MODULES.get(name)
-            if handler is None:
-                raise Refusal(404, 5, "rpc not found")
             payload = parse_json(body, "malformed payload") if isinstance(body, str) and body else {}
             if not isinstance(payload, dict):
                 raise Refusal(400, 3, "payload is not a json object")
+            action = payload.get("action")
+            handler = ACTIONS.get((name, action), handler) if isinstance(action, str) else handler
+            if handler is None:
+                raise Refusal(404, 5, "rpc not found")
             ctx = Context(claims)
             ctx.fault = fault
             if fault and fault.get("kind") == "answer":
@@ -507,6 +590,14 @@ class Handler(BaseHTTPRequestHandler):
         raise Refusal(404, 5, "not found")
 
     def control(self, method, path, body):
+        try:
+            self.control_op(method, path, body)
+        finally:
+            with STATE.lock:
+                STATE.persist()
+            self.launch_pending()
+
+    def control_op(self, method, path, body):
         with STATE.lock:
             if path == "/__log":
                 return self.reply(200, STATE.log)
@@ -537,29 +628,54 @@ SERVER_KEY = ""
 
 
 def main():
-    global SERVER_KEY, READ_TIMEOUT
+    global SERVER_KEY, READ_TIMEOUT, RELAY, LAUNCHER
     parser = argparse.ArgumentParser()
     parser.add_argument("--port", type=int, default=7350)
     parser.add_argument("--server-key", default=os.environ.get("VELKSTRA_SERVER_KEY", "0" * 64))
     parser.add_argument("--stdin-lifeline", action="store_true", help="stop when stdin closes")
     parser.add_argument("--read-timeout", type=float, default=READ_TIMEOUT,
                         help="seconds a request's headers and body may take to arrive")
+    parser.add_argument("--db", help="the SQLite file of the state (default: a new one in a temporary folder)")
+    parser.add_argument("--instance-command", default="",
+                        help="template of the command that starts a match's server instance")
     args = parser.parse_args()
     SERVER_KEY = args.server_key
     READ_TIMEOUT = max(0.05, args.read_timeout)
     load_modules()
+    scratch = None if args.db else tempfile.mkdtemp(prefix="velkstra-game-server-")
+    path = args.db or os.path.join(scratch, "state.sqlite")
+    with STATE.lock:
+        STATE.storage = storage.Storage(path)
+        STATE.storage.load(STATE)
+        STATE.persist()  # a new file holds the secret from the start
+    RELAY = realtime.Relay(STATE, STATE.persist) if realtime else None
     server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
+    LAUNCHER = launcher.Launcher(args.instance_command, server.server_address[1], SERVER_KEY, STATE, STATE.persist)
+
+    def stop(*_):
+        threading.Thread(target=server.shutdown, daemon=True).start()
+
+    signal.signal(signal.SIGTERM, stop)
     print(f"LISTENING {server.server_address[1]}", flush=True)
     if args.stdin_lifeline:
         def watch():
             sys.stdin.read()
-            server.shutdown()
+            stop()
         threading.Thread(target=watch, daemon=True).start()
     try:
         server.serve_forever()
     except KeyboardInterrupt:
         pass
+    finally:
+        LAUNCHER.stop()
+        if RELAY is not None:
+            RELAY.close_all()
+        with STATE.lock:
+            STATE.persist()
+            STATE.storage.close()
+        if scratch:
+            shutil.rmtree(scratch, ignore_errors=True)  # a file of its own dies with the run
 
 
 if __name__ == "__main__":

@@ -5,7 +5,6 @@
 
 #include "engine/audio/audio_stream_player.hpp"
 #include "game/audio/game_audio.hpp"
-#include "game/audio/server_audio.hpp"
 #include "game/round/king_round_fixture.hpp"
 
 using namespace velkstra;
@@ -47,13 +46,6 @@ TEST(KingSound, AHeldDeckSoundsFromTheStartToTheVictory) {
         EXPECT_TRUE(heard(*audio, cue)) << cue;
     EXPECT_EQ(audio->loops()[GameAudio::ROAD].cue, "ramp_roll_loop") << "rolling on the deck";
     EXPECT_EQ(audio->phase(), "results");
-}
-
-TEST(KingSound, TheServerKeepsOnlyTheSilentObserver) {
-    KingRound r({}, true);
-    EXPECT_NE(r.scene->find_child_as<ServerAudio>("ServerAudio", false), nullptr);
-    EXPECT_EQ(r.scene->audio_manager, r.scene->find_child("ServerAudio", false));
-    EXPECT_EQ(r.scene->find_child("GameAudio", false), nullptr);
 }
 
 }  // namespace

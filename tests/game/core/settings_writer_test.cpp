@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
+#include "game/account/login_choice.hpp"
+#include "game/progression/profiles.hpp"
+#include "support/refusing_folder.hpp"
 
 #include "game/progression/progression_fixture.hpp"
 
@@ -188,6 +191,66 @@ TEST_F(SettingsWriterTest, AnUnreadableRecordIsReportedOnceWithItsNameAndReason)
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("told_once.cfg"), std::string::npos) << warnings[0];
     EXPECT_NE(warnings[0].find("invalid_data"), std::string::npos) << warnings[0];
+}
+
+// A data folder that takes no file (read-only, or impossible to create) must not stop the run:
+// what is saved there is held for the run and read back, nothing reaches the disk, and the
+// player can be told. A write that fails inside a writable folder stays a failure.
+TEST_F(SettingsWriterTest, AFolderThatTakesNoFileHoldsTheRunsRecordsInMemory) {
+    profiles::set_fault_hook([](WriteStep step, const auto&) { return step == WriteStep::WriteTemporary; });
+    EXPECT_EQ(profiles::save_config(settings(1), "torn.cfg"), Status::CantWrite);
+    profiles::set_fault_hook(nullptr);
+    EXPECT_FALSE(profiles::held_in_memory()) << "a torn write in a writable folder is no refusal of the folder";
+
+    test_support::RefusingFolder refusing(dir.path());
+    files::set_user_data_dir(refusing.data_dir());
+    log::set_quiet(true);
+    EXPECT_EQ(profiles::save_config(settings(1), "audio_test.cfg"), Status::Ok);
+    EXPECT_EQ(profiles::save_config(settings(2), "audio_test.cfg"), Status::Ok);
+    EXPECT_EQ(profiles::save_config(settings(3), "player_statistics/abc/summary.cfg"), Status::Ok);
+    EXPECT_EQ(profiles::save_text("{\"v\": 1}", "remote_config_v1.json"), Status::Ok);
+    EXPECT_EQ(profiles::update_config("audio_test.cfg", [](ConfigFile& c) {
+                  c.set_value("driver", "version", c.get_int("driver", "version") + 1);
+                  return Status::Ok;
+              }),
+              Status::Ok);
+    log::set_quiet(false);
+    EXPECT_TRUE(profiles::held_in_memory());
+    const auto loaded = profiles::load_config("audio_test.cfg");
+    EXPECT_EQ(loaded.source, LoadSource::Main);
+    EXPECT_EQ(version_of(loaded), 3);
+    EXPECT_EQ(version_of(profiles::load_config("player_statistics/abc/summary.cfg")), 3);
+    EXPECT_EQ(profiles::held_text("remote_config_v1.json").value_or(""), "{\"v\": 1}");
+    EXPECT_TRUE(refusing.empty()) << "nothing written";
+
+    files::set_user_data_dir(dir.path());
+    EXPECT_FALSE(profiles::held_in_memory()) << "another folder saves as ever";
+    EXPECT_EQ(profiles::load_config("audio_test.cfg").source, LoadSource::Absent);
+}
+
+// The first start's records in such a folder: the login choice, a first pilot and its age
+// declaration all hold for the run, so the player gets past the first screens.
+TEST_F(SettingsWriterTest, AFirstStartInAFolderThatTakesNoFileGetsAPilotForTheRun) {
+    test_support::RefusingFolder refusing(dir.path());
+    files::set_user_data_dir(refusing.data_dir());
+    log::set_quiet(true);
+    EXPECT_TRUE(ok(profiles::prepare_installation()));
+    EXPECT_TRUE(ok(login_choice::choose("guest", "", "")));
+    age_access::select_profile(profiles::active());
+    EXPECT_TRUE(ok(age_access::declare_range("25_34")));
+    const std::string id = profiles::create_default();
+    log::set_quiet(false);
+    ASSERT_FALSE(id.empty());
+    EXPECT_TRUE(ok(profiles::finish_onboarding(id)));
+    EXPECT_EQ(login_choice::mode(), "guest");
+    EXPECT_EQ(profiles::active(), id);
+    EXPECT_EQ(profiles::ids(), std::vector<std::string>{id});
+    age_access::reset();
+    age_access::select_profile(id);
+    EXPECT_TRUE(age_access::restore_declaration()) << "the declaration moved to the new pilot, in memory";
+    EXPECT_TRUE(age_access::allows("lan"));
+    EXPECT_TRUE(refusing.empty()) << "nothing written";
+    files::set_user_data_dir(dir.path());
 }
 
 }  // namespace

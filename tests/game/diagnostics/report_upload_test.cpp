@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -138,6 +139,23 @@ TEST(ReportUpload, TheArchiveHoldsTheReportFilesInOrderEndingWithTheManifest) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : parsed->items()) keys.push_back(key);
     EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+}
+
+// A report holds what the player did: unzipped, no entry may be readable (or writable) by
+// others. With no share sheet on a desktop, the log line is how the player finds the file.
+TEST(ReportUpload, TheArchiveAndItsEntriesAreTheOwnersOnlyAndItsPathIsLogged) {
+    UploadFixture f;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(f.trace->share_report(true), Status::Ok);
+    const std::string logged = testing::internal::GetCapturedStderr();
+    const auto archive = f.dir / CrashTrace::ARCHIVE_FILE;
+    EXPECT_NE(logged.find("diagnostic report written to " + archive.string()), std::string::npos) << logged;
+    EXPECT_EQ(std::filesystem::status(archive).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const auto entries = read_zip(archive);
+    ASSERT_TRUE(entries);
+    ASSERT_FALSE(entries->empty());
+    for (const ZipEntry& e : *entries) EXPECT_EQ(e.mode, 0600u) << e.name;
 }
 
 TEST(ReportUpload, ALimitedUploadIsRetriedWithTheSameBytes) {

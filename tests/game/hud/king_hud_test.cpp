@@ -76,15 +76,12 @@ TEST(KingHud, ClockRoundsUpToWholeSecondsAndSwitchesToOvertimeOnce) {
     EXPECT_EQ(s.text("RoundClock"), "00:29");
 }
 
-TEST(KingHud, NothingBeyondTheBoostWithoutScoreRowsOrOnTheServer) {
+TEST(KingHud, NothingBeyondTheBoostWithoutScoreRows) {
     KingHudScreen s;
     s.facts.score_rows = 0;
     s.hud.refresh_scores(s.facts);
     EXPECT_EQ(s.text("RoundClock"), "");
     EXPECT_EQ(s.text("BoostStatus"), "BOOST · 1/1");
-    s.facts.score_rows = 6;
-    s.facts.dedicated_server = true;
-    s.hud.refresh_scores(s.facts);
     EXPECT_EQ(s.text("RoundNumber"), "");
 }
 

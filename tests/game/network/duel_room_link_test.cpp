@@ -15,6 +15,7 @@
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/lan/lan_access.hpp"
 #include "game/lan/lan_identity.hpp"
+#include "game/lan/lan_link.hpp"
 #include "game/lan/room_transport.hpp"
 #include "game/network/duel_room_link.hpp"
 #include "game/room/room_schema.hpp"
@@ -95,6 +96,24 @@ TEST(DuelRoomLink, DuelPlaysOverTheSecureLink) {
         << "the guest's autopilot drives truck 1 on the host; host heard " << host.heard_text() << "; guest heard "
         << guest.heard_text() << "; host paused " << host.match->paused << " waiting " << host.match->waiting;
     EXPECT_NEAR(guest.match->elapsed, host.match->elapsed, 0.3) << "the guest follows the host's snapshots";
+}
+
+// The room's link drops a paired guest nobody admitted after its admission window (30 s): the
+// duel admits its guest itself, so a round outlives the window on both sides.
+TEST(DuelRoomLink, TheGuestStaysPastTheRoomsAdmissionWindow) {
+    lan_access::Override access{[] { return true; }, [] { return 0u; }};
+    clock::FakeClock fake{clock::monotonic_usec(), clock::unix_time()};
+    DuelEnd host(true), guest(false);
+    ASSERT_TRUE(host.link->host(0, "127.0.0.1")) << host.link->last_error;
+    ASSERT_TRUE(guest.link->join(host.link->invitation("127.0.0.1"))) << guest.link->last_error;
+    ASSERT_TRUE(run(fake, host, guest, 600, [&] { return host.session.session_ready && guest.session.session_ready; }));
+    const double window = LanLink::ADMISSION_SECONDS + 5.0;
+    run(fake, host, guest, static_cast<int>(window * 60), [&] { return !host.match->result.empty(); });
+    EXPECT_TRUE(host.session.peer_connected) << "the host still has its guest";
+    EXPECT_TRUE(guest.session.peer_connected) << "the guest still has its host";
+    for (const FugitifMatch* m : {host.match, guest.match})
+        for (const char* lost : {"connection_timeout", "host_lost", "host_timeout"})
+            EXPECT_NE(records::get_text(m->result, "reason"), lost) << m->result.dump();
 }
 
 TEST(DuelRoomLink, OnlyAKeyedInvitationJoins) {

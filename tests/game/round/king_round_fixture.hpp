@@ -38,14 +38,12 @@ struct KingRound {
     game::KingScene* scene = nullptr;
     std::vector<std::string> lines;
 
-    // `args` are the program's command line, read into the scene's run profile; `server` sets the dedicated-server
-    // flag before it.
-    explicit KingRound(std::vector<std::string> args = {}, bool server = false) {
+    // `args` are the program's command line, read into the scene's run profile.
+    explicit KingRound(std::vector<std::string> args = {}) {
         auto made = std::make_unique<game::KingScene>();
         const auto run = game::RunProfile::from_args(args, true);
         EXPECT_TRUE(run.ok()) << run.reason();
         if (run.ok()) made->run_profile = run.value();
-        made->dedicated_server = server;
         made->status_output = [this](const std::string& line) { lines.push_back(line); };
         scene = static_cast<game::KingScene*>(tree.set_current_scene_now(std::move(made)));
     }

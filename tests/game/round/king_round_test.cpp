@@ -379,36 +379,6 @@ TEST(KingRound, ReplacedCarsAreFreedOnlyAfterTheStep) {
     EXPECT_EQ(s.competitors().size(), 6u);
 }
 
-TEST(KingRound, DedicatedServerReadsNoPilotAndDrivesTheFirstSeat) {
-    KingRound r({}, true);
-    auto& s = *r.scene;
-    EXPECT_TRUE(dir_empty(r.data.path()));
-    EXPECT_TRUE(s.menu_is_open);
-    EXPECT_EQ(s.active_profile["name"], "Pilote");
-    const double before = s.round_score.time;
-    r.step(30);
-    EXPECT_DOUBLE_EQ(s.round_score.time, before);  // waits for a match
-    ASSERT_TRUE(s.start_game(KingRound::profile(2), true, false));
-    // Without input the seat's bot drives it.
-    r.step(3 * STEPS_PER_SECOND);
-    EXPECT_GT(s.car->linear_velocity().length(), 1.0f);
-    // With a fresh input the player drives: braking slows the car down.
-    const float moving = s.car->linear_velocity().length();
-    auto* seat = dynamic_cast<game::LatestInput*>(s.input_source(0));
-    ASSERT_NE(seat, nullptr);
-    game::SlotInput braking;
-    braking.drive.brake = true;
-    for (int i = 0; i < STEPS_PER_SECOND; ++i) {
-        seat->receive(braking, s.frames);
-        r.step(1);
-    }
-    EXPECT_LT(s.car->linear_velocity().length(), moving);
-    // Half a second of silence: the seat's bot takes the wheel again.
-    r.step(STEPS_PER_SECOND / 2 + 1);
-    EXPECT_FALSE(seat->read(s.frames).has_value());
-    EXPECT_TRUE(dir_empty(r.data.path()));
-}
-
 TEST(KingRound, WeeklyRoundRunsOnUnderAMenuWithoutDriverInput) {
     KingRound r;
     auto& s = *r.scene;
@@ -456,7 +426,7 @@ TEST(KingRound, PilotRosterNamesEveryTakingPartCar) {
     }
 }
 
-TEST(KingRound, SurfaceEffectsFollowTheRoundAndStayInertOnTheServer) {
+TEST(KingRound, SurfaceEffectsFollowTheRound) {
     KingRound r;
     auto& s = *r.scene;
     ASSERT_TRUE(s.start_game(KingRound::profile(2, game::Circuit::QUARRY), true, false));
@@ -484,15 +454,6 @@ TEST(KingRound, SurfaceEffectsFollowTheRoundAndStayInertOnTheServer) {
     driving = false;
     s.reset_round();
     EXPECT_EQ(s.effects->mark_count(), 0);
-
-    KingRound server({}, true);
-    ASSERT_TRUE(server.scene->start_game(KingRound::profile(2, game::Circuit::QUARRY), true, false));
-    ASSERT_NE(server.scene->effects, nullptr);
-    EXPECT_TRUE(server.scene->effects->simulation_only);
-    EXPECT_FALSE(server.scene->effects->built());
-    EXPECT_EQ(server.scene->effects->spray_of(server.scene->car->instance_id()), nullptr);
-    server.step(STEPS_PER_SECOND);
-    EXPECT_EQ(server.scene->effects->mark_count(), 0);
 }
 
 TEST(KingRound, DocksLiftACarSunkIntoTheRoadOnlyWhenItSankDeep) {

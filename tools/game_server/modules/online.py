@@ -13,7 +13,8 @@ Per user: pilots {id -> {"id", "name", "version", "seq", "profile", "ledger", "r
                                             "reason": "conflict", "version"} when the version is stale |
                                             reason "name_taken" when another pilot bears the name
   {"action": "capabilities"}            -> {"ok", "cloud", "pilot_age", "safety", "remote_config",
-                                            "pilot_names": {"enabled", "policy"}}
+                                            "pilot_names": {"enabled", "policy"}} and the fields
+                                            of the other modules (the matchmaker's)
   {"action": "rename", "pilot", "name"} -> {"ok", "pilot", "name"} | reason "invalid_name"
   {"action": "delete", "pilot"}         -> {"ok", "pilot"}
   {"action": "history", "pilot"}        -> {"ok", "pilot", "entries": [{"version", "at"}]}
@@ -104,10 +105,14 @@ def qz_online(ctx, payload):
             answer["pilot_age"] = 1
         return answer
     if action == "capabilities":
-        return {"ok": True, "cloud": True, "pilot_age": 1, "safety": {"enabled": True},
-                "remote_config": {"schema": 1, "enabled": False},
-                "pilot_names": {"enabled": bool(ctx.state.config.get("pilot_names", True)),
-                                "policy": "unique-pilot-names-v1"}}
+        # The other modules' fields (the matchmaker's modes, rules, public matches...) come first;
+        # this module's own answer stands over them.
+        answer = ctx.capabilities()
+        answer.update({"ok": True, "cloud": True, "pilot_age": 1, "safety": {"enabled": True},
+                       "remote_config": {"schema": 1, "enabled": False},
+                       "pilot_names": {"enabled": bool(ctx.state.config.get("pilot_names", True)),
+                                       "policy": "unique-pilot-names-v1"}})
+        return answer
     if not isinstance(pilot_id, str) or not (1 <= len(pilot_id) <= 64):
         return {"ok": False, "reason": "invalid_pilot"}
     pilot = pilots.get(pilot_id)

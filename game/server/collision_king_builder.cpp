@@ -1,0 +1,139 @@
+#include "game/server/collision_king_builder.hpp"
+
+#include <string>
+#include <vector>
+
+#include "engine/core/log.hpp"
+#include "engine/physics/animatable_body3d.hpp"
+#include "engine/physics/collision_object3d.hpp"
+#include "engine/physics/collision_shape3d.hpp"
+#include "engine/physics/physics_material.hpp"
+#include "engine/physics/rigid_body3d.hpp"
+#include "engine/render/geometry_instance_3d.hpp"
+#include "game/catalog/vehicle_metas.hpp"
+#include "game/round/race_simulation.hpp"
+#include "game/server/collision_assets.hpp"
+#include "game/trailer/deck_geometry.hpp"
+#include "game/trailer/ramp_entry.hpp"
+#include "game/tracks/circuit.hpp"
+#include "game/tracks/route_types.hpp"
+#include "game/world/docks_base.hpp"
+#include "game/world/world_builder.hpp"
+#include "game/world/world_host.hpp"
+
+namespace velkstra::game {
+
+namespace {
+
+constexpr double VERGE = 0.8;
+
+bool holds_collider(const Node& node) {
+    if (dynamic_cast<const CollisionObject3D*>(&node) || dynamic_cast<const CollisionShape3D*>(&node)) return true;
+    for (const auto& child : node.children())
+        if (holds_collider(*child)) return true;
+    return false;
+}
+
+}  // namespace
+
+int CollisionKingBuilder::strip_drawing(Node& root) {
+    int removed = 0;
+    for (int i = root.child_count() - 1; i >= 0; --i) {
+        Node* child = root.child(i);
+        if (dynamic_cast<GeometryInstance3D*>(child) && !holds_collider(*child)) {
+            root.remove_child(child);
+            ++removed;
+        } else {
+            removed += strip_drawing(*child);
+        }
+    }
+    return removed;
+}
+
+VehicleParts CollisionKingBuilder::dress_vehicle(VehicleBody& body, const std::string& color, int model_id, int,
+                                                 int racing_number) {
+    body.set_meta(vehicle_metas::PILOT_VISUAL, Record{{"vehicle", model_id}, {"number", racing_number}, {"paint_color", color}});
+    return collision_assets::car(body, model_id);
+}
+
+void CollisionKingBuilder::apply_cosmetics(RigidBody3D& body, const std::string& livery, const std::string& sticker,
+                                           const std::string& marking) {
+    Record visual = body.get_meta(vehicle_metas::PILOT_VISUAL, Record::object());
+    if (!visual.is_object()) visual = Record::object();
+    visual["livery"] = livery;
+    visual["sticker"] = sticker;
+    visual["marking"] = marking;
+    body.set_meta(vehicle_metas::PILOT_VISUAL, visual);
+}
+
+void CollisionKingBuilder::build_world(RaceSimulation& round) {
+    const Circuit* route = round.route.get();
+    // Built apart from the tree, then stripped: nothing drawn ever enters it.
+    Node3D staging("Circuit");
+    WorldHost host;
+    host.models = &kit_;
+    host.arena = &staging;
+    host.circuit = route;
+    host.track_id = round.track_id();
+    host.grid_pose = [&round](int index, double distance) { return round.grid_pose(index, distance); };
+    host.draws = false;
+    if (round.track_id() == Circuit::DOCKS) docks_base::lay(host);
+    world_builder::build(host);
+    if (!host.ground) {
+        // The least world, as the game builds it when a track cannot be: a floor and the road.
+        host.ground = staging.add(std::make_unique<StaticBody3D>("Ground"));
+        const double hw = route->half_width;
+        const RouteMesh road = route->ribbon(-(hw + VERGE), hw + VERGE, 0.013);
+        host.ground->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(road.faces()), Transform3D(), "Road"));
+        const Rect2 b = route->bounds;
+        const Vector3 centre(b.position.x + b.size.x / 2, -0.5f - 2.0f, b.position.y + b.size.y / 2);
+        kit_.solid_box(host.ground, Vector3(b.size.x, 1.0f, b.size.y), centre);
+    }
+    strip_drawing(staging);
+    while (staging.child_count() > 0) round.arena->add_child(staging.remove_child(staging.child(0)));
+    round.ground_body = host.ground;
+    round.solid_objects = host.solid_objects;
+}
+
+void CollisionKingBuilder::build_trailer(RaceSimulation& round) {
+    constexpr double DECK_WIDTH = RaceSimulation::DECK_WIDTH, DECK_LENGTH = RaceSimulation::DECK_LENGTH;
+    constexpr double DECK_TOP = RaceSimulation::DECK_TOP, RAMP_WIDTH = RaceSimulation::RAMP_WIDTH;
+    constexpr double RAMP_LENGTH = RaceSimulation::RAMP_LENGTH;
+    // The colliders of the game's trailer and tractor, in the same order and places.
+    const auto shared = PhysicsMaterial::make(0.65f);
+    auto trailer = std::make_unique<AnimatableBody3D>("Trailer");
+    trailer->set_physics_material_override(shared);
+    AnimatableBody3D* trailer_body = round.trailer_body = round.add(std::move(trailer));
+    const float half = float(DECK_LENGTH / 2);
+    kit_.solid_box(trailer_body, Vector3(3.4f, 0.2f, 4.4f), Vector3(0, float(DECK_TOP) - 0.1f, 0));
+    for (float side : {-1.0f, 1.0f}) kit_.solid_box(trailer_body, Vector3(0.15f, 0.24f, 4.4f), Vector3(side * 1.55f, 0.7f, 0));
+    for (int side : {-1, 1}) {
+        const auto points = ramp_entry::curb_points(side, DECK_WIDTH, DECK_LENGTH, DECK_TOP);
+        trailer_body->add(std::make_unique<CollisionShape3D>(
+            ConvexPolygonShape3D::make(std::vector<Vector3>(points.begin(), points.end())), Transform3D(), "Curb"));
+    }
+    kit_.solid_box(trailer_body, Vector3(3.4f, 1.1f, 0.2f), Vector3(0, float(DECK_TOP) + 0.55f, -half + 0.1f));
+    kit_.solid_box(trailer_body, Vector3(3.4f, 0.065f, 0.23f), Vector3(0, float(DECK_TOP) + 1.13f, -half + 0.1f));
+    RouteMesh ramp;
+    for (int k = 0; k < 12; ++k) {
+        const double f0 = k / 12.0, f1 = (k + 1) / 12.0;
+        const float w0 = float(ramp_entry::half_width(RAMP_WIDTH, f0)), w1 = float(ramp_entry::half_width(RAMP_WIDTH, f1));
+        const float y0 = float(deck_geometry::ramp_height_at(f0)), y1 = float(deck_geometry::ramp_height_at(f1));
+        const float z0 = half + float(f0 * RAMP_LENGTH), z1 = half + float(f1 * RAMP_LENGTH);
+        const auto a = ramp.add_vertex(Vector3(-w0, y0, z0), Vector2(0, 0));
+        const auto b = ramp.add_vertex(Vector3(w0, y0, z0), Vector2(1, 0));
+        const auto c = ramp.add_vertex(Vector3(-w1, y1, z1), Vector2(0, 1));
+        const auto d = ramp.add_vertex(Vector3(w1, y1, z1), Vector2(1, 1));
+        ramp.add_triangle(a, b, c);
+        ramp.add_triangle(c, b, d);
+    }
+    trailer_body->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(ramp.faces(), true), Transform3D(), "Ramp"));
+    kit_.solid_box(trailer_body, Vector3(0.32f, 0.24f, 1.8f), Vector3(0, 0.73f, -half - 0.65f));
+
+    auto tractor = std::make_unique<AnimatableBody3D>("Tractor");
+    tractor->set_physics_material_override(shared);
+    round.truck_body = round.add(std::move(tractor));
+    collision_assets::truck(*round.truck_body);
+}
+
+}  // namespace velkstra::game

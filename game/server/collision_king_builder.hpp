@@ -1,0 +1,37 @@
+// CollisionKingBuilder: the King round's builder on a match server, with nothing drawn. The cars
+// get the colliders, metas and bare wheel pivots of their models (collision_assets), the tractor
+// its two boxes, the trailer its deck, rails, curbs, ramp and drawbar colliders (those of the
+// main scene's trailer, in its order and places), and the track is built by the world builders
+// the game uses into a node outside the tree and stripped of everything drawn before it enters,
+// so its colliders are the ones the clients drive on.
+//
+// Invariants: no mesh, label, particle system or texture ever enters the tree through it;
+// cosmetic choices are kept only as the cars' pilot-visual metadata (for the result facts and
+// the labels the clients draw).
+#pragma once
+
+#include "engine/core/node.hpp"
+#include "game/models/model_kit.hpp"
+#include "game/round/king_round_builder.hpp"
+
+namespace velkstra::game {
+
+class CollisionKingBuilder : public KingRoundBuilder {
+public:
+    /// Removes every drawn node (meshes, labels, particles) under `root` that holds no collider;
+    /// returns how many were removed.
+    static int strip_drawing(Node& root);
+
+    VehicleParts dress_vehicle(VehicleBody& body, const std::string& color, int model_id, int driver_id,
+                               int racing_number) override;
+    void apply_cosmetics(RigidBody3D& body, const std::string& livery, const std::string& sticker,
+                         const std::string& marking) override;
+    void build_world(RaceSimulation& round) override;
+    void build_trailer(RaceSimulation& round) override;
+
+private:
+    // What the world builders make their worlds with; its meshes never reach the tree.
+    ModelKit kit_;
+};
+
+}  // namespace velkstra::game

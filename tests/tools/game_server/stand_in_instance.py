@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""A stand-in server instance for the launcher's test: reads its job from standard input,
+authenticates by the device id of QZ_WORKER_DEVICE_ID, joins the job's match with its worker
+token, answers a client's "hello" with a round's result for that client, and prints its terminal
+report line once the client asks for the next round (or "--linger": never exits by itself).
+
+Run: stand_in_instance.py --port PORT [--linger]
+"""
+
+import argparse
+import asyncio
+import base64
+import json
+import os
+import sys
+import urllib.request
+
+import websockets
+
+
+def authenticate(port, device):
+    key = os.environ["VELKSTRA_SERVER_KEY"]
+    request = urllib.request.Request(
+        f"http://127.0.0.1:{port}/v2/account/authenticate/device?create=true",
+        data=json.dumps({"id": device}).encode(), method="POST",
+        headers={"Authorization": "Basic " + base64.b64encode((key + ":").encode()).decode()})
+    with urllib.request.urlopen(request, timeout=5) as reply:
+        return json.loads(reply.read())["token"]
+
+
+def frame_of(envelope):
+    data = envelope.get("match_data")
+    return json.loads(base64.b64decode(data["data"])) if data else None
+
+
+async def run(port, job, linger):
+    token = authenticate(port, os.environ["QZ_WORKER_DEVICE_ID"])
+    async with websockets.connect(f"ws://127.0.0.1:{port}/ws?token={token}&format=json") as ws:
+        await ws.send(json.dumps({"cid": "1", "match_join": {"match_id": job["match_id"],
+                                                             "metadata": {"worker_token": job["worker_token"]}}}))
+
+        async def send(to, payload):
+            text = json.dumps({"payload": payload, "to": to})
+            await ws.send(json.dumps({"match_data_send": {"match_id": job["match_id"], "op_code": "28",
+                                                          "data": base64.b64encode(text.encode()).decode()}}))
+
+        humans = [p["pid"] for p in job["players"] if not p.get("bot")]
+        async for text in ws:
+            frame = frame_of(json.loads(text))
+            if frame is None:
+                continue
+            kind = frame["payload"].get("type")
+            if kind == "hello":
+                await send(frame["from"], {"type": "result", "id": job["id"], "epoch": 1, "mode": job["mode"],
+                                           "facts": [{"won": p["pid"] == humans[0]} for p in job["players"]]})
+            elif kind == "next" and not linger:
+                print("the instance's own log line", flush=True)
+                print(json.dumps({"type": "result", "id": job["id"], "epoch": 1, "match": True}), flush=True)
+                return
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--linger", action="store_true")
+    args = parser.parse_args()
+    job = json.loads(sys.stdin.readline())
+    asyncio.run(asyncio.wait_for(run(args.port, job, args.linger), 30 if not args.linger else 3600))
+
+
+if __name__ == "__main__":
+    main()

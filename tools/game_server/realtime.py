@@ -1,0 +1,543 @@
+"""The realtime endpoint of the game server double: a WebSocket per session that carries matches,
+in the message shapes of the realtime client library the game's match link speaks, and the
+relay of an assigned match between its clients and its server instance (the worker).
+
+Route: GET /ws?token=<session token>[&format=json&status=false] on the HTTP port, upgraded to a
+WebSocket (RFC 6455, text frames, JSON). A missing, bad, expired or revoked token is refused
+with 401 before the upgrade, in the shape of every HTTP refusal.
+
+Envelopes, one JSON object per text message: one key names the message, `cid` (optional, a text)
+is echoed in the answer to a request.
+  -> {"cid", "match_create": {}}
+  <- {"cid", "match": {"match_id", "authoritative": false, "label": "", "size", "presences", "self"}}
+  -> {"cid", "match_join": {"match_id", "metadata": {text: text}}}
+  <- {"cid", "match": {"match_id", "authoritative", "label": "", "size", "presences": [the others],
+      "self": presence}}  or  {"cid", "error": {"code", "message"}}
+  -> {"cid"?, "match_leave": {"match_id"}}                   <- {"cid"}
+  -> {"match_data_send": {"match_id", "op_code": "28", "data": Base64, "presences"?, "reliable"?}}
+  <- {"match_data": {"match_id", "op_code": "28", "data": Base64, "reliable", "presence"?}}
+  <- {"match_presence_event": {"match_id", "joins"?, "leaves"?}}
+  -> {"cid", "ping": {}}                                     <- {"cid", "pong": {}}
+A presence is {"user_id", "session_id", "username"}. `op_code` is a text holding a whole number
+(a JSON number is taken too).
+
+A created match is a plain relay: data goes to the listed presences (all others when none are
+listed), stamped with the sender's presence. An assigned match (one the matchmaker made) is
+authoritative, and the double is its match handler:
+  - Join: a client's metadata must hold the "ticket" of its own assignment; the worker's, the
+    match's "worker_token". Anything else is refused ("match join rejected", code 7). A second
+    join of the same user replaces its earlier presence; a second worker is refused while one is in.
+  - Only op code 28 is relayed; its data is the UTF-8 JSON text of a frame. A client's frame
+    {"payload", "to": "server"} reaches the worker as {"from": <the client's user id>, "payload"};
+    a worker's frame {"payload", "to": id | [ids] | absent for all} reaches each listed client as
+    {"from": "server", "payload"}. Payloads, compressed ones included, pass untouched; frames for
+    anyone else are dropped. Frames the double emits carry no sender presence.
+  - "wire_capabilities" {"type", "version": 2, "batch": true, "codec_peers", "state_peers",
+    "snapshot_source"} goes to the worker when it joins, and again whenever a client joins or
+    leaves: codec peers are the clients whose join metadata had "qz_codec" "deflate-json-v1",
+    state peers (user id -> session id) those with "qz_state" "fixed-fields-v1"; the double sets no
+    snapshot source.
+  - "peer_left" {"type", "peer"}: to the worker when a client leaves (its user id), to every
+    client when the worker leaves ("server").
+  - Delivery: a client whose metadata had "qz_delivery" "latest-ack-v1" gets `qz_delivery`
+    {"seq"}, counting from 1 per client, on each "snapshot" and "race_aux" (compressed or not);
+    its "snapshot_ack" frames reach the worker like any other.
+  - Results: each copy of a "result" payload (with `id` and a whole `epoch`) that goes to a
+    human seat gets `xp`, that seat's XP receipt {"pilot", "receipt": "<id>:<epoch>", "total",
+    "gain", "detail", "season", "trial"}. The round is credited once per pilot, by a fixed rule
+    (XP_PARTICIPATION, plus XP_WIN when the seat's fact says `won`), into the cloud pilot's
+    ledger `xp.total`, and recorded in the match record; re-sent results carry the same receipt.
+
+Refusals: a message over MAX_MESSAGE bytes closes the WebSocket with 1009 before it is parsed; a
+text that is not UTF-8 JSON, nests deeper than MAX_DEPTH, is not an object, or names no known
+message gets an "error" envelope (code 3) and the connection goes on; so does match data that
+is not Base64 of a JSON frame, or a frame without a record `payload`. Binary messages are refused
+the same way. Nothing a peer sends stops the double.
+
+Threading: each WebSocket runs in its HTTP handler's thread (sans-I/O protocol object of the
+websockets package); every change of a match happens under the state's lock; writes to one
+socket are serialised by its own lock, and a peer that leaves its socket full for WRITE_LIMIT
+seconds is dropped rather than stalling every match.
+"""
+
+import base64
+import binascii
+import copy
+import hmac
+import json
+import select
+import socket
+import threading
+import time
+import traceback
+import uuid
+
+from websockets.connection import State
+from websockets.frames import Opcode
+from websockets.server import ServerConnection
+
+MAX_MESSAGE = 65536
+MAX_DEPTH = 32
+WRITE_LIMIT = 5.0  # seconds a peer may leave its socket full before it is dropped
+MATCH_OP = 28
+XP_PARTICIPATION, XP_WIN = 20, 30
+REALTIME_TYPES = ("snapshot", "race_aux")
+
+
+class Malformed(Exception):
+    pass
+
+
+def nesting_exceeds(text, limit):
+    """True when `text` opens more than `limit` arrays or objects inside one another (strings skipped)."""
+    depth, in_string, escaped = 0, False, False
+    for ch in text:
+        if in_string:
+            if escaped:
+                escaped = False
+            elif ch == "\\":
+                escaped = True
+            elif ch == '"':
+                in_string = False
+        elif ch == '"':
+            in_string = True
+        elif ch in "[{":
+            depth += 1
+            if depth > limit:
+                return True
+        elif ch in "]}":
+            depth -= 1
+    return False
+
+
+def parse(text, what):
+    if len(text.encode("utf-8", "surrogatepass")) > MAX_MESSAGE or nesting_exceeds(text, MAX_DEPTH):
+        raise Malformed(what + " too large or too deep")
+    try:
+        value = json.loads(text, parse_constant=lambda name: (_ for _ in ()).throw(ValueError(name)))
+    except (ValueError, RecursionError):
+        raise Malformed("malformed " + what)
+    if not isinstance(value, dict):
+        raise Malformed(what + " is not an object")
+    return value
+
+
+def whole(value):
+    """`value` as an integer when it is a whole number (not a bool), else None."""
+    if isinstance(value, bool) or not isinstance(value, (int, float)) or value != value or abs(value) > 2 ** 53:
+        return None
+    return int(value) if value == int(value) else None
+
+
+class Session:
+    """One WebSocket: its presence and the matches it joined."""
+
+    def __init__(self, handler, claims):
+        self.handler = handler
+        self.sock = handler.connection
+        self.uid = claims["uid"]
+        self.presence = {"user_id": self.uid, "session_id": str(uuid.uuid4()), "username": claims.get("usn", "")}
+        self.protocol = ServerConnection(max_size=MAX_MESSAGE)
+        self.write_lock = threading.Lock()
+        self.matches = set()
+        self.closed = False
+
+    def flush(self):
+        with self.write_lock:
+            for chunk in self.protocol.data_to_send():
+                try:
+                    if chunk:
+                        self.write(chunk)
+                    else:
+                        self.sock.shutdown(socket.SHUT_WR)
+                except OSError:
+                    # A peer that does not read for WRITE_LIMIT seconds is dropped: the relay
+                    # writes under the state's lock and must never wait on one socket for long.
+                    self.closed = True
+                    try:
+                        self.sock.shutdown(socket.SHUT_RDWR)
+                    except OSError:
+                        pass
+                    return
+
+    def write(self, data):
+        view, deadline = memoryview(data), time.monotonic() + WRITE_LIMIT
+        while view:
+            try:
+                view = view[self.sock.send(view, socket.MSG_DONTWAIT):]
+            except BlockingIOError:
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([], [self.sock], [], left)[1]:
+                    raise TimeoutError("peer does not read")
+
+    def send(self, envelope):
+        if self.closed:
+            return
+        text = json.dumps(envelope, separators=(",", ":"), ensure_ascii=False)
+        with self.write_lock:
+            try:
+                self.protocol.send_text(text.encode())
+            except Exception:  # the protocol is closing: nothing more goes out
+                return
+        self.flush()
+
+
+class Match:
+    """A match in play: who is in, under which role and metadata. Assigned matches keep their
+    record (the job, the tickets, the results) in the matchmaker's store."""
+
+    def __init__(self, match_id, record=None):
+        self.match_id = match_id
+        self.record = record
+        self.members = {}  # session id -> {"session", "role": "client"|"worker"|"peer", "meta", "seq"}
+
+    def worker(self):
+        return next((m for m in self.members.values() if m["role"] == "worker"), None)
+
+    def clients(self):
+        return [m for m in self.members.values() if m["role"] == "client"]
+
+
+class Relay:
+    def __init__(self, state, persist):
+        self.state = state
+        self.persist = persist  # called under the lock after a change worth keeping
+        self.matches = {}
+        self.dropped = 0  # frames dropped by the match handler, for tests
+
+    # -- the WebSocket's life ------------------------------------------------------------
+
+    def serve(self, handler, claims):
+        """Runs one WebSocket in the handler's thread, from the upgrade to the close."""
+        session = Session(handler, claims)
+        request_text = handler.requestline + "\r\n" + "".join(f"{k}: {v}\r\n" for k, v in handler.headers.items()) + "\r\n"
+        session.protocol.receive_data(request_text.encode("latin-1", "replace"))
+        events = session.protocol.events_received()
+        if not events:
+            return
+        response = session.protocol.accept(events[0])
+        session.protocol.send_response(response)
+        session.flush()
+        if response.status_code != 101:
+            return
+        handler.connection.settimeout(None)
+        pieces, kind = [], None
+        try:
+            while not session.closed:
+                data = handler.rfile.read1(65536)
+                if not data:
+                    with session.write_lock:
+                        session.protocol.receive_eof()
+                    break
+                with session.write_lock:
+                    session.protocol.receive_data(data)
+                    frames = session.protocol.events_received()
+                for frame in frames:
+                    if frame.opcode in (Opcode.TEXT, Opcode.BINARY):
+                        pieces, kind = [frame.data], frame.opcode
+                    elif frame.opcode == Opcode.CONT:
+                        pieces.append(frame.data)
+                    else:
+                        continue  # ping, pong and close are the protocol's own
+                    if frame.fin:
+                        self.message(session, kind, b"".join(pieces))
+                        pieces = []
+                session.flush()
+                if session.protocol.state is State.CLOSED or session.protocol.close_expected():
+                    break
+        except OSError:
+            pass
+        finally:
+            session.flush()
+            session.closed = True
+            with self.state.lock:
+                for match_id in list(session.matches):
+                    self.leave(session, match_id)
+
+    def message(self, session, kind, data):
+        cid = None
+        try:
+            if kind != Opcode.TEXT:
+                raise Malformed("binary messages are not taken")
+            try:
+                text = data.decode("utf-8")
+            except UnicodeDecodeError:
+                raise Malformed("malformed message")
+            envelope = parse(text, "message")
+            cid = envelope.get("cid") if isinstance(envelope.get("cid"), str) else None
+            with self.state.lock:
+                answer = self.dispatch(session, envelope)
+        except Malformed as refusal:
+            answer = {"error": {"code": 3, "message": str(refusal)}}
+        except Exception:
+            # A fault of the double is its answer; the connection and every match go on.
+            traceback.print_exc()
+            answer = {"error": {"code": 13, "message": "internal error"}}
+        if answer is not None:
+            if cid is not None:
+                answer = dict(answer, cid=cid)
+            session.send(answer)
+
+    def dispatch(self, session, envelope):
+        for name, handler in (("match_create", self.create), ("match_join", self.join),
+                              ("match_leave", self.leave_request), ("match_data_send", self.data),
+                              ("ping", lambda s, body: {"pong": {}})):
+            if name in envelope:
+                body = envelope[name]
+                if not isinstance(body, dict):
+                    raise Malformed(name + " is not an object")
+                return handler(session, body)
+        raise Malformed("unknown message")
+
+    # -- matches -------------------------------------------------------------------------
+
+    def live(self, match_id):
+        """The match in play under this id, made from its record for an assigned match."""
+        match = self.matches.get(match_id)
+        if match is None:
+            record = self.state.modules.get("matches", {}).get(match_id)
+            if record is None:
+                return None
+            match = self.matches[match_id] = Match(match_id, record)
+        return match
+
+    def match_answer(self, match, session):
+        others = [m["session"].presence for sid, m in match.members.items() if sid != session.presence["session_id"]]
+        return {"match": {"match_id": match.match_id, "authoritative": match.record is not None, "label": "",
+                          "size": len(match.members), "presences": others, "self": session.presence}}
+
+    def create(self, session, body):
+        match = Match(str(uuid.uuid4()) + ".")
+        self.matches[match.match_id] = match
+        self.enter(match, session, "peer", {})
+        return self.match_answer(match, session)
+
+    def join(self, session, body):
+        match_id, meta = body.get("match_id"), body.get("metadata", {})
+        if not isinstance(meta, dict) or not all(isinstance(v, str) for v in meta.values()):
+            raise Malformed("metadata is not a record of texts")
+        match = self.live(match_id) if isinstance(match_id, str) else None
+        if match is None:
+            return {"error": {"code": 5, "message": "match not found"}}
+        role = "peer"
+        if match.record is not None:
+            role = self.admit(match, session, meta)
+            if role is None:
+                return {"error": {"code": 7, "message": "match join rejected"}}
+        for sid, member in list(match.members.items()):
+            if member["session"].uid == session.uid and role != "worker" and member["role"] != "worker":
+                self.leave(member["session"], match_id, quiet=True)  # a rejoin replaces the earlier presence
+        self.enter(match, session, role, meta)
+        return self.match_answer(match, session)
+
+    def admit(self, match, session, meta):
+        record = match.record
+        if record["state"] in ("finished", "abandoned"):
+            return None
+        token = meta.get("worker_token")
+        if token is not None:
+            if match.worker() is None and hmac.compare_digest(token.encode(), record["job"]["worker_token"].encode()):
+                return "worker"
+            return None
+        human = record["humans"].get(session.uid)
+        ticket = meta.get("ticket", "")
+        if human is not None and hmac.compare_digest(ticket.encode(), human["ticket"].encode()):
+            return "client"
+        return None
+
+    def enter(self, match, session, role, meta):
+        for member in match.members.values():
+            member["session"].send({"match_presence_event": {"match_id": match.match_id, "joins": [session.presence]}})
+        match.members[session.presence["session_id"]] = {"session": session, "role": role, "meta": dict(meta), "seq": 0}
+        session.matches.add(match.match_id)
+        if match.record is not None:
+            if role == "worker" and match.record["state"] == "assigned":
+                match.record["state"] = "running"
+                self.persist()
+            if role in ("worker", "client"):
+                self.capabilities(match)
+
+    def leave_request(self, session, body):
+        match_id = body.get("match_id")
+        if isinstance(match_id, str) and match_id in session.matches:
+            self.leave(session, match_id)
+        return {}
+
+    def leave(self, session, match_id, quiet=False):
+        match = self.matches.get(match_id)
+        session.matches.discard(match_id)
+        if match is None:
+            return
+        member = match.members.pop(session.presence["session_id"], None)
+        if member is None:
+            return
+        if not quiet:
+            for other in match.members.values():
+                other["session"].send({"match_presence_event": {"match_id": match_id, "leaves": [session.presence]}})
+        if match.record is not None:
+            if member["role"] == "client":
+                self.to_worker(match, {"type": "peer_left", "peer": session.uid})
+                self.capabilities(match)
+            elif member["role"] == "worker":
+                for client in match.clients():
+                    self.to_client(match, client, {"type": "peer_left", "peer": "server"})
+        if not match.members and match.record is None:
+            del self.matches[match_id]
+
+    # -- match data ----------------------------------------------------------------------
+
+    def data(self, session, body):
+        match = self.matches.get(body.get("match_id"))
+        member = match.members.get(session.presence["session_id"]) if match else None
+        if member is None:
+            return {"error": {"code": 5, "message": "not in that match"}}
+        op = body.get("op_code")
+        op = whole(int(op)) if isinstance(op, str) and op.strip().lstrip("-").isdigit() else whole(op)
+        data = body.get("data", "")
+        if not isinstance(data, str):
+            raise Malformed("data is not a text")
+        if match.record is None:
+            return self.plain_relay(match, session, body, op, data)
+        if op != MATCH_OP:
+            self.dropped += 1
+            return None
+        try:
+            raw = base64.b64decode(data, validate=True)
+            text = raw.decode("utf-8")
+        except (binascii.Error, ValueError):
+            raise Malformed("match data is not base64 of utf-8 text")
+        frame = parse(text, "frame")
+        payload = frame.get("payload")
+        if not isinstance(payload, dict):
+            raise Malformed("frame has no payload record")
+        if member["role"] == "worker":
+            self.from_worker(match, frame, payload)
+        elif frame.get("to", "server") == "server":
+            self.to_worker(match, payload, sender=session.uid)
+        else:
+            self.dropped += 1
+        return None
+
+    def plain_relay(self, match, session, body, op, data):
+        listed = body.get("presences")
+        wanted = {p.get("session_id") for p in listed if isinstance(p, dict)} if isinstance(listed, list) and listed else None
+        out = {"match_data": {"match_id": match.match_id, "op_code": str(op if op is not None else 0), "data": data,
+                              "reliable": body.get("reliable", True) is not False, "presence": session.presence}}
+        for sid, member in match.members.items():
+            if sid != session.presence["session_id"] and (wanted is None or sid in wanted):
+                member["session"].send(out)
+        return None
+
+    def emit(self, match, session, frame, reliable=True):
+        text = json.dumps(frame, separators=(",", ":"), ensure_ascii=False)
+        session.send({"match_data": {"match_id": match.match_id, "op_code": str(MATCH_OP),
+                                     "data": base64.b64encode(text.encode()).decode(), "reliable": reliable}})
+
+    def to_worker(self, match, payload, sender="server"):
+        worker = match.worker()
+        if worker is None:
+            self.dropped += 1
+            return
+        self.emit(match, worker["session"], {"from": sender, "payload": payload})
+
+    def to_client(self, match, client, payload):
+        frame = {"from": "server", "payload": payload}
+        kind = payload.get("kind") if payload.get("type") == "qz_zip" else payload.get("type")
+        if kind in REALTIME_TYPES and client["meta"].get("qz_delivery") == "latest-ack-v1":
+            client["seq"] = client["seq"] % 2147483647 + 1
+            frame["qz_delivery"] = {"seq": client["seq"]}
+        self.emit(match, client["session"], frame)
+
+    def from_worker(self, match, frame, payload):
+        to = frame.get("to")
+        clients = {c["session"].uid: c for c in match.clients()}
+        if to is None:
+            targets = list(clients)
+        elif isinstance(to, str):
+            targets = [to]
+        elif isinstance(to, list) and len(to) <= 64:
+            targets = [t for t in to if isinstance(t, str)]
+        else:
+            self.dropped += 1
+            return
+        is_result = payload.get("type") == "result"
+        if is_result:
+            self.record_result(match, payload)
+        for uid in targets:
+            client = clients.get(uid)
+            if client is None:
+                self.dropped += 1
+                continue
+            copy_for = payload
+            if is_result:
+                receipt = self.credit(match, uid, payload)
+                if receipt is not None:
+                    copy_for = dict(payload, xp=receipt)
+            self.to_client(match, client, copy_for)
+
+    def capabilities(self, match):
+        clients = match.clients()
+        self.to_worker(match, {
+            "type": "wire_capabilities", "version": 2, "batch": True,
+            "codec_peers": [c["session"].uid for c in clients if c["meta"].get("qz_codec") == "deflate-json-v1"][:64],
+            "state_peers": {c["session"].uid: c["session"].presence["session_id"] for c in clients
+                            if c["meta"].get("qz_state") == "fixed-fields-v1"},
+            "snapshot_source": {}})
+
+    # -- results and XP ------------------------------------------------------------------
+
+    def record_result(self, match, payload):
+        epoch = whole(payload.get("epoch"))
+        if not isinstance(payload.get("id"), str) or epoch is None:
+            return
+        key = f"{payload['id']}:{epoch}"
+        results = match.record["results"]
+        if key not in results and len(results) < 64:
+            results[key] = {"at": time.time(), "mode": payload.get("mode"), "facts": payload.get("facts")}
+            self.persist()
+
+    def credit(self, match, uid, result):
+        """The XP receipt of one human seat for a round, credited once per round and pilot."""
+        human = match.record["humans"].get(uid)
+        epoch = whole(result.get("epoch"))
+        if human is None or not isinstance(result.get("id"), str) or epoch is None:
+            return None
+        receipt_id = f"{result['id']}:{epoch}"
+        done = match.record["credits"].setdefault(receipt_id, {})
+        if uid in done:
+            return copy.deepcopy(done[uid])
+        seats = [p.get("pid") for p in match.record["job"]["players"]]
+        facts = result.get("facts") if isinstance(result.get("facts"), list) else []
+        seat = seats.index(uid) if uid in seats else len(facts)
+        fact = facts[seat] if seat < len(facts) else {}
+        won = isinstance(fact, dict) and fact.get("won") is True
+        gain = XP_PARTICIPATION + (XP_WIN if won else 0)
+        pilot = human["pilot"]
+        total = gain
+        cloud = self.state.modules.setdefault("online", {}).get(uid, {}).get("pilots", {}).get(pilot)
+        if cloud is not None:
+            ledger = cloud["ledger"] if isinstance(cloud.get("ledger"), dict) else {}
+            xp = ledger.get("xp") if isinstance(ledger.get("xp"), dict) else {"total": 0, "modes": {}, "last": {}, "schema": 1}
+            total = max(0, whole(xp.get("total")) or 0) + gain
+            xp["total"] = total
+            ledger["xp"] = xp
+            cloud["ledger"] = ledger
+            # A new version of the cloud copy: the pilot's next sync takes the credited ledger.
+            cloud["seq"] = int(cloud.get("seq", 0)) + 1
+            cloud["version"] = f"v{len(cloud['history']) + 1}"
+            cloud["history"].append({"version": cloud["version"], "at": int(time.time())})
+        receipt = {"pilot": pilot, "receipt": receipt_id, "total": total, "gain": gain,
+                   "detail": {"participation": XP_PARTICIPATION, "win": XP_WIN if won else 0}, "season": {},
+                   "trial": False}
+        done[uid] = receipt
+        self.persist()
+        return copy.deepcopy(receipt)
+
+    def close_all(self):
+        with self.state.lock:
+            sessions = {m["session"] for match in self.matches.values() for m in match.members.values()}
+        for session in sessions:
+            try:
+                session.sock.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
