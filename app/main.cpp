@@ -60,6 +60,7 @@
 #include "game/server/server_instance.hpp"
 #include "game/server/worker_job.hpp"
 #include "game/vehicles/cartoon_models.hpp"
+#include "game/progression/vehicle_ownership.hpp"
 
 using namespace velkstra;
 
@@ -232,6 +233,8 @@ int main(int argc, char** argv) {
     // The records credit Coliseum and Fugitif results through the modes' own evaluators.
     game::coliseum_progression::register_evaluator();
     game::fugitive_simulator::register_evaluator();
+    // The garage, the rooms and the rewards ask the store which vehicles a pilot owns.
+    game::vehicle_ownership::install();
     // A room's Coliseum and Fugitif rounds get their views from the modes' own view folders.
     game::coliseum_room_views::install();
     game::fugitif_room_views::install();

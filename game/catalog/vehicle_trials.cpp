@@ -19,29 +19,42 @@ std::vector<VehicleItem> default_items() {
     return items;
 }
 
-StoreAccess default_access() {
+// Before the store's rule is installed: base items only.
+StoreAccess stand_in() {
     StoreAccess a;
     a.vehicle_items = default_items;
-    a.owned = [](const Record&, std::string_view, std::string_view) { return true; };
+    a.owned = [](const Record&, std::string_view, std::string_view) { return false; };
     a.active_ledger = [] { return Record::object(); };
     return a;
 }
 
+StoreAccess merged(StoreAccess a, const StoreAccess& under) {
+    if (!a.vehicle_items) a.vehicle_items = under.vehicle_items;
+    if (!a.owned) a.owned = under.owned;
+    if (!a.active_ledger) a.active_ledger = under.active_ledger;
+    return a;
+}
+
+StoreAccess& installed() {
+    static StoreAccess current = stand_in();
+    return current;
+}
+
 StoreAccess& access() {
-    static StoreAccess current = default_access();
+    static StoreAccess current = installed();
     return current;
 }
 
 }  // namespace
 
-void set_store_access(StoreAccess a) {
-    StoreAccess d = default_access();
-    access().vehicle_items = a.vehicle_items ? std::move(a.vehicle_items) : d.vehicle_items;
-    access().owned = a.owned ? std::move(a.owned) : d.owned;
-    access().active_ledger = a.active_ledger ? std::move(a.active_ledger) : d.active_ledger;
+void install_store_access(StoreAccess a) {
+    installed() = merged(std::move(a), stand_in());
+    access() = installed();
 }
 
-void reset_store_access() { access() = default_access(); }
+void set_store_access(StoreAccess a) { access() = merged(std::move(a), installed()); }
+
+void reset_store_access() { access() = installed(); }
 
 bool is_trial(int model) { return model >= LEGACY_COUNT && model < LEGACY_COUNT + TRIAL_COUNT; }
 

@@ -1,9 +1,9 @@
 // Trial vehicles and whether the active pilot may drive an id.
 //
 // Ownership belongs to the store and the pilot's progression ledger, which this module reaches
-// through `StoreAccess`. Until those are wired in, the access installed by default answers as the
-// store does for every player (each of them is entitled to every vehicle item): base items are
-// earned when ready, the others are owned.
+// through `StoreAccess`; `progression/vehicle_ownership` installs the store's rule at start-up.
+// Until something is installed only the line-up's base items are earned (nothing else is owned):
+// a missing rule never hands a pilot a vehicle it has not earned.
 #pragma once
 
 #include <functional>
@@ -35,9 +35,12 @@ struct StoreAccess {
     std::function<Record()> active_ledger;
 };
 
-// Installs the store's access (an empty function member keeps the default for that member).
+// The store's access from now on, and the one `reset_store_access` comes back to (an empty
+// function member keeps the stand-in's for that member).
+void install_store_access(StoreAccess access);
+// Replaces the access for a while (tests); an empty function member keeps the installed one's.
 void set_store_access(StoreAccess access);
-// Back to the default access.
+// Back to the installed access.
 void reset_store_access();
 
 bool is_trial(int model);

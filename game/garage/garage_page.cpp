@@ -55,6 +55,13 @@ Label* add_label(Node& parent, const std::string& name, const std::string& text,
     return parent.add(std::move(l));
 }
 
+// The store's item of a vehicle id ("" for none), whose offer names where the vehicle comes from.
+std::string_view vehicle_item_id(int model) {
+    for (const catalog_v2::CatalogueItem& item : catalog_v2::ITEMS)
+        if (item.kind == "vehicle" && item.model == model) return item.id;
+    return {};
+}
+
 }  // namespace
 
 GaragePage::GaragePage(GarageSelection& selection, Actions actions)
@@ -104,7 +111,13 @@ GaragePage::GaragePage(GarageSelection& selection, Actions actions)
     auto* strip = strip_scroll->emplace_child<HBoxContainer>("VehicleStrip");
     // Each card shows its vehicle's portrait (drawn once, off-screen) over its name.
     portraits_ = emplace_child<PortraitCache>("VehiclePortraits");
-    for (int id = 0; id < vehicle_catalog::COUNT; ++id) {
+    // The cards stay in id order in `vehicle_cards`; the strip shows them in the catalogue's order.
+    vehicle_cards.assign(vehicle_catalog::COUNT, nullptr);
+    vehicle_art_.assign(vehicle_catalog::COUNT, nullptr);
+    vehicle_names_.assign(vehicle_catalog::COUNT, nullptr);
+    vehicle_sources_.assign(vehicle_catalog::COUNT, nullptr);
+    vehicle_locks_.assign(vehicle_catalog::COUNT, nullptr);
+    for (const int id : vehicle_catalog::display_order()) {
         Button* card = add_button(*strip, "VehicleCard" + std::to_string(id), "", false, 14);
         auto* column = card->emplace_child<VBoxContainer>("VehicleCardColumn");
         column->set_anchors_and_offsets_preset(LayoutPreset::FullRect, 4);
@@ -118,13 +131,24 @@ GaragePage::GaragePage(GarageSelection& selection, Actions actions)
         art->set_texture(portraits_->portrait(look, 384, 128));
         Label* name = add_label(*column, "VehicleName", std::string(vehicle_catalog::NAMES[static_cast<std::size_t>(id)]), 14, true);
         name->horizontal_alignment = HorizontalAlignment::Center;
-        vehicle_art_.push_back(art);
+        // Where a vehicle comes from: the season pass or its pack; nothing for the line-up.
+        Label* source = add_label(*column, "VehicleSource", "", 11, false, ui_style::MUTED);
+        source->horizontal_alignment = HorizontalAlignment::Center;
+        source->mouse_filter = MouseFilter::Ignore;
+        identity::lock_mark(*card);
+        const auto slot = static_cast<std::size_t>(id);
+        vehicle_art_[slot] = art;
+        vehicle_names_[slot] = name;
+        vehicle_sources_[slot] = source;
+        vehicle_locks_[slot] = card->find_child_as<Control>("LockMark", false);
+        // A card is smaller than a cosmetic's: the padlock sits tighter in its top-right corner.
+        if (vehicle_locks_[slot]) vehicle_locks_[slot]->set_offsets(-28, 1, -3, 33);
         card->pressed.connect(this, [this, id] {
             end_preview();
             report(selection_.select_vehicle(id));
             refresh();
         });
-        vehicle_cards.push_back(card);
+        vehicle_cards[slot] = card;
     }
 
     emplace_child<Separator>("ColumnSeparator", true)->color = ui_style::LINE;
@@ -413,8 +437,13 @@ void GaragePage::refresh() {
 
     if (auto* course = find_child_as<Button>("CourseButton")) {
         const bool joining = actions_.joining && actions_.joining();
-        course->set_text(joining ? "REJOINDRE CE SALON  ›" : "CHOISIR LA COURSE  ›");
-        course->set_disabled(joining && !(actions_.joinable && actions_.joinable(v)));
+        const bool returning = !joining && actions_.returning_to_rooms && actions_.returning_to_rooms();
+        course->set_text(joining ? "REJOINDRE CE SALON  ›" : returning ? "RETOUR AUX SALONS  ›" : "CHOISIR LA COURSE  ›");
+        const bool refused = joining && !(actions_.joinable && actions_.joinable(v));
+        course->set_disabled(refused);
+        course->tooltip_text = !refused ? std::string()
+                               : english_ ? std::string("Titan is unavailable in King. Choose another car.")
+                                          : std::string(TITAN_UNAVAILABLE);
     }
 
     number_picker_->set_text(number_text(s.number) + "  ›");
@@ -437,7 +466,12 @@ void GaragePage::refresh() {
         const bool available = vehicle_trials::available(static_cast<int>(i));
         ui_style::selected_button(*vehicle_cards[i], static_cast<int>(i) == v);
         vehicle_cards[i]->set_disabled(!available);
+        vehicle_cards[i]->focus_mode = available ? FocusMode::All : FocusMode::None;
+        vehicle_cards[i]->tooltip_text = translate(vehicle_catalog::DESCRIPTIONS[i]);
         vehicle_art_[i]->set_greyed(!available);
+        vehicle_names_[i]->font_color = available ? ui_style::INK : ui_style::MUTED;
+        vehicle_sources_[i]->set_text(store_catalog::source_label(vehicle_item_id(static_cast<int>(i)), translator()));
+        if (vehicle_locks_[i]) vehicle_locks_[i]->set_visible(!available);
     }
 
     // What the car shows: the equipped look, with the previewed item in its place.

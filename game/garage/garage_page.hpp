@@ -48,7 +48,10 @@ public:
         // room takes (`joinable`); none: the button goes on to the race choice.
         std::function<bool()> joining;
         std::function<bool(int vehicle)> joinable;
+        // The garage was opened from the local rooms and goes back to them (none: never).
+        std::function<bool()> returning_to_rooms;
     };
+    static constexpr const char* TITAN_UNAVAILABLE = "Titan indisponible dans King : choisis une autre voiture.";
 
     GaragePage(GarageSelection& selection, Actions actions);
 
@@ -91,7 +94,10 @@ private:
     std::string failure_;
     GarageLayout layout_;
     PortraitCache* portraits_ = nullptr;
-    std::vector<VehicleArt*> vehicle_art_;
+    std::vector<VehicleArt*> vehicle_art_;  // these four by vehicle id, like `vehicle_cards`
+    std::vector<Label*> vehicle_names_;
+    std::vector<Label*> vehicle_sources_;
+    std::vector<Control*> vehicle_locks_;
 
     CarPreview* preview_ = nullptr;
     Label* title_ = nullptr;

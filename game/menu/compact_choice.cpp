@@ -11,6 +11,8 @@
 #include "engine/ui/panel.hpp"
 #include "engine/ui/translation.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
+#include "game/cosmetics/catalog_v2.hpp"
+#include "game/cosmetics/store_catalog.hpp"
 #include "game/garage/portrait_cache.hpp"
 #include "game/menu/choice_overlay.hpp"
 #include "game/style/ui_style.hpp"
@@ -121,8 +123,12 @@ VehicleCard::VehicleCard(int id) : Button("VehicleCard" + std::to_string(id)), v
 }
 
 std::string VehicleCard::source_label(int id) {
-    // The store catalogue names pack and season sources; until it exists every vehicle is a
-    // starter or a pack to come.
+    // The store's first vehicle item of this model that names a source: the season pass or a pack.
+    const auto translate = [](std::string_view fr) { return translation::translate(std::string(fr)); };
+    for (const catalog_v2::CatalogueItem& item : catalog_v2::ITEMS) {
+        if (item.kind != "vehicle" || item.model != id) continue;
+        if (std::string label = store_catalog::source_label(item.id, translate); !label.empty()) return label;
+    }
     const bool en = translation::english();
     if (id == 0 || id == 1) return en ? "Starter vehicle" : "Véhicule de départ";
     return en ? "Pack coming soon" : "Pack à venir";

@@ -55,8 +55,9 @@ public:
     std::string pack_label;
     // The vehicle's portrait; a swatch stands in while it is absent.
     TextureRef portrait;
-    // "Véhicule de départ" for ids 0 and 1, "Pack à venir" for the others (English in an
-    // English locale), unless the store names a source.
+    // Where the vehicle comes from as the store names it ("Pass saison 1", the pack's name,
+    // translated); for a vehicle no item names a source, "Véhicule de départ" for ids 0 and 1
+    // and "Pack à venir" for the others (English in an English locale).
     static std::string source_label(int vehicle_id);
 
 protected:

@@ -53,6 +53,7 @@ void GarageMenuPage::build() {
     };
     actions.joining = [this] { return join_pending && join_pending(); };
     actions.joinable = [this](int vehicle) { return join_allowed && join_allowed(vehicle); };
+    actions.returning_to_rooms = [this] { return garage_->local_context && garage_->local_return_page == "local"; };
     actions.translate = [](std::string_view fr) { return translation::translate(std::string(fr)); };
     actions.english = translation::english();
     actions.available_height = [this] { return garage_->page_host ? garage_->page_host->size().y : 0.0f; };

@@ -15,6 +15,7 @@
 #include "engine/ui/ui_root.hpp"
 #include "game/account/account_service.hpp"
 #include "game/account/login_choice.hpp"
+#include "game/cosmetics/season_progress.hpp"
 #include "game/cosmetics/store_access.hpp"
 #include "game/garage/identity.hpp"
 #include "game/menu/garage_menu.hpp"
@@ -79,9 +80,7 @@ HomePage::HomePage() : MenuPage("ArcadeHome") {
     mouse_filter = MouseFilter::Ignore;
 }
 
-Record HomePage::season_view(const Record&) {
-    return Record{{"xp", 0}, {"total", 1}};
-}
+Record HomePage::season_view(const Record& ledger) { return season_progress::view(ledger); }
 
 void HomePage::setup(GarageMenu& garage) {
     MenuPage::setup(garage);

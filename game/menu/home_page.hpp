@@ -39,8 +39,8 @@ public:
     void choose_mode(const std::string& key);
     // The objective button: another row of the pool.
     void next_objective_pressed();
-    // The season pass view while the season pass is not built: {xp 0, total 1} until the
-    // season starts.
+    // The season pass meter's record (`season_progress::view` of the ledger): no XP shows
+    // while the season has not started, against the track's last threshold.
     static Record season_view(const Record& ledger);
 
     Control* layout = nullptr;

@@ -1,15 +1,22 @@
 // King replication: the host's race scene as two records, and a guest's mirror of them.
 //
-//   "snapshot" {epoch, tick, state}      every 1/30 s while racing: the scene's snapshot record
-//                                        (KingSnapshot) without its match state, realtime; a full
-//                                        one (match state included) after "go", reliable
+//   "snapshot" {epoch, tick, state,      every 1/30 s while racing: the scene's snapshot record
+//               corrections}             (KingSnapshot) without its match state, realtime; a full
+//                                        one (match state included) after "go", reliable.
+//                                        `corrections`: per seat, the count of recoveries so far
+//                                        (optional; an older host sends none)
 //   "race_aux" {epoch, tick, match}      every 0.2 s: the match state (scores, phase, rows of the
 //                                        last round), realtime
 //
 // A guest keeps the newest eight snapshots (ticks only rise), takes the match state of the newest
-// auxiliary record, and at every frame puts into its scene the newest snapshot at or before the
-// render clock's cursor (3 to 6 ticks behind the newest received). Every record is checked by the
-// scene's own restore before anything changes; a record that fails it is dropped and counted.
+// auxiliary record, and at every frame draws the moment of the render clock's cursor (3 to 6
+// ticks behind the newest received): the two kept snapshots around it, every car, the truck and
+// the trailer between their two poses. A pose more than 6 m from its other one, or a car whose
+// recovery count changed between the two, takes the second pose: a jump is never swept through.
+// With no snapshot for more than 0.5 s nothing is drawn and the scene's meta `network_notice`
+// holds the stall line (the presentation shows it where the recovery line goes). Every record
+// is checked by the scene's own restore before anything changes; a record that fails it is
+// dropped and counted.
 #pragma once
 
 #include <cstdint>
@@ -26,16 +33,24 @@ class RaceSimulation;
 class KingReplica {
 public:
     static constexpr std::size_t KEPT = 8;
+    /// Seconds without a snapshot after which the guest stops drawing and says so.
+    static constexpr double STALL_SECONDS = 0.5;
+    /// Two poses further apart than this (metres) are a jump: the second is taken as it is.
+    static constexpr double JUMP_METRES = 6.0;
+    static constexpr const char* STALL_LINE = "Connexion interrompue · attente de l’hôte…";
 
     struct Held {
         std::int64_t tick = 0;
         Record state;
+        Record corrections;  // per seat recovery counts, or null when the host sent none
     };
     std::deque<Held> snapshots;
     Record match = Record::object();  // newest match state (full snapshot or auxiliary record)
     std::int64_t last_tick = -1;
     std::int64_t auxiliary_tick = -1;
     std::int64_t applied_tick = -1;
+    double applied_cursor = -1.0;  // the render moment last drawn
+    double received_at = 0.0;      // caller's clock at the last accepted snapshot
     int rendered_count = 0;
     int refused = 0;
     RenderTimeline timeline;
@@ -47,15 +62,19 @@ public:
     // Guest side; false when the record was dropped.
     bool receive(const Record& message, double stamp);
     bool receive_aux(const Record& message);
-    // Draws the newest held snapshot at or before the render cursor into `scene`; true when a
-    // frame was drawn.
+    // Draws the render cursor's moment into `scene`, between the two held snapshots around it;
+    // true when a frame was drawn. Draws nothing, and sets the stall line, once no snapshot
+    // came for more than STALL_SECONDS.
     bool render(RaceSimulation& scene, double delta, double stamp, bool paused);
+    // The state drawn at `fraction` (0..1) of the way from `first` to `second`: the second's,
+    // with each pose between the two (or the second's across a jump or a recovery).
+    static Record blend(const Held& first, const Held& second, double fraction);
     // Puts the newest snapshot into the scene at once (a result's final state).
     bool snap_latest(RaceSimulation& scene);
     void clear();
 
 private:
-    bool apply(RaceSimulation& scene, const Held& held);
+    bool apply(RaceSimulation& scene, const Record& state, std::int64_t tick);
 };
 
 }  // namespace velkstra::game

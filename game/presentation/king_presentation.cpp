@@ -13,6 +13,7 @@
 #include "engine/ui/canvas_layer.hpp"
 #include "engine/ui/control.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
 #include "engine/ui/line_edit.hpp"
 #include "game/camera/driving_feedback.hpp"
 #include "game/diagnostics/observed_scene.hpp"
@@ -24,6 +25,7 @@
 #include "game/results/round_end_transition.hpp"
 #include "game/hud/slipstream_indicator.hpp"
 #include "game/round/hold_state.hpp"
+#include "game/round/king_snapshot.hpp"
 #include "game/round/race_simulation.hpp"
 #include "game/screens/reference_art.hpp"
 #include "game/touch/drive_pad.hpp"
@@ -340,6 +342,12 @@ void KingPresentation::process(double delta) {
     for (const char* key : {"gas", "brake"})
         if (DrivePad* pad = input_->pad(key); pad && pad->is_visible_in_tree()) slip.pads.push_back(pad->global_rect());
     slipstream_->refresh(slip);
+
+    // A room guest's round never steps, so its recovery line says what its link to the host says.
+    if (Label* line = hud_.recovery_label(); line && scene_.is_room_guest()) {
+        const Record notice = scene_.get_meta(KingSnapshot::NETWORK_NOTICE_META, Record(""));
+        line->set_text(notice.is_string() ? notice.get<std::string>() : std::string());
+    }
 }
 
 // --- host answers ---

@@ -1,25 +1,37 @@
 #include "game/room/online_endpoint.hpp"
 
+#include "game/account/online_config.hpp"
+
 namespace velkstra::game::online_endpoint {
 
-namespace {
-bool segment(std::string_view s) {
-    if (s.empty() || s.size() > 128) return false;
-    for (char c : s) {
+std::string endpoint() { return "wss://" + online_config::public_host(); }
+
+std::string match_path() { return endpoint() + "/qz-match/"; }
+
+bool valid_id(std::string_view value, std::size_t max_length) {
+    if (value.empty() || value.size() > max_length) return false;
+    for (const char c : value) {
         const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
                         c == '_' || c == '-';
         if (!ok) return false;
     }
     return true;
 }
-}  // namespace
 
-bool parse_endpoint(std::string_view endpoint) {
-    if (endpoint.substr(0, MATCH_PATH.size()) != MATCH_PATH) return false;
-    const std::string_view rest = endpoint.substr(MATCH_PATH.size());
+Record parse_endpoint(std::string_view value) {
+    const std::string path = match_path();
+    if (!value.starts_with(path)) return Record::object();
+    const std::string_view rest = value.substr(path.size());
     const auto slash = rest.find('/');
-    if (slash == std::string_view::npos) return false;
-    return segment(rest.substr(0, slash)) && segment(rest.substr(slash + 1));
+    if (slash == std::string_view::npos) return Record::object();
+    const std::string_view match = rest.substr(0, slash), session = rest.substr(slash + 1);
+    // A second slash (a trailing one included) makes a third piece: not an endpoint.
+    if (!valid_id(match, MATCH_ID_MAX) || !valid_id(session, HOST_SESSION_MAX)) return Record::object();
+    return Record{{"match_id", std::string(match)}, {"host_session", std::string(session)}};
+}
+
+std::string invitation_endpoint(std::string_view match_id, std::string_view host_session) {
+    return match_path() + std::string(match_id) + "/" + std::string(host_session);
 }
 
 }  // namespace velkstra::game::online_endpoint

@@ -184,7 +184,7 @@ Record room_message(const Record& value, std::string_view local_pid, std::string
 }
 
 std::string invitation(std::string_view endpoint, std::string_view secret) {
-    if (endpoint.substr(0, online_endpoint::MATCH_PATH.size()) != online_endpoint::MATCH_PATH) return "";
+    if (!endpoint.starts_with(online_endpoint::match_path())) return "";
     return "QZ13@" + std::string(endpoint) + "#" + std::string(secret);
 }
 
@@ -200,7 +200,7 @@ Record parse_invitation(std::string_view value) {
     if (key.size() != 32) return {};
     for (char c : key)
         if (!std::isxdigit(static_cast<unsigned char>(c))) return {};
-    if (!online_endpoint::parse_endpoint(endpoint)) return {};
+    if (online_endpoint::parse_endpoint(endpoint).empty()) return {};
     Record out = Record::object();
     out["kind"] = "online";
     out["endpoint"] = std::string(endpoint);

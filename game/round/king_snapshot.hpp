@@ -64,6 +64,9 @@ struct ScoreRowSnapshot {
 
 struct KingSnapshot {
     static constexpr int VERSION = 1;
+    /// The scene meta key where a room guest's mirror puts a line about its link to the host
+    /// (a stall); the presentation shows it in the recovery line. Absent when there is none.
+    static constexpr const char* NETWORK_NOTICE_META = "network_notice";
     // Six cars at most; numbers beyond these bounds are refused, not clamped.
     static constexpr double MAX_COORDINATE = 1.0e5;
     static constexpr double MAX_SPEED = 1.0e3;

@@ -92,7 +92,10 @@ TEST(VehicleCatalog, OrdersAndModePools) {
 }
 
 TEST(VehicleCatalog, KingRefusesTitanAndCleaningFallsBackToPuce) {
-    vehicle_trials::reset_store_access();
+    // A pilot that owns every vehicle: only King's own rule refuses one.
+    vehicle_trials::StoreAccess everything;
+    everything.owned = [](const Record&, std::string_view, std::string_view) { return true; };
+    vehicle_trials::set_store_access(everything);
     EXPECT_FALSE(vehicle_catalog::available_in_king(10));
     EXPECT_TRUE(vehicle_trials::available(10)) << "TITAN is owned; King refuses it anyway";
     EXPECT_EQ(vehicle_catalog::clean_for_king(10), 0);
@@ -101,6 +104,10 @@ TEST(VehicleCatalog, KingRefusesTitanAndCleaningFallsBackToPuce) {
     EXPECT_EQ(vehicle_catalog::clean_local(14), 0);
     EXPECT_EQ(vehicle_catalog::clean_local(-1), 0);
     for (int id = 0; id < 14; ++id) EXPECT_EQ(vehicle_catalog::available_in_king(id), id != 10) << id;
+    // The store's rule with no season running: NÉON is not the pilot's to take into King.
+    vehicle_trials::reset_store_access();
+    EXPECT_EQ(vehicle_catalog::clean_for_king(13), 0);
+    EXPECT_EQ(vehicle_catalog::clean_local(8), 0);
 }
 
 TEST(VehicleTrials, TrialIdsAndNetworkIds) {
@@ -127,7 +134,7 @@ TEST(VehicleTrials, OwnershipComesFromTheStoreExceptBaseItems) {
         const Record& list = ledger["owned"];
         return std::find(list.begin(), list.end(), Record(std::string(item))) != list.end();
     };
-    store.active_ledger = [] { return Record{{"owned", Record::array({"vehicle_gecko"})}}; };
+    store.active_ledger = [] { return Record{{"owned", Record::array({"gecko"})}}; };
     vehicle_trials::set_store_access(store);
 
     EXPECT_FALSE(vehicle_trials::available(-1));
@@ -141,7 +148,7 @@ TEST(VehicleTrials, OwnershipComesFromTheStoreExceptBaseItems) {
     EXPECT_FALSE(vehicle_trials::available(5));
     EXPECT_EQ(vehicle_catalog::clean_local(5), 0);
     EXPECT_TRUE(vehicle_trials::reward_trial(5));
-    EXPECT_FALSE(vehicle_trials::reward_trial(5, Record{{"owned", Record::array({"vehicle_lea"})}}));
+    EXPECT_FALSE(vehicle_trials::reward_trial(5, Record{{"owned", Record::array({"lea"})}}));
     EXPECT_FALSE(vehicle_trials::reward_trial(2));
 
     vehicle_trials::StoreAccess no_items;
@@ -152,8 +159,11 @@ TEST(VehicleTrials, OwnershipComesFromTheStoreExceptBaseItems) {
     modelless.vehicle_items = [] { return std::vector<vehicle_trials::VehicleItem>{{"vehicle_mystery", "base", true}}; };
     vehicle_trials::set_store_access(modelless);
     EXPECT_FALSE(vehicle_trials::earned(-1)) << "an item without a model matches no id";
+    // Back to the store's own rule: the line-up and the packs' vehicles, not the season rewards
+    // while no season runs (POLICE, NÉON).
     vehicle_trials::reset_store_access();
-    for (int id = 0; id < 14; ++id) EXPECT_TRUE(vehicle_trials::available(id));
+    for (int id = 0; id < 14; ++id) EXPECT_EQ(vehicle_trials::available(id), id != 8 && id != 13) << id;
+    EXPECT_TRUE(vehicle_trials::reward_trial(8)) << "a locked trial vehicle earns no XP";
 }
 
 TEST(DrivingSensitivity, LevelsAndProfiles) {

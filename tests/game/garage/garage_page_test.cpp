@@ -17,8 +17,10 @@
 #include "engine/render/sub_viewport.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/color_rect.hpp"
+#include "engine/ui/label.hpp"
 #include "engine/ui/translation.hpp"
 #include "engine/ui/ui_harness.hpp"
+#include "game/catalog/vehicle_catalog.hpp"
 #include "game/catalog/vehicle_trials.hpp"
 #include "game/core/settings_writer.hpp"
 #include "game/garage/car_preview.hpp"
@@ -63,7 +65,7 @@ struct Garage {
         root->set_anchors_preset(LayoutPreset::FullRect);
         root->emplace_child<ColorRect>("Paper", ui_style::PAPER)->set_anchors_preset(LayoutPreset::FullRect);
         page = root->add(std::make_unique<GaragePage>(
-            *selection, GaragePage::Actions{[this](const std::string& d) { stores.push_back(d); }, {}, {}, false, height, {}, {}, {}}));
+            *selection, GaragePage::Actions{[this](const std::string& d) { stores.push_back(d); }, {}, {}, false, height, {}, {}, {}, {}}));
         page->set_anchors_preset(LayoutPreset::FullRect);
         ui.frame();
     }
@@ -288,6 +290,49 @@ TEST(GaragePage, VehicleCardsShowPortraitsAndGreyOnlyTheLockedOnes) {
     for (Button* card : g.page->vehicle_cards) greyed += card->find_child_as<VehicleArt>("VehicleArt")->greyed ? 1 : 0;
     EXPECT_GT(greyed, 0);
     EXPECT_FALSE(g.page->vehicle_cards[0]->find_child_as<VehicleArt>("VehicleArt")->greyed) << "a base vehicle";
+}
+
+TEST(GaragePage, TheStripShowsTheCatalogueOrderEachSourceAndLocksTheSeasonRewards) {
+    // The store's own rule, with no season running: a new pilot owns the line-up and the packs.
+    vehicle_trials::reset_store_access();
+    Garage g;
+    const Node* strip = g.page->find_child("VehicleStrip");
+    ASSERT_NE(strip, nullptr);
+    std::vector<int> shown;
+    for (const auto& child : strip->children())
+        for (int id = 0; id < vehicle_catalog::COUNT; ++id)
+            if (child.get() == g.page->vehicle_cards[static_cast<std::size_t>(id)]) shown.push_back(id);
+    EXPECT_EQ(shown, vehicle_catalog::display_order());
+
+    struct Case {
+        int id;
+        bool available;
+        const char* source;
+    };
+    const Case cases[] = {
+        {0, true, ""},   {1, true, ""},  {11, true, ""}, {12, true, ""},
+        {8, false, "Pass saison 1"},     {13, false, "Pass saison 1"},
+        {10, true, "TITAN — MONSTER SHOW"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        Button* card = g.page->vehicle_cards[static_cast<std::size_t>(c.id)];
+        EXPECT_EQ(!card->disabled(), c.available);
+        EXPECT_EQ(card->focus_mode == FocusMode::None, !c.available) << "a locked card takes no focus";
+        EXPECT_EQ(card->find_child_as<VehicleArt>("VehicleArt")->greyed, !c.available);
+        EXPECT_EQ(card->find_child_as<Control>("LockMark", false)->is_visible(), !c.available) << "padlocked only while locked";
+        EXPECT_EQ(card->find_child_as<Label>("VehicleSource")->text(), c.source);
+        EXPECT_EQ(card->tooltip_text, vehicle_catalog::DESCRIPTIONS[static_cast<std::size_t>(c.id)]);
+    }
+    for (Button* card : g.page->vehicle_cards)
+        if (!card->find_child_as<Label>("VehicleSource")->text().empty() &&
+            card->find_child_as<Label>("VehicleSource")->text() != "Pass saison 1") {
+            EXPECT_FALSE(card->disabled()) << card->name() << ": every pilot owns a pack's vehicle";
+        }
+
+    // A tap on a locked card changes nothing.
+    g.page->vehicle_cards[8]->pressed.emit();
+    EXPECT_NE(g.selection->current().vehicle, 8);
 }
 
 TEST(GaragePage, TheVehicleStripSelectsOnATapAndOnlyScrollsOnADrag) {

@@ -38,6 +38,7 @@
 #include "game/menu/preparation_views.hpp"
 #include "game/menu/touch_choices.hpp"
 #include "game/network/room_session.hpp"
+#include "game/room/online_endpoint.hpp"
 #include "game/room/protocol.hpp"
 #include "friends_lobby_drawn.hpp"
 #include "menu_fixture.hpp"
@@ -224,7 +225,7 @@ TEST(FriendsLobby, InvitationToggleSwapsTheRoomsForTheInvitationBoxAndJoinsOnlyA
     EXPECT_TRUE(lobby.action_row->is_visible());
 
     // Blanks, an online invitation or any other text start nothing.
-    const std::string online = protocol::invitation("/qz-match/eu-1/salon-7", protocol::token());
+    const std::string online = protocol::invitation(online_endpoint::invitation_endpoint("eu-1", "salon-7"), protocol::token());
     ASSERT_FALSE(protocol::parse_invitation(online).empty());
     for (const std::string& text : {std::string("   "), online, std::string("bonjour")}) {
         clipboard::set_text(text);
@@ -491,6 +492,7 @@ TEST(FriendsLobby, AJoinGoesThroughTheGaragePageWhoseButtonTakesOnlyAVehicleTheR
         phone.card(vehicle_catalog::TITAN)->pressed.emit();
         ASSERT_EQ(g.selected_vehicle, vehicle_catalog::TITAN);
         EXPECT_EQ(phone.course()->disabled(), !c.titan_allowed);
+        EXPECT_EQ(phone.course()->tooltip_text, c.titan_allowed ? "" : GaragePage::TITAN_UNAVAILABLE) << "a disabled button says why";
         phone.lobby->finish_join();
         EXPECT_EQ(phone.rooms.session.active, c.titan_allowed) << "a refused vehicle sends nothing";
         if (phone.rooms.session.active) {
@@ -500,6 +502,7 @@ TEST(FriendsLobby, AJoinGoesThroughTheGaragePageWhoseButtonTakesOnlyAVehicleTheR
 
         phone.card(3)->pressed.emit();
         EXPECT_FALSE(phone.course()->disabled());
+        EXPECT_EQ(phone.course()->tooltip_text, "");
         phone.course()->pressed.emit();
         ASSERT_TRUE(phone.rooms.session.active) << phone.rooms.session.status;
         EXPECT_EQ(phone.rooms.session.invitation, code);
@@ -519,6 +522,13 @@ TEST(FriendsLobby, TheGaragesBackAbandonsTheJoinAndOutsideAJoinTheCourseButtonGo
     EXPECT_TRUE(phone.lobby->pending_local_room.empty());
     EXPECT_TRUE(phone.lobby->is_visible()) << "back on the list";
     EXPECT_FALSE(phone.rooms.session.active);
+
+    // Opened from the local rooms with no join pending, the button leads back to them.
+    phone.menu.garage->local_context = true;
+    phone.menu.garage->local_return_page = "local";
+    phone.menu.garage->navigate("garage");
+    EXPECT_EQ(phone.course()->text(), "RETOUR AUX SALONS  ›");
+    EXPECT_FALSE(phone.course()->disabled());
 
     // With no join pending the garage is the menu's own again.
     phone.menu.garage->local_context = false;

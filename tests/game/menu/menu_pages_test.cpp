@@ -104,7 +104,7 @@ TEST(MenuGaragePage, AnUnreadablePilotFileRefusesThePageAndKeepsTheMenu) {
     s.g.navigate("home");
     s.g.navigate("garage");
     s.ui.frame();
-    ASSERT_TRUE(s.tap("VehicleCard3"));
+    ASSERT_TRUE(s.tap("VehicleCard1"));  // second in the strip, in view
     EXPECT_EQ(s.g.selected_vehicle, 0) << "a refused save changes nothing in the menu";
     EXPECT_EQ(s.g.garage_page->view->status()->text(), "Enregistrement impossible. Vérifie l’espace disponible.");
 }

@@ -161,6 +161,7 @@ TEST(HomePage, TheNoticeCountAndThePilotLine) {
     s.garage->navigate("home");
     EXPECT_EQ(s.ui.text_of("PilotName"), profiles::title(profiles::active()) + " · NIVEAU 11");
     EXPECT_EQ(s.ui.text_of("SeasonPercent"), "0 %") << "the season has not started";
+    EXPECT_EQ(s.garage->arcade_home->pass->tooltip_text, "0 / 5000 XP") << "against the track's last threshold";
 }
 
 TEST(HomePage, TheObjectiveButtonFollowsThePool) {

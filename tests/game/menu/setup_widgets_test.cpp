@@ -88,6 +88,20 @@ TEST(CompactChoice, DisabledTilesOptionsAndOverrides) {
     EXPECT_EQ(empty->value_label->text(), "—");
 }
 
+TEST(CompactChoice, AVehicleCardNamesWhereItsVehicleComesFrom) {
+    struct Case {
+        int id;
+        const char* source;
+    };
+    const Case cases[] = {
+        {8, "Pass saison 1"}, {13, "Pass saison 1"}, {10, "TITAN — MONSTER SHOW"},
+        {0, "Véhicule de départ"}, {1, "Véhicule de départ"}, {11, "Pack à venir"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(VehicleCard::source_label(c.id), c.source) << c.id;
+    for (int id : {2, 3, 4, 5, 6, 7, 9})
+        EXPECT_NE(VehicleCard::source_label(id), "Pack à venir") << id << ": a pack vehicle carries its pack's name";
+}
+
 TEST(CompactChoice, VehicleOverlayColumnsAndDisplayOrder) {
     Host h;
     std::vector<std::string> names;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/room/pilot_identity.hpp"
+#include "game/room/online_endpoint.hpp"
 #include "game/room/protocol.hpp"
 #include "game/room/room_schema.hpp"
 
@@ -102,12 +103,15 @@ TEST(RoomProtocol, Summaries) {
 
 TEST(RoomProtocol, OnlineInvitations) {
     const std::string key(32, 'a');
-    const std::string text = protocol::invitation("/qz-match/m1/s1", key);
-    EXPECT_EQ(text, "QZ13@/qz-match/m1/s1#" + key);
+    const std::string endpoint = online_endpoint::invitation_endpoint("m1", "s1");
+    const std::string text = protocol::invitation(endpoint, key);
+    EXPECT_EQ(text, "QZ13@" + endpoint + "#" + key);
     EXPECT_EQ(protocol::parse_invitation("  " + text + "\n")["kind"], "online");
-    EXPECT_TRUE(protocol::parse_invitation("QZ13@/qz-match/m1/s1#" + std::string(31, 'a')).empty());
+    EXPECT_TRUE(protocol::parse_invitation("QZ13@" + endpoint + "#" + std::string(31, 'a')).empty());
     EXPECT_TRUE(protocol::parse_invitation(text + "#x").empty());
-    EXPECT_TRUE(protocol::parse_invitation("QZ13@/qz-match/m1/" + std::string(1000, 's') + "#" + key).empty());
+    EXPECT_TRUE(protocol::parse_invitation("QZ13@" + online_endpoint::invitation_endpoint("m1", std::string(65, 's')) + "#" + key).empty())
+        << "a host session id is at most 64 characters";
+    EXPECT_TRUE(protocol::parse_invitation("QZ13@/qz-match/m1/s1#" + key).empty()) << "the match path names its endpoint";
     EXPECT_EQ(protocol::invitation("/elsewhere", key), "");
 }
 

@@ -1,0 +1,58 @@
+#include "game/cosmetics/season_progress.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "game/cosmetics/catalog_v2.hpp"
+#include "game/cosmetics/store_access.hpp"
+
+namespace velkstra::game::season_progress {
+
+namespace {
+long long season_xp(const Record& ledger, std::string_view season) {
+    if (!ledger.is_object() || !ledger.contains("seasons") || !ledger["seasons"].is_object()) return 0;
+    const Record& seasons = ledger["seasons"];
+    const std::string key(season);
+    if (!seasons.contains(key) || !seasons[key].is_object()) return 0;
+    const Record& xp = seasons[key].value("xp", Record(0));
+    return xp.is_number_integer() ? std::max<long long>(0, xp.get<long long>()) : 0;
+}
+}  // namespace
+
+std::vector<int> thresholds(std::string_view season) {
+    std::vector<int> out;
+    for (const catalog_v2::CatalogueItem& item : catalog_v2::ITEMS)
+        if (item.seasonal_offer() && !item.deferred && item.offer.starts_with(season)) out.push_back(item.season_xp);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+Record view(const Record& ledger, std::optional<bool> forced, std::string_view season) {
+    const bool started = store_access::season_started(season);
+    const bool active = forced.value_or(started);
+    const long long xp = active ? season_xp(ledger, season) : 0;
+    const std::vector<int> track = thresholds(season);
+    long long previous = 0, next = 0, level = 0;
+    for (const int threshold : track) {
+        if (threshold <= xp) {
+            previous = threshold;
+            ++level;
+        } else {
+            next = threshold;
+            break;
+        }
+    }
+    const bool all = next == 0;
+    return Record{{"active", active},
+                  {"running", active && started},
+                  {"xp", xp},
+                  {"total", track.empty() ? 1 : track.back()},
+                  {"next", next},
+                  {"level", level},
+                  {"levels", static_cast<long long>(track.size())},
+                  {"remaining", std::max<long long>(0, next - xp)},
+                  {"current", all ? 0 : xp - previous},
+                  {"needed", all ? 0 : next - previous}};
+}
+
+}  // namespace velkstra::game::season_progress

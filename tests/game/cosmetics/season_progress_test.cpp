@@ -1,0 +1,63 @@
+// The season pass's progress record: nothing shows while the season is off, and on a running
+// season the tier, the next threshold and the span to it follow the track.
+#include <gtest/gtest.h>
+
+#include "game/cosmetics/season_progress.hpp"
+#include "game/cosmetics/store_access.hpp"
+
+namespace velkstra::game {
+namespace {
+
+Record ledger(long long xp) { return Record{{"seasons", {{"season1", {{"xp", xp}}}}}}; }
+
+class SeasonProgress : public ::testing::Test {
+protected:
+    void TearDown() override { store_access::set_calendar({}); }
+};
+
+TEST_F(SeasonProgress, AnInactiveSeasonShowsNoProgressWhateverTheLedgerHolds) {
+    const Record v = season_progress::view(ledger(4000));
+    EXPECT_EQ(v["active"], false);
+    EXPECT_EQ(v["running"], false);
+    EXPECT_EQ(v["xp"], 0);
+    EXPECT_EQ(v["level"], 0);
+    EXPECT_EQ(v["levels"], 40) << "the deferred reward is not on the track";
+    EXPECT_EQ(v["total"], 5000);
+    EXPECT_EQ(v["next"], 125);
+}
+
+TEST_F(SeasonProgress, ARunningSeasonWalksTheTrack) {
+    store_access::set_calendar([](std::string_view season) { return season == "season1"; });
+    const std::vector<int> track = season_progress::thresholds();
+    ASSERT_GE(track.size(), 2u);
+    ASSERT_EQ(track[0], 125);
+    ASSERT_EQ(track[1], 250);
+    struct Case {
+        Record ledger;
+        long long xp, level, next, remaining, current, needed;
+    };
+    const Case cases[] = {
+        {ledger(130), 130, 1, 250, 120, 5, 125},
+        {ledger(0), 0, 0, 125, 125, 0, 125},
+        {ledger(125), 125, 1, 250, 125, 0, 125},
+        {ledger(5000), 5000, 40, 0, 0, 0, 0},
+        {ledger(99999), 99999, 40, 0, 0, 0, 0},
+        {Record{{"seasons", "broken"}}, 0, 0, 125, 125, 0, 125},
+        {ledger(-40), 0, 0, 125, 125, 0, 125},
+        {Record{{"seasons", {{"season1", {{"xp", 1.5}}}}}}, 0, 0, 125, 125, 0, 125},
+    };
+    for (const Case& c : cases) {
+        const Record v = season_progress::view(c.ledger);
+        EXPECT_EQ(v["active"], true) << c.ledger.dump();
+        EXPECT_EQ(v["xp"], c.xp) << c.ledger.dump();
+        EXPECT_EQ(v["level"], c.level) << c.ledger.dump();
+        EXPECT_EQ(v["next"], c.next) << c.ledger.dump();
+        EXPECT_EQ(v["remaining"], c.remaining) << c.ledger.dump();
+        EXPECT_EQ(v["current"], c.current) << c.ledger.dump();
+        EXPECT_EQ(v["needed"], c.needed) << c.ledger.dump();
+    }
+    EXPECT_EQ(season_progress::view(ledger(130), false)["xp"], 0) << "a forced inactive season";
+}
+
+}  // namespace
+}  // namespace velkstra::game
