@@ -56,7 +56,7 @@ Record clamp_host_facts(const Record& facts) {
 
 bool prepare_season_legacy(Record& ledger, double now) {
     // No level rewards exist, so the ledger owns none to hand over.
-    return season_transaction::prepare_legacy(ledger, Record::array(), Record::object(), now);
+    return season_transaction::prepare_legacy(ledger, Record::array(), std::nullopt, now);
 }
 
 Record calculate(const Record& ledger, std::string_view mode, std::string_view id, const Record& payload,
