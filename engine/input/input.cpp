@@ -40,8 +40,14 @@ void Input::track(const InputEvent& e) {
 void Input::dispatch(InputEvent& event) {
     track(event);
     input.emit(event);
-    if (!event.handled && gui_dispatcher_) gui_dispatcher_(event);
+    // The mouse's back button is a back key, not a click: the controls under the pointer never
+    // see it (they would take it as theirs).
+    const bool mouse_back = event.type == InputEventType::MouseButton && event.button == MouseButton::Back;
+    if (!event.handled && gui_dispatcher_ && !mouse_back) gui_dispatcher_(event);
     if (!event.handled) unhandled_input.emit(event);
+    if (event.handled || !event.pressed) return;
+    const bool escape = event.type == InputEventType::Key && event.key == Key::Escape && !event.echo;
+    if (escape || mouse_back) notify_back_request();
 }
 
 bool Input::is_action_pressed(std::string_view action) const {

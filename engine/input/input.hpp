@@ -4,6 +4,10 @@
 //   1. the `input` signal: code that must see every event first (touch scrolling, joysticks);
 //   2. the GUI dispatcher (the UI root routes pointer events to controls, keys to the focus);
 //   3. the `unhandled_input` signal: the scene's own keys and touches.
+// A press of Escape or of the mouse's back button that no stage handled is then the platform's
+// back request (notify_back_request), as the back key is on a phone: desktop players go back
+// (and, from the first screen, quit) the way phone players do. The mouse's back button skips
+// the GUI stage: it is no click on whatever lies under the pointer.
 // Application events (focus, pause, back, resize) are separate calls with their own signals.
 // Vibration goes to a platform handler and is a no-op where there is none.
 #pragma once

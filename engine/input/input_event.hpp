@@ -16,7 +16,8 @@ namespace velkstra {
 
 enum class InputEventType { None, Key, Text, MouseButton, MouseMotion, ScreenTouch, ScreenDrag, JoypadButton, JoypadMotion };
 
-enum class MouseButton { None = 0, Left = 1, Right = 2, Middle = 3, WheelUp = 4, WheelDown = 5, WheelLeft = 6, WheelRight = 7 };
+// Back: the mouse's back (first extra) button.
+enum class MouseButton { None = 0, Left = 1, Right = 2, Middle = 3, WheelUp = 4, WheelDown = 5, WheelLeft = 6, WheelRight = 7, Back = 8 };
 
 // Printable keys use their (upper-case) ASCII code; the rest sit above the character range.
 enum class Key : std::uint32_t {

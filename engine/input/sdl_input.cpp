@@ -57,6 +57,7 @@ MouseButton button_from_sdl(Uint8 b) {
         case SDL_BUTTON_LEFT: return MouseButton::Left;
         case SDL_BUTTON_RIGHT: return MouseButton::Right;
         case SDL_BUTTON_MIDDLE: return MouseButton::Middle;
+        case SDL_BUTTON_X1: return MouseButton::Back;
         default: return MouseButton::None;
     }
 }

@@ -1,5 +1,5 @@
-// Label3D: a line of text in the 3D world, drawn as a quad of `pixel_size` metres per text pixel,
-// centred on the node, facing the camera when `billboard` is on.
+// Label3D: text in the 3D world (a "\n" starts a new line), drawn as a quad of `pixel_size`
+// metres per text pixel, centred on the node, facing the camera when `billboard` is on.
 //
 // Text shaping belongs to the UI's font module; the renderer asks the label rasterizer set with
 // `set_label_rasterizer` for an image of the label (text coverage with its outline) and caches it

@@ -2,10 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/ui/text_layout.hpp"
 
 namespace velkstra {
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t nl = text.find('\n', start);
+        lines.push_back(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+        if (nl == std::string::npos) return lines;
+        start = nl + 1;
+    }
+}
+
+}  // namespace
 
 Button::Button(std::string name, std::string text) : BaseButton(std::move(name)), text_(std::move(text)) {}
 
@@ -59,8 +74,14 @@ std::string Button::displayed_text() const {
     const StyleBox* s = style_normal.get();
     const float margins = s ? s->minimum_size().x : 0.0f;
     const Vector2 is = icon_size();
-    const float room = size().x - margins - (is.x > 0 ? is.x + icon_separation : 0.0f);
-    return text_layout::ellipsize(*f, t, font_size, std::max(0.0f, room));
+    const float room = std::max(0.0f, size().x - margins - (is.x > 0 ? is.x + icon_separation : 0.0f));
+    std::string shown;
+    const std::vector<std::string> lines = lines_of(t);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) shown += '\n';
+        shown += text_layout::ellipsize(*f, lines[i], font_size, room);
+    }
+    return shown;
 }
 
 Vector2 Button::get_minimum_size() const {
@@ -69,7 +90,7 @@ Vector2 Button::get_minimum_size() const {
     Vector2 m;
     if (!t.empty() && f) {
         m.x = clip_text ? 0.0f : std::ceil(f->string_width(t, font_size));
-        m.y = std::ceil(f->line_height(font_size));
+        m.y = std::ceil(f->line_height(font_size) * static_cast<float>(lines_of(t).size()));
     }
     const Vector2 is = icon_size();
     if (is.x > 0) {
@@ -104,9 +125,21 @@ void Button::draw() {
         x += is.x + (t.empty() ? 0.0f : icon_separation);
     }
     if (f && !t.empty()) {
+        // Lines are stacked, the block centred in height; each line is aligned on its own
+        // within the text's width (the icon stays beside the block).
+        const std::vector<std::string> lines = lines_of(t);
         const float lh = f->line_height(font_size);
-        const float y = inner.position.y + std::floor((inner.size.y - lh) * 0.5f) + f->ascent(font_size);
-        draw_string(font ? font : Font::default_font(), Vector2(x, y), t, font_size, current_font_color());
+        float y = inner.position.y + std::floor((inner.size.y - lh * static_cast<float>(lines.size())) * 0.5f) +
+                  f->ascent(font_size);
+        const FontRef& face = font ? font : Font::default_font();
+        for (const std::string& line : lines) {
+            const float w = f->string_width(line, font_size);
+            float lx = x;
+            if (alignment == HorizontalAlignment::Center) lx += std::floor((text_w - w) * 0.5f);
+            else if (alignment == HorizontalAlignment::Right) lx += text_w - w;
+            draw_string(face, Vector2(lx, y), line, font_size, current_font_color());
+            y += lh;
+        }
     }
     if (has_focus() && style_focus) draw_style_box(*style_focus, full);
 }

@@ -2,6 +2,7 @@
 // per state (normal, hover, pressed, disabled, hover-while-pressed for toggles) and a focus frame
 // drawn over it while it holds the focus. A missing state style falls back to the normal one
 // (hover-while-pressed falls back to pressed); a missing state text colour to `font_color`.
+// A "\n" in the text starts a new line: the lines are stacked and each is aligned on its own.
 #pragma once
 
 #include <optional>
@@ -29,7 +30,7 @@ public:
     void set_font(FontRef f) { font = std::move(f); update_minimum_size(); }
     void set_font_size(int s) { font_size = s; update_minimum_size(); }
     HorizontalAlignment alignment = HorizontalAlignment::Center;
-    bool clip_text = false;  // true: the text ends in "…" when too wide and asks for no width
+    bool clip_text = false;  // true: each line ends in "…" when too wide and asks for no width
 
     StyleBoxRef style_normal, style_hover, style_pressed, style_disabled, style_focus, style_hover_pressed;
     Color font_color{1, 1, 1, 1};

@@ -159,6 +159,8 @@ public:
     // Translation of displayed texts: on by default, off for texts already translated.
     bool auto_translate = true;
     std::string translated(const std::string& text) const;
+    // The tooltip as a player (or a screen reader) gets it: translated like the control's text.
+    std::string tooltip() const { return translated(tooltip_text); }
 
     // --- drawing (inside draw() only) ---
     void queue_redraw() {}  // every control is drawn each frame; kept so callers can say when they change

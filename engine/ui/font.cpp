@@ -164,6 +164,18 @@ bool joins_previous(char32_t c) {
 
 bool is_space(char32_t c) { return c == ' ' || c == 0x00A0 || c == 0x202F || c == '\t'; }
 
+// The lines of a text, split at every "\n" (an empty line stays a line).
+std::vector<std::string_view> lines_of(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t nl = text.find('\n', start);
+        lines.push_back(text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
+        if (nl == std::string_view::npos) return lines;
+        start = nl + 1;
+    }
+}
+
 }  // namespace
 
 const ShapedText& Font::shape(std::string_view text, int size) const {
@@ -343,7 +355,28 @@ const Font::AtlasGlyph& Font::atlas_glyph(std::uint32_t glyph, int size) const {
     return cache.emplace(key, g).first->second;
 }
 
+float Font::string_width(std::string_view text, int size) const {
+    if (text.find('\n') == std::string_view::npos) return shape(text, size).width;
+    float widest = 0.0f;
+    for (std::string_view line : lines_of(text)) widest = std::max(widest, shape(line, size).width);
+    return widest;
+}
+
+Vector2 Font::string_size(std::string_view text, int size) const {
+    const auto lines = static_cast<float>(std::count(text.begin(), text.end(), '\n') + 1);
+    return {string_width(text, size), line_height(size) * lines};
+}
+
 float Font::draw(CanvasDrawList& list, Vector2 baseline, std::string_view text, int size, const Color& color) const {
+    if (text.find('\n') != std::string_view::npos) {
+        float widest = 0.0f;
+        const float step = line_height(size);
+        for (std::string_view line : lines_of(text)) {
+            widest = std::max(widest, draw(list, baseline, line, size, color));
+            baseline.y += step;
+        }
+        return widest;
+    }
     const ShapedText& shaped = shape(text, size);
     // Pixel-aligned pen positions keep small text crisp.
     const float bx = std::round(baseline.x), by = std::round(baseline.y);

@@ -83,11 +83,14 @@ public:
     float descent(int size) const;  // positive, below the baseline
     float line_height(int size) const { return ascent(size) + descent(size); }
 
+    // One line of text; a "\n" in it is shaped as whatever the face draws for it.
     const ShapedText& shape(std::string_view text, int size) const;
-    float string_width(std::string_view text, int size) const { return shape(text, size).width; }
-    Vector2 string_size(std::string_view text, int size) const { return {string_width(text, size), line_height(size)}; }
+    // A "\n" breaks the line: the width is the widest line's, the size counts every line.
+    float string_width(std::string_view text, int size) const;
+    Vector2 string_size(std::string_view text, int size) const;
 
-    // Adds the text's glyph quads, baseline starting at `baseline`; returns the advance width.
+    // Adds the text's glyph quads, baseline starting at `baseline`, each line after a "\n" one
+    // line height lower and starting at the same x; returns the widest line's advance width.
     float draw(CanvasDrawList& list, Vector2 baseline, std::string_view text, int size, const Color& color) const;
 
     struct AtlasGlyph {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "engine/ui/font.hpp"
@@ -20,39 +21,54 @@ Image rasterize_label(const Label3D& label) {
     if (!font) font = Font::default_font();
     if (!font) return {};
     const int size = std::clamp(label.font_size, 1, 512);
-    const ShapedText& shaped = font->shape(label.text, size);
+    // One row of glyphs per line: a "\n" starts the next line one line height lower.
+    std::vector<std::string_view> lines;
+    {
+        const std::string_view all = label.text;
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t nl = all.find('\n', start);
+            lines.push_back(all.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
+            if (nl == std::string_view::npos) break;
+            start = nl + 1;
+        }
+    }
+    const float line_height = font->line_height(size);
     const int radius = std::clamp(label.outline_size / 2, 0, 64);
     const int pad = radius + 1;
-    const int w = std::min(MAX_SIDE, static_cast<int>(std::ceil(shaped.width)) + 2 * pad);
-    const int h = std::min(MAX_SIDE, static_cast<int>(std::ceil(font->line_height(size))) + 2 * pad);
+    const int w = std::min(MAX_SIDE, static_cast<int>(std::ceil(font->string_width(label.text, size))) + 2 * pad);
+    const int h = std::min(MAX_SIDE, static_cast<int>(std::ceil(line_height * static_cast<float>(lines.size()))) + 2 * pad);
     if (w <= 2 * pad || h <= 2 * pad) return {};
 
     std::vector<float> text(static_cast<std::size_t>(w) * h, 0.0f);
     std::vector<Color> tint;  // the colours of colour glyphs (emoji); empty while all is white text
-    const float baseline = static_cast<float>(pad) + std::round(font->ascent(size));
-    for (const ShapedGlyph& sg : shaped.glyphs) {
-        const Font::AtlasGlyph& g = sg.face->atlas_glyph(sg.glyph, size);
-        if (g.page < 0) continue;
-        const Image& page = sg.face->atlas_pages()[static_cast<std::size_t>(g.page)]->image();
-        if (g.color && tint.empty()) tint.assign(text.size(), Color(1, 1, 1));
-        const int x0 = pad + static_cast<int>(std::round(sg.x + g.bearing.x));
-        const int y0 = static_cast<int>(std::round(baseline + sg.y_offset + g.bearing.y));
-        const int sx = static_cast<int>(g.source.position.x), sy = static_cast<int>(g.source.position.y);
-        const int gw = static_cast<int>(g.source.size.x), gh = static_cast<int>(g.source.size.y);
-        for (int y = 0; y < gh; ++y) {
-            const int ty = y0 + y;
-            if (ty < 0 || ty >= h) continue;
-            for (int x = 0; x < gw; ++x) {
-                const int tx = x0 + x;
-                if (tx < 0 || tx >= w) continue;
-                const std::size_t from = (static_cast<std::size_t>(sy + y) * page.width() + static_cast<std::size_t>(sx + x)) * 4;
-                const std::size_t at = static_cast<std::size_t>(ty) * w + tx;
-                // Alpha is the coverage of both kinds of glyph.
-                const auto* p = page.pixels().data() + from;
-                const float c = p[3] / 255.0f;
-                if (c <= text[at]) continue;
-                text[at] = c;
-                if (!tint.empty()) tint[at] = g.color ? Color(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f) : Color(1, 1, 1);
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        const ShapedText& shaped = font->shape(lines[line], size);
+        const float baseline = static_cast<float>(pad) + std::round(font->ascent(size) + line_height * static_cast<float>(line));
+        for (const ShapedGlyph& sg : shaped.glyphs) {
+            const Font::AtlasGlyph& g = sg.face->atlas_glyph(sg.glyph, size);
+            if (g.page < 0) continue;
+            const Image& page = sg.face->atlas_pages()[static_cast<std::size_t>(g.page)]->image();
+            if (g.color && tint.empty()) tint.assign(text.size(), Color(1, 1, 1));
+            const int x0 = pad + static_cast<int>(std::round(sg.x + g.bearing.x));
+            const int y0 = static_cast<int>(std::round(baseline + sg.y_offset + g.bearing.y));
+            const int sx = static_cast<int>(g.source.position.x), sy = static_cast<int>(g.source.position.y);
+            const int gw = static_cast<int>(g.source.size.x), gh = static_cast<int>(g.source.size.y);
+            for (int y = 0; y < gh; ++y) {
+                const int ty = y0 + y;
+                if (ty < 0 || ty >= h) continue;
+                for (int x = 0; x < gw; ++x) {
+                    const int tx = x0 + x;
+                    if (tx < 0 || tx >= w) continue;
+                    const std::size_t from = (static_cast<std::size_t>(sy + y) * page.width() + static_cast<std::size_t>(sx + x)) * 4;
+                    const std::size_t at = static_cast<std::size_t>(ty) * w + tx;
+                    // Alpha is the coverage of both kinds of glyph.
+                    const auto* p = page.pixels().data() + from;
+                    const float c = p[3] / 255.0f;
+                    if (c <= text[at]) continue;
+                    text[at] = c;
+                    if (!tint.empty()) tint[at] = g.color ? Color(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f) : Color(1, 1, 1);
+                }
             }
         }
     }

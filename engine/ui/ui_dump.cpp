@@ -75,7 +75,7 @@ Record control_record(const Control& control) {
     return Record{{"name", control.name()},
                   {"class", class_name(control)},
                   {"text", shown_text(control)},
-                  {"tooltip", control.tooltip_text},
+                  {"tooltip", control.tooltip()},
                   {"disabled", button && button->disabled()},
                   {"pressed", button && button->button_pressed()},
                   {"rect", Record::array({r.position.x, r.position.y, r.size.x, r.size.y})},

@@ -386,8 +386,13 @@ std::vector<ArenaCar> ArenaMatch::arena_cars() const {
         car.angular_velocity = body.angular_velocity();
         car.combat_angular = combat_angular[i];
         if (!removed[i]) {
-            car.contacts.reserve(body.contact_samples.size());
-            for (const ContactSample& s : body.contact_samples) car.contacts.push_back(classify(s, body, ground));
+            // The contacts of the physics step that followed the recording of `previous`, not the
+            // car's `contact_samples` (taken while the engine integrated that step, so a step
+            // older): paired with the velocities the cars had after the crash, a hit at 24 m/s
+            // read as a closing speed of nothing.
+            const std::vector<ContactSample> samples = body.samples_of_last_step();
+            car.contacts.reserve(samples.size());
+            for (const ContactSample& s : samples) car.contacts.push_back(classify(s, body, ground));
         }
         out.push_back(std::move(car));
     }

@@ -10,7 +10,8 @@
 // Only an `authoritative` scene advances; `render_enabled` builds looks and a camera.
 //
 // Step order (each fixed step): countdown → clock (the last step lands on the deadline) →
-// distances → floor falls → combat (contacts judged with the previous step's velocities) →
+// distances → floor falls → combat (the last physics step's contacts, judged with the velocities
+// recorded before that step) →
 // per car: elimination, out-of-arena respawn, recovery, command, shield and boost requests, drive,
 // descent push, record velocities → overtime or time limit → finish. Each rendered frame places the
 // shield effects; the burst layer ages its bursts on its own frames and stands still in a pause. Per-slot lists follow

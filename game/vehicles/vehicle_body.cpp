@@ -20,8 +20,8 @@ bool VehicleBody::is_wheel_shape(int shape) const {
     return node && node->shape() && node->shape()->type() == ShapeType::Cylinder;
 }
 
-void VehicleBody::sample_contacts(double step) {
-    contact_samples.clear();
+std::vector<ContactSample> VehicleBody::samples_of_last_step() const {
+    std::vector<ContactSample> rows;
     const Vector3 spin = angular_velocity();
     // The collider list is looked up only when something was touched.
     const std::vector<CollisionShape3D*>* list = nullptr;
@@ -41,8 +41,13 @@ void VehicleBody::sample_contacts(double step) {
         row.wheel = node && node->shape() && node->shape()->type() == ShapeType::Cylinder;
         row.shape = c.shape;
         row.other_shape = c.other_shape;
-        contact_samples.push_back(row);
+        rows.push_back(row);
     }
+    return rows;
+}
+
+void VehicleBody::sample_contacts(double step) {
+    contact_samples = samples_of_last_step();
     impact_state.capture(*this, contact_samples, step);
 }
 

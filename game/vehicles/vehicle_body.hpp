@@ -39,6 +39,11 @@ public:
 
     // What integrate_forces does each step; public so tools and tests can run it on demand.
     void sample_contacts(double step);
+    // The rows `contact_samples` would hold, built now from the contacts the engine reported at
+    // the end of its last step. Read after a step, they are that step's own contacts, where
+    // `contact_samples` still holds the step before: the Coliseum's referee pairs them with the
+    // velocities from before the step.
+    std::vector<ContactSample> samples_of_last_step() const;
     // The collider with this shape index is a wheel (a cylinder).
     bool is_wheel_shape(int shape) const;
     // The body's colliders in shape-index order (shape_nodes()), walked again only after the

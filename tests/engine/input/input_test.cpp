@@ -67,6 +67,50 @@ TEST(Input, StagesStopOnceAnEventIsHandled) {
     }
 }
 
+// On a desktop Escape and the mouse's back button are the back key: a press nobody took becomes
+// the back request; a press a stage handled, a repeat, a release or another key does not.
+TEST(Input, AnUnhandledEscapeOrMouseBackIsTheBackRequest) {
+    SceneTree tree;
+    Input& input = tree.service<Input>();
+    int backs = 0;
+    input.back_requested.connect([&] { ++backs; });
+    bool taken = false;
+    input.unhandled_input.connect([&](InputEvent& e) {
+        if (taken) e.handled = true;
+    });
+    struct Case {
+        const char* what;
+        InputEvent event;
+        bool taken;
+        int backs;
+    };
+    const std::vector<Case> cases = {
+        {"escape", InputEvent::key_event(Key::Escape, true), false, 1},
+        {"escape taken by the scene", InputEvent::key_event(Key::Escape, true), true, 0},
+        {"escape repeat", InputEvent::key_event(Key::Escape, true, /*echo=*/true), false, 0},
+        {"escape release", InputEvent::key_event(Key::Escape, false), false, 0},
+        {"another key", InputEvent::key_event(Key::Q, true), false, 0},
+        {"mouse back", InputEvent::mouse_button(MouseButton::Back, {4, 4}, true), false, 1},
+        {"mouse back release", InputEvent::mouse_button(MouseButton::Back, {4, 4}, false), false, 0},
+        {"mouse back taken", InputEvent::mouse_button(MouseButton::Back, {4, 4}, true), true, 0},
+        {"right button", InputEvent::mouse_button(MouseButton::Right, {4, 4}, true), false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        backs = 0;
+        taken = c.taken;
+        InputEvent e = c.event;
+        input.dispatch(e);
+        EXPECT_EQ(backs, c.backs);
+    }
+    // A screen that claims the back request keeps it from the back signal.
+    input.back_claim.connect([](bool& claimed) { claimed = true; });
+    backs = 0;
+    taken = false;
+    input.dispatch(InputEvent::key_event(Key::Escape, true));
+    EXPECT_EQ(backs, 0);
+}
+
 TEST(Input, LosingFocusOrPausingReleasesEverythingHeld) {
     for (const bool by_pause : {false, true}) {
         SceneTree tree;

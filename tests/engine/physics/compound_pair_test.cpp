@@ -207,7 +207,8 @@ struct PileWorld {
 
 // Whether two runs agree to the bit; the first step they part at is reported.
 bool same(const std::vector<float>& a, const std::vector<float>& b, int step) {
-    const bool equal = a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+    // An empty vector's data() may be null, which memcmp must not be given even for no bytes.
+    const bool equal = a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
     EXPECT_TRUE(equal) << "step " << step << ": " << a.size() << " numbers against " << b.size();
     return equal;
 }

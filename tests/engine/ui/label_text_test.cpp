@@ -91,3 +91,29 @@ TEST(LabelText, InstallingKeepsARasterizerAlreadySet) {
     EXPECT_FALSE(label_rasterizer()(label).empty());
     set_label_rasterizer(before);
 }
+
+// A tag on two lines is one line high per line, as wide as its longer line, with text on both.
+TEST(LabelText, ALineBreakStacksTheLines) {
+    Label3D one, two;
+    one.text = "Zoé";
+    two.text = "P1\nZoé";
+    one.font_size = two.font_size = 32;
+    one.outline_size = two.outline_size = 0;
+    const Image single = rasterize_label(one), stacked = rasterize_label(two);
+    ASSERT_FALSE(single.empty()) << "run scripts/setup: the fonts are copied into build/assets/fonts";
+    ASSERT_FALSE(stacked.empty());
+    EXPECT_EQ(stacked.width(), single.width());
+    EXPECT_GT(stacked.height(), single.height() * 3 / 2);
+    auto ink_rows = [](const Image& image, int from, int to) {
+        int rows = 0;
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.get_pixel(x, y).a > 0.5f) {
+                    ++rows;
+                    break;
+                }
+        return rows;
+    };
+    EXPECT_GT(ink_rows(stacked, 0, stacked.height() / 2), 0) << "the first line";
+    EXPECT_GT(ink_rows(stacked, stacked.height() / 2, stacked.height()), 0) << "the second line";
+}

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/core/scene_tree.hpp"
+#include "engine/ui/button.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/font.hpp"
 #include "engine/ui/label.hpp"
@@ -58,6 +61,78 @@ TEST(Fonts, GlyphsGoToAnAtlasPageWithCoverage) {
     const auto& px = c.texture->image().pixels();
     for (std::size_t i = 0; i < px.size(); i += 4) covered += px[i] > 128;
     EXPECT_GT(covered, 50);
+}
+
+namespace {
+
+// The glyph quads a draw list holds, as their top-left corners (four vertices per quad).
+std::vector<Vector2> quad_corners(const CanvasDrawList& list) {
+    std::vector<Vector2> corners;
+    for (const CanvasCommand& c : list.commands())
+        for (std::size_t i = 0; i + 3 < c.vertices.size(); i += 4) {
+            Vector2 low = c.vertices[i].position;
+            for (std::size_t k = 1; k < 4; ++k) {
+                low.x = std::min(low.x, c.vertices[i + k].position.x);
+                low.y = std::min(low.y, c.vertices[i + k].position.y);
+            }
+            corners.push_back(low);
+        }
+    return corners;
+}
+
+}  // namespace
+
+// A "\n" starts a new line wherever a text is measured or drawn: no glyph (the face's box)
+// for the break, the second line one line height lower from the same left edge, and the
+// width of the widest line.
+TEST(Fonts, ALineBreakStartsANewLine) {
+    const FontRef f = body();
+    ASSERT_TRUE(f);
+    const float lh = f->line_height(24);
+    EXPECT_FLOAT_EQ(f->string_width("FR\nFrançais", 24), f->string_width("Français", 24));
+    EXPECT_FLOAT_EQ(f->string_width("Français\nFR", 24), f->string_width("Français", 24));
+    EXPECT_FLOAT_EQ(f->string_size("FR\nFrançais", 24).y, 2 * lh);
+    EXPECT_FLOAT_EQ(f->string_size("a\n\nb", 24).y, 3 * lh) << "an empty line keeps its height";
+    CanvasDrawList list;
+    const float w = f->draw(list, {10, 30}, "FR\nFrançais", 24, Color(1, 1, 1));
+    EXPECT_FLOAT_EQ(w, f->string_width("Français", 24));
+    const std::vector<Vector2> quads = quad_corners(list);
+    ASSERT_EQ(quads.size(), 10u) << "two plus eight letters, nothing for the break";
+    const float first_top = std::min(quads[0].y, quads[1].y);
+    float second_top = quads[2].y;
+    for (std::size_t i = 2; i < quads.size(); ++i) second_top = std::min(second_top, quads[i].y);
+    EXPECT_NEAR(second_top - first_top, lh, 1.5f);
+    EXPECT_NEAR(quads[0].x, quads[2].x, 2.0f) << "F of both lines start at the same edge";
+}
+
+// A button's text with a break: two stacked lines, each centred on its own, and a minimum size
+// that holds both.
+TEST(Button, ALineBreakStacksCentredLinesAndSizesTheButton) {
+    SceneTree tree;
+    UiHarness ui(tree, {400, 300});
+    auto* b = tree.root()->emplace_child<Button>("Language", "FR\nFrançais");
+    b->font = body();
+    b->font_size = 26;
+    b->auto_translate = false;
+    b->set_offsets(0, 0, 200, 110);
+    ui.layout();
+    const float lh = body()->line_height(26);
+    EXPECT_GE(b->get_minimum_size().y, 2 * lh);
+    EXPECT_FLOAT_EQ(b->get_minimum_size().x, std::ceil(body()->string_width("Français", 26)));
+    EXPECT_EQ(b->displayed_text(), "FR\nFrançais");
+    std::vector<Vector2> quads;
+    for (const auto& layer : ui.ui().draw_lists())
+        for (const Vector2& q : quad_corners(layer.list)) quads.push_back(q);
+    ASSERT_EQ(quads.size(), 10u);
+    // Each line's middle sits at the button's middle.
+    const float fr_left = quads[0].x, fr_right = fr_left + body()->string_width("FR", 26);
+    const float long_left = quads[2].x, long_right = long_left + body()->string_width("Français", 26);
+    EXPECT_NEAR((fr_left + fr_right) * 0.5f, 100.0f, 3.0f);
+    EXPECT_NEAR((long_left + long_right) * 0.5f, 100.0f, 3.0f);
+    EXPECT_GT(quads[2].y, quads[0].y + lh * 0.5f);
+    // Stacked around the middle of the height.
+    EXPECT_LT(quads[0].y, 55.0f);
+    EXPECT_GT(quads[2].y, 55.0f - lh * 0.5f);
 }
 
 TEST(TextLayout, WrapsFrenchTextAtSpacesAndKeepsNoBreakSpaces) {

@@ -53,7 +53,7 @@ TEST(ArenaMatch, ASeededRoundIsTheSameEveryTime) {
     second.step(600);
     const std::string hash = records::canonical_sha256(first.scene->to_record());
     EXPECT_EQ(hash, records::canonical_sha256(second.scene->to_record()));
-    EXPECT_EQ(hash, "0683a563c3fd49cfd06cb07c80abafecaf4fd7663367192780fe57ad551a2e7d");
+    EXPECT_EQ(hash, "3a1aa64f3280669c4e991ba3c38277774f8e7d5fc25d9092df8cb9eab836b57d");
 }
 
 // A seeded round on either way of stepping the physics (the pin above holds only the fast path's
@@ -100,6 +100,20 @@ TEST(ArenaMatch, SixCarRoundPlaysToAWinner) {
     double dealt = 0.0;
     for (double d : combat.dealt) dealt += d;
     EXPECT_GT(dealt, 0.0);  // the bots fought
+}
+
+// Bots alone settle an 8-car round on the flat floor by fighting: cars are eliminated, and the
+// round ends on its last survivor (or a double knock-out) before the clock does.
+TEST(ArenaMatch, BotsAloneEliminateEachOtherBeforeTheTimeLimit) {
+    Arena arena(8, "earth", 5);
+    ASSERT_TRUE(arena.run(3 + 120 + 1));
+    const Combat& combat = arena.scene->combat;
+    EXPECT_GE(combat.eliminated.size(), 6u);
+    EXPECT_NE(combat.finish_reason, "time_limit");
+    EXPECT_LT(arena.scene->elapsed_seconds, 120.0);
+    int kills = 0;
+    for (int k : combat.kills) kills += k;
+    EXPECT_GT(kills, 0) << "eliminations by cars, not only by the walls";
 }
 
 TEST(ArenaMatch, TwentyFiveCarRoundEndsWithinTheTimeLimit) {
@@ -169,6 +183,46 @@ TEST(ArenaMatch, DoubleKnockOutEndsTheRoundAsADraw) {
     const double elapsed = arena.scene->elapsed_seconds;
     arena.step(30);
     EXPECT_DOUBLE_EQ(arena.scene->elapsed_seconds, elapsed);
+}
+
+// Two cars across the arena drive head-on into each other while the others idle. The referee
+// must judge the crash with the speeds the cars had before it: the first hit between them reads
+// most of the closing speed they had before the physics step of the contact, and hurts both.
+TEST(ArenaMatch, AHeadOnCrashIsJudgedAtTheSpeedTheCarsHadBeforeIt) {
+    Arena arena(6, "earth", 4);
+    idle_everyone(*arena.scene);
+    for (int slot : {0, 3})
+        arena.scene->set_input_source(slot, std::make_unique<ScriptedInput>([](std::uint64_t) {
+            SlotInput input;
+            input.drive.gas = true;
+            return input;
+        }));
+    std::vector<ImpactEvent> crashes;
+    arena.scene->impact.connect(arena.scene, [&crashes](const std::vector<ImpactEvent>& events) {
+        for (const ImpactEvent& e : events)
+            if (!e.environment && e.a == 0 && e.b == 3) crashes.push_back(e);
+    });
+    arena.step(181);
+    ASSERT_EQ(arena.scene->phase, MatchPhase::Racing);
+    // Closing speed of the two cars before each step; the hit is counted one step after the
+    // physics step that made the contact, so the speed before that physics step is two readings
+    // back.
+    std::vector<double> approach;
+    for (int step = 0; step < 10 * 60 && crashes.empty(); ++step) {
+        const VehicleBody& a = *arena.scene->cars[0];
+        const VehicleBody& b = *arena.scene->cars[3];
+        const Vector3 axis = (b.global_position() - a.global_position()).normalized();
+        approach.push_back((a.linear_velocity() - b.linear_velocity()).dot(axis));
+        arena.step();
+    }
+    ASSERT_FALSE(crashes.empty()) << "no hit between the two cars was counted";
+    ASSERT_GE(approach.size(), 2u);
+    const double before = approach[approach.size() - 2];
+    ASSERT_GT(before, 10.0) << "the cars were not driving at each other";
+    const ImpactEvent& first = crashes.front();
+    EXPECT_GT(first.speed, 0.6 * before) << "closing at " << before << " m/s before the crash";
+    EXPECT_GT(first.damage_a, 0.0);
+    EXPECT_GT(first.damage_b, 0.0);
 }
 
 TEST(ArenaMatch, CarsLeavingTheArenaComeBackAtTheirSpawn) {

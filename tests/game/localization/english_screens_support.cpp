@@ -27,6 +27,7 @@ void collect(Node* node, std::vector<std::pair<std::string, std::string>>& out) 
     for (const auto& child : node->children()) {
         auto* c = dynamic_cast<Control*>(child.get());
         if (c && !c->is_visible_in_tree()) continue;
+        if (c && !c->tooltip_text.empty()) out.emplace_back(c->path() + " (tooltip)", c->tooltip());
         if (auto* l = dynamic_cast<Label*>(child.get())) out.emplace_back(l->path(), l->displayed_text());
         if (auto* b = dynamic_cast<Button*>(child.get())) out.emplace_back(b->path(), b->displayed_text());
         if (auto* e = dynamic_cast<LineEdit*>(child.get()); e && e->text().empty() && !e->placeholder_text.empty())
@@ -57,8 +58,8 @@ EnglishWords::EnglishWords() {
                           "PASS", "RACING", "Driver"})
         vocabulary.insert(w);
     // Words of texts a screen picks in both languages whose French has another catalogue English
-    // ("Partie terminée", "PROMONTOIRE"), the language button's codes, and the arena's place.
-    for (const char* w : {"Series", "PROMONTORY", "FR", "EN", "ROMA"}) vocabulary.insert(w);
+    // ("Partie terminée"), the language button's codes, and the arena's place.
+    for (const char* w : {"Series", "FR", "EN", "ROMA"}) vocabulary.insert(w);
     // The start checklist's steps and their state suffixes carry their English in their own table.
     for (const char* plan : {"global", "local_host", "local_guest"}) {
         game::ProgressModel model;
@@ -90,6 +91,19 @@ void EnglishWords::add_names(std::string_view text) {
     for (const std::string& w : words_of(std::string(text))) names.insert(w);
 }
 
+bool EnglishWords::check_text(const std::string& where, const std::string& text) {
+    std::string french, unknown;
+    for (const std::string& w : words_of(text)) {
+        if (names.count(w)) continue;
+        if (french_letters(w)) french += " " + w;
+        else if (!vocabulary.count(w)) unknown += " " + w;
+    }
+    if (french.empty() && unknown.empty()) return true;
+    ADD_FAILURE() << where << ": \"" << text << "\"" << (french.empty() ? "" : "\n  French letters:") << french
+                  << (unknown.empty() ? "" : "\n  not in the English catalogues:") << unknown;
+    return false;
+}
+
 std::size_t EnglishWords::check(Node* root, const std::string& stop) {
     SCOPED_TRACE(stop);
     std::vector<std::pair<std::string, std::string>> texts;
@@ -98,15 +112,7 @@ std::size_t EnglishWords::check(Node* root, const std::string& stop) {
     for (const auto& [path, text] : texts) {
         if (text.empty()) continue;
         ++seen;
-        std::string french, unknown;
-        for (const std::string& w : words_of(text)) {
-            if (names.count(w)) continue;
-            if (french_letters(w)) french += " " + w;
-            else if (!vocabulary.count(w)) unknown += " " + w;
-        }
-        if (!french.empty() || !unknown.empty())
-            ADD_FAILURE() << path << ": \"" << text << "\"" << (french.empty() ? "" : "\n  French letters:") << french
-                          << (unknown.empty() ? "" : "\n  not in the English catalogues:") << unknown;
+        check_text(path, text);
     }
     texts_seen += seen;
     return seen;

@@ -42,9 +42,11 @@ struct EnglishWords {
     void install_english();
     // Each word of `text` becomes a name (a pilot's, a bot's, a track's).
     void add_names(std::string_view text);
-    // Every visible label, button and empty field's hint under `root`, checked word by word
-    // (gtest failures, traced with `stop` and the control's path). Returns the texts checked.
+    // Every visible label, button, empty field's hint and tooltip under `root`, checked word by
+    // word (gtest failures, traced with `stop` and the control's path). Returns the texts checked.
     std::size_t check(Node* root, const std::string& stop);
+    // One text, checked the same way; false when it failed.
+    bool check_text(const std::string& where, const std::string& text);
 
 private:
     std::shared_ptr<Translation> installed_;

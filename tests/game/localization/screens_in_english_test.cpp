@@ -12,6 +12,7 @@
 #include "engine/ui/translation.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/account/login_choice.hpp"
+#include "game/catalog/vehicle_catalog.hpp"
 #include "game/language/language.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/menu/compact_choice.hpp"
@@ -137,4 +138,22 @@ TEST(ScreensInEnglish, EveryShownTextIsEnglish) {
     garage.garage_page->number->open_picker();
     s.check("number picker");
     EXPECT_GT(s.words.texts_seen, 20u);
+}
+
+// Every entry of the vehicle catalogue, locked vehicles included (the walk above meets only the
+// cars a new pilot may drive): its name, the whole description the garage gives as the name's
+// tooltip, the first sentence it shows, and the rating names.
+TEST(ScreensInEnglish, EveryVehicleOfTheCatalogueReadsInEnglish) {
+    test_support::EnglishLocale english;
+    test_support::EnglishWords words;
+    words.install_english();
+    for (int v = 0; v < vehicle_catalog::COUNT; ++v) {
+        const std::string name(vehicle_catalog::NAMES[static_cast<std::size_t>(v)]);
+        const std::string description(vehicle_catalog::DESCRIPTIONS[static_cast<std::size_t>(v)]);
+        const std::string first = description.substr(0, description.find('.')) + ".";
+        for (const std::string& text : {name, description, first})
+            words.check_text(name + ": " + text, translation::translate(text));
+    }
+    for (std::string_view category : vehicle_catalog::CATEGORIES)
+        words.check_text("rating", translation::translate(std::string(category)));
 }

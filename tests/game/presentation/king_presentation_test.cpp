@@ -2,10 +2,12 @@
 // the keyboard and the back request, the pads during the countdown, the camera behind the car.
 #include <gtest/gtest.h>
 
+#include "game/menu/garage_menu.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/camera_3d.hpp"
 #include "engine/ui/progress_bar.hpp"
 #include "engine/ui/ui_harness.hpp"
+#include "game/menu/garage_menu.hpp"
 #include "game/network/room_session.hpp"
 #include "game/presentation/king_presentation.hpp"
 #include "game/results/round_end_transition.hpp"
@@ -60,7 +62,11 @@ TEST(KingPresentation, APlainStartShowsTheGarageOverAFrozenSceneAndItsStartButto
     EXPECT_FALSE(s.presentation().held("gas"));
     EXPECT_LT((s.scene->car->global_position() - parked).length(), 1e-4f);
     EXPECT_DOUBLE_EQ(s.scene->round_score.remaining(), clock);
+    // Escape opens no pause under the garage (on its home page it is the back that quits: kept
+    // from ending the program here, as a screen that keeps the back for itself does).
+    s.ui.input().quit_on_go_back = false;
     s.ui.key(Key::Escape);
+    s.ui.input().quit_on_go_back = true;
     EXPECT_FALSE(s.ui.is_visible("PausePanel"));
     EXPECT_TRUE(s.ui.is_visible("GarageMenu"));
 
@@ -244,6 +250,34 @@ TEST(KingPresentation, TheResultLeadsToTheNextRoundOrBackToTheGarage) {
     EXPECT_TRUE(s.scene->session_started);
     EXPECT_FALSE(s.ui.is_visible("GarageMenu"));
     EXPECT_TRUE(s.ui.is_visible("GameUI"));
+}
+
+// On a desktop Escape and the mouse's back button act as a phone's back: a menu page goes back
+// to the one before, and the home page ends the program.
+TEST(KingPresentation, EscapeAndTheMouseBackButtonGoBackAndQuitFromHome) {
+    Screen s;
+    s.step();
+    s.ui.layout();
+    auto& garage = static_cast<GarageMenu&>(s.presentation().flow().garage());
+    ASSERT_EQ(garage.page, "home");
+    ASSERT_TRUE(s.ui.tap("HomeSettings"));
+    s.step();
+    ASSERT_EQ(garage.page, "settings");
+    s.ui.key(Key::Escape);
+    s.step();
+    EXPECT_EQ(garage.page, "home") << "Escape goes back from the settings";
+    EXPECT_FALSE(s.tree.quit_requested());
+    garage.navigate("statistics");
+    s.step();
+    ASSERT_EQ(garage.page, "statistics");
+    s.ui.input().dispatch(InputEvent::mouse_button(MouseButton::Back, {640, 360}, true));
+    s.ui.input().dispatch(InputEvent::mouse_button(MouseButton::Back, {640, 360}, false));
+    s.step();
+    EXPECT_EQ(garage.page, "home") << "the mouse's back button goes back too";
+    EXPECT_FALSE(s.tree.quit_requested());
+    s.ui.key(Key::Escape);
+    s.step();
+    EXPECT_TRUE(s.tree.quit_requested()) << "Escape on the home page quits";
 }
 
 TEST(KingPresentation, TheBackRequestFirstLeavesTheGaragesNameField) {

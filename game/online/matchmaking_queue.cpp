@@ -1,0 +1,414 @@
+#include "game/online/matchmaking_queue.hpp"
+
+#include <regex>
+#include <utility>
+
+#include "engine/core/clock.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/random.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "engine/ui/translation.hpp"
+#include "game/account/access_gate.hpp"
+#include "game/account/account_service.hpp"
+#include "game/account/online_config.hpp"
+#include "game/account/pilot_cloud_sync.hpp"
+#include "game/coliseum/public_match.hpp"
+#include "game/online/client_presentation.hpp"
+#include "game/online/match_options.hpp"
+#include "game/online/modes.hpp"
+#include "game/progression/profiles.hpp"
+#include "game/services/online_requirement.hpp"
+#include "game/services/remote_config.hpp"
+
+namespace velkstra::game {
+namespace {
+
+using modes::COLISEUM;
+using modes::KING;
+
+constexpr std::size_t MAX_REPLY_BYTES = 64 * 1024;
+
+bool listed(const Record& capabilities, std::string_view key, std::string_view mode) {
+    for (const auto& entry : records::get_list(capabilities, key))
+        if (entry.is_string() && entry.get<std::string>() == mode) return true;
+    return false;
+}
+
+bool english_locale() {
+    return translation::locale().rfind("en", 0) == 0;
+}
+
+// The state words that end a search, with their sentences; any other state ends it too.
+struct EndRow {
+    std::string_view state;
+    std::string_view sentence;
+};
+constexpr EndRow END_ROWS[] = {
+    {"cancelled", "Recherche annulée."},
+    {"busy", "Ce compte participe déjà à une autre recherche ou partie."},
+    {"unavailable", "Serveur de course occupé. Réessaie dans un instant."},
+    {"weekly_expired", "Le défi a changé. Actualise l’accueil pour jouer le nouveau défi."},
+};
+constexpr std::string_view OTHER_END = "Recherche expirée. Relance une partie.";
+
+}  // namespace
+
+MatchmakingQueue::MatchmakingQueue() : clock(clock::monotonic_seconds), alive_(std::make_shared<bool>(true)) {
+    set_name("MatchmakingQueue");
+    // Replies and polls go on while the game is paused under a menu, as the account's do.
+    set_process(true);
+    set_process_mode(ProcessMode::Always);
+}
+
+MatchmakingQueue::~MatchmakingQueue() { *alive_ = false; }
+
+bool MatchmakingQueue::valid_id(const Record& value) {
+    if (!value.is_string()) return false;
+    const auto& text = value.get_ref<const std::string&>();
+    if (text.empty() || text.size() > 128) return false;
+    for (const char c : text) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                        c == '_' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+Record MatchmakingQueue::group_query(std::string_view action, std::string_view request) {
+    Record out = Record::object();
+    out["action"] = std::string(action);
+    out["request"] = std::string(request);
+    return out;
+}
+
+void MatchmakingQueue::search(const Record& profile, std::string_view mode_in, const Record& options) {
+    const std::string mode = modes::canonical(mode_in);
+    if (online_requirement::pending()) {
+        if (tree()) online_requirement::prompt(*tree());
+        failed.emit(online_requirement::notice());
+        return;
+    }
+    if (!access_gate().allows("network")) {
+        failed.emit(access_gate().notice());
+        return;
+    }
+    close();
+    if (!modes::can_search(mode) || (!modern && mode != KING)) {
+        failed.emit("Ce mode est indisponible en ligne.");
+        return;
+    }
+    game_mode = mode;
+    requested_options = match_options::clean(mode, options);
+    active = true;
+    opening = true;
+    request_id = random::secure_hex(16);
+    search_start_ = clock();
+    const std::int64_t search = generation;
+
+    Record request = Record::object();
+    request["action"] = "enqueue";
+    request["request"] = request_id;
+    request["build"] = std::string(online_config::BUILD);
+    request["region"] = "eu";
+    request["mode"] = mode;
+    request["profile"] = profile;
+    const bool options_given = options.is_object() && !options.empty();
+
+    if (!modern) {
+        // The older King-only queue authenticates by a legacy device identity of its own, which
+        // this build does not carry: its switch is off, and with it on the search says so.
+        rpc_name = "qz_global";
+        if (!online_config::enabled()) {
+            fail("Ce mode est indisponible en ligne.");
+            return;
+        }
+        fail("Impossible de conserver ton identité en ligne.");
+        return;
+    }
+
+    rpc_name = "qz_online";
+    if (!account) {
+        account = static_cast<AccountService*>(add_child(std::make_unique<AccountService>()));
+    }
+    if (watched_ != account) {
+        account->session_changed.connect(this, [this] { account_changed(); });
+        watched_ = account;
+    }
+    Record probe = Record::object();
+    probe["action"] = "capabilities";
+    probe["build"] = std::string(modes::BUILD);
+    account->call_rpc("qz_online", probe,
+                      [this, search, request, options_given, alive = std::weak_ptr<bool>(alive_)](Record reply) {
+                          if (!alive.expired()) probed(search, reply, request, options_given);
+                      });
+}
+
+void MatchmakingQueue::probed(std::int64_t search, const Record& reply, Record request, bool options_given) {
+    if (!current(search)) return;
+    if (online_requirement::pending()) {
+        fail(online_requirement::notice());
+        return;
+    }
+    const Record value = records::get_record(reply, "value");
+    if (!records::get_bool(reply, "ok") || !modes::supported(value, game_mode) ||
+        !remote_config::notice(value, game_mode, english_locale()).empty()) {
+        mode_unavailable(value);
+        return;
+    }
+    negotiated_build = records::get_text(value, "build");  // `supported` held: the probe's build is BUILD
+    negotiated_rules = records::get_text(modes::rules(game_mode, negotiated_build), "rules_version");
+    profile_id = profiles::active();
+    pilot_cloud_sync::sync(*account, profile_id,
+                           [this, search, value, request = std::move(request), options_given,
+                            alive = std::weak_ptr<bool>(alive_)](Record result) mutable {
+                               if (alive.expired()) return;
+                               synced(search, result, value, std::move(request), options_given);
+                           });
+}
+
+void MatchmakingQueue::synced(std::int64_t search, const Record& result, const Record& probe, Record request,
+                              bool options_given) {
+    if (!current(search)) return;
+    // A success without a pilot is the server's deletion of this pilot: nothing to search with.
+    if (!records::get_bool(result, "ok") || records::get_text(result, "pilot").empty()) {
+        const std::string message = records::get_text(result, "message");
+        fail(message.empty() ? "Sauvegarde en ligne indisponible. Réessaie avant de jouer." : message);
+        return;
+    }
+    pilot_id = records::get_text(result, "pilot");
+    client_ = account->client;
+    session_ = account->session;
+    if (!client_ || !session_ || !session_->valid()) {
+        fail("Connexion au service de recherche interrompue.");
+        return;
+    }
+
+    request["build"] = negotiated_build;
+    request["rules"] = negotiated_rules;
+    request["pilot"] = pilot_id;
+    Record features = Record::array();
+    for (const auto feature : modes::FEATURES) features.push_back(std::string(feature));
+    request["features"] = std::move(features);
+    request["remote_config_version"] = 1;
+
+    Record options = requested_options;
+    if (records::get_bool(probe, "public_match_enabled")) {
+        if (!listed(probe, "public_modes", game_mode)) {
+            fail("Le service de parties publiques doit être mis à jour.");
+            return;
+        }
+        options = public_match::options(game_mode);
+        requested_options = options;
+        request["public_version"] = 1;
+        request["return_token"] = tree() ? public_match::token(*tree(), game_mode) : std::string();
+        options_given = true;
+    }
+    if (options_given) {
+        if (!listed(probe, "settings_modes", game_mode)) {
+            fail("Le service ne peut pas lancer une partie avec ces réglages. Réessaie dans un instant.");
+            return;
+        }
+        if (!modes::supports_arena(probe, game_mode, options.value("track", Record()))) {
+            if (game_mode == COLISEUM)
+                fail("Promontoire attend la mise à jour du serveur. Choisis une autre arène.");
+            else
+                fail(english_locale() ? "This track needs a server update. Choose another track."
+                                      : "Ce circuit attend la mise à jour du serveur. Choisis un autre circuit.");
+            return;
+        }
+        request["options"] = match_options::clean(game_mode, options);
+    }
+    enqueue(search, std::move(request));
+}
+
+void MatchmakingQueue::enqueue(std::int64_t search, Record request) {
+    local_id = session_->user_id;
+    request["app_version"] = access_gate().version_code();
+    const std::string sent = request_id;
+    const auto sent_client = client_;
+    const auto sent_session = *session_;
+    const std::string name = rpc_name;
+    log::info("matchmaking: enqueue " + game_mode);
+    send(name, request, [this, search, sent, sent_client, sent_session, name](net::TextReply reply) {
+        if (search != generation || !active) {
+            // Superseded or closed while the enqueue was in flight: that request is ours to drop.
+            if (access_gate().allows("network"))
+                sent_client->rpc(sent_session, name, records::to_json(group_query("cancel", sent)),
+                                 [](net::TextReply) {});
+            return;
+        }
+        if (!reply.ok) {
+            fail("Le mode global n’est pas disponible sur ce serveur.");
+            return;
+        }
+        handle_reply(records::parse_json(reply.value, MAX_REPLY_BYTES));
+    });
+}
+
+void MatchmakingQueue::send(std::string_view name, const Record& payload, std::function<void(net::TextReply)> done) {
+    std::weak_ptr<bool> alive = alive_;
+    client_->rpc(*session_, name, records::to_json(payload), [alive, done = std::move(done)](net::TextReply reply) {
+        if (!alive.expired()) done(std::move(reply));
+    });
+}
+
+void MatchmakingQueue::process(double) {
+    const double now = clock();
+    const double frame = last_tick_ < 0 ? 0.0 : now - last_tick_;
+    last_tick_ = now;
+    if (client_ && (!account || client_ != account->client)) client_->poll();
+    if (!access_gate().allows("network") || !active || !session_ || !assignment.empty() || polling) return;
+    poll_clock_ += frame;
+    if (poll_clock_ < POLL_SECONDS) return;
+    poll_clock_ = 0;
+    if (now - search_start_ >= SEARCH_TIMEOUT_SECONDS) {
+        cancel_search();
+        fail("La recherche a expiré. Réessaie.");
+        return;
+    }
+    polling = true;
+    const std::int64_t search = generation;
+    if (session_->expires_within(clock::unix_seconds(), RENEW_BEFORE_SECONDS) && account) {
+        const std::string user = session_->user_id;
+        account->authenticate([this, search, user, alive = std::weak_ptr<bool>(alive_)](bool ok) {
+            if (alive.expired() || search != generation) return;
+            if (!ok || !account->session || account->session->user_id != user || !active) {
+                polling = false;
+                fail("Connexion au service de recherche interrompue.");
+                return;
+            }
+            session_ = account->session;
+            send_poll(search);
+        });
+        return;
+    }
+    send_poll(search);
+}
+
+void MatchmakingQueue::send_poll(std::int64_t search) {
+    send(rpc_name, group_query("poll", request_id), [this, search](net::TextReply reply) {
+        if (search != generation) return;
+        polling = false;
+        if (!active) return;
+        if (!reply.ok) {
+            fail("Connexion au service de recherche interrompue.");
+            return;
+        }
+        handle_reply(records::parse_json(reply.value, MAX_REPLY_BYTES));
+    });
+}
+
+void MatchmakingQueue::handle_reply(const std::optional<Record>& parsed) {
+    if (!parsed || !parsed->is_object()) {
+        fail("Réponse du serveur invalide.");
+        return;
+    }
+    Record reply = *parsed;
+    if (access_gate().observe_refusal(reply, tree())) {
+        fail(online_requirement::notice());
+        return;
+    }
+    const std::string state = records::get_text(reply, "state");
+    if (state == "local") {
+        const bool acceptable = active && assignment.empty() &&
+                                records::get_int(requested_options, "public_version") == 1 &&
+                                public_match::valid_fallback(reply, game_mode);
+        if (!acceptable) {
+            fail("Réponse de recherche invalide.");
+            return;
+        }
+        reply["_pilot"] = profile_id;
+        request_id.clear();
+        close_connection();
+        log::info("matchmaking: local fallback " + game_mode);
+        local_fallback.emit(reply);
+        return;
+    }
+    if (state == "assigned") {
+        if (!modes::accepts(reply, game_mode) || records::get_text(reply, "build") != negotiated_build ||
+            records::get_text(reply, "rules") != negotiated_rules) {
+            fail("Le serveur a proposé un autre mode de jeu.");
+            return;
+        }
+        if (!valid_id(reply.value("match_id", Record())) || !valid_id(reply.value("ticket", Record()))) {
+            fail("Réponse de recherche invalide.");
+            return;
+        }
+        if (!assignment.empty()) return;  // only the first assignment counts
+        if (records::get_int(reply, "public_version") == 1 && tree())
+            public_match::remember(*tree(), game_mode, records::get_text(reply, "return_token"));
+        assignment = reply;
+        Record status = Record::object();
+        status["state"] = "assigned";
+        status["message"] = client_presentation::assigned_text(game_mode, assignment, requested_options, english_locale());
+        log::info("matchmaking: assigned " + game_mode);
+        queue_status.emit(status);
+        if (active && !assignment.empty()) assigned.emit(assignment);
+        return;
+    }
+    if (state == "waiting") {
+        queue_status.emit(reply);
+        return;
+    }
+    if (state == "mode_unavailable") {
+        mode_unavailable(reply);
+        return;
+    }
+    for (const auto& row : END_ROWS) {
+        if (state == row.state) {
+            fail(std::string(row.sentence));
+            return;
+        }
+    }
+    fail(std::string(OTHER_END));
+}
+
+void MatchmakingQueue::mode_unavailable(const Record& capabilities) {
+    std::string text = remote_config::notice(capabilities, game_mode, english_locale());
+    if (text.empty())
+        text = english_locale() ? "No server available for this mode. Try again shortly."
+                                : "Aucun serveur disponible pour ce mode. Réessaie dans un instant.";
+    fail(text);
+}
+
+void MatchmakingQueue::cancel_search() {
+    if (!client_ || !session_ || request_id.empty() || !access_gate().allows("network")) return;
+    send(rpc_name, group_query("cancel", request_id), [](net::TextReply) {});
+}
+
+void MatchmakingQueue::account_changed() {
+    if (!account || !session_) return;  // the search has not taken a session yet
+    if (!account->session || account->session->user_id != session_->user_id) {
+        cancel_search();
+        close();
+        failed.emit("Le compte a changé. Relance la recherche avec ce compte.");
+        return;
+    }
+    session_ = account->session;
+}
+
+void MatchmakingQueue::fail(const std::string& reason) {
+    close_connection();
+    log::info("matchmaking: search ended");
+    failed.emit(reason);
+}
+
+void MatchmakingQueue::close_connection() {
+    ++generation;
+    active = false;
+    opening = false;
+    polling = false;
+}
+
+void MatchmakingQueue::close() {
+    close_connection();
+    session_.reset();
+    client_.reset();
+    request_id.clear();
+    local_id.clear();
+    pilot_id.clear();
+    assignment = Record::object();
+    requested_options = Record::object();
+}
+
+}  // namespace velkstra::game
