@@ -81,6 +81,8 @@ struct Session {
     double last_activity = 0.0;
     double closing_at = -1.0;
     ENetPeer* peer = nullptr;
+    bool paired = false;          // the layer above's pairing passed over this session
+    double extended_until = 0.0;  // an unpaired session's wait granted by the layer above
 };
 
 struct SecureHost::Impl {
@@ -98,6 +100,7 @@ struct SecureHost::Impl {
     std::unordered_map<PeerId, ENetPeer*> peers;
     PeerId next_id = 0;
     std::deque<SecureEvent> synthetic;
+    SecureHost::UnpairedLimits unpaired;
 
     ~Impl() {
         for (auto& [key, s] : sessions) s->ssl.reset();
@@ -224,7 +227,7 @@ struct SecureHost::Impl {
     // A datagram from an address without a session: a server answers a ClientHello with a
     // cookie and keeps state only once the client returns it.
     void accept_new(const Datagram& d) {
-        if (!serving || static_cast<int>(sessions.size()) >= max_sessions) return;
+        if (!serving) return;
         SslPtr ssl = new_ssl();
         if (!ssl) return;
         std::string key = remote_key(d.address, d.port);
@@ -241,9 +244,57 @@ struct SecureHost::Impl {
             ERR_clear_error();
             return;
         }
+        if (!make_room(d.address)) return;
         Session* s = make_session(d.address, d.port, std::move(ssl));
         if (!s) return;
         advance_handshake(*s);
+    }
+
+    // ---- unpaired sessions ----
+
+    bool unpaired_expired(const Session& s, double now) const {
+        return serving && !s.paired && now > std::max(s.created + unpaired.seconds, s.extended_until);
+    }
+
+    // The oldest unpaired session, of `address` alone when it is not empty.
+    std::map<std::string, std::unique_ptr<Session>>::iterator oldest_unpaired(std::string_view address = {}) {
+        auto oldest = sessions.end();
+        for (auto it = sessions.begin(); it != sessions.end(); ++it) {
+            const Session& s = *it->second;
+            if (s.paired || (!address.empty() && s.address != address)) continue;
+            if (oldest == sessions.end() || s.created < oldest->second->created) oldest = it;
+        }
+        return oldest;
+    }
+
+    // Ends a session at once; its channel peer (if any) leaves with a Disconnect event. A remote
+    // sent away unpaired is told (close_notify), so a real guest learns it at once.
+    void remove_session(std::map<std::string, std::unique_ptr<Session>>::iterator it, bool tell_remote) {
+        Session& s = *it->second;
+        if (tell_remote && s.established && !s.failed) {
+            (void)SSL_shutdown(s.ssl.get());
+            drain(s);
+        }
+        fail_session(s);
+        by_loop_port.erase(s.loop_port);
+        sessions.erase(it);
+    }
+
+    // Room for a verified handshake from `address`: an address at its share of unpaired sessions
+    // gives up its oldest one (a guest's stale attempts never shut out its retry), and a full
+    // table its oldest unpaired one (strangers never shut out another address). False when every
+    // session is paired.
+    bool make_room(std::string_view address) {
+        int held = 0;
+        for (const auto& [key, s] : sessions)
+            if (!s->paired && s->address == address) ++held;
+        for (; held >= unpaired.per_address; --held) remove_session(oldest_unpaired(address), true);
+        while (static_cast<int>(sessions.size()) >= max_sessions) {
+            const auto victim = oldest_unpaired();
+            if (victim == sessions.end()) return false;
+            remove_session(victim, true);
+        }
+        return true;
     }
 
     void from_network(const Datagram& d) {
@@ -295,10 +346,10 @@ struct SecureHost::Impl {
             }
             const bool idle = !s.peer && now - s.last_activity > IDLE_SECONDS;
             const bool closed = s.closing_at >= 0.0 && now >= s.closing_at;
-            if (s.failed || idle || closed) {
-                if (s.peer) fail_session(s);
-                by_loop_port.erase(s.loop_port);
-                it = sessions.erase(it);
+            const bool unpaired_too_long = unpaired_expired(s, now);
+            if (s.failed || idle || closed || unpaired_too_long) {
+                const auto doomed = it++;
+                remove_session(doomed, unpaired_too_long);
                 continue;
             }
             ++it;
@@ -579,6 +630,21 @@ void SecureHost::set_timeouts(PeerId id, std::uint32_t limit, std::uint32_t mini
 
 void SecureHost::set_throttle(PeerId id, std::uint32_t interval_ms, std::uint32_t acceleration, std::uint32_t deceleration) {
     if (ENetPeer* peer = impl_->find(id)) enet_peer_throttle_configure(peer, interval_ms, acceleration, deceleration);
+}
+
+void SecureHost::mark_paired(PeerId id) {
+    if (const ENetPeer* peer = impl_->find(id))
+        if (Session* s = impl_->session_of(peer)) s->paired = true;
+}
+
+void SecureHost::extend_unpaired(PeerId id, double seconds) {
+    if (const ENetPeer* peer = impl_->find(id))
+        if (Session* s = impl_->session_of(peer)) s->extended_until = std::max(s->extended_until, now_seconds() + seconds);
+}
+
+void SecureHost::set_unpaired_limits(const UnpairedLimits& limits) {
+    impl_->unpaired.seconds = limits.seconds > 0.0 ? limits.seconds : UnpairedLimits{}.seconds;
+    impl_->unpaired.per_address = std::max(1, limits.per_address);
 }
 
 void SecureHost::flush() {

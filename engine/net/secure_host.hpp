@@ -10,6 +10,13 @@
 //
 // Server: cookie exchange (HelloVerifyRequest with an HMAC of the remote address under a key
 // drawn at creation) before any session state is kept; at most `max_peers` × 2 sessions.
+// Anyone on the network can complete a DTLS handshake, so a session stays "unpaired" until the
+// layer above says its own pairing passed over it (`mark_paired`). An unpaired session is
+// dropped `UnpairedLimits::seconds` after it was made (unless `extend_unpaired` gave it longer);
+// and a verified handshake never goes unanswered for them: when its address already holds
+// `per_address` unpaired sessions, or the table is full, the oldest unpaired one (of that
+// address, or of all) is evicted. Paired sessions are never evicted, so idle strangers cannot
+// block a room.
 // Client: trusts exactly one certificate and checks that it names the expected host.
 // Handshake retransmission starts at 100 ms and doubles; ENet's MTU is 1340 so that a datagram
 // with its DTLS overhead stays under 1400 bytes.
@@ -39,6 +46,12 @@ public:
     static constexpr int MTU = 1340;
     static constexpr int DTLS_MTU = 1400;
 
+    /// How long and how many sessions the server keeps before the layer above pairs them.
+    struct UnpairedLimits {
+        double seconds = 10.0;      ///< from the verified handshake's start to the pairing
+        int per_address = 2;        ///< unpaired sessions one remote address may hold
+    };
+
     /// A DTLS server on `bind_address`:`port` (port 0 picks one). `error` names the failure.
     static std::unique_ptr<SecureHost> server(std::string_view bind_address, std::uint16_t port, int max_peers,
                                               int channels, std::string_view key_pem, std::string_view cert_pem,
@@ -63,6 +76,15 @@ public:
     std::string address(PeerId peer) const;
     void set_timeouts(PeerId peer, std::uint32_t limit, std::uint32_t minimum_ms, std::uint32_t maximum_ms);
     void set_throttle(PeerId peer, std::uint32_t interval_ms, std::uint32_t acceleration, std::uint32_t deceleration);
+    /// The peer's session passed the pairing of the layer above: it no longer times out unpaired
+    /// and is never evicted for a new handshake. Unknown peers are ignored.
+    void mark_paired(PeerId peer);
+    /// An unpaired peer's session may wait `seconds` from now (a person is deciding on it); it
+    /// can still be evicted for a new handshake.
+    void extend_unpaired(PeerId peer, double seconds);
+    /// Server limits on unpaired sessions (tests shorten them); applies to sessions made later
+    /// and to the time-out of those already held.
+    void set_unpaired_limits(const UnpairedLimits& limits);
     /// Pushes every queued packet out now.
     void flush();
     /// The network port the relay is bound to.

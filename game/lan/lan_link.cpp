@@ -280,6 +280,7 @@ void LanLink::admitted(std::string_view id, std::string_view subject) {
     Link& link = *links_.find(std::string(id))->second;
     link.admitted = true;
     link.subject = std::string(subject);
+    host_->mark_paired(link.peer);
     set_admitted_timeouts(link.peer);
     for (const auto& [ticket_id, ticket] : tickets_) {
         if (ticket.subject == subject) {
@@ -529,6 +530,10 @@ void LanLink::handshake(Link& link, const Record& m) {
         link.guest_confirmed = true;
         link.authenticated = true;
         link.stage = "ready";
+        // A guest that proved the invitation key or a ticket is paired; a keyless one is paired
+        // once the host admits it, and its secure session waits for that decision meanwhile.
+        if (!link.auth_key.empty()) host_->mark_paired(link.peer);
+        else host_->extend_unpaired(link.peer, admission_seconds + 1.0);
         link.auth_key.clear();
         link.deadline = now() + admission_seconds;
         send_control(link, {{"stage", "ready"}, {"transcript", link.transcript}});

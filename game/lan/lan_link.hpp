@@ -15,12 +15,15 @@
 //   0x01 <size u32 LE> <flag> <body>      LAN frame: a whole room message of `size` bytes
 //     (1..32768); flag 0 the body is the payload, flag 1 a zlib stream of it. 7..32774 bytes.
 // Any other first byte, a frame before pairing ends, a refused budget or a failed check drops
-// the link. Proofs, tickets and transcripts are compared in constant time; keys, tickets and
+// the link. On the host the secure session under a link counts as paired (kept, never evicted
+// for a stranger's handshake) once the guest proved the invitation key or a ticket, or once the
+// host admitted it; until then it is one of the secure host's short-lived unpaired sessions. Proofs, tickets and transcripts are compared in constant time; keys, tickets and
 // nonces are never logged.
 //
 // Link ids: on the host "2", "3", ... in order of tracking (never reused by one link object);
 // on the guest the host is "1". Everything runs on the caller's thread inside `poll`; signal
-// handlers may close the object from inside it.
+// handlers may close the object from inside it, never destroy it (its owner frees it once the
+// call into it has returned).
 #pragma once
 
 #include <cstdint>

@@ -28,6 +28,15 @@ std::string type_of(const Record& message) { return records::get_text(message, "
 
 }  // namespace
 
+// Marks a call into a link for its length: retired links are not freed under it.
+struct RoomTransport::LinkCall {
+    explicit LinkCall(RoomTransport& transport) : calls(transport.link_calls_) { ++calls; }
+    ~LinkCall() { --calls; }
+    LinkCall(const LinkCall&) = delete;
+    LinkCall& operator=(const LinkCall&) = delete;
+    int& calls;
+};
+
 RoomTransport::RoomTransport() : Node("RoomTransport") {
     set_process(true);
     set_physics_process(true);
@@ -280,7 +289,9 @@ void RoomTransport::decode(const std::string& sender, const std::string& payload
 }
 
 void RoomTransport::disconnect_peer(std::string_view peer) {
-    if (link_ && local_id_ == "1") link_->disconnect_peer(peer);
+    if (!link_ || local_id_ != "1") return;
+    const LinkCall call(*this);
+    link_->disconnect_peer(peer);
 }
 
 std::string RoomTransport::local_invitation(std::string_view endpoint, bool include_secret) const {
@@ -299,16 +310,25 @@ std::string RoomTransport::authorized_subject(std::string_view peer) const {
 }
 
 void RoomTransport::revoke_subject(std::string_view pid) {
-    if (link_) link_->revoke(pid);
+    if (!link_) return;
+    const LinkCall call(*this);
+    link_->revoke(pid);
+}
+
+void RoomTransport::free_retired() {
+    if (link_calls_ == 0) retired_.clear();
 }
 
 void RoomTransport::update() {
-    retired_.clear();
+    free_retired();
     if ((link_ || !lan_resume_context_.empty()) && !access_current()) {
         close();
         return;
     }
-    if (link_) link_->poll();
+    if (link_) {
+        const LinkCall call(*this);
+        link_->poll();
+    }
     if (opening_ && clock::monotonic_seconds() - opened_at_ > (kind_ == "lan" ? LAN_OPEN_SECONDS : ONLINE_OPEN_SECONDS))
         fail(OPEN_TIMED_OUT);
 }

@@ -113,8 +113,13 @@ private:
     std::uint64_t generation_ = 0;
     std::int64_t batch_serial_ = 0;
     std::unique_ptr<LanLink> link_;
-    // Closed links live until the next update: a close may come from inside the link's own poll.
+    // Closed links wait here until no call into a link is under way: a close may come from inside
+    // a link's own signal (its poll failing the join, the session leaving from that failure and
+    // updating this transport again), and the link must outlive its own stack frames.
     std::vector<std::unique_ptr<LanLink>> retired_;
+    int link_calls_ = 0;  // calls into a link under way, whose signals may reach this object
+    struct LinkCall;
+    void free_retired();
     int observer_ = -1;
     double last_refusal_log_ = -1e9;
 };

@@ -133,10 +133,11 @@ void FriendsLobby::close_truck_layer() {
     if (!truck_layer) return;
     Node* layer = truck_layer;
     truck_layer = nullptr;
-    // The truck garage's own button may be what closes it: it is freed at the frame's end.
+    // The truck garage's own button may be what closes it: it is freed at the frame's end, and
+    // outside a tree it waits with the lobby's other retired nodes (never freed under the button).
     if (auto* canvas = dynamic_cast<CanvasLayer*>(layer)) canvas->visible = false;
     if (tree()) layer->queue_free();
-    else if (layer->parent()) layer->parent()->remove_child(layer);
+    else if (layer->parent()) retire(layer);
 }
 
 void FriendsLobby::open_truck_garage(bool joining) {

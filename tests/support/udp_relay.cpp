@@ -37,7 +37,7 @@ void UdpRelay::pump() {
         auto d = back_.receive();
         if (!d) break;
         to_client.push_back(d->bytes);
-        if (random_.randf() < loss_) {
+        if (to_client.size() > answers || random_.randf() < loss_) {
             ++dropped;
             continue;
         }

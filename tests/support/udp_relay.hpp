@@ -1,8 +1,10 @@
 // A UDP relay for network tests on loopback: one client-facing socket and one server-facing
-// socket, with seeded loss, a fixed latency, a record of what passed and a way to inject
-// datagrams (forged or replayed) towards the server. Pump it from the test's loop.
+// socket, with seeded loss, a fixed latency, a server that may go silent after some answers, a
+// record of what passed and a way to inject datagrams (forged or replayed) towards the server.
+// Pump it from the test's loop.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -23,6 +25,8 @@ public:
     std::vector<std::string> to_server;  ///< every datagram the client sent, in order
     std::vector<std::string> to_client;  ///< every datagram the server sent, in order
     int dropped = 0;
+    /// How many of the server's datagrams reach the client: past it the server goes silent.
+    std::size_t answers = SIZE_MAX;
 
 private:
     struct Pending {

@@ -122,6 +122,59 @@ TEST(Signal, ConnectionsDieWithReceiversAndEmissionToleratesChanges) {
     EXPECT_EQ(unowned, 9);
 }
 
+// A slot may tear down what the emission walks: the signal's owner (freed from inside its own
+// signal), a later slot's receiver, later connections, the whole list. What was torn down is not
+// called afterwards, and the emission touches no storage of a dead signal (the sanitizer pass
+// reports it if it does).
+TEST(Signal, SlotsMayDestroyTheOwnerOrOtherSlotsDuringEmit) {
+    struct Owner {
+        Signal<int> fired;
+    };
+    struct World {
+        std::unique_ptr<Owner> owner = std::make_unique<Owner>();
+        std::unique_ptr<Node> receiver = std::make_unique<Node>("receiver");
+        ConnectionId later = 0;
+    };
+    const struct {
+        const char* what;
+        std::function<void(World&)> act;
+        int first_after_two;  // calls of the acting slot after a second emission (if the owner lives)
+    } cases[] = {
+        {"frees the signal's owner", [](World& w) { w.owner.reset(); }, 1},
+        {"disconnects the later slot", [](World& w) { w.owner->fired.disconnect(w.later); }, 2},
+        {"frees the later slot's receiver", [](World& w) { w.receiver.reset(); }, 2},
+        {"clears the signal", [](World& w) { w.owner->fired.clear(); }, 1},
+        {"replaces the signal", [](World& w) { w.owner->fired = Signal<int>(); }, 1},
+    };
+    for (const auto& c : cases) {
+        World w;
+        int first = 0, later = 0;
+        w.owner->fired.connect([&](int) {
+            ++first;
+            c.act(w);
+        });
+        w.later = w.owner->fired.connect(w.receiver.get(), [&](int) { ++later; });
+        w.owner->fired.emit(1);
+        EXPECT_EQ(first, 1) << c.what;
+        EXPECT_EQ(later, 0) << c.what << ": a torn-down slot was called";
+        if (!w.owner) continue;
+        w.owner->fired.emit(2);
+        EXPECT_EQ(first, c.first_after_two) << c.what;
+        EXPECT_EQ(later, 0) << c.what;
+    }
+}
+
+TEST(Signal, ACopyKeepsItsCallbacksWhenTheOriginalGoes) {
+    int calls = 0;
+    auto original = std::make_unique<Signal<>>();
+    original->connect([&] { ++calls; });
+    const Signal<> copy = *original;
+    original.reset();
+    Signal<> emitter = copy;
+    emitter.emit();
+    EXPECT_EQ(calls, 1);
+}
+
 TEST(SceneTree, DeferredCallsGroupsGlobalsAndSceneSwitch) {
     std::vector<std::string> j;  // outlives the tree: destructors write to it
     SceneTree tree;

@@ -2,10 +2,13 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "engine/crypto/crypto.hpp"
 #include "engine/net/secure_host.hpp"
+#include "support/dtls_stranger.hpp"
 #include "support/udp_relay.hpp"
 
 using namespace velkstra;
@@ -225,4 +228,87 @@ TEST(SecureHost, AMinuteOfPlayThroughLossAndLatency) {
         last = tick;
     }
     EXPECT_GT(relay.dropped, 0);
+}
+
+// Strangers on the network finish a DTLS handshake and then only talk: their sessions stay
+// unpaired. They go after the unpaired limit, while a session the layer above marked paired
+// stays and carries its channels.
+TEST(SecureHost, UnpairedSessionsTimeOutWhilePairedOnesStay) {
+    Pair p;
+    p.server->set_unpaired_limits({0.6, 2});
+    ASSERT_TRUE(p.connect(p.server->port()));
+    p.server->mark_paired(p.server_peer());
+    test_support::DtlsStranger stranger("127.0.0.2", p.server->port());
+    auto last_line = std::chrono::steady_clock::now();
+    const auto serve = [&](double seconds, const std::function<bool()>& done) {
+        return run(*p.server, p.server_events, *p.client, p.client_events, seconds, [&] {
+            stranger.pump();
+            if (std::chrono::steady_clock::now() - last_line > std::chrono::milliseconds(100)) {
+                stranger.say("# still here\n");
+                last_line = std::chrono::steady_clock::now();
+            }
+            return done();
+        });
+    };
+    ASSERT_TRUE(serve(5.0, [&] { return stranger.established(); }));
+    EXPECT_TRUE(serve(5.0, [&] { return stranger.closed(); })) << "talking does not make a session paired";
+    ASSERT_TRUE(p.client->send(p.to_server, 0, "after", true));
+    p.client->flush();
+    EXPECT_TRUE(serve(5.0, [&] { return received(p.server_events, 0).size() == 1; }));
+    EXPECT_FALSE(p.server_events.has(SecureEvent::Type::Disconnect));
+    EXPECT_FALSE(p.client_events.has(SecureEvent::Type::Disconnect));
+}
+
+// Unpaired sessions never leave a verified handshake unanswered: when its address holds its
+// share, or the table is full, the oldest unpaired one (of that address, or of all) makes room.
+// A paired session is never the one.
+TEST(SecureHost, AHandshakeEvictsTheOldestUnpairedSession) {
+    // Per stranger, in order of arrival: 'h' held, 'e' evicted by a later one.
+    const struct {
+        const char* what;
+        int max_peers;                       // the table holds twice as many sessions
+        bool paired_guest;                   // a paired client connects first
+        std::vector<std::string> addresses;  // of the strangers
+        std::string fates;
+    } cases[] = {
+        {"three from one address", 4, false, {"127.0.0.2", "127.0.0.2", "127.0.0.2"}, "ehh"},
+        {"a full table", 2, false, {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6"}, "ehhhh"},
+        {"a full table beside a paired guest", 2, true, {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6"},
+         "eehhh"},
+    };
+    for (const auto& c : cases) {
+        auto server = SecureHost::server("127.0.0.1", 0, c.max_peers, 4, keys().key, keys().pem);
+        auto client = SecureHost::client("room.test", keys().pem, 4);
+        ASSERT_TRUE(server && client) << c.what;
+        Collected se, ce;
+        std::vector<std::unique_ptr<test_support::DtlsStranger>> strangers;
+        const auto serve = [&](double seconds, const std::function<bool()>& done) {
+            return run(*server, se, *client, ce, seconds, [&] {
+                for (auto& s : strangers) s->pump();
+                return done();
+            });
+        };
+        net::PeerId guest = 0;
+        if (c.paired_guest) {
+            ASSERT_NE(client->connect("127.0.0.1", server->port(), 4), 0u);
+            ASSERT_TRUE(serve(5.0, [&] { return se.has(SecureEvent::Type::Connect); })) << c.what;
+            for (const auto& e : se.events)
+                if (e.type == SecureEvent::Type::Connect) guest = e.peer;
+            server->mark_paired(guest);
+        }
+        for (std::size_t i = 0; i < c.addresses.size(); ++i) {
+            strangers.push_back(std::make_unique<test_support::DtlsStranger>(c.addresses[i], server->port()));
+            ASSERT_TRUE(serve(5.0, [&] { return strangers.back()->established(); })) << c.what << ", stranger " << i << " got no answer";
+        }
+        serve(0.2, [] { return false; });  // the close_notify of an evicted session arrives
+        for (std::size_t i = 0; i < strangers.size(); ++i)
+            EXPECT_EQ(strangers[i]->closed(), c.fates[i] == 'e') << c.what << ", stranger " << i;
+        if (c.paired_guest) {
+            EXPECT_TRUE(server->active(guest)) << c.what;
+            ASSERT_TRUE(server->send(guest, 0, "still yours", true));
+            server->flush();
+            EXPECT_TRUE(serve(5.0, [&] { return received(ce, 0).size() == 1; })) << c.what;
+            EXPECT_FALSE(ce.has(SecureEvent::Type::Disconnect)) << c.what;
+        }
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "engine/core/clock.hpp"
@@ -9,6 +10,7 @@
 #include "game/lan/lan_identity.hpp"
 #include "game/lan/lan_link.hpp"
 #include "game/lan/room_transport.hpp"
+#include "support/dtls_stranger.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;
@@ -32,10 +34,13 @@ struct Inbox {
     }
 };
 
-bool run(const std::vector<RoomTransport*>& transports, double seconds, const std::function<bool()>& done) {
+// `also` runs once per round (other parties on the network).
+bool run(const std::vector<RoomTransport*>& transports, double seconds, const std::function<bool()>& done,
+         const std::function<void()>& also = {}) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
         for (auto* t : transports) t->update();
+        if (also) also();
         if (done()) return true;
         std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
@@ -243,4 +248,58 @@ TEST_F(RoomTransportTest, ARoomOfSixPhones) {
     for (const auto& [from, m] : host_inbox.messages) senders.push_back(from);
     std::sort(senders.begin(), senders.end());
     EXPECT_EQ(senders, ids);
+}
+
+// Any device on the network can finish a DTLS handshake with the room's port. Twenty strangers
+// do, from ten addresses, and hold their sessions open talking now and then, more than the
+// room's secure table holds; a real guest still pairs and plays, and a second crowd arriving
+// afterwards never pushes it out.
+TEST_F(RoomTransportTest, StrangersHoldingSecureSessionsNeverBlockAGuest) {
+    ASSERT_EQ(host.host_local(0, "", "127.0.0.1"), Status::Ok);
+    const Record inv = invitation();
+    const auto port = static_cast<std::uint16_t>(inv["port"].get<int>());
+    std::vector<std::unique_ptr<test_support::DtlsStranger>> strangers;
+    auto last_line = std::chrono::steady_clock::now();
+    const auto talk = [&] {
+        const bool line = std::chrono::steady_clock::now() - last_line > std::chrono::milliseconds(250);
+        if (line) last_line = std::chrono::steady_clock::now();
+        for (auto& s : strangers) {
+            s->pump();
+            if (line) s->say("# hello\n");
+        }
+    };
+    // One after the other, so that each handshake is whole before the next may evict it.
+    const auto crowd = [&](int first_address) {
+        for (int i = 0; i < 20; ++i) {
+            strangers.push_back(std::make_unique<test_support::DtlsStranger>("127.0.0." + std::to_string(first_address + i / 2), port));
+            if (!run({&host, &guest}, 3.0, [&] { return strangers.back()->established(); }, talk)) return false;
+        }
+        return true;
+    };
+    const auto held = [&] {
+        return std::count_if(strangers.begin(), strangers.end(), [](const auto& s) { return s->established() && !s->closed(); });
+    };
+    const auto exchange = [&](double stamp) {
+        const std::size_t to_host = host_inbox.messages.size(), to_guest = guest_inbox.messages.size();
+        guest.send_to("1", {{"type", "ping"}, {"stamp", stamp}}, false);
+        guest.flush_realtime();
+        host.send_to("2", {{"type", "lobby"}, {"reason", "Salon"}}, true);
+        return run({&host, &guest}, 5.0, [&] {
+            return host_inbox.messages.size() == to_host + 1 && guest_inbox.messages.size() == to_guest + 1;
+        }, talk);
+    };
+
+    ASSERT_TRUE(crowd(10)) << "every stranger's handshake is answered";
+    EXPECT_EQ(held(), 16) << "the strangers fill the table";
+    ASSERT_EQ(guest.join_local("127.0.0.1", port, inv), Status::Ok);
+    ASSERT_TRUE(run({&host, &guest}, 5.0, [&] { return !guest_inbox.connected.empty() && host.is_authenticated("2"); }, talk));
+    ASSERT_TRUE(exchange(1.5));
+    EXPECT_EQ(host_inbox.messages.back().second["type"], "ping");
+    EXPECT_EQ(guest_inbox.messages.back().second["type"], "lobby");
+
+    ASSERT_TRUE(crowd(30)) << "a second crowd is answered too";
+    EXPECT_TRUE(host.is_authenticated("2")) << "the paired guest was not pushed out";
+    ASSERT_TRUE(exchange(2.5));
+    EXPECT_TRUE(host_inbox.left.empty());
+    EXPECT_TRUE(guest_inbox.failed.empty());
 }

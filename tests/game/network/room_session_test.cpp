@@ -13,6 +13,7 @@
 #include "engine/core/files.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "game/lan/lan_access.hpp"
+#include "game/lan/lan_link.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/line_edit.hpp"
 #include "game/lan/room_transport.hpp"
@@ -25,6 +26,7 @@
 #include "game/scene/king_scene.hpp"
 #include "game/services/online_requirement.hpp"
 #include "support/temp_dir.hpp"
+#include "support/udp_relay.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;
@@ -272,6 +274,40 @@ TEST_F(RoomSessionTest, UnansweredJoinRequestExpires) {
     // comes first at 30 s.
     EXPECT_TRUE(guest.session->status == "La demande a expiré. Réessaie." || guest.session->status == "L’hôte est déconnecté.")
         << guest.session->status;
+}
+
+// A host that stops answering while a guest joins: the guest's secure link gives up after its
+// time, and the session leaves from inside that failure. The link that failed must outlive its
+// own call (freed under it, the guest crashed on most runs; the sanitizer pass sees any such
+// use), and the guest phone goes on running with the reason shown.
+TEST_F(RoomSessionTest, JoinFailsCleanlyWhenTheHostStopsAnswering) {
+    host.session->create_room(profile("Hôte"), settings(), "127.0.0.1", 0);
+    ASSERT_EQ(host.session->phase, "lobby") << host.session->status;
+    const std::uint16_t host_port = host.session->transport->link()->port();
+    const struct {
+        const char* what;
+        std::size_t answers;  // the host's datagrams that reach the guest before it goes silent
+    } cases[] = {
+        {"silent from the start", 0},
+        {"silent after the cookie", 1},
+        {"silent in the middle of its handshake flight", 2},
+        {"silent before its last handshake flight", 3},
+    };
+    for (const auto& c : cases) {
+        test_support::UdpRelay relay(host_port);
+        relay.answers = c.answers;
+        const std::string code = host.session->transport->local_invitation("127.0.0.1:" + std::to_string(relay.port()));
+        guest.session->join_room(code, profile("Invitée"));
+        ASSERT_TRUE(guest.session->active) << c.what;
+        EXPECT_TRUE(run(12, [&] {
+            relay.pump();
+            return !guest.session->active;
+        })) << c.what;
+        EXPECT_EQ(guest.session->status, "Connexion sécurisée impossible. Vérifie le réseau et l’invitation.") << c.what;
+        EXPECT_EQ(guest.session->transport->link(), nullptr) << c.what;
+        EXPECT_FALSE(run(0.5, [] { return false; })) << "the guest phone keeps running";
+        EXPECT_EQ(host.session->phase, "lobby") << "the host's room stays open";
+    }
 }
 
 TEST_F(RoomSessionTest, EntryGates) {
