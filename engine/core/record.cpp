@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/hash.hpp"
+#include "engine/core/json_depth.hpp"
 
 namespace velkstra::records {
 namespace {
@@ -78,10 +79,7 @@ std::string canonical_sha256(const Record& value) { return hash::sha256_hex(cano
 
 std::string to_json(const Record& value) { return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
 
-namespace {
-// One pass over the text counting open lists and maps outside strings; the parser itself would
-// accept any depth, but every later copy or write of the value would recurse that deep.
-bool nested_too_deep(std::string_view text) {
+bool nested_deeper_than(std::string_view text, int limit) {
     int depth = 0;
     bool in_string = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -93,16 +91,15 @@ bool nested_too_deep(std::string_view text) {
         }
         if (c == '"') in_string = true;
         else if (c == '[' || c == '{') {
-            if (++depth > MAX_NESTING) return true;
+            if (++depth > limit) return true;
         } else if (c == ']' || c == '}') --depth;
     }
     return false;
 }
-}  // namespace
 
 std::optional<Record> parse_json(std::string_view text, std::size_t max_bytes) {
     if (text.size() > max_bytes) return std::nullopt;
-    if (nested_too_deep(text)) return std::nullopt;
+    if (nested_deeper_than(text, MAX_NESTING)) return std::nullopt;
     Record parsed = Record::parse(text.begin(), text.end(), nullptr, false);
     if (parsed.is_discarded()) return std::nullopt;
     return parsed;

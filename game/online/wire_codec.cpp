@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/json_depth.hpp"
 #include "engine/core/utf8.hpp"
 #include "engine/crypto/crypto.hpp"
 #include "engine/net/zlib_stream.hpp"
@@ -13,26 +14,6 @@ namespace {
 
 bool compressed_type(const Record& type) {
     return type.is_string() && std::find(TYPES.begin(), TYPES.end(), type.get_ref<const std::string&>()) != TYPES.end();
-}
-
-// One pass counting open lists and maps outside strings, so a hostile text is refused before the
-// parser (and every later copy of the value) recurses into it.
-bool nested_too_deep(std::string_view text) {
-    int depth = 0;
-    bool in_string = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (in_string) {
-            if (c == '\\') ++i;
-            else if (c == '"') in_string = false;
-            continue;
-        }
-        if (c == '"') in_string = true;
-        else if (c == '[' || c == '{') {
-            if (++depth > MAX_DEPTH) return true;
-        } else if (c == ']' || c == '}') --depth;
-    }
-    return false;
 }
 
 bool base64_letter(char c) {
@@ -88,7 +69,7 @@ Record decode(const Record& record) {
 }
 
 std::optional<Record> parse(std::string_view text) {
-    if (text.size() > MAX_FRAME_BYTES || nested_too_deep(text)) return std::nullopt;
+    if (text.size() > MAX_FRAME_BYTES || records::nested_deeper_than(text, MAX_DEPTH)) return std::nullopt;
     auto parsed = records::parse_json(text, MAX_FRAME_BYTES);
     if (!parsed || !parsed->is_object()) return std::nullopt;
     return parsed;

@@ -517,19 +517,7 @@ void KingScene::build_trailer(RaceSimulation&) {
     build_side_curb(1);
     box(trailer_body, Vector3(3.4f, 1.1f, 0.2f), Vector3(0, float(DECK_TOP) + 0.55f, -half + 0.1f), deck_colour, true);
     box(trailer_body, Vector3(3.4f, 0.065f, 0.23f), Vector3(0, float(DECK_TOP) + 1.13f, -half + 0.1f), Color::hex("#F6C945"), true);
-    RouteMesh ramp;
-    for (int k = 0; k < 12; ++k) {
-        const double f0 = k / 12.0, f1 = (k + 1) / 12.0;
-        const float w0 = float(ramp_entry::half_width(RAMP_WIDTH, f0)), w1 = float(ramp_entry::half_width(RAMP_WIDTH, f1));
-        const float y0 = float(deck_geometry::ramp_height_at(f0)), y1 = float(deck_geometry::ramp_height_at(f1));
-        const float z0 = half + float(f0 * RAMP_LENGTH), z1 = half + float(f1 * RAMP_LENGTH);
-        const auto a = ramp.add_vertex(Vector3(-w0, y0, z0), Vector2(0, 0));
-        const auto b = ramp.add_vertex(Vector3(w0, y0, z0), Vector2(1, 0));
-        const auto c = ramp.add_vertex(Vector3(-w1, y1, z1), Vector2(0, 1));
-        const auto d = ramp.add_vertex(Vector3(w1, y1, z1), Vector2(1, 1));
-        ramp.add_triangle(a, b, c);
-        ramp.add_triangle(c, b, d);
-    }
+    const RouteMesh ramp = ramp_entry::ramp_mesh(RAMP_WIDTH, RAMP_LENGTH, half);
     trailer_body->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(ramp.faces(), true), Transform3D(), "Ramp"));
     auto ramp_material = std::make_shared<StandardMaterial3D>(Color::hex("#8C969E"));
     ramp_material->cull_mode = CullMode::Disabled;

@@ -44,4 +44,21 @@ RouteMesh curb_mesh(const std::array<Vector3, 8>& points) {
     return mesh;
 }
 
+RouteMesh ramp_mesh(double width, double length, float deck_half_length) {
+    RouteMesh ramp;
+    for (int k = 0; k < 12; ++k) {
+        const double f0 = k / 12.0, f1 = (k + 1) / 12.0;
+        const float w0 = float(half_width(width, f0)), w1 = float(half_width(width, f1));
+        const float y0 = float(deck_geometry::ramp_height_at(f0)), y1 = float(deck_geometry::ramp_height_at(f1));
+        const float z0 = deck_half_length + float(f0 * length), z1 = deck_half_length + float(f1 * length);
+        const auto a = ramp.add_vertex(Vector3(-w0, y0, z0), Vector2(0, 0));
+        const auto b = ramp.add_vertex(Vector3(w0, y0, z0), Vector2(1, 0));
+        const auto c = ramp.add_vertex(Vector3(-w1, y1, z1), Vector2(0, 1));
+        const auto d = ramp.add_vertex(Vector3(w1, y1, z1), Vector2(1, 1));
+        ramp.add_triangle(a, b, c);
+        ramp.add_triangle(c, b, d);
+    }
+    return ramp;
+}
+
 }  // namespace velkstra::game::ramp_entry

@@ -27,6 +27,12 @@ inline constexpr std::array<std::array<int, 3>, 10> CURB_TRIANGLES = {{
 // scene puts it under a node named CURB_NODE_NAME in a two-sided material of CURB_COLOR,
 // roughness 0.8.
 RouteMesh curb_mesh(const std::array<Vector3, 8>& points);
+
+// The ramp's driving surface behind the deck: twelve strips from the deck's rear edge
+// (z = `deck_half_length`) down to the ground `length` further back, `half_width` wide at each
+// strip's edge, at the deck geometry's ramp height. The drawn ramp and every collider of it
+// (the main scene's, the server's) are this one mesh.
+RouteMesh ramp_mesh(double width, double length, float deck_half_length);
 inline constexpr const char* CURB_NODE_NAME = "RaisedSideCurb";
 inline constexpr const char* CURB_COLOR = "#E2B947";
 

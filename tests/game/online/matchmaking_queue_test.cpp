@@ -203,7 +203,7 @@ TEST_F(QueueTest, APublicColiseumSearchSyncsThenEnqueuesInOrderThenPollsEverySec
     for (std::size_t i = 0; i < polls.size(); ++i) {
         EXPECT_EQ(polls[i].payload, game::MatchmakingQueue::group_query("poll", enqueue["request"].get<std::string>()));
         // Arrival times at the double: network jitter may bring two a hair closer than sent.
-        if (i > 0) EXPECT_GE(polls[i].at - polls[i - 1].at, 0.95) << "poll " << i;
+        if (i > 0) { EXPECT_GE(polls[i].at - polls[i - 1].at, 0.95) << "poll " << i; }
     }
     ASSERT_FALSE(statuses.empty());
     EXPECT_EQ(statuses.back(), waiting) << "a waiting reply is passed on as it is";
@@ -220,7 +220,7 @@ TEST_F(QueueTest, NoTokenTicketOrRequestIdReachesALogLine) {
     log::remove_sink(sink);
     ASSERT_TRUE(joined);
     EXPECT_FALSE(lines.empty());
-    for (const std::string secret : {svc->session->token, std::string("t.ok-1"), queue->request_id})
+    for (const std::string& secret : {svc->session->token, std::string("t.ok-1"), queue->request_id})
         EXPECT_EQ(lines.find(secret), std::string::npos) << lines;
 }
 
@@ -250,7 +250,7 @@ TEST_F(QueueTest, TheDoublesOwnMatchmakerAssignsAKingSearchOrSendsAPublicOneToPl
             EXPECT_TRUE(game::MatchmakingQueue::valid_id((*joined)["match_id"]));
             EXPECT_EQ(joined->value("rules", ""), rules_of("king"));
         }
-        if (fallback) EXPECT_EQ(fallback->value("_pilot", ""), profiles::active());
+        if (fallback) { EXPECT_EQ(fallback->value("_pilot", ""), profiles::active()); }
         queue->close();
     }
 }
@@ -357,8 +357,8 @@ TEST_F(QueueTest, EachQueueReplyGivesItsSentenceOrItsResult) {
             advance(0.5);
             EXPECT_TRUE(sent("cancel").empty()) << "nothing to cancel after a local fallback";
         }
-        if (c.sentence == game::online_requirement::notice()) EXPECT_GT(gate->refusals_seen, refusals);
-        if (!c.sentence.empty()) EXPECT_FALSE(queue->active);
+        if (c.sentence == game::online_requirement::notice()) { EXPECT_GT(gate->refusals_seen, refusals); }
+        if (!c.sentence.empty()) { EXPECT_FALSE(queue->active); }
         queue->close();
     }
 }
