@@ -11,12 +11,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/core/node.hpp"
 #include "engine/core/record.hpp"
 #include "engine/core/result.hpp"
 #include "engine/core/signal.hpp"
 #include "game/match/slot_input.hpp"
+#include "game/session/match_transport.hpp"
 
 namespace velkstra::game {
 
@@ -38,6 +40,15 @@ public:
     Signal<std::string, SlotInput> input_received;
     /// The transport is lost for good: the reason word.
     Signal<std::string> failed;
+
+    // A Coliseum or Fugitif match speaks the mode session's messages through the link's
+    // message channel instead: the seats address the instance as MatchTransport::SERVER, the
+    // instance addresses each seat by its pid. Null from a link that carries King matches only.
+    virtual MatchTransport* mode_transport() { return nullptr; }
+    /// The spacing of snapshots the relay asked for these seats (1/30 s unless it negotiated less).
+    virtual double snapshot_interval(const std::vector<std::string>& /*pids*/) const { return 1.0 / 30.0; }
+    /// A seat's client left the match: its pid.
+    Signal<std::string> peer_left;
 };
 
 }  // namespace velkstra::game

@@ -6,6 +6,7 @@
 #include "game/match/slot_input.hpp"
 #include "game/network/king_replica.hpp"
 #include "game/server/match_link.hpp"
+#include "game/server/mode_host.hpp"
 #include "game/round/race_simulation.hpp"
 #include "game/server/collision_king_builder.hpp"
 
@@ -20,16 +21,15 @@ ServerInstance::ServerInstance(WorkerJob job, std::unique_ptr<MatchLink> link, S
 ServerInstance::~ServerInstance() = default;
 
 void ServerInstance::ready() {
-    if (!job_.king()) {
-        log::info("server: " + job_.mode + " matches are not hosted by this server yet (mode_not_hosted)");
-        fail("mode_not_hosted");
-        return;
-    }
     if (!pending_link_) {
         fail("no_link");
         return;
     }
     link_ = add(std::move(pending_link_));
+    if (!job_.king()) {
+        host_mode();
+        return;
+    }
     const Result<bool> opened = link_->open(job_);
     if (!opened.ok()) {
         log::info("server: the link refused match " + job_.match_id + " (" + opened.reason() + ")");
@@ -43,6 +43,36 @@ void ServerInstance::ready() {
     });
     build_match();
     set_physics_process(true);
+}
+
+// A Coliseum or Fugitif match: its host speaks through the link's message channel and reports
+// the match's end once; that report is the run's.
+void ServerInstance::host_mode() {
+    MatchTransport* channel = link_->mode_transport();
+    if (!channel) {
+        log::info("server: this link carries no " + job_.mode + " match (mode_not_hosted)");
+        fail("mode_not_hosted");
+        return;
+    }
+    const Result<bool> opened = link_->open(job_);
+    if (!opened.ok()) {
+        log::info("server: the link refused match " + job_.match_id + " (" + opened.reason() + ")");
+        fail(opened.reason());
+        return;
+    }
+    host_ = add(std::make_unique<ModeHost>(*channel));
+    host_->snapshot_interval = [this](const std::vector<std::string>& pids) { return link_->snapshot_interval(pids); };
+    host_->global_result.connect(this, [this](const Record& result) {
+        if (result.value("abandoned", false)) end(Record{{"ok", false}, {"reason", "abandoned"}, {"result", result}}, 0);
+        else end(Record{{"ok", true}, {"result", result}}, 0);
+    });
+    link_->peer_left.connect(this, [this](const std::string& pid) { host_->peer_left(pid); });
+    link_->failed.connect(this, [this](const std::string& reason) { host_->on_failed(reason); });
+    const Result<bool> hosted = host_->host_assignment(job_);
+    if (!hosted.ok()) {
+        log::info("server: match " + job_.match_id + " cannot be hosted (" + hosted.reason() + ")");
+        fail(hosted.reason());
+    }
 }
 
 void ServerInstance::build_match() {

@@ -4,8 +4,10 @@
 // view tier's ServerAudio, which session code does not include) is handed in as the function
 // that attaches it under the match and observes each step.
 //
-// Life: at start-up it refuses a job it cannot host (a Coliseum or Fugitif job: their host
-// authority is not built yet, reason "mode_not_hosted"), opens the link (its refusal is the
+// Life: a Coliseum or Fugitif job is handed to a ModeHost (server/mode_host.hpp) over the
+// link's message channel (refused with "mode_not_hosted" by a link without one); its one
+// report of the match's end is the run's report (an abandon: "ok" false, reason "abandoned"),
+// and the tree quits with 0. A King job: it opens the link (its refusal is the
 // report's reason), builds the King match from the job with the collision-only builder (the
 // seats' cars, names and looks, the
 // options' track and rules, the job's seed), gives each human seat a LatestInput fed by the
@@ -41,6 +43,7 @@ struct SlotInput;
 class MatchLink;
 class CollisionKingBuilder;
 class RaceSimulation;
+class ModeHost;
 
 class ServerInstance : public Node {
 public:
@@ -64,6 +67,8 @@ public:
     /// Null for a job that was refused.
     RaceSimulation* match() const { return match_; }
     MatchLink* link() const { return link_; }
+    /// The host of a Coliseum or Fugitif job (null for King).
+    ModeHost* mode_host() const { return host_; }
     /// Empty until the run ended.
     const Record& report() const { return report_; }
 
@@ -75,6 +80,7 @@ private:
     void end(Record report, int code);
     void fail(const std::string& reason) { end(Record{{"ok", false}, {"reason", reason}}, 2); }
     void build_match();
+    void host_mode();
     void receive(const std::string& pid, const SlotInput& input);
     Record result_message() const;
 
@@ -84,6 +90,7 @@ private:
     // The match's builder outlives it: the match is a child node, freed after these members.
     std::unique_ptr<CollisionKingBuilder> builder_;
     RaceSimulation* match_ = nullptr;
+    ModeHost* host_ = nullptr;
     SilentAudio silent_audio_;
     CueObserver cues_;
     // The human seats' inputs, by slot (null for a bot seat); the match owns them.

@@ -91,7 +91,7 @@ TEST(CommandLine, TheServerReadsItsJobFromStandardInputAndRefusesWhatItCannotHos
     const Case cases[] = {
         {R"({"id": "s-2", "mode": "coliseum", "match_id": "m", "worker_token": "t",
              "players": [{"pid": "a", "name": "A", "vehicle": 1}]})",
-         R"("mode":"coliseum","reason":"mode_not_hosted")"},
+         R"("mode":"coliseum","reason":"seat_count")"},
         {R"({"id": "s-3", "match_id": "m", "worker_token": "t", "options": {"participants": 3},
              "players": [{"pid": "a", "name": "A", "vehicle": 1}]})",
          R"({"ok":false,"reason":"job_seat_count"})"},

@@ -198,9 +198,42 @@ TEST(ServerInstance, JobsItCannotHostEndAtOnceWithTheirReason) {
     ASSERT_NE(run.server, nullptr);
     EXPECT_TRUE(run.tree.quit_requested());
     EXPECT_EQ(run.tree.exit_code(), 2);
-    EXPECT_EQ(run.server->report()["reason"], "mode_not_hosted");
+    EXPECT_EQ(run.server->report()["reason"], "seat_count") << "six seats for a Coliseum match of ten";
     EXPECT_EQ(run.server->report()["mode"], "coliseum");
     EXPECT_EQ(run.server->match(), nullptr) << "nothing is built for a job that is not hosted";
+}
+
+// A Coliseum job goes to the mode host over the link's channel; its one report ends the run.
+TEST(ServerInstance, HostsColiseumJobsAndEndsWithTheMatchsOneReport) {
+    struct Case {
+        int humans;
+        bool ok;
+    };
+    for (const Case c : {Case{0, true}, Case{1, false}}) {
+        Record job = king_job(1, 6);
+        job["mode"] = "coliseum";
+        job["options"] = Record{{"count", 6}, {"track", "earth"}, {"seed", 3}};
+        for (std::size_t i = 0; i < job["players"].size(); ++i) job["players"][i]["bot"] = static_cast<int>(i) >= c.humans;
+        ServerRun run(job);
+        ASSERT_NE(run.server, nullptr);
+        ASSERT_NE(run.server->mode_host(), nullptr);
+        EXPECT_EQ(run.server->match(), nullptr) << "no King match";
+        // Bots alone start at once and fight to the end; a person who never comes abandons it.
+        run.step(200 * STEPS_PER_SECOND);
+        ASSERT_TRUE(run.tree.quit_requested());
+        EXPECT_EQ(run.tree.exit_code(), 0);
+        const Record& report = run.server->report();
+        EXPECT_EQ(report["ok"], c.ok) << report.dump();
+        EXPECT_EQ(report["mode"], "coliseum");
+        if (c.ok) {
+            EXPECT_EQ(report["result"]["type"], "result");
+            EXPECT_EQ(report["result"]["facts"].size(), 6u);
+        } else {
+            EXPECT_EQ(report["reason"], "abandoned");
+            EXPECT_EQ(report["result"], Record({{"abandoned", true}}));
+        }
+        EXPECT_TRUE(run.link->closed);
+    }
 }
 
 }  // namespace
