@@ -9,6 +9,7 @@
 
 #include "engine/core/scene_tree.hpp"
 #include "game/coliseum/arena_match.hpp"
+#include "game/online/coliseum_replica.hpp"
 #include "game/online/mode_client.hpp"
 #include "game/online/modes.hpp"
 #include "game/server/mode_host.hpp"
@@ -134,6 +135,49 @@ TEST(ModeSessionPair, AClientPlaysARoundToItsResultAndTheNextRoundOnItsNext) {
     EXPECT_EQ(phone.result_rounds.size(), 2u);
 }
 
+// The phone's arena only mirrors: over the game server's link through the pose buffer, else by
+// smoothing, its cars stay with the host's (a few ticks behind at most).
+TEST(ModeSessionPair, TheReplicasCarsFollowTheHostsWithinTheSmoothing) {
+    for (const bool global : {true, false}) {
+        SCOPED_TRACE(global ? "physics tick" : "no physics tick");
+        Pair pair(job("coliseum", 6, 1, Record{{"count", 6}, {"track", "earth"}, {"seed", 5}}), 1);
+        pair.host->global_link = global;
+        ModeClient& phone = *pair.phones[0];
+        SceneTree phone_tree;
+        auto made = std::make_unique<ArenaMatch>("PhoneArena");
+        made->authoritative = false;
+        made->render_enabled = false;
+        made->test_quiet = true;
+        made->online = true;
+        Record roster = Record::array();
+        for (int seat : phone.mapping) roster.push_back(phone.members[static_cast<std::size_t>(seat)]);
+        made->online_roster = roster;
+        auto* arena = static_cast<ArenaMatch*>(phone_tree.set_current_scene_now(std::move(made)));
+        ASSERT_TRUE(arena->start_match(6, roster[0]["vehicle"].get<int>()));
+        ColiseumReplica replica;
+        replica.mapping = phone.mapping;
+        replica.race_count = phone.race_count;
+        replica.global_link = global;
+        int accepted = 0;
+        phone.on_snapshot = [&](const Record& s) { accepted += replica.accept(*arena, s, phone.clock) ? 1 : 0; };
+        double worst = 0.0;
+        for (int f = 0; f < 12 * 60; ++f) {
+            pair.run(STEP, SlotInput{DriveInput{true, false, 0.2}});
+            replica.draw(*arena, STEP, phone.clock);
+            if (f < 6 * 60) continue;  // past the countdown, the cars on the move
+            for (std::size_t i = 0; i < phone.mapping.size(); ++i) {
+                const VehicleBody& theirs = *pair.host->arena()->cars[static_cast<std::size_t>(phone.mapping[i])];
+                const double gap = (arena->cars[i]->global_position() - theirs.global_position()).length();
+                worst = std::max(worst, gap - theirs.linear_velocity().length() * 0.12);
+            }
+        }
+        EXPECT_GT(accepted, 300);
+        EXPECT_EQ(replica.pose_buffer.frames.empty(), !global);
+        EXPECT_LT(worst, 0.5);
+        EXPECT_EQ(arena->combat.health[0], pair.host->arena()->combat.health[0]);
+    }
+}
+
 TEST(ModeSessionPair, AClosedMatchSendsTheClientBackWithTheServersWords) {
     Pair pair(job("fugitif", 2, 2, Record{{"seed", 4}}), 2);
     pair.run(0.5);
@@ -248,6 +292,36 @@ TEST(ModeClient, ColiseumSnapshotsAreCheckedWhole) {
     late["elapsed"] = 119.0;
     late["overtime"] = true;
     EXPECT_TRUE(ModeClient::valid_coliseum_snapshot(late, 6, 9, mapping, maxima)) << "119 s in overtime";
+}
+
+}  // namespace
+}  // namespace velkstra::game
+
+namespace velkstra::game {
+namespace {
+
+TEST(ColiseumReplica, ImpactsKeepOnlySeatsOfTheMatchTurnedIntoLocalCars) {
+    ColiseumReplica replica;
+    replica.mapping = {4, 0, 1, 2, 3, 5};
+    const Record hit{{"a", 4}, {"b", 0}, {"damage_a", 3.0}, {"damage_b", 8.0}, {"speed", 12.0}};
+    const Record local = replica.remap_impact(hit);
+    EXPECT_EQ(local["a"], 0);
+    EXPECT_EQ(local["b"], 1);
+    EXPECT_EQ(local["speed"], 12.0);
+    Record wall{{"a", 2}, {"b", -1}, {"damage_a", 5.0}, {"damage_b", 0.0}, {"speed", 9.0}, {"environment", true}, {"kind", "boundary_hit"}};
+    EXPECT_EQ(replica.remap_impact(wall)["a"], 3);
+    struct Case {
+        const char* what;
+        Record event;
+    };
+    Record seat9 = hit, env_b2 = wall, negative = hit, text = hit;
+    seat9["b"] = 9;
+    env_b2["b"] = 2;
+    negative["speed"] = -1.0;
+    text["damage_a"] = "3";
+    for (const Case& c : {Case{"seat 9 of six", seat9}, Case{"environment naming a car", env_b2}, Case{"negative speed", negative},
+                          Case{"damage as text", text}, Case{"not a record", Record::array()}})
+        EXPECT_TRUE(replica.remap_impact(c.event).is_null()) << c.what;
 }
 
 }  // namespace
