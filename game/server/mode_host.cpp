@@ -45,6 +45,8 @@ ModeHost::ModeHost(MatchTransport& link) : Node("ModeHost"), link_(link) {
     link_.on_received = [this](const std::string& sender, const Record& message) { receive(sender, message); };
     // After the game's own step, so a tick counts the step just taken.
     set_physics_process_priority(100);
+    set_process(true);
+    set_physics_process(true);
 }
 
 ModeHost::~ModeHost() { link_.on_received = nullptr; }
@@ -323,7 +325,9 @@ void ModeHost::process(double delta) {
                 abort_host(DRIVER_LEFT);
                 return;
             }
-    if (running && final_message.is_null() && connected.empty() && clock - started_at_ > EMPTY_SECONDS &&
+    // A match of bots alone plays on; one whose people are all gone is over.
+    const bool has_people = std::any_of(members.begin(), members.end(), [](const Record& m) { return !records::get_bool(m, "bot"); });
+    if (running && has_people && final_message.is_null() && connected.empty() && clock - started_at_ > EMPTY_SECONDS &&
         std::none_of(gone_at.begin(), gone_at.end(), [this](const auto& g) { return clock - g.second < REJOIN_SECONDS; })) {
         abort_host(MATCH_INTERRUPTED);
         return;
@@ -342,7 +346,9 @@ void ModeHost::process(double delta) {
             if (spacing <= TICK_SECONDS + 1e-9) {
                 broadcast(snapshot(), false);
             } else if (source_snapshot_clock_ >= spacing - 1e-9) {
-                source_snapshot_clock_ = std::fmod(source_snapshot_clock_, spacing);
+                // The remainder modulo the spacing, kept clear of rounding just below a whole spacing.
+                source_snapshot_clock_ -= spacing * std::floor((source_snapshot_clock_ + 1e-9) / spacing);
+                source_snapshot_clock_ = std::max(0.0, source_snapshot_clock_);
                 broadcast(snapshot(), false);
             }
         } else if (final_message.is_object() && heartbeat_clock_ >= RESEND_SECONDS) {
@@ -413,7 +419,8 @@ Record ModeHost::snapshot() {
     if (arena_) return coliseum_snapshot();
     if (!fugitif_) return envelope("snapshot");
     Record s = codec_.snapshot();
-    for (auto& [key, value] : envelope("snapshot").items()) s[key] = value;
+    const Record head = envelope("snapshot");
+    for (auto& [key, value] : head.items()) s[key] = value;
     s["paused"] = false;
     s["seq"] = sequence;
     if (global_link) s["physics_tick"] = simulation_tick;

@@ -12,7 +12,7 @@ namespace velkstra::game {
 namespace {
 
 Record fact(Record changes = Record::object()) {
-    Record f{{"won", false}, {"vehicle", 2},    {"distance", 812.5}, {"damage", 140.0}, {"kills", 1},   {"victims", Record::array({3})},
+    Record f{{"won", false}, {"vehicle", 2},    {"distance", 812.5}, {"damage", 140.0}, {"kills", 1},   {"victims", Record::array({2})},
              {"health_ratio", 0.5}, {"assists", 0}, {"survival", 70.0}, {"health", 60.0}, {"draw", false}, {"rank", 2}};
     for (auto& [k, v] : changes.items()) f[k] = v;
     return f;

@@ -267,7 +267,8 @@ TEST(ModeHost, InputsAreTakenInOrderGoStaleAndAreLimitedPerSender) {
     EXPECT_FALSE(run.host->command_for(0)->drive.gas) << "neutral 0.26 s after the last input";
     EXPECT_TRUE(run.host->command_for(0).has_value()) << "a weekly match keeps a person's car neutral, no bot";
 
-    // 200 inputs in one frame: the 161st and later are dropped.
+    // 200 inputs within one second: the 161st and later are dropped.
+    run.run(1.0);
     for (int i = 1; i <= 200; ++i) input(100 + i, i / 1000.0);
     EXPECT_NEAR(run.host->command_for(0)->drive.steer, 0.160, 1e-9);
     run.run(1.1);
@@ -356,9 +357,11 @@ TEST(ModeHost, MatchesThatCannotRunAreAbandonedOnceWithTheirWords) {
         std::function<void(HostRun&)> play;
         std::string words;
     };
+    // The duel itself stands still (driverless trucks are soon caught): only the host's clocks run.
     auto quiet_guest = [](HostRun& run) {
         run.join("p0");
         run.join("p1");
+        run.host->fugitif()->set_physics_process(false);
         run.run(ModeHost::SILENT_RUNNING + 0.5, [&] { run.say("p0", "ping"); });
         EXPECT_FALSE(run.host->connected.count("p1")) << "dropped after 3 s of silence";
         EXPECT_TRUE(run.reports.empty());
@@ -405,6 +408,7 @@ TEST(ModeHost, AFugitifDriverWhoReturnsWithinTheWindowRacesOn) {
     ASSERT_TRUE(run.assigned.ok());
     run.join("p0");
     run.join("p1");
+    run.host->fugitif()->set_physics_process(false);  // the duel stands still, the host's clocks run
     run.run(ModeHost::SILENT_RUNNING + 0.5, [&] { run.say("p0", "ping"); });
     ASSERT_FALSE(run.host->connected.count("p1"));
     run.run(10.0, [&] { run.say("p0", "ping"); });

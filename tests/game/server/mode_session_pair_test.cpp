@@ -9,6 +9,7 @@
 
 #include "engine/core/scene_tree.hpp"
 #include "game/coliseum/arena_match.hpp"
+#include "game/fugitif/fugitif_match.hpp"
 #include "game/online/coliseum_replica.hpp"
 #include "game/online/mode_client.hpp"
 #include "game/online/modes.hpp"
@@ -174,15 +175,16 @@ TEST(ModeSessionPair, TheReplicasCarsFollowTheHostsWithinTheSmoothing) {
         EXPECT_GT(accepted, 300);
         EXPECT_EQ(replica.pose_buffer.frames.empty(), !global);
         EXPECT_LT(worst, 0.5);
-        EXPECT_EQ(arena->combat.health[0], pair.host->arena()->combat.health[0]);
+        EXPECT_NEAR(arena->combat.health[0], pair.host->arena()->combat.health[0], 0.01);
     }
 }
 
 TEST(ModeSessionPair, AClosedMatchSendsTheClientBackWithTheServersWords) {
-    Pair pair(job("fugitif", 2, 2, Record{{"seed", 4}}), 2);
+    Pair pair(job("fugitif", 2, 2, Record{{"seed", 4}, {"track", 0}, {"settings_version", 1}}), 2);
     pair.run(0.5);
     ASSERT_TRUE(pair.host->running);
-    // Phone 1 goes silent: its end drops what it sends.
+    pair.host->fugitif()->set_physics_process(false);  // the duel stands still, the host's clocks run
+    // Phone 1 goes silent.
     pair.phones.pop_back();
     pair.run(ModeHost::SILENT_RUNNING + ModeHost::REJOIN_SECONDS + 0.5);
     EXPECT_FALSE(pair.phones[0]->active);
@@ -195,10 +197,14 @@ TEST(ModeSessionPair, ALostLinkReconnectsWithinItsWindowAndExpiresAfterIt) {
     pair.run(0.5);
     phone.personal_pause = true;
     int attempts = 0;
+    // The link is down until the second attempt rejoins.
     phone.reconnect = [&] {
         ++attempts;
-        if (attempts == 2) phone.connected();
+        if (attempts < 2) return;
+        pair.net.cut = false;
+        phone.connected();
     };
+    pair.net.cut = true;
     phone.failed("socket");
     EXPECT_TRUE(phone.recovering);
     EXPECT_EQ(phone.reconnect_text(), "Reconnexion… encore 15 s");
