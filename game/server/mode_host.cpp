@@ -21,7 +21,9 @@ namespace {
 // Wire numbers keep what a replica can use; the rest only costs bytes.
 double rounded(double value, double unit) {
     if (!std::isfinite(value)) return 0.0;
-    return std::round(value / unit) * unit;
+    // Dividing by the whole inverse gives the double nearest the decimal (no 378.09000000000003).
+    const double inverse = std::round(1.0 / unit);
+    return std::round(value * inverse) / inverse;
 }
 
 bool whole(const Record& value, double lo, double hi) {
