@@ -42,7 +42,7 @@ class LatestInput;
 struct SlotInput;
 class MatchLink;
 class CollisionKingBuilder;
-class RaceSimulation;
+class KingRound;
 class ModeHost;
 
 class ServerInstance : public Node {
@@ -65,7 +65,7 @@ public:
 
     const WorkerJob& job() const { return job_; }
     /// Null for a job that was refused.
-    RaceSimulation* match() const { return match_; }
+    KingRound* match() const { return match_; }
     MatchLink* link() const { return link_; }
     /// The host of a Coliseum or Fugitif job (null for King).
     ModeHost* mode_host() const { return host_; }
@@ -89,7 +89,7 @@ private:
     MatchLink* link_ = nullptr;
     // The match's builder outlives it: the match is a child node, freed after these members.
     std::unique_ptr<CollisionKingBuilder> builder_;
-    RaceSimulation* match_ = nullptr;
+    KingRound* match_ = nullptr;
     ModeHost* host_ = nullptr;
     SilentAudio silent_audio_;
     CueObserver cues_;
