@@ -497,6 +497,7 @@ void ModeHost::finish_host() {
         log::error("server: the result of round " + std::to_string(round_epoch) + " of match " + session_id + " takes " +
                    std::to_string(bytes) + " bytes, more than a frame carries (" + std::to_string(MAX_RESULT_BYTES) + ")");
         on_failed("result_too_large");
+        active = false;  // nothing more goes out for this match
         return;
     }
     final_message = result;
@@ -564,7 +565,6 @@ void ModeHost::abort_host(const std::string& reason) {
 
 void ModeHost::on_failed(const std::string& reason) {
     log::info("server: the link of match " + session_id + " failed (" + reason + ")");
-    if (final_message.is_null() || !final_message.is_object()) final_message = Record{{"abandoned", true}};
     report(Record{{"abandoned", true}});
 }
 
