@@ -11,6 +11,8 @@
 #include "game/coliseum/arena_match.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/online/coliseum_replica.hpp"
+#include "game/online/fugitif_replica.hpp"
+#include "game/room/protocol.hpp"
 #include "game/online/mode_client.hpp"
 #include "game/online/modes.hpp"
 #include "game/server/mode_host.hpp"
@@ -177,6 +179,45 @@ TEST(ModeSessionPair, TheReplicasCarsFollowTheHostsWithinTheSmoothing) {
         EXPECT_LT(worst, 0.5);
         EXPECT_NEAR(arena->combat.health[0], pair.host->arena()->combat.health[0], 0.01);
     }
+}
+
+TEST(ModeSessionPair, TheFugitifReplicaFollowsTheHostsTrucksAndKeepsItsOwnPause) {
+    Pair pair(job("fugitif", 2, 2, Record{{"seed", 4}, {"track", 0}, {"bots", 4}, {"settings_version", 1}}), 2);
+    ModeClient& phone = *pair.phones[0];
+    SceneTree phone_tree;
+    auto made = std::make_unique<FugitifMatch>("PhoneFugitif");
+    made->duel = true;
+    made->network = true;
+    made->authority = false;
+    made->render_enabled = false;
+    made->seed_value = phone.options["seed"].get<std::int64_t>();
+    made->session_id = phone.session_id;
+    made->local_slot = phone.slot;
+    made->waiting = true;
+    made->online_settings = true;
+    made->track_id = 0;
+    made->bot_count = 4;
+    made->public_cards = Record::array({phone.members[0], phone.members[1]});
+    made->clean_card = [](const Record& card) { return protocol::clean_profile(card); };
+    auto* match = static_cast<FugitifMatch*>(phone_tree.set_current_scene_now(std::move(made)));
+    FugitifReplica replica(match);
+    int accepted = 0;
+    phone.on_snapshot = [&](const Record& s) { accepted += replica.accept(s, phone.personal_pause, phone.clock) ? 1 : 0; };
+    double worst = 0.0;
+    for (int f = 0; f < 10 * 60 && pair.host->final_message.is_null(); ++f) {
+        pair.run(STEP, SlotInput{DriveInput{true, false, 0.0}});
+        replica.draw(STEP, phone.clock);
+        if (f < 6 * 60) continue;
+        const std::vector<RigidBody3D*> ours = match->all_bodies(), theirs = pair.host->fugitif()->all_bodies();
+        ASSERT_EQ(ours.size(), theirs.size());
+        for (std::size_t i = 0; i < ours.size(); ++i)
+            worst = std::max(worst, (ours[i]->global_position() - theirs[i]->global_position()).length() -
+                                        theirs[i]->linear_velocity().length() * 0.12);
+    }
+    EXPECT_GT(accepted, 250);
+    EXPECT_FALSE(replica.pose_buffer.frames.empty());
+    EXPECT_LT(worst, 0.5);
+    EXPECT_FALSE(match->paused) << "the server's snapshots never pause the phone";
 }
 
 TEST(ModeSessionPair, AClosedMatchSendsTheClientBackWithTheServersWords) {
