@@ -429,8 +429,27 @@ TEST(ModeHost, FugitifDefencesAreCheckedAndTheResultCarriesTheDuel) {
     ASSERT_TRUE(run.assigned.ok());
     run.join("p0");
     run.join("p1");
-    run.run(0.1);
+    auto pings = [&] {
+        run.say("p0", "ping");
+        run.say("p1", "ping");
+    };
+    run.run(5.5, pings);  // past the duel's countdown: defences may be queued
     ASSERT_TRUE(run.host->running);
+    struct Case {
+        Record seq;
+        const char* action;
+        bool queued;
+    };
+    const Case cases[] = {{1, "brake", true},           {1, "boost", false} /* repeated seq */,
+                          {2147483648.0, "boost", false}, {2, "jump", false},
+                          {2.5, "boost", false},          {2, "boost", true}};
+    auto& queue = run.host->fugitif()->input_queues[1];
+    for (const Case& c : cases) {
+        queue.reset();
+        run.say("p1", "defense", {{"seq", c.seq}, {"action", c.action}});
+        EXPECT_EQ(queue.has_value(), c.queued) << c.seq.dump() << " " << c.action;
+        if (c.queued) EXPECT_EQ(*queue, c.action);
+    }
     run.end_round();
     ASSERT_EQ(run.reports.size(), 1u);
     const Record& r = run.reports[0];
