@@ -184,7 +184,8 @@ void GarageMenu::build() {
     modes_page->setup(*this);
     auto online = std::make_unique<OnlinePage>();
     online_page = online.get();
-    scroll_page("OnlineModesScroll", std::move(online), false);
+    // As the solo page: a phone's height does not hold the modes, their settings and the action.
+    scroll_page("OnlineModesScroll", std::move(online), true);
     register_page("online", online_page);
     online_page->setup(*this);
     local_page = new_page("local-create", std::make_unique<LocalRoomPage>());

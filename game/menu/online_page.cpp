@@ -13,6 +13,7 @@
 #include "engine/ui/line_edit.hpp"
 #include "engine/ui/touch_scroll.hpp"
 #include "engine/ui/translation.hpp"
+#include "engine/ui/ui_root.hpp"
 #include "game/account/access_gate.hpp"
 #include "game/account/account_service.hpp"
 #include "game/account/pilot_cloud_sync.hpp"
@@ -183,7 +184,10 @@ Record OnlinePage::match_options() const {
         r["rounds"] = rounds;
         r["difficulty"] = coliseum_difficulty;
     } else if (mode == modes::FUGITIF) {
-        for (const auto& [key, value] : solo_choices.to_record().items()) r[key] = value;
+        r["rounds"] = solo_choices.rounds;
+        r["bots"] = solo_choices.bots;
+        r["difficulty"] = solo_choices.difficulty;
+        r["track"] = solo_choices.track;
     }
     return match_options::clean(mode, r);
 }
@@ -409,6 +413,14 @@ void OnlinePage::refresh() {
     layout_settings();
 }
 
+void OnlinePage::layout_settings() {
+    ModesPage::layout_settings();
+    if (!solo_setup || !right) return;
+    // The four Fugitif tiles take two lines where the column is narrow (a phone).
+    const float width = right->size().x;
+    solo_setup->columns = width > 0.0f && width < 760.0f ? 2 : 4;
+}
+
 // ---- actions ----
 
 void OnlinePage::play() {
@@ -472,6 +484,12 @@ void OnlinePage::open_truck_garage() {
     if (truck_garage->page_layer) truck_garage->page_layer->layer = TRUCK_LAYER;
     if (truck_garage->profile_picker) truck_garage->profile_picker->hide();
     if (truck_garage->variant_row) truck_garage->variant_row->hide();
+    // A phone's width holds the looks column beside the lines when these wrap and the margins
+    // are narrower.
+    if (const UiRoot* ui = ui_root(); ui && ui->viewport_size().x < 900.0f && truck_garage->page)
+        if (auto* margin = truck_garage->page->find_child_as<MarginContainer>("TruckGarageMargin", false)) margin->set_margin_all(12);
+    for (Label* line : {truck_garage->course_label, truck_garage->settings_label, truck_garage->status})
+        if (line) line->set_autowrap(true);
     if (truck_garage->status)
         truck_garage->status->set_text(en ? "Same truck for both drivers · customisation does not change performance."
                                           : "Même camion pour les deux pilotes · les personnalisations ne changent pas les performances.");

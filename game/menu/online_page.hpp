@@ -85,6 +85,9 @@ public:
     Button* safety_button = nullptr;
     HBoxContainer* group_bar = nullptr;
 
+protected:
+    void layout_settings() override;
+
 private:
     void load_options();
     void select_saved_vehicle(const std::string& mode);

@@ -291,6 +291,9 @@ void OnlineWaitingPanel::back() {
     session->leave();
     show_panel(false);
     if (garage) {
+        // The search saved the online choices; reopening with the scene's profile must not save
+        // its solo settings over them, and the page reads them back when it shows.
+        if (garage->online_page) garage->online_page->profile_id.clear();
         garage->open(active_profile ? active_profile() : garage->profile(), false);
         garage->navigate(is_weekly ? "weekly" : "online");
     }

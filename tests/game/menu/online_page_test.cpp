@@ -18,6 +18,7 @@
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/online_page.hpp"
 #include "game/menu/online_waiting_panel.hpp"
+#include "game/menu/preparation_views.hpp"
 #include "game/menu/waiting_room.hpp"
 #include "game/online/matchmaking_queue.hpp"
 #include "game/online/modes.hpp"
@@ -92,8 +93,15 @@ protected:
         run_frames(3);
         ui->frame();
     }
-    std::string note() const { return ui->text_of("ModeNote"); }
-    bool action_disabled() const { return ui->is_disabled("ModeAction"); }
+    // The online page's own controls (the solo page holds controls of the same names).
+    std::string note() const { return page->note->text(); }
+    bool action_disabled() const { return page->action->disabled(); }
+    bool shown(const Control* c) const { return c && c->is_visible_in_tree(); }
+    void press_action() {
+        ui->layout();
+        ui->tap_at(page->action->global_rect().center());
+        ui->frame();
+    }
 
     LocalGameServer server;
     std::string pilot;
@@ -181,7 +189,7 @@ TEST_F(OnlinePageTest, CapabilitiesLeadToTheNoteAndTheGateOfTheirCase) {
         ui->frame();
         EXPECT_EQ(note(), c.note);
         EXPECT_EQ(action_disabled(), c.disabled);
-        EXPECT_EQ(ui->is_visible("RetryOnlineConnection"), c.retry);
+        EXPECT_EQ(shown(page->retry_button), c.retry);
     }
 }
 
@@ -191,25 +199,24 @@ TEST_F(OnlinePageTest, PublicMatchesHideTheSettingsAndCloseFugitif) {
     show(&capabilities);
     page->choose("ramp");
     ui->frame();
-    EXPECT_EQ(ui->text_of("ModeDescription"), "2 manches de 1 min 30 · Circuit aléatoire · Difficulté différente selon les bots");
-    EXPECT_FALSE(ui->is_visible("KingSetup"));
-    EXPECT_FALSE(ui->is_visible("ModeSettingsButton"));
-    EXPECT_TRUE(ui->is_visible("ModeVehicle")) << "the vehicle line stays";
-    EXPECT_EQ(ui->text_of("Mode_fugitive"), "FUGITIF\nBIENTÔT DISPONIBLE");
-    EXPECT_TRUE(ui->is_disabled("Mode_fugitive"));
+    EXPECT_EQ(page->description->text(), "2 manches de 1 min 30 · Circuit aléatoire · Difficulté différente selon les bots");
+    EXPECT_FALSE(shown(page->king_setup));
+    EXPECT_FALSE(shown(page->king_settings_button));
+    EXPECT_TRUE(shown(page->vehicle)) << "the vehicle line stays";
+    EXPECT_EQ(page->buttons["fugitive"]->text(), "FUGITIF\nBIENTÔT DISPONIBLE");
+    EXPECT_TRUE(page->buttons["fugitive"]->disabled());
     EXPECT_EQ(page->buttons["fugitive"]->tooltip_text, "Bientôt disponible");
     page->choose("coliseum");
     ui->frame();
-    EXPECT_FALSE(ui->is_visible("CountRow"));
-    EXPECT_FALSE(ui->is_visible("ColiseumRounds"));
+    EXPECT_FALSE(shown(page->count_row));
+    EXPECT_FALSE(shown(page->rounds_picker));
     // The search asks the scene for the mode; the public format saves the mode and vehicle only.
-    ui->tap("ModeAction");
-    ui->frame();
+    press_action();
     ASSERT_EQ(requests, (std::vector<std::string>{"online:coliseum"}));
     EXPECT_EQ(records::get_text(online_choices::read(pilot), "mode"), "coliseum");
     translation::set_locale("en");
     page->refresh();
-    EXPECT_EQ(ui->text_of("Mode_fugitive"), "FUGITIVE\nCOMING SOON");
+    EXPECT_EQ(page->buttons["fugitive"]->text(), "FUGITIVE\nCOMING SOON");
 }
 
 TEST_F(OnlinePageTest, AFailedProbeOffersARetry) {
@@ -218,13 +225,14 @@ TEST_F(OnlinePageTest, AFailedProbeOffersARetry) {
     garage->navigate("online");
     EXPECT_EQ(note(), "Connexion au service de jeu…") << "before any reply";
     EXPECT_TRUE(action_disabled());
-    EXPECT_TRUE(ui->is_disabled("RetryOnlineConnection"));
+    EXPECT_TRUE(page->retry_button->disabled());
     ASSERT_TRUE(run_until([&] { return !page->checking; }));
     ui->frame();
     EXPECT_EQ(note(), OnlinePage::SERVICE_DOWN);
     EXPECT_TRUE(action_disabled());
     EXPECT_TRUE(page->capabilities.empty());
-    ui->tap("RetryOnlineConnection");
+    ui->layout();
+    ui->tap_at(page->retry_button->global_rect().center());
     ASSERT_TRUE(run_until([&] { return !page->checking; }));
     ui->frame();
     EXPECT_EQ(records::get_text(page->capabilities, "build"), modes::BUILD) << "the double's own answer";
@@ -235,8 +243,9 @@ TEST_F(OnlinePageTest, AnUnreadablePilotFileIsNeverReplacedByTheOnlineChoices) {
     const Record capabilities = full_capabilities();
     show(&capabilities);
     page->choose("coliseum");
-    const std::string path = profiles::profile_path(pilot);
-    for (const std::string& file : {path, path + ".bak"}) std::ofstream(file) << "[driver\nthis is not a settings file";
+    const auto path = files::user_path(profiles::profile_path(pilot));
+    std::ofstream(path) << "[driver\nname=\"Lé";
+    std::ofstream(path.string() + ".bak") << "{{{";
     std::ifstream before(path);
     const std::string kept{std::istreambuf_iterator<char>(before), std::istreambuf_iterator<char>()};
     EXPECT_NE(page->remember(), Status::Ok);
@@ -245,7 +254,7 @@ TEST_F(OnlinePageTest, AnUnreadablePilotFileIsNeverReplacedByTheOnlineChoices) {
     EXPECT_TRUE(action_disabled());
     page->choose("ramp");
     EXPECT_EQ(page->current, "coliseum") << "the mode switch waits for a save";
-    ui->tap("ModeAction");
+    press_action();
     EXPECT_TRUE(requests.empty());
     std::ifstream after(path);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), std::istreambuf_iterator<char>()), kept);
@@ -258,8 +267,7 @@ TEST_F(OnlinePageTest, TheTruckGarageShowsTheOnlineOptions) {
     page->set_solo_choices(Record{{"track", 2}, {"bots", 6}, {"difficulty", 2}, {"rounds", 3}});
     ui->frame();
     EXPECT_EQ(note(), "Recherche selon les réglages et les places disponibles.") << "Fugitif ignores the vehicle";
-    ui->tap("ModeAction");
-    ui->frame();
+    press_action();
     ASSERT_NE(page->truck_garage, nullptr);
     EXPECT_EQ(ui->text_of("TruckGarageCourse"), "LE CANYON · DUEL");
     EXPECT_EQ(ui->text_of("TruckGarageSettings"), "2 camions humains · 6 poursuivants IA · Expert · 3 × 2 min");

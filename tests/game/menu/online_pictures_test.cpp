@@ -12,6 +12,7 @@
 #include "engine/ui/base_button.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/canvas_layer.hpp"
+#include "engine/ui/color_rect.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/scroll_container.hpp"
 #include "engine/ui/translation.hpp"
@@ -76,23 +77,33 @@ struct Shown {
     const Control* control;
     Rect2 rect;
     Rect2 clip;  // the scroll view it is seen through, or the screen
+    bool across = false, down = false;  // that view scrolls across, down
+    int layer = 0;
 };
 
 // Visible labels with text and buttons, under visible layers, with the area they can be seen in.
-void collect(const Node& node, Rect2 clip, std::vector<Shown>& out) {
+void collect(const Node& node, const Shown& view, Vector2 screen, std::vector<Shown>& out) {
     for (const auto& child : node.children()) {
-        if (const auto* layer = dynamic_cast<const CanvasLayer*>(child.get()); layer && !layer->visible) continue;
+        const auto* layer = dynamic_cast<const CanvasLayer*>(child.get());
+        if (layer && !layer->visible) continue;
         const auto* control = dynamic_cast<const Control*>(child.get());
         if (control && !control->is_visible()) continue;
-        Rect2 inner = clip;
+        Shown inner = view;
+        // A layer draws over the whole screen, whatever control it hangs under.
+        if (layer) inner = Shown{nullptr, {}, Rect2({0, 0}, screen), false, false, layer->layer};
         if (control) {
             const Rect2 rect = control->global_rect();
             const auto* label = dynamic_cast<const Label*>(control);
             if ((label && !label->text().empty()) || dynamic_cast<const BaseButton*>(control))
-                out.push_back({control, rect, clip});
-            if (dynamic_cast<const ScrollContainer*>(control)) inner = rect;
+                out.push_back({control, rect, view.clip, view.across, view.down, view.layer});
+            if (const auto* scroll = dynamic_cast<const ScrollContainer*>(control)) {
+                // A view that does not scroll cuts what overflows it.
+                inner.clip = rect.intersection(view.clip);
+                inner.across = view.across || scroll->horizontal_scroll_mode != ScrollContainer::ScrollMode::Disabled;
+                inner.down = view.down || scroll->vertical_scroll_mode != ScrollContainer::ScrollMode::Disabled;
+            }
         }
-        collect(*child, inner, out);
+        collect(*child, inner, screen, out);
     }
 }
 
@@ -102,17 +113,45 @@ bool ancestor(const Node* a, const Node* b) {
     return false;
 }
 
+// The highest layer that an opaque page covers whole: what lies under it is not seen.
+int covering_layer(const Node& node, Vector2 screen, int layer = 0) {
+    int found = 0;
+    for (const auto& child : node.children()) {
+        const auto* l = dynamic_cast<const CanvasLayer*>(child.get());
+        if (l && !l->visible) continue;
+        const auto* control = dynamic_cast<const Control*>(child.get());
+        if (control && !control->is_visible()) continue;
+        const int here = l ? l->layer : layer;
+        if (const auto* rect = dynamic_cast<const ColorRect*>(child.get());
+            rect && rect->color.a >= 1.0f && inside(Rect2({0, 0}, screen), rect->global_rect()))
+            found = std::max(found, here);
+        found = std::max(found, covering_layer(*child, screen, here));
+    }
+    return found;
+}
+
 // What is wrong with the screen's layout, one line each; empty when nothing.
 std::string layout_faults(const SceneTree& tree, Vector2 screen) {
-    std::vector<Shown> shown;
-    collect(*tree.root(), Rect2({0, 0}, screen), shown);
+    std::vector<Shown> all, shown;
+    collect(*tree.root(), Shown{nullptr, {}, Rect2({0, 0}, screen)}, screen, all);
+    const int floor = covering_layer(*tree.root(), screen);
+    for (const Shown& s : all)
+        if (s.layer >= floor) shown.push_back(s);
     std::ostringstream faults;
     for (const Shown& s : shown) {
         const auto* label = dynamic_cast<const Label*>(s.control);
-        // Seen through a scroll, a control may lie beyond the view: it scrolls into it.
-        const bool scrolled = s.clip.size != screen;
-        if (!scrolled && !inside(s.rect, s.clip))
-            faults << "outside the screen: " << s.control->name() << " '" << (label ? label->text() : "") << "'\n";
+        // Seen through a scroll, a control may lie beyond the view along the way it scrolls.
+        Rect2 area = s.clip;
+        if (s.across) {
+            area.position.x = s.rect.position.x;
+            area.size.x = s.rect.size.x;
+        }
+        if (s.down) {
+            area.position.y = s.rect.position.y;
+            area.size.y = s.rect.size.y;
+        }
+        if (!inside(s.rect, area))
+            faults << "cut or off screen: " << s.control->name() << " '" << (label ? label->text() : "") << "'\n";
         if (label && !label->clip_text) {
             const Vector2 needed = label->text_size(label->autowrap ? s.rect.size.x : 0.0f);
             if ((!label->autowrap && needed.x > s.rect.size.x + 2) || needed.y > s.rect.size.y + 2)
@@ -123,10 +162,8 @@ std::string layout_faults(const SceneTree& tree, Vector2 screen) {
         for (std::size_t j = i + 1; j < shown.size(); ++j) {
             const Shown &a = shown[i], &b = shown[j];
             if (ancestor(a.control, b.control) || ancestor(b.control, a.control)) continue;
-            Rect2 ra = a.rect, rb = b.rect;
-            if (!overlap(ra, rb)) continue;
-            // Two controls of one scroll view overlap only where it shows them.
-            if (a.clip != Rect2({0, 0}, screen) && !overlap(ra, a.clip)) continue;
+            // Controls seen through a scroll view overlap only where it shows them.
+            if (!overlap(a.rect.intersection(a.clip), b.rect.intersection(b.clip))) continue;
             faults << "overlap: " << a.control->name() << " / " << b.control->name() << "\n";
         }
     return faults.str();
@@ -148,9 +185,10 @@ void shoot(int w, int h, bool english) {
     garage->open(Record{{"name", "Camille"}, {"number", 7}}, false);
     OnlinePage* page = garage->online_page;
     StillSession session;
-    auto* panel = s.root->add(std::make_unique<OnlineWaitingPanel>());
-    panel->session = &session;
-    panel->garage = garage;
+    auto made = std::make_unique<OnlineWaitingPanel>();
+    made->session = &session;
+    made->garage = garage;
+    auto* panel = s.root->add(std::move(made));
     // The page as a probe answered it; the real probe of this offline run is dropped.
     const auto answered = [&](bool public_matches) {
         garage->navigate("online");

@@ -87,7 +87,7 @@ TEST_F(TipRotationTest, TheShippedCatalogueServesEveryContextInBothLanguages) {
 
 TEST_F(TipRotationTest, ContextsKeepOnlyTheTipsOfTheirModeTrackAndVehicle) {
     use({tip("all", {"king", "coliseum", "fugitif"}), tip("dune", {"coliseum"}, {"dune"}), tip("earth", {"coliseum"}, {"earth"}),
-         tip("docks", {"king", "fugitif"}, {0}), tip("moon", {"king", "fugitif"}, {3.0}), tip("puce", {"king"}, {}, {0}),
+         tip("docks", {"king", "fugitif"}, {0}), tip("moon", {"king", "fugitif"}, {3.0}), tip("puce", {"king"}, Record::array(), {0}),
          tip("off", {"king"}) });
     struct Case {
         const char* mode;
