@@ -350,8 +350,6 @@ void OnlinePage::refresh() {
     bool disabled = g.can_resume || checking || !failure.empty() || !available || !public_available || !vehicle_supported;
     retry_button->set_visible(checking || !failure.empty() || !available || !public_available || !arena_available);
     retry_button->set_disabled(checking);
-    retry_button->auto_translate = false;
-    retry_button->set_text(tr("RÉESSAYER", "RETRY"));
 
     // Community rules and a pending account deletion.
     const Record safety = records::get_record(capabilities, "safety");
