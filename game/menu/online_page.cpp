@@ -20,7 +20,7 @@
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/catalog/vehicle_trials.hpp"
 #include "game/coliseum/coliseum_config.hpp"
-#include "game/fugitif/pilot_session.hpp"
+#include "game/progression/pilot_session.hpp"
 #include "game/fugitif/solo_options.hpp"
 #include "game/fugitif_view/truck_garage.hpp"
 #include "game/menu/compact_choice.hpp"
