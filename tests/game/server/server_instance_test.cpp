@@ -369,7 +369,7 @@ TEST(ServerInstance, PauseChangesNothingAndFloodsAreCut) {
 
 TEST(ServerInstance, FailedLinksAndBadJobsReportAbandonedOnceAndBuildNothing) {
     {
-        ServerRun run(Record());
+        ServerRun run{Record()};
         run.device.clear();
         run.assign(king_job());
         ASSERT_EQ(run.reports.size(), 1u) << "no worker identity: the link cannot open";
