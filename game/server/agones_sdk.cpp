@@ -50,9 +50,11 @@ void AgonesSdk::process(double delta) {
         });
     }
     health_clock_ += delta;
-    if (health_clock_ >= HEALTH_SECONDS && !shutdown_done_) {
+    // One Health at a time: an SDK server that does not answer gets no queue of them.
+    if (health_clock_ >= HEALTH_SECONDS && !shutdown_done_ && !health_pending_) {
         health_clock_ = 0.0;
-        post("/health", "{}", [](bool, const std::string&) {});
+        health_pending_ = true;
+        post("/health", "{}", [this](bool, const std::string&) { health_pending_ = false; });
     }
     watch_clock_ += delta;
     if (ready_done_ && !job_taken_ && !watching_ && watch_clock_ >= WATCH_SECONDS) {

@@ -65,7 +65,7 @@ private:
     double health_clock_ = 0.0;
     double watch_clock_ = 0.0;
     bool ready_sent_ = false, ready_done_ = false;
-    bool watching_ = false, job_taken_ = false;
+    bool watching_ = false, job_taken_ = false, health_pending_ = false;
     std::string report_text_;
     bool report_sending_ = false, report_done_ = false;
     bool shutdown_sending_ = false, shutdown_done_ = false;

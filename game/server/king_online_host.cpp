@@ -123,7 +123,7 @@ void KingOnlineHost::on_joined() {
 }
 
 void KingOnlineHost::on_failed(const std::string& reason) {
-    if (phase_ == "closed" && link_ == nullptr && reported_) return;
+    if (phase_ == "closed") return;
     log::info("server: the match link failed (" + reason + ")");
     const bool complete = scene_ && scene_->match_info.phase == MatchPhase::Finished && scene_->match_info.is_complete();
     if (link_ && phase_ != "abandoned") broadcast(Record{{"type", "closed"}, {"reason", reason}});
@@ -432,7 +432,7 @@ void KingOnlineHost::physics_process(double) {
         result_retry_clock_ = 0.0;
         last_result_ = result_message();
         broadcast(last_result_);
-        if (scene_->match_info.is_complete()) report(result_message());
+        if (scene_->match_info.is_complete()) report(last_result_);
     }
 }
 

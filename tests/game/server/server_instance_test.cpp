@@ -20,6 +20,7 @@
 #include "game/audio/server_audio.hpp"
 #include "game/catalog/vehicle_metas.hpp"
 #include "game/online/modes.hpp"
+#include "game/network/room_session.hpp"
 #include "game/round/race_simulation.hpp"
 #include "game/server/king_online_host.hpp"
 #include "game/server/relay_standin_link.hpp"
@@ -99,9 +100,11 @@ struct ServerRun {
                 out.push_back(sent.message);
         return out;
     }
-    // A player's frames while racing: loaded for the current epoch once, then gas.
+    // A player's frames, as a phone sends them: pings in the lobby, loaded for the current epoch,
+    // then inputs, and `next` after a round.
     void play(const std::string& pid, bool gas = true) {
         KingOnlineHost* h = host();
+        if (h->phase() == "lobby") say(pid, Record{{"type", "ping"}, {"stamp", h->now()}});
         if (h->phase() == "loading") say(pid, Record{{"type", "loaded"}, {"epoch", h->epoch()}});
         if (h->phase() == "racing")
             say(pid, Record{{"type", "input"}, {"epoch", h->epoch()}, {"seq", ++seq}, {"gas", gas}, {"brake", !gas}, {"steer", 0.0}});
@@ -284,8 +287,8 @@ TEST(ServerInstance, BetweenRoundsTheNextBeginsWhenEveryoneAsksOrAfterEightSecon
     bool asks = true;
     const auto player = [&] {
         KingOnlineHost* h = run.host();
-        if (h->phase() == "result" && !asks) return;
-        run.play("pid-0");
+        if (h->phase() == "result" && !asks) run.say("pid-0", Record{{"type", "ping"}, {"stamp", 0.0}});
+        else run.play("pid-0");
     };
     ASSERT_GT(run.step_until(100.0, [&] { return run.host()->phase() == "result"; }, player), 0.0);
     const double first = run.host()->now();
@@ -355,16 +358,20 @@ TEST(ServerInstance, ReconnectionWithinTheWindowResumesTheSeatAndLaterIsRefused)
 }
 
 TEST(ServerInstance, PauseChangesNothingAndFloodsAreCut) {
-    ServerRun run(king_job(1, 2));
+    ServerRun run(king_job(1, 4));
     run.hello("pid-0");
-    run.step(7.0, [&] { run.play("pid-0"); });
+    run.step(16.0, [&] { run.play("pid-0"); });
     ASSERT_EQ(run.host()->phase(), "racing");
     run.say("pid-0", Record{{"type", "pause"}});
     EXPECT_FALSE(run.host()->scene()->menu_is_open);
-    // 400 pings in one frame: only the first 160 of that second are answered.
-    const std::size_t pongs = run.to("pid-0", "pong").size();
-    for (int i = 0; i < 400; ++i) run.say("pid-0", Record{{"type", "ping"}, {"stamp", double(i)}});
-    EXPECT_EQ(run.to("pid-0", "pong").size() - pongs, std::size_t(160) - 1) << "the loaded/input frames of that second count too";
+    // A late joiner floods: its hello and 400 pings in one frame, of which only the first 160
+    // messages of that second are heard.
+    run.hello("pid-3");
+    for (int i = 0; i < 400; ++i) run.say("pid-3", Record{{"type", "ping"}, {"stamp", double(i)}});
+    EXPECT_EQ(run.to("pid-3", "pong").size(), std::size_t(RoomSession::RATE_LIMIT) - 1) << "the hello counts too";
+    run.step(1.1, [&] { run.play("pid-0"); });
+    run.say("pid-3", Record{{"type", "ping"}, {"stamp", 1.0}});
+    EXPECT_EQ(run.to("pid-3", "pong").size(), std::size_t(RoomSession::RATE_LIMIT)) << "a new second, a new allowance";
 }
 
 TEST(ServerInstance, FailedLinksAndBadJobsReportAbandonedOnceAndBuildNothing) {
