@@ -76,9 +76,13 @@ void on_stop_signal(int signal) { stop_signal = signal; }
 // The program's loop until the tree quits: headless runs step the fixed rate, at its real pace
 // unless the run wants its result as fast as possible; a window runs at the frame's pace. A stop
 // signal ends it through `stop` (the scene's own quit); `after_frame` runs once a frame has been
-// drawn and answers false to end the loop.
+// drawn and answers false to end the loop. While `idle` holds (a server waiting for its job:
+// nothing simulated, only slow timers) a headless run wakes IDLE_FRAMES times a second instead,
+// each frame carrying the real time since the last.
+constexpr double IDLE_FRAMES = 10.0;
+
 void run_loop(SceneTree& tree, const game::RunProfile& run, const std::function<void()>& stop,
-              const std::function<bool()>& after_frame) {
+              const std::function<bool()>& after_frame, const std::function<bool()>& idle = {}) {
     std::uint64_t last = clock::monotonic_usec();
     while (!tree.quit_requested()) {
         if (stop_signal != 0) {
@@ -87,7 +91,12 @@ void run_loop(SceneTree& tree, const game::RunProfile& run, const std::function<
             break;
         }
         const std::uint64_t now = clock::monotonic_usec();
-        if (run.headless()) {
+        if (run.headless() && idle && idle()) {
+            tree.iteration(std::min(0.25, static_cast<double>(now - last) / 1e6));
+            const std::uint64_t spent = clock::monotonic_usec() - now;
+            const auto frame = static_cast<std::uint64_t>(1e6 / IDLE_FRAMES);
+            if (spent < frame) std::this_thread::sleep_for(std::chrono::microseconds(frame - spent));
+        } else if (run.headless()) {
             tree.iteration(SceneTree::PHYSICS_DELTA);
             if (!run.unpaced()) {
                 const std::uint64_t tick = static_cast<std::uint64_t>(SceneTree::PHYSICS_DELTA * 1e6);
@@ -154,7 +163,7 @@ int run_server(const game::RunProfile& run, UiScript ui_script) {
         script_runner = static_cast<UiScriptRunner*>(tree.add_global(std::make_unique<UiScriptRunner>(std::move(ui_script))));
         script_runner->quit = [server] { server->stop(); };
     }
-    run_loop(tree, run, [server] { server->stop(); }, {});
+    run_loop(tree, run, [server] { server->stop(); }, {}, [server] { return !server->assigned(); });
     bool hooks_ok = !script_runner || script_runner->succeeded();
     if (!run.ui_dump_path.empty() && !ui_dump::write(tree, run.ui_dump_path)) {
         std::fprintf(stderr, "velkstra: the ui dump could not be written to %s\n", run.ui_dump_path.c_str());

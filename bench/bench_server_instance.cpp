@@ -6,7 +6,8 @@
 //  - BM_InstanceProgram: the built program under a stand-in of the orchestrator's SDK server:
 //    the time from its start to Ready (`ready_ms`), the share of a core it takes while it waits
 //    for its job (`idle_percent`), and its peak resident memory once its match's world is built
-//    (`peak_rss_mb`).
+//    (`peak_rss_mb`). While it waits for its job the instance wakes 10 times a second; most of its
+//    idle cost is the waking and the SDK's requests, not the frame (BM_IdleFrame).
 #include <benchmark/benchmark.h>
 
 #include <httplib.h>
@@ -80,6 +81,7 @@ public:
 
 void BM_KingMatchHosted(benchmark::State& state) {
     double cpu = 0.0, simulated = 0.0, bytes = 0.0;
+    int complete = 0;
     for (auto _ : state) {
         SceneTree tree;
         EncodingLink* link = nullptr;
@@ -99,15 +101,19 @@ void BM_KingMatchHosted(benchmark::State& state) {
         std::int64_t seq = 0;
         int frames = 0;
         while (!reported && frames < 60 * 600) {
+            // As phones do: loaded, inputs every frame while racing, `next` after a round.
             for (const char* pid : {"pid-0", "pid-3"}) {
                 if (host->phase() == "loading") link->deliver(pid, Record{{"type", "loaded"}, {"epoch", host->epoch()}});
                 else if (host->phase() == "racing")
                     link->deliver(pid, Record{{"type", "input"}, {"epoch", host->epoch()}, {"seq", ++seq}, {"gas", true}, {"brake", false}, {"steer", 0.1}});
+                else if (host->phase() == "result" && frames % 30 == 0)
+                    link->deliver(pid, Record{{"type", "next"}, {"epoch", host->epoch()}});
             }
             tree.iteration(SceneTree::PHYSICS_DELTA);
             ++frames;
         }
         cpu += cpu_seconds() - start;
+        complete += host->phase() == "result" && server->report().value("type", "") == "result" ? 1 : 0;
         simulated += frames * SceneTree::PHYSICS_DELTA;
         bytes += static_cast<double>(link->bytes);
     }
@@ -115,8 +121,17 @@ void BM_KingMatchHosted(benchmark::State& state) {
     state.counters["matches_per_core"] = simulated / cpu;
     state.counters["match_seconds"] = simulated / static_cast<double>(state.iterations());
     state.counters["kb_sent_per_s"] = bytes / simulated / 1000.0;
+    state.counters["complete"] = complete;
 }
 BENCHMARK(BM_KingMatchHosted)->Unit(benchmark::kSecond)->Iterations(1);
+
+// One frame of an instance that waits for its job (no SDK): what a frame of the loop costs alone.
+void BM_IdleFrame(benchmark::State& state) {
+    SceneTree tree;
+    tree.set_current_scene_now(std::make_unique<ServerInstance>(ServerInstance::Hosts{}));
+    for (auto _ : state) tree.iteration(SceneTree::PHYSICS_DELTA);
+}
+BENCHMARK(BM_IdleFrame);
 
 // The SDK server's stand-in: Ready until allocated, then Allocated with the job.
 struct SdkStandIn {
@@ -156,20 +171,17 @@ struct SdkStandIn {
     static const char* AgonesSdkJob() { return "velkstra/job"; }
 };
 
-// User and system CPU seconds of a process, and its peak resident memory in MB.
+// CPU seconds a process ran, all its threads (the scheduler's nanoseconds: clock ticks would be
+// too coarse for an idle process), and its peak resident memory in MB.
 double process_cpu(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t close = text.rfind(')');
-    if (close == std::string::npos) return 0.0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    double utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stod(field);
-        if (i == 15) stime = std::stod(field);
+    double total = 0.0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream stat(task.path() / "schedstat");
+        double ns = 0.0;
+        if (stat >> ns) total += ns / 1e9;
     }
-    return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return total;
 }
 
 double peak_rss_mb(pid_t pid) {

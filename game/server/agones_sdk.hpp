@@ -32,7 +32,7 @@ public:
     static constexpr int DEFAULT_PORT = 9358;
     static constexpr const char* JOB_ANNOTATION = "velkstra/job";
     static constexpr const char* RESULT_KEY = "velkstra-result";
-    static constexpr double HEALTH_SECONDS = 2.0;
+    static constexpr double HEALTH_SECONDS = 3.0;
     static constexpr double WATCH_SECONDS = 1.0;
     static constexpr double REQUEST_SECONDS = 5.0;
 
