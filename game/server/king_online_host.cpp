@@ -12,7 +12,7 @@
 #include "game/online/modes.hpp"
 #include "game/room/protocol.hpp"
 #include "game/room/room_schema.hpp"
-#include "game/round/race_simulation.hpp"
+#include "game/round/king_round.hpp"
 #include "game/server/collision_king_builder.hpp"
 #include "game/server/match_link.hpp"
 
@@ -259,8 +259,8 @@ Record KingOnlineHost::game_profile() const {
 
 void KingOnlineHost::start_match() {
     builder_ = std::make_unique<CollisionKingBuilder>();
-    auto made = std::make_unique<RaceSimulation>("KingMatch");
-    RaceSimulation& m = *made;
+    auto made = std::make_unique<KingRound>("KingMatch");
+    KingRound& m = *made;
     m.builder = builder_.get();
     // Nothing draws it; seat 0 is a seat like the others, and the server has no pilots whose
     // names the bots would avoid.

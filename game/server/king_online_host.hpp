@@ -39,7 +39,7 @@ namespace velkstra::game {
 
 class MatchLink;
 class CollisionKingBuilder;
-class RaceSimulation;
+class KingRound;
 class OnlineSeatInput;
 
 class KingOnlineHost : public MatchHost {
@@ -71,7 +71,7 @@ public:
     /// One label per seat: the name, " · BOT" after an absent human's during the match
     /// (" · DÉCONNECTÉ" in a weekly match).
     std::vector<std::string> names() const;
-    RaceSimulation* scene() const { return scene_; }
+    KingRound* scene() const { return scene_; }
     MatchLink* link() const { return link_; }
     double now() const { return clock_; }
     /// Whether the job speaks the mode table's build (else the older King-only protocol).
@@ -112,7 +112,7 @@ private:
     Record last_cues_ = Record::array();
     // The builder outlives the scene: the scene is a child node, freed after these members.
     std::unique_ptr<CollisionKingBuilder> builder_;
-    RaceSimulation* scene_ = nullptr;
+    KingRound* scene_ = nullptr;
     std::vector<OnlineSeatInput*> seat_inputs_;  // by seat; owned by the scene; null for a bot seat
 
     WorkerJob job_;

@@ -21,7 +21,7 @@
 #include "game/catalog/vehicle_metas.hpp"
 #include "game/online/modes.hpp"
 #include "game/network/room_session.hpp"
-#include "game/round/race_simulation.hpp"
+#include "game/round/king_round.hpp"
 #include "game/server/king_online_host.hpp"
 #include "game/server/relay_standin_link.hpp"
 #include "support/temp_dir.hpp"
@@ -202,7 +202,7 @@ TEST(ServerInstance, SeatsAreDrivenByTheirPeopleTheirBotsOrNothing) {
         run.play("pid-0", true);
         run.play("pid-3", false);
     });
-    RaceSimulation* match = run.host()->scene();
+    KingRound* match = run.host()->scene();
     ASSERT_NE(match, nullptr);
     ASSERT_EQ(match->match_info.phase, MatchPhase::Racing);
     const auto& cars = match->competitors();
@@ -421,10 +421,10 @@ TEST(ServerInstance, FailedLinksAndBadJobsReportAbandonedOnceAndBuildNothing) {
 
 }  // namespace
 }  // namespace velkstra::game
-#include "tests/game/round/king_round_fixture.hpp"
+#include "tests/game/round/shell_fixture.hpp"
 TEST(DbgProbe, ClientIdleCar) {
-    velkstra::test_support::KingRound r;
-    ASSERT_TRUE(r.scene->start_game(velkstra::test_support::KingRound::profile(6), true, false));
+    velkstra::test_support::ShellFixture r;
+    ASSERT_TRUE(r.scene->start_game(velkstra::test_support::ShellFixture::profile(6), true, false));
     const velkstra::Vector3 s = r.scene->car->global_position();
     r.step(180);
     std::fprintf(stderr, "DBGC moved %f\n", (r.scene->car->global_position() - s).length());
