@@ -147,7 +147,8 @@ bool KingOnlineHost::rate_allows(const std::string& pid) {
 }
 
 void KingOnlineHost::on_received(const std::string& pid, const Record& raw) {
-    if (phase_ == "closed" || phase_ == "connecting" || pid.empty()) return;
+    // An abandoned match has been reported: nobody is admitted into it any more.
+    if (phase_ == "closed" || phase_ == "connecting" || phase_ == "abandoned" || pid.empty()) return;
     if (!rate_allows(pid)) return;
     const Record message = clean_client_message(raw);
     if (message.empty()) return;

@@ -311,6 +311,8 @@ TEST(ServerInstance, AMatchNobodyJoinsIsAbandonedOnceAfterTwentySeconds) {
     run.step(10.0);
     ASSERT_EQ(run.reports.size(), 1u) << "the abandoned report is not repeated each second";
     EXPECT_EQ(run.reports[0], (Record{{"abandoned", true}}));
+    run.hello("pid-0");
+    EXPECT_TRUE(run.to("pid-0", "welcome").empty()) << "nobody joins a match already reported";
 }
 
 TEST(ServerInstance, ReconnectionWithinTheWindowResumesTheSeatAndLaterIsRefused) {
