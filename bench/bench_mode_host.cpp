@@ -10,10 +10,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/scene_tree.hpp"
 #include "game/online/modes.hpp"
 #include "game/online/wire_codec.hpp"
+#include "game/server/match_link.hpp"
 #include "game/server/mode_host.hpp"
 
 using namespace velkstra;
@@ -23,30 +25,24 @@ namespace {
 
 double cpu_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
-class CountingChannel : public MatchTransport {
+class CountingChannel : public MatchLink {
 public:
-    std::string local_id() const override { return SERVER; }
-    void send_to(const std::string& id, const Record& message, bool) override {
+    CountingChannel() : MatchLink("CountingChannel") {}
+    Result<bool> open(const WorkerJob&) override {
+        joined.emit();
+        return Result<bool>::success(true);
+    }
+    void close() override {}
+    void send_many(const std::vector<std::string>& pids, const Record& message, bool) override {
         // One message handed to several seats is encoded once, as the link does.
-        const void* key = &message;
-        if (key != last_key_ || message.value("seq", -1) != last_seq_ || message.value("type", "") != last_type_) {
-            last_key_ = key;
-            last_seq_ = message.value("seq", -1);
-            last_type_ = message.value("type", "");
-            plain_ = records::to_json(message);
-            coded_ = wire_codec::encode(message, plain_).size();
+        const std::string plain = records::to_json(message);
+        const std::size_t coded = wire_codec::encode(message, plain).size();
+        for (const std::string& id : pids) {
+            plain_bytes[id] += plain.size();
+            coded_bytes[id] += coded;
         }
-        plain_bytes[id] += plain_.size();
-        coded_bytes[id] += coded_;
     }
     std::map<std::string, double> plain_bytes, coded_bytes;
-
-private:
-    const void* last_key_ = nullptr;
-    long long last_seq_ = -1;
-    std::string last_type_;
-    std::string plain_;
-    std::size_t coded_ = 0;
 };
 
 Record job_record() {
@@ -63,8 +59,9 @@ void BM_OnlineColiseumHost(benchmark::State& state) {
     double cpu = 0.0, match_seconds = 0.0, plain = 0.0, coded = 0.0;
     for (auto _ : state) {
         SceneTree tree;
-        CountingChannel channel;
-        auto* host = static_cast<ModeHost*>(tree.set_current_scene_now(std::make_unique<ModeHost>(channel)));
+        auto counting = std::make_unique<CountingChannel>();
+        CountingChannel& channel = *counting;
+        auto* host = static_cast<ModeHost*>(tree.set_current_scene_now(std::make_unique<ModeHost>(std::move(counting))));
         host->host_assignment(WorkerJob::from_record(job_record()).value());
         const double start = cpu_seconds();
         std::int64_t seq = 0;

@@ -7,6 +7,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/math/quat.hpp"
+#include "game/server/match_link.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/coliseum/coliseum_config.hpp"
 #include "game/fugitif/fugitif_config.hpp"
@@ -43,17 +44,54 @@ private:
 
 }  // namespace
 
-ModeHost::ModeHost(MatchTransport& link) : Node("ModeHost"), link_(link) {
-    link_.on_received = [this](const std::string& sender, const Record& message) { receive(sender, message); };
+ModeHost::ModeHost(std::unique_ptr<MatchLink> link) : MatchHost("ModeHost"), pending_link_(std::move(link)) {
     // After the game's own step, so a tick counts the step just taken.
     set_physics_process_priority(100);
     set_process(true);
     set_physics_process(true);
 }
 
-ModeHost::~ModeHost() { link_.on_received = nullptr; }
+ModeHost::~ModeHost() = default;
 
-Result<bool> ModeHost::host_assignment(const WorkerJob& job) {
+void ModeHost::host_assignment(const WorkerJob& job) {
+    if (active || reported) return;
+    const Result<bool> read = read_job(job);
+    if (!read.ok()) {
+        refuse(read.reason());
+        return;
+    }
+    if (!pending_link_) {
+        on_failed("no_link");
+        return;
+    }
+    link_ = add(std::move(pending_link_));
+    link_->received.connect(this, [this](const std::string& sender, const Record& message) { receive(sender, message); });
+    link_->peer_left.connect(this, [this](const std::string& pid) { peer_left(pid); });
+    link_->failed.connect(this, [this](const std::string& reason) { on_failed(reason); });
+    // The seats' preparation is counted from the worker's admission to the match.
+    link_->joined.connect(this, [this] {
+        if (active && !running) load_started_ = clock;
+    });
+    active = true;
+    load_started_ = clock;
+    const Result<bool> opened = link_->open(job);
+    if (!opened.ok()) {
+        on_failed(opened.reason());
+        return;
+    }
+    if (!build_game()) refuse("game");
+    else log::info("server: " + game_mode + " match " + session_id + " hosted, " + std::to_string(race_count) + " seats");
+}
+
+void ModeHost::refuse(const std::string& reason) {
+    refusal = reason;
+    active = false;
+    log::info("server: the job cannot be hosted (" + reason + ")");
+    if (link_) link_->close();
+    report(Record{{"abandoned", true}});
+}
+
+Result<bool> ModeHost::read_job(const WorkerJob& job) {
     using R = Result<bool>;
     if (job.mode != modes::COLISEUM && job.mode != modes::FUGITIF) return R::failure("mode");
     game_mode = job.mode;
@@ -75,13 +113,6 @@ Result<bool> ModeHost::host_assignment(const WorkerJob& job) {
         member["vehicle"] = seat.vehicle;
         members.push_back(std::move(member));
     }
-    active = true;
-    load_started_ = clock;
-    if (!build_game()) {
-        active = false;
-        return R::failure("game");
-    }
-    log::info("server: " + game_mode + " match " + session_id + " hosted, " + std::to_string(race_count) + " seats");
     return R::success(true);
 }
 
@@ -207,8 +238,8 @@ void ModeHost::receive(const std::string& sender, const Record& message) {
     if (type == "loaded") {
         loaded[sender] = true;
         if (running) {
-            link_.send_to(sender, envelope("go"), true);
-            link_.send_to(sender, snapshot(), true);
+            link_->send_to(sender, envelope("go"), true);
+            link_->send_to(sender, snapshot(), true);
         }
     } else if (type == "input") {
         take_input(sender, message);
@@ -236,8 +267,8 @@ void ModeHost::admit(const std::string& pid, const Record& hello) {
     begin["options"] = options;
     begin["slot"] = slot;
     begin["running"] = running;
-    link_.send_to(pid, begin, true);
-    if (final_message.is_object() && !final_message.contains("abandoned")) link_.send_to(pid, final_message, true);
+    link_->send_to(pid, begin, true);
+    if (final_message.is_object() && !final_message.contains("abandoned")) link_->send_to(pid, final_message, true);
 }
 
 void ModeHost::take_input(const std::string& pid, const Record& message) {
@@ -280,7 +311,10 @@ std::vector<std::string> ModeHost::connected_seats() const {
     return out;
 }
 
-void ModeHost::broadcast(const Record& message, bool reliable) { link_.send_many(connected_seats(), message, reliable); }
+void ModeHost::broadcast(const Record& message, bool reliable) {
+    const std::vector<std::string> to = connected_seats();
+    if (link_ && !to.empty()) link_->send_many(to, message, reliable);
+}
 
 void ModeHost::start_round() {
     running = true;
@@ -341,7 +375,7 @@ void ModeHost::process(double delta) {
         send_clock_ -= TICK_SECONDS;
         ++sequence;
         if (running && final_message.is_null()) {
-            double spacing = snapshot_interval ? snapshot_interval(connected_seats()) : TICK_SECONDS;
+            double spacing = link_->snapshot_interval(connected_seats());
             if (!std::isfinite(spacing)) spacing = TICK_SECONDS;
             spacing = std::clamp(spacing, TICK_SECONDS, MAX_SPACING);
             if (game_mode == modes::FUGITIF) spacing = std::min(spacing, FUGITIF_MAX_SPACING);
@@ -361,7 +395,7 @@ void ModeHost::process(double delta) {
             broadcast(envelope("heartbeat"), false);
         }
     }
-    link_.flush_realtime();
+    link_->flush_realtime();
 }
 
 void ModeHost::physics_process(double) {
@@ -504,7 +538,7 @@ void ModeHost::finish_host() {
     result_at_ = clock;
     heartbeat_clock_ = 0.0;
     broadcast(final_message, true);
-    link_.flush_realtime();
+    link_->flush_realtime();
     if (!has_next_round()) report(final_message);
 }
 
@@ -549,14 +583,14 @@ void ModeHost::advance_round() {
         begin["options"] = options;
         begin["slot"] = slot_for(pid);
         begin["running"] = false;
-        link_.send_to(pid, begin, true);
+        link_->send_to(pid, begin, true);
     }
 }
 
 void ModeHost::abort_host(const std::string& reason) {
     if (!active || final_message.is_object()) return;
     broadcast(Record{{"type", "closed"}, {"reason", reason}}, true);
-    link_.flush_realtime();
+    link_->flush_realtime();
     final_message = Record{{"abandoned", true}};
     active = false;
     log::info("server: match " + session_id + " abandoned (" + reason + ")");
@@ -564,7 +598,11 @@ void ModeHost::abort_host(const std::string& reason) {
 }
 
 void ModeHost::on_failed(const std::string& reason) {
-    log::info("server: the link of match " + session_id + " failed (" + reason + ")");
+    if (!reported) log::info("server: the link of match " + session_id + " failed (" + reason + ")");
+    // A failed link carries nothing more: the match stops here, reported abandoned unless its
+    // final result was reported already.
+    active = false;
+    if (link_) link_->close();
     report(Record{{"abandoned", true}});
 }
 

@@ -24,11 +24,18 @@
 // above the last. A result whose text would not fit a frame fails the link (logged); the report
 // is then an abandon. `global_result` is raised exactly once: the last round's result, or
 // {"abandoned": true}.
+//
+// The host speaks through the worker's MatchLink, which it owns: a seat's frames arrive by
+// `received`, a client the relay saw leave by `peer_left`, a lost or refused link by `failed`
+// (an abandon); the snapshot spacing is the link's `snapshot_interval`. A job it cannot host
+// (the seats do not fit the mode, the game cannot be built) is reported abandoned at once,
+// its reason kept in `refusal`.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,15 +46,16 @@
 #include "engine/core/signal.hpp"
 #include "game/fugitif/duel_snapshot.hpp"
 #include "game/match/slot_input.hpp"
+#include "game/server/match_host.hpp"
 #include "game/server/worker_job.hpp"
-#include "game/session/match_transport.hpp"
 
 namespace velkstra::game {
 
 class ArenaMatch;
 class FugitifMatch;
+class MatchLink;
 
-class ModeHost : public Node {
+class ModeHost : public MatchHost {
 public:
     static constexpr double TICK_SECONDS = 1.0 / 30.0;
     static constexpr double FUGITIF_MAX_SPACING = 1.0 / 15.0;
@@ -71,19 +79,17 @@ public:
     inline static const std::string MATCH_INTERRUPTED = "Partie interrompue.";
     inline static const std::string FUGITIF_INTERRUPTED = "Partie interrompue. Aucun XP attribué.";
 
-    explicit ModeHost(MatchTransport& link);
+    explicit ModeHost(std::unique_ptr<MatchLink> link);
     ~ModeHost() override;
 
     // --- set by the owner ---
-    /// The snapshot spacing the link negotiated for these seats (1/30 s when unset).
-    std::function<double(const std::vector<std::string>& pids)> snapshot_interval;
     /// Over the game server's link snapshots carry the physics tick.
     bool global_link = true;
 
-    /// Set-up from the job (after the node is in the tree): the round's game is built. Refused
-    /// with "mode" for a King job, "seat_count" when the seats do not fit the mode, "game" when
-    /// the game cannot be built.
-    Result<bool> host_assignment(const WorkerJob& job);
+    /// Set-up from the job (after the node is in the tree): the link opens and the round's game
+    /// is built. Refused (`refusal`, then an abandon) with "mode" for a King job, "seat_count"
+    /// when the seats do not fit the mode, "game" when the game cannot be built.
+    void host_assignment(const WorkerJob& job) override;
     /// A message from the link: `sender` is the seat's pid.
     void receive(const std::string& sender, const Record& message);
     /// The link says a seat's client is gone.
@@ -92,9 +98,6 @@ public:
     void on_failed(const std::string& reason);
     /// Closes the match for every seat with `reason`; only while no result is held.
     void abort_host(const std::string& reason);
-
-    /// The match's end, once: the last round's result or {"abandoned": true}.
-    Signal<const Record&> global_result;
 
     // --- state (read by tests and the bench) ---
     std::string game_mode;
@@ -115,6 +118,8 @@ public:
     std::int64_t impact_seq = 0;
     Record impact_events = Record::array();
     bool reported = false;
+    /// Why the job was not hosted; empty for a hosted one.
+    std::string refusal;
 
     std::map<std::string, bool> connected;
     std::map<std::string, double> last_seen;
@@ -123,6 +128,7 @@ public:
     std::map<std::string, bool> loaded;
     std::map<std::string, bool> ready_next;
 
+    MatchLink* link() const { return link_; }
     ArenaMatch* arena() const { return arena_; }
     FugitifMatch* fugitif() const { return fugitif_; }
     bool has_next_round() const;
@@ -150,6 +156,8 @@ private:
         int count = 0;
     };
 
+    Result<bool> read_job(const WorkerJob& job);
+    void refuse(const std::string& reason);
     bool build_game();
     void clear_round();
     void advance_round();
@@ -165,7 +173,8 @@ private:
     void report(const Record& result);
     Record coliseum_snapshot() const;
 
-    MatchTransport& link_;
+    std::unique_ptr<MatchLink> pending_link_;
+    MatchLink* link_ = nullptr;
     ArenaMatch* arena_ = nullptr;
     FugitifMatch* fugitif_ = nullptr;
     DuelSnapshot codec_;

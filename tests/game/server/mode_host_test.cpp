@@ -15,21 +15,36 @@
 #include "game/coliseum/arena_match.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/online/modes.hpp"
+#include "game/server/match_link.hpp"
 
 namespace velkstra::game {
 namespace {
 
 constexpr double STEP = SceneTree::PHYSICS_DELTA;
 
-class Channel : public MatchTransport {
+// The worker's link as the host sees it: it joins at once, keeps what the host sends (one entry
+// per seat) and answers the snapshot spacing the test sets.
+class Channel : public MatchLink {
 public:
     struct Sent {
         std::string to;
         Record message;
         bool reliable;
     };
-    std::string local_id() const override { return SERVER; }
-    void send_to(const std::string& id, const Record& message, bool reliable) override { sent.push_back({id, message, reliable}); }
+    Channel() : MatchLink("Channel") {}
+    Result<bool> open(const WorkerJob&) override {
+        ++opens;
+        if (!refuse_with.empty()) return Result<bool>::failure(refuse_with);
+        joined.emit();
+        return Result<bool>::success(true);
+    }
+    void close() override { ++closes; }
+    void send_many(const std::vector<std::string>& pids, const Record& message, bool reliable) override {
+        for (const std::string& pid : pids) sent.push_back({pid, message, reliable});
+    }
+    double snapshot_interval(const std::vector<std::string>& pids) const override {
+        return spacing ? spacing(pids) : MatchLink::snapshot_interval(pids);
+    }
 
     std::vector<Sent> of(const std::string& to, const std::string& type) const {
         std::vector<Sent> out;
@@ -38,6 +53,10 @@ public:
         return out;
     }
     std::vector<Sent> sent;
+    std::function<double(const std::vector<std::string>&)> spacing;
+    std::string refuse_with;  ///< open refuses with these words when set
+    int opens = 0;
+    int closes = 0;
 };
 
 // `humans` people first ("p0", "p1", …), then bots.
@@ -56,17 +75,23 @@ Record job_record(const std::string& mode, int seats, int humans, Record options
 
 struct HostRun {
     SceneTree tree;
-    Channel channel;
+    Channel* channel = nullptr;  // owned by the host
     ModeHost* host = nullptr;
     std::vector<Record> reports;
     Result<bool> assigned = Result<bool>::failure("unset");
 
-    explicit HostRun(const Record& record) {
+    explicit HostRun(const Record& record, const std::string& refused_open = "") {
         Result<WorkerJob> job = WorkerJob::from_record(record);
         EXPECT_TRUE(job.ok()) << job.reason();
-        host = static_cast<ModeHost*>(tree.set_current_scene_now(std::make_unique<ModeHost>(channel)));
+        auto link = std::make_unique<Channel>();
+        link->refuse_with = refused_open;
+        channel = link.get();
+        host = static_cast<ModeHost*>(tree.set_current_scene_now(std::make_unique<ModeHost>(std::move(link))));
         host->global_result.connect([this](const Record& r) { reports.push_back(r); });
-        if (job.ok()) assigned = host->host_assignment(job.value());
+        if (job.ok()) {
+            host->host_assignment(job.value());
+            assigned = host->refusal.empty() ? Result<bool>::success(true) : Result<bool>::failure(host->refusal);
+        }
     }
     Record message(const std::string& type) const { return host->envelope(type); }
     void say(const std::string& pid, const std::string& type, Record extra = Record::object()) {
@@ -130,7 +155,7 @@ TEST(ModeHost, ColiseumRoundsChainWithTheirEpochsSeedsAndHistoryAndReportOnceAft
     HostRun run(job_record("coliseum", 8, 1, coliseum_options({{"settings_version", 1}, {"rounds", 3}})));
     ASSERT_TRUE(run.assigned.ok()) << run.assigned.reason();
     run.join("p0");
-    const auto begins = run.channel.of("p0", "begin");
+    const auto begins = run.channel->of("p0", "begin");
     ASSERT_EQ(begins.size(), 1u);
     EXPECT_EQ(begins[0].message["epoch"], 1);
     EXPECT_EQ(begins[0].message["slot"], 0);
@@ -141,9 +166,9 @@ TEST(ModeHost, ColiseumRoundsChainWithTheirEpochsSeedsAndHistoryAndReportOnceAft
 
     auto ping = [&] { run.say("p0", "ping"); };
     // Round 1 plays to its real end with the bots.
-    ASSERT_TRUE(run.run_until([&] { return !run.channel.of("p0", "result").empty(); }, 200.0, ping));
-    EXPECT_EQ(run.channel.of("p0", "go").size(), 1u);
-    const Record first = run.channel.of("p0", "result")[0].message;
+    ASSERT_TRUE(run.run_until([&] { return !run.channel->of("p0", "result").empty(); }, 200.0, ping));
+    EXPECT_EQ(run.channel->of("p0", "go").size(), 1u);
+    const Record first = run.channel->of("p0", "result")[0].message;
     EXPECT_EQ(first["epoch"], 1);
     ASSERT_EQ(first["facts"].size(), 8u);
     EXPECT_TRUE(run.reports.empty()) << "two rounds are still to play";
@@ -152,7 +177,7 @@ TEST(ModeHost, ColiseumRoundsChainWithTheirEpochsSeedsAndHistoryAndReportOnceAft
     // The human's next starts round 2 at once, seeded one above round 1.
     run.say("p0", "next");
     run.run(STEP * 2, ping);
-    const auto second_begins = run.channel.of("p0", "begin");
+    const auto second_begins = run.channel->of("p0", "begin");
     ASSERT_EQ(second_begins.size(), 2u);
     EXPECT_EQ(second_begins[1].message["epoch"], 2);
     EXPECT_EQ(second_begins[1].message["options"]["seed"], 1001);
@@ -163,7 +188,7 @@ TEST(ModeHost, ColiseumRoundsChainWithTheirEpochsSeedsAndHistoryAndReportOnceAft
     run.run(0.2, ping);
     ASSERT_TRUE(run.host->running);
     run.end_round();
-    const auto results = run.channel.of("p0", "result");
+    const auto results = run.channel->of("p0", "result");
     ASSERT_FALSE(results.empty());
     const Record second = results.back().message;
     EXPECT_EQ(second["epoch"], 2);
@@ -178,9 +203,9 @@ TEST(ModeHost, ColiseumRoundsChainWithTheirEpochsSeedsAndHistoryAndReportOnceAft
 
     // Without a next, round 3 starts 8 s after round 2's result; its result is the one report.
     const double second_at = run.host->clock;
-    ASSERT_TRUE(run.run_until([&] { return run.channel.of("p0", "begin").size() == 3; }, 9.0, ping));
+    ASSERT_TRUE(run.run_until([&] { return run.channel->of("p0", "begin").size() == 3; }, 9.0, ping));
     EXPECT_NEAR(run.host->clock - second_at, ModeHost::NEXT_SECONDS, 0.05);
-    EXPECT_EQ(run.channel.of("p0", "begin")[2].message["options"]["seed"], 1002);
+    EXPECT_EQ(run.channel->of("p0", "begin")[2].message["options"]["seed"], 1002);
     run.say("p0", "loaded", {{"epoch", 3}});
     run.run(0.2, ping);
     run.end_round();
@@ -188,7 +213,7 @@ TEST(ModeHost, ColiseumRoundsChainWithTheirEpochsSeedsAndHistoryAndReportOnceAft
     EXPECT_EQ(run.reports[0]["epoch"], 3);
     EXPECT_EQ(run.reports[0]["history"].size(), 3u);
     // A failing link afterwards reports nothing more.
-    run.host->on_failed("closed");
+    run.channel->failed.emit("closed");
     run.run(2.0, ping);
     EXPECT_EQ(run.reports.size(), 1u);
 }
@@ -203,8 +228,8 @@ TEST(ModeHost, WithoutSettingsVersionAMatchHasOneRoundReportedAtOnce) {
     EXPECT_EQ(run.reports[0]["type"], "result");
     EXPECT_FALSE(run.host->has_next_round());
     run.run(10.0, [&] { run.say("p0", "ping"); });
-    EXPECT_EQ(run.channel.of("p0", "begin").size(), 1u) << "no second round";
-    EXPECT_GE(run.channel.of("p0", "result").size(), 10u) << "the result is sent again every second";
+    EXPECT_EQ(run.channel->of("p0", "begin").size(), 1u) << "no second round";
+    EXPECT_GE(run.channel->of("p0", "result").size(), 10u) << "the result is sent again every second";
 }
 
 TEST(ModeHost, AdmitsOnlyTheJobsPeopleWithTheBuildAndAnswersEveryHello) {
@@ -219,12 +244,12 @@ TEST(ModeHost, AdmitsOnlyTheJobsPeopleWithTheBuildAndAnswersEveryHello) {
     wrong_rules["build"] = std::string(modes::BUILD);
     wrong_rules["rules"] = "coliseum-120s-v2-boundary";
     run.host->receive("p0", wrong_rules);
-    EXPECT_TRUE(run.channel.sent.empty()) << run.channel.sent.size();
+    EXPECT_TRUE(run.channel->sent.empty()) << run.channel->sent.size();
 
     run.hello("p1");
     run.hello("p1");
-    EXPECT_EQ(run.channel.of("p1", "begin").size(), 2u) << "a second hello gets a second begin";
-    EXPECT_EQ(run.channel.of("p1", "begin")[0].message["slot"], 1);
+    EXPECT_EQ(run.channel->of("p1", "begin").size(), 2u) << "a second hello gets a second begin";
+    EXPECT_EQ(run.channel->of("p1", "begin")[0].message["slot"], 1);
     // A message of a seat that has not said hello is dropped: p0's loaded counts for nothing.
     run.say("p0", "loaded");
     run.say("p1", "loaded");
@@ -237,12 +262,12 @@ TEST(ModeHost, AdmitsOnlyTheJobsPeopleWithTheBuildAndAnswersEveryHello) {
     // A seat that left for good is not taken back.
     run.say("p1", "leave");
     run.hello("p1");
-    EXPECT_EQ(run.channel.of("p1", "begin").size(), 2u);
+    EXPECT_EQ(run.channel->of("p1", "begin").size(), 2u);
 
     // A hello after the result gets the begin, then the result.
     run.end_round();
     run.hello("p0");
-    const auto& last = run.channel.sent;
+    const auto& last = run.channel->sent;
     ASSERT_GE(last.size(), 2u);
     EXPECT_EQ(last[last.size() - 2].message["type"], "begin");
     EXPECT_EQ(last[last.size() - 2].message["running"], true);
@@ -298,19 +323,19 @@ TEST(ModeHost, SnapshotsFollowTheNegotiatedSpacingAndCarryTheFullState) {
         HostRun run(coliseum ? job_record("coliseum", 6, 1, coliseum_options({{"count", 6}}))
                              : job_record("fugitif", 2, 2, Record{{"mode", "fugitif"}, {"seed", 5}}));
         ASSERT_TRUE(run.assigned.ok()) << run.assigned.reason();
-        run.host->snapshot_interval = [&](const std::vector<std::string>&) { return c.spacing; };
+        run.channel->spacing = [&](const std::vector<std::string>&) { return c.spacing; };
         run.join("p0");
         if (!coliseum) run.join("p1");
         run.run(1.0, [&] {
             run.say("p0", "ping");
             run.say("p1", "ping");
         });
-        const std::size_t before = run.channel.of("p0", "snapshot").size();
+        const std::size_t before = run.channel->of("p0", "snapshot").size();
         run.run(3.0, [&] {
             run.say("p0", "ping");
             run.say("p1", "ping");
         });
-        const auto snaps = run.channel.of("p0", "snapshot");
+        const auto snaps = run.channel->of("p0", "snapshot");
         EXPECT_NEAR(static_cast<double>(snaps.size() - before) / 3.0, c.per_second, 1.5);
         const Record& s = snaps.back().message;
         EXPECT_FALSE(snaps.back().reliable);
@@ -343,7 +368,7 @@ TEST(ModeHost, LateLoadedGetsGoAndAReliableSnapshot) {
     ASSERT_TRUE(run.host->running) << "a Coliseum match with one loaded seat starts without the others";
     EXPECT_TRUE(run.reports.empty());
     run.say("p1", "loaded");
-    const auto& sent = run.channel.sent;
+    const auto& sent = run.channel->sent;
     ASSERT_GE(sent.size(), 2u);
     EXPECT_EQ(sent[sent.size() - 2].message["type"], "go");
     EXPECT_EQ(sent.back().message["type"], "snapshot");
@@ -392,13 +417,13 @@ TEST(ModeHost, MatchesThatCannotRunAreAbandonedOnceWithTheirWords) {
         ASSERT_EQ(run.reports.size(), 1u);
         EXPECT_EQ(run.reports[0], Record({{"abandoned", true}}));
         EXPECT_EQ(run.host->final_message, Record({{"abandoned", true}}));
-        const auto closed = run.channel.of("p0", "closed");
+        const auto closed = run.channel->of("p0", "closed");
         if (run.host->connected.count("p0") || std::string(c.name) == "fugitif driver gone") {
             ASSERT_EQ(closed.size(), 1u);
             EXPECT_EQ(closed[0].message, Record({{"type", "closed"}, {"reason", c.words}}));
         }
         EXPECT_FALSE(run.host->active);
-        run.host->on_failed("closed");
+        run.channel->failed.emit("closed");
         EXPECT_EQ(run.reports.size(), 1u) << "one report per match";
     }
 }
@@ -413,7 +438,7 @@ TEST(ModeHost, AFugitifDriverWhoReturnsWithinTheWindowRacesOn) {
     ASSERT_FALSE(run.host->connected.count("p1"));
     run.run(10.0, [&] { run.say("p0", "ping"); });
     run.hello("p1");
-    const auto begins = run.channel.of("p1", "begin");
+    const auto begins = run.channel->of("p1", "begin");
     ASSERT_EQ(begins.size(), 2u);
     EXPECT_EQ(begins[1].message["running"], true);
     run.run(ModeHost::REJOIN_SECONDS, [&] {
@@ -500,7 +525,7 @@ TEST(ModeHost, AFifteenCarFiveRoundResultFitsAFrameWithRoomToSpareAndOneTooLarge
         log::remove_sink(sink);
         ASSERT_EQ(run.reports.size(), 1u);
         EXPECT_EQ(run.reports[0], Record({{"abandoned", true}}));
-        EXPECT_TRUE(run.channel.of("p0", "result").empty()) << "nothing that would not fit is sent";
+        EXPECT_TRUE(run.channel->of("p0", "result").empty()) << "nothing that would not fit is sent";
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_NE(errors[0].find("more than a frame carries"), std::string::npos) << errors[0];
     }
@@ -521,6 +546,48 @@ TEST(ModeHost, RefusesJobsWhoseSeatsDoNotFitTheMode) {
         HostRun run(c.job);
         EXPECT_FALSE(run.assigned.ok());
         EXPECT_EQ(run.assigned.reason(), c.reason) << c.job.dump();
+        ASSERT_EQ(run.reports.size(), 1u) << c.job.dump();
+        EXPECT_EQ(run.reports[0], Record({{"abandoned", true}}));
+        EXPECT_EQ(run.channel->opens, 0) << "a job that cannot be hosted never reaches the relay";
+        EXPECT_EQ(run.host->arena(), nullptr);
+        EXPECT_EQ(run.host->fugitif(), nullptr);
+        run.run(1.0);
+        EXPECT_TRUE(run.channel->sent.empty());
+        EXPECT_EQ(run.reports.size(), 1u);
+    }
+}
+
+// The link refused at open or lost mid-match: an abandon reported once, the link closed and
+// nothing more sent to the seats.
+TEST(ModeHost, ARefusedOrLostLinkAbandonsTheMatchOnceAndStopsSending) {
+    {
+        HostRun run(job_record("coliseum", 8, 1, coliseum_options()), "Identité du serveur manquante.");
+        ASSERT_EQ(run.reports.size(), 1u);
+        EXPECT_EQ(run.reports[0], Record({{"abandoned", true}}));
+        EXPECT_EQ(run.channel->closes, 1);
+        EXPECT_EQ(run.host->arena(), nullptr) << "no game is built for a match nobody can reach";
+        run.hello("p0");
+        run.run(1.0);
+        EXPECT_TRUE(run.channel->sent.empty());
+    }
+    {
+        HostRun run(job_record("fugitif", 2, 2, Record{{"mode", "fugitif"}}));
+        ASSERT_TRUE(run.assigned.ok());
+        run.join("p0");
+        run.join("p1");
+        run.run(1.0, [&] {
+            run.say("p0", "ping");
+            run.say("p1", "ping");
+        });
+        ASSERT_TRUE(run.host->running);
+        run.channel->failed.emit("Connexion au serveur de course interrompue.");
+        ASSERT_EQ(run.reports.size(), 1u);
+        EXPECT_EQ(run.reports[0], Record({{"abandoned", true}}));
+        EXPECT_EQ(run.channel->closes, 1);
+        const std::size_t sent = run.channel->sent.size();
+        run.run(2.0);
+        EXPECT_EQ(run.channel->sent.size(), sent) << "a failed link carries nothing more";
+        EXPECT_EQ(run.reports.size(), 1u);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "game/online/mode_client.hpp"
 #include "game/online/modes.hpp"
 #include "game/server/mode_host.hpp"
+#include "game/server/match_link.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -24,7 +25,7 @@ constexpr double STEP = SceneTree::PHYSICS_DELTA;
 
 struct Network;
 
-// One end of the relay: the host's end addresses seats by pid, a phone's end the SERVER.
+// A phone's end of the relay: it addresses the SERVER.
 class End : public MatchTransport {
 public:
     End(Network& net, std::string id) : net_(net), id_(std::move(id)) {}
@@ -36,6 +37,21 @@ private:
     std::string id_;
 };
 
+// The host's end: the worker's link, addressing each seat by its pid.
+class HostEnd : public MatchLink {
+public:
+    explicit HostEnd(Network& net) : MatchLink("HostEnd"), net_(net) {}
+    Result<bool> open(const WorkerJob&) override {
+        joined.emit();
+        return Result<bool>::success(true);
+    }
+    void close() override {}
+    void send_many(const std::vector<std::string>& pids, const Record& message, bool reliable) override;
+
+private:
+    Network& net_;
+};
+
 struct Network {
     struct Packet {
         std::string from, to;
@@ -43,6 +59,7 @@ struct Network {
     };
     std::deque<Packet> queue;
     std::map<std::string, End*> ends;
+    HostEnd* host = nullptr;
     std::vector<Packet> log;
     bool cut = false;  // drops what is sent while set
     void carry() {
@@ -50,14 +67,23 @@ struct Network {
             Packet p = queue.front();
             queue.pop_front();
             log.push_back(p);
+            if (p.to == MatchTransport::SERVER) {
+                if (host) host->received.emit(p.from, p.message);
+                continue;
+            }
             const auto it = ends.find(p.to);
-            if (it != ends.end()) it->second->deliver(p.to == "server" ? p.from : MatchTransport::SERVER, p.message);
+            if (it != ends.end()) it->second->deliver(MatchTransport::SERVER, p.message);
         }
     }
 };
 
 void End::send_to(const std::string& to, const Record& message, bool) {
     if (!net_.cut) net_.queue.push_back({id_, to, message});
+}
+
+void HostEnd::send_many(const std::vector<std::string>& pids, const Record& message, bool) {
+    if (net_.cut) return;
+    for (const std::string& pid : pids) net_.queue.push_back({MatchTransport::SERVER, pid, message});
 }
 
 Record job(const std::string& mode, int seats, int humans, Record options) {
@@ -72,18 +98,19 @@ Record job(const std::string& mode, int seats, int humans, Record options) {
 struct Pair {
     SceneTree tree;
     Network net;
-    End host_end{net, "server"};
     std::vector<std::unique_ptr<End>> phone_ends;
     std::vector<std::unique_ptr<ModeClient>> phones;
     std::vector<std::vector<Record>> results;
     ModeHost* host = nullptr;
 
     Pair(const Record& record, int humans) {
-        net.ends["server"] = &host_end;
-        host = static_cast<ModeHost*>(tree.set_current_scene_now(std::make_unique<ModeHost>(host_end)));
+        auto link = std::make_unique<HostEnd>(net);
+        net.host = link.get();
+        host = static_cast<ModeHost*>(tree.set_current_scene_now(std::make_unique<ModeHost>(std::move(link))));
         Result<WorkerJob> j = WorkerJob::from_record(record);
         EXPECT_TRUE(j.ok());
-        EXPECT_TRUE(host->host_assignment(j.value()).ok());
+        host->host_assignment(j.value());
+        EXPECT_TRUE(host->refusal.empty()) << host->refusal;
         results.resize(static_cast<std::size_t>(humans));
         for (int i = 0; i < humans; ++i) {
             phone_ends.push_back(std::make_unique<End>(net, "p" + std::to_string(i)));
