@@ -95,6 +95,8 @@ public:
     void restore_copy(std::string_view pilot, RpcDone done);
     // The local pilot whose restore of `pilot` for `account` waits for its statistics, else "".
     static std::string pending_restore(std::string_view account, std::string_view pilot);
+    // A local pilot can still be created, or `pilot` has an unfinished restore for the session.
+    static bool can_restore_copy(const AccountService& service, std::string_view pilot);
     // After a successful cloud sync of a pilot: backs up its statistics, result ignored.
     void sync_player_statistics(std::string profile, std::string pilot);
 
@@ -109,6 +111,13 @@ public:
     using StatisticsBackup = std::function<void(AccountService& service, const std::string& profile,
                                                 const std::string& pilot, bool restore, RpcDone done)>;
     static void set_statistics_backup(StatisticsBackup backup);
+    // Applies the player's choice ("local" or "remote") for a restored copy's statistics
+    // conflict, both copies archived first: the statistics module's result record.
+    void resolve_restore_conflict(const std::string& profile, const std::string& pilot, const std::string& choice,
+                                  RpcDone done);
+    using StatisticsResolution = std::function<void(AccountService& service, const std::string& profile,
+                                                    const std::string& pilot, const std::string& choice, RpcDone done)>;
+    static void set_statistics_resolution(StatisticsResolution resolution);
 
     bool auth_available() const;
     bool auth_busy() const;
