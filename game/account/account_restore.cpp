@@ -7,6 +7,7 @@
 #include "engine/core/config_file.hpp"
 #include "engine/core/hash.hpp"
 #include "game/account/access_gate.hpp"
+#include "game/account/statistics_backup.hpp"
 #include "game/core/settings_writer.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/cloud_binding.hpp"
@@ -65,12 +66,12 @@ void AccountService::set_statistics_resolution(StatisticsResolution resolution) 
 void AccountService::resolve_restore_conflict(const std::string& profile, const std::string& pilot, const std::string& choice,
                                               RpcDone done) {
     if (auto resolve = resolution_slot()) return resolve(*this, profile, pilot, choice, std::move(done));
-    later([done] { done(Record{{"ok", false}, {"reason", "no_conflict"}}); });
+    statistics_backup::resolve_restore_conflict(*this, profile, pilot, choice, std::move(done));
 }
 
 void AccountService::statistics_backup(const std::string& profile, const std::string& pilot, bool restore, RpcDone done) {
     if (auto backup = statistics_slot()) return backup(*this, profile, pilot, restore, std::move(done));
-    later([done] { done(Record{{"ok", true}, {"no_backup", true}}); });
+    statistics_backup::sync_backup(*this, profile, pilot, restore, std::move(done));
 }
 
 void AccountService::sync_player_statistics(std::string profile, std::string pilot) {

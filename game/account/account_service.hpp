@@ -105,9 +105,11 @@ public:
     // another).
     using PilotSync = std::function<void(AccountService& service, const std::string& profile, RpcDone done)>;
     static void set_pilot_sync(PilotSync sync);
+    // Runs the installed cloud sync of one pilot.
+    void sync_pilot(const std::string& profile, RpcDone done);
     // The statistics backup of a pilot (`restore` brings the server's backup into the local
-    // statistics): {ok, state, reason, no_backup, already_resolved}. None installed: the server
-    // holds no statistics backup ({ok true, no_backup true}).
+    // statistics): {ok, state, reason, no_backup, already_resolved}. None installed:
+    // `statistics_backup::sync_backup` (tests install another).
     using StatisticsBackup = std::function<void(AccountService& service, const std::string& profile,
                                                 const std::string& pilot, bool restore, RpcDone done)>;
     static void set_statistics_backup(StatisticsBackup backup);

@@ -109,14 +109,14 @@ void AccountPanel::refresh_sign_in() {
     if (!google) return;
     google->set_visible(s && (!s->has_google_account() || s->google_needs_login()));
     google->set_disabled(busy || !s || s->auth_busy() || !s->google_available());
-    if (s && !busy) status->set_text(translated(s->message));
+    if (s && !busy) status->set_text(s->message);
 }
 
 bool AccountPanel::start() {
     if (busy || closing_) return false;
     if (tree()) tree()->service<Input>().hide_virtual_keyboard();
     busy = true;
-    status->set_text(translated(CONNECTING));
+    status->set_text(CONNECTING);
     for (Button* b : {google, save, find, history}) b->set_disabled(true);
     for (auto& r : restores) r.button->set_disabled(true);
     for (auto& r : resolutions) r.button->set_disabled(true);
@@ -135,7 +135,7 @@ void AccountPanel::finish(const std::string& text) {
     for (auto& r : resolutions)
         r.button->set_disabled(uid.empty() || r.account != uid || AccountService::pending_restore(r.account, r.pilot) != r.profile);
     refresh_sign_in();
-    status->set_text(translated(text));
+    status->set_text(text);
     lay_out();
 }
 
@@ -164,7 +164,7 @@ void AccountPanel::save_pressed() {
     AccountService* s = service();
     if (!s || !start()) return;
     Handle<AccountPanel> self(this);
-    pilot_cloud_sync::sync(*s, profile_id, [self](Record result) {
+    s->sync_pilot(profile_id, [self](Record result) {
         auto* me = self.get();
         if (!me) return;
         // A copy deleted elsewhere removed the pilot here: that is what the player is told.

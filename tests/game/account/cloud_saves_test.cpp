@@ -21,6 +21,9 @@
 #include "game/progression/pilot_names.hpp"
 #include "game/progression/shared_writer.hpp"
 #include "game/progression/statistics_storage.hpp"
+#include "game/account/statistics_backup.hpp"
+#include "game/progression/player_statistics.hpp"
+#include "game/progression/server_statistics.hpp"
 #include "game/services/privacy_request.hpp"
 
 namespace velkstra::test_support {
@@ -474,6 +477,146 @@ TEST_F(CloudSavesTest, ASyncCutShortAtAnyWritePointLosesNothingCommitted) {
     const auto all = event_ids(achievements::data(profile));
     for (const auto& e : committed) EXPECT_TRUE(all.count(e)) << e;
     EXPECT_EQ(event_ids(server_copy(uid, pilot)["ledger"]), all);
+}
+
+
+// Statistics: backed up after a sync, brought back on a fresh phone, and a restore conflict's
+// two choices applied only once both copies sit in an archive read back.
+TEST_F(CloudSavesTest, StatisticsAreBackedUpRestoredOnAFreshPhoneAndAConflictChoiceIsArchived) {
+    const auto uid = google_login("g-stats");
+    const auto a = profiles::ids().at(0);
+    const auto pilot = AccountService::initial_pilot_id(uid);
+    ASSERT_EQ(commit(a, "m:1", 2)["status"], "committed");
+    ASSERT_EQ(sync(a).value("ok", false), true);
+    auto stored = [&] { return server.state()["modules"]["cloud_saves"][uid][pilot]["backup"]; };
+    ASSERT_TRUE(run_until([&] { return stored().is_object(); })) << "the backup follows the sync";
+    ASSERT_TRUE(run_until([&] { return player_statistics::data(a)["backup"].value("state", "") == "synced"; }));
+    const auto contexts = player_statistics::data(a)["contexts"];
+    ASSERT_FALSE(contexts.empty());
+
+    // A second attempt with nothing changed uploads nothing.
+    ASSERT_TRUE(server.control(Record{{"op", "reset_log"}}));
+    auto again = wait([&](auto done) { statistics_backup::sync_backup(*svc, a, pilot, false, done); });
+    EXPECT_EQ(again.value("state", ""), "synced") << again.dump();
+    for (const auto& r : server.requests("/v2/rpc/qz_pilot_social"))
+        EXPECT_EQ(records::parse_json(r["body"].get<std::string>(), 1 << 22)->value("action", ""), "statistics_backups");
+
+    // A fresh phone: the roster sync restores the pilot and its statistics.
+    use_device(dir.path() / "fresh", "g-stats");
+    ASSERT_EQ(profiles::ids().size(), 1u);
+    const auto c = profiles::ids().at(0);
+    EXPECT_FALSE(cloud_binding::state(c).contains("statistics_restore_pending"));
+    const auto restored = player_statistics::data(c);
+    EXPECT_EQ(restored["contexts"], contexts);
+    EXPECT_EQ(restored["backup"].value("state", ""), "synced");
+    EXPECT_EQ(commit(c, "m:1", 2)["status"], "duplicate") << "the dedup index came along: counted once";
+
+    // A restore that met local changes waits for the player's choice.
+    auto mark_conflict = [&] {
+        Record ledger = player_statistics::data(c);
+        ledger["backup"]["state"] = "conflict";
+        ledger["backup"]["restore_conflict"] = true;
+        ASSERT_TRUE(ok(player_statistics::save(c, ledger)));
+        Record binding = cloud_binding::state(c);
+        binding["statistics_restore_pending"] = true;
+        ASSERT_TRUE(ok(cloud_binding::persist(c, binding)));
+    };
+    mark_conflict();
+    auto kept = wait([&](auto done) { pilot_cloud_sync::resolve_statistics_conflict(*svc, c, pilot, "local", done); });
+    ASSERT_EQ(kept.value("ok", false), true) << kept.dump();
+    EXPECT_EQ(kept.value("message", ""), "Statistiques locales conservées. Les deux copies ont été archivées.");
+    EXPECT_FALSE(cloud_binding::state(c).contains("statistics_restore_pending"));
+    const auto archive = kept["statistics_backup"].value("archive", "");
+    const auto file = profiles::load_config(archive);
+    ASSERT_TRUE(file.loaded()) << archive;
+    const auto value = file.config.get_value("conflict", "value");
+    EXPECT_EQ(value.value("choice", ""), "local");
+    EXPECT_EQ(value["remote"].value("version", ""), stored().value("version", ""));
+    EXPECT_TRUE(value["local"].contains("_dedup"));
+    EXPECT_EQ(player_statistics::data(c)["backup"].value("state", ""), "dirty");
+    // The same choice again confirms it from its archive, without deciding afresh.
+    auto repeated = wait([&](auto done) { statistics_backup::resolve_restore_conflict(*svc, c, pilot, "local", done); });
+    EXPECT_EQ(repeated.value("already_resolved", false), true) << repeated.dump();
+    EXPECT_EQ(wait([&](auto done) { statistics_backup::resolve_restore_conflict(*svc, c, pilot, "remote", done); })
+                  .value("reason", ""),
+              "no_conflict");
+
+    // An archive path that leaves the conflicts folder is refused.
+    Record ledger = player_statistics::data(c);
+    ledger["backup"]["resolution"]["archive"] = player_statistics::directory(c) + "/conflicts/../../x.cfg";
+    ASSERT_TRUE(ok(player_statistics::save(c, ledger)));
+    ASSERT_TRUE(files::write_file(files::user_path(player_statistics::directory(c) + "/../x.cfg"), file.config.encode_to_text()));
+    EXPECT_EQ(wait([&](auto done) { statistics_backup::resolve_restore_conflict(*svc, c, pilot, "local", done); })
+                  .value("reason", ""),
+              "invalid_archive");
+
+    // "remote": the server's backup replaces the local statistics.
+    mark_conflict();
+    ASSERT_TRUE(ok(player_statistics::save(c, [&] {
+        Record l = player_statistics::data(c);
+        l["contexts"] = Record::object();
+        return l;
+    }())));
+    auto remote = wait([&](auto done) { pilot_cloud_sync::resolve_statistics_conflict(*svc, c, pilot, "remote", done); });
+    ASSERT_EQ(remote.value("ok", false), true) << remote.dump();
+    EXPECT_EQ(player_statistics::data(c)["contexts"], contexts);
+    EXPECT_EQ(player_statistics::data(c)["backup"].value("state", ""), "synced");
+    EXPECT_FALSE(player_statistics::data(c)["backup"].contains("restore_conflict"));
+}
+
+TEST_F(CloudSavesTest, ARestoredBackupKeepsOnlyStatisticsKeysAndRecomputesItsBucketKeys) {
+    google_login("g-restore-private");
+    const auto profile = profiles::ids().at(0);
+    const std::string pilot = "p_" + std::string(32, 'a');
+    Record stats = player_statistics::fresh(pilot);
+    const Record bucket{{"mode", "ramp"}, {"source", "solo"}, {"variant", "standard"}, {"context", {{"track", "docks"}}},
+                        {"stats", player_statistics::empty_stats()}};
+    stats["contexts"]["not-its-key"] = bucket;
+    stats["evil"] = "kept nowhere";
+    stats["storage_error"] = true;
+    stats["_dedup"] = Record{{std::string(64, 'b'), std::string(64, 'c')}};
+    const Record row{{"version", "b3"}, {"statistics", stats}};
+    ASSERT_EQ(statistics_backup::restore_private(profile, pilot, row).value("ok", false), true);
+    const auto ledger = player_statistics::data(profile);
+    EXPECT_FALSE(ledger.contains("evil"));
+    EXPECT_FALSE(ledger.contains("storage_error"));
+    const auto key = player_statistics::bucket_key("ramp", "solo", "standard", bucket["context"]);
+    EXPECT_TRUE(ledger["contexts"].contains(key)) << ledger["contexts"].dump();
+    EXPECT_EQ(ledger["contexts"].size(), 1u);
+    EXPECT_EQ(ledger.value("pilot_id", ""), profile);
+    EXPECT_EQ(player_statistics::dedup(profile).value(std::string(64, 'b'), ""), std::string(64, 'c'));
+
+    Record upper = row;
+    upper["statistics"]["_dedup"] = Record{{std::string(64, 'B'), std::string(64, 'c')}};
+    const auto before = player_statistics::data(profile);
+    EXPECT_EQ(statistics_backup::restore_private(profile, pilot, upper).value("reason", ""), "invalid_backup");
+    EXPECT_EQ(player_statistics::data(profile), before) << "nothing written";
+}
+
+TEST_F(CloudSavesTest, ServerReceiptsAreRecordedOnceAndAMalformedOneSkipsOnlyItself) {
+    google_login("g-receipts");
+    const auto profile = profiles::ids().at(0);
+    const std::string pilot = "p_" + std::string(32, 'd');
+    auto receipt = [&](const std::string& id, std::int64_t seq, Record facts) {
+        return Record{{"pilot", pilot}, {"receipt", id}, {"seq", seq}, {"mode", "coliseum"}, {"facts", facts},
+                      {"at", 1767225600000}};
+    };
+    const Record receipts = Record::array({
+        receipt("r1", 1, {{"kills", 3}, {"won", true}, {"statistics_draw", true}}),
+        receipt(std::string(700, 'x'), 2, {{"kills", 1}}),
+        Record{{"pilot", "p_other"}, {"receipt", "r9"}, {"mode", "coliseum"}, {"facts", Record::object()}},
+        receipt("r2", 3, {{"damage", 0}, {"statistics_fields", Record::array({"damage"})}}),
+    });
+    const auto first = player_statistics::record_receipts(profile, pilot, receipts);
+    ASSERT_EQ(first.value("ok", false), true) << first.dump();
+    const auto totals = player_statistics::statistics(first["ledger"], "coliseum", "server");
+    EXPECT_EQ(totals.value("rounds", 0), 2) << "the over-long id and the other pilot's receipt are skipped";
+    EXPECT_EQ(totals["metrics"]["eliminations"].value("sum", 0.0), 3.0);
+    EXPECT_EQ(totals["metrics"]["damage"].value("count", 0), 1) << "a measured 0 counts when named";
+    EXPECT_EQ(first["ledger"].value("cloud_seq", 0), 3);
+    EXPECT_EQ(player_statistics::record_receipts(profile, pilot, receipts).value("duplicate", false), true);
+    EXPECT_EQ(player_statistics::record_receipts(profile, "p_" + std::string(32, 'e'), receipts).value("reason", ""),
+              "pilot_identity");
 }
 
 }  // namespace
