@@ -221,9 +221,12 @@ void pulled(std::shared_ptr<Run> run, Record reply) {
         // of the copy is written.
         const bool take_text = hash::sha256_hex(text) == text_of(binding, "profile_hash") && !their_text.empty() && their_text != text;
         ConfigFile parsed;
-        if (take_text && (!parsed.parse(their_text, PROFILE_TEXT_LIMIT) ||
-                          checked_name(parsed.get_text("driver", "name"), profile).empty()))
-            return run->done(fail("contract"));
+        if (take_text) {
+            if (!parsed.parse(their_text, PROFILE_TEXT_LIMIT)) return run->done(fail("contract"));
+            const auto name = checked_name(parsed.get_text("driver", "name"), profile);
+            if (name.empty()) return run->done(fail("contract"));
+            parsed.set_value("driver", "name", name);
+        }
         const auto base_raw = binding.value("ledger", Record());
         const Record base = base_raw.is_object() ? achievements::migrated(base_raw) : Record::object();
         switch (ledger_merge::decide(base, text_of(binding, "ledger_hash"), ledger, theirs)) {

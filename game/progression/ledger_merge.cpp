@@ -48,28 +48,45 @@ Record merge_local(const Record& base, const Record& local, const Record& remote
         !local["local_events"].is_object())
         return refused("untracked_changes");
 
-    Record check = base;
     Record merged = remote.is_object() ? remote : Record::object();
     const Record base_events = records::get_record(base, "local_events");
 
-    // Replay in the order the device committed its events; ties keep the journal's key order.
-    std::vector<std::pair<std::string, Record>> events;
-    for (const auto& [id, event] : local["local_events"].items()) events.emplace_back(id, event);
-    std::stable_sort(events.begin(), events.end(),
+    // The device's new events, in the journal's own order (the order they entered this ledger)
+    // and by ordinal (the order the device committed them; ties keep the journal's order).
+    std::vector<std::pair<std::string, Record>> journal;
+    for (const auto& [id, event] : local["local_events"].items())
+        if (!base_events.contains(id)) journal.emplace_back(id, event);
+    for (const auto& [id, event] : journal)
+        if (!event.is_object()) return refused("invalid_event");
+    auto by_ordinal = journal;
+    std::stable_sort(by_ordinal.begin(), by_ordinal.end(),
                      [](const auto& a, const auto& b) { return ordinal_of(a.second) < ordinal_of(b.second); });
 
-    for (const auto& [id, event] : events) {
-        if (base_events.contains(id)) continue;
-        if (!event.is_object()) return refused("invalid_event");
-        const Record on_base = shared_writer::apply_event(check, event, profile);
-        if (on_base.value("ok", Record(false)) != Record(true)) return refused("invalid_event");
-        check = on_base["ledger"];
+    // The base plus the new events must give the local ledger, else it changed outside its
+    // journal. A local ledger that already took in the server's events (a merge or a server
+    // copy written before a sync was cut short) is explained in its journal's order instead.
+    auto replay = [&](const std::vector<std::pair<std::string, Record>>& order, Record& out) {
+        out = base;
+        for (const auto& [id, event] : order) {
+            const Record applied = shared_writer::apply_event(out, event, profile);
+            if (applied.value("ok", Record(false)) != Record(true)) return false;
+            out = applied["ledger"];
+        }
+        shared_writer::prepare_season_legacy(out);
+        return true;
+    };
+    Record check;
+    if (!replay(by_ordinal, check)) return refused("invalid_event");
+    if (!ledger_json::same(check, local)) {
+        Record again;
+        if (!replay(journal, again) || !ledger_json::same(again, local)) return refused("untracked_changes");
+        check = std::move(again);
+    }
+    for (const auto& [id, event] : by_ordinal) {
         const Record on_remote = shared_writer::apply_event(merged, event, profile);
         if (on_remote.value("ok", Record(false)) != Record(true)) return refused("event_conflict");
         merged = on_remote["ledger"];
     }
-    shared_writer::prepare_season_legacy(check);
-    if (!ledger_json::same(check, local)) return refused("untracked_changes");
     shared_writer::prepare_season_legacy(merged);
 
     // Cosmetics kept from before the season on this device stay kept.

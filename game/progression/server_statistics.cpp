@@ -175,9 +175,11 @@ Record cache_server_snapshot(std::string_view profile, std::string_view pilot, c
     const std::string before = records::canonical_json(ledger);
 
     Record contexts = Record::object();
-    for (const auto& [key, bucket] : records::get_record(ledger, "contexts").items())
+    const Record mine = records::get_record(ledger, "contexts");
+    for (const auto& [key, bucket] : mine.items())
         if (text_of(bucket, "source") != "server") contexts[key] = bucket;
-    for (const auto& [unused, bucket] : records::get_record(accepted, "contexts").items()) {
+    const Record theirs = records::get_record(accepted, "contexts");
+    for (const auto& [unused, bucket] : theirs.items()) {
         const std::string mode = text_of(bucket, "mode");
         const std::string variant = text_of(bucket, "variant");
         Record context = normalize_context(member(bucket, "context"));
@@ -194,7 +196,8 @@ Record cache_server_snapshot(std::string_view profile, std::string_view pilot, c
         const Record& incoming = member(bucket, "stats");
         for (const char* counter : {"rounds", "wins", "escapes", "draws", "abandoned", "interrupted", "parties"})
             stats[counter] = whole(member(stats, counter)) + whole(member(incoming, counter));
-        for (const auto& [name, measure] : records::get_record(incoming, "metrics").items()) {
+        const Record measures = records::get_record(incoming, "metrics");
+        for (const auto& [name, measure] : measures.items()) {
             if (!stats["metrics"].contains(name))
                 stats["metrics"][name] = Record{{"sum", 0}, {"count", 0}, {"best", member(measure, "best")}};
             Record& mine = stats["metrics"][name];

@@ -3,6 +3,7 @@
 // lock, bounded server text, and a sync cut short at every write point losing nothing.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
 #include "account_fixture.hpp"
@@ -59,7 +60,8 @@ std::int64_t xp_of(const Record& ledger) { return numbers::int_or(ledger["xp"].v
 
 std::set<std::string> event_ids(const Record& ledger) {
     std::set<std::string> out;
-    for (const auto& [id, unused] : records::get_record(ledger, "local_events").items()) out.insert(id);
+    const Record events = records::get_record(ledger, "local_events");
+    for (const auto& [id, unused] : events.items()) out.insert(id);
     return out;
 }
 
@@ -133,6 +135,19 @@ protected:
     Record server_copy(const std::string& uid, const std::string& pilot) {
         return server.state()["modules"]["online"][uid]["pilots"][pilot];
     }
+    // Retries while another statistics flow of the pilot (the backup after a sync) holds its lock.
+    template <typename Op>
+    Record when_free(Op op) {
+        Record result;
+        for (int tries = 0; tries < 200; ++tries) {
+            result = wait(op);
+            if (result.value("reason", "") != "busy" &&
+                result.value("statistics_backup", Record::object()).value("reason", "") != "busy")
+                break;
+            run_frames(5);
+        }
+        return result;
+    }
     Record commit(const std::string& profile, const std::string& id, int useful) {
         return shared_writer::commit(profile, "ramp", id, king_round(useful));
     }
@@ -168,11 +183,12 @@ TEST_F(CloudSavesTest, BothSidesMovedAreMergedByReplayAndTheNextSyncSendsNothing
                                       {"pilots", Record::array({Record{{"id", pilot}, {"name", profiles::title(profile)},
                                                                        {"profile", server_copy(uid, pilot)["profile"]},
                                                                        {"ledger", theirs["ledger"]}}})}}));
-    const auto gain_e3 = xp_of(theirs["ledger"]) - xp_of(base);
     ASSERT_EQ(commit(profile, "m:2", 2)["status"], "committed");
-    const auto gain_e2 = xp_of(achievements::data(profile)) - xp_of(base);
-    ASSERT_GT(gain_e2, 0);
-    ASSERT_GT(gain_e3, 0);
+    const Record e2 = achievements::data(profile)["local_events"]["m:2"];
+    // What crediting e2 once on the server's ledger gives (badges reached on the way included).
+    const auto expected = xp_of(shared_writer::apply_event(theirs["ledger"], e2, profile)["ledger"]);
+    ASSERT_GT(expected, xp_of(theirs["ledger"]));
+    ASSERT_GT(xp_of(theirs["ledger"]), xp_of(base));
 
     ASSERT_TRUE(server.control(Record{{"op", "reset_log"}}));
     const auto result = sync(profile);
@@ -180,7 +196,7 @@ TEST_F(CloudSavesTest, BothSidesMovedAreMergedByReplayAndTheNextSyncSendsNothing
     const auto saves = sent("save");
     ASSERT_EQ(saves.size(), 1u);
     EXPECT_EQ(event_ids(saves[0]["ledger"]), (std::set<std::string>{"m:1", "m:2", "m:3"}));
-    EXPECT_EQ(xp_of(saves[0]["ledger"]), xp_of(base) + gain_e2 + gain_e3) << "each round's XP once";
+    EXPECT_EQ(xp_of(saves[0]["ledger"]), expected) << "each round's XP once";
     EXPECT_EQ(xp_of(achievements::data(profile)), xp_of(saves[0]["ledger"]));
     EXPECT_EQ(cloud_binding::state(profile).value("version", ""), server_copy(uid, pilot)["version"]);
 
@@ -245,9 +261,9 @@ TEST_F(CloudSavesTest, TheMergeReplaysNewEventsByOrdinalAndSkipsWhatTheServerAlr
     const auto merged = ledger_merge::merge_local(base, local, remote, profile);
     ASSERT_EQ(merged.value("ok", false), true) << merged.dump();
     EXPECT_EQ(event_ids(merged["ledger"]), (std::set<std::string>{"z:first", "a:second", "o:1"}));
-    const auto gain_local = xp_of(local) - xp_of(base);
-    const auto gain_own = xp_of(remote) - xp_of(shared_writer::apply_event(base, first, profile)["ledger"]);
-    EXPECT_EQ(xp_of(merged["ledger"]), xp_of(base) + gain_local + gain_own);
+    const auto second = local["local_events"]["a:second"];
+    EXPECT_EQ(xp_of(merged["ledger"]), xp_of(shared_writer::apply_event(remote, second, profile)["ledger"]))
+        << "the first event, already on the server, is not credited again";
     EXPECT_EQ(merged["ledger"]["xp"]["last"].value("event_id", ""), "a:second") << "replayed in ordinal order";
 
     // The same id with other content on the server is a conflict; no base is untracked.
@@ -274,10 +290,13 @@ TEST_F(CloudSavesTest, TwoDevicesOfOneAccountEndWithBothRoundsOnceThenRenameDele
 
     // Both play a King round offline.
     ASSERT_EQ(commit(b, "b:1", 2)["status"], "committed");
-    const auto gain_b = xp_of(achievements::data(b)) - start;
+    const Record b_round = achievements::data(b)["local_events"]["b:1"];
     use_device(folder_a, "g-two");
     ASSERT_EQ(commit(a, "a:1", 3)["status"], "committed");
-    const auto gain_a = xp_of(achievements::data(a)) - start;
+    // Both rounds credited once: A's ledger with B's round on top.
+    const auto both = xp_of(shared_writer::apply_event(achievements::data(a), b_round, a)["ledger"]);
+    ASSERT_GT(both, xp_of(achievements::data(a)));
+    ASSERT_GT(xp_of(achievements::data(a)), start);
 
     // Both sync (A first: its sign-in above synced already; sync again), then B, then A.
     ASSERT_EQ(sync(a).value("ok", false), true);
@@ -289,7 +308,7 @@ TEST_F(CloudSavesTest, TwoDevicesOfOneAccountEndWithBothRoundsOnceThenRenameDele
     const auto a_ledger = achievements::data(a);
     for (const auto* ledger : {&a_ledger, &b_ledger}) {
         EXPECT_EQ(event_ids(*ledger), (std::set<std::string>{"a:1", "b:1"}));
-        EXPECT_EQ(xp_of(*ledger), start + gain_a + gain_b);
+        EXPECT_EQ(xp_of(*ledger), both);
     }
     EXPECT_EQ(a_ledger["xp"].value("level", Record()), b_ledger["xp"].value("level", Record()));
 
@@ -311,7 +330,7 @@ TEST_F(CloudSavesTest, TwoDevicesOfOneAccountEndWithBothRoundsOnceThenRenameDele
     const auto copy = restored.value("profile", "");
     EXPECT_EQ(profiles::title(copy), "Comète · copie");
     EXPECT_EQ(cloud_binding::state(copy).value("pilot", ""), pilot);
-    EXPECT_EQ(xp_of(achievements::data(copy)), start + gain_a + gain_b);
+    EXPECT_EQ(xp_of(achievements::data(copy)), both);
 
     // Delete on B: the server copy goes, and A's next sync removes its pilot.
     use_device(folder_b, "g-two");
@@ -389,20 +408,20 @@ TEST_F(CloudSavesTest, ASyncWhoseLockWasTakenOverStopsAsBusyAndWritesNothing) {
                                                                        {"profile", pilot_text(profiles::title(profile))},
                                                                        {"ledger", other}}})}}));
     const auto before = files::read_file(files::user_path(achievements::path(profile))).bytes;
+    clock::FakeClock fake(clock::monotonic_usec(), clock::unix_time());
+    ASSERT_TRUE(server.control(Record{{"op", "fault"}, {"path", "/v2/rpc/qz_online"}, {"kind", "slow"}, {"delay", 1}}));
+    const auto pulls = sent("pull").size();
     std::optional<Record> result;
     pilot_cloud_sync::sync(*svc, profile, [&](Record r) { result = std::move(r); });
+    ASSERT_TRUE(run_until([&] { return result.has_value() || sent("pull").size() > pulls; }));
+    ASSERT_FALSE(result.has_value());
     // While its pull is out, its lock goes stale and another operation takes it over.
+    fake.advance_seconds(25);
     auto* thief = add_service();
-    std::string stolen;
-    ASSERT_TRUE(run_until([&] {
-        if (result) return true;
-        pilot_cloud_sync::unlock(profile, "");
-        stolen = pilot_cloud_sync::try_lock(*thief, profile, clock::monotonic_msec() + 60000);
-        return !stolen.empty();
-    }));
-    ASSERT_FALSE(stolen.empty()) << "the sync ended before its lock could be taken";
+    const auto stolen = pilot_cloud_sync::try_lock(*thief, profile, clock::monotonic_msec() + 60000);
+    ASSERT_FALSE(stolen.empty());
     ASSERT_TRUE(run_until([&] { return result.has_value(); }));
-    EXPECT_EQ(result->value("reason", ""), "busy");
+    EXPECT_EQ(result->value("reason", ""), "busy") << result->dump();
     EXPECT_EQ(files::read_file(files::user_path(achievements::path(profile))).bytes, before);
     EXPECT_TRUE(pilot_cloud_sync::holds(profile, stolen)) << "the new holder's entry stays";
 }
@@ -473,7 +492,8 @@ TEST_F(CloudSavesTest, ASyncCutShortAtAnyWritePointLosesNothingCommitted) {
         EXPECT_FALSE(player_statistics::data(profile).value("storage_error", false)) << run;
     }
     // With nothing cut, the next sync brings both sides together.
-    ASSERT_EQ(sync(profile).value("ok", false), true);
+    const auto last = sync(profile);
+    ASSERT_EQ(last.value("ok", false), true) << last.dump();
     const auto all = event_ids(achievements::data(profile));
     for (const auto& e : committed) EXPECT_TRUE(all.count(e)) << e;
     EXPECT_EQ(event_ids(server_copy(uid, pilot)["ledger"]), all);
@@ -496,10 +516,10 @@ TEST_F(CloudSavesTest, StatisticsAreBackedUpRestoredOnAFreshPhoneAndAConflictCho
 
     // A second attempt with nothing changed uploads nothing.
     ASSERT_TRUE(server.control(Record{{"op", "reset_log"}}));
-    auto again = wait([&](auto done) { statistics_backup::sync_backup(*svc, a, pilot, false, done); });
+    auto again = when_free([&](auto done) { statistics_backup::sync_backup(*svc, a, pilot, false, done); });
     EXPECT_EQ(again.value("state", ""), "synced") << again.dump();
     for (const auto& r : server.requests("/v2/rpc/qz_pilot_social"))
-        EXPECT_EQ(records::parse_json(r["body"].get<std::string>(), 1 << 22)->value("action", ""), "statistics_backups");
+        EXPECT_NE(records::parse_json(r["body"].get<std::string>(), 1 << 22)->value("action", ""), "statistics_backup");
 
     // A fresh phone: the roster sync restores the pilot and its statistics.
     use_device(dir.path() / "fresh", "g-stats");
@@ -507,7 +527,7 @@ TEST_F(CloudSavesTest, StatisticsAreBackedUpRestoredOnAFreshPhoneAndAConflictCho
     const auto c = profiles::ids().at(0);
     EXPECT_FALSE(cloud_binding::state(c).contains("statistics_restore_pending"));
     const auto restored = player_statistics::data(c);
-    EXPECT_EQ(restored["contexts"], contexts);
+    EXPECT_EQ(records::canonical_json(restored["contexts"]), records::canonical_json(contexts));
     EXPECT_EQ(restored["backup"].value("state", ""), "synced");
     EXPECT_EQ(commit(c, "m:1", 2)["status"], "duplicate") << "the dedup index came along: counted once";
 
@@ -522,7 +542,7 @@ TEST_F(CloudSavesTest, StatisticsAreBackedUpRestoredOnAFreshPhoneAndAConflictCho
         ASSERT_TRUE(ok(cloud_binding::persist(c, binding)));
     };
     mark_conflict();
-    auto kept = wait([&](auto done) { pilot_cloud_sync::resolve_statistics_conflict(*svc, c, pilot, "local", done); });
+    auto kept = when_free([&](auto done) { pilot_cloud_sync::resolve_statistics_conflict(*svc, c, pilot, "local", done); });
     ASSERT_EQ(kept.value("ok", false), true) << kept.dump();
     EXPECT_EQ(kept.value("message", ""), "Statistiques locales conservées. Les deux copies ont été archivées.");
     EXPECT_FALSE(cloud_binding::state(c).contains("statistics_restore_pending"));
@@ -535,9 +555,9 @@ TEST_F(CloudSavesTest, StatisticsAreBackedUpRestoredOnAFreshPhoneAndAConflictCho
     EXPECT_TRUE(value["local"].contains("_dedup"));
     EXPECT_EQ(player_statistics::data(c)["backup"].value("state", ""), "dirty");
     // The same choice again confirms it from its archive, without deciding afresh.
-    auto repeated = wait([&](auto done) { statistics_backup::resolve_restore_conflict(*svc, c, pilot, "local", done); });
+    auto repeated = when_free([&](auto done) { statistics_backup::resolve_restore_conflict(*svc, c, pilot, "local", done); });
     EXPECT_EQ(repeated.value("already_resolved", false), true) << repeated.dump();
-    EXPECT_EQ(wait([&](auto done) { statistics_backup::resolve_restore_conflict(*svc, c, pilot, "remote", done); })
+    EXPECT_EQ(when_free([&](auto done) { statistics_backup::resolve_restore_conflict(*svc, c, pilot, "remote", done); })
                   .value("reason", ""),
               "no_conflict");
 
@@ -545,8 +565,10 @@ TEST_F(CloudSavesTest, StatisticsAreBackedUpRestoredOnAFreshPhoneAndAConflictCho
     Record ledger = player_statistics::data(c);
     ledger["backup"]["resolution"]["archive"] = player_statistics::directory(c) + "/conflicts/../../x.cfg";
     ASSERT_TRUE(ok(player_statistics::save(c, ledger)));
-    ASSERT_TRUE(files::write_file(files::user_path(player_statistics::directory(c) + "/../x.cfg"), file.config.encode_to_text()));
-    EXPECT_EQ(wait([&](auto done) { statistics_backup::resolve_restore_conflict(*svc, c, pilot, "local", done); })
+    // A copy of the archive sits where that path leads: only its place makes it refused.
+    ASSERT_TRUE(files::write_file(files::user_path(std::filesystem::path(player_statistics::directory(c)).parent_path().string() + "/x.cfg"),
+                                  file.config.encode_to_text()));
+    EXPECT_EQ(when_free([&](auto done) { statistics_backup::resolve_restore_conflict(*svc, c, pilot, "local", done); })
                   .value("reason", ""),
               "invalid_archive");
 
@@ -557,9 +579,9 @@ TEST_F(CloudSavesTest, StatisticsAreBackedUpRestoredOnAFreshPhoneAndAConflictCho
         l["contexts"] = Record::object();
         return l;
     }())));
-    auto remote = wait([&](auto done) { pilot_cloud_sync::resolve_statistics_conflict(*svc, c, pilot, "remote", done); });
+    auto remote = when_free([&](auto done) { pilot_cloud_sync::resolve_statistics_conflict(*svc, c, pilot, "remote", done); });
     ASSERT_EQ(remote.value("ok", false), true) << remote.dump();
-    EXPECT_EQ(player_statistics::data(c)["contexts"], contexts);
+    EXPECT_EQ(records::canonical_json(player_statistics::data(c)["contexts"]), records::canonical_json(contexts));
     EXPECT_EQ(player_statistics::data(c)["backup"].value("state", ""), "synced");
     EXPECT_FALSE(player_statistics::data(c)["backup"].contains("restore_conflict"));
 }
