@@ -125,7 +125,6 @@ bool AccountPanel::start() {
 
 void AccountPanel::finish(const std::string& text) {
     busy = false;
-    opened_actions_ = false;
     AccountService* s = service();
     const bool can_sign_in = s && s->auth_available();
     for (Button* b : {save, find, history}) b->set_disabled(!can_sign_in);
@@ -373,7 +372,6 @@ void AccountPanel::lay_out() {
     card->set_custom_minimum_size({0, 0});
     card->set_position({(area.x - width) * 0.5f, top});
     card->set_size({width, height});
-    laid_ = area;
 }
 
 void AccountPanel::process(double) {

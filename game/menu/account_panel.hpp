@@ -89,9 +89,7 @@ private:
     void history_page(std::string cursor, int page, std::string pilot, std::shared_ptr<Record> rows);
     void lay_out();
     ObjectId service_;
-    bool opened_actions_ = true;  // until the first action ends, the action buttons stay enabled
-    float keyboard_ = 0;
-    Vector2 laid_{};
+    float keyboard_ = 0;  // the on-screen keyboard's height in layout units (none on a desktop)
     bool closing_ = false;
 };
 
