@@ -53,7 +53,7 @@ std::string printf_text(const std::string& pattern, long long a, long long b = 0
 
 }  // namespace
 
-WeeklyPage::WeeklyPage() : MenuPage("WeeklyPage") {}
+WeeklyPage::WeeklyPage() : MenuPage("WeeklyPage") { set_process(true); }
 
 WeeklyService* WeeklyPage::service() const { return garage_ ? garage_->weekly_service : nullptr; }
 

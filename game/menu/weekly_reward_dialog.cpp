@@ -59,7 +59,7 @@ void WeeklyPodium::draw() {
     }
 }
 
-WeeklyRewardDialog::WeeklyRewardDialog() : Control("WeeklyRewardDialog") {}
+WeeklyRewardDialog::WeeklyRewardDialog() : Control("WeeklyRewardDialog") { set_process(true); }
 
 void WeeklyRewardDialog::ready() {
     set_anchors_and_offsets_preset(LayoutPreset::FullRect);

@@ -36,7 +36,7 @@ bool weekly_page(const std::string& page) { return page == "home" || page == "we
 
 }  // namespace
 
-WeeklyService::WeeklyService() : Node("WeeklyService") {}
+WeeklyService::WeeklyService() : Node("WeeklyService") { set_process(true); }
 
 WeeklyService::~WeeklyService() = default;
 
@@ -191,7 +191,8 @@ void WeeklyService::refresh() {
     Handle<WeeklyService> self(this);
     a->call_rpc("qz_online", payload, [self, gen, pilot](Record reply) {
         WeeklyService* me = self.get();
-        if (!me || !me->current(gen, pilot)) return;
+        if (!me) return;
+        if (!me->current(gen, pilot)) return me->refresh_done();  // dropped; a waiting launch ends
         me->busy = false;
         const bool ok = records::get_bool(reply, "ok");
         if (ok) {
@@ -383,8 +384,8 @@ void WeeklyService::play() {
     });
 }
 
-void WeeklyService::launch_after_refresh(std::uint64_t ticket, std::uint64_t, const std::string& pilot) {
-    const std::uint64_t gen = generation;  // a new week raised it: the check below ends the launch
+void WeeklyService::launch_after_refresh(std::uint64_t ticket, std::uint64_t gen, const std::string& pilot) {
+    // `gen` is the launch's: a new week raised the generation meanwhile, and the check ends it.
     auto available = [this] {
         return network() && records::get_text(schedule, "state") == "active" && records::get_bool(schedule, "available") &&
                remaining() > 0;

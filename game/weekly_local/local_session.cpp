@@ -42,8 +42,9 @@ std::string ticket_id(const Record& entry) {
 class ColiseumSide : public coliseum_launch::WeeklyService {
 public:
     explicit ColiseumSide(WeeklyLocal& local) : local_(local) {
-        local_.changed.connect(&local_, [this] { changed.emit(); });
+        relay_ = local_.changed.connect(&local_, [this] { changed.emit(); });
     }
+    ~ColiseumSide() override { local_.changed.disconnect(relay_); }
     Record active_ticket() const override {
         return local_.active.empty() ? Record() : records::get_record(local_.active, "ticket");
     }
@@ -59,6 +60,7 @@ public:
 
 private:
     WeeklyLocal& local_;
+    ConnectionId relay_ = 0;
 };
 
 std::unique_ptr<ColiseumSide> coliseum_side;
@@ -66,6 +68,7 @@ std::unique_ptr<ColiseumSide> coliseum_side;
 }  // namespace
 
 WeeklyLocal::WeeklyLocal() : Node("WeeklyLocal"), build(modes::BUILD) {
+    set_process(true);
     pilot_sync = [](AccountService& account, const std::string& profile, Answer done) {
         pilot_cloud_sync::sync(account, profile, std::move(done));
     };
@@ -248,7 +251,11 @@ void WeeklyLocal::step() {
         flush(key, entry);
         return;
     }
-    next_try = now + IDLE_MS;
+    // Looked at again after 10 s, or as soon as an entry's back-off ends if that comes first.
+    std::uint64_t next = now + IDLE_MS;
+    for (const auto& [key, retry] : retries_)
+        if (retry.at > now && outbox.entries.contains(key)) next = std::min(next, retry.at);
+    next_try = next;
 }
 
 void WeeklyLocal::flush(const std::string& key, Record entry) {

@@ -92,8 +92,10 @@ TEST_F(WeeklyPagesTest, ReplyTheLocalWeekContradictsAsksForAnUpdate) {
     Record reply = {{"catalogue_revision", 2}, {"campaign", "weekly-v1"}, {"state", "active"}, {"anchor", ANCHOR},
                     {"server_now", NOW}, {"coliseum_from_week", 12}, {"occurrence", "weekly-v1:r2:a1767571200:w12"},
                     {"challenge", {{"id", "c02"}}}, {"available", true}};
+    ASSERT_TRUE(settle());
     server.control({{"op", "fault"}, {"path", RPC}, {"kind", "answer"}, {"count", 1}, {"payload", reply}});
-    garage->navigate("weekly");
+    service->refresh();
+    ASSERT_TRUE(service->busy);
     ASSERT_TRUE(settle());
     EXPECT_TRUE(service->schedule.empty());
     EXPECT_EQ(service->notice, "Mets le jeu à jour pour retrouver les défis.");

@@ -92,7 +92,9 @@ protected:
     bool drain(double seconds = 10.0) {
         return run_until([&] { return local->outbox.entries.empty() && !local->busy; }, seconds);
     }
-    Record double_attempts() { return server.state()["modules"]["weekly"].value("attempts", Record::object()); }
+    Record double_attempts() {
+        return records::get_record(records::get_record(records::get_record(server.state(), "modules"), "weekly"), "attempts");
+    }
 
     static Record abandoned_result() {
         return {{"version", 1}, {"mode", "king"}, {"elapsed_cs", 1234}, {"finish_reason", "abandoned"},
@@ -205,7 +207,7 @@ TEST(WeeklyLocalBackoff, DoublesFromTenSecondsToFiveMinutes) {
 
 TEST_F(WeeklyLocalTest, FailedSubmitIsRetriedAfterItsBackOff) {
     ASSERT_EQ(admit()["state"], "ready");
-    clock::FakeClock fake;
+    clock::FakeClock fake(clock::monotonic_usec(), clock::unix_time());  // no jump: only the test moves it
     server.control({{"op", "fault"}, {"path", RPC}, {"kind", "down"}, {"count", 1}});
     server.control({{"op", "reset_log"}});
     ASSERT_TRUE(ok(local->capture(abandoned_result())));
@@ -219,7 +221,11 @@ TEST_F(WeeklyLocalTest, FailedSubmitIsRetriedAfterItsBackOff) {
     }
     EXPECT_EQ(server.requests(RPC).size(), first);
     fake.advance_msec(3000);
-    ASSERT_TRUE(drain());
+    ASSERT_TRUE(run_until([&] {
+        fake.advance_msec(20);
+        return local->outbox.entries.empty() && !local->busy;
+    })) << local->outbox.entries.dump();
+    EXPECT_GT(server.requests(RPC).size(), first);
     EXPECT_EQ(double_attempts().begin().value()["submissions"], 1);
 }
 
@@ -252,10 +258,11 @@ TEST_F(WeeklyLocalTest, KilledAtRandomPointsTheOutboxResumesAndTheResultArrivesO
             tree->iteration(1.0 / 60.0);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             ++frames;
-            if (answer && answer->value("state", std::string()) == "ready" && !captured) {
+            if (answer && records::get_text(*answer, "state") == "ready" && !captured) {
                 captured = true;
+                const std::string key = records::get_text(local->active, "key");
                 if (ok(local->capture(abandoned_result())) && !killed)
-                    stored = local->outbox.entry(local->active["key"].get<std::string>())["result_json"];
+                    stored = records::get_text(local->outbox.entry(key), "result_json");
                 if (!killed) local->release();
             }
             if (captured && local->outbox.entries.empty()) break;
@@ -271,7 +278,8 @@ TEST_F(WeeklyLocalTest, KilledAtRandomPointsTheOutboxResumesAndTheResultArrivesO
     // The double holds every result once: no attempt was committed twice, and every result that
     // reached the disk was committed.
     int committed = 0;
-    for (const auto& [id, attempt] : double_attempts().items()) {
+    const Record attempts = double_attempts();
+    for (const auto& [id, attempt] : attempts.items()) {
         EXPECT_LE(attempt["submissions"].get<int>(), 1) << id;
         committed += attempt["state"] == "committed";
     }
