@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "game/coliseum/arena_match.hpp"
-#include "game/round/race_simulation.hpp"
+#include "game/round/king_round.hpp"
 
 namespace velkstra::game::local_result {
 namespace {
@@ -19,7 +19,7 @@ double finite(double v) { return std::isfinite(v) ? v : 0.0; }
 
 }  // namespace
 
-Record king(const RaceSimulation& scene, bool abandoned) {
+Record king(const KingRound& scene, bool abandoned) {
     const RoundScore& score = scene.round_score;
     Record rows = Record::array();
     for (const DriverRow& d : score.drivers) {

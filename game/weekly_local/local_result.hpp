@@ -14,12 +14,12 @@
 
 namespace velkstra::game {
 class ArenaMatch;
-class RaceSimulation;
+class KingRound;
 }  // namespace velkstra::game
 
 namespace velkstra::game::local_result {
 
-Record king(const RaceSimulation& scene, bool abandoned = false);
+Record king(const KingRound& scene, bool abandoned = false);
 Record coliseum(const ArenaMatch& arena, bool abandoned = false);
 std::string text(const Record& result);
 

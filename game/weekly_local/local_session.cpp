@@ -7,7 +7,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "game/account/account_service.hpp"
 #include "game/account/pilot_cloud_sync.hpp"
-#include "game/coliseum/coliseum_launch.hpp"
+#include "game/launch/coliseum_launch.hpp"
 #include "game/online/modes.hpp"
 #include "game/progression/cloud_binding.hpp"
 #include "game/progression/experience.hpp"

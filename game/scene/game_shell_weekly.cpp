@@ -3,14 +3,14 @@
 // Nothing of the attempt reaches the pilot's ledger from here: its XP arrives with the server's
 // receipt through the cloud copy.
 #include "engine/core/scene_tree.hpp"
-#include "game/coliseum/coliseum_launch.hpp"
+#include "game/launch/coliseum_launch.hpp"
 #include "game/menu/coliseum_launcher.hpp"
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/update_gate.hpp"
 #include "game/network/room_session.hpp"
 #include "game/presentation/king_presentation.hpp"
 #include "game/presentation/match_flow.hpp"
-#include "game/scene/king_scene.hpp"
+#include "game/scene/game_shell.hpp"
 #include "game/services/online_requirement.hpp"
 #include "game/weekly/contract.hpp"
 #include "game/weekly_local/local_result.hpp"
@@ -18,7 +18,7 @@
 
 namespace velkstra::game {
 
-Status KingScene::open_weekly(const Record& ticket) {
+Status GameShell::open_weekly(const Record& ticket) {
     WeeklyLocal* local = WeeklyLocal::shared(tree());
     auto refuse = [local](Status s) {
         if (local) local->release();
@@ -63,7 +63,7 @@ Status KingScene::open_weekly(const Record& ticket) {
     return Status::Ok;
 }
 
-void KingScene::capture_weekly(bool abandoned) {
+void GameShell::capture_weekly(bool abandoned) {
     last_progression_report = Record::object();
     WeeklyLocal* local = WeeklyLocal::shared(tree());
     const Status s = local ? local->capture(local_result::king(*this, abandoned)) : Status::Unavailable;
@@ -71,14 +71,14 @@ void KingScene::capture_weekly(bool abandoned) {
     if (!ok(s)) last_progression_report = {{"error", std::string(status_word(s))}};
 }
 
-void KingScene::weekly_changed() {
+void GameShell::weekly_changed() {
     WeeklyLocal* local = WeeklyLocal::shared(tree());
     if (!local || !weekly_challenge_active() || !match_info.is_complete() || !presentation) return;
     const Record report = local->report(local_challenge);
     if (!report.empty()) presentation->flow().show_credited_xp(report);
 }
 
-void KingScene::end_weekly() {
+void GameShell::end_weekly() {
     if (!weekly_challenge_active()) return;
     local_challenge = Record::object();
     if (!weekly_previous_profile.empty()) active_profile = weekly_previous_profile;
