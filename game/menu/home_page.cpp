@@ -482,15 +482,15 @@ void HomePage::refresh_weekly() {
     const Record challenge = records::get_record(service->schedule, "challenge");
     if (challenge.empty()) {
         weekly_title->set_text(translated("DÉFI DE LA SEMAINE"));
-        weekly_description->set_text(service->notice.empty() ? translated("Connexion au défi…") : service->notice);
+        weekly_description->set_text(service->notice.empty() ? translated("Connexion au défi…") : translated(service->notice));
         weekly_description->tooltip_text.clear();
         return;
     }
     weekly_title->set_text(upper(localized(records::get_record(challenge, "title"))));
-    weekly_description->set_text(service->notice.empty() ? localized(records::get_record(challenge, "short_description"))
-                                                          : service->notice);
-    weekly_description->tooltip_text =
-        service->notice.empty() ? localized(records::get_record(challenge, "description")) : service->notice;
+    // The age-access notice arrives in French; the service's own notices are in the locale already.
+    const std::string notice = translated(service->notice);
+    weekly_description->set_text(service->notice.empty() ? localized(records::get_record(challenge, "short_description")) : notice);
+    weekly_description->tooltip_text = service->notice.empty() ? localized(records::get_record(challenge, "description")) : notice;
     weekly_art->set_texture(home::artwork(records::get_text(challenge, "mode") == "coliseum" ? "assets/modes/coliseum.webp"
                                                                                               : "assets/progression/paddock.png")
                                 ->texture);

@@ -132,7 +132,7 @@ void WeeklyService::age_access_changed() {
     if (network()) {
         if (SceneTree* t = tree()) t->call_deferred(this, [this] { refresh(); });
     } else {
-        notice = access_gate().notice();
+        notice = translation::translate(access_gate().notice());
         changed.emit();
     }
 }
@@ -352,7 +352,7 @@ void WeeklyService::play() {
         return;
     }
     if (!network()) {
-        notice = access_gate().notice();
+        notice = translation::translate(access_gate().notice());
         changed.emit();
         return;
     }

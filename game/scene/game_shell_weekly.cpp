@@ -45,7 +45,8 @@ Status GameShell::open_weekly(const Record& ticket) {
     if (mode != "king") return refuse(Status::InvalidData);
     weekly_previous_profile = active_profile;
     Record profile = records::get_record(ticket, "profile");
-    for (const auto& [key, value] : records::get_record(preset, "settings").items()) profile[key] = value;
+    const Record settings = records::get_record(preset, "settings");
+    for (const auto& [key, value] : settings.items()) profile[key] = value;
     profile["format"] = 0;
     profile["feel"] = garage ? garage->profile().value("feel", Record(1)) : Record(1);
     local_challenge = ticket;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/coliseum/arena_match.hpp"
+#include "game/coliseum/coliseum_preparation.hpp"
 #include "game/round/king_round.hpp"
 
 namespace velkstra::game::local_result {
@@ -47,30 +48,15 @@ Record king(const KingRound& scene, bool abandoned) {
 }
 
 Record coliseum(const ArenaMatch& arena, bool abandoned) {
-    const Combat& c = arena.combat;
-    Record rows = Record::array();
-    for (int slot = 0; slot < c.count(); ++slot) {
-        const auto s = static_cast<std::size_t>(slot);
-        Record victims = Record::array();
-        if (s < c.credited_victims.size())
-            for (int v : c.credited_victims[s]) victims.push_back(v);
-        rows.push_back({{"distance", s < arena.distances.size() ? finite(arena.distances[s]) : 0.0},
-                        {"damage", s < c.dealt.size() ? finite(c.dealt[s]) : 0.0},
-                        {"kills", s < c.kills.size() ? c.kills[s] : 0},
-                        {"assists", s < c.assists.size() ? c.assists[s] : 0},
-                        {"health", std::max(0.0, finite(c.health[s]))},
-                        {"survival", s < c.survived.size() ? finite(c.survived[s]) : 0.0},
-                        {"victims", victims}});
-    }
-    Record eliminated = Record::array();
-    for (int slot : c.eliminated) eliminated.push_back(slot);
-    return {{"version", 1},
-            {"mode", "coliseum"},
-            {"elapsed_cs", centiseconds(arena.elapsed_seconds)},
-            {"finish_reason", abandoned ? std::string("abandoned") : c.finish_reason},
-            {"participants", rows},
-            {"eliminated", eliminated},
-            {"abandoned", abandoned}};
+    return submitted(coliseum_launch::weekly_result(arena, abandoned));
+}
+
+Record submitted(const Record& result) {
+    if (!result.is_object()) return Record::object();
+    Record out = Record::object();
+    for (const char* key : {"version", "mode", "elapsed_cs", "finish_reason", "participants", "eliminated", "abandoned"})
+        if (result.contains(key)) out[key] = result[key];
+    return out;
 }
 
 std::string text(const Record& result) { return records::canonical_json(result); }

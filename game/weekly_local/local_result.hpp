@@ -21,6 +21,8 @@ namespace velkstra::game::local_result {
 
 Record king(const KingRound& scene, bool abandoned = false);
 Record coliseum(const ArenaMatch& arena, bool abandoned = false);
+// The WeeklyLocalResult fields of a record (the arena's hand-off carries a summary beside them).
+Record submitted(const Record& result);
 std::string text(const Record& result);
 
 }  // namespace velkstra::game::local_result

@@ -15,6 +15,7 @@
 #include "game/account/access_gate.hpp"
 #include "game/weekly/catalogue_data.hpp"
 #include "game/weekly/contract.hpp"
+#include "game/weekly_local/local_result.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -51,7 +52,7 @@ public:
     bool accepts_local(const Record& ticket) const override {
         return contract::accepts_local(ticket, records::get_text(local_.active, "pilot"));
     }
-    void hand_result(const Record& result) override { local_.capture(result); }
+    void hand_result(const Record& result) override { local_.capture(local_result::submitted(result)); }
     void release() override { local_.release(); }
     Record report(const Record& ticket) const override {
         const Record r = local_.report(ticket);
