@@ -200,6 +200,21 @@ TEST_F(WeeklyLocalTest, RestartCancelsAnAttemptLeftAdmitted) {
     EXPECT_EQ(double_attempts()[ticket["ticket"].get<std::string>()]["state"], "cancelled");
 }
 
+TEST_F(WeeklyLocalTest, SyncAnswerWithoutAPilotIsAFailureAndKeepsTheConfirmation) {
+    int syncs = 0;
+    local->pilot_sync = [&](AccountService&, const std::string&, game::WeeklyLocal::Answer done) {
+        ++syncs;
+        done({{"ok", true}});  // a success that names no pilot binds nothing
+    };
+    ASSERT_EQ(admit()["state"], "ready");
+    const std::string key = local->active["key"];
+    ASSERT_TRUE(ok(local->capture(abandoned_result())));
+    local->release();
+    ASSERT_TRUE(run_until([&] { return syncs > 0 && !local->busy; }));
+    EXPECT_EQ(local->outbox.entry(key)["kind"], "confirmed");
+    EXPECT_TRUE(local->outbox.receipts.empty());
+}
+
 TEST(WeeklyLocalBackoff, DoublesFromTenSecondsToFiveMinutes) {
     const std::uint64_t expected[] = {10000, 20000, 40000, 80000, 160000, 300000, 300000};
     for (int f = 1; f <= 7; ++f) EXPECT_EQ(game::WeeklyLocal::backoff_ms(f), expected[f - 1]) << f;
