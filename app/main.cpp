@@ -51,6 +51,7 @@
 #include "game/platform/access_controller.hpp"
 #include "game/platform/storage_notice.hpp"
 #include "game/scene/game_shell.hpp"
+#include "game/weekly_local/local_session.hpp"
 #include "game/scene/mode_scenes.hpp"
 #include "game/scene/run_profile.hpp"
 #include "game/scene/stand_alone_records.hpp"
@@ -295,6 +296,9 @@ int main(int argc, char** argv) {
             tree.add_global(std::make_unique<game::AccessController>([] { return game::login_choice::mode(); }));
         // Where the data folder takes no file, the player plays on, told that nothing is saved.
         if (!run.diagnostic) tree.add_global(std::make_unique<game::StorageNotice>());
+        // Weekly attempts and their results wait in the outbox from before the first scene until
+        // the server takes them, whichever scene runs.
+        if (!run.diagnostic) tree.add_global(std::make_unique<game::WeeklyLocal>());
         // The main scene: King rounds and the diagnostic run.
         auto made_scene = std::make_unique<game::GameShell>();
         made_scene->run_profile = run;
