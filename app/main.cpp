@@ -49,6 +49,7 @@
 #include "game/account/login_choice.hpp"
 #include "game/language/language.hpp"
 #include "game/platform/access_controller.hpp"
+#include "game/platform/display_settings.hpp"
 #include "game/platform/storage_notice.hpp"
 #include "game/scene/game_shell.hpp"
 #include "game/weekly_local/local_session.hpp"
@@ -243,6 +244,9 @@ int main(int argc, char** argv) {
     // Headless, the one frame drawn is the capture's.
     options.few_frames = pictures && run.headless();
     options.title = game::GAME_NAME;
+    // A desktop window opens full screen when the player left it so (the diagnostic reads nothing of theirs).
+    options.fullscreen = options.mode == RenderMode::Window && !run.diagnostic &&
+                         game::display_settings::fullscreen(files::user_path(game::display_settings::FILE_NAME));
     RendererResult made = create_renderer(options);
     if (!made.ok()) {
         // Without GL the program still runs its simulation; only drawing is lost.
