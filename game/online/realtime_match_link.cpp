@@ -12,7 +12,9 @@
 #include "engine/crypto/crypto.hpp"
 #include "game/account/access_gate.hpp"
 #include "game/account/online_config.hpp"
+#include "game/account/account_service.hpp"
 #include "game/online/client_presentation.hpp"
+#include "game/online/matchmaking_queue.hpp"
 #include "game/online/modes.hpp"
 #include "game/online/wire_codec.hpp"
 
@@ -143,6 +145,41 @@ void RealtimeMatchLink::join_assigned(const Record& queue_assignment, const net:
     join(Record{{"ticket", records::get_text(assignment, "ticket")}});
 }
 
+void RealtimeMatchLink::search(const Record& profile, std::string_view mode, const Record& options) {
+    close_connection();
+    worker = false;
+    if (!queue_) {
+        queue_ = static_cast<MatchmakingQueue*>(add_child(std::make_unique<MatchmakingQueue>()));
+        queue_->queue_status.connect(this, [this](const Record& r) { queue_status.emit(r); });
+        queue_->local_fallback.connect(this, [this](const Record& r) {
+            active = false;
+            opening = false;
+            local_fallback.emit(r);
+        });
+        queue_->failed.connect(this, [this](const std::string& reason) { fail(reason, "the search ended"); });
+        queue_->assigned.connect(this, [this](const Record& assigned) {
+            pilot_id = queue_->pilot_id;
+            requested_options = queue_->requested_options;
+            negotiated_build = queue_->negotiated_build;
+            negotiated_rules = queue_->negotiated_rules;
+            const AccountService* service = queue_->account;
+            if (!service || !service->session) return fail(INTERRUPTED, "the search's session is gone");
+            join_assigned(assigned, *service->session);
+        });
+    }
+    if (clock) queue_->clock = clock;
+    if (account) queue_->account = account;
+    queue_->modern = modern;
+    game_mode = std::string(mode);
+    active = true;
+    opening = true;
+    queue_->search(profile, mode, options);
+}
+
+void RealtimeMatchLink::cancel_search() {
+    if (queue_) queue_->cancel_search();
+}
+
 void RealtimeMatchLink::join(Record metadata) {
     if (!network_allowed() || joining) return;
     joining = true;
@@ -248,6 +285,7 @@ void RealtimeMatchLink::close_connection() {
 
 void RealtimeMatchLink::close() {
     close_connection();
+    if (queue_) queue_->close();
     client_.reset();
     session_ = net::GameServerSession{};
     assignment = Record::object();

@@ -53,6 +53,8 @@
 namespace velkstra::game {
 
 class AccessGate;
+class AccountService;
+class MatchmakingQueue;
 
 class RealtimeMatchLink : public Node {
 public:
@@ -121,11 +123,16 @@ public:
     /// Renews a client's session before a reconnect (the account service's); none: refresh.
     std::function<void(std::function<void(std::optional<net::GameServerSession>)>)> renew_session;
 
+    /// On a client: the account service the search runs under (its session joins the match).
+    AccountService* account = nullptr;
+
     // --- signals ---
     Signal<std::string, std::string, std::string> connected;  // local id, "server", ""
     Signal<std::string, Record> received;                      // sender, message
     Signal<std::string> peer_left;
     Signal<std::string> failed;
+    Signal<Record> queue_status;    // the search's "waiting" replies
+    Signal<Record> local_fallback;  // a public search to play locally
 
     // --- operations ---
     /// Worker entry: authenticates with QZ_WORKER_DEVICE_ID, joins the job's match. `job` is
@@ -134,6 +141,11 @@ public:
     /// Client entry: joins the assigned match ({match_id, ticket, mode?, build?, rules?}) with the
     /// game-server session the search ran under.
     void join_assigned(const Record& queue_assignment, const net::GameServerSession& session);
+    /// Client entry through the matchmaking queue (a child node made on first use): searches,
+    /// then joins the assignment with the account's session.
+    void search(const Record& profile, std::string_view mode = "king", const Record& options = Record::object());
+    void cancel_search();
+    MatchmakingQueue* queue() const { return queue_; }
     void send_to(const std::string& recipient, const Record& message, bool reliable = true);
     void send_many(const std::vector<std::string>& recipients, const Record& message, bool reliable = true);
     void flush_realtime();
@@ -215,6 +227,7 @@ private:
     std::map<std::string, std::int64_t> drops_;
     std::int64_t frames_sent_ = 0;
     bool renewing_ = false;
+    MatchmakingQueue* queue_ = nullptr;
 };
 
 }  // namespace velkstra::game
