@@ -491,13 +491,16 @@ double RealtimeMatchLink::snapshot_interval(const std::vector<std::string>& reci
 // --- sending -------------------------------------------------------------------------------
 
 void RealtimeMatchLink::send_to(const std::string& recipient, const Record& message, bool reliable) {
+    if (worker && cache_type(type_of(message))) return queue(recipient, wire_codec::rounded(message), reliable, std::make_shared<Shared>());
     queue(recipient, message, reliable, std::make_shared<Shared>());
 }
 
 void RealtimeMatchLink::send_many(const std::vector<std::string>& recipients, const Record& message, bool reliable) {
     auto shared = std::make_shared<Shared>();
     shared->batch = ++batch_;
-    for (const auto& recipient : recipients) queue(recipient, message, reliable, shared);
+    // The worker's snapshots leave rounded, once for all their recipients.
+    const Record sent = worker && cache_type(type_of(message)) ? wire_codec::rounded(message) : Record();
+    for (const auto& recipient : recipients) queue(recipient, sent.is_null() ? message : sent, reliable, shared);
 }
 
 void RealtimeMatchLink::queue(const std::string& recipient, Record message, bool reliable,

@@ -223,7 +223,8 @@ TEST_F(RealtimeLinkTest, JoinAnnouncesExactlyItsMetadataAndFramesTravelBothWays)
 
     // A snapshot for both leaves as one frame; each client acks the seq the relay gave it.
     const std::int64_t before = worker.link->frames_sent();
-    worker.link->send_many({alice.session.user_id, bob.session.user_id}, Record{{"type", "snapshot"}, {"tick", 4}}, false);
+    worker.link->send_many({alice.session.user_id, bob.session.user_id},
+                           Record{{"type", "snapshot"}, {"tick", 4}, {"x", 1.23456}}, false);
     EXPECT_EQ(worker.link->frames_sent(), before) << "an unreliable snapshot waits for the flush";
     worker.link->flush_realtime();
     EXPECT_EQ(worker.link->frames_sent(), before + 1);
@@ -232,6 +233,7 @@ TEST_F(RealtimeLinkTest, JoinAnnouncesExactlyItsMetadataAndFramesTravelBothWays)
         ASSERT_EQ(p->of_type("snapshot").size(), 1u);
         EXPECT_EQ(p->heard.back().sender, "server");
         EXPECT_EQ(p->of_type("snapshot")[0]["tick"], 4);
+        EXPECT_EQ(p->of_type("snapshot")[0]["x"], 1.235) << "the worker's snapshots leave rounded";
     }
     EXPECT_EQ(worker.of_type("snapshot_ack")[0]["seq"], 1);
 
