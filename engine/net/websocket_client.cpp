@@ -195,7 +195,8 @@ private:
         if (!connected_) return;
         connected_ = false;
         state_.open = false;
-        for (const auto& text : outbound_) state_.buffered -= text.size();
+        // The first queued text is being written: its completion accounts for it.
+        for (std::size_t i = 1; i < outbound_.size(); ++i) state_.buffered -= outbound_[i].size();
         if (outbound_.size() > 1) outbound_.erase(outbound_.begin() + 1, outbound_.end());
         if (closing_) return;
         const char* reason = ec == websocket::error::closed ? "closed"

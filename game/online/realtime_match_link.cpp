@@ -169,11 +169,28 @@ void RealtimeMatchLink::search(const Record& profile, std::string_view mode, con
     }
     if (clock) queue_->clock = clock;
     if (account) queue_->account = account;
+    if (account && watched_ != account) {
+        watched_ = account;
+        account->session_changed.connect(this, [this] { account_changed(); });
+    }
     queue_->modern = modern;
     game_mode = std::string(mode);
     active = true;
     opening = true;
     queue_->search(profile, mode, options);
+}
+
+void RealtimeMatchLink::account_changed() {
+    if (worker || !watched_ || !session_.valid()) return;
+    const auto& now_session = watched_->session;
+    if (!now_session || now_session->user_id != session_.user_id) {
+        cancel_search();
+        close();
+        log::info("link: the account changed under the match; leaving it");
+        failed.emit(std::string(ACCOUNT_CHANGED));
+        return;
+    }
+    session_ = *now_session;
 }
 
 void RealtimeMatchLink::cancel_search() {

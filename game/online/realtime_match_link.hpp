@@ -79,6 +79,7 @@ public:
     static constexpr std::string_view SEAT_GONE = "Cette place n’est plus disponible.";
     static constexpr std::string_view INTERRUPTED = "Connexion au serveur de course interrompue.";
     static constexpr std::string_view SATURATED = "Connexion saturée. Reconnexion nécessaire.";
+    static constexpr std::string_view ACCOUNT_CHANGED = "Le compte a changé. Relance la recherche avec ce compte.";
 
     static bool realtime_type(std::string_view type);
     static bool barrier_type(std::string_view type);
@@ -228,6 +229,8 @@ private:
     std::int64_t frames_sent_ = 0;
     bool renewing_ = false;
     MatchmakingQueue* queue_ = nullptr;
+    AccountService* watched_ = nullptr;  // the account whose session changes the link follows
+    void account_changed();
 };
 
 }  // namespace velkstra::game

@@ -54,7 +54,12 @@ TEST_F(LinkSearchTest, ASearchEndsInTheAssignedMatch) {
     EXPECT_EQ(link->match_id, records::get_text(link->assignment, "match_id"));
     EXPECT_FALSE(link->pilot_id.empty());
     EXPECT_EQ(link->game_mode, "king");
-    link->close();
+
+    // The account signs out under the match: the link leaves it and says why.
+    bool signed_out = false;
+    svc->sign_out([&] { signed_out = true; });
+    ASSERT_TRUE(run_until([&] { return signed_out && !failures.empty(); }));
+    EXPECT_EQ(failures[0], "Le compte a changé. Relance la recherche avec ce compte.");
     EXPECT_FALSE(link->active);
     EXPECT_TRUE(link->match_id.empty());
 }
