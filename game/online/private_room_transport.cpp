@@ -95,6 +95,10 @@ void PrivateRoomTransport::open(std::string_view endpoint, bool create, std::str
     const bool shared_route =
         account && scheme == online_config::endpoint().ws && host == online_config::endpoint().host && port == online_config::endpoint().port;
     if (shared_route) {
+        if (watched_ != account) {
+            watched_ = account;
+            account->session_changed.connect(this, [this] { account_changed(); });
+        }
         account->authenticate([this, started](bool ok) {
             if (!active || generation != started) return;
             if (!ok || !account->session) return fail(account->message);
@@ -115,6 +119,12 @@ void PrivateRoomTransport::open(std::string_view endpoint, bool create, std::str
         if (!reply.ok || !reply.value.valid()) return fail(SERVER_DOWN);
         signed_in(reply.value);
     });
+}
+
+void PrivateRoomTransport::account_changed() {
+    if (!active || !session_.valid() || !watched_) return;
+    if (!watched_->session || watched_->session->user_id != session_.user_id) return fail(ACCOUNT_CHANGED);
+    session_ = *watched_->session;
 }
 
 void PrivateRoomTransport::signed_in(const net::GameServerSession& session) {

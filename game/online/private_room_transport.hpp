@@ -127,6 +127,8 @@ private:
     std::set<std::string> blocked_;
     std::set<std::string> codec_peers_;
     std::set<std::string> capabilities_seen_;
+    AccountService* watched_ = nullptr;  // the shared account whose session changes are followed
+    void account_changed();
 };
 
 }  // namespace velkstra::game

@@ -514,7 +514,7 @@ TEST_F(RealtimeLinkTest, NoSecretReachesTheLog) {
     EXPECT_NE(out.find("link: joined the match"), std::string::npos) << "the log is captured";
 }
 
-TEST_F(RealtimeLinkTest, InstanceLinkTakesSeatInputsAndSendsSnapshotsAndResults) {
+TEST_F(RealtimeLinkTest, InstanceLinkCarriesTheHostsMessagesBothWays) {
     assign();
     const auto parsed = game::WorkerJob::from_record(job);
     ASSERT_TRUE(parsed.ok()) << parsed.reason();
@@ -524,35 +524,34 @@ TEST_F(RealtimeLinkTest, InstanceLinkTakesSeatInputsAndSendsSnapshotsAndResults)
     node->realtime().port = server.port();
     node->realtime().http_transport = loopback_transport();
     auto* instance = static_cast<game::RelayMatchLink*>(tree->root()->add_child(std::move(node)));
-    std::vector<std::pair<std::string, game::SlotInput>> inputs;
+    std::vector<Heard> heard;
     std::vector<std::string> failures, left;
     bool joined = false;
-    instance->input_received.connect([&](const std::string& pid, game::SlotInput in) { inputs.emplace_back(pid, in); });
+    instance->received.connect([&](const std::string& pid, const Record& m) { heard.push_back({pid, m}); });
     instance->failed.connect([&](const std::string& r) { failures.push_back(r); });
     instance->peer_left.connect([&](const std::string& p) { left.push_back(p); });
     instance->joined.connect([&] { joined = true; });
     ASSERT_TRUE(instance->open(parsed.value()).ok());
-    EXPECT_EQ(instance->humans(), (std::vector<std::string>{alice.session.user_id, bob.session.user_id}));
     ASSERT_TRUE(run_until([&] { return joined; })) << ::testing::PrintToString(failures);
     make(alice);
     make(bob);
     alice.link->join_assigned(alice.assignment, alice.session);
     bob.link->join_assigned(bob.assignment, bob.session);
     ASSERT_TRUE(run_until([&] { return alice.joins == 1 && bob.joins == 1 && instance->realtime().codec_peers().size() == 2; }));
+    EXPECT_DOUBLE_EQ(instance->snapshot_interval({alice.session.user_id}), 1.0 / 30.0);
 
-    // A seat's input, checked; a malformed one never reaches the instance.
+    // A client's message reaches the host under the client's id.
     alice.link->send_to("server", Record{{"type", "input"}, {"gas", true}, {"brake", false}, {"steering", 0.5}}, false);
-    bob.link->send_to("server", Record{{"type", "input"}, {"gas", true}, {"brake", false}, {"steering", 7}}, false);
     alice.link->flush_realtime();
-    bob.link->flush_realtime();
-    ASSERT_TRUE(run_until([&] { return !inputs.empty(); }));
-    settle(0.2);
-    ASSERT_EQ(inputs.size(), 1u);
-    EXPECT_EQ(inputs[0].first, alice.session.user_id);
-    EXPECT_DOUBLE_EQ(inputs[0].second.drive.steer, 0.5);
+    ASSERT_TRUE(run_until([&] { return !heard.empty(); }));
+    EXPECT_EQ(heard[0].sender, alice.session.user_id);
+    EXPECT_EQ(heard[0].message["steering"], 0.5);
 
-    instance->send_snapshot(Record{{"type", "snapshot"}, {"tick", 1}});
-    instance->send_result(Record{{"type", "result"}, {"id", records::get_text(job, "id")}, {"epoch", 1}, {"facts", Record::array()}});
+    const std::vector<std::string> both{alice.session.user_id, bob.session.user_id};
+    instance->send_many(both, Record{{"type", "snapshot"}, {"tick", 1}}, false);
+    instance->flush_realtime();
+    instance->send_many(both, Record{{"type", "result"}, {"id", records::get_text(job, "id")}, {"epoch", 1}, {"facts", Record::array()}},
+                        true);
     ASSERT_TRUE(run_until([&] { return !alice.of_type("result").empty() && !bob.of_type("result").empty(); }));
     EXPECT_EQ(alice.of_type("snapshot").size(), 1u);
     EXPECT_TRUE(alice.of_type("result")[0]["xp"].is_object()) << "the relay adds each seat's receipt";
@@ -562,6 +561,13 @@ TEST_F(RealtimeLinkTest, InstanceLinkTakesSeatInputsAndSendsSnapshotsAndResults)
     EXPECT_EQ(left[0], bob.session.user_id);
     instance->close();
     EXPECT_TRUE(failures.empty());
+
+    // Without a device identity the job is refused at once, with its sentence.
+    unsetenv("QZ_WORKER_DEVICE_ID");
+    game::RelayMatchLink lonely;
+    const auto refused = lonely.open(parsed.value());
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.reason(), "Identité du serveur manquante.");
 }
 
 }  // namespace
