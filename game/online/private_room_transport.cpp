@@ -43,7 +43,7 @@ PrivateRoomTransport::PrivateRoomTransport() : Node("PrivateRoomTransport"), tra
 
 PrivateRoomTransport::~PrivateRoomTransport() = default;
 
-std::string PrivateRoomTransport::device_id() { return device_identity::get_installation_id(); }
+std::string PrivateRoomTransport::device_id() { return device_identity::get_room_id(); }
 
 void PrivateRoomTransport::close() {
     active = false;

@@ -54,6 +54,15 @@ LedgerRead read(std::string_view id_view) {
 
 Record data(std::string_view id) { return read(id).ledger; }
 
+Record migrated(Record ledger) {
+    if (!ledger.is_object()) ledger = Record::object();
+    for (const char* key : OLDER_MAPS)
+        if (!ledger.contains(key) || !ledger[key].is_object()) ledger[key] = Record::object();
+    experience::migrate(ledger);
+    shared_writer::prepare_season_legacy(ledger);
+    return ledger;
+}
+
 Status save(std::string_view id, const Record& ledger, ConfigFile file) {
     const std::string name = path(id);
     if (name.empty()) return Status::InvalidParameter;
