@@ -8,7 +8,7 @@
 #include "game/core/settings_writer.hpp"
 #include "game/progression/shared_writer.hpp"
 #include "game/catalog/vehicle_trials.hpp"
-#include "game/weekly/weekly_rewards.hpp"
+#include "game/weekly/rewards_data.hpp"
 
 namespace velkstra::game::achievements {
 namespace {
@@ -73,7 +73,7 @@ Status save(std::string_view id, const Record& ledger, ConfigFile file) {
 
 Record catalog() {
     Record all = career_v2::catalog();
-    for (const auto& badge : weekly_rewards::badges()) all.push_back(badge);
+    for (const auto& badge : rewards_data::badges()) all.push_back(badge);
     return all;
 }
 
