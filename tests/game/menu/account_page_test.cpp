@@ -8,7 +8,9 @@
 #include "game/account/account_activity.hpp"
 #include "game/account/account_service.hpp"
 #include "game/account/login_choice.hpp"
-#include "game/core/settings_writer.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
+#include "game/localization/english_translation.hpp"
 #include "game/menu/account_menu_page.hpp"
 #include "game/account/account_fixture.hpp"
 #include "game/menu/menu_fixture.hpp"
@@ -182,6 +184,65 @@ TEST(AccountPage, ARebuildKeepsThePlaceUntilAnotherAccountShows) {
     s.f.ui.frame();
     EXPECT_EQ(page->account_id, "u-second");
     EXPECT_EQ(page->scroll->scroll_vertical(), 0);
+}
+
+
+// Every text of the page fits its place and lies inside the page, and no two neighbours of a row
+// or a column overlap.
+void expect_laid_out(const Control& node, float left, float right) {
+    const auto* box = dynamic_cast<const BoxContainer*>(&node);
+    std::vector<const Control*> shown;
+    for (const auto& child : node.children()) {
+        const auto* c = dynamic_cast<const Control*>(child.get());
+        if (!c || !c->is_visible()) continue;
+        shown.push_back(c);
+        const Rect2 r = c->global_rect();
+        if (dynamic_cast<const Label*>(c) || dynamic_cast<const Button*>(c)) {
+            EXPECT_GE(r.position.x, left - 0.5f) << c->name();
+            EXPECT_LE(r.end().x, right + 0.5f) << c->name();
+            EXPECT_GE(r.size.x + 0.5f, c->get_combined_minimum_size().x) << c->name() << " is cut";
+        }
+        expect_laid_out(*c, left, right);
+    }
+    if (!box) return;
+    for (std::size_t i = 1; i < shown.size(); ++i) {
+        const Rect2 a = shown[i - 1]->global_rect(), b = shown[i]->global_rect();
+        EXPECT_FALSE(a.intersection(b).size.x > 0.5f && a.intersection(b).size.y > 0.5f)
+            << shown[i - 1]->name() << " overlaps " << shown[i]->name();
+    }
+}
+
+TEST(AccountPage, NothingOverlapsOrIsCutInFrenchAndEnglish) {
+    auto english = std::make_shared<EnglishTranslation>();
+    translation::add(english);
+    for (const char* locale : {"fr", "en"})
+        for (const Vector2 window : {Vector2(1280, 720), Vector2(844, 390)}) {
+            SCOPED_TRACE(std::string(locale) + " " + std::to_string(static_cast<int>(window.x)));
+            translation::set_locale(locale);
+            AccountPageSetup s;
+            s.f.ui.resize(window);
+            s.sign_in("u-layout");
+            s.account().google_linked = true;
+            s.account().email = "ab***@example.org";
+            s.account().message = "Connexion automatique au prochain lancement.";
+            s.write_journal("u-layout", Record::array({Record{{"action", "google_sign_in"}, {"at", 1767571200LL}}}));
+            s.show();
+            s.f.ui.frame();
+            auto* page = s.f.ui.find_as<AccountMenuPage>("AccountPage");
+            ASSERT_NE(page, nullptr);
+            ASSERT_NE(page->content, nullptr);
+            const Rect2 area = page->scroll->global_rect();
+            EXPECT_LE(page->content->global_rect().size.x, area.size.x + 0.5f);
+            expect_laid_out(*page->content, area.position.x, area.end().x);
+            if (std::string(locale) == "en") {
+                EXPECT_EQ(s.f.ui.find_as<Button>("AccountSignOut")->displayed_text(), "SIGN OUT");
+                EXPECT_EQ(s.f.ui.find_as<Button>("AccountPrivacy")->displayed_text(), "PRIVACY AND SAFETY");
+                EXPECT_EQ(s.f.ui.find_as<Label>("AccountCardTitle")->displayed_text(), "GOOGLE ACCOUNT");
+                EXPECT_EQ(s.f.ui.text_of("AccountActivity1"), "Google sign-in · 2026-01-05 00:00:00 UTC");
+            }
+        }
+    translation::set_locale("fr");
+    translation::remove(english.get());
 }
 
 }  // namespace
