@@ -131,7 +131,7 @@ void AccountMenuPage::setup(GarageMenu& garage) {
 AccountService* AccountMenuPage::service() const { return garage_ ? garage_->store_account : nullptr; }
 
 AdminEntry* AccountMenuPage::admin_entry() const {
-    return content ? content->find_child_as<AdminEntry>(AdminEntry::NODE_NAME, false) : nullptr;
+    return content ? content->find_child_as<AdminEntry>(AdminEntry::NODE_NAME, true) : nullptr;
 }
 
 void AccountMenuPage::refresh() {
@@ -148,11 +148,17 @@ void AccountMenuPage::refresh() {
     }
     account_id = current;
     stacked_ = size().x > 0 && size().x < STACK_BELOW;
-    auto* page = scroll->emplace_child<VBoxContainer>("AccountContent");
+    // The right margin keeps the scroll bar off the texts.
+    auto* margin = scroll->emplace_child<MarginContainer>("AccountContent");
+    margin->size_flags_horizontal = size_flags::ExpandFill;
+    margin->set_margin(Side::Right, 20);
+    margin->set_margin(Side::Bottom, 16);
+    margin->mouse_filter = MouseFilter::Pass;
+    auto* page = margin->emplace_child<VBoxContainer>("AccountColumn");
     page->size_flags_horizontal = size_flags::ExpandFill;
     page->separation = 20;
     page->mouse_filter = MouseFilter::Pass;
-    content = page;
+    content = margin;
     build(*page);
     if (tree()) tree()->call_deferred(this, [this, kept] {
         if (scroll) scroll->set_scroll_vertical(kept);

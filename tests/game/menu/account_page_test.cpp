@@ -157,7 +157,7 @@ TEST(AccountPage, ARebuildKeepsThePlaceUntilAnotherAccountShows) {
     s.show();
     auto* page = s.f.ui.find_as<AccountMenuPage>("AccountPage");
     ASSERT_NE(page, nullptr);
-    auto sections = [&] { return dynamic_cast<BoxContainer*>(page->content->find_child("AccountSections", false)); };
+    auto sections = [&] { return dynamic_cast<BoxContainer*>(page->content->find_child("AccountSections", true)); };
     ASSERT_NE(sections(), nullptr);
     EXPECT_FALSE(sections()->vertical());
     // Narrower than 900 px: stacked.
@@ -233,7 +233,8 @@ TEST(AccountPage, NothingOverlapsOrIsCutInFrenchAndEnglish) {
             ASSERT_NE(page->content, nullptr);
             const Rect2 area = page->scroll->global_rect();
             EXPECT_LE(page->content->global_rect().size.x, area.size.x + 0.5f);
-            expect_laid_out(*page->content, area.position.x, area.end().x);
+            // The scroll bar stands along the right edge.
+            expect_laid_out(*page->content, area.position.x, area.end().x - 10);
             if (std::string(locale) == "en") {
                 EXPECT_EQ(s.f.ui.find_as<Button>("AccountSignOut")->displayed_text(), "SIGN OUT");
                 EXPECT_EQ(s.f.ui.find_as<Button>("AccountPrivacy")->displayed_text(), "PRIVACY AND SAFETY");
