@@ -163,6 +163,7 @@ void RewardStrip::setup(const Record& ledger, int, const std::string& selected) 
         auto* band_text = band->add(ui_style::label(premium ? "PREMIUM" : "GRATUIT", 14, true,
                                                     premium ? ui_style::PAPER : Color::hex("#315A40")));
         band_text->horizontal_alignment = HorizontalAlignment::Center;
+        band_text->set_name("BandText");
         auto card = std::make_unique<Button>(id);
         card->set_custom_minimum_size(card_size);
         const bool frame = (started && static_cast<long long>(i) == framed) || (!selected.empty() && id == selected);
@@ -259,6 +260,7 @@ void SeasonPassLayout::setup(const Record& ledger, const Record& progress, int v
             auto owned = control->parent()->remove_child(control);
             sidebar_->add_child(std::move(owned));
         }
+        control_ = control;
     }
     auto* rule = sidebar_->emplace_child<ColorRect>("PassRule", ui_style::LINE);
     rule->set_custom_minimum_size({0, 2});
@@ -302,17 +304,31 @@ void SeasonPassLayout::lay_out() {
     xp_line->set_font_size(font);
     while (font > 12 && xp_line->get_minimum_size().x > side) xp_line->set_font_size(--font);
     if (xp_line->get_minimum_size().x > side) xp_line->set_autowrap(true);
+    sidebar_->separation = std::max(4.0f, 10 * scale);
+    if (control_) {
+        control_->set_custom_minimum_size({0, std::max(32.0f, 46 * font_scale)});
+        if (auto* b = dynamic_cast<Button*>(control_)) b->set_font_size(static_cast<int>(std::lround(std::max(13.0f, 20 * font_scale))));
+    }
     sidebar_->set_position({0, 0});
     sidebar_->set_size({side, area.y});
     divider_->set_position({side + 12, 0});
     divider_->set_size({2, area.y});
     // The band, the threshold and the rail keep their room under a short view.
-    const Vector2 card(std::max(128.0f, 206 * scale), std::max(112.0f, std::min(294 * scale, area.y - 96)));
+    const Vector2 card(std::max(128.0f, 206 * scale), std::max(112.0f, std::min(294 * scale, area.y - 104)));
     if (card != strip->card_size) {
         strip->card_size = card;
         strip->card_stride = card.x + 8;
         for (Button* b : strip->cards) b->set_custom_minimum_size(card);
     }
+    // On a short view the band and the threshold shrink with the fonts.
+    const int small = std::max(10, static_cast<int>(std::lround(14 * font_scale)));
+    for (Button* b : strip->cards) {
+        Node* cell = b->parent();
+        if (auto* band = cell ? cell->find_child("RewardBand", false) : nullptr)
+            if (auto* text = dynamic_cast<Control*>(band)->find_child_as<Label>("BandText", false)) text->set_font_size(small);
+        if (auto* threshold = cell ? cell->find_child_as<Label>("RewardThreshold", false) : nullptr) threshold->set_font_size(small);
+    }
+    if (strip->rail) strip->rail->set_custom_minimum_size({0, area.y < 300 ? 24.0f : 30.0f});
     strip->set_position({side + 26, 0});
     strip->set_size({std::max(0.0f, area.x - side - 26), area.y});
 }

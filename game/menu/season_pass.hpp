@@ -95,6 +95,7 @@ public:
 private:
     VBoxContainer* sidebar_ = nullptr;
     Control* divider_ = nullptr;
+    Control* control_ = nullptr;
 };
 
 }  // namespace velkstra::game

@@ -1,6 +1,6 @@
-// Pictures of the account page drawn headless, saved under the build folder
-// ("menu_pictures/account_*.png"): a signed-in Google account with its journal, in French and in
-// English, at 1280 × 720 and at a phone's 844 × 390.
+// Pictures of the account page and the store's season pass drawn headless, saved under the build
+// folder ("menu_pictures/account_*.png", "store_pass_*.png"): a signed-in Google account with its
+// journal, in French and in English, at 1280 × 720 and at a phone's 844 × 390.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -68,11 +68,13 @@ void shoot(int w, int h, const std::string& tag) {
         garage->store_account->session = session;
         garage->store_account->google_linked = true;
         garage->store_account->email = "ca***@example.org";
-        garage->navigate("account");
+        for (const char* shot : {"account", "store_pass"}) {
+        if (std::string(shot) == "account") garage->navigate("account");
+        else garage->open_store("track", "");
         for (int i = 0; i < 4; ++i) s.tree.iteration(1.0 / 60.0);
         const auto frame = renderer->capture_frame();
         ASSERT_TRUE(frame);
-        const auto path = picture_dir() / ("account_" + std::string(locale) + "_" + tag + ".png");
+        const auto path = picture_dir() / (std::string(shot) + "_" + locale + "_" + tag + ".png");
         EXPECT_TRUE(frame->save_png(path)) << path;
         std::size_t hash = 0;
         std::set<int> shades;
@@ -84,7 +86,8 @@ void shoot(int w, int h, const std::string& tag) {
                 shades.insert(key);
             }
         EXPECT_GT(shades.size(), 4u) << "the page draws more than a flat colour";
-        EXPECT_TRUE(hashes.insert(hash).second) << "each language reads differently";
+        EXPECT_TRUE(hashes.insert(hash).second) << "each page and language reads differently";
+        }
     }
     translation::set_locale("fr");
     translation::remove(english.get());
