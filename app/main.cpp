@@ -215,6 +215,8 @@ int main(int argc, char** argv) {
     options.mode = !pictures ? RenderMode::Null : (run.headless() ? RenderMode::Headless : RenderMode::Window);
     // Where nobody looks at all, the UI is not laid out nor the scene walked either.
     options.idle = !run.draws();
+    // A headless run read by its test hooks lays its screens out but draws none of them.
+    options.canvas_unread = !pictures;
     // Headless, the one frame drawn is the capture's.
     options.few_frames = pictures && run.headless();
     options.title = game::GAME_NAME;
