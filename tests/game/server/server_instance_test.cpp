@@ -21,6 +21,7 @@
 #include "game/catalog/vehicle_metas.hpp"
 #include "game/server/relay_standin_link.hpp"
 #include "game/round/king_round.hpp"
+#include "game/world/surface_effects.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velkstra::game {
@@ -71,7 +72,7 @@ struct ServerRun {
 
 // What a tree holds that only a screen or a speaker would need.
 struct DrawnNodes {
-    int controls = 0, geometry = 0, textured = 0, scenery = 0;
+    int controls = 0, geometry = 0, textured = 0, scenery = 0, effects = 0;
 };
 
 void count_drawn(const Node& node, DrawnNodes& out) {
@@ -82,6 +83,7 @@ void count_drawn(const Node& node, DrawnNodes& out) {
     }
     if (dynamic_cast<const Camera3D*>(&node) || dynamic_cast<const Light3D*>(&node) || dynamic_cast<const WorldEnvironment*>(&node))
         ++out.scenery;
+    if (dynamic_cast<const SurfaceEffects*>(&node)) ++out.effects;
     for (const auto& child : node.children()) count_drawn(*child, out);
 }
 
@@ -124,7 +126,7 @@ TEST(ServerInstance, AKingJobPlaysItsSeatsWithNothingDrawn) {
     EXPECT_EQ(drawn.geometry, 0) << "no mesh, label or particle system: nothing carries a material or texture";
     EXPECT_EQ(drawn.textured, 0);
     EXPECT_EQ(drawn.scenery, 0) << "no camera, light or environment";
-    EXPECT_EQ(match->effects, nullptr) << "no spray, marks or sparks to simulate";
+    EXPECT_EQ(drawn.effects, 0) << "no spray, marks or sparks to simulate";
     EXPECT_EQ(match->find_child("GameAudio", false), nullptr);
 
     // The cars are the seats': names and vehicles from the job.
