@@ -35,6 +35,8 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 SERVER = os.path.join(HERE, "..", "..", "..", "tools", "game_server", "server.py")
 STAND_IN = os.path.join(HERE, "stand_in_instance.py")
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tools", "game_server"))
+import launcher  # noqa: E402  (the ceiling rule, read by its test)
 KEY = "7a" * 32
 BUILD = "qz-modes-v11-g1-coliseum"
 RULES = {"king": "king-online-v4-forest-glacier-draft", "coliseum": "coliseum-90s-v7-balance83-r2",
@@ -302,6 +304,18 @@ class QueueExchanges(DoubleCase):
         d.control({"op": "fault", "path": "/v2/rpc/qz_online", "kind": "answer", "payload": {"state": "unavailable"}})
         self.assertEqual(d.rpc(user, "qz_online", enqueue()), {"state": "unavailable"})
 
+    def test_the_capabilities_carry_the_accounts_community_rules(self):
+        d = self.double
+        user = d.login()
+        caps = lambda: d.rpc(user, "qz_online", {"action": "capabilities", "build": BUILD})["safety"]
+        self.assertEqual(caps(), {"enabled": True, "accepted": True})
+        d.control({"op": "safety_rules", "accepted": False})
+        self.assertEqual(caps(), {"enabled": True, "accepted": False})
+        self.assertFalse(d.rpc(user, "qz_safety", {"action": "status"})["accepted"])
+        token = d.rpc(user, "qz_safety", {"action": "delete_prepare"})["token"]
+        d.rpc(user, "qz_safety", {"action": "delete_request", "token": token, "confirmed": True})
+        self.assertEqual(caps()["request"]["status"], "pending")
+
 
 class Relay(DoubleCase):
     def assign_two(self):
@@ -512,9 +526,9 @@ def assigned_request(assigned, double, user):
 
 
 class Launcher(unittest.TestCase):
-    def start(self, *extra):
+    def start(self, *extra, ceiling=None):
         command = " ".join(shlex.quote(p) for p in (sys.executable, STAND_IN, "--port", "{port}", *extra))
-        double = Double("--instance-command", command)
+        double = Double("--instance-command", command, *(("--instance-ceiling", str(ceiling)) if ceiling else ()))
         self.addCleanup(double.stop)
         double.control({"op": "queue", "fill_after": 0})
         user = double.login()
@@ -544,10 +558,32 @@ class Launcher(unittest.TestCase):
         record = wait_for(lambda: (lambda r: r if r["instance"] and r["instance"]["exit"] is not None else None)(
             double.state()["modules"]["matches"][match]))
         instance = record["instance"]
-        self.assertEqual(instance["exit"], 0)
-        self.assertEqual(instance["report"], {"type": "result", "id": record["job"]["id"], "epoch": 1, "match": True})
+        self.assertEqual(instance["exit"], 0, "ended by SIGTERM once it reported")
+        self.assertEqual(instance["report"], {"type": "result", "id": record["job"]["id"], "epoch": 1, "match": True},
+                         "the first report wins")
         self.assertEqual(record["state"], "finished")
         self.assertTrue(instance["device"].startswith("worker-"))
+        self.assertNotIn(instance["device"], json.dumps(double.state()["devices"]),
+                         "the worker's credential is kept as a fingerprint only")
+
+    def test_instances_that_never_report_are_ended_and_their_match_abandoned(self):
+        for extra, ceiling, reason in ((("--linger",), 3, "ceiling"), (("--exit-silently",), None, "exited")):
+            with self.subTest(reason=reason):
+                double, user, assigned = self.start(*extra, ceiling=ceiling)
+                started = time.monotonic()
+                record = wait_for(lambda: (lambda r: r if r["instance"] and r["instance"]["exit"] is not None else None)(
+                    double.state()["modules"]["matches"][assigned["match_id"]]), 15)
+                self.assertIsNotNone(record)
+                self.assertEqual((record["state"], record["instance"]["reason"], record["instance"]["report"]),
+                                 ("abandoned", reason, None))
+                if ceiling:
+                    self.assertGreaterEqual(time.monotonic() - started, ceiling - 1)
+
+    def test_the_ceiling_follows_the_match_length(self):
+        self.assertLess(launcher.ceiling({"options": {"rounds": 1, "duration": 60}}),
+                        launcher.ceiling({"options": {"rounds": 5, "duration": 90}}))
+        self.assertLessEqual(launcher.ceiling({"options": {"rounds": "many", "duration": -1}}), launcher.MAX_CEILING)
+        self.assertGreater(launcher.ceiling({"options": {"rounds": 2, "duration": 90}}), 15 + 2 * 125)
 
     def assert_has_receipt(self, xp, assigned):
         self.assertEqual((xp["gain"], xp["receipt"].endswith(":1")), (50, True))

@@ -6,7 +6,9 @@
                                               -> {"ok", "request": {"id", "status": "pending"}} |
                                                  {"ok": false, "reason": "confirmation_expired"}
   {"action": "delete_cancel", "request"}      -> the status, the request now "cancelled"
-Per user: the prepared token and the request.
+Per user: the prepared token, the request and whether the community rules were accepted; an
+account that has not said answers the policy's `accepted` (control op "safety_rules"
+{"accepted": bool}, true unless set), which the capabilities' `safety` of online.py reads too.
 """
 
 import secrets
@@ -14,18 +16,28 @@ import secrets
 RULES_VERSION = "2026-10-19"
 
 
-def status(data):
-    answer = {"ok": True, "enabled": True, "accepted": bool(data.get("accepted")), "rules_version": RULES_VERSION}
+def rules_policy(state):
+    return state.modules.setdefault("safety_rules", {"accepted": True})
+
+
+def status(data, state=None):
+    accepted = data.get("accepted", rules_policy(state)["accepted"] if state is not None else False)
+    answer = {"ok": True, "enabled": True, "accepted": bool(accepted), "rules_version": RULES_VERSION}
     if data.get("request"):
         answer["request"] = dict(data["request"])
     return answer
+
+
+def set_rules(state, body):
+    rules_policy(state)["accepted"] = bool(body.get("accepted", True))
+    return {"ok": True}
 
 
 def qz_safety(ctx, payload):
     data = ctx.store("safety").setdefault(ctx.uid, {})
     action = payload.get("action")
     if action == "status":
-        return status(data)
+        return status(data, ctx.state)
     if action == "delete_prepare":
         data["token"] = secrets.token_hex(12)
         return {"ok": True, "token": data["token"]}
@@ -39,8 +51,9 @@ def qz_safety(ctx, payload):
         request = data.get("request")
         if request and payload.get("request") == request["id"]:
             request["status"] = "cancelled"
-        return status(data)
+        return status(data, ctx.state)
     return {"ok": False, "reason": "unknown_action"}
 
 
 RPCS = {"qz_safety": qz_safety}
+CONTROLS = {"safety_rules": set_rules}
