@@ -151,7 +151,6 @@ public:
     // work that only shows (wheel animation, trailer wheels, surface effects) is skipped.
     bool draws_nothing = false;
     bool diagnostic = false;
-    std::string screen_capture;
     Record season_binding = Record::object();
     double camera_heading = 0.0;
 

@@ -80,6 +80,8 @@ public:
     WorldEnvironment* world_environment = nullptr;
     DirectionalLight3D* sunlight = nullptr;
     Camera3D* camera = nullptr;
+    // Where the diagnostic run saves its picture of the round (--capture); emptied once saved.
+    std::string screen_capture;
     // The wheels' spray, tyre marks and impact sparks of the round (inert where nothing draws).
     SurfaceEffects* effects = nullptr;
     // The HUD, input, camera rig and screens (built at set-up, after the camera).
