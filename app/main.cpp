@@ -61,6 +61,7 @@
 #include "game/online/modes.hpp"
 #include "game/server/agones_sdk.hpp"
 #include "game/server/king_online_host.hpp"
+#include "game/server/mode_host.hpp"
 #include "game/server/relay_standin_link.hpp"
 #include "game/server/server_instance.hpp"
 #include "game/server/worker_job.hpp"
@@ -143,6 +144,11 @@ int run_server(const game::RunProfile& run, UiScript ui_script) {
     hosts[std::string(game::modes::KING)] = [](const game::WorkerJob&) -> std::unique_ptr<game::MatchHost> {
         return std::make_unique<game::KingOnlineHost>(std::make_unique<game::RelayStandInLink>(), game::ServerAudio::attach);
     };
+    // Coliseum and Fugitif matches share one host.
+    for (const std::string_view mode : {game::modes::COLISEUM, game::modes::FUGITIF})
+        hosts[std::string(mode)] = [](const game::WorkerJob&) -> std::unique_ptr<game::MatchHost> {
+            return std::make_unique<game::ModeHost>(std::make_unique<game::RelayStandInLink>());
+        };
     auto* server = static_cast<game::ServerInstance*>(tree.set_current_scene_now(std::make_unique<game::ServerInstance>(std::move(hosts))));
     game::AgonesSdk* sdk = nullptr;
     server->on_report = [&sdk](const Record& report) {
