@@ -143,8 +143,9 @@ struct Unpacker {
 // Version and car count, the clock, the truck; then per car its row with its recovery count,
 // then the score rows.
 constexpr std::size_t HEAD_COUNT = 2 + 7 + (3 + 7 + 7 + 3 + 3 + 5), CAR_COUNT = 7 + 3 + 3 + 2 + 1, ROW_COUNT = 6;
-// Thousands of seats is beyond any room; a longer list is refused before it is read.
-constexpr std::size_t MAX_PACKED_CARS = 64;
+// The room's schema takes lists of at most 512 values: a round with more cars than fit keeps the
+// ordinary form, and a longer list is refused before it is read.
+constexpr std::size_t MAX_PACKED_CARS = (512 - HEAD_COUNT) / (CAR_COUNT + ROW_COUNT);
 
 }  // namespace
 
