@@ -1,4 +1,4 @@
-// The pages and services the garage hosts for subsystems that are not built yet (friends, store,
+// The pages and services the garage hosts for subsystems that are not built yet (store,
 // account, weekly challenge,
 // online and local modes, the account and weekly services). Each has the members and calls the
 // garage uses of it, with the least behaviour that keeps the menu working, and says on screen
@@ -19,12 +19,6 @@ class Label;
 }  // namespace velkstra
 
 namespace velkstra::game {
-
-class FriendsPage : public PendingPage {
-public:
-    FriendsPage() : PendingPage("FriendsPage", "AMIS") {}
-    bool close_search_dialog() { return false; }
-};
 
 class StorePage : public PendingPage {
 public:
@@ -80,6 +74,9 @@ public:
     void remember() { ++remembered; }
     bool has_group() const { return false; }
     void return_to_group() {}
+    // Opens the friends-group overlay over the page.
+    void open_friends() { ++friends_opened; }
+    int friends_opened = 0;
     std::string profile_id;
     std::string current = "king";
     bool group_editing = false;

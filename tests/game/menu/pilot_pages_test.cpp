@@ -7,7 +7,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "game/menu/home_page.hpp"
-#include "game/menu/pilot_social_face.hpp"
+#include "game/social/pilot_social_face.hpp"
 #include "game/menu/profile_page.hpp"
 #include "game/progression/achievements.hpp"
 #include "menu_fixture.hpp"
