@@ -3,7 +3,7 @@
 #include "engine/ui/translation.hpp"
 #include "game/account/access_gate.hpp"
 #include "game/account/account_service.hpp"
-#include "game/room/room_schema.hpp"
+#include "game/core/text.hpp"
 #include "game/services/privacy_request.hpp"
 #include "game/services/update_channel.hpp"
 
@@ -14,6 +14,14 @@ namespace {
 std::function<bool(const std::string&)>& browser() {
     static std::function<bool(const std::string&)> open;
     return open;
+}
+
+// A name as shown: control characters removed, cut to `limit` characters.
+std::string clean_name(const std::string& value, std::size_t limit) {
+    std::vector<char32_t> kept;
+    for (const char32_t c : text::decode(value))
+        if (c >= 32 && !(c >= 127 && c < 160) && kept.size() < limit) kept.push_back(c);
+    return text::trim_control(text::encode(kept));
 }
 
 Record failure(const std::string& reason) { return Record{{"ok", false}, {"reason", reason}}; }
@@ -40,7 +48,7 @@ void SafetyService::set_browser(std::function<bool(const std::string&)> open) { 
 
 Record SafetyService::clean_player(const Record& row, bool recent) {
     if (!row.is_object() || !short_id(row.value("uid", Record()))) return Record::object();
-    std::string name = room_schema::clean_text(records::get_text(row, "name"), 18);
+    std::string name = clean_name(records::get_text(row, "name"), 18);
     if (name.empty()) name = "Pilote";
     Record out{{"uid", row["uid"]}, {"name", name}};
     if (recent && short_id(row.value("match", Record()))) out["match"] = row["match"];

@@ -3,7 +3,7 @@
   {"action": "status"}                        -> {"ok", "enabled", "accepted", "rules_version", "request"?}
   {"action": "delete_prepare"}                -> {"ok", "token"}
   {"action": "delete_request", "token", "confirmed": true}
-                                              -> {"ok", "request": {"id", "status": "pending"}} |
+                                              -> {"ok", "request": {"id", "status": "queued"}} |
                                                  {"ok": false, "reason": "confirmation_expired"}
   {"action": "delete_cancel", "request"}      -> the status, the request now "cancelled"
   {"action": "accept_rules", "version"}       -> the status | reason "rules_version"
@@ -65,7 +65,7 @@ def qz_safety(ctx, payload):
         token = data.pop("token", None)
         if not token or payload.get("token") != token or payload.get("confirmed") is not True:
             return {"ok": False, "reason": "confirmation_expired"}
-        data["request"] = {"id": "del_" + secrets.token_hex(6), "status": "pending"}
+        data["request"] = {"id": "del_" + secrets.token_hex(6), "status": "queued"}
         return {"ok": True, "request": dict(data["request"])}
     if action == "delete_cancel":
         request = data.get("request")
@@ -83,7 +83,8 @@ def qz_safety(ctx, payload):
         return {"ok": True, "players": list(data.get("recent", []))[:20]}
     if action in ("report", "block", "unblock"):
         target = payload.get("target")
-        if not isinstance(target, str) or target not in ctx.state.users:
+        known = ctx.state.users.keys() | ctx.state.modules.get("online", {}).keys()
+        if not isinstance(target, str) or target not in known:
             return {"ok": False, "reason": "not_found"}
         if target == ctx.uid:
             return {"ok": False, "reason": "self"}

@@ -17,9 +17,14 @@ lists of pilot ids. A friendship, a request or a block binds both ends at once.
   {"action": "compare", "pilot", "target"}     -> common fields, "target", "statistics",
                                                   "own_statistics" | "friend_required"
 Rows: {"pilot", "name", "avatar", "online"}; "online" is true for an account seen in the last 30 s.
+
+Control op "social_as" {"uid", "rpc", "payload"} answers a "qz_pilot_social" or "qz_party" call
+made as an account that no client signs in as (the test's other player).
 """
 
 import hashlib
+import importlib.util
+import os
 import time
 
 GRAPH = "pilot-v1"
@@ -213,5 +218,31 @@ def capabilities(state):
     return {"social": {"enabled": True, "version": 1, "graph": GRAPH, "recent_players": False, "name_search": True}}
 
 
+class Acting:
+    """What a handler needs of its context, for an account that no client signs in as."""
+
+    def __init__(self, state, uid):
+        self.state, self.uid, self.claims, self.fault = state, uid, {"uid": uid}, None
+
+    def store(self, module):
+        return self.state.modules.setdefault(module, {})
+
+
+def act_as(state, body):
+    """Control op "social_as" {"uid", "rpc": "qz_pilot_social"|"qz_party", "payload"}: the other side
+    of a friendship or a group, played by the test (its pilots seeded with "online_seed")."""
+    handler = {"qz_pilot_social": qz_pilot_social}.get(body.get("rpc"))
+    if body.get("rpc") == "qz_party":
+        path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "party.py")
+        spec = importlib.util.spec_from_file_location("gs_social_party", path)
+        module = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(module)
+        handler = module.qz_party
+    if handler is None or not isinstance(body.get("uid"), str) or not isinstance(body.get("payload"), dict):
+        return {"ok": False, "reason": "invalid_control"}
+    return handler(Acting(state, body["uid"]), body["payload"])
+
+
 RPCS = {"qz_pilot_social": qz_pilot_social}
 CAPABILITIES = capabilities
+CONTROLS = {"social_as": act_as}
