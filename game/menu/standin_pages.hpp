@@ -74,8 +74,9 @@ public:
     void remember() { ++remembered; }
     bool has_group() const { return false; }
     void return_to_group() {}
-    // Opens the friends-group overlay over the page.
-    void open_friends() { ++friends_opened; }
+    // Probes the server's capabilities, configures the friends groups service with them and
+    // opens the friends-group overlay over the page (at most one).
+    void open_friends();
     int friends_opened = 0;
     std::string profile_id;
     std::string current = "king";
