@@ -4,6 +4,7 @@
 // the capability gate; the sentences of reasons; and a leave answered "group_unavailable".
 #include <gtest/gtest.h>
 
+#include "game/online/matchmaking_queue.hpp"
 #include "game/online/modes.hpp"
 #include "game/social/online_friends.hpp"
 #include "social_fixture.hpp"
@@ -92,9 +93,28 @@ TEST_F(OnlineFriendsTest, GroupFromCreationToOneLaunchReady) {
     EXPECT_EQ(launches[0]["profile"], frozen);
     EXPECT_EQ(groups->launch()["request"], launches[0]["request"]);
 
+    // The group variant of the matchmaking queue follows the launch on "qz_party".
+    auto* queue = static_cast<game::MatchmakingQueue*>(tree->root()->add_child(std::make_unique<game::MatchmakingQueue>()));
+    queue->account = svc;
+    std::vector<Record> statuses;
+    queue->queue_status.connect([&](Record r) { statuses.push_back(std::move(r)); });
+    queue->search_group(launches[0]);
+    ASSERT_TRUE(run_until([&] { return !statuses.empty(); }, 10));
+    EXPECT_EQ(statuses[0]["state"], "waiting");
+    Record poll;
+    for (const Record& p : payloads("qz_party"))
+        if (p.value("action", Record()) == "poll") poll = p;
+    EXPECT_EQ(poll["request"], launches[0]["request"]);
+    EXPECT_EQ(poll["party"], launches[0]["party"]);
+    EXPECT_EQ(poll["pilot"], me);
+    EXPECT_EQ(poll["social_version"], 1);
+    queue->cancel_search();
+    queue->close();
+
     // Every payload carries the client's stamps; the profile goes only with the profile actions.
     for (const Record& p : payloads("qz_party")) {
         const std::string action = p.value("action", std::string());
+        if (action == "poll" || (action == "cancel" && p.contains("request"))) continue;  // the queue's
         SCOPED_TRACE(action);
         EXPECT_EQ(p["build"], std::string(game::modes::BUILD));
         EXPECT_EQ(p["flow"], 2);
