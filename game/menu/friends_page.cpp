@@ -364,8 +364,11 @@ void FriendsPage::pilot_row(const Record& row, int index, const std::string& kin
             action_button(*across, what == std::string("remove") ? "Remove" : "Block",
                           what == std::string("remove") ? txt("RETIRER", "REMOVE") : txt("BLOQUER", "BLOCK"), false)
                 ->pressed.connect(this, [this, question] {
-                    confirmation = question;
-                    render();
+                    // The redraw frees this button: after the press.
+                    if (tree()) tree()->call_deferred(this, [this, question] {
+                            confirmation = question;
+                            render();
+                        });
                 });
         }
     } else if (kind == "incoming") {
@@ -398,8 +401,10 @@ void FriendsPage::pilot_row(const Record& row, int index, const std::string& kin
         cancel->set_name("CancelFriendAction");
         cancel->auto_translate = false;
         ask->add(std::move(cancel))->pressed.connect(this, [this] {
-            confirmation.clear();
-            render();
+            if (tree()) tree()->call_deferred(this, [this] {
+                    confirmation.clear();
+                    render();
+                });
         });
     }
 }

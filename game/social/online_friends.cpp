@@ -4,6 +4,7 @@
 #include <set>
 
 #include "engine/core/scene_tree.hpp"
+#include "engine/input/input.hpp"
 #include "engine/ui/translation.hpp"
 #include "game/account/access_gate.hpp"
 #include "game/account/account_service.hpp"
@@ -138,6 +139,11 @@ void OnlineFriends::ready() {
     if (!account) account = add(std::make_unique<AccountService>());
     account->session_changed.connect(this, [this] { account_changed(); });
     bound_account_ = own_id();
+    // Sent to the background while in a group: the group is left.
+    if (Input* input = tree()->find_service<Input>())
+        input->pause_changed.connect(this, [this](bool paused) {
+            if (paused) application_leaving();
+        });
     started_ = true;
     auto waiting = std::move(waiting_start_);
     waiting_start_.clear();

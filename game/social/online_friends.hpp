@@ -51,6 +51,8 @@ public:
     std::string own_id() const;
     bool pilot_is_current() const;
     Record launch() const;
+    // A request is in flight (a background one included).
+    bool requesting() const { return in_flight_; }
     void command(const std::string& action, Record extra = Record::object(), Done done = {});
     void replay();
     void leave_group();

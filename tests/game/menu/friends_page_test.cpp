@@ -82,10 +82,11 @@ TEST_F(FriendsPageTest, RequestTabFirstThenSearchAndRequest) {
     ui->frame();
     auto* dialog = ui->find_as<game::PilotNameDialog>("FriendSearchDialog");
     ASSERT_NE(dialog, nullptr);
-    dialog->field->set_text("B");
+    dialog->field->grab_focus();
+    ui->type("B");
     ui->frame();
     EXPECT_TRUE(ui->is_disabled("ConfirmName")) << "one character cannot be confirmed";
-    dialog->field->set_text("Br");
+    ui->type("r");
     ui->frame();
     ASSERT_FALSE(ui->is_disabled("ConfirmName"));
     ASSERT_TRUE(ui->tap("ConfirmName"));

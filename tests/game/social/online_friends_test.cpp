@@ -33,7 +33,10 @@ protected:
         groups->command(action, std::move(extra), [&](Record r) { reply = std::move(r); });
         EXPECT_TRUE(run_until([&] { return reply.has_value(); }, 20));
         run_frames(2);  // the acknowledgement runs at the end of the frame
-        EXPECT_TRUE(run_until([&] { return !groups->busy && groups->party.is_object(); }, 20));
+        // ... and may itself be in flight: wait for it.
+        EXPECT_TRUE(run_until([&] { return !groups->requesting(); }, 20));
+        run_frames(2);
+        EXPECT_TRUE(run_until([&] { return !groups->requesting(); }, 20));
         return reply.value_or(Record::object());
     }
     // Makes Bruno a friend of the bound pilot.

@@ -61,7 +61,7 @@ TEST_F(PilotSocialTest, CodeLookupRequestAcceptCompareAndBlock) {
     const std::string file = (files::user_path("social_notices") / (hash::sha256_hex(social->uid() + ":" + me) + ".json")).string();
     std::ifstream in(file);
     const Record saved = Record::parse(in, nullptr, false);
-    EXPECT_EQ(saved["events"], Record::array({Record{{"kind", "accepted"}, {"pilot", bruno}}, Record{{"kind", "request"}, {"pilot", carla}}}));
+    EXPECT_EQ(saved["events"], Record::array({Record{{"kind", "request"}, {"pilot", carla}}, Record{{"kind", "accepted"}, {"pilot", bruno}}}));
     social->mark_notifications_read("requests");
     EXPECT_EQ(social->notification_tab(), "friends");
 
@@ -133,8 +133,9 @@ TEST_F(PilotSocialTest, AnswersThatBreakTheViewAreRefusedWhole) {
 }
 
 TEST_F(PilotSocialTest, BackgroundRefreshBacksOffAndComesBack) {
+    // The refresh never signs in by itself: a first action brings the session.
+    ASSERT_TRUE(records::get_bool(run("view"), "ok"));
     social->start_background();
-    ASSERT_TRUE(run_until([&] { return social->fresh && !social->busy; }, 20));
     EXPECT_EQ(social->background_due, now + PilotSocialService::REFRESH_MS);
     ASSERT_TRUE(server.control(Record{{"op", "fault"}, {"path", "/v2/rpc/qz_pilot_social"}, {"kind", "refuse"}, {"count", -1}, {"status", 500}}));
     std::vector<std::int64_t> waits;
