@@ -119,6 +119,8 @@ void FriendsPage::setup(GarageMenu& garage) {
         if (social) {
             social->start_background(garage.store_account);
             social->changed.connect(this, [this] { render(); });
+            // Gone with the tree (or taken out of it): the page then shows the refresh invitation.
+            social->tree_exiting.connect(this, [this] { social = nullptr; });
         }
     }
     visibility_changed.connect(this, [this] { visibility(); });

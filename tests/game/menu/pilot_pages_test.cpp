@@ -148,6 +148,8 @@ TEST(HomePage, TheBarAndButtonsReachTheirPages) {
 
 TEST(HomePage, TheNoticeCountAndThePilotLine) {
     test_support::MenuFixture s;
+    // The menu's own social service stands under the root by the same name: the fake replaces it.
+    if (Node* real = s.tree.root()->find_child("PilotSocial", false)) s.tree.root()->remove_child(real);
     auto* social = s.tree.root()->add(std::make_unique<FakeSocial>());
     s.garage->navigate("home");
     EXPECT_FALSE(s.ui.is_visible("FriendsNotificationCount"));
