@@ -42,16 +42,16 @@
 #include "game/fugitif/fugitive_simulator.hpp"
 #include "game/fugitif_view/fugitif_room_views.hpp"
 #include "game/scene/fugitif_match_scene.hpp"
-#include "game/fugitif/sandbox_store.hpp"
+#include "game/economy/sandbox_store.hpp"
 #include "game/game_version.hpp"
-#include "game/coliseum/coliseum_launch.hpp"
+#include "game/launch/coliseum_launch.hpp"
 #include "game/scene/coliseum_inventory_scene.hpp"
 #include "game/scene/coliseum_lab_scene.hpp"
 #include "game/account/login_choice.hpp"
 #include "game/language/language.hpp"
 #include "game/platform/access_controller.hpp"
 #include "game/platform/storage_notice.hpp"
-#include "game/scene/king_scene.hpp"
+#include "game/scene/game_shell.hpp"
 #include "game/scene/mode_scenes.hpp"
 #include "game/scene/run_profile.hpp"
 #include "game/scene/stand_alone_records.hpp"
@@ -215,6 +215,8 @@ int main(int argc, char** argv) {
     options.mode = !pictures ? RenderMode::Null : (run.headless() ? RenderMode::Headless : RenderMode::Window);
     // Where nobody looks at all, the UI is not laid out nor the scene walked either.
     options.idle = !run.draws();
+    // A headless run read by its test hooks lays its screens out but draws none of them.
+    options.canvas_unread = !pictures;
     // Headless, the one frame drawn is the capture's.
     options.few_frames = pictures && run.headless();
     options.title = game::GAME_NAME;
@@ -272,7 +274,7 @@ int main(int argc, char** argv) {
         // Where the data folder takes no file, the player plays on, told that nothing is saved.
         if (!run.diagnostic) tree.add_global(std::make_unique<game::StorageNotice>());
         // The main scene: King rounds and the diagnostic run.
-        auto made_scene = std::make_unique<game::KingScene>();
+        auto made_scene = std::make_unique<game::GameShell>();
         made_scene->run_profile = run;
         tree.set_current_scene_now(std::move(made_scene));
     }
@@ -280,7 +282,7 @@ int main(int argc, char** argv) {
     // program's stop goes through the main scene's own end when it is the one running. A room's
     // Coliseum or Fugitif round holds the main scene out of the tree: the tree itself quits then.
     auto end_current = [&tree](int code) {
-        if (auto* king = dynamic_cast<game::KingScene*>(tree.current_scene()); king && king->tree()) {
+        if (auto* king = dynamic_cast<game::GameShell*>(tree.current_scene()); king && king->tree()) {
             king->end_program(code);
         } else {
             tree.quit(code);
@@ -311,7 +313,7 @@ int main(int argc, char** argv) {
             tree.quit(status == 0 ? 0 : 1);
             return false;
         }
-        if (auto* king = dynamic_cast<game::KingScene*>(tree.current_scene())) capture_path = king->take_due_capture();
+        if (auto* king = dynamic_cast<game::GameShell*>(tree.current_scene())) capture_path = king->take_due_capture();
         if (auto* lab = dynamic_cast<game::ColiseumLabScene*>(tree.current_scene())) capture_path = lab->take_due_capture();
         if (auto* fugitif = dynamic_cast<game::FugitifMatchScene*>(tree.current_scene()))
             capture_path = fugitif->take_due_capture();

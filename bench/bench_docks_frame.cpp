@@ -17,7 +17,7 @@
 #include "engine/os/headless_gl_context.hpp"
 #include "engine/render/gl/gl_renderer.hpp"
 #include "engine/ui/ui_runtime.hpp"
-#include "game/scene/king_scene.hpp"
+#include "game/scene/game_shell.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;
@@ -26,13 +26,13 @@ namespace {
 
 struct DocksRound {
     SceneTree tree;
-    game::KingScene* scene = nullptr;
+    game::GameShell* scene = nullptr;
     explicit DocksRound(Renderer& renderer) {
         attach_ui(tree, renderer);
-        auto made = std::make_unique<game::KingScene>();
+        auto made = std::make_unique<game::GameShell>();
         made->run_profile.diagnostic = true;
         made->status_output = [](const std::string&) {};
-        scene = static_cast<game::KingScene*>(tree.set_current_scene_now(std::move(made)));
+        scene = static_cast<game::GameShell*>(tree.set_current_scene_now(std::move(made)));
     }
 };
 

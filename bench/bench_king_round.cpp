@@ -8,7 +8,7 @@
 
 #include "engine/core/os.hpp"
 #include "engine/core/scene_tree.hpp"
-#include "game/scene/king_scene.hpp"
+#include "game/scene/game_shell.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;
@@ -25,12 +25,12 @@ void BM_DiagnosticKingRound(benchmark::State& state) {
     for (auto _ : state) {
         const double set_up = cpu_seconds();
         SceneTree tree;
-        auto scene = std::make_unique<game::KingScene>();
+        auto scene = std::make_unique<game::GameShell>();
         // As `--headless --diagnostic` runs it: nobody watches, so no presentation, camera or HUD.
         scene->run_profile.display = game::RunProfile::Display::Headless;
         scene->run_profile.diagnostic = true;
         scene->status_output = [](const std::string&) {};
-        auto* king = static_cast<game::KingScene*>(tree.set_current_scene_now(std::move(scene)));
+        auto* king = static_cast<game::GameShell*>(tree.set_current_scene_now(std::move(scene)));
         tree.iteration(SceneTree::PHYSICS_DELTA);
         const double start = cpu_seconds();
         int steps = 1;
@@ -55,11 +55,11 @@ void BM_DiagnosticKingRound(benchmark::State& state) {
 void BM_KingSetUpOnTheSameTrack(benchmark::State& state) {
     const auto one_set_up = [] {
         SceneTree tree;
-        auto scene = std::make_unique<game::KingScene>();
+        auto scene = std::make_unique<game::GameShell>();
         scene->run_profile.display = game::RunProfile::Display::Headless;
         scene->run_profile.diagnostic = true;
         scene->status_output = [](const std::string&) {};
-        auto* king = static_cast<game::KingScene*>(tree.set_current_scene_now(std::move(scene)));
+        auto* king = static_cast<game::GameShell*>(tree.set_current_scene_now(std::move(scene)));
         tree.iteration(SceneTree::PHYSICS_DELTA);
         benchmark::DoNotOptimize(king->frames);
     };

@@ -19,7 +19,7 @@
 #include "game/coliseum/arena_match.hpp"
 #include "game/network/king_replica.hpp"
 #include "game/online/wire_codec.hpp"
-#include "game/scene/king_scene.hpp"
+#include "game/scene/game_shell.hpp"
 
 namespace {
 
@@ -53,10 +53,10 @@ struct Messages {
 Messages king_messages() {
     DataDir data;
     SceneTree tree;
-    auto made = std::make_unique<KingScene>();
+    auto made = std::make_unique<GameShell>();
     made->run_profile.display = RunProfile::Display::Headless;
     made->match_seed = 20261231;
-    auto* scene = static_cast<KingScene*>(tree.set_current_scene_now(std::move(made)));
+    auto* scene = static_cast<GameShell*>(tree.set_current_scene_now(std::move(made)));
     scene->start_game(Record{{"name", "Testeur"}, {"vehicle", 1}, {"track", 0}, {"participants", 6}}, true, false);
     for (int i = 0; i < SECONDS_PLAYED * 60; ++i) tree.iteration(SceneTree::PHYSICS_DELTA);
     const std::int64_t tick = SECONDS_PLAYED * 30;

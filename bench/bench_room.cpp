@@ -12,7 +12,7 @@
 #include "engine/net/zlib_stream.hpp"
 #include "game/network/king_replica.hpp"
 #include "game/room/render_timeline.hpp"
-#include "game/scene/king_scene.hpp"
+#include "game/scene/game_shell.hpp"
 
 namespace {
 
@@ -21,12 +21,12 @@ using namespace velkstra::game;
 
 struct HostRound {
     SceneTree tree;
-    KingScene* scene = nullptr;
+    GameShell* scene = nullptr;
     HostRound() {
-        auto made = std::make_unique<KingScene>();
+        auto made = std::make_unique<GameShell>();
         made->run_profile.display = RunProfile::Display::Headless;
         made->match_seed = 4242;
-        scene = static_cast<KingScene*>(tree.set_current_scene_now(std::move(made)));
+        scene = static_cast<GameShell*>(tree.set_current_scene_now(std::move(made)));
         scene->start_game(Record{{"name", "Hôte"}, {"vehicle", 1}, {"participants", 6}, {"track", 0}}, true, false);
         for (int i = 0; i < 120; ++i) tree.iteration(SceneTree::PHYSICS_DELTA);
     }

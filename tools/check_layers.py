@@ -1,16 +1,16 @@
 #!/usr/bin/env python3
-"""Checks the include direction of game/ against game/layers.txt, that no folder of the simulation
-or session tier includes a folder of the view tier, that engine/ includes no game/, and that no
-two headers define a class of one name in one namespace.
+"""Checks the include direction of game/ against game/layers.txt, that no folder of the sim or
+session tier includes a folder of the view tier, that engine/ includes no game/, and that no two
+headers define a class of one name in one namespace.
 
 Usage: check_layers.py SOURCE_ROOT [STAMP]. Prints every forbidden include as
-file:line: folder (layer N) includes folder (layer M), or folder (tier) includes the view folder
-V, and every class defined twice, and exits 1; writes STAMP when clean.
+file:line: folder (tier T, layer N) includes folder (tier U, layer M), or folder (tier) includes
+the view folder V, and every class defined twice, and exits 1; writes STAMP when clean.
 
-layers.txt holds two kinds of lines: "N folder..." gives folders their layer; "view folder...",
-"simulation folder..." and "session folder..." name the tiers. A simulation or session folder may
-sit above a view folder in the layers (the room's session is above the modes' views, which the
-shell builds) and still never include it: a headless host runs without any view.
+layers.txt is a list of named tiers, lowest first: a line "tier NAME" opens a tier, and every
+other line is one layer of folders, lowest first. A folder may include folders of earlier lines
+only. The sim and session tiers never include the view tier, whatever the order of the lines:
+a headless host runs without any view.
 
 Two classes of one name in one namespace break the one-definition rule: the linker keeps one of
 their inline members for both, and the program misbehaves far from either (a node built as one
@@ -25,28 +25,40 @@ stamp = sys.argv[2] if len(sys.argv) > 2 else None
 include = re.compile(r'^\s*#\s*include\s+"game/([^/"]+)/')
 sources = (".cpp", ".hpp", ".h", ".cc")
 
-TIERS = ("view", "simulation", "session")
+# The tiers a headless run holds, and the one it never includes.
+HEADLESS = ("sim", "session")
+VIEW = "view"
+REQUIRED = HEADLESS + (VIEW,)
+
 layer = {}
 tier = {}
 faults = []
+tiers = []
+current = None
 with open(os.path.join(root, "game", "layers.txt"), encoding="utf-8") as table:
     for number, line in enumerate(table, 1):
         words = line.split("#", 1)[0].split()
         if not words:
             continue
-        if words[0].isdigit():
-            for folder in words[1:]:
-                layer[folder] = int(words[0])
-        elif words[0] in TIERS:
-            for folder in words[1:]:
-                if folder in tier and tier[folder] != words[0]:
-                    faults.append(f"game/layers.txt:{number}: {folder} is in the {tier[folder]} and the {words[0]} tiers")
-                tier[folder] = words[0]
-        else:
-            faults.append(f"game/layers.txt:{number}: neither a layer number nor a tier: {words[0]}")
-for folder in sorted(tier):
-    if folder not in layer:
-        faults.append(f"game/layers.txt: {folder} (tier {tier[folder]}) has no layer")
+        if words[0] == "tier":
+            if len(words) != 2 or words[1] in tiers:
+                faults.append(f"game/layers.txt:{number}: a tier heading is \"tier NAME\", each name once")
+                continue
+            current = words[1]
+            tiers.append(current)
+            continue
+        if current is None:
+            faults.append(f"game/layers.txt:{number}: folders before the first tier heading")
+            continue
+        for folder in words:
+            if folder in layer:
+                faults.append(f"game/layers.txt:{number}: {folder} is listed twice")
+                continue
+            layer[folder] = number
+            tier[folder] = current
+for name in REQUIRED:
+    if name not in tiers:
+        faults.append(f"game/layers.txt: no tier {name}")
 
 game = os.path.join(root, "game")
 for folder in sorted(os.listdir(game)):
@@ -75,10 +87,11 @@ for top in ("game", "engine"):
                     own = parts[1]
                     if target == own or own not in layer or target not in layer:
                         continue
-                    if layer[target] >= layer[own]:
-                        faults.append(f"{where}: {own} (layer {layer[own]}) includes {target} (layer {layer[target]})")
-                    elif tier.get(own) in ("simulation", "session") and tier.get(target) == "view":
+                    if tier[own] in HEADLESS and tier[target] == VIEW:
                         faults.append(f"{where}: {own} ({tier[own]}) includes the view folder {target}")
+                    elif layer[target] >= layer[own]:
+                        faults.append(f"{where}: {own} (tier {tier[own]}, line {layer[own]}) includes "
+                                      f"{target} (tier {tier[target]}, line {layer[target]})")
 
 opening = re.compile(r"^namespace\s*([\w:]*)\s*\{")
 closing = re.compile(r"^\}\s*//\s*namespace")
@@ -106,7 +119,7 @@ for top in ("game", "engine"):
 
 if faults:
     print("\n".join(faults))
-    print(f"{len(faults)} fault(s): includes against the layers or tiers of game/ or classes defined twice (see docs/architecture.md)")
+    print(f"{len(faults)} fault(s): includes against the tiers of game/ or classes defined twice (see docs/architecture.md)")
     sys.exit(1)
 if stamp:
     with open(stamp, "w", encoding="utf-8") as out:

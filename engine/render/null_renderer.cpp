@@ -21,7 +21,7 @@ void NullRenderer::draw_frame(Node* root) {
         return;
     }
     const std::uint64_t start = clock::monotonic_usec();
-    RenderScene scene = RenderScene::collect(root);
+    RenderScene scene = RenderScene::collect_views(root);
     for (const RenderView& view : scene.views) {
         if (!view.due) continue;
         if (view.camera)

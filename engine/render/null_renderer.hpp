@@ -1,6 +1,7 @@
 // NullRenderer: the backend without GL (dedicated server, tests). It walks the same scene as the
-// GL backend, keeps the counters (no draw calls) and the camera sizes, and draws nothing. An idle
-// one (nobody reads any of that) only counts its frames.
+// GL backend's views, keeps the counters (no draw calls) and the camera sizes, and draws nothing:
+// it walks only what those need (the views and their cameras, a count of the geometry), not the
+// lists a GL frame is drawn from. An idle one (nobody reads any of that) only counts its frames.
 #pragma once
 
 #include "engine/render/renderer.hpp"
@@ -17,11 +18,14 @@ public:
     void draw_frame(Node* root) override;
     std::optional<Image> capture_frame() override { return std::nullopt; }
     bool idle() const override { return idle_; }
+    bool reads_canvas() const override { return !canvas_unread_; }
+    void set_canvas_unread(bool unread) { canvas_unread_ = unread; }
 
 private:
     int width_;
     int height_;
     bool idle_;
+    bool canvas_unread_ = false;
 };
 
 }  // namespace velkstra

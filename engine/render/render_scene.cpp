@@ -1,5 +1,7 @@
 #include "engine/render/render_scene.hpp"
 
+#include "engine/core/node_cast.hpp"
+
 #include <variant>
 
 #include "engine/render/camera_3d.hpp"
@@ -24,14 +26,16 @@ struct Walker {
     std::vector<Camera3D*> first_camera;
     std::vector<Camera3D*> current_camera;
     const RenderInterpolation* interpolation = nullptr;
+    // Only the views and their cameras: what a renderer that draws nothing still keeps.
+    bool views_only = false;
 
     void walk(Node* node, int world, int view, const Node3D* follow = nullptr) {
-        auto* n3 = dynamic_cast<Node3D*>(node);
+        auto* n3 = node_cast<Node3D>(node);
         if (n3 && !n3->is_visible()) return;
         if (interpolation && n3 && interpolation->is_tracked(n3)) follow = n3;
         RenderWorld& w = scene.worlds[static_cast<std::size_t>(world)];
-        if (follow && dynamic_cast<GeometryInstance3D*>(node)) w.interpolation_roots[node] = follow;
-        if (auto* vp = dynamic_cast<SubViewport*>(node)) {
+        if (follow && !views_only && node_cast<GeometryInstance3D>(node)) w.interpolation_roots[node] = follow;
+        if (auto* vp = node_cast<SubViewport>(node)) {
             const int new_view = static_cast<int>(scene.views.size());
             int new_world = world;
             if (vp->own_world) {
@@ -47,21 +51,28 @@ struct Walker {
             for (const auto& c : node->children()) walk(c.get(), new_world, new_view, follow);
             return;
         }
-        if (auto* m = dynamic_cast<MeshInstance3D*>(node)) {
+        if (views_only) {
+            if (node_cast<GeometryInstance3D>(node)) ++scene.geometry_seen;
+            if (auto* cam = node_cast<Camera3D>(node)) {
+                const auto v = static_cast<std::size_t>(view);
+                if (!first_camera[v]) first_camera[v] = cam;
+                if (!current_camera[v] && cam->is_current()) current_camera[v] = cam;
+            }
+        } else if (auto* m = node_cast<MeshInstance3D>(node)) {
             w.meshes.push_back(m);
-        } else if (auto* mm = dynamic_cast<MultiMeshInstance3D*>(node)) {
+        } else if (auto* mm = node_cast<MultiMeshInstance3D>(node)) {
             w.multimeshes.push_back(mm);
-        } else if (auto* p = dynamic_cast<CPUParticles3D*>(node)) {
+        } else if (auto* p = node_cast<CPUParticles3D>(node)) {
             w.particles.push_back(p);
-        } else if (auto* l = dynamic_cast<Label3D*>(node)) {
+        } else if (auto* l = node_cast<Label3D>(node)) {
             w.labels.push_back(l);
-        } else if (auto* d = dynamic_cast<DirectionalLight3D*>(node)) {
+        } else if (auto* d = node_cast<DirectionalLight3D>(node)) {
             w.directional_lights.push_back(d);
-        } else if (auto* o = dynamic_cast<OmniLight3D*>(node)) {
+        } else if (auto* o = node_cast<OmniLight3D>(node)) {
             w.omni_lights.push_back(o);
-        } else if (auto* e = dynamic_cast<WorldEnvironment*>(node)) {
+        } else if (auto* e = node_cast<WorldEnvironment>(node)) {
             if (!w.environment && e->environment) w.environment = e->environment.get();
-        } else if (auto* cam = dynamic_cast<Camera3D*>(node)) {
+        } else if (auto* cam = node_cast<Camera3D>(node)) {
             const auto v = static_cast<std::size_t>(view);
             if (!first_camera[v]) first_camera[v] = cam;
             if (!current_camera[v] && cam->is_current()) current_camera[v] = cam;
@@ -72,12 +83,17 @@ struct Walker {
 
 }  // namespace
 
-RenderScene RenderScene::collect(Node* root) {
+RenderScene RenderScene::collect(Node* root) { return collect(root, false); }
+
+RenderScene RenderScene::collect_views(Node* root) { return collect(root, true); }
+
+RenderScene RenderScene::collect(Node* root, bool views_only) {
     RenderScene scene;
     scene.worlds.emplace_back();
     scene.views.push_back({nullptr, 0, nullptr, true});
     Walker walker{scene, {nullptr}, {nullptr}};
-    if (root && root->tree()) walker.interpolation = root->tree()->find_service<RenderInterpolation>();
+    walker.views_only = views_only;
+    if (root && root->tree() && !views_only) walker.interpolation = root->tree()->find_service<RenderInterpolation>();
     if (root) walker.walk(root, 0, 0);
     for (std::size_t v = 0; v < scene.views.size(); ++v)
         scene.views[v].camera = walker.current_camera[v] ? walker.current_camera[v] : walker.first_camera[v];
@@ -87,7 +103,7 @@ RenderScene RenderScene::collect(Node* root) {
 std::size_t RenderScene::instance_count() const {
     std::size_t n = 0;
     for (const RenderWorld& w : worlds) n += w.meshes.size() + w.multimeshes.size() + w.particles.size() + w.labels.size();
-    return n;
+    return n + geometry_seen;
 }
 
 std::unordered_set<std::uint64_t> RenderScene::shown_viewports(const std::vector<const CanvasDrawList*>& canvas) const {

@@ -49,12 +49,19 @@ struct RenderView {
 struct RenderScene {
     std::vector<RenderWorld> worlds;
     std::vector<RenderView> views;
+    // The visible geometry a views-only walk passed (it lists none of it).
+    std::size_t geometry_seen = 0;
 
     static RenderScene collect(Node* root);
+    // The views and their cameras only (worlds stay empty): for a renderer that draws nothing.
+    static RenderScene collect_views(Node* root);
     std::size_t instance_count() const;
     // The SubViewports (by id) whose pictures the frame can show: the textures of `canvas` and
     // of the materials in every world. A view outside it draws nothing anyone sees this frame.
     std::unordered_set<std::uint64_t> shown_viewports(const std::vector<const CanvasDrawList*>& canvas) const;
+
+private:
+    static RenderScene collect(Node* root, bool views_only);
 };
 
 }  // namespace velkstra

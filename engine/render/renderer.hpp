@@ -66,6 +66,9 @@ public:
     // Nobody reads this renderer's frames, counters or camera sizes (a headless run that
     // captures nothing, the server): the UI need not lay out nor the frame be drawn at all.
     virtual bool idle() const { return false; }
+    // The UI's draw lists become pixels: false where the frames are read only for their layout
+    // and camera sizes (a headless run whose test hooks read the screens), so none are built.
+    virtual bool reads_canvas() const { return true; }
 
     // The clock shaders animate by (water, wind): the time the frames stand for, advanced by
     // whoever draws them with each frame's delta, so a picture of a moment depends on the

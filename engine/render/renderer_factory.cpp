@@ -31,7 +31,9 @@ RendererResult create_renderer(const RendererOptions& options) {
     switch (options.mode) {
         case RenderMode::Null: {
             RendererResult r;
-            r.renderer = std::make_unique<NullRenderer>(options.width, options.height, options.idle);
+            auto null = std::make_unique<NullRenderer>(options.width, options.height, options.idle);
+            null->set_canvas_unread(options.canvas_unread);
+            r.renderer = std::move(null);
             return r;
         }
         case RenderMode::Headless:

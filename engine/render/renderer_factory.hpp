@@ -22,6 +22,8 @@ struct RendererOptions {
     bool vsync = true;
     // Null only: a renderer nobody reads (Renderer::idle).
     bool idle = false;
+    // Null only: the UI is read for its layout, its draw lists never (Renderer::reads_canvas).
+    bool canvas_unread = false;
     // Headless only: the renderer draws a frame or two (a capture). A software rasterizer then
     // compiles its shaders unoptimised: their optimiser costs more than it saves over so few
     // frames (a GPU driver ignores it, and a GALLIVM_PERF of the environment is kept).

@@ -1,5 +1,7 @@
 #include "engine/ui/container.hpp"
 
+#include "engine/core/node_cast.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -11,7 +13,7 @@ Container::Container(std::string name) : Control(std::move(name)) { mouse_filter
 std::vector<Control*> Container::layout_children_list() const {
     std::vector<Control*> out;
     for (const auto& child : children())
-        if (auto* c = dynamic_cast<Control*>(child.get()); c && c->is_visible()) out.push_back(c);
+        if (auto* c = node_cast<Control>(child.get()); c && c->is_visible()) out.push_back(c);
     return out;
 }
 

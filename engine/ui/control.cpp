@@ -1,5 +1,7 @@
 #include "engine/ui/control.hpp"
 
+#include "engine/core/node_cast.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -101,7 +103,7 @@ void Control::set_anchors_and_offsets_preset(LayoutPreset p, float m) {
 namespace {
 Vector2 parent_size_of(const Control& c) {
     if (const Control* p = c.parent_control()) return p->size();
-    if (const auto* layer = dynamic_cast<const CanvasLayer*>(c.parent())) return layer->canvas_size();
+    if (const auto* layer = node_cast<CanvasLayer>(c.parent())) return layer->canvas_size();
     if (const UiRoot* ui = c.ui_root()) return ui->viewport_size();
     return {};
 }
@@ -162,11 +164,11 @@ Transform2D Control::local_transform() const {
 Transform2D Control::screen_transform() const {
     Transform2D t = local_transform();
     for (Node* n = parent(); n; n = n->parent()) {
-        if (auto* c = dynamic_cast<Control*>(n)) {
+        if (auto* c = node_cast<Control>(n)) {
             t = c->local_transform() * t;
             continue;
         }
-        if (auto* layer = dynamic_cast<CanvasLayer*>(n)) return layer->final_transform() * t;
+        if (auto* layer = node_cast<CanvasLayer>(n)) return layer->final_transform() * t;
         break;
     }
     return t;
@@ -198,11 +200,11 @@ void Control::set_visible(bool v) {
 bool Control::is_visible_in_tree() const {
     if (!visible_) return false;
     for (Node* n = parent(); n; n = n->parent()) {
-        if (auto* c = dynamic_cast<Control*>(n)) {
+        if (auto* c = node_cast<Control>(n)) {
             if (!c->visible_) return false;
             continue;
         }
-        if (auto* layer = dynamic_cast<CanvasLayer*>(n)) return layer->visible;
+        if (auto* layer = node_cast<CanvasLayer>(n)) return layer->visible;
     }
     return true;
 }
@@ -239,23 +241,23 @@ std::string Control::translated(const std::string& text) const {
     return ui ? ui->translate(text) : translation::translate(text);
 }
 
-Control* Control::parent_control() const { return dynamic_cast<Control*>(parent()); }
+Control* Control::parent_control() const { return node_cast<Control>(parent()); }
 
 CanvasLayer* Control::canvas_layer() const {
     for (Node* n = parent(); n; n = n->parent()) {
-        if (auto* layer = dynamic_cast<CanvasLayer*>(n)) return layer;
-        if (!dynamic_cast<Control*>(n)) return nullptr;
+        if (auto* layer = node_cast<CanvasLayer>(n)) return layer;
+        if (!node_cast<Control>(n)) return nullptr;
     }
     return nullptr;
 }
 
 Control* Control::find_control(std::string_view name) const {
     for (const auto& child : children()) {
-        if (auto* c = dynamic_cast<Control*>(child.get()); c && c->name() == name) return c;
-        if (auto* c = dynamic_cast<Control*>(child.get())) {
+        if (auto* c = node_cast<Control>(child.get()); c && c->name() == name) return c;
+        if (auto* c = node_cast<Control>(child.get())) {
             if (Control* found = c->find_control(name)) return found;
         } else if (Node* n = child->find_child(name, true)) {
-            if (auto* found = dynamic_cast<Control*>(n)) return found;
+            if (auto* found = node_cast<Control>(n)) return found;
         }
     }
     return nullptr;
@@ -268,13 +270,17 @@ void Control::place_by_anchors(Control& child, Vector2 parent_size) const {
 
 void Control::sort_children() {
     for (const auto& child : children())
-        if (auto* c = dynamic_cast<Control*>(child.get())) place_by_anchors(*c, rect_.size);
+        if (auto* c = node_cast<Control>(child.get()); c && c->visible_) place_by_anchors(*c, rect_.size);
 }
 
+// A hidden control is not laid out, nor anything under it: the menus stay in the tree behind a
+// round, and their minimum sizes would be measured again every frame the HUD's texts change.
+// Shown again, it is placed by the next layout, before the frame that draws it.
 void Control::layout_children() {
+    if (!visible_) return;
     sort_children();
     for (const auto& child : children())
-        if (auto* c = dynamic_cast<Control*>(child.get())) c->layout_children();
+        if (auto* c = node_cast<Control>(child.get())) c->layout_children();
 }
 
 void Control::draw_tree(CanvasDrawList& list, Color inherited) {
@@ -288,7 +294,7 @@ void Control::draw_tree(CanvasDrawList& list, Color inherited) {
     if (clip_contents) list.push_clip(Rect2({}, rect_.size));
     std::vector<Control*> kids;
     for (const auto& child : children())
-        if (auto* c = dynamic_cast<Control*>(child.get())) kids.push_back(c);
+        if (auto* c = node_cast<Control>(child.get())) kids.push_back(c);
     std::stable_sort(kids.begin(), kids.end(), [](const Control* a, const Control* b) { return a->z_index < b->z_index; });
     for (Control* c : kids) c->draw_tree(list, own);
     if (clip_contents) list.pop_clip();

@@ -1,5 +1,7 @@
 #include "engine/ui/touch_scroll.hpp"
 
+#include "engine/core/node_cast.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -29,20 +31,20 @@ TouchScroll::TouchScroll(std::string name) : ScrollContainer(std::move(name)) {
 }
 
 int TouchScroll::draw_order(const Node* node) {
-    if (const auto* layer = dynamic_cast<const CanvasLayer*>(node)) return layer->layer * 4096;
-    if (const auto* control = dynamic_cast<const Control*>(node)) return control->z_index;
+    if (const auto* layer = node_cast<CanvasLayer>(node)) return layer->layer * 4096;
+    if (const auto* control = node_cast<Control>(node)) return control->z_index;
     return 0;
 }
 
 bool TouchScroll::contains(const Control& control, Vector2 point) { return control.contains_screen_point(point); }
 
 Control* TouchScroll::hit_control(Node* node, Vector2 point) {
-    auto* control = dynamic_cast<Control*>(node);
+    auto* control = node_cast<Control>(node);
     if (control) {
         if (!control->is_visible_in_tree()) return nullptr;
         if (control->clip_contents && !contains(*control, point)) return nullptr;
     }
-    if (auto* layer = dynamic_cast<CanvasLayer*>(node); layer && !layer->visible) return nullptr;
+    if (auto* layer = node_cast<CanvasLayer>(node); layer && !layer->visible) return nullptr;
     std::vector<std::pair<int, Node*>> kids;
     for (const auto& child : node->children()) kids.emplace_back(draw_order(child.get()), child.get());
     std::stable_sort(kids.begin(), kids.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -59,10 +61,10 @@ TouchScroll::Ownership TouchScroll::pointer_target(Vector2 at) const {
     Control* hit = hit_control(tree()->root(), at);
     BaseButton* button = nullptr;
     for (Node* n = hit; n; n = n->parent()) {
-        auto* c = dynamic_cast<Control*>(n);
+        auto* c = node_cast<Control>(n);
         if (c && c->keeps_own_drag()) return {};
-        if (auto* b = dynamic_cast<BaseButton*>(n); b && !button) button = b;
-        if (auto* s = dynamic_cast<ScrollContainer*>(n)) {
+        if (auto* b = node_cast<BaseButton>(n); b && !button) button = b;
+        if (auto* s = node_cast<ScrollContainer>(n)) {
             if (s != this) return {};
             return {true, button};
         }
@@ -160,7 +162,7 @@ void TouchScroll::on_input(InputEvent& event) {
         const int axis = std::abs(offset.x) > std::abs(offset.y) ? 0 : 1;
         if (!overflow(axis)) {
             for (Node* n = parent(); n; n = n->parent())
-                if (auto* outer = dynamic_cast<TouchScroll*>(n); outer && outer->overflow(axis)) {
+                if (auto* outer = node_cast<TouchScroll>(n); outer && outer->overflow(axis)) {
                     destination_ = outer->instance_id();
                     start_scroll_ = outer->scroll_offset();
                     break;
@@ -168,7 +170,7 @@ void TouchScroll::on_input(InputEvent& event) {
         }
     }
     if (dragging_)
-        if (auto* dest = dynamic_cast<ScrollContainer*>(Object::from_id(destination_))) {
+        if (auto* dest = object_detail::object_cast<ScrollContainer>(Object::from_id(destination_))) {
             const Vector2 d = own_axes(*dest, event.position - start_);
             Vector2 s = dest->scroll_offset();
             if (dest->axis_enabled(0)) s.x = round_half_away(start_scroll_.x - d.x);
@@ -178,7 +180,7 @@ void TouchScroll::on_input(InputEvent& event) {
     event.handled = true;
     if (!release) return;
 
-    auto* target = dynamic_cast<BaseButton*>(Object::from_id(target_));
+    auto* target = object_detail::object_cast<BaseButton>(Object::from_id(target_));
     const bool tap = !dragging_ && !event.canceled && tap_clock() - started_ms_ <= TAP_MS && target &&
                      !target->disabled() && contains(*target, event.position) && contains(*this, event.position);
     const ObjectId button = target_;
@@ -188,7 +190,7 @@ void TouchScroll::on_input(InputEvent& event) {
 
 void TouchScroll::activate(ObjectId id) {
     auto live = [id]() -> BaseButton* {
-        auto* b = dynamic_cast<BaseButton*>(Object::from_id(id));
+        auto* b = object_detail::object_cast<BaseButton>(Object::from_id(id));
         return b && b->is_inside_tree() && b->is_visible_in_tree() && !b->disabled() ? b : nullptr;
     };
     BaseButton* b = live();

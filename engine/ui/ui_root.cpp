@@ -1,5 +1,7 @@
 #include "engine/ui/ui_root.hpp"
 
+#include "engine/core/node_cast.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,19 +16,19 @@ namespace {
 
 template <typename T>
 T* resolve(ObjectId id) {
-    return dynamic_cast<T*>(Object::from_id(id));
+    return object_detail::object_cast<T>(Object::from_id(id));
 }
 
 void collect(Node* node, std::vector<Node*>& layers_out, std::vector<std::pair<Node*, Control*>>& tops, Node* layer) {
     for (const auto& child : node->children()) {
         Node* n = child.get();
-        if (auto* cl = dynamic_cast<CanvasLayer*>(n)) {
+        if (auto* cl = node_cast<CanvasLayer>(n)) {
             layers_out.push_back(cl);
             collect(cl, layers_out, tops, cl);
             continue;
         }
-        if (auto* c = dynamic_cast<Control*>(n)) {
-            if (!dynamic_cast<Control*>(node)) tops.emplace_back(layer, c);
+        if (auto* c = node_cast<Control>(n)) {
+            if (!node_cast<Control>(node)) tops.emplace_back(layer, c);
         }
         collect(n, layers_out, tops, layer);
     }
@@ -36,14 +38,14 @@ void collect(Node* node, std::vector<Node*>& layers_out, std::vector<std::pair<N
 std::vector<Control*> drawn_children(Node* node) {
     std::vector<Control*> kids;
     for (const auto& child : node->children())
-        if (auto* c = dynamic_cast<Control*>(child.get())) kids.push_back(c);
+        if (auto* c = node_cast<Control>(child.get())) kids.push_back(c);
     std::stable_sort(kids.begin(), kids.end(), [](const Control* a, const Control* b) { return a->z_index < b->z_index; });
     return kids;
 }
 
 void all_controls(Node* node, std::vector<Control*>& out) {
     for (const auto& child : node->children()) {
-        if (auto* c = dynamic_cast<Control*>(child.get())) out.push_back(c);
+        if (auto* c = node_cast<Control>(child.get())) out.push_back(c);
         all_controls(child.get(), out);
     }
 }
@@ -95,7 +97,9 @@ void UiRoot::layout() {
             e.layer->set_viewport_size(viewport_size_);
             size = e.layer->canvas_size();
         }
+        if (e.layer && !e.layer->visible) continue;
         for (Control* c : e.tops) {
+            if (!c->is_visible()) continue;
             c->place_by_anchors(*c, size);
             c->layout_children();
         }
@@ -138,16 +142,21 @@ const std::vector<CanvasLayerDraw>& UiRoot::build_draw_lists() {
 void UiRoot::frame_end(double) {
     if (unseen) return;
     layout();
+    if (undrawn) {
+        draw_lists_.clear();
+        view_covered_ = false;
+        return;
+    }
     build_draw_lists();
 }
 
 Control* UiRoot::hit_control(Node* node, Vector2 point) {
-    auto* control = dynamic_cast<Control*>(node);
+    auto* control = node_cast<Control>(node);
     if (control) {
         if (!control->is_visible()) return nullptr;
         if (control->clip_contents && !control->contains_screen_point(point)) return nullptr;
     }
-    if (auto* layer = dynamic_cast<CanvasLayer*>(node); layer && !layer->visible) return nullptr;
+    if (auto* layer = node_cast<CanvasLayer>(node); layer && !layer->visible) return nullptr;
     const auto kids = drawn_children(node);
     for (auto it = kids.rbegin(); it != kids.rend(); ++it)
         if (Control* hit = hit_control(*it, point)) return hit;
@@ -228,7 +237,7 @@ void UiRoot::begin_drag(Press& press, Vector2 point) {
     ScrollContainer* destination = scroll;
     if (!scroll->overflow(axis)) {
         for (Node* n = scroll->parent(); n; n = n->parent())
-            if (auto* outer = dynamic_cast<ScrollContainer*>(n); outer && outer->overflow(axis)) {
+            if (auto* outer = node_cast<ScrollContainer>(n); outer && outer->overflow(axis)) {
                 destination = outer;
                 break;
             }
@@ -256,8 +265,8 @@ void UiRoot::route_pointer(InputEvent& event) {
             p.target = hit->instance_id();
             p.start = event.position;
             for (Node* n = hit; n; n = n->parent()) {
-                if (auto* c = dynamic_cast<Control*>(n); c && c->keeps_own_drag()) break;
-                if (auto* s = dynamic_cast<ScrollContainer*>(n)) {
+                if (auto* c = node_cast<Control>(n); c && c->keeps_own_drag()) break;
+                if (auto* s = node_cast<ScrollContainer>(n)) {
                     if (s->touch_drag) p.scroll = s->instance_id();
                     break;  // only the innermost scroll container takes the drag
                 }
@@ -347,7 +356,7 @@ void UiRoot::set_focus(Control* control) {
         control->focus_entered.emit();
         // Scroll containers above the new focus bring it into view when they follow focus.
         for (Node* n = control->parent(); n; n = n->parent())
-            if (auto* s = dynamic_cast<ScrollContainer*>(n); s && s->follow_focus) s->ensure_control_visible(control);
+            if (auto* s = node_cast<ScrollContainer>(n); s && s->follow_focus) s->ensure_control_visible(control);
     }
 }
 

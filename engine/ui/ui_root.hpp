@@ -90,6 +90,9 @@ public:
     // Nobody sees this tree's UI (its renderer is idle, or holds this frame): frame_end neither
     // lays out nor fills draw lists, work that would walk the whole tree every frame for no one.
     bool unseen = false;
+    // The screens are read (layout, hit tests, dumps) but never drawn: frame_end lays out and
+    // builds no draw lists.
+    bool undrawn = false;
 
 
 private:

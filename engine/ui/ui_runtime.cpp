@@ -72,6 +72,7 @@ void UiRuntime::attach(Renderer& renderer) {
     }
     tree_.set_frame_drawer([this](double delta) { draw(delta); });
     ui_.unseen = renderer.idle();
+    ui_.undrawn = !renderer.reads_canvas();
     sized_ = false;
     sync_size();
 }

@@ -4,12 +4,12 @@
 
 #include "engine/core/files.hpp"
 #include "game/audio/game_audio.hpp"
-#include "game/round/race_simulation.hpp"
+#include "game/round/king_round.hpp"
 #include "game/catalog/vehicle_metas.hpp"
 
 namespace velkstra::game::king_audio_feed {
 
-AudioFrame frame(const RaceSimulation& scene) {
+AudioFrame frame(const KingRound& scene) {
     AudioFrame f;
     const VehicleBody* car = scene.car;
     if (!car) return f;
@@ -60,13 +60,13 @@ AudioFrame frame(const RaceSimulation& scene) {
     return f;
 }
 
-ImpactAudio* attach(RaceSimulation& scene, bool listened) {
+ImpactAudio* attach(KingRound& scene, bool listened) {
     if (!listened || scene.draws_nothing) return nullptr;
     auto audio = std::make_unique<GameAudio>();
     audio->open_device = true;
     // The diagnostic run reads and writes nothing of the player's.
     if (!scene.diagnostic) audio->settings_path = files::user_path(audio_settings::FILE_NAME);
-    const RaceSimulation* source = &scene;
+    const KingRound* source = &scene;
     audio->follow = [source] { return frame(*source); };
     return scene.add(std::move(audio));
 }

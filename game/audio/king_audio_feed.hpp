@@ -9,15 +9,15 @@
 
 namespace velkstra::game {
 
-class RaceSimulation;
+class KingRound;
 class ImpactAudio;
 
 namespace king_audio_feed {
 
-AudioFrame frame(const RaceSimulation& scene);
+AudioFrame frame(const KingRound& scene);
 /// Adds "GameAudio" to the scene when someone `listened` (a window, a headless capture); null
 /// when nothing is added.
-ImpactAudio* attach(RaceSimulation& scene, bool listened);
+ImpactAudio* attach(KingRound& scene, bool listened);
 
 }  // namespace king_audio_feed
 }  // namespace velkstra::game

@@ -20,7 +20,7 @@
 #include "game/catalog/vehicle_metas.hpp"
 #include "game/coliseum/bot_looks.hpp"
 #include "game/coliseum/coliseum_config.hpp"
-#include "game/coliseum/coliseum_launch.hpp"
+#include "game/coliseum/coliseum_preparation.hpp"
 #include "game/coliseum/coliseum_snapshot.hpp"
 #include "game/coliseum/promontoire.hpp"
 #include "game/coliseum/dunes.hpp"

@@ -13,7 +13,7 @@
 #include "engine/ui/texture_rect.hpp"
 #include "engine/ui/translation.hpp"
 #include "game/coliseum/arena_match.hpp"
-#include "game/coliseum/coliseum_launch.hpp"
+#include "game/launch/coliseum_launch.hpp"
 #include "game/coliseum_view/arena_view.hpp"
 #include "game/coliseum_view/coliseum_hud.hpp"
 #include "game/progression/experience.hpp"

@@ -585,7 +585,7 @@ void FugitifMatch::hand_off() {
                          {"humans", rig_count()},
                          {"bots", bot_count}};
     for (int slot = 0; slot < rig_count(); ++slot) {
-        Record envelope = pilots.prepare_result(result, slot, true);
+        Record envelope = pilots.prepare_result(result, slot, cfg::MODE_ID, cfg::RULESET, true);
         if (envelope["ok"] != true) continue;  // a guest seat, or a result not of this match
         RoundResult round(records::get_text(envelope, "profile_id"), std::string(cfg::MODE_ID), records::get_text(envelope, "event_id"),
                           "solo");

@@ -38,7 +38,7 @@
 #include "game/fugitif/defense_ledger.hpp"
 #include "game/fugitif/fugitif_track.hpp"
 #include "game/fugitif/fugitif_world.hpp"
-#include "game/fugitif/pilot_session.hpp"
+#include "game/progression/pilot_session.hpp"
 #include "game/fugitif/pursuer.hpp"
 #include "game/fugitif/pursuer_drive.hpp"
 #include "game/fugitif/truck_rig.hpp"

@@ -13,7 +13,7 @@
 #include "engine/physics/shape3d.hpp"
 #include "game/fugitif/fugitif_config.hpp"
 #include "game/fugitif/fugitif_track.hpp"
-#include "game/fugitif/pilot_session.hpp"
+#include "game/progression/pilot_session.hpp"
 #include "game/fugitif/truck_cosmetics.hpp"
 #include "game/vehicles/cartoon_models.hpp"
 #include "game/world/props.hpp"

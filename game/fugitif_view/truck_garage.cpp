@@ -12,7 +12,7 @@
 #include "engine/ui/touch_scroll.hpp"
 #include "engine/ui/translation.hpp"
 #include "game/fugitif/fugitif_match.hpp"
-#include "game/fugitif/pilot_session.hpp"
+#include "game/progression/pilot_session.hpp"
 #include "game/fugitif_view/fugitif_presentation.hpp"
 #include "game/fugitif_view/fugitif_texts.hpp"
 #include "game/fugitif_view/truck_preview.hpp"

@@ -22,7 +22,7 @@
 #include "game/cosmetics/sticker_catalog.hpp"
 #include "game/cosmetics/store_access.hpp"
 #include "game/cosmetics/store_catalog.hpp"
-#include "game/fugitif/pilot_session.hpp"
+#include "game/progression/pilot_session.hpp"
 #include "game/fugitif_view/truck_garage.hpp"
 #include "game/fugitif_view/truck_preview.hpp"
 #include "game/progression/profiles.hpp"

@@ -3,7 +3,7 @@
 // switches scenes through its scene switch); the report is coliseum_launch's own.
 #pragma once
 
-#include "game/coliseum/coliseum_launch.hpp"
+#include "game/launch/coliseum_launch.hpp"
 
 namespace velkstra::game {
 

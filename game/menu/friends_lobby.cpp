@@ -15,7 +15,7 @@
 #include "engine/ui/translation.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/core/text.hpp"
-#include "game/fugitif/pilot_session.hpp"
+#include "game/progression/pilot_session.hpp"
 #include "game/lan/lan_discovery.hpp"
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/local_lobby_view.hpp"

@@ -5,7 +5,7 @@
 #include "engine/ui/container.hpp"
 #include "engine/ui/line_edit.hpp"
 #include "game/catalog/vehicle_trials.hpp"
-#include "game/fugitif/pilot_session.hpp"
+#include "game/progression/pilot_session.hpp"
 #include "game/fugitif_view/truck_garage.hpp"
 #include "game/lan/lan_discovery.hpp"
 #include "game/lan/lan_identity.hpp"

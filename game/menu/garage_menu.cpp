@@ -21,7 +21,7 @@
 #include "game/catalog/car_number.hpp"
 #include "game/catalog/car_paint.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
-#include "game/coliseum/coliseum_launch.hpp"
+#include "game/launch/coliseum_launch.hpp"
 #include "game/core/pilot_id.hpp"
 #include "game/core/settings_writer.hpp"
 #include "game/game_version.hpp"

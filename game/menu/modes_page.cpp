@@ -14,7 +14,7 @@
 #include "engine/ui/translation.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/coliseum/coliseum_config.hpp"
-#include "game/coliseum/coliseum_launch.hpp"
+#include "game/launch/coliseum_launch.hpp"
 #include "game/match/solo_series.hpp"
 #include "game/menu/coliseum_launcher.hpp"
 #include "game/menu/compact_choice.hpp"

@@ -1,6 +1,6 @@
 #include "game/menu/pilot_profile.hpp"
 
-#include "game/fugitif/pilot_session.hpp"
+#include "game/progression/pilot_session.hpp"
 
 namespace velkstra::game::pilot_profile {
 

@@ -6,7 +6,7 @@
 
 #include "game/match/snapshot_fields.hpp"
 #include "game/round/king_snapshot.hpp"
-#include "game/round/race_simulation.hpp"
+#include "game/round/king_round.hpp"
 
 namespace velkstra::game {
 
@@ -50,7 +50,7 @@ const Record& at(const Record& list, std::size_t i) {
 
 }  // namespace
 
-Record KingReplica::snapshot(const RaceSimulation& scene, std::int64_t epoch, std::int64_t tick, bool full) {
+Record KingReplica::snapshot(const KingRound& scene, std::int64_t epoch, std::int64_t tick, bool full) {
     Record state = scene.to_record();
     if (!full) state.erase("match");
     Record corrections = Record::array();
@@ -61,7 +61,7 @@ Record KingReplica::snapshot(const RaceSimulation& scene, std::int64_t epoch, st
     return Record{{"type", "snapshot"}, {"epoch", epoch}, {"tick", tick}, {"state", std::move(state)}, {"corrections", std::move(corrections)}};
 }
 
-Record KingReplica::auxiliary(const RaceSimulation& scene, std::int64_t epoch, std::int64_t tick) {
+Record KingReplica::auxiliary(const KingRound& scene, std::int64_t epoch, std::int64_t tick) {
     return Record{{"type", "race_aux"}, {"epoch", epoch}, {"tick", tick}, {"match", scene.match_info.to_record()}};
 }
 
@@ -127,7 +127,7 @@ Record KingReplica::blend(const Held& first, const Held& second, double fraction
     return out;
 }
 
-bool KingReplica::apply(RaceSimulation& scene, const Record& state, std::int64_t tick) {
+bool KingReplica::apply(KingRound& scene, const Record& state, std::int64_t tick) {
     if (!match.is_object() || match.empty()) return false;  // no match state yet: nothing to draw with
     Record full = state;
     full["match"] = match;
@@ -141,7 +141,7 @@ bool KingReplica::apply(RaceSimulation& scene, const Record& state, std::int64_t
     return true;
 }
 
-bool KingReplica::render(RaceSimulation& scene, double delta, double stamp, bool paused) {
+bool KingReplica::render(KingRound& scene, double delta, double stamp, bool paused) {
     if (snapshots.empty()) return false;
     // A paused host sends nothing on purpose: silence counts only while the round runs.
     if (paused) received_at = std::max(received_at, stamp);
@@ -173,7 +173,7 @@ bool KingReplica::render(RaceSimulation& scene, double delta, double stamp, bool
     return true;
 }
 
-bool KingReplica::snap_latest(RaceSimulation& scene) {
+bool KingReplica::snap_latest(KingRound& scene) {
     if (snapshots.empty()) return false;
     if (!apply(scene, snapshots.back().state, snapshots.back().tick)) return false;
     applied_cursor = static_cast<double>(snapshots.back().tick);

@@ -28,7 +28,7 @@
 
 namespace velkstra::game {
 
-class RaceSimulation;
+class KingRound;
 
 class KingReplica {
 public:
@@ -56,8 +56,8 @@ public:
     RenderTimeline timeline;
 
     // Host side.
-    static Record snapshot(const RaceSimulation& scene, std::int64_t epoch, std::int64_t tick, bool full);
-    static Record auxiliary(const RaceSimulation& scene, std::int64_t epoch, std::int64_t tick);
+    static Record snapshot(const KingRound& scene, std::int64_t epoch, std::int64_t tick, bool full);
+    static Record auxiliary(const KingRound& scene, std::int64_t epoch, std::int64_t tick);
 
     // Guest side; false when the record was dropped.
     bool receive(const Record& message, double stamp);
@@ -65,16 +65,16 @@ public:
     // Draws the render cursor's moment into `scene`, between the two held snapshots around it;
     // true when a frame was drawn. Draws nothing, and sets the stall line, once no snapshot
     // came for more than STALL_SECONDS.
-    bool render(RaceSimulation& scene, double delta, double stamp, bool paused);
+    bool render(KingRound& scene, double delta, double stamp, bool paused);
     // The state drawn at `fraction` (0..1) of the way from `first` to `second`: the second's,
     // with each pose between the two (or the second's across a jump or a recovery).
     static Record blend(const Held& first, const Held& second, double fraction);
     // Puts the newest snapshot into the scene at once (a result's final state).
-    bool snap_latest(RaceSimulation& scene);
+    bool snap_latest(KingRound& scene);
     void clear();
 
 private:
-    bool apply(RaceSimulation& scene, const Record& state, std::int64_t tick);
+    bool apply(KingRound& scene, const Record& state, std::int64_t tick);
 };
 
 }  // namespace velkstra::game

@@ -11,7 +11,7 @@
 #include "game/room/protocol.hpp"
 #include "game/room/room_schema.hpp"
 #include "engine/physics/rigid_body3d.hpp"
-#include "game/round/race_simulation.hpp"
+#include "game/round/king_round.hpp"
 #include "game/services/online_requirement.hpp"
 
 namespace velkstra::game {

@@ -9,7 +9,7 @@
 #include "game/network/room_session.hpp"
 #include "game/room/protocol.hpp"
 #include "game/room/room_schema.hpp"
-#include "game/round/race_simulation.hpp"
+#include "game/round/king_round.hpp"
 #include "game/services/online_requirement.hpp"
 
 namespace velkstra::game {

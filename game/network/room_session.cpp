@@ -9,12 +9,12 @@
 #include "game/lan/room_transport.hpp"
 #include "game/network/mode_race.hpp"
 #include "game/network/room_seat_input.hpp"
-#include "game/platform/lan_desktop.hpp"
+#include "game/lan/lan_desktop.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/progression/shared_writer.hpp"
 #include "game/room/protocol.hpp"
 #include "game/room/room_schema.hpp"
-#include "game/round/race_simulation.hpp"
+#include "game/round/king_round.hpp"
 #include "game/services/online_requirement.hpp"
 
 namespace velkstra::game {

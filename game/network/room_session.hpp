@@ -35,7 +35,7 @@
 
 namespace velkstra::game {
 
-class RaceSimulation;
+class KingRound;
 class RoomTransport;
 class GuestSeatInput;
 class ModeRace;
@@ -118,13 +118,13 @@ public:
     bool lobby_open = false;
     // Where discovery listens and sends (empty destinations: the broadcast addresses), and the
     // port a room created on the usual port binds; a desktop's setting may change them
-    // (`platform/lan_desktop`), so two programs on one machine can meet.
+    // (`lan/lan_desktop`), so two programs on one machine can meet.
     static constexpr std::uint16_t USUAL_ROOM_PORT = 28909;
     std::uint16_t discovery_port = LanDiscovery::PORT;
     std::vector<LanDiscovery::Destination> discovery_targets;
     std::uint16_t room_port = USUAL_ROOM_PORT;
 
-    RaceSimulation* scene = nullptr;
+    KingRound* scene = nullptr;
     RoomTransport* transport = nullptr;
     // A Coliseum or Fugitif round runs through its adapter (one per room epoch), under the series
     // id drawn at the match's start; the results of the series' earlier rounds travel with each.

@@ -12,7 +12,7 @@
 #include "game/account/account_service.hpp"
 #include "game/account/online_config.hpp"
 #include "game/account/pilot_cloud_sync.hpp"
-#include "game/coliseum/public_match.hpp"
+#include "game/launch/public_match.hpp"
 #include "game/online/client_presentation.hpp"
 #include "game/online/match_options.hpp"
 #include "game/online/modes.hpp"

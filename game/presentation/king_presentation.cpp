@@ -26,7 +26,7 @@
 #include "game/hud/slipstream_indicator.hpp"
 #include "game/round/hold_state.hpp"
 #include "game/round/king_snapshot.hpp"
-#include "game/round/race_simulation.hpp"
+#include "game/round/king_round.hpp"
 #include "game/screens/reference_art.hpp"
 #include "game/touch/drive_pad.hpp"
 #include "game/catalog/vehicle_metas.hpp"
@@ -47,7 +47,7 @@ Control* full_screen(Node& parent, const std::string& name) {
 }
 }  // namespace
 
-KingPresentation::KingPresentation(RaceSimulation& scene) : Node("KingPresentation"), scene_(scene) {}
+KingPresentation::KingPresentation(KingRound& scene) : Node("KingPresentation"), scene_(scene) {}
 KingPresentation::~KingPresentation() = default;
 
 void KingPresentation::set_up(Camera3D& camera) {

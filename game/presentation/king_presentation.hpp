@@ -29,7 +29,7 @@ namespace velkstra::game {
 
 class DrivingFeedback;
 class HoldIndicators;
-class RaceSimulation;
+class KingRound;
 class SlipstreamIndicator;
 
 class RoundRecorder;
@@ -38,7 +38,7 @@ class RoundEndTransition;
 
 class KingPresentation : public Node, public PlayerInputHost, public MatchFlowHost {
 public:
-    explicit KingPresentation(RaceSimulation& scene);
+    explicit KingPresentation(KingRound& scene);
     ~KingPresentation() override;
 
     // Builds the HUD layer, the screens, the feedback node and the camera rig; `camera` is the
@@ -153,7 +153,7 @@ private:
     ScoreFacts score_facts() const;
     CameraFacts camera_facts() const;
 
-    RaceSimulation& scene_;
+    KingRound& scene_;
     KingHud hud_;
     BoostInput boost_input_;
     std::unique_ptr<PlayerInput> input_;

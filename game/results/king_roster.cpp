@@ -13,7 +13,7 @@
 #include "game/results/pilot_art.hpp"
 #include "game/results/pilot_card.hpp"
 #include "game/results/result_text.hpp"
-#include "game/round/race_simulation.hpp"
+#include "game/round/king_round.hpp"
 #include "game/style/ui_style.hpp"
 
 namespace velkstra::game {
@@ -80,7 +80,7 @@ KingRoster::KingRoster() : Control("KingRoster") {
     mouse_filter = MouseFilter::Ignore;
 }
 
-KingRoster* KingRoster::configure(Control& parent, const Record& pilots, float at, const RaceSimulation* owner_scene, int local_slot) {
+KingRoster* KingRoster::configure(Control& parent, const Record& pilots, float at, const KingRound* owner_scene, int local_slot) {
     auto* roster = parent.emplace_child<KingRoster>();
     roster->top = at;
     roster->scene = owner_scene;

@@ -27,7 +27,7 @@ class VBoxContainer;
 
 namespace velkstra::game {
 
-class RaceSimulation;
+class KingRound;
 
 // One seat's line in a race roster: its pilot card, name control and facts label.
 struct RosterEntry {
@@ -44,7 +44,7 @@ public:
 
     // Builds the roster over the whole `parent`, its toggle `at` px from the top. `owner_scene`
     // may be null (every line then reads zeros).
-    static KingRoster* configure(Control& parent, const Record& pilots, float at = 112, const RaceSimulation* owner_scene = nullptr,
+    static KingRoster* configure(Control& parent, const Record& pilots, float at = 112, const KingRound* owner_scene = nullptr,
                                  int local_slot = 0);
     void set_available(bool value);
     void refresh();
@@ -57,7 +57,7 @@ public:
     std::vector<Entry> entries;
     float top = 112;
     int own = 0;
-    const RaceSimulation* scene = nullptr;
+    const KingRound* scene = nullptr;
     // In a room: whether a seat's link is down (its line then reads RECONNEXION); unset, none.
     std::function<bool(int slot)> reconnecting;
 

@@ -9,7 +9,7 @@
 #include "engine/physics/rigid_body3d.hpp"
 #include "game/match/grid.hpp"
 #include "game/match/road_rescue.hpp"
-#include "game/round/race_simulation.hpp"
+#include "game/round/king_round.hpp"
 
 namespace velkstra::game {
 
@@ -20,7 +20,7 @@ constexpr double SEED_LIMIT = 9007199254740992.0;  // 2^53
 
 }  // namespace
 
-Record RaceSimulation::competition_preset() const {
+Record KingRound::competition_preset() const {
     if (weekly_challenge_active()) {
         const auto it = local_challenge.find("preset");
         if (it != local_challenge.end() && it->is_object()) return *it;
@@ -30,7 +30,7 @@ Record RaceSimulation::competition_preset() const {
     return Record::object();
 }
 
-std::uint64_t RaceSimulation::competition_seed() const {
+std::uint64_t KingRound::competition_seed() const {
     const Record preset = competition_preset();
     const auto it = preset.find("seed");
     if (it == preset.end() || !it->is_number() || it->is_boolean()) return 0;
@@ -39,12 +39,12 @@ std::uint64_t RaceSimulation::competition_seed() const {
     return static_cast<std::uint64_t>(std::trunc(seed));
 }
 
-std::uint64_t RaceSimulation::round_seed() const {
+std::uint64_t KingRound::round_seed() const {
     const std::uint64_t competition = competition_seed();
     return competition > 0 ? competition : match_seed;
 }
 
-void RaceSimulation::assign_grid() {
+void KingRound::assign_grid() {
     const int n = opponent_count + 1;
     if (competition_seed() > 0) {
         grid_order = grid::identity(n);
@@ -55,7 +55,7 @@ void RaceSimulation::assign_grid() {
     grid_order = grid::positions_of(list);
 }
 
-Transform3D RaceSimulation::grid_pose(int k, double distance) const {
+Transform3D KingRound::grid_pose(int k, double distance) const {
     if (!route) return Transform3D();
     const Vector3 offset = grid::slot(k);
     Transform3D pose = route->sample(distance - offset.z, offset.x);
@@ -63,7 +63,7 @@ Transform3D RaceSimulation::grid_pose(int k, double distance) const {
     return pose;
 }
 
-void RaceSimulation::reset_car(bool on_grid) {
+void KingRound::reset_car(bool on_grid) {
     if (!car) return;
     std::optional<Transform3D> candidate;
     if (on_grid) candidate = grid_pose(grid_order.empty() ? 0 : grid_order[0], path_station);
@@ -94,7 +94,7 @@ void RaceSimulation::reset_car(bool on_grid) {
     camera_heading = std::atan2(-double(forward.x), -double(forward.z));
 }
 
-void RaceSimulation::reset_opponent(KingBot& bot, bool on_grid) {
+void KingRound::reset_opponent(KingBot& bot, bool on_grid) {
     if (!bot.body) return;
     const int index = bot.bot_index + 1 < static_cast<int>(grid_order.size()) ? grid_order[bot.bot_index + 1]
                                                                                : bot.bot_index + 1;
@@ -122,33 +122,33 @@ void RaceSimulation::reset_opponent(KingBot& bot, bool on_grid) {
     bot.reset_strategy(*this);
 }
 
-double RaceSimulation::surface_grip_at(const Vector3& point) const {
+double KingRound::surface_grip_at(const Vector3& point) const {
     if (!route) return 1.0;
     if (route->track_id != Circuit::DOCKS) return route->surface_at(point).grip;
     return route->nearest(point).gap <= route->half_width ? 1.0 : 0.7;
 }
 
-bool RaceSimulation::outside_world(const Vector3& point) const {
+bool KingRound::outside_world(const Vector3& point) const {
     if (!route) return false;
     return !route->inside_bounds(point);
 }
 
-void RaceSimulation::remember_road_position(const RigidBody3D& body, const BotDrive& drive) {
+void KingRound::remember_road_position(const RigidBody3D& body, const BotDrive& drive) {
     const auto* view = dynamic_cast<const DriveView*>(&drive);
     remember_road_position(body, drive.road_contact(), view ? view->on_trailer() : false);
 }
 
-void RaceSimulation::remember_road_position(const RigidBody3D& body, bool road_contact, bool on_trailer) {
+void KingRound::remember_road_position(const RigidBody3D& body, bool road_contact, bool on_trailer) {
     MatchCar* c = cars_.find(&body);
     if (route && c) road_rescue::remember(*c, *route, road_contact, on_trailer);
 }
 
-std::optional<Transform3D> RaceSimulation::road_rescue_pose(const RigidBody3D& body) const {
+std::optional<Transform3D> KingRound::road_rescue_pose(const RigidBody3D& body) const {
     if (!route) return std::nullopt;
     return road_rescue::pose_behind(*route, physics(), body, road_station(body));
 }
 
-bool RaceSimulation::repair_road_penetration(RigidBody3D& body) {
+bool KingRound::repair_road_penetration(RigidBody3D& body) {
     // Only the docks' road surface lets a car sink into it.
     if (!route || route->track_id != Circuit::DOCKS) return false;
     if (!road_rescue::lift_from_road(*route, body)) return false;

@@ -21,7 +21,7 @@ class RigidBody3D;
 
 namespace velkstra::game {
 
-class RaceSimulation;
+class KingRound;
 class VehicleBody;
 
 class KingRoundBuilder {
@@ -36,8 +36,8 @@ public:
     /// A car's livery, sticker and marking (kept in its pilot-visual metadata either way).
     virtual void apply_cosmetics(RigidBody3D& body, const std::string& livery, const std::string& sticker,
                                  const std::string& marking) = 0;
-    virtual void build_world(RaceSimulation& round) = 0;
-    virtual void build_trailer(RaceSimulation& round) = 0;
+    virtual void build_world(KingRound& round) = 0;
+    virtual void build_trailer(KingRound& round) = 0;
 };
 
 }  // namespace velkstra::game

@@ -4,7 +4,7 @@
 
 #include "engine/physics/animatable_body3d.hpp"
 #include "engine/physics/rigid_body3d.hpp"
-#include "game/round/race_simulation.hpp"
+#include "game/round/king_round.hpp"
 #include "game/match/snapshot_fields.hpp"
 
 namespace velkstra::game {
@@ -202,7 +202,7 @@ Result<KingSnapshot> KingSnapshot::from_record(const Record& record) {
     return R::success(std::move(s));
 }
 
-KingSnapshot KingSnapshot::capture(const RaceSimulation& m) {
+KingSnapshot KingSnapshot::capture(const KingRound& m) {
     KingSnapshot s;
     s.match = m.match_info.to_record();
     s.countdown = m.countdown_left;
@@ -241,7 +241,7 @@ KingSnapshot KingSnapshot::capture(const RaceSimulation& m) {
     return s;
 }
 
-Result<bool> KingSnapshot::apply(RaceSimulation& m) const {
+Result<bool> KingSnapshot::apply(KingRound& m) const {
     const auto list = m.competitors();
     if (list.size() != cars.size() || m.round_score.drivers.size() < rows.size()) return Result<bool>::failure("car_count");
     MatchState state = m.match_info;

@@ -28,7 +28,7 @@
 
 namespace velkstra::game {
 
-class RaceSimulation;
+class KingRound;
 
 struct CarSnapshot {
     Transform3D pose;
@@ -87,10 +87,10 @@ struct KingSnapshot {
     // Reasons: "not_an_object", "version", "match", "clock", "truck", "cars", "rows".
     static Result<KingSnapshot> from_record(const Record& record);
 
-    static KingSnapshot capture(const RaceSimulation& match);
+    static KingSnapshot capture(const KingRound& match);
     // Puts the snapshot into a match holding the same number of taking part cars; on any fault
     // (reason "car_count", "match") nothing changes.
-    Result<bool> apply(RaceSimulation& match) const;
+    Result<bool> apply(KingRound& match) const;
 };
 
 }  // namespace velkstra::game

@@ -14,18 +14,18 @@
 #include "engine/physics/animatable_body3d.hpp"
 #include "engine/physics/rigid_body3d.hpp"
 #include "game/trailer/deck_occupancy.hpp"
-#include "game/round/race_simulation.hpp"
+#include "game/round/king_round.hpp"
 #include "game/trailer/trailer_pose.hpp"
 #include "game/tracks/forest_route.hpp"
 
 namespace velkstra::game {
 
-Transform3D RaceSimulation::truck_pose(double distance, double lane) const {
+Transform3D KingRound::truck_pose(double distance, double lane) const {
     if (!route) return Transform3D();
     return route->drive_sample(distance, lane, forest_shortcut || selene_branch);
 }
 
-void RaceSimulation::step_bot(KingBot& bot, VehicleDrive& drive, double delta) {
+void KingRound::step_bot(KingBot& bot, VehicleDrive& drive, double delta) {
     if (!bot.body) return;
     const BotCommand command = bot.step(*this, delta);
     if (command.rescue) {
@@ -38,14 +38,14 @@ void RaceSimulation::step_bot(KingBot& bot, VehicleDrive& drive, double delta) {
         drive.step(*body, *this, command.gas, command.brake, command.steer, command.sensitivity, delta);
 }
 
-std::optional<SlotInput> RaceSimulation::read_input(int slot) {
+std::optional<SlotInput> KingRound::read_input(int slot) {
     std::optional<SlotInput> input = cars_.read_input(slot, frames);
     // A weekly attempt runs on under the pause panel, but nobody drives through it.
     if (input && weekly_challenge_active() && menu_is_open) input->drive = DriveInput{};
     return input;
 }
 
-void RaceSimulation::drive_from_input(RigidBody3D& body, VehicleDrive& drive, const SlotInput& input, double delta) {
+void KingRound::drive_from_input(RigidBody3D& body, VehicleDrive& drive, const SlotInput& input, double delta) {
     auto* vehicle = node_cast<VehicleBody>(&body);
     if (!vehicle) return;
     const bool allowed = input.drive.gas && !input.drive.brake && match_info.phase == MatchPhase::Racing;
@@ -53,7 +53,7 @@ void RaceSimulation::drive_from_input(RigidBody3D& body, VehicleDrive& drive, co
     drive.step(*vehicle, *this, input.drive, sensitivity, delta);
 }
 
-void RaceSimulation::step_round(double delta) {
+void KingRound::step_round(double delta) {
     if (is_room_guest()) return;
     if ((menu_is_open && !weekly_challenge_active()) || match_info.phase == MatchPhase::Finished) return;
     if (!car || !route) return;
@@ -141,7 +141,7 @@ void RaceSimulation::step_round(double delta) {
     if (view) view->present_driving(on_deck);
 }
 
-void RaceSimulation::recovered(int slot, MatchCar& c) {
+void KingRound::recovered(int slot, MatchCar& c) {
     c.hold.reset();
     round_score.invalidate_actions(slot);
     c.drive.reset();
@@ -149,9 +149,9 @@ void RaceSimulation::recovered(int slot, MatchCar& c) {
     if (slot == 0) hold_time = 0.0;
 }
 
-void RaceSimulation::update_trailer(double delta) {
+void KingRound::update_trailer(double delta) {
     if (!route) return;
-    const Transform3D before = RaceSimulation::trailer_transform();
+    const Transform3D before = KingRound::trailer_transform();
     const double heading_before = trailer_yaw;
 
     const TruckCommand command = truck_director.step(*this, delta);

@@ -8,7 +8,7 @@
 #include "engine/ui/canvas_layer.hpp"
 #include "engine/ui/container.hpp"
 #include "game/coliseum/arena_match.hpp"
-#include "game/coliseum/coliseum_launch.hpp"
+#include "game/launch/coliseum_launch.hpp"
 #include "game/coliseum_view/arena_view.hpp"
 #include "game/coliseum_view/coliseum_hud.hpp"
 #include "game/diagnostics/profiler.hpp"

@@ -3,13 +3,13 @@
 #include "engine/core/scene_tree.hpp"
 #include "game/fugitif_view/truck_garage.hpp"
 #include "game/scene/coliseum_lab_scene.hpp"
-#include "game/scene/king_scene.hpp"
+#include "game/scene/game_shell.hpp"
 
 namespace velkstra::game {
 
 namespace {
-std::unique_ptr<KingScene> main_scene(const RunProfile& run) {
-    auto scene = std::make_unique<KingScene>();
+std::unique_ptr<GameShell> main_scene(const RunProfile& run) {
+    auto scene = std::make_unique<GameShell>();
     scene->run_profile = run;
     return scene;
 }
@@ -25,8 +25,8 @@ std::unique_ptr<Node> mode_scenes::fugitif_garage_scene(RunProfile run) {
     return garage;
 }
 
-void mode_scenes::register_modes(KingScene& scene) {
-    KingScene* s = &scene;
+void mode_scenes::register_modes(GameShell& scene) {
+    GameShell* s = &scene;
     scene.mode_registry.add("fugitif", [s] {
         if (!s->tree()) return false;
         s->tree()->change_scene(fugitif_garage_scene(s->run_profile));

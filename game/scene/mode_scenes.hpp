@@ -8,17 +8,17 @@
 #pragma once
 
 #include "engine/core/node.hpp"
-#include "game/coliseum/coliseum_launch.hpp"
+#include "game/launch/coliseum_launch.hpp"
 #include "game/scene/run_profile.hpp"
 
 namespace velkstra::game {
 
-class KingScene;
+class GameShell;
 
 namespace mode_scenes {
 // The truck garage as a scene of its own; its way back is a new main scene.
 std::unique_ptr<Node> fugitif_garage_scene(RunProfile run);
-void register_modes(KingScene& scene);
+void register_modes(GameShell& scene);
 // The scene switch of coliseum_launch: "coliseum/lab" (the arena, its automatic play off) and
 // "main" (a new main scene); DoesNotExist for any other name.
 coliseum_launch::SceneSwitch scene_switch(RunProfile run);

@@ -11,7 +11,7 @@
 #include "engine/physics/rigid_body3d.hpp"
 #include "engine/render/geometry_instance_3d.hpp"
 #include "game/catalog/vehicle_metas.hpp"
-#include "game/round/race_simulation.hpp"
+#include "game/round/king_round.hpp"
 #include "game/server/collision_assets.hpp"
 #include "game/trailer/deck_geometry.hpp"
 #include "game/trailer/ramp_entry.hpp"
@@ -66,7 +66,7 @@ void CollisionKingBuilder::apply_cosmetics(RigidBody3D& body, const std::string&
     body.set_meta(vehicle_metas::PILOT_VISUAL, visual);
 }
 
-void CollisionKingBuilder::build_world(RaceSimulation& round) {
+void CollisionKingBuilder::build_world(KingRound& round) {
     const Circuit* route = round.route.get();
     // Built apart from the tree, then stripped: nothing drawn ever enters it.
     Node3D staging("Circuit");
@@ -95,10 +95,10 @@ void CollisionKingBuilder::build_world(RaceSimulation& round) {
     round.solid_objects = host.solid_objects;
 }
 
-void CollisionKingBuilder::build_trailer(RaceSimulation& round) {
-    constexpr double DECK_WIDTH = RaceSimulation::DECK_WIDTH, DECK_LENGTH = RaceSimulation::DECK_LENGTH;
-    constexpr double DECK_TOP = RaceSimulation::DECK_TOP, RAMP_WIDTH = RaceSimulation::RAMP_WIDTH;
-    constexpr double RAMP_LENGTH = RaceSimulation::RAMP_LENGTH;
+void CollisionKingBuilder::build_trailer(KingRound& round) {
+    constexpr double DECK_WIDTH = KingRound::DECK_WIDTH, DECK_LENGTH = KingRound::DECK_LENGTH;
+    constexpr double DECK_TOP = KingRound::DECK_TOP, RAMP_WIDTH = KingRound::RAMP_WIDTH;
+    constexpr double RAMP_LENGTH = KingRound::RAMP_LENGTH;
     // The colliders of the game's trailer and tractor, in the same order and places.
     const auto shared = PhysicsMaterial::make(0.65f);
     auto trailer = std::make_unique<AnimatableBody3D>("Trailer");

@@ -26,8 +26,8 @@ public:
                                int racing_number) override;
     void apply_cosmetics(RigidBody3D& body, const std::string& livery, const std::string& sticker,
                          const std::string& marking) override;
-    void build_world(RaceSimulation& round) override;
-    void build_trailer(RaceSimulation& round) override;
+    void build_world(KingRound& round) override;
+    void build_trailer(KingRound& round) override;
 
 private:
     // What the world builders make their worlds with; its meshes never reach the tree.

@@ -6,7 +6,7 @@
 #include "game/match/slot_input.hpp"
 #include "game/network/king_replica.hpp"
 #include "game/server/match_link.hpp"
-#include "game/round/race_simulation.hpp"
+#include "game/round/king_round.hpp"
 #include "game/server/collision_king_builder.hpp"
 
 namespace velkstra::game {
@@ -47,8 +47,8 @@ void ServerInstance::ready() {
 
 void ServerInstance::build_match() {
     builder_ = std::make_unique<CollisionKingBuilder>();
-    auto made = std::make_unique<RaceSimulation>("KingMatch");
-    RaceSimulation& m = *made;
+    auto made = std::make_unique<KingRound>("KingMatch");
+    KingRound& m = *made;
     m.builder = builder_.get();
     // Nothing draws it; slot 0 is a seat like the others (its bot drives while it is quiet), and
     // the server has no pilots whose names the bots would avoid.

@@ -40,7 +40,7 @@ class LatestInput;
 struct SlotInput;
 class MatchLink;
 class CollisionKingBuilder;
-class RaceSimulation;
+class KingRound;
 
 class ServerInstance : public Node {
 public:
@@ -62,7 +62,7 @@ public:
 
     const WorkerJob& job() const { return job_; }
     /// Null for a job that was refused.
-    RaceSimulation* match() const { return match_; }
+    KingRound* match() const { return match_; }
     MatchLink* link() const { return link_; }
     /// Empty until the run ended.
     const Record& report() const { return report_; }
@@ -83,7 +83,7 @@ private:
     MatchLink* link_ = nullptr;
     // The match's builder outlives it: the match is a child node, freed after these members.
     std::unique_ptr<CollisionKingBuilder> builder_;
-    RaceSimulation* match_ = nullptr;
+    KingRound* match_ = nullptr;
     SilentAudio silent_audio_;
     CueObserver cues_;
     // The human seats' inputs, by slot (null for a bot seat); the match owns them.

@@ -9,7 +9,7 @@
 #include "game/account/access_gate.hpp"
 #include "game/account/account_service.hpp"
 #include "game/account/pilot_cloud_sync.hpp"
-#include "game/fugitif/pilot_session.hpp"
+#include "game/progression/pilot_session.hpp"
 #include "game/online/match_options.hpp"
 #include "game/online/modes.hpp"
 #include "game/progression/profiles.hpp"

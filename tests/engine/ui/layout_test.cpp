@@ -92,6 +92,32 @@ TEST(BoxLayout, MinimumSizeSumsChildrenAndSkipsHiddenOnes) {
     EXPECT_EQ(margin->get_combined_minimum_size(), Vector2(116, 46));
 }
 
+// A hidden subtree is not laid out (the menus behind a round would be measured every frame);
+// shown again, it is placed by the next layout, at its anchors, with its children.
+TEST(Layout, AHiddenSubtreeIsPlacedOnceShown) {
+    Screen s;
+    auto* page = s.root->emplace_child<Control>("Page");
+    page->set_anchors_preset(LayoutPreset::FullRect);
+    auto* col = page->emplace_child<VBoxContainer>("Col");
+    col->set_anchors_preset(LayoutPreset::FullRect);
+    Control* a = box(col, "a", {30, 20});
+    page->hide();
+    s.ui.layout();
+    EXPECT_EQ(page->size(), Vector2(0, 0)) << "hidden: not laid out";
+    page->show();
+    s.ui.layout();
+    EXPECT_EQ(page->size(), Vector2(400, 300));
+    EXPECT_EQ(a->global_rect(), Rect2(0, 0, 400, 20));
+    // Hidden after it was placed: it keeps its place, and a resize reaches it once it shows.
+    page->hide();
+    s.ui.resize({200, 100});
+    s.ui.layout();
+    EXPECT_EQ(page->size(), Vector2(400, 300));
+    page->show();
+    s.ui.layout();
+    EXPECT_EQ(a->global_rect(), Rect2(0, 0, 200, 20));
+}
+
 TEST(BoxLayout, ShrinkFlagsPlaceTheChildInItsCell) {
     struct Case {
         int vflags;

@@ -5,11 +5,11 @@
 
 #include "engine/audio/audio_stream_player.hpp"
 #include "game/audio/game_audio.hpp"
-#include "game/round/king_round_fixture.hpp"
+#include "game/round/shell_fixture.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;
-using velkstra::test_support::KingRound;
+using velkstra::test_support::ShellFixture;
 
 namespace {
 
@@ -21,7 +21,7 @@ bool heard(const GameAudio& audio, const std::string& cue) {
 
 TEST(KingSound, AHeldDeckSoundsFromTheStartToTheVictory) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    KingRound r;
+    ShellFixture r;
     auto& s = *r.scene;
     auto* audio = s.find_child_as<GameAudio>("GameAudio", false);
     ASSERT_TRUE(audio);
@@ -31,7 +31,7 @@ TEST(KingSound, AHeldDeckSoundsFromTheStartToTheVictory) {
     EXPECT_EQ(audio->phase(), "menu");
     EXPECT_EQ(audio->music_id(), "mus_startup_anthem");
 
-    ASSERT_TRUE(s.start_game(KingRound::profile(2), true, false));
+    ASSERT_TRUE(s.start_game(ShellFixture::profile(2), true, false));
     r.pin_on_deck(s.car);
     r.step(2);
     EXPECT_EQ(audio->phase(), "racing");

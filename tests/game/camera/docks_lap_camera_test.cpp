@@ -9,14 +9,14 @@
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/shape3d.hpp"
 #include "engine/render/camera_3d.hpp"
-#include "game/round/king_round_fixture.hpp"
+#include "game/round/shell_fixture.hpp"
 #include "game/tracks/circuit.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;
 
 TEST(RaceCamera, NeverEndsInsideTheDocksSceneryOverALap) {
-    test_support::KingRound s;
+    test_support::ShellFixture s;
     // The pilot's own match, as the garage would start it.
     ASSERT_TRUE(s.scene->start_game(s.scene->active_profile, false, false));
     ASSERT_TRUE(s.scene->route);

@@ -8,7 +8,7 @@
 #include "engine/physics/physics_world.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/coliseum/coliseum_config.hpp"
-#include "game/coliseum/coliseum_launch.hpp"
+#include "game/launch/coliseum_launch.hpp"
 #include "game/coliseum/coliseum_snapshot.hpp"
 #include "support/physics_ways.hpp"
 

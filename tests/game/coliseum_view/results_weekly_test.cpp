@@ -6,8 +6,8 @@
 
 #include "engine/ui/button.hpp"
 #include "engine/ui/ui_dump.hpp"
-#include "game/coliseum/coliseum_launch.hpp"
-#include "game/coliseum/public_match.hpp"
+#include "game/launch/coliseum_launch.hpp"
+#include "game/launch/public_match.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/results/participants_table.hpp"
 #include "game/results/result_xp_layout.hpp"

@@ -8,7 +8,7 @@
 #include "engine/render/mesh_instance_3d.hpp"
 #include "game/cosmetics/marking.hpp"
 #include "game/dressing/car_cosmetics.hpp"
-#include "game/round/king_round_fixture.hpp"
+#include "game/round/shell_fixture.hpp"
 #include "game/vehicles/cartoon_models.hpp"
 
 namespace velkstra::game {
@@ -45,7 +45,7 @@ Worn worn(Node3D& body) {
 TEST(KingCars, EveryCarWearsItsNumberLiveryAndSticker) {
     car_cosmetics::install();
     {
-        test_support::KingRound round;
+        test_support::ShellFixture round;
         round.tree.iteration(1.0 / 60.0);
         ASSERT_NE(round.scene->car, nullptr);
         const Worn player = worn(*round.scene->car);

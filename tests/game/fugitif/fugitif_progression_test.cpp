@@ -3,8 +3,8 @@
 
 #include "engine/core/scene_tree.hpp"
 #include "game/fugitif/fugitif_match.hpp"
-#include "game/fugitif/fugitive_receipt.hpp"
-#include "game/fugitif/progression_gateway.hpp"
+#include "game/economy/fugitive_receipt.hpp"
+#include "game/economy/progression_gateway.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/career_result.hpp"
 #include "game/progression/progression_fixture.hpp"

@@ -12,7 +12,7 @@
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif_view/fugitif_results.hpp"
 #include "engine/ui/progress_bar.hpp"
-#include "game/fugitif/pilot_session.hpp"
+#include "game/progression/pilot_session.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/experience.hpp"
 #include "game/progression/profiles.hpp"

@@ -7,7 +7,7 @@
 #include "engine/ui/translation.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/fugitif/fugitif_match.hpp"
-#include "game/fugitif/pilot_session.hpp"
+#include "game/progression/pilot_session.hpp"
 #include "game/fugitif/solo_options.hpp"
 #include "game/fugitif_view/truck_garage.hpp"
 #include "game/progression/profiles.hpp"

@@ -211,6 +211,9 @@ TEST(KingHud, PauseButtonAsksForThePause) {
 
 TEST(KingHud, PadsSitAtTheirCorners) {
     KingHudScreen s;
+    // The arrows show only in the arrows steering mode (hidden controls are not laid out).
+    for (const char* arrow : {"PadLeft", "PadRight"}) s.ui.find(arrow)->set_visible(true);
+    s.ui.layout();
     struct Case {
         const char* name;
         Rect2 expected;

@@ -26,7 +26,7 @@
 #include "game/menu/standin_pages.hpp"
 #include "game/presentation/king_presentation.hpp"
 #include "game/localization/english_translation.hpp"
-#include "game/round/king_round_fixture.hpp"
+#include "game/round/shell_fixture.hpp"
 #include "english_screens_support.hpp"
 
 using namespace velkstra;
@@ -34,7 +34,7 @@ using namespace velkstra::game;
 
 namespace {
 
-struct EnglishRound : test_support::KingRound {
+struct EnglishRound : test_support::ShellFixture {
     UiHarness ui{tree, {1280, 720}};
     test_support::EnglishWords words;
 

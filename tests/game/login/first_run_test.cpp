@@ -2,7 +2,7 @@
 // first local pilot, and that pilot's solo King round is credited in its ledger.
 #include <gtest/gtest.h>
 
-#include "../round/king_round_fixture.hpp"
+#include "../round/shell_fixture.hpp"
 #include "engine/core/files.hpp"
 #include "game/account/access_gate.hpp"
 #include "game/account/account_service.hpp"
@@ -26,7 +26,7 @@ TEST(FirstRun, OfflineGuestGetsALocalPilotWhoseRoundIsCredited) {
     secure_session::reset();
     // No route to any server: the public host is unset and nothing listens on loopback.
     os::set_user_args({});
-    KingRound r;
+    ShellFixture r;
     auto& s = *r.scene;
     ASSERT_EQ(profiles::active(), profiles::PENDING);
 
@@ -43,7 +43,7 @@ TEST(FirstRun, OfflineGuestGetsALocalPilotWhoseRoundIsCredited) {
 
     // The garage reads the new pilot on the service's `changed`; its next round credits it.
     s.progression_profile_id = pilot;
-    ASSERT_TRUE(s.start_game(KingRound::profile(2), true, false));
+    ASSERT_TRUE(s.start_game(ShellFixture::profile(2), true, false));
     r.pin_on_deck(s.car);
     ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == MatchPhase::Finished; }, 12 * 60));
     const auto report = s.last_progression_report;

@@ -25,7 +25,7 @@
 #include "game/lan/lan_discovery.hpp"
 #include "game/lan/lan_identity.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
-#include "game/fugitif/pilot_session.hpp"
+#include "game/progression/pilot_session.hpp"
 #include "game/fugitif_view/truck_garage.hpp"
 #include "game/catalog/vehicle_trials.hpp"
 #include "game/garage/garage_page.hpp"

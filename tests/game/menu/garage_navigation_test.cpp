@@ -6,7 +6,7 @@
 
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
-#include "game/coliseum/coliseum_launch.hpp"
+#include "game/launch/coliseum_launch.hpp"
 #include "game/menu/choice_overlay.hpp"
 #include "game/menu/compact_choice.hpp"
 #include "game/garage/garage_page.hpp"

@@ -12,7 +12,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/line_edit.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
-#include "game/coliseum/coliseum_launch.hpp"
+#include "game/launch/coliseum_launch.hpp"
 #include "game/core/settings_writer.hpp"
 #include "game/menu/compact_choice.hpp"
 #include "game/fugitif/solo_options.hpp"

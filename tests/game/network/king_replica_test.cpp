@@ -11,7 +11,7 @@
 #include "engine/physics/rigid_body3d.hpp"
 #include "game/network/king_replica.hpp"
 #include "game/round/king_snapshot.hpp"
-#include "game/scene/king_scene.hpp"
+#include "game/scene/game_shell.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velkstra::game {
@@ -22,13 +22,13 @@ constexpr std::uint64_t SEED = 20261231;
 struct Match {
     test_support::TempDir data;
     SceneTree tree;
-    KingScene* scene = nullptr;
+    GameShell* scene = nullptr;
 
     Match() {
-        auto made = std::make_unique<KingScene>();
+        auto made = std::make_unique<GameShell>();
         made->run_profile.display = RunProfile::Display::Headless;
         made->match_seed = SEED;
-        scene = static_cast<KingScene*>(tree.set_current_scene_now(std::move(made)));
+        scene = static_cast<GameShell*>(tree.set_current_scene_now(std::move(made)));
         EXPECT_TRUE(scene->start_game(Record{{"name", "Invité"}, {"vehicle", 1}, {"track", 0}, {"participants", 3}}, true, false));
     }
     Vector3 car(std::size_t slot) const { return scene->competitors()[slot]->global_position(); }

@@ -27,7 +27,7 @@
 #include "game/services/age_access.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
-#include "game/scene/king_scene.hpp"
+#include "game/scene/game_shell.hpp"
 #include "game/services/online_requirement.hpp"
 #include "support/temp_dir.hpp"
 
@@ -40,14 +40,14 @@ namespace {
 // its room session (`main`), as a headless run of the program has it.
 struct ModePhone {
     SceneTree tree;
-    KingScene* main = nullptr;
+    GameShell* main = nullptr;
     RoomSession* session = nullptr;
     std::vector<std::string> exits;
     explicit ModePhone(const std::filesystem::path& results, bool with_main = false) {
         if (with_main) {
-            auto made = std::make_unique<KingScene>();
+            auto made = std::make_unique<GameShell>();
             made->run_profile.display = RunProfile::Display::Headless;
-            main = static_cast<KingScene*>(tree.set_current_scene_now(std::move(made)));
+            main = static_cast<GameShell*>(tree.set_current_scene_now(std::move(made)));
             session = main->network;
         } else {
             session = static_cast<RoomSession*>(tree.set_current_scene_now(std::make_unique<RoomSession>()));

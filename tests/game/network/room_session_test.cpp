@@ -23,7 +23,7 @@
 #include "game/progression/achievements.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/round/king_snapshot.hpp"
-#include "game/scene/king_scene.hpp"
+#include "game/scene/game_shell.hpp"
 #include "game/services/online_requirement.hpp"
 #include "support/temp_dir.hpp"
 #include "support/udp_relay.hpp"
@@ -35,7 +35,7 @@ namespace {
 
 struct Phone {
     SceneTree tree;
-    KingScene* scene = nullptr;
+    GameShell* scene = nullptr;
     RoomSession* session = nullptr;
     std::vector<double> controls{0, 0, 0, 0};
     std::vector<std::string> exits;
@@ -43,9 +43,9 @@ struct Phone {
 
     // `presented`: the scene draws its screens, the menu and the friends lobby among them.
     Phone(const std::filesystem::path& results, const std::string& pilot, bool presented = false) {
-        auto made = std::make_unique<KingScene>();
+        auto made = std::make_unique<GameShell>();
         made->run_profile.display = presented ? RunProfile::Display::Window : RunProfile::Display::Headless;
-        scene = static_cast<KingScene*>(tree.set_current_scene_now(std::move(made)));
+        scene = static_cast<GameShell*>(tree.set_current_scene_now(std::move(made)));
         session = scene->network;
         session->discovery_enabled = false;  // no broadcasts from a test
         session->results_path = results.string();
@@ -429,9 +429,9 @@ TEST_F(RoomSessionTest, AClosedRoomLeavesNoInvitationOfferedInTheGuestsLobby) {
 TEST(RoomResult, HostResultIsCheckedBeforeRestore) {
     test_support::TempDir data;
     SceneTree tree;
-    auto made = std::make_unique<KingScene>();
+    auto made = std::make_unique<GameShell>();
     made->run_profile.display = RunProfile::Display::Headless;
-    auto* s = static_cast<KingScene*>(tree.set_current_scene_now(std::move(made)));
+    auto* s = static_cast<GameShell*>(tree.set_current_scene_now(std::move(made)));
     ASSERT_TRUE(s->start_game(Record{{"name", "A"}, {"vehicle", 1}, {"participants", 3}, {"format", 0}}, true, false));
     const Record options{{"mode", "king"}, {"participants", 3}, {"rounds", 1}};
     const Record good{{"epoch", 1}, {"id", "s:1"}, {"match", s->match_info.to_record()}, {"snapshot", s->to_record()},

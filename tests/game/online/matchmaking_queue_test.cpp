@@ -16,7 +16,7 @@
 #include "game/online/match_options.hpp"
 #include "game/online/matchmaking_queue.hpp"
 #include "game/online/modes.hpp"
-#include "game/coliseum/public_match.hpp"
+#include "game/launch/public_match.hpp"
 #include "game/services/online_requirement.hpp"
 
 namespace velkstra::test_support {

@@ -13,14 +13,14 @@
 #include "game/results/round_end_transition.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/core/settings_writer.hpp"
-#include "game/round/king_round_fixture.hpp"
+#include "game/round/shell_fixture.hpp"
 #include "game/touch/player_input.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;
 
 namespace {
-struct Screen : test_support::KingRound {
+struct Screen : test_support::ShellFixture {
     UiHarness ui{tree, {1280, 720}};
     KingPresentation& presentation() { return *scene->presentation; }
     bool racing() const { return scene->match_info.phase == MatchPhase::Racing && scene->countdown_left <= 0.0; }
@@ -213,7 +213,7 @@ TEST(KingPresentation, ARoomGuestDrivesThroughItsControlsWhileItsRoundStandsStil
 
 TEST(KingPresentation, TheResultLeadsToTheNextRoundOrBackToTheGarage) {
     Screen s;
-    ASSERT_TRUE(s.scene->start_game(test_support::KingRound::profile(1), true, false));
+    ASSERT_TRUE(s.scene->start_game(test_support::ShellFixture::profile(1), true, false));
     ASSERT_TRUE(s.step_until([&] { return s.scene->match_info.phase == MatchPhase::Finished; }, 61 * 60));
     s.ui.layout();
     // The round-end announcement covers the results for 3.5 s, then gives way to them.

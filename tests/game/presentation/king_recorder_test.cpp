@@ -5,7 +5,7 @@
 #include "engine/os/native_recorder.hpp"
 #include "game/diagnostics/round_recorder.hpp"
 #include "game/presentation/king_presentation.hpp"
-#include "game/round/king_round_fixture.hpp"
+#include "game/round/shell_fixture.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;
@@ -35,9 +35,9 @@ struct InstalledPlugin {
 
 TEST(KingRecorder, APendingPermissionHoldsTheSoloCountdown) {
     InstalledPlugin installed;
-    test_support::KingRound round;
+    test_support::ShellFixture round;
     round.step();
-    ASSERT_TRUE(round.scene->start_game(test_support::KingRound::profile()));
+    ASSERT_TRUE(round.scene->start_game(test_support::ShellFixture::profile()));
     round.step(30);
     RoundRecorder* recorder = round.scene->presentation->recorder();
     ASSERT_NE(recorder, nullptr);

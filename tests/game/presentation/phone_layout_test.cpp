@@ -7,18 +7,18 @@
 #include "engine/render/camera_3d.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "engine/ui/ui_runtime.hpp"
-#include "game/round/king_round_fixture.hpp"
+#include "game/round/shell_fixture.hpp"
 #include "game/touch/drive_pad.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;
 
 TEST(PhoneLayout, ThePadsLeaveTheCarInView) {
-    test_support::KingRound s;
+    test_support::ShellFixture s;
     const Vector2 logical = Vector2(844, 390) / UiRuntime::content_scale_for({844, 390}, {844, 390});
     UiHarness ui{s.tree, logical};
     s.step();
-    s.scene->start_game(test_support::KingRound::profile());
+    s.scene->start_game(test_support::ShellFixture::profile());
     ASSERT_TRUE(s.step_until([&] { return s.scene->match_info.phase == MatchPhase::Racing && s.scene->countdown_left <= 0.0; }, 600));
     s.step(30);
     ui.layout();

@@ -13,23 +13,23 @@
 #include "game/results/king_roster.hpp"
 #include "game/results/participants_table.hpp"
 #include "game/results/round_end_transition.hpp"
-#include "game/round/king_round_fixture.hpp"
+#include "game/round/shell_fixture.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;
-using test_support::KingRound;
+using test_support::ShellFixture;
 
 namespace {
 constexpr int STEPS_PER_SECOND = 60;
 }
 
 TEST(RoundEndKing, AHoldWinsTheFirstOfThreeRoundsAndTheResultsFollowTheAnnouncement) {
-    KingRound r;
+    ShellFixture r;
     UiHarness ui{r.tree, {1280, 720}};
-    KingScene& s = *r.scene;
+    GameShell& s = *r.scene;
     ASSERT_TRUE(s.presentation);
     s.progression_profile_id = profiles::create("Testeur");
-    ASSERT_TRUE(s.start_game(KingRound::profile(2), true, false));
+    ASSERT_TRUE(s.start_game(ShellFixture::profile(2), true, false));
     r.step();
     ui.layout();
 

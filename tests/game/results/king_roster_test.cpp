@@ -12,7 +12,7 @@
 #include "game/results/king_roster.hpp"
 #include "game/results/pilot_card.hpp"
 #include "game/results/result_xp_layout.hpp"
-#include "game/round/race_simulation.hpp"
+#include "game/round/king_round.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;
@@ -30,7 +30,7 @@ struct Hud {
 
 TEST(KingRoster, LinesReadTheSeatsHoldPointsAndState) {
     Hud h;
-    RaceSimulation scene;
+    KingRound scene;
     scene.round_score.drivers.resize(3);
     scene.round_score.drivers[0].hold = 2.36;
     scene.round_score.drivers[1].hold = 4.0;

@@ -12,7 +12,7 @@
 #include "engine/physics/rigid_body3d.hpp"
 #include "game/match/slot_input.hpp"
 #include "game/round/king_snapshot.hpp"
-#include "game/scene/king_scene.hpp"
+#include "game/scene/game_shell.hpp"
 #include "support/physics_ways.hpp"
 #include "support/temp_dir.hpp"
 
@@ -27,13 +27,13 @@ constexpr std::uint64_t SEED = 20261231;
 struct Match {
     test_support::TempDir data;
     SceneTree tree;
-    KingScene* scene = nullptr;
+    GameShell* scene = nullptr;
 
     explicit Match(std::uint64_t seed, bool presented = false) {
-        auto made = std::make_unique<KingScene>();
+        auto made = std::make_unique<GameShell>();
         made->run_profile.display = presented ? RunProfile::Display::Window : RunProfile::Display::Headless;
         made->match_seed = seed;
-        scene = static_cast<KingScene*>(tree.set_current_scene_now(std::move(made)));
+        scene = static_cast<GameShell*>(tree.set_current_scene_now(std::move(made)));
         const Record profile{{"name", "Testeur"}, {"vehicle", 1}, {"track", 0}, {"participants", 6}};
         EXPECT_TRUE(scene->start_game(profile, true, false));
     }

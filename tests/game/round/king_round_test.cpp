@@ -12,11 +12,11 @@
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/catalog/vehicle_metas.hpp"
 #include "game/world/surface_effects.hpp"
-#include "king_round_fixture.hpp"
+#include "shell_fixture.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;
-using velkstra::test_support::KingRound;
+using velkstra::test_support::ShellFixture;
 
 namespace {
 
@@ -27,7 +27,7 @@ bool dir_empty(const std::filesystem::path& dir) {
 }
 
 // A registered pilot whose ledger receives the round records.
-std::string make_pilot(KingRound& r) {
+std::string make_pilot(ShellFixture& r) {
     const std::string id = profiles::create("Testeur");
     EXPECT_FALSE(id.empty());
     r.scene->progression_profile_id = id;
@@ -37,7 +37,7 @@ std::string make_pilot(KingRound& r) {
 }  // namespace
 
 TEST(KingRound, DiagnosticRunPrintsOneLineAtStep1080AndSavesNothing) {
-    KingRound r({"--diagnostic"});
+    ShellFixture r({"--diagnostic"});
     ASSERT_TRUE(r.scene->diagnostic);
     EXPECT_EQ(r.scene->match_info.phase, MatchPhase::Racing);  // no countdown
     EXPECT_EQ(r.scene->competitors().size(), 6u);
@@ -50,7 +50,7 @@ TEST(KingRound, DiagnosticRunPrintsOneLineAtStep1080AndSavesNothing) {
     r.step(5);
     ASSERT_EQ(r.lines.size(), 1u);
     EXPECT_TRUE(r.tree.quit_requested());
-    EXPECT_EQ(r.scene->frames, game::KingScene::DIAGNOSTIC_FRAME);
+    EXPECT_EQ(r.scene->frames, game::GameShell::DIAGNOSTIC_FRAME);
     const Record line = Record::parse(r.lines[0]);
     std::vector<std::string> keys;
     for (const auto& [key, value] : line.items()) keys.push_back(key);
@@ -63,18 +63,18 @@ TEST(KingRound, DiagnosticRunPrintsOneLineAtStep1080AndSavesNothing) {
 // A diagnostic round that closes before its 1080th racing step has no status line to give: it
 // prints none and quits with a failure instead of waiting forever.
 TEST(KingRound, DiagnosticRoundThatEndsEarlyQuitsWithAFailureAndNoLine) {
-    KingRound r({"--diagnostic"});
+    ShellFixture r({"--diagnostic"});
     r.pin_on_deck(r.scene->car);  // a 5 s hold wins the round long before step 1080
     r.step(1200);
     EXPECT_TRUE(r.tree.quit_requested());
     EXPECT_EQ(r.tree.exit_code(), 3);
-    EXPECT_LT(r.scene->frames, game::KingScene::DIAGNOSTIC_FRAME);
+    EXPECT_LT(r.scene->frames, game::GameShell::DIAGNOSTIC_FRAME);
     EXPECT_TRUE(r.lines.empty());
 }
 
 TEST(KingRound, CountdownLetsTheTruckLeadForItsLastThreeSeconds) {
-    KingRound r;
-    ASSERT_TRUE(r.scene->start_game(KingRound::profile(6), false, false));
+    ShellFixture r;
+    ASSERT_TRUE(r.scene->start_game(ShellFixture::profile(6), false, false));
     auto& s = *r.scene;
     EXPECT_EQ(s.match_info.phase, MatchPhase::Countdown);
     EXPECT_TRUE(s.car->is_freeze_enabled());
@@ -101,8 +101,8 @@ TEST(KingRound, CountdownLetsTheTruckLeadForItsLastThreeSeconds) {
 }
 
 TEST(KingRound, SoloRoundEndsByTimeoutWithBotsParked) {
-    KingRound r;
-    ASSERT_TRUE(r.scene->start_game(KingRound::profile(1), true, false));
+    ShellFixture r;
+    ASSERT_TRUE(r.scene->start_game(ShellFixture::profile(1), true, false));
     auto& s = *r.scene;
     ASSERT_EQ(s.competitors().size(), 1u);
     for (const game::KingBot* bot : s.opponents()) {
@@ -118,10 +118,10 @@ TEST(KingRound, SoloRoundEndsByTimeoutWithBotsParked) {
 }
 
 TEST(KingRound, FiveSecondHoldWinsAndIsRecordedOnce) {
-    KingRound r;
+    ShellFixture r;
     auto& s = *r.scene;
     const std::string pilot = make_pilot(r);
-    ASSERT_TRUE(s.start_game(KingRound::profile(2), true, false));
+    ASSERT_TRUE(s.start_game(ShellFixture::profile(2), true, false));
     r.pin_on_deck(s.car);
     std::uint64_t last_presented = 0;
     int results = 0;
@@ -143,9 +143,9 @@ TEST(KingRound, FiveSecondHoldWinsAndIsRecordedOnce) {
 }
 
 TEST(KingRound, CarOnTheDeckAtTimeoutSendsTheRoundToOvertime) {
-    KingRound r;
+    ShellFixture r;
     auto& s = *r.scene;
-    ASSERT_TRUE(s.start_game(KingRound::profile(1), true, false));
+    ASSERT_TRUE(s.start_game(ShellFixture::profile(1), true, false));
     r.pinned = false;
     r.pin_on_deck(s.car);
     r.step(57 * STEPS_PER_SECOND);
@@ -160,10 +160,10 @@ TEST(KingRound, CarOnTheDeckAtTimeoutSendsTheRoundToOvertime) {
 }
 
 TEST(KingRound, ThreeRoundMatchCrownsItsChampionThenNextRoundStartsANewMatch) {
-    KingRound r;
+    ShellFixture r;
     auto& s = *r.scene;
     const std::string pilot = make_pilot(r);
-    ASSERT_TRUE(s.start_game(KingRound::profile(1), true, false));
+    ASSERT_TRUE(s.start_game(ShellFixture::profile(1), true, false));
     r.pin_on_deck(s.car);
     const std::string first_id = s.progression_match_id;
     for (int round = 1; round <= 3; ++round) {
@@ -176,7 +176,7 @@ TEST(KingRound, ThreeRoundMatchCrownsItsChampionThenNextRoundStartsANewMatch) {
         if (round < 3) {
             s.next_round();
             EXPECT_EQ(s.match_info.phase, MatchPhase::Countdown);
-            EXPECT_DOUBLE_EQ(s.countdown_left, game::RaceSimulation::COUNTDOWN_SECONDS);
+            EXPECT_DOUBLE_EQ(s.countdown_left, game::KingRound::COUNTDOWN_SECONDS);
             EXPECT_EQ(s.progression_match_id, first_id);
         }
     }
@@ -191,19 +191,19 @@ TEST(KingRound, ThreeRoundMatchCrownsItsChampionThenNextRoundStartsANewMatch) {
 
 TEST(KingRound, AbandonRecordsOnlyWhileRacing) {
     {
-        KingRound r;
+        ShellFixture r;
         auto& s = *r.scene;
         make_pilot(r);
-        ASSERT_TRUE(s.start_game(KingRound::profile(2), false, false));
+        ASSERT_TRUE(s.start_game(ShellFixture::profile(2), false, false));
         r.step(2 * STEPS_PER_SECOND);  // still in the countdown
         s.quit_match();
         EXPECT_TRUE(s.last_progression_report.empty());
         EXPECT_EQ(s.match_info.phase, MatchPhase::Idle);
     }
-    KingRound r;
+    ShellFixture r;
     auto& s = *r.scene;
     make_pilot(r);
-    ASSERT_TRUE(s.start_game(KingRound::profile(2), true, false));
+    ASSERT_TRUE(s.start_game(ShellFixture::profile(2), true, false));
     r.step(20 * STEPS_PER_SECOND);
     s.quit_match();
     EXPECT_FALSE(s.last_progression_report.empty());
@@ -228,9 +228,9 @@ TEST(KingRound, ShortcutsAlternateByRound) {
                           {3, 1, false, false}, {3, 2, false, true}, {3, 4, false, true},
                           {0, 1, false, false}};
     for (const Case& c : cases) {
-        KingRound r;
+        ShellFixture r;
         auto& s = *r.scene;
-        ASSERT_TRUE(s.start_game(KingRound::profile(2, c.track), true, false));
+        ASSERT_TRUE(s.start_game(ShellFixture::profile(2, c.track), true, false));
         s.match_info.round_number = c.round;
         s.reset_round();
         EXPECT_EQ(s.forest_branch(), c.forest) << "track " << c.track << " round " << c.round;
@@ -239,9 +239,9 @@ TEST(KingRound, ShortcutsAlternateByRound) {
 }
 
 TEST(KingRound, FromRoundTwoTheLeaderStartsFurthestBack) {
-    KingRound r;
+    ShellFixture r;
     auto& s = *r.scene;
-    ASSERT_TRUE(s.start_game(KingRound::profile(3), true, false));
+    ASSERT_TRUE(s.start_game(ShellFixture::profile(3), true, false));
     s.match_info.round_number = 2;
     s.match_info.scores = {20.0, 0.0, 4.5};
     s.match_info.victories = {1, 0, 0};
@@ -258,9 +258,9 @@ TEST(KingRound, FromRoundTwoTheLeaderStartsFurthestBack) {
 }
 
 TEST(KingRound, CarThatLeftTheWorldIsPutBackOnTheRoad) {
-    KingRound r;
+    ShellFixture r;
     auto& s = *r.scene;
-    ASSERT_TRUE(s.start_game(KingRound::profile(1), true, false));
+    ASSERT_TRUE(s.start_game(ShellFixture::profile(1), true, false));
     r.step(STEPS_PER_SECOND);
     const double station = s.road_station(*s.car).value();
     for (const Vector3& lost : {Vector3(0, -12, 0), Vector3(5000, 3, 5000)}) {
@@ -281,14 +281,14 @@ TEST(KingRound, CarThatLeftTheWorldIsPutBackOnTheRoad) {
 TEST(KingRound, CompetitionSeedReproducesEveryDecision) {
     const Record challenge = {{"preset", {{"seed", 424242}, {"mode", "king"}, {"vehicle", 7},
                                           {"bot_vehicles", {3, 10, 4, 5, 6}}}}};
-    auto run = [&](KingRound& r) {
+    auto run = [&](ShellFixture& r) {
         r.scene->local_challenge = challenge;
-        Record profile = KingRound::profile(6);
+        Record profile = ShellFixture::profile(6);
         profile["vehicle"] = 7;
         EXPECT_TRUE(r.scene->start_game(profile, true, false));
         r.step(15 * STEPS_PER_SECOND);
     };
-    KingRound a, b;
+    ShellFixture a, b;
     run(a);
     run(b);
     EXPECT_EQ(a.scene->competition_seed(), 424242u);
@@ -325,24 +325,24 @@ TEST(KingRound, OnlySoundSeedsCount) {
                           {Record("12"), 0u},
                           {Record(true), 0u},
                           {Record(9007199254740992.0), 9007199254740992u}};
-    KingRound r;
+    ShellFixture r;
     for (const Case& c : cases) {
         r.scene->local_challenge = Record{{"preset", {{"seed", c.seed}, {"mode", "king"}}}};
         EXPECT_EQ(r.scene->competition_seed(), c.expected) << c.seed.dump();
     }
     // The largest accepted seed still gives every bot a seed without wrapping.
-    ASSERT_TRUE(r.scene->start_game(KingRound::profile(6), true, false));
+    ASSERT_TRUE(r.scene->start_game(ShellFixture::profile(6), true, false));
     EXPECT_EQ(r.scene->opponents().size(), 5u);
 }
 
 TEST(KingRound, TitanStartsNothing) {
-    KingRound r;
+    ShellFixture r;
     auto& s = *r.scene;
-    ASSERT_TRUE(s.start_game(KingRound::profile(3), false, false));
+    ASSERT_TRUE(s.start_game(ShellFixture::profile(3), false, false));
     const std::string match = s.progression_match_id;
     RigidBody3D* car = s.car;
     for (const Record& vehicle : {Record(10), Record(10.0), Record(10.7)}) {
-        Record profile = KingRound::profile(6);
+        Record profile = ShellFixture::profile(6);
         profile["vehicle"] = vehicle;
         EXPECT_FALSE(s.start_game(profile, true, false)) << vehicle.dump();
         EXPECT_EQ(s.match_info.phase, MatchPhase::Countdown);
@@ -353,9 +353,9 @@ TEST(KingRound, TitanStartsNothing) {
 }
 
 TEST(KingRound, ReplacedCarsAreFreedOnlyAfterTheStep) {
-    KingRound r;
+    ShellFixture r;
     auto& s = *r.scene;
-    ASSERT_TRUE(s.start_game(KingRound::profile(6), true, false));
+    ASSERT_TRUE(s.start_game(ShellFixture::profile(6), true, false));
     r.step(10);
     Handle<RigidBody3D> old_car(s.car);
     Handle<RigidBody3D> old_bot(s.opponents()[0]->body);
@@ -365,7 +365,7 @@ TEST(KingRound, ReplacedCarsAreFreedOnlyAfterTheStep) {
     r.tree.root()->add(std::make_unique<test_support::StepScript>([&] {
         if (restarted) return;
         restarted = true;
-        ASSERT_TRUE(s.start_game(KingRound::profile(6), true, false));
+        ASSERT_TRUE(s.start_game(ShellFixture::profile(6), true, false));
         alive_after_restart = old_car.get() != nullptr && old_bot.get() != nullptr;
     }));
     r.step(1);
@@ -380,10 +380,10 @@ TEST(KingRound, ReplacedCarsAreFreedOnlyAfterTheStep) {
 }
 
 TEST(KingRound, WeeklyRoundRunsOnUnderAMenuWithoutDriverInput) {
-    KingRound r;
+    ShellFixture r;
     auto& s = *r.scene;
     s.local_challenge = Record{{"preset", {{"seed", 5}, {"mode", "king"}, {"vehicle", 1}}}};
-    ASSERT_TRUE(s.start_game(KingRound::profile(1), true, false));
+    ASSERT_TRUE(s.start_game(ShellFixture::profile(1), true, false));
     r.step(STEPS_PER_SECOND);
     s.menu_is_open = true;
     const double time = s.round_score.time;
@@ -398,9 +398,9 @@ TEST(KingRound, WeeklyRoundRunsOnUnderAMenuWithoutDriverInput) {
 }
 
 TEST(KingRound, PilotRosterNamesEveryTakingPartCar) {
-    KingRound r;
+    ShellFixture r;
     auto& s = *r.scene;
-    Record profile = KingRound::profile(4);
+    Record profile = ShellFixture::profile(4);
     profile["name"] = "  Capitaine Très Longue Signature  ";
     ASSERT_TRUE(s.start_game(profile, true, false));
     ASSERT_EQ(s.pilot_roster.size(), 4u);
@@ -427,9 +427,9 @@ TEST(KingRound, PilotRosterNamesEveryTakingPartCar) {
 }
 
 TEST(KingRound, SurfaceEffectsFollowTheRound) {
-    KingRound r;
+    ShellFixture r;
     auto& s = *r.scene;
-    ASSERT_TRUE(s.start_game(KingRound::profile(2, game::Circuit::QUARRY), true, false));
+    ASSERT_TRUE(s.start_game(ShellFixture::profile(2, game::Circuit::QUARRY), true, false));
     ASSERT_NE(s.effects, nullptr);
     EXPECT_TRUE(s.effects->built());
     for (RigidBody3D* body : s.competitors()) EXPECT_NE(s.effects->spray_of(body->instance_id()), nullptr);
@@ -457,9 +457,9 @@ TEST(KingRound, SurfaceEffectsFollowTheRound) {
 }
 
 TEST(KingRound, DocksLiftACarSunkIntoTheRoadOnlyWhenItSankDeep) {
-    KingRound r;
+    ShellFixture r;
     auto& s = *r.scene;
-    ASSERT_TRUE(s.start_game(KingRound::profile(1), true, false));
+    ASSERT_TRUE(s.start_game(ShellFixture::profile(1), true, false));
     auto* car = dynamic_cast<game::VehicleBody*>(s.car);
     ASSERT_NE(car, nullptr);
     const double station = 30.0;
@@ -490,9 +490,9 @@ TEST(KingRound, DocksLiftACarSunkIntoTheRoadOnlyWhenItSankDeep) {
 }
 
 TEST(KingRound, AFingerHeldAtTheEndOfARoundDoesNotDriveTheNextOne) {
-    KingRound r;
+    ShellFixture r;
     auto& s = *r.scene;
-    ASSERT_TRUE(s.start_game(KingRound::profile(1), true, false));
+    ASSERT_TRUE(s.start_game(ShellFixture::profile(1), true, false));
     ASSERT_NE(s.presentation, nullptr);
     game::PlayerInput& input = s.presentation->input();
     r.pin_on_deck(s.car);
@@ -509,16 +509,16 @@ TEST(KingRound, AFingerHeldAtTheEndOfARoundDoesNotDriveTheNextOne) {
 }
 
 TEST(KingRound, AMatchStartedFromTheGarageKeepsItsChoicesForTheNextLaunch) {
-    KingRound r;
+    ShellFixture r;
     const std::string id = make_pilot(r);
     ASSERT_EQ(profiles::select(id), Status::Ok);
     const std::string path = profiles::profile_path(id);
     const std::vector<std::string> sections_before = profiles::load_config(path).config.sections();
 
-    Record chosen = KingRound::profile(3, 1);
+    Record chosen = ShellFixture::profile(3, 1);
     chosen["name"] = "  Sauvé  ";
     chosen["duration"] = 90;
-    Record passing = KingRound::profile();
+    Record passing = ShellFixture::profile();
     passing["name"] = "De passage";
     ASSERT_TRUE(r.scene->start_game(passing, false, false));  // not persisted
     EXPECT_NE(profiles::load_config(path).config.get_text("driver", "name"), "De passage");
@@ -529,7 +529,7 @@ TEST(KingRound, AMatchStartedFromTheGarageKeepsItsChoicesForTheNextLaunch) {
     EXPECT_EQ(saved.config.get_int("driver", "track"), 1);
     for (const std::string& section : sections_before) EXPECT_TRUE(saved.config.has_section(section)) << section;
 
-    auto* again = static_cast<game::KingScene*>(r.tree.set_current_scene_now(std::make_unique<game::KingScene>()));
+    auto* again = static_cast<game::GameShell*>(r.tree.set_current_scene_now(std::make_unique<game::GameShell>()));
     EXPECT_EQ(again->active_profile.value("name", std::string()), "Sauvé");
     EXPECT_EQ(again->active_profile.value("participants", 0), 3);
     EXPECT_EQ(again->active_profile.value("duration", 0), 90);
@@ -537,7 +537,7 @@ TEST(KingRound, AMatchStartedFromTheGarageKeepsItsChoicesForTheNextLaunch) {
 }
 
 TEST(KingRound, TheBotOnSeatZeroStartsEachRoundWithFreshTimers) {
-    KingRound r({"--diagnostic"});
+    ShellFixture r({"--diagnostic"});
     auto& s = *r.scene;
     ASSERT_TRUE(s.seat_driver());
     r.step(60);

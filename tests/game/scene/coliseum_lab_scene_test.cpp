@@ -9,7 +9,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/ui/button.hpp"
 #include "game/coliseum/arena_match.hpp"
-#include "game/coliseum/coliseum_launch.hpp"
+#include "game/launch/coliseum_launch.hpp"
 #include "game/scene/coliseum_lab_scene.hpp"
 
 namespace velkstra::game {

@@ -13,9 +13,9 @@
 #include "engine/physics/animatable_body3d.hpp"
 #include "engine/physics/collision_shape3d.hpp"
 #include "engine/render/geometry_instance_3d.hpp"
-#include "game/round/race_simulation.hpp"
+#include "game/round/king_round.hpp"
 #include "game/tracks/circuit.hpp"
-#include "game/round/king_round_fixture.hpp"
+#include "game/round/shell_fixture.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -68,19 +68,19 @@ void expect_same(const std::vector<Collider>& drawn, const std::vector<Collider>
 struct BareRound {
     SceneTree tree;
     CollisionKingBuilder builder;
-    RaceSimulation* round = nullptr;
+    KingRound* round = nullptr;
     BareRound() {
-        auto made = std::make_unique<RaceSimulation>("KingMatch");
+        auto made = std::make_unique<KingRound>("KingMatch");
         made->builder = &builder;
         made->draws_nothing = true;
-        round = static_cast<RaceSimulation*>(tree.set_current_scene_now(std::move(made)));
+        round = static_cast<KingRound*>(tree.set_current_scene_now(std::move(made)));
     }
 };
 
 TEST(CollisionKingBuilder, EveryTrackAndTheRigCollideAsTheDrawnOnes) {
     for (int track = 0; track < Circuit::TRACK_COUNT; ++track) {
-        const Record profile = test_support::KingRound::profile(2, track);
-        test_support::KingRound drawn;
+        const Record profile = test_support::ShellFixture::profile(2, track);
+        test_support::ShellFixture drawn;
         ASSERT_TRUE(drawn.scene->start_game(profile, true, false)) << track;
         BareRound bare;
         ASSERT_TRUE(bare.round->start_game(profile, true, false)) << track;
@@ -113,8 +113,8 @@ TEST(CollisionKingBuilder, EveryTrackAndTheRigCollideAsTheDrawnOnes) {
 
 TEST(CollisionKingBuilder, ARoundWithoutABuilderStartsNothing) {
     SceneTree tree;
-    auto* round = static_cast<RaceSimulation*>(tree.set_current_scene_now(std::make_unique<RaceSimulation>("KingMatch")));
-    EXPECT_FALSE(round->start_game(test_support::KingRound::profile(2), true, false));
+    auto* round = static_cast<KingRound*>(tree.set_current_scene_now(std::make_unique<KingRound>("KingMatch")));
+    EXPECT_FALSE(round->start_game(test_support::ShellFixture::profile(2), true, false));
     EXPECT_TRUE(round->menu_open());
     EXPECT_EQ(round->car, nullptr);
     EXPECT_TRUE(round->competitors().empty());

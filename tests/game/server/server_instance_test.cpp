@@ -20,7 +20,7 @@
 #include "game/audio/server_audio.hpp"
 #include "game/catalog/vehicle_metas.hpp"
 #include "game/server/relay_standin_link.hpp"
-#include "game/round/race_simulation.hpp"
+#include "game/round/king_round.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velkstra::game {
@@ -95,7 +95,7 @@ SlotInput pedals(bool gas, bool brake) {
 TEST(ServerInstance, AKingJobPlaysItsSeatsWithNothingDrawn) {
     ServerRun run(king_job());
     ASSERT_NE(run.server, nullptr);
-    RaceSimulation* match = run.server->match();
+    KingRound* match = run.server->match();
     ASSERT_NE(match, nullptr);
     EXPECT_TRUE(run.link->opened);
 
@@ -205,10 +205,10 @@ TEST(ServerInstance, JobsItCannotHostEndAtOnceWithTheirReason) {
 
 }  // namespace
 }  // namespace velkstra::game
-#include "tests/game/round/king_round_fixture.hpp"
+#include "tests/game/round/shell_fixture.hpp"
 TEST(DbgProbe, ClientIdleCar) {
-    velkstra::test_support::KingRound r;
-    ASSERT_TRUE(r.scene->start_game(velkstra::test_support::KingRound::profile(6), true, false));
+    velkstra::test_support::ShellFixture r;
+    ASSERT_TRUE(r.scene->start_game(velkstra::test_support::ShellFixture::profile(6), true, false));
     const velkstra::Vector3 s = r.scene->car->global_position();
     r.step(180);
     std::fprintf(stderr, "DBGC moved %f\n", (r.scene->car->global_position() - s).length());

@@ -8,11 +8,11 @@
 #include "engine/physics/animatable_body3d.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
-#include "../round/king_round_fixture.hpp"
+#include "../round/shell_fixture.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;
-using velkstra::test_support::KingRound;
+using velkstra::test_support::ShellFixture;
 
 namespace {
 
@@ -32,7 +32,7 @@ std::vector<float> lamp_energies(Node& root) {
 }  // namespace
 
 TEST(CartoonRigLamps, BrakingLightsTheTrailerLampsWithTheTractorLamps) {
-    KingRound r({"--diagnostic"});
+    ShellFixture r({"--diagnostic"});
     ASSERT_NE(r.scene->trailer_body, nullptr);
     ASSERT_NE(r.scene->truck_body, nullptr);
     r.scene->truck_director.maneuver = "braking";

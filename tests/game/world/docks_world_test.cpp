@@ -7,7 +7,7 @@
 #include "engine/physics/shape3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/primitive_meshes.hpp"
-#include "game/round/king_round_fixture.hpp"
+#include "game/round/shell_fixture.hpp"
 #include "game/models/model_kit.hpp"
 #include "game/world/docks_base.hpp"
 #include "game/world/docks_ground.hpp"
@@ -140,8 +140,8 @@ TEST(DocksBase, LaysTheRoundsGroundCollidersWithApronsFacingUp) {
 }
 
 TEST(DocksBase, TheRoundPlaysTheDocksTheWorldIsBuiltFrom) {
-    test_support::KingRound round;
-    ASSERT_TRUE(round.scene->start_game(test_support::KingRound::profile(6, Circuit::DOCKS), true, false));
+    test_support::ShellFixture round;
+    ASSERT_TRUE(round.scene->start_game(test_support::ShellFixture::profile(6, Circuit::DOCKS), true, false));
     auto built = testing::build_track(Circuit::DOCKS);
     EXPECT_EQ(testing::collider_fingerprint(round.scene->arena), testing::collider_fingerprint(built->arena.get()));
     EXPECT_EQ(round.scene->solid_objects.size(), built->host.solid_objects.size());

@@ -1,4 +1,4 @@
-#include "game/fugitif/pilot_session.hpp"
+#include "game/progression/pilot_session.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,6 @@
 #include "game/core/pilot_id.hpp"
 #include "game/cosmetics/marking.hpp"
 #include "game/cosmetics/store_access.hpp"
-#include "game/fugitif/fugitif_config.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/experience.hpp"
 #include "game/progression/profiles.hpp"
@@ -254,12 +253,13 @@ Record PilotSession::local_binding(int slot) const {
     return Record{{"profile_id", id}, {"slot", slot}, {"match_id", match_id}};
 }
 
-Record PilotSession::prepare_result(const Record& result, int slot, bool allow_interrupted) const {
+Record PilotSession::prepare_result(const Record& result, int slot, std::string_view mode, std::string_view ruleset,
+                                    bool allow_interrupted) const {
     auto refuse = [](const char* reason) { return Record{{"ok", false}, {"reason", reason}}; };
     const Record binding = local_binding(slot);
     if (binding.empty()) return refuse("guest");
     if (!result.is_object() || records::get_text(result, "id") != match_id ||
-        records::get_text(result, "ruleset") != fugitif_config::RULESET || records::get_text(result, "mode") != fugitif_config::MODE_ID)
+        records::get_text(result, "ruleset") != ruleset || records::get_text(result, "mode") != mode)
         return refuse("wrong_match");
     const std::string status = records::get_text(result, "status");
     if (status != "finished" && !(allow_interrupted && status == "interrupted")) return refuse("interrupted");
@@ -271,7 +271,7 @@ Record PilotSession::prepare_result(const Record& result, int slot, bool allow_i
     if (rows != 1) return refuse("invalid_slot");
     const std::string profile = binding["profile_id"];
     return Record{{"ok", true},          {"enabled", false}, {"profile_id", profile}, {"slot", slot},
-                  {"event_id", "fugitive:" + match_id + ":" + profile}, {"result", result}, {"player", *row}};
+                  {"event_id", std::string(mode) + ":" + match_id + ":" + profile}, {"result", result}, {"player", *row}};
 }
 
 }  // namespace velkstra::game

@@ -7,7 +7,7 @@
 #include "game/cosmetics/livery_catalog.hpp"
 #include "game/cosmetics/sticker_catalog.hpp"
 #include "game/cosmetics/store_access.hpp"
-#include "game/fugitif/pilot_session.hpp"
+#include "game/progression/pilot_session.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/experience.hpp"
 #include "game/progression/profiles.hpp"
@@ -70,13 +70,14 @@ TEST(PilotSessionTest, FreezeRulesAndSeats) {
 }
 
 TEST(PilotSessionTest, PrepareResult) {
+    constexpr std::string_view MODE = "fugitive", RULESET = "qz-fugitif-v10-forest-roster";
     PilotSession s;
     const Record pilot{{"profile_id", "0123456789abcdef"}};
     ASSERT_EQ(s.freeze("m", Record::array({pilot, profile_reader::guest(1)})), Status::Ok);
     const Record row0{{"slot", 0}, {"alive", true}}, row1{{"slot", 1}, {"alive", false}};
     const Record result{{"id", "m"}, {"ruleset", "qz-fugitif-v10-forest-roster"}, {"mode", "fugitive"}, {"status", "finished"},
                         {"players", Record::array({row0, row1})}};
-    const Record envelope = s.prepare_result(result, 0);
+    const Record envelope = s.prepare_result(result, 0, MODE, RULESET);
     EXPECT_EQ(envelope["ok"], true);
     EXPECT_EQ(envelope["event_id"], "fugitive:m:0123456789abcdef");
     EXPECT_EQ(envelope["player"], row0);
@@ -89,21 +90,23 @@ TEST(PilotSessionTest, PrepareResult) {
         bool interrupted_ok;
         const char* reason;
     };
-    Record other = result, interrupted = result, no_list = result, twice = result;
+    Record other = result, old_rules = result, interrupted = result, no_list = result, twice = result;
     other["id"] = "n";
+    old_rules["ruleset"] = "qz-fugitif-v9";
     interrupted["status"] = "interrupted";
     no_list["players"] = 3;
     twice["players"] = Record::array({row0, row0});
     const Case cases[] = {
         {"guest seat", result, 1, true, "guest"},
         {"another match", other, 0, true, "wrong_match"},
+        {"another rules version", old_rules, 0, true, "wrong_match"},
         {"interrupted not allowed", interrupted, 0, false, "interrupted"},
         {"players not a list", no_list, 0, true, "invalid_players"},
         {"the seat's row twice", twice, 0, true, "invalid_slot"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(s.prepare_result(c.result, c.slot, c.interrupted_ok), (Record{{"ok", false}, {"reason", c.reason}})) << c.label;
-    EXPECT_EQ(s.prepare_result(interrupted, 0, true)["ok"], true);
+        EXPECT_EQ(s.prepare_result(c.result, c.slot, MODE, RULESET, c.interrupted_ok), (Record{{"ok", false}, {"reason", c.reason}})) << c.label;
+    EXPECT_EQ(s.prepare_result(interrupted, 0, MODE, RULESET, true)["ok"], true);
 }
 
 // A livery of the catalogue that a pilot without season progress does not own ("" when every one

@@ -73,9 +73,11 @@ public:
     Record public_pilot(int slot) const;
     Record public_roster() const;
     Record local_binding(int slot) const;
-    // The seat's envelope, or {ok false, reason}: guest, wrong_match, interrupted,
-    // invalid_players, invalid_slot.
-    Record prepare_result(const Record& result, int slot, bool allow_interrupted = false) const;
+    // The seat's envelope, or {ok false, reason}: guest, wrong_match (another match, mode or
+    // rules version than `mode` / `ruleset`), interrupted, invalid_players, invalid_slot. The
+    // event id is "<mode>:<match>:<profile>".
+    Record prepare_result(const Record& result, int slot, std::string_view mode, std::string_view ruleset,
+                          bool allow_interrupted = false) const;
 };
 
 }  // namespace velkstra::game

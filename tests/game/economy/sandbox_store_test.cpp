@@ -7,7 +7,7 @@
 
 #include "engine/core/files.hpp"
 #include "engine/core/hash.hpp"
-#include "game/fugitif/sandbox_store.hpp"
+#include "game/economy/sandbox_store.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velkstra::game {

@@ -1,10 +1,10 @@
-#include "game/fugitif/transaction_journal.hpp"
+#include "game/economy/transaction_journal.hpp"
 
 #include "game/core/pilot_id.hpp"
 #include "game/fugitif/fugitif_config.hpp"
-#include "game/fugitif/fugitive_receipt.hpp"
+#include "game/economy/fugitive_receipt.hpp"
 #include "game/fugitif/fugitive_simulator.hpp"
-#include "game/fugitif/sandbox_store.hpp"
+#include "game/economy/sandbox_store.hpp"
 #include "game/progression/shared_writer.hpp"
 
 namespace velkstra::game {

@@ -1,4 +1,4 @@
-#include "game/scene/king_scene.hpp"
+#include "game/scene/game_shell.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -89,24 +89,24 @@ std::string hex_rgba(const std::string& color) {
 
 }  // namespace
 
-KingScene::KingScene() : RaceSimulation("Main") {
+GameShell::GameShell() : KingRound("Main") {
     models.cartoon_step = cartoon_models::attach;
     builder = this;
     view = this;
 }
-KingScene::~KingScene() = default;
+GameShell::~GameShell() = default;
 
-Record KingScene::diagnostic_profile() { return Record{{"name", "Diagnostic"}, {"vehicle", 1}, {"track", 0}, {"feel", 1}}; }
+Record GameShell::diagnostic_profile() { return Record{{"name", "Diagnostic"}, {"vehicle", 1}, {"track", 0}, {"feel", 1}}; }
 
 // --- set-up ---
 
-std::optional<std::string> KingScene::observed_phase() const { return std::string(phase_name(match_info.phase)); }
+std::optional<std::string> GameShell::observed_phase() const { return std::string(phase_name(match_info.phase)); }
 
-void KingScene::raise_countdown(double seconds) {
+void GameShell::raise_countdown(double seconds) {
     if (countdown_left < seconds) countdown_left = seconds;
 }
 
-std::vector<int> KingScene::observed_models() const {
+std::vector<int> GameShell::observed_models() const {
     std::vector<int> models;
     for (const RigidBody3D* body : competitors()) {
         const Record fallback = body->get_meta("model", Record(-1));
@@ -116,17 +116,17 @@ std::vector<int> KingScene::observed_models() const {
     return models;
 }
 
-bool KingScene::observed_pause_visible() const {
+bool GameShell::observed_pause_visible() const {
     return presentation && presentation->garage_exists() && presentation->pause_panel_showing();
 }
 
-Control* KingScene::observed_pause_root() const {
+Control* GameShell::observed_pause_root() const {
     return presentation && presentation->garage_exists() ? &presentation->flow().pause_panel() : nullptr;
 }
 
-std::shared_ptr<StyleBox> KingScene::observed_panel_style(const Color& colour) const { return ui_style::panel(colour); }
+std::shared_ptr<StyleBox> GameShell::observed_panel_style(const Color& colour) const { return ui_style::panel(colour); }
 
-void KingScene::ready() {
+void GameShell::ready() {
     diagnostic = run_profile.diagnostic;
     screen_capture = run_profile.capture_path;
     // The diagnostic run's slot 0 is its bot's, and it reads nothing of the player's.
@@ -235,7 +235,7 @@ void KingScene::ready() {
     set_up_room(garage);
 }
 
-void KingScene::set_up_room(GarageMenu* garage) {
+void GameShell::set_up_room(GarageMenu* garage) {
     auto made = std::make_unique<RoomSession>();
     made->set_name("network");
     made->scene = this;
@@ -356,18 +356,18 @@ void KingScene::set_up_room(GarageMenu* garage) {
     };
 }
 
-SteeringJoystick* KingScene::steering_joystick() { return presentation ? presentation->input().joystick() : nullptr; }
+SteeringJoystick* GameShell::steering_joystick() { return presentation ? presentation->input().joystick() : nullptr; }
 
-DrivingFeedback* KingScene::driving_feedback() { return presentation ? presentation->feedback() : nullptr; }
+DrivingFeedback* GameShell::driving_feedback() { return presentation ? presentation->feedback() : nullptr; }
 
-bool KingScene::reload_active_profile() {
+bool GameShell::reload_active_profile() {
     if (diagnostic) return false;
     load_profile();
     configure_profile(active_profile);
     return true;
 }
 
-void KingScene::load_profile() {
+void GameShell::load_profile() {
     const std::string id = profiles::active();
     if (!pilot_id::valid(id)) return;
     progression_profile_id = id;
@@ -379,7 +379,7 @@ void KingScene::load_profile() {
     active_profile = profile;  // cleaned by configure_profile right after
 }
 
-void KingScene::save_profile() {
+void GameShell::save_profile() {
     if (diagnostic) return;
     const std::string id = profiles::active();
     // The pending pilot (a roster being chosen) has no file of its own to write.
@@ -393,11 +393,11 @@ void KingScene::save_profile() {
     if (saved != Status::Ok) log::warning("driver profile of " + id + " not saved");
 }
 
-void KingScene::configure_effects() {
+void GameShell::configure_effects() {
     if (effects) effects->configure(*this);
 }
 
-void KingScene::open_garage() {
+void GameShell::open_garage() {
     if (presentation) {
         presentation->flow().open_garage();
         return;
@@ -409,7 +409,7 @@ void KingScene::open_garage() {
 
 // --- world ---
 
-WorldHost KingScene::world_host() {
+WorldHost GameShell::world_host() {
     WorldHost host;
     host.models = &models;
     host.arena = arena;
@@ -422,14 +422,14 @@ WorldHost KingScene::world_host() {
     return host;
 }
 
-MeshInstance3D* KingScene::box(Node3D* parent, const Vector3& size, const Vector3& pos, const Color& color,
+MeshInstance3D* GameShell::box(Node3D* parent, const Vector3& size, const Vector3& pos, const Color& color,
                                bool collision) {
     Node3D* holder = parent == this || !parent ? arena : parent;
     WorldHost host = world_host();
     return host.box(holder, size, pos, color, collision);
 }
 
-void KingScene::configure_track_lighting() {
+void GameShell::configure_track_lighting() {
     if (!world_environment || !sunlight) return;
     const auto row = track_lighting::for_track(track_id());
     if (!row) {
@@ -440,7 +440,7 @@ void KingScene::configure_track_lighting() {
     track_lighting::apply(*row, *world_environment->environment, *sunlight);
 }
 
-void KingScene::build_course_arrows() {
+void GameShell::build_course_arrows() {
     if (!route) return;
     RouteMesh mesh;
     for (const Transform3D& pose : course_arrows::poses(*route)) {
@@ -462,7 +462,7 @@ void KingScene::build_course_arrows() {
     arrows->cast_shadow = ShadowCasting::Off;
 }
 
-void KingScene::build_world(RaceSimulation&) {
+void GameShell::build_world(KingRound&) {
     build_course_arrows();
     configure_track_lighting();
     WorldHost host = world_host();
@@ -475,7 +475,7 @@ void KingScene::build_world(RaceSimulation&) {
 }
 
 // The least world: a floor and the road surface.
-void KingScene::build_plain_world(WorldHost& host) {
+void GameShell::build_plain_world(WorldHost& host) {
     ground_body = arena->add(std::make_unique<StaticBody3D>("Ground"));
     host.ground = ground_body;
     const double hw = route->half_width;
@@ -487,14 +487,14 @@ void KingScene::build_plain_world(WorldHost& host) {
     box(ground_body, Vector3(b.size.x, 1.0f, b.size.y), centre, Color::hex("#6C7854"), true);
 }
 
-void KingScene::build_docks(WorldHost& host) {
+void GameShell::build_docks(WorldHost& host) {
     docks_base::lay(host);
     ground_body = host.ground;
 }
 
 // --- trailer and tractor ---
 
-void KingScene::build_side_curb(int side) {
+void GameShell::build_side_curb(int side) {
     const auto points = ramp_entry::curb_points(side, DECK_WIDTH, DECK_LENGTH, DECK_TOP);
     trailer_body->add(std::make_unique<CollisionShape3D>(
         ConvexPolygonShape3D::make(std::vector<Vector3>(points.begin(), points.end())), Transform3D(), "Curb"));
@@ -504,7 +504,7 @@ void KingScene::build_side_curb(int side) {
     add_mesh(trailer_body, ramp_entry::CURB_NODE_NAME, ramp_entry::curb_mesh(points), material);
 }
 
-void KingScene::build_trailer(RaceSimulation&) {
+void GameShell::build_trailer(KingRound&) {
     const auto shared = PhysicsMaterial::make(0.65f);
     auto trailer = std::make_unique<AnimatableBody3D>("Trailer");
     trailer->set_physics_material_override(shared);
@@ -546,7 +546,7 @@ void KingScene::build_trailer(RaceSimulation&) {
     }
 }
 
-void KingScene::animate_tractor(double delta, const TruckCommand& command, double route_yaw) {
+void GameShell::animate_tractor(double delta, const TruckCommand& command, double route_yaw) {
     Node3D* cab = truck_body ? truck_body->find_child_as<Node3D>("TowTruckVisual", false) : nullptr;
     if (!cab) return;
     const float energy = truck_director.brake_lights() ? 3.5f : cartoon_models::LAMP_REST_ENERGY;
@@ -564,7 +564,7 @@ void KingScene::animate_tractor(double delta, const TruckCommand& command, doubl
         if (pivot && pivot->parent() == cab && pivot->position().z < 0.0f) pivot->set_basis(Basis(Vector3::up(), steer));
 }
 
-void KingScene::roll_trailer_wheels(double metres) {
+void GameShell::roll_trailer_wheels(double metres) {
     const float angle = static_cast<float>(-metres / trailer_pose::VISUAL_WHEEL_RADIUS);
     if (angle == 0.0f) return;
     for (Node3D* pivot : trailer_wheels)
@@ -574,7 +574,7 @@ void KingScene::roll_trailer_wheels(double metres) {
 
 // --- cars ---
 
-VehicleParts KingScene::dress_vehicle(VehicleBody& body, const std::string& color, int model_id, int driver_id,
+VehicleParts GameShell::dress_vehicle(VehicleBody& body, const std::string& color, int model_id, int driver_id,
                                      int racing_number) {
     body.set_meta(vehicle_metas::PILOT_VISUAL,
                   Record{{"vehicle", model_id}, {"number", racing_number}, {"paint_color", hex_rgba(color)}});
@@ -593,7 +593,7 @@ VehicleParts KingScene::dress_vehicle(VehicleBody& body, const std::string& colo
     return parts;
 }
 
-void KingScene::apply_cosmetics(RigidBody3D& body, const std::string& livery, const std::string& sticker,
+void GameShell::apply_cosmetics(RigidBody3D& body, const std::string& livery, const std::string& sticker,
                                 const std::string& marking) {
     Record visual = body.get_meta(vehicle_metas::PILOT_VISUAL, Record::object());
     if (!visual.is_object()) visual = Record::object();
@@ -606,7 +606,7 @@ void KingScene::apply_cosmetics(RigidBody3D& body, const std::string& livery, co
 
 // --- input (the touch pads and keys belong to the presentation) ---
 
-void KingScene::clear_input_state() {
+void GameShell::clear_input_state() {
     if (!presentation) return;
     presentation->input().release_all();
     presentation->input().release_pads();
@@ -614,13 +614,13 @@ void KingScene::clear_input_state() {
 
 // --- presentation ---
 
-std::string KingScene::diagnostic_line(bool on_deck) const {
+std::string GameShell::diagnostic_line(bool on_deck) const {
     const Vector3 p = car ? car->global_position() : Vector3();
     const double speed = car ? car->linear_velocity().length() : 0.0;
     return diagnostic_status::line(p, hold_time, on_deck, speed);
 }
 
-void KingScene::present_driving(bool on_deck) {
+void GameShell::present_driving(bool on_deck) {
     if (!diagnostic || frames != DIAGNOSTIC_FRAME) return;
     const std::string line = diagnostic_line(on_deck);
     if (status_output) {
@@ -632,14 +632,14 @@ void KingScene::present_driving(bool on_deck) {
     if (screen_capture.empty() && tree()) tree()->quit(0);
 }
 
-std::string KingScene::take_due_capture() {
+std::string GameShell::take_due_capture() {
     if (screen_capture.empty() || !(racing_time > CAPTURE_SECONDS)) return {};
     std::string path = screen_capture;
     screen_capture.clear();
     return path;
 }
 
-bool KingScene::result_due() {
+bool GameShell::result_due() {
     if (!(diagnostic && frames < DIAGNOSTIC_FRAME)) return true;
     // The status line describes step 1080 of a round; one that closed earlier has none to
     // give, and waiting would never end.
@@ -649,14 +649,14 @@ bool KingScene::result_due() {
     return false;
 }
 
-void KingScene::result_shown() {
+void GameShell::result_shown() {
     // A presentation records through its results screen.
     if (!presentation) record_progression();
 }
 
-void KingScene::show_race() { refresh_pilot_identity(); }
+void GameShell::show_race() { refresh_pilot_identity(); }
 
-void KingScene::refresh_pilot_identity() {
+void GameShell::refresh_pilot_identity() {
     pilot_roster = Record::array();
     const auto names = driver_names();
     const auto list = competitors();
@@ -703,7 +703,7 @@ void KingScene::refresh_pilot_identity() {
 
 namespace {
 
-king_progression::Context context_of(const KingScene& scene) {
+king_progression::Context context_of(const GameShell& scene) {
     king_progression::Context c;
     c.match_id = scene.progression_match_id;
     c.track = scene.track_id();
@@ -715,7 +715,7 @@ king_progression::Context context_of(const KingScene& scene) {
 
 }  // namespace
 
-void KingScene::record_progression() {
+void GameShell::record_progression() {
     // A round that records nothing must not show the report of the one before.
     last_progression_report = Record::object();
     // The diagnostic run credits nothing; a weekly attempt is the weekly service's to credit.
@@ -742,12 +742,12 @@ void KingScene::record_progression() {
     last_progression_report = achievements::record(id, record, progression_profile_id, "solo");
 }
 
-void KingScene::end_program(int code) {
+void GameShell::end_program(int code) {
     record_abandon();  // records only a solo round in progress
     if (tree()) tree()->quit(code);
 }
 
-void KingScene::record_abandon() {
+void GameShell::record_abandon() {
     if (weekly_challenge_active()) return;  // the weekly service captures its own abandonment
     if (diagnostic || progression_profile_id.empty()) return;
     if (!session_started || match_info.is_complete()) return;

@@ -1,4 +1,4 @@
-#include "game/platform/lan_desktop.hpp"
+#include "game/lan/lan_desktop.hpp"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "engine/core/hash.hpp"
-#include "game/fugitif/fugitive_receipt.hpp"
+#include "game/economy/fugitive_receipt.hpp"
 
 namespace velkstra::game {
 namespace {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/files.hpp"
-#include "game/fugitif/fugitive_receipt.hpp"
-#include "game/fugitif/sandbox_store.hpp"
-#include "game/fugitif/transaction_journal.hpp"
+#include "game/economy/fugitive_receipt.hpp"
+#include "game/economy/sandbox_store.hpp"
+#include "game/economy/transaction_journal.hpp"
 #include "game/progression/experience.hpp"
 #include "support/temp_dir.hpp"
 

@@ -7,8 +7,8 @@
 
 #include "engine/core/node.hpp"
 #include "engine/core/scene_tree.hpp"
-#include "game/coliseum/coliseum_launch.hpp"
-#include "game/coliseum/public_match.hpp"
+#include "game/launch/coliseum_launch.hpp"
+#include "game/launch/public_match.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/progression/progression_fixture.hpp"
 

@@ -1,4 +1,4 @@
-#include "game/fugitif/fugitive_receipt.hpp"
+#include "game/economy/fugitive_receipt.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +6,7 @@
 
 #include "engine/core/hash.hpp"
 #include "game/core/pilot_id.hpp"
+#include "game/fugitif/fugitif_config.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif/fugitive_simulator.hpp"
 
@@ -158,7 +159,7 @@ Record from_match(const FugitifMatch& game, int slot) {
     // Only a solo round or a same-device duel answers for its own result.
     if (game.network || !game.authority) return refuse("remote_authority_not_connected");
     if (game.phase != MatchPhase::Finished || !game.result.is_object() || game.result.empty()) return refuse("unfinished_match");
-    const Record envelope = game.pilots.prepare_result(game.result, slot, true);
+    const Record envelope = game.pilots.prepare_result(game.result, slot, fugitif_config::MODE_ID, fugitif_config::RULESET, true);
     if (envelope["ok"] != true) return envelope;
     return build(envelope);
 }

@@ -5,7 +5,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "game/catalog/vehicle_trials.hpp"
 #include "game/coliseum/coliseum_config.hpp"
-#include "game/coliseum/coliseum_launch.hpp"
+#include "game/launch/coliseum_launch.hpp"
 #include "game/progression/progression_fixture.hpp"
 
 namespace velkstra::game {

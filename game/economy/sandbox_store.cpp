@@ -1,4 +1,4 @@
-#include "game/fugitif/sandbox_store.hpp"
+#include "game/economy/sandbox_store.hpp"
 
 #include <atomic>
 #include <cmath>

@@ -1,12 +1,6 @@
-// The launch record of a Coliseum round: the ColiseumPreparation that travels from the menus to
-// the scene `coliseum/lab` in the root meta META, and its check. The scene takes a preparation
-// only when `valid` holds, and removes the meta either way.
-//
-// ColiseumPreparation: {"schema": 1, "difficulty": 0-2, "mode": "coliseum", "count": one of the
-// solo counts, "surface": one of the floors, "rounds": 1|2|3|5, "duration_seconds": 90,
-// "rules_version": RULES_VERSION, "profile": {..., "profile_id", "vehicle"}, "ledger": {...},
-// "simulation": true, optional "weekly_local" and "bot_levels"}. Absent difficulty, rounds,
-// surface, duration and rules version read as their defaults.
+// The launch of a Coliseum round from the menus: the pilot's saved choices, the preparation built
+// from the garage's pilot card and handed to the scene `coliseum/lab` (the record and its check
+// are game/coliseum/coliseum_preparation), a weekly attempt, and the way back to the menus.
 #pragma once
 
 #include <functional>
@@ -14,7 +8,7 @@
 #include <string_view>
 
 #include "engine/core/record.hpp"
-#include "engine/core/signal.hpp"
+#include "game/coliseum/coliseum_preparation.hpp"
 #include "game/core/status.hpp"
 
 namespace velkstra {
@@ -27,11 +21,7 @@ class ArenaMatch;
 
 namespace velkstra::game::coliseum_launch {
 
-inline constexpr std::string_view META = "qz_coliseum_preparation";
-inline constexpr std::string_view RETURN_META = "qz_coliseum_return";
 
-std::string clean_surface(std::string_view value);
-bool valid(const Record& value);
 
 // The per-mode choices kept in the active pilot's file, sections "mode_coliseum" and "mode_ramp".
 // Out-of-range stored values read as their defaults.
@@ -64,26 +54,6 @@ public:
     virtual SceneTree* tree() const = 0;
 };
 
-// The weekly challenge service as the launch sees it. None is installed until that service
-// exists: there is then never an active ticket, and no vehicle is lent.
-class WeeklyService {
-public:
-    virtual ~WeeklyService() = default;
-    virtual Record active_ticket() const = 0;  // null when no attempt runs
-    virtual bool accepts_local(const Record& ticket) const = 0;
-    virtual void hand_result(const Record& result) = 0;
-    virtual void release() = 0;
-    // The service's XP report for the ticket once the server's receipt is known, else null.
-    // Until the service exists the receipt is never known.
-    virtual Record report(const Record& ticket) const {
-        (void)ticket;
-        return Record();
-    }
-    // Raised when the service's state changes (a receipt arrived, the attempt ended).
-    Signal<> changed;
-};
-void set_weekly_service(WeeklyService* service);
-WeeklyService* weekly_service();
 
 // How the launch changes scenes ("coliseum/lab", "main"): installed by the layer that knows the
 // scenes. Without one a switch answers Unavailable.
@@ -114,12 +84,5 @@ Status launch_weekly(const Garage& garage, const Record& ticket, std::string_vie
 // Back to the main scene with `target` under RETURN_META; a weekly attempt quit after its start
 // hands its result (abandoned while undecided) before its ticket is released.
 Status back(SceneTree& tree, std::string_view target = "modes");
-// The weekly result of a round, as the weekly service receives it: at the round's end, and
-// marked abandoned when the attempt is left undecided. A stand-in for the service's own record
-// until that service exists: {mode, ticket, abandoned, won, draw, winner, eliminations, damage,
-// survival, elapsed}.
-Record weekly_result(const ArenaMatch& arena, bool abandoned);
-// The preparation's vehicle is lent by the active weekly ticket.
-bool local_loan(const Record& value);
 
 }  // namespace velkstra::game::coliseum_launch

@@ -58,7 +58,7 @@ class SurfaceEffects;
 
 namespace velkstra::game {
 
-class RaceSimulation : public MatchCore, public KingBotScene, public DeckScene, public TruckDirectorScene {
+class KingRound : public MatchCore, public KingBotScene, public DeckScene, public TruckDirectorScene {
 public:
     static constexpr double DECK_WIDTH = deck_geometry::DECK_WIDTH;
     static constexpr double DECK_LENGTH = deck_geometry::DECK_LENGTH;
@@ -74,8 +74,8 @@ public:
     static constexpr int BOT_COUNT = 5;
     static constexpr std::uint32_t SEED_PRIME = 7919;
 
-    explicit RaceSimulation(std::string name = "RaceSimulation");
-    ~RaceSimulation() override;
+    explicit KingRound(std::string name = "KingRound");
+    ~KingRound() override;
 
     // Builds the world, the trailer and the cars; set before the first match starts and
     // outliving the round.

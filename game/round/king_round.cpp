@@ -1,4 +1,4 @@
-#include "game/round/race_simulation.hpp"
+#include "game/round/king_round.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -26,48 +26,48 @@
 
 namespace velkstra::game {
 
-RaceSimulation::RaceSimulation(std::string name) : MatchCore(std::move(name)) {
+KingRound::KingRound(std::string name) : MatchCore(std::move(name)) {
     active_profile = driver_profile::defaults();
     grid_rng_.randomize();
 }
 
-RaceSimulation::~RaceSimulation() = default;
+KingRound::~KingRound() = default;
 
 // --- cars ---
 
-VehicleDrive& RaceSimulation::player_drive() {
+VehicleDrive& KingRound::player_drive() {
     MatchCar* own = cars_.at(0);
     return own ? own->drive : idle_drive_;
 }
 
-const VehicleDrive& RaceSimulation::player_drive() const { return const_cast<RaceSimulation*>(this)->player_drive(); }
+const VehicleDrive& KingRound::player_drive() const { return const_cast<KingRound*>(this)->player_drive(); }
 
-std::vector<KingBot*> RaceSimulation::opponents() const {
+std::vector<KingBot*> KingRound::opponents() const {
     std::vector<KingBot*> out;
     for (std::size_t i = 1; i < cars_.size(); ++i)
         if (KingBot* bot = cars_.at(i)->bot.get()) out.push_back(bot);
     return out;
 }
 
-KingBot* RaceSimulation::seat_driver() const {
+KingBot* KingRound::seat_driver() const {
     const MatchCar* own = cars_.at(0);
     return own ? own->bot.get() : nullptr;
 }
 
-void RaceSimulation::mark_taking_part() {
+void KingRound::mark_taking_part() {
     for (std::size_t i = 1; i < cars_.size(); ++i) cars_.at(i)->taking_part = static_cast<int>(i) - 1 < opponent_count;
 }
 
-std::optional<double> RaceSimulation::road_station(const RigidBody3D& body) const {
+std::optional<double> KingRound::road_station(const RigidBody3D& body) const {
     const MatchCar* c = cars_.find(&body);
     return c ? c->road_station : std::nullopt;
 }
 
 // --- profile ---
 
-bool RaceSimulation::weekly_challenge_active() const { return local_challenge.is_object() && !local_challenge.empty(); }
+bool KingRound::weekly_challenge_active() const { return local_challenge.is_object() && !local_challenge.empty(); }
 
-void RaceSimulation::configure_profile(const Record& profile) {
+void KingRound::configure_profile(const Record& profile) {
     active_profile = driver_profile::clean(profile, competition_preset());
     selected_vehicle = active_profile["vehicle"].get<int>();
     const int track = active_profile["track"].get<int>();
@@ -89,7 +89,7 @@ void RaceSimulation::configure_profile(const Record& profile) {
 
 // --- cars ---
 
-VehicleBody* RaceSimulation::make_vehicle(const std::string& node_name, const std::string& paint, int model_id,
+VehicleBody* KingRound::make_vehicle(const std::string& node_name, const std::string& paint, int model_id,
                                           int driver_id, int racing_number) {
     // The factory configures the body for its model: mass, centre of mass, catalogue metas,
     // friction, damping and contact reporting.
@@ -113,7 +113,7 @@ int seat_vehicle(const Record& looks, int fallback) {
 
 }  // namespace
 
-void RaceSimulation::build_car() {
+void KingRound::build_car() {
     if (!seat_looks.empty() && seat_looks[0].is_object()) selected_vehicle = seat_vehicle(seat_looks[0], selected_vehicle);
     car = make_vehicle("PlayerCar", active_profile["paint"].get<std::string>(), selected_vehicle, 1,
                        active_profile["number"].get<int>());
@@ -122,12 +122,12 @@ void RaceSimulation::build_car() {
 }
 
 // A solo match's bots also avoid the names of this device's pilots, where the match reads them.
-std::set<std::string> RaceSimulation::pilots_to_avoid() const {
+std::set<std::string> KingRound::pilots_to_avoid() const {
     if (!avoids_local_pilots) return {};
     return bot_names::local_pilots();
 }
 
-void RaceSimulation::build_opponents() {
+void KingRound::build_opponents() {
     const std::string seed_text = progression_match_id;
     bot_pilots = bot_appearance::roster(seed_text, BOT_COUNT, {active_profile["name"].get<std::string>()}, 10,
                                         vehicle_catalog::online_models(), pilots_to_avoid());
@@ -172,7 +172,7 @@ void RaceSimulation::build_opponents() {
     mark_taking_part();
 }
 
-std::vector<std::string> RaceSimulation::driver_names() const {
+std::vector<std::string> KingRound::driver_names() const {
     if (seat_names)
         if (std::vector<std::string> given = seat_names(); !given.empty()) return given;
     std::vector<std::string> names;
@@ -182,7 +182,7 @@ std::vector<std::string> RaceSimulation::driver_names() const {
     return names;
 }
 
-std::string RaceSimulation::next_match_id() {
+std::string KingRound::next_match_id() {
     if (match_seed == 0) return random::secure_hex(12);
     // 24 hex digits like a drawn id, but from the match's seed.
     static constexpr char DIGITS[] = "0123456789abcdef";
@@ -193,9 +193,9 @@ std::string RaceSimulation::next_match_id() {
 
 // --- snapshots ---
 
-Record RaceSimulation::to_record() const { return KingSnapshot::capture(*this).to_record(); }
+Record KingRound::to_record() const { return KingSnapshot::capture(*this).to_record(); }
 
-MatchState::Restored RaceSimulation::restore(const Record& record) {
+MatchState::Restored KingRound::restore(const Record& record) {
     const Result<KingSnapshot> snapshot = KingSnapshot::from_record(record);
     if (!snapshot.ok()) return {false, snapshot.reason()};
     const Result<bool> applied = snapshot.value().apply(*this);
@@ -205,23 +205,23 @@ MatchState::Restored RaceSimulation::restore(const Record& record) {
 
 // --- match lifecycle ---
 
-void RaceSimulation::drop_inputs() {
+void KingRound::drop_inputs() {
     player_drive().steering = 0.0;
     if (view) view->clear_input_state();
 }
 
-void RaceSimulation::announce_race() {
+void KingRound::announce_race() {
     if (view) view->show_race();
     race_shown.emit();
 }
 
-void RaceSimulation::present_result() {
+void KingRound::present_result() {
     if (view && !view->result_due()) return;
     result_presented.emit();
     if (view) view->result_shown();
 }
 
-bool RaceSimulation::start_game(const Record& profile, bool skip_countdown, bool persist) {
+bool KingRound::start_game(const Record& profile, bool skip_countdown, bool persist) {
     const Record* vehicle = profile.is_object() && profile.contains("vehicle") ? &profile["vehicle"] : nullptr;
     if (vehicle && driver_profile::whole(*vehicle, 0) == vehicle_catalog::TITAN) return false;
     // Nothing to play on without a builder.
@@ -283,7 +283,7 @@ bool RaceSimulation::start_game(const Record& profile, bool skip_countdown, bool
     return true;
 }
 
-void RaceSimulation::reset_round() {
+void KingRound::reset_round() {
     season_binding = season_transaction::capture();
     boost_input.new_round();
     cars_.each([](MatchCar& c) { c.drive.round_boost.new_round(); });
@@ -318,7 +318,7 @@ void RaceSimulation::reset_round() {
     round_reset.emit();
 }
 
-void RaceSimulation::freeze_participants(bool frozen) {
+void KingRound::freeze_participants(bool frozen) {
     if (is_room_guest()) frozen = true;
     if (car) car->set_freeze_enabled(frozen);
     if (effects) effects->set_paused(frozen);
@@ -326,7 +326,7 @@ void RaceSimulation::freeze_participants(bool frozen) {
         if (bot->body) bot->body->set_freeze_enabled(frozen || bot->bot_index >= opponent_count);
 }
 
-void RaceSimulation::finish_round() {
+void KingRound::finish_round() {
     if (!match_info.close_round(round_score)) return;
     freeze_participants(true);
     drop_inputs();
@@ -335,7 +335,7 @@ void RaceSimulation::finish_round() {
     present_result();
 }
 
-void RaceSimulation::next_round() {
+void KingRound::next_round() {
     if (match_info.phase != MatchPhase::Finished) return;
     if (match_info.is_complete()) {
         progression_match_id = next_match_id();
@@ -354,7 +354,7 @@ void RaceSimulation::next_round() {
     camera_snapped.emit(1.0);
 }
 
-void RaceSimulation::quit_match() {
+void KingRound::quit_match() {
     if (view) view->record_abandon();
     freeze_participants(true);
     menu_is_open = true;
@@ -372,7 +372,7 @@ void RaceSimulation::quit_match() {
 
 // --- scene facts ---
 
-const std::vector<RigidBody3D*>& RaceSimulation::competitors() const {
+const std::vector<RigidBody3D*>& KingRound::competitors() const {
     // The order of MatchCars::competitors, kept.
     return keep_competitors(competitors_, [this](auto&& emit) {
         cars_.each([&emit](const MatchCar& c) {
@@ -381,22 +381,22 @@ const std::vector<RigidBody3D*>& RaceSimulation::competitors() const {
     });
 }
 
-KingBot* RaceSimulation::bot_of(const RigidBody3D* body) const {
+KingBot* KingRound::bot_of(const RigidBody3D* body) const {
     const MatchCar* c = cars_.find(body);
     return c && c->bot && c->bot->bot_index >= 0 ? c->bot.get() : nullptr;
 }
 
-VehicleDrive* RaceSimulation::drive_of(const RigidBody3D* body) {
+VehicleDrive* KingRound::drive_of(const RigidBody3D* body) {
     MatchCar* c = cars_.find(body);
     return c ? &c->drive : nullptr;
 }
 
-const VehicleDrive* RaceSimulation::drive_of(const RigidBody3D* body) const {
+const VehicleDrive* KingRound::drive_of(const RigidBody3D* body) const {
     const MatchCar* c = cars_.find(body);
     return c ? &c->drive : nullptr;
 }
 
-RaceSimulation::CarPoseMemo& RaceSimulation::new_pose_memo(const RigidBody3D& body) const {
+KingRound::CarPoseMemo& KingRound::new_pose_memo(const RigidBody3D& body) const {
     // A handful of cars: the table only grows when bodies are rebuilt, and then starts afresh.
     // Reserved once, so a reference handed out stays valid until the table starts afresh.
     if (car_memos_.capacity() < 16) car_memos_.reserve(16);
@@ -409,7 +409,7 @@ RaceSimulation::CarPoseMemo& RaceSimulation::new_pose_memo(const RigidBody3D& bo
     return car_memos_.back();
 }
 
-bool RaceSimulation::vehicle_on_deck(const RigidBody3D& body) const {
+bool KingRound::vehicle_on_deck(const RigidBody3D& body) const {
     if (!trailer_body) return false;
     // Only the two poses decide it; every bot asks about every car each step.
     CarPoseMemo& m = pose_memo(body);
@@ -425,13 +425,13 @@ bool RaceSimulation::vehicle_on_deck(const RigidBody3D& body) const {
     return m.on_deck;
 }
 
-std::optional<double> RaceSimulation::deck_hold_seconds(const RigidBody3D& body) const {
+std::optional<double> KingRound::deck_hold_seconds(const RigidBody3D& body) const {
     const MatchCar* c = cars_.find(&body);
     if (!c) return std::nullopt;
     return c->hold.seconds;
 }
 
-const std::vector<TruckSceneCar>& RaceSimulation::director_cars() const {
+const std::vector<TruckSceneCar>& KingRound::director_cars() const {
     // Filled in place: the director asks each step.
     std::vector<TruckSceneCar>& out = director_cars_;
     out.clear();
@@ -446,38 +446,38 @@ const std::vector<TruckSceneCar>& RaceSimulation::director_cars() const {
     return out;
 }
 
-double RaceSimulation::best_deck_hold() const {
+double KingRound::best_deck_hold() const {
     double best = 0.0;
     cars_.each([&best](const MatchCar& c) { best = std::max(best, c.hold.seconds); });
     return best;
 }
 
-int RaceSimulation::slot_of(const RigidBody3D* body) const {
+int KingRound::slot_of(const RigidBody3D* body) const {
     const auto& list = competitors();
     for (std::size_t i = 0; i < list.size(); ++i)
         if (list[i] == body) return static_cast<int>(i);
     return -1;
 }
 
-const CollisionObject3D* RaceSimulation::ground() const { return ground_body; }
-const CollisionObject3D* RaceSimulation::trailer() const { return trailer_body; }
-const CollisionObject3D* RaceSimulation::truck() const { return truck_body; }
+const CollisionObject3D* KingRound::ground() const { return ground_body; }
+const CollisionObject3D* KingRound::trailer() const { return trailer_body; }
+const CollisionObject3D* KingRound::truck() const { return truck_body; }
 
-PhysicsWorld* RaceSimulation::physics() const { return tree_physics(); }
+PhysicsWorld* KingRound::physics() const { return tree_physics(); }
 
-Vector3 RaceSimulation::support_velocity(const Vector3& point) const {
+Vector3 KingRound::support_velocity(const Vector3& point) const {
     const Vector3 origin = trailer_body ? trailer_body->global_position() : Vector3();
     return trailer_linear_velocity + trailer_spin.cross(point - origin);
 }
 
-Transform3D RaceSimulation::trailer_transform() const {
+Transform3D KingRound::trailer_transform() const {
     return trailer_body ? trailer_memo_.of(*trailer_body) : Transform3D();
 }
 
 // The trailer's pose is worked out from its body's global transform alone.
-std::uint64_t RaceSimulation::trailer_version() const { return trailer_body ? trailer_body->global_version() : 0; }
+std::uint64_t KingRound::trailer_version() const { return trailer_body ? trailer_body->global_version() : 0; }
 
-std::optional<DeckRayHit> RaceSimulation::cast_ray(const Vector3& from, const Vector3& direction, double reach,
+std::optional<DeckRayHit> KingRound::cast_ray(const Vector3& from, const Vector3& direction, double reach,
                                                    std::uint64_t exclude) const {
     PhysicsWorld* world = physics();
     if (!world) return std::nullopt;
@@ -492,7 +492,7 @@ std::optional<DeckRayHit> RaceSimulation::cast_ray(const Vector3& from, const Ve
     return out;
 }
 
-DeckCar RaceSimulation::deck_car(const RigidBody3D& body) const {
+DeckCar KingRound::deck_car(const RigidBody3D& body) const {
     DeckCar c;
     c.body_id = body.instance_id().value;
     c.pose = pose_memo(body).pose.of(body);
@@ -510,9 +510,9 @@ DeckCar RaceSimulation::deck_car(const RigidBody3D& body) const {
     return c;
 }
 
-bool RaceSimulation::car_is_on_deck() const { return car && vehicle_on_deck(*car); }
+bool KingRound::car_is_on_deck() const { return car && vehicle_on_deck(*car); }
 
-const std::vector<CompetitorFacts>& RaceSimulation::competitor_facts() const {
+const std::vector<CompetitorFacts>& KingRound::competitor_facts() const {
     // Filled in place each step: the rows and their contact lists keep their room.
     std::vector<CompetitorFacts>& out = facts_;
     const auto& list = competitors();

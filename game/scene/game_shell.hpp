@@ -20,7 +20,7 @@
 #include "game/diagnostics/observed_scene.hpp"
 #include "game/menu/menu_host.hpp"
 #include "game/menu/mode_registry.hpp"
-#include "game/round/race_simulation.hpp"
+#include "game/round/king_round.hpp"
 #include "game/scene/run_profile.hpp"
 #include "game/camera/race_camera.hpp"
 #include "game/vehicles/model_factory.hpp"
@@ -43,7 +43,7 @@ class RoomSession;
 class ImpactAudio;
 class KingPresentation;
 
-class KingScene : public RaceSimulation, public KingRoundBuilder, public KingRoundView, public ObservedScene, public MenuHost {
+class GameShell : public KingRound, public KingRoundBuilder, public KingRoundView, public ObservedScene, public MenuHost {
 public:
     static constexpr std::uint64_t DIAGNOSTIC_FRAME = 1080;
     static constexpr double CAPTURE_SECONDS = 4.8;
@@ -52,8 +52,8 @@ public:
     static constexpr const char* TITLE_FONT = "assets/fonts/BarlowCondensed-ExtraBold.ttf";
     static constexpr const char* TEXT_FONT = "assets/fonts/Inter.ttf";
 
-    KingScene();
-    ~KingScene() override;
+    GameShell();
+    ~GameShell() override;
 
     // How the program runs (window, headless, diagnostic, capture); set before the
     // scene enters the tree. The default is a plain game in a window.
@@ -146,8 +146,8 @@ protected:
                                int racing_number) override;
     void apply_cosmetics(RigidBody3D& body, const std::string& livery, const std::string& sticker,
                          const std::string& marking) override;
-    void build_world(RaceSimulation& round) override;
-    void build_trailer(RaceSimulation& round) override;
+    void build_world(KingRound& round) override;
+    void build_trailer(KingRound& round) override;
 
     // --- KingRoundView: what is shown and saved around the round ---
     void save_profile() override;

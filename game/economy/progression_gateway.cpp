@@ -1,9 +1,9 @@
-#include "game/fugitif/progression_gateway.hpp"
+#include "game/economy/progression_gateway.hpp"
 
 #include <algorithm>
 
-#include "game/fugitif/fugitive_receipt.hpp"
-#include "game/fugitif/transaction_journal.hpp"
+#include "game/economy/fugitive_receipt.hpp"
+#include "game/economy/transaction_journal.hpp"
 #include "game/progression/profiles.hpp"
 
 namespace velkstra::game::progression_gateway {

@@ -10,7 +10,7 @@
 #include "game/lan/lan_access.hpp"
 #include "game/lan/lan_identity.hpp"
 #include "game/network/room_session.hpp"
-#include "game/platform/lan_desktop.hpp"
+#include "game/lan/lan_desktop.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;

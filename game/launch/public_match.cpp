@@ -1,9 +1,9 @@
-#include "game/coliseum/public_match.hpp"
+#include "game/launch/public_match.hpp"
 
 #include "engine/core/node.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "game/coliseum/coliseum_config.hpp"
-#include "game/coliseum/coliseum_launch.hpp"
+#include "game/launch/coliseum_launch.hpp"
 #include "game/progression/profiles.hpp"
 
 namespace velkstra::game::public_match {

@@ -10,7 +10,7 @@
 #include "engine/core/os.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/physics/rigid_body3d.hpp"
-#include "game/scene/king_scene.hpp"
+#include "game/scene/game_shell.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velkstra::test_support {
@@ -32,20 +32,20 @@ private:
     std::function<void()> script_;
 };
 
-struct KingRound {
+struct ShellFixture {
     TempDir data;
     SceneTree tree;
-    game::KingScene* scene = nullptr;
+    game::GameShell* scene = nullptr;
     std::vector<std::string> lines;
 
     // `args` are the program's command line, read into the scene's run profile.
-    explicit KingRound(std::vector<std::string> args = {}) {
-        auto made = std::make_unique<game::KingScene>();
+    explicit ShellFixture(std::vector<std::string> args = {}) {
+        auto made = std::make_unique<game::GameShell>();
         const auto run = game::RunProfile::from_args(args, true);
         EXPECT_TRUE(run.ok()) << run.reason();
         if (run.ok()) made->run_profile = run.value();
         made->status_output = [this](const std::string& line) { lines.push_back(line); };
-        scene = static_cast<game::KingScene*>(tree.set_current_scene_now(std::move(made)));
+        scene = static_cast<game::GameShell*>(tree.set_current_scene_now(std::move(made)));
     }
 
     // Keeps `body` standing on the middle of the deck, moving with the trailer.
@@ -54,7 +54,7 @@ struct KingRound {
             if (!pinned || !body->is_inside_tree()) return;
             const Transform3D trailer = scene->trailer_transform();
             const Vector3 ahead = scene->trailer_velocity() * float(SceneTree::PHYSICS_DELTA);
-            const Vector3 spot = trailer.xform(Vector3(0.0f, float(game::RaceSimulation::DECK_TOP) + 0.5f, 0.0f)) + ahead;
+            const Vector3 spot = trailer.xform(Vector3(0.0f, float(game::KingRound::DECK_TOP) + 0.5f, 0.0f)) + ahead;
             body->set_global_transform(Transform3D(trailer.basis, spot));
             body->set_linear_velocity(scene->trailer_velocity());
             body->set_angular_velocity(Vector3());

@@ -1,0 +1,91 @@
+#include "game/coliseum/coliseum_preparation.hpp"
+
+#include <algorithm>
+#include <optional>
+
+#include "game/catalog/vehicle_trials.hpp"
+#include "game/coliseum/arena_match.hpp"
+#include "game/coliseum/coliseum_config.hpp"
+#include "game/match/solo_series.hpp"
+
+namespace velkstra::game::coliseum_launch {
+
+namespace cfg = coliseum_config;
+
+std::string clean_surface(std::string_view value) {
+    return cfg::valid_surface(value) ? std::string(value) : std::string("earth");
+}
+
+namespace {
+
+// An integer field, its default when absent; nothing when present but not an integer.
+std::optional<std::int64_t> integer_or(const Record& value, const char* key, std::int64_t fallback) {
+    if (!value.contains(key)) return fallback;
+    return records::as_integer(value[key]);
+}
+
+}  // namespace
+
+bool valid(const Record& value) {
+    if (!value.is_object()) return false;
+    const auto difficulty = integer_or(value, "difficulty", 1);
+    if (!difficulty || *difficulty < 0 || *difficulty > 2) return false;
+    const auto rounds = integer_or(value, "rounds", 1);
+    if (!rounds || std::find(SoloSeries::COUNTS.begin(), SoloSeries::COUNTS.end(), *rounds) == SoloSeries::COUNTS.end())
+        return false;
+    if (value.contains("surface") && (!value["surface"].is_string() || !cfg::valid_surface(value["surface"].get<std::string>())))
+        return false;
+    if (!value.contains("mode") || value["mode"] != "coliseum") return false;
+    if (!value.contains("count")) return false;
+    const auto count = records::as_integer(value["count"]);
+    if (!count || !cfg::valid_count(static_cast<int>(*count))) return false;
+    const auto duration = integer_or(value, "duration_seconds", 90);
+    if (!duration || *duration != 90) return false;
+    if (value.contains("rules_version") && value["rules_version"] != cfg::RULES_VERSION) return false;
+    if (!value.contains("profile") || !value["profile"].is_object()) return false;
+    const Record& profile = value["profile"];
+    const auto vehicle = profile.contains("vehicle") ? records::as_integer(profile["vehicle"]) : std::nullopt;
+    if (!vehicle || *vehicle < 0 || *vehicle >= cfg::MODEL_COUNT) return false;
+    if (!vehicle_trials::available(static_cast<int>(*vehicle)) && !local_loan(value)) return false;
+    if (records::get_text(profile, "profile_id").empty()) return false;
+    if (!value.contains("ledger") || !value["ledger"].is_object()) return false;
+    return true;
+}
+
+namespace {
+
+WeeklyService* weekly_ = nullptr;
+
+}  // namespace
+
+void set_weekly_service(WeeklyService* service) { weekly_ = service; }
+WeeklyService* weekly_service() { return weekly_; }
+
+Record weekly_result(const ArenaMatch& arena, bool abandoned) {
+    const Combat& c = arena.combat;
+    const bool has_player = c.count() > 0;
+    return Record{{"mode", "coliseum"},
+                  {"ticket", records::get_text(arena.weekly_ticket(), "ticket")},
+                  {"abandoned", abandoned},
+                  {"won", !abandoned && c.winner == 0},
+                  {"draw", !abandoned && c.winner == Combat::DRAW},
+                  {"winner", c.winner},
+                  {"eliminations", has_player ? c.kills[0] : 0},
+                  {"damage", has_player ? c.dealt[0] : 0.0},
+                  {"survival", has_player ? c.survived[0] : 0.0},
+                  {"elapsed", arena.elapsed_seconds}};
+}
+
+bool local_loan(const Record& value) {
+    if (!weekly_ || !value.is_object()) return false;
+    const Record ticket = weekly_->active_ticket();
+    if (ticket.is_null() || !value.contains("weekly_local") || value["weekly_local"] != ticket) return false;
+    if (!weekly_->accepts_local(ticket)) return false;
+    const Record preset = records::get_record(ticket, "preset");
+    if (records::get_text(preset, "mode") != "coliseum") return false;
+    const auto lent = records::as_integer(preset.value("vehicle", Record()));
+    const auto driven = records::as_integer(records::get_record(value, "profile").value("vehicle", Record()));
+    return lent && driven && *lent == *driven;
+}
+
+}  // namespace velkstra::game::coliseum_launch

@@ -1,0 +1,61 @@
+// The launch record of a Coliseum round as the round reads it: the ColiseumPreparation that
+// travels from the menus to the scene `coliseum/lab` in the root meta META, its check, and the
+// weekly challenge service a launch may lend a vehicle from. The launch itself (game/launch/
+// coliseum_launch) builds and hands over the record; the round takes a preparation only when
+// `valid` holds, and removes the meta either way.
+//
+// ColiseumPreparation: {"schema": 1, "difficulty": 0-2, "mode": "coliseum", "count": one of the
+// solo counts, "surface": one of the floors, "rounds": 1|2|3|5, "duration_seconds": 90,
+// "rules_version": RULES_VERSION, "profile": {..., "profile_id", "vehicle"}, "ledger": {...},
+// "simulation": true, optional "weekly_local" and "bot_levels"}. Absent difficulty, rounds,
+// surface, duration and rules version read as their defaults.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/core/record.hpp"
+#include "engine/core/signal.hpp"
+
+namespace velkstra::game {
+class ArenaMatch;
+}
+
+namespace velkstra::game::coliseum_launch {
+
+inline constexpr std::string_view META = "qz_coliseum_preparation";
+inline constexpr std::string_view RETURN_META = "qz_coliseum_return";
+
+std::string clean_surface(std::string_view value);
+bool valid(const Record& value);
+
+// The weekly challenge service as the launch sees it. None is installed until that service
+// exists: there is then never an active ticket, and no vehicle is lent.
+class WeeklyService {
+public:
+    virtual ~WeeklyService() = default;
+    virtual Record active_ticket() const = 0;  // null when no attempt runs
+    virtual bool accepts_local(const Record& ticket) const = 0;
+    virtual void hand_result(const Record& result) = 0;
+    virtual void release() = 0;
+    // The service's XP report for the ticket once the server's receipt is known, else null.
+    // Until the service exists the receipt is never known.
+    virtual Record report(const Record& ticket) const {
+        (void)ticket;
+        return Record();
+    }
+    // Raised when the service's state changes (a receipt arrived, the attempt ended).
+    Signal<> changed;
+};
+void set_weekly_service(WeeklyService* service);
+WeeklyService* weekly_service();
+
+// The weekly result of a round, as the weekly service receives it: at the round's end, and
+// marked abandoned when the attempt is left undecided. A stand-in for the service's own record
+// until that service exists: {mode, ticket, abandoned, won, draw, winner, eliminations, damage,
+// survival, elapsed}.
+Record weekly_result(const ArenaMatch& arena, bool abandoned);
+// The preparation's vehicle is lent by the active weekly ticket.
+bool local_loan(const Record& value);
+
+}  // namespace velkstra::game::coliseum_launch
