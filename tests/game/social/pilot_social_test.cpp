@@ -154,6 +154,19 @@ TEST_F(PilotSocialTest, BackgroundRefreshBacksOffAndComesBack) {
     EXPECT_EQ(social->background_due, now + PilotSocialService::REFRESH_MS);
 }
 
+TEST_F(PilotSocialTest, APilotTheServerDeletedIsNeverSpokenFor) {
+    ASSERT_TRUE(records::get_bool(run("view"), "ok"));
+    // The server deleted the cloud copy: the sync answers without a pilot (and drops the local one).
+    ASSERT_TRUE(server.control(Record{{"op", "online_seed"}, {"uid", svc->session->user_id}, {"pilots", Record::array()},
+                                      {"deleted", Record::array({social->pilot_id})}}));
+    const std::size_t before = payloads("qz_pilot_social").size();
+    EXPECT_FALSE(records::get_bool(run("view"), "ok"));
+    EXPECT_FALSE(social->fresh);
+    EXPECT_TRUE(social->pilot_id.empty());
+    EXPECT_TRUE(social->friend_rows.empty());
+    EXPECT_EQ(payloads("qz_pilot_social").size(), before) << "nothing is sent for a pilot the server deleted";
+}
+
 TEST_F(PilotSocialTest, SwitchingPilotClearsEverything) {
     ASSERT_TRUE(records::get_bool(run("view"), "ok"));
     const auto generation = social->generation;
