@@ -177,7 +177,8 @@ void TruckGarage::build_page() {
     build_looks(*right);
     right_column->emplace_child<Separator>("TruckGarageSeparator2")->color = ui_style::LINE;
     launch = page_button(*right_column, "TruckGarageLaunch",
-                         network_selection ? tr_text("VALIDER CE CAMION  ›", "SELECT THIS TRUCK  ›")
+                         !launch_text.empty() ? launch_text
+                         : network_selection ? tr_text("VALIDER CE CAMION  ›", "SELECT THIS TRUCK  ›")
                                            : tr_text("LANCER LA POURSUITE  ›", "START THE CHASE  ›"),
                          true, 24);
     launch->set_custom_minimum_size({0, 62});
@@ -193,6 +194,8 @@ void TruckGarage::refresh() {
     settings_label->set_text(fugitif_texts::settings_line(duel, duel ? 8 : solo_choices.bots,
                                                           solo_options::level_name(duel ? 1 : solo_choices.difficulty, locale),
                                                           solo_choices.rounds, en));
+    if (!course_text.empty()) course_label->set_text(course_text);
+    if (!settings_text.empty()) settings_label->set_text(settings_text);
     const Record& edited = selections[static_cast<std::size_t>(edit_slot)];
     const Record edited_card = records::get_record(edited, "public");
     badge_name->set_text(records::get_text(edited_card, "name"));

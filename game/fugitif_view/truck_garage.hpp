@@ -68,6 +68,9 @@ public:
     bool uses_pilot_file = true;
     // Chooses and saves a truck look for a room; launches nothing.
     bool network_selection = false;
+    // A host whose match is set elsewhere (the online page) names the course, the settings and
+    // the launch itself; empty: the garage's own lines.
+    std::string course_text, settings_text, launch_text;
 
     // --- state ---
     bool integrated = false;

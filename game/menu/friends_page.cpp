@@ -17,7 +17,7 @@
 #include "game/garage/identity.hpp"
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/pilot_dialogs.hpp"
-#include "game/menu/standin_pages.hpp"
+#include "game/menu/online_page.hpp"
 #include "game/menu/statistics_page.hpp"
 #include "game/menu/statistics_view.hpp"
 #include "game/progression/profiles.hpp"

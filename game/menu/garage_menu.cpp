@@ -44,6 +44,7 @@
 #include "game/menu/local_room_page.hpp"
 #include "game/menu/modes_page.hpp"
 #include "game/menu/number_picker.hpp"
+#include "game/menu/online_page.hpp"
 #include "game/menu/pilot_profile.hpp"
 #include "game/menu/settings_page.hpp"
 #include "game/menu/friends_page.hpp"
@@ -184,7 +185,8 @@ void GarageMenu::build() {
     modes_page->setup(*this);
     auto online = std::make_unique<OnlinePage>();
     online_page = online.get();
-    scroll_page("OnlineModesScroll", std::move(online), false);
+    // As the solo page: a phone's height does not hold the modes, their settings and the action.
+    scroll_page("OnlineModesScroll", std::move(online), true);
     register_page("online", online_page);
     online_page->setup(*this);
     local_page = new_page("local-create", std::make_unique<LocalRoomPage>());
@@ -796,6 +798,11 @@ void GarageMenu::select_vehicle(int index) {
 }
 
 void GarageMenu::remember_garage_vehicle() {
+    // A car picked on the garage page in the online context is the online mode's vehicle.
+    if (live && page == "garage" && !mode_switching && online_context && online_page) {
+        online_page->remember();
+        return;
+    }
     if (live && page == "garage" && !mode_switching && !local_context && !online_context)
         coliseum_launch::remember(selected_game_mode == "coliseum" ? "coliseum" : "ramp", selected_vehicle,
                                   modes_page ? modes_page->count : 8);

@@ -90,8 +90,8 @@ void ModesPage::setup(GarageMenu& g) {
         raw->pressed.connect(this, [this, key = key] { choose(key); });
         buttons[key] = raw;
     }
-    auto* hint = left->add(ui_style::label("Un profil · Un garage · Des XP communs", 16, false, ui_style::MUTED));
-    hint->set_autowrap(true);
+    hint_ = left->add(ui_style::label("Un profil · Un garage · Des XP communs", 16, false, ui_style::MUTED));
+    hint_->set_autowrap(true);
 
     right = row->emplace_child<VBoxContainer>("ModesRight");
     right->size_flags_horizontal = size_flags::ExpandFill;

@@ -106,14 +106,15 @@ public:
 
 protected:
     virtual void layout_settings();
+    FlowContainer* option_rows_ = nullptr;
+    HBoxContainer* coliseum_tiles_ = nullptr;
+    Label* hint_ = nullptr;
 
 private:
     // Puts the current mode's picture in the hero at the hero's size.
     void place_art();
     void record_choices();
     void select_for_mode(const std::string& mode);
-    FlowContainer* option_rows_ = nullptr;
-    HBoxContainer* coliseum_tiles_ = nullptr;
 };
 
 }  // namespace velkstra::game

@@ -1,6 +1,6 @@
 // The pages and services the garage hosts for subsystems that are not built yet (store,
 // account, weekly challenge,
-// online and local modes, the account and weekly services). Each has the members and calls the
+// local modes, the account and weekly services). Each has the members and calls the
 // garage uses of it, with the least behaviour that keeps the menu working, and says on screen
 // that it is to come. The owning subsystems replace them one by one under the same keys.
 #pragma once
@@ -63,26 +63,6 @@ public:
 
 private:
     GarageMenu* garage_ = nullptr;
-};
-
-// The online mode page: the pilot whose online choices it holds, and its friends group view.
-class OnlinePage : public PendingPage {
-public:
-    OnlinePage() : PendingPage("OnlinePage", "EN LIGNE") {}
-    void refresh() override { profile_id = "pending-online"; }
-    void probe() {}
-    void remember() { ++remembered; }
-    bool has_group() const { return false; }
-    void return_to_group() {}
-    // Probes the server's capabilities, configures the friends groups service with them and
-    // opens the friends-group overlay over the page (at most one).
-    void open_friends();
-    int friends_opened = 0;
-    std::string profile_id;
-    std::string current = "king";
-    bool group_editing = false;
-    bool group_garage = false;
-    int remembered = 0;
 };
 
 // The account service: signed out, never linked.

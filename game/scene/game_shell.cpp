@@ -1,4 +1,5 @@
 #include "game/scene/game_shell.hpp"
+#include "game/scene/online_entry.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -233,6 +234,11 @@ void GameShell::ready() {
         garage->audio_settings_changed.connect(mixer, [mixer](double m, double e, bool muted) { mixer->set_preferences(m, e, muted); });
     }
     set_up_room(garage);
+    if (garage)
+        attach_online_entry(*this, *garage, [this] {
+            const DrivingFeedback* feedback = driving_feedback();
+            return !feedback || feedback->motion;
+        }, [this] { return active_profile; });
 }
 
 void GameShell::set_up_room(GarageMenu* garage) {

@@ -50,6 +50,7 @@ protected:
 };
 
 TEST_F(SafetyTest, DeletionRequestFromPreparationToCancellation) {
+    ASSERT_TRUE(server.control(Record{{"op", "safety_rules"}, {"accepted", false}}));
     std::optional<bool> refreshed;
     safety->refresh([&](bool ok) { refreshed = ok; });
     ASSERT_TRUE(run_until([&] { return refreshed.has_value(); }));

@@ -302,6 +302,18 @@ class QueueExchanges(DoubleCase):
         d.control({"op": "fault", "path": "/v2/rpc/qz_online", "kind": "answer", "payload": {"state": "unavailable"}})
         self.assertEqual(d.rpc(user, "qz_online", enqueue()), {"state": "unavailable"})
 
+    def test_the_capabilities_carry_the_accounts_community_rules(self):
+        d = self.double
+        user = d.login()
+        caps = lambda: d.rpc(user, "qz_online", {"action": "capabilities", "build": BUILD})["safety"]
+        self.assertEqual(caps(), {"enabled": True, "accepted": True})
+        d.control({"op": "safety_rules", "accepted": False})
+        self.assertEqual(caps(), {"enabled": True, "accepted": False})
+        self.assertFalse(d.rpc(user, "qz_safety", {"action": "status"})["accepted"])
+        token = d.rpc(user, "qz_safety", {"action": "delete_prepare"})["token"]
+        d.rpc(user, "qz_safety", {"action": "delete_request", "token": token, "confirmed": True})
+        self.assertEqual(caps()["request"]["status"], "pending")
+
 
 class Relay(DoubleCase):
     def assign_two(self):

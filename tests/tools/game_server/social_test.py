@@ -125,6 +125,7 @@ class Social(unittest.TestCase):
         self.assertEqual([r["pilot"] for r in self.social(self.a, self.pa, "view")["friends"]], [self.pb])
 
     def test_safety_rules_reports_and_recent_players(self):
+        self.double.control({"op": "safety_rules", "accepted": False})
         status = self.double.rpc(self.a, "qz_safety", {"action": "status"})
         self.assertFalse(status["accepted"])
         self.assertTrue(self.double.rpc(self.a, "qz_safety", {"action": "accept_rules", "version": status["rules_version"]})["accepted"])

@@ -85,6 +85,17 @@ def valid_name(name):
     return all(unicodedata.category(c)[0] != "C" for c in name)
 
 
+def safety_of(ctx):
+    """The capabilities' `safety` of this account, from the safety module's records (safety.py):
+    {"enabled", "accepted", "request"?}."""
+    data = ctx.store("safety").get(ctx.uid, {})
+    policy = ctx.state.modules.get("safety_rules", {"accepted": True})
+    answer = {"enabled": True, "accepted": bool(data.get("accepted", policy.get("accepted", True)))}
+    if data.get("request"):
+        answer["request"] = dict(data["request"])
+    return answer
+
+
 def qz_online(ctx, payload):
     data = store(ctx)
     pilots = data["pilots"]
@@ -108,7 +119,7 @@ def qz_online(ctx, payload):
         # The other modules' fields (the matchmaker's modes, rules, public matches...) come first;
         # this module's own answer stands over them.
         answer = ctx.capabilities()
-        answer.update({"ok": True, "cloud": True, "pilot_age": 1, "safety": {"enabled": True},
+        answer.update({"ok": True, "cloud": True, "pilot_age": 1, "safety": safety_of(ctx),
                        "remote_config": {"schema": 1, "enabled": False},
                        "pilot_names": {"enabled": bool(ctx.state.config.get("pilot_names", True)),
                                        "policy": "unique-pilot-names-v1"}})

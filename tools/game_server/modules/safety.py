@@ -14,8 +14,10 @@
   {"action": "block" | "unblock", "target", "reason"}
                                               -> {"ok"}; a block also ends every friendship and
                                                  request between the two accounts' pilots
-Per user: the prepared token, the request, "accepted" (the rules version), "blocked" (uids),
-"reports" and "recent" (set by the control op "safety_recent" {"uid", "players"}).
+Per user: the prepared token, the request, whether the community rules were accepted, "blocked"
+(uids), "reports" and "recent" (set by the control op "safety_recent" {"uid", "players"}). An
+account that has not said answers the policy's `accepted` (control op "safety_rules"
+{"accepted": bool}, true unless set), which the capabilities' `safety` of online.py reads too.
 """
 
 import importlib.util
@@ -45,19 +47,28 @@ def display_name(state, uid):
 RULES_VERSION = "2026-10-19"
 
 
-def status(data):
-    answer = {"ok": True, "enabled": True, "accepted": data.get("accepted") == RULES_VERSION,
-              "rules_version": RULES_VERSION}
+def rules_policy(state):
+    return state.modules.setdefault("safety_rules", {"accepted": True})
+
+
+def status(data, state=None):
+    accepted = data.get("accepted", rules_policy(state)["accepted"] if state is not None else False)
+    answer = {"ok": True, "enabled": True, "accepted": bool(accepted), "rules_version": RULES_VERSION}
     if data.get("request"):
         answer["request"] = dict(data["request"])
     return answer
+
+
+def set_rules(state, body):
+    rules_policy(state)["accepted"] = bool(body.get("accepted", True))
+    return {"ok": True}
 
 
 def qz_safety(ctx, payload):
     data = ctx.store("safety").setdefault(ctx.uid, {})
     action = payload.get("action")
     if action == "status":
-        return status(data)
+        return status(data, ctx.state)
     if action == "delete_prepare":
         data["token"] = secrets.token_hex(12)
         return {"ok": True, "token": data["token"]}
@@ -71,12 +82,12 @@ def qz_safety(ctx, payload):
         request = data.get("request")
         if request and payload.get("request") == request["id"]:
             request["status"] = "cancelled"
-        return status(data)
+        return status(data, ctx.state)
     if action == "accept_rules":
         if payload.get("version") != RULES_VERSION:
             return {"ok": False, "reason": "rules_version"}
-        data["accepted"] = RULES_VERSION
-        return status(data)
+        data["accepted"] = True
+        return status(data, ctx.state)
     if action == "blocks":
         return {"ok": True, "blocked": [{"uid": u, "name": display_name(ctx.state, u)} for u in data.get("blocked", [])]}
     if action == "recent":
@@ -116,4 +127,4 @@ def seed_recent(state, body):
 
 
 RPCS = {"qz_safety": qz_safety}
-CONTROLS = {"safety_recent": seed_recent}
+CONTROLS = {"safety_rules": set_rules, "safety_recent": seed_recent}

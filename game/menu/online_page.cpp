@@ -1,0 +1,568 @@
+#include "game/menu/online_page.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/core/scene_tree.hpp"
+#include "engine/input/input.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/canvas_layer.hpp"
+#include "engine/ui/color_rect.hpp"
+#include "engine/ui/container.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/line_edit.hpp"
+#include "engine/ui/touch_scroll.hpp"
+#include "engine/ui/translation.hpp"
+#include "engine/ui/ui_root.hpp"
+#include "game/account/access_gate.hpp"
+#include "game/account/account_service.hpp"
+#include "game/account/pilot_cloud_sync.hpp"
+#include "game/catalog/vehicle_catalog.hpp"
+#include "game/catalog/vehicle_trials.hpp"
+#include "game/coliseum/coliseum_config.hpp"
+#include "game/progression/pilot_session.hpp"
+#include "game/fugitif/solo_options.hpp"
+#include "game/fugitif_view/truck_garage.hpp"
+#include "game/menu/compact_choice.hpp"
+#include "game/menu/friends_overlay.hpp"
+#include "game/menu/fugitive_panel.hpp"
+#include "game/menu/garage_menu.hpp"
+#include "game/menu/touch_choices.hpp"
+#include "game/menu/update_gate.hpp"
+#include "game/online/match_options.hpp"
+#include "game/online/modes.hpp"
+#include "game/online/online_choices.hpp"
+#include "game/platform/privacy_screen.hpp"
+#include "game/progression/profiles.hpp"
+#include "game/services/online_requirement.hpp"
+#include "game/services/remote_config.hpp"
+#include "game/social/online_friends.hpp"
+#include "game/style/ui_style.hpp"
+
+namespace velkstra::game {
+namespace {
+
+constexpr int SERIES[4] = {1, 2, 3, 5};
+constexpr int TRUCK_LAYER = 35;
+
+bool english() { return translation::locale().rfind("en", 0) == 0; }
+std::string tr(const char* fr, const char* en) { return english() ? en : fr; }
+
+bool listed(const Record& capabilities, std::string_view key, std::string_view value) {
+    for (const Record& entry : records::get_list(capabilities, key))
+        if (entry.is_string() && entry.get<std::string>() == value) return true;
+    return false;
+}
+
+Button* page_button(Control& parent, const std::string& name, const std::string& text, bool accent, int size) {
+    auto b = ui_style::button(text, accent, size);
+    b->set_name(name);
+    return parent.add(std::move(b));
+}
+
+// The difficulty word of the online texts.
+std::string level_word(int level, bool en) {
+    static constexpr const char* FR[3] = {"Facile", "Normal", "Expert"};
+    static constexpr const char* EN[3] = {"Easy", "Normal", "Expert"};
+    const int i = std::clamp(level, 0, 2);
+    return en ? EN[i] : FR[i];
+}
+
+}  // namespace
+
+OnlinePage::OnlinePage() : alive_(std::make_shared<bool>(true)) { set_name("OnlinePage"); }
+
+OnlinePage::~OnlinePage() { *alive_ = false; }
+
+std::vector<int> OnlinePage::available_counts() const {
+    return {coliseum_config::COUNTS.begin(), coliseum_config::COUNTS.end()};
+}
+
+std::vector<std::string> OnlinePage::available_surfaces() const {
+    std::vector<std::string> out;
+    for (const Record& track : records::get_list(modes::rules(modes::COLISEUM), "tracks"))
+        if (track.is_string()) out.push_back(track.get<std::string>());
+    if (out.empty()) out = {coliseum_config::SURFACES.begin(), coliseum_config::SURFACES.end()};
+    return out;
+}
+
+void OnlinePage::setup(GarageMenu& g) {
+    ModesPage::setup(g);
+    if (hint_) hint_->set_text("En ligne · choisis ton mode");
+    // The garage button opens the Fugitif truck garage or the garage page.
+    garage_button->pressed.disconnect_all(this);
+    garage_button->pressed.connect(this, [this] { open_garage(); });
+
+    auto friends = ui_style::button("JOUER AVEC MES AMIS  ›", true, 20);
+    friends->set_name("OnlineFriendsButton");
+    friends->set_custom_minimum_size({0, 56});
+    friends_button = left->add(std::move(friends));
+    left->move_child(friends_button, 0);
+    friends_button->pressed.connect(this, [this] { open_friends(); });
+
+    group_bar = right->emplace_child<HBoxContainer>("OnlineGroupBar");
+    group_bar->separation = 10;
+    group_bar->hide();
+    right->move_child(group_bar, 0);
+
+    // The retry button stands beside the note.
+    auto* connection = right->emplace_child<HBoxContainer>("OnlineConnection");
+    connection->separation = 12;
+    int at = 0;
+    for (std::size_t i = 0; i < right->children().size(); ++i)
+        if (right->children()[i].get() == note) at = static_cast<int>(i);
+    right->move_child(connection, at);
+    std::unique_ptr<Node> moved = right->remove_child(note);
+    connection->add_child(std::move(moved));
+    note->size_flags_horizontal = size_flags::ExpandFill;
+    retry_button = page_button(*connection, "RetryOnlineConnection", "RÉESSAYER", false, 18);
+    retry_button->set_custom_minimum_size({150, 48});
+    retry_button->size_flags_vertical = size_flags::ShrinkCenter;
+    retry_button->pressed.connect(this, [this] { probe(); });
+
+    safety_button = page_button(*right, "OnlineSafetyButton", "CONFIDENTIALITÉ ET RÈGLES", false, 17);
+    safety_button->set_custom_minimum_size({0, 44});
+    safety_button->pressed.connect(this, [this] { open_safety(); });
+}
+
+std::string OnlinePage::mode_id() const { return modes::canonical(current); }
+
+bool OnlinePage::public_format() const {
+    return records::get_bool(capabilities, "public_match_enabled") && mode_id() != modes::FUGITIF && !has_group();
+}
+
+// ---- choices ----
+
+void OnlinePage::select_saved_vehicle(const std::string& mode) {
+    const Record choices = online_choices::read(profile_id);
+    const int v = static_cast<int>(records::get_int(records::get_record(choices, "vehicles"), mode));
+    garage_->mode_switching = true;
+    garage_->select_vehicle(v);
+    garage_->mode_switching = false;
+}
+
+void OnlinePage::refresh_selection() {
+    const std::string active = profiles::active();
+    if (active == profile_id) return;
+    profile_id = active;
+    const Record choices = online_choices::read(profile_id);
+    const std::string mode = records::get_text(choices, "mode", modes::KING);
+    current = modes::menu_id(mode);
+    select_saved_vehicle(mode);
+    load_options();
+}
+
+void OnlinePage::load_options() {
+    const std::string mode = mode_id();
+    const Record o = online_choices::read_options(mode, profile_id);
+    if (mode == modes::COLISEUM) {
+        count = static_cast<int>(records::get_int(o, "count", 10));
+        surface = records::get_text(o, "track", "earth");
+        rounds = static_cast<int>(records::get_int(o, "rounds", 1));
+        coliseum_difficulty = static_cast<int>(records::get_int(o, "difficulty", 1));
+    } else if (mode == modes::FUGITIF) {
+        solo_choices = solo_options::clean(o);
+    } else {
+        GarageMenu& g = *garage_;
+        const int r = static_cast<int>(records::get_int(o, "rounds", 1));
+        g.track_select->select(static_cast<int>(records::get_int(o, "track", 0)));
+        g.participants_select->select(static_cast<int>(records::get_int(o, "participants", 6)) - 1);
+        g.duration_select->select(records::get_int(o, "duration", 60) == 90 ? 1 : 0);
+        g.difficulty_select->select(static_cast<int>(records::get_int(o, "difficulty", 1)));
+        g.format_select->select(r == 1 ? 0 : 1);
+        g.wins_select->select(r == 3 ? 1 : r == 5 ? 2 : 0);
+        g.refresh_rules();
+    }
+}
+
+Record OnlinePage::match_options() const {
+    const std::string mode = mode_id();
+    Record r = garage_ ? garage_->profile() : Record::object();
+    r["mode"] = mode;
+    r["rounds"] = records::get_int(r, "format", 1) == 0 ? 1 : records::get_int(r, "wins", 3);
+    if (mode == modes::COLISEUM) {
+        r["count"] = count;
+        r["track"] = surface;
+        r["rounds"] = rounds;
+        r["difficulty"] = coliseum_difficulty;
+    } else if (mode == modes::FUGITIF) {
+        r["rounds"] = solo_choices.rounds;
+        r["bots"] = solo_choices.bots;
+        r["difficulty"] = solo_choices.difficulty;
+        r["track"] = solo_choices.track;
+    }
+    return match_options::clean(mode, r);
+}
+
+Status OnlinePage::remember() {
+    if (profile_id.empty()) return Status::Ok;
+    const std::string mode = mode_id();
+    int vehicle = garage_->selected_vehicle;
+    // A vehicle that cannot play online is not a choice: the stored one stays.
+    if (!modes::online_model(vehicle))
+        vehicle = static_cast<int>(records::get_int(records::get_record(online_choices::read(profile_id), "vehicles"), mode));
+    const Status saved = public_format() ? online_choices::save(mode, vehicle, profile_id)
+                                         : online_choices::save_options(mode, vehicle, match_options(), profile_id);
+    if (saved != Status::Ok) {
+        failure = SAVE_FAILED;
+        refresh();
+    }
+    return saved;
+}
+
+void OnlinePage::choose(const std::string& mode) {
+    if (!buttons.count(mode)) return;
+    if (!profile_id.empty() && remember() != Status::Ok) return;
+    current = mode;
+    select_saved_vehicle(mode_id());
+    load_options();
+    refresh();
+}
+
+void OnlinePage::set_count(int value) {
+    const auto allowed = available_counts();
+    if (std::find(allowed.begin(), allowed.end(), value) == allowed.end()) return;
+    count = value;
+    refresh();
+}
+
+void OnlinePage::set_surface(const std::string& value) {
+    const auto allowed = available_surfaces();
+    if (std::find(allowed.begin(), allowed.end(), value) == allowed.end()) return;
+    surface = value;
+    refresh();
+}
+
+void OnlinePage::set_rounds(int value) {
+    if (std::find(std::begin(SERIES), std::end(SERIES), value) == std::end(SERIES)) return;
+    rounds = value;
+    refresh();
+}
+
+void OnlinePage::set_difficulty(int value) {
+    if (value < 0 || value > 2) return;
+    coliseum_difficulty = value;
+    refresh();
+}
+
+void OnlinePage::set_solo_choices(const Record& value) {
+    solo_choices = solo_options::clean(value);
+    refresh();
+}
+
+// ---- probe ----
+
+void OnlinePage::probe() {
+    if (checking) return;
+    checking = true;
+    failure.clear();
+    const std::int64_t probe_generation = ++generation;
+    capabilities = Record::object();
+    refresh();
+    if (!service) service = emplace_child<AccountService>();
+    Record features = Record::array({"party_shared_session_v1", "pilot_social_v1"});
+    const Record payload{{"action", "capabilities"},
+                         {"build", std::string(modes::BUILD)},
+                         {"client_features", features},
+                         {"social_version", 1}};
+    service->call_rpc("qz_online", payload, [this, probe_generation, alive = std::weak_ptr<bool>(alive_)](Record reply) {
+        if (!alive.expired()) probed(probe_generation, reply);
+    });
+}
+
+void OnlinePage::probed(std::int64_t probe_generation, const Record& reply) {
+    if (probe_generation != generation) return;
+    checking = false;
+    if (!tree()) return;
+    const Record value = records::get_record(reply, "value");
+    const bool ok = records::get_bool(reply, "ok");
+    if (ok && online_requirement::is_refusal(value)) {
+        failure = online_requirement::notice();
+        refresh();
+        return;
+    }
+    if (ok) capabilities = value;
+    else failure = SERVICE_DOWN;
+    // The friends groups service follows every probe.
+    if (ok)
+        if (OnlineFriends* friends = OnlineFriends::shared(*tree())) configure_friends(*friends);
+    refresh();
+    if (!ok) return;
+    const std::string bound = profile_id;
+    if (bound.empty() || !service) return;
+    pilot_cloud_sync::sync(*service, bound, [this, bound, alive = std::weak_ptr<bool>(alive_)](Record) {
+        if (alive.expired() || !tree() || profile_id != bound) return;
+        garage_->refresh_identity();
+    });
+}
+
+// ---- drawing ----
+
+void OnlinePage::refresh() {
+    if (!garage_) return;
+    refresh_selection();
+    refresh_frame();
+    GarageMenu& g = *garage_;
+    const bool en = english();
+    const std::string mode = mode_id();
+    const bool fugitif = mode == modes::FUGITIF, coliseum = mode == modes::COLISEUM;
+    const std::string remote = remote_config::notice(capabilities, mode, en);
+    const bool available = modes::supported(capabilities, mode) && modes::supports_bot_difficulty(capabilities, mode) &&
+                           remote.empty();
+    const bool is_public = public_format();
+    const bool public_available = !is_public || listed(capabilities, "public_modes", mode);
+    const bool vehicle_supported = fugitif || modes::supports_vehicle(capabilities, g.selected_vehicle);
+    const Record options = match_options();
+    const bool arena_available =
+        is_public || modes::supports_arena(capabilities, mode, options.value("track", Record()));
+
+    if (fugitif)
+        description->set_text(tr("Conduis ton camion face à un autre pilote. Choisis ton circuit, tes poursuivants, leur niveau et le nombre de manches.",
+                                 "Drive your truck against another driver. Choose your track, your pursuers, their level and the number of rounds."));
+
+    std::string text;
+    if (checking) text = tr("Connexion au service de jeu…", "Connecting to the game service…");
+    else if (!failure.empty()) text = failure;
+    else if (records::get_text(capabilities, "build") != modes::BUILD)
+        text = tr("Le serveur de jeu doit être mis à jour. Les modes solo et Wi-Fi restent disponibles.",
+                  "The game server needs an update. Solo and Wi-Fi modes are still available.");
+    else if (!remote.empty()) text = remote;
+    else if (!available)
+        text = tr("Ce mode attend un serveur compatible. Les modes solo et Wi-Fi restent disponibles.",
+                  "This mode is waiting for a compatible server. Solo and Wi-Fi modes are still available.");
+    else if (!public_available)
+        text = tr("Le service de parties publiques doit être mis à jour.", "The public matchmaking service needs an update.");
+    else if (!vehicle_supported) text = tr("Ce véhicule est indisponible en ligne.", "This vehicle is unavailable online.");
+    else {
+        text = is_public ? tr("Recherche de pilotes · Départ automatique au plus tard après 30 s de recherche",
+                              "Finding drivers · Automatic start within 30 seconds of searching")
+                         : tr("Recherche selon les réglages et les places disponibles.",
+                              "Searching by your settings and the seats available.");
+        if (!fugitif) {
+            if (vehicle_trials::reward_trial(g.selected_vehicle, g.pilot_ledger()))
+                text += tr(" · Aucun gain XP avec ce véhicule", " · No XP with this vehicle");
+            else if (!records::get_bool(capabilities, "xp"))
+                text += tr(" · Aucun gain XP en ligne", " · No XP online");
+        }
+    }
+    note->auto_translate = false;
+    note->set_text(text);
+
+    action->auto_translate = false;
+    action->set_text(mode == modes::KING ? tr("LANCER LA COURSE  ›", "START THE RACE  ›")
+                     : coliseum           ? tr("ENTRER DANS L’ARÈNE  ›", "ENTER THE ARENA  ›")
+                                          : tr("GARAGE CAMION  ›", "TRUCK GARAGE  ›"));
+    bool disabled = g.can_resume || checking || !failure.empty() || !available || !public_available || !vehicle_supported;
+    retry_button->set_visible(checking || !failure.empty() || !available || !public_available || !arena_available);
+    retry_button->set_disabled(checking);
+
+    // Community rules and a pending account deletion.
+    const Record safety = records::get_record(capabilities, "safety");
+    const Record request = records::get_record(safety, "request");
+    const bool deletion = !request.empty() && records::get_text(request, "status") != "cancelled";
+    const bool rules = records::get_bool(safety, "enabled") && !records::get_bool(safety, "accepted");
+    if (!checking && failure.empty() && (deletion || rules)) {
+        disabled = true;
+        note->set_text(deletion ? tr("Une demande de suppression est en cours.", "An account deletion request is pending.")
+                                : tr("Accepte les règles de la communauté avant de jouer en ligne.",
+                                     "Accept the community rules before playing online."));
+    }
+    safety_button->set_disabled(checking || !service);
+    safety_button->auto_translate = false;
+    safety_button->set_text(tr("CONFIDENTIALITÉ ET RÈGLES", "PRIVACY AND RULES"));
+    friends_button->auto_translate = false;
+    friends_button->set_text(tr("JOUER AVEC MES AMIS  ›", "PLAY WITH MY FRIENDS  ›"));
+    group_editing = false;
+
+    if (!is_public && remote.empty() && !checking && failure.empty() && !arena_available) {
+        note->set_text(coliseum ? tr("Promontoire attend la mise à jour du serveur. Choisis une autre arène.",
+                                     "Promontory needs a server update. Choose another arena.")
+                                : tr("Ce circuit attend la mise à jour du serveur. Choisis un autre circuit.",
+                                     "This track needs a server update. Choose another track."));
+        disabled = true;
+    }
+    action->set_disabled(disabled);
+
+    // The public format hides every match setting: the search fixes the format itself.
+    if (is_public) {
+        king_setup->hide();
+        king_settings_button->hide();
+        option_rows_->hide();
+        coliseum_tiles_->hide();
+        solo_setup->hide();
+        description->set_text(tr("2 manches de 1 min 30 · Circuit aléatoire · Difficulté différente selon les bots",
+                                 "2 rounds of 90 seconds · Random track · Individual bot difficulty"));
+    }
+    // The vehicle line names the car wherever the King tiles do not show it.
+    vehicle_heading->set_visible(!fugitif && (coliseum || is_public));
+    vehicle->set_visible(!fugitif && (coliseum || is_public));
+
+    for (const auto& [key, button] : buttons) {
+        const std::string id = modes::canonical(key);
+        const Record availability = remote_config::availability(capabilities, id, en);
+        std::string label = modes::title(id);
+        if (en && id == modes::FUGITIF && !availability.empty()) label = "FUGITIVE";
+        button->auto_translate = false;
+        button->tooltip_text.clear();
+        if (!availability.empty()) {
+            label += "\n";
+            label += records::get_text(availability, "state") == "coming_soon" ? tr("BIENTÔT DISPONIBLE", "COMING SOON")
+                                                                              : std::string("MAINTENANCE");
+            button->tooltip_text = records::get_text(availability, "notice");
+        }
+        button->set_text(label);
+        button->set_disabled(!availability.empty());
+    }
+    layout_settings();
+}
+
+void OnlinePage::layout_settings() {
+    ModesPage::layout_settings();
+    if (!solo_setup || !right) return;
+    // The four Fugitif tiles take two lines where the column is narrow (a phone).
+    const float width = right->size().x;
+    solo_setup->columns = width > 0.0f && width < 760.0f ? 2 : 4;
+}
+
+// ---- actions ----
+
+void OnlinePage::play() {
+    if (update_gate::gate(*garage_)) return;
+    if (action->disabled()) return;
+    const std::string mode = mode_id();
+    if (!failure.empty() || !modes::supported(capabilities, mode) || !modes::supports_bot_difficulty(capabilities, mode) ||
+        (!public_format() && !modes::supports_arena(capabilities, mode, match_options().value("track", Record())))) {
+        probe();
+        return;
+    }
+    if (mode == modes::FUGITIF) {
+        open_truck_garage();
+        return;
+    }
+    if (!modes::supports_vehicle(capabilities, garage_->selected_vehicle)) return;
+    start_search();
+}
+
+void OnlinePage::start_search() {
+    const std::string mode = mode_id();
+    if (checking || !modes::supports_bot_difficulty(capabilities, mode)) return;
+    if (!public_format() && !modes::supports_arena(capabilities, mode, match_options().value("track", Record()))) return;
+    if (!remote_config::notice(capabilities, mode, english()).empty()) return;
+    if (public_format() && !listed(capabilities, "public_modes", mode)) return;
+    if (remember() != Status::Ok) return;
+    garage_->close_choice_popups();
+    garage_->multiplayer_requested.emit("online:" + mode);
+}
+
+void OnlinePage::open_garage() {
+    if (mode_id() == modes::FUGITIF) open_truck_garage();
+    else garage_->navigate("garage");
+}
+
+void OnlinePage::open_truck_garage() {
+    if (truck_overlay || !garage_) return;
+    garage_->close_choice_popups();
+    const bool en = english();
+    const Record options = match_options();
+    const int track = static_cast<int>(records::get_int(options, "track"));
+    const int bots = static_cast<int>(records::get_int(options, "bots", 4));
+    const int level = static_cast<int>(records::get_int(options, "difficulty", 1));
+    const int series = static_cast<int>(records::get_int(options, "rounds", 1));
+    auto* layer = emplace_child<CanvasLayer>("OnlineTruckLayer", TRUCK_LAYER);
+    truck_overlay = layer;
+    auto made = std::make_unique<TruckGarage>();
+    made->network_selection = true;
+    made->render_matches = false;
+    made->available_pilots = {profile_reader::capture()};
+    // The lines show the options this search sends, not a fixed duel on the docks.
+    const auto& names = en ? solo_options::TRACK_NAMES_EN : solo_options::TRACK_NAMES;
+    made->course_text = std::string(names[static_cast<std::size_t>(std::clamp(track, 0, 5))]) + " · DUEL";
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  en ? "2 human trucks · %d AI pursuers · %s · %d × 2 min" : "2 camions humains · %d poursuivants IA · %s · %d × 2 min",
+                  bots, level_word(level, en).c_str(), series);
+    made->settings_text = line;
+    made->launch_text = en ? "SEARCH FOR A MATCH  ›" : "CHERCHER UNE PARTIE  ›";
+    truck_garage = layer->add(std::move(made));
+    if (truck_garage->page_layer) truck_garage->page_layer->layer = TRUCK_LAYER;
+    if (truck_garage->profile_picker) truck_garage->profile_picker->hide();
+    if (truck_garage->variant_row) truck_garage->variant_row->hide();
+    // A phone's width holds the looks column beside the lines when these wrap and the margins
+    // are narrower.
+    if (const UiRoot* ui = ui_root(); ui && ui->viewport_size().x < 900.0f && truck_garage->page)
+        if (auto* margin = truck_garage->page->find_child_as<MarginContainer>("TruckGarageMargin", false)) margin->set_margin_all(12);
+    for (Label* line : {truck_garage->course_label, truck_garage->settings_label, truck_garage->status})
+        if (line) line->set_autowrap(true);
+    if (truck_garage->status)
+        truck_garage->status->set_text(en ? "Same truck for both drivers · customisation does not change performance."
+                                          : "Même camion pour les deux pilotes · les personnalisations ne changent pas les performances.");
+    truck_garage->network_selected.connect(this, [this](const Record&) {
+        close_truck_garage();
+        start_search();
+    });
+    truck_garage->network_cancelled.connect(this, [this] { close_truck_garage(); });
+}
+
+void OnlinePage::close_truck_garage() {
+    if (!truck_overlay) return;
+    CanvasLayer* layer = truck_overlay;
+    truck_overlay = nullptr;
+    truck_garage = nullptr;
+    // The garage's own button may be what closes it: it is freed at the frame's end.
+    layer->visible = false;
+    if (tree()) layer->queue_free();
+    else remove_child(layer);
+}
+
+void OnlinePage::open_safety() {
+    if (!garage_) return;
+    // The rules first while the server says they are not accepted.
+    const Record safety = records::get_record(capabilities, "safety");
+    const bool unaccepted = !safety.empty() && !records::get_bool(safety, "accepted", true);
+    if (!service) service = emplace_child<AccountService>();
+    PrivacyScreen* screen = PrivacyScreen::open(*garage_, service, Record::object(), unaccepted ? "rules" : "home");
+    if (!screen) return;
+    screen->tree_exiting.connect(this, [this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.expired() || !tree()) return;
+        tree()->call_deferred(this, [this] { probe(); });
+    });
+}
+
+void OnlinePage::open_friends() {
+    if (!garage_ || !tree()) return;
+    SceneTree& scene = *tree();
+    if (auto* shown = scene.root()->find_child_as<FriendsOverlay>(FriendsOverlay::NODE_NAME, false); shown && !shown->is_queued_for_deletion())
+        return;
+    OnlineFriends* friends = OnlineFriends::shared(scene);
+    if (!friends) return;
+    if (!capabilities.empty()) configure_friends(*friends);
+    auto overlay = std::make_unique<FriendsOverlay>();
+    FriendsOverlay* raw = overlay.get();
+    scene.root()->add_child(std::move(overlay));
+    GarageMenu* garage = garage_;
+    raw->setup(FriendsOverlay::Page{this, garage->store_account, [garage] { garage->navigate("garage"); },
+                                    [this] {
+                                        group_editing = true;
+                                        refresh();
+                                    }},
+               *friends);
+}
+
+void OnlinePage::configure_friends(OnlineFriends& friends) {
+    friends.configure(capabilities, [garage = Handle<GarageMenu>(garage_)] {
+        GarageMenu* menu = garage.get();
+        return menu ? menu->profile() : Record::object();
+    });
+}
+
+bool OnlinePage::has_group() const {
+    const OnlineFriends* friends = tree() ? tree()->root()->find_child_as<OnlineFriends>(OnlineFriends::NODE_NAME, false) : nullptr;
+    return friends && friends->has_group();
+}
+
+void OnlinePage::return_to_group() {
+    group_editing = false;
+    refresh();
+}
+
+}  // namespace velkstra::game

@@ -1,0 +1,98 @@
+// OnlineWaitingPanel: the screen an online player sees from the moment a search starts until the
+// match begins, and again when the search failed: what is searched for (the settings caption),
+// the five steps of the online preparation, the seats of the coming match, rotating tips and the
+// buttons to start, retry, cancel or go back. It keeps no state of the search: every refresh reads
+// its session (a WaitingSession). It stands on its own display layer (15), over an opaque backdrop.
+//
+// Hand-over from the garage menu (`present_from`): the panel shows one layer below the menu,
+// then, two frames later, closes the menu and takes layer 15; hiding the panel meanwhile (or a
+// newer hand-over) leaves the menu open.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/core/record.hpp"
+#include "engine/ui/control.hpp"
+
+namespace velkstra {
+class Button;
+class CanvasLayer;
+class HBoxContainer;
+class Label;
+class PanelContainer;
+class TouchScroll;
+class VBoxContainer;
+}  // namespace velkstra
+
+namespace velkstra::game {
+
+class GarageMenu;
+class PilotList;
+class PrepStepList;
+class TipStrip;
+class WaitingSession;
+
+class OnlineWaitingPanel : public Control {
+public:
+    static constexpr int LAYER = 15;
+    static constexpr float COMPACT_HEIGHT = 620.0f;
+
+    OnlineWaitingPanel();
+    ~OnlineWaitingPanel() override;
+
+    // --- set before the panel enters the tree ---
+    WaitingSession* session = nullptr;
+    GarageMenu* garage = nullptr;
+    /// The player's motion preference (reduced motion is its opposite); unset: motion on.
+    std::function<bool()> motion;
+    /// The profile the garage menu reopens with after Back (the scene's active profile).
+    std::function<Record()> active_profile;
+    /// Asks the main scene for a multiplayer action ("private_online").
+    std::function<void(const std::string&)> request;
+
+    void present_from(GarageMenu& menu);
+    void refresh();
+    void show_panel(bool shown);
+    bool showing() const { return shown_; }
+    Record requested_settings() const;
+    void layout();
+    void back();
+
+    std::int64_t attempt = -1;
+    bool compact = false;
+    std::int64_t presentation_generation = 0;
+
+    CanvasLayer* layer = nullptr;
+    PanelContainer* card = nullptr;
+    Label* heading = nullptr;
+    Label* caption = nullptr;
+    Label* connection_title = nullptr;
+    PrepStepList* checklist = nullptr;
+    PilotList* pilots = nullptr;
+    Label* error = nullptr;
+    TipStrip* tip = nullptr;
+    Label* footer = nullptr;
+    Button* play = nullptr;
+    Button* friends = nullptr;
+    Button* back_button = nullptr;
+
+protected:
+    void enter_tree() override;
+    void process(double delta) override;
+
+private:
+    void build();
+    Control* root_ = nullptr;
+    VBoxContainer* column_ = nullptr;
+    HBoxContainer* columns_ = nullptr;
+    HBoxContainer* actions_ = nullptr;
+    TouchScroll* scroll_ = nullptr;
+    bool shown_ = false;
+    int handover_frames_ = -1;
+    std::int64_t handover_generation_ = 0;
+    std::string drawn_locale_;
+};
+
+}  // namespace velkstra::game

@@ -1,0 +1,100 @@
+#include "game/online/online_search.hpp"
+
+#include "engine/core/log.hpp"
+#include "engine/ui/translation.hpp"
+#include "game/online/client_presentation.hpp"
+#include "game/online/match_options.hpp"
+#include "game/online/matchmaking_queue.hpp"
+#include "game/online/modes.hpp"
+
+namespace velkstra::game {
+
+OnlineSearch::OnlineSearch() {
+    set_name("OnlineSearch");
+    queue_ = emplace_child<MatchmakingQueue>();
+    queue_->queue_status.connect(this, [this](Record reply) { status(reply); });
+    queue_->assigned.connect(this, [this](Record reply) { assigned(reply); });
+    queue_->local_fallback.connect(this, [this](Record reply) { local(reply); });
+    queue_->failed.connect(this, [this](std::string reason) { failed(reason); });
+}
+
+OnlineSearch::~OnlineSearch() = default;
+
+Record OnlineSearch::requested_options() const {
+    if (queue_ && !queue_->requested_options.empty()) return queue_->requested_options;
+    return options_source ? match_options::clean(mode, options_source()) : Record::object();
+}
+
+void OnlineSearch::search() {
+    if (active_) return;
+    mode = modes::canonical(mode);
+    profile_ = profile_source ? profile_source() : Record::object();
+    if (!profile_.is_object()) profile_ = Record::object();
+    assignment_ = Record::object();
+    token_ = preparation_.begin("global");
+    active_ = true;
+    if (account) queue_->account = account;
+    if (clock) queue_->clock = clock;
+    const Record options = options_source ? options_source() : Record::object();
+    changed.emit();
+    queue_->search(profile_, mode, options.is_object() ? options : Record::object());
+}
+
+void OnlineSearch::status(const Record& reply) {
+    if (!active_) return;
+    preparation_.complete(token_, "service");
+    const std::string state = records::get_text(reply, "state");
+    const std::string message = records::get_text(reply, "message");
+    // The server's waiting line is shown as it is only when it is a plain, short text.
+    if (state == "waiting" && !message.empty() && message.size() <= 160) preparation_.set_detail(token_, "players", message);
+    changed.emit();
+}
+
+void OnlineSearch::assigned(const Record& assignment) {
+    if (!active_) return;
+    assignment_ = assignment;
+    const bool english = translation::locale().rfind("en", 0) == 0;
+    const std::string text = client_presentation::assigned_text(mode, assignment, queue_->requested_options, english);
+    preparation_.complete(token_, "service");
+    preparation_.set_detail(token_, "players", text);
+    preparation_.complete(token_, "players");
+    preparation_.set_detail(token_, "connection", text);
+    changed.emit();
+    if (join_match) join_match(assignment);
+    else log::info("online search: match assigned; joining it needs the realtime match link");
+}
+
+void OnlineSearch::local(const Record& reply) {
+    if (!active_) return;
+    if (play_local) {
+        active_ = false;
+        preparation_.complete(token_, "service");
+        preparation_.complete(token_, "players");
+        changed.emit();
+        play_local(reply);
+        return;
+    }
+    failed(translation::locale().rfind("en", 0) == 0 ? "No server available for this mode. Try again shortly."
+                                                     : "Aucun serveur disponible pour ce mode. Réessaie dans un instant.");
+}
+
+void OnlineSearch::failed(const std::string& reason) {
+    if (!active_) return;
+    active_ = false;
+    preparation_.fail(token_, reason);
+    changed.emit();
+}
+
+void OnlineSearch::leave() {
+    const bool was_active = active_;
+    active_ = false;
+    if (queue_) {
+        queue_->cancel_search();
+        queue_->close();
+    }
+    if (was_active) preparation_.cancel(token_);
+    assignment_ = Record::object();
+    changed.emit();
+}
+
+}  // namespace velkstra::game

@@ -1,0 +1,73 @@
+// OnlineSearch: one online search from the online page's "online:<mode>" to the match found, for
+// the three modes. It runs the matchmaking queue, marks the steps of the plan "global" of its
+// preparation (service on the first waiting or assigned reply, players on the assignment, whose
+// match-found text becomes the connection step's detail) and ends on a failure with the queue's
+// sentence as the preparation's error.
+//
+// What follows an assignment (joining the realtime match) and a public search's local fallback
+// belong to the match link and to the public match: they are the hooks `join_match` and
+// `play_local`. Until a hook is set the search stops at the step "connection" with the
+// match-found text (an assignment), or ends with the queue's no-server sentence (a fallback).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/core/node.hpp"
+#include "engine/core/record.hpp"
+#include "game/online/waiting_session.hpp"
+#include "game/room/progress_model.hpp"
+
+namespace velkstra::game {
+
+class AccountService;
+class MatchmakingQueue;
+
+class OnlineSearch : public Node, public WaitingSession {
+public:
+    OnlineSearch();
+    ~OnlineSearch() override;
+
+    // --- set before `search` ---
+    std::string mode = "king";
+    /// The player's driver profile and the settings asked for; read again at every search.
+    std::function<Record()> profile_source;
+    std::function<Record()> options_source;
+    /// The account the queue talks through (the queue makes its own when null).
+    AccountService* account = nullptr;
+    /// Monotonic seconds for the queue (tests install their own).
+    std::function<double()> clock;
+    /// Joins the assigned realtime match (the assignment record); unset: the search waits there.
+    std::function<void(const Record&)> join_match;
+    /// Plays a public search's local fallback (the reply); unset: the search ends.
+    std::function<void(const Record&)> play_local;
+
+    MatchmakingQueue* queue() const { return queue_; }
+    const Record& assignment() const { return assignment_; }
+
+    // --- WaitingSession ---
+    ProgressModel& preparation() override { return preparation_; }
+    bool active() const override { return active_; }
+    Record members() const override { return Record::array(); }
+    Record my_profile() const override { return profile_; }
+    std::string game_mode() const override { return mode; }
+    Record requested_options() const override;
+    void search() override;
+    void leave() override;
+
+private:
+    void status(const Record& reply);
+    void assigned(const Record& assignment);
+    void local(const Record& reply);
+    void failed(const std::string& reason);
+
+    ProgressModel preparation_;
+    MatchmakingQueue* queue_ = nullptr;
+    std::int64_t token_ = 0;
+    bool active_ = false;
+    Record profile_ = Record::object();
+    Record assignment_ = Record::object();
+};
+
+}  // namespace velkstra::game

@@ -1,0 +1,57 @@
+#include "game/scene/online_entry.hpp"
+
+#include "engine/core/log.hpp"
+#include "game/menu/garage_menu.hpp"
+#include "game/menu/online_page.hpp"
+#include "game/menu/online_waiting_panel.hpp"
+#include "game/menu/update_gate.hpp"
+#include "game/online/modes.hpp"
+#include "game/online/online_search.hpp"
+
+namespace velkstra::game {
+
+OnlineEntry online_entry(Node& scene) {
+    OnlineEntry entry;
+    entry.search = dynamic_cast<OnlineSearch*>(scene.find_child("OnlineSearch", false));
+    entry.panel = dynamic_cast<OnlineWaitingPanel*>(scene.find_child("OnlineWaitingPanel", false));
+    return entry;
+}
+
+void attach_online_entry(Node& scene, GarageMenu& garage, std::function<bool()> motion,
+                         std::function<Record()> active_profile) {
+    Node* owner = &scene;
+    GarageMenu* menu = &garage;
+    garage.multiplayer_requested.connect(owner, [owner, menu, motion, active_profile](const std::string& action) {
+        constexpr std::string_view PREFIX = "online:";
+        if (action.rfind(PREFIX, 0) != 0) return;
+        const std::string mode = modes::canonical(action.substr(PREFIX.size()));
+        if (!modes::can_search(mode) || update_gate::gate(*menu)) return;
+        OnlineEntry entry = online_entry(*owner);
+        if (!entry.search) {
+            entry.search = owner->emplace_child<OnlineSearch>();
+            entry.search->profile_source = [menu] { return menu->profile(); };
+            entry.search->options_source = [menu] {
+                return menu->online_page ? menu->online_page->match_options() : Record::object();
+            };
+            // One account session for the menu and its searches.
+            entry.search->account = menu->store_account;
+        }
+        if (entry.search->active()) {
+            if (entry.panel) entry.panel->show_panel(true);
+            return;
+        }
+        if (!entry.panel) {
+            auto panel = std::make_unique<OnlineWaitingPanel>();
+            panel->session = entry.search;
+            panel->garage = menu;
+            panel->motion = motion;
+            panel->active_profile = active_profile;
+            entry.panel = static_cast<OnlineWaitingPanel*>(owner->add_child(std::move(panel)));
+        }
+        entry.search->mode = mode;
+        entry.panel->present_from(*menu);
+        entry.search->search();
+    });
+}
+
+}  // namespace velkstra::game

@@ -1,0 +1,29 @@
+// The main scene's answer to the online page's "online:<mode>": one online search with its
+// waiting panel, kept under the scene and reused for every later search. The panel takes the
+// screen over from the garage menu, then the search starts.
+#pragma once
+
+#include <functional>
+
+#include "engine/core/node.hpp"
+#include "engine/core/record.hpp"
+
+namespace velkstra::game {
+
+class GarageMenu;
+class OnlineSearch;
+class OnlineWaitingPanel;
+
+struct OnlineEntry {
+    OnlineSearch* search = nullptr;
+    OnlineWaitingPanel* panel = nullptr;
+};
+
+/// Connects the garage's `multiplayer_requested` for the "online:" actions. `motion` is the
+/// player's motion preference, `active_profile` the profile the menu reopens with.
+void attach_online_entry(Node& scene, GarageMenu& garage, std::function<bool()> motion,
+                         std::function<Record()> active_profile);
+/// The search and panel made under `scene` (both null before the first online request).
+OnlineEntry online_entry(Node& scene);
+
+}  // namespace velkstra::game
