@@ -4,13 +4,12 @@
 //
 // Exit codes: 0 a normal end (also on SIGINT, SIGTERM or SIGHUP, which quit through the scene's
 // own quit path); 1 a broken install or a failed capture; 2 a command line that cannot run (the
-// reason and the usage text on stderr; on the server also a job it cannot host, or a link that
-// failed); 3 a diagnostic round that ended before its status line; 4 a UI script action that
+// reason and the usage text on stderr); 3 a diagnostic round that ended before its status line; 4 a UI script action that
 // could not run (or a UI dump that could not be written).
 //
 // The server (`--server --job=...`) builds none of the game's globals, no renderer and no UI: its
-// tree holds the job's match, its link and the silent audio, and its one line on stdout is the
-// instance's report.
+// tree holds the job's host (its match, its link and the silent audio), and its report is one
+// line on stdout with the prefix "QZ_GLOBAL_RESULT ".
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -52,10 +51,15 @@
 #include "game/platform/access_controller.hpp"
 #include "game/platform/storage_notice.hpp"
 #include "game/scene/game_shell.hpp"
+#include "game/weekly_local/local_session.hpp"
 #include "game/scene/mode_scenes.hpp"
 #include "game/scene/run_profile.hpp"
 #include "game/scene/stand_alone_records.hpp"
 #include "game/audio/server_audio.hpp"
+#include "engine/net/http.hpp"
+#include "game/online/modes.hpp"
+#include "game/server/agones_sdk.hpp"
+#include "game/server/king_online_host.hpp"
 #include "game/server/relay_standin_link.hpp"
 #include "game/server/server_instance.hpp"
 #include "game/server/worker_job.hpp"
@@ -73,9 +77,13 @@ void on_stop_signal(int signal) { stop_signal = signal; }
 // The program's loop until the tree quits: headless runs step the fixed rate, at its real pace
 // unless the run wants its result as fast as possible; a window runs at the frame's pace. A stop
 // signal ends it through `stop` (the scene's own quit); `after_frame` runs once a frame has been
-// drawn and answers false to end the loop.
+// drawn and answers false to end the loop. While `idle` holds (a server waiting for its job:
+// nothing simulated, only slow timers) a headless run wakes IDLE_FRAMES times a second instead,
+// each frame carrying the real time since the last.
+constexpr double IDLE_FRAMES = 10.0;
+
 void run_loop(SceneTree& tree, const game::RunProfile& run, const std::function<void()>& stop,
-              const std::function<bool()>& after_frame) {
+              const std::function<bool()>& after_frame, const std::function<bool()>& idle = {}) {
     std::uint64_t last = clock::monotonic_usec();
     while (!tree.quit_requested()) {
         if (stop_signal != 0) {
@@ -84,7 +92,12 @@ void run_loop(SceneTree& tree, const game::RunProfile& run, const std::function<
             break;
         }
         const std::uint64_t now = clock::monotonic_usec();
-        if (run.headless()) {
+        if (run.headless() && idle && idle()) {
+            tree.iteration(std::min(0.25, static_cast<double>(now - last) / 1e6));
+            const std::uint64_t spent = clock::monotonic_usec() - now;
+            const auto frame = static_cast<std::uint64_t>(1e6 / IDLE_FRAMES);
+            if (spent < frame) std::this_thread::sleep_for(std::chrono::microseconds(frame - spent));
+        } else if (run.headless()) {
             tree.iteration(SceneTree::PHYSICS_DELTA);
             if (!run.unpaced()) {
                 const std::uint64_t tick = static_cast<std::uint64_t>(SceneTree::PHYSICS_DELTA * 1e6);
@@ -115,38 +128,48 @@ void start_stand_alone(const game::RunProfile& run, SceneTree& tree) {
     }
 }
 
-// A match-server run: the job read whole first (a job that cannot be hosted ends the run with
-// its reason), then the instance's tree at the real pace until it reports.
+// A match-server run: the instance's tree at the real pace, its job from the file or standard
+// input (or, under the orchestrator, from its GameServer), its one report printed as a prefixed
+// JSON line; then it waits for the launcher to end it.
 int run_server(const game::RunProfile& run, UiScript ui_script) {
     os::set_feature("headless", true);
     os::set_feature("server", true);
-    Result<game::WorkerJob> job = game::WorkerJob::load(run.job_source);
-    if (!job.ok()) {
-        std::fprintf(stderr, "velkstra: the job %s cannot be hosted (%s)\n", run.job_source.c_str(), job.reason().c_str());
-        std::printf("%s\n", records::to_json(Record{{"ok", false}, {"reason", "job_" + job.reason()}}).c_str());
-        std::fflush(stdout);
-        return 2;
-    }
     SceneTree tree;
     std::signal(SIGINT, on_stop_signal);
     std::signal(SIGTERM, on_stop_signal);
     std::signal(SIGHUP, on_stop_signal);
-    auto* server = static_cast<game::ServerInstance*>(tree.set_current_scene_now(
-        std::make_unique<game::ServerInstance>(std::move(job.value()), std::make_unique<game::RelayStandInLink>(),
-                                               game::ServerAudio::attach)));
+    game::ServerInstance::Hosts hosts;
+    hosts[std::string(game::modes::KING)] = [](const game::WorkerJob&) -> std::unique_ptr<game::MatchHost> {
+        return std::make_unique<game::KingOnlineHost>(std::make_unique<game::RelayStandInLink>(), game::ServerAudio::attach);
+    };
+    auto* server = static_cast<game::ServerInstance*>(tree.set_current_scene_now(std::make_unique<game::ServerInstance>(std::move(hosts))));
+    game::AgonesSdk* sdk = nullptr;
+    server->on_report = [&sdk](const Record& report) {
+        std::printf("%s%s\n", game::ServerInstance::REPORT_PREFIX, records::to_json(report).c_str());
+        std::fflush(stdout);
+        if (sdk) sdk->report(report);
+    };
+    const int sdk_port = game::AgonesSdk::port_from_environment();
+    if (sdk_port > 0) {
+        sdk = static_cast<game::AgonesSdk*>(tree.add_global(std::make_unique<game::AgonesSdk>(sdk_port, net::curl_transport())));
+        sdk->on_job = [server](const std::string& text) { server->host_assignment(game::WorkerJob::read(text)); };
+    } else if (!os::env(game::AgonesSdk::PORT_VARIABLE).value_or("").empty()) {
+        std::fprintf(stderr, "velkstra: %s is not a port\n", game::AgonesSdk::PORT_VARIABLE);
+        return 2;
+    } else {
+        server->host_assignment(game::WorkerJob::load(run.job_source));
+    }
     UiScriptRunner* script_runner = nullptr;
     if (!run.ui_script_path.empty()) {
         script_runner = static_cast<UiScriptRunner*>(tree.add_global(std::make_unique<UiScriptRunner>(std::move(ui_script))));
         script_runner->quit = [server] { server->stop(); };
     }
-    run_loop(tree, run, [server] { server->stop(); }, {});
+    run_loop(tree, run, [server] { server->stop(); }, {}, [server] { return !server->assigned(); });
     bool hooks_ok = !script_runner || script_runner->succeeded();
     if (!run.ui_dump_path.empty() && !ui_dump::write(tree, run.ui_dump_path)) {
         std::fprintf(stderr, "velkstra: the ui dump could not be written to %s\n", run.ui_dump_path.c_str());
         hooks_ok = false;
     }
-    std::printf("%s\n", records::to_json(server->report()).c_str());
-    std::fflush(stdout);
     if (!hooks_ok && tree.exit_code() == 0) return 4;
     return tree.exit_code();
 }
@@ -273,6 +296,9 @@ int main(int argc, char** argv) {
             tree.add_global(std::make_unique<game::AccessController>([] { return game::login_choice::mode(); }));
         // Where the data folder takes no file, the player plays on, told that nothing is saved.
         if (!run.diagnostic) tree.add_global(std::make_unique<game::StorageNotice>());
+        // Weekly attempts and their results wait in the outbox from before the first scene until
+        // the server takes them, whichever scene runs.
+        if (!run.diagnostic) tree.add_global(std::make_unique<game::WeeklyLocal>());
         // The main scene: King rounds and the diagnostic run.
         auto made_scene = std::make_unique<game::GameShell>();
         made_scene->run_profile = run;

@@ -1,5 +1,7 @@
 #include "game/menu/home_page.hpp"
 
+#include "game/core/text.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -23,6 +25,7 @@
 #include "game/menu/page_text.hpp"
 #include "game/social/pilot_social_face.hpp"
 #include "game/menu/standin_pages.hpp"
+#include "game/menu/weekly_service.hpp"
 #include "game/platform/home_banner.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/experience.hpp"
@@ -54,10 +57,15 @@ std::string localized(const Record& texts) {
     return records::get_text(texts, "fr");
 }
 
-std::string upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
+std::string upper(std::string value) {
+    // Accented Latin letters too ("ARÈNES"), not only ASCII.
+    std::vector<char32_t> points = text::decode(value);
+    for (char32_t& c : points) {
+        if (c >= U'a' && c <= U'z') c -= 0x20;
+        else if (c >= 0xE0 && c <= 0xFE && c != 0xF7) c -= 0x20;
+        else if (c == 0x153) c = 0x152;
+    }
+    return text::encode(points);
 }
 
 struct ModeEntry {
@@ -474,15 +482,15 @@ void HomePage::refresh_weekly() {
     const Record challenge = records::get_record(service->schedule, "challenge");
     if (challenge.empty()) {
         weekly_title->set_text(translated("DÉFI DE LA SEMAINE"));
-        weekly_description->set_text(service->notice.empty() ? translated("Connexion au défi…") : service->notice);
+        weekly_description->set_text(service->notice.empty() ? translated("Connexion au défi…") : translated(service->notice));
         weekly_description->tooltip_text.clear();
         return;
     }
     weekly_title->set_text(upper(localized(records::get_record(challenge, "title"))));
-    weekly_description->set_text(service->notice.empty() ? localized(records::get_record(challenge, "short_description"))
-                                                          : service->notice);
-    weekly_description->tooltip_text =
-        service->notice.empty() ? localized(records::get_record(challenge, "description")) : service->notice;
+    // The age-access notice arrives in French; the service's own notices are in the locale already.
+    const std::string notice = translated(service->notice);
+    weekly_description->set_text(service->notice.empty() ? localized(records::get_record(challenge, "short_description")) : notice);
+    weekly_description->tooltip_text = service->notice.empty() ? localized(records::get_record(challenge, "description")) : notice;
     weekly_art->set_texture(home::artwork(records::get_text(challenge, "mode") == "coliseum" ? "assets/modes/coliseum.webp"
                                                                                               : "assets/progression/paddock.png")
                                 ->texture);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/core/os.hpp"
 #include "game/coliseum/coliseum_config.hpp"
 
 namespace velkstra::game {
@@ -107,7 +108,10 @@ Result<RunProfile> RunProfile::from_args(const std::vector<std::string>& args, b
         return Result<RunProfile>::failure("capture_needs_diagnostic");
     if (capture && server) return Result<RunProfile>::failure("capture_on_server");
     // The server plays only the match of its job; a job means nothing to any other run.
-    if (server && p.job_source.empty()) return Result<RunProfile>::failure("server_needs_job");
+    // Under the cluster's orchestrator the job comes from its GameServer, never from a file.
+    const bool orchestrated = !os::env("AGONES_SDK_HTTP_PORT").value_or("").empty();
+    if (server && orchestrated && !p.job_source.empty()) return Result<RunProfile>::failure("job_under_orchestrator");
+    if (server && !orchestrated && p.job_source.empty()) return Result<RunProfile>::failure("server_needs_job");
     if (!server && !p.job_source.empty()) return Result<RunProfile>::failure("job_needs_server");
     if (server && !p.scene.empty()) return Result<RunProfile>::failure("scene_on_server");
     const auto& names = known_scenes();
@@ -127,6 +131,8 @@ std::string RunProfile::explain(const std::string& reason, const std::vector<std
     if (reason == "capture_needs_diagnostic") return "--capture= pictures the diagnostic round or a Fugitif round: add --diagnostic or --scene=fugitif/match";
     if (reason == "capture_on_server") return "the dedicated server draws nothing: --capture= cannot be used with --server";
     if (reason == "server_needs_job") return "--server plays the match of a job: add --job=FILE (or --job=- to read it from standard input)";
+    if (reason == "job_under_orchestrator")
+        return "with AGONES_SDK_HTTP_PORT set the job comes from the GameServer's annotation: drop --job=";
     if (reason == "job_needs_server") return "--job= is the dedicated server's match job: add --server";
     if (reason == "scene_on_server") return "the dedicated server plays only its job's match: --scene= cannot be used with --server";
     if (reason == "unknown_scene") {
@@ -141,9 +147,15 @@ std::string RunProfile::usage() {
     return "usage: velkstra [options]\n"
            "  (no option)       the game, in a window where a display exists\n"
            "  --headless        no window (implied without a display); draws nothing\n"
-           "  --server          the dedicated match server (no window, no sound): plays the\n"
-           "                    match of its job, prints one report line, exits 0 (2 when the\n"
-           "                    job cannot be hosted or its link fails)\n"
+           "  --server          the dedicated match server (no window, no sound): hosts the match\n"
+           "                    of its job and prints its one report as a line on standard output,\n"
+           "                    \"QZ_GLOBAL_RESULT \" then a JSON object (the final result, or\n"
+           "                    {\"abandoned\": true} for a job it cannot host, a failed link or a\n"
+           "                    match nobody plays); then waits until SIGTERM ends it (exit 0).\n"
+           "                    Its worker identity is read from QZ_WORKER_DEVICE_ID. With\n"
+           "                    AGONES_SDK_HTTP_PORT set it speaks the orchestrator's SDK instead:\n"
+           "                    Ready, Health, the job from the GameServer annotation velkstra/job,\n"
+           "                    the report as the annotation velkstra-result, then Shutdown\n"
            "  --job=FILE        with --server: the match job, from FILE or (-) standard input\n"
            "  --diagnostic      play an automatic King round, print its status line, quit\n"
            "  --capture=PATH    with --diagnostic or --scene=fugitif/match: save a PNG of the round\n"

@@ -5,9 +5,10 @@
 //
 // Command line:
 //   --server            the dedicated match server: no window, no GL, no audio device; it
-//                       plays the match of its job and prints one report line
+//                       hosts the match of its job and prints its one report line
 //   --job=FILE          with --server: the match job (WorkerJob) in FILE, or on standard input
-//                       for "-"; required there, refused elsewhere
+//                       for "-"; required there (refused under the orchestrator, where
+//                       AGONES_SDK_HTTP_PORT is set and the job is the GameServer's), refused elsewhere
 //   --headless          no window; also implied when no display exists
 //   --diagnostic        an automatic King round on the docks that prints one status line at its
 //                       1080th racing step and quits (non-zero, with a reason on stderr, when
@@ -99,7 +100,7 @@ struct RunProfile {
     // Reasons: "unknown_option" (an argument no part of the program reads), "bad_cars" (--cars=
     // not one of the lab's counts), "bad_fugitif_port" (--fugitif-port= not a port number),
     // "capture_needs_diagnostic", "capture_on_server", "unknown_scene", "server_needs_job",
-    // "job_needs_server", "scene_on_server". An empty "--capture=" asks for no picture.
+    // "job_needs_server", "job_under_orchestrator", "scene_on_server". An empty "--capture=" asks for no picture.
     static Result<RunProfile> from_args(const std::vector<std::string>& args, bool display_available);
     // The sentence a person reads for a reason of from_args; `args`, the same arguments, let it
     // name the one refused.

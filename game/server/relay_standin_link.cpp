@@ -1,21 +1,23 @@
 #include "game/server/relay_standin_link.hpp"
 
 #include "engine/core/log.hpp"
+#include "engine/core/os.hpp"
 #include "game/server/worker_job.hpp"
 
 namespace velkstra::game {
 
 Result<bool> RelayStandInLink::open(const WorkerJob& job) {
+    const std::string device = device_id ? device_id() : os::env(DEVICE_VARIABLE).value_or("");
+    if (device.empty()) return Result<bool>::failure("Identité du serveur manquante.");
     opened = true;
-    log::info("server: no relay link yet; match " + job.match_id + " runs with its seats driven by their bots");
+    log::info("server: no relay link yet; match " + job.match_id + " waits for players nobody can send");
+    joined.emit();
     return Result<bool>::success(true);
 }
 
-void RelayStandInLink::send_snapshot(const Record& snapshot) {
-    ++snapshots_sent;
-    last_snapshot = snapshot;
+void RelayStandInLink::send_many(const std::vector<std::string>& pids, const Record& message, bool reliable) {
+    if (closed || pids.empty()) return;
+    sent.push_back(Sent{pids, message, reliable});
 }
-
-void RelayStandInLink::send_result(const Record& sent) { result = sent; }
 
 }  // namespace velkstra::game

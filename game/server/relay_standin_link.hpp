@@ -1,17 +1,14 @@
-// RelayStandInLink: a stand-in for the realtime link to the game server's relay, which is not
-// built yet. It opens at once and says so in one log line; nobody can reach the instance
-// through it, so every seat is driven by its bot. What the instance sends is only counted (the
-// last snapshot and the result kept), and `deliver` hands the instance a seat's input as the
-// relay would: tests script the players through it.
-//
-// The real link needs: device authentication with "QZ_WORKER_DEVICE_ID", the join of the job's
-// `match_id` with the metadata `worker_token`, the "worker_ready" announcement, the relay's
-// frames read into seat inputs (each checked by SlotInput::from_record) and `failed` emitted with
-// the relay's reason words.
+// RelayStandInLink: a stand-in for the worker's realtime link to the game server's relay, for
+// runs without one and for tests. Like the real link it needs a worker identity in
+// "QZ_WORKER_DEVICE_ID" (never logged), and refuses to open without one; it then counts as
+// joined at once. Nobody can reach the instance through it: what the host sends is kept
+// (`sent`), and `deliver`, `drop` and `fail` play a client's frame, a client leaving and a lost
+// transport as the relay would.
 #pragma once
 
-#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "game/server/match_link.hpp"
 
@@ -19,21 +16,30 @@ namespace velkstra::game {
 
 class RelayStandInLink : public MatchLink {
 public:
+    static constexpr const char* DEVICE_VARIABLE = "QZ_WORKER_DEVICE_ID";
+
     RelayStandInLink() : MatchLink("RelayStandInLink") {}
 
     Result<bool> open(const WorkerJob& job) override;
     void close() override { closed = true; }
-    void send_snapshot(const Record& snapshot) override;
-    void send_result(const Record& result) override;
+    void send_many(const std::vector<std::string>& pids, const Record& message, bool reliable) override;
+    void flush_realtime() override { ++flushes; }
 
-    /// A seat's input as the relay would deliver it (tests and scripted runs).
-    void deliver(const std::string& pid, const SlotInput& input) { input_received.emit(pid, input); }
+    void deliver(const std::string& pid, const Record& message) { received.emit(pid, message); }
+    void drop(const std::string& pid) { peer_left.emit(pid); }
+    void fail(const std::string& reason) { failed.emit(reason); }
 
-    std::uint64_t snapshots_sent = 0;
-    Record last_snapshot = Record::object();
-    Record result = Record::object();
+    struct Sent {
+        std::vector<std::string> to;
+        Record message;
+        bool reliable = true;
+    };
+    std::vector<Sent> sent;
+    /// Where the worker identity is read (the environment unless a test gives its own).
+    std::function<std::string()> device_id;
     bool opened = false;
     bool closed = false;
+    int flushes = 0;
 };
 
 }  // namespace velkstra::game

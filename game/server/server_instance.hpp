@@ -1,33 +1,24 @@
-// ServerInstance: the scene of a match-server run (`velkstra --server --job=...`). It holds
-// exactly the match of its job, the job's link and the silent audio; no menu, garage, pilot,
-// language, age screen, mesh, texture or UI control exists in its tree. The silent audio (the
-// view tier's ServerAudio, which session code does not include) is handed in as the function
-// that attaches it under the match and observes each step.
+// ServerInstance: the scene of a match-server run (`velkstra --server`). It waits for its one
+// job, hands it to the host registered for the job's mode and keeps that host's first report;
+// no menu, garage, pilot, language, age screen, mesh, texture or UI control exists in its tree,
+// and until a job arrives nothing else does either (an idle instance steps an empty tree).
 //
-// Life: at start-up it refuses a job it cannot host (a Coliseum or Fugitif job: their host
-// authority is not built yet, reason "mode_not_hosted"), opens the link (its refusal is the
-// report's reason), builds the King match from the job with the collision-only builder (the
-// seats' cars, names and looks, the
-// options' track and rules, the job's seed), gives each human seat a LatestInput fed by the
-// link (its bot drives while the seat sends nothing) and leaves bot seats to their bots. Then
-// the fixed step runs: after the match's step the silent audio observes every car's contacts,
-// and every other step a snapshot (its impact cues as `audio_events`) goes out through the
-// link. A closed round waits RESULT_SECONDS, then the next starts; when the match is complete
-// the result goes out, the report is written and the tree quits with 0. A link that fails, or
-// a refused job, quits with 2; `stop` (a stop signal) ends it with 0 and the reason "stopped".
-//
-// The report (`report`, one JSON record, the program's one terminal line on stdout):
-//   {"ok": true, "job": id, "mode": "king", "result": {"type": "result", "id", "epoch",
-//    "match", "names", "snapshot"}}   or   {"ok": false, "job": id, "mode", "reason": word}
+// A job is checked whole before anything is built (WorkerJob::from_record); a job that fails the
+// check, or whose mode no host is registered for, is reported {"abandoned": true} at once. The
+// first report is the only one: it goes to `on_report` (the launcher's side: a line on standard
+// output, an annotation of the orchestrator) and later ones are dropped. The instance never
+// quits by itself: its launcher ends it (`stop`, on a stop signal, quits the tree with 0).
 #pragma once
 
-#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/node.hpp"
 #include "engine/core/record.hpp"
+#include "engine/core/result.hpp"
 #include "game/server/worker_job.hpp"
 
 namespace velkstra {
@@ -36,60 +27,45 @@ class RigidBody3D;
 
 namespace velkstra::game {
 
-class LatestInput;
-struct SlotInput;
-class MatchLink;
-class CollisionKingBuilder;
-class KingRound;
+class MatchHost;
 
 class ServerInstance : public Node {
 public:
-    static constexpr double RESULT_SECONDS = 8.0;
-    /// Steps between two snapshots (1/30 s), and between two full ones (match state included).
-    static constexpr std::uint64_t SNAPSHOT_STEPS = 2;
-    static constexpr std::uint64_t FULL_SNAPSHOT_STEPS = 12;
-
-    /// Observes one step's cars (by slot) and answers the impact cues a snapshot carries.
+    /// Observes one step's cars (by slot) and answers the impact cues the clients play.
     using CueObserver = std::function<Record(const std::vector<const RigidBody3D*>& cars)>;
     /// Adds the silent audio under the match and returns its observer (ServerAudio::attach).
     using SilentAudio = std::function<CueObserver(Node& match)>;
+    /// Makes the host of a job of one mode.
+    using HostFactory = std::function<std::unique_ptr<MatchHost>(const WorkerJob& job)>;
+    using Hosts = std::map<std::string, HostFactory>;
+    /// What starts the report's line on standard output.
+    static constexpr const char* REPORT_PREFIX = "QZ_GLOBAL_RESULT ";
 
-    ServerInstance(WorkerJob job, std::unique_ptr<MatchLink> link, SilentAudio silent_audio);
+    explicit ServerInstance(Hosts hosts);
     ~ServerInstance() override;
 
-    /// Ends the run now (a stop signal): the report says "stopped", the tree quits with 0.
+    /// The job as the launcher gave it (a job that could not be read carries its reason).
+    void host_assignment(const Result<WorkerJob>& job);
+    /// Ends the run now (a stop signal): the tree quits with 0.
     void stop();
 
-    const WorkerJob& job() const { return job_; }
-    /// Null for a job that was refused.
-    KingRound* match() const { return match_; }
-    MatchLink* link() const { return link_; }
-    /// Empty until the run ended.
+    bool assigned() const { return assigned_; }
+    bool reported() const { return !report_.empty(); }
+    /// Empty until the first report.
     const Record& report() const { return report_; }
+    MatchHost* host() const { return host_; }
+    const WorkerJob& job() const { return job_; }
 
-protected:
-    void ready() override;
-    void physics_process(double delta) override;
+    /// Receives the first report, once.
+    std::function<void(const Record& report)> on_report;
 
 private:
-    void end(Record report, int code);
-    void fail(const std::string& reason) { end(Record{{"ok", false}, {"reason", reason}}, 2); }
-    void build_match();
-    void receive(const std::string& pid, const SlotInput& input);
-    Record result_message() const;
+    void take_report(const Record& report);
 
+    Hosts hosts_;
+    MatchHost* host_ = nullptr;
     WorkerJob job_;
-    std::unique_ptr<MatchLink> pending_link_;
-    MatchLink* link_ = nullptr;
-    // The match's builder outlives it: the match is a child node, freed after these members.
-    std::unique_ptr<CollisionKingBuilder> builder_;
-    KingRound* match_ = nullptr;
-    SilentAudio silent_audio_;
-    CueObserver cues_;
-    // The human seats' inputs, by slot (null for a bot seat); the match owns them.
-    std::vector<LatestInput*> seat_inputs_;
-    std::uint64_t tick_ = 0;
-    double result_wait_ = 0.0;
+    bool assigned_ = false;
     Record report_ = Record::object();
 };
 

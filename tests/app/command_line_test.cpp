@@ -14,10 +14,11 @@ namespace {
 // after that many seconds.
 using velkstra::test_support::ProgramRun;
 
-ProgramRun run(const std::string& args, int signal_after = 0, const std::string& signal = "TERM") {
+ProgramRun run(const std::string& args, int signal_after = 0, const std::string& signal = "TERM",
+               const std::string& env = "") {
     velkstra::test_support::TempDir data;
-    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy XDG_DATA_HOME='" +
-                          data.path().string() + "' ";
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u AGONES_SDK_HTTP_PORT SDL_AUDIODRIVER=dummy XDG_DATA_HOME='" +
+                          data.path().string() + "' " + env + " ";
     command += signal_after > 0 ? "timeout --preserve-status -s " + signal + " " + std::to_string(signal_after) + " "
                                 : std::string("timeout 60 ");
     command += std::string("'") + VELKSTRA_BINARY + "' " + args + " 2>&1";
@@ -66,11 +67,13 @@ TEST(CommandLine, HeadlessAndServerRunsEndOnSigtermAndSayWhatTheyDo) {
     std::ofstream(job) << R"({"id": "s-1", "match_id": "m-1", "worker_token": "t", "options": {"participants": 2},
                              "players": [{"pid": "a", "name": "Alice", "vehicle": 1},
                                          {"pid": "b", "bot": true, "name": "Robot", "vehicle": 2}]})";
-    const ProgramRun server = run("--server --job=" + job, 3);
+    // Nobody can join through the stand-in relay within 3 s: no report yet, and SIGTERM ends it.
+    const ProgramRun server = run("--server --job=" + job, 3, "TERM", "QZ_WORKER_DEVICE_ID=worker-secret-4242");
     EXPECT_EQ(server.exit_code, 0) << server.out;
     EXPECT_NE(server.out.find("no relay link yet"), std::string::npos) << server.out;
     EXPECT_NE(server.out.find("stopping on signal"), std::string::npos) << server.out;
-    EXPECT_NE(server.out.find(R"({"ok":false,"job":"s-1","mode":"king","reason":"stopped"})"), std::string::npos) << server.out;
+    EXPECT_EQ(server.out.find("QZ_GLOBAL_RESULT"), std::string::npos) << server.out;
+    EXPECT_EQ(server.out.find("worker-secret-4242"), std::string::npos) << "the worker's credential is never shown";
     EXPECT_EQ(server.out.find("renderer"), std::string::npos) << "the server makes no renderer\n" << server.out;
 
     const ProgramRun headless = run("--headless", 3);
@@ -83,29 +86,44 @@ TEST(CommandLine, HeadlessAndServerRunsEndOnSigtermAndSayWhatTheyDo) {
     EXPECT_NE(hung_up.out.find("stopping on signal 1"), std::string::npos) << hung_up.out;
 }
 
-TEST(CommandLine, TheServerReadsItsJobFromStandardInputAndRefusesWhatItCannotHost) {
+TEST(CommandLine, TheServerReadsItsJobFromStandardInputAndReportsWhatItCannotHostOnce) {
     struct Case {
         const char* job;
         const char* says;
+        const char* env;
     };
+    const char* king = R"({"id": "s-4", "match_id": "m", "worker_token": "t", "options": {"participants": 1},
+                           "players": [{"pid": "a", "name": "A", "vehicle": 1}]})";
     const Case cases[] = {
         {R"({"id": "s-2", "mode": "coliseum", "match_id": "m", "worker_token": "t",
              "players": [{"pid": "a", "name": "A", "vehicle": 1}]})",
-         R"("mode":"coliseum","reason":"mode_not_hosted")"},
+         "mode_not_hosted", "QZ_WORKER_DEVICE_ID=w"},
         {R"({"id": "s-3", "match_id": "m", "worker_token": "t", "options": {"participants": 3},
              "players": [{"pid": "a", "name": "A", "vehicle": 1}]})",
-         R"({"ok":false,"reason":"job_seat_count"})"},
-        {"{\"id\":", R"({"ok":false,"reason":"job_not_json"})"},
+         "(seat_count)", "QZ_WORKER_DEVICE_ID=w"},
+        {"{\"id\":", "(not_json)", "QZ_WORKER_DEVICE_ID=w"},
+        // A good job without the worker's identity: its link cannot open.
+        {king, "Identité du serveur manquante.", "QZ_WORKER_DEVICE_ID="},
     };
     for (const Case& c : cases) {
         velkstra::test_support::TempDir jobs;
         const std::string job = (jobs / "job.json").string();
         std::ofstream(job) << c.job;
-        const ProgramRun r = run("--server --job=- < '" + job + "'");
-        EXPECT_EQ(r.exit_code, 2) << c.job << "\n" << r.out;
+        // The report comes at once; the instance then waits for its launcher's SIGTERM.
+        const ProgramRun r = run("--server --job=- < '" + job + "'", 2, "TERM", c.env);
+        EXPECT_EQ(r.exit_code, 0) << c.job << "\n" << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.job << "\n" << r.out;
+        const std::string line = "QZ_GLOBAL_RESULT {\"abandoned\":true}\n";
+        const std::size_t at = r.out.find(line);
+        EXPECT_NE(at, std::string::npos) << c.job << "\n" << r.out;
+        EXPECT_EQ(r.out.find(line, at + 1), std::string::npos) << "one report\n" << r.out;
     }
-    const ProgramRun absent = run("--server --job=/nonexistent/job.json");
-    EXPECT_EQ(absent.exit_code, 2) << absent.out;
-    EXPECT_NE(absent.out.find(R"({"ok":false,"reason":"job_unreadable"})"), std::string::npos) << absent.out;
+    const ProgramRun absent = run("--server --job=/nonexistent/job.json", 2);
+    EXPECT_EQ(absent.exit_code, 0) << absent.out;
+    EXPECT_NE(absent.out.find("(unreadable)"), std::string::npos) << absent.out;
+    EXPECT_NE(absent.out.find("QZ_GLOBAL_RESULT {\"abandoned\":true}"), std::string::npos) << absent.out;
+    // Under the orchestrator the job is the GameServer's.
+    const ProgramRun both = run("--server --job=-", 0, "TERM", "AGONES_SDK_HTTP_PORT=9358");
+    EXPECT_EQ(both.exit_code, 2) << both.out;
+    EXPECT_NE(both.out.find("drop --job="), std::string::npos) << both.out;
 }

@@ -8,15 +8,23 @@ Each instance gets:
     {"id", "mode", "build", "rules", "match_id", "worker_token", "options", "players", "weekly"?};
   - in its environment QZ_WORKER_DEVICE_ID (a device identity of its own, under which it
     authenticates) and VELKSTRA_SERVER_KEY (the double's server key).
-Its report is its terminal line on standard output, a JSON object (the King final result, a mode
-session's, or {"abandoned": true}), recorded in the match record as `instance.report` (the match
-then "finished" or "abandoned") with the exit status; the instance has REPORT_GRACE seconds to
-exit after it, then it is killed. A last line that is not a JSON object is kept as text under
-`instance.malformed`. Lines are read
-up to MAX_LINE bytes each. Without a command nothing starts (a test joins as the worker itself).
-Every instance runs in a process group of its own, killed when the double stops.
+Its report is the first line on standard output that starts with REPORT_PREFIX, followed by a
+JSON object (the King final result, a mode session's, or {"abandoned": true}); other lines are
+the instance's log. The first report is recorded in the match record as `instance.report` (the
+match then "finished" or "abandoned"), later ones are ignored, and the instance is ended: SIGTERM
+at once, SIGKILL when it is still there REPORT_GRACE seconds later. A prefixed line that is not a
+JSON object is kept as text under `instance.malformed`. Lines are read up to MAX_LINE bytes each.
+
+A watchdog ends what never reports: an instance still running without a report past its match's
+ceiling (`ceiling(job)`: the longest the job's match can take, at most MAX_CEILING seconds) is
+ended and its match recorded "abandoned" with `instance.reason` "ceiling"; one that exits without
+a report is recorded "abandoned" with `instance.reason` "exited". The device identity is the
+worker's credential: the record keeps only a fingerprint of it (`instance.device`).
+Without a command nothing starts (a test joins as the worker itself). Every instance runs in a
+process group of its own, killed when the double stops.
 """
 
+import hashlib
 import json
 import os
 import secrets
@@ -27,16 +35,37 @@ import threading
 import time
 
 MAX_LINE = 65536
-REPORT_GRACE = 5.0  # seconds an instance may take to exit after its report
+REPORT_PREFIX = b"QZ_GLOBAL_RESULT "
+REPORT_GRACE = 5.0  # seconds an instance may take to exit after SIGTERM
+MAX_CEILING = 1800.0
+WATCH_SECONDS = 1.0
+
+
+def ceiling(job):
+    """The longest a job's match can take: the fill delay, then per round loading, countdown,
+    the round with its overtime and the pause before the next, and a margin."""
+    options = job.get("options") if isinstance(job.get("options"), dict) else {}
+    rounds = options.get("rounds", 1)
+    duration = options.get("duration", 90)
+    rounds = rounds if isinstance(rounds, int) and 1 <= rounds <= 5 else 5
+    duration = duration if isinstance(duration, (int, float)) and 0 < duration <= 180 else 180
+    return min(MAX_CEILING, 15 + rounds * (20 + 5 + duration + 30 + 8) + 60)
+
+
+def fingerprint(device):
+    return "worker-" + hashlib.sha256(device.encode()).hexdigest()[:12]
 
 
 class Launcher:
-    def __init__(self, template, port, server_key, state, persist):
+    def __init__(self, template, port, server_key, state, persist, max_ceiling=MAX_CEILING):
         self.template, self.port, self.server_key = template, port, server_key
+        self.max_ceiling = max_ceiling
         self.state, self.persist = state, persist
         self.processes = {}  # match id -> Popen
+        self.deadlines = {}  # match id -> monotonic time past which it is ended
         self.lock = threading.Lock()
         self.stopping = False
+        self.watchdog = None
 
     def launch(self, match_id):
         """Starts the instance of an assigned match (called outside the state's lock)."""
@@ -50,7 +79,9 @@ class Launcher:
             device = "worker-" + secrets.token_hex(16)
             command = [part.replace("{port}", str(self.port)).replace("{match_id}", match_id)
                        for part in shlex.split(self.template)]
-            record["instance"] = {"device": device, "started": time.time(), "pid": 0, "exit": None, "report": None}
+            record["instance"] = {"device": fingerprint(device), "started": time.time(), "pid": 0, "exit": None,
+                                  "report": None}
+            limit = min(self.max_ceiling, ceiling(record["job"]))
         env = dict(os.environ, QZ_WORKER_DEVICE_ID=device, VELKSTRA_SERVER_KEY=self.server_key)
         with self.lock:
             if self.stopping:
@@ -64,6 +95,10 @@ class Launcher:
                     self.persist()
                 return
             self.processes[match_id] = proc
+            self.deadlines[match_id] = time.monotonic() + limit
+            if self.watchdog is None:
+                self.watchdog = threading.Thread(target=self.watch_ceilings, daemon=True)
+                self.watchdog.start()
         with self.state.lock:
             record["instance"]["pid"] = proc.pid
             self.persist()
@@ -75,26 +110,26 @@ class Launcher:
             proc.stdin.close()
         except OSError:
             pass  # an instance that exits at once still gets its exit recorded
-        last = b""
+        reported = False
         while True:
             line = proc.stdout.readline(MAX_LINE)
             if not line:
                 break
-            if line.strip():
-                last = line.strip()
-                if self.record(match_id, last, None):
-                    # The report is in: the instance has REPORT_GRACE seconds left to exit.
-                    threading.Timer(REPORT_GRACE, self.kill, args=(proc,)).start()
+            if reported or not line.startswith(REPORT_PREFIX):
+                continue
+            if self.record(match_id, line[len(REPORT_PREFIX):].strip()):
+                reported = True
+                self.end(proc)
         code = proc.wait()
         with self.lock:
             self.processes.pop(match_id, None)
-        self.record(match_id, last, code)
+            self.deadlines.pop(match_id, None)
+        self.finish(match_id, code)
 
-    def record(self, match_id, last, code):
-        """Keeps the instance's report line (and its exit status once it is known); true when
-        the line is a report."""
+    def record(self, match_id, text):
+        """Keeps the first report of a match; true when the text is one."""
         try:
-            report = json.loads(last.decode("utf-8")) if last else None
+            report = json.loads(text.decode("utf-8"))
         except (UnicodeDecodeError, ValueError, RecursionError):
             report = None
         with self.state.lock:
@@ -102,16 +137,61 @@ class Launcher:
             if record is None:
                 return False
             instance = record["instance"]
+            if instance.get("report") is not None:
+                return False
+            if not isinstance(report, dict):
+                instance["malformed"] = text.decode("utf-8", "replace")[:1024]
+                self.persist()
+                return False
+            instance["report"] = report
+            instance.pop("malformed", None)
+            record["state"] = "abandoned" if report.get("abandoned") is True else "finished"
+            self.persist()
+        return True
+
+    def finish(self, match_id, code, reason="exited"):
+        """The exit status; a match whose instance left without a report is abandoned."""
+        if self.stopping:
+            return  # the double is closing its state: instances it killed change nothing
+        with self.state.lock:
+            record = self.state.modules.get("matches", {}).get(match_id)
+            if record is None:
+                return
+            instance = record["instance"]
             if code is not None:
                 instance["exit"] = code
-            if isinstance(report, dict):
-                instance["report"] = report
-                instance.pop("malformed", None)
-                record["state"] = "abandoned" if report.get("abandoned") is True else "finished"
-            elif last and code is not None:
-                instance["malformed"] = last.decode("utf-8", "replace")[:1024]
+            if instance.get("report") is None:
+                instance.setdefault("reason", reason)
+                record["state"] = "abandoned"
             self.persist()
-        return isinstance(report, dict)
+
+    def watch_ceilings(self):
+        while True:
+            time.sleep(WATCH_SECONDS)
+            with self.lock:
+                if self.stopping:
+                    return
+                now = time.monotonic()
+                late = [(m, self.processes[m]) for m, at in self.deadlines.items() if now > at and m in self.processes]
+                for match_id, _ in late:
+                    self.deadlines.pop(match_id, None)
+            for match_id, proc in late:
+                with self.state.lock:
+                    record = self.state.modules.get("matches", {}).get(match_id)
+                    if record is not None and record["instance"].get("report") is None:
+                        record["instance"]["reason"] = "ceiling"
+                        record["state"] = "abandoned"
+                        self.persist()
+                self.end(proc)
+
+    def end(self, proc):
+        """SIGTERM now, SIGKILL after REPORT_GRACE seconds if it is still there."""
+        if proc.poll() is None:
+            try:
+                os.killpg(proc.pid, signal.SIGTERM)
+            except (ProcessLookupError, PermissionError):
+                pass
+        threading.Timer(REPORT_GRACE, self.kill, args=(proc,)).start()
 
     @staticmethod
     def kill(proc):

@@ -46,7 +46,7 @@ unread closes the connection, since they cannot be told from the next request.
 The request log keeps no secret: tokens, keys, passwords, tickets and device ids are replaced by
 "[redacted]" when a request is logged, in its query, its body and an RPC's payload text.
 
-Run: server.py --port 0 [--db PATH] [--instance-command TEMPLATE]  -> prints "LISTENING <port>"
+Run: server.py --port 0 [--db PATH] [--instance-command TEMPLATE] [--instance-ceiling SECONDS]  -> prints "LISTENING <port>"
 once ready; stops on SIGTERM or stdin EOF with --stdin-lifeline, killing the instances it started.
 The realtime endpoint needs Debian's python3-websockets; started by an interpreter that does not
 see it (one earlier on PATH), the double runs itself again under Debian's /usr/bin/python3, in
@@ -636,6 +636,8 @@ def main():
     parser.add_argument("--read-timeout", type=float, default=READ_TIMEOUT,
                         help="seconds a request's headers and body may take to arrive")
     parser.add_argument("--db", help="the SQLite file of the state (default: a new one in a temporary folder)")
+    parser.add_argument("--instance-ceiling", type=float, default=launcher.MAX_CEILING,
+                        help="seconds an instance may run without reporting, at most")
     parser.add_argument("--instance-command", default="",
                         help="template of the command that starts a match's server instance")
     args = parser.parse_args()
@@ -651,7 +653,8 @@ def main():
     RELAY = realtime.Relay(STATE, STATE.persist) if realtime else None
     server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
-    LAUNCHER = launcher.Launcher(args.instance_command, server.server_address[1], SERVER_KEY, STATE, STATE.persist)
+    LAUNCHER = launcher.Launcher(args.instance_command, server.server_address[1], SERVER_KEY, STATE, STATE.persist,
+                                 args.instance_ceiling)
 
     def stop(*_):
         threading.Thread(target=server.shutdown, daemon=True).start()

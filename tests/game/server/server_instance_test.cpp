@@ -1,14 +1,14 @@
-// A match-server instance in a headless tree: what its tree holds, how its seats are driven
-// through the link, what it sends, and how it ends.
+// A match-server instance in a headless tree, hosting a King match through a stand-in of the
+// relay: who it admits, how it drives every seat, what it sends, its timers and its one report.
 #include "game/server/server_instance.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/physics/rigid_body3d.hpp"
@@ -19,17 +19,21 @@
 #include "engine/ui/control.hpp"
 #include "game/audio/server_audio.hpp"
 #include "game/catalog/vehicle_metas.hpp"
-#include "game/server/relay_standin_link.hpp"
+#include "game/online/modes.hpp"
+#include "game/network/room_session.hpp"
 #include "game/round/king_round.hpp"
+#include "game/server/king_online_host.hpp"
+#include "game/server/relay_standin_link.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velkstra::game {
 namespace {
 
 constexpr int STEPS_PER_SECOND = 60;
+const std::string BUILD(modes::BUILD);
 
-// Two people (seats 0 and 3) and four bots on the docks, each seat in a vehicle of its own.
-Record king_job(int rounds = 1, int seats = 6) {
+// People at seats 0 and 3 ("pid-0", "pid-3"), bots elsewhere, each seat in a vehicle of its own.
+Record king_job(int rounds = 1, int seats = 6, int duration = 60) {
     Record players = Record::array();
     for (int slot = 0; slot < seats; ++slot) {
         const bool person = slot == 0 || slot == 3;
@@ -39,9 +43,9 @@ Record king_job(int rounds = 1, int seats = 6) {
                                  {"vehicle", slot + 1},
                                  {"number", 20 + slot}});
     }
-    return Record{{"id", "session-7"},         {"mode", "king"},        {"build", "b"}, {"rules", "r"},
-                  {"match_id", "match-7"},      {"worker_token", "tok"},
-                  {"options", Record{{"track", 0}, {"participants", seats}, {"rounds", rounds}, {"duration", 60}, {"seed", 7}}},
+    return Record{{"id", "session-7"},    {"mode", "king"},         {"build", BUILD}, {"rules", "king-online-v4-forest-glacier-draft"},
+                  {"match_id", "match-7"}, {"worker_token", "tok"},
+                  {"options", Record{{"track", 0}, {"participants", seats}, {"rounds", rounds}, {"duration", duration}, {"seed", 7}}},
                   {"players", players}};
 }
 
@@ -50,23 +54,63 @@ struct ServerRun {
     SceneTree tree;
     ServerInstance* server = nullptr;
     RelayStandInLink* link = nullptr;
+    std::vector<Record> reports;
+    std::string device = "worker-device";
 
-    explicit ServerRun(const Record& record) {
-        Result<WorkerJob> job = WorkerJob::from_record(record);
-        EXPECT_TRUE(job.ok()) << job.reason();
-        if (!job.ok()) return;
-        auto made = std::make_unique<RelayStandInLink>();
-        link = made.get();
-        server = static_cast<ServerInstance*>(
-            tree.set_current_scene_now(std::make_unique<ServerInstance>(std::move(job.value()), std::move(made), ServerAudio::attach)));
+    explicit ServerRun(const Record& job) {
+        ServerInstance::Hosts hosts;
+        hosts["king"] = [this](const WorkerJob&) -> std::unique_ptr<MatchHost> {
+            auto made = std::make_unique<RelayStandInLink>();
+            made->device_id = [this] { return device; };
+            link = made.get();
+            return std::make_unique<KingOnlineHost>(std::move(made), ServerAudio::attach);
+        };
+        server = static_cast<ServerInstance*>(tree.set_current_scene_now(std::make_unique<ServerInstance>(std::move(hosts))));
+        server->on_report = [this](const Record& report) { reports.push_back(report); };
+        assign(job);
     }
-    // `each` runs before every step (the players' inputs arriving).
-    void step(int count, const std::function<void()>& each = {}) {
+    void assign(const Record& job) {
+        if (!job.is_null()) server->host_assignment(WorkerJob::from_record(job));
+    }
+    KingOnlineHost* host() const { return dynamic_cast<KingOnlineHost*>(server->host()); }
+    // `each` runs before every frame (the players' frames arriving).
+    void step(double seconds, const std::function<void()>& each = {}) {
+        const int count = static_cast<int>(seconds * STEPS_PER_SECOND + 0.5);
         for (int i = 0; i < count && !tree.quit_requested(); ++i) {
             if (each) each();
             tree.iteration(SceneTree::PHYSICS_DELTA);
         }
     }
+    // Steps until `done` holds (at most `seconds`); the host's clock when it did, else -1.
+    double step_until(double seconds, const std::function<bool()>& done, const std::function<void()>& each = {}) {
+        for (int i = 0; i < int(seconds * STEPS_PER_SECOND); ++i) {
+            if (done()) return host()->now();
+            if (each) each();
+            tree.iteration(SceneTree::PHYSICS_DELTA);
+        }
+        return done() ? host()->now() : -1.0;
+    }
+    void say(const std::string& pid, Record message) { link->deliver(pid, std::move(message)); }
+    void hello(const std::string& pid, const std::string& build = BUILD) { say(pid, Record{{"type", "hello"}, {"build", build}, {"resume", ""}}); }
+    // The messages of one type sent to `pid`, in order.
+    std::vector<Record> to(const std::string& pid, const std::string& type) const {
+        std::vector<Record> out;
+        for (const auto& sent : link->sent)
+            if (sent.message.value("type", "") == type && std::find(sent.to.begin(), sent.to.end(), pid) != sent.to.end())
+                out.push_back(sent.message);
+        return out;
+    }
+    // A player's frames, as a phone sends them: pings in the lobby, loaded for the current epoch,
+    // then inputs, and `next` after a round.
+    void play(const std::string& pid, bool gas = true) {
+        KingOnlineHost* h = host();
+        if (h->phase() == "lobby") say(pid, Record{{"type", "ping"}, {"stamp", h->now()}});
+        if (h->phase() == "loading") say(pid, Record{{"type", "loaded"}, {"epoch", h->epoch()}});
+        if (h->phase() == "racing")
+            say(pid, Record{{"type", "input"}, {"epoch", h->epoch()}, {"seq", ++seq}, {"gas", gas}, {"brake", !gas}, {"steer", 0.0}});
+        if (h->phase() == "result") say(pid, Record{{"type", "next"}, {"epoch", h->epoch()}});
+    }
+    std::int64_t seq = 0;
 };
 
 // What a tree holds that only a screen or a speaker would need.
@@ -85,122 +129,296 @@ void count_drawn(const Node& node, DrawnNodes& out) {
     for (const auto& child : node.children()) count_drawn(*child, out);
 }
 
-SlotInput pedals(bool gas, bool brake) {
-    SlotInput input;
-    input.drive.gas = gas;
-    input.drive.brake = brake;
-    return input;
-}
-
-TEST(ServerInstance, AKingJobPlaysItsSeatsWithNothingDrawn) {
+TEST(ServerInstance, AReservedPlayerIsWelcomedAndTheMatchStartsAfterTheFillDelay) {
     ServerRun run(king_job());
-    ASSERT_NE(run.server, nullptr);
-    KingRound* match = run.server->match();
-    ASSERT_NE(match, nullptr);
+    ASSERT_NE(run.host(), nullptr);
     EXPECT_TRUE(run.link->opened);
+    EXPECT_EQ(run.host()->phase(), "lobby");
+    EXPECT_EQ(run.host()->scene(), nullptr) << "no world is built while the instance waits for its players";
 
-    // Seat 0's player pushes the gas, seat 3's holds the brake (in reverse once stopped); the
-    // bots drive themselves.
-    const auto players = [&] {
-        run.link->deliver("pid-0", pedals(true, false));
-        run.link->deliver("pid-3", pedals(false, true));
-        run.link->deliver("pid-1", pedals(false, true));  // a bot seat's pid drives nothing
-    };
-    run.step(int(5.0 * STEPS_PER_SECOND), players);  // the countdown
-    ASSERT_EQ(match->match_info.phase, MatchPhase::Racing);
-    const auto& cars = match->competitors();
-    ASSERT_EQ(cars.size(), 6u);
-    std::vector<Transform3D> start;
-    for (const RigidBody3D* body : cars) start.push_back(body->global_transform());
-    // How far a car went along the way it faced on the grid (forward is -z).
-    auto ahead = [&](std::size_t slot) {
-        return (cars[slot]->global_position() - start[slot].origin).dot(-start[slot].basis.z());
-    };
-    run.step(3 * STEPS_PER_SECOND, players);
+    run.step(1.0);
+    run.hello("pid-0");
+    ASSERT_EQ(run.to("pid-0", "welcome").size(), 1u);
+    EXPECT_EQ(run.to("pid-0", "welcome")[0], (Record{{"type", "welcome"}, {"pid", "pid-0"}, {"resume", "pid-0"}}));
+    const std::vector<Record> rooms = run.to("pid-0", "room");
+    ASSERT_FALSE(rooms.empty());
+    EXPECT_EQ(rooms.back()["players"].size(), 6u) << "every seat of the job, bots included";
+    EXPECT_EQ(rooms.back()["players"][0]["connected"], true);
+    EXPECT_EQ(rooms.back()["players"][3]["connected"], false);
+
+    // Outsiders, wrong builds and bot seats are refused; the seat list does not change.
+    for (const auto& [pid, build] : std::vector<std::pair<std::string, std::string>>{
+             {"intruder", BUILD}, {"pid-1", BUILD}, {"pid-3", "qz-global-v1"}}) {
+        run.hello(pid, build);
+        const std::vector<Record> rejects = run.to(pid, "reject");
+        ASSERT_EQ(rejects.size(), 1u) << pid;
+        EXPECT_EQ(rejects[0]["reason"], "Accès à cette course non autorisé.");
+        EXPECT_EQ(rejects[0]["code"], "");
+        EXPECT_TRUE(run.to(pid, "welcome").empty()) << pid;
+    }
+
+    // Seat 3's person never comes: the match begins 15 s after the join, and only then.
+    const double begun = run.step_until(20.0, [&] { return !run.to("pid-0", "begin").empty(); }, [&] { run.play("pid-0"); });
+    EXPECT_NEAR(begun, KingOnlineHost::FILL_SECONDS, 0.1);
+    const Record begin = run.to("pid-0", "begin")[0];
+    EXPECT_EQ(begin["mode"], "king");
+    EXPECT_EQ(begin["session"], "session-7");
+    EXPECT_EQ(begin["epoch"], 1);
+    EXPECT_EQ(run.host()->names()[3], "Joueur 3 · BOT");
+    EXPECT_EQ(run.host()->names()[0], "Joueur 0");
+    EXPECT_EQ(run.host()->names()[1], "Robot 1");
+
+    // Loaded: go and a full snapshot, then snapshots at 30 a second and race_aux at 5.
+    run.step(0.2, [&] { run.play("pid-0"); });
+    ASSERT_EQ(run.host()->phase(), "racing");
+    ASSERT_EQ(run.to("pid-0", "go").size(), 1u);
+    const std::size_t snapshots = run.to("pid-0", "snapshot").size();
+    const std::size_t aux = run.to("pid-0", "race_aux").size();
+    run.step(2.0, [&] { run.play("pid-0"); });
+    EXPECT_NEAR(double(run.to("pid-0", "snapshot").size() - snapshots), 60.0, 2.0);
+    EXPECT_NEAR(double(run.to("pid-0", "race_aux").size() - aux), 10.0, 1.0);
+    EXPECT_TRUE(run.to("pid-0", "race_aux").back()["audio_events"].is_array());
+    EXPECT_EQ(run.to("pid-0", "snapshot").back()["state"]["cars"].size(), 6u);
 
     DrawnNodes drawn;
     count_drawn(*run.tree.root(), drawn);
     EXPECT_EQ(drawn.controls, 0);
-    EXPECT_EQ(drawn.geometry, 0) << "no mesh, label or particle system: nothing carries a material or texture";
+    EXPECT_EQ(drawn.geometry, 0) << "no mesh, label or particle system";
     EXPECT_EQ(drawn.textured, 0);
     EXPECT_EQ(drawn.scenery, 0) << "no camera, light or environment";
-    EXPECT_EQ(match->effects, nullptr) << "no spray, marks or sparks to simulate";
-    EXPECT_EQ(match->find_child("GameAudio", false), nullptr);
+    EXPECT_EQ(run.host()->scene()->effects, nullptr);
+    EXPECT_EQ(run.host()->scene()->find_child("GameAudio", false), nullptr);
+    EXPECT_NE(run.host()->scene()->find_child_as<ServerAudio>("ServerAudio", false), nullptr);
+    EXPECT_TRUE(std::filesystem::is_empty(run.data.path())) << "no pilot, ledger or setting is read into being";
+    EXPECT_TRUE(run.reports.empty());
+}
 
-    // The cars are the seats': names and vehicles from the job.
-    const std::vector<std::string> names = match->driver_names();
-    ASSERT_EQ(names.size(), 6u);
-    EXPECT_EQ(names[0], "Joueur 0");
-    EXPECT_EQ(names[3], "Joueur 3");
-    EXPECT_EQ(names[5], "Robot 5");
+TEST(ServerInstance, SeatsAreDrivenByTheirPeopleTheirBotsOrNothing) {
+    ServerRun run(king_job());
+    run.hello("pid-0");
+    run.hello("pid-3");
+    // Both loaded: the match starts at once (every human came), countdown then race.
+    run.step(7.0, [&] {
+        run.play("pid-0", true);
+        run.play("pid-3", false);
+    });
+    KingRound* match = run.host()->scene();
+    ASSERT_NE(match, nullptr);
+    ASSERT_EQ(match->match_info.phase, MatchPhase::Racing);
+    const auto& cars = match->competitors();
+    ASSERT_EQ(cars.size(), 6u);
     for (std::size_t slot = 0; slot < cars.size(); ++slot)
         EXPECT_EQ(vehicle_metas::integer(cars[slot]->meta(), vehicle_metas::MODEL_ID, -1), int(slot) + 1) << "slot " << slot;
-
-    // The seats' cars go where their drivers send them.
+    std::vector<Transform3D> start;
+    for (const RigidBody3D* body : cars) start.push_back(body->global_transform());
+    auto ahead = [&](std::size_t slot) { return (cars[slot]->global_position() - start[slot].origin).dot(-start[slot].basis.z()); };
+    run.step(3.0, [&] {
+        run.play("pid-0", true);
+        run.play("pid-3", false);
+    });
     EXPECT_GT(ahead(0), 5.0f);
-    EXPECT_LT(ahead(3), 0.0f) << "seat 3 backs away: its person's brake drives it, not its bot";
-    EXPECT_GT(ahead(1), 5.0f) << "a bot seat ignores the brake sent under its pid";
+    EXPECT_LT(ahead(3), 0.5f) << "seat 3's brake holds it: its person drives, not its bot";
+    EXPECT_GT(ahead(1), 5.0f) << "a bot seat drives itself";
 
-    // Snapshots went out at 30 per second, each with the impact cues of the silent audio.
-    EXPECT_GE(run.link->snapshots_sent, std::uint64_t(8 * 30 - 2));
-    EXPECT_EQ(run.link->last_snapshot.value("type", ""), "snapshot");
-    ASSERT_TRUE(run.link->last_snapshot.contains("audio_events"));
-    EXPECT_TRUE(run.link->last_snapshot["audio_events"].is_array());
-    EXPECT_EQ(run.link->last_snapshot["state"]["cars"].size(), 6u);
-    EXPECT_NE(match->find_child_as<ServerAudio>("ServerAudio", false), nullptr) << "the silent audio listens to the match";
-
-    // A person who goes quiet is driven by the seat's bot until they come back.
-    const Vector3 backing = cars[3]->global_position();
-    run.step(3 * STEPS_PER_SECOND, [&] { run.link->deliver("pid-0", pedals(true, false)); });
-    EXPECT_GT((cars[3]->global_position() - backing).length(), 5.0f) << "seat 3's bot took over";
-
-    EXPECT_TRUE(std::filesystem::is_empty(run.data.path())) << "no pilot, ledger or setting is read into being";
-    EXPECT_TRUE(run.server->report().empty());
-    run.server->stop();
-    EXPECT_TRUE(run.tree.quit_requested());
-    EXPECT_EQ(run.tree.exit_code(), 0);
-    EXPECT_EQ(run.server->report()["reason"], "stopped");
-    EXPECT_TRUE(run.link->closed);
+    // Seat 3 stays connected but quiet: neutral controls, no bot. Then it goes silent > 3 s:
+    // marked gone, its bot takes over and its label says so.
+    start.assign(cars.size(), Transform3D());
+    for (std::size_t i = 0; i < cars.size(); ++i) start[i] = cars[i]->global_transform();
+    run.step(4.5, [&] { run.play("pid-0", true); });
+    EXPECT_EQ(run.host()->members()[3]["connected"], false);
+    EXPECT_EQ(run.host()->names()[3], "Joueur 3 · BOT");
+    run.step(3.0, [&] { run.play("pid-0", true); });
+    EXPECT_GT((cars[3]->global_position() - start[3].origin).length(), 5.0f) << "seat 3's bot took over";
 }
 
 TEST(ServerInstance, OneJobPlaysTheSameMatchOnEveryInstance) {
     // The job's seed, not the machine, decides the grid, the bots and the truck.
     ServerRun a(king_job(1, 3)), b(king_job(1, 3));
-    ASSERT_NE(a.server, nullptr);
-    ASSERT_NE(b.server, nullptr);
-    a.step(6 * STEPS_PER_SECOND);
-    b.step(6 * STEPS_PER_SECOND);
-    Record left = a.server->match()->to_record(), right = b.server->match()->to_record();
-    EXPECT_EQ(records::canonical_json(left), records::canonical_json(right));
+    a.step(22.0);
+    b.step(22.0);
+    ASSERT_NE(a.host()->scene(), nullptr);
+    EXPECT_EQ(records::canonical_json(a.host()->scene()->to_record()), records::canonical_json(b.host()->scene()->to_record()));
 }
 
-TEST(ServerInstance, ACompleteMatchSendsItsResultAndReportsIt) {
-    Record job = king_job(1, 2);
-    ServerRun run(job);
-    ASSERT_NE(run.server, nullptr);
-    // One round of 60 s (or won sooner), after a 5 s countdown.
-    run.step(120 * STEPS_PER_SECOND);
-    ASSERT_TRUE(run.tree.quit_requested());
-    EXPECT_EQ(run.tree.exit_code(), 0);
-    const Record& report = run.server->report();
-    EXPECT_EQ(report["ok"], true) << report.dump();
-    EXPECT_EQ(report["job"], "session-7");
-    EXPECT_EQ(report["result"]["type"], "result");
-    EXPECT_EQ(report["result"]["names"], Record::array({"Joueur 0", "Robot 1"}));
-    EXPECT_EQ(run.link->result, report["result"]);
-    EXPECT_TRUE(run.server->match()->match_info.is_complete());
-}
+TEST(ServerInstance, ACompleteMatchSendsItsResultAndReportsItOnce) {
+    ServerRun run(king_job(2, 2));
+    run.hello("pid-0");
+    // Two rounds of at most 60 s (or won sooner), each after a countdown, 8 s apart at most.
+    const double done = run.step_until(200.0, [&] { return !run.reports.empty(); }, [&] { run.play("pid-0"); });
+    ASSERT_GT(done, 0.0);
+    ASSERT_EQ(run.reports.size(), 1u);
+    const Record report = run.reports[0];
+    EXPECT_EQ(report["type"], "result");
+    EXPECT_EQ(report["id"], "session-7:2");
+    EXPECT_EQ(report["epoch"], 2);
+    EXPECT_EQ(report["mode"], "king");
+    EXPECT_EQ(report["rules"], "king-online-v4-forest-glacier-draft");
+    EXPECT_EQ(report["names"], Record::array({"Joueur 0", "Robot 1"}));
+    ASSERT_EQ(report["facts"].size(), 2u);
+    for (std::size_t slot = 0; slot < 2; ++slot) {
+        EXPECT_EQ(report["facts"][slot]["vehicle"], int(slot) + 1);
+        EXPECT_EQ(report["facts"][slot]["track"], 0);
+        EXPECT_TRUE(report["facts"][slot]["won"].is_boolean());
+    }
+    EXPECT_EQ(run.to("pid-0", "result").back(), report) << "the report is the message the players got";
+    EXPECT_EQ(run.to("pid-0", "begin").size(), 2u);
 
-TEST(ServerInstance, JobsItCannotHostEndAtOnceWithTheirReason) {
-    Record coliseum = king_job();
-    coliseum["mode"] = "coliseum";
-    ServerRun run(coliseum);
-    ASSERT_NE(run.server, nullptr);
+    // The result goes out again once a second for 5 s, then only heartbeats; nobody is
+    // abandoned while the final result shows, and a late link failure adds no report.
+    const std::size_t results = run.to("pid-0", "result").size();
+    run.step(30.0, [&] { run.say("pid-0", Record{{"type", "ping"}, {"stamp", 1.0}}); });
+    EXPECT_NEAR(double(run.to("pid-0", "result").size() - results), 4.0, 1.0);
+    EXPECT_EQ(run.to("pid-0", "begin").size(), 2u);
+    run.link->drop("pid-0");
+    run.step(25.0);
+    run.link->fail("Connexion au serveur de course interrompue.");
+    run.step(2.0);
+    EXPECT_EQ(run.reports.size(), 1u);
+    EXPECT_EQ(run.server->report(), report);
+    EXPECT_FALSE(run.tree.quit_requested()) << "the launcher ends the instance, not the instance itself";
+    run.server->stop();
     EXPECT_TRUE(run.tree.quit_requested());
-    EXPECT_EQ(run.tree.exit_code(), 2);
-    EXPECT_EQ(run.server->report()["reason"], "mode_not_hosted");
-    EXPECT_EQ(run.server->report()["mode"], "coliseum");
-    EXPECT_EQ(run.server->match(), nullptr) << "nothing is built for a job that is not hosted";
+    EXPECT_EQ(run.tree.exit_code(), 0);
+}
+
+TEST(ServerInstance, BetweenRoundsTheNextBeginsWhenEveryoneAsksOrAfterEightSeconds) {
+    ServerRun run(king_job(3, 2, 60));
+    run.hello("pid-0");
+    bool asks = true;
+    const auto player = [&] {
+        KingOnlineHost* h = run.host();
+        if (h->phase() == "result" && !asks) run.say("pid-0", Record{{"type", "ping"}, {"stamp", 0.0}});
+        else run.play("pid-0");
+    };
+    ASSERT_GT(run.step_until(100.0, [&] { return run.host()->phase() == "result"; }, player), 0.0);
+    const double first = run.host()->now();
+    ASSERT_GT(run.step_until(10.0, [&] { return run.host()->phase() != "result"; }, player), 0.0);
+    EXPECT_LT(run.host()->now() - first, 0.2) << "the only player asked: the next round at once";
+    asks = false;
+    ASSERT_GT(run.step_until(100.0, [&] { return run.host()->phase() == "result"; }, player), 0.0);
+    const double second = run.host()->now();
+    ASSERT_GT(run.step_until(10.0, [&] { return run.host()->phase() != "result"; }, player), 0.0);
+    EXPECT_NEAR(run.host()->now() - second, KingOnlineHost::NEXT_SECONDS, 0.1);
+    EXPECT_EQ(run.host()->epoch(), 3);
+}
+
+TEST(ServerInstance, AMatchNobodyJoinsIsAbandonedOnceAfterTwentySeconds) {
+    ServerRun run(king_job());
+    const double abandoned = run.step_until(40.0, [&] { return !run.reports.empty(); });
+    EXPECT_GE(abandoned, 20.0);
+    EXPECT_LE(abandoned, 23.0);
+    EXPECT_EQ(run.host()->phase(), "abandoned");
+    run.step(10.0);
+    ASSERT_EQ(run.reports.size(), 1u) << "the abandoned report is not repeated each second";
+    EXPECT_EQ(run.reports[0], (Record{{"abandoned", true}}));
+    run.hello("pid-0");
+    EXPECT_TRUE(run.to("pid-0", "welcome").empty()) << "nobody joins a match already reported";
+}
+
+TEST(ServerInstance, ReconnectionWithinTheWindowResumesTheSeatAndLaterIsRefused) {
+    ServerRun run(king_job());
+    run.hello("pid-0");
+    run.hello("pid-3");
+    run.step(8.0, [&] {
+        run.play("pid-0");
+        run.play("pid-3");
+    });
+    ASSERT_EQ(run.host()->phase(), "racing");
+    // pid-3 drops and comes back 10 s later: welcomed, sent the current begin, loads, goes on.
+    run.link->drop("pid-3");
+    run.step(10.0, [&] { run.play("pid-0"); });
+    run.hello("pid-3");
+    EXPECT_EQ(run.to("pid-3", "welcome").size(), 2u);
+    EXPECT_EQ(run.to("pid-3", "begin").back()["epoch"], run.host()->epoch());
+    const std::size_t gos = run.to("pid-3", "go").size();
+    run.say("pid-3", Record{{"type", "loaded"}, {"epoch", run.host()->epoch()}});
+    EXPECT_EQ(run.to("pid-3", "go").size(), gos + 1) << "a late joiner that loaded is caught up";
+    EXPECT_EQ(run.host()->members()[3]["connected"], true);
+
+    // A late joiner that never reports loaded is marked gone again 20 s after its admission.
+    run.link->drop("pid-3");
+    run.step(1.0, [&] { run.play("pid-0"); });
+    run.hello("pid-3");
+    run.step(21.5, [&] {
+        run.play("pid-0");
+        if (run.host()->phase() == "racing")
+            run.say("pid-3", Record{{"type", "input"}, {"epoch", run.host()->epoch()}, {"seq", ++run.seq}, {"gas", true}, {"brake", false}, {"steer", 0.0}});
+    });
+    EXPECT_EQ(run.host()->members()[3]["connected"], false);
+
+    // Gone more than 15 s: refused for the rest of the match.
+    run.step(16.0, [&] { run.play("pid-0"); });
+    run.hello("pid-3");
+    ASSERT_FALSE(run.to("pid-3", "reject").empty());
+    EXPECT_EQ(run.to("pid-3", "reject").back()["reason"], "La fenêtre de reconnexion est terminée.");
+
+    // A player who leaves gives the seat up for good.
+    run.say("pid-0", Record{{"type", "leave"}});
+    EXPECT_EQ(run.host()->members()[0]["connected"], false);
+    run.hello("pid-0");
+    EXPECT_EQ(run.to("pid-0", "reject").back()["reason"], "Accès à cette course non autorisé.");
+}
+
+TEST(ServerInstance, PauseChangesNothingAndFloodsAreCut) {
+    ServerRun run(king_job(1, 4));
+    run.hello("pid-0");
+    run.step(16.0, [&] { run.play("pid-0"); });
+    ASSERT_EQ(run.host()->phase(), "racing");
+    run.say("pid-0", Record{{"type", "pause"}});
+    EXPECT_FALSE(run.host()->scene()->menu_is_open);
+    // A late joiner floods: its hello and 400 pings in one frame, of which only the first 160
+    // messages of that second are heard.
+    run.hello("pid-3");
+    for (int i = 0; i < 400; ++i) run.say("pid-3", Record{{"type", "ping"}, {"stamp", double(i)}});
+    EXPECT_EQ(run.to("pid-3", "pong").size(), std::size_t(RoomSession::RATE_LIMIT) - 1) << "the hello counts too";
+    run.step(1.1, [&] { run.play("pid-0"); });
+    run.say("pid-3", Record{{"type", "ping"}, {"stamp", 1.0}});
+    EXPECT_EQ(run.to("pid-3", "pong").size(), std::size_t(RoomSession::RATE_LIMIT)) << "a new second, a new allowance";
+}
+
+TEST(ServerInstance, FailedLinksAndBadJobsReportAbandonedOnceAndBuildNothing) {
+    {
+        ServerRun run{Record()};
+        run.device.clear();
+        run.assign(king_job());
+        ASSERT_EQ(run.reports.size(), 1u) << "no worker identity: the link cannot open";
+        EXPECT_EQ(run.reports[0], (Record{{"abandoned", true}}));
+        EXPECT_EQ(run.host()->phase(), "closed");
+        run.step(25.0);
+        EXPECT_EQ(run.reports.size(), 1u);
+    }
+    {
+        ServerRun run(king_job());
+        run.hello("pid-0");
+        run.step(2.0, [&] { run.play("pid-0"); });
+        run.link->fail("Connexion au serveur de course interrompue.");
+        ASSERT_EQ(run.reports.size(), 1u) << "a lost link mid-match is reported, not left silent";
+        EXPECT_EQ(run.reports[0], (Record{{"abandoned", true}}));
+        EXPECT_TRUE(run.link->closed);
+        EXPECT_EQ(run.host()->phase(), "closed");
+        run.step(25.0);
+        EXPECT_EQ(run.reports.size(), 1u);
+    }
+    const auto bad = [](const std::function<void(Record&)>& change) {
+        Record job = king_job();
+        change(job);
+        return job;
+    };
+    const std::vector<std::pair<std::string, Record>> cases = {
+        {"coliseum (no host here)", bad([](Record& j) { j["mode"] = "coliseum"; })},
+        {"five seats for six", bad([](Record& j) { j["players"].erase(5); })},
+        {"a pid twice", bad([](Record& j) { j["players"][1]["pid"] = "pid-0"; })},
+        {"an empty pid", bad([](Record& j) { j["players"][2]["pid"] = ""; })},
+        {"TITAN in King", bad([](Record& j) { j["players"][2]["vehicle"] = 10; })},
+        {"a long token", bad([](Record& j) { j["worker_token"] = std::string(300, 't'); })},
+        {"no match id", bad([](Record& j) { j.erase("match_id"); })},
+    };
+    for (const auto& [label, job] : cases) {
+        ServerRun run(job);
+        ASSERT_EQ(run.reports.size(), 1u) << label;
+        EXPECT_EQ(run.reports[0], (Record{{"abandoned", true}})) << label;
+        EXPECT_EQ(run.host(), nullptr) << label << ": nothing is built for a job that is not hosted";
+    }
 }
 
 }  // namespace

@@ -35,6 +35,8 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 SERVER = os.path.join(HERE, "..", "..", "..", "tools", "game_server", "server.py")
 STAND_IN = os.path.join(HERE, "stand_in_instance.py")
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tools", "game_server"))
+import launcher  # noqa: E402  (the ceiling rule, read by its test)
 KEY = "7a" * 32
 BUILD = "qz-modes-v11-g1-coliseum"
 RULES = {"king": "king-online-v4-forest-glacier-draft", "coliseum": "coliseum-90s-v7-balance83-r2",
@@ -315,6 +317,49 @@ class QueueExchanges(DoubleCase):
         self.assertEqual(caps()["request"]["status"], "queued")
 
 
+class CloudSaves(DoubleCase):
+    def test_rename_delete_history_and_a_statistics_backup_answer_from_the_stored_copies(self):
+        d = self.double
+        user, other = d.login(), d.login()
+        pilot = "p_" + "a" * 32
+        saved = d.rpc(user, "qz_online", {"action": "save", "pilot": pilot, "version": "", "name": "Zoé",
+                                          "profile": "[driver]\nname=Zoé\n", "ledger": {}})
+        self.assertTrue(saved["saved"])
+        d.rpc(other, "qz_online", {"action": "save", "pilot": "p_" + "b" * 32, "version": "", "name": "Rex",
+                                   "profile": "", "ledger": {}})
+        rename = {"action": "rename", "pilot": pilot, "version": saved["version"], "profile": "[driver]\nname=Lou\n"}
+        self.assertEqual(d.rpc(user, "qz_online", dict(rename, version="v0", name="Lou")),
+                         {"saved": False, "conflict": True, "version": saved["version"]})
+        for name, reason in (("Rex", "name_taken"), ("[BOT] Lou", "name_reserved"), ("x" * 19, "name_invalid")):
+            self.assertEqual(d.rpc(user, "qz_online", dict(rename, name=name))["reason"], reason, name)
+        renamed = d.rpc(user, "qz_online", dict(rename, name="Lou"))
+        self.assert_has(renamed, {"saved": True, "value": {"name": "Lou"}})
+        pulled = d.rpc(user, "qz_online", {"action": "pull", "pilot": pilot})
+        self.assertEqual((pulled["version"], pulled["value"]["name"]), (renamed["version"], "Lou"))
+
+        d.control({"op": "cloud_results", "uid": user["uid"], "pilot": pilot,
+                   "results": [{"at": 1000 * i, "mode": "king", "gain": i} for i in range(30)]})
+        first = d.rpc(user, "qz_online", {"action": "history", "pilot": pilot, "cursor": ""})
+        rest = d.rpc(user, "qz_online", {"action": "history", "pilot": pilot, "cursor": first["cursor"]})
+        self.assertEqual(len(first["results"]) + len(rest["results"]), 30)
+        self.assertEqual(rest["cursor"], "")
+
+        backup = {"action": "statistics_backup", "pilot": pilot, "version": "", "device": "d" * 32,
+                  "statistics": {"pilot_id": pilot, "contexts": {}}}
+        first_backup = d.rpc(user, "qz_pilot_social", backup)
+        self.assert_has(first_backup, {"ok": True, "pilot": pilot})
+        self.assertEqual(d.rpc(user, "qz_pilot_social", backup)["reason"], "backup_conflict", "a stale version")
+        listed = d.rpc(user, "qz_pilot_social", {"action": "statistics_backups", "pilot": pilot})
+        self.assertEqual([row["version"] for row in listed["backups"]], [first_backup["backup_version"]])
+        self.assertEqual(d.rpc(other, "qz_pilot_social", {"action": "statistics_backups", "pilot": pilot})["reason"],
+                         "pilot_identity", "another account's pilot")
+
+        self.assertEqual(d.rpc(user, "qz_online", {"action": "delete", "pilot": pilot, "confirm": "p_x"})["deleted"], False)
+        self.assertEqual(d.rpc(user, "qz_online", {"action": "delete", "pilot": pilot, "confirm": pilot,
+                                                   "version": renamed["version"]}), {"deleted": True, "pilot": pilot})
+        self.assertTrue(d.rpc(user, "qz_online", {"action": "pull", "pilot": pilot})["deleted"])
+
+
 class Relay(DoubleCase):
     def assign_two(self):
         """Alice and Bob in one Fugitif match; Alice's cloud pilot seeded with 100 XP."""
@@ -524,9 +569,9 @@ def assigned_request(assigned, double, user):
 
 
 class Launcher(unittest.TestCase):
-    def start(self, *extra):
+    def start(self, *extra, ceiling=None):
         command = " ".join(shlex.quote(p) for p in (sys.executable, STAND_IN, "--port", "{port}", *extra))
-        double = Double("--instance-command", command)
+        double = Double("--instance-command", command, *(("--instance-ceiling", str(ceiling)) if ceiling else ()))
         self.addCleanup(double.stop)
         double.control({"op": "queue", "fill_after": 0})
         user = double.login()
@@ -556,10 +601,32 @@ class Launcher(unittest.TestCase):
         record = wait_for(lambda: (lambda r: r if r["instance"] and r["instance"]["exit"] is not None else None)(
             double.state()["modules"]["matches"][match]))
         instance = record["instance"]
-        self.assertEqual(instance["exit"], 0)
-        self.assertEqual(instance["report"], {"type": "result", "id": record["job"]["id"], "epoch": 1, "match": True})
+        self.assertEqual(instance["exit"], 0, "ended by SIGTERM once it reported")
+        self.assertEqual(instance["report"], {"type": "result", "id": record["job"]["id"], "epoch": 1, "match": True},
+                         "the first report wins")
         self.assertEqual(record["state"], "finished")
         self.assertTrue(instance["device"].startswith("worker-"))
+        self.assertNotIn(instance["device"], json.dumps(double.state()["devices"]),
+                         "the worker's credential is kept as a fingerprint only")
+
+    def test_instances_that_never_report_are_ended_and_their_match_abandoned(self):
+        for extra, ceiling, reason in ((("--linger",), 3, "ceiling"), (("--exit-silently",), None, "exited")):
+            with self.subTest(reason=reason):
+                double, user, assigned = self.start(*extra, ceiling=ceiling)
+                started = time.monotonic()
+                record = wait_for(lambda: (lambda r: r if r["instance"] and r["instance"]["exit"] is not None else None)(
+                    double.state()["modules"]["matches"][assigned["match_id"]]), 15)
+                self.assertIsNotNone(record)
+                self.assertEqual((record["state"], record["instance"]["reason"], record["instance"]["report"]),
+                                 ("abandoned", reason, None))
+                if ceiling:
+                    self.assertGreaterEqual(time.monotonic() - started, ceiling - 1)
+
+    def test_the_ceiling_follows_the_match_length(self):
+        self.assertLess(launcher.ceiling({"options": {"rounds": 1, "duration": 60}}),
+                        launcher.ceiling({"options": {"rounds": 5, "duration": 90}}))
+        self.assertLessEqual(launcher.ceiling({"options": {"rounds": "many", "duration": -1}}), launcher.MAX_CEILING)
+        self.assertGreater(launcher.ceiling({"options": {"rounds": 2, "duration": 90}}), 15 + 2 * 125)
 
     def assert_has_receipt(self, xp, assigned):
         self.assertEqual((xp["gain"], xp["receipt"].endswith(":1")), (50, True))

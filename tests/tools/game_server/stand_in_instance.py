@@ -2,9 +2,11 @@
 """A stand-in server instance for the launcher's test: reads its job from standard input,
 authenticates by the device id of QZ_WORKER_DEVICE_ID, joins the job's match with its worker
 token, answers a client's "hello" with a round's result for that client, and prints its terminal
-report line once the client asks for the next round (or "--linger": never exits by itself).
+report line (prefixed, as the program prints it) once the client asks for the next round, then
+waits until SIGTERM ends it (exit 0). "--linger": never reports; "--exit-silently": exits at once
+without a report.
 
-Run: stand_in_instance.py --port PORT [--linger]
+Run: stand_in_instance.py --port PORT [--linger | --exit-silently]
 """
 
 import argparse
@@ -12,7 +14,9 @@ import asyncio
 import base64
 import json
 import os
+import signal
 import sys
+import time
 import urllib.request
 
 import websockets
@@ -55,7 +59,9 @@ async def run(port, job, linger):
                                            "facts": [{"won": p["pid"] == humans[0]} for p in job["players"]]})
             elif kind == "next" and not linger:
                 print("the instance's own log line", flush=True)
-                print(json.dumps({"type": "result", "id": job["id"], "epoch": 1, "match": True}), flush=True)
+                print("QZ_GLOBAL_RESULT " + json.dumps({"type": "result", "id": job["id"], "epoch": 1, "match": True}),
+                      flush=True)
+                print("QZ_GLOBAL_RESULT " + json.dumps({"abandoned": True}), flush=True)  # never taken: first wins
                 return
 
 
@@ -63,9 +69,15 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--linger", action="store_true")
+    parser.add_argument("--exit-silently", action="store_true")
     args = parser.parse_args()
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     job = json.loads(sys.stdin.readline())
+    if args.exit_silently:
+        return
     asyncio.run(asyncio.wait_for(run(args.port, job, args.linger), 30 if not args.linger else 3600))
+    while True:  # the launcher ends it
+        time.sleep(1)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,515 @@
+#include "game/server/king_online_host.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "engine/core/log.hpp"
+#include "engine/physics/rigid_body3d.hpp"
+#include "game/match/slot_input.hpp"
+#include "game/network/king_replica.hpp"
+#include "game/network/room_session.hpp"
+#include "game/online/modes.hpp"
+#include "game/room/protocol.hpp"
+#include "game/room/room_schema.hpp"
+#include "game/round/king_round.hpp"
+#include "game/server/collision_king_builder.hpp"
+#include "game/server/match_link.hpp"
+
+namespace velkstra::game {
+
+// A human seat's car: the seat's latest input while it is fresh, neutral controls while the seat
+// is connected but quiet, and its bot while the seat is away (outside a weekly match, where the
+// car coasts instead).
+class OnlineSeatInput : public InputSource {
+public:
+    std::function<bool()> connected;
+    std::function<double()> clock;
+    bool coast_when_away = false;
+
+    void receive(const SlotInput& input, double at) {
+        latest_ = input;
+        received_ = at;
+    }
+    void clear() { latest_.reset(); }
+    std::optional<SlotInput> read(std::uint64_t) override {
+        if (!connected()) return coast_when_away ? std::optional<SlotInput>(SlotInput{}) : std::nullopt;
+        if (latest_ && clock() - received_ <= KingOnlineHost::INPUT_FRESH_SECONDS) return latest_;
+        return SlotInput{};
+    }
+
+private:
+    std::optional<SlotInput> latest_;
+    double received_ = 0.0;
+};
+
+namespace {
+
+// The online form of the clients' messages: the room schema's, except the hello (only the build
+// and the resume token, no profile) and `next`, which a room does not speak.
+Record clean_client_message(const Record& value) {
+    if (!value.is_object()) return {};
+    const auto type = value.find("type");
+    if (type == value.end() || !type->is_string()) return {};
+    const std::string& t = type->get_ref<const std::string&>();
+    if (t == "hello") {
+        const Record build = value.value("build", Record());
+        const Record resume = value.value("resume", Record(""));
+        if (!room_schema::text(build, 128) || !room_schema::text(resume, 128)) return {};
+        return Record{{"type", "hello"}, {"build", build}, {"resume", resume}};
+    }
+    if (t == "next") {
+        const Record epoch = value.value("epoch", Record());
+        if (!room_schema::integer(epoch, 0, 1e12)) return {};
+        return Record{{"type", "next"}, {"epoch", static_cast<std::int64_t>(epoch.get<double>())}};
+    }
+    if (t != "input" && t != "loaded" && t != "ping" && t != "pause" && t != "leave") return {};
+    return room_schema::message(value);
+}
+
+}  // namespace
+
+KingOnlineHost::KingOnlineHost(std::unique_ptr<MatchLink> link, ServerInstance::SilentAudio silent_audio)
+    : MatchHost("KingOnlineHost"), pending_link_(std::move(link)), silent_audio_(std::move(silent_audio)) {
+    // After the scene's own step: the audio and the result read the step just taken.
+    set_physics_process_priority(100);
+}
+
+KingOnlineHost::~KingOnlineHost() = default;
+
+void KingOnlineHost::host_assignment(const WorkerJob& job) {
+    if (phase_ != "closed" || reported_) return;
+    job_ = job;
+    modern_ = job_.build == modes::BUILD;
+    weekly_ = job_.weekly.has_value();
+    options_ = job_.options;
+    if (weekly_) options_["weekly"] = *job_.weekly;
+    options_["mode"] = "king";
+    members_ = Record::array();
+    reservations_.clear();
+    reconnect_loading_.clear();
+    for (const WorkerSeat& seat : job_.players) {
+        Record m = seat.looks;
+        m["pid"] = seat.pid;
+        m["bot"] = seat.bot;
+        m["name"] = seat.name;
+        m["connected"] = false;
+        m["ready"] = true;
+        members_.push_back(std::move(m));
+        if (!seat.bot) reservations_.insert(seat.pid);
+    }
+    phase_ = "connecting";
+    set_process(true);
+    set_physics_process(true);
+    if (!pending_link_) {
+        on_failed("Connexion au serveur de course interrompue.");
+        return;
+    }
+    link_ = add(std::move(pending_link_));
+    link_->joined.connect(this, [this] { on_joined(); });
+    link_->received.connect(this, [this](const std::string& pid, const Record& message) { on_received(pid, message); });
+    link_->peer_left.connect(this, [this](const std::string& pid) { mark_gone(pid); });
+    link_->failed.connect(this, [this](const std::string& reason) { on_failed(reason); });
+    const Result<bool> opened = link_->open(job_);
+    if (!opened.ok()) on_failed(opened.reason());
+}
+
+void KingOnlineHost::on_joined() {
+    if (phase_ != "connecting") return;
+    phase_ = "lobby";
+    joined_at_ = loading_started_ = now();
+    heartbeat_clock_ = 0.0;
+    log::info("server: joined match " + job_.match_id + ", " + std::to_string(reservations_.size()) + " reserved seats");
+}
+
+void KingOnlineHost::on_failed(const std::string& reason) {
+    if (phase_ == "closed") return;
+    log::info("server: the match link failed (" + reason + ")");
+    const bool complete = scene_ && scene_->match_info.phase == MatchPhase::Finished && scene_->match_info.is_complete();
+    if (link_ && phase_ != "abandoned") broadcast(Record{{"type", "closed"}, {"reason", reason}});
+    phase_ = "closed";
+    if (scene_) {
+        scene_->menu_is_open = true;
+        scene_->freeze_participants(true);
+    }
+    if (link_) link_->close();
+    // A link lost after the final result adds nothing: the first report stands.
+    if (!complete) report(Record{{"abandoned", true}});
+}
+
+bool KingOnlineHost::rate_allows(const std::string& pid) {
+    RateWindow& w = rates_[pid];
+    if (now() - w.start >= 1.0) {
+        w.start = now();
+        w.count = 0;
+    }
+    return ++w.count <= RoomSession::RATE_LIMIT;
+}
+
+void KingOnlineHost::on_received(const std::string& pid, const Record& raw) {
+    // An abandoned match has been reported: nobody is admitted into it any more.
+    if (phase_ == "closed" || phase_ == "connecting" || phase_ == "abandoned" || pid.empty()) return;
+    if (!rate_allows(pid)) return;
+    const Record message = clean_client_message(raw);
+    if (message.empty()) return;
+    const std::string type = message["type"];
+    if (type == "hello") {
+        accept_hello(pid, message);
+        return;
+    }
+    const int seat = seat_of(pid);
+    if (seat < 0 || !reserved(pid) || !members_[static_cast<std::size_t>(seat)].value("connected", false)) return;
+    last_seen_[pid] = now();
+    if (type == "loaded") {
+        if (message.value("epoch", std::int64_t{-1}) != epoch_) return;
+        loaded_.insert(pid);
+        reconnect_loading_.erase(pid);
+        if (phase_ == "loading") maybe_start();
+        else if (in_match()) send_catch_up(pid);
+    } else if (type == "input") {
+        if (phase_ != "racing" || message.value("epoch", epoch_) != epoch_ || !protocol::valid_input(message)) return;
+        OnlineSeatInput* source = seat_inputs_[static_cast<std::size_t>(seat)];
+        if (!source) return;
+        SlotInput input;
+        input.drive.gas = message.value("gas", false);
+        input.drive.brake = message.value("brake", false);
+        input.drive.steer = std::clamp(message.value("steer", 0.0), -1.0, 1.0);
+        input.boost_serial = message.value("boost_seq", std::int64_t{0});
+        source->receive(input, now());
+    } else if (type == "next") {
+        if (phase_ == "result" && message.value("epoch", std::int64_t{-1}) == epoch_) ready_next_.insert(pid);
+    } else if (type == "ping") {
+        link_->send_to(pid, Record{{"type", "pong"}, {"stamp", message.value("stamp", 0.0)}}, false);
+    } else if (type == "leave") {
+        mark_gone(pid);
+        members_[static_cast<std::size_t>(seat)]["retired"] = true;
+        reservations_.erase(pid);
+    }
+    // A client never pauses an online race: `pause` changes nothing.
+}
+
+void KingOnlineHost::accept_hello(const std::string& pid, const Record& message) {
+    const std::string expected = modern_ ? std::string(modes::BUILD) : std::string(COMPAT_HELLO_BUILD);
+    if (message.value("build", "") != expected || !reserved(pid)) {
+        reject(pid, "Accès à cette course non autorisé.");
+        return;
+    }
+    const int seat = seat_of(pid);
+    if (seat < 0 || members_[static_cast<std::size_t>(seat)].value("retired", false)) {
+        reject(pid, "La place de cette course a expiré.");
+        return;
+    }
+    Record& member = members_[static_cast<std::size_t>(seat)];
+    const bool connected = member.value("connected", false);
+    const auto gone = gone_at_.find(pid);
+    if (in_match() && !connected && ever_connected_.count(pid) && gone != gone_at_.end() &&
+        now() - gone->second > WINDOW_SECONDS) {
+        reject(pid, "La fenêtre de reconnexion est terminée.");
+        return;
+    }
+    member["connected"] = true;
+    member["ready"] = true;
+    last_seen_[pid] = now();
+    gone_at_.erase(pid);
+    ever_connected_.insert(pid);
+    if (seat_inputs_.size() > static_cast<std::size_t>(seat) && seat_inputs_[static_cast<std::size_t>(seat)])
+        seat_inputs_[static_cast<std::size_t>(seat)]->clear();
+    link_->send_to(pid, Record{{"type", "welcome"}, {"pid", pid}, {"resume", pid}});
+    broadcast(Record{{"type", "room"}, {"players", members_}, {"options", options_}});
+    if (in_match()) {
+        loaded_.erase(pid);
+        if (!reconnect_loading_.count(pid)) reconnect_loading_[pid] = now() + LOADING_SECONDS;
+        link_->send_to(pid, begin_message());
+    }
+}
+
+void KingOnlineHost::reject(const std::string& pid, const std::string& reason) {
+    link_->send_to(pid, Record{{"type", "reject"}, {"reason", reason}, {"code", ""}});
+    link_->flush_realtime();
+}
+
+void KingOnlineHost::mark_gone(const std::string& pid) {
+    reconnect_loading_.erase(pid);
+    const int seat = seat_of(pid);
+    if (seat < 0) return;
+    Record& member = members_[static_cast<std::size_t>(seat)];
+    if (!member.value("connected", false)) return;
+    member["connected"] = false;
+    last_seen_[pid] = now();
+    gone_at_[pid] = now();
+    loaded_.erase(pid);
+    if (seat_inputs_.size() > static_cast<std::size_t>(seat) && seat_inputs_[static_cast<std::size_t>(seat)])
+        seat_inputs_[static_cast<std::size_t>(seat)]->clear();
+    broadcast(Record{{"type", "room"}, {"players", members_}, {"options", options_}});
+}
+
+bool KingOnlineHost::in_match() const { return phase_ == "loading" || phase_ == "racing" || phase_ == "result"; }
+
+bool KingOnlineHost::can_start() const {
+    if (phase_ != "lobby") return false;
+    if (now() - joined_at_ >= FILL_SECONDS) return true;
+    for (const Record& m : members_)
+        if (!m.value("bot", false) && !m.value("connected", false)) return false;
+    return true;
+}
+
+Record KingOnlineHost::game_profile() const {
+    Record profile = job_.king_profile();
+    return profile;
+}
+
+void KingOnlineHost::start_match() {
+    builder_ = std::make_unique<CollisionKingBuilder>();
+    auto made = std::make_unique<KingRound>("KingMatch");
+    KingRound& m = *made;
+    m.builder = builder_.get();
+    // Nothing draws it; seat 0 is a seat like the others, and the server has no pilots whose
+    // names the bots would avoid.
+    m.draws_nothing = true;
+    m.bot_for_slot_zero = true;
+    m.avoids_local_pilots = false;
+    m.match_seed = job_.match_seed();
+    m.seat_looks = Record::array();
+    for (const WorkerSeat& seat : job_.players) m.seat_looks.push_back(seat.looks);
+    m.seat_names = [this] { return names(); };
+    scene_ = add(std::move(made));
+    if (silent_audio_) cues_ = silent_audio_(*scene_);
+    seat_inputs_.assign(job_.players.size(), nullptr);
+    for (std::size_t slot = 0; slot < job_.players.size(); ++slot) {
+        if (job_.players[slot].bot) continue;
+        auto source = std::make_unique<OnlineSeatInput>();
+        const std::string pid = job_.players[slot].pid;
+        source->connected = [this, slot] { return members_[slot].value("connected", false); };
+        source->clock = [this] { return now(); };
+        source->coast_when_away = weekly_;
+        seat_inputs_[slot] = source.get();
+        scene_->set_input_source(static_cast<int>(slot), std::move(source));
+    }
+    if (!scene_->start_game(game_profile(), false, false)) {
+        log::error("server: the King match of job " + job_.id + " could not start");
+        on_failed("Le serveur de course est indisponible.");
+        return;
+    }
+    log::info("server: match " + job_.match_id + " starts, " + std::to_string(job_.players.size()) + " seats on track " +
+              std::to_string(scene_->track_id()));
+    prepare_round();
+}
+
+void KingOnlineHost::prepare_round() {
+    ++epoch_;
+    tick_ = 0;
+    snapshot_clock_ = auxiliary_clock_ = 0.0;
+    loaded_.clear();
+    ready_next_.clear();
+    // Bots and absent humans count as loaded: nobody waits for them.
+    for (const Record& m : members_)
+        if (m.value("bot", false) || !m.value("connected", false)) loaded_.insert(m.value("pid", ""));
+    for (OnlineSeatInput* input : seat_inputs_)
+        if (input) input->clear();
+    phase_ = "loading";
+    loading_started_ = now();
+    scene_->menu_is_open = true;
+    scene_->freeze_participants(true);
+    broadcast(begin_message());
+    maybe_start();
+}
+
+void KingOnlineHost::maybe_start() {
+    if (phase_ != "loading") return;
+    for (const Record& m : members_)
+        if (m.value("connected", false) && !loaded_.count(m.value("pid", ""))) return;
+    phase_ = "racing";
+    scene_->menu_is_open = false;
+    scene_->freeze_participants(false);
+    broadcast(Record{{"type", "go"}, {"epoch", epoch_}, {"paused", false}});
+    broadcast(KingReplica::snapshot(*scene_, epoch_, static_cast<std::int64_t>(tick_), true));
+}
+
+void KingOnlineHost::send_catch_up(const std::string& pid) {
+    link_->send_to(pid, Record{{"type", "go"}, {"epoch", epoch_}, {"paused", false}});
+    link_->send_to(pid, KingReplica::snapshot(*scene_, epoch_, static_cast<std::int64_t>(tick_), true));
+    if (phase_ == "result" && !last_result_.empty()) link_->send_to(pid, last_result_);
+}
+
+void KingOnlineHost::process(double delta) {
+    clock_ += delta;
+    if (phase_ == "closed" || phase_ == "connecting" || phase_ == "abandoned") return;
+    const bool complete = scene_ && scene_->match_info.is_complete();
+    if (phase_ == "result" && !complete && result_at_ > 0.0) {
+        bool all_ready = false;
+        for (const Record& m : members_) {
+            if (!m.value("connected", false)) continue;
+            all_ready = ready_next_.count(m.value("pid", "")) > 0;
+            if (!all_ready) break;
+        }
+        if (now() - result_at_ >= NEXT_SECONDS || all_ready) {
+            ready_next_.clear();
+            result_at_ = 0.0;
+            scene_->next_round();
+            prepare_round();
+        }
+    }
+    if (phase_ == "result") {
+        result_retry_clock_ += delta;
+        if (result_retry_clock_ >= RESEND_SECONDS && result_at_ > 0.0 && now() - result_at_ < RESEND_FOR_SECONDS) {
+            result_retry_clock_ = 0.0;
+            broadcast(last_result_);
+        }
+    }
+    if (phase_ == "lobby" && can_start()) start_match();
+    if (phase_ == "loading" && now() - loading_started_ > LOADING_SECONDS) {
+        std::vector<std::string> late;
+        for (const Record& m : members_)
+            if (m.value("connected", false) && !loaded_.count(m.value("pid", ""))) late.push_back(m.value("pid", ""));
+        for (const std::string& pid : late) mark_gone(pid);
+        maybe_start();
+    }
+    if (phase_ == "racing" && scene_) {
+        snapshot_clock_ += delta;
+        auxiliary_clock_ += delta;
+        const double interval = link_->snapshot_interval(connected_pids());
+        if (snapshot_clock_ >= interval) {
+            snapshot_clock_ = std::fmod(snapshot_clock_, interval);
+            broadcast(KingReplica::snapshot(*scene_, epoch_, static_cast<std::int64_t>(tick_), false), false);
+        }
+        if (auxiliary_clock_ >= AUXILIARY_SECONDS) {
+            auxiliary_clock_ = std::fmod(auxiliary_clock_, AUXILIARY_SECONDS);
+            Record aux = KingReplica::auxiliary(*scene_, epoch_, static_cast<std::int64_t>(tick_));
+            aux["audio_events"] = last_cues_;
+            broadcast(aux, false);
+        }
+    }
+    heartbeat_clock_ += delta;
+    if (heartbeat_clock_ >= HEARTBEAT_SECONDS) {
+        heartbeat_clock_ = 0.0;
+        heartbeat();
+    }
+    if (link_ && phase_ != "closed") link_->flush_realtime();
+}
+
+void KingOnlineHost::heartbeat() {
+    broadcast(Record{{"type", "heartbeat"}}, false);
+    const double t = now();
+    const double quiet = phase_ == "loading" ? LOADING_SECONDS : SILENT_SECONDS;
+    std::vector<std::string> gone;
+    for (const Record& m : members_) {
+        if (!m.value("connected", false)) continue;
+        const std::string pid = m.value("pid", "");
+        const auto deadline = reconnect_loading_.find(pid);
+        if (deadline != reconnect_loading_.end()) {
+            if (t > deadline->second) gone.push_back(pid);
+        } else if (t - last_seen_[pid] > quiet) {
+            gone.push_back(pid);
+        }
+    }
+    for (const std::string& pid : gone) mark_gone(pid);
+    if (!connected_pids().empty()) {
+        empty_since_ = 0.0;
+        return;
+    }
+    if (empty_since_ == 0.0) empty_since_ = std::max(t, 1e-9);
+    if (phase_ != "result" && t - empty_since_ > ABANDON_SECONDS) {
+        phase_ = "abandoned";
+        log::info("server: match " + job_.match_id + " abandoned, no player for " + std::to_string(int(ABANDON_SECONDS)) + " s");
+        if (scene_) {
+            scene_->menu_is_open = true;
+            scene_->freeze_participants(true);
+        }
+        report(Record{{"abandoned", true}});
+    }
+}
+
+void KingOnlineHost::physics_process(double) {
+    if (!scene_ || !in_match()) return;
+    ++tick_;
+    if (cues_) {
+        const std::vector<const RigidBody3D*> cars(scene_->competitors().begin(), scene_->competitors().end());
+        last_cues_ = cues_(cars);
+    }
+    if (phase_ == "racing" && scene_->match_info.phase == MatchPhase::Finished && result_epoch_ != epoch_) {
+        phase_ = "result";
+        result_epoch_ = epoch_;
+        result_at_ = now();
+        result_retry_clock_ = 0.0;
+        last_result_ = result_message();
+        broadcast(last_result_);
+        if (scene_->match_info.is_complete()) report(last_result_);
+    }
+}
+
+void KingOnlineHost::report(Record result) {
+    if (reported_) return;
+    reported_ = true;
+    global_result.emit(result);
+}
+
+void KingOnlineHost::broadcast(const Record& message, bool reliable) {
+    if (!link_) return;
+    const std::vector<std::string> to = connected_pids();
+    if (!to.empty()) link_->send_many(to, message, reliable);
+}
+
+std::vector<std::string> KingOnlineHost::connected_pids() const {
+    std::vector<std::string> out;
+    for (const Record& m : members_)
+        if (!m.value("bot", false) && m.value("connected", false)) out.push_back(m.value("pid", ""));
+    return out;
+}
+
+int KingOnlineHost::seat_of(const std::string& pid) const {
+    for (std::size_t i = 0; i < members_.size(); ++i)
+        if (members_[i].value("pid", "") == pid) return static_cast<int>(i);
+    return -1;
+}
+
+std::vector<std::string> KingOnlineHost::names() const {
+    std::vector<std::string> out;
+    for (const Record& m : members_) {
+        std::string label = m.value("name", "");
+        if (in_match() && !m.value("bot", false) && !m.value("connected", false))
+            label += weekly_ ? " · DÉCONNECTÉ" : " · BOT";
+        out.push_back(std::move(label));
+    }
+    return out;
+}
+
+Record KingOnlineHost::begin_message() const {
+    return Record{{"type", "begin"},   {"session", job_.id},    {"epoch", epoch_},
+                  {"players", members_}, {"options", options_}, {"match", scene_ ? scene_->match_info.to_record() : Record::object()},
+                  {"mode", "king"}};
+}
+
+Record KingOnlineHost::seat_facts() const {
+    const MatchState& info = scene_->match_info;
+    const std::vector<int>& winners = info.target_wins > 1 ? info.round_winners : info.champions;
+    Record facts = Record::array();
+    for (std::size_t slot = 0; slot < members_.size(); ++slot) {
+        Record fact = slot < info.last_round.size() && info.last_round[slot].is_object() ? info.last_round[slot] : Record::object();
+        fact["won"] = std::find(winners.begin(), winners.end(), static_cast<int>(slot)) != winners.end();
+        fact["vehicle"] = members_[slot].value("vehicle", 0);
+        fact["track"] = scene_->track_id();
+        facts.push_back(std::move(fact));
+    }
+    return facts;
+}
+
+Record KingOnlineHost::result_message() const {
+    Record labels = Record::array();
+    for (const std::string& n : names()) labels.push_back(n);
+    Record message{{"type", "result"},
+                   {"epoch", epoch_},
+                   {"id", job_.id + ":" + std::to_string(epoch_)},
+                   {"match", scene_->match_info.to_record()},
+                   {"snapshot", scene_->to_record()},
+                   {"names", std::move(labels)},
+                   {"mode", "king"}};
+    if (modern_) {
+        const modes::ModeDefinition* king = modes::definition(modes::KING);
+        message["rules"] = king ? std::string(king->rules_version) : std::string();
+        message["facts"] = seat_facts();
+    }
+    if (weekly_) message["weekly_elapsed_cs"] = static_cast<std::int64_t>(std::llround(scene_->elapsed() * 100.0));
+    return message;
+}
+
+}  // namespace velkstra::game

@@ -1,0 +1,152 @@
+// KingOnlineHost: the host of one King online match on a server instance. It speaks the room
+// protocol's King messages (the room core's begin, snapshot, race_aux and result forms, built by
+// KingReplica and the room protocol) to the phones through the worker's MatchLink, with the
+// online rules: only the job's reserved human seats may join, every seat of the job is a member
+// from the start (bots included) and none is ever removed, an absent human's car is driven by
+// its bot, rounds chain by themselves, and the match's end goes to `global_result`.
+//
+// Timers, on the host's clock (seconds of frame time since the job, tested once per frame):
+//   fill       15 s after the worker joined, the match starts even if humans are missing;
+//   loading    20 s after a begin, humans that did not report loaded are marked gone;
+//   late join  a human admitted during the match must report loaded within 20 s;
+//   silence    a connected human silent for more than 3 s (20 s while loading) is marked gone;
+//   window     a human gone for more than 15 s may not come back during the match;
+//   heartbeat  every 1 s, with the silence and abandonment checks;
+//   re-send    the result again every 1 s during its first 5 s;
+//   next       the next round 8 s after a result, earlier once every connected human asked;
+//   abandon    more than 20 s without a connected human outside the result phase.
+//
+// Reports (once, the first wins): the final result message of a complete match, in the step its
+// last round ended; {"abandoned": true} when the match is abandoned, when the link fails or is
+// refused before the match is complete. Nothing after the first.
+//
+// Each sender may send RoomSession::RATE_LIMIT messages per second; the rest is dropped.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/record.hpp"
+#include "game/server/match_host.hpp"
+#include "game/server/worker_job.hpp"
+#include "game/server/server_instance.hpp"
+
+namespace velkstra::game {
+
+class MatchLink;
+class CollisionKingBuilder;
+class KingRound;
+class OnlineSeatInput;
+
+class KingOnlineHost : public MatchHost {
+public:
+    static constexpr double FILL_SECONDS = 15.0;
+    static constexpr double LOADING_SECONDS = 20.0;
+    static constexpr double SILENT_SECONDS = 3.0;
+    static constexpr double WINDOW_SECONDS = 15.0;
+    static constexpr double HEARTBEAT_SECONDS = 1.0;
+    static constexpr double RESEND_SECONDS = 1.0;
+    static constexpr double RESEND_FOR_SECONDS = 5.0;
+    static constexpr double NEXT_SECONDS = 8.0;
+    static constexpr double ABANDON_SECONDS = 20.0;
+    static constexpr double AUXILIARY_SECONDS = 0.2;
+    static constexpr double INPUT_FRESH_SECONDS = 0.25;
+    /// The build a job of the older King-only queue speaks.
+    static constexpr const char* COMPAT_HELLO_BUILD = "qz-global-v1";
+
+    KingOnlineHost(std::unique_ptr<MatchLink> link, ServerInstance::SilentAudio silent_audio);
+    ~KingOnlineHost() override;
+
+    void host_assignment(const WorkerJob& job) override;
+
+    // --- state (read by the instance and the tests) ---
+    const std::string& phase() const { return phase_; }
+    std::int64_t epoch() const { return epoch_; }
+    const Record& members() const { return members_; }
+    bool reserved(const std::string& pid) const { return reservations_.count(pid) > 0; }
+    /// One label per seat: the name, " · BOT" after an absent human's during the match
+    /// (" · DÉCONNECTÉ" in a weekly match).
+    std::vector<std::string> names() const;
+    KingRound* scene() const { return scene_; }
+    MatchLink* link() const { return link_; }
+    double now() const { return clock_; }
+    /// Whether the job speaks the mode table's build (else the older King-only protocol).
+    bool modern() const { return modern_; }
+
+protected:
+    void process(double delta) override;
+    void physics_process(double delta) override;
+
+private:
+    void on_joined();
+    void on_received(const std::string& pid, const Record& message);
+    void on_failed(const std::string& reason);
+    bool rate_allows(const std::string& pid);
+    void accept_hello(const std::string& pid, const Record& message);
+    void reject(const std::string& pid, const std::string& reason);
+    void mark_gone(const std::string& pid);
+    bool in_match() const;
+    bool can_start() const;
+    void start_match();
+    void prepare_round();
+    void maybe_start();
+    void send_catch_up(const std::string& pid);
+    void heartbeat();
+    void report(Record result);
+    void broadcast(const Record& message, bool reliable = true);
+    std::vector<std::string> connected_pids() const;
+    int seat_of(const std::string& pid) const;
+    Record begin_message() const;
+    Record result_message() const;
+    Record seat_facts() const;
+    Record game_profile() const;
+
+    std::unique_ptr<MatchLink> pending_link_;
+    MatchLink* link_ = nullptr;
+    ServerInstance::SilentAudio silent_audio_;
+    ServerInstance::CueObserver cues_;
+    Record last_cues_ = Record::array();
+    // The builder outlives the scene: the scene is a child node, freed after these members.
+    std::unique_ptr<CollisionKingBuilder> builder_;
+    KingRound* scene_ = nullptr;
+    std::vector<OnlineSeatInput*> seat_inputs_;  // by seat; owned by the scene; null for a bot seat
+
+    WorkerJob job_;
+    bool modern_ = true;
+    bool weekly_ = false;
+    Record options_ = Record::object();
+    Record members_ = Record::array();
+    std::string phase_ = "closed";
+    std::int64_t epoch_ = 0;
+    std::int64_t result_epoch_ = -1;
+    std::uint64_t tick_ = 0;
+    double clock_ = 0.0;
+    double joined_at_ = 0.0;
+    double loading_started_ = 0.0;
+    double result_at_ = 0.0;
+    double result_retry_clock_ = 0.0;
+    double empty_since_ = 0.0;
+    double heartbeat_clock_ = 0.0;
+    double snapshot_clock_ = 0.0;
+    double auxiliary_clock_ = 0.0;
+    std::set<std::string> reservations_;
+    std::set<std::string> loaded_;
+    std::set<std::string> ready_next_;
+    std::set<std::string> ever_connected_;
+    std::map<std::string, double> reconnect_loading_;
+    std::map<std::string, double> last_seen_;
+    std::map<std::string, double> gone_at_;
+    struct RateWindow {
+        double start = 0.0;
+        int count = 0;
+    };
+    std::map<std::string, RateWindow> rates_;
+    Record last_result_ = Record::object();
+    bool reported_ = false;
+};
+
+}  // namespace velkstra::game

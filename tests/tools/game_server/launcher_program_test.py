@@ -1,0 +1,58 @@
+#!/usr/bin/env python3
+"""The double's launcher with the built program as its instance: one process per assigned match,
+started with its own worker identity, its first prefixed report collected, then ended by
+SIGTERM. The instance's relay link is a stand-in, so nobody joins and the match is abandoned.
+
+Run: launcher_program_test.py SERVER_PY VELKSTRA_BINARY
+"""
+
+import os
+import shlex
+import sys
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+# The double's test helpers; importing them may re-execute this file under Debian's Python, with
+# its arguments, which are therefore read only after.
+import online_test  # noqa: E402
+
+if len(sys.argv) > 2:
+    BINARY = sys.argv.pop(2)
+    SERVER_ARG = sys.argv.pop(1)
+else:
+    BINARY, SERVER_ARG = os.environ.get("VELKSTRA_BINARY", ""), None
+
+if SERVER_ARG:
+    online_test.SERVER = SERVER_ARG
+
+
+class LauncherWithTheProgram(unittest.TestCase):
+    def test_an_instance_nobody_joins_reports_abandoned_once_and_is_ended(self):
+        if not os.path.exists(BINARY):
+            self.skipTest("no program built")
+        command = " ".join(shlex.quote(p) for p in (BINARY, "--server", "--job=-"))
+        double = online_test.Double("--instance-command", command)
+        self.addCleanup(double.stop)
+        double.control({"op": "queue", "fill_after": 0})
+        user = double.login()
+        assigned = double.rpc(user, "qz_online", online_test.enqueue(options={"participants": 2}))
+        self.assertEqual(assigned["state"], "assigned")
+        match = assigned["match_id"]
+        started = time.monotonic()
+        record = online_test.wait_for(lambda: (lambda r: r if r["instance"] and r["instance"]["exit"] is not None else None)(
+            double.state()["modules"]["matches"][match]), 60)
+        self.assertIsNotNone(record, "the instance reported and was ended")
+        elapsed = time.monotonic() - started
+        instance = record["instance"]
+        self.assertEqual(instance["report"], {"abandoned": True})
+        self.assertEqual(record["state"], "abandoned")
+        self.assertEqual(instance["exit"], 0, "SIGTERM ends it cleanly")
+        self.assertGreater(elapsed, 19, "abandoned about 20 s after the worker joined, not at once")
+        self.assertLess(elapsed, 40)
+
+
+if __name__ == "__main__":
+    import unittest as _u
+    _u.main(verbosity=2)
