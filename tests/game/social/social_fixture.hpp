@@ -23,6 +23,12 @@ protected:
     void SetUp() override {
         AccountTest::SetUp();
         use_server(server);
+        // The statistics backup that follows each sync sends its own requests on the same RPC;
+        // these tests count and script the friends' requests alone.
+        AccountService::set_statistics_backup(
+            [](AccountService&, const std::string&, const std::string&, bool, AccountService::RpcDone done) {
+                done(Record{{"ok", true}, {"no_backup", true}});
+            });
         local = profiles::create("Alice");
         ASSERT_FALSE(local.empty());
         ASSERT_TRUE(ok(profiles::select(local)));
@@ -31,6 +37,11 @@ protected:
         ASSERT_TRUE(run_until([&] { return svc->session.has_value() && !svc->busy; }));
         seed("u_bruno", bruno, "Bruno");
         seed("u_carla", carla, "Carla");
+    }
+
+    void TearDown() override {
+        AccountService::set_statistics_backup(nullptr);
+        AccountTest::TearDown();
     }
 
     void seed(const std::string& uid, const std::string& pilot, const std::string& name) {
