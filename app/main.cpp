@@ -49,6 +49,7 @@
 #include "game/account/login_choice.hpp"
 #include "game/language/language.hpp"
 #include "game/platform/access_controller.hpp"
+#include "game/platform/display_settings.hpp"
 #include "game/platform/storage_notice.hpp"
 #include "game/scene/game_shell.hpp"
 #include "game/weekly_local/local_session.hpp"
@@ -60,6 +61,7 @@
 #include "game/online/modes.hpp"
 #include "game/server/agones_sdk.hpp"
 #include "game/server/king_online_host.hpp"
+#include "game/server/mode_host.hpp"
 #include "game/server/relay_standin_link.hpp"
 #include "game/server/server_instance.hpp"
 #include "game/server/worker_job.hpp"
@@ -142,6 +144,11 @@ int run_server(const game::RunProfile& run, UiScript ui_script) {
     hosts[std::string(game::modes::KING)] = [](const game::WorkerJob&) -> std::unique_ptr<game::MatchHost> {
         return std::make_unique<game::KingOnlineHost>(std::make_unique<game::RelayStandInLink>(), game::ServerAudio::attach);
     };
+    // Coliseum and Fugitif matches share one host.
+    for (const std::string_view mode : {game::modes::COLISEUM, game::modes::FUGITIF})
+        hosts[std::string(mode)] = [](const game::WorkerJob&) -> std::unique_ptr<game::MatchHost> {
+            return std::make_unique<game::ModeHost>(std::make_unique<game::RelayStandInLink>());
+        };
     auto* server = static_cast<game::ServerInstance*>(tree.set_current_scene_now(std::make_unique<game::ServerInstance>(std::move(hosts))));
     game::AgonesSdk* sdk = nullptr;
     server->on_report = [&sdk](const Record& report) {
@@ -243,6 +250,9 @@ int main(int argc, char** argv) {
     // Headless, the one frame drawn is the capture's.
     options.few_frames = pictures && run.headless();
     options.title = game::GAME_NAME;
+    // A desktop window opens full screen when the player left it so (the diagnostic reads nothing of theirs).
+    options.fullscreen = options.mode == RenderMode::Window && !run.diagnostic &&
+                         game::display_settings::fullscreen(files::user_path(game::display_settings::FILE_NAME));
     RendererResult made = create_renderer(options);
     if (!made.ok()) {
         // Without GL the program still runs its simulation; only drawing is lost.

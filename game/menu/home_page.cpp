@@ -31,6 +31,7 @@
 #include "game/progression/experience.hpp"
 #include "game/progression/next_objective.hpp"
 #include "game/progression/profiles.hpp"
+#include "game/style/icon_cells.hpp"
 #include "game/style/ui_style.hpp"
 
 namespace velkstra::game {
@@ -76,9 +77,9 @@ struct ModeEntry {
     const char* destination;
 };
 constexpr ModeEntry MODES[] = {
-    {"online", 2, "EN LIGNE", "Avec les joueurs en ligne.", "online"},
-    {"solo", 0, "SOLO", "Contre les bots.", "modes"},
-    {"local", 1, "EN LOCAL", "Sur le même Wi-Fi.", "local"},
+    {"online", icon_cells::ONLINE, "EN LIGNE", "Avec les joueurs en ligne.", "online"},
+    {"solo", icon_cells::HELMET, "SOLO", "Contre les bots.", "modes"},
+    {"local", icon_cells::LOCAL, "EN LOCAL", "Sur le même Wi-Fi.", "local"},
 };
 
 }  // namespace
@@ -207,7 +208,7 @@ void HomePage::setup(GarageMenu& garage) {
     pass = static_cast<Button*>(home::child_at(*layout, home::flat_button(""), home_layout::rect("pass")));
     pass->set_name("HomePass");
     pass->pressed.connect(this, [this] { garage_->open_store("track"); });
-    home::child_at(*pass, home::icon(4), {{16, 16}, {120, 120}});
+    home::child_at(*pass, home::icon(icon_cells::TROPHY), {{16, 16}, {120, 120}});
     label_at(*pass, "PassTitle", "PASS SAISON 1  ›", 40, {{16, 140}, {334, 50}});
     auto season = home_meter(20);
     season->set_name("SeasonXP");
@@ -249,15 +250,11 @@ void HomePage::setup(GarageMenu& garage) {
             notice_plate->hide();
         }
     }
-    auto account = home::flat_button("", false, 18);
-    account->style_normal = std::make_shared<StyleBoxEmpty>();
-    account->set_icon(home::artwork("assets/progression/account.svg")->texture);
-    account->icon_max_width = 46;
-    account->tooltip_text = "MON COMPTE";
-    auto* account_button = static_cast<Button*>(home::child_at(*layout, std::move(account), home_layout::rect("account")));
+    auto* account_button =
+        static_cast<Button*>(home::child_at(*layout, home::utility_icon(icon_cells::ACCOUNT, "MON COMPTE"), home_layout::rect("account")));
     account_button->set_name("HomeAccount");
     account_button->pressed.connect(this, [this] { garage_->open_account(); });
-    auto* settings = static_cast<Button*>(home::child_at(*layout, home::utility_icon(6, "RÉGLAGES"), home_layout::rect("settings")));
+    auto* settings = static_cast<Button*>(home::child_at(*layout, home::utility_icon(icon_cells::SETTINGS, "RÉGLAGES"), home_layout::rect("settings")));
     settings->set_name("HomeSettings");
     settings->pressed.connect(this, [this] { garage_->navigate("settings"); });
     update_slot = home::child_at(*layout, std::make_unique<HBoxContainer>("UpdateSlot"), home_layout::rect("updates"));
