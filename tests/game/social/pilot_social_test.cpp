@@ -143,7 +143,11 @@ TEST_F(PilotSocialTest, BackgroundRefreshBacksOffAndComesBack) {
         now = social->background_due;
         const std::int64_t started = now;
         const std::size_t seen = server.requests("/v2/rpc/qz_pilot_social").size();
-        ASSERT_TRUE(run_until([&] { return server.requests("/v2/rpc/qz_pilot_social").size() > seen && !social->busy; }, 20));
+        // Until the refused reply is in: while the refresh runs, its due time reads as a success's.
+        ASSERT_TRUE(run_until([&] {
+            return server.requests("/v2/rpc/qz_pilot_social").size() > seen && !social->busy &&
+                   social->background_due != started + PilotSocialService::REFRESH_MS;
+        }, 20));
         run_frames(3);
         waits.push_back(social->background_due - started);
     }
