@@ -47,6 +47,7 @@
 #include "game/menu/online_page.hpp"
 #include "game/menu/pilot_profile.hpp"
 #include "game/menu/settings_page.hpp"
+#include "game/menu/friends_page.hpp"
 #include "game/menu/standin_pages.hpp"
 #include "game/cosmetics/store_access.hpp"
 #include "game/menu/touch_choices.hpp"
@@ -592,7 +593,7 @@ void GarageMenu::open_login_if_needed() {
         AgeScreen* open = controller ? controller->screen() : nullptr;
         return open && !open->is_queued_for_deletion();
     };
-    screen->open_privacy = [this] { PrivacyScreen::open(*this); };
+    screen->open_privacy = [this] { PrivacyScreen::open(*this, store_account); };
     screen->settled.connect(this, [this, screen] {
         if (login_screen == screen) login_screen = nullptr;
         refresh_identity();
