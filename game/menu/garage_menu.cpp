@@ -334,6 +334,7 @@ Control* GarageMenu::scroll_page(const std::string& scroll_name, std::unique_ptr
     page->size_flags_horizontal = size_flags::ExpandFill;
     page->size_flags_vertical = size_flags::ExpandFill;
     page->set_anchors_preset(LayoutPreset::TopLeft);
+    page->measures_content_height = vertical;
     MenuPage* raw = scroll->add(std::move(page));
     frames_[raw->name()] = scroll;
     return scroll;
