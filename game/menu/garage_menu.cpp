@@ -176,7 +176,8 @@ void GarageMenu::build() {
 
     auto garage = std::make_unique<GarageMenuPage>();
     garage_page = garage.get();
-    scroll_page("GarageScroll", std::move(garage), false);
+    // Vertical: on a phone the garage may need a few pixels more than the screen holds.
+    scroll_page("GarageScroll", std::move(garage), true);
     register_page("garage", garage_page);
     garage_page->setup(*this);
     auto modes = std::make_unique<ModesPage>();
