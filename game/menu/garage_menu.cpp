@@ -177,7 +177,8 @@ void GarageMenu::build() {
 
     auto garage = std::make_unique<GarageMenuPage>();
     garage_page = garage.get();
-    scroll_page("GarageScroll", std::move(garage), false);
+    // Vertical: on a phone the garage may need a few pixels more than the screen holds.
+    scroll_page("GarageScroll", std::move(garage), true);
     register_page("garage", garage_page);
     garage_page->setup(*this);
     auto modes = std::make_unique<ModesPage>();
@@ -335,6 +336,7 @@ Control* GarageMenu::scroll_page(const std::string& scroll_name, std::unique_ptr
     page->size_flags_horizontal = size_flags::ExpandFill;
     page->size_flags_vertical = size_flags::ExpandFill;
     page->set_anchors_preset(LayoutPreset::TopLeft);
+    page->measures_content_height = vertical;
     MenuPage* raw = scroll->add(std::move(page));
     frames_[raw->name()] = scroll;
     return scroll;
