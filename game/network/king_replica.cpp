@@ -49,7 +49,6 @@ const Record& at(const Record& list, std::size_t i) {
     return list.is_array() && i < list.size() ? list[i] : none;
 }
 
-
 // --- packed snapshots ---
 
 constexpr double CM = 100.0, TENTHS = 10.0, MILLI = 1000.0, CENTI = 100.0;
