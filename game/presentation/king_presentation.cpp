@@ -408,7 +408,7 @@ Record KingPresentation::results_context() const {
 Record KingPresentation::record_progression() { return record_round ? record_round() : Record::object(); }
 void KingPresentation::next_round() {
     if (session_active() && room_next) room_next();
-    else scene_.next_round();
+    else if (!(local_next && local_next())) scene_.next_round();
 }
 void KingPresentation::quit_match() {
     if (session_active() && room_quit) room_quit();

@@ -18,10 +18,11 @@ OnlineEntry online_entry(Node& scene) {
 }
 
 void attach_online_entry(Node& scene, GarageMenu& garage, std::function<bool()> motion,
-                         std::function<Record()> active_profile) {
+                         std::function<Record()> active_profile,
+                         std::function<void(const Record&)> play_local) {
     Node* owner = &scene;
     GarageMenu* menu = &garage;
-    garage.multiplayer_requested.connect(owner, [owner, menu, motion, active_profile](const std::string& action) {
+    garage.multiplayer_requested.connect(owner, [owner, menu, motion, active_profile, play_local](const std::string& action) {
         constexpr std::string_view PREFIX = "online:";
         if (action.rfind(PREFIX, 0) != 0) return;
         const std::string mode = modes::canonical(action.substr(PREFIX.size()));
@@ -49,6 +50,16 @@ void attach_online_entry(Node& scene, GarageMenu& garage, std::function<bool()> 
             entry.panel = static_cast<OnlineWaitingPanel*>(owner->add_child(std::move(panel)));
         }
         entry.search->mode = mode;
+        // A King fallback is played here; other modes keep the search's own ending for now.
+        if (mode == "king" && play_local) {
+            OnlineWaitingPanel* panel = entry.panel;
+            entry.search->play_local = [panel, play_local](const Record& reply) {
+                panel->show_panel(false);
+                play_local(reply);
+            };
+        } else {
+            entry.search->play_local = nullptr;
+        }
         entry.panel->present_from(*menu);
         entry.search->search();
     });
