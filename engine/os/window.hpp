@@ -46,6 +46,7 @@ public:
     void set_event_listener(std::function<void(const void* sdl_event)> listener) { listener_ = std::move(listener); }
     void set_title(const std::string& title);
     void set_fullscreen(bool fullscreen);
+    bool fullscreen() const;
 
 private:
     Window() = default;

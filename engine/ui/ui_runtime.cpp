@@ -85,8 +85,21 @@ void UiRuntime::handle_event(const void* raw) {
         sync_size();
         return;
     }
+    if (e.type == SDL_KEYDOWN && e.key.repeat == 0 &&
+        (e.key.keysym.sym == SDLK_F11 || (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
+        set_fullscreen(!fullscreen());
+        return;
+    }
     mouse_to_pixels(e, scale_ / content_scale_);
     sdl_->handle(e);
+}
+
+bool UiRuntime::fullscreen() const { return window_ && window_->fullscreen(); }
+
+void UiRuntime::set_fullscreen(bool on) {
+    if (!window_ || fullscreen() == on) return;
+    window_->set_fullscreen(on);
+    fullscreen_changed.emit(on);
 }
 
 void UiRuntime::sync_size() {

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "engine/core/scene_tree.hpp"
+#include "engine/core/signal.hpp"
 #include "engine/math/vector2.hpp"
 
 namespace velkstra {
@@ -59,6 +60,14 @@ public:
     static float content_scale_for(Vector2 pixels, Vector2 points);
     // Pixels per screen point of mouse positions (1 but on high-density screens).
     Vector2 pointer_scale() const { return scale_; }
+
+    // A desktop window's full screen: F11 and Alt+Enter toggle it, as desktop programs do; a
+    // setting can ask for it. Without a window nothing changes and `fullscreen` stays false.
+    bool has_window() const { return window_ != nullptr; }
+    bool fullscreen() const;
+    void set_fullscreen(bool on);
+    // The window went full screen (true) or back to a window (false), by a key or by set_fullscreen.
+    Signal<bool> fullscreen_changed;
 
     void frame_end(double delta) override;
     // Before the UI root's layout (100).

@@ -7,10 +7,13 @@
 #include "engine/core/config_file.hpp"
 #include "engine/core/hash.hpp"
 #include "game/account/access_gate.hpp"
+#include "game/account/statistics_backup.hpp"
 #include "game/core/settings_writer.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/cloud_binding.hpp"
 #include "game/progression/journal_budget.hpp"
+#include "game/progression/ledger_merge.hpp"
+#include "game/core/text.hpp"
 #include "game/progression/pilot_names.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/services/age_access.hpp"
@@ -19,7 +22,7 @@ namespace velkstra::game {
 
 namespace {
 
-constexpr std::size_t PROFILE_TEXT_LIMIT = 256 * 1024;
+constexpr std::size_t PROFILE_TEXT_LIMIT = 64 * 1024;
 const char* const CAPACITY = "Capacité du journal de progression atteinte. Les sauvegardes sont conservées.";
 const char* const STATISTICS_CHANGED =
     "Les statistiques locales ont changé pendant la restauration. Les deux copies sont conservées : tu peux utiliser "
@@ -43,7 +46,7 @@ Record failure(std::string_view reason) { return Record{{"ok", false}, {"reason"
 Record bare() { return Record{{"ok", false}}; }
 
 // SHA-256 of the ledger's compact JSON with every object's keys sorted.
-std::string ledger_hash(const Record& ledger) { return hash::sha256_hex(nlohmann::json::parse(ledger.dump()).dump()); }
+std::string ledger_hash(const Record& ledger) { return ledger_merge::ledger_hash(ledger); }
 
 bool cloud_allowed() { return access_gate().allows("cloud") || access_gate().allows("profile_recovery"); }
 
@@ -51,9 +54,24 @@ bool cloud_allowed() { return access_gate().allows("cloud") || access_gate().all
 
 void AccountService::set_statistics_backup(StatisticsBackup backup) { statistics_slot() = std::move(backup); }
 
+namespace {
+AccountService::StatisticsResolution& resolution_slot() {
+    static AccountService::StatisticsResolution resolution;
+    return resolution;
+}
+}  // namespace
+
+void AccountService::set_statistics_resolution(StatisticsResolution resolution) { resolution_slot() = std::move(resolution); }
+
+void AccountService::resolve_restore_conflict(const std::string& profile, const std::string& pilot, const std::string& choice,
+                                              RpcDone done) {
+    if (auto resolve = resolution_slot()) return resolve(*this, profile, pilot, choice, std::move(done));
+    statistics_backup::resolve_restore_conflict(*this, profile, pilot, choice, std::move(done));
+}
+
 void AccountService::statistics_backup(const std::string& profile, const std::string& pilot, bool restore, RpcDone done) {
     if (auto backup = statistics_slot()) return backup(*this, profile, pilot, restore, std::move(done));
-    later([done] { done(Record{{"ok", true}, {"no_backup", true}}); });
+    statistics_backup::sync_backup(*this, profile, pilot, restore, std::move(done));
 }
 
 void AccountService::sync_player_statistics(std::string profile, std::string pilot) {
@@ -70,6 +88,10 @@ std::string AccountService::pending_restore(std::string_view account, std::strin
             return id;
     }
     return {};
+}
+
+bool AccountService::can_restore_copy(const AccountService& service, std::string_view pilot) {
+    return profiles::can_create() || (service.session && !pending_restore(service.session->user_id, pilot).empty());
 }
 
 void AccountService::restore_copy(std::string_view pilot_view, RpcDone done) {
@@ -103,13 +125,19 @@ void AccountService::restore_copy(std::string_view pilot_view, RpcDone done) {
             const auto text = text_of(copy, "profile");
             ConfigFile parsed;
             if (text.empty() || text.size() > PROFILE_TEXT_LIMIT || !parsed.parse(text, PROFILE_TEXT_LIMIT)) return done(bare());
-            // The name the copy's text carries becomes the pilot's: it passes the local rules.
-            const auto carried = parsed.get_text("driver", "name");
-            if (!profiles::name_error(carried).empty()) return done(bare());
+            // The name the copy's text carries becomes the pilot's when it passes the local rules;
+            // one another local pilot already bears gives way to the checked creation name.
+            const auto carried = text::left(text::trim_control(parsed.get_text("driver", "name")), profiles::NAME_LIMIT);
+            const auto refused = profiles::name_error(carried);
+            if (!refused.empty() && refused != profiles::NAME_TAKEN) return done(bare());
+            const auto copy_name = text_of(copy, "name");
+            if (copy_name.size() > 1024) return done(bare());
             if (!profiles::can_create()) return done(limit);
-            const auto id = profiles::create(text_of(copy, "name") + " · copie");
+            const auto id = profiles::create(copy_name + " · copie");
             if (id.empty()) return done(bare());
-            if (!ok(profiles::save_config(parsed, profiles::profile_path(id))) || !ok(achievements::save(id, ledger)))
+            if (!refused.empty()) parsed.set_value("driver", "name", profiles::title(id));
+            parsed.set_value("driver", "name", text::left(text::trim_control(parsed.get_text("driver", "name")), profiles::NAME_LIMIT));
+            if (!ok(profiles::save_config(parsed, profiles::profile_path(id))) || !ok(ledger_merge::apply_ledger(id, ledger)))
                 return done(bare());
             const auto declaration = age_access::valid_cloud_declaration(copy.value("age_declaration", Record()));
             const Record binding{{"account", uid},

@@ -230,4 +230,9 @@ void AccountService::sync_each(std::shared_ptr<RosterRun> run, std::size_t index
 
 void AccountService::set_pilot_sync(PilotSync sync) { pilot_sync_slot() = std::move(sync); }
 
+void AccountService::sync_pilot(const std::string& profile, RpcDone done) {
+    const PilotSync sync = pilot_sync_slot() ? pilot_sync_slot() : PilotSync(pilot_cloud_sync::sync);
+    sync(*this, profile, std::move(done));
+}
+
 }  // namespace velkstra::game

@@ -95,6 +95,8 @@ public:
     void restore_copy(std::string_view pilot, RpcDone done);
     // The local pilot whose restore of `pilot` for `account` waits for its statistics, else "".
     static std::string pending_restore(std::string_view account, std::string_view pilot);
+    // A local pilot can still be created, or `pilot` has an unfinished restore for the session.
+    static bool can_restore_copy(const AccountService& service, std::string_view pilot);
     // After a successful cloud sync of a pilot: backs up its statistics, result ignored.
     void sync_player_statistics(std::string profile, std::string pilot);
 
@@ -103,12 +105,21 @@ public:
     // another).
     using PilotSync = std::function<void(AccountService& service, const std::string& profile, RpcDone done)>;
     static void set_pilot_sync(PilotSync sync);
+    // Runs the installed cloud sync of one pilot.
+    void sync_pilot(const std::string& profile, RpcDone done);
     // The statistics backup of a pilot (`restore` brings the server's backup into the local
-    // statistics): {ok, state, reason, no_backup, already_resolved}. None installed: the server
-    // holds no statistics backup ({ok true, no_backup true}).
+    // statistics): {ok, state, reason, no_backup, already_resolved}. None installed:
+    // `statistics_backup::sync_backup` (tests install another).
     using StatisticsBackup = std::function<void(AccountService& service, const std::string& profile,
                                                 const std::string& pilot, bool restore, RpcDone done)>;
     static void set_statistics_backup(StatisticsBackup backup);
+    // Applies the player's choice ("local" or "remote") for a restored copy's statistics
+    // conflict, both copies archived first: the statistics module's result record.
+    void resolve_restore_conflict(const std::string& profile, const std::string& pilot, const std::string& choice,
+                                  RpcDone done);
+    using StatisticsResolution = std::function<void(AccountService& service, const std::string& profile,
+                                                    const std::string& pilot, const std::string& choice, RpcDone done)>;
+    static void set_statistics_resolution(StatisticsResolution resolution);
 
     bool auth_available() const;
     bool auth_busy() const;

@@ -60,6 +60,7 @@ bool valid_id(std::string_view value) {
 
 std::string get_id() { return read_or_make(GUEST_FILE); }
 std::string get_login_id() { return read_or_make(LOGIN_FILE); }
+std::string get_room_id() { return read_or_make(ROOM_FILE); }
 std::string new_guest() { return mint(GUEST_FILE); }
 
 }  // namespace velkstra::game::device_identity

@@ -17,10 +17,13 @@ namespace velkstra::game::device_identity {
 
 inline constexpr std::string_view GUEST_FILE = "nakama_guest_v2_device_id.txt";
 inline constexpr std::string_view LOGIN_FILE = "nakama_login_device_id.txt";
+// The installation's id for the private online room transport and the legacy queue's logins.
+inline constexpr std::string_view ROOM_FILE = "nakama_device_id.txt";
 
 // "" on failure.
 std::string get_id();
 std::string get_login_id();
+std::string get_room_id();
 // Replaces the guest device id by a new one; "" on failure (the old one is then kept).
 std::string new_guest();
 bool valid_id(std::string_view value);

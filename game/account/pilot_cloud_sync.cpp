@@ -1,5 +1,6 @@
 #include "game/account/pilot_cloud_sync.hpp"
 
+#include <algorithm>
 #include <ctime>
 #include <map>
 
@@ -17,6 +18,9 @@
 #include "game/progression/cloud_binding.hpp"
 #include "game/progression/journal_budget.hpp"
 #include "game/progression/ledger_json.hpp"
+#include "game/progression/ledger_merge.hpp"
+#include "game/progression/server_statistics.hpp"
+#include "game/core/text.hpp"
 #include "game/progression/pilot_names.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/services/age_access.hpp"
@@ -24,7 +28,7 @@
 namespace velkstra::game::pilot_cloud_sync {
 namespace {
 
-constexpr std::size_t PROFILE_TEXT_LIMIT = 256 * 1024;
+constexpr std::size_t PROFILE_TEXT_LIMIT = 64 * 1024;
 const char* const ACCOUNT = "Ce pilote est lié à un autre compte. Reconnecte ce compte ou restaure un autre pilote.";
 const char* const DELETE_DISK = "La suppression n’a pas pu être enregistrée sur cet appareil. Réessaie.";
 const char* const CAPACITY = "Capacité du journal de progression atteinte. Les sauvegardes sont conservées.";
@@ -51,7 +55,7 @@ Record refused(Record reply) {
     return reply;
 }
 
-std::string ledger_hash(const Record& ledger) { return hash::sha256_hex(nlohmann::json::parse(ledger.dump()).dump()); }
+std::string ledger_hash(const Record& ledger) { return ledger_merge::ledger_hash(ledger); }
 
 std::string now_text() {
     const std::time_t t = std::time(nullptr);
@@ -109,24 +113,46 @@ struct SaveState {
 };
 void send_save(std::shared_ptr<Run> run, std::shared_ptr<SaveState> state);
 
+bool hold(const std::string& profile, const std::string& token);
+
 struct Run {
     ObjectId service;
     std::string profile;
     std::string uid;
+    std::string token;
     std::int64_t stamp = 0;
     Record binding;
+    Record receipts = Record::array();
     AccountService::RpcDone done;
+    bool lost_lock = false;
 
-    AccountService* current() const {
+    // The account check after a wait, and the lease: the pilot's lock must still carry this
+    // run's token (else the run stops as "busy"), and each check extends it while the run lives.
+    AccountService* current() {
+        if (!token.empty() && !hold(profile, token)) {
+            lost_lock = true;
+            return nullptr;
+        }
         auto* s = dynamic_cast<AccountService*>(Object::from_id(service));
         if (!s || !access_gate().allows("cloud") || s->generation != stamp || !s->session || s->session->user_id != uid)
             return nullptr;
         return s;
     }
+    // The failure after a failed check: "busy" when the lock was taken over, else `reason`.
+    Record stopped(std::string_view reason) const { return lost_lock ? fail("busy", BUSY) : fail(reason); }
 };
 
+// A server's name for a pilot: trimmed, cut to the name length, and accepted by the local name
+// rules (another local pilot's name excepted for `profile`), else "".
+std::string checked_name(const std::string& raw, const std::string& profile) {
+    if (raw.size() > 1024) return {};
+    const auto name = text::left(text::trim_control(raw), profiles::NAME_LIMIT);
+    if (name.empty() || !profiles::name_error(name, profile).empty()) return {};
+    return name;
+}
+
 // Writes the binding after an exchange that left both sides equal.
-void settle(const Run& run, Record binding, const Record& ledger, const std::string& text, const Record& declaration) {
+void settle(Run& run, Record binding, const Record& ledger, const std::string& text, const Record& declaration) {
     binding["ledger"] = ledger;
     binding["ledger_hash"] = ledger_hash(ledger);
     binding["profile_hash"] = hash::sha256_hex(text);
@@ -134,11 +160,17 @@ void settle(const Run& run, Record binding, const Record& ledger, const std::str
     binding["age_declaration"] = declaration;
     const auto pilot = text_of(binding, "pilot");
     if (!ok(cloud_binding::persist(run.profile, binding))) return run.done(Record{{"ok", false}, {"pilot", pilot}});
+    if (!run.receipts.empty()) (void)player_statistics::record_receipts(run.profile, pilot, run.receipts);
     run.done(Record{{"ok", true}, {"pilot", pilot}});
 }
 
+Record progression_conflict(const Record& binding, const std::string& cause) {
+    return Record{{"ok", false},         {"reason", "conflict"}, {"cause", cause},   {"pilot", text_of(binding, "pilot")},
+                  {"identity_verified", true}, {"message", DIVERGED}};
+}
+
 void pulled(std::shared_ptr<Run> run, Record reply) {
-    if (!run->current()) return run->done(fail("account_changed"));
+    if (!run->current()) return run->done(run->stopped("account_changed"));
     if (reply.value("ok", false) != true) return run->done(refused(std::move(reply)));
     const auto answer = reply.value("value", Record());
     if (!answer.is_object()) return run->done(fail("contract"));
@@ -150,59 +182,76 @@ void pulled(std::shared_ptr<Run> run, Record reply) {
     const bool found = answer.value("found", Record()) == Record(true);
     const bool keeps_age = answer.value("pilot_age", Record()) == Record(1);
     const auto copy = found ? answer.value("value", Record()) : Record::object();
-    if (found && (!copy.is_object() || !copy.value("ledger", Record()).is_object() || text_of(answer, "version").empty()))
+    const auto version = text_of(answer, "version");
+    if (found && (!copy.is_object() || !copy.value("ledger", Record()).is_object() || version.empty() || version.size() > 128))
         return run->done(fail("contract"));
+    // Text from the server is bounded before it can replace anything.
+    const auto their_text = text_of(copy, "profile");
+    if (their_text.size() > PROFILE_TEXT_LIMIT) return run->done(fail("contract"));
     auto binding = run->binding;
     const auto copy_declaration = copy.value("age_declaration", Record::object());
     const auto reconciled =
         age_access::reconcile_declaration(profile, copy_declaration, binding.value("age_declaration", Record::object()));
     if (!reconciled.ok) return run->done(Record{{"ok", false}});
-    if (!run->current()) return run->done(fail("age_changed"));
+    if (!run->current()) return run->done(run->stopped("age_changed"));
     const Record declaration = reconciled.value;
 
-    // A pilot never saved that still carries its generated name takes the name of its copy.
+    // A pilot never saved that still carries its generated name takes the name of its copy, when
+    // that name passes the local rules; otherwise its own checked name stays.
     if (found && text_of(binding, "version").empty()) {
         const auto automatic = profiles::automatic_name(profile);
-        const auto name = text_of(copy, "name");
+        const auto raw = text_of(copy, "name");
         if (!automatic.empty()) {
-            if (name.empty()) return run->done(fail("contract"));
-            if (name != automatic && !ok(profiles::replace_automatic_name(profile, automatic, name)))
+            if (raw.empty()) return run->done(fail("contract"));
+            const auto name = checked_name(raw, profile);
+            if (!name.empty() && name != automatic && !ok(profiles::replace_automatic_name(profile, automatic, name)))
                 return run->done(fail("disk"));
         }
     }
+    const auto receipts = copy.value("recent", Record());
+    if (receipts.is_array()) run->receipts = receipts;
     auto ledger = achievements::data(profile);
     auto text = profile_text(profile);
     if (found) {
-        const auto& theirs = copy["ledger"];
-        if (!journal_budget::accepts(theirs)) return run->done(fail("capacity", CAPACITY));
+        const auto& raw_theirs = copy["ledger"];
+        if (!journal_budget::accepts(raw_theirs)) return run->done(fail("capacity", CAPACITY));
+        // The copy's ledger as this device would read it back, so the comparisons see content.
+        const Record theirs = achievements::migrated(raw_theirs);
         // The server's pilot file text replaces an unchanged local one: checked before anything
         // of the copy is written.
-        const auto their_text = text_of(copy, "profile");
         const bool take_text = hash::sha256_hex(text) == text_of(binding, "profile_hash") && !their_text.empty() && their_text != text;
         ConfigFile parsed;
-        if (take_text && (their_text.size() > PROFILE_TEXT_LIMIT || !parsed.parse(their_text, PROFILE_TEXT_LIMIT) ||
-                          !profiles::name_error(parsed.get_text("driver", "name"), profile).empty()))
-            return run->done(fail("contract"));
-        const auto base = binding.value("ledger", Record());
-        if (!ledger_json::same(theirs, ledger)) {
-            if (base.is_object() && ledger_json::same(ledger, base)) {
+        if (take_text) {
+            if (!parsed.parse(their_text, PROFILE_TEXT_LIMIT)) return run->done(fail("contract"));
+            const auto name = checked_name(parsed.get_text("driver", "name"), profile);
+            if (name.empty()) return run->done(fail("contract"));
+            parsed.set_value("driver", "name", name);
+        }
+        const auto base_raw = binding.value("ledger", Record());
+        const Record base = base_raw.is_object() ? achievements::migrated(base_raw) : Record::object();
+        switch (ledger_merge::decide(base, text_of(binding, "ledger_hash"), ledger, theirs)) {
+            case ledger_merge::Decision::Nothing:
+            case ledger_merge::Decision::KeepLocal:
+                break;
+            case ledger_merge::Decision::TakeRemote:
                 // Only the server's copy moved on (another device, an online round): take it.
-                if (!ok(achievements::save(profile, theirs))) return run->done(fail("disk"));
-                ledger = theirs;
-            } else if (!(base.is_object() && ledger_json::same(theirs, base))) {
-                return run->done(Record{{"ok", false},
-                                        {"reason", "conflict"},
-                                        {"cause", "diverged"},
-                                        {"pilot", text_of(binding, "pilot")},
-                                        {"identity_verified", true},
-                                        {"message", DIVERGED}});
+                if (!ok(ledger_merge::apply_ledger(profile, theirs))) return run->done(fail("disk"));
+                ledger = achievements::data(profile);
+                break;
+            case ledger_merge::Decision::Merge: {
+                const auto merged = ledger_merge::merge_local(base, ledger, theirs, profile);
+                if (merged.value("ok", false) != true)
+                    return run->done(progression_conflict(binding, text_of(merged, "reason")));
+                if (!ok(ledger_merge::apply_ledger(profile, merged["ledger"]))) return run->done(fail("disk"));
+                ledger = achievements::data(profile);
+                break;
             }
         }
         if (take_text) {
             if (!ok(profiles::save_config(parsed, profiles::profile_path(profile)))) return run->done(fail("disk"));
             text = profile_text(profile);
         }
-        binding["version"] = text_of(answer, "version");
+        binding["version"] = version;
         binding["seq"] = copy.value("seq", Record(0));
         const auto their_declaration = age_access::valid_cloud_declaration(copy_declaration);
         if (ledger_json::same(theirs, ledger) && text == their_text &&
@@ -220,7 +269,7 @@ void pulled(std::shared_ptr<Run> run, Record reply) {
                        {"client_features", Record::array({"pilot_social_v1"})},
                        {"social_version", 1}};
     run->current()->call_rpc("qz_online", probe, [run, state, automatic](Record reply) {
-        if (!run->current()) return run->done(fail("account_changed"));
+        if (!run->current()) return run->done(run->stopped("account_changed"));
         if (profiles::automatic_name(run->profile) != automatic) return run->done(fail("profile_changed"));
         const auto names = reply.value("value", Record::object()).value("pilot_names", Record());
         if (reply.value("ok", false) != true || !names.is_object() || names.value("enabled", Record()) != Record(true) ||
@@ -232,7 +281,7 @@ void pulled(std::shared_ptr<Run> run, Record reply) {
 
 void send_save(std::shared_ptr<Run> run, std::shared_ptr<SaveState> state) {
     auto* service = run->current();
-    if (!service) return run->done(fail("account_changed"));
+    if (!service) return run->done(run->stopped("account_changed"));
     const auto name = profiles::title(run->profile);
     const auto& binding = state->binding;
     Record save{{"action", "save"},
@@ -246,7 +295,7 @@ void send_save(std::shared_ptr<Run> run, std::shared_ptr<SaveState> state) {
     if (state->reserving) save["automatic_name"] = true;
     ++state->sent;
     service->call_rpc("qz_online", save, [run, state, name](Record reply) {
-        if (!run->current()) return run->done(fail("account_changed"));
+        if (!run->current()) return run->done(run->stopped("account_changed"));
         if (reply.value("ok", false) != true) return run->done(refused(std::move(reply)));
         const auto answer = reply.value("value", Record::object());
         const auto reason = text_of(answer, "reason");
@@ -294,6 +343,20 @@ std::string try_lock(const AccountService& owner, const std::string& profile, st
     return token;
 }
 
+namespace {
+bool hold(const std::string& profile, const std::string& token) {
+    auto& table = locks();
+    const auto it = table.find(profile);
+    if (it == table.end() || it->second.token != token) return false;
+    it->second.deadline_ms = std::max(it->second.deadline_ms, clock::monotonic_msec() + LOCK_MS);
+    return true;
+}
+}  // namespace
+
+bool holds(const std::string& profile, const std::string& token) { return hold(profile, token); }
+
+bool locked(const std::string& profile) { return locks().count(profile) > 0; }
+
 void unlock(const std::string& profile, const std::string& token) {
     auto& table = locks();
     if (const auto it = table.find(profile); it != table.end() && it->second.token == token) table.erase(it);
@@ -301,7 +364,7 @@ void unlock(const std::string& profile, const std::string& token) {
 
 namespace {
 
-void run_sync(AccountService& service, const std::string& profile, AccountService::RpcDone done);
+void run_sync(AccountService& service, const std::string& profile, const std::string& token, AccountService::RpcDone done);
 
 // Takes the pilot's lock, waiting a frame at a time until its own deadline.
 void wait_lock(ObjectId id, std::string profile, std::uint64_t deadline, AccountService::RpcDone done) {
@@ -313,7 +376,7 @@ void wait_lock(ObjectId id, std::string profile, std::uint64_t deadline, Account
         service->next_frame([id, profile, deadline, done] { wait_lock(id, profile, deadline, done); });
         return;
     }
-    run_sync(*service, profile, [profile, token, done](Record result) {
+    run_sync(*service, profile, token, [profile, token, done](Record result) {
         unlock(profile, token);
         done(std::move(result));
     });
@@ -328,10 +391,11 @@ void sync(AccountService& service, const std::string& profile, AccountService::R
 
 namespace {
 
-void run_sync(AccountService& service, const std::string& profile, AccountService::RpcDone done) {
+void run_sync(AccountService& service, const std::string& profile, const std::string& token, AccountService::RpcDone done) {
     auto run = std::make_shared<Run>();
     run->service = service.instance_id();
     run->profile = profile;
+    run->token = token;
     // A pilot in step with its copy has its statistics backed up next, without waiting for it.
     run->done = [id = service.instance_id(), profile, done = std::move(done)](Record result) {
         const auto pilot = text_of(result, "pilot");
@@ -342,6 +406,7 @@ void run_sync(AccountService& service, const std::string& profile, AccountServic
     if (!access_gate().allows("cloud")) return run->done(fail("age_restricted"));
     if (!profiles::listed(profile)) return run->done(fail("auth"));
     service.authenticate([run](bool ready) {
+        if (!hold(run->profile, run->token)) return run->done(fail("busy", BUSY));
         auto* s = dynamic_cast<AccountService*>(Object::from_id(run->service));
         if (!ready || !s || !s->session) return run->done(fail("auth"));
         run->uid = s->session->user_id;

@@ -3,9 +3,14 @@
 // check. Every request goes through the account service's gateway; after every wait the account
 // (cloud permission, `generation`, user id) must be the one the sync started with.
 //
-// The ledgers are reconciled only where one side is unchanged since the last sync (its merge
-// base in the binding): the changed side wins. When both changed the sync stops with the
-// progression conflict and writes nothing; a three-way merge is not part of this build.
+// The ledgers are reconciled against the merge base kept in the binding: the side that moved
+// wins, and when both moved the device's new journal events are replayed on the server's ledger
+// (ledger_merge); a merge that cannot explain the local ledger stops with the progression
+// conflict and writes nothing.
+//
+// The pilot's lock is a lease: after every wait the run checks that the lock still carries its
+// token (else it stops as "busy") and extends the deadline, so a stale take-over never
+// interleaves with a run that is still alive.
 //
 // Results: {ok true, pilot}, {ok true, deleted true}, {ok false, reason, message?},
 // {ok false, reason "conflict", cause, pilot, identity_verified true, message}, {ok false, pilot}.
@@ -31,5 +36,9 @@ Record automatic_name_error();
 // or "" when a live lock is held. `unlock` removes the entry only when it still carries `token`.
 std::string try_lock(const AccountService& owner, const std::string& profile, std::uint64_t deadline_ms);
 void unlock(const std::string& profile, const std::string& token);
+// Whether the pilot has any lock entry, live or stale.
+bool locked(const std::string& profile);
+// Whether the pilot's lock still carries `token`; extends its deadline when it does.
+bool holds(const std::string& profile, const std::string& token);
 
 }  // namespace velkstra::game::pilot_cloud_sync

@@ -1,6 +1,7 @@
 #include "game/coliseum/coliseum_preparation.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "game/catalog/vehicle_trials.hpp"
@@ -64,7 +65,30 @@ WeeklyService* weekly_service() { return weekly_; }
 Record weekly_result(const ArenaMatch& arena, bool abandoned) {
     const Combat& c = arena.combat;
     const bool has_player = c.count() > 0;
-    return Record{{"mode", "coliseum"},
+    auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
+    Record rows = Record::array();
+    for (int slot = 0; slot < c.count(); ++slot) {
+        const auto i = static_cast<std::size_t>(slot);
+        Record victims = Record::array();
+        if (i < c.credited_victims.size())
+            for (int v : c.credited_victims[i]) victims.push_back(v);
+        rows.push_back({{"distance", i < arena.distances.size() ? finite(arena.distances[i]) : 0.0},
+                        {"damage", i < c.dealt.size() ? finite(c.dealt[i]) : 0.0},
+                        {"kills", i < c.kills.size() ? c.kills[i] : 0},
+                        {"assists", i < c.assists.size() ? c.assists[i] : 0},
+                        {"health", std::max(0.0, finite(c.health[i]))},
+                        {"survival", i < c.survived.size() ? finite(c.survived[i]) : 0.0},
+                        {"victims", victims}});
+    }
+    Record eliminated = Record::array();
+    for (int slot : c.eliminated) eliminated.push_back(slot);
+    const double elapsed = std::isfinite(arena.elapsed_seconds) ? std::max(0.0, arena.elapsed_seconds) : 0.0;
+    return Record{{"version", 1},
+                  {"mode", "coliseum"},
+                  {"elapsed_cs", static_cast<std::int64_t>(std::llround(elapsed * 100.0))},
+                  {"finish_reason", abandoned ? std::string("abandoned") : c.finish_reason},
+                  {"participants", rows},
+                  {"eliminated", eliminated},
                   {"ticket", records::get_text(arena.weekly_ticket(), "ticket")},
                   {"abandoned", abandoned},
                   {"won", !abandoned && c.winner == 0},

@@ -51,9 +51,11 @@ void set_weekly_service(WeeklyService* service);
 WeeklyService* weekly_service();
 
 // The weekly result of a round, as the weekly service receives it: at the round's end, and
-// marked abandoned when the attempt is left undecided. A stand-in for the service's own record
-// until that service exists: {mode, ticket, abandoned, won, draw, winner, eliminations, damage,
-// survival, elapsed}.
+// marked abandoned when the attempt is left undecided. The round's WeeklyLocalResult {version,
+// mode, elapsed_cs, finish_reason, participants [distance, damage, kills, assists, health,
+// survival, victims], eliminated, abandoned}, with the player's own summary beside it for the
+// results screen {ticket, won, draw, winner, eliminations, damage, survival, elapsed}; what is
+// stored and submitted is the WeeklyLocalResult alone (local_result::submitted).
 Record weekly_result(const ArenaMatch& arena, bool abandoned);
 // The preparation's vehicle is lent by the active weekly ticket.
 bool local_loan(const Record& value);

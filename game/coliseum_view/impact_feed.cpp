@@ -53,10 +53,16 @@ void ColiseumImpactFeed::ready() {
     if (Control* parent = parent_control()) parent->resized.connect(this, [this] { place(); });
 }
 
+void ColiseumImpactFeed::process(double delta) {
+    if (round_label && !(round_label->global_rect() == placed_under_)) place();
+    advance(delta);
+}
+
 void ColiseumImpactFeed::place() {
     float top = 166.0f;
     if (round_label) {
         const Rect2 r = round_label->global_rect();
+        placed_under_ = r;
         top = r.position.y + r.size.y + 6.0f;
     }
     set_anchors(0.5f, 0, 0.5f, 0);

@@ -55,13 +55,16 @@ public:
 
 protected:
     void ready() override;
-    void process(double delta) override { advance(delta); }
+    void process(double delta) override;
 
 private:
     void refresh_notices();
     std::array<double, 2> remaining_{0.0, 0.0};
     std::array<Label*, 2> labels_{};
     std::array<Panel*, 2> panels_{};
+    // Where the round line was when the feed was last placed: the line is laid out after the
+    // feed enters the tree, and moves with the screen, so the feed follows it.
+    Rect2 placed_under_;
 };
 
 }  // namespace velkstra::game

@@ -1,5 +1,6 @@
 #include "game/menu/cloud_progression.hpp"
 
+#include "game/account/pilot_cloud_edit.hpp"
 #include "game/core/status.hpp"
 #include "game/progression/cloud_binding.hpp"
 #include "game/progression/pilot_names.hpp"
@@ -17,7 +18,9 @@ bool has_cloud_copy(std::string_view pilot) {
     return !records::get_text(cloud_binding::state(pilot), "version").empty();
 }
 
-void rename(AccountService*, std::string_view pilot, std::string_view name, Done done) {
+void rename(AccountService* account, std::string_view pilot, std::string_view name, Done done) {
+    if (account) return pilot_cloud_sync::rename(*account, std::string(pilot), std::string(name), std::move(done));
+    // Without an account service only a pilot that has no cloud copy can change its name.
     Record result;
     if (const std::string refused = profiles::name_error(name, pilot); !refused.empty())
         result = failure("invalid", refused);
@@ -32,7 +35,8 @@ void rename(AccountService*, std::string_view pilot, std::string_view name, Done
     if (done) done(std::move(result));
 }
 
-void delete_pilot(AccountService*, std::string_view pilot, Done done) {
+void delete_pilot(AccountService* account, std::string_view pilot, Done done) {
+    if (account) return pilot_cloud_sync::delete_pilot(*account, std::string(pilot), std::move(done));
     Record result;
     if (!profiles::listed(pilot)) {
         result = failure("changed", DELETE_CHANGED);

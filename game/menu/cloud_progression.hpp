@@ -1,10 +1,10 @@
-// cloud_progression: renaming and deleting a pilot, server copy first. Until cloud backup exists
-// this is its device side only: a pilot without a cloud copy is renamed or deleted on this
-// device, and one whose cloud copy is recorded ("cloud_<id>.cfg" with a version) is refused as
-// offline, so a copy on the server is never left behind unseen.
+// cloud_progression: renaming and deleting a pilot from the pilots page, server copy first
+// (pilot_cloud_edit). Without an account service a pilot without a cloud copy is renamed or
+// deleted on this device, and one whose cloud copy is recorded ("cloud_<id>.cfg" with a version)
+// is refused as offline, so a copy on the server is never left behind unseen.
 //
-// Results: {ok true, local} or {ok false, reason, message}; reasons `invalid`, `offline`,
-// `changed`, `disk`. A deletion whose registry was saved but some of whose files stayed on disk
+// Results: those of pilot_cloud_edit; without a service {ok true, local} or {ok false, reason,
+// message} with reasons `invalid`, `offline`, `changed`, `disk`. A deletion whose registry was saved but some of whose files stayed on disk
 // answers {ok false, reason "disk", removed true}: the pilot is gone from the roster, its files
 // are swept at the next start, and the player is told so rather than told it all went well.
 #pragma once

@@ -51,6 +51,8 @@
 #include "game/cosmetics/store_access.hpp"
 #include "game/menu/touch_choices.hpp"
 #include "game/menu/update_gate.hpp"
+#include "game/menu/weekly_page.hpp"
+#include "game/menu/weekly_service.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/experience.hpp"
 #include "game/platform/access_controller.hpp"

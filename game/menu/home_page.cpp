@@ -1,5 +1,7 @@
 #include "game/menu/home_page.hpp"
 
+#include "game/core/text.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -23,11 +25,13 @@
 #include "game/menu/page_text.hpp"
 #include "game/menu/pilot_social_face.hpp"
 #include "game/menu/standin_pages.hpp"
+#include "game/menu/weekly_service.hpp"
 #include "game/platform/home_banner.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/experience.hpp"
 #include "game/progression/next_objective.hpp"
 #include "game/progression/profiles.hpp"
+#include "game/style/icon_cells.hpp"
 #include "game/style/ui_style.hpp"
 
 namespace velkstra::game {
@@ -54,10 +58,15 @@ std::string localized(const Record& texts) {
     return records::get_text(texts, "fr");
 }
 
-std::string upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
+std::string upper(std::string value) {
+    // Accented Latin letters too ("ARÈNES"), not only ASCII.
+    std::vector<char32_t> points = text::decode(value);
+    for (char32_t& c : points) {
+        if (c >= U'a' && c <= U'z') c -= 0x20;
+        else if (c >= 0xE0 && c <= 0xFE && c != 0xF7) c -= 0x20;
+        else if (c == 0x153) c = 0x152;
+    }
+    return text::encode(points);
 }
 
 struct ModeEntry {
@@ -68,9 +77,9 @@ struct ModeEntry {
     const char* destination;
 };
 constexpr ModeEntry MODES[] = {
-    {"online", 2, "EN LIGNE", "Avec les joueurs en ligne.", "online"},
-    {"solo", 0, "SOLO", "Contre les bots.", "modes"},
-    {"local", 1, "EN LOCAL", "Sur le même Wi-Fi.", "local"},
+    {"online", icon_cells::ONLINE, "EN LIGNE", "Avec les joueurs en ligne.", "online"},
+    {"solo", icon_cells::HELMET, "SOLO", "Contre les bots.", "modes"},
+    {"local", icon_cells::LOCAL, "EN LOCAL", "Sur le même Wi-Fi.", "local"},
 };
 
 }  // namespace
@@ -199,7 +208,7 @@ void HomePage::setup(GarageMenu& garage) {
     pass = static_cast<Button*>(home::child_at(*layout, home::flat_button(""), home_layout::rect("pass")));
     pass->set_name("HomePass");
     pass->pressed.connect(this, [this] { garage_->open_store("track"); });
-    home::child_at(*pass, home::icon(4), {{16, 16}, {120, 120}});
+    home::child_at(*pass, home::icon(icon_cells::TROPHY), {{16, 16}, {120, 120}});
     label_at(*pass, "PassTitle", "PASS SAISON 1  ›", 40, {{16, 140}, {334, 50}});
     auto season = home_meter(20);
     season->set_name("SeasonXP");
@@ -241,15 +250,11 @@ void HomePage::setup(GarageMenu& garage) {
             notice_plate->hide();
         }
     }
-    auto account = home::flat_button("", false, 18);
-    account->style_normal = std::make_shared<StyleBoxEmpty>();
-    account->set_icon(home::artwork("assets/progression/account.svg")->texture);
-    account->icon_max_width = 46;
-    account->tooltip_text = "MON COMPTE";
-    auto* account_button = static_cast<Button*>(home::child_at(*layout, std::move(account), home_layout::rect("account")));
+    auto* account_button =
+        static_cast<Button*>(home::child_at(*layout, home::utility_icon(icon_cells::ACCOUNT, "MON COMPTE"), home_layout::rect("account")));
     account_button->set_name("HomeAccount");
     account_button->pressed.connect(this, [this] { garage_->open_account(); });
-    auto* settings = static_cast<Button*>(home::child_at(*layout, home::utility_icon(6, "RÉGLAGES"), home_layout::rect("settings")));
+    auto* settings = static_cast<Button*>(home::child_at(*layout, home::utility_icon(icon_cells::SETTINGS, "RÉGLAGES"), home_layout::rect("settings")));
     settings->set_name("HomeSettings");
     settings->pressed.connect(this, [this] { garage_->navigate("settings"); });
     update_slot = home::child_at(*layout, std::make_unique<HBoxContainer>("UpdateSlot"), home_layout::rect("updates"));
@@ -474,15 +479,15 @@ void HomePage::refresh_weekly() {
     const Record challenge = records::get_record(service->schedule, "challenge");
     if (challenge.empty()) {
         weekly_title->set_text(translated("DÉFI DE LA SEMAINE"));
-        weekly_description->set_text(service->notice.empty() ? translated("Connexion au défi…") : service->notice);
+        weekly_description->set_text(service->notice.empty() ? translated("Connexion au défi…") : translated(service->notice));
         weekly_description->tooltip_text.clear();
         return;
     }
     weekly_title->set_text(upper(localized(records::get_record(challenge, "title"))));
-    weekly_description->set_text(service->notice.empty() ? localized(records::get_record(challenge, "short_description"))
-                                                          : service->notice);
-    weekly_description->tooltip_text =
-        service->notice.empty() ? localized(records::get_record(challenge, "description")) : service->notice;
+    // The age-access notice arrives in French; the service's own notices are in the locale already.
+    const std::string notice = translated(service->notice);
+    weekly_description->set_text(service->notice.empty() ? localized(records::get_record(challenge, "short_description")) : notice);
+    weekly_description->tooltip_text = service->notice.empty() ? localized(records::get_record(challenge, "description")) : notice;
     weekly_art->set_texture(home::artwork(records::get_text(challenge, "mode") == "coliseum" ? "assets/modes/coliseum.webp"
                                                                                               : "assets/progression/paddock.png")
                                 ->texture);

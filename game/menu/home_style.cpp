@@ -9,6 +9,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/texture_rect.hpp"
 #include "game/cosmetics/cosmetic_art.hpp"
+#include "game/style/icon_cells.hpp"
 #include "game/style/ui_style.hpp"
 
 namespace velkstra::game {
@@ -121,9 +122,9 @@ std::unique_ptr<TextureRect> icon(int index) {
     t->mouse_filter = MouseFilter::Ignore;
     t->ignore_texture_size = true;
     t->stretch_mode = TextureRect::Stretch::KeepAspectCentered;
-    if (TextureRef sheet = cosmetic_art::load("assets/progression/icons.png")) {
-        const float w = sheet->width() / 4.0f, h = sheet->height() / 2.0f;
-        t->region = Rect2({static_cast<float>(index % 4) * w, static_cast<float>(index / 4) * h}, {w, h});
+    if (TextureRef sheet = cosmetic_art::load(icon_cells::SHEET)) {
+        const float w = sheet->width() / float(icon_cells::COLUMNS), h = sheet->height() / float(icon_cells::ROWS);
+        t->region = Rect2({static_cast<float>(index % icon_cells::COLUMNS) * w, static_cast<float>(index / icon_cells::COLUMNS) * h}, {w, h});
         t->set_texture(sheet);
     }
     return t;

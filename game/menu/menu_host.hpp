@@ -1,10 +1,11 @@
 // MenuHost: what the garage menu asks of the main scene that owns it: the driver profile record
 // it mirrors choices into, the steering joystick and driving feedback the settings page edits,
 // whether a network session is open, the pilot reload after an account change, and the modes
-// it can hand the screen to.
+// it can hand the screen to, and the start of an admitted weekly attempt.
 #pragma once
 
 #include "engine/core/record.hpp"
+#include "game/core/status.hpp"
 
 namespace velkstra::game {
 
@@ -27,6 +28,12 @@ public:
     virtual const ModeRegistry* modes() const { return nullptr; }
     // False where nothing of the pilot's is read or written (the diagnostic run, the server).
     virtual bool uses_pilot_files() const { return true; }
+    // Starts an admitted weekly attempt from its ticket (the scene releases the attempt on each
+    // of its own refusals). A host without weekly play refuses.
+    virtual Status open_weekly(const Record& ticket) {
+        (void)ticket;
+        return Status::Unavailable;
+    }
 };
 
 }  // namespace velkstra::game

@@ -19,6 +19,7 @@
 #include "game/camera/driving_feedback.hpp"
 #include "game/garage/identity.hpp"
 #include "game/menu/badge_menu_page.hpp"
+#include "game/menu/account_panel.hpp"
 #include "game/menu/cloud_progression.hpp"
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/page_text.hpp"
@@ -417,9 +418,16 @@ void PilotsPages::delete_pressed() {
 }
 
 void PilotsPages::backups_pressed() {
-    // The pilot backups panel belongs to the cloud backup, which this build does not have yet;
-    // the button then leaves everything as it is.
-    if (blocked()) return;
+    if (blocked() || !garage_ || !garage_->menu_root) return;
+    if (garage_->menu_root->find_child("AccountPanel", false)) return;
+    auto panel = std::make_unique<AccountPanel>();
+    AccountPanel* made = panel.get();
+    Handle<PilotsPages> self(this);
+    made->refresh_owner = [self] {
+        if (PilotsPages* me = self.get()) me->refresh_profiles();
+    };
+    garage_->menu_root->add(std::move(panel));
+    made->open(garage_->store_account);
 }
 
 void PilotsPages::switch_to(const std::string& id) {

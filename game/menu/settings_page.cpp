@@ -3,16 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/files.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/ui_runtime.hpp"
 #include "game/camera/driving_feedback.hpp"
 #include "game/diagnostic_screens/report_dialog.hpp"
 #include "game/language/language.hpp"
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/menu_host.hpp"
 #include "game/menu/touch_choices.hpp"
+#include "game/platform/display_settings.hpp"
 #include "game/style/ui_style.hpp"
 #include "game/touch/steering_joystick.hpp"
 
@@ -104,6 +107,12 @@ void SettingsPage::setup(GarageMenu& garage) {
     mute_button = plain(*sound, "MuteButton", "COUPER TOUT", 22, 52);
     mute_button->toggle_mode = true;
     mute_button->toggled.connect(this, [this](bool) { announce_audio(); });
+    fullscreen_button = plain(*sound, "SettingsFullscreen", "", 20, 48);
+    fullscreen_button->toggle_mode = true;
+    fullscreen_button->toggled.connect(this, [this](bool on) {
+        if (UiRuntime* runtime = tree() ? tree()->find_service<UiRuntime>() : nullptr) runtime->set_fullscreen(on);
+        refresh_display();
+    });
     plain(*sound, "SettingsLanguage", "LANGUE / LANGUAGE", 20, 48)->pressed.connect(this, [this] {
         if (auto* language = tree() ? tree()->root()->find_child_as<Language>(Language::NODE_NAME, false) : nullptr)
             language->open_picker();
@@ -125,9 +134,32 @@ void SettingsPage::set_return_text(const std::string& text) {
     if (settings_return_button) settings_return_button->set_text(text);
 }
 
+void SettingsPage::ready() {
+    // Whoever changes it (this page, F11 or Alt+Enter), the window's state is kept for the next start.
+    if (UiRuntime* runtime = tree()->find_service<UiRuntime>()) {
+        runtime->fullscreen_changed.connect(this, [this](bool on) {
+            display_settings::save_fullscreen(files::user_path(display_settings::FILE_NAME), on);
+            refresh_display();
+        });
+    }
+    refresh_display();
+}
+
 void SettingsPage::refresh_controls() {
     refresh_steering();
     refresh_feedback();
+    refresh_display();
+}
+
+void SettingsPage::refresh_display() {
+    if (!fullscreen_button) return;
+    const UiRuntime* runtime = tree() ? tree()->find_service<UiRuntime>() : nullptr;
+    const bool window = runtime && runtime->has_window();
+    fullscreen_button->set_visible(window);
+    const bool on = window && runtime->fullscreen();
+    fullscreen_button->set_pressed(on, true);
+    ui_style::selected_button(*fullscreen_button, on);
+    fullscreen_button->set_text(on ? "PLEIN ÉCRAN · ACTIVÉ" : "PLEIN ÉCRAN · DÉSACTIVÉ");
 }
 
 void SettingsPage::refresh_steering() {

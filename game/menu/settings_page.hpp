@@ -32,6 +32,8 @@ public:
     void refresh_feedback();
     void set_audio_preferences(double music, double effects, bool muted);
     void set_return_text(const std::string& text);
+    // The full-screen toggle, shown only in a desktop window.
+    void refresh_display();
 
     TouchChoices* feel_select = nullptr;
     TouchChoices* direction_select = nullptr;
@@ -40,9 +42,13 @@ public:
     TouchChoices* music_select = nullptr;
     TouchChoices* effects_select = nullptr;
     Button* mute_button = nullptr;
+    Button* fullscreen_button = nullptr;
     Button* settings_return_button = nullptr;
     // The log capture dialog "CAPTURE DE LOGS" opens.
     ReportDialog* report_dialog = nullptr;
+
+protected:
+    void ready() override;
 
 private:
     void announce_audio();

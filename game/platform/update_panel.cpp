@@ -9,11 +9,15 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/style_box.hpp"
+#include "engine/ui/texture_rect.hpp"
 #include "engine/ui/touch_scroll.hpp"
+#include "game/cosmetics/cosmetic_art.hpp"
 #include "game/game_version.hpp"
 #include "game/platform/update_notice.hpp"
 #include "game/services/age_access.hpp"
 #include "game/services/update_channel.hpp"
+#include "game/style/icon_cells.hpp"
 #include "game/style/ui_style.hpp"
 
 namespace velkstra::game {
@@ -111,6 +115,22 @@ void UpdatePanel::attach(UpdatePanelHost& host) {
     footer->set_name("UpdatesFooterButton");
     footer->tooltip_text = "MISES À JOUR";
     footer->set_custom_minimum_size({0, 0});
+    footer->size_flags_horizontal = size_flags::Fill | size_flags::Expand;
+    // At rest it is its icon alone, like the account and settings buttons beside it.
+    footer->style_normal = std::make_shared<StyleBoxEmpty>();
+    {
+        auto picture = std::make_unique<TextureRect>("UpdatesIcon");
+        picture->mouse_filter = MouseFilter::Ignore;
+        picture->ignore_texture_size = true;
+        picture->stretch_mode = TextureRect::Stretch::KeepAspectCentered;
+        if (TextureRef sheet = cosmetic_art::load(icon_cells::SHEET)) {
+            const float w = sheet->width() / float(icon_cells::COLUMNS), h = sheet->height() / float(icon_cells::ROWS);
+            picture->region = Rect2({float(icon_cells::UPDATES % icon_cells::COLUMNS) * w, float(icon_cells::UPDATES / icon_cells::COLUMNS) * h}, {w, h});
+            picture->set_texture(sheet);
+        }
+        picture->set_anchors_and_offsets_preset(LayoutPreset::FullRect, 6);
+        footer->add(std::move(picture));
+    }
     rest_normal_ = footer->style_normal;
     rest_hover_ = footer->style_hover;
     rest_pressed_ = footer->style_pressed;

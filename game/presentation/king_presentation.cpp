@@ -406,7 +406,10 @@ Record KingPresentation::results_context() const {
 }
 
 Record KingPresentation::record_progression() { return record_round ? record_round() : Record::object(); }
+bool KingPresentation::weekly_attempt() const { return scene_.weekly_challenge_active(); }
+
 void KingPresentation::next_round() {
+    if (scene_.weekly_challenge_active() && weekly_next) return weekly_next();
     if (session_active() && room_next) room_next();
     else if (!(local_next && local_next())) scene_.next_round();
 }

@@ -90,6 +90,10 @@ public:
 
     // Records the closed round and answers the ledger's report (the scene's recorder).
     std::function<Record()> record_round;
+    // Back in the garage after a match (a weekly attempt ends there); the results' next button
+    // during a weekly attempt (a new attempt of the same challenge).
+    std::function<void()> after_match;
+    std::function<void()> weekly_next;
     // The pilot record of each seat of the round (the scene's pilot roster); unset, none known.
     std::function<Record()> pilot_roster;
     // Makes the garage menu (the menu shell); set before set_up. Null: a garage that only shows
@@ -139,6 +143,10 @@ public:
     Record round_summary() const;
     Record record_progression() override;
     bool session_active() const override { return room_active && room_active(); }
+    bool weekly_attempt() const override;
+    void restore_profile_after_match() override {
+        if (after_match) after_match();
+    }
     void session_show_controls() override {
         if (room_show_controls) room_show_controls();
     }

@@ -8,7 +8,7 @@
 #include "game/core/settings_writer.hpp"
 #include "game/progression/shared_writer.hpp"
 #include "game/catalog/vehicle_trials.hpp"
-#include "game/weekly/weekly_rewards.hpp"
+#include "game/weekly/rewards_data.hpp"
 
 namespace velkstra::game::achievements {
 namespace {
@@ -54,6 +54,15 @@ LedgerRead read(std::string_view id_view) {
 
 Record data(std::string_view id) { return read(id).ledger; }
 
+Record migrated(Record ledger) {
+    if (!ledger.is_object()) ledger = Record::object();
+    for (const char* key : OLDER_MAPS)
+        if (!ledger.contains(key) || !ledger[key].is_object()) ledger[key] = Record::object();
+    experience::migrate(ledger);
+    shared_writer::prepare_season_legacy(ledger);
+    return ledger;
+}
+
 Status save(std::string_view id, const Record& ledger, ConfigFile file) {
     const std::string name = path(id);
     if (name.empty()) return Status::InvalidParameter;
@@ -64,7 +73,7 @@ Status save(std::string_view id, const Record& ledger, ConfigFile file) {
 
 Record catalog() {
     Record all = career_v2::catalog();
-    for (const auto& badge : weekly_rewards::badges()) all.push_back(badge);
+    for (const auto& badge : rewards_data::badges()) all.push_back(badge);
     return all;
 }
 

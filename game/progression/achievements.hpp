@@ -38,6 +38,9 @@ struct LedgerRead {
 LedgerRead read(std::string_view id = "");
 // The migrated ledger (an empty migrated one when unreadable).
 Record data(std::string_view id = "");
+// `ledger` as a read would migrate it, in memory: a ledger that came from elsewhere (the server)
+// then compares with one read from this device.
+Record migrated(Record ledger);
 // Writes `ledger` with schema 2 into `file` and saves it.
 Status save(std::string_view id, const Record& ledger, ConfigFile file = ConfigFile());
 

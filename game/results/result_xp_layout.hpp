@@ -13,6 +13,7 @@
 
 #include "engine/core/node.hpp"
 #include "engine/core/record.hpp"
+#include "game/style/icon_cells.hpp"
 
 namespace velkstra {
 class Button;
@@ -72,9 +73,9 @@ struct Title {
     Label* title = nullptr;
     TextureRect* cup = nullptr;
 };
-// The trophy is cell 4 of the home page's icon sheet (4 columns × 2 rows).
-inline constexpr const char* ICON_SHEET = "assets/progression/icons.png";
-inline constexpr int CUP_CELL = 4;
+// The trophy's cell of the icon sheet.
+inline constexpr const char* ICON_SHEET = icon_cells::SHEET;
+inline constexpr int CUP_CELL = icon_cells::TROPHY;
 // The cup picture, at least `extent` square, keeping its aspect, ignoring the pointer; empty when
 // the sheet is missing.
 std::unique_ptr<TextureRect> cup(float extent, const std::string& name = "VictoryCup");

@@ -23,6 +23,7 @@
 #include "game/camera/driving_feedback.hpp"
 #include "engine/ui/button.hpp"
 #include "game/menu/update_gate.hpp"
+#include "game/menu/weekly_service.hpp"
 #include "game/presentation/match_flow.hpp"
 #include "game/screens/round_results.hpp"
 #include "game/menu/preparation_views.hpp"
@@ -227,6 +228,15 @@ void GameShell::ready() {
             return last_progression_report;
         };
         presentation->pilot_roster = [this] { return pilot_roster; };
+        presentation->after_match = [this] { end_weekly(); };
+        presentation->weekly_next = [this] {
+            quit_match();
+            if (SceneTree* t = tree())
+                t->call_deferred(this, [this] {
+                    auto* garage = presentation ? dynamic_cast<GarageMenu*>(&presentation->flow().garage()) : nullptr;
+                    if (garage && garage->weekly_service) garage->weekly_service->play();
+                });
+        };
     }
 
     // Slot 0: the player's touches and keys; the diagnostic run leaves it to its bot.
@@ -785,8 +795,10 @@ king_progression::Context context_of(const GameShell& scene) {
 void GameShell::record_progression() {
     // A round that records nothing must not show the report of the one before.
     last_progression_report = Record::object();
-    // The diagnostic run credits nothing; a weekly attempt is the weekly service's to credit.
-    if (diagnostic || weekly_challenge_active()) return;
+    // The diagnostic run credits nothing; a weekly attempt's result goes to the outbox, and its XP
+    // comes back with the server's receipt.
+    if (diagnostic) return;
+    if (weekly_challenge_active()) return capture_weekly(false);
     const Record room = network ? network->king_credit() : Record::object();
     if (room.value("room", false)) {
         // A room round: this phone's own pilot and seat, credited as a local round (every phone
@@ -815,7 +827,11 @@ void GameShell::end_program(int code) {
 }
 
 void GameShell::record_abandon() {
-    if (weekly_challenge_active()) return;  // the weekly service captures its own abandonment
+    if (weekly_challenge_active()) {
+        // Quitting while racing (not in the countdown, not after the finish) hands in an abandon.
+        if (match_info.phase == MatchPhase::Racing && !round_score.finished) capture_weekly(true);
+        return;
+    }
     if (diagnostic || progression_profile_id.empty()) return;
     if (!session_started || match_info.is_complete()) return;
     if (!(racing_time > 0.0 || match_info.round_number > 1)) return;

@@ -70,6 +70,9 @@ public:
     bool reload_active_profile() override;
     const ModeRegistry* modes() const override { return &mode_registry; }
     bool uses_pilot_files() const override { return !diagnostic; }
+    // Starts an admitted weekly attempt (king_weekly.cpp): a King ticket plays one round here, a
+    // Coliseum ticket goes to the arena's weekly launch. Each refusal releases the attempt.
+    Status open_weekly(const Record& ticket) override;
 
     // The program's own quit: a round in progress is recorded as abandoned (where anything is
     // recorded), then the tree quits with `code`.
@@ -168,6 +171,10 @@ protected:
     void clear_input_state() override;
 
 private:
+    // The weekly attempt's side of the round (king_weekly.cpp).
+    void capture_weekly(bool abandoned);
+    void end_weekly();
+    void weekly_changed();
     // Turns the trailer's wheels by the metres it rolled (only where something draws).
     void roll_trailer_wheels(double metres);
     WorldHost world_host();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/os.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/input/input.hpp"
 #include "engine/ui/button.hpp"
@@ -106,6 +107,16 @@ PausePanel::PausePanel() : Control("PausePanel") {
     status->set_autowrap(true);
     status->mouse_filter = MouseFilter::Ignore;
 
+    keys = emplace_child<Label>("PauseKeys");
+    keys->set_font(ui_style::body());
+    keys->set_font_size(20);
+    keys->font_color = ui_style::PAPER;
+    keys->horizontal_alignment = HorizontalAlignment::Right;
+    keys->vertical_alignment = VerticalAlignment::Center;
+    keys->mouse_filter = MouseFilter::Ignore;
+    keys->set_text(KEYS_TEXT);
+    keys->set_visible(keys_shown());
+
     resized.connect(this, [this] { layout(); });
     apply_language();
     hide();
@@ -172,6 +183,14 @@ void PausePanel::layout() {
     resume_button->set_font_size(text);
     quit_button->set_font_size(text);
     status->set_rect(Rect2(20.0f, origin.y + panel.y + 4.0f, screen.x - 40.0f, 44.0f));
+    // Beside the panel, on its left: the room the picture leaves on a landscape screen.
+    keys->set_font_size(static_cast<int>(std::lround(std::clamp(30.0f * s, 15.0f, 24.0f))));
+    keys->set_rect(Rect2(20.0f, origin.y, std::max(0.0f, origin.x - 40.0f), panel.y));
+}
+
+bool PausePanel::keys_shown() {
+    // A phone drives with its pads; a desktop (no touch screen to speak of) with its keys.
+    return !os::has_feature("android");
 }
 
 void PausePanel::apply_language() {

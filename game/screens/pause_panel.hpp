@@ -7,7 +7,8 @@
 //
 // Layout (on every resize and `open`): s = min((H - 66) / 814, (W - 40) / 600); the picture is
 // 600·s x 814·s, centred and raised 10 px; the hit buttons and the English title sit at their
-// areas times s; the status line starts 20 px from the left, 4 px under the picture, W - 40 wide.
+// areas times s; the status line starts 20 px from the left, 4 px under the picture, W - 40 wide;
+// on a desktop the driving keys sit left of the picture, from 20 px to 20 px short of it.
 //
 // Invariants: hidden when built; `can_resume` and the status text keep their last values while
 // hidden. `resume_requested` comes only while `can_resume` holds (button or an unused Escape),
@@ -47,6 +48,11 @@ public:
     Button* resume_button = nullptr;
     Button* quit_button = nullptr;
     Label* status = nullptr;
+    // Which keys drive, beside the panel on a desktop.
+    Label* keys = nullptr;
+    static constexpr const char* KEYS_TEXT =
+        "CLAVIER\n↑ ou W  accélérer\n↓ ou S  freiner\n← → ou A D  diriger\nÉchap  reprendre";
+    static bool keys_shown();
     bool can_resume = true;
 
     Signal<> resume_requested;

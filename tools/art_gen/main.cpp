@@ -1,6 +1,7 @@
 // Draws the cosmetic art into an asset folder: the wrap livery textures, the sticker pictures,
 // the avatar pictures, the icon sheet and the number atlas, at the paths the catalogues name,
-// and the mode chooser's three pictures (menu/modes/). Everything is
+// the mode chooser's three pictures (menu/modes/, and as WebP in modes/ for the home's cards)
+// and the store's pack posters (store/posters/). Everything is
 // drawn from signed distances with one pixel of anti-aliasing, from the item's id alone, so a
 // build always gets the same pictures: bold shapes with a dark outline that still read on a car
 // roof at phone resolution. Run at build time into the build's asset folder; never committed.
@@ -17,6 +18,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <webp/encode.h>
 
 #include "engine/core/hash.hpp"
 #include "engine/render/image.hpp"
@@ -126,15 +129,37 @@ public:
                 p.c = shade(x, y, p.c);
             }
     }
+    // PNG, or WebP (lossy, for the large pictures the menus show) by the path's extension.
     bool save(const fs::path& path) const {
+        std::error_code ec;
+        fs::create_directories(path.parent_path(), ec);
+        if (path.extension() == ".webp") {
+            std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w_ * h_) * 4);
+            for (std::size_t i = 0; i < px_.size(); ++i) {
+                const Px& p = px_[i];
+                const double channels[4] = {p.c.r, p.c.g, p.c.b, p.a};
+                for (int k = 0; k < 4; ++k) rgba[i * 4 + k] = static_cast<std::uint8_t>(std::lround(std::clamp(channels[k], 0.0, 1.0) * 255));
+            }
+            std::uint8_t* encoded = nullptr;
+            const std::size_t size = WebPEncodeRGBA(rgba.data(), w_, h_, w_ * 4, 88.0f, &encoded);
+            bool written = false;
+            if (size > 0) {
+                std::FILE* file = std::fopen(path.c_str(), "wb");
+                if (file) {
+                    written = std::fwrite(encoded, 1, size, file) == size;
+                    written = std::fclose(file) == 0 && written;
+                }
+            }
+            WebPFree(encoded);
+            if (!written) std::fprintf(stderr, "art_gen: %s not written\n", path.c_str());
+            return written;
+        }
         Image image(w_, h_);
         for (int y = 0; y < h_; ++y)
             for (int x = 0; x < w_; ++x) {
                 const Px& p = px_[static_cast<std::size_t>(y * w_ + x)];
                 image.set_pixel(x, y, Color(float(p.c.r), float(p.c.g), float(p.c.b), float(p.a)));
             }
-        std::error_code ec;
-        fs::create_directories(path.parent_path(), ec);
         return image.save_png(path);
     }
     int width() const { return w_; }
@@ -428,11 +453,91 @@ void trophy(Canvas& c, V2 o) {
     c.draw(segment(at(96, 44), at(160, 44), 5), DEEP, 1.0, x0, y0, x1, y1);
 }
 
-// The icon sheet: 4 × 2 cells of 256, the helmet in the top-left one, the trophy in cell 4.
+// The menu's line icons (local play, online play, account, settings): a paper figure over an ink
+// outline, like the trophy, so they read on the dark and the accent plates alike. Each draws in
+// the cell whose top-left corner is `o`.
+void outlined(Canvas& c, V2 o, const Sdf& figure) {
+    const int x0 = static_cast<int>(o.x), y0 = static_cast<int>(o.y), x1 = x0 + 256, y1 = y0 + 256;
+    c.draw([&](V2 p) { return figure(p) - 7; }, INK, 1.0, x0, y0, x1, y1);
+    c.draw(figure, PAPER, 1.0, x0, y0, x1, y1);
+}
+
+// Cell 1, local play: the three arcs and the dot of a Wi-Fi sign.
+void wifi(Canvas& c, V2 o) {
+    const V2 base = o + V2{128, 196};
+    std::vector<Sdf> parts = {circle(base, 20)};
+    for (const double r : {62.0, 104.0, 146.0 - 4.0})
+        parts.push_back([=](V2 p) {
+            const V2 d = p - base;
+            const double ring = std::abs(len(d) - r) - 13;
+            // The upper quarter-circle either side of the vertical, cut by two 45° rays.
+            const double wedge = (std::abs(d.x) + d.y) * 0.7071;
+            return std::max(ring, wedge);
+        });
+    outlined(c, o, unite(parts));
+}
+
+// Cell 2, online play: a globe with its meridian and two parallels.
+void globe(Canvas& c, V2 o) {
+    const V2 mid = o + V2{128, 128};
+    const double R = 96;
+    const Sdf ring = [=](V2 p) { return std::abs(len(p - mid) - R) - 11; };
+    const Sdf meridian = [=](V2 p) {
+        const V2 q{(p.x - mid.x) / 0.42, p.y - mid.y};
+        return std::max(std::abs(len(q) - R) * 0.42 - 9, len(p - mid) - R);
+    };
+    const Sdf equator = [=](V2 p) { return std::max(std::abs(p.y - mid.y) - 9, len(p - mid) - R); };
+    const Sdf parallels = [=](V2 p) {
+        return std::max(std::abs(std::abs(p.y - mid.y) - 50) - 8, len(p - mid) - R);
+    };
+    outlined(c, o, unite({ring, meridian, equator, parallels}));
+}
+
+// Cell 3, the account: a head over the shoulders of a bust.
+void account(Canvas& c, V2 o) {
+    const V2 mid = o + V2{128, 0};
+    const Sdf head = circle(mid + V2{0, 92}, 46);
+    const Sdf bust = [=](V2 p) {
+        return std::max(ellipse(mid + V2{0, 222}, 86, 76)(p), p.y - (o.y + 214));
+    };
+    outlined(c, o, unite({head, bust}));
+}
+
+// Cell 5, updates: an arrow down into an open tray.
+void download(Canvas& c, V2 o) {
+    const auto at = [o](double x, double y) { return V2{o.x + x, o.y + y}; };
+    const Sdf shaft = segment(at(128, 40), at(128, 138), 16);
+    const Sdf head = polygon({at(72, 118), at(184, 118), at(128, 176)});
+    const Sdf tray = unite({segment(at(56, 164), at(56, 214), 14), segment(at(56, 214), at(200, 214), 14),
+                            segment(at(200, 214), at(200, 164), 14)});
+    outlined(c, o, unite({shaft, head, tray}));
+}
+
+// Cell 6, settings: a gear of eight teeth round a hole.
+void gear(Canvas& c, V2 o) {
+    const V2 mid = o + V2{128, 128};
+    const double pi = std::acos(-1.0);
+    std::vector<Sdf> parts = {circle(mid, 72)};
+    for (int i = 0; i < 8; ++i) {
+        const double a = i * pi / 4;
+        const V2 dir{std::cos(a), std::sin(a)};
+        parts.push_back(segment(mid + dir * 70, mid + dir * 96, 16));
+    }
+    const Sdf wheel = unite(parts);
+    outlined(c, o, [=](V2 p) { return std::max(wheel(p), -(len(p - mid) - 30)); });
+}
+
+// The icon sheet: 4 × 2 cells of 256 (menu/icon_cells names them): the helmet in the top-left
+// one, local play, online play, the account, the trophy in cell 4, updates, settings in cell 6.
 void icon_sheet(const fs::path& out) {
     const fs::path helmet = out.parent_path() / "avatars" / "helmet.png";
     Canvas sheet(1024, 512, INK, 0.0);
+    wifi(sheet, {256, 0});
+    globe(sheet, {512, 0});
+    account(sheet, {768, 0});
     trophy(sheet, {0, 256});
+    download(sheet, {256, 256});
+    gear(sheet, {512, 256});
     sheet.save(out);
     std::optional<Image> cell = Image::load(helmet);
     std::optional<Image> whole = Image::load(out);
@@ -659,6 +764,42 @@ fs::path under(const fs::path& root, std::string_view catalogue_path) {
     return root / std::string(p);
 }
 
+// The store's pack posters (2:1 bands the cards crop to): a two-tone sky of the pack's colours,
+// a racing stripe, cars of its colours charging across and a pennant, so each pack reads
+// apart at a glance.
+struct Poster {
+    const char* id;
+    unsigned sky, ground, cars[3];
+};
+constexpr Poster POSTERS[] = {
+    {"premier-depart", 0x258BDB, 0xF3E2BF, {0xFF6B35, 0xF6C945, 0x60AD55}},
+    {"atelier", 0x4A525C, 0xD9C9A3, {0xB8C2CC, 0xFF6B35, 0x258BDB}},
+    {"garage-maudit", 0x2A1E3A, 0x5B4636, {0x9661D4, 0xFF6B35, 0x60AD55}},
+    {"grand-air", 0x7FB8E0, 0xA8B98A, {0xE84550, 0xF6C945, 0x10B7B5}},
+    {"imaginaire", 0x9661D4, 0xF29B5A, {0x10B7B5, 0xF6C945, 0xE84550}},
+    {"instinct-sauvage", 0x3A5A2E, 0xBFAE87, {0xD99A1E, 0x1B222A, 0xE84550}},
+    {"titan-monster-show", 0x1B222A, 0x8A5A3A, {0xE84550, 0xF6C945, 0x258BDB}},
+};
+
+void poster(const Poster& p, const fs::path& out) {
+    Canvas c(768, 384, PAPER);
+    sky(c, hex(p.sky), mix(hex(p.sky), PAPER, 0.45), 250);
+    c.draw([](V2 q) { return 250 - q.y; }, hex(p.ground));
+    Dice dice(p.id);
+    const double tilt = -0.18 + dice.next() * 0.12;
+    c.draw([tilt](V2 q) { return std::abs((q.y - 170) - (q.x - 384) * tilt) - 26; }, PAPER, 0.35);
+    for (int i = 0; i < 3; ++i) {
+        const double x = 600 - i * 190.0, y = 282 + (i % 2) * 22.0;
+        for (int l = 0; l < 3; ++l)
+            c.draw(segment({x - 170 - l * 16.0, y - 36 - l * 12.0}, {x - 110 - l * 16.0, y - 36 - l * 12.0}, 3), PAPER, 0.7);
+        side_car(c, {x, y}, 0.72, 0.0, hex(p.cars[i]));
+    }
+    const V2 flag{84 + dice.next() * 40, 64};
+    c.draw(segment(flag, flag + V2{0, 120}, 5), INK);
+    c.draw(polygon({flag, flag + V2{92, 24}, flag + V2{0, 48}}), hex(p.cars[0]));
+    c.save(out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -683,5 +824,10 @@ int main(int argc, char** argv) {
     king_art(root / "menu/modes/king.png");
     fugitif_art(root / "menu/modes/fugitif.png");
     coliseum_art(root / "menu/modes/coliseum.png");
+    // The same pictures where the home's cards and the online pages look for them.
+    king_art(root / "modes/king_of_the_ramp.webp");
+    fugitif_art(root / "modes/fugitif.webp");
+    coliseum_art(root / "modes/coliseum.webp");
+    for (const Poster& p : POSTERS) poster(p, root / "store/posters" / (std::string(p.id) + ".webp"));
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/core/clock.hpp"
 #include "engine/os/window.hpp"
@@ -93,4 +94,43 @@ TEST(UiRuntimeWindow, WindowEventsPressAButtonAndAResizeRelaysTheScreen) {
     ASSERT_TRUE(frame.has_value());
     EXPECT_EQ(frame->width(), static_cast<int>(resized.x));
     EXPECT_EQ(frame->height(), static_cast<int>(resized.y));
+}
+
+// F11 and Alt+Enter toggle the window's full screen, as on any desktop program, and tell who
+// keeps the setting; the keys never reach the game's controls as presses.
+TEST(UiRuntimeWindow, FullScreenKeysToggleTheWindow) {
+    if (!has_display()) GTEST_SKIP() << "no display";
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    RendererOptions options;
+    options.mode = RenderMode::Window;
+    options.width = 640;
+    options.height = 360;
+    options.vsync = false;
+    RendererResult made = create_renderer(options);
+    if (!made.ok() || !made.renderer->window()) VELKSTRA_GL_UNAVAILABLE("no window on display: " + made.reason);
+    Window* window = made.renderer->window();
+    SceneTree tree;
+    UiRuntime& runtime = attach_ui(tree, *made.renderer);
+    tree.set_input_poller([window] { window->poll_events(); });
+    tree.set_current_scene_now(std::make_unique<Node>("Scene"));
+    std::vector<bool> told;
+    runtime.fullscreen_changed.connect([&](bool on) { told.push_back(on); });
+    ASSERT_TRUE(runtime.has_window());
+    EXPECT_FALSE(runtime.fullscreen());
+    const auto press = [](SDL_Keycode key, Uint16 mod) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = key;
+        e.key.keysym.mod = mod;
+        SDL_PushEvent(&e);
+    };
+    press(SDLK_F11, KMOD_NONE);
+    tree.iteration(1.0 / 60.0);
+    EXPECT_TRUE(runtime.fullscreen());
+    press(SDLK_RETURN, KMOD_LALT);
+    tree.iteration(1.0 / 60.0);
+    EXPECT_FALSE(runtime.fullscreen());
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    runtime.set_fullscreen(false);
+    EXPECT_EQ(told.size(), 2u) << "no change, nothing told";
 }

@@ -139,14 +139,22 @@ TEST_F(RosterSyncTest, TheSideThatMovedWinsAndTwoMovedSidesAreAConflictThatWrite
 
     // Another device moved the copy on: its ledger and its text are taken, nothing is sent back.
     seed(uid, Record::array({copy(pilot, "Zoé", 300)}));
-    const auto saves = server.requests("/v2/rpc/qz_online").size();
+    auto saves_sent = [&] {
+        std::size_t n = 0;
+        for (const auto& r : server.requests("/v2/rpc/qz_online")) {
+            const auto payload = records::parse_json(r["body"].get<std::string>(), 1 << 22);
+            n += payload && payload->value("action", "") == "save";
+        }
+        return n;
+    };
+    const auto saves = saves_sent();
     sync_again();
     EXPECT_EQ(svc->pilot_sync_notice, "");
     EXPECT_EQ(local_xp(), 300);
     EXPECT_EQ(profiles::title(profile), "Zoé");
     EXPECT_EQ(cloud_binding::state(profile).value("version", ""), "v2");
     EXPECT_EQ(server_copy()["version"], "v2") << "no save: both sides agree";
-    EXPECT_EQ(server.requests("/v2/rpc/qz_online").size(), saves + 2u) << "the list and one pull";
+    EXPECT_EQ(saves_sent(), saves) << "nothing saved back";
 
     // Only this device moved: its ledger is saved over the copy it was based on.
     Record mine = achievements::data(profile);

@@ -95,6 +95,8 @@ TEST(BadgeCatalogue, TheGeneratedVisualsCoverEveryCareerBadgeWithItsFilters) {
     const Record catalog = achievements::catalog();
     ASSERT_FALSE(catalog.empty());
     for (const Record& badge : catalog) {
+        // The weekly badges (mode "weekly", after the career ones) carry their own art and modes.
+        if (badge.value("mode", std::string()) == "weekly") continue;
         const Record v = badge_catalogue::visual(badge);
         const std::string id = v["id"].get<std::string>();
         ASSERT_TRUE(v.contains("modes")) << id << ": no row in the visuals file";

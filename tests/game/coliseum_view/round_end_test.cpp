@@ -6,6 +6,7 @@
 
 #include "engine/ui/button.hpp"
 #include "engine/ui/option_button.hpp"
+#include "game/coliseum_view/impact_feed.hpp"
 #include "game/coliseum_view/results_panel.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/results/participant_results.hpp"
@@ -130,4 +131,31 @@ TEST(ColiseumRoundEnd, SeriesRoundsFromTheRecordsAndTheLiveCombat) {
 }
 
 }  // namespace
+}  // namespace velkstra::game
+
+
+namespace velkstra::game {
+
+// The impact feed sits under the round line once the screen is laid out (it entered the tree
+// before the first layout and used to stay at the top, over the clock), and follows it when the
+// screen changes size.
+TEST(ColiseumImpactFeedPlace, UnderTheRoundLineAndClearOfTheClock) {
+    test_support::TempDir dir;
+    test_arena::Round round(6, preparation(profiles::create("Léa"), 1));
+    round.seconds(3.2);
+    const ColiseumHud& hud = round.hud();
+    ASSERT_NE(hud.impact_feedback, nullptr);
+    ASSERT_NE(hud.round_line, nullptr);
+    const auto check = [&](const char* when) {
+        const Rect2 feed = hud.impact_feedback->global_rect();
+        const Rect2 line = hud.round_line->global_rect();
+        EXPECT_GE(feed.position.y, line.end().y) << when;
+        EXPECT_FALSE(feed.intersects(hud.clock->global_rect())) << when;
+    };
+    check("first frames");
+    round.tree.service<UiRoot>().set_viewport_size({844, 390});
+    round.frames(2);
+    check("phone size");
+}
+
 }  // namespace velkstra::game

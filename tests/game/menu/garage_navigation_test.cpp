@@ -16,6 +16,7 @@
 #include "game/menu/settings_page.hpp"
 #include "game/menu/standin_pages.hpp"
 #include "game/menu/update_gate.hpp"
+#include "game/menu/weekly_service.hpp"
 #include "game/platform/update_notice.hpp"
 #include "game/platform/update_panel.hpp"
 #include "game/services/online_requirement.hpp"
@@ -340,11 +341,13 @@ TEST(GarageNavigation, ReturnMarkersAreReadOnce) {
     EXPECT_EQ(s.garage->modes_page->current, "coliseum");
     EXPECT_FALSE(s.tree.root()->has_meta(coliseum_launch::RETURN_META));
     EXPECT_FALSE(s.tree.root()->has_meta("qz_weekly_replay"));
-    EXPECT_EQ(s.garage->weekly_service->plays, 1);
+    // The replay asked the weekly service to play: without connected services it says why.
+    EXPECT_FALSE(s.garage->weekly_service->notice.empty());
+    s.garage->weekly_service->notice.clear();
     s.garage->open(Record::object(), false);
     s.ui.frame();
     EXPECT_EQ(s.garage->page, "home");
-    EXPECT_EQ(s.garage->weekly_service->plays, 1);
+    EXPECT_TRUE(s.garage->weekly_service->notice.empty());
 
     s.tree.root()->set_meta("qz_fugitif_return", Record(true));
     s.garage->open(Record::object(), false);

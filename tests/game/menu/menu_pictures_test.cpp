@@ -1,5 +1,5 @@
 // Pictures of the main menu pages drawn headless, saved under the build folder
-// ("menu_pictures/") so anyone can look at them: the home page, the mode chooser in each mode,
+// ("menu_pictures/") so anyone can look at them: the home page, its play chooser, the mode chooser in each mode,
 // the settings, the garage page, a choice overlay and the keypad, on a desktop window and at the
 // logical size of a phone in landscape. Each picture must show the menu (paper pixels) and differ from the others.
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "game/menu/compact_choice.hpp"
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/garage_menu_page.hpp"
+#include "game/menu/home_page.hpp"
 #include "game/menu/modes_page.hpp"
 #include "game/menu/number_picker.hpp"
 #include "game/menu/standin_pages.hpp"
@@ -57,7 +58,8 @@ void shoot(const Size& size) {
     };
     const std::vector<Shot> shots = {
         {"home", [&] { garage->navigate("home"); }},
-        {"modes_king", [&] { garage->navigate("modes"), garage->modes_page->choose("ramp"); }},
+        {"play_chooser", [&] { garage->arcade_home->open_play(); }},
+        {"modes_king", [&] { garage->arcade_home->close_play(), garage->navigate("modes"), garage->modes_page->choose("ramp"); }},
         {"modes_coliseum", [&] { garage->modes_page->choose("coliseum"); }},
         {"modes_fugitif", [&] { garage->modes_page->choose("fugitive"); }},
         {"track_overlay", [&] { garage->modes_page->choose("ramp"), garage->track_select->open_picker(); }},

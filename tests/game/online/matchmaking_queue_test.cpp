@@ -62,6 +62,12 @@ protected:
     void SetUp() override {
         AccountTest::SetUp();
         use_server(server);
+        // The statistics backup that follows each sync sends its own requests whenever it runs;
+        // the scripted answers here count the queue's requests alone.
+        game::AccountService::set_statistics_backup(
+            [](game::AccountService&, const std::string&, const std::string&, bool, game::AccountService::RpcDone done) {
+                done(Record{{"ok", true}, {"no_backup", true}});
+            });
         const std::string pilot = profiles::create_default();
         ASSERT_FALSE(pilot.empty());
         ASSERT_TRUE(ok(profiles::select(pilot)));
@@ -79,6 +85,11 @@ protected:
         // The sync requests of one search, counted once: the scripted answers come after them.
         sync_requests = count_sync_requests();
         server.control({{"op", "reset_log"}});
+    }
+
+    void TearDown() override {
+        game::AccountService::set_statistics_backup(nullptr);
+        AccountTest::TearDown();
     }
 
     // How many "qz_online" requests the cloud sync of a pilot synchronised before makes, as

@@ -152,3 +152,28 @@ TEST(ReferenceArt, ADecoratedButtonShowsOnlyItsRegionDarkerWhileHeld) {
     EXPECT_GT(art->self_modulate.r, 1.0f) << "warm while focused";
     EXPECT_LT(art->self_modulate.b, 1.0f);
 }
+
+// On a desktop the keys that drive sit left of the panel, on screen and clear of the picture, at a
+// desktop window's size and at a phone's logical size, in either language's panel.
+TEST(PausePanel, TheDrivingKeysShowBesideThePanelOnADesktop) {
+    ASSERT_TRUE(PausePanel::keys_shown()) << "a desktop build";
+    for (const Vector2 size : {Vector2(1280, 720), Vector2(1168, 540)}) {
+        for (const char* locale : {"fr", "en"}) {
+            translation::set_locale(locale);
+            Screen s(size);
+            s.panel->open();
+            s.ui.frame();
+            const Rect2 keys = s.ui.find("PauseKeys")->global_rect();
+            const Rect2 picture = s.ui.find("PausePicture")->global_rect();
+            EXPECT_TRUE(s.ui.is_visible("PauseKeys")) << locale;
+            EXPECT_GE(keys.position.x, 0.0f) << locale;
+            EXPECT_LE(keys.end().x, picture.position.x) << locale;
+            EXPECT_FALSE(keys.intersects(picture)) << locale;
+            const Vector2 text = s.panel->keys->get_combined_minimum_size();
+            EXPECT_LE(text.x, keys.size.x) << locale << ": the lines fit their room";
+            EXPECT_LE(text.y, keys.size.y) << locale;
+            EXPECT_EQ(s.ui.text_of("PauseKeys"), PausePanel::KEYS_TEXT);
+        }
+    }
+    translation::set_locale("fr");
+}

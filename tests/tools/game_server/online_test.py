@@ -317,6 +317,49 @@ class QueueExchanges(DoubleCase):
         self.assertEqual(caps()["request"]["status"], "pending")
 
 
+class CloudSaves(DoubleCase):
+    def test_rename_delete_history_and_a_statistics_backup_answer_from_the_stored_copies(self):
+        d = self.double
+        user, other = d.login(), d.login()
+        pilot = "p_" + "a" * 32
+        saved = d.rpc(user, "qz_online", {"action": "save", "pilot": pilot, "version": "", "name": "Zoé",
+                                          "profile": "[driver]\nname=Zoé\n", "ledger": {}})
+        self.assertTrue(saved["saved"])
+        d.rpc(other, "qz_online", {"action": "save", "pilot": "p_" + "b" * 32, "version": "", "name": "Rex",
+                                   "profile": "", "ledger": {}})
+        rename = {"action": "rename", "pilot": pilot, "version": saved["version"], "profile": "[driver]\nname=Lou\n"}
+        self.assertEqual(d.rpc(user, "qz_online", dict(rename, version="v0", name="Lou")),
+                         {"saved": False, "conflict": True, "version": saved["version"]})
+        for name, reason in (("Rex", "name_taken"), ("[BOT] Lou", "name_reserved"), ("x" * 19, "name_invalid")):
+            self.assertEqual(d.rpc(user, "qz_online", dict(rename, name=name))["reason"], reason, name)
+        renamed = d.rpc(user, "qz_online", dict(rename, name="Lou"))
+        self.assert_has(renamed, {"saved": True, "value": {"name": "Lou"}})
+        pulled = d.rpc(user, "qz_online", {"action": "pull", "pilot": pilot})
+        self.assertEqual((pulled["version"], pulled["value"]["name"]), (renamed["version"], "Lou"))
+
+        d.control({"op": "cloud_results", "uid": user["uid"], "pilot": pilot,
+                   "results": [{"at": 1000 * i, "mode": "king", "gain": i} for i in range(30)]})
+        first = d.rpc(user, "qz_online", {"action": "history", "pilot": pilot, "cursor": ""})
+        rest = d.rpc(user, "qz_online", {"action": "history", "pilot": pilot, "cursor": first["cursor"]})
+        self.assertEqual(len(first["results"]) + len(rest["results"]), 30)
+        self.assertEqual(rest["cursor"], "")
+
+        backup = {"action": "statistics_backup", "pilot": pilot, "version": "", "device": "d" * 32,
+                  "statistics": {"pilot_id": pilot, "contexts": {}}}
+        first_backup = d.rpc(user, "qz_pilot_social", backup)
+        self.assert_has(first_backup, {"ok": True, "pilot": pilot})
+        self.assertEqual(d.rpc(user, "qz_pilot_social", backup)["reason"], "backup_conflict", "a stale version")
+        listed = d.rpc(user, "qz_pilot_social", {"action": "statistics_backups", "pilot": pilot})
+        self.assertEqual([row["version"] for row in listed["backups"]], [first_backup["backup_version"]])
+        self.assertEqual(d.rpc(other, "qz_pilot_social", {"action": "statistics_backups", "pilot": pilot})["reason"],
+                         "pilot_identity", "another account's pilot")
+
+        self.assertEqual(d.rpc(user, "qz_online", {"action": "delete", "pilot": pilot, "confirm": "p_x"})["deleted"], False)
+        self.assertEqual(d.rpc(user, "qz_online", {"action": "delete", "pilot": pilot, "confirm": pilot,
+                                                   "version": renamed["version"]}), {"deleted": True, "pilot": pilot})
+        self.assertTrue(d.rpc(user, "qz_online", {"action": "pull", "pilot": pilot})["deleted"])
+
+
 class Relay(DoubleCase):
     def assign_two(self):
         """Alice and Bob in one Fugitif match; Alice's cloud pilot seeded with 100 XP."""

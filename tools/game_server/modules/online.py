@@ -15,9 +15,7 @@ Per user: pilots {id -> {"id", "name", "version", "seq", "profile", "ledger", "r
   {"action": "capabilities"}            -> {"ok", "cloud", "pilot_age", "safety", "remote_config",
                                             "pilot_names": {"enabled", "policy"}} and the fields
                                             of the other modules (the matchmaker's)
-  {"action": "rename", "pilot", "name"} -> {"ok", "pilot", "name"} | reason "invalid_name"
-  {"action": "delete", "pilot"}         -> {"ok", "pilot"}
-  {"action": "history", "pilot"}        -> {"ok", "pilot", "entries": [{"version", "at"}]}
+  rename, delete, history, restore_info: modules/cloud_saves.py
   {"action": "age_save", "pilot", "age_declaration", "baseline"}
                                         -> {"saved": true, "pilot", "age_declaration"}
 A "conflict" fault makes the next save answer "conflict".
@@ -158,17 +156,6 @@ def qz_online(ctx, payload):
                 "pilot_age": 1 if ctx.state.config.get("pilot_age") else 0}
     if pilot is None:
         return {"ok": False, "reason": "not_found"}
-    if action == "rename":
-        if not valid_name(payload.get("name")):
-            return {"ok": False, "reason": "invalid_name"}
-        pilot["name"] = payload["name"].strip()
-        return {"ok": True, "pilot": pilot_id, "name": pilot["name"]}
-    if action == "delete":
-        del pilots[pilot_id]
-        data["deleted"].append(pilot_id)
-        return {"ok": True, "pilot": pilot_id}
-    if action == "history":
-        return {"ok": True, "pilot": pilot_id, "entries": list(pilot["history"])}
     if action == "age_save":
         pilot["age_declaration"] = payload.get("age_declaration")
         return {"saved": True, "pilot": pilot_id, "age_declaration": pilot["age_declaration"]}

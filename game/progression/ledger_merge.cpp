@@ -1,0 +1,111 @@
+#include "game/progression/ledger_merge.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "game/core/numbers.hpp"
+#include "game/progression/achievements.hpp"
+#include "game/progression/journal_budget.hpp"
+#include "game/progression/ledger_json.hpp"
+#include "game/progression/shared_writer.hpp"
+#include "game/store/season_transaction.hpp"
+
+namespace velkstra::game::ledger_merge {
+namespace {
+
+Record refused(std::string_view reason) { return Record{{"ok", false}, {"reason", std::string(reason)}}; }
+
+bool generational(const Record& ledger) { return ledger.is_object() && ledger.contains("generation"); }
+
+std::int64_t ordinal_of(const Record& event) {
+    if (!event.is_object() || !event.contains("ordinal")) return 0;
+    return numbers::int_or(event["ordinal"], 0);
+}
+
+}  // namespace
+
+std::string ledger_hash(const Record& ledger) { return records::canonical_sha256(ledger); }
+
+Decision decide(const Record& base, const std::string& base_hash, const Record& local, const Record& remote) {
+    if (ledger_json::same(local, remote)) return Decision::Nothing;
+    const bool known = base.is_object() && !base.empty();
+    auto is_base = [&](const Record& ledger) {
+        if (known) return ledger_json::same(ledger, base);
+        return !base_hash.empty() && ledger_hash(ledger) == base_hash;
+    };
+    const bool local_moved = !is_base(local);
+    const bool remote_moved = !is_base(remote);
+    if (local_moved && remote_moved) return Decision::Merge;
+    if (!local_moved && remote_moved) return Decision::TakeRemote;
+    return Decision::KeepLocal;
+}
+
+Record merge_local(const Record& base, const Record& local, const Record& remote, std::string_view profile) {
+    // Generation ledgers are not merged in this build: the generation career is switched off,
+    // so no such ledger can be validated here and none is ever rewritten on a guess.
+    if (generational(base) || generational(local) || generational(remote)) return refused("generation");
+    if (!base.is_object() || base.empty() || !local.is_object() || !local.contains("local_events") ||
+        !local["local_events"].is_object())
+        return refused("untracked_changes");
+
+    Record merged = remote.is_object() ? remote : Record::object();
+    const Record base_events = records::get_record(base, "local_events");
+
+    // The device's new events, in the journal's own order (the order they entered this ledger)
+    // and by ordinal (the order the device committed them; ties keep the journal's order).
+    std::vector<std::pair<std::string, Record>> journal;
+    for (const auto& [id, event] : local["local_events"].items())
+        if (!base_events.contains(id)) journal.emplace_back(id, event);
+    for (const auto& [id, event] : journal)
+        if (!event.is_object()) return refused("invalid_event");
+    auto by_ordinal = journal;
+    std::stable_sort(by_ordinal.begin(), by_ordinal.end(),
+                     [](const auto& a, const auto& b) { return ordinal_of(a.second) < ordinal_of(b.second); });
+
+    // The base plus the new events must give the local ledger, else it changed outside its
+    // journal. A local ledger that already took in the server's events (a merge or a server
+    // copy written before a sync was cut short) is explained in its journal's order instead.
+    auto replay = [&](const std::vector<std::pair<std::string, Record>>& order, Record& out) {
+        out = base;
+        for (const auto& [id, event] : order) {
+            const Record applied = shared_writer::apply_event(out, event, profile);
+            if (applied.value("ok", Record(false)) != Record(true)) return false;
+            out = applied["ledger"];
+        }
+        shared_writer::prepare_season_legacy(out);
+        return true;
+    };
+    Record check;
+    if (!replay(by_ordinal, check)) return refused("invalid_event");
+    if (!ledger_json::same(check, local)) {
+        Record again;
+        if (!replay(journal, again) || !ledger_json::same(again, local)) return refused("untracked_changes");
+        check = std::move(again);
+    }
+    for (const auto& [id, event] : by_ordinal) {
+        const Record on_remote = shared_writer::apply_event(merged, event, profile);
+        if (on_remote.value("ok", Record(false)) != Record(true)) return refused("event_conflict");
+        merged = on_remote["ledger"];
+    }
+    shared_writer::prepare_season_legacy(merged);
+
+    // Cosmetics kept from before the season on this device stay kept.
+    const Record kept = records::get_record(check, "retained_cosmetics");
+    if (!kept.empty()) {
+        if (!merged.contains("retained_cosmetics") || !merged["retained_cosmetics"].is_object())
+            merged["retained_cosmetics"] = Record::object();
+        for (const auto& [key, value] : kept.items()) merged["retained_cosmetics"][key] = value;
+    }
+    return Record{{"ok", true}, {"ledger", merged}};
+}
+
+Status apply_ledger(std::string_view profile, const Record& ledger) {
+    if (!ledger.is_object() || !season_transaction::valid(ledger)) return Status::InvalidData;
+    if (!journal_budget::accepts(ledger)) return Status::Unavailable;
+    const auto read = achievements::read(profile);
+    if (!read.readable) return Status::CantRead;
+    if (generational(read.file.get_value("progress", "data")) || generational(ledger)) return Status::InvalidData;
+    return achievements::save(profile, ledger, read.file);
+}
+
+}  // namespace velkstra::game::ledger_merge

@@ -1,0 +1,39 @@
+// Reconciling a pilot's experience ledger with its cloud copy. Three ledgers meet: the local one,
+// the copy's and the base (the ledger as it stood at the last sync). When both sides moved, the
+// device's journal events committed since the base are replayed, in the order the device
+// committed them, through the single ledger writer on top of the copy's ledger: what the server
+// credited on its own stays, and an event the copy already holds is not credited twice.
+//
+// Merge results: {ok true, ledger} or {ok false, reason} with reason "generation",
+// "pilot_identity", "untracked_changes", "invalid_event" or "event_conflict".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/core/record.hpp"
+#include "game/core/status.hpp"
+
+namespace velkstra::game::ledger_merge {
+
+// SHA-256 (lower-case hex) of the ledger's compact JSON with sorted keys.
+std::string ledger_hash(const Record& ledger);
+
+Record merge_local(const Record& base, const Record& local, const Record& remote, std::string_view profile);
+
+// What a sync does with the three ledgers.
+enum class Decision {
+    Nothing,     // local equals the copy
+    Merge,       // both moved
+    TakeRemote,  // only the copy moved
+    KeepLocal,   // only the device moved (or the base is known by its hash alone)
+};
+// `base` may be empty: then `base_hash` stands for it (and "" matches nothing).
+Decision decide(const Record& base, const std::string& base_hash, const Record& local, const Record& remote);
+
+// Checks a ledger (season records, journal budget, generation) and writes it as the pilot's
+// ledger file through the atomic writer. InvalidData, Unavailable (out of capacity) or the
+// writer's error.
+Status apply_ledger(std::string_view profile, const Record& ledger);
+
+}  // namespace velkstra::game::ledger_merge

@@ -1,0 +1,645 @@
+// Cloud saves against the local game server: the three-way merge of a ledger changed on both
+// sides, two devices of one account, rename / delete / restored copies, the lease of the pilot's
+// lock, bounded server text, and a sync cut short at every write point losing nothing.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+#include "account_fixture.hpp"
+#include "engine/core/clock.hpp"
+#include "engine/core/config_file.hpp"
+#include "engine/core/files.hpp"
+#include "engine/core/random.hpp"
+#include "engine/crypto/crypto.hpp"
+#include "game/account/pilot_cloud_edit.hpp"
+#include "game/account/pilot_cloud_sync.hpp"
+#include "game/core/numbers.hpp"
+#include "game/progression/achievements.hpp"
+#include "game/progression/career_result.hpp"
+#include "game/progression/cloud_binding.hpp"
+#include "game/progression/ledger_merge.hpp"
+#include "game/progression/pilot_names.hpp"
+#include "game/progression/shared_writer.hpp"
+#include "game/progression/statistics_storage.hpp"
+#include "game/account/statistics_backup.hpp"
+#include "game/progression/player_statistics.hpp"
+#include "game/progression/server_statistics.hpp"
+#include "game/services/privacy_request.hpp"
+
+namespace velkstra::test_support {
+namespace {
+
+std::string id_token(const std::string& sub) {
+    auto b = crypto::base64_encode(Record{{"sub", sub}, {"email", sub + "@mail.test"}}.dump());
+    for (char& c : b) c = c == '+' ? '-' : c == '/' ? '_' : c;
+    while (!b.empty() && b.back() == '=') b.pop_back();
+    return "e30." + b + ".sig";
+}
+
+std::string pilot_text(const std::string& name) {
+    ConfigFile file;
+    file.set_value("driver", "name", name);
+    file.set_value("identity", "name_chosen", true);
+    return file.encode_to_text();
+}
+
+Record king_round(int useful) {
+    return Record{{"rounds", 1},
+                  {"round_wins", 1},
+                  {"parties", 0},
+                  {"vehicle", 0},
+                  {"useful_boardings", useful},
+                  {"distance", 120.5},
+                  {"_career", career_result::stamp("match-" + std::to_string(useful), "1", false,
+                                                   Record{{"track", "0"}, {"ruleset", "king-5s-points-1"}, {"difficulty", 1}})},
+                  {"_season", Record::object()}};
+}
+
+std::int64_t xp_of(const Record& ledger) { return numbers::int_or(ledger["xp"].value("total", Record(0)), 0); }
+
+std::set<std::string> event_ids(const Record& ledger) {
+    std::set<std::string> out;
+    const Record events = records::get_record(ledger, "local_events");
+    for (const auto& [id, unused] : events.items()) out.insert(id);
+    return out;
+}
+
+class CloudSavesTest : public AccountTest {
+protected:
+    void SetUp() override {
+        AccountTest::SetUp();
+        privacy_request::reset();
+        use_server(server);
+        plugin = std::make_shared<GooglePlugin>();
+        account_plugin::install(plugin);
+        svc = add_service();
+        run_frames(2);
+        std::optional<bool> checked;
+        svc->retry_capabilities([&] { checked = true; });
+        ASSERT_TRUE(run_until([&] { return checked.has_value(); }));
+    }
+    void TearDown() override {
+        profiles::set_fault_hook(nullptr);
+        AccountService::set_pilot_sync(nullptr);
+        AccountService::set_statistics_backup(nullptr);
+        AccountService::set_statistics_resolution(nullptr);
+        privacy_request::reset();
+        files::set_user_data_dir(dir.path());
+        AccountTest::TearDown();
+    }
+    std::string google_login(const std::string& sub) {
+        plugin->result = Record{{"status", "ok"}, {"token", id_token(sub)}}.dump();
+        std::optional<bool> done;
+        svc->connect_google("login", [&](bool v) { done = v; });
+        EXPECT_TRUE(run_until([&] { return done.has_value() && !svc->syncing_pilots; }));
+        EXPECT_TRUE(done.value_or(false)) << svc->message;
+        return svc->session ? svc->session->user_id : std::string();
+    }
+    void sign_out() {
+        bool out = false;
+        svc->sign_out([&] { out = true; });
+        ASSERT_TRUE(run_until([&] { return out; }));
+    }
+    // Another phone: its own data folder, the same account signed in there.
+    void use_device(const std::filesystem::path& folder, const std::string& sub) {
+        sign_out();
+        std::filesystem::create_directories(folder);
+        files::set_user_data_dir(folder);
+        profiles::reset_state();
+        age_access::reset();
+        ASSERT_TRUE(ok(profiles::prepare_installation()));
+        google_login(sub);
+    }
+    Record sync(const std::string& profile) {
+        std::optional<Record> result;
+        pilot_cloud_sync::sync(*svc, profile, [&](Record r) { result = std::move(r); });
+        EXPECT_TRUE(run_until([&] { return result.has_value(); }));
+        return result.value_or(Record::object());
+    }
+    template <typename Op>
+    Record wait(Op op) {
+        std::optional<Record> result;
+        op([&](Record r) { result = std::move(r); });
+        EXPECT_TRUE(run_until([&] { return result.has_value(); }));
+        return result.value_or(Record::object());
+    }
+    std::vector<Record> sent(const std::string& action) {
+        std::vector<Record> out;
+        for (const auto& r : server.requests("/v2/rpc/qz_online")) {
+            const auto payload = records::parse_json(r["body"].get<std::string>(), 1 << 22);
+            if (payload && payload->value("action", "") == action) out.push_back(*payload);
+        }
+        return out;
+    }
+    Record server_copy(const std::string& uid, const std::string& pilot) {
+        return server.state()["modules"]["online"][uid]["pilots"][pilot];
+    }
+    // Retries while another statistics flow of the pilot (the backup after a sync) holds its lock.
+    template <typename Op>
+    Record when_free(Op op) {
+        Record result;
+        for (int tries = 0; tries < 200; ++tries) {
+            result = wait(op);
+            if (result.value("reason", "") != "busy" &&
+                result.value("statistics_backup", Record::object()).value("reason", "") != "busy")
+                break;
+            run_frames(5);
+        }
+        return result;
+    }
+    Record commit(const std::string& profile, const std::string& id, int useful) {
+        return shared_writer::commit(profile, "ramp", id, king_round(useful));
+    }
+
+    LocalGameServer server;
+    std::shared_ptr<GooglePlugin> plugin;
+    AccountService* svc = nullptr;
+};
+
+// base {e1}, local {e1, e2}, server {e1, e3}: one save carrying all three, e2 credited once.
+TEST_F(CloudSavesTest, BothSidesMovedAreMergedByReplayAndTheNextSyncSendsNothing) {
+    const auto uid = google_login("g-merge");
+    const auto profile = profiles::ids().at(0);
+    const auto pilot = AccountService::initial_pilot_id(uid);
+    ASSERT_EQ(commit(profile, "m:1", 1)["status"], "committed");
+    ASSERT_EQ(sync(profile).value("ok", false), true);
+    const Record base = achievements::data(profile);
+    ASSERT_EQ(event_ids(server_copy(uid, pilot)["ledger"]), (std::set<std::string>{"m:1"}));
+
+    // Nothing changed: no save is sent, only the binding is written.
+    ASSERT_TRUE(server.control(Record{{"op", "reset_log"}}));
+    ASSERT_EQ(sync(profile).value("ok", false), true);
+    EXPECT_TRUE(sent("save").empty());
+
+    // Another phone credited e3 on the server's copy; this one plays e2 offline.
+    const Record e3{{"id", "m:3"}, {"mode", "ramp"}, {"source", "solo"}, {"payload", king_round(3)},
+                    {"ordinal", 1},  {"at", "2026-12-30T10:00:00"}};
+    Record with_e3 = e3;
+    with_e3["payload"]["earned_at"] = e3["at"];
+    const Record theirs = shared_writer::apply_event(server_copy(uid, pilot)["ledger"], with_e3, profile);
+    ASSERT_EQ(theirs.value("ok", false), true) << theirs.dump();
+    ASSERT_TRUE(server.control(Record{{"op", "online_seed"}, {"uid", uid},
+                                      {"pilots", Record::array({Record{{"id", pilot}, {"name", profiles::title(profile)},
+                                                                       {"profile", server_copy(uid, pilot)["profile"]},
+                                                                       {"ledger", theirs["ledger"]}}})}}));
+    ASSERT_EQ(commit(profile, "m:2", 2)["status"], "committed");
+    const Record e2 = achievements::data(profile)["local_events"]["m:2"];
+    // What crediting e2 once on the server's ledger gives (badges reached on the way included).
+    const auto expected = xp_of(shared_writer::apply_event(theirs["ledger"], e2, profile)["ledger"]);
+    ASSERT_GT(expected, xp_of(theirs["ledger"]));
+    ASSERT_GT(xp_of(theirs["ledger"]), xp_of(base));
+
+    ASSERT_TRUE(server.control(Record{{"op", "reset_log"}}));
+    const auto result = sync(profile);
+    ASSERT_EQ(result.value("ok", false), true) << result.dump();
+    const auto saves = sent("save");
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(event_ids(saves[0]["ledger"]), (std::set<std::string>{"m:1", "m:2", "m:3"}));
+    EXPECT_EQ(xp_of(saves[0]["ledger"]), expected) << "each round's XP once";
+    EXPECT_EQ(xp_of(achievements::data(profile)), xp_of(saves[0]["ledger"]));
+    EXPECT_EQ(cloud_binding::state(profile).value("version", ""), server_copy(uid, pilot)["version"]);
+
+    ASSERT_TRUE(server.control(Record{{"op", "reset_log"}}));
+    ASSERT_EQ(sync(profile).value("ok", false), true);
+    EXPECT_TRUE(sent("save").empty()) << "in step: nothing to send";
+}
+
+TEST_F(CloudSavesTest, AMergeThatCannotExplainTheLocalLedgerIsAConflictThatWritesNothing) {
+    const auto uid = google_login("g-untracked");
+    const auto profile = profiles::ids().at(0);
+    const auto pilot = AccountService::initial_pilot_id(uid);
+    ASSERT_EQ(commit(profile, "m:1", 1)["status"], "committed");
+    ASSERT_EQ(sync(profile).value("ok", false), true);
+    struct Case {
+        const char* what;
+        std::function<void(Record&)> edit;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"a statistic edited outside the journal", [](Record& l) { l["stats"]["rounds"] = 99; }, "untracked_changes"},
+        {"a journal entry that is no record", [](Record& l) { l["local_events"]["m:9"] = "x"; }, "invalid_event"},
+    };
+    for (const auto& c : cases) {
+        Record mine = achievements::data(profile);
+        c.edit(mine);
+        ASSERT_TRUE(ok(achievements::save(profile, mine)));
+        Record other = server_copy(uid, pilot)["ledger"];
+        other["xp"]["total"] = xp_of(other) + 5;
+        ASSERT_TRUE(server.control(Record{{"op", "online_seed"}, {"uid", uid},
+                                          {"pilots", Record::array({Record{{"id", pilot}, {"name", profiles::title(profile)},
+                                                                           {"profile", server_copy(uid, pilot)["profile"]},
+                                                                           {"ledger", other}}})}}));
+        const auto before_binding = cloud_binding::state(profile);
+        const auto before_ledger = files::read_file(files::user_path(achievements::path(profile))).bytes;
+        const auto version = server_copy(uid, pilot)["version"];
+        const auto result = sync(profile);
+        EXPECT_EQ(result.value("reason", ""), "conflict") << c.what;
+        EXPECT_EQ(result.value("cause", ""), c.cause) << c.what;
+        EXPECT_EQ(result.value("identity_verified", false), true) << c.what;
+        EXPECT_EQ(result.value("pilot", ""), pilot) << c.what;
+        EXPECT_EQ(cloud_binding::state(profile), before_binding) << c.what;
+        EXPECT_EQ(files::read_file(files::user_path(achievements::path(profile))).bytes, before_ledger) << c.what;
+        EXPECT_EQ(server_copy(uid, pilot)["version"], version) << c.what;
+    }
+}
+
+TEST_F(CloudSavesTest, TheMergeReplaysNewEventsByOrdinalAndSkipsWhatTheServerAlreadyHolds) {
+    const auto uid = google_login("g-ordinal");
+    const auto profile = profiles::ids().at(0);
+    ASSERT_EQ(sync(profile).value("ok", false), true);
+    const Record base = achievements::data(profile);
+    ASSERT_EQ(commit(profile, "z:first", 1)["status"], "committed");
+    ASSERT_EQ(commit(profile, "a:second", 2)["status"], "committed");
+    const Record local = achievements::data(profile);
+    // The server already holds the first event (a save whose answer was lost) and one of its own.
+    const Record first = local["local_events"]["z:first"];
+    Record remote = shared_writer::apply_event(base, first, profile)["ledger"];
+    Record own{{"id", "o:1"}, {"mode", "ramp"}, {"source", "solo"}, {"payload", king_round(4)}, {"ordinal", 0},
+               {"at", "2026-12-30T10:00:00"}};
+    remote = shared_writer::apply_event(remote, own, profile)["ledger"];
+    const auto merged = ledger_merge::merge_local(base, local, remote, profile);
+    ASSERT_EQ(merged.value("ok", false), true) << merged.dump();
+    EXPECT_EQ(event_ids(merged["ledger"]), (std::set<std::string>{"z:first", "a:second", "o:1"}));
+    const auto second = local["local_events"]["a:second"];
+    EXPECT_EQ(xp_of(merged["ledger"]), xp_of(shared_writer::apply_event(remote, second, profile)["ledger"]))
+        << "the first event, already on the server, is not credited again";
+    EXPECT_EQ(merged["ledger"]["xp"]["last"].value("event_id", ""), "a:second") << "replayed in ordinal order";
+
+    // The same id with other content on the server is a conflict; no base is untracked.
+    Record clash = remote;
+    clash["local_events"]["a:second"] = own;
+    EXPECT_EQ(ledger_merge::merge_local(base, local, clash, profile).value("reason", ""), "event_conflict");
+    EXPECT_EQ(ledger_merge::merge_local(Record::object(), local, remote, profile).value("reason", ""), "untracked_changes");
+    (void)uid;
+}
+
+// Two phones of one account, each playing offline: both end with both rounds, counted once.
+TEST_F(CloudSavesTest, TwoDevicesOfOneAccountEndWithBothRoundsOnceThenRenameDeleteAndARestoredCopy) {
+    const auto uid = google_login("g-two");
+    const auto a = profiles::ids().at(0);
+    const auto pilot = AccountService::initial_pilot_id(uid);
+    const auto folder_a = dir.path();
+    const auto folder_b = dir.path() / "device-b";
+    const auto folder_c = dir.path() / "device-c";
+    use_device(folder_b, "g-two");
+    ASSERT_EQ(profiles::ids().size(), 1u);
+    const auto b = profiles::ids().at(0);
+    ASSERT_EQ(cloud_binding::state(b).value("pilot", ""), pilot) << "the same cloud pilot on the second phone";
+    const auto start = xp_of(achievements::data(b));
+
+    // Both play a King round offline.
+    ASSERT_EQ(commit(b, "b:1", 2)["status"], "committed");
+    const Record b_round = achievements::data(b)["local_events"]["b:1"];
+    use_device(folder_a, "g-two");
+    ASSERT_EQ(commit(a, "a:1", 3)["status"], "committed");
+    // Both rounds credited once: A's ledger with B's round on top.
+    const auto both = xp_of(shared_writer::apply_event(achievements::data(a), b_round, a)["ledger"]);
+    ASSERT_GT(both, xp_of(achievements::data(a)));
+    ASSERT_GT(xp_of(achievements::data(a)), start);
+
+    // Both sync (A first: its sign-in above synced already; sync again), then B, then A.
+    ASSERT_EQ(sync(a).value("ok", false), true);
+    use_device(folder_b, "g-two");
+    ASSERT_EQ(sync(b).value("ok", false), true);
+    const auto b_ledger = achievements::data(b);
+    use_device(folder_a, "g-two");
+    ASSERT_EQ(sync(a).value("ok", false), true);
+    const auto a_ledger = achievements::data(a);
+    for (const auto* ledger : {&a_ledger, &b_ledger}) {
+        EXPECT_EQ(event_ids(*ledger), (std::set<std::string>{"a:1", "b:1"}));
+        EXPECT_EQ(xp_of(*ledger), both);
+    }
+    EXPECT_EQ(a_ledger["xp"].value("level", Record()), b_ledger["xp"].value("level", Record()));
+
+    // Rename on A: the server confirms, and B takes the name at its next sync.
+    auto renamed = wait([&](auto done) { pilot_cloud_sync::rename(*svc, a, "Comète", done); });
+    ASSERT_EQ(renamed.value("ok", false), true) << renamed.dump();
+    EXPECT_EQ(profiles::title(a), "Comète");
+    EXPECT_EQ(server_copy(uid, pilot)["name"], "Comète");
+    ASSERT_EQ(sync(a).value("ok", false), true);
+    use_device(folder_b, "g-two");
+    EXPECT_EQ(profiles::title(b), "Comète");
+
+    // A restored copy on a third phone: the roster sync brings the pilot back, and an explicit
+    // restore of the same cloud pilot makes a second local pilot under a name of its own.
+    use_device(folder_c, "g-two");
+    ASSERT_EQ(profiles::ids().size(), 1u);
+    auto restored = wait([&](auto done) { svc->restore_copy(pilot, done); });
+    ASSERT_EQ(restored.value("ok", false), true) << restored.dump();
+    const auto copy = restored.value("profile", "");
+    EXPECT_EQ(profiles::title(copy), "Comète · copie");
+    EXPECT_EQ(cloud_binding::state(copy).value("pilot", ""), pilot);
+    EXPECT_EQ(xp_of(achievements::data(copy)), both);
+
+    // Delete on B: the server copy goes, and A's next sync removes its pilot.
+    use_device(folder_b, "g-two");
+    ASSERT_TRUE(ok(profiles::select(b)));
+    auto deleted = wait([&](auto done) { pilot_cloud_sync::delete_pilot(*svc, b, done); });
+    ASSERT_EQ(deleted.value("ok", false), true) << deleted.dump();
+    EXPECT_FALSE(profiles::listed(b));
+    EXPECT_FALSE(server.state()["modules"]["online"][uid]["pilots"].contains(pilot));
+    use_device(folder_a, "g-two");
+    EXPECT_FALSE(profiles::listed(a)) << "deleted elsewhere, removed here";
+}
+
+TEST_F(CloudSavesTest, RenameAndDeleteRefuseWhileALockIsHeldAndKeepEverythingOnFailure) {
+    const auto uid = google_login("g-edit");
+    const auto profile = profiles::ids().at(0);
+    const auto pilot = AccountService::initial_pilot_id(uid);
+    auto* other = add_service();
+    const auto token = pilot_cloud_sync::try_lock(*other, profile, clock::monotonic_msec() + 60000);
+    ASSERT_FALSE(token.empty());
+    auto renamed = wait([&](auto done) { pilot_cloud_sync::rename(*svc, profile, "Comète", done); });
+    EXPECT_EQ(renamed.value("reason", ""), "busy");
+    auto deleted = wait([&](auto done) { pilot_cloud_sync::delete_pilot(*svc, profile, done); });
+    EXPECT_EQ(deleted.value("reason", ""), "busy");
+    // A stale entry still stops a deletion; a rename takes it over.
+    pilot_cloud_sync::unlock(profile, token);
+    ASSERT_FALSE(pilot_cloud_sync::try_lock(*other, profile, clock::monotonic_msec() + 60000).empty());
+    other->queue_free();
+    run_frames(1);
+    deleted = wait([&](auto done) { pilot_cloud_sync::delete_pilot(*svc, profile, done); });
+    EXPECT_EQ(deleted.value("reason", ""), "busy");
+    EXPECT_TRUE(profiles::listed(profile));
+
+    struct Case {
+        const char* what;
+        Record answer;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a stale version", Record{{"saved", false}, {"conflict", true}}, "conflict"},
+        {"a name taken online", Record{{"saved", false}, {"reason", "name_taken"}}, "name_taken"},
+        {"a confirmation of another name", Record{{"saved", true}, {"value", {{"name", "Autre"}}}}, "contract"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(server.control(
+            Record{{"op", "fault"}, {"path", "/v2/rpc/qz_online"}, {"kind", "answer"}, {"skip", 1}, {"payload", c.answer}}));
+        renamed = wait([&](auto done) { pilot_cloud_sync::rename(*svc, profile, "Comète", done); });
+        EXPECT_EQ(renamed.value("reason", ""), c.reason) << c.what;
+        EXPECT_FALSE(renamed.value("message", "").empty()) << c.what;
+        EXPECT_NE(profiles::title(profile), "Comète") << c.what;
+    }
+    // An unconfirmed deletion keeps the pilot.
+    ASSERT_TRUE(server.control(Record{{"op", "fault"}, {"path", "/v2/rpc/qz_online"}, {"kind", "answer"}, {"skip", 1},
+                                      {"payload", {{"deleted", true}, {"pilot", "p_someone_else"}}}}));
+    deleted = wait([&](auto done) { pilot_cloud_sync::delete_pilot(*svc, profile, done); });
+    EXPECT_EQ(deleted.value("reason", ""), "unconfirmed");
+    EXPECT_TRUE(profiles::listed(profile));
+    EXPECT_TRUE(server_copy(uid, pilot).is_object());
+
+    // A pilot never saved renames locally only.
+    const auto fresh = profiles::create("Nouveau");
+    ASSERT_FALSE(fresh.empty());
+    renamed = wait([&](auto done) { pilot_cloud_sync::rename(*svc, fresh, "Nouvelle", done); });
+    EXPECT_EQ(renamed, (Record{{"ok", true}, {"local", true}}));
+    EXPECT_EQ(profiles::title(fresh), "Nouvelle");
+}
+
+TEST_F(CloudSavesTest, ASyncWhoseLockWasTakenOverStopsAsBusyAndWritesNothing) {
+    const auto uid = google_login("g-lease");
+    const auto profile = profiles::ids().at(0);
+    // Another phone moved the copy on, so this sync would write the server's ledger.
+    Record other{{"xp", {{"total", 640}}}};
+    ASSERT_TRUE(server.control(Record{{"op", "online_seed"}, {"uid", uid},
+                                      {"pilots", Record::array({Record{{"id", AccountService::initial_pilot_id(uid)},
+                                                                       {"name", profiles::title(profile)},
+                                                                       {"profile", pilot_text(profiles::title(profile))},
+                                                                       {"ledger", other}}})}}));
+    const auto before = files::read_file(files::user_path(achievements::path(profile))).bytes;
+    clock::FakeClock fake(clock::monotonic_usec(), clock::unix_time());
+    ASSERT_TRUE(server.control(Record{{"op", "fault"}, {"path", "/v2/rpc/qz_online"}, {"kind", "slow"}, {"delay", 1}}));
+    const auto pulls = sent("pull").size();
+    std::optional<Record> result;
+    pilot_cloud_sync::sync(*svc, profile, [&](Record r) { result = std::move(r); });
+    ASSERT_TRUE(run_until([&] { return result.has_value() || sent("pull").size() > pulls; }));
+    ASSERT_FALSE(result.has_value());
+    // While its pull is out, its lock goes stale and another operation takes it over.
+    fake.advance_seconds(25);
+    auto* thief = add_service();
+    const auto stolen = pilot_cloud_sync::try_lock(*thief, profile, clock::monotonic_msec() + 60000);
+    ASSERT_FALSE(stolen.empty());
+    ASSERT_TRUE(run_until([&] { return result.has_value(); }));
+    EXPECT_EQ(result->value("reason", ""), "busy") << result->dump();
+    EXPECT_EQ(files::read_file(files::user_path(achievements::path(profile))).bytes, before);
+    EXPECT_TRUE(pilot_cloud_sync::holds(profile, stolen)) << "the new holder's entry stays";
+}
+
+TEST_F(CloudSavesTest, ServerTextIsBoundedAndAServerNameMustPassTheLocalRules) {
+    const auto uid = google_login("g-bounds");
+    const auto profile = profiles::ids().at(0);
+    const auto pilot = AccountService::initial_pilot_id(uid);
+    const auto before = profiles::title(profile);
+    auto seed_text = [&](const std::string& text) {
+        ASSERT_TRUE(server.control(Record{{"op", "online_seed"}, {"uid", uid},
+                                          {"pilots", Record::array({Record{{"id", pilot}, {"name", before},
+                                                                           {"profile", text},
+                                                                           {"ledger", achievements::data(profile)}}})}}));
+    };
+    std::string huge = pilot_text("Zoé") + "[padding]\n";
+    while (huge.size() <= 64 * 1024) huge += "k" + std::to_string(huge.size()) + "=" + std::string(200, 'x') + "\n";
+    seed_text(huge);
+    EXPECT_EQ(sync(profile).value("reason", ""), "contract") << "a pilot file text over 64 KiB replaces nothing";
+    EXPECT_EQ(profiles::title(profile), before);
+    seed_text(pilot_text("   "));
+    EXPECT_EQ(sync(profile).value("reason", ""), "contract") << "a blank name";
+    EXPECT_EQ(profiles::title(profile), before);
+    seed_text(pilot_text("  Zoé la très très longue  "));
+    ASSERT_EQ(sync(profile).value("ok", false), true);
+    EXPECT_EQ(profiles::title(profile), "Zoé la très très l") << "trimmed and cut to 18 characters";
+}
+
+// The program cut short at every write point of a sync: whatever was committed before loads.
+TEST_F(CloudSavesTest, ASyncCutShortAtAnyWritePointLosesNothingCommitted) {
+    const auto uid = google_login("g-crash");
+    const auto profile = profiles::ids().at(0);
+    const auto pilot = AccountService::initial_pilot_id(uid);
+    ASSERT_EQ(commit(profile, "m:0", 1)["status"], "committed");
+    ASSERT_EQ(sync(profile).value("ok", false), true);
+    std::mt19937 pick(20270101);
+    std::set<std::string> committed{"m:0"};
+    for (int run = 0; run < 50; ++run) {
+        // Each run: a local round, another phone's round on the server, then a sync that dies
+        // after a random number of write steps (every later step fails, as in a dead process).
+        const auto id = "m:" + std::to_string(run + 1);
+        ASSERT_EQ(commit(profile, id, 1 + run % 4)["status"], "committed") << run;
+        committed.insert(id);
+        Record theirs = server_copy(uid, pilot)["ledger"];
+        const Record remote_event{{"id", "r:" + std::to_string(run)}, {"mode", "ramp"}, {"source", "solo"},
+                                  {"payload", king_round(2)}, {"ordinal", 0}, {"at", "2026-12-30T10:00:00"}};
+        const Record moved = shared_writer::apply_event(theirs, remote_event, profile);
+        ASSERT_EQ(moved.value("ok", false), true);
+        ASSERT_TRUE(server.control(Record{{"op", "online_seed"}, {"uid", uid},
+                                          {"pilots", Record::array({Record{{"id", pilot}, {"name", profiles::title(profile)},
+                                                                           {"profile", server_copy(uid, pilot)["profile"]},
+                                                                           {"ledger", moved["ledger"]}}})}}));
+        committed.insert(remote_event["id"].get<std::string>());
+        int steps = 0;
+        const int cut = static_cast<int>(pick() % 14);
+        profiles::set_fault_hook([&](profiles::WriteStep, const std::filesystem::path&) { return steps++ >= cut; });
+        (void)sync(profile);
+        profiles::set_fault_hook(nullptr);
+        // The restart: every record loads and holds what was committed.
+        profiles::reset_state();
+        ASSERT_TRUE(profiles::listed(profile)) << run;
+        const auto read = achievements::read(profile);
+        ASSERT_TRUE(read.readable) << run;
+        const auto kept = event_ids(read.ledger);
+        for (const auto& e : committed)
+            if (e.starts_with("m:")) EXPECT_TRUE(kept.count(e)) << run << ": " << e << " lost (cut at " << cut << ")";
+        EXPECT_EQ(cloud_binding::state(profile).value("pilot", ""), pilot) << run;
+        EXPECT_FALSE(player_statistics::data(profile).value("storage_error", false)) << run;
+    }
+    // With nothing cut, the next sync brings both sides together.
+    const auto last = sync(profile);
+    ASSERT_EQ(last.value("ok", false), true) << last.dump();
+    const auto all = event_ids(achievements::data(profile));
+    for (const auto& e : committed) EXPECT_TRUE(all.count(e)) << e;
+    EXPECT_EQ(event_ids(server_copy(uid, pilot)["ledger"]), all);
+}
+
+
+// Statistics: backed up after a sync, brought back on a fresh phone, and a restore conflict's
+// two choices applied only once both copies sit in an archive read back.
+TEST_F(CloudSavesTest, StatisticsAreBackedUpRestoredOnAFreshPhoneAndAConflictChoiceIsArchived) {
+    const auto uid = google_login("g-stats");
+    const auto a = profiles::ids().at(0);
+    const auto pilot = AccountService::initial_pilot_id(uid);
+    ASSERT_EQ(commit(a, "m:1", 2)["status"], "committed");
+    ASSERT_EQ(sync(a).value("ok", false), true);
+    auto stored = [&] { return server.state()["modules"]["cloud_saves"][uid][pilot]["backup"]; };
+    ASSERT_TRUE(run_until([&] { return stored().is_object(); })) << "the backup follows the sync";
+    ASSERT_TRUE(run_until([&] { return player_statistics::data(a)["backup"].value("state", "") == "synced"; }));
+    const auto contexts = player_statistics::data(a)["contexts"];
+    ASSERT_FALSE(contexts.empty());
+
+    // A second attempt with nothing changed uploads nothing.
+    ASSERT_TRUE(server.control(Record{{"op", "reset_log"}}));
+    auto again = when_free([&](auto done) { statistics_backup::sync_backup(*svc, a, pilot, false, done); });
+    EXPECT_EQ(again.value("state", ""), "synced") << again.dump();
+    for (const auto& r : server.requests("/v2/rpc/qz_pilot_social"))
+        EXPECT_NE(records::parse_json(r["body"].get<std::string>(), 1 << 22)->value("action", ""), "statistics_backup");
+
+    // A fresh phone: the roster sync restores the pilot and its statistics.
+    use_device(dir.path() / "fresh", "g-stats");
+    ASSERT_EQ(profiles::ids().size(), 1u);
+    const auto c = profiles::ids().at(0);
+    EXPECT_FALSE(cloud_binding::state(c).contains("statistics_restore_pending"));
+    const auto restored = player_statistics::data(c);
+    EXPECT_EQ(records::canonical_json(restored["contexts"]), records::canonical_json(contexts));
+    EXPECT_EQ(restored["backup"].value("state", ""), "synced");
+    EXPECT_EQ(commit(c, "m:1", 2)["status"], "duplicate") << "the dedup index came along: counted once";
+
+    // A restore that met local changes waits for the player's choice.
+    auto mark_conflict = [&] {
+        Record ledger = player_statistics::data(c);
+        ledger["backup"]["state"] = "conflict";
+        ledger["backup"]["restore_conflict"] = true;
+        ASSERT_TRUE(ok(player_statistics::save(c, ledger)));
+        Record binding = cloud_binding::state(c);
+        binding["statistics_restore_pending"] = true;
+        ASSERT_TRUE(ok(cloud_binding::persist(c, binding)));
+    };
+    mark_conflict();
+    auto kept = when_free([&](auto done) { pilot_cloud_sync::resolve_statistics_conflict(*svc, c, pilot, "local", done); });
+    ASSERT_EQ(kept.value("ok", false), true) << kept.dump();
+    EXPECT_EQ(kept.value("message", ""), "Statistiques locales conservées. Les deux copies ont été archivées.");
+    EXPECT_FALSE(cloud_binding::state(c).contains("statistics_restore_pending"));
+    const auto archive = kept["statistics_backup"].value("archive", "");
+    const auto file = profiles::load_config(archive);
+    ASSERT_TRUE(file.loaded()) << archive;
+    const auto value = file.config.get_value("conflict", "value");
+    EXPECT_EQ(value.value("choice", ""), "local");
+    EXPECT_EQ(value["remote"].value("version", ""), stored().value("version", ""));
+    EXPECT_TRUE(value["local"].contains("_dedup"));
+    EXPECT_EQ(player_statistics::data(c)["backup"].value("state", ""), "dirty");
+    // The same choice again confirms it from its archive, without deciding afresh.
+    auto repeated = when_free([&](auto done) { statistics_backup::resolve_restore_conflict(*svc, c, pilot, "local", done); });
+    EXPECT_EQ(repeated.value("already_resolved", false), true) << repeated.dump();
+    EXPECT_EQ(when_free([&](auto done) { statistics_backup::resolve_restore_conflict(*svc, c, pilot, "remote", done); })
+                  .value("reason", ""),
+              "no_conflict");
+
+    // An archive path that leaves the conflicts folder is refused.
+    Record ledger = player_statistics::data(c);
+    ledger["backup"]["resolution"]["archive"] = player_statistics::directory(c) + "/conflicts/../../x.cfg";
+    ASSERT_TRUE(ok(player_statistics::save(c, ledger)));
+    // A copy of the archive sits where that path leads: only its place makes it refused.
+    ASSERT_TRUE(files::write_file(files::user_path(std::filesystem::path(player_statistics::directory(c)).parent_path().string() + "/x.cfg"),
+                                  file.config.encode_to_text()));
+    EXPECT_EQ(when_free([&](auto done) { statistics_backup::resolve_restore_conflict(*svc, c, pilot, "local", done); })
+                  .value("reason", ""),
+              "invalid_archive");
+
+    // "remote": the server's backup replaces the local statistics.
+    mark_conflict();
+    ASSERT_TRUE(ok(player_statistics::save(c, [&] {
+        Record l = player_statistics::data(c);
+        l["contexts"] = Record::object();
+        return l;
+    }())));
+    auto remote = when_free([&](auto done) { pilot_cloud_sync::resolve_statistics_conflict(*svc, c, pilot, "remote", done); });
+    ASSERT_EQ(remote.value("ok", false), true) << remote.dump();
+    EXPECT_EQ(records::canonical_json(player_statistics::data(c)["contexts"]), records::canonical_json(contexts));
+    EXPECT_EQ(player_statistics::data(c)["backup"].value("state", ""), "synced");
+    EXPECT_FALSE(player_statistics::data(c)["backup"].contains("restore_conflict"));
+}
+
+TEST_F(CloudSavesTest, ARestoredBackupKeepsOnlyStatisticsKeysAndRecomputesItsBucketKeys) {
+    google_login("g-restore-private");
+    const auto profile = profiles::ids().at(0);
+    const std::string pilot = "p_" + std::string(32, 'a');
+    Record stats = player_statistics::fresh(pilot);
+    const Record bucket{{"mode", "ramp"}, {"source", "solo"}, {"variant", "standard"}, {"context", {{"track", "docks"}}},
+                        {"stats", player_statistics::empty_stats()}};
+    stats["contexts"]["not-its-key"] = bucket;
+    stats["evil"] = "kept nowhere";
+    stats["storage_error"] = true;
+    stats["_dedup"] = Record{{std::string(64, 'b'), std::string(64, 'c')}};
+    const Record row{{"version", "b3"}, {"statistics", stats}};
+    ASSERT_EQ(statistics_backup::restore_private(profile, pilot, row).value("ok", false), true);
+    const auto ledger = player_statistics::data(profile);
+    EXPECT_FALSE(ledger.contains("evil"));
+    EXPECT_FALSE(ledger.contains("storage_error"));
+    const auto key = player_statistics::bucket_key("ramp", "solo", "standard", bucket["context"]);
+    EXPECT_TRUE(ledger["contexts"].contains(key)) << ledger["contexts"].dump();
+    EXPECT_EQ(ledger["contexts"].size(), 1u);
+    EXPECT_EQ(ledger.value("pilot_id", ""), profile);
+    EXPECT_EQ(player_statistics::dedup(profile).value(std::string(64, 'b'), ""), std::string(64, 'c'));
+
+    Record upper = row;
+    upper["statistics"]["_dedup"] = Record{{std::string(64, 'B'), std::string(64, 'c')}};
+    const auto before = player_statistics::data(profile);
+    EXPECT_EQ(statistics_backup::restore_private(profile, pilot, upper).value("reason", ""), "invalid_backup");
+    EXPECT_EQ(player_statistics::data(profile), before) << "nothing written";
+}
+
+TEST_F(CloudSavesTest, ServerReceiptsAreRecordedOnceAndAMalformedOneSkipsOnlyItself) {
+    google_login("g-receipts");
+    const auto profile = profiles::ids().at(0);
+    const std::string pilot = "p_" + std::string(32, 'd');
+    auto receipt = [&](const std::string& id, std::int64_t seq, Record facts) {
+        return Record{{"pilot", pilot}, {"receipt", id}, {"seq", seq}, {"mode", "coliseum"}, {"facts", facts},
+                      {"at", 1767225600000}};
+    };
+    const Record receipts = Record::array({
+        receipt("r1", 1, {{"kills", 3}, {"won", true}, {"statistics_draw", true}}),
+        receipt(std::string(700, 'x'), 2, {{"kills", 1}}),
+        Record{{"pilot", "p_other"}, {"receipt", "r9"}, {"mode", "coliseum"}, {"facts", Record::object()}},
+        receipt("r2", 3, {{"damage", 0}, {"statistics_fields", Record::array({"damage"})}}),
+    });
+    const auto first = player_statistics::record_receipts(profile, pilot, receipts);
+    ASSERT_EQ(first.value("ok", false), true) << first.dump();
+    const auto totals = player_statistics::statistics(first["ledger"], "coliseum", "server");
+    EXPECT_EQ(totals.value("rounds", 0), 2) << "the over-long id and the other pilot's receipt are skipped";
+    EXPECT_EQ(totals["metrics"]["eliminations"].value("sum", 0.0), 3.0);
+    EXPECT_EQ(totals["metrics"]["damage"].value("count", 0), 1) << "a measured 0 counts when named";
+    EXPECT_EQ(first["ledger"].value("cloud_seq", 0), 3);
+    EXPECT_EQ(player_statistics::record_receipts(profile, pilot, receipts).value("duplicate", false), true);
+    EXPECT_EQ(player_statistics::record_receipts(profile, "p_" + std::string(32, 'e'), receipts).value("reason", ""),
+              "pilot_identity");
+}
+
+}  // namespace
+}  // namespace velkstra::test_support

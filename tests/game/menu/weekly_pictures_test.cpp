@@ -1,0 +1,117 @@
+// Pictures of the weekly pages and the podium dialog drawn headless, saved under the build folder
+// ("menu_pictures/weekly_*.png"), in French and English, in a desktop window and a phone held in
+// landscape: the service holds week 12 of the campaign as the server would state it, a page of
+// the leaderboard and one podium award.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "engine/core/clock.hpp"
+#include "engine/ui/canvas_layer.hpp"
+#include "engine/ui/translation.hpp"
+#include "engine/ui/ui_runtime.hpp"
+#include "game/menu/garage_menu.hpp"
+#include "game/menu/weekly_page.hpp"
+#include "game/menu/weekly_reward_dialog.hpp"
+#include "game/menu/weekly_service.hpp"
+#include "game/progression/profiles.hpp"
+#include "game/weekly/schedule.hpp"
+#include "support/gl_test.hpp"
+#include "support/temp_dir.hpp"
+
+namespace velkstra::game {
+namespace {
+
+std::filesystem::path picture_dir() {
+    const auto dir = std::filesystem::path(VELKSTRA_BINARY).parent_path() / "menu_pictures";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+Record board_page() {
+    Record rows = Record::array();
+    const char* names[] = {"Camille", "Dominique", "Alix", "Sacha", "Noa"};
+    for (int i = 0; i < 5; ++i)
+        rows.push_back({{"rank", i + 1}, {"name", names[i]}, {"self", i == 2},
+                        {"score", {{"ranked", true}, {"place", i + 1}, {"eliminations", 5 - i}, {"damage_centi", 45000 - i * 3100}}}});
+    return {{"rows", rows}, {"own", {{"rank", 3}, {"score", rows[2]["score"]}}}, {"offset", 0}, {"next_offset", 20},
+            {"total", 45},
+            {"schedule", {{"week", 12}, {"ends_at", 1775433600}, {"finalizes_at", 1775433780}, {"frozen", false},
+                          {"challenge", {{"title", {{"fr", "Bataille des dunes"}, {"en", "Dune battle"}}}}}}},
+            {"reward", {{"state", "pending"}, {"gain", 0}}}};
+}
+
+void shoot(int w, int h, const std::string& tag, const char* locale) {
+    std::string why;
+    auto renderer = test_support::headless_renderer(w, h, &why);
+    if (!renderer) {
+        if (test_support::in_ci()) FAIL() << "GL unavailable in CI: " << why;
+        GTEST_SKIP() << "GL unavailable: " << why;
+    }
+    translation::set_locale(locale);
+    test_support::TempDir data;
+    profiles::reset_state();
+    profiles::prepare_installation();
+    profiles::select(profiles::create("Camille"));
+    test_support::RenderScene3D s;
+    auto* layer = s.root->emplace_child<CanvasLayer>("MenuLayer", 5);
+    auto* garage = layer->emplace_child<GarageMenu>();
+    attach_ui(s.tree, *renderer);
+    garage->open(Record{{"name", "Camille"}, {"number", 7}}, false);
+    WeeklyService& service = *garage->weekly_service;
+    Record week = schedule::window(1767571200, 1774832400);
+    week["available"] = true;
+    week["anchor"] = 1767571200;
+    const std::vector<std::pair<const char*, std::function<void()>>> shots = {
+        {"challenge", [&] {
+             garage->navigate("weekly");
+             service.schedule = week;
+             service.received_ticks = clock::monotonic_msec();
+             service.changed.emit();
+         }},
+        {"board", [&] {
+             garage->navigate("weekly_board");
+             service.board = board_page();
+             service.selected_week = 12;
+             service.board_busy = false;
+             service.changed.emit();
+         }},
+        {"podium", [&] {
+             garage->navigate("home");
+             auto dialog = std::make_unique<WeeklyRewardDialog>();
+             dialog->receipt = {{"id", "podium:o:p"}, {"rank", 1}, {"week", 4}, {"gain", 325}, {"podium_xp", 300},
+                                {"badge_xp", 25}, {"new_badges", Record::array({"v2.weekly.wins.1"})}};
+             garage->menu_root->add_child(std::move(dialog));
+         }},
+    };
+    std::set<std::size_t> hashes;
+    for (const auto& [name, arrange] : shots) {
+        SCOPED_TRACE(name);
+        arrange();
+        for (int i = 0; i < 3; ++i) s.tree.iteration(1.0 / 60.0);
+        const auto frame = renderer->capture_frame();
+        ASSERT_TRUE(frame);
+        const auto path = picture_dir() / ("weekly_" + std::string(name) + "_" + tag + ".png");
+        EXPECT_TRUE(frame->save_png(path)) << path;
+        std::size_t hash = 0;
+        for (int y = 0; y < frame->height(); y += 7)
+            for (int x = 0; x < frame->width(); x += 7) {
+                const Color c = frame->get_pixel(x, y);
+                hash = hash * 131 + static_cast<std::size_t>(static_cast<int>(c.r * 15) * 256 + static_cast<int>(c.g * 15) * 16 +
+                                                             static_cast<int>(c.b * 15));
+            }
+        EXPECT_TRUE(hashes.insert(hash).second) << "each picture differs";
+    }
+    translation::set_locale("fr");
+    profiles::reset_state();
+}
+
+}  // namespace
+
+TEST(WeeklyPictures, DesktopInFrench) { shoot(1280, 720, "1280x720_fr", "fr"); }
+TEST(WeeklyPictures, PhoneInEnglish) { shoot(844, 390, "844x390_en", "en"); }
+TEST(WeeklyPictures, PhoneInFrench) { shoot(844, 390, "844x390_fr", "fr"); }
+
+}  // namespace velkstra::game

@@ -1,0 +1,306 @@
+// WeeklyLocal against the game server double over loopback: the admission's payload and its entry
+// on disk before the request leaves, a captured result submitted verbatim and counted once, a
+// refused ticket, a restart that cancels an attempt left admitted, the back-off, and the crash
+// check: fifty runs, each killed at a random write or a random frame between admission and
+// submission, after which a fresh run resumes the outbox and the result reaches the double at
+// most once (exactly once whenever it was on disk).
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "../account/account_fixture.hpp"
+#include "engine/core/clock.hpp"
+#include "engine/core/config_file.hpp"
+#include "game/weekly/catalogue_data.hpp"
+#include "game/weekly/schedule.hpp"
+#include "game/weekly_local/local_outbox.hpp"
+#include "game/weekly_local/local_session.hpp"
+
+namespace velkstra::test_support {
+namespace {
+
+constexpr const char* RPC = "/v2/rpc/qz_online";
+constexpr std::int64_t ANCHOR = 1767571200;
+constexpr std::int64_t NOW = ANCHOR + schedule::WEEK_SECONDS + 3600;  // week 1: "Sprint des Docks"
+const std::string CLOUD = "p_0123456789abcdef0123456789abcdef";
+
+Record parsed_payload(const Record& request) {
+    const Record body = request.value("body", Record());
+    if (body.is_string()) {
+        const auto outer = records::parse_json(body.get<std::string>());
+        if (outer && outer->is_string()) return records::parse_json(outer->get<std::string>()).value_or(Record());
+        if (outer) return *outer;
+    }
+    return body;
+}
+
+// The qz_online payloads the double saw with this action, oldest first.
+std::vector<Record> sent(LocalGameServer& server, const std::string& action) {
+    std::vector<Record> out;
+    for (const auto& r : server.requests(RPC)) {
+        const Record p = parsed_payload(r);
+        if (p.is_object() && p.value("action", std::string()) == action) out.push_back(p);
+    }
+    return out;
+}
+
+class WeeklyLocalTest : public AccountTest {
+protected:
+    void SetUp() override {
+        AccountTest::SetUp();
+        use_server(server);
+        const std::string pilot = profiles::create_default();
+        ASSERT_FALSE(pilot.empty());
+        ASSERT_TRUE(ok(profiles::select(pilot)));
+        local_pilot = pilot;
+        svc = add_service();
+        ASSERT_TRUE(svc->choose_guest());
+        ASSERT_TRUE(run_until([&] { return svc->session.has_value() && !svc->busy; }));
+        uid = svc->session->user_id;
+        ASSERT_TRUE(server.control({{"op", "weekly"}, {"now", NOW}, {"anchor", ANCHOR}}));
+        window = schedule::window(ANCHOR, NOW);
+        start_local();
+    }
+    void TearDown() override {
+        profiles::set_fault_hook(nullptr);
+        AccountTest::TearDown();
+    }
+
+    // A new run of the weekly node: it loads the outbox file as a restarted program would.
+    void start_local() {
+        if (local) tree->root()->remove_child(local).reset();
+        auto node = std::make_unique<game::WeeklyLocal>();
+        local = static_cast<game::WeeklyLocal*>(tree->root()->add_child(std::move(node)));
+        local->pilot_sync = [](AccountService&, const std::string&, game::WeeklyLocal::Answer done) {
+            done({{"ok", true}, {"pilot", CLOUD}});
+        };
+        local->binding = [this](const std::string&) { return Record{{"account", uid}, {"pilot", CLOUD}}; };
+        local->bind(svc);
+    }
+    void kill_local() {
+        tree->root()->remove_child(local).reset();
+        local = nullptr;
+    }
+
+    Record admit() {
+        std::optional<Record> answer;
+        local->admit(svc, local_pilot, CLOUD, window, [&](Record r) { answer = std::move(r); });
+        EXPECT_TRUE(run_until([&] { return answer.has_value(); }));
+        return answer.value_or(Record::object());
+    }
+    // Frames until the outbox is empty (every entry answered and cleared).
+    bool drain(double seconds = 10.0) {
+        return run_until([&] { return local->outbox.entries.empty() && !local->busy; }, seconds);
+    }
+    Record double_attempts() {
+        return records::get_record(records::get_record(records::get_record(server.state(), "modules"), "weekly"), "attempts");
+    }
+
+    static Record abandoned_result() {
+        return {{"version", 1}, {"mode", "king"}, {"elapsed_cs", 1234}, {"finish_reason", "abandoned"},
+                {"participants", Record::array({{{"distance", 12.5}, {"best_hold", 0.0}}})}, {"abandoned", true}};
+    }
+
+    LocalGameServer server;
+    AccountService* svc = nullptr;
+    game::WeeklyLocal* local = nullptr;
+    std::string local_pilot, uid;
+    Record window;
+};
+
+TEST_F(WeeklyLocalTest, AdmissionIsWrittenBeforeItsRequestAndPlaysTheChallengesKingRound) {
+    server.control({{"op", "reset_log"}});
+    std::optional<Record> answer;
+    local->admit(svc, local_pilot, CLOUD, window, [&](Record r) { answer = std::move(r); });
+    // Before the reply: the entry is on disk, as a fresh load of the file shows.
+    game::LocalOutbox disk;
+    disk.load_file();
+    ASSERT_EQ(disk.entries.size(), 1u);
+    const Record entry = disk.entries.begin().value();
+    EXPECT_EQ(entry["kind"], "admission");
+    const std::string key = disk.entries.begin().key();
+    const Record expected = {{"action", "weekly_local_admit"},  {"pilot", CLOUD},
+                             {"catalogue_revision", 2},         {"local_version", 1},
+                             {"simulation", "weekly-local-1"},  {"request", key},
+                             {"occurrence", window["occurrence"]}, {"build", "qz-modes-v11-g1-coliseum"}};
+    EXPECT_EQ(entry["request"], expected);
+    ASSERT_TRUE(run_until([&] { return answer.has_value(); }));
+    const Record& ticket = *answer;
+    ASSERT_EQ(ticket["state"], "ready") << ticket.dump();
+    EXPECT_EQ(ticket["preset"]["id"], "k01");
+    EXPECT_EQ(ticket["preset"]["vehicle"], 3);  // FUSÉE
+    EXPECT_EQ(ticket["preset"]["bot_vehicles"], (Record{1, 0, 2, 3, 4}));
+    EXPECT_EQ(ticket["preset"]["settings"]["participants"], 6);
+    EXPECT_EQ(ticket["preset"]["settings"]["track"], 0);  // the docks
+    // What left for the server is the stored payload, with the gateway's version code added.
+    const auto admits = sent(server, "weekly_local_admit");
+    ASSERT_EQ(admits.size(), 1u);
+    Record without_version = admits[0];
+    without_version.erase("app_version");
+    EXPECT_EQ(without_version, expected);
+    EXPECT_EQ(local->outbox.entry(key)["kind"], "ready");
+    EXPECT_EQ(local->active["key"], key);
+    EXPECT_EQ(admit()["state"], "busy");  // one attempt at a time
+}
+
+TEST_F(WeeklyLocalTest, CapturedResultIsSubmittedVerbatimAndCountedOnce) {
+    ASSERT_EQ(admit()["state"], "ready");
+    server.control({{"op", "reset_log"}});
+    ASSERT_TRUE(ok(local->capture(abandoned_result())));
+    EXPECT_TRUE(ok(local->capture(Record{{"mode", "king"}, {"abandoned", false}})));  // the first result stands
+    const std::string key = local->active["key"];
+    const std::string stored = local->outbox.entry(key)["result_json"];
+    EXPECT_TRUE(stored.starts_with("{\"abandoned\":true,\"elapsed_cs\":")) << stored;
+    local->release();  // a captured result stays queued after the attempt ends
+    ASSERT_TRUE(drain());
+    const auto submits = sent(server, "weekly_local_submit");
+    ASSERT_EQ(submits.size(), 1u);
+    EXPECT_EQ(submits[0]["result_json"], stored);
+    const Record attempts = double_attempts();
+    ASSERT_EQ(attempts.size(), 1u);
+    EXPECT_EQ(attempts.begin().value()["submissions"], 1);
+    // The receipt is kept for the pair and answers the XP report.
+    EXPECT_EQ(local->latest(uid, CLOUD)["state"], "committed");
+    const Record report = local->report(attempts.begin().value()["ticket"]);
+    EXPECT_EQ(report["persisted"], true);
+    EXPECT_TRUE(report.contains("after"));
+}
+
+TEST_F(WeeklyLocalTest, RefusedTicketKeepsTheAdmissionQueued) {
+    // The double's own ticket, with its attempt id in upper case.
+    Record scripted = Record::object();
+    {
+        std::optional<Record> first;
+        local->admit(svc, local_pilot, CLOUD, window, [&](Record r) { first = std::move(r); });
+        ASSERT_TRUE(run_until([&] { return first.has_value(); }));
+        scripted = *first;
+        local->release();
+        ASSERT_TRUE(drain());
+    }
+    std::string upper = scripted["ticket"];
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    scripted["ticket"] = upper;
+    server.control({{"op", "fault"}, {"path", RPC}, {"kind", "answer"}, {"count", 1}, {"payload", scripted}});
+    EXPECT_EQ(admit()["state"], "incompatible");
+    ASSERT_EQ(local->outbox.entries.size(), 1u);
+    EXPECT_EQ(local->outbox.entries.begin().value()["kind"], "admission");
+    EXPECT_TRUE(local->active.empty());
+}
+
+TEST_F(WeeklyLocalTest, RestartCancelsAnAttemptLeftAdmitted) {
+    const Record ticket = admit();
+    ASSERT_EQ(ticket["state"], "ready");
+    kill_local();
+    start_local();
+    EXPECT_TRUE(local->active.empty());
+    ASSERT_EQ(local->outbox.entries.begin().value()["kind"], "ready");
+    ASSERT_TRUE(drain());
+    const auto cancels = sent(server, "weekly_local_cancel");
+    ASSERT_EQ(cancels.size(), 1u);  // (the log hides ticket ids)
+    EXPECT_EQ(double_attempts()[ticket["ticket"].get<std::string>()]["state"], "cancelled");
+}
+
+TEST_F(WeeklyLocalTest, SyncAnswerWithoutAPilotIsAFailureAndKeepsTheConfirmation) {
+    int syncs = 0;
+    local->pilot_sync = [&](AccountService&, const std::string&, game::WeeklyLocal::Answer done) {
+        ++syncs;
+        done({{"ok", true}});  // a success that names no pilot binds nothing
+    };
+    ASSERT_EQ(admit()["state"], "ready");
+    const std::string key = local->active["key"];
+    ASSERT_TRUE(ok(local->capture(abandoned_result())));
+    local->release();
+    ASSERT_TRUE(run_until([&] { return syncs > 0 && !local->busy; }));
+    EXPECT_EQ(local->outbox.entry(key)["kind"], "confirmed");
+    EXPECT_TRUE(local->outbox.receipts.empty());
+}
+
+TEST(WeeklyLocalBackoff, DoublesFromTenSecondsToFiveMinutes) {
+    const std::uint64_t expected[] = {10000, 20000, 40000, 80000, 160000, 300000, 300000};
+    for (int f = 1; f <= 7; ++f) EXPECT_EQ(game::WeeklyLocal::backoff_ms(f), expected[f - 1]) << f;
+}
+
+TEST_F(WeeklyLocalTest, FailedSubmitIsRetriedAfterItsBackOff) {
+    ASSERT_EQ(admit()["state"], "ready");
+    clock::FakeClock fake(clock::monotonic_usec(), clock::unix_time());  // no jump: only the test moves it
+    server.control({{"op", "fault"}, {"path", RPC}, {"kind", "down"}, {"count", 1}});
+    server.control({{"op", "reset_log"}});
+    ASSERT_TRUE(ok(local->capture(abandoned_result())));
+    local->release();
+    ASSERT_TRUE(run_until([&] { return !server.requests(RPC).empty() && !local->busy; }));
+    const std::size_t first = server.requests(RPC).size();
+    // Nothing is sent again before ten seconds have passed, and it is sent once they have.
+    for (int i = 0; i < 90; ++i) {
+        fake.advance_msec(100);
+        run_frames(1);
+    }
+    EXPECT_EQ(server.requests(RPC).size(), first);
+    fake.advance_msec(3000);
+    ASSERT_TRUE(run_until([&] {
+        fake.advance_msec(20);
+        return local->outbox.entries.empty() && !local->busy;
+    })) << local->outbox.entries.dump();
+    EXPECT_GT(server.requests(RPC).size(), first);
+    EXPECT_EQ(double_attempts().begin().value()["submissions"], 1);
+}
+
+// Fifty runs, each killed at a random point between admission and submission.
+TEST_F(WeeklyLocalTest, KilledAtRandomPointsTheOutboxResumesAndTheResultArrivesOnce) {
+    std::mt19937 draw(20270101);
+    int delivered = 0;
+    for (int run = 0; run < 50; ++run) {
+        // A kill at the k-th write step of this run (a write that never completes), or at a
+        // random frame while requests are in flight.
+        const bool at_write = run % 2 == 0;
+        int writes_left = static_cast<int>(draw() % 12);
+        const int frame_kill = static_cast<int>(draw() % 40);
+        bool killed = false;
+        if (at_write)
+            profiles::set_fault_hook([&](profiles::WriteStep, const std::filesystem::path&) {
+                if (killed) return true;  // a dead process writes nothing more
+                if (writes_left-- > 0) return false;
+                killed = true;
+                return true;
+            });
+        std::optional<Record> answer;
+        local->admit(svc, local_pilot, CLOUD, window, [&](Record r) { answer = std::move(r); });
+        int frames = 0;
+        bool captured = false;
+        std::string stored;
+        while (!killed && frames < 600) {
+            if (!at_write && frames == frame_kill) killed = true;
+            if (killed) break;
+            tree->iteration(1.0 / 60.0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            ++frames;
+            if (answer && records::get_text(*answer, "state") == "ready" && !captured) {
+                captured = true;
+                const std::string key = records::get_text(local->active, "key");
+                if (ok(local->capture(abandoned_result())) && !killed)
+                    stored = records::get_text(local->outbox.entry(key), "result_json");
+                if (!killed) local->release();
+            }
+            if (captured && local->outbox.entries.empty()) break;
+        }
+        kill_local();
+        profiles::set_fault_hook(nullptr);
+        // The next run of the program: the file loads, and everything queued is answered.
+        start_local();
+        ASSERT_TRUE(local->outbox.healthy) << "run " << run;
+        ASSERT_TRUE(drain(20.0)) << "run " << run << " " << local->outbox.entries.dump();
+        if (!stored.empty()) ++delivered;
+    }
+    // The double holds every result once: no attempt was committed twice, and every result that
+    // reached the disk was committed.
+    int committed = 0;
+    const Record attempts = double_attempts();
+    for (const auto& [id, attempt] : attempts.items()) {
+        EXPECT_LE(attempt["submissions"].get<int>(), 1) << id;
+        committed += attempt["state"] == "committed";
+    }
+    EXPECT_GE(committed, delivered);
+    EXPECT_GT(delivered, 0);
+}
+
+}  // namespace
+}  // namespace velkstra::test_support
