@@ -89,7 +89,15 @@ Record clean_room(const Record& message, const std::string& local_pid) {
     return out;
 }
 
+ClientLinkFactory& factory_slot() {
+    static ClientLinkFactory factory;
+    return factory;
+}
+
 }  // namespace
+
+void set_client_link_factory(ClientLinkFactory factory) { factory_slot() = std::move(factory); }
+const ClientLinkFactory& client_link_factory() { return factory_slot(); }
 
 KingOnlineClient::KingOnlineClient() = default;
 

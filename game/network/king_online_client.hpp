@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/core/record.hpp"
@@ -39,6 +40,12 @@ public:
     Signal<std::string, Record> received;
     Signal<std::string> failed;
 };
+
+// Makes the realtime link a client joins its assigned match through; unset on a build that has
+// none, and the search then stops at the match found.
+using ClientLinkFactory = std::function<std::unique_ptr<ClientMatchLink>()>;
+void set_client_link_factory(ClientLinkFactory factory);
+const ClientLinkFactory& client_link_factory();
 
 class KingOnlineClient {
 public:

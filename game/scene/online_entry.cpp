@@ -6,9 +6,45 @@
 #include "game/menu/online_waiting_panel.hpp"
 #include "game/menu/update_gate.hpp"
 #include "game/online/modes.hpp"
+#include "game/network/king_online_client.hpp"
+#include "game/online/matchmaking_queue.hpp"
 #include "game/online/online_search.hpp"
 
 namespace velkstra::game {
+
+namespace {
+
+// The King online session of the searches made here: its link, made when a match is assigned,
+// and its timers, run every frame.
+class KingOnlineSession : public Node {
+public:
+    KingOnlineSession() : Node("KingOnlineSession") { set_process(true); }
+    KingOnlineClient client;
+    std::unique_ptr<ClientMatchLink> link;
+
+    void join(OnlineSearch& search, const Record& assignment) {
+        client.leave();
+        link = client_link_factory() ? client_link_factory()() : nullptr;
+        client.link = link.get();
+        client.preparation = &search.preparation();
+        client.preparation_token = search.preparation().generation;
+        if (MatchmakingQueue* queue = search.queue()) {
+            client.build = queue->negotiated_build;
+            client.pilot_id = queue->pilot_id;
+        }
+        OnlineSearch* owner = &search;
+        client.on_left = [owner](const std::string& reason) {
+            // The player's own leave ends the search too; a reason stays on the panel.
+            if (reason.empty() && owner->active()) owner->leave();
+        };
+        client.join(assignment);
+    }
+
+protected:
+    void process(double) override { client.update(); }
+};
+
+}  // namespace
 
 OnlineEntry online_entry(Node& scene) {
     OnlineEntry entry;
@@ -50,6 +86,15 @@ void attach_online_entry(Node& scene, GarageMenu& garage, std::function<bool()> 
             entry.panel = static_cast<OnlineWaitingPanel*>(owner->add_child(std::move(panel)));
         }
         entry.search->mode = mode;
+        // Joining the assigned match needs a realtime link; without one the search waits there.
+        if (mode == "king" && client_link_factory()) {
+            auto* session = dynamic_cast<KingOnlineSession*>(owner->find_child("KingOnlineSession", false));
+            if (!session) session = owner->emplace_child<KingOnlineSession>();
+            OnlineSearch* search = entry.search;
+            search->join_match = [session, search](const Record& assignment) { session->join(*search, assignment); };
+        } else {
+            entry.search->join_match = nullptr;
+        }
         // A King fallback is played here; other modes keep the search's own ending for now.
         if (mode == "king" && play_local) {
             OnlineWaitingPanel* panel = entry.panel;
