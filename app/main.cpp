@@ -61,6 +61,7 @@
 #include "game/online/modes.hpp"
 #include "game/server/agones_sdk.hpp"
 #include "game/server/king_online_host.hpp"
+#include "game/server/mode_host.hpp"
 #include "game/server/relay_standin_link.hpp"
 #include "game/server/server_instance.hpp"
 #include "game/server/worker_job.hpp"
@@ -107,6 +108,13 @@ void run_loop(SceneTree& tree, const game::RunProfile& run, const std::function<
             }
         } else {
             tree.iteration(static_cast<double>(now - last) / 1e6);
+            // A frame the window did not redraw (nothing changed) is not paced by the screen's
+            // refresh: wait out the rest of its 1/60 s here instead of spinning.
+            if (const UiRuntime* ui = tree.find_service<UiRuntime>(); ui && ui->frame_held()) {
+                const auto tick = static_cast<std::uint64_t>(SceneTree::PHYSICS_DELTA * 1e6);
+                const std::uint64_t spent = clock::monotonic_usec() - now;
+                if (spent < tick) std::this_thread::sleep_for(std::chrono::microseconds(tick - spent));
+            }
         }
         last = now;
         if (after_frame && !after_frame()) break;
@@ -143,6 +151,11 @@ int run_server(const game::RunProfile& run, UiScript ui_script) {
     hosts[std::string(game::modes::KING)] = [](const game::WorkerJob&) -> std::unique_ptr<game::MatchHost> {
         return std::make_unique<game::KingOnlineHost>(std::make_unique<game::RelayStandInLink>(), game::ServerAudio::attach);
     };
+    // Coliseum and Fugitif matches share one host.
+    for (const std::string_view mode : {game::modes::COLISEUM, game::modes::FUGITIF})
+        hosts[std::string(mode)] = [](const game::WorkerJob&) -> std::unique_ptr<game::MatchHost> {
+            return std::make_unique<game::ModeHost>(std::make_unique<game::RelayStandInLink>());
+        };
     auto* server = static_cast<game::ServerInstance*>(tree.set_current_scene_now(std::make_unique<game::ServerInstance>(std::move(hosts))));
     game::AgonesSdk* sdk = nullptr;
     server->on_report = [&sdk](const Record& report) {

@@ -97,7 +97,8 @@ TEST(CommandLine, TheServerReadsItsJobFromStandardInputAndReportsWhatItCannotHos
     const Case cases[] = {
         {R"({"id": "s-2", "mode": "coliseum", "match_id": "m", "worker_token": "t",
              "players": [{"pid": "a", "name": "A", "vehicle": 1}]})",
-         "mode_not_hosted", "QZ_WORKER_DEVICE_ID=w"},
+         // Hosted by the mode host, which finds ten seats wanted (the default count) for one.
+         "(seat_count)", "QZ_WORKER_DEVICE_ID=w"},
         {R"({"id": "s-3", "match_id": "m", "worker_token": "t", "options": {"participants": 3},
              "players": [{"pid": "a", "name": "A", "vehicle": 1}]})",
          "(seat_count)", "QZ_WORKER_DEVICE_ID=w"},
@@ -113,6 +114,7 @@ TEST(CommandLine, TheServerReadsItsJobFromStandardInputAndReportsWhatItCannotHos
         const ProgramRun r = run("--server --job=- < '" + job + "'", 2, "TERM", c.env);
         EXPECT_EQ(r.exit_code, 0) << c.job << "\n" << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.job << "\n" << r.out;
+        EXPECT_EQ(r.out.find("mode_not_hosted"), std::string::npos) << "every mode has its host\n" << r.out;
         const std::string line = "QZ_GLOBAL_RESULT {\"abandoned\":true}\n";
         const std::size_t at = r.out.find(line);
         EXPECT_NE(at, std::string::npos) << c.job << "\n" << r.out;

@@ -19,10 +19,12 @@
 #include "engine/ui/control.hpp"
 #include "game/audio/server_audio.hpp"
 #include "game/catalog/vehicle_metas.hpp"
+#include "game/coliseum/arena_match.hpp"
 #include "game/online/modes.hpp"
 #include "game/network/room_session.hpp"
 #include "game/round/king_round.hpp"
 #include "game/server/king_online_host.hpp"
+#include "game/server/mode_host.hpp"
 #include "game/server/relay_standin_link.hpp"
 #include "support/temp_dir.hpp"
 
@@ -57,17 +59,24 @@ struct ServerRun {
     std::vector<Record> reports;
     std::string device = "worker-device";
 
-    explicit ServerRun(const Record& job) {
+    // `with_modes` registers the Coliseum and Fugitif host beside King's.
+    explicit ServerRun(const Record& job, bool with_modes = false) {
         ServerInstance::Hosts hosts;
         hosts["king"] = [this](const WorkerJob&) -> std::unique_ptr<MatchHost> {
-            auto made = std::make_unique<RelayStandInLink>();
-            made->device_id = [this] { return device; };
-            link = made.get();
-            return std::make_unique<KingOnlineHost>(std::move(made), ServerAudio::attach);
+            return std::make_unique<KingOnlineHost>(make_link(), ServerAudio::attach);
         };
+        if (with_modes)
+            for (const char* mode : {"coliseum", "fugitif"})
+                hosts[mode] = [this](const WorkerJob&) -> std::unique_ptr<MatchHost> { return std::make_unique<ModeHost>(make_link()); };
         server = static_cast<ServerInstance*>(tree.set_current_scene_now(std::make_unique<ServerInstance>(std::move(hosts))));
         server->on_report = [this](const Record& report) { reports.push_back(report); };
         assign(job);
+    }
+    std::unique_ptr<RelayStandInLink> make_link() {
+        auto made = std::make_unique<RelayStandInLink>();
+        made->device_id = [this] { return device; };
+        link = made.get();
+        return made;
     }
     void assign(const Record& job) {
         if (!job.is_null()) server->host_assignment(WorkerJob::from_record(job));
@@ -419,6 +428,60 @@ TEST(ServerInstance, FailedLinksAndBadJobsReportAbandonedOnceAndBuildNothing) {
         EXPECT_EQ(run.reports[0], (Record{{"abandoned", true}})) << label;
         EXPECT_EQ(run.host(), nullptr) << label << ": nothing is built for a job that is not hosted";
     }
+}
+
+// A Coliseum or Fugitif job goes to the mode host registered for its mode; its one report is
+// the instance's, and the instance waits for its launcher.
+TEST(ServerInstance, HostsColiseumJobsAndKeepsTheMatchsOneReport) {
+    struct Case {
+        const char* label;
+        int humans;
+        int count;
+        bool finished;
+    };
+    for (const Case c : {Case{"bots alone fight to the end", 0, 6, true}, Case{"a person who never comes", 1, 6, false},
+                         Case{"six seats for a match of ten", 0, 10, false}}) {
+        Record job = king_job(1, 6);
+        job["mode"] = "coliseum";
+        job["options"] = Record{{"count", c.count}, {"track", "earth"}, {"seed", 3}};
+        for (std::size_t i = 0; i < job["players"].size(); ++i) job["players"][i]["bot"] = static_cast<int>(i) >= c.humans;
+        ServerRun run(job, true);
+        auto* host = dynamic_cast<ModeHost*>(run.server->host());
+        ASSERT_NE(host, nullptr) << c.label;
+        if (c.count == 10) {
+            EXPECT_EQ(host->refusal, "seat_count") << c.label;
+            EXPECT_EQ(host->arena(), nullptr) << "nothing is built for a job that is not hosted";
+        }
+        double reported_at = -1.0;
+        run.server->on_report = [&](const Record& report) {
+            run.reports.push_back(report);
+            reported_at = host->clock;
+        };
+        run.step(200.0);
+        ASSERT_EQ(run.reports.size(), 1u) << c.label;
+        const Record& report = run.server->report();
+        EXPECT_EQ(report, run.reports[0]);
+        if (c.finished) {
+            EXPECT_EQ(report["type"], "result") << report.dump();
+            EXPECT_EQ(report["mode"], "coliseum");
+            EXPECT_EQ(report["facts"].size(), 6u);
+            EXPECT_EQ(run.to("pid-0", "result").size(), 0u) << "nobody to send it to";
+            EXPECT_GT(reported_at, ArenaMatch::COUNTDOWN_SECONDS) << "the round was played, not skipped";
+        } else {
+            EXPECT_EQ(report, Record({{"abandoned", true}})) << c.label;
+            if (c.humans > 0) {
+                EXPECT_NEAR(reported_at, ModeHost::LOAD_SECONDS, 0.1) << c.label;
+            }
+        }
+        EXPECT_FALSE(run.tree.quit_requested()) << c.label << ": the launcher ends the instance";
+    }
+    // The same instance without the mode host registered hosts nothing.
+    Record job = king_job(1, 6);
+    job["mode"] = "fugitif";
+    ServerRun bare(job);
+    EXPECT_EQ(bare.server->host(), nullptr);
+    ASSERT_EQ(bare.reports.size(), 1u);
+    EXPECT_EQ(bare.reports[0], Record({{"abandoned", true}}));
 }
 
 }  // namespace

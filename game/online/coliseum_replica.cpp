@@ -1,0 +1,158 @@
+#include "game/online/coliseum_replica.hpp"
+
+#include <cmath>
+
+#include "game/coliseum/arena_match.hpp"
+#include "game/coliseum/coliseum_snapshot.hpp"
+#include "game/online/mode_client.hpp"
+
+namespace velkstra::game {
+
+namespace {
+
+bool sound_number(const Record& v) {
+    const std::optional<double> n = records::as_number(v);
+    return n && std::fabs(*n) <= 1.0e6 && *n >= 0.0;
+}
+
+const Record& entry(const Record& snapshot, const char* key, std::size_t seat, const Record& fallback) {
+    if (!snapshot.contains(key) || !snapshot[key].is_array() || seat >= snapshot[key].size()) return fallback;
+    return snapshot[key][seat];
+}
+
+}  // namespace
+
+void ColiseumReplica::reset() {
+    targets.clear();
+    last_snapshot = -1;
+    received_impact = 0;
+    pose_buffer.clear();
+}
+
+int ColiseumReplica::local_of(int seat) const {
+    for (std::size_t i = 0; i < mapping.size(); ++i)
+        if (mapping[i] == seat) return static_cast<int>(i);
+    return -1;
+}
+
+Record ColiseumReplica::remap_impact(const Record& event) const {
+    if (!event.is_object()) return Record();
+    const std::optional<std::int64_t> a = records::as_integer(event.value("a", Record()));
+    if (!a || local_of(static_cast<int>(*a)) < 0) return Record();
+    for (const char* key : {"damage_a", "damage_b", "speed"})
+        if (!sound_number(event.value(key, Record()))) return Record();
+    Record out = event;
+    out["a"] = local_of(static_cast<int>(*a));
+    const std::optional<std::int64_t> b = records::as_integer(event.value("b", Record()));
+    if (records::get_bool(event, "environment")) {
+        if (!b || *b != -1 || event["damage_b"].get<double>() != 0.0) return Record();
+        out["b"] = -1;
+        return out;
+    }
+    if (!b || local_of(static_cast<int>(*b)) < 0) return Record();
+    out["b"] = local_of(static_cast<int>(*b));
+    return out;
+}
+
+bool ColiseumReplica::accept(ArenaMatch& arena, const Record& s, double now) {
+    const int cars = static_cast<int>(arena.cars.size());
+    if (cars != race_count || static_cast<int>(mapping.size()) != cars) return false;
+    std::vector<double> maxima;
+    for (int i = 0; i < cars; ++i) maxima.push_back(i < arena.combat.count() ? arena.combat.maximum[static_cast<std::size_t>(i)] : 0.0);
+    if (!ModeClient::valid_coliseum_snapshot(s, race_count, last_snapshot, mapping, maxima)) return false;
+    const bool first = last_snapshot == -1;
+    last_snapshot = static_cast<std::int64_t>(s["seq"].get<double>());
+    targets.clear();
+    arena.set_meta("acceleration_boost_supported", s.contains("acceleration_boosts"));
+    arena.set_meta("coliseum_shield_supported", s.contains("coliseum_shields"));
+    arena.set_meta("hud_assists_supported", s.contains("hud_assists"));
+    Combat& combat = arena.combat;
+    combat.overtime = s["overtime"].get<bool>();
+    arena.elapsed_seconds = s["elapsed"].get<double>();
+    arena.countdown_left = s["countdown"].get<double>();
+    const std::string phase = s["phase"].get<std::string>();
+    arena.phase = phase == "racing" ? MatchPhase::Racing : phase == "finished" ? MatchPhase::Finished : MatchPhase::Countdown;
+    static const Record NO_IMPACT = Record::array({0});
+    static const Record NO_PAIR = Record::array({0, 0});
+    for (int i = 0; i < cars; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        const auto seat = static_cast<std::size_t>(mapping[u]);
+        VehicleBody& body = *arena.cars[u];
+        body.impact_state.accept(body, entry(s, "contact_impacts", seat, NO_IMPACT), first);
+        VehicleDrive& drive = *arena.drives[u];
+        drive.round_boost.accept(entry(s, "acceleration_boosts", seat, NO_PAIR));
+        if (u < combat.shields.size()) combat.shields[u].accept(entry(s, "coliseum_shields", seat, NO_PAIR));
+        const double health = s["health"][seat].get<double>();
+        if (u < combat.health.size()) {
+            if (combat.health[u] > 0.0 && health <= 0.0 && !first) arena.burst_at(i);
+            combat.health[u] = health;
+            combat.kills[u] = static_cast<int>(s["kills"][seat].get<double>());
+            combat.dealt[u] = s["damage"][seat].get<double>();
+            if (s.contains("hud_assists")) combat.assists[u] = static_cast<int>(s["hud_assists"][seat].get<double>());
+        }
+        const Record& d = s["drive"][seat];
+        drive.steering = d[0].get<double>();
+        drive.grounded = d[1].get<double>() != 0.0;
+        drive.reverse_engaged = d[2].get<double>() != 0.0;
+        ActorRow row{};
+        for (std::size_t k = 0; k < 13; ++k) row[k] = s["actors"][seat][k].get<double>();
+        targets.push_back(row);
+        body.set_visible(health > 0.0);
+    }
+    const int winner = static_cast<int>(s["winner"].get<double>());
+    combat.winner = winner < 0 ? winner : local_of(winner);
+    combat.finish_reason = records::get_text(s, "reason");
+    if (global_link && s.contains("physics_tick"))
+        pose_buffer.push(static_cast<long long>(s["physics_tick"].get<double>()), targets, now);
+    else
+        pose_buffer.clear();
+    if (first) interpolate(arena, 1.0);
+    const std::optional<std::int64_t> impact_seq = records::as_integer(s.value("impact_seq", Record()));
+    if (impact_seq && *impact_seq > received_impact && s.contains("impacts") && s["impacts"].is_array()) {
+        received_impact = *impact_seq;
+        std::vector<ImpactEvent> events;
+        for (std::size_t k = 0; k < s["impacts"].size() && k < MAX_IMPACTS; ++k) {
+            const Record e = remap_impact(s["impacts"][k]);
+            if (e.is_null()) continue;
+            ImpactEvent event;
+            event.a = e["a"].get<int>();
+            event.b = e["b"].get<int>();
+            event.damage_a = e["damage_a"].get<double>();
+            event.damage_b = e["damage_b"].get<double>();
+            event.speed = e["speed"].get<double>();
+            event.environment = records::get_bool(e, "environment");
+            event.kind = records::get_text(e, "kind");
+            event.titan_roll = records::get_bool(e, "titan_roll");
+            events.push_back(event);
+        }
+        if (!events.empty()) arena.impact.emit(events);
+    }
+    return true;
+}
+
+void ColiseumReplica::interpolate(ArenaMatch& arena, double weight) const {
+    for (std::size_t i = 0; i < targets.size() && i < arena.cars.size(); ++i) {
+        const ActorRow& r = targets[i];
+        VehicleBody& body = *arena.cars[i];
+        Transform3D pose = body.global_transform();
+        const Vector3 to{static_cast<float>(r[0]), static_cast<float>(r[1]), static_cast<float>(r[2])};
+        const Quat target = Quat(float(r[3]), float(r[4]), float(r[5]), float(r[6])).normalized();
+        const Quat from = pose.basis.orthonormalized().get_quat().normalized();
+        pose.origin = pose.origin + (to - pose.origin) * float(weight);
+        pose.basis = Basis(from.slerp(target, float(weight)));
+        body.set_global_transform(pose);
+        body.set_linear_velocity(Vector3(float(r[7]), float(r[8]), float(r[9])));
+        body.set_angular_velocity(Vector3(float(r[10]), float(r[11]), float(r[12])));
+    }
+}
+
+void ColiseumReplica::draw(ArenaMatch& arena, double delta, double now) {
+    if (pose_buffer.frames.empty()) {
+        interpolate(arena, 1.0 - std::exp(-SMOOTHING * delta));
+        return;
+    }
+    std::vector<RigidBody3D*> bodies(arena.cars.begin(), arena.cars.end());
+    pose_buffer.render(bodies, delta, now);
+}
+
+}  // namespace velkstra::game

@@ -1,0 +1,50 @@
+// ColiseumReplica: a phone's copy of an online Coliseum round. The arena there does not simulate;
+// the server's snapshots (ModeClient::valid_coliseum_snapshot checks them whole first) are written
+// into it car by car in local order (`mapping[i]` is the seat local car i shows, the own seat
+// first), and every frame the cars move toward the server's state: through the pose buffer when
+// snapshots carry the server's physics tick over the game server's link, otherwise by
+// exponential smoothing (weight 1 - e^(-25 × frame time)). The round's first snapshot places the
+// cars at once and replays no contact impact that was already running at the server; an impact
+// batch is played once, its seats turned into local cars, events naming no seat of the match
+// dropped.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/record.hpp"
+#include "game/coliseum/impact_event.hpp"
+#include "game/online/pose_buffer.hpp"
+
+namespace velkstra::game {
+
+class ArenaMatch;
+
+class ColiseumReplica {
+public:
+    static constexpr double SMOOTHING = 25.0;
+    static constexpr std::size_t MAX_IMPACTS = 12;
+
+    std::vector<int> mapping;
+    int race_count = 0;
+    std::vector<ActorRow> targets;  ///< local order
+    std::int64_t last_snapshot = -1;
+    std::int64_t received_impact = 0;
+    PoseBuffer pose_buffer;
+    bool global_link = true;
+
+    /// Checks and applies one snapshot; `now` is the monotonic clock in seconds.
+    bool accept(ArenaMatch& arena, const Record& snapshot, double now);
+    /// An event with its seats as local cars; null when refused.
+    Record remap_impact(const Record& event) const;
+    /// Moves every car toward its target by `weight` (0..1).
+    void interpolate(ArenaMatch& arena, double weight) const;
+    /// One frame's drawing.
+    void draw(ArenaMatch& arena, double delta, double now);
+    void reset();
+
+private:
+    int local_of(int seat) const;
+};
+
+}  // namespace velkstra::game

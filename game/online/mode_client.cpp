@@ -1,0 +1,309 @@
+#include "game/online/mode_client.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "game/coliseum/shield.hpp"
+#include "game/online/mode_result_data.hpp"
+#include "game/online/modes.hpp"
+#include "game/vehicles/contact_impact.hpp"
+#include "game/vehicles/round_boost.hpp"
+
+namespace velkstra::game {
+
+namespace {
+
+constexpr double MAX_MAGNITUDE = 1.0e6;
+
+bool finite(const Record& v) {
+    const std::optional<double> n = records::as_number(v);
+    return n && std::fabs(*n) <= MAX_MAGNITUDE;
+}
+
+bool whole_in(const Record& v, double lo, double hi) {
+    const std::optional<double> n = records::as_number(v);
+    return n && std::trunc(*n) == *n && *n >= lo && *n <= hi;
+}
+
+bool finite_list(const Record& v, std::size_t size) {
+    return v.is_array() && v.size() == size && std::all_of(v.begin(), v.end(), finite);
+}
+
+}  // namespace
+
+ModeClient::ModeClient(MatchTransport& transport, std::string mode, std::string negotiated)
+    : link(transport), game_mode(std::move(mode)), build(std::move(negotiated)) {
+    rules = records::get_text(modes::rules(game_mode, build), "rules_version");
+    link.on_received = [this](const std::string& sender, const Record& message) { receive(sender, message); };
+}
+
+ModeClient::~ModeClient() { link.on_received = nullptr; }
+
+Record ModeClient::envelope(const std::string& type) const {
+    return Record{{"type", type}, {"mode", game_mode}, {"rules", rules}, {"id", session_id}, {"epoch", round_epoch}};
+}
+
+void ModeClient::connected() {
+    if (!active) return;
+    last_packet = clock;
+    Record hello = envelope("hello");
+    hello["build"] = build;
+    link.send_to(MatchTransport::SERVER, hello, true);
+}
+
+bool ModeClient::accept_begin(const Record& m) {
+    const Record epoch = m.value("epoch", Record());
+    const bool next = whole_in(epoch, round_epoch + 1, round_epoch + 1);
+    if (!whole_in(epoch, round_epoch, round_epoch) && !next) return false;
+    if (next && (!holds_result() || records::get_int(options, "settings_version", 0) != 1)) return false;
+    if (!m.contains("options") || !m["options"].is_object()) return false;
+    const Record& opts = m["options"];
+    const bool fugitif = game_mode == modes::FUGITIF;
+    const Record count_value = fugitif ? Record(2) : opts.value("count", Record(10));
+    if (!whole_in(count_value, 2, 15)) return false;
+    const int count = static_cast<int>(count_value.get<double>());
+    const int allowed[] = {2, 6, 8, 10, 12, 15};
+    if (std::find(std::begin(allowed), std::end(allowed), count) == std::end(allowed) || (!fugitif && count == 2)) return false;
+    if (!m.contains("players") || !m["players"].is_array() || static_cast<int>(m["players"].size()) != count) return false;
+    const Record track = opts.value("track", Record());
+    if (fugitif && records::get_int(opts, "settings_version", 0) == 1) {
+        if (!whole_in(track, 0, 5)) return false;
+    } else {
+        const Record tracks = fugitif ? Record::array({"docks_duel"}) : records::get_list(modes::rules(game_mode, build), "tracks");
+        if (std::find(tracks.begin(), tracks.end(), track) == tracks.end()) return false;
+    }
+    const std::string id = records::get_text(m, "id");
+    if (id.empty() || (has_game && !next && id != session_id)) return false;
+    const Record seat = m.value("slot", Record());
+    if (!whole_in(seat, 0, count - 1)) return false;
+    const int s = static_cast<int>(seat.get<double>());
+    if (records::get_text(m["players"][static_cast<std::size_t>(s)], "pid") != link.local_id()) return false;
+
+    if (next) {
+        if (clear_game) clear_game();
+        has_game = false;
+        racing = false;
+        final_message = Record();
+        last_snapshot = -1;
+        sequence = 0;
+        defense_sequence = 0;
+        cadence_.reset();
+        ++round_epoch;
+    }
+    race_count = count;
+    slot = s;
+    members = m["players"];
+    options = opts;
+    session_id = id;
+    mapping.assign(1, slot);
+    for (int i = 0; i < count; ++i)
+        if (i != slot) mapping.push_back(i);
+    return true;
+}
+
+void ModeClient::receive(const std::string& sender, const Record& m) {
+    if (!active || !m.is_object()) return;
+    const std::string type = records::get_text(m, "type");
+    if (sender == MatchTransport::SERVER && type == "closed") {
+        const std::string reason = records::get_text(m, "reason");
+        leave(reason.empty() ? CONNECTION_LOST : reason);
+        return;
+    }
+    if (records::get_text(m, "mode") != game_mode || records::get_text(m, "rules") != rules) return;
+    if (sender != MatchTransport::SERVER) return;
+    if (type == "begin") {
+        if (!accept_begin(m)) return;
+        last_packet = clock;
+        reconnect_deadline.reset();
+        if (!has_game) {
+            has_game = true;
+            if (build_game) build_game();
+        }
+        link.send_to(MatchTransport::SERVER, envelope("loaded"), true);
+        return;
+    }
+    if (records::get_text(m, "id") != session_id || !whole_in(m.value("epoch", Record()), round_epoch, round_epoch)) return;
+    last_packet = clock;
+    reconnect_deadline.reset();
+    if (type == "go") {
+        if (recovering) {
+            recovering = false;
+            personal_pause = paused_before_;
+        }
+        if (!holds_result()) racing = true;
+    } else if (type == "snapshot") {
+        if (!has_game) return;
+        if (game_mode == modes::COLISEUM) {
+            const std::vector<double> bounds = maxima ? maxima() : std::vector<double>();
+            if (!valid_coliseum_snapshot(m, race_count, last_snapshot, mapping, bounds)) return;
+            last_snapshot = static_cast<std::int64_t>(m["seq"].get<double>());
+        } else {
+            if (m.contains("physics_tick") && !whole_in(m["physics_tick"], 0, 2147483647.0)) return;
+            if (!whole_in(m.value("seq", Record()), static_cast<double>(last_snapshot) + 1, 1e12)) return;
+            last_snapshot = static_cast<std::int64_t>(m["seq"].get<double>());
+        }
+        if (on_snapshot) on_snapshot(m);
+    } else if (type == "result") {
+        take_result(m);
+    }
+}
+
+void ModeClient::take_result(const Record& m) {
+    if (!has_game || holds_result()) return;
+    const Record facts = records::get_list(m, "facts");
+    if (static_cast<int>(facts.size()) != race_count || !m.contains("snapshot") || !m["snapshot"].is_object()) return;
+    if (game_mode == modes::FUGITIF && (!m.contains("result") || !m["result"].is_object())) return;
+    final_message = m;
+    racing = false;
+    mode_result_data::collect(m, round_epoch, result_rounds);
+    if (on_result) on_result(m);
+}
+
+void ModeClient::failed(const std::string& reason) {
+    if (!active) return;
+    if (session_id.empty() || !has_game) {
+        leave(reason);
+        return;
+    }
+    if (holds_result()) return;
+    if (!reconnect_deadline) {
+        paused_before_ = personal_pause;
+        reconnect_deadline = clock + RECONNECT_WINDOW;
+    }
+    recovering = true;
+    retry_at = clock + FIRST_ATTEMPT;
+    personal_pause = true;
+}
+
+void ModeClient::frame(double delta) {
+    if (!active) return;
+    link.flush_realtime();
+    clock += delta;
+    if (reconnect_deadline) {
+        if (clock > *reconnect_deadline) {
+            leave(RECONNECT_EXPIRED);
+            return;
+        }
+        if (clock >= retry_at) {
+            retry_at = clock + NEXT_ATTEMPT;
+            if (reconnect) reconnect();
+        }
+    } else if (has_game && !holds_result() && clock - last_packet > SILENCE_SECONDS) {
+        failed(CONNECTION_LOST);
+    }
+    if (!has_game) return;
+    send_clock_ += delta;
+    heartbeat_clock_ += delta;
+    while (send_clock_ >= TICK_SECONDS) {
+        send_clock_ -= TICK_SECONDS;
+        if (heartbeat_clock_ >= 1.0) {
+            heartbeat_clock_ = 0.0;
+            link.send_to(MatchTransport::SERVER, envelope("ping"), false);
+        }
+        link.flush_realtime();
+    }
+}
+
+void ModeClient::step(const SlotInput& controls, const std::vector<std::string>& defenses) {
+    if (!active || !has_game) return;
+    const bool neutral = personal_pause || reconnect_deadline.has_value() || holds_result();
+    const SlotInput c = neutral ? SlotInput{} : controls;
+    const bool coliseum = game_mode == modes::COLISEUM;
+    const std::vector<double> state{c.drive.gas ? 1.0 : 0.0, c.drive.brake ? 1.0 : 0.0, c.drive.steer,
+                                    static_cast<double>(c.boost_serial), static_cast<double>(c.shield_serial)};
+    const bool pending = !defenses.empty() && !coliseum && !neutral;
+    if (!cadence_.sample(state, 1.0 / 60.0, pending)) return;
+    ++sequence;
+    Record input = envelope("input");
+    input["gas"] = c.drive.gas;
+    input["brake"] = c.drive.brake;
+    input["steer"] = c.drive.steer;
+    // A neutral input asks for nothing: it carries no request counts.
+    if (coliseum && !neutral) {
+        input["boost_seq"] = c.boost_serial;
+        input["shield_seq"] = c.shield_serial;
+    }
+    input["seq"] = sequence;
+    link.send_to(MatchTransport::SERVER, input, false);
+    if (cadence_.changed || pending) link.flush_realtime();
+    if (!pending) return;
+    for (const std::string& action : defenses) {
+        Record defense = envelope("defense");
+        defense["seq"] = ++defense_sequence;
+        defense["action"] = action;
+        link.send_to(MatchTransport::SERVER, defense, true);
+    }
+}
+
+void ModeClient::request_next() {
+    if (!active || !holds_result()) return;
+    link.send_to(MatchTransport::SERVER, envelope("next"), true);
+}
+
+void ModeClient::leave(const std::string& reason) {
+    if (!active) return;
+    active = false;
+    left_reason = reason;
+    if (on_leave) on_leave(reason);
+}
+
+std::string ModeClient::reconnect_text(bool english) const {
+    if (reconnect_deadline && *reconnect_deadline > clock) {
+        const int left = std::max(1, static_cast<int>(std::ceil(*reconnect_deadline - clock - 1e-9)));
+        return english ? "Reconnecting… " + std::to_string(left) + " s remaining"
+                       : "Reconnexion… encore " + std::to_string(left) + " s";
+    }
+    return english ? "Resynchronizing the race…" : "Resynchronisation de la course…";
+}
+
+bool ModeClient::valid_coliseum_snapshot(const Record& s, int count, std::int64_t last_seq, const std::vector<int>& mapping,
+                                         const std::vector<double>& maxima) {
+    if (!s.is_object() || count <= 0) return false;
+    const auto n = static_cast<std::size_t>(count);
+    if (s.contains("physics_tick") && !whole_in(s["physics_tick"], 0, 2147483647.0)) return false;
+    if (s.contains("hud_assists")) {
+        const Record& a = s["hud_assists"];
+        if (!a.is_array() || a.size() != n || !std::all_of(a.begin(), a.end(), [](const Record& v) { return whole_in(v, 0, 1e6); }))
+            return false;
+    }
+    if (s.contains("contact_impacts") && !ContactImpact::valid_states(s["contact_impacts"], count)) return false;
+    if (s.contains("acceleration_boosts") && !RoundBoost::valid_states(s["acceleration_boosts"], count)) return false;
+    if (s.contains("coliseum_shields") && !Shield::valid_states(s["coliseum_shields"], count)) return false;
+    for (const char* key : {"seq", "elapsed", "countdown", "winner"})
+        if (!finite(s.value(key, Record()))) return false;
+    if (s["seq"].get<double>() <= static_cast<double>(last_seq)) return false;
+    const Record actors = s.value("actors", Record());
+    if (!actors.is_array() || actors.size() != n) return false;
+    for (const Record& row : actors) {
+        if (!finite_list(row, 13)) return false;
+        double length = 0.0;
+        for (std::size_t k = 3; k < 7; ++k) length += row[k].get<double>() * row[k].get<double>();
+        if (length < 0.5 || length > 1.5) return false;
+    }
+    const Record drive = s.value("drive", Record());
+    if (!drive.is_array() || drive.size() != n || !std::all_of(drive.begin(), drive.end(), [](const Record& r) { return finite_list(r, 3); }))
+        return false;
+    for (const char* key : {"health", "kills", "damage"})
+        if (!finite_list(s.value(key, Record()), n)) return false;
+    for (std::size_t i = 0; i < mapping.size() && i < maxima.size(); ++i) {
+        const auto seat = static_cast<std::size_t>(mapping[i]);
+        if (seat >= n) return false;
+        const double hp = s["health"][seat].get<double>();
+        if (hp < 0.0 || hp > maxima[i]) return false;
+    }
+    const Record overtime = s.value("overtime", Record());
+    if (!overtime.is_boolean()) return false;
+    const double elapsed = s["elapsed"].get<double>();
+    const bool ot = overtime.get<bool>();
+    if (ot && elapsed < REGULATION_SECONDS) return false;
+    if (elapsed < 0.0 || elapsed > REGULATION_SECONDS + (ot ? OVERTIME_SECONDS : 0.0)) return false;
+    const double countdown = s["countdown"].get<double>();
+    if (countdown < 0.0 || countdown > 3.0) return false;
+    const double winner = s["winner"].get<double>();
+    if (winner < -2.0 || winner > count - 1) return false;
+    const std::string phase = records::get_text(s, "phase");
+    return phase == "countdown" || phase == "racing" || phase == "finished";
+}
+
+}  // namespace velkstra::game

@@ -1,0 +1,122 @@
+// ModeClient: a phone's side of an online Coliseum or Fugitif match, the part that speaks to
+// the server instance's host (server/mode_host.hpp has the messages): hello on every
+// connection, the checks of a begin, loaded, inputs at their cadence, defences, pings, the
+// intake of snapshots and results, the next round, and the reconnect window. It draws nothing:
+// its owner builds the round's game when `build_game` is asked for, feeds accepted snapshots to
+// the game's replica and shows the result.
+//
+// Intake (from the server only): a closed ends the session with its reason ("Connexion
+// interrompue." without one); anything else of another mode or rules tag is dropped; a begin
+// must be for this round or, once its result is held in a match with settings_version 1, for
+// the next, with a record of options, a seat count the mode allows, exactly that many players,
+// a valid track, an id (the session's once in a match) and the slot of this client's own pid;
+// every other message must carry the session id and round. A Coliseum snapshot is checked whole
+// (`valid_coliseum_snapshot`) before the owner sees it; a result needs one fact row per seat and
+// a snapshot record (Fugitif: its result too).
+//
+// Reconnection: a link failure or 3 s without a word from the server during a round opens a 15 s
+// window (attempts 1 s later, then every 3 s, through `reconnect`); past it the session leaves
+// with "Reconnexion expirée. Le résultat confirmé reste récupérable dans la sauvegarde.". A
+// failure while the round's result is held changes nothing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/record.hpp"
+#include "game/match/slot_input.hpp"
+#include "game/session/input_cadence.hpp"
+#include "game/session/match_transport.hpp"
+
+namespace velkstra::game {
+
+class ModeClient {
+public:
+    static constexpr double SILENCE_SECONDS = 3.0;
+    static constexpr double RECONNECT_WINDOW = 15.0;
+    static constexpr double FIRST_ATTEMPT = 1.0;
+    static constexpr double NEXT_ATTEMPT = 3.0;
+    static constexpr double TICK_SECONDS = 1.0 / 30.0;
+    static constexpr double REGULATION_SECONDS = 90.0;
+    static constexpr double OVERTIME_SECONDS = 30.0;
+    inline static const std::string CONNECTION_LOST = "Connexion interrompue.";
+    inline static const std::string RECONNECT_EXPIRED =
+        "Reconnexion expirée. Le résultat confirmé reste récupérable dans la sauvegarde.";
+
+    ModeClient(MatchTransport& link, std::string mode, std::string build);
+    ~ModeClient();
+    ModeClient(const ModeClient&) = delete;
+    ModeClient& operator=(const ModeClient&) = delete;
+
+    // --- set by the owner ---
+    std::function<void()> build_game;                       ///< the first begin: build the round's game
+    std::function<void()> clear_game;                       ///< the next round's begin: free it
+    std::function<void(const Record& snapshot)> on_snapshot;  ///< an accepted snapshot
+    std::function<void(const Record& result)> on_result;    ///< the round's result, once per round
+    std::function<void(const std::string& reason)> on_leave;
+    std::function<void()> reconnect;                        ///< rejoin the assigned match
+    /// Health maxima of the local cars (Coliseum, local order); none: health is not bounded above.
+    std::function<std::vector<double>()> maxima;
+
+    // --- state ---
+    MatchTransport& link;
+    const std::string game_mode;
+    const std::string build;
+    std::string rules;
+    std::string session_id;
+    int round_epoch = 1;
+    Record options = Record::object();
+    Record members = Record::array();
+    int race_count = 0;
+    int slot = -1;
+    std::vector<int> mapping;  ///< Coliseum: the seat shown by each local car, own seat first
+    bool active = true;
+    bool has_game = false;
+    bool racing = false;
+    bool personal_pause = false;
+    bool recovering = false;
+    Record final_message;  ///< the round's result once held
+    std::map<int, Record> result_rounds;
+    std::int64_t last_snapshot = -1;
+    std::int64_t sequence = 0;
+    std::int64_t defense_sequence = 0;
+    double clock = 0.0;
+    double last_packet = 0.0;
+    std::optional<double> reconnect_deadline;
+    double retry_at = 0.0;
+    std::string left_reason;
+
+    /// The link (re)connected: hello.
+    void connected();
+    void receive(const std::string& sender, const Record& message);
+    void failed(const std::string& reason);
+    /// Once per frame: silence, the reconnect window, pings.
+    void frame(double delta);
+    /// Once per physics step with the driver's controls and the defences triggered in it.
+    void step(const SlotInput& controls, const std::vector<std::string>& defenses = {});
+    /// Asks for the next round while its result is held.
+    void request_next();
+    void leave(const std::string& reason = "");
+    std::string reconnect_text(bool english = false) const;
+    bool holds_result() const { return final_message.is_object(); }
+
+    /// A Coliseum snapshot's checks, in order; the first failing one refuses it whole.
+    static bool valid_coliseum_snapshot(const Record& snapshot, int race_count, std::int64_t last_seq,
+                                        const std::vector<int>& mapping, const std::vector<double>& maxima);
+
+private:
+    Record envelope(const std::string& type) const;
+    bool accept_begin(const Record& message);
+    void take_result(const Record& message);
+
+    InputCadence cadence_;
+    double send_clock_ = 0.0;
+    double heartbeat_clock_ = 0.0;
+    bool paused_before_ = false;
+};
+
+}  // namespace velkstra::game

@@ -1,0 +1,616 @@
+#include "game/server/mode_host.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "engine/core/log.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "engine/math/quat.hpp"
+#include "game/server/match_link.hpp"
+#include "game/coliseum/arena_match.hpp"
+#include "game/coliseum/coliseum_config.hpp"
+#include "game/fugitif/fugitif_config.hpp"
+#include "game/fugitif/fugitif_match.hpp"
+#include "game/online/modes.hpp"
+#include "game/room/protocol.hpp"
+
+namespace velkstra::game {
+
+namespace {
+
+// Wire numbers keep what a replica can use; the rest only costs bytes.
+double rounded(double value, double unit) {
+    if (!std::isfinite(value)) return 0.0;
+    // Dividing by the whole inverse gives the double nearest the decimal (no 378.09000000000003).
+    const double inverse = std::round(1.0 / unit);
+    return std::round(value * inverse) / inverse;
+}
+
+bool whole(const Record& value, double lo, double hi) {
+    const std::optional<double> v = records::as_number(value);
+    return v && std::trunc(*v) == *v && *v >= lo && *v <= hi;
+}
+
+class HostSeat : public InputSource {
+public:
+    HostSeat(const ModeHost& host, int slot) : host_(host), slot_(slot) {}
+    std::optional<SlotInput> read(std::uint64_t) override { return host_.command_for(slot_); }
+
+private:
+    const ModeHost& host_;
+    int slot_;
+};
+
+}  // namespace
+
+ModeHost::ModeHost(std::unique_ptr<MatchLink> link) : MatchHost("ModeHost"), pending_link_(std::move(link)) {
+    // After the game's own step, so a tick counts the step just taken.
+    set_physics_process_priority(100);
+    set_process(true);
+    set_physics_process(true);
+}
+
+ModeHost::~ModeHost() = default;
+
+void ModeHost::host_assignment(const WorkerJob& job) {
+    if (active || reported) return;
+    const Result<bool> read = read_job(job);
+    if (!read.ok()) {
+        refuse(read.reason());
+        return;
+    }
+    if (!pending_link_) {
+        on_failed("no_link");
+        return;
+    }
+    link_ = add(std::move(pending_link_));
+    link_->received.connect(this, [this](const std::string& sender, const Record& message) { receive(sender, message); });
+    link_->peer_left.connect(this, [this](const std::string& pid) { peer_left(pid); });
+    link_->failed.connect(this, [this](const std::string& reason) { on_failed(reason); });
+    // The seats' preparation is counted from the worker's admission to the match.
+    link_->joined.connect(this, [this] {
+        if (active && !running) load_started_ = clock;
+    });
+    active = true;
+    load_started_ = clock;
+    const Result<bool> opened = link_->open(job);
+    if (!opened.ok()) {
+        on_failed(opened.reason());
+        return;
+    }
+    if (!build_game()) refuse("game");
+    else log::info("server: " + game_mode + " match " + session_id + " hosted, " + std::to_string(race_count) + " seats");
+}
+
+void ModeHost::refuse(const std::string& reason) {
+    refusal = reason;
+    active = false;
+    log::info("server: the job cannot be hosted (" + reason + ")");
+    if (link_) link_->close();
+    report(Record{{"abandoned", true}});
+}
+
+Result<bool> ModeHost::read_job(const WorkerJob& job) {
+    using R = Result<bool>;
+    if (job.mode != modes::COLISEUM && job.mode != modes::FUGITIF) return R::failure("mode");
+    game_mode = job.mode;
+    session_id = job.id;
+    build = job.build;
+    rules = records::get_text(modes::rules(game_mode, build), "rules_version");
+    options = job.options.is_object() ? job.options : Record::object();
+    race_count = game_mode == modes::FUGITIF ? 2 : static_cast<int>(records::get_int(options, "count", 10));
+    const auto& counts = coliseum_config::COUNTS;
+    if (static_cast<int>(job.players.size()) != race_count ||
+        (game_mode == modes::COLISEUM && std::find(counts.begin(), counts.end(), race_count) == counts.end()))
+        return R::failure("seat_count");
+    members = Record::array();
+    for (const WorkerSeat& seat : job.players) {
+        Record member = seat.looks.is_object() ? seat.looks : Record::object();
+        member["pid"] = seat.pid;
+        member["bot"] = seat.bot;
+        member["name"] = seat.name;
+        member["vehicle"] = seat.vehicle;
+        members.push_back(std::move(member));
+    }
+    return R::success(true);
+}
+
+bool ModeHost::human(int slot) const {
+    return slot >= 0 && slot < static_cast<int>(members.size()) && !records::get_bool(members[static_cast<std::size_t>(slot)], "bot");
+}
+
+int ModeHost::slot_for(const std::string& pid) const {
+    for (std::size_t i = 0; i < members.size(); ++i)
+        if (records::get_text(members[i], "pid") == pid) return static_cast<int>(i);
+    return -1;
+}
+
+Record ModeHost::envelope(const std::string& type) const {
+    return Record{{"type", type}, {"mode", game_mode}, {"rules", rules}, {"id", session_id}, {"epoch", round_epoch}};
+}
+
+bool ModeHost::has_next_round() const {
+    return records::get_int(options, "settings_version", 0) == 1 && round_epoch < records::get_int(options, "rounds", 1);
+}
+
+bool ModeHost::build_game() {
+    Node* root = tree() ? tree()->root() : nullptr;
+    if (!root) return false;
+    const int difficulty = static_cast<int>(std::clamp<std::int64_t>(records::get_int(options, "difficulty", 1), 0, 2));
+    const std::int64_t seed = records::get_int(options, "seed", 0);
+    if (game_mode == modes::COLISEUM) {
+        auto made = std::make_unique<ArenaMatch>("OnlineArena");
+        made->authoritative = true;
+        made->render_enabled = false;
+        made->test_quiet = true;
+        made->online = true;
+        made->surface = records::get_text(options, "track", "earth");
+        made->bot_difficulty = difficulty;
+        made->online_roster = members;
+        made->online_options = options;
+        // The round's seed picks the bots' plans: one more per round, never 0 (0 draws afresh).
+        made->match_seed = static_cast<std::uint64_t>(seed) * 2 + 1;
+        const Record levels = records::get_list(options, "bot_levels");
+        if (static_cast<int>(levels.size()) == race_count &&
+            std::all_of(levels.begin(), levels.end(), [](const Record& l) { return whole(l, 0, 2); }))
+            for (const Record& l : levels) made->bot_levels.push_back(static_cast<int>(l.get<double>()));
+        ArenaMatch* a = static_cast<ArenaMatch*>(root->add_child(std::move(made)));
+        if (!a->start_match(race_count, static_cast<int>(records::get_int(members[0], "vehicle", 0)))) {
+            a->queue_free();
+            return false;
+        }
+        a->menu_is_open = true;  // held before its countdown until the round starts
+        for (int i = 0; i < race_count; ++i) a->set_input_source(i, std::make_unique<HostSeat>(*this, i));
+        a->finished.connect(this, [this](int) { finish_host(); });
+        a->impact.connect(this, [this](const std::vector<ImpactEvent>& events) {
+            ++impact_seq;
+            impact_events = Record::array();
+            for (std::size_t i = 0; i < events.size() && i < MAX_IMPACTS; ++i) impact_events.push_back(events[i].to_record());
+        });
+        arena_ = a;
+        return true;
+    }
+    auto made = std::make_unique<FugitifMatch>("OnlineFugitif");
+    made->duel = true;
+    made->network = true;  // the game server credits the pilots, never the match itself
+    made->authority = true;
+    made->render_enabled = false;
+    made->seed_value = seed;
+    made->session_id = session_id;
+    made->local_slot = 0;
+    made->waiting = true;
+    if (records::get_int(options, "settings_version", 0) == 1) {
+        made->online_settings = true;
+        made->track_id = static_cast<int>(std::clamp<std::int64_t>(records::get_int(options, "track", 0), 0, 5));
+        made->bot_count = static_cast<int>(records::get_int(options, "bots", 8));
+        made->difficulty = difficulty;
+    } else {
+        made->track_id = 0;  // the docks
+        made->bot_count = 8;
+        made->difficulty = 1;
+    }
+    made->series_id = session_id;
+    made->round_number = round_epoch;
+    made->last_round = !has_next_round();
+    made->public_cards = Record::array({members[0], members[1]});
+    made->clean_card = [](const Record& card) { return protocol::clean_profile(card); };
+    FugitifMatch* f = static_cast<FugitifMatch*>(root->add_child(std::move(made)));
+    if (f->rigs.size() < 2) {
+        f->queue_free();
+        return false;
+    }
+    for (int i = 0; i < 2; ++i) f->set_input_source(i, std::make_unique<HostSeat>(*this, i));
+    f->finished.connect(this, [this](const Record&) { finish_host(); });
+    fugitif_ = f;
+    codec_ = DuelSnapshot(f);
+    return true;
+}
+
+std::optional<SlotInput> ModeHost::command_for(int slot) const {
+    if (slot < 0 || slot >= static_cast<int>(members.size())) return SlotInput{};
+    const std::string pid = records::get_text(members[static_cast<std::size_t>(slot)], "pid");
+    const bool present = human(slot) && connected.count(pid);
+    if (game_mode == modes::COLISEUM && !present && !options.contains("weekly")) return std::nullopt;  // its bot drives
+    const auto it = commands_.find(pid);
+    if (!present || it == commands_.end() || clock - it->second.at > COMMAND_SECONDS) return SlotInput{};
+    return it->second.input;
+}
+
+bool ModeHost::rate_allows(const std::string& sender) {
+    auto [it, fresh] = rates_.try_emplace(sender, RateWindow{clock, 0});
+    if (!fresh && clock - it->second.start >= 1.0) it->second = RateWindow{clock, 0};
+    return ++it->second.count <= MESSAGES_PER_SECOND;
+}
+
+void ModeHost::receive(const std::string& sender, const Record& message) {
+    if (!active || !message.is_object() || !rate_allows(sender)) return;
+    if (records::get_text(message, "mode") != game_mode || records::get_text(message, "rules") != rules) return;
+    const std::string type = records::get_text(message, "type");
+    if (type == "hello") {
+        admit(sender, message);
+        return;
+    }
+    if (records::get_text(message, "id") != session_id || !whole(message.value("epoch", Record()), round_epoch, round_epoch) ||
+        !connected.count(sender))
+        return;
+    last_seen[sender] = clock;
+    if (type == "loaded") {
+        loaded[sender] = true;
+        if (running) {
+            link_->send_to(sender, envelope("go"), true);
+            link_->send_to(sender, snapshot(), true);
+        }
+    } else if (type == "input") {
+        take_input(sender, message);
+    } else if (type == "defense") {
+        take_defense(sender, message);
+    } else if (type == "next") {
+        if (!final_message.is_null()) ready_next[sender] = true;
+    } else if (type == "leave") {
+        retired[sender] = true;
+        peer_left(sender);
+    }
+}
+
+void ModeHost::admit(const std::string& pid, const Record& hello) {
+    const int slot = slot_for(pid);
+    if (records::get_text(hello, "build") != build || slot < 0 || !human(slot) || retired.count(pid)) return;
+    const auto gone = gone_at.find(pid);
+    if (gone != gone_at.end() && clock - gone->second > REJOIN_SECONDS) return;
+    connected[pid] = true;
+    last_seen[pid] = clock;
+    gone_at.erase(pid);
+    commands_.erase(pid);
+    Record begin = envelope("begin");
+    begin["players"] = members;
+    begin["options"] = options;
+    begin["slot"] = slot;
+    begin["running"] = running;
+    link_->send_to(pid, begin, true);
+    if (final_message.is_object() && !final_message.contains("abandoned")) link_->send_to(pid, final_message, true);
+}
+
+void ModeHost::take_input(const std::string& pid, const Record& message) {
+    if (!protocol::valid_input(message)) return;
+    const std::int64_t seq = static_cast<std::int64_t>(message["seq"].get<double>());
+    Command& held = commands_[pid];
+    if (seq <= held.seq) return;  // late or repeated
+    held.seq = seq;
+    held.at = clock;
+    held.input.drive = DriveInput{message["gas"].get<bool>(), message["brake"].get<bool>(), message["steer"].get<double>()};
+    held.input.boost_serial = records::get_int(message, "boost_seq", 0);
+    held.input.shield_serial = records::get_int(message, "shield_seq", 0);
+}
+
+void ModeHost::take_defense(const std::string& pid, const Record& message) {
+    if (game_mode != modes::FUGITIF || !fugitif_) return;
+    const Record seq = message.value("seq", Record());
+    const std::string action = records::get_text(message, "action");
+    const std::int64_t last = last_defense_.count(pid) ? last_defense_[pid] : 0;
+    if (!whole(seq, static_cast<double>(last) + 1, 2147483647.0)) return;
+    if (!fugitif_config::valid_defense(action)) return;
+    last_defense_[pid] = static_cast<std::int64_t>(seq.get<double>());
+    fugitif_->queue_defense(slot_for(pid), action);
+}
+
+void ModeHost::peer_left(const std::string& pid) {
+    if (!connected.count(pid)) return;
+    connected.erase(pid);
+    loaded.erase(pid);
+    commands_.erase(pid);
+    gone_at[pid] = clock;
+}
+
+std::vector<std::string> ModeHost::connected_seats() const {
+    std::vector<std::string> out;
+    for (const Record& m : members) {
+        const std::string pid = records::get_text(m, "pid");
+        if (connected.count(pid)) out.push_back(pid);
+    }
+    return out;
+}
+
+void ModeHost::broadcast(const Record& message, bool reliable) {
+    const std::vector<std::string> to = connected_seats();
+    if (link_ && !to.empty()) link_->send_many(to, message, reliable);
+}
+
+void ModeHost::start_round() {
+    running = true;
+    started_at_ = clock;
+    if (arena_) arena_->menu_is_open = false;
+    if (fugitif_) fugitif_->waiting = false;
+    broadcast(envelope("go"), true);
+}
+
+void ModeHost::process(double delta) {
+    if (!active) return;
+    clock += delta;
+    const bool held = final_message.is_object();
+    if (held && has_next_round()) {
+        const std::vector<std::string> seats = connected_seats();
+        const bool all_ready = std::all_of(seats.begin(), seats.end(), [this](const std::string& p) { return ready_next.count(p) > 0; });
+        if (clock - result_at_ >= NEXT_SECONDS || all_ready) advance_round();
+    }
+    for (const std::string& pid : connected_seats()) {
+        const double limit = running ? SILENT_RUNNING : SILENT_BEFORE_START;
+        if (clock - last_seen[pid] > limit) peer_left(pid);
+    }
+    if (!running && active) {
+        bool ready = true;
+        bool any_loaded = false;
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            if (!human(static_cast<int>(i))) continue;
+            const bool l = loaded.count(records::get_text(members[i], "pid")) > 0;
+            ready = ready && l;
+            any_loaded = any_loaded || l;
+        }
+        if (!ready && clock - load_started_ >= LOAD_SECONDS) {
+            if (game_mode == modes::FUGITIF || !any_loaded) {
+                abort_host(PREPARATION_ABORTED);
+                return;
+            }
+            ready = true;
+        }
+        if (ready) start_round();
+    }
+    if (game_mode == modes::FUGITIF && final_message.is_null())
+        for (const auto& [pid, at] : gone_at)
+            if (clock - at > REJOIN_SECONDS) {
+                abort_host(DRIVER_LEFT);
+                return;
+            }
+    // A match of bots alone plays on; one whose people are all gone is over.
+    const bool has_people = std::any_of(members.begin(), members.end(), [](const Record& m) { return !records::get_bool(m, "bot"); });
+    if (running && has_people && final_message.is_null() && connected.empty() && clock - started_at_ > EMPTY_SECONDS &&
+        std::none_of(gone_at.begin(), gone_at.end(), [this](const auto& g) { return clock - g.second < REJOIN_SECONDS; })) {
+        abort_host(MATCH_INTERRUPTED);
+        return;
+    }
+    send_clock_ += delta;
+    heartbeat_clock_ += delta;
+    source_snapshot_clock_ += delta;
+    while (send_clock_ >= TICK_SECONDS && active) {
+        send_clock_ -= TICK_SECONDS;
+        ++sequence;
+        if (running && final_message.is_null()) {
+            double spacing = link_->snapshot_interval(connected_seats());
+            if (!std::isfinite(spacing)) spacing = TICK_SECONDS;
+            spacing = std::clamp(spacing, TICK_SECONDS, MAX_SPACING);
+            if (game_mode == modes::FUGITIF) spacing = std::min(spacing, FUGITIF_MAX_SPACING);
+            if (spacing <= TICK_SECONDS + 1e-9) {
+                broadcast(snapshot(), false);
+            } else if (source_snapshot_clock_ >= spacing - 1e-9) {
+                // The remainder modulo the spacing, kept clear of rounding just below a whole spacing.
+                source_snapshot_clock_ -= spacing * std::floor((source_snapshot_clock_ + 1e-9) / spacing);
+                source_snapshot_clock_ = std::max(0.0, source_snapshot_clock_);
+                broadcast(snapshot(), false);
+            }
+        } else if (final_message.is_object() && heartbeat_clock_ >= RESEND_SECONDS) {
+            broadcast(final_message, true);
+        }
+        if (heartbeat_clock_ >= RESEND_SECONDS) {
+            heartbeat_clock_ = 0.0;
+            broadcast(envelope("heartbeat"), false);
+        }
+    }
+    link_->flush_realtime();
+}
+
+void ModeHost::physics_process(double) {
+    if (active && (arena_ || fugitif_) && global_link) ++simulation_tick;
+}
+
+Record ModeHost::coliseum_snapshot() const {
+    const ArenaMatch& a = *arena_;
+    const Combat& c = a.combat;
+    Record actors = Record::array(), health = Record::array(), kills = Record::array(), damage = Record::array(),
+           drive = Record::array(), boosts = Record::array(), shields = Record::array(), assists = Record::array(),
+           contacts = Record::array();
+    for (std::size_t i = 0; i < a.cars.size(); ++i) {
+        const VehicleBody& body = *a.cars[i];
+        const Transform3D pose = body.global_transform();
+        const Quat q = pose.basis.orthonormalized().get_quat().normalized();
+        const Vector3 v = body.linear_velocity(), w = body.angular_velocity();
+        constexpr double P = 1e-3, Q = 1e-4;
+        actors.push_back(Record::array({rounded(pose.origin.x, P), rounded(pose.origin.y, P), rounded(pose.origin.z, P), rounded(q.x, Q),
+                                        rounded(q.y, Q), rounded(q.z, Q), rounded(q.w, Q), rounded(v.x, P), rounded(v.y, P),
+                                        rounded(v.z, P), rounded(w.x, P), rounded(w.y, P), rounded(w.z, P)}));
+        health.push_back(i < c.health.size() ? rounded(std::max(0.0, c.health[i]), 0.01) : 0.0);
+        kills.push_back(i < c.kills.size() ? c.kills[i] : 0);
+        damage.push_back(i < c.dealt.size() ? rounded(c.dealt[i], 0.01) : 0.0);
+        assists.push_back(i < c.assists.size() ? c.assists[i] : 0);
+        const VehicleDrive& d = *a.drives[i];
+        drive.push_back(Record::array({rounded(d.steering, Q), d.grounded ? 1 : 0, d.reverse_engaged ? 1 : 0}));
+        boosts.push_back(d.round_boost.snapshot());
+        shields.push_back(i < c.shields.size() ? c.shields[i].snapshot() : Record::array({0, 0.0}));
+        contacts.push_back(body.impact_state.packet());
+    }
+    const std::string_view phase = a.phase == MatchPhase::Racing ? "racing" : a.phase == MatchPhase::Finished ? "finished" : "countdown";
+    Record s = envelope("snapshot");
+    if (global_link) s["physics_tick"] = simulation_tick;
+    s["seq"] = sequence;
+    s["actors"] = std::move(actors);
+    s["health"] = std::move(health);
+    s["kills"] = std::move(kills);
+    s["damage"] = std::move(damage);
+    s["winner"] = c.winner;
+    s["reason"] = c.winner == Combat::RUNNING ? std::string() : c.finish_reason;
+    s["elapsed"] = rounded(a.elapsed_seconds, 1e-3);
+    s["overtime"] = c.overtime;
+    s["countdown"] = rounded(std::clamp(a.menu_is_open ? ArenaMatch::COUNTDOWN_SECONDS : a.countdown_left, 0.0, 3.0), 1e-3);
+    s["phase"] = std::string(phase);
+    s["drive"] = std::move(drive);
+    s["impact_seq"] = impact_seq;
+    s["impacts"] = impact_events;
+    s["acceleration_boosts"] = std::move(boosts);
+    s["coliseum_shields"] = std::move(shields);
+    s["hud_assists"] = std::move(assists);
+    s["contact_impacts"] = std::move(contacts);
+    return s;
+}
+
+Record ModeHost::snapshot() {
+    if (arena_) return coliseum_snapshot();
+    if (!fugitif_) return envelope("snapshot");
+    Record s = codec_.snapshot();
+    const Record head = envelope("snapshot");
+    for (auto& [key, value] : head.items()) s[key] = value;
+    s["paused"] = false;
+    s["seq"] = sequence;
+    if (global_link) s["physics_tick"] = simulation_tick;
+    return s;
+}
+
+Record ModeHost::facts() const {
+    Record out = Record::array();
+    if (arena_) {
+        const ArenaMatch& a = *arena_;
+        const Combat& c = a.combat;
+        for (int i = 0; i < race_count; ++i) {
+            const auto u = static_cast<std::size_t>(i);
+            const double hp = u < c.health.size() ? std::max(0.0, c.health[u]) : 0.0;
+            const double maximum = u < c.maximum.size() && c.maximum[u] > 0.0 ? c.maximum[u] : 1.0;
+            Record victims = Record::array();
+            if (u < c.credited_victims.size())
+                for (int v : c.credited_victims[u]) victims.push_back(v);
+            // Equal standings share a rank: one more than the seats standing strictly better.
+            int rank = 1;
+            for (int j = 0; j < c.count(); ++j)
+                if (j != i && c.better(j, i)) ++rank;
+            out.push_back(Record{{"won", c.winner == i},
+                                 {"vehicle", u < a.models_used.size() ? a.models_used[u] : 0},
+                                 {"distance", rounded(u < a.distances.size() ? a.distances[u] : 0.0, 0.01)},
+                                 {"damage", rounded(u < c.dealt.size() ? c.dealt[u] : 0.0, 0.01)},
+                                 {"kills", u < c.kills.size() ? c.kills[u] : 0},
+                                 {"victims", victims},
+                                 {"health_ratio", rounded(std::max(0.0, hp / maximum), 1e-4)},
+                                 {"assists", u < c.assists.size() ? c.assists[u] : 0},
+                                 {"survival", rounded(u < c.survived.size() ? c.survived[u] : 0.0, 0.01)},
+                                 {"health", rounded(hp, 0.01)},
+                                 {"draw", c.is_draw(i)},
+                                 {"rank", rank}});
+        }
+        return out;
+    }
+    if (!fugitif_) return out;
+    const Record& result = fugitif_->result;
+    const Record rows = records::get_list(result, "players");
+    const std::int64_t winner = records::get_int(result, "winner_slot", -1);
+    for (int i = 0; i < 2; ++i) {
+        Record row = Record::object();
+        for (const Record& r : rows)
+            if (records::get_int(r, "slot", -1) == i) row = r;
+        out.push_back(Record{{"won", winner == i},
+                             {"seconds", rounded(records::get_real(row, "survival_seconds"), 0.01)},
+                             {"distance", rounded(records::get_real(row, "distance_m"), 0.01)},
+                             {"defenses", records::get_int(records::get_record(row, "defense"), "effective", 0)}});
+    }
+    return out;
+}
+
+void ModeHost::finish_host() {
+    if (!active || final_message.is_object()) return;
+    if (fugitif_ && records::get_text(fugitif_->result, "status") != "finished") {
+        abort_host(FUGITIF_INTERRUPTED);
+        return;
+    }
+    Record result = envelope("result");
+    result["facts"] = facts();
+    result["snapshot"] = snapshot();
+    if (options.contains("weekly")) {
+        const double elapsed = arena_ ? arena_->elapsed_seconds : fugitif_ ? fugitif_->elapsed : 0.0;
+        result["weekly_elapsed_cs"] = static_cast<std::int64_t>(std::llround(elapsed * 100.0));
+    }
+    if (fugitif_) result["result"] = fugitif_->result;
+    round_history.push_back(result["facts"]);
+    result["history"] = round_history;
+    const std::size_t bytes = records::to_json(result).size();
+    if (bytes > MAX_RESULT_BYTES) {
+        log::error("server: the result of round " + std::to_string(round_epoch) + " of match " + session_id + " takes " +
+                   std::to_string(bytes) + " bytes, more than a frame carries (" + std::to_string(MAX_RESULT_BYTES) + ")");
+        on_failed("result_too_large");
+        active = false;  // nothing more goes out for this match
+        return;
+    }
+    final_message = result;
+    result_at_ = clock;
+    heartbeat_clock_ = 0.0;
+    broadcast(final_message, true);
+    link_->flush_realtime();
+    if (!has_next_round()) report(final_message);
+}
+
+void ModeHost::clear_round() {
+    if (arena_) {
+        arena_->set_physics_process(false);
+        arena_->queue_free();
+    }
+    if (fugitif_) {
+        fugitif_->set_physics_process(false);
+        fugitif_->queue_free();
+    }
+    codec_ = DuelSnapshot();
+    arena_ = nullptr;
+    fugitif_ = nullptr;
+    running = false;
+    final_message = Record();
+    loaded.clear();
+    commands_.clear();
+    ready_next.clear();
+    last_defense_.clear();
+    sequence = 0;
+    simulation_tick = 0;
+    impact_seq = 0;
+    impact_events = Record::array();
+    source_snapshot_clock_ = 0.0;
+}
+
+void ModeHost::advance_round() {
+    clear_round();
+    ++round_epoch;
+    load_started_ = clock;
+    options["seed"] = records::get_int(options, "seed", 0) + 1;
+    if (!build_game()) {
+        log::error("server: round " + std::to_string(round_epoch) + " of match " + session_id + " could not be built");
+        abort_host(MATCH_INTERRUPTED);
+        return;
+    }
+    for (const std::string& pid : connected_seats()) {
+        Record begin = envelope("begin");
+        begin["players"] = members;
+        begin["options"] = options;
+        begin["slot"] = slot_for(pid);
+        begin["running"] = false;
+        link_->send_to(pid, begin, true);
+    }
+}
+
+void ModeHost::abort_host(const std::string& reason) {
+    if (!active || final_message.is_object()) return;
+    broadcast(Record{{"type", "closed"}, {"reason", reason}}, true);
+    link_->flush_realtime();
+    final_message = Record{{"abandoned", true}};
+    active = false;
+    log::info("server: match " + session_id + " abandoned (" + reason + ")");
+    report(final_message);
+}
+
+void ModeHost::on_failed(const std::string& reason) {
+    if (!reported) log::info("server: the link of match " + session_id + " failed (" + reason + ")");
+    // A failed link carries nothing more: the match stops here, reported abandoned unless its
+    // final result was reported already.
+    active = false;
+    if (link_) link_->close();
+    report(Record{{"abandoned", true}});
+}
+
+void ModeHost::report(const Record& result) {
+    // The first end reported is the match's end: the launcher takes exactly one.
+    if (reported) return;
+    reported = true;
+    global_result.emit(result);
+}
+
+}  // namespace velkstra::game

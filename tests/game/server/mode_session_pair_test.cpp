@@ -1,0 +1,402 @@
+// Phones' mode clients and the instance's mode host over an in-memory channel, and a client's
+// own checks: what a begin, a snapshot or a result must hold, the reconnect window and its text.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/scene_tree.hpp"
+#include "game/coliseum/arena_match.hpp"
+#include "game/fugitif/fugitif_match.hpp"
+#include "game/online/coliseum_replica.hpp"
+#include "game/online/fugitif_replica.hpp"
+#include "game/room/protocol.hpp"
+#include "game/online/mode_client.hpp"
+#include "game/online/modes.hpp"
+#include "game/server/mode_host.hpp"
+#include "game/server/match_link.hpp"
+
+namespace velkstra::game {
+namespace {
+
+constexpr double STEP = SceneTree::PHYSICS_DELTA;
+
+struct Network;
+
+// A phone's end of the relay: it addresses the SERVER.
+class End : public MatchTransport {
+public:
+    End(Network& net, std::string id) : net_(net), id_(std::move(id)) {}
+    std::string local_id() const override { return id_; }
+    void send_to(const std::string& to, const Record& message, bool reliable) override;
+
+private:
+    Network& net_;
+    std::string id_;
+};
+
+// The host's end: the worker's link, addressing each seat by its pid.
+class HostEnd : public MatchLink {
+public:
+    explicit HostEnd(Network& net) : MatchLink("HostEnd"), net_(net) {}
+    Result<bool> open(const WorkerJob&) override {
+        joined.emit();
+        return Result<bool>::success(true);
+    }
+    void close() override {}
+    void send_many(const std::vector<std::string>& pids, const Record& message, bool reliable) override;
+
+private:
+    Network& net_;
+};
+
+struct Network {
+    struct Packet {
+        std::string from, to;
+        Record message;
+    };
+    std::deque<Packet> queue;
+    std::map<std::string, End*> ends;
+    HostEnd* host = nullptr;
+    std::vector<Packet> log;
+    bool cut = false;  // drops what is sent while set
+    void carry() {
+        while (!queue.empty()) {
+            Packet p = queue.front();
+            queue.pop_front();
+            log.push_back(p);
+            if (p.to == MatchTransport::SERVER) {
+                if (host) host->received.emit(p.from, p.message);
+                continue;
+            }
+            const auto it = ends.find(p.to);
+            if (it != ends.end()) it->second->deliver(MatchTransport::SERVER, p.message);
+        }
+    }
+};
+
+void End::send_to(const std::string& to, const Record& message, bool) {
+    if (!net_.cut) net_.queue.push_back({id_, to, message});
+}
+
+void HostEnd::send_many(const std::vector<std::string>& pids, const Record& message, bool) {
+    if (net_.cut) return;
+    for (const std::string& pid : pids) net_.queue.push_back({MatchTransport::SERVER, pid, message});
+}
+
+Record job(const std::string& mode, int seats, int humans, Record options) {
+    Record players = Record::array();
+    for (int i = 0; i < seats; ++i)
+        players.push_back(Record{{"pid", (i < humans ? "p" : "bot") + std::to_string(i)}, {"bot", i >= humans},
+                                 {"name", "Pilote " + std::to_string(i)}, {"vehicle", 1 + i % 4}});
+    return Record{{"id", "match-9"},   {"mode", mode},        {"build", std::string(modes::BUILD)}, {"rules", ""},
+                  {"match_id", "m-9"}, {"worker_token", "t"}, {"options", options},                 {"players", players}};
+}
+
+struct Pair {
+    SceneTree tree;
+    Network net;
+    std::vector<std::unique_ptr<End>> phone_ends;
+    std::vector<std::unique_ptr<ModeClient>> phones;
+    std::vector<std::vector<Record>> results;
+    ModeHost* host = nullptr;
+
+    Pair(const Record& record, int humans) {
+        auto link = std::make_unique<HostEnd>(net);
+        net.host = link.get();
+        host = static_cast<ModeHost*>(tree.set_current_scene_now(std::make_unique<ModeHost>(std::move(link))));
+        Result<WorkerJob> j = WorkerJob::from_record(record);
+        EXPECT_TRUE(j.ok());
+        host->host_assignment(j.value());
+        EXPECT_TRUE(host->refusal.empty()) << host->refusal;
+        results.resize(static_cast<std::size_t>(humans));
+        for (int i = 0; i < humans; ++i) {
+            phone_ends.push_back(std::make_unique<End>(net, "p" + std::to_string(i)));
+            net.ends["p" + std::to_string(i)] = phone_ends.back().get();
+            phones.push_back(std::make_unique<ModeClient>(*phone_ends.back(), record["mode"], std::string(modes::BUILD)));
+            phones.back()->on_result = [this, i](const Record& r) { results[static_cast<std::size_t>(i)].push_back(r); };
+            phones.back()->connected();
+        }
+        net.carry();
+    }
+    void run(double seconds, const SlotInput& controls = {}) {
+        for (int f = 0; f < static_cast<int>(seconds / STEP + 0.5); ++f) {
+            for (auto& p : phones) {
+                p->step(controls);
+                p->frame(STEP);
+            }
+            net.carry();
+            tree.iteration(STEP);
+            net.carry();
+        }
+    }
+};
+
+TEST(ModeSessionPair, AClientPlaysARoundToItsResultAndTheNextRoundOnItsNext) {
+    Pair pair(job("coliseum", 6, 1, Record{{"count", 6}, {"track", "earth"}, {"seed", 1000}, {"settings_version", 1}, {"rounds", 2}}), 1);
+    ModeClient& phone = *pair.phones[0];
+    EXPECT_TRUE(phone.has_game);
+    EXPECT_EQ(phone.slot, 0);
+    EXPECT_EQ(phone.session_id, "match-9");
+    pair.run(1.0, SlotInput{DriveInput{true, false, 0.3}});
+    EXPECT_TRUE(phone.racing);
+    EXPECT_TRUE(pair.host->running);
+    EXPECT_GT(phone.last_snapshot, 0);
+    EXPECT_TRUE(pair.host->command_for(0)->drive.gas) << "the phone's inputs drive its car";
+    pair.host->arena()->finished.emit(0);
+    pair.net.carry();
+    ASSERT_EQ(pair.results[0].size(), 1u);
+    EXPECT_TRUE(phone.holds_result());
+    pair.run(2.0);
+    EXPECT_EQ(pair.results[0].size(), 1u) << "a repeated result rebuilds nothing";
+    phone.request_next();
+    pair.run(0.2);
+    EXPECT_EQ(phone.round_epoch, 2);
+    EXPECT_EQ(phone.options["seed"], 1001);
+    EXPECT_FALSE(phone.holds_result());
+    pair.run(0.5);
+    EXPECT_TRUE(phone.racing);
+    pair.host->arena()->finished.emit(1);
+    pair.net.carry();
+    ASSERT_EQ(pair.results[0].size(), 2u);
+    EXPECT_EQ(pair.results[0][1]["history"].size(), 2u);
+    EXPECT_EQ(phone.result_rounds.size(), 2u);
+}
+
+// The phone's arena only mirrors: over the game server's link through the pose buffer, else by
+// smoothing, its cars stay with the host's (a few ticks behind at most).
+TEST(ModeSessionPair, TheReplicasCarsFollowTheHostsWithinTheSmoothing) {
+    for (const bool global : {true, false}) {
+        SCOPED_TRACE(global ? "physics tick" : "no physics tick");
+        Pair pair(job("coliseum", 6, 1, Record{{"count", 6}, {"track", "earth"}, {"seed", 5}}), 1);
+        pair.host->global_link = global;
+        ModeClient& phone = *pair.phones[0];
+        SceneTree phone_tree;
+        auto made = std::make_unique<ArenaMatch>("PhoneArena");
+        made->authoritative = false;
+        made->render_enabled = false;
+        made->test_quiet = true;
+        made->online = true;
+        Record roster = Record::array();
+        for (int seat : phone.mapping) roster.push_back(phone.members[static_cast<std::size_t>(seat)]);
+        made->online_roster = roster;
+        auto* arena = static_cast<ArenaMatch*>(phone_tree.set_current_scene_now(std::move(made)));
+        ASSERT_TRUE(arena->start_match(6, roster[0]["vehicle"].get<int>()));
+        ColiseumReplica replica;
+        replica.mapping = phone.mapping;
+        replica.race_count = phone.race_count;
+        replica.global_link = global;
+        int accepted = 0;
+        phone.on_snapshot = [&](const Record& s) { accepted += replica.accept(*arena, s, phone.clock) ? 1 : 0; };
+        double worst = 0.0;
+        for (int f = 0; f < 12 * 60; ++f) {
+            pair.run(STEP, SlotInput{DriveInput{true, false, 0.2}});
+            replica.draw(*arena, STEP, phone.clock);
+            if (f < 6 * 60) continue;  // past the countdown, the cars on the move
+            for (std::size_t i = 0; i < phone.mapping.size(); ++i) {
+                const VehicleBody& theirs = *pair.host->arena()->cars[static_cast<std::size_t>(phone.mapping[i])];
+                const double gap = (arena->cars[i]->global_position() - theirs.global_position()).length();
+                worst = std::max(worst, gap - theirs.linear_velocity().length() * 0.12);
+            }
+        }
+        EXPECT_GT(accepted, 300);
+        EXPECT_EQ(replica.pose_buffer.frames.empty(), !global);
+        EXPECT_LT(worst, 0.5);
+        EXPECT_NEAR(arena->combat.health[0], pair.host->arena()->combat.health[0], 0.01);
+    }
+}
+
+TEST(ModeSessionPair, TheFugitifReplicaFollowsTheHostsTrucksAndKeepsItsOwnPause) {
+    Pair pair(job("fugitif", 2, 2, Record{{"seed", 4}, {"track", 0}, {"bots", 4}, {"settings_version", 1}}), 2);
+    ModeClient& phone = *pair.phones[0];
+    SceneTree phone_tree;
+    auto made = std::make_unique<FugitifMatch>("PhoneFugitif");
+    made->duel = true;
+    made->network = true;
+    made->authority = false;
+    made->render_enabled = false;
+    made->seed_value = phone.options["seed"].get<std::int64_t>();
+    made->session_id = phone.session_id;
+    made->local_slot = phone.slot;
+    made->waiting = true;
+    made->online_settings = true;
+    made->track_id = 0;
+    made->bot_count = 4;
+    made->public_cards = Record::array({phone.members[0], phone.members[1]});
+    made->clean_card = [](const Record& card) { return protocol::clean_profile(card); };
+    auto* match = static_cast<FugitifMatch*>(phone_tree.set_current_scene_now(std::move(made)));
+    FugitifReplica replica(match);
+    int accepted = 0;
+    phone.on_snapshot = [&](const Record& s) { accepted += replica.accept(s, phone.personal_pause, phone.clock) ? 1 : 0; };
+    double worst = 0.0;
+    for (int f = 0; f < 10 * 60 && pair.host->final_message.is_null(); ++f) {
+        pair.run(STEP, SlotInput{DriveInput{true, false, 0.0}});
+        replica.draw(STEP, phone.clock);
+        if (f < 6 * 60) continue;
+        const std::vector<RigidBody3D*> ours = match->all_bodies(), theirs = pair.host->fugitif()->all_bodies();
+        ASSERT_EQ(ours.size(), theirs.size());
+        for (std::size_t i = 0; i < ours.size(); ++i)
+            worst = std::max(worst, (ours[i]->global_position() - theirs[i]->global_position()).length() -
+                                        theirs[i]->linear_velocity().length() * 0.12);
+    }
+    EXPECT_GT(accepted, 250);
+    EXPECT_FALSE(replica.pose_buffer.frames.empty());
+    EXPECT_LT(worst, 0.5);
+    EXPECT_FALSE(match->paused) << "the server's snapshots never pause the phone";
+}
+
+TEST(ModeSessionPair, AClosedMatchSendsTheClientBackWithTheServersWords) {
+    Pair pair(job("fugitif", 2, 2, Record{{"seed", 4}, {"track", 0}, {"settings_version", 1}}), 2);
+    pair.run(0.5);
+    ASSERT_TRUE(pair.host->running);
+    pair.host->fugitif()->set_physics_process(false);  // the duel stands still, the host's clocks run
+    // Phone 1 goes silent.
+    pair.phones.pop_back();
+    pair.run(ModeHost::SILENT_RUNNING + ModeHost::REJOIN_SECONDS + 0.5);
+    EXPECT_FALSE(pair.phones[0]->active);
+    EXPECT_EQ(pair.phones[0]->left_reason, "Un conducteur a quitté la partie. Aucun XP attribué.");
+}
+
+TEST(ModeSessionPair, ALostLinkReconnectsWithinItsWindowAndExpiresAfterIt) {
+    Pair pair(job("coliseum", 6, 1, Record{{"count", 6}, {"track", "earth"}, {"seed", 3}}), 1);
+    ModeClient& phone = *pair.phones[0];
+    pair.run(0.5);
+    phone.personal_pause = true;
+    int attempts = 0;
+    // The link is down until the second attempt rejoins.
+    phone.reconnect = [&] {
+        ++attempts;
+        if (attempts < 2) return;
+        pair.net.cut = false;
+        phone.connected();
+    };
+    pair.net.cut = true;
+    phone.failed("socket");
+    EXPECT_TRUE(phone.recovering);
+    EXPECT_EQ(phone.reconnect_text(), "Reconnexion… encore 15 s");
+    pair.run(0.6);
+    EXPECT_EQ(phone.reconnect_text(true), "Reconnecting… 15 s remaining") << "14.4 s left counts 15";
+    pair.run(4.0);
+    EXPECT_EQ(attempts, 2) << "1 s, then 3 s later";
+    EXPECT_FALSE(phone.recovering) << "the go after the new begin ends the window";
+    EXPECT_FALSE(phone.reconnect_deadline.has_value());
+    EXPECT_TRUE(phone.personal_pause) << "a driver who had paused is still paused";
+
+    phone.reconnect = [] {};
+    pair.net.cut = true;
+    pair.run(ModeClient::SILENCE_SECONDS + 0.2);
+    EXPECT_TRUE(phone.recovering) << "3 s of silence open the window";
+    pair.run(ModeClient::RECONNECT_WINDOW);
+    EXPECT_FALSE(phone.active);
+    EXPECT_EQ(phone.left_reason, ModeClient::RECONNECT_EXPIRED);
+}
+
+TEST(ModeClient, BeginsThatDoNotFitTheClientAreDropped) {
+    struct Case {
+        const char* what;
+        std::function<void(Record&)> change;
+    };
+    const Case cases[] = {
+        {"players count differs", [](Record& b) { b["players"].erase(b["players"].size() - 1); }},
+        {"count of nine", [](Record& b) { b["options"]["count"] = 9; }},
+        {"another player's slot", [](Record& b) { b["slot"] = 1; }},
+        {"unknown arena", [](Record& b) { b["options"]["track"] = "lune"; }},
+        {"next round without a result", [](Record& b) { b["epoch"] = 2; }},
+        {"no id", [](Record& b) { b["id"] = ""; }},
+        {"other rules", [](Record& b) { b["rules"] = "coliseum-120s-v2-boundary"; }},
+        {"options not a record", [](Record& b) { b["options"] = Record::array(); }},
+    };
+    for (const Case& c : cases) {
+        Network net;
+        End end(net, "p0");
+        ModeClient client(end, "coliseum", std::string(modes::BUILD));
+        Record players = Record::array();
+        for (int i = 0; i < 6; ++i) players.push_back(Record{{"pid", "p" + std::to_string(i)}, {"name", "x"}, {"vehicle", 1}});
+        Record begin{{"type", "begin"}, {"mode", "coliseum"}, {"rules", client.rules}, {"id", "m"}, {"epoch", 1},
+                     {"players", players}, {"options", Record{{"count", 6}, {"track", "dune"}}}, {"slot", 0}, {"running", false}};
+        Record bad = begin;
+        c.change(bad);
+        client.receive(MatchTransport::SERVER, bad);
+        EXPECT_FALSE(client.has_game) << c.what;
+        client.receive(MatchTransport::SERVER, begin);
+        EXPECT_TRUE(client.has_game) << c.what;
+    }
+}
+
+TEST(ModeClient, ColiseumSnapshotsAreCheckedWhole) {
+    Record actors = Record::array();
+    for (int i = 0; i < 6; ++i) actors.push_back(Record::array({1, 0.5, -2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}));
+    Record six_zero = Record::array({0, 0, 0, 0, 0, 0});
+    Record drive = Record::array();
+    for (int i = 0; i < 6; ++i) drive.push_back(Record::array({0.1, 1, 0}));
+    const Record good{{"type", "snapshot"}, {"seq", 10},        {"actors", actors},    {"health", Record::array({100, 90, 80, 0, 50, 10})},
+                      {"kills", six_zero},  {"damage", six_zero}, {"winner", -2},       {"reason", ""},
+                      {"elapsed", 42.0},    {"overtime", false},  {"countdown", 0},     {"phase", "racing"},
+                      {"drive", drive},     {"physics_tick", 84}};
+    const std::vector<int> mapping{4, 0, 1, 2, 3, 5};
+    const std::vector<double> maxima(6, 100.0);
+    EXPECT_TRUE(ModeClient::valid_coliseum_snapshot(good, 6, 9, mapping, maxima));
+    struct Case {
+        const char* what;
+        std::function<void(Record&)> change;
+    };
+    const Case cases[] = {
+        {"same seq", [](Record& s) { s["seq"] = 9; }},
+        {"fractional tick", [](Record& s) { s["physics_tick"] = 1.5; }},
+        {"health above maximum", [](Record& s) { s["health"][2] = 120; }},
+        {"95 s without overtime", [](Record& s) { s["elapsed"] = 95.0; }},
+        {"80 s with overtime", [](Record& s) {
+             s["elapsed"] = 80.0;
+             s["overtime"] = true;
+         }},
+        {"short quaternion", [](Record& s) { s["actors"][0][6] = 0.2; }},
+        {"five rows", [](Record& s) { s["actors"].erase(5); }},
+        {"winner beyond the seats", [](Record& s) { s["winner"] = 6; }},
+        {"unknown phase", [](Record& s) { s["phase"] = "menu"; }},
+        {"bad assists", [](Record& s) { s["hud_assists"] = Record::array({0, 0, 0, 0, 0, 0.5}); }},
+    };
+    for (const Case& c : cases) {
+        Record s = good;
+        c.change(s);
+        EXPECT_FALSE(ModeClient::valid_coliseum_snapshot(s, 6, 9, mapping, maxima)) << c.what;
+    }
+    Record late = good;
+    late["elapsed"] = 119.0;
+    late["overtime"] = true;
+    EXPECT_TRUE(ModeClient::valid_coliseum_snapshot(late, 6, 9, mapping, maxima)) << "119 s in overtime";
+}
+
+}  // namespace
+}  // namespace velkstra::game
+
+namespace velkstra::game {
+namespace {
+
+TEST(ColiseumReplica, ImpactsKeepOnlySeatsOfTheMatchTurnedIntoLocalCars) {
+    ColiseumReplica replica;
+    replica.mapping = {4, 0, 1, 2, 3, 5};
+    const Record hit{{"a", 4}, {"b", 0}, {"damage_a", 3.0}, {"damage_b", 8.0}, {"speed", 12.0}};
+    const Record local = replica.remap_impact(hit);
+    EXPECT_EQ(local["a"], 0);
+    EXPECT_EQ(local["b"], 1);
+    EXPECT_EQ(local["speed"], 12.0);
+    Record wall{{"a", 2}, {"b", -1}, {"damage_a", 5.0}, {"damage_b", 0.0}, {"speed", 9.0}, {"environment", true}, {"kind", "boundary_hit"}};
+    EXPECT_EQ(replica.remap_impact(wall)["a"], 3);
+    struct Case {
+        const char* what;
+        Record event;
+    };
+    Record seat9 = hit, env_b2 = wall, negative = hit, text = hit;
+    seat9["b"] = 9;
+    env_b2["b"] = 2;
+    negative["speed"] = -1.0;
+    text["damage_a"] = "3";
+    for (const Case& c : {Case{"seat 9 of six", seat9}, Case{"environment naming a car", env_b2}, Case{"negative speed", negative},
+                          Case{"damage as text", text}, Case{"not a record", Record::array()}})
+        EXPECT_TRUE(replica.remap_impact(c.event).is_null()) << c.what;
+}
+
+}  // namespace
+}  // namespace velkstra::game
