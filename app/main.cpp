@@ -227,6 +227,10 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+#ifndef VELKSTRA_SHIPPING
+    // Everything but the shipped package reaches a local game server on loopback (tests, development).
+    os::set_feature("developer_routes", true);
+#endif
     if (run.server()) return run_server(run, std::move(ui_script));
     // The Fugitif transaction sandbox writes its lab files only when both switches are given.
     game::SandboxStore::allow(os::env("QZ_FUGITIF_TRANSACTION_SANDBOX").value_or("") == "1" &&
