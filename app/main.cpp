@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -63,7 +62,6 @@
 #include "game/server/agones_sdk.hpp"
 #include "game/server/king_online_host.hpp"
 #include "game/server/mode_host.hpp"
-#include "game/server/relay_match_link.hpp"
 #include "game/server/relay_standin_link.hpp"
 #include "game/server/server_instance.hpp"
 #include "game/server/worker_job.hpp"
@@ -150,20 +148,13 @@ int run_server(const game::RunProfile& run, UiScript ui_script) {
     std::signal(SIGTERM, on_stop_signal);
     std::signal(SIGHUP, on_stop_signal);
     game::ServerInstance::Hosts hosts;
-    // With a worker identity the instance reaches the game server's relay; without one it keeps
-    // the stand-in, which refuses to open and reports the match abandoned.
-    const auto make_link = []() -> std::unique_ptr<game::MatchLink> {
-        const char* device = std::getenv(game::RelayStandInLink::DEVICE_VARIABLE);
-        if (device && *device) return std::make_unique<game::RelayMatchLink>();
-        return std::make_unique<game::RelayStandInLink>();
-    };
-    hosts[std::string(game::modes::KING)] = [make_link](const game::WorkerJob&) -> std::unique_ptr<game::MatchHost> {
-        return std::make_unique<game::KingOnlineHost>(make_link(), game::ServerAudio::attach);
+    hosts[std::string(game::modes::KING)] = [](const game::WorkerJob&) -> std::unique_ptr<game::MatchHost> {
+        return std::make_unique<game::KingOnlineHost>(std::make_unique<game::RelayStandInLink>(), game::ServerAudio::attach);
     };
     // Coliseum and Fugitif matches share one host.
     for (const std::string_view mode : {game::modes::COLISEUM, game::modes::FUGITIF})
-        hosts[std::string(mode)] = [make_link](const game::WorkerJob&) -> std::unique_ptr<game::MatchHost> {
-            return std::make_unique<game::ModeHost>(make_link());
+        hosts[std::string(mode)] = [](const game::WorkerJob&) -> std::unique_ptr<game::MatchHost> {
+            return std::make_unique<game::ModeHost>(std::make_unique<game::RelayStandInLink>());
         };
     auto* server = static_cast<game::ServerInstance*>(tree.set_current_scene_now(std::make_unique<game::ServerInstance>(std::move(hosts))));
     game::AgonesSdk* sdk = nullptr;
