@@ -108,6 +108,13 @@ void run_loop(SceneTree& tree, const game::RunProfile& run, const std::function<
             }
         } else {
             tree.iteration(static_cast<double>(now - last) / 1e6);
+            // A frame the window did not redraw (nothing changed) is not paced by the screen's
+            // refresh: wait out the rest of its 1/60 s here instead of spinning.
+            if (const UiRuntime* ui = tree.find_service<UiRuntime>(); ui && ui->frame_held()) {
+                const auto tick = static_cast<std::uint64_t>(SceneTree::PHYSICS_DELTA * 1e6);
+                const std::uint64_t spent = clock::monotonic_usec() - now;
+                if (spent < tick) std::this_thread::sleep_for(std::chrono::microseconds(tick - spent));
+            }
         }
         last = now;
         if (after_frame && !after_frame()) break;
@@ -220,6 +227,10 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+#ifndef VELKSTRA_SHIPPING
+    // Everything but the shipped package reaches a local game server on loopback (tests, development).
+    os::set_feature("developer_routes", true);
+#endif
     if (run.server()) return run_server(run, std::move(ui_script));
     // The Fugitif transaction sandbox writes its lab files only when both switches are given.
     game::SandboxStore::allow(os::env("QZ_FUGITIF_TRANSACTION_SANDBOX").value_or("") == "1" &&

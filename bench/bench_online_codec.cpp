@@ -86,19 +86,8 @@ const Messages& coliseum() {
     return messages;
 }
 
-// Every real of the record rounded to thousandths (whole values become integers).
-Record rounded(const Record& value) {
-    if (value.is_number_float()) {
-        const double v = std::round(value.get<double>() * 1000.0) / 1000.0;
-        return v == std::trunc(v) && std::fabs(v) < 1e15 ? Record(static_cast<std::int64_t>(v)) : Record(v);
-    }
-    if (value.is_structured()) {
-        Record out = value;
-        for (auto& item : out) item = rounded(item);
-        return out;
-    }
-    return value;
-}
+// What a server instance sends online: every real rounded to thousandths (the match link's).
+Record rounded(const Record& value) { return wire_codec::rounded(value); }
 
 const Messages& rounded_king() {
     static const Messages messages{rounded(king().snapshot), rounded(king().auxiliary)};

@@ -27,3 +27,8 @@ add_compile_options($<$<AND:$<CONFIG:RelWithDebInfo,Release>,$<CXX_COMPILER_ID:G
 if(CMAKE_BUILD_TYPE STREQUAL "Debug")
   add_compile_definitions(VELKSTRA_DEBUG=1)
 endif()
+# The shipped package: no loopback route to a local game server, no beta switch.
+option(VELKSTRA_SHIPPING "Build the shipped package (no developer routes)" OFF)
+if(VELKSTRA_SHIPPING)
+  add_compile_definitions(VELKSTRA_SHIPPING=1)
+endif()

@@ -9,6 +9,8 @@
 #include "engine/input/input.hpp"
 #include "engine/input/sdl_input.hpp"
 #include "engine/os/window.hpp"
+#include "engine/render/canvas.hpp"
+#include "engine/render/render_scene.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/ui/label_text.hpp"
 #include "engine/ui/ui_root.hpp"
@@ -83,8 +85,11 @@ void UiRuntime::handle_event(const void* raw) {
     if (is_resize(e)) {
         // The event speaks in points; the drawable size in pixels is what the frame has.
         sync_size();
+        redraw_ = true;
         return;
     }
+    // Shown again, the window's picture may be gone: the next frame is drawn whatever it holds.
+    if (e.type == SDL_WINDOWEVENT) redraw_ = true;
     if (e.type == SDL_KEYDOWN && e.key.repeat == 0 &&
         (e.key.keysym.sym == SDLK_F11 || (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
         set_fullscreen(!fullscreen());
@@ -99,6 +104,7 @@ bool UiRuntime::fullscreen() const { return window_ && window_->fullscreen(); }
 void UiRuntime::set_fullscreen(bool on) {
     if (!window_ || fullscreen() == on) return;
     window_->set_fullscreen(on);
+    redraw_ = true;
     fullscreen_changed.emit(on);
 }
 
@@ -145,9 +151,57 @@ void UiRuntime::frame_end(double) {
     sync_size();
 }
 
+namespace {
+
+// What a frame's draw lists would put on screen, as one number.
+std::uint64_t signature_of(const std::vector<CanvasLayerDraw>& layers, bool& has_effect) {
+    std::uint64_t h = 1469598103934665603ull;
+    const auto mix = [&h](const void* data, std::size_t bytes) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    };
+    has_effect = false;
+    for (const CanvasLayerDraw& layer : layers) {
+        mix(&layer.layer, sizeof layer.layer);
+        for (const CanvasCommand& c : layer.list.commands()) {
+            if (!c.effect.empty()) has_effect = true;
+            const int kind = static_cast<int>(c.kind);
+            mix(&kind, sizeof kind);
+            for (const CanvasVertex& v : c.vertices) {
+                const float f[8] = {v.position.x, v.position.y, v.uv.x, v.uv.y, v.color.r, v.color.g, v.color.b, v.color.a};
+                mix(f, sizeof f);
+            }
+            if (!c.indices.empty()) mix(c.indices.data(), c.indices.size() * sizeof(std::uint32_t));
+            const void* texture = c.texture.get();
+            mix(&texture, sizeof texture);
+            const float clip[4] = {c.clip.position.x, c.clip.position.y, c.clip.size.x, c.clip.size.y};
+            mix(clip, sizeof clip);
+        }
+    }
+    return h;
+}
+
+}  // namespace
+
+bool UiRuntime::shows_the_last_frame() {
+    bool has_effect = false;
+    const std::uint64_t signature = signature_of(ui_.draw_lists(), has_effect);
+    const bool same = !redraw_ && signature == last_signature_;
+    last_signature_ = signature;
+    redraw_ = false;
+    if (!same || has_effect || !ui_.view_covered()) return false;
+    // A preview (a SubViewport shown through its texture) that renders this frame changes it.
+    const RenderScene views = RenderScene::collect_views(tree_.root());
+    for (std::size_t v = 1; v < views.views.size(); ++v)
+        if (views.views[v].due) return false;
+    return true;
+}
+
 void UiRuntime::draw(double delta) {
     if (!renderer_) return;
     renderer_->advance_clock(delta);
+    frame_held_ = window_ && shows_the_last_frame();
+    if (frame_held_) return;
     renderer_->set_world_covered(ui_.view_covered());
     for (const CanvasLayerDraw& layer : ui_.draw_lists()) renderer_->submit_canvas(layer.layer, layer.list);
     renderer_->draw_frame(tree_.root());

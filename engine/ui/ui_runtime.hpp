@@ -69,12 +69,19 @@ public:
     // The window went full screen (true) or back to a window (false), by a key or by set_fullscreen.
     Signal<bool> fullscreen_changed;
 
+    // A window frame that would show exactly the last one (the 3D view hidden behind opaque
+    // screens, the same draw lists, no preview to refresh, no effect) is not drawn again: an
+    // open menu that does not change costs nothing, as a phone's battery needs. The program's
+    // loop then paces itself (`frame_held`). A resize, an exposure or the full screen redraws.
+    bool frame_held() const { return frame_held_; }
+
     void frame_end(double delta) override;
     // Before the UI root's layout (100).
     int service_priority() const override { return 90; }
 
 private:
     void draw(double delta);
+    bool shows_the_last_frame();
 
     SceneTree& tree_;
     Input& input_;
@@ -86,6 +93,9 @@ private:
     Vector2 scale_{1, 1};
     float content_scale_ = 1.0f;
     bool sized_ = false;
+    bool frame_held_ = false;
+    bool redraw_ = true;
+    std::uint64_t last_signature_ = 0;
 };
 
 // The one call the program makes: the tree's UI runs on `renderer` (and its window's events).

@@ -30,13 +30,15 @@ std::string public_host() {
     return v && host_name(*v) ? *v : std::string();
 }
 
+bool developer_routes() { return os::is_debug_build() || os::has_feature("developer_routes"); }
+
 std::string server_key() {
     const auto v = os::env("VELKSTRA_SERVER_KEY");
     return v && lower_hex(*v, 64) ? *v : std::string();
 }
 
 Route endpoint() {
-    if (os::is_debug_build()) {
+    if (developer_routes()) {
         constexpr std::string_view prefix = "--qz-global-local=";
         for (const auto& arg : os::user_args()) {
             if (arg.rfind(prefix, 0) != 0) continue;
@@ -57,7 +59,7 @@ std::string origin() {
 
 bool enabled() {
     return ENABLED || os::has_feature("qz_global_recipe") ||
-           (os::is_debug_build() && os::has_user_arg("--qz-global-beta"));
+           (developer_routes() && os::has_user_arg("--qz-global-beta"));
 }
 
 }  // namespace velkstra::game::online_config

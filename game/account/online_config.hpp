@@ -4,7 +4,10 @@
 // The public host and the server key are deployment settings, read from the environment
 // (VELKSTRA_PUBLIC_HOST, VELKSTRA_SERVER_KEY); the repository holds no value. A key that is not
 // 64 lower-case hexadecimal characters reads as "" (the client then cannot authenticate).
-// The loopback route ("--qz-global-local=<port>") exists only in debug builds.
+// The loopback route ("--qz-global-local=<port>", plain http and ws to 127.0.0.1) and the beta
+// switch ("--qz-global-beta") exist only in developer builds: a debug build, or any build but
+// the shipped package, whose program sets the "developer_routes" feature at start-up (the
+// shipped package is configured with VELKSTRA_SHIPPING=ON, which compiles that out).
 #pragma once
 
 #include <string>
@@ -28,6 +31,8 @@ struct Route {
 
 std::string public_host();
 std::string server_key();
+// The loopback route and the beta switch are open (see above).
+bool developer_routes();
 Route endpoint();
 // scheme://host:port of the route.
 std::string origin();

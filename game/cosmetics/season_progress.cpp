@@ -55,4 +55,16 @@ Record view(const Record& ledger, std::optional<bool> forced, std::string_view s
                   {"needed", all ? 0 : next - previous}};
 }
 
+std::string state(const Record& ledger, const Record& reward, const Record& progress) {
+    if (!reward.is_object() || !reward.value("ready", false)) return "Indisponible";
+    const bool started = progress.is_object() && progress.value("active", false);
+    const std::string kind = reward.value("kind", std::string()), id = reward.value("id", std::string());
+    if (store_access::owned(ledger, kind, id)) return started ? "Débloqué" : "Déjà acquis";
+    if (!started) return "À venir";
+    const Record& threshold = reward.value("season_xp", Record(0));
+    const long long need = threshold.is_number_integer() ? threshold.get<long long>() : 0;
+    const Record& xp = progress.value("xp", Record(0));
+    return (xp.is_number_integer() ? xp.get<long long>() : 0) < need ? "Verrouillée" : "Débloqué";
+}
+
 }  // namespace velkstra::game::season_progress

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,5 +26,10 @@ std::vector<int> thresholds(std::string_view season = CURRENT_SEASON);
 /// {active, running, xp, total, next, level, levels, remaining, current, needed}. `active`
 /// forced when given, else whether the season has started (`store_access::season_started`).
 Record view(const Record& ledger, std::optional<bool> active = std::nullopt, std::string_view season = CURRENT_SEASON);
+
+/// The French state text of a reward of the track (an item record with `id`, `kind`, `ready`,
+/// `season_xp`) for a pilot's ledger and the progress record above: "Indisponible",
+/// "Débloqué", "Déjà acquis", "À venir" or "Verrouillée".
+std::string state(const Record& ledger, const Record& reward, const Record& progress);
 
 }  // namespace velkstra::game::season_progress

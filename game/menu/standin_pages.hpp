@@ -15,6 +15,8 @@ namespace velkstra {
 class Button;
 class HBoxContainer;
 class Label;
+class TouchScroll;
+class VBoxContainer;
 }  // namespace velkstra
 
 namespace velkstra::game {
@@ -25,9 +27,16 @@ public:
     bool close_search_dialog() { return false; }
 };
 
-class StorePage : public PendingPage {
+// The store: the header ("BOUTIQUE", the pass button, the tabs "LES PACKS" and "PASS SAISON 1")
+// over a body rebuilt at every refresh from the members below. The season pass section is
+// built; the packs and a pack's detail still say that they are to come.
+class StorePage : public MenuPage {
 public:
-    StorePage() : PendingPage("StorePage", "BOUTIQUE") {}
+    StorePage();
+    void setup(GarageMenu& garage) override;
+    void refresh() override;
+    // "packs" or "track" (anything else reads as "packs").
+    void show_section(const std::string& value);
     // Steps back from a pack detail: true when one was shown.
     bool back();
     std::string section = "packs";
@@ -35,6 +44,14 @@ public:
     std::string reward_id;
     std::string previous_section;
     std::string previous_reward_id;
+
+    Label* heading = nullptr;
+    Button* pass_button = nullptr;
+    Button* packs_tab = nullptr;
+    Button* track_tab = nullptr;
+    TouchScroll* scroll = nullptr;
+    VBoxContainer* body = nullptr;
+    HBoxContainer* header = nullptr;
 };
 
 // The account service: signed out, never linked.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/core/json_depth.hpp"
 #include "engine/core/utf8.hpp"
@@ -30,6 +31,20 @@ bool base64_shape(std::string_view data) {
 }
 
 }  // namespace
+
+Record rounded(const Record& value) {
+    if (value.is_number_float()) {
+        const double v = value.get<double>();
+        if (!std::isfinite(v)) return value;
+        const double r = std::round(v * 1000.0) / 1000.0;
+        if (r == std::trunc(r) && std::fabs(r) < 9007199254740990.0) return Record(static_cast<std::int64_t>(r));
+        return Record(r);
+    }
+    if (!value.is_structured()) return value;
+    Record out = value;
+    for (auto& item : out) item = rounded(item);
+    return out;
+}
 
 std::string encode(const Record& message, std::string_view plain) {
     if (!message.is_object() || !message.contains("type") || !compressed_type(message["type"])) return std::string(plain);

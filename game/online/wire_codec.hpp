@@ -43,6 +43,11 @@ inline constexpr int MAX_DEPTH = 32;
 /// `plain` unchanged, or the JSON text of a frame holding it. `plain` is the JSON text of
 /// `message`, built once by the caller and reused, with the answer, for every recipient.
 std::string encode(const Record& message, std::string_view plain);
+/// `message` with every real rounded to thousandths, whole ones written as integers: how a server
+/// instance sends its snapshots and auxiliary records online (a millimetre, a thousandth of a
+/// second or of a unit vector is below what a client can show), which keeps a client's downstream
+/// small. Texts, integers and the structure are unchanged.
+Record rounded(const Record& message);
 /// A record that is not a frame, unchanged; a valid frame's message; otherwise an empty record.
 Record decode(const Record& record);
 

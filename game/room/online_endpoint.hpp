@@ -18,6 +18,10 @@
 
 namespace velkstra::game::online_endpoint {
 
+/// The switch of private online rooms: off in this build, so the room transport opens none.
+inline constexpr bool ONLINE_ENABLED = false;
+inline constexpr std::string_view ONLINE_MESSAGE = "Le mode en ligne sera disponible prochainement.";
+
 inline constexpr std::size_t MATCH_ID_MAX = 128;
 inline constexpr std::size_t HOST_SESSION_MAX = 64;
 

@@ -89,6 +89,16 @@ bool LocalGameServer::control(const Record& body) {
     return r && r->status == 200;
 }
 
+Record LocalGameServer::control_reply(const Record& body) {
+    if (!running()) return Record::object();
+    httplib::Client client("127.0.0.1", port_);
+    client.set_read_timeout(5, 0);
+    const auto r = client.Post("/__control", body.dump(), "application/json");
+    if (!r || r->status != 200) return Record::object();
+    const Record answer = Record::parse(r->body, nullptr, false);
+    return answer.is_object() ? answer : Record::object();
+}
+
 Record LocalGameServer::log() {
     if (!running()) return Record::array();
     httplib::Client client("127.0.0.1", port_);

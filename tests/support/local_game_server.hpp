@@ -25,6 +25,8 @@ public:
     int port() const { return port_; }
     // POST /__control with `body`; true on 200.
     bool control(const Record& body);
+    // The same, answering the control op's reply (an empty record when it failed).
+    Record control_reply(const Record& body);
     // The requests the server saw (a list of {method, path, query, body}); tokens, keys and device
     // ids in them read "[redacted]".
     Record log();

@@ -141,6 +141,7 @@ class Session:
         self.write_lock = threading.Lock()
         self.matches = set()
         self.closed = False
+        self.muted = False  # a test hook (relay_probe.py): nothing reaches a muted session
 
     def flush(self):
         with self.write_lock:
@@ -171,7 +172,7 @@ class Session:
                     raise TimeoutError("peer does not read")
 
     def send(self, envelope):
-        if self.closed:
+        if self.closed or self.muted:
             return
         text = json.dumps(envelope, separators=(",", ":"), ensure_ascii=False)
         with self.write_lock:

@@ -87,6 +87,7 @@ except ImportError:
     websockets = None  # the HTTP side still serves; /ws answers 503
 
 import launcher
+import relay_probe
 import storage
 
 realtime = None
@@ -651,6 +652,8 @@ def main():
         STATE.storage.load(STATE)
         STATE.persist()  # a new file holds the secret from the start
     RELAY = realtime.Relay(STATE, STATE.persist) if realtime else None
+    if RELAY is not None:
+        CONTROLS.update(relay_probe.controls(RELAY))
     server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
     LAUNCHER = launcher.Launcher(args.instance_command, server.server_address[1], SERVER_KEY, STATE, STATE.persist,

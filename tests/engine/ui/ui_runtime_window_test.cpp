@@ -16,6 +16,7 @@
 #include "engine/os/window.hpp"
 #include "engine/render/renderer_factory.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/color_rect.hpp"
 #include "engine/ui/ui_root.hpp"
 #include "engine/ui/ui_runtime.hpp"
 #include "sdl_mouse_event.hpp"
@@ -133,4 +134,49 @@ TEST(UiRuntimeWindow, FullScreenKeysToggleTheWindow) {
     EXPECT_EQ(told, (std::vector<bool>{true, false}));
     runtime.set_fullscreen(false);
     EXPECT_EQ(told.size(), 2u) << "no change, nothing told";
+}
+
+// A window whose screen does not change is not drawn again: the first frame is, the same frame
+// after it is held, a change or the window's own events draw again.
+TEST(UiRuntimeWindow, AnUnchangedScreenIsNotDrawnAgain) {
+    if (!has_display()) GTEST_SKIP() << "no display";
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    RendererOptions options;
+    options.mode = RenderMode::Window;
+    options.width = 640;
+    options.height = 360;
+    options.vsync = false;
+    RendererResult made = create_renderer(options);
+    if (!made.ok() || !made.renderer->window()) VELKSTRA_GL_UNAVAILABLE("no window on display: " + made.reason);
+    Renderer& renderer = *made.renderer;
+    Window* window = renderer.window();
+    SceneTree tree;
+    UiRuntime& runtime = attach_ui(tree, renderer);
+    tree.set_input_poller([window] { window->poll_events(); });
+    Node* scene = tree.set_current_scene_now(std::make_unique<Node>("Scene"));
+    auto* screen = scene->emplace_child<ColorRect>("Screen", Color(0.2f, 0.3f, 0.4f, 1.0f));
+    screen->set_anchors_preset(LayoutPreset::FullRect);
+    screen->covers_view = true;
+    for (int i = 0; i < 3; ++i) tree.iteration(1.0 / 60.0);
+    const auto drawn = renderer.counters().frames;
+    for (int i = 0; i < 5; ++i) tree.iteration(1.0 / 60.0);
+    EXPECT_EQ(renderer.counters().frames, drawn) << "nothing changed: nothing drawn";
+    EXPECT_TRUE(runtime.frame_held());
+    screen->color = Color(0.9f, 0.3f, 0.4f, 1.0f);
+    tree.iteration(1.0 / 60.0);
+    EXPECT_EQ(renderer.counters().frames, drawn + 1) << "a change is drawn";
+    EXPECT_FALSE(runtime.frame_held());
+    tree.iteration(1.0 / 60.0);
+    EXPECT_EQ(renderer.counters().frames, drawn + 1);
+    SDL_Event exposed{};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    runtime.handle_event(&exposed);
+    tree.iteration(1.0 / 60.0);
+    EXPECT_EQ(renderer.counters().frames, drawn + 2) << "an exposed window is drawn again";
+    // Without a full cover the 3D view may move behind: every frame is drawn.
+    screen->covers_view = false;
+    const auto before = renderer.counters().frames;
+    for (int i = 0; i < 3; ++i) tree.iteration(1.0 / 60.0);
+    EXPECT_EQ(renderer.counters().frames, before + 3);
 }

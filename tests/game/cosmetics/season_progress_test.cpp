@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "game/cosmetics/season_progress.hpp"
+#include "game/cosmetics/catalog_v2.hpp"
 #include "game/cosmetics/store_access.hpp"
+#include "game/cosmetics/store_catalog.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -57,6 +59,37 @@ TEST_F(SeasonProgress, ARunningSeasonWalksTheTrack) {
         EXPECT_EQ(v["needed"], c.needed) << c.ledger.dump();
     }
     EXPECT_EQ(season_progress::view(ledger(130), false)["xp"], 0) << "a forced inactive season";
+}
+
+TEST_F(SeasonProgress, RewardStatesFollowOwnershipAndTheSeason) {
+    const std::vector<Record> track = store_catalog::track();
+    ASSERT_GE(track.size(), 2u);
+    const Record first = track[0], second = track[1];  // 125 and 250 XP
+    Record base;
+    for (const auto& item : catalog_v2::ITEMS)
+        if (item.offer == "base") {
+            base = item.to_record();
+            break;
+        }
+    ASSERT_TRUE(base.is_object());
+    Record broken = first;
+    broken["ready"] = false;
+    struct Case {
+        bool running;
+        long long xp;
+        Record reward;
+        const char* state;
+    };
+    const Case cases[] = {
+        {false, 4000, first, "À venir"},       {false, 0, base, "Déjà acquis"},    {false, 0, broken, "Indisponible"},
+        {true, 130, first, "Débloqué"},        {true, 130, second, "Verrouillée"}, {true, 0, base, "Débloqué"},
+        {true, 130, broken, "Indisponible"},   {false, 0, Record(), "Indisponible"},
+    };
+    for (const Case& c : cases) {
+        store_access::set_calendar([running = c.running](std::string_view) { return running; });
+        const Record progress = season_progress::view(ledger(c.xp));
+        EXPECT_EQ(season_progress::state(ledger(c.xp), c.reward, progress), c.state) << c.reward.dump() << " " << c.xp;
+    }
 }
 
 }  // namespace

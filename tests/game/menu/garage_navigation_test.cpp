@@ -14,6 +14,7 @@
 #include "game/menu/modes_page.hpp"
 #include "game/menu/number_picker.hpp"
 #include "game/menu/settings_page.hpp"
+#include "game/cosmetics/store_catalog.hpp"
 #include "game/menu/standin_pages.hpp"
 #include "game/menu/update_gate.hpp"
 #include "game/menu/weekly_service.hpp"
@@ -229,9 +230,11 @@ TEST(GarageNavigation, TheUpdateGateRefusesNetworkKeysWithOneNotice) {
 TEST(GarageNavigation, StoreAndAccountReturnPaths) {
     test_support::MenuFixture s;
     s.garage->navigate("modes");
-    s.garage->open_store("track", "reward_1");
+    // A season reward handed to the pass stays highlighted there.
+    const std::string reward = game::store_catalog::track()[3].value("id", std::string());
+    s.garage->open_store("track", reward);
     EXPECT_EQ(s.garage->store_page->section, "track");
-    EXPECT_EQ(s.garage->store_page->reward_id, "reward_1");
+    EXPECT_EQ(s.garage->store_page->reward_id, reward);
     // A pack detail shown in the store, then the account: Back shows the same detail again.
     s.garage->store_page->section = "detail";
     s.garage->store_page->previous_section = "packs";

@@ -188,5 +188,26 @@ TEST(WireCodec, ReceivedTextsAreBoundedBeforeParsing) {
     EXPECT_EQ(wire_codec::decode(frame_of(deep + std::string(600, ' '), "snapshot")), Record::object());
 }
 
+TEST(WireCodec, RoundedKeepsThousandthsAndEverythingButReals) {
+    struct Case {
+        Record in, out;
+    };
+    const Case cases[] = {
+        {1.23456, 1.235},
+        {-0.0004, 0},
+        {2.0, 2},
+        {7, 7},
+        {"1.23456", "1.23456"},
+        {true, true},
+        {Record::array({0.9858776330947876, -3.7e-09, 74.45309448242188}), Record::array({0.986, 0, 74.453})},
+        {Record{{"type", "snapshot"}, {"state", Record{{"elapsed", 7.999999999999977}, {"steps", 480}}}},
+         Record{{"type", "snapshot"}, {"state", Record{{"elapsed", 8}, {"steps", 480}}}}},
+    };
+    for (const auto& c : cases) {
+        const Record got = wire_codec::rounded(c.in);
+        EXPECT_EQ(records::to_json(got), records::to_json(c.out)) << c.in.dump();
+    }
+}
+
 }  // namespace
 }  // namespace velkstra::game

@@ -1,0 +1,684 @@
+#include "game/online/realtime_match_link.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "engine/core/clock.hpp"
+#include "engine/core/json_depth.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/os.hpp"
+#include "engine/crypto/crypto.hpp"
+#include "game/account/access_gate.hpp"
+#include "game/account/online_config.hpp"
+#include "game/account/account_service.hpp"
+#include "game/online/client_presentation.hpp"
+#include "game/online/matchmaking_queue.hpp"
+#include "game/online/modes.hpp"
+#include "game/online/wire_codec.hpp"
+
+namespace velkstra::game {
+
+namespace {
+
+constexpr std::array<std::string_view, 6> REALTIME = {"input", "snapshot", "race_aux", "ping", "pong", "heartbeat"};
+constexpr std::array<std::string_view, 3> BARRIER = {"begin", "result", "closed"};
+// An envelope carries at most one frame of MAX_RECEIVED_BYTES as Base64 and a few fields.
+constexpr std::size_t MAX_ENVELOPE_BYTES = 96 * 1024;
+
+bool one_of(std::string_view value, const auto& list) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+bool codec_type(std::string_view type) { return one_of(type, wire_codec::TYPES); }
+
+bool cache_type(std::string_view type) { return one_of(type, StateCache::TYPES); }
+
+std::string type_of(const Record& message) { return records::get_text(message, "type"); }
+
+// The value under `key`, or null: never inserts, safe on any record.
+const Record& field(const Record& record, std::string_view key) {
+    static const Record none;
+    if (!record.is_object()) return none;
+    const auto it = record.find(key);
+    return it == record.end() ? none : *it;
+}
+
+// A whole number in [lo, hi] (not a bool, not a text), else nothing.
+std::optional<std::int64_t> whole_in(const Record& value, std::int64_t lo, std::int64_t hi) {
+    if (!value.is_number()) return std::nullopt;
+    const double v = value.get<double>();
+    if (!std::isfinite(v) || std::floor(v) != v || v < static_cast<double>(lo) || v > static_cast<double>(hi))
+        return std::nullopt;
+    return static_cast<std::int64_t>(v);
+}
+
+}  // namespace
+
+bool RealtimeMatchLink::realtime_type(std::string_view type) { return one_of(type, REALTIME); }
+bool RealtimeMatchLink::barrier_type(std::string_view type) { return one_of(type, BARRIER); }
+
+RealtimeMatchLink::RealtimeMatchLink()
+    : Node("transport"),
+      traffic(std::make_shared<TrafficMetrics>()),
+      state_cache_enabled(os::has_user_arg(STATE_CACHE_ARGUMENT)) {
+    const auto route = online_config::endpoint();
+    scheme = route.ws;
+    host = route.host;
+    port = route.port;
+    // A match goes on while the game is paused: its socket is read every frame.
+    set_process(true);
+    set_process_mode(ProcessMode::Always);
+}
+
+RealtimeMatchLink::~RealtimeMatchLink() = default;
+
+double RealtimeMatchLink::now() const { return clock ? clock() : clock::monotonic_seconds(); }
+
+bool RealtimeMatchLink::network_allowed() const { return worker || !gate || gate->allows("network"); }
+
+std::int64_t RealtimeMatchLink::drop_count(std::string_view reason) const {
+    const auto it = drops_.find(std::string(reason));
+    return it == drops_.end() ? 0 : it->second;
+}
+
+std::size_t RealtimeMatchLink::buffered_bytes() const { return socket_ ? socket_->buffered_bytes() : 0; }
+
+void RealtimeMatchLink::count_drop(std::string_view reason) {
+    ++drops_[std::string(reason)];
+    if (traffic) traffic->drop(reason);
+}
+
+void RealtimeMatchLink::exit_tree() { close(); }
+
+// --- opening -------------------------------------------------------------------------------
+
+void RealtimeMatchLink::open_worker(const Record& job) {
+    close();
+    worker = true;
+    active = true;
+    opening = true;
+    assignment = job.is_object() ? job : Record::object();
+    negotiated_build = records::get_text(assignment, "build");
+    negotiated_rules = records::get_text(assignment, "rules");
+    game_mode = records::get_text(assignment, "mode", "king");
+    if (game_mode.empty()) game_mode = "king";
+    modern = negotiated_build == modes::BUILD;
+    const std::string identity = os::env("QZ_WORKER_DEVICE_ID").value_or("");
+    if (identity.empty()) return fail(NO_IDENTITY, "no worker identity in the environment");
+    net::GameServerRoute route;
+    route.scheme = scheme == "ws" ? "http" : "https";
+    route.host = host;
+    route.port = port;
+    route.server_key = online_config::server_key();
+    route.timeout_s = CONNECT_TIMEOUT_SECONDS;
+    route.ca_file = ca_file;
+    client_ = std::make_unique<net::GameServerClient>(route, http_transport ? http_transport : net::curl_transport());
+    const std::int64_t generation = generation_;
+    const std::string match = records::get_text(assignment, "match_id");
+    const std::string token = records::get_text(assignment, "worker_token");
+    client_->authenticate_device(identity, true, [this, generation, match, token](net::SessionReply reply) {
+        if (generation != generation_ || !active) return;
+        if (!reply.ok || !reply.value.valid())
+            return fail(NO_AUTHENTICATION, "device authentication failed (" + reply.error.reason + ")");
+        session_ = reply.value;
+        local_id = std::string(SERVER);
+        assignment["match_id"] = match;
+        join(Record{{"worker_token", token}});
+    });
+}
+
+void RealtimeMatchLink::join_assigned(const Record& queue_assignment, const net::GameServerSession& session) {
+    if (!network_allowed()) return;
+    if (joining) return;
+    close_connection();
+    worker = false;
+    assignment = queue_assignment;
+    session_ = session;
+    local_id = session.user_id;
+    if (assignment.contains("mode")) game_mode = records::get_text(assignment, "mode", "king");
+    if (assignment.contains("build")) negotiated_build = records::get_text(assignment, "build");
+    if (assignment.contains("rules")) negotiated_rules = records::get_text(assignment, "rules");
+    active = true;
+    opening = true;
+    join(Record{{"ticket", records::get_text(assignment, "ticket")}});
+}
+
+void RealtimeMatchLink::search(const Record& profile, std::string_view mode, const Record& options) {
+    close_connection();
+    worker = false;
+    if (!queue_) {
+        queue_ = static_cast<MatchmakingQueue*>(add_child(std::make_unique<MatchmakingQueue>()));
+        queue_->queue_status.connect(this, [this](const Record& r) { queue_status.emit(r); });
+        queue_->local_fallback.connect(this, [this](const Record& r) {
+            active = false;
+            opening = false;
+            local_fallback.emit(r);
+        });
+        queue_->failed.connect(this, [this](const std::string& reason) { fail(reason, "the search ended"); });
+        queue_->assigned.connect(this, [this](const Record& assigned) {
+            pilot_id = queue_->pilot_id;
+            requested_options = queue_->requested_options;
+            negotiated_build = queue_->negotiated_build;
+            negotiated_rules = queue_->negotiated_rules;
+            const AccountService* service = queue_->account;
+            if (!service || !service->session) return fail(INTERRUPTED, "the search's session is gone");
+            join_assigned(assigned, *service->session);
+        });
+    }
+    if (clock) queue_->clock = clock;
+    if (account) queue_->account = account;
+    if (account && watched_ != account) {
+        watched_ = account;
+        account->session_changed.connect(this, [this] { account_changed(); });
+    }
+    queue_->modern = modern;
+    game_mode = std::string(mode);
+    active = true;
+    opening = true;
+    queue_->search(profile, mode, options);
+}
+
+void RealtimeMatchLink::account_changed() {
+    if (worker || !watched_ || !session_.valid()) return;
+    const auto& now_session = watched_->session;
+    if (!now_session || now_session->user_id != session_.user_id) {
+        cancel_search();
+        close();
+        log::info("link: the account changed under the match; leaving it");
+        failed.emit(std::string(ACCOUNT_CHANGED));
+        return;
+    }
+    session_ = *now_session;
+}
+
+void RealtimeMatchLink::cancel_search() {
+    if (queue_) queue_->cancel_search();
+}
+
+void RealtimeMatchLink::join(Record metadata) {
+    if (!network_allowed() || joining) return;
+    joining = true;
+    if (!worker) {
+        metadata["qz_codec"] = std::string(wire_codec::NAME);
+        metadata["qz_delivery"] = "latest-ack-v1";
+        if (state_cache_enabled) metadata["qz_state"] = std::string(StateCache::NAME);
+    }
+    socket_ = std::make_unique<net::WebSocketClient>();
+    net::WebSocketRoute route;
+    route.scheme = scheme;
+    route.host = host;
+    route.port = port;
+    route.ca_file = ca_file;
+    route.connect_timeout_s = CONNECT_TIMEOUT_SECONDS;
+    route.max_message_bytes = MAX_ENVELOPE_BYTES;
+    route.target = "/ws?token=" + session_.token + "&format=json&status=false";
+    join_cid_ = std::to_string(++cid_serial_);
+    // The join goes out as soon as the socket opens (process() sees `opened`).
+    join_request_ = Record{{"match_id", records::get_text(assignment, "match_id")}, {"metadata", metadata}};
+    last_heard_ = now();
+    socket_->connect(std::move(route));
+}
+
+void RealtimeMatchLink::on_joined(const Record& answer) {
+    const Record match = records::get_record(answer, "match");
+    match_id = records::get_text(match, "match_id");
+    if (match_id.empty()) return fail(SEAT_GONE, "the join answer names no match");
+    joining = false;
+    opening = false;
+    last_heard_ = now();
+    ping_at_ = now();
+    log::info(std::string("link: joined the match as ") + (worker ? "its worker" : "a client"));
+    const std::int64_t generation = generation_;
+    connected.emit(local_id, std::string(SERVER), std::string());
+    if (worker && generation == generation_ && active)
+        send_to(std::string(SERVER),
+                Record{{"type", "worker_ready"},
+                       {"wire_version", 2},
+                       {"state_cache", state_cache_enabled ? std::string(StateCache::NAME) : std::string()}},
+                true);
+}
+
+void RealtimeMatchLink::reconnect() {
+    if (!network_allowed() || opening || joining || worker) return;
+    if (!assignment.is_object() || records::get_text(assignment, "match_id").empty() || !session_.valid()) return;
+    active = true;
+    opening = true;
+    const std::string ticket = records::get_text(assignment, "ticket");
+    const bool expiring = session_.expires_within(clock::unix_seconds(), RENEW_BEFORE_SECONDS);
+    if (!expiring) return join(Record{{"ticket", ticket}});
+    const std::int64_t generation = generation_;
+    auto renewed = [this, generation, ticket](std::optional<net::GameServerSession> fresh) {
+        renewing_ = false;
+        if (generation != generation_ || !active) return;
+        if (!fresh || !fresh->valid() || fresh->user_id != session_.user_id)
+            return fail(INTERRUPTED, "the session could not be renewed before rejoining");
+        session_ = *fresh;
+        join(Record{{"ticket", ticket}});
+    };
+    renewing_ = true;
+    if (renew_session) return renew_session(renewed);
+    if (!client_) {
+        net::GameServerRoute route;
+        route.scheme = scheme == "ws" ? "http" : "https";
+        route.host = host;
+        route.port = port;
+        route.server_key = online_config::server_key();
+        route.timeout_s = CONNECT_TIMEOUT_SECONDS;
+        route.ca_file = ca_file;
+        client_ = std::make_unique<net::GameServerClient>(route, http_transport ? http_transport : net::curl_transport());
+    }
+    client_->refresh(session_, [renewed](net::SessionReply reply) {
+        renewed(reply.ok ? std::optional<net::GameServerSession>(reply.value) : std::nullopt);
+    });
+}
+
+// --- closing -------------------------------------------------------------------------------
+
+void RealtimeMatchLink::close_connection() {
+    active = false;
+    opening = false;
+    joining = false;
+    ++generation_;
+    pending_.clear();
+    batching_ = false;
+    codec_peers_.clear();
+    source_ticks_ = 0;
+    source_peers_.clear();
+    state_peers_.clear();
+    cache_.clear();
+    acks_sent_ = Record::object();
+    acks_sent_at_ = -1e9;
+    if (socket_) {
+        if (socket_->is_open() && !match_id.empty())
+            socket_->send(records::to_json(Record{{"match_leave", Record{{"match_id", match_id}}}}));
+        socket_->close();
+        socket_.reset();
+    }
+    join_request_ = Record::object();
+    match_id.clear();
+}
+
+void RealtimeMatchLink::close() {
+    close_connection();
+    if (queue_) queue_->close();
+    client_.reset();
+    session_ = net::GameServerSession{};
+    assignment = Record::object();
+    requested_options = Record::object();
+    confirmed_options = Record::object();
+    local_id.clear();
+    pilot_id.clear();
+}
+
+void RealtimeMatchLink::fail(std::string_view reason, const std::string& why) {
+    // The reason is the player's sentence; `why` is for the log and names no secret.
+    log::info("link: " + why);
+    close_connection();
+    failed.emit(std::string(reason));
+}
+
+// --- the loop ------------------------------------------------------------------------------
+
+void RealtimeMatchLink::process(double) {
+    if (client_) client_->poll();
+    if (!socket_) return;
+    net::WebSocketClient* socket = socket_.get();
+    const std::int64_t generation = generation_;
+    for (auto& event : socket->poll()) {
+        // A handler may close or replace the connection: what is left of this batch is stale.
+        if (generation != generation_ || socket_.get() != socket || !active) return;
+        switch (event.kind) {
+            case net::WebSocketEvent::Kind::opened: {
+                send_envelope(Record{{"cid", join_cid_}, {"match_join", join_request_}});
+                join_request_ = Record::object();
+                break;
+            }
+            case net::WebSocketEvent::Kind::failed:
+                fail(NO_CONNECTION, "the realtime socket could not connect (" + event.reason + ")");
+                return;
+            case net::WebSocketEvent::Kind::closed:
+                fail(INTERRUPTED, "the realtime socket closed (" + event.reason + ")");
+                return;
+            case net::WebSocketEvent::Kind::message:
+                last_heard_ = now();
+                receive_text(event.text);
+                break;
+        }
+    }
+    if (generation != generation_ || !active || opening || match_id.empty()) return;
+    // The relay answers a ping at once, so a client that hears nothing at all, not even that,
+    // has lost its connection without being told.
+    if (now() - ping_at_ >= PING_SECONDS) {
+        ping_at_ = now();
+        send_envelope(Record{{"ping", Record::object()}});
+    }
+    if (!worker && now() - last_heard_ > SILENCE_SECONDS) {
+        log::info("link: nothing heard from the match for 3 s; rejoining it");
+        close_connection();
+        reconnect();
+    }
+}
+
+void RealtimeMatchLink::send_envelope(const Record& envelope) {
+    if (socket_) socket_->send(records::to_json(envelope));
+}
+
+// --- receiving -----------------------------------------------------------------------------
+
+void RealtimeMatchLink::receive_text(const std::string& text) {
+    if (text.size() > MAX_ENVELOPE_BYTES || records::nested_deeper_than(text, wire_codec::MAX_DEPTH)) {
+        count_drop("invalid");
+        return;
+    }
+    const auto envelope = records::parse_json(text, MAX_ENVELOPE_BYTES);
+    if (!envelope || !envelope->is_object()) {
+        count_drop("invalid");
+        return;
+    }
+    if (joining) {
+        if (records::get_text(*envelope, "cid") != join_cid_) return;
+        if (envelope->contains("error")) return fail(SEAT_GONE, "the game server refused the join");
+        return on_joined(*envelope);
+    }
+    if (envelope->contains("match_data")) receive_frame(records::get_record(*envelope, "match_data"));
+}
+
+void RealtimeMatchLink::receive_frame(const Record& data) {
+    if (!active || match_id.empty() || records::get_text(data, "match_id") != match_id) return count_drop("invalid");
+    const Record& op = field(data, "op_code");
+    const bool op_ok = (op.is_string() && op.get<std::string>() == std::to_string(OP_CODE)) ||
+                       (op.is_number_integer() && op.get<std::int64_t>() == OP_CODE);
+    if (!op_ok || data.contains("presence")) return count_drop("invalid");
+    const std::string encoded = records::get_text(data, "data");
+    // A Base64 text this long decodes to more than a frame may hold: refused unread.
+    if (encoded.size() > (MAX_RECEIVED_BYTES + 2) / 3 * 4) return count_drop("invalid");
+    const auto raw = crypto::base64_decode(encoded);
+    if (!raw || raw->size() > MAX_RECEIVED_BYTES) return count_drop("invalid");
+    const auto frame = wire_codec::parse(*raw);
+    if (!frame || !field(*frame, "payload").is_object()) return count_drop("invalid");
+    const std::string sender = records::get_text(*frame, "from");
+    if (!worker && sender != SERVER) return count_drop("invalid");
+    Record payload = field(*frame, "payload");
+    std::string type = type_of(payload);
+    if (traffic) traffic->record("received", "payload", type, static_cast<std::int64_t>(raw->size()));
+
+    if (worker && type == "wire_capabilities") {
+        if (sender == SERVER) take_capabilities(payload);
+        return;
+    }
+    if (type == wire_codec::FRAME_TYPE) {
+        if (worker) return count_drop("invalid");
+        const double started = clock::monotonic_seconds();
+        payload = wire_codec::decode(payload);
+        if (traffic) traffic->sample("decode_us", (clock::monotonic_seconds() - started) * 1e6);
+        if (payload.empty()) return count_drop("invalid");
+        type = type_of(payload);
+    }
+    if (worker) {
+        if (state_peers_.count(sender)) cache_.acknowledge(sender, records::get_record(payload, "_qz_ack"));
+        payload.erase("_qz_ack");
+    } else if (payload.contains("_qz_ref")) {
+        if (!state_cache_enabled) return count_drop("invalid");
+        payload = cache_.decode(sender, payload);
+        if (payload.empty()) return count_drop("invalid");
+        type = type_of(payload);
+    }
+    if (type == "peer_left") {
+        if (sender == SERVER) peer_left.emit(records::get_text(payload, "peer"));
+        return;
+    }
+    if (!worker && (type == "room" || type == "begin")) {
+        if (field(payload, "options").is_object()) confirmed_options = field(payload, "options");
+        if (field(payload, "players").is_array())
+            payload["players"] = client_presentation::cosmetic_roster(field(payload, "players"), match_id);
+    }
+    const std::int64_t generation = generation_;
+    const std::string joined = match_id;
+    received.emit(sender, payload);
+    if (!worker && frame->contains("qz_delivery") && (type == "snapshot" || type == "race_aux") &&
+        generation == generation_ && active && match_id == joined)
+        acknowledge(*frame, type, generation);
+}
+
+void RealtimeMatchLink::acknowledge(const Record& frame, const std::string&, std::int64_t) {
+    const auto seq = whole_in(field(field(frame, "qz_delivery"), "seq"), 1, MAX_SEQ);
+    if (!seq) return;
+    const std::string key = std::string(SERVER) + ":input";
+    const auto it = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.key == key; });
+    if (it != pending_.end()) {
+        Pending input = std::move(*it);
+        pending_.erase(it);
+        send_frame(Record(input.to), input.message, false, input.shared);
+    }
+    send_to(std::string(SERVER), Record{{"type", "snapshot_ack"}, {"seq", *seq}}, true);
+}
+
+void RealtimeMatchLink::take_capabilities(const Record& payload) {
+    batching_ = field(payload, "version") == 2 && field(payload, "batch") == true;
+    codec_peers_.clear();
+    const Record& codec = field(payload, "codec_peers");
+    if (batching_ && codec.is_array() && codec.size() <= MAX_PEERS)
+        for (const auto& peer : codec)
+            if (peer.is_string()) codec_peers_.insert(peer.get<std::string>());
+    const Record& state = field(payload, "state_peers");
+    if (state_cache_enabled && state.is_object() && state.size() <= MAX_PEERS) {
+        std::map<std::string, std::string> fresh;
+        for (auto it = state.begin(); it != state.end(); ++it)
+            fresh[it.key()] = it.value().is_string() ? it.value().get<std::string>() : std::string();
+        for (const auto& [peer, session] : state_peers_) {
+            const auto found = fresh.find(peer);
+            if (found == fresh.end() || found->second != session) cache_.forget(peer);
+        }
+        state_peers_ = std::move(fresh);
+    } else {
+        state_peers_.clear();
+        cache_.clear();
+    }
+    take_snapshot_source(field(payload, "snapshot_source"));
+}
+
+void RealtimeMatchLink::take_snapshot_source(const Record& value) {
+    source_ticks_ = 0;
+    source_peers_.clear();
+    if (!batching_ || !value.is_object() || field(value, "version") != 1) return;
+    const auto ticks = whole_in(field(value, "ticks"), 2, 60);
+    const Record& peers = field(value, "peers");
+    if (!ticks || !peers.is_array() || peers.size() > MAX_PEERS) return;
+    std::set<std::string> chosen;
+    for (const auto& peer : peers) {
+        if (!peer.is_string()) return;
+        const std::string id = peer.get<std::string>();
+        if (!codec_peers_.count(id) || state_peers_.count(id)) return;
+        chosen.insert(id);
+    }
+    source_ticks_ = static_cast<int>(*ticks);
+    source_peers_ = std::move(chosen);
+}
+
+double RealtimeMatchLink::snapshot_interval(const std::vector<std::string>& recipients) const {
+    constexpr double BASE = 1.0 / 30.0;
+    if (!worker || !active || !batching_ || source_ticks_ == 0 || recipients.empty()) return BASE;
+    for (const auto& id : recipients)
+        if (!source_peers_.count(id) || state_peers_.count(id)) return BASE;
+    return std::max(BASE, source_ticks_ / 60.0);
+}
+
+// --- sending -------------------------------------------------------------------------------
+
+void RealtimeMatchLink::send_to(const std::string& recipient, const Record& message, bool reliable) {
+    if (worker && cache_type(type_of(message))) return queue(recipient, wire_codec::rounded(message), reliable, std::make_shared<Shared>());
+    queue(recipient, message, reliable, std::make_shared<Shared>());
+}
+
+void RealtimeMatchLink::send_many(const std::vector<std::string>& recipients, const Record& message, bool reliable) {
+    auto shared = std::make_shared<Shared>();
+    shared->batch = ++batch_;
+    // The worker's snapshots leave rounded, once for all their recipients.
+    const Record sent = worker && cache_type(type_of(message)) ? wire_codec::rounded(message) : Record();
+    for (const auto& recipient : recipients) queue(recipient, sent.is_null() ? message : sent, reliable, shared);
+}
+
+void RealtimeMatchLink::queue(const std::string& recipient, Record message, bool reliable,
+                              const std::shared_ptr<Shared>& given) {
+    if (!active || match_id.empty() || !socket_) return count_drop("early");
+    if (!worker && recipient != SERVER) return;
+    std::shared_ptr<Shared> shared = given;
+    const std::string type = type_of(message);
+    if (worker && state_peers_.count(recipient) && cache_type(type)) {
+        message = cache_.encode(recipient, message, shared->cache);
+        if (message.contains("_qz_ref")) {
+            const std::string key = "state:" + records::to_json(field(message, "_qz_ref")) + ":" +
+                                    (message.contains("_qz_basis") ? "true" : "false");
+            auto& form = shared->forms[key];
+            if (!form) {
+                form = std::make_shared<Shared>();
+                form->batch = shared->batch;
+            }
+            shared = form;
+        }
+    }
+    if (!reliable && realtime_type(type)) {
+        const std::string key = recipient + ":" + type;
+        const auto it = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.key == key; });
+        if (it != pending_.end()) {
+            count_drop("coalesced");
+            it->message = std::move(message);
+            it->shared = shared;
+        } else {
+            pending_.push_back(Pending{key, recipient, std::move(message), shared});
+        }
+        return;
+    }
+    if (barrier_type(type)) {
+        const auto before = pending_.size();
+        std::erase_if(pending_, [&](const Pending& p) { return p.to == recipient; });
+        for (auto i = pending_.size(); i < before; ++i) count_drop("barrier");
+    }
+    send_frame(Record(recipient), message, reliable, shared);
+}
+
+void RealtimeMatchLink::flush_realtime() {
+    std::vector<Pending> taken;
+    taken.swap(pending_);
+    struct Group {
+        std::string key;
+        Record payload;
+        std::shared_ptr<Shared> shared;
+        std::vector<std::string> to;
+    };
+    std::vector<Group> groups;
+    for (auto& item : taken) {
+        if (!active || !socket_) return;
+        const std::string type = type_of(item.message);
+        if (worker && batching_ && codec_type(type) && item.shared->batch > 0) {
+            std::string form = "full";
+            for (const auto& [key, sub] : item.shared->forms)
+                if (sub == item.shared) form = key;
+            if (item.message.contains("_qz_ref"))
+                form = "state:" + records::to_json(field(item.message, "_qz_ref")) + ":" +
+                       (item.message.contains("_qz_basis") ? "true" : "false");
+            const std::string key = std::to_string(item.shared->batch) + ":" +
+                                    (codec_peers_.count(item.to) ? "true" : "false") + ":" + form;
+            auto it = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.key == key; });
+            if (it == groups.end()) {
+                groups.push_back(Group{key, item.message, item.shared, {item.to}});
+            } else {
+                it->to.push_back(item.to);
+            }
+            continue;
+        }
+        send_frame(Record(item.to), item.message, false, item.shared);
+    }
+    for (auto& group : groups) {
+        if (!active || !socket_) return;
+        Record to = group.to.size() == 1 ? Record(group.to.front()) : Record(group.to);
+        send_frame(to, group.payload, false, group.shared);
+    }
+}
+
+void RealtimeMatchLink::send_frame(const Record& to, const Record& given, bool reliable,
+                                   const std::shared_ptr<Shared>& shared) {
+    if (!network_allowed() || !socket_) return;
+    const std::string type = type_of(given);
+    if (!reliable && socket_->buffered_bytes() > BACKPRESSURE_BYTES) return count_drop("backpressure");
+    const Record* payload = &given;
+    Record with_acks;
+    Record carried;
+    if (!worker && state_cache_enabled) {
+        const Record acks = cache_.acks(std::string(SERVER));
+        if (acks.is_object() && !acks.empty() && (acks != acks_sent_ || now() - acks_sent_at_ >= ACK_REFRESH_SECONDS)) {
+            with_acks = given;
+            with_acks["_qz_ack"] = acks;
+            payload = &with_acks;
+            carried = acks;
+        }
+    }
+    // Acknowledgements change the text, so a payload carrying them is serialised on its own.
+    std::string own_text;
+    const std::string* text = nullptr;
+    if (payload == &given) {
+        if (!shared->text) shared->text = records::to_json(given);
+        text = &*shared->text;
+    } else {
+        own_text = records::to_json(*payload);
+        text = &own_text;
+    }
+    const std::string* body = text;
+    bool compress = worker && batching_ && payload == &given;
+    if (compress) {
+        if (to.is_string()) {
+            compress = codec_peers_.count(to.get<std::string>()) > 0;
+        } else {
+            compress = !to.empty();
+            for (const auto& id : to)
+                if (!id.is_string() || !codec_peers_.count(id.get<std::string>())) compress = false;
+        }
+    }
+    if (compress) {
+        if (!shared->compressed) {
+            const double started = clock::monotonic_seconds();
+            shared->compressed = wire_codec::encode(given, *text);
+            if (traffic) traffic->sample("encode_us", (clock::monotonic_seconds() - started) * 1e6);
+        }
+        body = &*shared->compressed;
+    }
+    std::string frame;
+    frame.reserve(body->size() + 64);
+    frame += "{\"payload\":";
+    frame += *body;
+    frame += ",\"to\":";
+    frame += records::to_json(to);
+    if (payload->contains("_qz_ref")) frame += ",\"state_cache\":true";
+    frame += "}";
+    if (frame.size() > MAX_SENT_BYTES) {
+        count_drop("oversize");
+        if (reliable)
+            fail(INTERRUPTED, "a reliable '" + type + "' frame of " + std::to_string(frame.size()) +
+                                  " bytes is over the relay's 48000; it cannot be delivered");
+        return;
+    }
+    const std::int64_t recipients = to.is_array() ? static_cast<std::int64_t>(to.size()) : 1;
+    if (traffic) {
+        traffic->record("sent", "payload", type, static_cast<std::int64_t>(text->size()), recipients);
+        if (body != text) traffic->record("sent", "codec", type, static_cast<std::int64_t>(body->size()), recipients);
+    }
+    const Record envelope{{"match_data_send",
+                           Record{{"match_id", match_id},
+                                  {"op_code", std::to_string(OP_CODE)},
+                                  {"data", crypto::base64_encode(frame)},
+                                  {"reliable", reliable}}}};
+    const bool written = socket_->send(records::to_json(envelope));
+    if (!written) {
+        if (reliable) fail(SATURATED, "a reliable frame could not be written to the realtime socket");
+        return;
+    }
+    ++frames_sent_;
+    if (!carried.is_null()) {
+        acks_sent_ = carried;
+        acks_sent_at_ = now();
+    }
+}
+
+}  // namespace velkstra::game

@@ -1,0 +1,42 @@
+#include "game/server/relay_match_link.hpp"
+
+#include <memory>
+
+#include "engine/core/os.hpp"
+#include "game/server/worker_job.hpp"
+
+namespace velkstra::game {
+
+RelayMatchLink::RelayMatchLink() : MatchLink("RelayMatchLink") {
+    link_ = static_cast<RealtimeMatchLink*>(add_child(std::make_unique<RealtimeMatchLink>()));
+    link_->connected.connect(this, [this](const std::string&, const std::string&, const std::string&) { joined.emit(); });
+    link_->failed.connect(this, [this](const std::string& reason) { failed.emit(reason); });
+    link_->peer_left.connect(this, [this](const std::string& peer) { peer_left.emit(peer); });
+    link_->received.connect(this, [this](const std::string& sender, const Record& message) { received.emit(sender, message); });
+}
+
+Result<bool> RelayMatchLink::open(const WorkerJob& job) {
+    if (os::env("QZ_WORKER_DEVICE_ID").value_or("").empty())
+        return Result<bool>::failure(std::string(RealtimeMatchLink::NO_IDENTITY));
+    link_->open_worker(Record{{"id", job.id},
+                              {"mode", job.mode},
+                              {"build", job.build},
+                              {"rules", job.rules},
+                              {"match_id", job.match_id},
+                              {"worker_token", job.worker_token}});
+    return Result<bool>::success(true);
+}
+
+void RelayMatchLink::close() { link_->close(); }
+
+void RelayMatchLink::send_many(const std::vector<std::string>& pids, const Record& message, bool reliable) {
+    link_->send_many(pids, message, reliable);
+}
+
+void RelayMatchLink::flush_realtime() { link_->flush_realtime(); }
+
+double RelayMatchLink::snapshot_interval(const std::vector<std::string>& pids) const {
+    return link_->snapshot_interval(pids);
+}
+
+}  // namespace velkstra::game

@@ -1,0 +1,103 @@
+// Pictures of the account page and the store's season pass drawn headless, saved under the build
+// folder ("menu_pictures/account_*.png", "store_pass_*.png"): a signed-in Google account with its
+// journal, in French and in English, at 1280 × 720 and at a phone's 844 × 390.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "engine/ui/canvas_layer.hpp"
+#include "engine/ui/translation.hpp"
+#include "engine/ui/ui_runtime.hpp"
+#include "game/account/account_activity.hpp"
+#include "game/account/account_fixture.hpp"
+#include "game/core/settings_writer.hpp"
+#include "game/localization/english_translation.hpp"
+#include "game/menu/garage_menu.hpp"
+#include "support/gl_test.hpp"
+
+using namespace velkstra;
+using namespace velkstra::game;
+
+namespace {
+
+std::filesystem::path picture_dir() {
+    const auto dir = std::filesystem::path(VELKSTRA_BINARY).parent_path() / "menu_pictures";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+void shoot(int w, int h, const std::string& tag) {
+    std::string why;
+    auto renderer = test_support::headless_renderer(w, h, &why);
+    if (!renderer) {
+        if (test_support::in_ci()) FAIL() << "GL unavailable in CI: " << why;
+        GTEST_SKIP() << "GL unavailable: " << why;
+    }
+    test_support::TempDir data;
+    auto gate = std::make_shared<test_support::TestGate>();
+    account_session::reset();
+    secure_session::reset();
+    set_access_gate(gate);
+    profiles::reset_state();
+    profiles::prepare_installation();
+    profiles::select(profiles::create("Camille"));
+    profiles::create("Dominique");
+    ConfigFile journal;
+    Record events = Record::array();
+    for (const char* action : {"guest_connected", "google_linked", "google_sign_in"})
+        events.push_back(Record{{"action", action}, {"at", 1767571200LL}});
+    journal.set_value("activity", "events", events);
+    ASSERT_TRUE(ok(profiles::save_config(journal, account_activity::file_name("u-picture"))));
+    auto english = std::make_shared<EnglishTranslation>();
+    translation::add(english);
+    std::set<std::size_t> hashes;
+    for (const char* locale : {"fr", "en"}) {
+        SCOPED_TRACE(locale);
+        translation::set_locale(locale);
+        test_support::RenderScene3D s;
+        auto* layer = s.root->emplace_child<CanvasLayer>("MenuLayer", 5);
+        auto* garage = layer->emplace_child<GarageMenu>();
+        attach_ui(s.tree, *renderer);
+        garage->open(Record{{"name", "Camille"}, {"number", 7}}, false);
+        // Once the service has started: it would drop a session it did not open itself.
+        for (int i = 0; i < 4; ++i) s.tree.iteration(1.0 / 60.0);
+        net::GameServerSession session;
+        session.user_id = "u-picture";
+        session.token = "t";
+        garage->store_account->session = session;
+        garage->store_account->google_linked = true;
+        garage->store_account->email = "ca***@example.org";
+        for (const char* shot : {"account", "store_pass"}) {
+        if (std::string(shot) == "account") garage->navigate("account");
+        else garage->open_store("track", "");
+        for (int i = 0; i < 4; ++i) s.tree.iteration(1.0 / 60.0);
+        const auto frame = renderer->capture_frame();
+        ASSERT_TRUE(frame);
+        const auto path = picture_dir() / (std::string(shot) + "_" + locale + "_" + tag + ".png");
+        EXPECT_TRUE(frame->save_png(path)) << path;
+        std::size_t hash = 0;
+        std::set<int> shades;
+        for (int y = 0; y < frame->height(); y += 7)
+            for (int x = 0; x < frame->width(); x += 7) {
+                const Color c = frame->get_pixel(x, y);
+                const int key = static_cast<int>(c.r * 15) * 256 + static_cast<int>(c.g * 15) * 16 + static_cast<int>(c.b * 15);
+                hash = hash * 131 + static_cast<std::size_t>(key);
+                shades.insert(key);
+            }
+        EXPECT_GT(shades.size(), 4u) << "the page draws more than a flat colour";
+        EXPECT_TRUE(hashes.insert(hash).second) << "each page and language reads differently";
+        }
+    }
+    translation::set_locale("fr");
+    translation::remove(english.get());
+    set_access_gate(nullptr);
+    secure_session::reset();
+    account_session::reset();
+    profiles::reset_state();
+}
+
+}  // namespace
+
+TEST(AccountPictures, DesktopWindow) { shoot(1280, 720, "1280x720"); }
+TEST(AccountPictures, PhoneInLandscape) { shoot(844, 390, "844x390"); }

@@ -1,0 +1,68 @@
+// A phone's link from the search to the match against the local game server: the link runs the
+// matchmaking queue under the account service, and the assignment it gets is joined with the
+// account's session, whose ticket the relay checks.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../account/account_fixture.hpp"
+#include "game/online/matchmaking_queue.hpp"
+#include "game/online/realtime_match_link.hpp"
+
+namespace velkstra::test_support {
+namespace {
+
+class LinkSearchTest : public AccountTest {
+protected:
+    void SetUp() override {
+        AccountTest::SetUp();
+        use_server(server);
+        const std::string pilot = profiles::create_default();
+        ASSERT_FALSE(pilot.empty());
+        ASSERT_TRUE(ok(profiles::select(pilot)));
+        svc = add_service();
+        ASSERT_TRUE(svc->choose_guest());
+        ASSERT_TRUE(run_until([&] { return svc->session.has_value() && !svc->busy; }));
+    }
+
+    LocalGameServer server;
+    AccountService* svc = nullptr;
+};
+
+TEST_F(LinkSearchTest, ASearchEndsInTheAssignedMatch) {
+    ASSERT_TRUE(server.control(Record{{"op", "queue"}, {"fill_after", 0}}));
+    auto node = std::make_unique<game::RealtimeMatchLink>();
+    node->account = svc;
+    auto* link = static_cast<game::RealtimeMatchLink*>(tree->root()->add_child(std::move(node)));
+    std::vector<std::string> failures;
+    int joins = 0;
+    link->failed.connect([&](std::string r) { failures.push_back(std::move(r)); });
+    link->connected.connect([&](std::string local, std::string host, std::string key) {
+        ++joins;
+        EXPECT_EQ(local, svc->session->user_id);
+        EXPECT_EQ(host, "server");
+        EXPECT_EQ(key, "");
+    });
+    link->search(Record{{"name", "Zoé"}}, "king");
+    EXPECT_TRUE(link->active);
+    EXPECT_TRUE(link->opening);
+    ASSERT_TRUE(run_until([&] { return joins == 1 || !failures.empty(); }, 15.0));
+    ASSERT_TRUE(failures.empty()) << failures[0];
+    EXPECT_FALSE(link->opening);
+    EXPECT_EQ(link->match_id, records::get_text(link->assignment, "match_id"));
+    EXPECT_FALSE(link->pilot_id.empty());
+    EXPECT_EQ(link->game_mode, "king");
+
+    // The account signs out under the match: the link leaves it and says why.
+    bool signed_out = false;
+    svc->sign_out([&] { signed_out = true; });
+    ASSERT_TRUE(run_until([&] { return signed_out && !failures.empty(); }));
+    EXPECT_EQ(failures[0], "Le compte a changé. Relance la recherche avec ce compte.");
+    EXPECT_FALSE(link->active);
+    EXPECT_TRUE(link->match_id.empty());
+}
+
+}  // namespace
+}  // namespace velkstra::test_support
