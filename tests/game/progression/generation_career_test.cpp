@@ -347,6 +347,14 @@ TEST(GenerationTransaction, KeepsEachModesBookkeeping) {
     ASSERT_EQ(f["ok"], true) << f.dump();
     EXPECT_EQ(f["detail"]["distance"], 0);
     EXPECT_FALSE(f["ledger"].contains("career_v2"));
+    // Measured under the current version, the run goes through the Fugitif rules: its first
+    // escape's badge is credited beside 20 + 40 + 16 (800 m) and the series' 20.
+    const Record g = career_transaction::calculate(base, entry("f2", "fugitive", fugitive_payload(pilot, "useful-distance-1")), pilot);
+    ASSERT_EQ(g["ok"], true) << g.dump();
+    EXPECT_EQ(g["detail"]["distance"], 16);
+    EXPECT_EQ(g["new"][0]["id"], "v2_fugitive_successes_1");
+    EXPECT_EQ(g["gain"], 20 + 40 + 16 + 20 + 50);
+    EXPECT_EQ(g["ledger"]["xp"]["total"], g["gain"]);
 
     // A trial vehicle earns nothing and never closes its series.
     vehicle_trials::StoreAccess nothing_owned;
