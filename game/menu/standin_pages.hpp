@@ -1,4 +1,4 @@
-// The pages and services the garage hosts for subsystems that are not built yet (friends, store,
+// The pages and services the garage hosts for subsystems that are not built yet (store,
 // account, local modes, the account service). Each has the members and calls the
 // garage uses of it, with the least behaviour that keeps the menu working, and says on screen
 // that it is to come. The owning subsystems replace them one by one under the same keys.
@@ -20,12 +20,6 @@ class VBoxContainer;
 }  // namespace velkstra
 
 namespace velkstra::game {
-
-class FriendsPage : public PendingPage {
-public:
-    FriendsPage() : PendingPage("FriendsPage", "AMIS") {}
-    bool close_search_dialog() { return false; }
-};
 
 // The store: the header ("BOUTIQUE", the pass button, the tabs "LES PACKS" and "PASS SAISON 1")
 // over a body rebuilt at every refresh from the members below. The season pass section is
