@@ -10,6 +10,7 @@
 #include "game/account/statistics_backup.hpp"
 #include "game/core/settings_writer.hpp"
 #include "game/progression/achievements.hpp"
+#include "game/progression/career_generation.hpp"
 #include "game/progression/cloud_binding.hpp"
 #include "game/progression/journal_budget.hpp"
 #include "game/progression/ledger_merge.hpp"
@@ -122,6 +123,12 @@ void AccountService::restore_copy(std::string_view pilot_view, RpcDone done) {
                 return done(bare());
             if (!journal_budget::accepts(ledger))
                 return done(Record{{"ok", false}, {"reason", "capacity"}, {"message", CAPACITY}});
+            // A career ledger is checked (and, with the switch on, an older one prepared) before
+            // any pilot is created for it.
+            const auto prepared = career_generation::prepare_restored(ledger, pilot);
+            if (prepared.value("ok", false) != true)
+                return done(Record{{"ok", false}, {"reason", records::get_text(prepared, "reason", "generation")}});
+            const Record restored = prepared["ledger"];
             const auto text = text_of(copy, "profile");
             ConfigFile parsed;
             if (text.empty() || text.size() > PROFILE_TEXT_LIMIT || !parsed.parse(text, PROFILE_TEXT_LIMIT)) return done(bare());
@@ -137,7 +144,7 @@ void AccountService::restore_copy(std::string_view pilot_view, RpcDone done) {
             if (id.empty()) return done(bare());
             if (!refused.empty()) parsed.set_value("driver", "name", profiles::title(id));
             parsed.set_value("driver", "name", text::left(text::trim_control(parsed.get_text("driver", "name")), profiles::NAME_LIMIT));
-            if (!ok(profiles::save_config(parsed, profiles::profile_path(id))) || !ok(ledger_merge::apply_ledger(id, ledger)))
+            if (!ok(profiles::save_config(parsed, profiles::profile_path(id))) || !ok(ledger_merge::apply_ledger(id, restored)))
                 return done(bare());
             const auto declaration = age_access::valid_cloud_declaration(copy.value("age_declaration", Record()));
             const Record binding{{"account", uid},

@@ -15,10 +15,12 @@
 #include "game/account/online_config.hpp"
 #include "game/core/settings_writer.hpp"
 #include "game/progression/achievements.hpp"
+#include "game/progression/career_generation.hpp"
 #include "game/progression/cloud_binding.hpp"
 #include "game/progression/journal_budget.hpp"
 #include "game/progression/ledger_json.hpp"
 #include "game/progression/ledger_merge.hpp"
+#include "game/progression/performance.hpp"
 #include "game/progression/server_statistics.hpp"
 #include "game/core/text.hpp"
 #include "game/progression/pilot_names.hpp"
@@ -34,6 +36,7 @@ const char* const DELETE_DISK = "La suppression n’a pas pu être enregistrée 
 const char* const CAPACITY = "Capacité du journal de progression atteinte. Les sauvegardes sont conservées.";
 const char* const DIVERGED =
     "La progression de ce pilote doit être réconciliée avec sa sauvegarde. Les deux copies sont conservées.";
+const char* const INCOMPATIBLE = "Sauvegarde incompatible. Les deux copies sont conservées ; aucun ancien résultat n’est importé.";
 const char* const SAVE_CONFLICT = "La sauvegarde a changé pendant la synchronisation. Réessaie ; les deux copies sont conservées.";
 
 std::string text_of(const Record& r, const char* key) {
@@ -179,7 +182,7 @@ void pulled(std::shared_ptr<Run> run, Record reply) {
         if (!ok(profiles::remove_local(profile))) return run->done(fail("disk", DELETE_DISK));
         return run->done(Record{{"ok", true}, {"deleted", true}});
     }
-    const bool found = answer.value("found", Record()) == Record(true);
+    bool found = answer.value("found", Record()) == Record(true);
     const bool keeps_age = answer.value("pilot_age", Record()) == Record(1);
     const auto copy = found ? answer.value("value", Record()) : Record::object();
     const auto version = text_of(answer, "version");
@@ -212,6 +215,23 @@ void pulled(std::shared_ptr<Run> run, Record reply) {
     if (receipts.is_array()) run->receipts = receipts;
     auto ledger = achievements::data(profile);
     auto text = profile_text(profile);
+    if (found && performance::is_current(ledger)) {
+        // A local career ledger over an older server copy replaces it (saved under the copy's
+        // version and sequence, its receipts dropped); a copy of the same career must be of this
+        // career's pilot; anything else keeps both copies.
+        const auto& their_ledger = copy["ledger"];
+        const auto policy = career_generation::remote_policy(ledger, their_ledger);
+        if (policy == "replace_old_remote") {
+            binding["version"] = version;
+            binding["seq"] = copy.value("seq", Record(0));
+            run->receipts = Record::array();
+            found = false;
+        } else if (policy != "same_generation" || !career_generation::valid(their_ledger) ||
+                   records::get_text(records::get_record(their_ledger, "career"), "pilot_id") !=
+                       records::get_text(records::get_record(ledger, "career"), "pilot_id")) {
+            return run->done(fail("generation", INCOMPATIBLE));
+        }
+    }
     if (found) {
         const auto& raw_theirs = copy["ledger"];
         if (!journal_budget::accepts(raw_theirs)) return run->done(fail("capacity", CAPACITY));

@@ -156,6 +156,7 @@ void register_evaluator() {
         return report;
     };
     evaluator.countable = [](const RoundResult& round) { return result_error(round.payload()).empty(); };
+    evaluator.result_error = [](const Record& payload) { return result_error(payload); };
     mode_evaluators::install("fugitive", std::move(evaluator));
 }
 

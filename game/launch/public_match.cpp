@@ -127,4 +127,62 @@ LocalLaunch launch_local_coliseum(const coliseum_launch::Garage& garage, const R
     return {};
 }
 
+Status launch_local_king(KingHost& host, const Record& reply) {
+    if (!valid_fallback(reply, "king")) return Status::InvalidParameter;
+    if (reply.contains("_pilot") && records::get_text(reply, "_pilot") != profiles::active()) return Status::InvalidParameter;
+    SceneTree* tree = host.launch_tree();
+    if (!tree) return Status::Unavailable;
+    const int vehicle = host.garage_vehicle();
+    remember(*tree, "king", records::get_text(reply, "return_token"));
+    Record c = context(*tree);
+    c["local"] = true;
+    c["vehicle"] = vehicle;
+    store(*tree, c);
+    host.keep_profile();
+    Record profile = host.garage_profile();
+    if (!profile.is_object()) profile = Record::object();
+    const Record o = records::get_record(reply, "options");
+    for (auto it = o.begin(); it != o.end(); ++it) profile[it.key()] = it.value();
+    // Whole numbers written as reals arrive as integers, as the round reads them.
+    profile["track"] = *records::as_integer(o["track"]);
+    Record bots = Record::array();
+    for (int level : levels(o["bot_levels"], KING_CARS)) bots.push_back(level);
+    profile["bot_levels"] = bots;
+    profile["vehicle"] = vehicle;
+    profile["format"] = 1;
+    profile["wins"] = 2;
+    if (!host.start_unsaved(profile)) {
+        clear(*tree);
+        return Status::Unavailable;
+    }
+    return Status::Ok;
+}
+
+bool playing_local_king(const SceneTree& tree) {
+    const Record c = context(tree);
+    return records::get_text(c, "mode") == "king" && c.value("local", false) == true;
+}
+
+bool finish_local_king(SceneTree& tree) {
+    if (!playing_local_king(tree)) return false;
+    Record c = context(tree);
+    c["local"] = false;
+    c["resume"] = true;
+    store(tree, c);
+    return true;
+}
+
+void resume(KingHost& host) {
+    SceneTree* tree = host.launch_tree();
+    if (!tree) return;
+    Record c = context(*tree);
+    if (c.empty() || c.value("resume", false) != true) return;
+    c["resume"] = false;
+    c["local"] = false;
+    store(*tree, c);
+    const auto vehicle = records::as_integer(c.value("vehicle", Record()));
+    host.select_garage_vehicle(vehicle ? static_cast<int>(*vehicle) : host.garage_vehicle());
+    host.open_online(records::get_text(c, "mode"));
+}
+
 }  // namespace velkstra::game::public_match

@@ -53,4 +53,34 @@ struct LocalLaunch {
 // and leaves the context as it was. An invalid preparation or a failed switch clears the context.
 LocalLaunch launch_local_coliseum(const coliseum_launch::Garage& garage, const Record& reply, bool english = false);
 
+// What the local King fallback needs of the main scene and its garage.
+class KingHost {
+public:
+    virtual ~KingHost() = default;
+    virtual SceneTree* launch_tree() = 0;
+    virtual int garage_vehicle() const = 0;
+    virtual void select_garage_vehicle(int vehicle) = 0;
+    /// The garage's driver profile (name, vehicle, cosmetics, the saved King settings).
+    virtual Record garage_profile() = 0;
+    /// Keeps the scene's current driver profile, to be given back when the match ends.
+    virtual void keep_profile() = 0;
+    /// Closes the garage and starts the match with its countdown, saving nothing of `profile`.
+    virtual bool start_unsaved(const Record& profile) = 0;
+    /// Opens online play of `mode` ("online:<mode>"), which starts a search.
+    virtual void open_online(const std::string& mode) = 0;
+};
+
+// Starts the local King match of a fallback reply: 6 cars, the reply's track, rounds, duration
+// and bot levels, the garage's vehicle and looks; the pilot's saved settings stay as they are.
+// A reply that is not a valid King fallback, or that names another pilot, starts nothing.
+Status launch_local_king(KingHost& host, const Record& reply);
+// The player goes on from the last round of a complete match: when it was a local King
+// fallback, the context asks for the online search to reopen (true); the caller then quits
+// the match and calls `resume` at the end of the frame.
+bool finish_local_king(SceneTree& tree);
+// The context of a running local King fallback (for the scene's quit: restore and clear).
+bool playing_local_king(const SceneTree& tree);
+// Reopens the online search of the context's mode when the context asks for it.
+void resume(KingHost& host);
+
 }  // namespace velkstra::game::public_match

@@ -411,7 +411,7 @@ bool KingPresentation::weekly_attempt() const { return scene_.weekly_challenge_a
 void KingPresentation::next_round() {
     if (scene_.weekly_challenge_active() && weekly_next) return weekly_next();
     if (session_active() && room_next) room_next();
-    else scene_.next_round();
+    else if (!(local_next && local_next())) scene_.next_round();
 }
 void KingPresentation::quit_match() {
     if (session_active() && room_quit) room_quit();

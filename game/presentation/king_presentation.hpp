@@ -84,6 +84,9 @@ public:
     // the next round for everyone, a quit leaves the room. Unset, the scene's own.
     std::function<void()> room_next;
     std::function<void()> room_quit;
+    // Outside a room, the next button's own use by the scene (a public match's local fallback
+    // ending); true when it took the press.
+    std::function<bool()> local_next;
 
     // Records the closed round and answers the ledger's report (the scene's recorder).
     std::function<Record()> record_round;

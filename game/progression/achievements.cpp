@@ -1,5 +1,7 @@
 #include "game/progression/achievements.hpp"
 
+#include "engine/core/log.hpp"
+#include "game/progression/career_generation.hpp"
 #include "game/progression/career_v2.hpp"
 #include "game/progression/experience.hpp"
 #include "game/core/numbers.hpp"
@@ -22,7 +24,9 @@ std::string chosen(std::string_view id) { return id.empty() ? profiles::active()
 
 std::string path(std::string_view id) { return pilot_id::file_name("achievements_", chosen(id), ".cfg"); }
 
-LedgerRead read(std::string_view id_view) {
+LedgerRead read(std::string_view id_view) { return read(id_view, career_generation::ENABLED); }
+
+LedgerRead read(std::string_view id_view, bool generation_switch) {
     LedgerRead out;
     const std::string id = chosen(id_view);
     const std::string name = path(id);
@@ -38,6 +42,19 @@ LedgerRead read(std::string_view id_view) {
         }
     }
     Record& ledger = out.ledger;
+    // Writes only over a main file that read whole (or none at all), like the migrations below.
+    const bool writable = out.readable && !out.from_backup && !name.empty() && id != pilot_id::PENDING;
+    if (generation_switch && out.readable) {
+        const Record prepared = career_generation::prepare_automatic(ledger, id);
+        if (prepared.value("ok", Record(false)) != Record(true)) {
+            log::error("Career generation refused: " + records::get_text(prepared, "reason"));
+            return out;
+        }
+        ledger = prepared["ledger"];
+        if (prepared.value("changed", Record(false)) == Record(true) && writable && !ok(save(id, ledger, out.file)))
+            log::error("Career generation could not be saved");
+        return out;
+    }
     for (const char* key : OLDER_MAPS)
         if (!ledger.contains(key) || !ledger[key].is_object()) ledger[key] = Record::object();
     changed = experience::migrate(ledger) || changed;
@@ -45,7 +62,7 @@ LedgerRead read(std::string_view id_view) {
     // A ledger that could not be read is left on disk as it is, never overwritten by this one; one
     // read from its backup is not written either (a read never writes over what it fell back
     // from): the migration runs again on each read until the next commit saves it.
-    if (changed && out.readable && !out.from_backup && !name.empty() && id != pilot_id::PENDING) {
+    if (changed && writable) {
         const Status s = save(id, ledger, out.file);
         (void)s;  // a failed migration save runs again on the next read
     }

@@ -35,7 +35,12 @@ struct LedgerRead {
     bool readable = true;   // false: the file exists but neither it nor its backup loads
     bool from_backup = false;  // the main file was damaged or missing and the backup was read
 };
+// With `generation_switch` (the generation career's build switch, off) every ledger read goes
+// through the career's automatic preparation instead of the migrations: a refusal is logged and
+// the ledger comes back as read; a changed one is saved at once (never over a file that could
+// not be read or was read from its backup).
 LedgerRead read(std::string_view id = "");
+LedgerRead read(std::string_view id, bool generation_switch);
 // The migrated ledger (an empty migrated one when unreadable).
 Record data(std::string_view id = "");
 // `ledger` as a read would migrate it, in memory: a ledger that came from elsewhere (the server)

@@ -5,6 +5,8 @@
 
 #include "game/core/numbers.hpp"
 #include "game/progression/achievements.hpp"
+#include "game/progression/career_generation.hpp"
+#include "game/progression/performance.hpp"
 #include "game/progression/journal_budget.hpp"
 #include "game/progression/ledger_json.hpp"
 #include "game/progression/shared_writer.hpp"
@@ -16,6 +18,8 @@ namespace {
 Record refused(std::string_view reason) { return Record{{"ok", false}, {"reason", std::string(reason)}}; }
 
 bool generational(const Record& ledger) { return ledger.is_object() && ledger.contains("generation"); }
+
+std::string career_pilot(const Record& ledger) { return records::get_text(records::get_record(ledger, "career"), "pilot_id"); }
 
 std::int64_t ordinal_of(const Record& event) {
     if (!event.is_object() || !event.contains("ordinal")) return 0;
@@ -41,9 +45,14 @@ Decision decide(const Record& base, const std::string& base_hash, const Record& 
 }
 
 Record merge_local(const Record& base, const Record& local, const Record& remote, std::string_view profile) {
-    // Generation ledgers are not merged in this build: the generation career is switched off,
-    // so no such ledger can be validated here and none is ever rewritten on a guess.
-    if (generational(base) || generational(local) || generational(remote)) return refused("generation");
+    // Generation ledgers merge only among well-formed careers of one career pilot: a receipt
+    // recognises a round that both sides hold, and nothing of another career is ever replayed.
+    if (generational(local) || generational(remote)) {
+        if (!career_generation::valid(base) || !career_generation::valid(local) || !career_generation::valid(remote))
+            return refused("generation");
+        const std::string pilot = career_pilot(local);
+        if (career_pilot(base) != pilot || career_pilot(remote) != pilot) return refused("pilot_identity");
+    }
     if (!base.is_object() || base.empty() || !local.is_object() || !local.contains("local_events") ||
         !local["local_events"].is_object())
         return refused("untracked_changes");
@@ -104,7 +113,10 @@ Status apply_ledger(std::string_view profile, const Record& ledger) {
     if (!journal_budget::accepts(ledger)) return Status::Unavailable;
     const auto read = achievements::read(profile);
     if (!read.readable) return Status::CantRead;
-    if (generational(read.file.get_value("progress", "data")) || generational(ledger)) return Status::InvalidData;
+    const Record stored = read.file.get_value("progress", "data");
+    if ((generational(stored) || generational(ledger)) && !career_generation::valid(ledger)) return Status::InvalidData;
+    // A stored career is replaced only by the same career pilot's.
+    if (performance::is_current(stored) && career_pilot(stored) != career_pilot(ledger)) return Status::Unauthorized;
     return achievements::save(profile, ledger, read.file);
 }
 

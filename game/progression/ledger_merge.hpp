@@ -19,6 +19,8 @@ namespace velkstra::game::ledger_merge {
 // SHA-256 (lower-case hex) of the ledger's compact JSON with sorted keys.
 std::string ledger_hash(const Record& ledger);
 
+// When the local or the copy's ledger is of a generation, all three must be valid generation
+// ledgers ("generation") of the local career's pilot ("pilot_identity").
 Record merge_local(const Record& base, const Record& local, const Record& remote, std::string_view profile);
 
 // What a sync does with the three ledgers.
@@ -32,8 +34,9 @@ enum class Decision {
 Decision decide(const Record& base, const std::string& base_hash, const Record& local, const Record& remote);
 
 // Checks a ledger (season records, journal budget, generation) and writes it as the pilot's
-// ledger file through the atomic writer. InvalidData, Unavailable (out of capacity) or the
-// writer's error.
+// ledger file through the atomic writer. InvalidData (also a generation ledger that is not
+// valid, when either side carries a generation), Unauthorized (a stored career replaced by
+// another career pilot's), Unavailable (out of capacity) or the writer's error.
 Status apply_ledger(std::string_view profile, const Record& ledger);
 
 }  // namespace velkstra::game::ledger_merge

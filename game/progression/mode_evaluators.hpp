@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "engine/core/record.hpp"
@@ -21,6 +22,9 @@ struct Evaluator {
     // Whether the mode's own rules accept a round for the statistics (the Coliseum's car
     // counts, the Fugitif result check); its `source` is "solo" or "local".
     std::function<bool(const RoundResult& round)> countable;
+    // The mode's own check of a committed payload: "" when it passes, else its reason word (the
+    // Fugitif result check, which the generation career reads before it trusts an envelope).
+    std::function<std::string(const Record& payload)> result_error;
 };
 
 // Installs (or replaces) the evaluator of a progression mode key ("coliseum", "fugitive").

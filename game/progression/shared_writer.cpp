@@ -6,12 +6,14 @@
 
 #include "game/progression/achievements.hpp"
 #include "game/progression/career_result.hpp"
+#include "game/progression/career_transaction.hpp"
 #include "game/progression/career_v2.hpp"
 #include "game/progression/experience.hpp"
 #include "game/progression/journal_budget.hpp"
 #include "game/progression/ledger_json.hpp"
 #include "game/progression/local_statistics.hpp"
 #include "game/progression/mode_evaluators.hpp"
+#include "game/progression/performance.hpp"
 #include "game/core/numbers.hpp"
 #include "game/core/pilot_id.hpp"
 #include "game/progression/profiles.hpp"
@@ -102,15 +104,18 @@ Record apply_event(const Record& ledger_in, const Record& event, std::string_vie
                       {"enabled", true}};
     }
     if (ledger["local_events"].size() >= MAX_EVENTS || !journal_budget::accepts(ledger)) return fail("capacity");
-    if (ledger.contains("generation") || event.contains("generation")) return fail("generation");
-
     Record payload = event.contains("payload") && event["payload"].is_object() ? event["payload"] : Record::object();
-    payload["earned_at"] = at.empty() ? id : at;
-    Record report = calculate(ledger, mode, id, payload, profile);
-    if (report.value("ok", Record(false)) != Record(true)) {
-        Record refused = fail(records::get_text(report, "reason", "invalid_result"));
-        return refused;
+    Record report;
+    // A generation ledger is credited by its own transaction, whatever the build switch says.
+    if (performance::is_current(ledger))
+        report = career_transaction::calculate(ledger, event, profile);
+    else if (ledger.contains("generation") || event.contains("generation"))
+        return fail("generation");
+    else {
+        payload["earned_at"] = at.empty() ? id : at;
+        report = calculate(ledger, mode, id, payload, profile);
     }
+    if (report.value("ok", Record(false)) != Record(true)) return fail(records::get_text(report, "reason", "invalid_result"));
     Record next = report["ledger"];
     if (!next.is_object()) return fail("invalid_result");
     if (payload.contains("_season") && !payload["_season"].is_object()) return fail("season_binding");

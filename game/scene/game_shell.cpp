@@ -45,6 +45,7 @@
 #include "game/diagnostics/profiler.hpp"
 #include "game/presentation/diagnostic_status.hpp"
 #include "game/menu/garage_menu.hpp"
+#include "game/launch/public_match.hpp"
 #include "game/presentation/king_presentation.hpp"
 #include "game/scene/mode_scenes.hpp"
 #include "game/touch/player_input.hpp"
@@ -96,7 +97,26 @@ GameShell::GameShell() : KingRound("Main") {
     builder = this;
     view = this;
 }
-GameShell::~GameShell() = default;
+
+// The main scene and its garage, as the public match's local fallback uses them.
+class GameShell::PublicKingHost : public public_match::KingHost {
+public:
+    PublicKingHost(GameShell& shell, GarageMenu& garage) : shell_(shell), garage_(garage) {}
+    SceneTree* launch_tree() override { return shell_.tree(); }
+    int garage_vehicle() const override { return garage_.selected_vehicle; }
+    void select_garage_vehicle(int vehicle) override { garage_.select_vehicle(vehicle); }
+    Record garage_profile() override { return garage_.profile(); }
+    void keep_profile() override { shell_.public_previous_profile = shell_.active_profile; }
+    bool start_unsaved(const Record& profile) override {
+        garage_.close();
+        return shell_.start_game(profile, false, false);
+    }
+    void open_online(const std::string& mode) override { garage_.multiplayer_requested.emit("online:" + mode); }
+
+private:
+    GameShell& shell_;
+    GarageMenu& garage_;
+};
 
 Record GameShell::diagnostic_profile() { return Record{{"name", "Diagnostic"}, {"vehicle", 1}, {"track", 0}, {"feel", 1}}; }
 
@@ -244,11 +264,52 @@ void GameShell::ready() {
         garage->audio_settings_changed.connect(mixer, [mixer](double m, double e, bool muted) { mixer->set_preferences(m, e, muted); });
     }
     set_up_room(garage);
-    if (garage)
-        attach_online_entry(*this, *garage, [this] {
-            const DrivingFeedback* feedback = driving_feedback();
-            return !feedback || feedback->motion;
-        }, [this] { return active_profile; });
+    if (garage) {
+        public_king_ = std::make_unique<PublicKingHost>(*this, *garage);
+        attach_online_entry(
+            *this, *garage,
+            [this] {
+                const DrivingFeedback* feedback = driving_feedback();
+                return !feedback || feedback->motion;
+            },
+            [this] { return active_profile; },
+            [this](const Record& reply) {
+                if (!ok(public_match::launch_local_king(*public_king_, reply)))
+                    log::warning("public match: the local fallback did not start");
+            });
+        set_up_public_fallback();
+        public_match::resume(*public_king_);
+    }
+}
+
+GameShell::~GameShell() = default;
+
+void GameShell::give_back_public_profile() {
+    if (public_previous_profile.is_object() && !public_previous_profile.empty()) active_profile = public_previous_profile;
+    public_previous_profile = Record::object();
+}
+
+void GameShell::set_up_public_fallback() {
+    // Leaving a fallback match for the menu gives the player's own profile back and forgets the
+    // fallback: the next search carries no return token.
+    match_abandoned.connect(this, [this] {
+        SceneTree* t = tree();
+        if (!t || !public_match::playing_local_king(*t)) return;
+        give_back_public_profile();
+        public_match::clear(*t);
+    });
+    if (!presentation) return;
+    // After the last round of a complete fallback match, the next button reopens the search.
+    presentation->local_next = [this] {
+        SceneTree* t = tree();
+        if (!t || match_info.phase != MatchPhase::Finished || !match_info.is_complete() || !public_match::playing_local_king(*t))
+            return false;
+        public_match::finish_local_king(*t);
+        quit_match();
+        give_back_public_profile();
+        t->call_deferred(this, [this] { public_match::resume(*public_king_); });
+        return true;
+    };
 }
 
 void GameShell::set_up_room(GarageMenu* garage) {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/math/color.hpp"
@@ -119,6 +120,11 @@ public:
     void set_up_room(GarageMenu* garage);
     // The driver profile of the diagnostic run.
     static Record diagnostic_profile();
+    // The public match's local fallback: its host, the hooks that end it, the profile given back.
+    class PublicKingHost;
+    std::unique_ptr<PublicKingHost> public_king_;
+    void set_up_public_fallback();
+    void give_back_public_profile();
 
     // The box the world builders use: a mesh of `size` centred at `pos` under `parent` (the arena
     // when the parent is the scene), with a matching collision shape when asked.

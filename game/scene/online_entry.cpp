@@ -6,9 +6,91 @@
 #include "game/menu/online_waiting_panel.hpp"
 #include "game/menu/update_gate.hpp"
 #include "game/online/modes.hpp"
+#include "game/network/king_online_client.hpp"
+#include "game/account/account_service.hpp"
+#include "game/online/matchmaking_queue.hpp"
+#include "game/online/realtime_match_link.hpp"
 #include "game/online/online_search.hpp"
 
 namespace velkstra::game {
+
+namespace {
+
+// The client session's link over the game server's realtime relay, for the search's account.
+class RelayClientLink : public ClientMatchLink {
+public:
+    RelayClientLink(RealtimeMatchLink& node, AccountService* account) : node_(node), account_(account) {
+        node_.connected.connect(&node_, [this](std::string, std::string, std::string) { joined.emit(); });
+        node_.received.connect(&node_, [this](std::string sender, Record message) { received.emit(sender, message); });
+        node_.failed.connect(&node_, [this](std::string reason) { failed.emit(reason); });
+    }
+    ~RelayClientLink() override {
+        node_.connected.disconnect_all(&node_);
+        node_.received.disconnect_all(&node_);
+        node_.failed.disconnect_all(&node_);
+    }
+    void join(const Record& assignment) override {
+        if (!account_ || !account_->session) {
+            failed.emit(std::string(RealtimeMatchLink::INTERRUPTED));
+            return;
+        }
+        node_.account = account_;
+        node_.join_assigned(assignment, *account_->session);
+    }
+    void reconnect() override { node_.reconnect(); }
+    void send(const Record& message, bool reliable) override {
+        node_.send_to(std::string(RealtimeMatchLink::SERVER), message, reliable);
+    }
+    void close() override { node_.close_connection(); }
+
+private:
+    RealtimeMatchLink& node_;
+    AccountService* account_;
+};
+
+// The King online session of the searches made here: its link, made when a match is assigned
+// (the realtime relay unless a test installed its own), and its timers, run every frame.
+class KingOnlineSession : public Node {
+public:
+    KingOnlineSession() : Node("KingOnlineSession") { set_process(true); }
+    ~KingOnlineSession() override { client.link = nullptr; }
+    KingOnlineClient client;
+    std::unique_ptr<ClientMatchLink> link;
+    RealtimeMatchLink* relay = nullptr;
+
+    void join(OnlineSearch& search, const Record& assignment) {
+        client.leave();
+        client.link = nullptr;
+        link.reset();
+        if (client_link_factory()) {
+            link = client_link_factory()();
+        } else {
+            if (!relay) relay = emplace_child<RealtimeMatchLink>();
+            link = std::make_unique<RelayClientLink>(*relay, search.account);
+        }
+        client.link = link.get();
+        client.preparation = &search.preparation();
+        client.preparation_token = search.preparation().generation;
+        if (MatchmakingQueue* queue = search.queue()) {
+            client.build = queue->negotiated_build;
+            client.pilot_id = queue->pilot_id;
+        }
+        OnlineSearch* owner = &search;
+        client.on_left = [owner](const std::string& reason) {
+            // The player's own leave ends the search too; a reason stays on the panel.
+            if (reason.empty() && owner->active()) owner->leave();
+        };
+        client.join(assignment);
+    }
+
+protected:
+    void process(double) override {
+        client.update();
+        if (relay && client.active) relay->flush_realtime();
+    }
+};
+
+}  // namespace
 
 OnlineEntry online_entry(Node& scene) {
     OnlineEntry entry;
@@ -18,10 +100,11 @@ OnlineEntry online_entry(Node& scene) {
 }
 
 void attach_online_entry(Node& scene, GarageMenu& garage, std::function<bool()> motion,
-                         std::function<Record()> active_profile) {
+                         std::function<Record()> active_profile,
+                         std::function<void(const Record&)> play_local) {
     Node* owner = &scene;
     GarageMenu* menu = &garage;
-    garage.multiplayer_requested.connect(owner, [owner, menu, motion, active_profile](const std::string& action) {
+    garage.multiplayer_requested.connect(owner, [owner, menu, motion, active_profile, play_local](const std::string& action) {
         constexpr std::string_view PREFIX = "online:";
         if (action.rfind(PREFIX, 0) != 0) return;
         const std::string mode = modes::canonical(action.substr(PREFIX.size()));
@@ -49,6 +132,25 @@ void attach_online_entry(Node& scene, GarageMenu& garage, std::function<bool()> 
             entry.panel = static_cast<OnlineWaitingPanel*>(owner->add_child(std::move(panel)));
         }
         entry.search->mode = mode;
+        // A King search joins its assigned match through the client session.
+        if (mode == "king") {
+            auto* session = dynamic_cast<KingOnlineSession*>(owner->find_child("KingOnlineSession", false));
+            if (!session) session = owner->emplace_child<KingOnlineSession>();
+            OnlineSearch* search = entry.search;
+            search->join_match = [session, search](const Record& assignment) { session->join(*search, assignment); };
+        } else {
+            entry.search->join_match = nullptr;
+        }
+        // A King fallback is played here; other modes keep the search's own ending for now.
+        if (mode == "king" && play_local) {
+            OnlineWaitingPanel* panel = entry.panel;
+            entry.search->play_local = [panel, play_local](const Record& reply) {
+                panel->show_panel(false);
+                play_local(reply);
+            };
+        } else {
+            entry.search->play_local = nullptr;
+        }
         entry.panel->present_from(*menu);
         entry.search->search();
     });

@@ -16,6 +16,7 @@
 #include "game/account/pilot_cloud_sync.hpp"
 #include "game/core/numbers.hpp"
 #include "game/progression/achievements.hpp"
+#include "game/progression/career_generation.hpp"
 #include "game/progression/career_result.hpp"
 #include "game/progression/cloud_binding.hpp"
 #include "game/progression/ledger_merge.hpp"
@@ -203,6 +204,58 @@ TEST_F(CloudSavesTest, BothSidesMovedAreMergedByReplayAndTheNextSyncSendsNothing
     ASSERT_TRUE(server.control(Record{{"op", "reset_log"}}));
     ASSERT_EQ(sync(profile).value("ok", false), true);
     EXPECT_TRUE(sent("save").empty()) << "in step: nothing to send";
+}
+
+// A career ledger saves over an older server copy; a server copy of another career, or a copy
+// whose career is not well formed, is never taken: both copies stay as they are.
+TEST_F(CloudSavesTest, ACareerLedgerReplacesAnOlderServerCopyAndNeverTakesAnotherCareer) {
+    const auto uid = google_login("g-career");
+    const auto profile = profiles::ids().at(0);
+    const auto pilot = AccountService::initial_pilot_id(uid);
+    ASSERT_EQ(commit(profile, "m:1", 1)["status"], "committed");
+    ASSERT_EQ(sync(profile).value("ok", false), true);
+    ASSERT_FALSE(server_copy(uid, pilot)["ledger"].contains("generation"));
+
+    ASSERT_TRUE(ok(ledger_merge::apply_ledger(profile, career_generation::initialize(Record::object(), pilot)["ledger"])));
+    Record round = king_round(2);
+    round["_career"]["context"] = Record{{"track", "0"}, {"ruleset", "king-5s-points-1"}, {"difficulty", 1},
+                                         {"vehicle", 0},  {"humans", 1},                   {"bots", 3}};
+    ASSERT_EQ(shared_writer::commit(profile, "ramp", "m:2", round)["status"], "committed");
+    ASSERT_TRUE(server.control(Record{{"op", "reset_log"}}));
+    const auto replaced = sync(profile);
+    ASSERT_EQ(replaced.value("ok", false), true) << replaced.dump();
+    ASSERT_EQ(sent("save").size(), 1u);
+    EXPECT_TRUE(career_generation::valid(server_copy(uid, pilot)["ledger"]));
+    EXPECT_TRUE(ledger_merge::decide(Record::object(), "", achievements::data(profile), server_copy(uid, pilot)["ledger"]) ==
+                ledger_merge::Decision::Nothing);
+
+    const Record local = achievements::data(profile);
+    Record stranger = local;
+    stranger["career"]["pilot_id"] = "p_" + std::string(32, 'b');
+    ASSERT_TRUE(server.control(Record{{"op", "online_seed"}, {"uid", uid},
+                                      {"pilots", Record::array({Record{{"id", pilot}, {"name", profiles::title(profile)},
+                                                                       {"profile", server_copy(uid, pilot)["profile"]},
+                                                                       {"ledger", stranger}}})}}));
+    ASSERT_TRUE(server.control(Record{{"op", "reset_log"}}));
+    const auto refused = sync(profile);
+    EXPECT_EQ(refused.value("reason", ""), "generation");
+    EXPECT_EQ(refused.value("message", ""),
+              "Sauvegarde incompatible. Les deux copies sont conservées ; aucun ancien résultat n’est importé.");
+    EXPECT_TRUE(sent("save").empty());
+    EXPECT_EQ(achievements::data(profile), local);
+
+    // A restored copy whose career is not well formed creates no pilot.
+    Record broken = local;
+    broken["xp"]["total"] = 1;
+    const std::string other = "p_" + std::string(32, 'c');
+    ASSERT_TRUE(server.control(Record{{"op", "online_seed"}, {"uid", uid},
+                                      {"pilots", Record::array({Record{{"id", other}, {"name", "Bison"},
+                                                                       {"profile", pilot_text("Bison")},
+                                                                       {"ledger", broken}}})}}));
+    const auto count = profiles::ids().size();
+    const auto restored = wait([&](auto done) { svc->restore_copy(other, done); });
+    EXPECT_EQ(restored.value("reason", ""), "invalid_career") << restored.dump();
+    EXPECT_EQ(profiles::ids().size(), count);
 }
 
 TEST_F(CloudSavesTest, AMergeThatCannotExplainTheLocalLedgerIsAConflictThatWritesNothing) {

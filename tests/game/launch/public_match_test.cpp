@@ -168,5 +168,105 @@ TEST_F(PublicMatchTest, AHostileOrForeignReplyStartsNothingAndAFailedSwitchForge
     EXPECT_FALSE(tree.root()->has_meta(public_match::META));
 }
 
+Record king_reply() {
+    return {{"state", "local"},
+            {"mode", "king"},
+            {"return_token", "tok-7"},
+            {"options",
+             {{"public_version", 1}, {"rounds", 2}, {"duration", 90}, {"participants", 6}, {"track", 2.0},
+              {"bot_levels", {0, 1, 2, 1.0, 2, 0}}}}};
+}
+
+// The main scene and its garage as the King fallback sees them.
+struct KingScene : public_match::KingHost {
+    SceneTree* scenes = nullptr;
+    int vehicle = 4;
+    Record saved_settings{{"name", "Léa"}, {"vehicle", 4}, {"paint", "rouge"}, {"track", 1}, {"rounds", 5},
+                          {"duration", 60}, {"participants", 4}, {"difficulty", 2}, {"format", 0}, {"wins", 3}};
+    std::vector<Record> started;
+    std::vector<std::string> opened;
+    int kept = 0;
+    bool starts = true;
+    SceneTree* launch_tree() override { return scenes; }
+    int garage_vehicle() const override { return vehicle; }
+    void select_garage_vehicle(int v) override { vehicle = v; }
+    Record garage_profile() override { return saved_settings; }
+    void keep_profile() override { ++kept; }
+    bool start_unsaved(const Record& profile) override {
+        started.push_back(profile);
+        return starts;
+    }
+    void open_online(const std::string& mode) override { opened.push_back(mode); }
+};
+
+TEST_F(PublicMatchTest, AKingFallbackPlaysTheRepliesFormatAndReopensTheSearchWithItsToken) {
+    const std::string pilot = fresh_pilot();
+    SceneTree tree;
+    KingScene scene;
+    scene.scenes = &tree;
+    Record reply = king_reply();
+    reply["_pilot"] = pilot;
+    const Record settings_before = scene.saved_settings;
+    ASSERT_EQ(public_match::launch_local_king(scene, reply), Status::Ok);
+    ASSERT_EQ(scene.started.size(), 1u);
+    const Record& p = scene.started[0];
+    EXPECT_EQ(p["track"], 2) << "a whole real is read as the integer";
+    EXPECT_EQ(p["rounds"], 2);
+    EXPECT_EQ(p["duration"], 90);
+    EXPECT_EQ(p["participants"], 6);
+    EXPECT_EQ(p["bot_levels"], (Record{0, 1, 2, 1, 2, 0}));
+    EXPECT_EQ(p["format"], 1);
+    EXPECT_EQ(p["wins"], 2);
+    EXPECT_EQ(p["vehicle"], 4);
+    EXPECT_EQ(p["paint"], "rouge") << "the garage's looks are kept";
+    EXPECT_EQ(scene.kept, 1) << "the scene's profile is kept to be given back";
+    EXPECT_EQ(scene.saved_settings, settings_before);
+    EXPECT_TRUE(public_match::playing_local_king(tree));
+    EXPECT_EQ(public_match::context(tree)["vehicle"], 4);
+
+    // Nothing resumes while the match is played; after its last round the search reopens once,
+    // with the vehicle of the fallback and the server's token for the next search.
+    public_match::resume(scene);
+    EXPECT_TRUE(scene.opened.empty());
+    scene.vehicle = 1;
+    ASSERT_TRUE(public_match::finish_local_king(tree));
+    EXPECT_FALSE(public_match::playing_local_king(tree));
+    public_match::resume(scene);
+    EXPECT_EQ(scene.opened, std::vector<std::string>{"king"});
+    EXPECT_EQ(scene.vehicle, 4);
+    EXPECT_EQ(public_match::token(tree, "king"), "tok-7");
+    public_match::resume(scene);
+    EXPECT_EQ(scene.opened.size(), 1u);
+    EXPECT_FALSE(public_match::finish_local_king(tree)) << "no fallback is being played any more";
+}
+
+TEST_F(PublicMatchTest, ABadOrForeignKingFallbackStartsNothing) {
+    fresh_pilot();
+    SceneTree tree;
+    KingScene scene;
+    scene.scenes = &tree;
+    struct Case {
+        const char* what;
+        std::function<void(Record&)> change;
+    };
+    const Case cases[] = {
+        {"track 6", [](Record& r) { r["options"]["track"] = 6; }},
+        {"track as text", [](Record& r) { r["options"]["track"] = "2"; }},
+        {"five levels", [](Record& r) { r["options"]["bot_levels"] = Record{0, 1, 2, 1, 2}; }},
+        {"a Coliseum reply", [](Record& r) { r["mode"] = "coliseum"; }},
+        {"another pilot", [](Record& r) { r["_pilot"] = "somebody-else"; }},
+    };
+    for (const Case& c : cases) {
+        Record reply = king_reply();
+        c.change(reply);
+        EXPECT_EQ(public_match::launch_local_king(scene, reply), Status::InvalidParameter) << c.what;
+        EXPECT_TRUE(scene.started.empty()) << c.what;
+        EXPECT_FALSE(tree.root()->has_meta(public_match::META)) << c.what;
+    }
+    scene.starts = false;
+    EXPECT_EQ(public_match::launch_local_king(scene, king_reply()), Status::Unavailable);
+    EXPECT_FALSE(tree.root()->has_meta(public_match::META)) << "a match that did not start leaves no context";
+}
+
 }  // namespace
 }  // namespace velkstra::game
