@@ -13,6 +13,7 @@
 
 namespace velkstra {
 class Button;
+class Container;
 class HBoxContainer;
 class Label;
 class TouchScroll;
@@ -21,6 +22,8 @@ class VBoxContainer;
 
 namespace velkstra::game {
 
+class PortraitCache;
+
 class FriendsPage : public PendingPage {
 public:
     FriendsPage() : PendingPage("FriendsPage", "AMIS") {}
@@ -28,8 +31,8 @@ public:
 };
 
 // The store: the header ("BOUTIQUE", the pass button, the tabs "LES PACKS" and "PASS SAISON 1")
-// over a body rebuilt at every refresh from the members below. The season pass section is
-// built; the packs and a pack's detail still say that they are to come.
+// over a body rebuilt at every refresh from the members below: the carousel of packs, one pack's
+// detail (pack_presentation) or the season pass. Every pack and the premium band are owned.
 class StorePage : public MenuPage {
 public:
     StorePage();
@@ -39,11 +42,29 @@ public:
     void show_section(const std::string& value);
     // Steps back from a pack detail: true when one was shown.
     bool back();
+    // Opens a pack's detail; an id that is no pack changes nothing.
+    void open_pack(const std::string& id);
+
+    // Building blocks of the pack sections.
+    Label* copy(Container& parent, const std::string& text, int size = 18);
+    void preview(Container& parent, const Record& entry);
+    void vehicle_attributes(Container& parent);
+    void select_pack_item(const std::string& id);
+    void select_pack_vehicle(int model);
+    void acquired_block(Container& parent);
+    // The stage's height for a screen `visible_height` high.
+    static float preview_height(float visible_height);
+    Vector2 visible_size() const;
+    PortraitCache* portraits();
+
     std::string section = "packs";
     std::string pack_id;
     std::string reward_id;
-    std::string previous_section;
+    std::string previous_section = "packs";
     std::string previous_reward_id;
+    std::string pack_category = "vehicle";
+    int pack_preview_model = -1;
+    int catalog_scroll = 0;
 
     Label* heading = nullptr;
     Button* pass_button = nullptr;
@@ -52,6 +73,9 @@ public:
     TouchScroll* scroll = nullptr;
     VBoxContainer* body = nullptr;
     HBoxContainer* header = nullptr;
+
+private:
+    PortraitCache* portraits_ = nullptr;
 };
 
 // The account service: signed out, never linked.
