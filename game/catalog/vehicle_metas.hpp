@@ -1,6 +1,7 @@
-// The metadata keys on a car body: how the catalogue, the model builders, the driving model, the
-// effects, the bots and the modes hand values to each other about one car. A body counts as a car
-// for the shared code exactly when it carries `model`. No other key is written on a car body.
+// The metadata keys on a car body: how the catalogue, the model builders and the modes hand a
+// car's fixed numbers and looks to each other. A body counts as a car for the shared code exactly
+// when it carries `model`. No other key is written on a car body; what the car's parts tell one
+// another while it plays is typed (VehicleBody::play).
 //
 // The readers below give each key's default when it is absent or not a finite number.
 #pragma once
@@ -33,17 +34,8 @@ inline constexpr std::string_view WHEELBASE = "wheelbase";
 inline constexpr std::string_view WHEEL_RADIUS = "wheel_radius";
 inline constexpr std::string_view WHEEL_CONTACT_POSITIONS = "wheel_contact_positions";
 inline constexpr std::string_view WHEEL_CONTACT_RADII = "wheel_contact_radii";
-// Written while the car plays.
+// Written by the mode that builds the car: the pilot's looks.
 inline constexpr std::string_view PILOT_VISUAL = "pilot_visual";
-inline constexpr std::string_view SURFACE_INPUT = "surface_input";
-inline constexpr std::string_view SURFACE_RESET = "surface_reset";
-inline constexpr std::string_view IMPACT_REACTION = "impact_reaction";
-inline constexpr std::string_view IMPACT_SEEN = "impact_seen";
-inline constexpr std::string_view DRAFT_ROAD = "draft_road";
-inline constexpr std::string_view SLIPSTREAM_BOOST = "slipstream_boost";
-inline constexpr std::string_view SLIPSTREAM_CHARGE = "slipstream_charge";
-inline constexpr std::string_view COLISEUM_SLOT = "coliseum_slot";
-inline constexpr std::string_view COMBAT_ANGULAR = "combat_angular";
 
 bool is_car(const Record& meta);
 bool is_car(const Node& body);

@@ -210,9 +210,8 @@ void PursuerDrive::step(VehicleBody& body, const DeckContext& context, bool gas,
 
 void PursuerDrive::reset() {
     if (VehicleBody* body = controlled_body.get()) {
-        body->remove_meta(vehicle_metas::SURFACE_INPUT);
-        body->set_meta(vehicle_metas::SURFACE_RESET,
-                       vehicle_metas::integer(body->meta(), vehicle_metas::SURFACE_RESET, 0) + 1);
+        body->play.pedals.reset();
+        ++body->play.resets;
     }
     last_accel = Vector3();
     deck_disturbance = 0.0;

@@ -303,7 +303,7 @@ void TruckRig::step(const FugitifTrack& course, double dt) {
     if (!alive || !tractor || !trailer) return;
     driving_accel = Vector3();
     driving_kind.clear();
-    tractor->set_meta("surface_input", Record{{"gas", control.gas}, {"brake", control.brake}});
+    tractor->play.pedals = CarPedals{control.gas, control.brake};
     resources.step(dt);
     steer_value += clamp(control.steer - steer_value, -3.1 * dt, 3.1 * dt);
     speed = tractor->linear_velocity().dot(-tractor->global_transform().basis.z().normalized());

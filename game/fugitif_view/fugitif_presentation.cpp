@@ -23,6 +23,7 @@
 #include "game/fugitif_view/fugitif_round_views.hpp"
 #include "game/language/language.hpp"
 #include "game/screens/pause_panel.hpp"
+#include "game/vehicles/vehicle_body.hpp"
 #include "game/world/canyon_world.hpp"
 #include "game/world/surface_effects.hpp"
 
@@ -229,7 +230,8 @@ void FugitifPresentation::update_effects(double delta) {
     if (held) return;
     // Pedal states are not replicated: a peer's stale ones must not lay marks.
     if (!match_.authority)
-        for (RigidBody3D* body : effects_scene_->competitors()) body->remove_meta("surface_input");
+        for (RigidBody3D* body : effects_scene_->competitors())
+            if (auto* car = dynamic_cast<VehicleBody*>(body)) car->play.pedals.reset();
     effects->step(*effects_scene_, delta);
 }
 

@@ -76,6 +76,18 @@ RealtimeMatchLink::~RealtimeMatchLink() = default;
 
 double RealtimeMatchLink::now() const { return clock ? clock() : clock::monotonic_seconds(); }
 
+// The game server's HTTP calls (the worker's login, a session's renewal) on the link's own route.
+std::unique_ptr<net::GameServerClient> RealtimeMatchLink::make_client() const {
+    net::GameServerRoute route;
+    route.scheme = scheme == "ws" ? "http" : "https";
+    route.host = host;
+    route.port = port;
+    route.server_key = online_config::server_key();
+    route.timeout_s = CONNECT_TIMEOUT_SECONDS;
+    route.ca_file = ca_file;
+    return std::make_unique<net::GameServerClient>(route, http_transport ? http_transport : net::curl_transport());
+}
+
 bool RealtimeMatchLink::network_allowed() const { return worker || !gate || gate->allows("network"); }
 
 std::int64_t RealtimeMatchLink::drop_count(std::string_view reason) const {
@@ -107,14 +119,7 @@ void RealtimeMatchLink::open_worker(const Record& job) {
     modern = negotiated_build == modes::BUILD;
     const std::string identity = os::env("QZ_WORKER_DEVICE_ID").value_or("");
     if (identity.empty()) return fail(NO_IDENTITY, "no worker identity in the environment");
-    net::GameServerRoute route;
-    route.scheme = scheme == "ws" ? "http" : "https";
-    route.host = host;
-    route.port = port;
-    route.server_key = online_config::server_key();
-    route.timeout_s = CONNECT_TIMEOUT_SECONDS;
-    route.ca_file = ca_file;
-    client_ = std::make_unique<net::GameServerClient>(route, http_transport ? http_transport : net::curl_transport());
+    client_ = make_client();
     const std::int64_t generation = generation_;
     const std::string match = records::get_text(assignment, "match_id");
     const std::string token = records::get_text(assignment, "worker_token");
@@ -259,16 +264,7 @@ void RealtimeMatchLink::reconnect() {
     };
     renewing_ = true;
     if (renew_session) return renew_session(renewed);
-    if (!client_) {
-        net::GameServerRoute route;
-        route.scheme = scheme == "ws" ? "http" : "https";
-        route.host = host;
-        route.port = port;
-        route.server_key = online_config::server_key();
-        route.timeout_s = CONNECT_TIMEOUT_SECONDS;
-        route.ca_file = ca_file;
-        client_ = std::make_unique<net::GameServerClient>(route, http_transport ? http_transport : net::curl_transport());
-    }
+    if (!client_) client_ = make_client();
     client_->refresh(session_, [renewed](net::SessionReply reply) {
         renewed(reply.ok ? std::optional<net::GameServerSession>(reply.value) : std::nullopt);
     });

@@ -182,6 +182,7 @@ public:
     };
 
 private:
+    std::unique_ptr<net::GameServerClient> make_client() const;
     struct Pending {
         std::string key;
         std::string to;

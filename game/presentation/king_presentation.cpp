@@ -336,8 +336,8 @@ void KingPresentation::process(double delta) {
     slip.camera = camera_ ? &camera_->camera() : nullptr;
     if (scene_.car) {
         slip.car_position = scene_.car->global_position();
-        slip.boost = meta_number(*scene_.car, vehicle_metas::SLIPSTREAM_BOOST);
-        slip.charge = meta_number(*scene_.car, vehicle_metas::SLIPSTREAM_CHARGE);
+        slip.boost = scene_.car->play.slipstream_boost;
+        slip.charge = scene_.car->play.slipstream_charge;
     }
     for (const char* key : {"gas", "brake"})
         if (DrivePad* pad = input_->pad(key); pad && pad->is_visible_in_tree()) slip.pads.push_back(pad->global_rect());

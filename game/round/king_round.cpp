@@ -22,7 +22,6 @@
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/vehicles/vehicle_factory.hpp"
 #include "game/catalog/vehicle_metas.hpp"
-#include "game/world/surface_effects.hpp"
 
 namespace velkstra::game {
 
@@ -295,7 +294,7 @@ void KingRound::reset_round() {
     suspension.reset();
     round_score.reset(opponent_count + 1, active_profile.value("duration", 60));
     assign_grid();
-    if (effects) effects->clear_marks();
+    if (view) view->clear_effects();
     motion_initialized = false;
     trailer_follow_rate = 0.0;
     cars_.each([](MatchCar& c) { c.hold.reset(); });
@@ -321,7 +320,7 @@ void KingRound::reset_round() {
 void KingRound::freeze_participants(bool frozen) {
     if (is_room_guest()) frozen = true;
     if (car) car->set_freeze_enabled(frozen);
-    if (effects) effects->set_paused(frozen);
+    if (view) view->pause_effects(frozen);
     for (KingBot* bot : opponents())
         if (bot->body) bot->body->set_freeze_enabled(frozen || bot->bot_index >= opponent_count);
 }

@@ -53,7 +53,6 @@ class StaticBody3D;
 }  // namespace velkstra
 
 namespace velkstra::game {
-class SurfaceEffects;
 }
 
 namespace velkstra::game {
@@ -143,8 +142,6 @@ public:
     Node3D* arena = nullptr;
     StaticBody3D* ground_body = nullptr;
     std::vector<StaticBody3D*> solid_objects;
-    // The wheels' spray, tyre marks and impact sparks; made by the deriving scene (none: no effects).
-    SurfaceEffects* effects = nullptr;
     // Slot 0 gets a computer driver of its own, which drives whenever the slot's input source
     // gives nothing (the diagnostic run; a server seat whose player sends nothing).
     bool bot_for_slot_zero = false;
@@ -154,7 +151,6 @@ public:
     // work that only shows (wheel animation, trailer wheels, surface effects) is skipped.
     bool draws_nothing = false;
     bool diagnostic = false;
-    std::string screen_capture;
     Record season_binding = Record::object();
     double camera_heading = 0.0;
 

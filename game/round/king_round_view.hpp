@@ -16,6 +16,10 @@ public:
     virtual void save_profile() {}
     /// A new match's cars exist: the surface effects follow them.
     virtual void configure_effects() {}
+    /// A round starts afresh: the last one's tyre marks go.
+    virtual void clear_effects() {}
+    /// The cars are frozen (countdown, pause, a room guest) or go on: the effects hold with them.
+    virtual void pause_effects(bool paused) {}
     /// A round is about to come on screen (before `race_shown`).
     virtual void show_race() {}
     /// The tractor moved this step by `command`: its looks follow.

@@ -413,6 +413,14 @@ void GameShell::configure_effects() {
     if (effects) effects->configure(*this);
 }
 
+void GameShell::clear_effects() {
+    if (effects) effects->clear_marks();
+}
+
+void GameShell::pause_effects(bool paused) {
+    if (effects) effects->set_paused(paused);
+}
+
 void GameShell::open_garage() {
     if (presentation) {
         presentation->flow().open_garage();

@@ -42,6 +42,7 @@ class RoomSession;
 
 class ImpactAudio;
 class KingPresentation;
+class SurfaceEffects;
 
 class GameShell : public KingRound, public KingRoundBuilder, public KingRoundView, public ObservedScene, public MenuHost {
 public:
@@ -82,6 +83,10 @@ public:
     WorldEnvironment* world_environment = nullptr;
     DirectionalLight3D* sunlight = nullptr;
     Camera3D* camera = nullptr;
+    // Where the diagnostic run saves its picture of the round (--capture); emptied once saved.
+    std::string screen_capture;
+    // The wheels' spray, tyre marks and impact sparks of the round (inert where nothing draws).
+    SurfaceEffects* effects = nullptr;
     // The HUD, input, camera rig and screens (built at set-up, after the camera).
     KingPresentation* presentation = nullptr;
     // The friends room this phone hosts or joins (`network`), and its lobby over the menu.
@@ -155,6 +160,8 @@ protected:
     // --- KingRoundView: what is shown and saved around the round ---
     void save_profile() override;
     void configure_effects() override;
+    void clear_effects() override;
+    void pause_effects(bool paused) override;
     void show_race() override;
     void animate_tractor(double delta, const TruckCommand& command, double route_yaw) override;
     void present_driving(bool on_deck) override;

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <optional>
 
 #include "engine/math/mathf.hpp"
 #include "engine/physics/rigid_body3d.hpp"
 #include "game/vehicles/vehicle_body.hpp"
-#include "game/catalog/vehicle_metas.hpp"
 
 namespace velkstra::game {
 
@@ -32,11 +30,8 @@ std::optional<double> finite_number(const Record& v) {
 
 }  // namespace
 
-void ContactImpact::capture(RigidBody3D& body, const std::vector<ContactSample>& samples, double dt) {
-    capture(static_cast<Node&>(body), body.mass(), samples, dt);
-}
-
-void ContactImpact::capture(Node& body, double mass, const std::vector<ContactSample>& samples, double dt) {
+void ContactImpact::capture(VehicleBody& body, const std::vector<ContactSample>& samples, double dt) {
+    const double mass = body.mass();
     const double step = std::isfinite(dt) ? std::max(0.0, dt) : 0.0;
     clock += step;
     remaining = std::max(0.0, remaining - step);
@@ -92,21 +87,7 @@ void ContactImpact::capture(Node& body, double mass, const std::vector<ContactSa
         power = math::clamp(winner->power, MIN_POWER, MAX_POWER);
         reaction = std::max(reaction, math::smoothstep(MIN_POWER, 4.0, winner->planar));
     }
-    write_reaction(body);
-}
-
-void ContactImpact::write_reaction(Node& body) {
-    // The reaction mostly stays 0 from step to step: while the key holds what was last written
-    // here, writing the same bits again would change nothing.
-    static const std::size_t key = Node::meta_key_hash(vehicle_metas::IMPACT_REACTION);
-    const bool same = std::memcmp(&written_reaction_, &reaction, sizeof reaction) == 0;
-    if (written_body_.is_valid() && written_body_ == body.instance_id() && same &&
-        !body.meta_keys_changed_since(written_version_, &key, 1))
-        return;
-    body.set_meta(vehicle_metas::IMPACT_REACTION, reaction);
-    written_body_ = body.instance_id();
-    written_version_ = body.meta_version();
-    written_reaction_ = reaction;
+    body.play.impact_reaction = reaction;
 }
 
 void ContactImpact::clear() {
@@ -144,7 +125,7 @@ bool ContactImpact::valid_states(const Record& states, int count) {
     return true;
 }
 
-void ContactImpact::accept(Node& body, const Record& state, bool baseline) {
+void ContactImpact::accept(VehicleBody& body, const Record& state, bool baseline) {
     // Only packets that passed valid_states arrive here; anything else is dropped defensively.
     const Record list = Record::array({state});
     if (!valid_states(list, 1)) return;
@@ -156,7 +137,7 @@ void ContactImpact::accept(Node& body, const Record& state, bool baseline) {
     } else {
         remaining = 0.0;
     }
-    if (baseline) body.set_meta(vehicle_metas::IMPACT_SEEN, serial);
+    if (baseline) body.play.impact_seen = serial;
 }
 
 }  // namespace velkstra::game

@@ -16,14 +16,10 @@
 #include "engine/core/record.hpp"
 #include "engine/math/vector3.hpp"
 
-namespace velkstra {
-class Node;
-class RigidBody3D;
-}
-
 namespace velkstra::game {
 
 struct ContactSample;
+class VehicleBody;
 
 class ContactImpact {
 public:
@@ -44,23 +40,14 @@ public:
     };
     std::unordered_map<ObjectId, Pair> pairs;
 
-    // One physics step of `body` with its contact rows; writes the body's `impact_reaction`.
-    void capture(RigidBody3D& body, const std::vector<ContactSample>& samples, double dt);
-    // Same rule over plain numbers, for bodies whose mass is known without a physics body.
-    void capture(Node& body, double mass, const std::vector<ContactSample>& samples, double dt);
+    // One physics step of `body` with its contact rows; sets the body's `play.impact_reaction`.
+    void capture(VehicleBody& body, const std::vector<ContactSample>& samples, double dt);
     void clear();
     Record packet() const;
     // A received `contact_impacts` list for `count` bodies.
     static bool valid_states(const Record& states, int count);
     // Applies one packet that valid_states accepted; baseline marks its serial as already shown.
-    void accept(Node& body, const Record& state, bool baseline = false);
-
-private:
-    void write_reaction(Node& body);
-    // What write_reaction last wrote, to which body, and the body's metadata version after it.
-    ObjectId written_body_;
-    std::uint64_t written_version_ = 0;
-    double written_reaction_ = 0.0;
+    void accept(VehicleBody& body, const Record& state, bool baseline = false);
 };
 
 }  // namespace velkstra::game

@@ -5,7 +5,7 @@
 
 #include "engine/core/node3d.hpp"
 #include "engine/math/mathf.hpp"
-#include "game/catalog/vehicle_metas.hpp"
+#include "game/vehicles/vehicle_body.hpp"
 
 namespace velkstra::game::drive_rules {
 
@@ -56,17 +56,6 @@ Node3D* roll_child(Node3D& pivot) {
     return nullptr;
 }
 
-void hold_pedals(Node& body, bool gas, bool brake) {
-    const Record& meta = body.meta();
-    const auto held = meta.find(vehicle_metas::SURFACE_INPUT);
-    const bool same_pedals = held != meta.end() && held->is_object() && held->size() == 2 &&
-                             held->begin().key() == "gas" && held->begin().value() == gas &&
-                             held->contains("brake") && held->at("brake") == brake;
-    if (same_pedals) return;
-    Record input = Record::object();
-    input["gas"] = gas;
-    input["brake"] = brake;
-    body.set_meta(vehicle_metas::SURFACE_INPUT, std::move(input));
-}
+void hold_pedals(VehicleBody& body, bool gas, bool brake) { body.play.pedals = CarPedals{gas, brake}; }
 
 }  // namespace velkstra::game::drive_rules

@@ -11,6 +11,10 @@ class Node;
 class Node3D;
 }
 
+namespace velkstra::game {
+class VehicleBody;
+}
+
 namespace velkstra::game::drive_rules {
 
 inline constexpr double REVERSE_LIMIT = 12.5;
@@ -26,9 +30,8 @@ struct DriveFrame {
 };
 DriveFrame frame(const Transform3D& pose, const Vector3& normal_sum, bool grounded);
 
-// Writes the pedals the surface effects read (`surface_input`: {"gas", "brake"}) on the car's
-// body; the pedals change a few times a round, so the record is rewritten only then.
-void hold_pedals(Node& body, bool gas, bool brake);
+// Sets the pedals the surface effects read (`play.pedals`) on the car's body.
+void hold_pedals(VehicleBody& body, bool gas, bool brake);
 
 // Brake held: after 0.06 s at or below 0.35 m/s the brake drives backwards, and the reverse
 // builds up over REVERSE_RAMP; released, all of it stops at once.

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "engine/physics/rigid_body3d.hpp"
-#include "game/catalog/vehicle_metas.hpp"
+#include "game/vehicles/vehicle_body.hpp"
 
 namespace velkstra::game {
 
@@ -22,10 +21,10 @@ Vector3 flat_heading(const RigidBody3D& body) {
     return f.normalized();
 }
 
+// Only a car may be drafted, and only while its own step allows it.
 bool draft_road(const RigidBody3D& body) {
-    const Record& meta = body.meta();
-    const auto v = meta.find(vehicle_metas::DRAFT_ROAD);
-    return v != meta.end() && v->is_boolean() && v->get<bool>();
+    const auto* car = dynamic_cast<const VehicleBody*>(&body);
+    return car && car->play.draft_road;
 }
 
 }  // namespace
@@ -58,7 +57,7 @@ bool Slipstream::inside_wake(const Gap& gap) {
            gap.across <= WAKE_HALF_WIDTH + EDGE_EPSILON;
 }
 
-void Slipstream::step(RigidBody3D& body, const std::vector<RigidBody3D*>& competitors, bool enabled, bool road,
+void Slipstream::step(VehicleBody& body, const std::vector<RigidBody3D*>& competitors, bool enabled, bool road,
                       bool on_deck, bool gas, bool brake, double dt) {
     if (!(dt > 0.0) || !std::isfinite(dt)) return;
     cooldown = std::max(0.0, cooldown - dt);
@@ -119,38 +118,11 @@ void Slipstream::step(RigidBody3D& body, const std::vector<RigidBody3D*>& compet
             }
         }
     }
-    // Nothing above reads the car's own keys, so `draft_road` is written with the other two.
-    write_keys(body, may_be_followed, boost, charge / CHARGE_SECONDS);
-}
-
-void Slipstream::write_keys(RigidBody3D& body, bool draft_road, double boost_left, double charge_ratio) {
-    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-    if (written_ && written_->body == body.instance_id() && written_->version == body.meta_version() &&
-        written_->draft_road == draft_road && same(written_->boost, boost_left) && same(written_->charge, charge_ratio))
-        return;
-    body.set_meta(vehicle_metas::DRAFT_ROAD, draft_road);
-    body.set_meta(vehicle_metas::SLIPSTREAM_BOOST, boost_left);
-    body.set_meta(vehicle_metas::SLIPSTREAM_CHARGE, charge_ratio);
-    written_ = Written{body.instance_id(), body.meta_version(), draft_road, boost_left, charge_ratio};
+    // Nothing above reads the car's own facts, so `draft_road` is set with the other two.
+    body.play.draft_road = may_be_followed;
+    body.play.slipstream_boost = boost;
+    body.play.slipstream_charge = charge / CHARGE_SECONDS;
 }
 
 }  // namespace velkstra::game
 
-namespace velkstra::game {
-
-double Slipstream::draft_boost(const RigidBody3D& body) {
-    const double left = vehicle_metas::real(body.meta(), vehicle_metas::SLIPSTREAM_BOOST, 0.0);
-    return std::round(std::clamp(left, 0.0, BOOST_SECONDS) * 1000.0) / 1000.0;
-}
-
-bool Slipstream::valid_draft_boosts(const Record& value, int count) {
-    if (!value.is_array() || count < 0 || value.size() != static_cast<std::size_t>(count)) return false;
-    for (const Record& v : value) {
-        if (!v.is_number()) return false;
-        const double d = v.get<double>();
-        if (!std::isfinite(d) || d < 0.0 || d > BOOST_SECONDS) return false;
-    }
-    return true;
-}
-
-}  // namespace velkstra::game

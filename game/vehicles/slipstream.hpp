@@ -1,8 +1,8 @@
 // Slipstream of one car: driving in the wake of a faster car ahead charges it; once the charge is
 // full, pulling out to the side gives BOOST_SECONDS of top speed × 1.12 and engine × 1.2, then no
 // new charge for COOLDOWN_SECONDS from the boost's start. The driving model steps it once per
-// simulation step. Each step writes the car's `draft_road` (it may be followed),
-// `slipstream_boost` and `slipstream_charge` keys.
+// simulation step. Each step sets the car's `play.draft_road` (it may be followed),
+// `play.slipstream_boost` and `play.slipstream_charge`.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,8 @@ class RigidBody3D;
 }
 
 namespace velkstra::game {
+
+class VehicleBody;
 
 class Slipstream {
 public:
@@ -54,25 +56,8 @@ public:
     static Gap geometry(const RigidBody3D& body, const RigidBody3D& target);
     static bool follows(const RigidBody3D& body, const RigidBody3D* target, double alignment = MIN_ALIGNMENT);
     static bool inside_wake(const Gap& gap);
-    void step(RigidBody3D& body, const std::vector<RigidBody3D*>& competitors, bool enabled, bool road, bool on_deck,
+    void step(VehicleBody& body, const std::vector<RigidBody3D*>& competitors, bool enabled, bool road, bool on_deck,
               bool gas, bool brake, double dt);
-
-    // Replication (`draft_boosts`): each car's boost time left, rounded to 0.001 s. Receivers
-    // check the whole list (one finite number from 0 to BOOST_SECONDS per car) first.
-    static double draft_boost(const RigidBody3D& body);
-    static bool valid_draft_boosts(const Record& value, int count);
-
-private:
-    // The three keys as this object last wrote them, and the body's metadata version right after:
-    // while nothing else wrote since, writing the same values again would change nothing.
-    struct Written {
-        ObjectId body;
-        std::uint64_t version = 0;
-        bool draft_road = false;
-        double boost = 0.0, charge = 0.0;
-    };
-    std::optional<Written> written_;
-    void write_keys(RigidBody3D& body, bool draft_road, double boost, double charge);
 };
 
 }  // namespace velkstra::game

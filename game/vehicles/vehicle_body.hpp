@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/physics/rigid_body3d.hpp"
@@ -28,6 +29,31 @@ struct ContactSample {
     int other_shape = -1;
 };
 
+// The pedals a car's surface effects read (dust, spray, tyre marks).
+struct CarPedals {
+    bool gas = false;
+    bool brake = false;
+};
+
+// What the parts of one car tell one another while it plays: each member is written by the part
+// named beside it and read by the others in the same step or the next.
+struct CarPlay {
+    // Written by whoever drives the car (the driving model, the truck rig, a pursuer's drive);
+    // none before its first step, after a reset, and on a guest, where pedals are not replicated.
+    std::optional<CarPedals> pedals;
+    // Counted up at each reset (a rescue, a restart): the surface effects break their trails.
+    std::int64_t resets = 0;
+    // 0..1, from ContactImpact: how hard the last impact shook the car; softens its grip.
+    double impact_reaction = 0.0;
+    // The serial of the last impact already shown (sparked, or a guest's baseline).
+    std::int64_t impact_seen = 0;
+    // From the car's Slipstream: others may draft behind it, its draft boost seconds left and
+    // its charge 0..1.
+    bool draft_road = false;
+    double slipstream_boost = 0.0;
+    double slipstream_charge = 0.0;
+};
+
 class VehicleBody : public RigidBody3D {
 public:
     static constexpr double MIN_IMPULSE_SQUARED = 1.0;
@@ -36,6 +62,7 @@ public:
 
     std::vector<ContactSample> contact_samples;
     ContactImpact impact_state;
+    CarPlay play;
 
     // What integrate_forces does each step; public so tools and tests can run it on demand.
     void sample_contacts(double step);

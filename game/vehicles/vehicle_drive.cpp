@@ -46,13 +46,13 @@ DriveInput DriveInput::clean(double gas, double brake, double steer) {
 
 const VehicleDrive::CarNumbers& VehicleDrive::numbers(const VehicleBody& body) {
     // The keys read below. A car rewrites other keys (its impacts, its draft) every step.
-    static const std::array<std::size_t, 14> read_keys = [] {
-        std::array<std::size_t, 14> out{};
+    static const std::array<std::size_t, 13> read_keys = [] {
+        std::array<std::size_t, 13> out{};
         std::size_t i = 0;
         for (std::string_view key : {vehicle_metas::MODEL, vehicle_metas::WHEEL_CONTACT_POSITIONS, vehicle_metas::AXLE,
                                      vehicle_metas::WHEELBASE, vehicle_metas::WHEEL_CONTACT_RADII, vehicle_metas::WHEEL_RADIUS,
                                      vehicle_metas::GRIP, vehicle_metas::DIRT_TRACTION, vehicle_metas::ASPHALT_GRIP,
-                                     vehicle_metas::IMPACT_REACTION, vehicle_metas::TOP_SPEED, vehicle_metas::ENGINE,
+                                     vehicle_metas::TOP_SPEED, vehicle_metas::ENGINE,
                                      vehicle_metas::AGILITY, vehicle_metas::ROLL_DAMP})
             out[i++] = Node::meta_key_hash(key);
         return out;
@@ -84,7 +84,6 @@ const VehicleDrive::CarNumbers& VehicleDrive::numbers(const VehicleBody& body) {
     n.grip = real(meta, vehicle_metas::GRIP, 1.0);
     n.dirt_traction = real(meta, vehicle_metas::DIRT_TRACTION, 1.0);
     n.asphalt_grip = real(meta, vehicle_metas::ASPHALT_GRIP, 1.0);
-    n.impact_reaction = real(meta, vehicle_metas::IMPACT_REACTION, 0.0);
     n.top_speed = real(meta, vehicle_metas::TOP_SPEED, 14.5);
     n.engine = real(meta, vehicle_metas::ENGINE, 1.0);
     n.agility = real(meta, vehicle_metas::AGILITY, 1.0);
@@ -130,13 +129,7 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
     steer = DriveInput::clean_steer(steer);
     sensitivity = clean_real(sensitivity, 1.0);
     round_boost.step(delta);
-    // The held pedals are looked up in the metadata only when they or the metadata changed since
-    // this drive last saw them there.
-    if (!(pedals_seen_.body == body.instance_id() && pedals_seen_.version == body.meta_version() &&
-          pedals_seen_.gas == gas && pedals_seen_.brake == brake)) {
-        drive_rules::hold_pedals(body, gas, brake);
-        pedals_seen_ = {body.instance_id(), body.meta_version(), gas, brake};
-    }
+    drive_rules::hold_pedals(body, gas, brake);
     // By id: the body is alive, so the handle names it exactly when it holds its id.
     if (controlled_body.id() != body.instance_id()) controlled_body = &body;
 
@@ -303,7 +296,7 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
                                                            on_trailer);
         grip_gain *= asphalt;
         limit *= asphalt;
-        const double impact = on_trailer ? 0.0 : math::clamp01(numbers(body).impact_reaction);
+        const double impact = on_trailer ? 0.0 : math::clamp01(body.play.impact_reaction);
         grip_gain *= math::lerp(1.0, 0.7, impact);
         if (on_trailer) {
             grip_gain *= math::lerp(1.0, 0.46, deck_disturbance);
@@ -435,13 +428,13 @@ void VehicleDrive::reset() {
     round_boost.interrupt();
     if (VehicleBody* body = controlled_body.get()) {
         body->impact_state.clear();
-        body->set_meta(vehicle_metas::IMPACT_REACTION, 0.0);
-        body->remove_meta(vehicle_metas::SURFACE_INPUT);
-        body->set_meta(vehicle_metas::SURFACE_RESET,
-                       vehicle_metas::integer(body->meta(), vehicle_metas::SURFACE_RESET, 0) + 1);
-        body->set_meta(vehicle_metas::DRAFT_ROAD, false);
-        body->set_meta(vehicle_metas::SLIPSTREAM_BOOST, 0.0);
-        body->set_meta(vehicle_metas::SLIPSTREAM_CHARGE, 0.0);
+        CarPlay& play = body->play;
+        play.impact_reaction = 0.0;
+        play.pedals.reset();
+        ++play.resets;
+        play.draft_road = false;
+        play.slipstream_boost = 0.0;
+        play.slipstream_charge = 0.0;
         slipstream_fx::update(*body, 0.0, 0.0);
         boost_fx::update(*body, 0.0);
     }

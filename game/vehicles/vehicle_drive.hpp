@@ -120,20 +120,13 @@ private:
         std::optional<std::array<Vector3, 4>> own_wheels;  // WHEEL_CONTACT_POSITIONS
         double axle = 0.0, wheelbase = 0.0;
         std::array<double, 4> ray_radius{};  // each wheel's listed radius, else the body's
-        double grip = 0.0, dirt_traction = 0.0, asphalt_grip = 0.0, impact_reaction = 0.0, top_speed = 0.0,
+        double grip = 0.0, dirt_traction = 0.0, asphalt_grip = 0.0, top_speed = 0.0,
                engine = 0.0, agility = 0.0, roll_damp = 0.0;
     };
     const CarNumbers& numbers(const VehicleBody& body);
     CarNumbers numbers_;
     ObjectId numbers_body_;
     std::uint64_t numbers_version_ = 0;
-
-    struct PedalsSeen {
-        ObjectId body;
-        std::uint64_t version = 0;
-        bool gas = false, brake = false;
-    };
-    PedalsSeen pedals_seen_;
 
     std::vector<Vector3> ray_points_;
     std::vector<RayQuery> queries_;

@@ -7,6 +7,7 @@
 #include "engine/render/cpu_particles_3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/primitive_meshes.hpp"
+#include "game/vehicles/vehicle_body.hpp"
 #include "game/world/world_math.hpp"
 
 namespace velkstra::game {
@@ -63,10 +64,9 @@ void ImpactFeedback::step(const std::vector<RigidBody3D*>& bodies, double dt, co
         if (body == nullptr || !body->is_visible_in_tree()) continue;
         const std::optional<ImpactCue> cue = cues(*body);
         if (!cue) continue;
-        const Record seen = body->get_meta("impact_seen", Record(0));
-        const double last = seen.is_number() ? seen.get<double>() : 0.0;
-        if (static_cast<double>(cue->serial) == last) continue;
-        body->set_meta("impact_seen", cue->serial);
+        auto* car = dynamic_cast<VehicleBody*>(body);
+        if (car == nullptr || cue->serial == car->play.impact_seen) continue;
+        car->play.impact_seen = cue->serial;
         if (cue->remaining > 0 && cue->point.is_finite() && std::isfinite(cue->power)) burst(cue->point, cue->power);
     }
 }

@@ -1,5 +1,5 @@
 // Impact bursts: a ring of six spark-and-flash bursts shown where a car's impact cue reports a
-// new impact. A cue's serial sparks at most once per body (the body's "impact_seen" key holds the
+// new impact. A cue's serial sparks at most once per body (the car's `play.impact_seen` holds the
 // last one shown); two cues of one collision, close in time and place, give one burst.
 #pragma once
 

@@ -49,9 +49,10 @@ double meta_number(const Node& n, const char* key, double fallback) {
     return std::isfinite(v) ? v : fallback;
 }
 
-// The car's "surface_reset" counter as a whole number (a wild value cannot overflow the cast).
+// How often the car was reset; 0 for a body that is no car.
 long long reset_epoch_of(const Node& body) {
-    return static_cast<long long>(std::clamp(std::round(meta_number(body, "surface_reset", 0)), -1e15, 1e15));
+    const auto* car = dynamic_cast<const VehicleBody*>(&body);
+    return car ? car->play.resets : 0;
 }
 
 std::shared_ptr<StandardMaterial3D> particle_paint(TextureRef texture) {
@@ -353,10 +354,9 @@ void SurfaceEffects::step(const GameScene& scene, double delta) {
             recovered = true;
         }
         Input input;
-        if (body->has_meta("surface_input") && body->get_meta("surface_input").is_object()) {
-            const Record& in = body->get_meta("surface_input");
-            input.gas = in.value("gas", false);
-            input.brake = in.value("brake", false);
+        if (const auto* driven = dynamic_cast<const VehicleBody*>(body); driven && driven->play.pedals) {
+            input.gas = driven->play.pedals->gas;
+            input.brake = driven->play.pedals->brake;
         }
         Motion state = car.history.update(t.origin, body->linear_velocity(), t.basis, !samples.empty(), kind, input, dt);
         state.reset = state.reset || recovered;

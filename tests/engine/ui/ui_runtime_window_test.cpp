@@ -37,17 +37,22 @@ void push_mouse(Uint32 type, int x, int y) {
     SDL_PushEvent(&e);
 }
 
-}  // namespace
-
-TEST(UiRuntimeWindow, WindowEventsPressAButtonAndAResizeRelaysTheScreen) {
-    if (!has_display()) GTEST_SKIP() << "no display";
+// A 640 × 360 window without vsync; `made.ok()` and a window, or the reason there is none.
+RendererResult open_window() {
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     RendererOptions options;
     options.mode = RenderMode::Window;
     options.width = 640;
     options.height = 360;
     options.vsync = false;
-    RendererResult made = create_renderer(options);
+    return create_renderer(options);
+}
+
+}  // namespace
+
+TEST(UiRuntimeWindow, WindowEventsPressAButtonAndAResizeRelaysTheScreen) {
+    if (!has_display()) GTEST_SKIP() << "no display";
+    RendererResult made = open_window();
     if (!made.ok() || !made.renderer->window()) VELKSTRA_GL_UNAVAILABLE("no window on display: " + made.reason);
     Renderer& renderer = *made.renderer;
     Window* window = renderer.window();
@@ -101,13 +106,7 @@ TEST(UiRuntimeWindow, WindowEventsPressAButtonAndAResizeRelaysTheScreen) {
 // keeps the setting; the keys never reach the game's controls as presses.
 TEST(UiRuntimeWindow, FullScreenKeysToggleTheWindow) {
     if (!has_display()) GTEST_SKIP() << "no display";
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-    RendererOptions options;
-    options.mode = RenderMode::Window;
-    options.width = 640;
-    options.height = 360;
-    options.vsync = false;
-    RendererResult made = create_renderer(options);
+    RendererResult made = open_window();
     if (!made.ok() || !made.renderer->window()) VELKSTRA_GL_UNAVAILABLE("no window on display: " + made.reason);
     Window* window = made.renderer->window();
     SceneTree tree;
@@ -140,13 +139,7 @@ TEST(UiRuntimeWindow, FullScreenKeysToggleTheWindow) {
 // after it is held, a change or the window's own events draw again.
 TEST(UiRuntimeWindow, AnUnchangedScreenIsNotDrawnAgain) {
     if (!has_display()) GTEST_SKIP() << "no display";
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-    RendererOptions options;
-    options.mode = RenderMode::Window;
-    options.width = 640;
-    options.height = 360;
-    options.vsync = false;
-    RendererResult made = create_renderer(options);
+    RendererResult made = open_window();
     if (!made.ok() || !made.renderer->window()) VELKSTRA_GL_UNAVAILABLE("no window on display: " + made.reason);
     Renderer& renderer = *made.renderer;
     Window* window = renderer.window();

@@ -7,7 +7,6 @@
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/physics/rigid_body3d.hpp"
-#include "game/catalog/vehicle_metas.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 
 namespace velkstra::game {
@@ -74,7 +73,8 @@ TEST(PursuerDriveTest, GasPushesTheCarAsItsOwnAccelerationSays) {
         EXPECT_NEAR(measured, own, 0.2 * own) << "step " << i;
     }
     EXPECT_GT(c.drive->speed(), 3.0);
-    EXPECT_EQ(c.car->meta().at("surface_input")["gas"], true);
+    ASSERT_TRUE(c.car->play.pedals.has_value());
+    EXPECT_TRUE(c.car->play.pedals->gas);
 }
 
 TEST(PursuerDriveTest, BrakingAtRestEngagesReverseWhichBuildsUpAndStopsOnRelease) {
@@ -120,11 +120,11 @@ TEST(PursuerDriveTest, ResetTellsTheSurfaceEffectsAndForgetsTheDrivingState) {
     Course c;
     for (int i = 0; i < 20; ++i) c.run(false, true, 0.8);
     ASSERT_TRUE(c.drive->reverse_engaged);
-    ASSERT_TRUE(c.car->meta().contains("surface_input"));
-    const auto resets = vehicle_metas::integer(c.car->meta(), vehicle_metas::SURFACE_RESET, 0);
+    ASSERT_TRUE(c.car->play.pedals.has_value());
+    const auto resets = c.car->play.resets;
     c.drive->reset();
-    EXPECT_FALSE(c.car->meta().contains("surface_input"));
-    EXPECT_EQ(vehicle_metas::integer(c.car->meta(), vehicle_metas::SURFACE_RESET, 0), resets + 1);
+    EXPECT_FALSE(c.car->play.pedals.has_value());
+    EXPECT_EQ(c.car->play.resets, resets + 1);
     EXPECT_FALSE(c.drive->reverse_engaged);
     EXPECT_EQ(c.drive->steering, 0.0);
     EXPECT_EQ(c.drive->last_accel, Vector3());

@@ -26,6 +26,7 @@
 #include "game/server/king_online_host.hpp"
 #include "game/server/mode_host.hpp"
 #include "game/server/relay_standin_link.hpp"
+#include "game/world/surface_effects.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velkstra::game {
@@ -124,7 +125,7 @@ struct ServerRun {
 
 // What a tree holds that only a screen or a speaker would need.
 struct DrawnNodes {
-    int controls = 0, geometry = 0, textured = 0, scenery = 0;
+    int controls = 0, geometry = 0, textured = 0, scenery = 0, effects = 0;
 };
 
 void count_drawn(const Node& node, DrawnNodes& out) {
@@ -135,6 +136,7 @@ void count_drawn(const Node& node, DrawnNodes& out) {
     }
     if (dynamic_cast<const Camera3D*>(&node) || dynamic_cast<const Light3D*>(&node) || dynamic_cast<const WorldEnvironment*>(&node))
         ++out.scenery;
+    if (dynamic_cast<const SurfaceEffects*>(&node)) ++out.effects;
     for (const auto& child : node.children()) count_drawn(*child, out);
 }
 
@@ -195,7 +197,7 @@ TEST(ServerInstance, AReservedPlayerIsWelcomedAndTheMatchStartsAfterTheFillDelay
     EXPECT_EQ(drawn.geometry, 0) << "no mesh, label or particle system";
     EXPECT_EQ(drawn.textured, 0);
     EXPECT_EQ(drawn.scenery, 0) << "no camera, light or environment";
-    EXPECT_EQ(run.host()->scene()->effects, nullptr);
+    EXPECT_EQ(drawn.effects, 0) << "no spray, marks or sparks to simulate";
     EXPECT_EQ(run.host()->scene()->find_child("GameAudio", false), nullptr);
     EXPECT_NE(run.host()->scene()->find_child_as<ServerAudio>("ServerAudio", false), nullptr);
     EXPECT_TRUE(std::filesystem::is_empty(run.data.path())) << "no pilot, ledger or setting is read into being";

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/math/mathf.hpp"
 #include "game/vehicles/vehicle_body.hpp"
-#include "game/catalog/vehicle_metas.hpp"
 #include "tests/game/vehicles/drive_world.hpp"
 
 using namespace velkstra;
@@ -47,7 +45,7 @@ TEST(ContactImpact, SideHitThenASustainedPush) {
     EXPECT_DOUBLE_EQ(f.cue.remaining, ContactImpact::LIFETIME);
     EXPECT_NEAR(f.cue.power, 3.0, 1e-6);
     EXPECT_NEAR(f.cue.reaction, math::smoothstep(0.85, 4.0, 3.0), 1e-6);
-    EXPECT_NEAR(vehicle_metas::real(f.car->meta(), vehicle_metas::IMPACT_REACTION, -1), f.cue.reaction, 1e-9);
+    EXPECT_NEAR(f.car->play.impact_reaction, f.cue.reaction, 1e-9);
     EXPECT_EQ(f.cue.packet().size(), 6u);
     // The same push continuing: remembered at its strongest, and a new impact only once it grows
     // more than 1.5 above that.
@@ -153,13 +151,13 @@ TEST(ContactImpact, AGuestJoiningLateOnlySparksNewSerials) {
     ImpactFixture f;
     f.cue.accept(*f.car, Record::parse("[12, 1.0, 2.0, 3.0, 2.5, 0.3]"), true);
     EXPECT_EQ(f.cue.serial, 12);
-    EXPECT_EQ(vehicle_metas::integer(f.car->meta(), vehicle_metas::IMPACT_SEEN, -1), 12);
+    EXPECT_EQ(f.car->play.impact_seen, 12);
     EXPECT_NEAR(f.cue.remaining, 0.3, 1e-9);
     EXPECT_TRUE(f.cue.point.is_equal_approx({1, 2, 3}));
     f.cue.accept(*f.car, Record::parse("[13]"));
     EXPECT_EQ(f.cue.serial, 13);
     EXPECT_EQ(f.cue.remaining, 0.0);
-    EXPECT_EQ(vehicle_metas::integer(f.car->meta(), vehicle_metas::IMPACT_SEEN, -1), 12);
+    EXPECT_EQ(f.car->play.impact_seen, 12);
 }
 
 TEST(ContactImpact, ACrashBetweenTwoDrivenCarsIsCapturedOnce) {
@@ -182,24 +180,3 @@ TEST(ContactImpact, ACrashBetweenTwoDrivenCarsIsCapturedOnce) {
     EXPECT_LE(serials.back() - before, 4) << "a push does not spark every step";
 }
 
-// A step that leaves the reaction as it was need not write it again, but the key must still end
-// up holding it when something else wrote or removed the key in between.
-TEST(ContactImpact, TheReactionKeyHoldsTheReactionAfterOthersTouchedIt) {
-    const struct {
-        const char* what;
-        std::function<void(VehicleBody&)> touch;
-    } cases[] = {
-        {"rewritten", [](VehicleBody& car) { car.set_meta(vehicle_metas::IMPACT_REACTION, 0.7); }},
-        {"removed", [](VehicleBody& car) { car.remove_meta(vehicle_metas::IMPACT_REACTION); }},
-        {"another key", [](VehicleBody& car) { car.set_meta("unrelated", 1.0); }},
-    };
-    for (const auto& c : cases) {
-        ImpactFixture f;
-        f.capture({});
-        f.capture({});
-        c.touch(*f.car);
-        f.capture({});
-        ASSERT_TRUE(f.car->has_meta(vehicle_metas::IMPACT_REACTION)) << c.what;
-        EXPECT_EQ(f.car->get_meta(vehicle_metas::IMPACT_REACTION), Record(0.0)) << c.what;
-    }
-}

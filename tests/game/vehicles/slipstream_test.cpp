@@ -23,7 +23,7 @@ struct Wake {
     VehicleBody* car(std::string name, const Vector3& at, float speed, bool draft_road = true) {
         auto* body = root->emplace_child<VehicleBody>(std::move(name));
         body->set_meta(vehicle_metas::MODEL, 0);
-        body->set_meta(vehicle_metas::DRAFT_ROAD, draft_road);
+        body->play.draft_road = draft_road;
         body->set_global_position(at);
         body->set_linear_velocity({0, 0, -speed});
         return body;
@@ -53,7 +53,7 @@ TEST(Slipstream, ChargesBehindAFasterLeaderThenBoostsWhenPullingOut) {
     EXPECT_LT(w.slip.charge, 1.0 - 0.0001);
     w.step();
     EXPECT_NEAR(w.slip.charge, 1.0, 1e-9) << "full after 1.0 s";
-    EXPECT_NEAR(vehicle_metas::real(w.follower->meta(), vehicle_metas::SLIPSTREAM_CHARGE, 0), 1.0, 1e-9);
+    EXPECT_NEAR(w.follower->play.slipstream_charge, 1.0, 1e-9);
     // Staying in the wake keeps the full charge.
     w.step(600);
     EXPECT_NEAR(w.slip.charge, 1.0, 1e-9);
@@ -66,7 +66,7 @@ TEST(Slipstream, ChargesBehindAFasterLeaderThenBoostsWhenPullingOut) {
     EXPECT_DOUBLE_EQ(w.slip.cooldown, Slipstream::COOLDOWN_SECONDS);
     EXPECT_EQ(w.slip.leader.get(), nullptr);
     EXPECT_EQ(w.slip.charge, 0.0);
-    EXPECT_DOUBLE_EQ(vehicle_metas::real(w.follower->meta(), vehicle_metas::SLIPSTREAM_BOOST, 0), 1.5);
+    EXPECT_DOUBLE_EQ(w.follower->play.slipstream_boost, 1.5);
 }
 
 TEST(Slipstream, LeadersThatCannotBeFollowed) {
@@ -143,8 +143,8 @@ TEST(Slipstream, ANullStepWritesNothing) {
     auto* body = root->emplace_child<VehicleBody>("Car");
     Slipstream slip;
     slip.step(*body, {body}, true, true, false, true, false, 0.0);
-    EXPECT_FALSE(body->has_meta(vehicle_metas::DRAFT_ROAD));
-    EXPECT_FALSE(body->has_meta(vehicle_metas::SLIPSTREAM_BOOST));
+    EXPECT_FALSE(body->play.draft_road);
+    EXPECT_EQ(body->play.slipstream_boost, 0.0);
 }
 
 TEST(Slipstream, NotPermittedOnTheDeckOrWithoutTheScenesConsent) {
@@ -152,27 +152,10 @@ TEST(Slipstream, NotPermittedOnTheDeckOrWithoutTheScenesConsent) {
     w.leader({0, 0.5f, -5});
     w.slip.step(*w.follower, w.cars, true, true, true, true, false, STEP);
     EXPECT_EQ(w.slip.leader.get(), nullptr);
-    EXPECT_EQ(w.follower->get_meta(vehicle_metas::DRAFT_ROAD), Record(false)) << "a car on the deck is no leader";
+    EXPECT_FALSE(w.follower->play.draft_road) << "a car on the deck is no leader";
     w.slip.step(*w.follower, w.cars, false, true, false, true, false, STEP);
     EXPECT_EQ(w.slip.leader.get(), nullptr);
     w.step();
     EXPECT_NE(w.slip.leader.get(), nullptr);
 }
 
-TEST(Slipstream, DraftBoostLists) {
-    const struct {
-        const char* json;
-        int count;
-        bool valid;
-    } cases[] = {
-        {"[0, 1.5, 0.25]", 3, true}, {"[]", 0, true},     {"[1.6]", 1, false}, {"[-0.1]", 1, false},
-        {"[0.5]", 2, false},         {"[\"1\"]", 1, false}, {"[[1]]", 1, false}, {"{}", 0, false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Slipstream::valid_draft_boosts(Record::parse(c.json), c.count), c.valid) << c.json;
-    Wake w;
-    w.follower->set_meta(vehicle_metas::SLIPSTREAM_BOOST, 1.23456);
-    EXPECT_DOUBLE_EQ(Slipstream::draft_boost(*w.follower), 1.235);
-    w.follower->set_meta(vehicle_metas::SLIPSTREAM_BOOST, 9.0);
-    EXPECT_DOUBLE_EQ(Slipstream::draft_boost(*w.follower), 1.5) << "never more than a whole boost";
-}

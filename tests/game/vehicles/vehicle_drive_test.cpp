@@ -422,9 +422,9 @@ TEST(VehicleDrive, ResetEndsTheBoostForGoodAndClearsTheCarsKeys) {
     EXPECT_FALSE(car.drive.round_boost.active());
     EXPECT_TRUE(car.drive.round_boost.used);
     EXPECT_EQ(car.drive.steering, 0.0);
-    EXPECT_FALSE(car.body->has_meta(vehicle_metas::SURFACE_INPUT));
-    EXPECT_EQ(vehicle_metas::integer(car.body->meta(), vehicle_metas::SURFACE_RESET, 0), 1);
-    EXPECT_EQ(car.body->get_meta(vehicle_metas::DRAFT_ROAD), Record(false));
+    EXPECT_FALSE(car.body->play.pedals.has_value());
+    EXPECT_EQ(car.body->play.resets, 1);
+    EXPECT_FALSE(car.body->play.draft_road);
 }
 
 TEST(VehicleDrive, OnCanyonSandTheDrawnModelSinksAndRisesAgain) {

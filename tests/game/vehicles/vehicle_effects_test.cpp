@@ -6,7 +6,6 @@
 #include "engine/render/material.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "game/vehicles/vehicle_effects.hpp"
-#include "game/catalog/vehicle_metas.hpp"
 #include "tests/game/vehicles/drive_world.hpp"
 
 using namespace velkstra;
@@ -99,7 +98,7 @@ TEST(VehicleEffects, DrivingInAWakeChargesBoostsAndShowsIt) {
     EXPECT_TRUE(charged);
     EXPECT_TRUE(boosted);
     EXPECT_TRUE(streaks);
-    EXPECT_GT(vehicle_metas::real(follower.body->meta(), vehicle_metas::SLIPSTREAM_BOOST, 0.0), 1.4);
+    EXPECT_GT(follower.body->play.slipstream_boost, 1.4);
     EXPECT_EQ(leader.body->find_child(slipstream_fx::NODE, false), nullptr) << "the leader never charged";
 }
 

@@ -95,11 +95,9 @@ TEST(SurfaceEffects, WildCarKeysAreClampedNotTrusted) {
         Record value;
         bool marks;
     } cases[] = {
-        {"surface_reset", 1e300, true},      // a huge counter neither overflows nor stops the effects
         {"fx_ray_length", -5.0, false},      // at least 5 cm: too short to reach the ground from 0.12 m up
         {"fx_ray_length", 1e9, true},        // at most 5 m
         {"fx_axle", "wide", true},           // not a number: the default
-        {"surface_input", Record::array(), true},
     };
     for (const Case& c : cases) {
         Stage stage(Circuit::QUARRY);
@@ -209,15 +207,15 @@ TEST(SurfaceEffects, SparksComeFromTheCarsOwnImpactCueOncePerSerial) {
     car->impact_state.power = 4.0;
     for (int i = 0; i < 5; ++i) stage.effects->step(stage, 1.0 / 60);
     EXPECT_EQ(stage.effects->impacts()->bursts_shown(), 1);
-    EXPECT_EQ(car->get_meta("impact_seen").get<long long>(), 1);
+    EXPECT_EQ(car->play.impact_seen, 1);
 }
 
 TEST(ImpactFeedback, OneBurstPerSerialAndOnePerCollision) {
     SceneTree tree;
     auto* root = static_cast<Node3D*>(tree.set_current_scene_now(std::make_unique<Node3D>("Scene")));
     auto* bursts = root->emplace_child<ImpactFeedback>();
-    auto* a = root->emplace_child<RigidBody3D>("A");
-    auto* b = root->emplace_child<RigidBody3D>("B");
+    auto* a = root->emplace_child<VehicleBody>("A");
+    auto* b = root->emplace_child<VehicleBody>("B");
     ImpactCue cue_a{1, 0.3, Vector3(0, 1, 0), 3.0}, cue_b{1, 0.3, Vector3(0.5f, 1, 0), 3.0};
     ImpactCueSource cues = [&](const RigidBody3D& body) -> std::optional<ImpactCue> {
         return &body == a ? cue_a : cue_b;
