@@ -297,6 +297,10 @@ void Control::draw_tree(CanvasDrawList& list, Color inherited) {
         if (auto* c = node_cast<Control>(child.get())) kids.push_back(c);
     std::stable_sort(kids.begin(), kids.end(), [](const Control* a, const Control* b) { return a->z_index < b->z_index; });
     for (Control* c : kids) c->draw_tree(list, own);
+    draw_list_ = &list;
+    draw_modulate_ = own * self_modulate;
+    draw_over();
+    draw_list_ = nullptr;
     if (clip_contents) list.pop_clip();
     list.pop_transform();
 }

@@ -202,6 +202,8 @@ public:
 
 protected:
     virtual void draw() {}
+    // Drawn after the children, inside this control's clip: marks that must stay above the content.
+    virtual void draw_over() {}
     virtual void gui_input(InputEvent& event) {}
     // Containers override this to place their children; the default places children by anchors.
     virtual void sort_children();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace velkstra {
 
@@ -80,10 +81,42 @@ Rect2 ScrollContainer::bar_rect(int axis) const {
                      : Rect2(size().x - bar_thickness, pos, bar_thickness, len);
 }
 
-void ScrollContainer::draw() {
+bool ScrollContainer::more_beyond(int axis, bool end) const {
+    if (!overflow(axis)) return false;
+    const float at = axis == 0 ? scroll_.x : scroll_.y;
+    return end ? at < std::floor(max_scroll(axis)) - 0.5f : at > 0.5f;
+}
+
+Rect2 ScrollContainer::hint_rect(int axis, bool end) const {
+    if (!edge_hints || !more_beyond(axis, end)) return {};
+    const Vector2 s = size();
+    const float d = std::min(hint_size, std::min(s.x, s.y) / 2);
+    if (!(d > 0)) return {};
+    const float inset = 4.0f;
+    // Centred on the edge, kept clear of the other axis's bar.
+    if (axis == 0) return Rect2(end ? s.x - d - inset - bar_thickness : inset, (s.y - d) / 2, d, d);
+    return Rect2((s.x - d) / 2, end ? s.y - d - inset - bar_thickness : inset, d, d);
+}
+
+// Drawn over the content: under it, an opaque page would hide the very sign that it scrolls.
+void ScrollContainer::draw_over() {
     for (int axis = 0; axis < 2; ++axis) {
         const Rect2 r = bar_rect(axis);
         if (r.has_area()) draw_rect(r, bar_color);
+        for (bool end : {false, true}) {
+            const Rect2 h = hint_rect(axis, end);
+            if (!h.has_area()) continue;
+            const Vector2 c = h.position + h.size / 2;
+            const float r2 = h.size.x / 2;
+            draw_circle(c, r2, hint_color);
+            // A chevron pointing where the rest of the content lies.
+            const float a = r2 * 0.42f, b = r2 * 0.22f;
+            const float dir = end ? 1.0f : -1.0f;
+            std::vector<Vector2> chevron =
+                axis == 0 ? std::vector<Vector2>{{c.x - b * dir, c.y - a}, {c.x + b * dir, c.y}, {c.x - b * dir, c.y + a}}
+                          : std::vector<Vector2>{{c.x - a, c.y - b * dir}, {c.x, c.y + b * dir}, {c.x + a, c.y - b * dir}};
+            draw_polyline(chevron, hint_arrow_color, std::max(2.0f, r2 * 0.18f));
+        }
     }
 }
 

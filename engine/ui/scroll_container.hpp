@@ -6,8 +6,11 @@
 // Touch and mouse drags are handled by the UI root: a press inside that moves more than the dead
 // zone scrolls the container (or the first enclosing one that can scroll along the drag's axis)
 // and cancels the press of the control under the finger; the content follows the finger one to
-// one, without inertia. The wheel scrolls too. With follow_focus, a descendant taking the focus
-// is scrolled into view.
+// one, without inertia. The wheel scrolls too, also over the buttons inside. With follow_focus, a
+// descendant taking the focus is scrolled into view.
+//
+// Over the content, the bar and, at each edge beyond which more content lies, a small arrow tell
+// that the container scrolls (edge_hints; off for containers that draw their own sign).
 #pragma once
 
 #include "engine/ui/container.hpp"
@@ -26,6 +29,10 @@ public:
     float wheel_step = 48.0f;
     float bar_thickness = 6.0f;
     Color bar_color{0.4f, 0.4f, 0.4f, 0.5f};
+    bool edge_hints = true;
+    float hint_size = 28.0f;
+    Color hint_color{0.08f, 0.08f, 0.1f, 0.72f};
+    Color hint_arrow_color{1.0f, 1.0f, 1.0f, 0.95f};
 
     Control* content() const;
 
@@ -44,6 +51,10 @@ public:
     bool bar_visible(int axis) const;
     // Where the bar of an axis is drawn, in this container's frame (empty when not shown).
     Rect2 bar_rect(int axis) const;
+    // Whether more content lies before (end = false) or after (end = true) the page on an axis.
+    bool more_beyond(int axis, bool end) const;
+    // Where the arrow telling so is drawn, in this container's frame (empty when not shown).
+    Rect2 hint_rect(int axis, bool end) const;
 
     void ensure_control_visible(Control* control);
 
@@ -56,7 +67,7 @@ public:
 
 protected:
     void sort_children() override;
-    void draw() override;
+    void draw_over() override;
     void gui_input(InputEvent& event) override;
 
 private:

@@ -62,6 +62,14 @@ bool UiHarness::click(std::string_view name) {
     return true;
 }
 
+void UiHarness::wheel(Vector2 p, MouseButton notch) {
+    layout();
+    input_.dispatch(InputEvent::mouse_motion(p));
+    input_.dispatch(InputEvent::mouse_button(notch, p, true));
+    input_.dispatch(InputEvent::mouse_button(notch, p, false));
+    layout();
+}
+
 void UiHarness::press(Vector2 p, int finger) {
     layout();
     last_[finger] = p;

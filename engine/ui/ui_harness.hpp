@@ -39,6 +39,8 @@ public:
     bool tap(std::string_view name, int finger = 0);
     void tap_at(Vector2 point, int finger = 0);
     bool click(std::string_view name);  // real mouse, left button
+    // One notch of the mouse wheel at a point (WheelUp/Down/Left/Right).
+    void wheel(Vector2 point, MouseButton notch);
     void press(Vector2 point, int finger = 0);
     void move(Vector2 point, int finger = 0);
     void release(Vector2 point, int finger = 0, bool canceled = false);

@@ -181,15 +181,27 @@ Control* UiRoot::control_at(Vector2 point) {
 }
 
 void UiRoot::deliver(Control* control, InputEvent& event) {
+    const bool wheel = event.type == InputEventType::MouseButton &&
+                       (event.button == MouseButton::WheelUp || event.button == MouseButton::WheelDown ||
+                        event.button == MouseButton::WheelLeft || event.button == MouseButton::WheelRight);
+    // A control that stops the pointer keeps the wheel from its parents, but not from the scroll
+    // containers around it: a list of buttons must scroll under the wheel wherever it points.
+    bool stopped = false;
     for (Control* c = control; c && !event.handled; c = c->parent_control()) {
         if (c->mouse_filter == MouseFilter::Ignore && event.is_pointer()) continue;
+        if (stopped && !node_cast<ScrollContainer>(c)) continue;
         c->run_gui_input(event);
         if (event.handled) break;
         if (event.is_pointer() && c->mouse_filter == MouseFilter::Stop) {
+            if (wheel) {
+                stopped = true;
+                continue;
+            }
             event.handled = true;
             break;
         }
     }
+    if (stopped) event.handled = true;
 }
 
 void UiRoot::gui_input(InputEvent& event) {

@@ -8,6 +8,7 @@
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
+#include "engine/ui/scroll_container.hpp"
 #include "engine/ui/translation.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/coliseum/arena_match.hpp"
@@ -98,7 +99,18 @@ void show_menu(ColiseumHud& hud) {
     paper->style = ui_style::panel();
     paper->set_anchors(0, 0, 0, 1);
     paper->set_offsets(32, 30, 32 + 440, -30);
-    VBoxContainer* stack = hud.stack_in(*paper, 8);
+    // The arena button stays under the choices, outside their scroll: it is always on screen.
+    auto* margin = paper->emplace_child<MarginContainer>("OverlayMargin");
+    margin->set_anchors_preset(LayoutPreset::FullRect);
+    margin->set_margin_all(22);
+    auto* column = margin->emplace_child<VBoxContainer>("LabColumn");
+    column->separation = 10;
+    auto* scroll = column->emplace_child<ScrollContainer>("OverlayScroll");
+    scroll->horizontal_scroll_mode = ScrollContainer::ScrollMode::Disabled;
+    scroll->size_flags_vertical = size_flags::ExpandFill;
+    auto* stack = scroll->emplace_child<VBoxContainer>("OverlayStack");
+    stack->size_flags_horizontal = size_flags::ExpandFill;
+    stack->separation = 8;
 
     add_label(*stack, "LabKicker", "VELKSTRA  /  ROMA", 16, true, BRONZE);
     add_label(*stack, "LabTitle", "COLISEUM", 44, true);
@@ -147,7 +159,7 @@ void show_menu(ColiseumHud& hud) {
     }
     hud.vehicle_text = add_label(*stack, "LabVehicleText", "", 15, false);
     hud.vehicle_text->set_autowrap(true);
-    Button* play = add_button(*stack, "LabPlay", english ? "ENTER THE ARENA" : "ENTRER DANS L’ARÈNE", true, 24);
+    Button* play = add_button(*column, "LabPlay", english ? "ENTER THE ARENA" : "ENTRER DANS L’ARÈNE", true, 24);
     on_press(hud, play, [&hud] {
         if (hud.scene) hud.scene->start_match(hud.scene->count, hud.scene->selected_model);
     });

@@ -218,6 +218,8 @@ ColiseumResultsView build(ColiseumHud& hud, const ColiseumResultsActions& action
     auto pilot = pilot_card::score_row(card, 48, {78, 58});
     pilot->set_name("ResultPilot");
     pilot->size_flags_horizontal = size_flags::ShrinkEnd;
+    // The clipped name asks for no width of its own: room for it, or it shrinks to "…".
+    pilot->set_custom_minimum_size({360, 0});
     top->add(std::move(pilot));
     if (scene.combat.finish_reason == "time_limit")
         add_label(*stack, "ResultRanking",

@@ -211,7 +211,7 @@ void AccountMenuPage::build(VBoxContainer& page) {
     footer->v_separation = 12;
     if (access_gate().allows("account")) age_action(*footer, locked);
     button(*footer, "AccountPrivacy", translation::english() ? "PRIVACY AND SAFETY" : "CONFIDENTIALITÉ ET SÉCURITÉ",
-           [this] { PrivacyScreen::open(*this); }, false);
+           [this] { PrivacyScreen::open(*this, service()); }, false);
 
     if (AccountService* account = service()) AdminEntry::attach(page, *account);
     auto* rule = page.emplace_child<ColorRect>("AccountRule", ui_style::LINE);

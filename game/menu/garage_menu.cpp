@@ -47,6 +47,7 @@
 #include "game/menu/online_page.hpp"
 #include "game/menu/pilot_profile.hpp"
 #include "game/menu/settings_page.hpp"
+#include "game/menu/friends_page.hpp"
 #include "game/menu/standin_pages.hpp"
 #include "game/cosmetics/store_catalog.hpp"
 #include "game/cosmetics/store_access.hpp"
@@ -177,7 +178,8 @@ void GarageMenu::build() {
 
     auto garage = std::make_unique<GarageMenuPage>();
     garage_page = garage.get();
-    scroll_page("GarageScroll", std::move(garage), false);
+    // Vertical: on a phone the garage may need a few pixels more than the screen holds.
+    scroll_page("GarageScroll", std::move(garage), true);
     register_page("garage", garage_page);
     garage_page->setup(*this);
     auto modes = std::make_unique<ModesPage>();
@@ -335,6 +337,7 @@ Control* GarageMenu::scroll_page(const std::string& scroll_name, std::unique_ptr
     page->size_flags_horizontal = size_flags::ExpandFill;
     page->size_flags_vertical = size_flags::ExpandFill;
     page->set_anchors_preset(LayoutPreset::TopLeft);
+    page->measures_content_height = vertical;
     MenuPage* raw = scroll->add(std::move(page));
     frames_[raw->name()] = scroll;
     return scroll;
@@ -593,7 +596,7 @@ void GarageMenu::open_login_if_needed() {
         AgeScreen* open = controller ? controller->screen() : nullptr;
         return open && !open->is_queued_for_deletion();
     };
-    screen->open_privacy = [this] { PrivacyScreen::open(*this); };
+    screen->open_privacy = [this] { PrivacyScreen::open(*this, store_account); };
     screen->settled.connect(this, [this, screen] {
         if (login_screen == screen) login_screen = nullptr;
         refresh_identity();

@@ -23,7 +23,7 @@
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/home_style.hpp"
 #include "game/menu/page_text.hpp"
-#include "game/menu/pilot_social_face.hpp"
+#include "game/social/pilot_social_face.hpp"
 #include "game/menu/standin_pages.hpp"
 #include "game/menu/weekly_service.hpp"
 #include "game/platform/home_banner.hpp"

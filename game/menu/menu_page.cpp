@@ -1,10 +1,28 @@
 #include "game/menu/menu_page.hpp"
 
+#include <algorithm>
+
+#include "engine/core/node_cast.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "game/style/ui_style.hpp"
 
 namespace velkstra::game {
+
+Vector2 MenuPage::get_minimum_size() const {
+    if (!measures_content_height) return {};
+    float height = 0;
+    for (const auto& child : children()) {
+        const auto* c = node_cast<Control>(child.get());
+        if (!c || !c->is_visible()) continue;
+        const float a0 = c->anchor(Side::Top), a1 = c->anchor(Side::Bottom);
+        const float top = c->offset(Side::Top), bottom = c->offset(Side::Bottom);
+        const float needed = c->get_combined_minimum_size().y;
+        if (a0 == 0.0f && a1 == 1.0f) height = std::max(height, needed + top - bottom);
+        else if (a0 == 0.0f && a1 == 0.0f) height = std::max(height, top + std::max(needed, bottom - top));
+    }
+    return {0, height};
+}
 
 PendingPage::PendingPage(std::string name, std::string title) : MenuPage(std::move(name)), title_(std::move(title)) {
     set_anchors_and_offsets_preset(LayoutPreset::FullRect);

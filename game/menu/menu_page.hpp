@@ -26,6 +26,11 @@ public:
     virtual void refresh() {}
     GarageMenu* garage() const { return garage_; }
 
+    // Set for a page hosted in a vertical scroll: the page then reports the height its anchored
+    // content needs, so a page taller than a phone's screen scrolls instead of being cut.
+    bool measures_content_height = false;
+    Vector2 get_minimum_size() const override;
+
 protected:
     GarageMenu* garage_ = nullptr;
 };

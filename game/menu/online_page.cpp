@@ -24,6 +24,7 @@
 #include "game/fugitif/solo_options.hpp"
 #include "game/fugitif_view/truck_garage.hpp"
 #include "game/menu/compact_choice.hpp"
+#include "game/menu/friends_overlay.hpp"
 #include "game/menu/fugitive_panel.hpp"
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/touch_choices.hpp"
@@ -35,6 +36,7 @@
 #include "game/progression/profiles.hpp"
 #include "game/services/online_requirement.hpp"
 #include "game/services/remote_config.hpp"
+#include "game/social/online_friends.hpp"
 #include "game/style/ui_style.hpp"
 
 namespace velkstra::game {
@@ -281,6 +283,9 @@ void OnlinePage::probed(std::int64_t probe_generation, const Record& reply) {
     }
     if (ok) capabilities = value;
     else failure = SERVICE_DOWN;
+    // The friends groups service follows every probe.
+    if (ok)
+        if (OnlineFriends* friends = OnlineFriends::shared(*tree())) configure_friends(*friends);
     refresh();
     if (!ok) return;
     const std::string bound = profile_id;
@@ -511,7 +516,11 @@ void OnlinePage::close_truck_garage() {
 
 void OnlinePage::open_safety() {
     if (!garage_) return;
-    PrivacyScreen* screen = PrivacyScreen::open(*garage_);
+    // The rules first while the server says they are not accepted.
+    const Record safety = records::get_record(capabilities, "safety");
+    const bool unaccepted = !safety.empty() && !records::get_bool(safety, "accepted", true);
+    if (!service) service = emplace_child<AccountService>();
+    PrivacyScreen* screen = PrivacyScreen::open(*garage_, service, Record::object(), unaccepted ? "rules" : "home");
     if (!screen) return;
     screen->tree_exiting.connect(this, [this, alive = std::weak_ptr<bool>(alive_)] {
         if (alive.expired() || !tree()) return;
@@ -520,8 +529,35 @@ void OnlinePage::open_safety() {
 }
 
 void OnlinePage::open_friends() {
-    // The friends and group overlay belongs to the group service, not built yet: the friends page.
-    if (garage_) garage_->navigate("friends");
+    if (!garage_ || !tree()) return;
+    SceneTree& scene = *tree();
+    if (auto* shown = scene.root()->find_child_as<FriendsOverlay>(FriendsOverlay::NODE_NAME, false); shown && !shown->is_queued_for_deletion())
+        return;
+    OnlineFriends* friends = OnlineFriends::shared(scene);
+    if (!friends) return;
+    if (!capabilities.empty()) configure_friends(*friends);
+    auto overlay = std::make_unique<FriendsOverlay>();
+    FriendsOverlay* raw = overlay.get();
+    scene.root()->add_child(std::move(overlay));
+    GarageMenu* garage = garage_;
+    raw->setup(FriendsOverlay::Page{this, garage->store_account, [garage] { garage->navigate("garage"); },
+                                    [this] {
+                                        group_editing = true;
+                                        refresh();
+                                    }},
+               *friends);
+}
+
+void OnlinePage::configure_friends(OnlineFriends& friends) {
+    friends.configure(capabilities, [garage = Handle<GarageMenu>(garage_)] {
+        GarageMenu* menu = garage.get();
+        return menu ? menu->profile() : Record::object();
+    });
+}
+
+bool OnlinePage::has_group() const {
+    const OnlineFriends* friends = tree() ? tree()->root()->find_child_as<OnlineFriends>(OnlineFriends::NODE_NAME, false) : nullptr;
+    return friends && friends->has_group();
 }
 
 void OnlinePage::return_to_group() {

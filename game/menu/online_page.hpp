@@ -5,8 +5,8 @@
 // choices (online_choices, never the solo ones) and starts a search by asking the main scene for
 // "online:<mode>".
 //
-// Friends groups have no service in this build: the page is always alone, its friends button
-// opens the friends page, and the group members keep their names for the group service to come.
+// Every probe configures the friends groups service ("OnlineFriends"); the friends button opens
+// the friends and group overlay over the page.
 //
 // Invariants: a probe reply belongs to the probe whose generation it carries and is dropped when a
 // newer probe began or the page left the tree; a failed save of the choices sets `failure` and
@@ -28,6 +28,8 @@ class HBoxContainer;
 }  // namespace velkstra
 
 namespace velkstra::game {
+
+class OnlineFriends;
 
 class AccountService;
 class TruckGarage;
@@ -64,7 +66,7 @@ public:
     void close_truck_garage();
     void open_safety();
     void open_friends();
-    bool has_group() const { return false; }
+    bool has_group() const;
     void return_to_group();
     /// The canonical id of the selected mode.
     std::string mode_id() const;
@@ -92,6 +94,7 @@ private:
     void load_options();
     void select_saved_vehicle(const std::string& mode);
     void probed(std::int64_t probe, const Record& reply);
+    void configure_friends(OnlineFriends& friends);
     std::shared_ptr<bool> alive_;
 };
 

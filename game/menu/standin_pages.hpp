@@ -1,7 +1,4 @@
-// The pages and services the garage hosts for subsystems that are not built yet (friends, store,
-// account, local modes, the account service). Each has the members and calls the
-// garage uses of it, with the least behaviour that keeps the menu working, and says on screen
-// that it is to come. The owning subsystems replace them one by one under the same keys.
+// The garage's store page: packs, a pack's detail and the season pass, rebuilt from its members.
 #pragma once
 
 #include <cstdint>
@@ -23,12 +20,6 @@ class VBoxContainer;
 namespace velkstra::game {
 
 class PortraitCache;
-
-class FriendsPage : public PendingPage {
-public:
-    FriendsPage() : PendingPage("FriendsPage", "AMIS") {}
-    bool close_search_dialog() { return false; }
-};
 
 // The store: the header ("BOUTIQUE", the pass button, the tabs "LES PACKS" and "PASS SAISON 1")
 // over a body rebuilt at every refresh from the members below: the carousel of packs, one pack's

@@ -13,7 +13,7 @@
 #include "engine/ui/touch_scroll.hpp"
 #include "game/core/text.hpp"
 #include "game/menu/garage_menu.hpp"
-#include "game/menu/pilot_social_face.hpp"
+#include "game/social/pilot_social_face.hpp"
 #include "game/menu/statistics_view.hpp"
 #include "game/progression/player_statistics.hpp"
 #include "game/progression/profiles.hpp"

@@ -143,6 +143,64 @@ void MatchmakingQueue::search(const Record& profile, std::string_view mode_in, c
                       });
 }
 
+void MatchmakingQueue::search_group(const Record& launch) {
+    if (online_requirement::pending()) {
+        if (tree()) online_requirement::prompt(*tree());
+        failed.emit(online_requirement::notice());
+        return;
+    }
+    if (!access_gate().allows("network")) {
+        failed.emit(access_gate().notice());
+        return;
+    }
+    close();
+    const Record request = launch.value("request", Record());
+    const Record party = launch.value("party", Record());
+    const std::string mode = modes::canonical(records::get_text(launch, "mode", "king"));
+    if (!valid_id(request) || !valid_id(party) || records::get_text(launch, "pilot").empty() || !modes::can_search(mode)) {
+        failed.emit("Ce mode est indisponible en ligne.");
+        return;
+    }
+    game_mode = mode;
+    requested_options = match_options::clean(mode, launch.value("options", Record::object()));
+    active = true;
+    opening = true;
+    rpc_name = "qz_party";
+    request_id = request.get<std::string>();
+    group_party = party.get<std::string>();
+    pilot_id = records::get_text(launch, "pilot");
+    negotiated_build = std::string(modes::BUILD);
+    search_start_ = clock();
+    const std::int64_t search = generation;
+    if (!account) account = static_cast<AccountService*>(add_child(std::make_unique<AccountService>()));
+    if (watched_ != account) {
+        account->session_changed.connect(this, [this] { account_changed(); });
+        watched_ = account;
+    }
+    account->authenticate([this, search, alive = std::weak_ptr<bool>(alive_)](bool ok) {
+        if (alive.expired() || !current(search)) return;
+        client_ = account->client;
+        session_ = account->session;
+        if (!ok || !client_ || !session_ || !session_->valid()) {
+            fail("Connexion au service de recherche interrompue.");
+            return;
+        }
+        local_id = session_->user_id;
+        opening = false;  // the group service queued the group: the polls start at once
+    });
+}
+
+Record MatchmakingQueue::query(std::string_view action) const {
+    Record out = group_query(action, request_id);
+    if (!group_party.empty()) {
+        out["party"] = group_party;
+        out["pilot"] = pilot_id;
+        out["social_version"] = 1;
+        out["build"] = std::string(modes::BUILD);
+    }
+    return out;
+}
+
 void MatchmakingQueue::probed(std::int64_t search, const Record& reply, Record request, bool options_given) {
     if (!current(search)) return;
     if (online_requirement::pending()) {
@@ -286,7 +344,7 @@ void MatchmakingQueue::process(double) {
 }
 
 void MatchmakingQueue::send_poll(std::int64_t search) {
-    send(rpc_name, group_query("poll", request_id), [this, search](net::TextReply reply) {
+    send(rpc_name, query("poll"), [this, search](net::TextReply reply) {
         if (search != generation) return;
         polling = false;
         if (!active) return;
@@ -373,7 +431,7 @@ void MatchmakingQueue::mode_unavailable(const Record& capabilities) {
 
 void MatchmakingQueue::cancel_search() {
     if (!client_ || !session_ || request_id.empty() || !access_gate().allows("network")) return;
-    send(rpc_name, group_query("cancel", request_id), [](net::TextReply) {});
+    send(rpc_name, query("cancel"), [](net::TextReply) {});
 }
 
 void MatchmakingQueue::account_changed() {
@@ -407,6 +465,7 @@ void MatchmakingQueue::close() {
     request_id.clear();
     local_id.clear();
     pilot_id.clear();
+    group_party.clear();
     assignment = Record::object();
     requested_options = Record::object();
 }

@@ -55,6 +55,11 @@ public:
     /// Starts a search; the outcome arrives by signal: `queue_status`, then `assigned`,
     /// `local_fallback` or `failed`.
     void search(const Record& profile, std::string_view mode = "king", const Record& options = Record::object());
+    /// The group variant: follows a friends group's launch (a PartyLaunch: `party`, `pilot`,
+    /// `request`, `mode`, `options`) on "qz_party" instead of enqueueing. The group service has
+    /// already queued the group; the client polls and cancels under the launch's request with
+    /// {action, request, party, pilot, social_version 1, build}. Outcomes as for `search`.
+    void search_group(const Record& launch);
     /// Asks the game server to drop the search; changes nothing locally.
     void cancel_search();
     /// Forgets the search, its session, request id and assignment.
@@ -86,6 +91,7 @@ public:
     std::string profile_id;
     std::string pilot_id;
     std::string local_id;
+    std::string group_party;  ///< the group of a group search, "" for a search of one's own
     Record requested_options = Record::object();
     Record assignment = Record::object();
 
@@ -104,6 +110,8 @@ private:
     void handle_reply(const std::optional<Record>& reply);
     void account_changed();
     void send(std::string_view name, const Record& payload, std::function<void(net::TextReply)> done);
+    // A poll or cancel of the current search (with the group's fields for a group search).
+    Record query(std::string_view action) const;
 
     std::shared_ptr<net::GameServerClient> client_;
     MaybeSession session_;

@@ -16,6 +16,7 @@
 #include "game/progression/achievements.hpp"
 #include "game/fugitif_view/truck_preview.hpp"
 #include "game/garage/portrait_cache.hpp"
+#include "game/account/account_service.hpp"
 #include "game/platform/privacy_screen.hpp"
 #include "game/results/pilot_art.hpp"
 #include "game/results/report_entry.hpp"
@@ -109,8 +110,16 @@ void install() {
         return std::make_unique<PilotPortrait>(pilot.is_object() ? pilot : Record::object(), extent, truck);
     };
     pilot_art::install(std::move(m));
-    // The privacy screen has no safety service yet: a report opens its frame.
-    report_entry::install([](Node& source) { PrivacyScreen::open(source); });
+    // A report opens the recent players with an account service of its own, gone with the screen.
+    report_entry::install([](Node& source) {
+        auto* account = source.add(std::make_unique<AccountService>());
+        PrivacyScreen* screen = PrivacyScreen::open(source, account, Record::object(), "recent");
+        if (!screen || screen->service == nullptr || screen->is_queued_for_deletion()) {
+            account->queue_free();
+            return;
+        }
+        screen->tree_exiting.connect(account, [account] { account->queue_free(); });
+    });
 }
 
 }  // namespace velkstra::game::result_pictures

@@ -115,14 +115,15 @@ RoundResults::RoundResults() : Control("RoundResults") {
     subtitle->auto_translate = false;
     subtitle->set_autowrap(true);
 
-    auto* identity = header->emplace_child<Panel>("ResultsIdentity");
-    identity->style = ui_style::panel(Color::hex("#FFF7EE"), ui_style::ORANGE, 14);
+    // A container panel: it is as tall as the pilot and the score line inside it, so the line
+    // never spills over the separator below the header.
+    auto* identity = header->emplace_child<PanelContainer>("ResultsIdentity");
+    identity->set_style(ui_style::panel(Color::hex("#FFF7EE"), ui_style::ORANGE, 14));
     identity->mouse_filter = MouseFilter::Ignore;
     identity->set_custom_minimum_size({300, 0});
     identity->size_flags_vertical = size_flags::ShrinkCenter;
     identity_panel_ = identity;
     auto* identity_margin = identity->emplace_child<MarginContainer>("ResultsIdentityMargin");
-    identity_margin->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     identity_margin->set_margin_all(12);
     identity_margin->mouse_filter = MouseFilter::Ignore;
     king_identity_box = identity_margin->emplace_child<VBoxContainer>("KingIdentity");

@@ -280,10 +280,15 @@ class Context:
         return STATE.modules.setdefault(module, {})
 
     def capabilities(self):
-        """What the other modules add to the capabilities answer."""
+        """What the other modules add to the capabilities answer; records two modules add under
+        one key (such as "social") are merged."""
         fields = {}
         for part in CAPABILITY_PARTS:
-            fields.update(part(STATE))
+            for key, value in part(STATE).items():
+                if isinstance(value, dict) and isinstance(fields.get(key), dict):
+                    fields[key] = {**fields[key], **value}
+                else:
+                    fields[key] = value
         return fields
 
 

@@ -281,6 +281,52 @@ TEST(TouchScroll, AStripThatCannotScrollVerticallyHandsTheDragToTheOuterList) {
     EXPECT_EQ(strip->scroll_horizontal(), 50);
 }
 
+// Buttons stop the pointer, yet the wheel over them still scrolls the list around them; a strip
+// that cannot scroll vertically turns the wheel sideways and, at its end, leaves it to the page.
+TEST(ScrollWheel, TheWheelScrollsThroughButtonsAndStripsHandItOnAtTheirEnd) {
+    ScrollList s;
+    auto* strip = s.column->emplace_child<ScrollContainer>("Strip");
+    s.column->move_child(strip, 0);
+    strip->vertical_scroll_mode = ScrollContainer::ScrollMode::Disabled;
+    strip->set_custom_minimum_size({0, 80});
+    auto* chips = strip->emplace_child<HBoxContainer>("Chips");
+    for (int i = 0; i < 4; ++i) chips->emplace_child<Button>("Chip" + std::to_string(i), "Filtre")->set_custom_minimum_size({120, 60});
+    s.ui.layout();
+    ASSERT_GT(strip->max_scroll(0), 48.0f);
+    ASSERT_LT(strip->max_scroll(0), 96.0f);
+
+    s.ui.wheel(s.ui.center_of("Row3"), MouseButton::WheelDown);
+    EXPECT_EQ(s.scroll->scroll_vertical(), 48) << "over a button";
+    s.ui.wheel(s.ui.center_of("Row3"), MouseButton::WheelUp);
+    EXPECT_EQ(s.scroll->scroll_vertical(), 0);
+
+    const Vector2 on_chip = s.ui.center_of("Chip1");
+    s.ui.wheel(on_chip, MouseButton::WheelDown);
+    EXPECT_EQ(strip->scroll_horizontal(), 48) << "the strip turns the wheel sideways";
+    EXPECT_EQ(s.scroll->scroll_vertical(), 0);
+    s.ui.wheel(on_chip, MouseButton::WheelDown);
+    EXPECT_EQ(strip->scroll_horizontal(), static_cast<int>(strip->max_scroll(0)));
+    s.ui.wheel(on_chip, MouseButton::WheelDown);
+    EXPECT_EQ(s.scroll->scroll_vertical(), 48) << "at its end the strip leaves the wheel to the page";
+    for (std::size_t i = 0; i < s.presses.size(); ++i) EXPECT_EQ(s.presses[i].down, 0) << i;
+}
+
+// The arrows that tell more lies beyond an edge follow the offset.
+TEST(ScrollWheel, EdgeArrowsShowWhereMoreContentLies) {
+    ScrollList s;
+    EXPECT_FALSE(s.scroll->hint_rect(1, false).has_area()) << "nothing above at the top";
+    EXPECT_TRUE(s.scroll->hint_rect(1, true).has_area()) << "more below";
+    s.scroll->set_scroll_vertical(100);
+    EXPECT_TRUE(s.scroll->hint_rect(1, false).has_area());
+    EXPECT_TRUE(s.scroll->hint_rect(1, true).has_area());
+    s.scroll->set_scroll_vertical(100000);
+    EXPECT_TRUE(s.scroll->hint_rect(1, false).has_area());
+    EXPECT_FALSE(s.scroll->hint_rect(1, true).has_area()) << "nothing below at the end";
+    EXPECT_FALSE(s.scroll->hint_rect(0, true).has_area()) << "a disabled axis shows none";
+    s.scroll->edge_hints = false;
+    EXPECT_FALSE(s.scroll->hint_rect(1, false).has_area());
+}
+
 TEST(TouchScroll, ASliderInsideAListKeepsItsOwnDrag) {
     ScrollList s;
     auto* slider = s.column->emplace_child<HSlider>("Volume");

@@ -114,7 +114,7 @@ TEST_F(AccountServiceTest, GatewayStampsCopiesOfThePayloadItSends) {
     // A server reply is handed back whole; an RPC the server lacks is a service failure.
     std::optional<Record> listed, missing;
     svc->call_rpc("qz_online", Record{{"action", "list"}, {"cursor", ""}}, [&](Record r) { listed = std::move(r); });
-    svc->call_rpc("qz_party", Record{{"action", "state"}}, [&](Record r) { missing = std::move(r); });
+    svc->call_rpc("qz_unknown", Record{{"action", "state"}}, [&](Record r) { missing = std::move(r); });
     ASSERT_TRUE(run_until([&] { return listed && missing; }));
     EXPECT_EQ((*listed)["ok"], true);
     EXPECT_TRUE((*listed)["value"]["pilots"].is_array());

@@ -57,6 +57,12 @@ EnglishWords::EnglishWords() {
                           "DRIVER", "DRIVERS", "YOU", "POINTS", "WINS", "SERIES", "STANDINGS", "PENDING", "Lv", "SEASON",
                           "PASS", "RACING", "Driver"})
         vocabulary.insert(w);
+    // The friends page and the privacy screen pick their English when they are built, as their
+    // services' sentences do.
+    for (const char* w : {"ADD", "Account", "BLOCKED", "Blocked", "Community", "DATA", "Drivers", "MAKE", "NAME", "REQUEST",
+                          "REQUESTS", "Recent", "Refresh", "Request", "TOGETHER", "Understand", "activity", "associated",
+                          "availability", "choices", "every", "list", "load", "policy", "refresh", "respectful", "saves"})
+        vocabulary.insert(w);
     // Words of texts a screen picks in both languages whose French has another catalogue English
     // ("Partie terminée"), the language button's codes, and the arena's place.
     for (const char* w : {"Series", "FR", "EN", "ROMA"}) vocabulary.insert(w);

@@ -97,7 +97,7 @@ TEST(ScreensInEnglish, AgeGateAndPrivacy) {
     controller->screen()->close();
     s.frames();
 
-    PrivacyScreen::open(*s.tree.root());
+    PrivacyScreen::open(*s.tree.root(), nullptr);
     s.frames(1);
     s.check("privacy screen");
     for (const bool startup : {false, true}) {

@@ -1,13 +1,16 @@
 // Pictures of the main menu pages drawn headless, saved under the build folder
 // ("menu_pictures/") so anyone can look at them: the home page, its play chooser, the mode chooser in each mode,
 // the settings, the garage page, a choice overlay and the keypad, on a desktop window and at the
-// logical size of a phone in landscape. Each picture must show the menu (paper pixels) and differ from the others.
+// logical size of a phone in landscape. Each picture must show the menu (paper pixels) and differ from the others,
+// and each page's primary action must lie on screen, or be brought there by the page's own scroll.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>
 
+#include "engine/core/scene_tree.hpp"
 #include "engine/ui/canvas_layer.hpp"
+#include "engine/ui/scroll_container.hpp"
 #include "engine/ui/ui_runtime.hpp"
 #include "game/menu/compact_choice.hpp"
 #include "game/menu/garage_menu.hpp"
@@ -36,6 +39,37 @@ struct Size {
     const char* tag;
 };
 
+// The button lies on screen, inside every container that clips it, once the scroll containers
+// around it have brought it into view (as the wheel, a drag or the focus would).
+void expect_reachable(Control& menu, const char* name, SceneTree& tree, Vector2 screen) {
+    SCOPED_TRACE(name);
+    Control* button = nullptr;
+    std::function<void(Node&)> find = [&](Node& n) {
+        if (button) return;
+        if (auto* c = dynamic_cast<Control*>(&n); c && c->name() == name && c->is_visible_in_tree()) button = c;
+        for (const auto& child : n.children()) find(*child);
+    };
+    find(menu);
+    ASSERT_NE(button, nullptr) << "the primary action is shown";
+    std::vector<ScrollContainer*> scrolls;
+    for (Node* n = button->parent(); n; n = n->parent())
+        if (auto* sc = dynamic_cast<ScrollContainer*>(n)) scrolls.push_back(sc);
+    for (ScrollContainer* sc : scrolls) sc->ensure_control_visible(button);
+    tree.iteration(1.0 / 60.0);
+    const Rect2 r = button->global_rect();
+    EXPECT_GE(r.position.x, -0.5f);
+    EXPECT_GE(r.position.y, -0.5f);
+    EXPECT_LE(r.end().x, screen.x + 0.5f) << "right edge " << r.end().x;
+    EXPECT_LE(r.end().y, screen.y + 0.5f) << "bottom edge " << r.end().y;
+    for (Node* n = button->parent(); n; n = n->parent())
+        if (auto* c = dynamic_cast<Control*>(n); c && c->clip_contents) {
+            const Rect2 clip = c->global_rect();
+            EXPECT_LE(r.end().y, clip.end().y + 0.5f) << "cut by " << c->name();
+            EXPECT_GE(r.position.y, clip.position.y - 0.5f) << "cut by " << c->name();
+        }
+    for (ScrollContainer* sc : scrolls) sc->set_scroll_offset({0, 0});
+}
+
 void shoot(const Size& size) {
     std::string why;
     auto renderer = test_support::headless_renderer(size.w, size.h, &why);
@@ -55,18 +89,20 @@ void shoot(const Size& size) {
     struct Shot {
         const char* name;
         std::function<void()> arrange;
+        const char* primary;  // the page's main button, or null for an overlay
     };
     const std::vector<Shot> shots = {
-        {"home", [&] { garage->navigate("home"); }},
-        {"play_chooser", [&] { garage->arcade_home->open_play(); }},
-        {"modes_king", [&] { garage->arcade_home->close_play(), garage->navigate("modes"), garage->modes_page->choose("ramp"); }},
-        {"modes_coliseum", [&] { garage->modes_page->choose("coliseum"); }},
-        {"modes_fugitif", [&] { garage->modes_page->choose("fugitive"); }},
-        {"track_overlay", [&] { garage->modes_page->choose("ramp"), garage->track_select->open_picker(); }},
-        {"vehicle_overlay", [&] { garage->track_select->close_picker(), garage->vehicle_select->open_picker(); }},
-        {"settings", [&] { garage->navigate("settings"); }},
-        {"garage", [&] { garage->navigate("garage"); }},
-        {"number_keypad", [&] { garage->garage_page->number->open_picker(); }},
+        {"home", [&] { garage->navigate("home"); }, "HomePlay"},
+        {"play_chooser", [&] { garage->arcade_home->open_play(); }, "HomeMode_online"},
+        {"modes_king", [&] { garage->arcade_home->close_play(), garage->navigate("modes"), garage->modes_page->choose("ramp"); },
+         "ModeAction"},
+        {"modes_coliseum", [&] { garage->modes_page->choose("coliseum"); }, "ModeAction"},
+        {"modes_fugitif", [&] { garage->modes_page->choose("fugitive"); }, "ModeAction"},
+        {"track_overlay", [&] { garage->modes_page->choose("ramp"), garage->track_select->open_picker(); }, nullptr},
+        {"vehicle_overlay", [&] { garage->track_select->close_picker(), garage->vehicle_select->open_picker(); }, nullptr},
+        {"settings", [&] { garage->navigate("settings"); }, "SettingsReturn"},
+        {"garage", [&] { garage->navigate("garage"); }, "CourseButton"},
+        {"number_keypad", [&] { garage->garage_page->number->open_picker(); }, nullptr},
     };
     std::set<std::size_t> hashes;
     for (const Shot& shot : shots) {
@@ -89,6 +125,7 @@ void shoot(const Size& size) {
             }
         EXPECT_GT(paper, 50) << "the menu's paper shows";
         EXPECT_TRUE(hashes.insert(hash).second) << "each page looks different";
+        if (shot.primary) expect_reachable(*garage, shot.primary, s.tree, Vector2(float(size.w), float(size.h)));
     }
     profiles::reset_state();
 }

@@ -73,6 +73,9 @@ protected:
         garage->multiplayer_requested.connect([this](std::string m) { requests.push_back(m); });
         garage->open(Record{{"name", "Zoé"}}, false);
         ui->frame();
+        // The friends service's background refresh probes the same RPC: these tests script that
+        // RPC's answers for the page alone.
+        if (Node* social = tree->root()->find_child("PilotSocial", false)) tree->root()->remove_child(social);
         page = garage->online_page;
         ASSERT_NE(page, nullptr);
     }

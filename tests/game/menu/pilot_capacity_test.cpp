@@ -22,6 +22,10 @@ struct PilotCapacity : test_support::AccountTest {
         use_server(server);
         garage = static_cast<GarageMenu*>(tree->root()->add_child(std::make_unique<GarageMenu>()));
         garage->open(Record{{"name", "Testeur"}}, false);
+        // The friends service's background refresh would back the pilot up on the server as
+        // well; this test counts only the pilots it stores there.
+        tree->iteration(1.0 / 60.0);
+        if (Node* social = tree->root()->find_child("PilotSocial", false)) tree->root()->remove_child(social);
         AccountService* account = garage->store_account;
         ASSERT_TRUE(account->choose_guest());
         ASSERT_TRUE(run_until([&] { return account->session.has_value() && !account->busy; }));

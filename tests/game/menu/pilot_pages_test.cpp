@@ -7,7 +7,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "game/menu/home_page.hpp"
-#include "game/menu/pilot_social_face.hpp"
+#include "game/social/pilot_social_face.hpp"
 #include "game/menu/profile_page.hpp"
 #include "game/progression/achievements.hpp"
 #include "menu_fixture.hpp"
@@ -148,6 +148,8 @@ TEST(HomePage, TheBarAndButtonsReachTheirPages) {
 
 TEST(HomePage, TheNoticeCountAndThePilotLine) {
     test_support::MenuFixture s;
+    // The menu's own social service stands under the root by the same name: the fake replaces it.
+    if (Node* real = s.tree.root()->find_child("PilotSocial", false)) s.tree.root()->remove_child(real);
     auto* social = s.tree.root()->add(std::make_unique<FakeSocial>());
     s.garage->navigate("home");
     EXPECT_FALSE(s.ui.is_visible("FriendsNotificationCount"));

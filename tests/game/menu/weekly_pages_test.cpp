@@ -42,6 +42,10 @@ protected:
         ui = std::make_unique<UiHarness>(*tree, Vector2{1280, 720});
         garage = tree->root()->add(std::make_unique<game::GarageMenu>(&host));
         garage->open(Record{{"name", "Testeur"}}, false);
+        // The friends service's background refresh probes the same RPC: these tests script that
+        // RPC's answers for the weekly service alone.
+        tree->iteration(1.0 / 60.0);
+        if (Node* social = tree->root()->find_child("PilotSocial", false)) tree->root()->remove_child(social);
         ASSERT_TRUE(garage->store_account->choose_guest());
         ASSERT_TRUE(run_until([&] { return garage->store_account->session.has_value() && !garage->store_account->busy; }));
         service = garage->weekly_service;

@@ -10,6 +10,7 @@
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/texture_rect.hpp"
+#include "engine/ui/touch_scroll.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/round/match_state.hpp"
 #include "game/results/participants_table.hpp"
@@ -263,4 +264,34 @@ TEST(RoundResults, CompactScreensShrinkTheHeadingAndFooter) {
     EXPECT_EQ(s.results->heading->font_size, 38);
     EXPECT_FALSE(s.ui.is_visible("ResultsIdentity"));
     EXPECT_EQ(s.results->next_button->font_size, 20);
+}
+
+// Eight pilots, the player last: at a desktop's and a phone's size the player's own row shows in
+// the standings without scrolling, and the identity badge's score line stays inside its panel,
+// above the separator under the header.
+TEST(RoundResults, TheOwnRowShowsAndTheBadgeKeepsItsLineAtEverySize) {
+    const std::vector<std::string> eight = {"Pilote", "Rita", "Oskar", "Nadia", "Ines", "Milo", "Jade", "Sven"};
+    for (const Vector2 size : {Vector2(1280, 720), Vector2(1168, 540)}) {
+        SCOPED_TRACE(size.x);
+        Screen s;
+        s.ui.resize(size);
+        s.results->display(match(1, 3, {0, 30, 25, 20, 15, 10, 5, 2}, {0, 1, 0, 0, 0, 0, 0, 0}, {1}), eight, 8);
+        s.ui.frame();
+        s.ui.frame();
+        const Rect2 list = s.results->participants_table->rows_scroll->global_rect();
+        const Control* own = s.ui.find("ParticipantRow0");
+        ASSERT_NE(own, nullptr);
+        const Rect2 row = own->global_rect();
+        EXPECT_GE(row.position.y, list.position.y - 0.5f);
+        EXPECT_LE(row.end().y, list.end().y + 0.5f) << "the own row lies inside the visible list";
+        const Rect2 page = s.results->scroll->global_rect();
+        EXPECT_GE(list.position.y, page.position.y - 0.5f);
+        EXPECT_LE(row.end().y, page.end().y + 0.5f) << "and the results page shows it at its top";
+        if (s.ui.is_visible("ResultsIdentity")) {
+            const Rect2 badge = s.ui.find("ResultsIdentity")->global_rect();
+            const Rect2 line = s.ui.find("IdentityLine")->global_rect();
+            EXPECT_LE(line.end().y, badge.end().y + 0.5f) << "the score line stays in its panel";
+            EXPECT_LE(badge.end().y, s.ui.find("ResultsSeparator")->global_rect().position.y + 0.5f);
+        }
+    }
 }

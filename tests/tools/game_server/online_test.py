@@ -314,7 +314,7 @@ class QueueExchanges(DoubleCase):
         self.assertFalse(d.rpc(user, "qz_safety", {"action": "status"})["accepted"])
         token = d.rpc(user, "qz_safety", {"action": "delete_prepare"})["token"]
         d.rpc(user, "qz_safety", {"action": "delete_request", "token": token, "confirmed": True})
-        self.assertEqual(caps()["request"]["status"], "pending")
+        self.assertEqual(caps()["request"]["status"], "queued")
 
 
 class CloudSaves(DoubleCase):

@@ -1,4 +1,4 @@
-#include "game/menu/pilot_social_face.hpp"
+#include "game/social/pilot_social_face.hpp"
 
 #include "engine/core/scene_tree.hpp"
 

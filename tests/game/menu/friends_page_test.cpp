@@ -1,0 +1,143 @@
+// The friends page over the pilot social service and the local game server: it opens on the
+// requests tab while request notices are unread, finds a driver by name through its search dialog
+// (a single character cannot be confirmed), sends a request from the results, keeps one inline
+// confirmation at a time, and turns stale lists into the refresh invitation.
+#include <gtest/gtest.h>
+
+#include "../social/social_fixture.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/container.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/line_edit.hpp"
+#include "engine/ui/ui_harness.hpp"
+#include "game/menu/friends_page.hpp"
+#include "game/menu/garage_menu.hpp"
+#include "game/menu/menu_host.hpp"
+#include "game/menu/mode_registry.hpp"
+#include "game/menu/pilot_dialogs.hpp"
+#include "game/social/pilot_social_service.hpp"
+
+namespace velkstra::test_support {
+namespace {
+
+struct Host : game::MenuHost {
+    Record profile = Record::object();
+    game::ModeRegistry registry;
+    Record& profile_record() override { return profile; }
+    const game::ModeRegistry* modes() const override { return &registry; }
+};
+
+class FriendsPageTest : public SocialTest {
+protected:
+    void SetUp() override {
+        SocialTest::SetUp();
+        ui = std::make_unique<UiHarness>(*tree, Vector2{1280, 720});
+        garage = tree->root()->add(std::make_unique<game::GarageMenu>(&host));
+        garage->open(Record{{"name", "Alice"}}, false);
+        ui->frame();
+        page = garage->friends_page;
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(run_until([&] { return page->social != nullptr && page->social->tree() != nullptr; }));
+    }
+    void TearDown() override {
+        ui.reset();
+        SocialTest::TearDown();
+    }
+    bool settle() {
+        return run_until([&] { return page->social->fresh && !page->social->busy; }, 20) && (ui->frame(), ui->frame(), true);
+    }
+    Host host;
+    std::unique_ptr<UiHarness> ui;
+    game::GarageMenu* garage = nullptr;
+    game::FriendsPage* page = nullptr;
+};
+
+TEST_F(FriendsPageTest, RequestTabFirstThenSearchAndRequest) {
+    // Load once to learn our cloud pilot, then Carla asks to be our friend.
+    garage->navigate("friends");
+    ASSERT_TRUE(settle());
+    const std::string me = page->social->pilot_id;
+    as("u_carla", "qz_pilot_social", Record{{"action", "request"}, {"pilot", carla}, {"target", me}});
+    garage->navigate("home");
+    ui->frame();
+    ASSERT_TRUE(records::get_bool([&] {
+        std::optional<Record> r;
+        page->social->load_friends([&](Record x) { r = x; });
+        run_until([&] { return r.has_value(); });
+        return r.value_or(Record::object());
+    }(), "ok"));
+    ASSERT_EQ(page->social->notification_count(), 1);
+    garage->navigate("friends");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(page->selected_tab, "requests");
+    EXPECT_EQ(ui->text_of("PilotName"), "Carla");
+    // Showing the requests tab marks them read.
+    ui->frame();
+    EXPECT_EQ(page->social->notification_count(), 0);
+
+    ASSERT_TRUE(ui->tap("Tab_add"));
+    ui->frame();
+    ASSERT_TRUE(ui->tap("OpenFriendSearch"));
+    ui->frame();
+    ui->frame();
+    auto* dialog = ui->find_as<game::PilotNameDialog>("FriendSearchDialog");
+    ASSERT_NE(dialog, nullptr);
+    dialog->field->grab_focus();
+    ui->type("B");
+    ui->frame();
+    EXPECT_TRUE(ui->is_disabled("ConfirmName")) << "one character cannot be confirmed";
+    ui->type("r");
+    ui->frame();
+    ASSERT_FALSE(ui->is_disabled("ConfirmName"));
+    ASSERT_TRUE(ui->tap("ConfirmName"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(page->entered_name, "Br");
+    EXPECT_EQ(ui->text_of("SearchedName"), "NOM RECHERCHÉ : Br");
+    EXPECT_EQ(ui->text_of("PilotName"), "Bruno");
+    ASSERT_TRUE(ui->tap("Request"));
+    ASSERT_TRUE(run_until([&] { return !page->social->busy && !page->social->outgoing.empty(); }, 20));
+    ui->frame();
+    EXPECT_TRUE(page->social->search_result.empty()) << "the results go after a relation action";
+    EXPECT_EQ(ui->text_of("FriendsStatus"), "Demande d’amitié envoyée.");
+}
+
+TEST_F(FriendsPageTest, OneConfirmationAtATimeAndStaleListsInviteARefresh) {
+    garage->navigate("friends");
+    ASSERT_TRUE(settle());
+    const std::string me = page->social->pilot_id;
+    for (const auto& [uid, pilot] : {std::pair{std::string("u_bruno"), bruno}, std::pair{std::string("u_carla"), carla}}) {
+        as(uid, "qz_pilot_social", Record{{"action", "request"}, {"pilot", pilot}, {"target", me}});
+        as(svc->session->user_id, "qz_pilot_social", Record{{"action", "accept"}, {"pilot", me}, {"target", pilot}});
+    }
+    page->refresh();
+    ASSERT_TRUE(settle());
+    page->select_tab("friends");
+    ui->frame();
+    ASSERT_EQ(page->social->friends.size(), 2u);
+    page->confirmation = "remove:" + page->social->friends[0];
+    page->render();
+    ui->frame();
+    // "BLOQUER" on the other friend: only its question remains.
+    auto* second = ui->find_as<Control>("PilotRow_friend_1");
+    ASSERT_NE(second, nullptr);
+    Button* block = second->find_child_as<Button>("Block", true);
+    ASSERT_NE(block, nullptr);
+    block->pressed.emit();
+    ui->frame();
+    EXPECT_EQ(page->confirmation, "block:" + page->social->friends[1]);
+    int questions = 0;
+    for (const auto& child : page->body->children()) questions += child->name() == "FriendConfirmation";
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(ui->text_of("ConfirmFriendAction"), "CONFIRMER");
+
+    // A failed refresh makes the lists stale: the tabs invite a refresh, the action buttons are off.
+    ASSERT_TRUE(server.control(Record{{"op", "fault"}, {"path", "/v2/rpc/qz_pilot_social"}, {"kind", "refuse"}, {"status", 500}}));
+    page->refresh();
+    ASSERT_TRUE(run_until([&] { return !page->social->busy && !page->social->fresh; }, 20));
+    ui->frame();
+    EXPECT_TRUE(ui->exists("FriendsRefreshInvite"));
+    EXPECT_EQ(ui->text_of("FriendsStatus"), "Connexion aux amis interrompue. Réessaie.");
+}
+
+}  // namespace
+}  // namespace velkstra::test_support
