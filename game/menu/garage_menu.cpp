@@ -49,6 +49,7 @@
 #include "game/menu/settings_page.hpp"
 #include "game/menu/friends_page.hpp"
 #include "game/menu/standin_pages.hpp"
+#include "game/cosmetics/store_catalog.hpp"
 #include "game/cosmetics/store_access.hpp"
 #include "game/menu/touch_choices.hpp"
 #include "game/menu/update_gate.hpp"
@@ -634,10 +635,20 @@ void GarageMenu::close() {
 
 void GarageMenu::open_store(const std::string& destination, const std::string& reward) {
     if (page != "store") store_origin = page;
-    store_page->section = destination == "track" ? "track" : "packs";
-    store_page->pack_id.clear();
-    store_page->reward_id = reward;
-    // No store catalogue yet, so no destination names a known pack: the packs list opens.
+    StorePage& store = *store_page;
+    const Record offer = store_catalog::pack(destination);
+    if (!offer.empty()) {
+        const Record& items = offer["items"];
+        const bool in_pack = std::any_of(items.begin(), items.end(), [&](const Record& i) { return i.get<std::string>() == reward; });
+        store.section = "detail";
+        store.pack_id = destination;
+        store.reward_id = in_pack || items.empty() ? reward : items[0].get<std::string>();
+        store.previous_section = "packs";
+    } else {
+        store.section = destination == "track" ? "track" : "packs";
+        store.pack_id.clear();
+        store.reward_id = reward;
+    }
     navigate("store");
 }
 

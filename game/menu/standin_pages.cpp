@@ -12,9 +12,16 @@
 #include "engine/ui/texture_rect.hpp"
 #include "engine/ui/touch_scroll.hpp"
 #include "engine/ui/translation.hpp"
+#include "engine/ui/panel.hpp"
+#include "engine/ui/ui_root.hpp"
+#include "game/catalog/vehicle_catalog.hpp"
 #include "game/cosmetics/season_progress.hpp"
 #include "game/cosmetics/store_catalog.hpp"
+#include "game/garage/car_preview.hpp"
+#include "game/garage/portrait_cache.hpp"
+#include "game/garage/vehicle_stats.hpp"
 #include "game/menu/garage_menu.hpp"
+#include "game/menu/pack_presentation.hpp"
 #include "game/menu/season_pass.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/profiles.hpp"
@@ -84,15 +91,20 @@ void StorePage::refresh() {
     const bool track = section == "track";
     scroll->vertical_scroll_mode = track ? ScrollContainer::ScrollMode::Disabled : ScrollContainer::ScrollMode::Auto;
     body->size_flags_vertical = track ? size_flags::ExpandFill : size_flags::Fill;
-    heading->set_visible(section == "packs" || section == "detail");
+    heading->set_visible(section == "packs");
     pass_button->set_visible(track);
     const std::string shown = section == "detail" ? previous_section : section;
     ui_style::selected_button(*packs_tab, shown != "track");
     ui_style::selected_button(*track_tab, shown == "track");
     if (!track) {
-        if (section != "detail") section = "packs";
-        auto* note = body->add(ui_style::label("Cette page arrive bientôt.", 22, false, ui_style::MUTED));
-        note->set_name("StorePageNote");
+        body->separation = 12;
+        if (section == "detail" && !store_catalog::pack(pack_id).empty()) {
+            pack_presentation::detail(*this);
+            return;
+        }
+        section = "packs";
+        pack_id.clear();
+        pack_presentation::catalog(*this);
         return;
     }
     body->separation = 6;
@@ -125,11 +137,181 @@ void StorePage::refresh() {
 
 bool StorePage::back() {
     if (section != "detail") return false;
-    section = previous_section.empty() ? "packs" : previous_section;
+    section = previous_section == "track" ? "track" : "packs";
     reward_id = section == "track" ? previous_reward_id : std::string();
     pack_id.clear();
     refresh();
     return true;
+}
+
+void StorePage::open_pack(const std::string& id) {
+    const Record offer = store_catalog::pack(id);
+    if (offer.empty()) return;
+    if (section != "detail") {
+        previous_section = section;
+        previous_reward_id = reward_id;
+    }
+    pack_category = "vehicle";
+    pack_id = id;
+    const int fallback = garage_ ? garage_->selected_vehicle : 0;
+    pack_preview_model = store_catalog::preview_vehicle(id, -1, fallback);
+    const Record& items = offer["items"];
+    reward_id = items.empty() ? std::string() : items[0].get<std::string>();
+    section = "detail";
+    refresh();
+}
+
+Label* StorePage::copy(Container& parent, const std::string& text, int size) {
+    auto* l = parent.add(ui_style::label(text, size, false, ui_style::MUTED));
+    l->autowrap = true;
+    l->mouse_filter = MouseFilter::Ignore;
+    l->size_flags_horizontal = size_flags::ExpandFill;
+    return l;
+}
+
+float StorePage::preview_height(float visible_height) { return std::clamp(visible_height - 250.0f, 180.0f, 620.0f); }
+
+Vector2 StorePage::visible_size() const {
+    if (const UiRoot* ui = ui_root()) return ui->viewport_size();
+    return size();
+}
+
+PortraitCache* StorePage::portraits() {
+    if (!portraits_) portraits_ = emplace_child<PortraitCache>("StorePortraits");
+    return portraits_;
+}
+
+void StorePage::preview(Container& parent, const Record& entry) {
+    const float h = preview_height(visible_size().y);
+    const std::string kind = entry.is_object() ? entry.value("kind", std::string()) : std::string();
+    const bool ready = !entry.empty() && entry.value("ready", false);
+    if (kind == "avatar" || !ready) {
+        auto* pic = parent.emplace_child<TextureRect>(kind == "avatar" ? "StoreAvatarPreview" : "StoreItemPreview");
+        pic->ignore_texture_size = true;
+        pic->stretch_mode = TextureRect::Stretch::KeepAspectCentered;
+        pic->mouse_filter = MouseFilter::Ignore;
+        pic->set_custom_minimum_size({0, h});
+        pic->set_texture(pack_presentation::thumbnail(*this, entry, static_cast<int>(h)));
+    } else {
+        GarageMenu& g = *garage_;
+        CarSelection look{g.selected_vehicle, g.selected_paint, g.selected_number, g.selected_livery, g.selected_sticker,
+                          g.selected_marking};
+        const int model = store_catalog::preview_vehicle(pack_id, pack_preview_model, g.selected_vehicle);
+        const std::string id = entry.value("id", std::string());
+        if (kind == "vehicle") {
+            look.vehicle = entry.value("model", model);
+        } else {
+            look.vehicle = model;
+            if (kind == "paint") {
+                look.paint = id;
+                look.livery = "plain";
+                look.marking = "none";
+            } else if (kind == "livery") {
+                look.livery = id;
+                look.marking = "none";
+            } else if (kind == "sticker") {
+                look.sticker = id;
+                look.marking = "sticker";
+            }
+        }
+        const int width = std::max(320, static_cast<int>(visible_size().x * 0.48f));
+        auto* car = parent.add(std::make_unique<CarPreview>("StoreCarPreview", width, static_cast<int>(h)));
+        car->set_custom_minimum_size({0, h});
+        car->size_flags_horizontal = size_flags::ExpandFill;
+        car->focus_vehicle = true;
+        car->showroom();
+        car->show_car(look);
+    }
+    auto* name = parent.add(ui_style::label(entry.is_object() ? entry.value("name", std::string()) : std::string(), 24, true));
+    name->set_name("StorePreviewName");
+    name->horizontal_alignment = HorizontalAlignment::Center;
+    name->mouse_filter = MouseFilter::Ignore;
+    if (ready && kind != "avatar") {
+        auto* hint = parent.add(ui_style::label("Glisse pour tourner · 360°", 15, false, ui_style::MUTED));
+        hint->set_name("StorePreviewHint");
+        hint->horizontal_alignment = HorizontalAlignment::Center;
+        hint->mouse_filter = MouseFilter::Ignore;
+    }
+}
+
+void StorePage::vehicle_attributes(Container& parent) {
+    const pack_presentation::Composition c = pack_presentation::composition(store_catalog::pack(pack_id));
+    std::vector<Record> ready;
+    for (const Record& v : c.vehicles)
+        if (v.value("ready", false)) ready.push_back(v);
+    if (ready.empty()) return;
+    const int model = store_catalog::preview_vehicle(pack_id, pack_preview_model, garage_ ? garage_->selected_vehicle : 0);
+    auto* panel = parent.emplace_child<PanelContainer>("PackVehicleStats");
+    panel->set_style(ui_style::panel());
+    auto* column = panel->emplace_child<VBoxContainer>("PackVehicleStatsColumn");
+    column->separation = 6;
+    const std::string shown = model >= 0 && model < static_cast<int>(vehicle_catalog::NAMES.size())
+                                  ? std::string(vehicle_catalog::NAMES[static_cast<std::size_t>(model)])
+                                  : std::string();
+    auto* title = column->add(ui_style::label(translation::translate("CARACTÉRISTIQUES") + " · " + translation::translate(shown), 17, true));
+    title->set_name("PackVehicleStatsTitle");
+    title->autowrap = true;
+    if (ready.size() >= 2) {
+        auto* selector = column->emplace_child<HBoxContainer>("PackVehicleSelector");
+        selector->separation = 6;
+        for (const Record& v : ready) {
+            const int m = v.value("model", -1);
+            auto b = pack_presentation::compact_button(v.value("name", std::string()), false, visible_size().x < 1000 ? 12 : 15);
+            b->set_name("PackVehicle_" + std::to_string(m));
+            b->clip_text = true;
+            b->size_flags_horizontal = size_flags::ExpandFill;
+            ui_style::selected_button(*b, m == model);
+            Button* added = selector->add(std::move(b));
+            added->pressed.connect(added, [this, added, m] {
+                if (added->tree()) added->tree()->call_deferred(this, [this, m] { select_pack_vehicle(m); });
+            });
+        }
+    }
+    auto* grid = column->emplace_child<GridContainer>("VehicleAttributes");
+    grid->columns = 2;
+    grid->h_separation = 8;
+    grid->v_separation = 2;
+    const bool english = translation::locale() == "en";
+    for (const auto& row : vehicle_stats::rows(model, english, [](std::string_view t) { return translation::translate(std::string(t)); })) {
+        auto* label = grid->add(ui_style::label(row.label, 14, false, ui_style::MUTED));
+        label->size_flags_horizontal = size_flags::ExpandFill;
+        label->set_text_overrun(Label::Overrun::Ellipsis);
+        auto* value = grid->add(ui_style::label(row.value, 14, true));
+        value->horizontal_alignment = HorizontalAlignment::Right;
+        value->tooltip_text = row.tooltip;
+        value->mouse_filter = MouseFilter::Stop;
+    }
+}
+
+void StorePage::select_pack_item(const std::string& id) {
+    const Record offer = store_catalog::pack(pack_id);
+    if (offer.empty()) return;
+    const Record& items = offer["items"];
+    if (std::none_of(items.begin(), items.end(), [&](const Record& i) { return i.get<std::string>() == id; })) return;
+    const Record entry = store_catalog::item(id);
+    if (entry.empty() || !entry.value("ready", false)) return;
+    reward_id = id;
+    pack_category = pack_presentation::category(entry);
+    refresh();
+}
+
+void StorePage::select_pack_vehicle(int model) {
+    for (const Record& v : pack_presentation::composition(store_catalog::pack(pack_id)).vehicles) {
+        if (v.value("model", -1) != model) continue;
+        pack_preview_model = model;
+        if (store_catalog::item(reward_id).value("kind", std::string()) == "vehicle") reward_id = v.value("id", std::string());
+        refresh();
+        return;
+    }
+}
+
+void StorePage::acquired_block(Container& parent) {
+    auto b = ui_style::button("PACK ACQUIS", true, 20);
+    b->set_name("PackAcquired");
+    b->set_disabled(true);
+    b->set_custom_minimum_size({0, 46});
+    parent.add(std::move(b));
+    copy(parent, "Accessible à tous les pilotes de ce compte.", 15)->set_name("PackAcquiredNote");
 }
 
 }  // namespace velkstra::game

@@ -191,6 +191,7 @@ protected:
     }
     void TearDown() override {
         tree.reset();
+        AccountService::set_statistics_backup(nullptr);
         AccountService::set_transport(nullptr);
         set_access_gate(nullptr);
         secure_session::reset();
@@ -205,6 +206,15 @@ protected:
         ASSERT_TRUE(server.running());
         os::set_user_args({"--qz-global-local=" + std::to_string(server.port())});
         setenv("VELKSTRA_SERVER_KEY", LocalGameServer::SERVER_KEY, 1);
+    }
+
+    // The statistics backup that follows each sync sends its own requests (a capabilities probe,
+    // social calls) whenever it runs: a test that scripts those RPCs' answers keeps it quiet.
+    static void quiet_statistics_backup() {
+        AccountService::set_statistics_backup(
+            [](AccountService&, const std::string&, const std::string&, bool, AccountService::RpcDone done) {
+                done(Record{{"ok", true}, {"no_backup", true}});
+            });
     }
 
     AccountService* add_service() {

@@ -49,6 +49,7 @@ protected:
         AccountTest::SetUp();
         privacy_request::reset();
         use_server(server);
+        quiet_statistics_backup();
         plugin = std::make_shared<GooglePlugin>();
         account_plugin::install(plugin);
         svc = add_service();

@@ -1,6 +1,6 @@
 // Pictures of the account page and the store's season pass drawn headless, saved under the build
-// folder ("menu_pictures/account_*.png", "store_pass_*.png"): a signed-in Google account with its
-// journal, in French and in English, at 1280 × 720 and at a phone's 844 × 390.
+// folder ("menu_pictures/account_*.png", "store_*.png"): a signed-in Google account with its
+// journal, the store's packs, the starter pack's detail, in French and in English, at 1280 × 720 and at a phone's 844 × 390.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -68,9 +68,12 @@ void shoot(int w, int h, const std::string& tag) {
         garage->store_account->session = session;
         garage->store_account->google_linked = true;
         garage->store_account->email = "ca***@example.org";
-        for (const char* shot : {"account", "store_pass"}) {
-        if (std::string(shot) == "account") garage->navigate("account");
-        else garage->open_store("track", "");
+        for (const char* shot : {"account", "store_pass", "store_packs", "store_detail"}) {
+        const std::string name = shot;
+        if (name == "account") garage->navigate("account");
+        else if (name == "store_pass") garage->open_store("track", "");
+        else if (name == "store_packs") garage->open_store("packs", "");
+        else garage->open_store("starter", "");
         for (int i = 0; i < 4; ++i) s.tree.iteration(1.0 / 60.0);
         const auto frame = renderer->capture_frame();
         ASSERT_TRUE(frame);

@@ -35,6 +35,7 @@ protected:
     void SetUp() override {
         AccountTest::SetUp();
         use_server(server);
+        quiet_statistics_backup();
         translation::set_locale("fr");
         const std::string pilot = profiles::create_default();
         ASSERT_TRUE(ok(profiles::select(pilot)));

@@ -62,12 +62,8 @@ protected:
     void SetUp() override {
         AccountTest::SetUp();
         use_server(server);
-        // The statistics backup that follows each sync sends its own requests whenever it runs;
-        // the scripted answers here count the queue's requests alone.
-        game::AccountService::set_statistics_backup(
-            [](game::AccountService&, const std::string&, const std::string&, bool, game::AccountService::RpcDone done) {
-                done(Record{{"ok", true}, {"no_backup", true}});
-            });
+        // The scripted answers here count the queue's requests alone.
+        quiet_statistics_backup();
         const std::string pilot = profiles::create_default();
         ASSERT_FALSE(pilot.empty());
         ASSERT_TRUE(ok(profiles::select(pilot)));

@@ -23,12 +23,8 @@ protected:
     void SetUp() override {
         AccountTest::SetUp();
         use_server(server);
-        // The statistics backup that follows each sync sends its own requests on the same RPC;
-        // these tests count and script the friends' requests alone.
-        AccountService::set_statistics_backup(
-            [](AccountService&, const std::string&, const std::string&, bool, AccountService::RpcDone done) {
-                done(Record{{"ok", true}, {"no_backup", true}});
-            });
+        // These tests count and script the friends' requests alone.
+        quiet_statistics_backup();
         local = profiles::create("Alice");
         ASSERT_FALSE(local.empty());
         ASSERT_TRUE(ok(profiles::select(local)));

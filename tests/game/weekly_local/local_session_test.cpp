@@ -49,6 +49,7 @@ protected:
     void SetUp() override {
         AccountTest::SetUp();
         use_server(server);
+        quiet_statistics_backup();
         const std::string pilot = profiles::create_default();
         ASSERT_FALSE(pilot.empty());
         ASSERT_TRUE(ok(profiles::select(pilot)));
