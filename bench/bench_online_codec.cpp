@@ -4,7 +4,8 @@
 // client's receive (parse + inflate), and reports the application bytes per second a client
 // receives at the sending cadences: King snapshots 30 a second plus its auxiliary record 5 a
 // second, Coliseum snapshots 30 a second. Aims: at most 16 kB/s per King client and 48 kB/s per
-// Coliseum client.
+// Coliseum client. The King online host packs its realtime snapshots (KingReplica::packed): the
+// "Packed" King figures are what a phone receives.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -93,6 +94,11 @@ const Messages& rounded_king() {
     static const Messages messages{rounded(king().snapshot), rounded(king().auxiliary)};
     return messages;
 }
+// What the King online host sends: its realtime snapshots packed, then rounded by the link.
+const Messages& packed_king() {
+    static const Messages messages{rounded(KingReplica::packed(king().snapshot)), rounded(king().auxiliary)};
+    return messages;
+}
 const Messages& rounded_coliseum() {
     static const Messages messages{rounded(coliseum().snapshot), Record()};
     return messages;
@@ -136,7 +142,15 @@ void BM_KingSnapshotEncode(benchmark::State& state) { encode(state, king(), KING
 void BM_ColiseumSnapshotEncode(benchmark::State& state) { encode(state, coliseum(), 0.0); }
 void BM_KingRoundedSnapshotEncode(benchmark::State& state) { encode(state, rounded_king(), KING_AUX_PER_SECOND); }
 void BM_ColiseumRoundedSnapshotEncode(benchmark::State& state) { encode(state, rounded_coliseum(), 0.0); }
+void BM_KingPackedSnapshotEncode(benchmark::State& state) { encode(state, packed_king(), KING_AUX_PER_SECOND); }
 void BM_KingSnapshotReceive(benchmark::State& state) { receive(state, king()); }
+void BM_KingPackedSnapshotReceive(benchmark::State& state) {
+    const std::string sent = wire_codec::encode(packed_king().snapshot, records::to_json(packed_king().snapshot));
+    for (auto _ : state) {
+        const Record received = KingReplica::unpacked(wire_codec::receive(sent));
+        benchmark::DoNotOptimize(received.size());
+    }
+}
 void BM_ColiseumSnapshotReceive(benchmark::State& state) { receive(state, coliseum()); }
 
 }  // namespace
@@ -145,6 +159,8 @@ BENCHMARK(BM_KingSnapshotEncode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ColiseumSnapshotEncode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KingRoundedSnapshotEncode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ColiseumRoundedSnapshotEncode)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KingPackedSnapshotEncode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KingSnapshotReceive)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KingPackedSnapshotReceive)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ColiseumSnapshotReceive)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "engine/math/quat.hpp"
 #include "game/match/snapshot_fields.hpp"
 #include "game/round/king_snapshot.hpp"
 #include "game/round/king_round.hpp"
@@ -48,6 +49,103 @@ const Record& at(const Record& list, std::size_t i) {
     return list.is_array() && i < list.size() ? list[i] : none;
 }
 
+// --- packed snapshots ---
+
+constexpr double CM = 100.0, TENTHS = 10.0, MILLI = 1000.0, CENTI = 100.0;
+// Whole numbers past this are refused: no field of a round comes near it.
+constexpr double PACKED_LIMIT = 1e12;
+
+// Builds one packed list; `ok` turns false at the first value it cannot read.
+struct Packer {
+    Record out = Record::array();
+    bool ok = true;
+    void put(double v, double scale) {
+        if (!std::isfinite(v) || std::abs(v * scale) > PACKED_LIMIT) {
+            ok = false;
+            return;
+        }
+        out.push_back(static_cast<std::int64_t>(std::llround(v * scale)));
+    }
+    void put(const Record& r, const char* key, double scale) {
+        if (!r.is_object() || !r.contains(key) || !r[key].is_number()) {
+            ok = false;
+            return;
+        }
+        put(r[key].get<double>(), scale);
+    }
+    void flag(const Record& r, const char* key) {
+        if (!r.is_object() || !r.contains(key) || !r[key].is_boolean()) {
+            ok = false;
+            return;
+        }
+        out.push_back(r[key].get<bool>() ? 1 : 0);
+    }
+    void vector(const Record& r, const char* key, double scale) {
+        float n[3];
+        if (!snapshot_fields::numbers(r, key, 3, PACKED_LIMIT, n)) {
+            ok = false;
+            return;
+        }
+        for (float c : n) put(c, scale);
+    }
+    void pose(const Record& r, const char* key) {
+        const auto t = r.is_object() && r.contains(key) ? pose_of(r[key]) : std::nullopt;
+        if (!t) {
+            ok = false;
+            return;
+        }
+        for (float c : {t->origin.x, t->origin.y, t->origin.z}) put(c, CM);
+        Quat q = t->basis.orthonormalized().get_quat().normalized();
+        if (q.w < 0) q = Quat(-q.x, -q.y, -q.z, -q.w);  // one sign for one rotation
+        for (float c : {q.x, q.y, q.z, q.w}) put(c, MILLI);
+    }
+};
+
+// Reads one packed list back, in the order it was built; `ok` turns false on anything but
+// whole numbers or on a wrong length.
+struct Unpacker {
+    const Record& in;
+    std::size_t at = 0;
+    bool ok;
+    Unpacker(const Record& list, std::size_t count) : in(list), ok(list.is_array() && list.size() == count) {}
+    double next(double scale) {
+        if (!ok || at >= in.size() || !in[at].is_number()) return ok = false, 0.0;
+        const double v = in[at++].get<double>();
+        if (!std::isfinite(v) || std::trunc(v) != v || std::abs(v) > PACKED_LIMIT) return ok = false, 0.0;
+        return v / scale;
+    }
+    Record number(double scale) { return Record(next(scale)); }
+    Record whole() { return Record(static_cast<std::int64_t>(next(1.0))); }
+    Record flag() {
+        const double v = next(1.0);
+        if (v != 0.0 && v != 1.0) ok = false;
+        return Record(v == 1.0);
+    }
+    Record vector(double scale) {
+        const double x = next(scale), y = next(scale), z = next(scale);
+        return Record::array({x, y, z});
+    }
+    Record pose() {
+        const double x = next(CM), y = next(CM), z = next(CM);
+        // One by one: the order of a call's arguments is not the order they are read in.
+        const float qx = float(next(MILLI)), qy = float(next(MILLI)), qz = float(next(MILLI)), qw = float(next(MILLI));
+        const Quat q(qx, qy, qz, qw);
+        if (q.dot(q) < 0.25f) ok = false;  // far from a unit quaternion: no rotation at all
+        if (!ok) return Record();
+        Transform3D t;
+        t.basis = Basis(q.normalized());
+        t.origin = Vector3(float(x), float(y), float(z));
+        return snapshot_fields::pose_record(t);
+    }
+};
+
+// Version and car count, the clock, the truck; then per car its row with its recovery count,
+// then the score rows.
+constexpr std::size_t HEAD_COUNT = 2 + 7 + (3 + 7 + 7 + 3 + 3 + 5), CAR_COUNT = 7 + 3 + 3 + 2 + 1, ROW_COUNT = 6;
+// The room's schema takes lists of at most 512 values: a round with more cars than fit keeps the
+// ordinary form, and a longer list is refused before it is read.
+constexpr std::size_t MAX_PACKED_CARS = (512 - HEAD_COUNT) / (CAR_COUNT + ROW_COUNT);
+
 }  // namespace
 
 Record KingReplica::snapshot(const KingRound& scene, std::int64_t epoch, std::int64_t tick, bool full) {
@@ -65,7 +163,108 @@ Record KingReplica::auxiliary(const KingRound& scene, std::int64_t epoch, std::i
     return Record{{"type", "race_aux"}, {"epoch", epoch}, {"tick", tick}, {"match", scene.match_info.to_record()}};
 }
 
-bool KingReplica::receive(const Record& message, double stamp) {
+Record KingReplica::packed(const Record& snapshot) {
+    const Record& state = field(snapshot, "state");
+    if (field(snapshot, "type") != Record("snapshot") || !state.is_object() || state.contains("match")) return snapshot;
+    const Record &clock = field(state, "clock"), &truck = field(state, "truck"), &cars = field(state, "cars"), &rows = field(state, "rows");
+    const Record& corrections = field(snapshot, "corrections");
+    if (!cars.is_array() || !rows.is_array() || cars.size() != rows.size() || cars.size() > MAX_PACKED_CARS) return snapshot;
+    if (!corrections.is_array() || corrections.size() != cars.size() || !state.contains("version")) return snapshot;
+    Packer p;
+    p.put(state, "version", 1.0);
+    p.put(static_cast<double>(cars.size()), 1.0);
+    for (const char* key : {"countdown", "lead", "elapsed", "round_time"}) p.put(clock, key, MILLI);
+    p.put(clock, "steps", 1.0);
+    p.flag(clock, "overtime");
+    p.flag(clock, "overtime_started");
+    p.put(truck, "station", CM);
+    p.flag(truck, "forest");
+    p.flag(truck, "selene");
+    p.pose(truck, "tractor");
+    p.pose(truck, "trailer");
+    p.vector(truck, "velocity", TENTHS);
+    p.vector(truck, "spin", TENTHS);
+    for (const char* key : {"yaw_rate", "tractor_yaw", "trailer_yaw", "follow_rate"}) p.put(truck, key, MILLI);
+    p.put(truck, "speed", TENTHS);
+    for (std::size_t i = 0; i < cars.size(); ++i) {
+        const Record& car = cars[i];
+        p.pose(car, "pose");
+        p.vector(car, "velocity", TENTHS);
+        p.vector(car, "spin", TENTHS);
+        p.put(car, "steering", CENTI);
+        p.put(car, "speed", TENTHS);
+        if (whole(corrections[i], -1) < 0) return snapshot;
+        p.put(corrections[i].get<double>(), 1.0);
+    }
+    for (const Record& row : rows) {
+        for (const char* key : {"hold", "best_hold", "bonus", "occupied"}) p.put(row, key, CENTI);
+        for (const char* key : {"defenses", "attempts"}) p.put(row, key, 1.0);
+    }
+    if (!p.ok) return snapshot;
+    Record out = snapshot;
+    out.erase("state");
+    out.erase("corrections");
+    out["packed"] = std::move(p.out);
+    return out;
+}
+
+Record KingReplica::unpacked(const Record& message) {
+    if (!message.is_object() || !message.contains("packed")) return message;
+    const Record& list = message["packed"];
+    if (message.contains("state") || message.contains("corrections") || !list.is_array() || list.size() < HEAD_COUNT) return Record();
+    const double count = list[1].is_number() ? list[1].get<double>() : -1.0;
+    if (!(count >= 0 && count <= double(MAX_PACKED_CARS)) || std::trunc(count) != count) return Record();
+    const std::size_t n = static_cast<std::size_t>(count);
+    Unpacker u(list, HEAD_COUNT + n * (CAR_COUNT + ROW_COUNT));
+    Record state = Record::object();
+    state["version"] = u.whole();
+    u.next(1.0);  // the count, read above
+    Record clock = Record::object();
+    for (const char* key : {"countdown", "lead", "elapsed", "round_time"}) clock[key] = u.number(MILLI);
+    clock["steps"] = u.whole();
+    clock["overtime"] = u.flag();
+    clock["overtime_started"] = u.flag();
+    Record truck = Record::object();
+    truck["station"] = u.number(CM);
+    truck["forest"] = u.flag();
+    truck["selene"] = u.flag();
+    truck["tractor"] = u.pose();
+    truck["trailer"] = u.pose();
+    truck["velocity"] = u.vector(TENTHS);
+    truck["spin"] = u.vector(TENTHS);
+    for (const char* key : {"yaw_rate", "tractor_yaw", "trailer_yaw", "follow_rate"}) truck[key] = u.number(MILLI);
+    truck["speed"] = u.number(TENTHS);
+    Record cars = Record::array(), rows = Record::array(), corrections = Record::array();
+    for (std::size_t i = 0; i < n; ++i) {
+        Record car = Record::object();
+        car["pose"] = u.pose();
+        car["velocity"] = u.vector(TENTHS);
+        car["spin"] = u.vector(TENTHS);
+        car["steering"] = u.number(CENTI);
+        car["speed"] = u.number(TENTHS);
+        cars.push_back(std::move(car));
+        corrections.push_back(u.whole());
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        Record row = Record::object();
+        for (const char* key : {"hold", "best_hold", "bonus", "occupied"}) row[key] = u.number(CENTI);
+        for (const char* key : {"defenses", "attempts"}) row[key] = u.whole();
+        rows.push_back(std::move(row));
+    }
+    if (!u.ok) return Record();
+    state["clock"] = std::move(clock);
+    state["truck"] = std::move(truck);
+    state["cars"] = std::move(cars);
+    state["rows"] = std::move(rows);
+    Record out = message;
+    out.erase("packed");
+    out["state"] = std::move(state);
+    out["corrections"] = std::move(corrections);
+    return out;
+}
+
+bool KingReplica::receive(const Record& packed_or_plain, double stamp) {
+    const Record message = unpacked(packed_or_plain);
     const std::int64_t t = whole(field(message, "tick"), -1);
     const Record& state = field(message, "state");
     if (t < 0 || !state.is_object() || t <= last_tick) {

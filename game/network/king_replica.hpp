@@ -8,6 +8,19 @@
 //   "race_aux" {epoch, tick, match}      every 0.2 s: the match state (scores, phase, rows of the
 //                                        last round), realtime
 //
+// Online, the realtime snapshots travel packed: "packed" in place of "state" and "corrections",
+// one flat list of whole numbers
+//   version, car count n,
+//   clock     countdown, lead, elapsed, round_time (ms), steps, overtime, overtime_started,
+//   truck     station (cm), forest, selene, tractor pose, trailer pose, velocity, spin (tenths),
+//             yaw_rate, tractor_yaw, trailer_yaw, follow_rate (thousandths), speed (tenths),
+//   n cars    pose, velocity, spin (tenths), steering (hundredths), speed (tenths), recoveries,
+//   n rows    hold, best_hold, bonus, occupied (cs), defenses, attempts,
+// a pose being its origin in cm and its rotation as a unit quaternion x, y, z, w (w >= 0) in
+// thousandths. That is finer than a phone can show and under a third of the ordinary text,
+// which keeps a client's downstream within what a mobile link carries. The room on a LAN keeps
+// the ordinary form; a guest reads both.
+//
 // A guest keeps the newest eight snapshots (ticks only rise), takes the match state of the newest
 // auxiliary record, and at every frame draws the moment of the render clock's cursor (3 to 6
 // ticks behind the newest received): the two kept snapshots around it, every car, the truck and
@@ -58,6 +71,12 @@ public:
     // Host side.
     static Record snapshot(const KingRound& scene, std::int64_t epoch, std::int64_t tick, bool full);
     static Record auxiliary(const KingRound& scene, std::int64_t epoch, std::int64_t tick);
+    /// The packed form of a realtime `snapshot` (one without its match state, with its recovery
+    /// counts); anything else, or a state it cannot read, unchanged.
+    static Record packed(const Record& snapshot);
+    /// The ordinary form of a packed snapshot; any other message unchanged; an empty record when
+    /// the packed state is malformed.
+    static Record unpacked(const Record& message);
 
     // Guest side; false when the record was dropped.
     bool receive(const Record& message, double stamp);

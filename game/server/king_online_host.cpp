@@ -370,7 +370,8 @@ void KingOnlineHost::process(double delta) {
         const double interval = link_->snapshot_interval(connected_pids());
         if (snapshot_clock_ >= interval) {
             snapshot_clock_ = std::fmod(snapshot_clock_, interval);
-            broadcast(KingReplica::snapshot(*scene_, epoch_, static_cast<std::int64_t>(tick_), false), false);
+            // Packed: a third of the ordinary text, so a phone's downstream stays small.
+            broadcast(KingReplica::packed(KingReplica::snapshot(*scene_, epoch_, static_cast<std::int64_t>(tick_), false)), false);
         }
         if (auxiliary_clock_ >= AUXILIARY_SECONDS) {
             auxiliary_clock_ = std::fmod(auxiliary_clock_, AUXILIARY_SECONDS);

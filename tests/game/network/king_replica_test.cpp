@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 #include <memory>
 
 #include "engine/core/random.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/physics/rigid_body3d.hpp"
 #include "game/network/king_replica.hpp"
+#include "game/online/wire_codec.hpp"
 #include "game/round/king_snapshot.hpp"
 #include "game/scene/game_shell.hpp"
 #include "support/temp_dir.hpp"
@@ -24,12 +27,12 @@ struct Match {
     SceneTree tree;
     GameShell* scene = nullptr;
 
-    Match() {
+    explicit Match(int participants = 3) {
         auto made = std::make_unique<GameShell>();
         made->run_profile.display = RunProfile::Display::Headless;
         made->match_seed = SEED;
         scene = static_cast<GameShell*>(tree.set_current_scene_now(std::move(made)));
-        EXPECT_TRUE(scene->start_game(Record{{"name", "Invité"}, {"vehicle", 1}, {"track", 0}, {"participants", 3}}, true, false));
+        EXPECT_TRUE(scene->start_game(Record{{"name", "Invité"}, {"vehicle", 1}, {"track", 0}, {"participants", participants}}, true, false));
     }
     Vector3 car(std::size_t slot) const { return scene->competitors()[slot]->global_position(); }
 };
@@ -130,6 +133,135 @@ TEST(KingReplica, TheHostSendsEachSeatsRecoveryCount) {
     ASSERT_TRUE(sent["corrections"].is_array());
     EXPECT_EQ(sent["corrections"].size(), host.scene->competitors().size());
     for (const Record& count : sent["corrections"]) EXPECT_EQ(count, 0);
+}
+
+// A seeded six-car round after a few seconds of racing, as the online host has it.
+struct Racing : Match {
+    Racing() : Match(6) {
+        for (int i = 0; i < 4 * 60; ++i) tree.iteration(SceneTree::PHYSICS_DELTA);
+    }
+};
+
+TEST(KingReplica, APackedSnapshotReadsBackWithinItsSteps) {
+    Racing host;
+    const Record sent = KingReplica::snapshot(*host.scene, 3, 120, false);
+    const Record packed = KingReplica::packed(sent);
+    ASSERT_TRUE(packed.contains("packed"));
+    EXPECT_FALSE(packed.contains("state"));
+    EXPECT_EQ(packed["epoch"], 3);
+    EXPECT_EQ(packed["tick"], 120);
+
+    // What crosses the link: rounded, encoded, received.
+    const Record wire = wire_codec::rounded(packed);
+    const Record back = KingReplica::unpacked(wire_codec::receive(wire_codec::encode(wire, records::to_json(wire))));
+    ASSERT_TRUE(back.contains("state"));
+    EXPECT_EQ(back["corrections"], sent["corrections"]);
+    EXPECT_EQ(back["state"]["rows"].size(), sent["state"]["rows"].size());
+    EXPECT_EQ(back["state"]["clock"]["steps"], sent["state"]["clock"]["steps"]);
+    EXPECT_TRUE(KingSnapshot::from_record([&] {
+        Record full = back["state"];
+        full["match"] = host.scene->match_info.to_record();
+        return full;
+    }()).ok());
+
+    auto transform = [](const Record& pose) {
+        Transform3D t;
+        for (int r = 0; r < 3; ++r)
+            t.basis.rows[r] = Vector3(float(pose[r * 3].get<double>()), float(pose[r * 3 + 1].get<double>()), float(pose[r * 3 + 2].get<double>()));
+        t.origin = Vector3(float(pose[9].get<double>()), float(pose[10].get<double>()), float(pose[11].get<double>()));
+        return t;
+    };
+    auto close_pose = [&](const Record& a, const Record& b, const std::string& what) {
+        const Transform3D x = transform(a), y = transform(b);
+        EXPECT_LT((x.origin - y.origin).length(), 0.01f) << what;
+        for (int r = 0; r < 3; ++r) EXPECT_LT((x.basis.rows[r] - y.basis.rows[r]).length(), 0.005f) << what << " row " << r;
+    };
+    const Record &cars = sent["state"]["cars"], &read = back["state"]["cars"];
+    ASSERT_EQ(read.size(), cars.size());
+    for (std::size_t i = 0; i < cars.size(); ++i) {
+        close_pose(read[i]["pose"], cars[i]["pose"], "car " + std::to_string(i));
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(read[i]["velocity"][axis].get<double>(), cars[i]["velocity"][axis].get<double>(), 0.051) << i;
+        EXPECT_NEAR(read[i]["steering"].get<double>(), cars[i]["steering"].get<double>(), 0.0051) << i;
+    }
+    close_pose(back["state"]["truck"]["tractor"], sent["state"]["truck"]["tractor"], "tractor");
+    close_pose(back["state"]["truck"]["trailer"], sent["state"]["truck"]["trailer"], "trailer");
+    EXPECT_NEAR(back["state"]["truck"]["station"].get<double>(), sent["state"]["truck"]["station"].get<double>(), 0.0051);
+
+    // Only realtime snapshots pack: a full one (match state) and other messages pass unchanged,
+    // and so does anything unpacked on the way in (the LAN form).
+    const Record full = KingReplica::snapshot(*host.scene, 3, 120, true);
+    EXPECT_EQ(KingReplica::packed(full), full);
+    const Record aux = KingReplica::auxiliary(*host.scene, 3, 120);
+    EXPECT_EQ(KingReplica::packed(aux), aux);
+    EXPECT_EQ(KingReplica::unpacked(sent), sent);
+}
+
+TEST(KingReplica, AMalformedPackedSnapshotIsRefusedWhole) {
+    Racing host;
+    const Record good = KingReplica::packed(KingReplica::snapshot(*host.scene, 1, 2, false));
+    ASSERT_TRUE(good.contains("packed"));
+    const std::size_t count = good["packed"].size();
+    const std::size_t first_car = 2 + 7 + 28;  // after the head, the clock and the truck
+    struct Case {
+        const char* what;
+        std::function<void(Record&)> spoil;
+    };
+    const std::vector<Case> cases = {
+        {"not a list", [](Record& m) { m["packed"] = Record::object(); }},
+        {"one number short", [](Record& m) { m["packed"].erase(m["packed"].size() - 1); }},
+        {"one number more", [](Record& m) { m["packed"].push_back(0); }},
+        {"more cars than it holds", [](Record& m) { m["packed"][1] = 7; }},
+        {"a car count past any room", [](Record& m) { m["packed"][1] = 1000000; }},
+        {"a fraction", [count](Record& m) { m["packed"][count - 3] = 0.5; }},
+        {"a text", [first_car](Record& m) { m["packed"][first_car] = "12"; }},
+        {"a huge number", [first_car](Record& m) { m["packed"][first_car] = 1e15; }},
+        {"a flag that is not 0 or 1", [](Record& m) { m["packed"][2 + 5] = 2; }},
+        {"no rotation", [first_car](Record& m) {
+             for (std::size_t i = 3; i < 7; ++i) m["packed"][first_car + i] = 0;
+         }},
+        {"beside a state of its own", [](Record& m) { m["state"] = Record::object(); }},
+    };
+    for (const Case& c : cases) {
+        Record bad = good;
+        c.spoil(bad);
+        EXPECT_TRUE(KingReplica::unpacked(bad).empty()) << c.what;
+        KingReplica replica;
+        EXPECT_FALSE(replica.receive(bad, 0.0)) << c.what;
+        EXPECT_EQ(replica.refused, 1) << c.what;
+        EXPECT_TRUE(replica.snapshots.empty()) << c.what;
+    }
+}
+
+TEST(KingReplica, AGuestDrawsFromPackedSnapshots) {
+    Racing host;
+    Match guest(6);
+    KingReplica replica;
+    ASSERT_TRUE(replica.receive(KingReplica::snapshot(*host.scene, 1, 240, true), 0.0));
+    for (int step = 1; step <= 6; ++step) {
+        for (int i = 0; i < 2; ++i) host.tree.iteration(SceneTree::PHYSICS_DELTA);
+        const Record wire = wire_codec::rounded(KingReplica::packed(KingReplica::snapshot(*host.scene, 1, 240 + 2 * step, false)));
+        ASSERT_TRUE(replica.receive(wire, step / 30.0)) << step;
+    }
+    ASSERT_TRUE(replica.render(*guest.scene, 0.2, 0.2 + 1.0 / 60.0, false));
+    EXPECT_EQ(replica.refused, 0);
+    ASSERT_TRUE(replica.snap_latest(*guest.scene));
+    for (std::size_t slot = 0; slot < 6; ++slot)
+        EXPECT_LT((guest.car(slot) - host.car(slot)).length(), 0.01f) << "car " << slot << " drawn where the host has it";
+}
+
+// The downstream a King online client receives: realtime snapshots 30 a second and the auxiliary
+// record 5 a second, as the link sends them (rounded, then through the wire codec). Bytes, not
+// time: the figure per second is bench_online_codec's.
+TEST(KingReplica, APackedSixCarDownstreamStaysWithinSixteenKilobytesASecond) {
+    Racing host;
+    auto sent_bytes = [](const Record& message) {
+        const Record wire = wire_codec::rounded(message);
+        return wire_codec::encode(wire, records::to_json(wire)).size();
+    };
+    const std::size_t snapshot = sent_bytes(KingReplica::packed(KingReplica::snapshot(*host.scene, 1, 120, false)));
+    const std::size_t aux = sent_bytes(KingReplica::auxiliary(*host.scene, 1, 120));
+    EXPECT_LE(snapshot * 30 + aux * 5, 16000u) << "snapshot " << snapshot << " B, auxiliary " << aux << " B";
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "game/audio/server_audio.hpp"
 #include "game/catalog/vehicle_metas.hpp"
 #include "game/coliseum/arena_match.hpp"
+#include "game/network/king_replica.hpp"
 #include "game/online/modes.hpp"
 #include "game/network/room_session.hpp"
 #include "game/round/king_round.hpp"
@@ -189,7 +190,10 @@ TEST(ServerInstance, AReservedPlayerIsWelcomedAndTheMatchStartsAfterTheFillDelay
     EXPECT_NEAR(double(run.to("pid-0", "snapshot").size() - snapshots), 60.0, 2.0);
     EXPECT_NEAR(double(run.to("pid-0", "race_aux").size() - aux), 10.0, 1.0);
     EXPECT_TRUE(run.to("pid-0", "race_aux").back()["audio_events"].is_array());
-    EXPECT_EQ(run.to("pid-0", "snapshot").back()["state"]["cars"].size(), 6u);
+    // The realtime ones travel packed, and read back as the room's form.
+    const Record last = run.to("pid-0", "snapshot").back();
+    EXPECT_TRUE(last.contains("packed"));
+    EXPECT_EQ(KingReplica::unpacked(last)["state"]["cars"].size(), 6u);
 
     DrawnNodes drawn;
     count_drawn(*run.tree.root(), drawn);
