@@ -320,6 +320,12 @@ void RealtimeMatchLink::fail(std::string_view reason, const std::string& why) {
 void RealtimeMatchLink::process(double) {
     if (client_) client_->poll();
     if (!socket_) return;
+    // On a phone the socket closes as soon as the age gate stops allowing the network (the app
+    // went to the background, another pilot's age band), not only at the next join or send.
+    if (!network_allowed()) {
+        fail(INTERRUPTED, "the age gate no longer allows the network");
+        return;
+    }
     net::WebSocketClient* socket = socket_.get();
     const std::int64_t generation = generation_;
     for (auto& event : socket->poll()) {

@@ -20,6 +20,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/crypto/crypto.hpp"
 #include "engine/net/game_server_client.hpp"
+#include "game/account/account_fixture.hpp"
 #include "game/online/online_match_transport.hpp"
 #include "game/online/realtime_match_link.hpp"
 #include "game/online/wire_codec.hpp"
@@ -490,6 +491,25 @@ TEST_F(RealtimeLinkTest, FailuresCarryTheirSentences) {
     late.link->send_to("server", Record{{"type", "loaded"}});
     EXPECT_TRUE(late.failures.empty());
     EXPECT_EQ(late.link->frames_sent(), 0);
+}
+
+// A phone's joined link closes when the age gate stops allowing the network, at once; the worker
+// has no gate.
+TEST_F(RealtimeLinkTest, AClosingAgeGateClosesAPhonesLink) {
+    join_all();
+    test_support::TestGate gate;
+    alice.link->gate = &gate;
+    worker.link->gate = &gate;
+    settle(0.1);
+    EXPECT_TRUE(alice.failures.empty());
+    gate.band_value = "under12";
+    ASSERT_TRUE(run_until([&] { return !alice.failures.empty(); }));
+    EXPECT_EQ(alice.failures[0], RealtimeMatchLink::INTERRUPTED);
+    EXPECT_FALSE(alice.link->active);
+    settle(0.2);
+    EXPECT_TRUE(worker.failures.empty()) << "the server's own link has no age gate";
+    alice.link->gate = nullptr;
+    worker.link->gate = nullptr;
 }
 
 TEST_F(RealtimeLinkTest, NoSecretReachesTheLog) {
