@@ -47,6 +47,7 @@
 #include "game/scene/coliseum_inventory_scene.hpp"
 #include "game/scene/coliseum_lab_scene.hpp"
 #include "game/account/login_choice.hpp"
+#include "game/account/online_config.hpp"
 #include "game/language/language.hpp"
 #include "game/platform/access_controller.hpp"
 #include "game/platform/display_settings.hpp"
@@ -62,6 +63,7 @@
 #include "game/server/agones_sdk.hpp"
 #include "game/server/king_online_host.hpp"
 #include "game/server/mode_host.hpp"
+#include "game/server/relay_match_link.hpp"
 #include "game/server/relay_standin_link.hpp"
 #include "game/server/server_instance.hpp"
 #include "game/server/worker_job.hpp"
@@ -147,14 +149,20 @@ int run_server(const game::RunProfile& run, UiScript ui_script) {
     std::signal(SIGINT, on_stop_signal);
     std::signal(SIGTERM, on_stop_signal);
     std::signal(SIGHUP, on_stop_signal);
+    // Where a game server is configured (its public host, or a developer's loopback route) the
+    // instance joins its relay; without one (a job run by hand) it plays against the relay's stand-in.
+    const auto link = []() -> std::unique_ptr<game::MatchLink> {
+        if (!game::online_config::endpoint().host.empty()) return std::make_unique<game::RelayMatchLink>();
+        return std::make_unique<game::RelayStandInLink>();
+    };
     game::ServerInstance::Hosts hosts;
-    hosts[std::string(game::modes::KING)] = [](const game::WorkerJob&) -> std::unique_ptr<game::MatchHost> {
-        return std::make_unique<game::KingOnlineHost>(std::make_unique<game::RelayStandInLink>(), game::ServerAudio::attach);
+    hosts[std::string(game::modes::KING)] = [link](const game::WorkerJob&) -> std::unique_ptr<game::MatchHost> {
+        return std::make_unique<game::KingOnlineHost>(link(), game::ServerAudio::attach);
     };
     // Coliseum and Fugitif matches share one host.
     for (const std::string_view mode : {game::modes::COLISEUM, game::modes::FUGITIF})
-        hosts[std::string(mode)] = [](const game::WorkerJob&) -> std::unique_ptr<game::MatchHost> {
-            return std::make_unique<game::ModeHost>(std::make_unique<game::RelayStandInLink>());
+        hosts[std::string(mode)] = [link](const game::WorkerJob&) -> std::unique_ptr<game::MatchHost> {
+            return std::make_unique<game::ModeHost>(link());
         };
     auto* server = static_cast<game::ServerInstance*>(tree.set_current_scene_now(std::make_unique<game::ServerInstance>(std::move(hosts))));
     game::AgonesSdk* sdk = nullptr;

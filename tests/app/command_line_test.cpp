@@ -67,14 +67,21 @@ TEST(CommandLine, HeadlessAndServerRunsEndOnSigtermAndSayWhatTheyDo) {
     std::ofstream(job) << R"({"id": "s-1", "match_id": "m-1", "worker_token": "t", "options": {"participants": 2},
                              "players": [{"pid": "a", "name": "Alice", "vehicle": 1},
                                          {"pid": "b", "bot": true, "name": "Robot", "vehicle": 2}]})";
-    // Nobody can join through the stand-in relay within 3 s: no report yet, and SIGTERM ends it.
+    // Without a game server configured the instance plays against the relay's stand-in: nobody
+    // can join within 3 s, no report yet, and SIGTERM ends it.
     const ProgramRun server = run("--server --job=" + job, 3, "TERM", "QZ_WORKER_DEVICE_ID=worker-secret-4242");
     EXPECT_EQ(server.exit_code, 0) << server.out;
     EXPECT_NE(server.out.find("no relay link yet"), std::string::npos) << server.out;
     EXPECT_NE(server.out.find("stopping on signal"), std::string::npos) << server.out;
     EXPECT_EQ(server.out.find("QZ_GLOBAL_RESULT"), std::string::npos) << server.out;
-    EXPECT_EQ(server.out.find("worker-secret-4242"), std::string::npos) << "the worker's credential is never shown";
     EXPECT_EQ(server.out.find("renderer"), std::string::npos) << "the server makes no renderer\n" << server.out;
+    EXPECT_EQ(server.out.find("worker-secret-4242"), std::string::npos) << "the worker's credential is never shown";
+    // With one it joins the game server's relay; none answers on this loopback port, so the match
+    // is abandoned once, and the worker's credential is never shown.
+    const ProgramRun relay = run("--server --job=" + job + " --qz-global-local=65533", 3, "TERM", "QZ_WORKER_DEVICE_ID=worker-secret-4242");
+    EXPECT_EQ(relay.exit_code, 0) << relay.out;
+    EXPECT_NE(relay.out.find("QZ_GLOBAL_RESULT {\"abandoned\":true}"), std::string::npos) << relay.out;
+    EXPECT_EQ(relay.out.find("worker-secret-4242"), std::string::npos) << "the worker's credential is never shown";
 
     const ProgramRun headless = run("--headless", 3);
     EXPECT_EQ(headless.exit_code, 0) << headless.out;

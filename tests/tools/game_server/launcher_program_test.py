@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The double's launcher with the built program as its instance: one process per assigned match,
 started with its own worker identity, its first prefixed report collected, then ended by
-SIGTERM. The instance's relay link is a stand-in, so nobody joins and the match is abandoned.
+SIGTERM. The instance joins the double's relay on loopback (its worker identity, the route the
+launcher fills in) and nobody else does, so the match is abandoned.
 
 Run: launcher_program_test.py SERVER_PY VELKSTRA_BINARY
 """
@@ -32,7 +33,7 @@ class LauncherWithTheProgram(unittest.TestCase):
     def test_an_instance_nobody_joins_reports_abandoned_once_and_is_ended(self):
         if not os.path.exists(BINARY):
             self.skipTest("no program built")
-        command = " ".join(shlex.quote(p) for p in (BINARY, "--server", "--job=-"))
+        command = " ".join(shlex.quote(p) for p in (BINARY, "--server", "--job=-")) + " --qz-global-local={port}"
         double = online_test.Double("--instance-command", command)
         self.addCleanup(double.stop)
         double.control({"op": "queue", "fill_after": 0})
