@@ -309,12 +309,10 @@ void WeeklyPage::refresh_archive() {
 
 void WeeklyPage::refresh_table() {
     WeeklyService* s = service();
-    for (Node* child : std::vector<Node*>([&] {
-             std::vector<Node*> all;
-             for (const auto& c : rows->children()) all.push_back(c.get());
-             return all;
-         }()))
-        child->queue_free(), rows->remove_child(child).release();
+    // The rows are plain labels, nothing of theirs is running now: they go at once. (Queued for
+    // freeing and then taken out of the tree, they were never freed: the tree frees only queued
+    // nodes that still have a parent.)
+    while (rows->child_count() > 0) rows->remove_child(rows->child(rows->child_count() - 1));
     const Record list = records::get_list(s->board, "rows");
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Record& row = list[i];
