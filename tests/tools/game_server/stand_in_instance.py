@@ -71,7 +71,10 @@ def main():
     parser.add_argument("--linger", action="store_true")
     parser.add_argument("--exit-silently", action="store_true")
     args = parser.parse_args()
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    # Ended at once: the launcher's SIGTERM can come while the socket is still closing, where an
+    # exception raised into the event loop would wait on the close handshake past the launcher's
+    # patience (and be killed).
+    signal.signal(signal.SIGTERM, lambda *_: os._exit(0))
     job = json.loads(sys.stdin.readline())
     if args.exit_silently:
         return
