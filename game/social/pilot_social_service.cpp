@@ -17,6 +17,7 @@
 #include "game/progression/profiles.hpp"
 #include "game/room/pilot_identity.hpp"
 #include "game/room/room_schema.hpp"
+#include "game/social/root_service.hpp"
 
 namespace velkstra::game {
 
@@ -117,26 +118,7 @@ PilotSocialService::~PilotSocialService() {
     if (age_watch_ >= 0) access_gate().unwatch(age_watch_);
 }
 
-PilotSocialService* PilotSocialService::shared(SceneTree& tree) {
-    Node* root = tree.root();
-    if (!root) return nullptr;
-    if (auto* found = root->find_child_as<PilotSocialService>(NODE_NAME, false)) return found;
-    if (root->has_meta(PENDING_META)) {
-        const Record id = root->get_meta(PENDING_META);
-        if (id.is_number_unsigned()) {
-            auto* pending = Handle<PilotSocialService>(ObjectId{id.get<std::uint64_t>()}).get();
-            if (pending && !pending->is_queued_for_deletion()) return pending;
-        }
-    }
-    auto node = std::make_unique<PilotSocialService>();
-    PilotSocialService* raw = node.get();
-    root->set_meta(PENDING_META, Record(raw->instance_id().value));
-    auto holder = std::make_shared<std::unique_ptr<PilotSocialService>>(std::move(node));
-    tree.call_deferred([root_id = Handle<Node>(root), holder] {
-        if (Node* r = root_id.get(); r && *holder) r->add_child(std::move(*holder));
-    });
-    return raw;
-}
+PilotSocialService* PilotSocialService::shared(SceneTree& tree) { return shared_root_service<PilotSocialService>(tree, PENDING_META); }
 
 void PilotSocialService::ready() {
     if (tree() && parent() == tree()->root()) tree()->root()->remove_meta(PENDING_META);

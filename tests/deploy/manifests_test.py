@@ -35,12 +35,12 @@ class Manifests(unittest.TestCase):
     def test_the_fleet_runs_the_instance_with_its_sdk_port_and_credential(self):
         fleet = load("fleet.yaml")
         self.assertEqual((fleet["apiVersion"], fleet["kind"]), ("agones.dev/v1", "Fleet"))
-        spec = fleet["spec"]["template"]["spec"]
-        self.assertEqual(spec["sdkServer"]["httpPort"], constant("DEFAULT_PORT"))
-        self.assertFalse(spec["health"]["disabled"])
-        self.assertGreater(spec["health"]["periodSeconds"], constant("HEALTH_SECONDS"),
+        server = fleet["spec"]["template"]["spec"]
+        self.assertEqual(server["sdkServer"]["httpPort"], constant("DEFAULT_PORT"))
+        self.assertFalse(server["health"]["disabled"])
+        self.assertGreater(server["health"]["periodSeconds"], constant("HEALTH_SECONDS"),
                            "the instance says Health more often than the orchestrator checks")
-        containers = spec["template"]["spec"]["containers"]
+        containers = server["template"]["spec"]["containers"]
         self.assertEqual(len(containers), 1)
         env = {e["name"]: e for e in containers[0]["env"]}
         device = env["QZ_WORKER_DEVICE_ID"]

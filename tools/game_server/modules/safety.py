@@ -30,9 +30,9 @@ BLOCK_LIMIT = 200
 
 def _social():
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "social.py")
-    spec = importlib.util.spec_from_file_location("gs_safety_social", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("gs_safety_social", path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
