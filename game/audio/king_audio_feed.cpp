@@ -60,7 +60,7 @@ AudioFrame frame(const KingRound& scene) {
     return f;
 }
 
-ImpactAudio* attach(KingRound& scene, bool listened) {
+ImpactAudio* attach(Node& parent, const KingRound& scene, bool listened) {
     if (!listened || scene.draws_nothing) return nullptr;
     auto audio = std::make_unique<GameAudio>();
     audio->open_device = true;
@@ -68,7 +68,7 @@ ImpactAudio* attach(KingRound& scene, bool listened) {
     if (!scene.diagnostic) audio->settings_path = files::user_path(audio_settings::FILE_NAME);
     const KingRound* source = &scene;
     audio->follow = [source] { return frame(*source); };
-    return scene.add(std::move(audio));
+    return parent.add(std::move(audio));
 }
 
 }  // namespace velkstra::game::king_audio_feed

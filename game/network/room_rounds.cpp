@@ -93,7 +93,7 @@ void RoomSession::retire_mode() {
 }
 
 void RoomSession::queue_scene_aside() {
-    if (aside_queued_ || !tree() || !scene) return;
+    if (aside_queued_ || !tree() || !main_scene) return;
     aside_queued_ = true;
     tree()->call_deferred(this, [this] {
         aside_queued_ = false;
@@ -105,15 +105,15 @@ void RoomSession::queue_scene_aside() {
 // the scene back may happen at once, so that the scene is whole again before the session calls it.
 void RoomSession::apply_scene_aside() {
     SceneTree* t = tree();
-    if (!t || !scene || !mode || held_scene_ || parent() != scene || scene->parent() != t->root()) return;
+    if (!t || !main_scene || !mode || held_scene_ || parent() != main_scene || main_scene->parent() != t->root()) return;
     Node* root = t->root();
     // The link stays open across the moves.
     transport->preserve_on_reparent = true;
-    const int index = scene->index_in_parent();
-    std::unique_ptr<Node> self = scene->remove_child(this);
+    const int index = main_scene->index_in_parent();
+    std::unique_ptr<Node> self = main_scene->remove_child(this);
     root->add_child(std::move(self));
     root->move_child(this, index);
-    held_scene_ = root->remove_child(scene);
+    held_scene_ = root->remove_child(main_scene);
     transport->preserve_on_reparent = false;
 }
 

@@ -47,7 +47,8 @@ Control* full_screen(Node& parent, const std::string& name) {
 }
 }  // namespace
 
-KingPresentation::KingPresentation(KingRound& scene) : Node("KingPresentation"), scene_(scene) {}
+KingPresentation::KingPresentation(KingRound& scene, ObservedScene* observed)
+    : Node("KingPresentation"), scene_(scene), observed_(observed) {}
 KingPresentation::~KingPresentation() = default;
 
 void KingPresentation::set_up(Camera3D& camera) {
@@ -101,7 +102,7 @@ void KingPresentation::set_up(Camera3D& camera) {
 
     // The round recorder, after the game UI; it follows the rounds and holds a countdown while
     // the player is asked for the permission to film.
-    if (auto* observed = dynamic_cast<ObservedScene*>(&scene_)) {
+    if (ObservedScene* observed = observed_) {
         recorder_ = add(std::make_unique<RoundRecorder>());
         recorder_->setup(*observed);
         scene_.countdown_hold = [this] { return recorder_ && recorder_->blocks_countdown(); };

@@ -33,14 +33,14 @@ std::vector<float> lamp_energies(Node& root) {
 
 TEST(CartoonRigLamps, BrakingLightsTheTrailerLampsWithTheTractorLamps) {
     ShellFixture r({"--diagnostic"});
-    ASSERT_NE(r.scene->trailer_body, nullptr);
-    ASSERT_NE(r.scene->truck_body, nullptr);
-    r.scene->truck_director.maneuver = "braking";
-    r.scene->truck_director.stage = TruckStage::Active;
+    ASSERT_NE(r.scene->round().trailer_body, nullptr);
+    ASSERT_NE(r.scene->round().truck_body, nullptr);
+    r.scene->round().truck_director.maneuver = "braking";
+    r.scene->round().truck_director.stage = TruckStage::Active;
     r.step(1);
-    ASSERT_TRUE(r.scene->truck_director.brake_lights());
-    const std::vector<float> tractor = lamp_energies(*r.scene->truck_body);
-    const std::vector<float> trailer = lamp_energies(*r.scene->trailer_body);
+    ASSERT_TRUE(r.scene->round().truck_director.brake_lights());
+    const std::vector<float> tractor = lamp_energies(*r.scene->round().truck_body);
+    const std::vector<float> trailer = lamp_energies(*r.scene->round().trailer_body);
     ASSERT_FALSE(tractor.empty());
     ASSERT_FALSE(trailer.empty());
     for (float e : tractor) EXPECT_FLOAT_EQ(e, 3.5f);
