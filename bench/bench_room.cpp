@@ -25,7 +25,7 @@ struct HostRound {
     HostRound() {
         auto made = std::make_unique<GameShell>();
         made->run_profile.display = RunProfile::Display::Headless;
-        made->round().match_seed = 4242;
+        made->round().set_match_seed(4242);
         scene = static_cast<GameShell*>(tree.set_current_scene_now(std::move(made)));
         scene->round().start_game(Record{{"name", "Hôte"}, {"vehicle", 1}, {"participants", 6}, {"track", 0}}, true, false);
         for (int i = 0; i < 120; ++i) tree.iteration(SceneTree::PHYSICS_DELTA);

@@ -97,8 +97,8 @@ GameShell::GameShell() : Node3D("Main") {
     // The round is the shell's first child, so it steps before whatever follows it (the
     // presentation, the room) as it did when the shell was the round.
     round_ = add(std::make_unique<KingRound>("Round"));
-    round_->builder = this;
-    round_->view = this;
+    round_->set_builder(this);
+    round_->set_view(this);
 }
 
 // The main scene and its garage, as the public match's local fallback uses them.
@@ -109,7 +109,7 @@ public:
     int garage_vehicle() const override { return garage_.selected_vehicle; }
     void select_garage_vehicle(int vehicle) override { garage_.select_vehicle(vehicle); }
     Record garage_profile() override { return garage_.profile(); }
-    void keep_profile() override { shell_.public_previous_profile = shell_.round().active_profile; }
+    void keep_profile() override { shell_.public_previous_profile = shell_.round().active_profile(); }
     bool start_unsaved(const Record& profile) override {
         garage_.close();
         return shell_.round().start_game(profile, false, false);
@@ -125,11 +125,9 @@ Record GameShell::diagnostic_profile() { return Record{{"name", "Diagnostic"}, {
 
 // --- set-up ---
 
-std::optional<std::string> GameShell::observed_phase() const { return std::string(phase_name(round_->match_info.phase)); }
+std::optional<std::string> GameShell::observed_phase() const { return std::string(phase_name(round_->match_info().phase)); }
 
-void GameShell::raise_countdown(double seconds) {
-    if (round_->countdown_left < seconds) round_->countdown_left = seconds;
-}
+void GameShell::raise_countdown(double seconds) { round_->raise_countdown(seconds); }
 
 std::vector<int> GameShell::observed_models() const {
     std::vector<int> models;
@@ -152,18 +150,18 @@ Control* GameShell::observed_pause_root() const {
 std::shared_ptr<StyleBox> GameShell::observed_panel_style(const Color& colour) const { return ui_style::panel(colour); }
 
 void GameShell::ready() {
-    round_->diagnostic = run_profile.diagnostic;
+    round_->set_diagnostic(run_profile.diagnostic);
     screen_capture = run_profile.capture_path;
     // The diagnostic run's slot 0 is its bot's, and it reads nothing of the player's.
-    round_->bot_for_slot_zero = round_->diagnostic;
-    round_->avoids_local_pilots = !round_->bot_for_slot_zero;
+    round_->set_bot_for_slot_zero(round_->diagnostic());
+    round_->set_avoids_local_pilots(!round_->bot_for_slot_zero());
     // The diagnostic round is the same round every run, so its status line can be compared and
     // it never ends by chance before the line is due.
-    if (round_->diagnostic && round_->match_seed == 0) round_->match_seed = DIAGNOSTIC_SEED;
-    round_->draws_nothing = round_->diagnostic && screen_capture.empty() && frames_unseen(tree());
+    if (round_->diagnostic() && round_->match_seed() == 0) round_->set_match_seed(DIAGNOSTIC_SEED);
+    round_->set_draws_nothing(round_->diagnostic() && screen_capture.empty() && frames_unseen(tree()));
     // Nobody sees the cartoon models there: the cars keep their colliders and plain wheels, and
     // no model or cosmetic picture is decoded.
-    if (round_->draws_nothing) models.cartoon_step = nullptr;
+    if (round_->draws_nothing()) models.cartoon_step = nullptr;
 
     auto environment = std::make_unique<WorldEnvironment>("WorldEnvironment");
     Environment& env = *environment->environment;
@@ -178,19 +176,19 @@ void GameShell::ready() {
     track_lighting::apply(track_lighting::base(), env, *sunlight);
 
     // The diagnostic run reads and writes nothing of the pilot's: no registry, no pilot file.
-    if (!round_->diagnostic) {
+    if (!round_->diagnostic()) {
         profiles::prepare_installation();
         load_profile();
     }
-    round_->configure_profile(round_->active_profile);
+    round_->configure_profile(round_->active_profile());
     mode_scenes::register_modes(*this);
 
-    round_->arena = round_->add(std::make_unique<Node3D>("Circuit"));
+    round_->make_arena();
     // A match that starts at once (the diagnostic run) builds the world, the cars and the bots
     // for its own profile: built here too, they would be retired before the first step. The
     // trailer stays, since start_game keeps the one it finds. Elsewhere the garage shows this
     // scene frozen, so it is built now.
-    const bool starts_at_once = round_->diagnostic;
+    const bool starts_at_once = round_->diagnostic();
     if (!starts_at_once) build_world(*round_);
     build_trailer(*round_);
     if (!starts_at_once) {
@@ -200,11 +198,11 @@ void GameShell::ready() {
     // Inert where nothing is drawn (a headless diagnostic run without a capture):
     // nobody sees them there, so nothing is built or sampled.
     auto surface = std::make_unique<SurfaceEffects>();
-    surface->simulation_only = round_->draws_nothing;
+    surface->simulation_only = round_->draws_nothing();
     effects = add(std::move(surface));
     configure_effects();
     // What only shows follows the round only where something draws.
-    if (!round_->draws_nothing) {
+    if (!round_->draws_nothing()) {
         round_->racing_stepped.connect(this, [this](double delta) {
             // The cars' wheels and effects follow their step, then the surface effects.
             round_->match_cars().each([](MatchCar& c) {
@@ -243,13 +241,13 @@ void GameShell::ready() {
     }
 
     // Slot 0: the player's touches and keys; the diagnostic run leaves it to its bot.
-    if (!round_->diagnostic && presentation) round_->set_input_source(0, presentation->make_input_source());
+    if (!round_->diagnostic() && presentation) round_->set_input_source(0, presentation->make_input_source());
 
     round_->update_trailer(0.0);
     round_->reset_round();
     round_->camera_snapped.emit(1.0);
 
-    if (round_->diagnostic) {
+    if (round_->diagnostic()) {
         round_->start_game(diagnostic_profile(), true, false);
     } else {
         open_garage();
@@ -275,7 +273,7 @@ void GameShell::ready() {
                 const DrivingFeedback* feedback = driving_feedback();
                 return !feedback || feedback->motion;
             },
-            [this] { return round_->active_profile; },
+            [this] { return round_->active_profile(); },
             [this](const Record& reply) {
                 if (!ok(public_match::launch_local_king(*public_king_, reply)))
                     log::warning("public match: the local fallback did not start");
@@ -288,7 +286,7 @@ void GameShell::ready() {
 GameShell::~GameShell() = default;
 
 void GameShell::give_back_public_profile() {
-    if (public_previous_profile.is_object() && !public_previous_profile.empty()) round_->active_profile = public_previous_profile;
+    if (public_previous_profile.is_object() && !public_previous_profile.empty()) round_->editable_profile() = public_previous_profile;
     public_previous_profile = Record::object();
 }
 
@@ -305,7 +303,7 @@ void GameShell::set_up_public_fallback() {
     // After the last round of a complete fallback match, the next button reopens the search.
     presentation->local_next = [this] {
         SceneTree* t = tree();
-        if (!t || round_->match_info.phase != MatchPhase::Finished || !round_->match_info.is_complete() || !public_match::playing_local_king(*t))
+        if (!t || round_->match_info().phase != MatchPhase::Finished || !round_->match_info().is_complete() || !public_match::playing_local_king(*t))
             return false;
         public_match::finish_local_king(*t);
         round_->quit_match();
@@ -323,7 +321,7 @@ void GameShell::set_up_room(GarageMenu* garage) {
     network = add(std::move(made));
     network->draws_rounds = run_profile.draws();
     // A room round's seats carry the room's names on every phone, the guests' own among them.
-    round_->seat_names = [this] { return network && network->in_match ? network->names() : std::vector<std::string>{}; };
+    round_->set_seat_names([this] { return network && network->in_match ? network->names() : std::vector<std::string>{}; });
     network->present_result = [this] {
         round_->present_result();
         // A guest's results wait for its host's next round.
@@ -442,9 +440,9 @@ SteeringJoystick* GameShell::steering_joystick() { return presentation ? present
 DrivingFeedback* GameShell::driving_feedback() { return presentation ? presentation->feedback() : nullptr; }
 
 bool GameShell::reload_active_profile() {
-    if (round_->diagnostic) return false;
+    if (round_->diagnostic()) return false;
     load_profile();
-    round_->configure_profile(round_->active_profile);
+    round_->configure_profile(round_->active_profile());
     return true;
 }
 
@@ -455,20 +453,20 @@ void GameShell::load_profile() {
     profiles::ensure_default_name(id);
     const auto loaded = profiles::load_config(profiles::profile_path(id));
     if (!loaded.loaded()) return;
-    Record profile = round_->active_profile;
+    Record profile = round_->active_profile();
     for (const std::string& key : loaded.config.section_keys("driver")) profile[key] = loaded.config.get_value("driver", key);
-    round_->active_profile = profile;  // cleaned by configure_profile right after
+    round_->editable_profile() = profile;  // cleaned by configure_profile right after
 }
 
 void GameShell::save_profile() {
-    if (round_->diagnostic) return;
+    if (round_->diagnostic()) return;
     const std::string id = profiles::active();
     // The pending pilot (a roster being chosen) has no file of its own to write.
     if (!pilot_id::names_pilot(id)) return;
     // Read, change, write: the pilot's other sections stay, and a file that cannot be read is
     // left alone rather than replaced by one holding only the driver section.
     const Status saved = profiles::update_config(profiles::profile_path(id), [this](ConfigFile& file) {
-        for (const auto& [key, value] : round_->active_profile.items()) file.set_value("driver", key, value);
+        for (const auto& [key, value] : round_->active_profile().items()) file.set_value("driver", key, value);
         return Status::Ok;
     });
     if (saved != Status::Ok) log::warning("driver profile of " + id + " not saved");
@@ -493,7 +491,7 @@ void GameShell::open_garage() {
     }
     // Nobody to show a garage to (a headless run): the scene waits, and nothing is played or
     // credited in the pilot's name.
-    round_->menu_is_open = true;
+    round_->set_menu_open(true);
 }
 
 // --- world ---
@@ -501,19 +499,19 @@ void GameShell::open_garage() {
 WorldHost GameShell::world_host() {
     WorldHost host;
     host.models = &models;
-    host.arena = round_->arena;
-    host.ground = round_->ground_body;
-    host.circuit = round_->route.get();
+    host.arena = round_->arena();
+    host.ground = round_->ground_body();
+    host.circuit = round_->circuit();
     host.track_id = round_->track_id();
-    host.solid_objects = round_->solid_objects;
+    host.solid_objects = round_->solid_objects();
     host.grid_pose = [this](int index, double distance) { return round_->grid_pose(index, distance); };
-    host.draws = run_profile.draws() && !round_->draws_nothing;
+    host.draws = run_profile.draws() && !round_->draws_nothing();
     return host;
 }
 
 MeshInstance3D* GameShell::box(Node3D* parent, const Vector3& size, const Vector3& pos, const Color& color,
                                bool collision) {
-    Node3D* holder = parent == this || !parent ? round_->arena : parent;
+    Node3D* holder = parent == this || !parent ? round_->arena() : parent;
     WorldHost host = world_host();
     return host.box(holder, size, pos, color, collision);
 }
@@ -530,9 +528,9 @@ void GameShell::configure_track_lighting() {
 }
 
 void GameShell::build_course_arrows() {
-    if (!round_->route) return;
+    if (!round_->circuit()) return;
     RouteMesh mesh;
-    for (const Transform3D& pose : course_arrows::poses(*round_->route)) {
+    for (const Transform3D& pose : course_arrows::poses(*round_->circuit())) {
         auto at = [&](float x, float z) {
             return mesh.add_vertex(pose.xform(Vector3(x, 0.095f, z)), Vector2(x, z));
         };
@@ -547,7 +545,7 @@ void GameShell::build_course_arrows() {
     material->unshaded = true;
     material->cull_mode = CullMode::Disabled;
     material->no_shadow_casting = true;
-    MeshInstance3D* arrows = add_mesh(round_->arena, "CourseDirectionArrows", mesh, material);
+    MeshInstance3D* arrows = add_mesh(round_->arena(), "CourseDirectionArrows", mesh, material);
     arrows->cast_shadow = ShadowCasting::Off;
 }
 
@@ -559,104 +557,102 @@ void GameShell::build_world(KingRound&) {
     world_builder::build(host);
     // A world that could not be built still gets a floor and a road, so the round runs.
     if (!host.ground) build_plain_world(host);
-    round_->ground_body = host.ground;
-    round_->solid_objects = host.solid_objects;
+    round_->set_world(host.ground, host.solid_objects);
 }
 
 // The least world: a floor and the road surface.
 void GameShell::build_plain_world(WorldHost& host) {
-    round_->ground_body = round_->arena->add(std::make_unique<StaticBody3D>("Ground"));
-    host.ground = round_->ground_body;
-    const double hw = round_->route->half_width;
-    const RouteMesh road = round_->route->ribbon(-(hw + VERGE), hw + VERGE, 0.013);
-    add_mesh(round_->ground_body, "Road", road, plain(Color::hex("#424953")));
-    round_->ground_body->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(road.faces()), Transform3D(), "Road"));
-    const Rect2 b = round_->route->bounds;
+    StaticBody3D* ground = round_->arena()->add(std::make_unique<StaticBody3D>("Ground"));
+    host.ground = ground;
+    const double hw = round_->circuit()->half_width;
+    const RouteMesh road = round_->circuit()->ribbon(-(hw + VERGE), hw + VERGE, 0.013);
+    add_mesh(ground, "Road", road, plain(Color::hex("#424953")));
+    ground->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(road.faces()), Transform3D(), "Road"));
+    const Rect2 b = round_->circuit()->bounds;
     const Vector3 centre(b.position.x + b.size.x / 2, -0.5f - 2.0f, b.position.y + b.size.y / 2);
-    box(round_->ground_body, Vector3(b.size.x, 1.0f, b.size.y), centre, Color::hex("#6C7854"), true);
+    box(ground, Vector3(b.size.x, 1.0f, b.size.y), centre, Color::hex("#6C7854"), true);
 }
 
-void GameShell::build_docks(WorldHost& host) {
-    docks_base::lay(host);
-    round_->ground_body = host.ground;
-}
+void GameShell::build_docks(WorldHost& host) { docks_base::lay(host); }
 
 // --- trailer and tractor ---
 
-void GameShell::build_side_curb(int side) {
+void GameShell::build_side_curb(Node3D& trailer, int side) {
     const auto points = ramp_entry::curb_points(side, KingRound::DECK_WIDTH, KingRound::DECK_LENGTH, KingRound::DECK_TOP);
-    round_->trailer_body->add(std::make_unique<CollisionShape3D>(
+    trailer.add(std::make_unique<CollisionShape3D>(
         ConvexPolygonShape3D::make(std::vector<Vector3>(points.begin(), points.end())), Transform3D(), "Curb"));
     auto material = std::make_shared<StandardMaterial3D>(Color::hex(ramp_entry::CURB_COLOR));
     material->cull_mode = CullMode::Disabled;
     material->roughness = 0.8f;
-    add_mesh(round_->trailer_body, ramp_entry::CURB_NODE_NAME, ramp_entry::curb_mesh(points), material);
+    add_mesh(&trailer, ramp_entry::CURB_NODE_NAME, ramp_entry::curb_mesh(points), material);
 }
 
-void GameShell::build_trailer(KingRound&) {
+void GameShell::build_trailer(KingRound& round) {
     const auto shared = PhysicsMaterial::make(0.65f);
-    auto trailer = std::make_unique<AnimatableBody3D>("Trailer");
-    trailer->set_physics_material_override(shared);
-    round_->trailer_body = round_->add(std::move(trailer));
+    auto made = std::make_unique<AnimatableBody3D>("Trailer");
+    made->set_physics_material_override(shared);
+    AnimatableBody3D* trailer = round.add(std::move(made));
     const float half = float(KingRound::DECK_LENGTH / 2);
     const Color deck_colour = Color::hex("#6E7B85");
-    box(round_->trailer_body, Vector3(3.4f, 0.2f, 4.4f), Vector3(0, float(KingRound::DECK_TOP) - 0.1f, 0), deck_colour, true);
-    for (float side : {-1.0f, 1.0f}) box(round_->trailer_body, Vector3(0.15f, 0.24f, 4.4f), Vector3(side * 1.55f, 0.7f, 0), deck_colour, true);
-    build_side_curb(-1);
-    build_side_curb(1);
-    box(round_->trailer_body, Vector3(3.4f, 1.1f, 0.2f), Vector3(0, float(KingRound::DECK_TOP) + 0.55f, -half + 0.1f), deck_colour, true);
-    box(round_->trailer_body, Vector3(3.4f, 0.065f, 0.23f), Vector3(0, float(KingRound::DECK_TOP) + 1.13f, -half + 0.1f), Color::hex("#F6C945"), true);
+    box(trailer, Vector3(3.4f, 0.2f, 4.4f), Vector3(0, float(KingRound::DECK_TOP) - 0.1f, 0), deck_colour, true);
+    for (float side : {-1.0f, 1.0f}) box(trailer, Vector3(0.15f, 0.24f, 4.4f), Vector3(side * 1.55f, 0.7f, 0), deck_colour, true);
+    build_side_curb(*trailer, -1);
+    build_side_curb(*trailer, 1);
+    box(trailer, Vector3(3.4f, 1.1f, 0.2f), Vector3(0, float(KingRound::DECK_TOP) + 0.55f, -half + 0.1f), deck_colour, true);
+    box(trailer, Vector3(3.4f, 0.065f, 0.23f), Vector3(0, float(KingRound::DECK_TOP) + 1.13f, -half + 0.1f), Color::hex("#F6C945"), true);
     const RouteMesh ramp = ramp_entry::ramp_mesh(KingRound::RAMP_WIDTH, KingRound::RAMP_LENGTH, half);
-    round_->trailer_body->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(ramp.faces(), true), Transform3D(), "Ramp"));
+    trailer->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(ramp.faces(), true), Transform3D(), "Ramp"));
     auto ramp_material = std::make_shared<StandardMaterial3D>(Color::hex("#8C969E"));
     ramp_material->cull_mode = CullMode::Disabled;
-    add_mesh(round_->trailer_body, "RampVisual", ramp, ramp_material);
-    box(round_->trailer_body, Vector3(0.32f, 0.24f, 1.8f), Vector3(0, 0.73f, -half - 0.65f), deck_colour, true);
+    add_mesh(trailer, "RampVisual", ramp, ramp_material);
+    box(trailer, Vector3(0.32f, 0.24f, 1.8f), Vector3(0, 0.73f, -half - 0.65f), deck_colour, true);
 
     auto tractor = std::make_unique<AnimatableBody3D>("Tractor");
     tractor->set_physics_material_override(shared);
-    round_->truck_body = round_->add(std::move(tractor));
-    const std::vector<Node3D*> procedural_wheels = models.truck_model(*round_->truck_body);
-    const cartoon_models::RigParts rig = cartoon_models::attach_rig(*round_->truck_body, *round_->trailer_body, procedural_wheels);
+    AnimatableBody3D* truck = round.add(std::move(tractor));
+    std::vector<Node3D*> wheels;
+    const std::vector<Node3D*> procedural_wheels = models.truck_model(*truck);
+    const cartoon_models::RigParts rig = cartoon_models::attach_rig(*truck, *trailer, procedural_wheels);
     if (rig.ok) {
-        round_->trailer_wheels = rig.wheels;
+        wheels = rig.wheels;
         brake_lamps_ = rig.tractor_lamps;
         brake_lamps_.insert(brake_lamps_.end(), rig.trailer_lamps.begin(), rig.trailer_lamps.end());
-        if (auto* platform = round_->trailer_body->find_child_as<Node3D>(std::string(cartoon_models::TRAILER_ROOT), false))
+        if (auto* platform = trailer->find_child_as<Node3D>(std::string(cartoon_models::TRAILER_ROOT), false))
             cartoon_models::widen_ramp_visual(*platform, KingRound::RAMP_WIDTH, half, KingRound::RAMP_LENGTH);
     } else {
         // Without the rig's model files the boxes stay visible and the cab gets a box look.
         log::warning("tow truck rig not attached (" + rig.reason + ")");
-        round_->trailer_wheels = procedural_wheels;
-        if (Node3D* cab = round_->truck_body->find_child_as<Node3D>("TowTruckVisual", false)) {
+        wheels = procedural_wheels;
+        if (Node3D* cab = truck->find_child_as<Node3D>("TowTruckVisual", false)) {
             box(cab, Vector3(2.46f, 0.95f, 4.35f), Vector3(0, 0.93f, 0), Color::hex("#3A3F45"));
             box(cab, Vector3(2.35f, 1.1f, 1.65f), Vector3(0, 2.02f, -0.55f), Color::hex("#D9452B"));
         }
     }
+    round.set_rig(truck, trailer, std::move(wheels));
 }
 
 void GameShell::animate_tractor(double delta, const TruckCommand& command, double route_yaw) {
-    Node3D* cab = round_->truck_body ? round_->truck_body->find_child_as<Node3D>("TowTruckVisual", false) : nullptr;
+    Node3D* cab = round_->truck_body() ? round_->truck_body()->find_child_as<Node3D>("TowTruckVisual", false) : nullptr;
     if (!cab) return;
-    const float energy = round_->truck_director.brake_lights() ? 3.5f : cartoon_models::LAMP_REST_ENERGY;
+    const float energy = round_->truck_director().brake_lights() ? 3.5f : cartoon_models::LAMP_REST_ENERGY;
     for (MeshInstance3D* lamp : brake_lamps_)
         if (auto* m = dynamic_cast<StandardMaterial3D*>(lamp->get_active_material(0).get())) m->emission_energy_multiplier = energy;
     // The cab's tilt and the steered wheels only show (no collider hangs under the cab); moving
     // them would walk the cab's subtree each step.
-    if (round_->draws_nothing) return;
+    if (round_->draws_nothing()) return;
     const double weight = std::min(4.0 * delta, 1.0);
     cab_pitch_ += (0.8 * command.pitch - cab_pitch_) * weight;
     cab_roll_ += (0.4 * command.roll - cab_roll_) * weight;
     cab->set_rotation(Vector3(float(cab_pitch_), 0.0f, float(cab_roll_)));
-    const float steer = float(std::clamp(1.2 * trailer_pose::wrap_angle(round_->tractor_yaw - route_yaw), -0.48, 0.48));
-    for (Node3D* pivot : round_->trailer_wheels)
+    const float steer = float(std::clamp(1.2 * trailer_pose::wrap_angle(round_->tractor_heading() - route_yaw), -0.48, 0.48));
+    for (Node3D* pivot : round_->trailer_wheels())
         if (pivot && pivot->parent() == cab && pivot->position().z < 0.0f) pivot->set_basis(Basis(Vector3::up(), steer));
 }
 
 void GameShell::roll_trailer_wheels(double metres) {
     const float angle = static_cast<float>(-metres / trailer_pose::VISUAL_WHEEL_RADIUS);
     if (angle == 0.0f) return;
-    for (Node3D* pivot : round_->trailer_wheels)
+    for (Node3D* pivot : round_->trailer_wheels())
         if (auto* roll = pivot ? pivot->find_child_as<Node3D>("Roll", false) : nullptr)
             roll->set_basis(roll->basis() * Basis(Vector3::right(), angle));
 }
@@ -704,13 +700,13 @@ void GameShell::clear_input_state() {
 // --- presentation ---
 
 std::string GameShell::diagnostic_line(bool on_deck) const {
-    const Vector3 p = round_->car ? round_->car->global_position() : Vector3();
-    const double speed = round_->car ? round_->car->linear_velocity().length() : 0.0;
-    return diagnostic_status::line(p, round_->hold_time, on_deck, speed);
+    const Vector3 p = round_->car() ? round_->car()->global_position() : Vector3();
+    const double speed = round_->car() ? round_->car()->linear_velocity().length() : 0.0;
+    return diagnostic_status::line(p, round_->hold_time(), on_deck, speed);
 }
 
 void GameShell::present_driving(bool on_deck) {
-    if (!round_->diagnostic || round_->frames != DIAGNOSTIC_FRAME) return;
+    if (!round_->diagnostic() || round_->frames() != DIAGNOSTIC_FRAME) return;
     const std::string line = diagnostic_line(on_deck);
     if (status_output) {
         status_output(line);
@@ -722,17 +718,17 @@ void GameShell::present_driving(bool on_deck) {
 }
 
 std::string GameShell::take_due_capture() {
-    if (screen_capture.empty() || !(round_->racing_time > CAPTURE_SECONDS)) return {};
+    if (screen_capture.empty() || !(round_->elapsed() > CAPTURE_SECONDS)) return {};
     std::string path = screen_capture;
     screen_capture.clear();
     return path;
 }
 
 bool GameShell::result_due() {
-    if (!(round_->diagnostic && round_->frames < DIAGNOSTIC_FRAME)) return true;
+    if (!(round_->diagnostic() && round_->frames() < DIAGNOSTIC_FRAME)) return true;
     // The status line describes step 1080 of a round; one that closed earlier has none to
     // give, and waiting would never end.
-    log::error("diagnostic round ended after " + std::to_string(round_->frames) + " racing steps, before step " +
+    log::error("diagnostic round ended after " + std::to_string(round_->frames()) + " racing steps, before step " +
                std::to_string(DIAGNOSTIC_FRAME) + ": no status line");
     if (tree()) tree()->quit(3);
     return false;
@@ -766,7 +762,7 @@ void GameShell::refresh_pilot_identity() {
             row["name"] = name;
             row["bot"] = true;
         } else if (slot == 0) {
-            for (const auto& [key, value] : round_->active_profile.items()) row[key] = value;
+            for (const auto& [key, value] : round_->active_profile().items()) row[key] = value;
         } else {
             row["name"] = name;
             row["bot"] = true;
@@ -794,10 +790,10 @@ namespace {
 
 king_progression::Context context_of(const KingRound& round) {
     king_progression::Context c;
-    c.match_id = round.progression_match_id;
+    c.match_id = round.progression_match_id();
     c.track = round.track_id();
-    c.difficulty = round.difficulty_level;
-    c.participants = round.opponent_count + 1;
+    c.difficulty = round.difficulty();
+    c.participants = round.opponent_count() + 1;
     c.humans = 1;
     return c;
 }
@@ -809,7 +805,7 @@ void GameShell::record_progression() {
     last_progression_report = Record::object();
     // The diagnostic run credits nothing; a weekly attempt's result goes to the outbox, and its XP
     // comes back with the server's receipt.
-    if (round_->diagnostic) return;
+    if (round_->diagnostic()) return;
     if (round_->weekly_challenge_active()) return capture_weekly(false);
     const Record room = network ? network->king_credit() : Record::object();
     if (room.value("room", false)) {
@@ -819,17 +815,17 @@ void GameShell::record_progression() {
         king_progression::Context c = context_of(*round_);
         c.match_id = room["match"].get<std::string>();
         c.humans = room["humans"].get<int>();
-        const Record record = king_progression::king_metrics(c, round_->match_info, room["slot"].get<int>(), room["vehicle"].get<int>(), round_->season_binding);
+        const Record record = king_progression::king_metrics(c, round_->match_info(), room["slot"].get<int>(), room["vehicle"].get<int>(), round_->season_binding());
         if (record.empty()) return;
         last_progression_report = achievements::record(room["id"].get<std::string>(), record, room["profile"].get<std::string>(), "local");
         return;
     }
     if (progression_profile_id.empty()) return;
     const int slot = 0;
-    const int vehicle = round_->car ? vehicle_metas::integer(round_->car->meta(), vehicle_metas::MODEL_ID, round_->selected_vehicle) : round_->selected_vehicle;
-    const Record record = king_progression::king_metrics(context_of(*round_), round_->match_info, slot, vehicle, round_->season_binding);
+    const int vehicle = round_->car() ? vehicle_metas::integer(round_->car()->meta(), vehicle_metas::MODEL_ID, round_->selected_vehicle()) : round_->selected_vehicle();
+    const Record record = king_progression::king_metrics(context_of(*round_), round_->match_info(), slot, vehicle, round_->season_binding());
     if (record.empty()) return;
-    const std::string id = king_progression::round_id(round_->progression_match_id, round_->match_info.round_number);
+    const std::string id = king_progression::round_id(round_->progression_match_id(), round_->match_info().round_number);
     last_progression_report = achievements::record(id, record, progression_profile_id, "solo");
 }
 
@@ -841,18 +837,18 @@ void GameShell::end_program(int code) {
 void GameShell::record_abandon() {
     if (round_->weekly_challenge_active()) {
         // Quitting while racing (not in the countdown, not after the finish) hands in an abandon.
-        if (round_->match_info.phase == MatchPhase::Racing && !round_->round_score.finished) capture_weekly(true);
+        if (round_->match_info().phase == MatchPhase::Racing && !round_->round_score().finished) capture_weekly(true);
         return;
     }
-    if (round_->diagnostic || progression_profile_id.empty()) return;
-    if (!round_->session_started || round_->match_info.is_complete()) return;
-    if (!(round_->racing_time > 0.0 || round_->match_info.round_number > 1)) return;
-    if (round_->match_info.phase != MatchPhase::Racing) return;
-    const Record row = round_->round_score.drivers.empty() ? Record::object() : round_->round_score.drivers[0].to_record();
-    const Record record = king_progression::abandon_record(context_of(*round_), round_->match_info, row, round_->selected_vehicle, round_->season_binding);
-    const std::string id = king_progression::round_id(round_->progression_match_id, round_->match_info.round_number);
+    if (round_->diagnostic() || progression_profile_id.empty()) return;
+    if (!round_->session_started() || round_->match_info().is_complete()) return;
+    if (!(round_->elapsed() > 0.0 || round_->match_info().round_number > 1)) return;
+    if (round_->match_info().phase != MatchPhase::Racing) return;
+    const Record row = round_->round_score().drivers.empty() ? Record::object() : round_->round_score().drivers[0].to_record();
+    const Record record = king_progression::abandon_record(context_of(*round_), round_->match_info(), row, round_->selected_vehicle(), round_->season_binding());
+    const std::string id = king_progression::round_id(round_->progression_match_id(), round_->match_info().round_number);
     player_statistics::record_local(progression_profile_id, king_progression::MODE, id, record, "solo");
-    if (vehicle_trials::reward_trial(round_->selected_vehicle)) return;
+    if (vehicle_trials::reward_trial(round_->selected_vehicle())) return;
     last_progression_report = achievements::record(id, record, progression_profile_id, "solo");
 }
 

@@ -70,12 +70,12 @@ public:
     ModeRegistry mode_registry;
 
     // --- MenuHost: what the garage menu asks of the scene ---
-    Record& profile_record() override { return round_->active_profile; }
+    Record& profile_record() override { return round_->editable_profile(); }
     SteeringJoystick* steering_joystick() override;
     DrivingFeedback* driving_feedback() override;
     bool reload_active_profile() override;
     const ModeRegistry* modes() const override { return &mode_registry; }
-    bool uses_pilot_files() const override { return !round_->diagnostic; }
+    bool uses_pilot_files() const override { return !round_->diagnostic(); }
     // Starts an admitted weekly attempt (king_weekly.cpp): a King ticket plays one round here, a
     // Coliseum ticket goes to the arena's weekly launch. Each refusal releases the attempt.
     Status open_weekly(const Record& ticket) override;
@@ -115,7 +115,7 @@ public:
     // Takes a pending screenshot path once racing has passed CAPTURE_SECONDS; empty otherwise.
     std::string take_due_capture();
 
-    void build_side_curb(int side);
+    void build_side_curb(Node3D& trailer, int side);
     void configure_track_lighting();
     void record_progression();
     void refresh_pilot_identity();
@@ -141,16 +141,16 @@ public:
     Node* observed_node() override { return this; }
     bool observed_ready() const override { return is_ready(); }
     std::optional<std::string> observed_phase() const override;
-    std::optional<int> observed_round_number() const override { return round_->match_info.round_number; }
-    std::optional<bool> observed_menu_open() const override { return round_->menu_is_open; }
-    std::optional<bool> observed_paused() const override { return round_->menu_is_open; }
-    std::optional<bool> observed_session_started() const override { return round_->session_started; }
-    std::optional<double> observed_countdown() const override { return round_->countdown_left; }
+    std::optional<int> observed_round_number() const override { return round_->match_info().round_number; }
+    std::optional<bool> observed_menu_open() const override { return round_->menu_open(); }
+    std::optional<bool> observed_paused() const override { return round_->menu_open(); }
+    std::optional<bool> observed_session_started() const override { return round_->session_started(); }
+    std::optional<double> observed_countdown() const override { return round_->countdown(); }
     void raise_countdown(double seconds) override;
-    std::optional<double> observed_game_clock() const override { return round_->round_score.time; }
+    std::optional<double> observed_game_clock() const override { return round_->round_score().time; }
     std::optional<int> observed_track_id() const override { return round_->track_id(); }
-    bool observed_has_circuit() const override { return round_->route != nullptr; }
-    std::optional<bool> observed_render_enabled() const override { return !round_->draws_nothing; }
+    bool observed_has_circuit() const override { return round_->circuit() != nullptr; }
+    std::optional<bool> observed_render_enabled() const override { return !round_->draws_nothing(); }
     std::optional<int> observed_cars() const override { return static_cast<int>(round_->competitors().size()); }
     std::vector<int> observed_models() const override;
     bool observed_pause_visible() const override;

@@ -43,24 +43,24 @@ Status GameShell::open_weekly(const Record& ticket) {
         return s;
     }
     if (mode != "king") return refuse(Status::InvalidData);
-    weekly_previous_profile = round_->active_profile;
+    weekly_previous_profile = round_->active_profile();
     Record profile = records::get_record(ticket, "profile");
     const Record settings = records::get_record(preset, "settings");
     for (const auto& [key, value] : settings.items()) profile[key] = value;
     profile["format"] = 0;
     profile["feel"] = garage ? garage->profile().value("feel", Record(1)) : Record(1);
-    round_->local_challenge = ticket;
+    round_->set_weekly_ticket(ticket);
     local->changed.disconnect_all(this);
     local->changed.connect(this, [this] { weekly_changed(); });
     progression_profile_id = local_profile;
     if (!round_->start_game(profile, false, false)) {
-        round_->local_challenge = Record::object();
-        round_->active_profile = weekly_previous_profile;
+        round_->set_weekly_ticket(Record::object());
+        round_->editable_profile() = weekly_previous_profile;
         weekly_previous_profile = Record::object();
         return refuse(Status::InvalidData);
     }
     // The attempt id names the round's match.
-    round_->progression_match_id = records::get_text(ticket, "ticket");
+    round_->set_progression_match_id(records::get_text(ticket, "ticket"));
     return Status::Ok;
 }
 
@@ -74,15 +74,15 @@ void GameShell::capture_weekly(bool abandoned) {
 
 void GameShell::weekly_changed() {
     WeeklyLocal* local = WeeklyLocal::shared(tree());
-    if (!local || !round_->weekly_challenge_active() || !round_->match_info.is_complete() || !presentation) return;
-    const Record report = local->report(round_->local_challenge);
+    if (!local || !round_->weekly_challenge_active() || !round_->match_info().is_complete() || !presentation) return;
+    const Record report = local->report(round_->weekly_ticket());
     if (!report.empty()) presentation->flow().show_credited_xp(report);
 }
 
 void GameShell::end_weekly() {
     if (!round_->weekly_challenge_active()) return;
-    round_->local_challenge = Record::object();
-    if (!weekly_previous_profile.empty()) round_->active_profile = weekly_previous_profile;
+    round_->set_weekly_ticket(Record::object());
+    if (!weekly_previous_profile.empty()) round_->editable_profile() = weekly_previous_profile;
     weekly_previous_profile = Record::object();
     if (WeeklyLocal* local = WeeklyLocal::shared(tree())) {
         local->changed.disconnect_all(this);

@@ -18,23 +18,23 @@ using namespace velkstra::game;
 TEST(RaceCamera, NeverEndsInsideTheDocksSceneryOverALap) {
     test_support::ShellFixture s;
     // The pilot's own match, as the garage would start it.
-    ASSERT_TRUE(s.scene->round().start_game(s.scene->round().active_profile, false, false));
-    ASSERT_TRUE(s.scene->round().route);
-    ASSERT_EQ(s.scene->round().route->track_id, Circuit::DOCKS);
+    ASSERT_TRUE(s.scene->round().start_game(s.scene->round().active_profile(), false, false));
+    ASSERT_TRUE(s.scene->round().circuit());
+    ASSERT_EQ(s.scene->round().circuit()->track_id, Circuit::DOCKS);
     s.pinned = false;
-    ASSERT_TRUE(s.step_until([&] { return s.scene->round().match_info.phase == MatchPhase::Racing && s.scene->round().countdown_left <= 0; }, 400));
+    ASSERT_TRUE(s.step_until([&] { return s.scene->round().match_info().phase == MatchPhase::Racing && s.scene->round().countdown() <= 0; }, 400));
 
-    const Circuit& route = *s.scene->round().route;
+    const Circuit& route = *s.scene->round().circuit();
     const double speed = 24.0;  // m/s, a quick lap
     const int frames = static_cast<int>(route.length / speed * 60.0);
     double distance = 0.0;
     int frame = 0;
-    RigidBody3D* car = s.scene->round().car;
+    RigidBody3D* car = s.scene->round().car();
     auto sphere = SphereShape3D::make(0.2f), near = SphereShape3D::make(3.0f),
          car_probe = SphereShape3D::make(0.5f);
     std::vector<ObjectId> see_through{car->instance_id()};
-    if (s.scene->round().trailer_body) see_through.push_back(s.scene->round().trailer_body->instance_id());
-    if (s.scene->round().truck_body) see_through.push_back(s.scene->round().truck_body->instance_id());
+    if (s.scene->round().trailer_body()) see_through.push_back(s.scene->round().trailer_body()->instance_id());
+    if (s.scene->round().truck_body()) see_through.push_back(s.scene->round().truck_body()->instance_id());
     for (RigidBody3D* body : s.scene->round().competitors()) see_through.push_back(body->instance_id());
 
     // Before each step the car is set on the route, swinging out over both verges to the scenery's edge and yawing
@@ -57,7 +57,7 @@ TEST(RaceCamera, NeverEndsInsideTheDocksSceneryOverALap) {
     int inside = 0, checked = 0, close_calls = 0, car_inside = 0;
     for (; frame < frames && !s.tree.quit_requested(); ++frame) {
         s.step();
-        if (s.scene->round().match_info.phase != MatchPhase::Racing) break;
+        if (s.scene->round().match_info().phase != MatchPhase::Racing) break;
         ShapeQuery q;
         q.shape = sphere;
         q.transform = Transform3D::from_origin(s.scene->camera->global_position());

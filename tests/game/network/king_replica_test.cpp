@@ -30,7 +30,7 @@ struct Match {
     explicit Match(int participants = 3) {
         auto made = std::make_unique<GameShell>();
         made->run_profile.display = RunProfile::Display::Headless;
-        made->round().match_seed = SEED;
+        made->round().set_match_seed(SEED);
         scene = static_cast<GameShell*>(tree.set_current_scene_now(std::move(made)));
         EXPECT_TRUE(scene->round().start_game(Record{{"name", "Invité"}, {"vehicle", 1}, {"track", 0}, {"participants", participants}}, true, false));
     }
@@ -160,7 +160,7 @@ TEST(KingReplica, APackedSnapshotReadsBackWithinItsSteps) {
     EXPECT_EQ(back["state"]["clock"]["steps"], sent["state"]["clock"]["steps"]);
     EXPECT_TRUE(KingSnapshot::from_record([&] {
         Record full = back["state"];
-        full["match"] = host.scene->round().match_info.to_record();
+        full["match"] = host.scene->round().match_info().to_record();
         return full;
     }()).ok());
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "game/round/king_round_probe.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/scene_tree.hpp"
@@ -132,14 +133,14 @@ TEST_F(RoomSessionTest, KingRoundFromPairingToResultsOnBothPhones) {
     EXPECT_EQ(guest.session->epoch, 1);
     EXPECT_EQ(guest.session->session_id, host.session->session_id);
     // The guest draws the host's snapshots and never steps its own match.
-    ASSERT_TRUE(run(8, [&] { return guest.scene->round().match_info.phase == MatchPhase::Racing && guest.session->replica.rendered_count > 30; }));
+    ASSERT_TRUE(run(8, [&] { return guest.scene->round().match_info().phase == MatchPhase::Racing && guest.session->replica.rendered_count > 30; }));
     // The go closed its menu so its player drives, yet its round engine stays still: every car
     // frozen, colliding with nothing, no racing step taken.
     EXPECT_TRUE(guest.scene->round().is_room_guest());
-    EXPECT_FALSE(guest.scene->round().menu_is_open);
+    EXPECT_FALSE(guest.scene->round().menu_open());
     // Its step count is the one of the host's snapshot it drew (which one depends on how the
     // packets fell), never a count of its own running ahead of the host's.
-    EXPECT_LE(guest.scene->round().frames, host.scene->round().frames);
+    EXPECT_LE(guest.scene->round().frames(), host.scene->round().frames());
     for (RigidBody3D* car : guest.scene->round().competitors()) {
         EXPECT_TRUE(car->is_freeze_enabled()) << car->name();
         EXPECT_EQ(car->collision_layer(), 0u) << car->name();
@@ -156,7 +157,7 @@ TEST_F(RoomSessionTest, KingRoundFromPairingToResultsOnBothPhones) {
     EXPECT_LT((mirrored - remote_car->global_position()).length(), 3.0f);
 
     // The round's clock jumps to its last second; the host's own round engine ends it.
-    host.scene->round().round_score.time = host.scene->round().round_score.duration - 0.5;
+    KingRoundProbe::score(host.scene->round()).time = host.scene->round().round_score().duration - 0.5;
     ASSERT_TRUE(run(25, [&] { return host.session->phase == "result" && guest.session->phase == "result"; }))
         << host.session->phase << " / " << guest.session->phase;
     EXPECT_EQ(guest.session->result_epoch, 1);
@@ -330,13 +331,13 @@ TEST_F(RoomSessionTest, EntryGates) {
 TEST_F(RoomSessionTest, TheGuestsMenuGetsItsOwnPilotBackAfterTheRoomsRound) {
     // A room's King round runs the scene with the host's profile on every phone; the menu its
     // end opens (the home page's name, the garage's car) must be the guest's own again.
-    Record own = guest.scene->round().active_profile;
+    Record own = guest.scene->round().active_profile();
     own["name"] = "Invitée";
     guest.scene->round().configure_profile(own);
     std::vector<std::string> menus;
-    guest.scene->round().menu_presented.connect([&] { menus.push_back(guest.scene->round().active_profile.value("name", "")); });
+    guest.scene->round().menu_presented.connect([&] { menus.push_back(guest.scene->round().active_profile().value("name", "")); });
     race();
-    ASSERT_EQ(guest.scene->round().active_profile.value("name", ""), "Hôte") << "the room's round, run as the host's";
+    ASSERT_EQ(guest.scene->round().active_profile().value("name", ""), "Hôte") << "the room's round, run as the host's";
 
     // The host takes everyone back to the room, then, in the next round, closes it.
     host.session->return_to_lobby();
@@ -350,7 +351,7 @@ TEST_F(RoomSessionTest, TheGuestsMenuGetsItsOwnPilotBackAfterTheRoomsRound) {
     ASSERT_TRUE(run(3, [&] { return !guest.session->active; }));
     EXPECT_EQ(guest.session->status, "L’hôte a fermé le salon.");
     EXPECT_EQ(menus, (std::vector<std::string>{"Invitée", "Invitée"}));
-    EXPECT_EQ(guest.scene->round().active_profile.value("name", ""), "Invitée");
+    EXPECT_EQ(guest.scene->round().active_profile().value("name", ""), "Invitée");
 }
 
 TEST_F(RoomSessionTest, ChangedPilotClosesTheRoomAtTheNextFrame) {
@@ -434,7 +435,7 @@ TEST(RoomResult, HostResultIsCheckedBeforeRestore) {
     auto* s = static_cast<GameShell*>(tree.set_current_scene_now(std::move(made)));
     ASSERT_TRUE(s->round().start_game(Record{{"name", "A"}, {"vehicle", 1}, {"participants", 3}, {"format", 0}}, true, false));
     const Record options{{"mode", "king"}, {"participants", 3}, {"rounds", 1}};
-    const Record good{{"epoch", 1}, {"id", "s:1"}, {"match", s->round().match_info.to_record()}, {"snapshot", s->round().to_record()},
+    const Record good{{"epoch", 1}, {"id", "s:1"}, {"match", s->round().match_info().to_record()}, {"snapshot", s->round().to_record()},
                       {"names", Record::array({"A", "B", "C"})}};
     ASSERT_TRUE(RoomSession::valid_result(good, options));
     struct Case {

@@ -32,7 +32,7 @@ struct Match {
     explicit Match(std::uint64_t seed, bool presented = false) {
         auto made = std::make_unique<GameShell>();
         made->run_profile.display = presented ? RunProfile::Display::Window : RunProfile::Display::Headless;
-        made->round().match_seed = seed;
+        made->round().set_match_seed(seed);
         scene = static_cast<GameShell*>(tree.set_current_scene_now(std::move(made)));
         const Record profile{{"name", "Testeur"}, {"vehicle", 1}, {"track", 0}, {"participants", 6}};
         EXPECT_TRUE(scene->round().start_game(profile, true, false));
@@ -131,7 +131,7 @@ TEST(KingMatch, SeededRoundPlaysSoundlyToItsEndOnEitherPhysics) {
         ASSERT_EQ(m.tree.find_service<PhysicsWorld>()->fast_path(), fast_path);
         const Circuit& road = *m.scene->round().circuit();
         const int limit = 70 * SceneTree::PHYSICS_TICKS_PER_SECOND;
-        for (int step = 0; step < limit && m.scene->round().match_info.phase != MatchPhase::Finished; ++step) {
+        for (int step = 0; step < limit && m.scene->round().match_info().phase != MatchPhase::Finished; ++step) {
             m.step(1);
             if (step % 30 != 0) continue;
             for (RigidBody3D* car : m.scene->round().competitors()) {
@@ -144,8 +144,8 @@ TEST(KingMatch, SeededRoundPlaysSoundlyToItsEndOnEitherPhysics) {
                 EXPECT_LT(above, 8.0) << car->name() << " at step " << step;
             }
         }
-        EXPECT_EQ(m.scene->round().match_info.phase, MatchPhase::Finished);
-        EXPECT_FALSE(m.scene->round().round_score.finish_reason.empty());
+        EXPECT_EQ(m.scene->round().match_info().phase, MatchPhase::Finished);
+        EXPECT_FALSE(m.scene->round().round_score().finish_reason.empty());
     }
 }
 
@@ -162,8 +162,8 @@ TEST(KingMatch, RestoredSnapshotContinuesIdenticallyAndCloseToItsSource) {
     // so the two drift apart over seconds, not within a few steps.
     a.step(20);
     source.step(20);
-    EXPECT_EQ(a.scene->round().frames, source.scene->round().frames);
-    EXPECT_DOUBLE_EQ(a.scene->round().racing_time, source.scene->round().racing_time);
+    EXPECT_EQ(a.scene->round().frames(), source.scene->round().frames());
+    EXPECT_DOUBLE_EQ(a.scene->round().elapsed(), source.scene->round().elapsed());
     EXPECT_NEAR(a.scene->round().path_distance(), source.scene->round().path_distance(), 0.5);
     const auto restored = a.scene->round().competitors();
     const auto original = source.scene->round().competitors();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "game/round/king_round_probe.hpp"
 #include "engine/physics/animatable_body3d.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/core/settings_writer.hpp"
@@ -38,11 +39,11 @@ std::string make_pilot(ShellFixture& r) {
 
 TEST(KingRound, DiagnosticRunPrintsOneLineAtStep1080AndSavesNothing) {
     ShellFixture r({"--diagnostic"});
-    ASSERT_TRUE(r.scene->round().diagnostic);
-    EXPECT_EQ(r.scene->round().match_info.phase, MatchPhase::Racing);  // no countdown
+    ASSERT_TRUE(r.scene->round().diagnostic());
+    EXPECT_EQ(r.scene->round().match_info().phase, MatchPhase::Racing);  // no countdown
     EXPECT_EQ(r.scene->round().competitors().size(), 6u);
-    EXPECT_EQ(r.scene->round().active_profile["name"], "Diagnostic");
-    EXPECT_EQ(r.scene->round().selected_vehicle, 1);
+    EXPECT_EQ(r.scene->round().active_profile()["name"], "Diagnostic");
+    EXPECT_EQ(r.scene->round().selected_vehicle(), 1);
     const double start = r.scene->round().path_distance();
     r.step(1079);
     EXPECT_TRUE(r.lines.empty());
@@ -50,7 +51,7 @@ TEST(KingRound, DiagnosticRunPrintsOneLineAtStep1080AndSavesNothing) {
     r.step(5);
     ASSERT_EQ(r.lines.size(), 1u);
     EXPECT_TRUE(r.tree.quit_requested());
-    EXPECT_EQ(r.scene->round().frames, game::GameShell::DIAGNOSTIC_FRAME);
+    EXPECT_EQ(r.scene->round().frames(), game::GameShell::DIAGNOSTIC_FRAME);
     const Record line = Record::parse(r.lines[0]);
     std::vector<std::string> keys;
     for (const auto& [key, value] : line.items()) keys.push_back(key);
@@ -64,11 +65,11 @@ TEST(KingRound, DiagnosticRunPrintsOneLineAtStep1080AndSavesNothing) {
 // prints none and quits with a failure instead of waiting forever.
 TEST(KingRound, DiagnosticRoundThatEndsEarlyQuitsWithAFailureAndNoLine) {
     ShellFixture r({"--diagnostic"});
-    r.pin_on_deck(r.scene->round().car);  // a 5 s hold wins the round long before step 1080
+    r.pin_on_deck(r.scene->round().car());  // a 5 s hold wins the round long before step 1080
     r.step(1200);
     EXPECT_TRUE(r.tree.quit_requested());
     EXPECT_EQ(r.tree.exit_code(), 3);
-    EXPECT_LT(r.scene->round().frames, game::GameShell::DIAGNOSTIC_FRAME);
+    EXPECT_LT(r.scene->round().frames(), game::GameShell::DIAGNOSTIC_FRAME);
     EXPECT_TRUE(r.lines.empty());
 }
 
@@ -76,14 +77,14 @@ TEST(KingRound, CountdownLetsTheTruckLeadForItsLastThreeSeconds) {
     ShellFixture r;
     ASSERT_TRUE(r.scene->round().start_game(ShellFixture::profile(6), false, false));
     auto& s = *r.scene;
-    EXPECT_EQ(s.round().match_info.phase, MatchPhase::Countdown);
-    EXPECT_TRUE(s.round().car->is_freeze_enabled());
-    const double speed = s.round().truck_director.speed;
+    EXPECT_EQ(s.round().match_info().phase, MatchPhase::Countdown);
+    EXPECT_TRUE(s.round().car()->is_freeze_enabled());
+    const double speed = s.round().truck_director().speed;
     EXPECT_DOUBLE_EQ(speed, 13.0);
     int still = 0, moving = 0;
     for (int i = 0; i < 5 * STEPS_PER_SECOND; ++i) {
         const double before = s.round().path_distance();
-        EXPECT_EQ(s.round().match_info.phase, MatchPhase::Countdown) << i;
+        EXPECT_EQ(s.round().match_info().phase, MatchPhase::Countdown) << i;
         r.step(1);
         (s.round().path_distance() > before ? moving : still) += 1;
         if (moving == 0) {
@@ -93,11 +94,11 @@ TEST(KingRound, CountdownLetsTheTruckLeadForItsLastThreeSeconds) {
     // Still for the first 2 s, then driving for the last 3 s of the countdown.
     EXPECT_EQ(still, 2 * STEPS_PER_SECOND);
     EXPECT_EQ(moving, 3 * STEPS_PER_SECOND);
-    EXPECT_EQ(s.round().match_info.phase, MatchPhase::Racing);
-    EXPECT_FALSE(s.round().car->is_freeze_enabled());
+    EXPECT_EQ(s.round().match_info().phase, MatchPhase::Racing);
+    EXPECT_FALSE(s.round().car()->is_freeze_enabled());
     EXPECT_GT(s.round().path_distance(), 3.0 * 10.0);
-    EXPECT_NEAR(s.round().countdown_lead_remaining, 0.0, 1e-9);
-    EXPECT_EQ(s.round().frames, 0u);  // countdown steps are not racing steps
+    EXPECT_NEAR(s.round().countdown_lead_remaining(), 0.0, 1e-9);
+    EXPECT_EQ(s.round().frames(), 0u);  // countdown steps are not racing steps
 }
 
 TEST(KingRound, SoloRoundEndsByTimeoutWithBotsParked) {
@@ -111,10 +112,10 @@ TEST(KingRound, SoloRoundEndsByTimeoutWithBotsParked) {
         EXPECT_EQ(bot->body->collision_layer(), 0u);
         EXPECT_NEAR(bot->body->global_position().y, -30.0f, 1e-3);
     }
-    ASSERT_TRUE(r.step_until([&] { return s.round().match_info.phase == MatchPhase::Finished; }, 61 * STEPS_PER_SECOND));
-    EXPECT_EQ(s.round().round_score.finish_reason, "timeout");
-    EXPECT_NEAR(s.round().round_score.time, 60.0, 1e-6);  // the last step is shortened to end on time
-    EXPECT_TRUE(s.round().match_info.round_winners.empty());
+    ASSERT_TRUE(r.step_until([&] { return s.round().match_info().phase == MatchPhase::Finished; }, 61 * STEPS_PER_SECOND));
+    EXPECT_EQ(s.round().round_score().finish_reason, "timeout");
+    EXPECT_NEAR(s.round().round_score().time, 60.0, 1e-6);  // the last step is shortened to end on time
+    EXPECT_TRUE(s.round().match_info().round_winners.empty());
 }
 
 TEST(KingRound, FiveSecondHoldWinsAndIsRecordedOnce) {
@@ -122,24 +123,24 @@ TEST(KingRound, FiveSecondHoldWinsAndIsRecordedOnce) {
     auto& s = *r.scene;
     const std::string pilot = make_pilot(r);
     ASSERT_TRUE(s.round().start_game(ShellFixture::profile(2), true, false));
-    r.pin_on_deck(s.round().car);
+    r.pin_on_deck(s.round().car());
     std::uint64_t last_presented = 0;
     int results = 0;
-    s.round().driving_presented.connect([&](bool) { last_presented = s.round().frames; });
+    s.round().driving_presented.connect([&](bool) { last_presented = s.round().frames(); });
     s.round().result_presented.connect([&] { ++results; });
-    ASSERT_TRUE(r.step_until([&] { return s.round().match_info.phase == MatchPhase::Finished; }, 10 * STEPS_PER_SECOND));
-    EXPECT_EQ(s.round().round_score.finish_reason, "hold");
+    ASSERT_TRUE(r.step_until([&] { return s.round().match_info().phase == MatchPhase::Finished; }, 10 * STEPS_PER_SECOND));
+    EXPECT_EQ(s.round().round_score().finish_reason, "hold");
     // The step that closes the round presents the result, not the driving.
-    EXPECT_EQ(last_presented + 1, s.round().frames);
+    EXPECT_EQ(last_presented + 1, s.round().frames());
     EXPECT_EQ(results, 1);
-    EXPECT_EQ(s.round().match_info.round_winners, (std::vector<int>{0}));
-    EXPECT_NEAR(s.round().round_score.drivers[0].hold, 5.0, 1e-6);
-    EXPECT_EQ(s.round().match_info.victories[0], 1);
+    EXPECT_EQ(s.round().match_info().round_winners, (std::vector<int>{0}));
+    EXPECT_NEAR(s.round().round_score().drivers[0].hold, 5.0, 1e-6);
+    EXPECT_EQ(s.round().match_info().victories[0], 1);
     EXPECT_EQ(s.last_progression_report.value("error", std::string()), "ok");
     // A finished round does not advance any more: it closes exactly once.
-    const double time = s.round().round_score.time;
+    const double time = s.round().round_score().time;
     r.step(30);
-    EXPECT_DOUBLE_EQ(s.round().round_score.time, time);
+    EXPECT_DOUBLE_EQ(s.round().round_score().time, time);
 }
 
 TEST(KingRound, CarOnTheDeckAtTimeoutSendsTheRoundToOvertime) {
@@ -147,16 +148,16 @@ TEST(KingRound, CarOnTheDeckAtTimeoutSendsTheRoundToOvertime) {
     auto& s = *r.scene;
     ASSERT_TRUE(s.round().start_game(ShellFixture::profile(1), true, false));
     r.pinned = false;
-    r.pin_on_deck(s.round().car);
+    r.pin_on_deck(s.round().car());
     r.step(57 * STEPS_PER_SECOND);
     r.pinned = true;
     r.step(4 * STEPS_PER_SECOND);  // 61 s: past the regular time, hold still below 5 s
-    EXPECT_TRUE(s.round().round_score.overtime);
-    EXPECT_EQ(s.round().match_info.phase, MatchPhase::Racing);
+    EXPECT_TRUE(s.round().round_score().overtime);
+    EXPECT_EQ(s.round().match_info().phase, MatchPhase::Racing);
     r.pinned = false;
-    s.round().car->set_global_position(s.round().trailer_transform().xform(Vector3(8.0f, 1.0f, 0.0f)));
-    ASSERT_TRUE(r.step_until([&] { return s.round().match_info.phase == MatchPhase::Finished; }, 5 * STEPS_PER_SECOND));
-    EXPECT_EQ(s.round().round_score.finish_reason, "overtime_fall");
+    s.round().car()->set_global_position(s.round().trailer_transform().xform(Vector3(8.0f, 1.0f, 0.0f)));
+    ASSERT_TRUE(r.step_until([&] { return s.round().match_info().phase == MatchPhase::Finished; }, 5 * STEPS_PER_SECOND));
+    EXPECT_EQ(s.round().round_score().finish_reason, "overtime_fall");
 }
 
 TEST(KingRound, ThreeRoundMatchCrownsItsChampionThenNextRoundStartsANewMatch) {
@@ -164,29 +165,29 @@ TEST(KingRound, ThreeRoundMatchCrownsItsChampionThenNextRoundStartsANewMatch) {
     auto& s = *r.scene;
     const std::string pilot = make_pilot(r);
     ASSERT_TRUE(s.round().start_game(ShellFixture::profile(1), true, false));
-    r.pin_on_deck(s.round().car);
-    const std::string first_id = s.round().progression_match_id;
+    r.pin_on_deck(s.round().car());
+    const std::string first_id = s.round().progression_match_id();
     for (int round = 1; round <= 3; ++round) {
         // Round 2 is played with no pilot to credit: its results must not show round 1's report.
         s.progression_profile_id = round == 2 ? std::string() : pilot;
-        ASSERT_TRUE(r.step_until([&] { return s.round().match_info.phase == MatchPhase::Finished; }, 20 * STEPS_PER_SECOND)) << round;
-        EXPECT_EQ(s.round().match_info.round_number, round);
-        EXPECT_EQ(s.round().match_info.is_complete(), round == 3);
+        ASSERT_TRUE(r.step_until([&] { return s.round().match_info().phase == MatchPhase::Finished; }, 20 * STEPS_PER_SECOND)) << round;
+        EXPECT_EQ(s.round().match_info().round_number, round);
+        EXPECT_EQ(s.round().match_info().is_complete(), round == 3);
         EXPECT_EQ(s.last_progression_report.value("error", std::string()), round == 2 ? "" : "ok") << round;
         if (round < 3) {
             s.round().next_round();
-            EXPECT_EQ(s.round().match_info.phase, MatchPhase::Countdown);
-            EXPECT_DOUBLE_EQ(s.round().countdown_left, game::KingRound::COUNTDOWN_SECONDS);
-            EXPECT_EQ(s.round().progression_match_id, first_id);
+            EXPECT_EQ(s.round().match_info().phase, MatchPhase::Countdown);
+            EXPECT_DOUBLE_EQ(s.round().countdown(), game::KingRound::COUNTDOWN_SECONDS);
+            EXPECT_EQ(s.round().progression_match_id(), first_id);
         }
     }
-    EXPECT_EQ(s.round().match_info.champions, (std::vector<int>{0}));
+    EXPECT_EQ(s.round().match_info().champions, (std::vector<int>{0}));
     s.round().next_round();
-    EXPECT_EQ(s.round().match_info.round_number, 1);
-    EXPECT_EQ(s.round().match_info.phase, MatchPhase::Countdown);
-    EXPECT_FALSE(s.round().match_info.is_complete());
-    EXPECT_NE(s.round().progression_match_id, first_id);
-    EXPECT_EQ(s.round().progression_match_id.size(), 24u);
+    EXPECT_EQ(s.round().match_info().round_number, 1);
+    EXPECT_EQ(s.round().match_info().phase, MatchPhase::Countdown);
+    EXPECT_FALSE(s.round().match_info().is_complete());
+    EXPECT_NE(s.round().progression_match_id(), first_id);
+    EXPECT_EQ(s.round().progression_match_id().size(), 24u);
 }
 
 TEST(KingRound, AbandonRecordsOnlyWhileRacing) {
@@ -198,7 +199,7 @@ TEST(KingRound, AbandonRecordsOnlyWhileRacing) {
         r.step(2 * STEPS_PER_SECOND);  // still in the countdown
         s.round().quit_match();
         EXPECT_TRUE(s.last_progression_report.empty());
-        EXPECT_EQ(s.round().match_info.phase, MatchPhase::Idle);
+        EXPECT_EQ(s.round().match_info().phase, MatchPhase::Idle);
     }
     ShellFixture r;
     auto& s = *r.scene;
@@ -207,14 +208,14 @@ TEST(KingRound, AbandonRecordsOnlyWhileRacing) {
     r.step(20 * STEPS_PER_SECOND);
     s.round().quit_match();
     EXPECT_FALSE(s.last_progression_report.empty());
-    EXPECT_EQ(s.round().match_info.phase, MatchPhase::Idle);
-    EXPECT_TRUE(s.round().menu_is_open);
-    EXPECT_FALSE(s.round().session_started);
-    EXPECT_DOUBLE_EQ(s.round().hold_time, 0.0);
+    EXPECT_EQ(s.round().match_info().phase, MatchPhase::Idle);
+    EXPECT_TRUE(s.round().menu_open());
+    EXPECT_FALSE(s.round().session_started());
+    EXPECT_DOUBLE_EQ(s.round().hold_time(), 0.0);
     // The abandoned match no longer advances.
-    const double t = s.round().round_score.time;
+    const double t = s.round().round_score().time;
     r.step(30);
-    EXPECT_DOUBLE_EQ(s.round().round_score.time, t);
+    EXPECT_DOUBLE_EQ(s.round().round_score().time, t);
 }
 
 TEST(KingRound, ShortcutsAlternateByRound) {
@@ -231,10 +232,10 @@ TEST(KingRound, ShortcutsAlternateByRound) {
         ShellFixture r;
         auto& s = *r.scene;
         ASSERT_TRUE(s.round().start_game(ShellFixture::profile(2, c.track), true, false));
-        s.round().match_info.round_number = c.round;
+        KingRoundProbe::match(s.round()).round_number = c.round;
         s.round().reset_round();
         EXPECT_EQ(s.round().forest_branch(), c.forest) << "track " << c.track << " round " << c.round;
-        EXPECT_EQ(s.round().selene_branch, c.selene) << "track " << c.track << " round " << c.round;
+        EXPECT_EQ(s.round().selene_branch(), c.selene) << "track " << c.track << " round " << c.round;
     }
 }
 
@@ -242,17 +243,17 @@ TEST(KingRound, FromRoundTwoTheLeaderStartsFurthestBack) {
     ShellFixture r;
     auto& s = *r.scene;
     ASSERT_TRUE(s.round().start_game(ShellFixture::profile(3), true, false));
-    s.round().match_info.round_number = 2;
-    s.round().match_info.scores = {20.0, 0.0, 4.5};
-    s.round().match_info.victories = {1, 0, 0};
+    KingRoundProbe::match(s.round()).round_number = 2;
+    KingRoundProbe::match(s.round()).scores = {20.0, 0.0, 4.5};
+    KingRoundProbe::match(s.round()).victories = {1, 0, 0};
     // Far from the grid, as cars are at the end of a round, so no position needs moving back.
     for (RigidBody3D* body : s.round().competitors()) body->set_global_position(body->global_position() + Vector3(0, 0, 40));
     s.round().reset_round();
-    EXPECT_EQ(s.round().grid_order, (std::vector<int>{2, 0, 1}));
+    EXPECT_EQ(s.round().grid_order(), (std::vector<int>{2, 0, 1}));
     // Each car stands on its own grid position, the truck's station being 0.
     const auto cars = s.round().competitors();
     for (std::size_t slot = 0; slot < cars.size(); ++slot) {
-        const Transform3D pose = s.round().grid_pose(s.round().grid_order[slot], s.round().path_distance());
+        const Transform3D pose = s.round().grid_pose(s.round().grid_order()[slot], s.round().path_distance());
         EXPECT_LT(cars[slot]->global_position().distance_to(pose.origin), 0.05f) << slot;
     }
 }
@@ -262,11 +263,11 @@ TEST(KingRound, CarThatLeftTheWorldIsPutBackOnTheRoad) {
     auto& s = *r.scene;
     ASSERT_TRUE(s.round().start_game(ShellFixture::profile(1), true, false));
     r.step(STEPS_PER_SECOND);
-    const double station = s.round().road_station(*s.round().car).value();
+    const double station = s.round().road_station(*s.round().car()).value();
     for (const Vector3& lost : {Vector3(0, -12, 0), Vector3(5000, 3, 5000)}) {
-        s.round().car->set_global_position(lost);
+        s.round().car()->set_global_position(lost);
         r.step(1);
-        const Vector3 back = s.round().car->global_position();
+        const Vector3 back = s.round().car()->global_position();
         EXPECT_GT(back.y, -5.0f);
         EXPECT_FALSE(s.round().outside_world(back));
         const auto p = s.round().circuit()->nearest(back);
@@ -282,7 +283,7 @@ TEST(KingRound, CompetitionSeedReproducesEveryDecision) {
     const Record challenge = {{"preset", {{"seed", 424242}, {"mode", "king"}, {"vehicle", 7},
                                           {"bot_vehicles", {3, 10, 4, 5, 6}}}}};
     auto run = [&](ShellFixture& r) {
-        r.scene->round().local_challenge = challenge;
+        r.scene->round().set_weekly_ticket(challenge);
         Record profile = ShellFixture::profile(6);
         profile["vehicle"] = 7;
         EXPECT_TRUE(r.scene->round().start_game(profile, true, false));
@@ -292,9 +293,9 @@ TEST(KingRound, CompetitionSeedReproducesEveryDecision) {
     run(a);
     run(b);
     EXPECT_EQ(a.scene->round().competition_seed(), 424242u);
-    EXPECT_EQ(a.scene->round().grid_order, game::grid::identity(6));
-    const auto& da = a.scene->round().truck_director;
-    const auto& db = b.scene->round().truck_director;
+    EXPECT_EQ(a.scene->round().grid_order(), game::grid::identity(6));
+    const auto& da = a.scene->round().truck_director();
+    const auto& db = b.scene->round().truck_director();
     EXPECT_EQ(da.history, db.history);
     EXPECT_EQ(da.maneuver, db.maneuver);
     EXPECT_DOUBLE_EQ(da.lane, db.lane);
@@ -307,7 +308,7 @@ TEST(KingRound, CompetitionSeedReproducesEveryDecision) {
         const int model = game::vehicle_metas::integer(a.scene->round().opponents()[i]->body->meta(), game::vehicle_metas::MODEL, -1);
         EXPECT_NE(model, game::vehicle_catalog::TITAN) << i;  // never on a King grid
     }
-    EXPECT_EQ(a.scene->round().selected_vehicle, 7);  // the preset's vehicle stands
+    EXPECT_EQ(a.scene->round().selected_vehicle(), 7);  // the preset's vehicle stands
 }
 
 TEST(KingRound, OnlySoundSeedsCount) {
@@ -327,7 +328,7 @@ TEST(KingRound, OnlySoundSeedsCount) {
                           {Record(9007199254740992.0), 9007199254740992u}};
     ShellFixture r;
     for (const Case& c : cases) {
-        r.scene->round().local_challenge = Record{{"preset", {{"seed", c.seed}, {"mode", "king"}}}};
+        r.scene->round().set_weekly_ticket(Record{{"preset", {{"seed", c.seed}, {"mode", "king"}}}});
         EXPECT_EQ(r.scene->round().competition_seed(), c.expected) << c.seed.dump();
     }
     // The largest accepted seed still gives every bot a seed without wrapping.
@@ -339,16 +340,16 @@ TEST(KingRound, TitanStartsNothing) {
     ShellFixture r;
     auto& s = *r.scene;
     ASSERT_TRUE(s.round().start_game(ShellFixture::profile(3), false, false));
-    const std::string match = s.round().progression_match_id;
-    RigidBody3D* car = s.round().car;
+    const std::string match = s.round().progression_match_id();
+    RigidBody3D* car = s.round().car();
     for (const Record& vehicle : {Record(10), Record(10.0), Record(10.7)}) {
         Record profile = ShellFixture::profile(6);
         profile["vehicle"] = vehicle;
         EXPECT_FALSE(s.round().start_game(profile, true, false)) << vehicle.dump();
-        EXPECT_EQ(s.round().match_info.phase, MatchPhase::Countdown);
-        EXPECT_EQ(s.round().progression_match_id, match);
-        EXPECT_EQ(s.round().car, car);
-        EXPECT_EQ(s.round().opponent_count, 2);
+        EXPECT_EQ(s.round().match_info().phase, MatchPhase::Countdown);
+        EXPECT_EQ(s.round().progression_match_id(), match);
+        EXPECT_EQ(s.round().car(), car);
+        EXPECT_EQ(s.round().opponent_count(), 2);
     }
 }
 
@@ -357,7 +358,7 @@ TEST(KingRound, ReplacedCarsAreFreedOnlyAfterTheStep) {
     auto& s = *r.scene;
     ASSERT_TRUE(s.round().start_game(ShellFixture::profile(6), true, false));
     r.step(10);
-    Handle<RigidBody3D> old_car(s.round().car);
+    Handle<RigidBody3D> old_car(s.round().car());
     Handle<RigidBody3D> old_bot(s.round().opponents()[0]->body);
     bool restarted = false;
     bool alive_after_restart = false;
@@ -373,8 +374,8 @@ TEST(KingRound, ReplacedCarsAreFreedOnlyAfterTheStep) {
     EXPECT_TRUE(alive_after_restart);
     EXPECT_FALSE(old_car.get());
     EXPECT_FALSE(old_bot.get());
-    EXPECT_NE(s.round().car, nullptr);
-    EXPECT_EQ(s.round().car->name(), "PlayerCar");
+    EXPECT_NE(s.round().car(), nullptr);
+    EXPECT_EQ(s.round().car()->name(), "PlayerCar");
     r.step(60);
     EXPECT_EQ(s.round().competitors().size(), 6u);
 }
@@ -382,19 +383,19 @@ TEST(KingRound, ReplacedCarsAreFreedOnlyAfterTheStep) {
 TEST(KingRound, WeeklyRoundRunsOnUnderAMenuWithoutDriverInput) {
     ShellFixture r;
     auto& s = *r.scene;
-    s.round().local_challenge = Record{{"preset", {{"seed", 5}, {"mode", "king"}, {"vehicle", 1}}}};
+    s.round().set_weekly_ticket(Record{{"preset", {{"seed", 5}, {"mode", "king"}, {"vehicle", 1}}}});
     ASSERT_TRUE(s.round().start_game(ShellFixture::profile(1), true, false));
     r.step(STEPS_PER_SECOND);
-    s.round().menu_is_open = true;
-    const double time = s.round().round_score.time;
+    s.round().set_menu_open(true);
+    const double time = s.round().round_score().time;
     r.step(STEPS_PER_SECOND);
-    EXPECT_NEAR(s.round().round_score.time, time + 1.0, 1e-6);
+    EXPECT_NEAR(s.round().round_score().time, time + 1.0, 1e-6);
     EXPECT_DOUBLE_EQ(s.round().player_drive().steering, 0.0);
     // Outside a weekly challenge an open menu holds the round.
-    s.round().local_challenge = Record::object();
-    const double held = s.round().round_score.time;
+    s.round().set_weekly_ticket(Record::object());
+    const double held = s.round().round_score().time;
     r.step(STEPS_PER_SECOND);
-    EXPECT_DOUBLE_EQ(s.round().round_score.time, held);
+    EXPECT_DOUBLE_EQ(s.round().round_score().time, held);
 }
 
 TEST(KingRound, PilotRosterNamesEveryTakingPartCar) {
@@ -440,9 +441,9 @@ TEST(KingRound, SurfaceEffectsFollowTheRound) {
         if (!driving) return;
         station += 10.0 / STEPS_PER_SECOND;
         const Transform3D pose = s.round().circuit()->sample(station, 3.0);
-        s.round().car->set_global_transform(Transform3D(pose.basis, pose.origin + pose.basis.y() * 0.45f));
-        s.round().car->set_linear_velocity(-pose.basis.z() * 10.0f);
-        s.round().car->set_angular_velocity(Vector3());
+        s.round().car()->set_global_transform(Transform3D(pose.basis, pose.origin + pose.basis.y() * 0.45f));
+        s.round().car()->set_linear_velocity(-pose.basis.z() * 10.0f);
+        s.round().car()->set_angular_velocity(Vector3());
     }));
     r.step(STEPS_PER_SECOND);
     EXPECT_GT(s.effects->mark_count(), 0);
@@ -460,7 +461,7 @@ TEST(KingRound, DocksLiftACarSunkIntoTheRoadOnlyWhenItSankDeep) {
     ShellFixture r;
     auto& s = *r.scene;
     ASSERT_TRUE(s.round().start_game(ShellFixture::profile(1), true, false));
-    auto* car = dynamic_cast<game::VehicleBody*>(s.round().car);
+    auto* car = dynamic_cast<game::VehicleBody*>(s.round().car());
     ASSERT_NE(car, nullptr);
     const double station = 30.0;
     const Transform3D road = s.round().circuit()->sample(station);
@@ -495,13 +496,13 @@ TEST(KingRound, AFingerHeldAtTheEndOfARoundDoesNotDriveTheNextOne) {
     ASSERT_TRUE(s.round().start_game(ShellFixture::profile(1), true, false));
     ASSERT_NE(s.presentation, nullptr);
     game::PlayerInput& input = s.presentation->input();
-    r.pin_on_deck(s.round().car);
+    r.pin_on_deck(s.round().car());
     r.step(STEPS_PER_SECOND);
     InputEvent press = InputEvent::touch(0, Vector2(100, 100), true);
     input.handle_input(press);
     ASSERT_EQ(input.touches().size(), 1u);
     // Its release would come over the results, where the race no longer listens to touches.
-    ASSERT_TRUE(r.step_until([&] { return s.round().match_info.phase == MatchPhase::Finished; }, 10 * STEPS_PER_SECOND));
+    ASSERT_TRUE(r.step_until([&] { return s.round().match_info().phase == MatchPhase::Finished; }, 10 * STEPS_PER_SECOND));
     EXPECT_TRUE(input.touches().empty());
     s.round().next_round();
     EXPECT_TRUE(input.touches().empty());
@@ -530,9 +531,9 @@ TEST(KingRound, AMatchStartedFromTheGarageKeepsItsChoicesForTheNextLaunch) {
     for (const std::string& section : sections_before) EXPECT_TRUE(saved.config.has_section(section)) << section;
 
     auto* again = static_cast<game::GameShell*>(r.tree.set_current_scene_now(std::make_unique<game::GameShell>()));
-    EXPECT_EQ(again->round().active_profile.value("name", std::string()), "Sauvé");
-    EXPECT_EQ(again->round().active_profile.value("participants", 0), 3);
-    EXPECT_EQ(again->round().active_profile.value("duration", 0), 90);
+    EXPECT_EQ(again->round().active_profile().value("name", std::string()), "Sauvé");
+    EXPECT_EQ(again->round().active_profile().value("participants", 0), 3);
+    EXPECT_EQ(again->round().active_profile().value("duration", 0), 90);
     EXPECT_EQ(again->round().track_id(), 1);
 }
 

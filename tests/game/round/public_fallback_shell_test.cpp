@@ -18,7 +18,7 @@ TEST(PublicFallbackShell, QuittingTheFallbackMatchGivesTheProfileBackAndForgetsT
     const std::string pilot = profiles::create("Testeur");
     ASSERT_TRUE(ok(profiles::select(pilot)));
     const Record own = ShellFixture::profile(4, 1);
-    s.round().active_profile = own;
+    s.round().editable_profile() = own;
     s.public_previous_profile = own;
     Record fallback = ShellFixture::profile(6, 2);
     fallback["rounds"] = 2;
@@ -32,7 +32,7 @@ TEST(PublicFallbackShell, QuittingTheFallbackMatchGivesTheProfileBackAndForgetsT
     ASSERT_TRUE(public_match::playing_local_king(r.tree));
 
     s.round().quit_match();
-    EXPECT_EQ(s.round().active_profile, own);
+    EXPECT_EQ(s.round().active_profile(), own);
     EXPECT_TRUE(public_match::context(r.tree).empty());
     EXPECT_EQ(public_match::token(r.tree, "king"), "");
 

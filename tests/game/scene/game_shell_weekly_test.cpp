@@ -61,9 +61,9 @@ TEST(GameShellWeekly, KingAttemptPlaysTheChallengeAndQuittingHandsInTheAbandon) 
     ASSERT_EQ(s.open_weekly(week_one_ticket()), Status::Ok);
     EXPECT_TRUE(s.round().weekly_challenge_active());
     EXPECT_EQ(s.round().track_id(), 0);  // the docks
-    EXPECT_EQ(s.round().active_profile["vehicle"], 3);  // FUSÉE, lent for the attempt
+    EXPECT_EQ(s.round().active_profile()["vehicle"], 3);  // FUSÉE, lent for the attempt
     EXPECT_EQ(s.observed_models(), (std::vector<int>{3, 1, 0, 2, 3, 4}));
-    ASSERT_TRUE(w.shell.step_until([&] { return s.round().match_info.phase == MatchPhase::Racing; }, 10 * 60));
+    ASSERT_TRUE(w.shell.step_until([&] { return s.round().match_info().phase == MatchPhase::Racing; }, 10 * 60));
     w.shell.step(90);
     s.round().quit_match();
     const Record entry = w.local->outbox.entry(w.key);
