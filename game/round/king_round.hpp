@@ -5,12 +5,14 @@
 // belong to it too.
 //
 // It is also the game scene the car code reads (GameScene) and the deck scene the deck tests run
-// on (DeckScene). Its world, trailer and cars come from its `builder` (KingRoundBuilder: drawn
-// in the main scene, collision-only on the match server); what is shown and saved around it is
-// told to its `view` (KingRoundView), if any. Without a builder no match starts.
+// on (DeckScene). Its world, trailer and cars come from its builder (KingRoundBuilder: drawn by
+// the main scene that holds the round, collision-only on the match server); what is shown and
+// saved around it is told to its view (KingRoundView), if any. Without a builder no match starts.
+// Its state is its own: callers read it through accessors and change it only through the named
+// calls below (set-up before a match, the menu and session flags, a host's match state).
 //
-// Cars: car 0 is the player's `car` (slot 0); car i + 1 carries bot i. Only the first
-// `opponent_count` bots take part; the others sit at the end of the table. competitors() is the
+// Cars: car 0 is the player's `car()` (slot 0); car i + 1 carries bot i. Only the first
+// `opponent_count()` bots take part; the others sit at the end of the table. competitors() is the
 // only source of the slot order.
 #pragma once
 

@@ -1,4 +1,5 @@
 #include "game/scene/game_shell.hpp"
+#include "game/scene/drawn_king_builder.hpp"
 #include "game/scene/online_entry.hpp"
 
 #include <cmath>
@@ -8,7 +9,6 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/input/input.hpp"
 #include "engine/physics/animatable_body3d.hpp"
-#include "engine/physics/collision_shape3d.hpp"
 #include "engine/physics/rigid_body3d.hpp"
 #include "engine/render/camera_3d.hpp"
 #include "engine/render/environment.hpp"
@@ -16,7 +16,6 @@
 #include "engine/render/light_3d.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
-#include "engine/render/primitive_meshes.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/ui/ui_runtime.hpp"
 #include "game/menu/friends_lobby.hpp"
@@ -30,7 +29,6 @@
 #include "game/network/room_session.hpp"
 #include "game/audio/game_audio.hpp"
 #include "game/audio/king_audio_feed.hpp"
-#include "game/dressing/car_cosmetics.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/local_statistics.hpp"
 #include "game/core/pilot_id.hpp"
@@ -41,7 +39,6 @@
 #include "engine/math/mathf.hpp"
 #include "game/trailer/deck_occupancy.hpp"
 #include "game/round/king_progression.hpp"
-#include "game/trailer/ramp_entry.hpp"
 #include "game/diagnostics/profiler.hpp"
 #include "game/presentation/diagnostic_status.hpp"
 #include "game/menu/garage_menu.hpp"
@@ -53,27 +50,14 @@
 #include "game/style/ui_style.hpp"
 #include "game/trailer/trailer_pose.hpp"
 #include "game/vehicles/cartoon_models.hpp"
-#include "game/world/canyon_world.hpp"
-#include "game/world/props.hpp"
-#include "game/world/docks_base.hpp"
 #include "game/world/surface_effects.hpp"
-#include "game/world/world_builder.hpp"
 #include "engine/core/log.hpp"
-#include "game/tracks/course_arrows.hpp"
 #include "game/catalog/vehicle_metas.hpp"
 #include "game/catalog/vehicle_trials.hpp"
 
 namespace velkstra::game {
 
 namespace {
-
-constexpr double VERGE = 0.8;
-
-MaterialRef plain(const Color& color) { return std::make_shared<StandardMaterial3D>(color); }
-
-MeshInstance3D* add_mesh(Node* parent, const std::string& name, const RouteMesh& mesh, MaterialRef material) {
-    return parent->add(std::make_unique<MeshInstance3D>(name, props::route_mesh(mesh, std::move(material))));
-}
 
 // True when no renderer draws this tree's frames: none attached, or the null backend.
 bool frames_unseen(const SceneTree* tree) {
@@ -82,22 +66,15 @@ bool frames_unseen(const SceneTree* tree) {
     return !renderer || std::string_view(renderer->backend_name()) == "null";
 }
 
-std::string hex_rgba(const std::string& color) {
-    std::string text = color;
-    if (!text.empty() && text[0] == '#') text.erase(0, 1);
-    if (text.size() == 6) text += "FF";
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 }  // namespace
 
 GameShell::GameShell() : Node3D("Main") {
     models.cartoon_step = cartoon_models::attach;
     // The round is the shell's first child, so it steps before whatever follows it (the
-    // presentation, the room) as it did when the shell was the round.
+    // presentation, the room).
     round_ = add(std::make_unique<KingRound>("Round"));
-    round_->set_builder(this);
+    builder_ = std::make_unique<DrawnKingBuilder>(*round_, models);
+    round_->set_builder(builder_.get());
     round_->set_view(this);
 }
 
@@ -174,6 +151,9 @@ void GameShell::ready() {
     sun->shadow_max_distance = 75.0f;
     sunlight = add(std::move(sun));
     track_lighting::apply(track_lighting::base(), env, *sunlight);
+    builder_->world_environment = world_environment;
+    builder_->sunlight = sunlight;
+    builder_->draws = run_profile.draws();
 
     // The diagnostic run reads and writes nothing of the pilot's: no registry, no pilot file.
     if (!round_->diagnostic()) {
@@ -189,8 +169,8 @@ void GameShell::ready() {
     // trailer stays, since start_game keeps the one it finds. Elsewhere the garage shows this
     // scene frozen, so it is built now.
     const bool starts_at_once = round_->diagnostic();
-    if (!starts_at_once) build_world(*round_);
-    build_trailer(*round_);
+    if (!starts_at_once) builder_->build_world(*round_);
+    builder_->build_trailer(*round_);
     if (!starts_at_once) {
         round_->build_car();
         round_->build_opponents();
@@ -494,148 +474,11 @@ void GameShell::open_garage() {
     round_->set_menu_open(true);
 }
 
-// --- world ---
-
-WorldHost GameShell::world_host() {
-    WorldHost host;
-    host.models = &models;
-    host.arena = round_->arena();
-    host.ground = round_->ground_body();
-    host.circuit = round_->circuit();
-    host.track_id = round_->track_id();
-    host.solid_objects = round_->solid_objects();
-    host.grid_pose = [this](int index, double distance) { return round_->grid_pose(index, distance); };
-    host.draws = run_profile.draws() && !round_->draws_nothing();
-    return host;
-}
-
-MeshInstance3D* GameShell::box(Node3D* parent, const Vector3& size, const Vector3& pos, const Color& color,
-                               bool collision) {
-    Node3D* holder = parent == this || !parent ? round_->arena() : parent;
-    WorldHost host = world_host();
-    return host.box(holder, size, pos, color, collision);
-}
-
-void GameShell::configure_track_lighting() {
-    if (!world_environment || !sunlight) return;
-    const auto row = track_lighting::for_track(round_->track_id());
-    if (!row) {
-        canyon_visuals::configure_lighting(*world_environment->environment, *sunlight);
-        return;
-    }
-    track_lighting::apply(track_lighting::base(), *world_environment->environment, *sunlight);
-    track_lighting::apply(*row, *world_environment->environment, *sunlight);
-}
-
-void GameShell::build_course_arrows() {
-    if (!round_->circuit()) return;
-    RouteMesh mesh;
-    for (const Transform3D& pose : course_arrows::poses(*round_->circuit())) {
-        auto at = [&](float x, float z) {
-            return mesh.add_vertex(pose.xform(Vector3(x, 0.095f, z)), Vector2(x, z));
-        };
-        const auto a = at(-0.24f, 1.1f), b = at(0.24f, 1.1f), c = at(-0.24f, -0.35f), d = at(0.24f, -0.35f);
-        mesh.add_triangle(a, b, c);
-        mesh.add_triangle(b, d, c);
-        const auto h0 = at(-1.0f, -0.15f), h1 = at(0.0f, -1.55f), h2 = at(1.0f, -0.15f);
-        mesh.add_triangle(h0, h1, h2);
-    }
-    auto material = std::make_shared<StandardMaterial3D>(Color::hex("#F4F0E5").with_alpha(float(0x66) / 255.0f));
-    material->transparency = Transparency::Alpha;
-    material->unshaded = true;
-    material->cull_mode = CullMode::Disabled;
-    material->no_shadow_casting = true;
-    MeshInstance3D* arrows = add_mesh(round_->arena(), "CourseDirectionArrows", mesh, material);
-    arrows->cast_shadow = ShadowCasting::Off;
-}
-
-void GameShell::build_world(KingRound&) {
-    build_course_arrows();
-    configure_track_lighting();
-    WorldHost host = world_host();
-    if (round_->track_id() == Circuit::DOCKS) build_docks(host);
-    world_builder::build(host);
-    // A world that could not be built still gets a floor and a road, so the round runs.
-    if (!host.ground) build_plain_world(host);
-    round_->set_world(host.ground, host.solid_objects);
-}
-
-// The least world: a floor and the road surface.
-void GameShell::build_plain_world(WorldHost& host) {
-    StaticBody3D* ground = round_->arena()->add(std::make_unique<StaticBody3D>("Ground"));
-    host.ground = ground;
-    const double hw = round_->circuit()->half_width;
-    const RouteMesh road = round_->circuit()->ribbon(-(hw + VERGE), hw + VERGE, 0.013);
-    add_mesh(ground, "Road", road, plain(Color::hex("#424953")));
-    ground->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(road.faces()), Transform3D(), "Road"));
-    const Rect2 b = round_->circuit()->bounds;
-    const Vector3 centre(b.position.x + b.size.x / 2, -0.5f - 2.0f, b.position.y + b.size.y / 2);
-    box(ground, Vector3(b.size.x, 1.0f, b.size.y), centre, Color::hex("#6C7854"), true);
-}
-
-void GameShell::build_docks(WorldHost& host) { docks_base::lay(host); }
-
-// --- trailer and tractor ---
-
-void GameShell::build_side_curb(Node3D& trailer, int side) {
-    const auto points = ramp_entry::curb_points(side, KingRound::DECK_WIDTH, KingRound::DECK_LENGTH, KingRound::DECK_TOP);
-    trailer.add(std::make_unique<CollisionShape3D>(
-        ConvexPolygonShape3D::make(std::vector<Vector3>(points.begin(), points.end())), Transform3D(), "Curb"));
-    auto material = std::make_shared<StandardMaterial3D>(Color::hex(ramp_entry::CURB_COLOR));
-    material->cull_mode = CullMode::Disabled;
-    material->roughness = 0.8f;
-    add_mesh(&trailer, ramp_entry::CURB_NODE_NAME, ramp_entry::curb_mesh(points), material);
-}
-
-void GameShell::build_trailer(KingRound& round) {
-    const auto shared = PhysicsMaterial::make(0.65f);
-    auto made = std::make_unique<AnimatableBody3D>("Trailer");
-    made->set_physics_material_override(shared);
-    AnimatableBody3D* trailer = round.add(std::move(made));
-    const float half = float(KingRound::DECK_LENGTH / 2);
-    const Color deck_colour = Color::hex("#6E7B85");
-    box(trailer, Vector3(3.4f, 0.2f, 4.4f), Vector3(0, float(KingRound::DECK_TOP) - 0.1f, 0), deck_colour, true);
-    for (float side : {-1.0f, 1.0f}) box(trailer, Vector3(0.15f, 0.24f, 4.4f), Vector3(side * 1.55f, 0.7f, 0), deck_colour, true);
-    build_side_curb(*trailer, -1);
-    build_side_curb(*trailer, 1);
-    box(trailer, Vector3(3.4f, 1.1f, 0.2f), Vector3(0, float(KingRound::DECK_TOP) + 0.55f, -half + 0.1f), deck_colour, true);
-    box(trailer, Vector3(3.4f, 0.065f, 0.23f), Vector3(0, float(KingRound::DECK_TOP) + 1.13f, -half + 0.1f), Color::hex("#F6C945"), true);
-    const RouteMesh ramp = ramp_entry::ramp_mesh(KingRound::RAMP_WIDTH, KingRound::RAMP_LENGTH, half);
-    trailer->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(ramp.faces(), true), Transform3D(), "Ramp"));
-    auto ramp_material = std::make_shared<StandardMaterial3D>(Color::hex("#8C969E"));
-    ramp_material->cull_mode = CullMode::Disabled;
-    add_mesh(trailer, "RampVisual", ramp, ramp_material);
-    box(trailer, Vector3(0.32f, 0.24f, 1.8f), Vector3(0, 0.73f, -half - 0.65f), deck_colour, true);
-
-    auto tractor = std::make_unique<AnimatableBody3D>("Tractor");
-    tractor->set_physics_material_override(shared);
-    AnimatableBody3D* truck = round.add(std::move(tractor));
-    std::vector<Node3D*> wheels;
-    const std::vector<Node3D*> procedural_wheels = models.truck_model(*truck);
-    const cartoon_models::RigParts rig = cartoon_models::attach_rig(*truck, *trailer, procedural_wheels);
-    if (rig.ok) {
-        wheels = rig.wheels;
-        brake_lamps_ = rig.tractor_lamps;
-        brake_lamps_.insert(brake_lamps_.end(), rig.trailer_lamps.begin(), rig.trailer_lamps.end());
-        if (auto* platform = trailer->find_child_as<Node3D>(std::string(cartoon_models::TRAILER_ROOT), false))
-            cartoon_models::widen_ramp_visual(*platform, KingRound::RAMP_WIDTH, half, KingRound::RAMP_LENGTH);
-    } else {
-        // Without the rig's model files the boxes stay visible and the cab gets a box look.
-        log::warning("tow truck rig not attached (" + rig.reason + ")");
-        wheels = procedural_wheels;
-        if (Node3D* cab = truck->find_child_as<Node3D>("TowTruckVisual", false)) {
-            box(cab, Vector3(2.46f, 0.95f, 4.35f), Vector3(0, 0.93f, 0), Color::hex("#3A3F45"));
-            box(cab, Vector3(2.35f, 1.1f, 1.65f), Vector3(0, 2.02f, -0.55f), Color::hex("#D9452B"));
-        }
-    }
-    round.set_rig(truck, trailer, std::move(wheels));
-}
-
 void GameShell::animate_tractor(double delta, const TruckCommand& command, double route_yaw) {
     Node3D* cab = round_->truck_body() ? round_->truck_body()->find_child_as<Node3D>("TowTruckVisual", false) : nullptr;
     if (!cab) return;
     const float energy = round_->truck_director().brake_lights() ? 3.5f : cartoon_models::LAMP_REST_ENERGY;
-    for (MeshInstance3D* lamp : brake_lamps_)
+    for (MeshInstance3D* lamp : builder_->brake_lamps())
         if (auto* m = dynamic_cast<StandardMaterial3D*>(lamp->get_active_material(0).get())) m->emission_energy_multiplier = energy;
     // The cab's tilt and the steered wheels only show (no collider hangs under the cab); moving
     // them would walk the cab's subtree each step.
@@ -655,38 +498,6 @@ void GameShell::roll_trailer_wheels(double metres) {
     for (Node3D* pivot : round_->trailer_wheels())
         if (auto* roll = pivot ? pivot->find_child_as<Node3D>("Roll", false) : nullptr)
             roll->set_basis(roll->basis() * Basis(Vector3::right(), angle));
-}
-
-// --- cars ---
-
-VehicleParts GameShell::dress_vehicle(VehicleBody& body, const std::string& color, int model_id, int driver_id,
-                                     int racing_number) {
-    body.set_meta(vehicle_metas::PILOT_VISUAL,
-                  Record{{"vehicle", model_id}, {"number", racing_number}, {"paint_color", hex_rgba(color)}});
-    const VehicleParts parts = models.car_model(body, Color::hex(color), model_id, driver_id, racing_number);
-    if (!body.find_child(std::string(cartoon_models::VISUAL_ROOT), false)) {
-        // The car's look until the cartoon models draw it: a box of its size in its paint.
-        const double hw = vehicle_metas::real(body.meta(), vehicle_metas::HALF_WIDTH, 1.0);
-        const double hl = vehicle_metas::real(body.meta(), vehicle_metas::HALF_LENGTH, 1.7);
-        const double roof = vehicle_metas::real(body.meta(), vehicle_metas::ROOF_HEIGHT, 1.0);
-        auto look = std::make_unique<MeshInstance3D>("StandInLook", std::make_shared<BoxMesh>(
-                                                                        Vector3(float(2 * hw), float(roof + 0.2), float(2 * hl))));
-        look->material_override = models.mat(Color::hex(color));
-        look->set_position(Vector3(0, float((roof - 0.2) / 2), 0));
-        body.add(std::move(look));
-    }
-    return parts;
-}
-
-void GameShell::apply_cosmetics(RigidBody3D& body, const std::string& livery, const std::string& sticker,
-                                const std::string& marking) {
-    Record visual = body.get_meta(vehicle_metas::PILOT_VISUAL, Record::object());
-    if (!visual.is_object()) visual = Record::object();
-    visual["livery"] = livery;
-    visual["sticker"] = sticker;
-    visual["marking"] = marking;
-    body.set_meta(vehicle_metas::PILOT_VISUAL, visual);
-    car_cosmetics::apply(body, livery, sticker, false, marking);
 }
 
 // --- input (the touch pads and keys belong to the presentation) ---

@@ -1,8 +1,6 @@
 // The main scene: the scene the program starts in and in which King rounds are played. It holds
-// the current King round (`round()`, its first child) and is that round's drawn builder
-// (KingRoundBuilder: sky and light, the world of the selected track, on the docks from
-// docks_base, the trailer and the tractor, the cars' models and cosmetics) and its
-// view (KingRoundView: the saved driver profile, the surface effects, the tractor's looks, the
+// the current King round (`round()`, its first child) and the round's drawn builder
+// (DrawnKingBuilder), and is the round's view (KingRoundView: the saved driver profile, the surface effects, the tractor's looks, the
 // diagnostic run's status line, progression recording and the pilot roster of the round).
 //
 // Set-up happens once, when the scene enters the tree (ready): set `run_profile` before that.
@@ -27,7 +25,6 @@
 #include "game/camera/race_camera.hpp"
 #include "game/vehicles/model_factory.hpp"
 #include "game/models/model_kit.hpp"
-#include "game/world/world_host.hpp"
 
 namespace velkstra {
 class Camera3D;
@@ -38,6 +35,7 @@ class WorldEnvironment;
 
 namespace velkstra::game {
 
+class DrawnKingBuilder;
 class FriendsLobby;
 class GarageMenu;
 class RoomSession;
@@ -46,7 +44,7 @@ class ImpactAudio;
 class KingPresentation;
 class SurfaceEffects;
 
-class GameShell : public Node3D, public KingRoundBuilder, public KingRoundView, public ObservedScene, public MenuHost {
+class GameShell : public Node3D, public KingRoundView, public ObservedScene, public MenuHost {
 public:
     static constexpr std::uint64_t DIAGNOSTIC_FRAME = 1080;
     static constexpr double CAPTURE_SECONDS = 4.8;
@@ -115,8 +113,6 @@ public:
     // Takes a pending screenshot path once racing has passed CAPTURE_SECONDS; empty otherwise.
     std::string take_due_capture();
 
-    void build_side_curb(Node3D& trailer, int side);
-    void configure_track_lighting();
     void record_progression();
     void refresh_pilot_identity();
     // The garage over a frozen scene; with no presentation (a headless run) the scene just waits.
@@ -130,11 +126,6 @@ public:
     std::unique_ptr<PublicKingHost> public_king_;
     void set_up_public_fallback();
     void give_back_public_profile();
-
-    // The box the world builders use: a mesh of `size` centred at `pos` under `parent` (the arena
-    // when the parent is the scene), with a matching collision shape when asked.
-    MeshInstance3D* box(Node3D* parent, const Vector3& size, const Vector3& pos, const Color& color,
-                        bool collision = false);
 
     // --- what the diagnostics read (ObservedScene) ---
     std::string observed_mode() const override { return "king"; }
@@ -160,14 +151,6 @@ public:
 protected:
     void ready() override;
 
-    // --- KingRoundBuilder: the drawn build ---
-    VehicleParts dress_vehicle(VehicleBody& body, const std::string& color, int model_id, int driver_id,
-                               int racing_number) override;
-    void apply_cosmetics(RigidBody3D& body, const std::string& livery, const std::string& sticker,
-                         const std::string& marking) override;
-    void build_world(KingRound& round) override;
-    void build_trailer(KingRound& round) override;
-
     // --- KingRoundView: what is shown and saved around the round ---
     void save_profile() override;
     void configure_effects() override;
@@ -189,14 +172,9 @@ private:
     void weekly_changed();
     // Turns the trailer's wheels by the metres it rolled (only where something draws).
     void roll_trailer_wheels(double metres);
-    WorldHost world_host();
-    void build_docks(WorldHost& host);
-    void build_plain_world(WorldHost& host);
-    void build_course_arrows();
     void load_profile();
     KingRound* round_ = nullptr;
-    // The truck's brake lamps: the tractor's, then the trailer's.
-    std::vector<MeshInstance3D*> brake_lamps_;
+    std::unique_ptr<DrawnKingBuilder> builder_;
     double cab_pitch_ = 0.0;
     double cab_roll_ = 0.0;
 };
