@@ -92,10 +92,9 @@ bool ArenaMatch::prepare(const Record& value) {
     kept.ledger = records::get_record(value, "ledger");
     if (value.contains("weekly_local") && value["weekly_local"].is_object()) kept.weekly_ticket = value["weekly_local"];
     kept.rounds = static_cast<int>(records::get_int(value, "rounds", 1));
-    preparation = std::move(kept);
     count = static_cast<int>(records::get_int(value, "count", 8));
-    const Record profile = records::get_record(value, "profile");
-    selected_model = static_cast<int>(records::get_int(profile, "vehicle", 0));
+    selected_model = static_cast<int>(records::get_int(kept.profile, "vehicle", 0));
+    preparation = std::move(kept);
     surface = coliseum_launch::clean_surface(records::get_text(value, "surface", "earth"));
     bot_difficulty = static_cast<int>(records::get_int_clamped(value, "difficulty", 1, 0, 2));
     bot_levels.clear();
@@ -253,13 +252,13 @@ void ArenaMatch::build_cars() {
         const Record profile = preparation ? preparation->profile : Record::object();
         std::string paint_color =
             i == 0 ? (preparation ? std::string(car_paint::COLORS[car_paint::index_of(profile.value("paint", Record()))])
-                                 : std::string(car_paint::COLORS[0]))
+                                  : std::string(car_paint::COLORS[0]))
                    : records::get_text(look, "paint_color", std::string(car_paint::COLORS[0]));
         if (!member.is_null() && member.contains("paint"))
             paint_color = std::string(car_paint::COLORS[car_paint::index_of(member["paint"])]);
         Record card = !member.is_null() ? member
                     : i == 0 ? (preparation ? profile
-                                           : Record{{"name", name}, {"bot", false}, {"vehicle", model}, {"number", 1}, {"paint_color", paint_color}})
+                                            : Record{{"name", name}, {"bot", false}, {"vehicle", model}, {"number", 1}, {"paint_color", paint_color}})
                              : look;
         if (render_enabled) {
             // The car's own model in its pilot's looks; the pivots it brings are the ones the drive rolls.

@@ -85,6 +85,7 @@ public:
     // The online session's options (a "weekly" key binds the match to a weekly challenge).
     Record online_options = Record::object();
     // Per-slot input sources: MatchCore::set_input_source (read at each racing step).
+
     // A launch from the menus (solo, weekly, public fallback): takes a ColiseumPreparation
     // record before the match enters the tree when it is `valid` (its count, vehicle, surface,
     // difficulty and bot levels replace the fields above), else leaves the match as it was and
