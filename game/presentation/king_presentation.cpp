@@ -276,11 +276,6 @@ private:
 
 std::unique_ptr<InputSource> KingPresentation::make_input_source() { return std::make_unique<PlayerDriveSource>(*this); }
 
-std::vector<double> KingPresentation::room_controls() const {
-    return {held("gas") ? 1.0 : 0.0, held("brake") ? 1.0 : 0.0, DriveInput::clean_steer(read_steering()),
-            static_cast<double>(boost_serial())};
-}
-
 // --- every frame ---
 
 void KingPresentation::process(double delta) {
