@@ -78,8 +78,8 @@ void RoomSession::host_received(const std::string& sender, const Record& message
         const std::optional<InputPacket> packet = InputPacket::valid(message);
         if (message.value("epoch", epoch) != epoch || !packet) return;
         auto it = inputs.find(pid);
-        if (it != inputs.end() && packet->seq <= it->second.seq) return;  // late or repeated
-        inputs[pid] = ReceivedInput{packet->seq, now()};
+        if (it != inputs.end() && packet->seq <= it->second) return;  // late or repeated
+        inputs[pid] = packet->seq;
         if (static_cast<std::size_t>(index) < guest_inputs_.size() && guest_inputs_[static_cast<std::size_t>(index)])
             guest_inputs_[static_cast<std::size_t>(index)]->receive(packet->input, now());
     } else if (type == "pause") {

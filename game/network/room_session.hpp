@@ -28,8 +28,8 @@
 #include "engine/core/node.hpp"
 #include "engine/core/record.hpp"
 #include "engine/core/signal.hpp"
-#include "game/match/slot_input.hpp"
 #include "game/lan/lan_discovery.hpp"
+#include "game/match/slot_input.hpp"
 #include "game/network/king_replica.hpp"
 #include "game/room/progress_model.hpp"
 #include "game/session/input_cadence.hpp"
@@ -80,11 +80,7 @@ public:
         double since = 0.0;
     };
     std::map<std::string, JoinRequest> pending;  // transport peer -> request
-    struct ReceivedInput {
-        std::int64_t seq = 0;
-        double at = 0.0;
-    };
-    std::map<std::string, ReceivedInput> inputs;  // pid -> the latest input packet taken
+    std::map<std::string, std::int64_t> inputs;  // pid -> seq of the latest input packet taken
     std::map<std::string, bool> loaded;
     struct RateWindow {
         double start = 0.0;
