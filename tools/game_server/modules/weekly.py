@@ -300,8 +300,11 @@ def submit(ctx, payload):
 
 
 def number(row, key):
+    """A measured fact: a finite number of at least 0 (a count stays whole), else 0."""
     value = row.get(key) if isinstance(row, dict) else None
-    return float(value) if whole(value) and value >= 0 else 0.0
+    if not whole(value) or value < 0:
+        return 0
+    return int(value) if float(value).is_integer() else float(value)
 
 
 def facts_of(preset, result, score):
