@@ -184,7 +184,7 @@ TEST(WeeklyOutboxKilled, FiftyKillsBetweenAdmissionAndSubmissionLoseNothingAndCo
     for (const auto& ticket : on_disk) {
         const Record attempt = records::get_record(attempts, ticket);
         EXPECT_EQ(records::get_text(attempt, "state"), "committed") << ticket;
-        EXPECT_EQ(records::get_int(attempt, "submissions"), 0 + 1) << ticket;
+        EXPECT_EQ(records::get_int(attempt, "submissions"), 1) << ticket;
     }
     // The calibration's attempt counts too. Each won attempt of the week earns 100 XP, the first
     // 25 more for its badge: the ledger holds each committed attempt's XP once, and one server
