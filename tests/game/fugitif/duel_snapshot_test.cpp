@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 
+#include "engine/core/hash.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "game/fugitif/duel_snapshot.hpp"
 #include "game/fugitif/fugitif_match.hpp"
@@ -45,6 +46,22 @@ TEST(DuelSnapshotTest, ValidSerials) {
                         {Record(-1), false},   {Record(1.5), false},  {Record("3"), false},            {Record(true), false},
                         {Record(std::numeric_limits<double>::infinity()), false}};
     for (const Row& r : rows) EXPECT_EQ(DuelSnapshot::valid_serial(r.value), r.ok) << r.value.dump();
+}
+
+// The snapshot's text on the wire, pinned: guests and the game server's peers read its keys in
+// this order, whole numbers as whole. A change of the simulation moves it too, as it moves the
+// duel's own pin.
+TEST(DuelSnapshotTest, TheWireTextIsPinned) {
+    Side host(true);
+    host.run(300 + 240);
+    DuelSnapshot sender(host.match);
+    const Record s = sender.snapshot();
+    std::vector<std::string> keys;
+    for (auto it = s.begin(); it != s.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"type", "ruleset", "match", "seq", "actors", "contact_impacts", "resources", "elapsed",
+                                              "countdown", "paused", "phase", "distances", "holds", "ejections", "hud_defenses",
+                                              "bot_holds", "brakes"}));
+    EXPECT_EQ(hash::sha256_hex(s.dump()), "286bca083783cf390db4f863b0dd1f65cf7ef4a050a11f877ba3b7c41bcd0483");
 }
 
 TEST(DuelSnapshotTest, GuestMirrorsTheHost) {
