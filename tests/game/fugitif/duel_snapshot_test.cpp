@@ -129,6 +129,15 @@ TEST(DuelSnapshotTest, ImplausibleSnapshotsAreDroppedWhole) {
         {"hud defences of one truck", [](Record& s) { s["hud_defenses"] = Record::array({0}); }},
         {"pause as text", [](Record& s) { s["paused"] = "no"; }},
         {"negative distance", [](Record& s) { s["distances"][1] = -1; }},
+        {"a fraction of a seq", [](Record& s) { s["seq"] = 1.5; }},
+        {"the idle phase", [](Record& s) { s["phase"] = "idle"; }},
+        {"ejections as text", [](Record& s) { s["ejections"][1] = "3"; }},
+        {"a gauge missing", [](Record& s) { s["resources"].erase(1); }},
+        {"a hold without end", [](Record& s) { s["holds"][0] = std::numeric_limits<double>::infinity(); }},
+        {"hud defences past any round", [](Record& s) { s["hud_defenses"][0] = 1000001; }},
+        {"contact packets of one body fewer", [](Record& s) { s["contact_impacts"].erase(0); }},
+        {"a pursuer hold missing", [](Record& s) { s["bot_holds"].erase(0); }},
+        {"no brakes", [](Record& s) { s.erase("brakes"); }},
     };
     for (const Case& c : cases) {
         DuelSnapshot receiver(guest.match);
@@ -141,6 +150,15 @@ TEST(DuelSnapshotTest, ImplausibleSnapshotsAreDroppedWhole) {
     }
     DuelSnapshot receiver(guest.match);
     EXPECT_TRUE(receiver.accept_snapshot(good));
+
+    // An older host sends no impacts, no HUD counts and no boost flag: its snapshot is taken.
+    Record older = sender.snapshot();
+    older.erase("contact_impacts");
+    older.erase("hud_defenses");
+    for (Record& gauge : older["resources"]) gauge.erase("boost_used");
+    ASSERT_TRUE(receiver.accept_snapshot(older));
+    EXPECT_FALSE(guest.match->rigs[0]->resources.boost_supported);
+    EXPECT_FALSE(guest.match->has_meta("hud_defenses"));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The snapshot field tables: one loop writes a record in table order and reads it back to the
 // same bits; the reader refuses every value its rule does not allow, nested and listed records
-// included.
+// and columns included.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -166,6 +166,66 @@ TEST(SnapshotFields, EveryValueOutsideItsRuleIsRefused) {
     EXPECT_FALSE(fields::read_list(Record::array({true, 0.25, 1}), inner, INNER)) << "a list too long";
     EXPECT_FALSE(fields::read_list(Record::array({0.25, true}), inner, INNER)) << "a list out of order";
     EXPECT_FALSE(fields::read_list(Record{{"on", true}, {"level", 0.25}}, inner, INNER)) << "an object for a list";
+}
+
+// Columns: one value per slot, as many as the reader's count of the column's index.
+struct Columns {
+    std::vector<double> speeds;
+    std::vector<bool> lights;
+    std::vector<std::int64_t> targets;
+    std::vector<Record> extras;
+};
+
+enum : int { CARS, BOTS };
+
+constexpr fields::Field<Columns> COLUMNS[] = {
+    fields::per(CARS, fields::real("speeds", &Columns::speeds, 0.0, 10.0)),
+    fields::per(CARS, fields::flag("lights", &Columns::lights)),
+    fields::per(BOTS, fields::whole_to_count("targets", &Columns::targets, 0, -1, CARS)),
+    fields::optional(fields::per(BOTS, fields::any("extras", &Columns::extras))),
+};
+
+TEST(SnapshotFields, AColumnHoldsOneValuePerSlotAndAnOptionalOneMayBeAbsent) {
+    Columns c;
+    c.speeds = {0.5, 9.5, 0.0};
+    c.lights = {true, false, true};
+    c.targets = {2, 0};
+    c.extras = {Record::array({0}), Record("x")};
+    const Record good = fields::write(c, COLUMNS);
+    EXPECT_EQ(good.dump(), R"({"speeds":[0.5,9.5,0.0],"lights":[true,false,true],"targets":[2,0],"extras":[[0],"x"]})");
+    const std::int64_t counts[] = {3, 2};
+    Columns back;
+    ASSERT_TRUE(fields::read(good, back, COLUMNS, fields::Counts(counts)));
+    EXPECT_EQ(fields::write(back, COLUMNS), good);
+
+    Record older = good;
+    older.erase("extras");
+    Columns without;
+    ASSERT_TRUE(fields::read(older, without, COLUMNS, fields::Counts(counts)));
+    EXPECT_TRUE(without.extras.empty());
+
+    struct Case {
+        const char* what;
+        std::function<void(Record&)> change;
+    };
+    const Case cases[] = {
+        {"one slot short", [](Record& r) { r["speeds"].erase(0); }},
+        {"one slot more", [](Record& r) { r["lights"].push_back(true); }},
+        {"a slot out of its range", [](Record& r) { r["speeds"][2] = 10.5; }},
+        {"a slot of the wrong type", [](Record& r) { r["lights"][1] = 0; }},
+        {"a target past the cars", [](Record& r) { r["targets"][0] = 3; }},
+        {"a column as one value", [](Record& r) { r["speeds"] = 0.5; }},
+        {"a column missing", [](Record& r) { r.erase("lights"); }},
+        {"an optional column of the wrong length", [](Record& r) { r["extras"].push_back(1); }},
+    };
+    for (const Case& k : cases) {
+        Record bad = good;
+        k.change(bad);
+        Columns out;
+        EXPECT_FALSE(fields::read(bad, out, COLUMNS, fields::Counts(counts))) << k.what;
+    }
+    Columns out;
+    EXPECT_FALSE(fields::read(good, out, COLUMNS)) << "no counts to take the lengths from";
 }
 
 }  // namespace
