@@ -149,13 +149,21 @@ bool read_element(const Record& value, const Rule& rule, V& out, std::span<const
         out = value.get<bool>();
         return true;
     } else if constexpr (std::is_integral_v<V>) {
-        const auto n = records::as_integer(value);
-        if (rule.kind != Kind::Whole || !n) return false;
+        // A real rule on a whole member takes any number in range, cut toward zero.
+        std::optional<std::int64_t> whole;
+        std::optional<double> n;
+        if (rule.kind == Kind::Whole) {
+            whole = records::as_integer(value);
+            if (whole) n = static_cast<double>(*whole);
+        } else if (rule.kind == Kind::Real) {
+            n = records::as_number(value);
+        }
+        if (!n) return false;
         const bool counted = rule.bound >= 0;
         if (counted && static_cast<std::size_t>(rule.bound) >= counts.size()) return false;
         const double hi = counted ? static_cast<double>(counts[static_cast<std::size_t>(rule.bound)]) + rule.hi : rule.hi;
-        if (static_cast<double>(*n) < rule.lo || static_cast<double>(*n) > hi) return false;
-        out = static_cast<V>(*n);
+        if (*n < rule.lo || *n > hi) return false;
+        out = whole ? static_cast<V>(*whole) : static_cast<V>(*n);
         return true;
     } else if constexpr (std::is_same_v<V, Vector3>) {
         float c[3] = {};
@@ -257,6 +265,15 @@ concept holds_whole = std::is_integral_v<typename element_of<M>::type> && !std::
 template <class T, detail::holds<double> M>
 constexpr Field<T> real(const char* key, M T::*member, double lo, double hi) {
     return detail::make(key, member, Kind::Real, lo, hi);
+}
+
+// Any number within [lo, hi], whole or not, kept cut toward zero in a whole member: for peers
+// whose whole numbers were never checked as whole. `count` as for whole_to_count, when set.
+template <class T, detail::holds_whole M>
+constexpr Field<T> truncated(const char* key, M T::*member, double lo, double hi, int count = -1) {
+    Field<T> f = detail::make(key, member, Kind::Real, lo, hi);
+    f.bound = count;
+    return f;
 }
 
 template <class T, detail::holds_whole M>

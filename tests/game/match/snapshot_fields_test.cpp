@@ -228,5 +228,30 @@ TEST(SnapshotFields, AColumnHoldsOneValuePerSlotAndAnOptionalOneMayBeAbsent) {
     EXPECT_FALSE(fields::read(good, out, COLUMNS)) << "no counts to take the lengths from";
 }
 
+// Peers whose whole numbers were never checked as whole: any number in range, cut toward zero.
+struct Loose {
+    int winner = 0;
+};
+
+constexpr fields::Field<Loose> LOOSE[] = {fields::truncated("winner", &Loose::winner, -2, -1, 0)};
+
+TEST(SnapshotFields, ATruncatedNumberIsCutTowardZeroWithinItsCountedRange) {
+    const std::int64_t counts[] = {3};
+    struct Case {
+        Record value;
+        std::optional<int> read;
+    };
+    const Case cases[] = {{Record(1.7), 1},    {Record(-1.5), -1},      {Record(-2), -2},       {Record(2), 2},
+                          {Record(2.5), {}},   {Record(-2.5), {}},      {Record("1"), {}},      {Record(true), {}},
+                          {Record(std::numeric_limits<double>::infinity()), {}}};
+    for (const Case& c : cases) {
+        Loose out;
+        const bool ok = fields::read(Record{{"winner", c.value}}, out, LOOSE, fields::Counts(counts));
+        EXPECT_EQ(ok, c.read.has_value()) << c.value.dump();
+        if (ok && c.read) EXPECT_EQ(out.winner, *c.read) << c.value.dump();
+    }
+    EXPECT_EQ(fields::write(Loose{-2}, LOOSE).dump(), R"({"winner":-2})");
+}
+
 }  // namespace
 }  // namespace velkstra::game
