@@ -63,8 +63,8 @@ inline std::optional<Transform3D> pose_of(const Record& value, double limit) {
 }
 
 enum class Kind {
-    Real,    // finite, within [lo, hi]
-    Whole,   // whole, within [lo, hi]; `hi` may count from one of the reader's counts
+    Real,    // finite, within [lo, hi] (kept cut toward zero in a whole member)
+    Whole,   // whole, within [lo, hi]
     Flag,    // true or false
     Vector,  // three finite numbers within ±hi
     Pose,    // a pose within ±hi (see pose_of)
@@ -85,7 +85,7 @@ struct Rule {
     Kind kind = Kind::Any;
     double lo = 0.0;
     double hi = 0.0;
-    // When set, a whole number's upper bound is the reader's count of that index plus `hi`.
+    // When set, the upper bound is the reader's count of that index plus `hi`.
     int bound = -1;
     std::span<const std::string_view> names{};
     PhaseNames phases{};
@@ -136,12 +136,20 @@ Record write_element(const V& v, const Rule& rule) {
     else return Record(v);
 }
 
+// The rule's upper bound; nothing when it counts from a count the reader did not give.
+inline std::optional<double> upper(const Rule& rule, std::span<const std::int64_t> counts) {
+    if (rule.bound < 0) return rule.hi;
+    if (static_cast<std::size_t>(rule.bound) >= counts.size()) return std::nullopt;
+    return static_cast<double>(counts[static_cast<std::size_t>(rule.bound)]) + rule.hi;
+}
+
 template <class V>
 bool read_element(const Record& value, const Rule& rule, V& out, std::span<const std::int64_t> counts) {
     if constexpr (std::is_same_v<V, double>) {
         if (rule.kind != Kind::Real || !value.is_number()) return false;
         const double d = value.get<double>();
-        if (!std::isfinite(d) || d < rule.lo || d > rule.hi) return false;
+        const auto hi = upper(rule, counts);
+        if (!hi || !std::isfinite(d) || d < rule.lo || d > *hi) return false;
         out = d;
         return true;
     } else if constexpr (std::is_same_v<V, bool>) {
@@ -158,11 +166,8 @@ bool read_element(const Record& value, const Rule& rule, V& out, std::span<const
         } else if (rule.kind == Kind::Real) {
             n = records::as_number(value);
         }
-        if (!n) return false;
-        const bool counted = rule.bound >= 0;
-        if (counted && static_cast<std::size_t>(rule.bound) >= counts.size()) return false;
-        const double hi = counted ? static_cast<double>(counts[static_cast<std::size_t>(rule.bound)]) + rule.hi : rule.hi;
-        if (*n < rule.lo || *n > hi) return false;
+        const auto hi = upper(rule, counts);
+        if (!n || !hi || *n < rule.lo || *n > *hi) return false;
         out = whole ? static_cast<V>(*whole) : static_cast<V>(*n);
         return true;
     } else if constexpr (std::is_same_v<V, Vector3>) {
