@@ -22,7 +22,6 @@ std::int64_t rounded(double v) { return static_cast<std::int64_t>(std::round(v))
 double milli(double v) { return std::round(v * 1000.0) / 1000.0; }
 
 bool finite_number(const Record& v) { return v.is_number() && std::isfinite(v.get<double>()); }
-bool non_negative(const Record& v) { return finite_number(v) && v.get<double>() >= 0.0; }
 bool list_of(const Record& v, std::size_t n) { return v.is_array() && v.size() == n; }
 
 const Record& at(const Record& msg, const char* key) {
