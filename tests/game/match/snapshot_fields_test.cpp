@@ -248,7 +248,9 @@ TEST(SnapshotFields, ATruncatedNumberIsCutTowardZeroWithinItsCountedRange) {
         Loose out;
         const bool ok = fields::read(Record{{"winner", c.value}}, out, LOOSE, fields::Counts(counts));
         EXPECT_EQ(ok, c.read.has_value()) << c.value.dump();
-        if (ok && c.read) EXPECT_EQ(out.winner, *c.read) << c.value.dump();
+        if (ok && c.read) {
+            EXPECT_EQ(out.winner, *c.read) << c.value.dump();
+        }
     }
     EXPECT_EQ(fields::write(Loose{-2}, LOOSE).dump(), R"({"winner":-2})");
 }
