@@ -118,7 +118,7 @@ TEST(GameShellWeekly, RunningOnlineSessionRefusesTheStartAsBusy) {
         EXPECT_EQ(s.open_weekly(week_one_ticket()), Status::Busy);
         EXPECT_TRUE(w.local->active.empty());
         EXPECT_EQ(w.local->outbox.entry(w.key)["kind"], "cancel");
-        EXPECT_FALSE(s.weekly_challenge_active());
+        EXPECT_FALSE(s.round().weekly_challenge_active());
         session->running = false;
         Record entry = w.local->outbox.entry(w.key);
         entry["kind"] = "ready";
@@ -126,7 +126,7 @@ TEST(GameShellWeekly, RunningOnlineSessionRefusesTheStartAsBusy) {
         w.local->active = entry;
         w.local->active["key"] = w.key;
         EXPECT_EQ(s.open_weekly(week_one_ticket()), Status::Ok);
-        EXPECT_TRUE(s.weekly_challenge_active());
+        EXPECT_TRUE(s.round().weekly_challenge_active());
     }
 }
 
