@@ -1,4 +1,4 @@
-// The store, the season pass, the badges and the garage's choosers in English, drawn headless at
+// The garage's choosers, the store, the season pass and the badges in English, drawn headless at
 // 1280 × 720 and at a phone's landscape size, saved under the build folder
 // ("menu_pictures/english_*.png") for a look: every visible text must read in English, the item
 // names of every pack and of the pass included.
@@ -10,7 +10,9 @@
 #include "engine/ui/canvas_layer.hpp"
 #include "engine/ui/ui_runtime.hpp"
 #include "game/cosmetics/catalog_v2.hpp"
+#include "game/garage/garage_page.hpp"
 #include "game/menu/garage_menu.hpp"
+#include "game/menu/garage_menu_page.hpp"
 #include "game/menu/profile_page.hpp"
 #include "game/progression/profiles.hpp"
 #include "english_screens_support.hpp"
@@ -48,6 +50,8 @@ void shoot(int w, int h, const std::string& tag) {
 
     std::vector<std::pair<std::string, std::function<void()>>> shots = {
         {"garage", [&] { garage->navigate("garage"); }},
+        {"garage_stickers", [&] { garage->garage_page->view->open_tab("sticker"); }},
+        {"garage_paints", [&] { garage->garage_page->view->open_tab("livery"); }},
         {"store", [&] { garage->open_store("packs"); }},
         {"pass", [&] { garage->open_store("track"); }},
         {"badges", [&] { garage->navigate("achievements"); }},
