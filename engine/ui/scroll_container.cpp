@@ -50,6 +50,10 @@ void ScrollContainer::set_scroll_offset(Vector2 offset) {
         if (Control* c = content()) c->set_rect(Rect2(-scroll_, c->size()));
 }
 
+std::uint64_t ScrollContainer::minimum_inputs() const {
+    return (MinimumInputs() << horizontal_scroll_mode << vertical_scroll_mode).value();
+}
+
 Vector2 ScrollContainer::get_minimum_size() const {
     const Control* c = content();
     if (!c) return {};

@@ -59,6 +59,7 @@ public:
     void ensure_control_visible(Control* control);
 
     Vector2 get_minimum_size() const override;
+    std::uint64_t minimum_inputs() const override;
 
     Signal<> scroll_started;
     Signal<> scroll_ended;
