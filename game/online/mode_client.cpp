@@ -87,7 +87,6 @@ bool ModeClient::accept_begin(const Record& m) {
         final_message = Record();
         last_snapshot = -1;
         sequence = 0;
-        defense_sequence = 0;
         cadence_.reset();
         ++round_epoch;
     }
@@ -205,35 +204,14 @@ void ModeClient::frame(double delta) {
     }
 }
 
-void ModeClient::step(const SlotInput& controls, const std::vector<std::string>& defenses) {
+void ModeClient::step(const SlotInput& controls) {
     if (!active || !has_game) return;
+    // A neutral input asks for nothing: it carries no request counts.
     const bool neutral = personal_pause || reconnect_deadline.has_value() || holds_result();
     const SlotInput c = neutral ? SlotInput{} : controls;
-    const bool coliseum = game_mode == modes::COLISEUM;
-    const std::vector<double> state{c.drive.gas ? 1.0 : 0.0, c.drive.brake ? 1.0 : 0.0, c.drive.steer,
-                                    static_cast<double>(c.boost_serial), static_cast<double>(c.shield_serial)};
-    const bool pending = !defenses.empty() && !coliseum && !neutral;
-    if (!cadence_.sample(state, 1.0 / 60.0, pending)) return;
-    ++sequence;
-    Record input = envelope("input");
-    input["gas"] = c.drive.gas;
-    input["brake"] = c.drive.brake;
-    input["steer"] = c.drive.steer;
-    // A neutral input asks for nothing: it carries no request counts.
-    if (coliseum && !neutral) {
-        input["boost_seq"] = c.boost_serial;
-        input["shield_seq"] = c.shield_serial;
-    }
-    input["seq"] = sequence;
-    link.send_to(MatchTransport::SERVER, input, false);
-    if (cadence_.changed || pending) link.flush_realtime();
-    if (!pending) return;
-    for (const std::string& action : defenses) {
-        Record defense = envelope("defense");
-        defense["seq"] = ++defense_sequence;
-        defense["action"] = action;
-        link.send_to(MatchTransport::SERVER, defense, true);
-    }
+    if (!cadence_.sample(c, 1.0 / 60.0)) return;
+    link.send_to(MatchTransport::SERVER, InputPacket{++sequence, c}.framed(envelope("input")), false);
+    if (cadence_.changed) link.flush_realtime();
 }
 
 void ModeClient::request_next() {

@@ -10,7 +10,6 @@
 #include "game/server/match_link.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/coliseum/coliseum_config.hpp"
-#include "game/fugitif/fugitif_config.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/online/modes.hpp"
 #include "game/room/protocol.hpp"
@@ -243,8 +242,6 @@ void ModeHost::receive(const std::string& sender, const Record& message) {
         }
     } else if (type == "input") {
         take_input(sender, message);
-    } else if (type == "defense") {
-        take_defense(sender, message);
     } else if (type == "next") {
         if (!final_message.is_null()) ready_next[sender] = true;
     } else if (type == "leave") {
@@ -272,26 +269,13 @@ void ModeHost::admit(const std::string& pid, const Record& hello) {
 }
 
 void ModeHost::take_input(const std::string& pid, const Record& message) {
-    if (!protocol::valid_input(message)) return;
-    const std::int64_t seq = static_cast<std::int64_t>(message["seq"].get<double>());
+    const std::optional<InputPacket> packet = InputPacket::valid(message);
+    if (!packet) return;
     Command& held = commands_[pid];
-    if (seq <= held.seq) return;  // late or repeated
-    held.seq = seq;
+    if (packet->seq <= held.seq) return;  // late or repeated
+    held.seq = packet->seq;
     held.at = clock;
-    held.input.drive = DriveInput{message["gas"].get<bool>(), message["brake"].get<bool>(), message["steer"].get<double>()};
-    held.input.boost_serial = records::get_int(message, "boost_seq", 0);
-    held.input.shield_serial = records::get_int(message, "shield_seq", 0);
-}
-
-void ModeHost::take_defense(const std::string& pid, const Record& message) {
-    if (game_mode != modes::FUGITIF || !fugitif_) return;
-    const Record seq = message.value("seq", Record());
-    const std::string action = records::get_text(message, "action");
-    const std::int64_t last = last_defense_.count(pid) ? last_defense_[pid] : 0;
-    if (!whole(seq, static_cast<double>(last) + 1, 2147483647.0)) return;
-    if (!fugitif_config::valid_defense(action)) return;
-    last_defense_[pid] = static_cast<std::int64_t>(seq.get<double>());
-    fugitif_->queue_defense(slot_for(pid), action);
+    held.input = packet->input;
 }
 
 void ModeHost::peer_left(const std::string& pid) {
@@ -559,7 +543,6 @@ void ModeHost::clear_round() {
     loaded.clear();
     commands_.clear();
     ready_next.clear();
-    last_defense_.clear();
     sequence = 0;
     simulation_tick = 0;
     impact_seq = 0;

@@ -121,11 +121,12 @@ struct Pair {
         }
         net.carry();
     }
-    void run(double seconds, const SlotInput& controls = {}) {
+    // `only`: the one phone that drives with `controls`, the others on idle pedals; −1 all.
+    void run(double seconds, const SlotInput& controls = {}, int only = -1) {
         for (int f = 0; f < static_cast<int>(seconds / STEP + 0.5); ++f) {
-            for (auto& p : phones) {
-                p->step(controls);
-                p->frame(STEP);
+            for (std::size_t i = 0; i < phones.size(); ++i) {
+                phones[i]->step(only < 0 || static_cast<int>(i) == only ? controls : SlotInput{});
+                phones[i]->frame(STEP);
             }
             net.carry();
             tree.iteration(STEP);
@@ -245,6 +246,29 @@ TEST(ModeSessionPair, TheFugitifReplicaFollowsTheHostsTrucksAndKeepsItsOwnPause)
     EXPECT_FALSE(replica.pose_buffer.frames.empty());
     EXPECT_LT(worst, 0.5);
     EXPECT_FALSE(match->paused) << "the server's snapshots never pause the phone";
+}
+
+// Fugitif's defences travel in the phone's input counts: a lost realtime packet loses none, a
+// repeated one asks nothing twice, and a paused phone asks nothing.
+TEST(ModeSessionPair, APhonesDefencesReachItsTruckThroughItsInputCounts) {
+    Pair pair(job("fugitif", 2, 2, Record{{"seed", 4}, {"track", 0}, {"settings_version", 1}}), 2);
+    pair.run(5.5, SlotInput{DriveInput{true, false, 0.0}});  // past the countdown
+    ASSERT_TRUE(pair.host->running);
+    ModeClient& phone = *pair.phones[1];
+    ASSERT_EQ(phone.slot, 1);
+    SlotInput tapped{DriveInput{true, false, 0.0}};
+    tapped.brake_defense_serial = 1;
+    phone.personal_pause = true;
+    pair.run(0.2, tapped, 1);
+    EXPECT_EQ(pair.host->fugitif()->defense_serials[1][0], 0) << "a paused phone sends neutral inputs";
+    phone.personal_pause = false;
+    pair.net.cut = true;
+    pair.run(STEP, tapped, 1);  // the packet with the tap is lost
+    pair.net.cut = false;
+    pair.run(0.2, tapped, 1);
+    EXPECT_EQ(pair.host->fugitif()->defense_serials[1][0], 1);
+    EXPECT_EQ(pair.host->fugitif()->rigs[1]->resources.action, "brake");
+    EXPECT_EQ(pair.host->fugitif()->defense_serials[0][0], 0) << "only the phone that tapped";
 }
 
 TEST(ModeSessionPair, AClosedMatchSendsTheClientBackWithTheServersWords) {
