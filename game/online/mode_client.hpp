@@ -41,8 +41,6 @@ public:
     static constexpr double FIRST_ATTEMPT = 1.0;
     static constexpr double NEXT_ATTEMPT = 3.0;
     static constexpr double TICK_SECONDS = 1.0 / 30.0;
-    static constexpr double REGULATION_SECONDS = 90.0;
-    static constexpr double OVERTIME_SECONDS = 30.0;
     inline static const std::string CONNECTION_LOST = "Connexion interrompue.";
     inline static const std::string RECONNECT_EXPIRED =
         "Reconnexion expirée. Le résultat confirmé reste récupérable dans la sauvegarde.";

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/hash.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "game/coliseum/arena_match.hpp"
@@ -355,6 +356,25 @@ TEST(ModeHost, SnapshotsFollowTheNegotiatedSpacingAndCarryTheFullState) {
             EXPECT_TRUE(s["actors"].is_array());
         }
     }
+}
+
+// A Coliseum snapshot's text on the wire, pinned: clients read its keys in this order, whole
+// numbers as whole. A change of the simulation moves it too, as it moves the round's own pin.
+TEST(ModeHost, AColiseumSnapshotsWireTextIsPinned) {
+    HostRun run(job_record("coliseum", 6, 1, coliseum_options({{"count", 6}})));
+    ASSERT_TRUE(run.assigned.ok()) << run.assigned.reason();
+    run.join("p0");
+    run.run(5.0, [&] { run.say("p0", "ping"); });
+    const auto snaps = run.channel->of("p0", "snapshot");
+    ASSERT_FALSE(snaps.empty());
+    const Record& s = snaps.back().message;
+    std::vector<std::string> keys;
+    for (auto it = s.begin(); it != s.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"type", "mode", "rules", "id", "epoch", "physics_tick", "seq", "actors", "health",
+                                              "kills", "damage", "winner", "reason", "elapsed", "overtime", "countdown", "phase",
+                                              "drive", "impact_seq", "impacts", "acceleration_boosts", "coliseum_shields",
+                                              "hud_assists", "contact_impacts"}));
+    EXPECT_EQ(hash::sha256_hex(s.dump()), "2366602ad59f3e9debd85d027fa18e7e1951489118ff90b84602ace653b270c6");
 }
 
 TEST(ModeHost, LateLoadedGetsGoAndAReliableSnapshot) {

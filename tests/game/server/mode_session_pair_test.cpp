@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -380,6 +382,16 @@ TEST(ModeClient, ColiseumSnapshotsAreCheckedWhole) {
         {"winner beyond the seats", [](Record& s) { s["winner"] = 6; }},
         {"unknown phase", [](Record& s) { s["phase"] = "menu"; }},
         {"bad assists", [](Record& s) { s["hud_assists"] = Record::array({0, 0, 0, 0, 0, 0.5}); }},
+        {"kills as text", [](Record& s) { s["kills"][1] = "2"; }},
+        {"one damage short", [](Record& s) { s["damage"].erase(0); }},
+        {"a drive row of two", [](Record& s) { s["drive"][3] = Record::array({0.1, 1}); }},
+        {"no overtime flag", [](Record& s) { s.erase("overtime"); }},
+        {"a countdown past three", [](Record& s) { s["countdown"] = 3.5; }},
+        {"a seq past a million", [](Record& s) { s["seq"] = 2000000; }},
+        {"boost states of five", [](Record& s) { s["acceleration_boosts"] = Record::array({Record::array({0, 0}), Record::array({0, 0}),
+                                                                                           Record::array({0, 0}), Record::array({0, 0}),
+                                                                                           Record::array({0, 0})}); }},
+        {"an endless position", [](Record& s) { s["actors"][2][0] = std::numeric_limits<double>::infinity(); }},
     };
     for (const Case& c : cases) {
         Record s = good;
