@@ -150,14 +150,17 @@ void ModeClient::receive(const std::string& sender, const Record& m) {
 }
 
 void ModeClient::take_result(const Record& m) {
-    if (!has_game || holds_result()) return;
+    if (!has_game) return;
     const Record facts = records::get_list(m, "facts");
     if (static_cast<int>(facts.size()) != race_count || !m.contains("snapshot") || !m["snapshot"].is_object()) return;
     if (game_mode == modes::FUGITIF && (!m.contains("result") || !m["result"].is_object())) return;
-    final_message = m;
-    racing = false;
-    mode_result_data::collect(m, round_epoch, result_rounds);
-    if (on_result) on_result(m);
+    if (!holds_result()) {
+        final_message = m;
+        racing = false;
+        mode_result_data::collect(m, round_epoch, result_rounds);
+        if (on_result) on_result(m);
+    }
+    if (on_result_copy && active && holds_result()) on_result_copy(m);
 }
 
 void ModeClient::failed(const std::string& reason) {

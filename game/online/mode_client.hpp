@@ -57,6 +57,9 @@ public:
     std::function<void()> clear_game;                       ///< the next round's begin: free it
     std::function<void(const Record& snapshot)> on_snapshot;  ///< an accepted snapshot
     std::function<void(const Record& result)> on_result;    ///< the round's result, once per round
+    /// Every copy of the held round's result, the first included (the server repeats it, and a
+    /// later copy may carry the XP receipt).
+    std::function<void(const Record& result)> on_result_copy;
     std::function<void(const std::string& reason)> on_leave;
     std::function<void()> reconnect;                        ///< rejoin the assigned match
     /// Health maxima of the local cars (Coliseum, local order); none: health is not bounded above.
