@@ -208,7 +208,8 @@ void ModeOnlinePlay::build_game() {
             leave(english() ? "The match could not be prepared." : "La partie n’a pas pu être préparée.");
             return;
         }
-        a->menu_is_open = true;
+        // A client's arena has no menu of its own: it only mirrors the server's round.
+        a->menu_is_open = false;
         coliseum.reset();
         coliseum.mapping = c.mapping;
         coliseum.race_count = c.race_count;
@@ -303,6 +304,10 @@ void ModeOnlinePlay::request_pause(bool value) {
     // While reconnecting the pause stays on; the reconnect restores the driver's own choice.
     if (client_->recovering && !value) return;
     client_->personal_pause = value;
+    show_pause(value);
+}
+
+void ModeOnlinePlay::show_pause(bool value) {
     if (ArenaMatch* a = arena()) a->paused = value;
     if (FugitifMatch* f = fugitif()) {
         f->paused = value;
@@ -464,8 +469,12 @@ void ModeOnlinePlay::process(double delta) {
     if (!client_) return;
     client_->frame(delta);
     if (!client_->active) return;
+    // A lost connection pauses the driver's view until the rejoin, which gives its own pause back.
+    if (client_->recovering != shown_recovering_) {
+        shown_recovering_ = client_->recovering;
+        show_pause(client_->personal_pause);
+    }
     if (client_->racing) {
-        if (ArenaMatch* a = arena()) a->menu_is_open = false;
         if (FugitifMatch* f = fugitif()) f->waiting = false;
         if (search) search->preparation().complete(search->preparation().generation, "start");
     }

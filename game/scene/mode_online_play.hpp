@@ -118,6 +118,7 @@ private:
     void finish(const Record& result);
     void take_receipt(const Record& result);
     void show_results();
+    void show_pause(bool value);
     Record pending_reward() const;
     Record coliseum_round_records(const Record& result);
     void teardown(const std::string& reason);
@@ -137,6 +138,7 @@ private:
     std::int64_t brake_serial_ = 0;
     std::int64_t boost_serial_ = 0;
     bool leaving_ = false;
+    bool shown_recovering_ = false;
 };
 
 }  // namespace velkstra::game

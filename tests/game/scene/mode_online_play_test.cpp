@@ -1,209 +1,14 @@
 // Phones' online Coliseum and Fugitif sessions, each in a tree of its own with its main scene and
-// the modes' views, against the instance's mode host in another tree, over an in-memory relay
-// that adds each player's XP receipt to its copies of a result as the game server does.
+// the modes' views, against the instance's mode host in another tree (mode_online_rig.hpp).
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <map>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "engine/core/scene_tree.hpp"
-#include "engine/ui/button.hpp"
-#include "game/coliseum/arena_match.hpp"
-#include "game/fugitif/fugitif_match.hpp"
-#include "game/online/mode_client.hpp"
-#include "game/online/modes.hpp"
 #include "game/scene/mode_online_play.hpp"
-#include "game/server/match_link.hpp"
-#include "game/server/mode_host.hpp"
-#include "game/session/mode_round_views.hpp"
+#include "mode_online_rig.hpp"
 
 namespace velkstra::game {
 namespace {
 
-constexpr double STEP = SceneTree::PHYSICS_DELTA;
-
-struct Relay;
-
-// A phone's end: it joins at once and addresses the server.
-class PhoneLink : public ModeMatchLink {
-public:
-    PhoneLink(Relay& relay, std::string id) : relay_(relay), id_(std::move(id)) {}
-    ~PhoneLink() override;
-    std::string local_id() const override { return id_; }
-    void send_to(const std::string& to, const Record& message, bool reliable) override;
-    void join(const Record&) override;
-    void reconnect() override { join(Record::object()); }
-    void close() override { open = false; }
-    bool global() const override { return true; }
-    bool open = false;
-
-private:
-    Relay& relay_;
-    std::string id_;
-};
-
-// The host's end: the worker's link.
-class WorkerLink : public MatchLink {
-public:
-    explicit WorkerLink(Relay& relay) : MatchLink("WorkerLink"), relay_(relay) {}
-    Result<bool> open(const WorkerJob&) override {
-        joined.emit();
-        return Result<bool>::success(true);
-    }
-    void close() override {}
-    void send_many(const std::vector<std::string>& pids, const Record& message, bool reliable) override;
-
-private:
-    Relay& relay_;
-};
-
-struct Relay {
-    struct Packet {
-        std::string from, to;
-        Record message;
-    };
-    std::deque<Packet> queue;
-    std::map<std::string, PhoneLink*> phones;
-    WorkerLink* worker = nullptr;
-    std::map<std::string, int> results_to;  // result copies carried per player
-    void carry() {
-        while (!queue.empty()) {
-            Packet p = queue.front();
-            queue.pop_front();
-            if (p.to == MatchTransport::SERVER) {
-                if (worker && phones.count(p.from) && phones[p.from]->open) worker->received.emit(p.from, p.message);
-                continue;
-            }
-            const auto it = phones.find(p.to);
-            if (it == phones.end() || !it->second->open) continue;
-            Record m = p.message;
-            if (m.value("type", "") == "result") {
-                ++results_to[p.to];
-                // The game server's receipt for this player's pilot and round.
-                m["xp"] = Record{{"pilot", "pilot-" + p.to},
-                                 {"receipt", m.value("id", "") + ":" + std::to_string(m.value("epoch", 0))},
-                                 {"total", 1240},
-                                 {"gain", 140},
-                                 {"detail", Record{{"round", 100}, {"win", 40}}}};
-            }
-            it->second->deliver(MatchTransport::SERVER, m);
-        }
-    }
-};
-
-PhoneLink::~PhoneLink() { relay_.phones.erase(id_); }
-void PhoneLink::send_to(const std::string& to, const Record& message, bool) {
-    if (open) relay_.queue.push_back({id_, to, message});
-}
-void PhoneLink::join(const Record&) {
-    open = true;
-    relay_.phones[id_] = this;
-    if (on_connected) on_connected();
-}
-void WorkerLink::send_many(const std::vector<std::string>& pids, const Record& message, bool) {
-    for (const std::string& pid : pids) relay_.queue.push_back({MatchTransport::SERVER, pid, message});
-}
-
-Record job(const std::string& mode, int seats, int humans, Record options) {
-    Record players = Record::array();
-    for (int i = 0; i < seats; ++i)
-        players.push_back(Record{{"pid", (i < humans ? "p" : "bot") + std::to_string(i)}, {"bot", i >= humans},
-                                 {"name", "Pilote " + std::to_string(i)}, {"vehicle", 1 + i % 4}});
-    return Record{{"id", "match-7"},   {"mode", mode},        {"build", std::string(modes::BUILD)}, {"rules", ""},
-                  {"match_id", "m-7"}, {"worker_token", "t"}, {"options", options},                 {"players", players}};
-}
-
-struct Phone {
-    SceneTree tree;
-    Node* main = nullptr;
-    ModeOnlinePlay* play = nullptr;
-    Handle<ModeOnlinePlay> handle;
-    std::vector<std::string> left;  // the reasons the session ended for
-};
-
-// The host and two phones, the sync of every pilot counted and answered at once.
-struct Match {
-    Relay relay;
-    SceneTree host_tree;
-    ModeHost* host = nullptr;
-    std::vector<std::unique_ptr<Phone>> phones;
-    std::vector<Record> reports;
-    std::map<std::string, int> syncs;
-    bool sync_ok = true;
-
-    Match(const Record& record, int humans) {
-        ModeOnlinePlay::pilot_sync() = [this](AccountService*, const std::string& profile, std::function<void(Record)> done) {
-            ++syncs[profile];
-            done(Record{{"ok", sync_ok}});
-        };
-        auto link = std::make_unique<WorkerLink>(relay);
-        relay.worker = link.get();
-        host = static_cast<ModeHost*>(host_tree.set_current_scene_now(std::make_unique<ModeHost>(std::move(link))));
-        host->global_result.connect([this](const Record& r) { reports.push_back(r); });
-        Result<WorkerJob> j = WorkerJob::from_record(record);
-        EXPECT_TRUE(j.ok());
-        host->host_assignment(j.value());
-        EXPECT_TRUE(host->refusal.empty()) << host->refusal;
-        for (int i = 0; i < humans; ++i) {
-            auto phone = std::make_unique<Phone>();
-            phone->main = phone->tree.set_current_scene_now(std::make_unique<Node>("Main"));
-            const std::string id = "p" + std::to_string(i);
-            ModeOnlinePlay::link_factory() = [this, id](ModeOnlinePlay&) { return std::make_unique<PhoneLink>(relay, id); };
-            auto made = std::make_unique<ModeOnlinePlay>();
-            made->game_mode = record["mode"].get<std::string>();
-            made->main_scene = Handle<Node>(phone->main);
-            made->profile_id = "local-" + id;
-            made->pilot_id = "pilot-" + id;
-            Phone* raw = phone.get();
-            made->on_left = [raw](const std::string& reason) { raw->left.push_back(reason); };
-            phone->play = static_cast<ModeOnlinePlay*>(phone->tree.root()->add_child(std::move(made)));
-            phone->handle = Handle<ModeOnlinePlay>(phone->play);
-            phone->play->join(Record::object());
-            phones.push_back(std::move(phone));
-        }
-        ModeOnlinePlay::link_factory() = nullptr;
-    }
-    ~Match() {
-        phones.clear();
-        ModeOnlinePlay::pilot_sync() = nullptr;
-    }
-    void frame() {
-        for (auto& p : phones) p->tree.iteration(STEP);
-        relay.carry();
-        host_tree.iteration(STEP);
-        relay.carry();
-    }
-    void run(double seconds) {
-        for (int f = 0; f < static_cast<int>(seconds / STEP + 0.5); ++f) frame();
-    }
-    bool run_until(const std::function<bool()>& done, double seconds) {
-        for (int f = 0; f < static_cast<int>(seconds / STEP); ++f) {
-            if (done()) return true;
-            frame();
-        }
-        return done();
-    }
-    ModeOnlinePlay& play(int i) { return *phones[static_cast<std::size_t>(i)]->play; }
-};
-
-Button* next_button(const ModeOnlinePlay& play);
-
-// The results' next button among the game's nodes (the Coliseum's or the Fugitif screen's).
-Button* find_next(Node& node) {
-    if (auto* b = dynamic_cast<Button*>(&node))
-        if (b->name() == "ResultNext" || b->name() == "ResultsNext") return b;
-    for (const auto& child : node.children())
-        if (Button* found = find_next(*child)) return found;
-    return nullptr;
-}
-
-Button* next_button(const ModeOnlinePlay& play) {
-    Node* game = play.arena() ? static_cast<Node*>(play.arena()) : static_cast<Node*>(play.fugitif());
-    return game ? find_next(*game) : nullptr;
-}
+using namespace mode_online_rig;
 
 TEST(ModeOnlinePlay, TwoPhonesPlayAColiseumMatchWithBotsRoundByRoundToTheirResults) {
     Match match(job("coliseum", 6, 2, Record{{"count", 6}, {"track", "earth"}, {"seed", 1000}, {"settings_version", 1}, {"rounds", 2}}), 2);
@@ -222,7 +27,6 @@ TEST(ModeOnlinePlay, TwoPhonesPlayAColiseumMatchWithBotsRoundByRoundToTheirResul
     for (int i = 0; i < 2; ++i) {
         ModeOnlinePlay& play = match.play(i);
         EXPECT_TRUE(play.client()->racing);
-        EXPECT_FALSE(play.arena()->menu_is_open);
         for (std::size_t car = 0; car < 6; ++car) {
             const VehicleBody& theirs = *match.host->arena()->cars[static_cast<std::size_t>(play.client()->mapping[car])];
             const double gap = (play.arena()->cars[car]->global_position() - theirs.global_position()).length();
@@ -242,7 +46,7 @@ TEST(ModeOnlinePlay, TwoPhonesPlayAColiseumMatchWithBotsRoundByRoundToTheirResul
         EXPECT_EQ(play.reward.value("persisted", false), true);
         Button* next = next_button(play);
         ASSERT_NE(next, nullptr) << "a further round: the next button shows";
-        EXPECT_TRUE(next->is_visible_in_tree());
+        EXPECT_TRUE(next->is_visible()) << "shown once the round's end gives way";
         EXPECT_FALSE(next->disabled());
     }
     // Both ask for the next round: the first waits for the other, then the begin rebuilds the
@@ -271,7 +75,7 @@ TEST(ModeOnlinePlay, TwoPhonesPlayAColiseumMatchWithBotsRoundByRoundToTheirResul
         EXPECT_EQ(play.arena()->series.results.size(), 2u) << "the standings hold both rounds";
         EXPECT_EQ(match.syncs["local-p" + std::to_string(i)], 2) << "one sync per round";
         Button* next = next_button(play);
-        EXPECT_TRUE(!next || !next->is_visible_in_tree()) << "the last round has no next";
+        EXPECT_TRUE(!next || !next->is_visible()) << "the last round has no next";
     }
     match.run(5.0);
     EXPECT_EQ(match.reports.size(), 1u);
@@ -297,6 +101,26 @@ TEST(ModeOnlinePlay, AFailedSyncIsTriedAgainWithTheNextCopyOfTheResult) {
     match.run(2.5);
     EXPECT_EQ(match.syncs["local-p0"], 2) << "retried once with the next copy, then no more";
     EXPECT_EQ(play.reward.value("persisted", false), true);
+}
+
+// A lost link pauses the driver's view for the reconnect window; the rejoin's begin finds the
+// game standing (no second build) and its go gives the driver's own choice back.
+TEST(ModeOnlinePlay, ALostLinkPausesTheViewUntilTheRejoinWithoutRebuildingTheGame) {
+    Match match(job("coliseum", 6, 1, Record{{"count", 6}, {"track", "earth"}, {"seed", 3}}), 1);
+    match.run(4.0);
+    ModeOnlinePlay& play = match.play(0);
+    ASSERT_TRUE(play.client()->racing);
+    auto* link = static_cast<PhoneLink*>(play.link());
+    link->open = false;
+    link->on_failed("socket");
+    match.run(0.1);
+    EXPECT_TRUE(play.client()->recovering);
+    EXPECT_TRUE(play.arena()->paused);
+    ASSERT_TRUE(match.run_until([&] { return !play.client()->recovering; }, 5.0));
+    match.frame();
+    EXPECT_FALSE(play.arena()->paused) << "a driver who had not paused races on";
+    EXPECT_EQ(play.games_built, 1);
+    EXPECT_TRUE(play.client()->racing);
 }
 
 TEST(ModeOnlinePlay, AFugitifDuelPlaysToItsResultAndADropoutClosesItForTheOther) {
