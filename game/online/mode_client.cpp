@@ -46,6 +46,8 @@ Record ModeClient::envelope(const std::string& type) const {
 
 void ModeClient::connected() {
     if (!active) return;
+    linked_ = true;
+    hello_at_ = clock;
     last_packet = clock;
     Record hello = envelope("hello");
     hello["build"] = build;
@@ -165,6 +167,7 @@ void ModeClient::take_result(const Record& m) {
 
 void ModeClient::failed(const std::string& reason) {
     if (!active) return;
+    linked_ = false;
     if (session_id.empty() || !has_game) {
         leave(reason);
         return;
@@ -195,7 +198,10 @@ void ModeClient::frame(double delta) {
     } else if (has_game && !holds_result() && clock - last_packet > SILENCE_SECONDS) {
         failed(CONNECTION_LOST);
     }
-    if (!has_game) return;
+    if (!has_game) {
+        if (linked_ && clock - hello_at_ >= HELLO_RETRY) connected();
+        return;
+    }
     send_clock_ += delta;
     heartbeat_clock_ += delta;
     while (send_clock_ >= TICK_SECONDS) {

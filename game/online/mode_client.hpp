@@ -41,6 +41,9 @@ public:
     static constexpr double FIRST_ATTEMPT = 1.0;
     static constexpr double NEXT_ATTEMPT = 3.0;
     static constexpr double TICK_SECONDS = 1.0 / 30.0;
+    /// A hello unanswered this long goes again (the relay drops what reaches a match before its
+    /// server instance has joined it).
+    static constexpr double HELLO_RETRY = 2.0;
     static constexpr double REGULATION_SECONDS = 90.0;
     static constexpr double OVERTIME_SECONDS = 30.0;
     inline static const std::string CONNECTION_LOST = "Connexion interrompue.";
@@ -93,7 +96,7 @@ public:
     double retry_at = 0.0;
     std::string left_reason;
 
-    /// The link (re)connected: hello.
+    /// The link (re)connected: hello, again every HELLO_RETRY until the round's game exists.
     void connected();
     void receive(const std::string& sender, const Record& message);
     void failed(const std::string& reason);
@@ -120,6 +123,8 @@ private:
     double send_clock_ = 0.0;
     double heartbeat_clock_ = 0.0;
     bool paused_before_ = false;
+    bool linked_ = false;  ///< connected, until the link fails
+    double hello_at_ = 0.0;
 };
 
 }  // namespace velkstra::game

@@ -392,7 +392,11 @@ void ModeOnlinePlay::take_receipt(const Record& result) {
     if (!client_ || !results_shown || !result.contains("xp")) return;
     ModeClient& c = *client_;
     const std::optional<XpReceipt> receipt = XpReceipt::clean(result["xp"], pilot_id, c.session_id, c.round_epoch);
-    if (!receipt || !syncs_.begin(receipt->receipt)) return;
+    if (!receipt) {
+        log::warning("online match: an XP receipt that is not this pilot's round was ignored");
+        return;
+    }
+    if (!syncs_.begin(receipt->receipt)) return;
     const std::int64_t generation = generation_;
     const std::string name = receipt->receipt;
     const Record copy = result["xp"];
@@ -402,6 +406,8 @@ void ModeOnlinePlay::take_receipt(const Record& result) {
         // The sync may outlive the round or the session: its answer then changes nothing.
         if (!play || !play->tree() || play->generation_ != generation) return;
         const bool ok = records::get_bool(reply, "ok");
+        if (ok) log::info("online match: the pilot holds the round's XP");
+        else log::warning("online match: the pilot's sync after the round failed (" + records::get_text(reply, "reason") + ")");
         play->syncs_.finish(name, ok);
         play->sync_complete = ok;
         Record shown = copy;

@@ -123,6 +123,19 @@ TEST(ModeOnlinePlay, ALostLinkPausesTheViewUntilTheRejoinWithoutRebuildingTheGam
     EXPECT_TRUE(play.client()->racing);
 }
 
+// The relay drops what reaches a match before its server instance joined it: the phone says
+// hello again until its begin comes.
+TEST(ModeOnlinePlay, AHelloLostBeforeTheServerJoinedIsSaidAgain) {
+    Match match(job("coliseum", 6, 1, Record{{"count", 6}, {"track", "earth"}, {"seed", 3}}), 1);
+    match.relay.worker_joined = false;
+    match.run(1.5);
+    EXPECT_EQ(match.play(0).games_built, 0);
+    match.relay.worker_joined = true;
+    ASSERT_TRUE(match.run_until([&] { return match.play(0).games_built == 1; }, ModeClient::HELLO_RETRY + 0.5));
+    match.run(ModeClient::HELLO_RETRY * 2);
+    EXPECT_EQ(match.play(0).games_built, 1) << "no more hellos once the game stands";
+}
+
 TEST(ModeOnlinePlay, AFugitifDuelPlaysToItsResultAndADropoutClosesItForTheOther) {
     {
         Match match(job("fugitif", 2, 2, Record{{"seed", 4}, {"track", 0}, {"bots", 4}, {"settings_version", 1}}), 2);

@@ -71,12 +71,13 @@ struct Relay {
     std::map<std::string, PhoneLink*> phones;
     WorkerLink* worker = nullptr;
     std::map<std::string, int> results_to;  // result copies carried per player
+    bool worker_joined = true;  // false: what the phones send the server is dropped, as the relay does
     void carry() {
         while (!queue.empty()) {
             Packet p = queue.front();
             queue.pop_front();
             if (p.to == MatchTransport::SERVER) {
-                if (worker && phones.count(p.from) && phones[p.from]->open) worker->received.emit(p.from, p.message);
+                if (worker && worker_joined && phones.count(p.from) && phones[p.from]->open) worker->received.emit(p.from, p.message);
                 continue;
             }
             const auto it = phones.find(p.to);
