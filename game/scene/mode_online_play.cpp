@@ -428,6 +428,18 @@ void ModeOnlinePlay::take_receipt(const Record& result) {
     };
     if (pilot_sync()) {
         pilot_sync()(account, profile_id, done);
+    } else if (account && !account->tree()) {
+        // The account lives in the menu, out of the tree with the main scene while the game
+        // stands: its sync runs once the menu is back (see teardown). The server holds the XP;
+        // the receipt stays "running" so that its later copies change nothing.
+        sync_after_leave_ = true;
+        Record shown = copy;
+        shown["persisted"] = false;
+        shown["after"] = records::get_record(reward, "after");
+        reward = shown;
+        if (views_)
+            views_->update_reward(shown, english() ? "Result saved on the server. Sync your pilot next time you connect."
+                                                   : RECEIPT_PENDING);
     } else if (account) {
         account->sync_pilot(profile_id, done);
     } else {
@@ -454,6 +466,11 @@ void ModeOnlinePlay::teardown(const std::string& reason) {
     auto finish_leave = [this, reason] {
         clear_game();
         bring_scene_back();
+        // A receipt that could not be synchronised under the game is now: the account is back.
+        if (sync_after_leave_ && account && account->tree() && !pilot_sync())
+            account->sync_pilot(profile_id, [](Record reply) {
+                if (!records::get_bool(reply, "ok")) log::warning("online match: the pilot's sync after the match failed");
+            });
         if (panel) panel->show_panel(false);
         if (search && search->active()) search->leave();
         if (garage) {

@@ -139,6 +139,7 @@ private:
     std::int64_t boost_serial_ = 0;
     bool leaving_ = false;
     bool shown_recovering_ = false;
+    bool sync_after_leave_ = false;
 };
 
 }  // namespace velkstra::game

@@ -3,8 +3,8 @@
 the built program as the match's server instance: each phone from a first start (language,
 guest, age) to the online page, the mode chosen and the search launched; the queue fills the
 match with both of them (and bots in a Coliseum); both play the round at the real pace to its
-results (the round end's announcement, then the results screen), and each pilot's cloud copy on
-the double holds the round's XP once. Every program is killed at its limit, under the test's.
+results (the round end's announcement, then the results screen, whose note says the server holds
+the XP), and each pilot's cloud copy on the double holds the round's XP once. Every program is killed at its limit, under the test's.
 
 Run: online_programs_test.py SERVER_PY VELKSTRA_BINARY [MODE]
 """
@@ -38,6 +38,9 @@ if SERVER_ARG:
 # the way in, the queue's fill time, the instance's start and the loading.
 LIMIT = {"coliseum": 260, "fugitif": 290}
 TAB = {"coliseum": "Mode_coliseum", "fugitif": "Mode_fugitive"}
+# The pilot's sync waits for the menu (the account lives there): the results say the server holds
+# the round's XP.
+SYNC_LATER = "Résultat sauvegardé sur le serveur. Synchronise ton pilote à la prochaine connexion."
 
 
 def script(folder, mode):
@@ -58,8 +61,7 @@ def script(folder, mode):
         {"pause": 30}, {"dump": os.path.join(folder, "match.json")},
         {"wait": "ViewResults", "timeout": LIMIT[mode] - 60}, {"dump": os.path.join(folder, "round_end.json")},
         {"tap": "ViewResults"},
-        # The XP column waits for the pilot's sync with its cloud copy.
-        {"pause": 5}, {"dump": os.path.join(folder, "results.json")},
+        {"pause": 4}, {"dump": os.path.join(folder, "results.json")},
         {"quit": True},
     ]
     at = 0.1
@@ -131,8 +133,8 @@ class OnlineProgramsPlayAMatch(unittest.TestCase):
         ends = [dict(texts(read(os.path.join(folder, "round_end.json")))) for folder, _, _ in phones]
         for n in range(2):
             self.assertIn("MANCHE 1 / 1", ends[n].get("AnnouncementEyebrow", ""), ends[n])
-            self.assertEqual(ends[n].get("AnnouncementTitle"), ends[1 - n].get("AnnouncementTitle"))
-            self.assertIn("online match: the pilot holds the round's XP", outputs[n])
+            # Each phone names the same winner (its own title says whether it is this phone's).
+            self.assertEqual(ends[n].get("AnnouncementNames"), ends[1 - n].get("AnnouncementNames"))
         # Each pilot of the match got the round's XP once, and its cloud copy holds it once.
         state = double.state()["modules"]
         matches = [m for m in state["matches"].values() if m.get("mode", m["job"].get("mode")) == mode]
@@ -154,14 +156,14 @@ class OnlineProgramsPlayAMatch(unittest.TestCase):
         seen = self.play("coliseum")
         for screen in seen:
             self.assertEqual(screen.get("ResultEyebrow"), "COLISEUM · MANCHE 1 / 1", screen)
-            self.assertEqual(screen.get("ResultNote"), "PROGRESSION SAUVEGARDÉE", screen)
+            self.assertEqual(screen.get("ResultNote"), SYNC_LATER, screen)
             self.assertEqual(screen.get("ResultStandingsHeading"), "CLASSEMENT DE LA MANCHE", screen)
 
     @unittest.skipIf(ONLY not in (None, "fugitif"), "another mode asked for")
     def test_two_phones_play_a_fugitif_duel_to_its_results(self):
         seen = self.play("fugitif")
         for screen in seen:
-            self.assertEqual(screen.get("FugitifXpNote"), "Progression sauvegardée", screen)
+            self.assertEqual(screen.get("FugitifXpNote"), SYNC_LATER, screen)
 
 
 if __name__ == "__main__":
