@@ -242,19 +242,10 @@ void RoomSession::guest_step(double delta) {
     if (!in_match || !scene) return;
     const bool enabled = !paused && phase == "racing" && scene->match_info.phase == MatchPhase::Racing &&
                          !scene->menu_is_open && retry_until <= 0.0;
-    std::vector<double> controls = read_controls ? read_controls() : std::vector<double>{};
-    controls.resize(4, 0.0);
-    const std::vector<double> state{enabled && controls[0] != 0.0 ? 1.0 : 0.0, enabled && controls[1] != 0.0 ? 1.0 : 0.0,
-                                    enabled ? std::clamp(controls[2], -1.0, 1.0) : 0.0, enabled ? std::max(0.0, controls[3]) : 0.0};
-    if (!input_cadence.sample(state, delta)) return;
+    const SlotInput input = enabled && local_input ? local_input->read(0).value_or(SlotInput{}) : SlotInput{};
+    if (!input_cadence.sample(input, delta)) return;
     ++input_seq;
-    transport->send_to(transport->host_id(), Record{{"type", "input"},
-                                                     {"epoch", epoch},
-                                                     {"seq", input_seq},
-                                                     {"gas", state[0] != 0.0},
-                                                     {"brake", state[1] != 0.0},
-                                                     {"steer", state[2]},
-                                                     {"boost_seq", static_cast<std::int64_t>(state[3])}},
+    transport->send_to(transport->host_id(), InputPacket{input_seq, input}.framed(Record{{"type", "input"}, {"epoch", epoch}}),
                        false);
     if (input_cadence.changed) transport->flush_realtime();
 }

@@ -1,6 +1,6 @@
 // ModeClient: a phone's side of an online Coliseum or Fugitif match, the part that speaks to
 // the server instance's host (server/mode_host.hpp has the messages): hello on every
-// connection, the checks of a begin, loaded, inputs at their cadence, defences, pings, the
+// connection, the checks of a begin, loaded, inputs at their cadence, pings, the
 // intake of snapshots and results, the next round, and the reconnect window. It draws nothing:
 // its owner builds the round's game when `build_game` is asked for, feeds accepted snapshots to
 // the game's replica and shows the result.
@@ -44,8 +44,6 @@ public:
     /// A hello unanswered this long goes again (the relay drops what reaches a match before its
     /// server instance has joined it).
     static constexpr double HELLO_RETRY = 2.0;
-    static constexpr double REGULATION_SECONDS = 90.0;
-    static constexpr double OVERTIME_SECONDS = 30.0;
     inline static const std::string CONNECTION_LOST = "Connexion interrompue.";
     inline static const std::string RECONNECT_EXPIRED =
         "Reconnexion expirée. Le résultat confirmé reste récupérable dans la sauvegarde.";
@@ -89,7 +87,6 @@ public:
     std::map<int, Record> result_rounds;
     std::int64_t last_snapshot = -1;
     std::int64_t sequence = 0;
-    std::int64_t defense_sequence = 0;
     double clock = 0.0;
     double last_packet = 0.0;
     std::optional<double> reconnect_deadline;
@@ -102,8 +99,9 @@ public:
     void failed(const std::string& reason);
     /// Once per frame: silence, the reconnect window, pings.
     void frame(double delta);
-    /// Once per physics step with the driver's controls and the defences triggered in it.
-    void step(const SlotInput& controls, const std::vector<std::string>& defenses = {});
+    /// Once per physics step with the driver's input (its request counts carry the boosts,
+    /// shields and defences asked).
+    void step(const SlotInput& controls);
     /// Asks for the next round while its result is held.
     void request_next();
     void leave(const std::string& reason = "");

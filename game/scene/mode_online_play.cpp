@@ -287,7 +287,6 @@ void ModeOnlinePlay::clear_game() {
     sync_complete = false;
     reward = Record::object();
     syncs_.reset();
-    brake_serial_ = boost_serial_ = 0;
 }
 
 void ModeOnlinePlay::snapshot(const Record& message) {
@@ -512,20 +511,8 @@ void ModeOnlinePlay::process(double delta) {
 void ModeOnlinePlay::physics_process(double) {
     if (!client_ || !client_->active || !client_->has_game) return;
     ++steps_;
-    SlotInput controls = input_ ? input_->read(steps_).value_or(SlotInput{}) : SlotInput{};
-    std::vector<std::string> defenses;
-    if (game_mode == modes::FUGITIF) {
-        // The pads count the defences asked for; a new one goes out once, one per step.
-        const bool live = client_->racing && !results_shown && !client_->personal_pause;
-        if (controls.brake_defense_serial > brake_serial_) {
-            brake_serial_ = controls.brake_defense_serial;
-            if (live) defenses.push_back("brake");
-        } else if (controls.boost_defense_serial > boost_serial_) {
-            boost_serial_ = controls.boost_defense_serial;
-            if (live) defenses.push_back("boost");
-        }
-    }
-    client_->step(controls, defenses);
+    // The pads' controls, their Fugitif defences riding in their counts.
+    client_->step(input_ ? input_->read(steps_).value_or(SlotInput{}) : SlotInput{});
 }
 
 }  // namespace velkstra::game

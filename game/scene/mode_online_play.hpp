@@ -135,8 +135,6 @@ private:
     ReceiptSyncs syncs_;
     std::int64_t generation_ = 0;
     std::uint64_t steps_ = 0;
-    std::int64_t brake_serial_ = 0;
-    std::int64_t boost_serial_ = 0;
     bool leaving_ = false;
     bool shown_recovering_ = false;
     bool sync_after_leave_ = false;
