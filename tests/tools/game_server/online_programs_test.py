@@ -38,6 +38,9 @@ if SERVER_ARG:
 # the way in, the queue's fill time, the instance's start and the loading.
 LIMIT = {"coliseum": 260, "fugitif": 290}
 TAB = {"coliseum": "Mode_coliseum", "fugitif": "Mode_fugitive"}
+# The results screen's menu button.
+MENU = {"coliseum": "ResultMenu", "fugitif": "ResultsMenu"}
+STAGE = {"coliseum": "ResultEyebrow", "fugitif": "ResultsStage"}
 # The pilot's sync waits for the menu (the account lives there): the results say the server holds
 # the round's XP.
 SYNC_LATER = "Résultat sauvegardé sur le serveur. Synchronise ton pilote à la prochaine connexion."
@@ -57,10 +60,10 @@ def script(folder, mode):
     # A Fugitif search leaves from the truck garage, where the driver dresses the truck.
     if mode == "fugitif":
         lines += [{"wait": "TruckGarageLaunch", "timeout": 30}, {"tap": "TruckGarageLaunch"}]
+    # The round's end is announced, then the results screen takes over on its own.
     lines += [
-        {"pause": 30}, {"dump": os.path.join(folder, "match.json")},
-        {"wait": "ViewResults", "timeout": LIMIT[mode] - 60}, {"dump": os.path.join(folder, "round_end.json")},
-        {"tap": "ViewResults"},
+        {"wait": MENU[mode], "timeout": LIMIT[mode] - 40},
+        # The XP column takes the server's receipt.
         {"pause": 4}, {"dump": os.path.join(folder, "results.json")},
         {"quit": True},
     ]
@@ -130,11 +133,13 @@ class OnlineProgramsPlayAMatch(unittest.TestCase):
             # A failed action ends the program with 4; its limit, with 124.
             self.assertEqual(proc.returncode, 0, outputs[-1])
         seen = [dict(texts(read(os.path.join(folder, "results.json")))) for folder, _, _ in phones]
-        ends = [dict(texts(read(os.path.join(folder, "round_end.json")))) for folder, _, _ in phones]
         for n in range(2):
-            self.assertIn("MANCHE 1 / 1", ends[n].get("AnnouncementEyebrow", ""), ends[n])
-            # Each phone names the same winner (its own title says whether it is this phone's).
-            self.assertEqual(ends[n].get("AnnouncementNames"), ends[1 - n].get("AnnouncementNames"))
+            # Both screens show the same round, each with its own pilot marked as such.
+            self.assertIn("MANCHE 1 / 1", seen[n].get(STAGE[mode], ""), seen[n])
+            self.assertEqual(seen[n].get(STAGE[mode]), seen[1 - n].get(STAGE[mode]))
+            own = [text for name, text in texts(read(os.path.join(phones[n][0], "results.json")))
+                   if name == "PilotButton" and text.startswith("VOUS · ")]
+            self.assertEqual(len(own), 1, seen[n])
         # Each pilot of the match got the round's XP once, and its cloud copy holds it once.
         state = double.state()["modules"]
         matches = [m for m in state["matches"].values() if m.get("mode", m["job"].get("mode")) == mode]
