@@ -243,7 +243,7 @@ Record KingReplica::snapshot(const KingRound& scene, std::int64_t epoch, std::in
 }
 
 Record KingReplica::auxiliary(const KingRound& scene, std::int64_t epoch, std::int64_t tick) {
-    return Record{{"type", "race_aux"}, {"epoch", epoch}, {"tick", tick}, {"match", scene.match_info.to_record()}};
+    return Record{{"type", "race_aux"}, {"epoch", epoch}, {"tick", tick}, {"match", scene.match_info().to_record()}};
 }
 
 Record KingReplica::packed(const Record& snapshot) {
