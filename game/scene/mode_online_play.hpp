@@ -5,7 +5,9 @@
 // server's snapshots to the game's replica, and shows the round's results from the result
 // packet and the rounds before it, with the XP the server credited once the pilot's cloud copy
 // is synchronised (at most once per round; a failed sync is tried again with the next copy of
-// the result).
+// the result). An account that lives in the menu, out of the tree with the main scene, cannot
+// sync meanwhile: the results then say that the server holds the XP, and the sync runs when the
+// menu is back.
 //
 // While a game stands the main scene is out of the tree (alive, for the return); this node
 // lives under the tree's root so that the link outlives the swap. Leaving for any reason (the
