@@ -36,7 +36,7 @@ void RoomSession::show_pause(bool value) {
     if (!scene) return;
     // The scene's menu gates a guest's controls (its step never runs, being a room guest's);
     // closing it with the pause panel lets the player drive again. The panel is the scene's view.
-    scene->menu_is_open = value;
+    scene->set_menu_open(value);
     if (show_pause_panel) show_pause_panel(value, false, "Reprise par l’hôte");
     show(value ? "pause" : "race");
 }
@@ -165,7 +165,7 @@ void RoomSession::begin_guest(const Record& message) {
         status = "Circuit chargé. Attente du départ…";
         show("loading");
         if (scene) {
-            scene->menu_is_open = true;
+            scene->set_menu_open(true);
             scene->freeze_participants(true);
         }
         start_mode_round(message, false);
@@ -173,18 +173,18 @@ void RoomSession::begin_guest(const Record& message) {
         return;
     }
     if (scene) {
-        scene->match_seed = static_cast<std::uint64_t>(options.value("seed", std::int64_t{1}));
+        scene->set_match_seed(static_cast<std::uint64_t>(options.value("seed", std::int64_t{1})));
         // Before the start, so nothing of the start unfreezes a car: the guest never steps its
         // round, it draws the host's snapshots.
-        scene->room_guest = true;
+        scene->set_room_guest(true);
         const Record profile = game_profile();
         call_scene([&] { scene->start_game(profile, false, false); });
-        if (message.contains("match") && message["match"].is_object()) scene->match_info.restore(message["match"]);
+        if (message.contains("match") && message["match"].is_object()) if (MatchState host_state; host_state.restore(message["match"]).ok) scene->take_match_state(host_state);
         // Closed again by the host's go.
-        scene->menu_is_open = true;
+        scene->set_menu_open(true);
         scene->freeze_participants(true);
         // Mirrored cars push nothing: their poses come only from the host.
-        std::vector<RigidBody3D*> bodies{scene->car};
+        std::vector<RigidBody3D*> bodies{scene->car()};
         for (KingBot* bot : scene->opponents()) bodies.push_back(bot->body);
         for (RigidBody3D* body : bodies) {
             if (!body) continue;
@@ -225,7 +225,7 @@ void RoomSession::guest_frame(double delta) {
         heartbeat_clock = 0.0;
         if (!transport->host_id().empty()) transport->send_to(transport->host_id(), Record{{"type", "ping"}, {"stamp", t}}, false);
         if (in_match && retry_until <= 0.0 && !mode_round() &&
-            (phase == "loading" || (scene && scene->match_info.phase == MatchPhase::Finished && result_epoch != epoch)))
+            (phase == "loading" || (scene && scene->match_info().phase == MatchPhase::Finished && result_epoch != epoch)))
             transport->send_to(transport->host_id(), Record{{"type", "loaded"}, {"epoch", epoch}});
         if (retry_until <= 0.0) {
             const double limit = local_pid.empty() ? WELCOME_SECONDS : phase == "loading" ? LOADING_SECONDS : HOST_SILENT_SECONDS;
@@ -240,28 +240,19 @@ void RoomSession::guest_step(double delta) {
         return;
     }
     if (!in_match || !scene) return;
-    const bool enabled = !paused && phase == "racing" && scene->match_info.phase == MatchPhase::Racing &&
-                         !scene->menu_is_open && retry_until <= 0.0;
-    std::vector<double> controls = read_controls ? read_controls() : std::vector<double>{};
-    controls.resize(4, 0.0);
-    const std::vector<double> state{enabled && controls[0] != 0.0 ? 1.0 : 0.0, enabled && controls[1] != 0.0 ? 1.0 : 0.0,
-                                    enabled ? std::clamp(controls[2], -1.0, 1.0) : 0.0, enabled ? std::max(0.0, controls[3]) : 0.0};
-    if (!input_cadence.sample(state, delta)) return;
+    const bool enabled = !paused && phase == "racing" && scene->match_info().phase == MatchPhase::Racing &&
+                         !scene->menu_open() && retry_until <= 0.0;
+    const SlotInput input = enabled && local_input ? local_input->read(0).value_or(SlotInput{}) : SlotInput{};
+    if (!input_cadence.sample(input, delta)) return;
     ++input_seq;
-    transport->send_to(transport->host_id(), Record{{"type", "input"},
-                                                     {"epoch", epoch},
-                                                     {"seq", input_seq},
-                                                     {"gas", state[0] != 0.0},
-                                                     {"brake", state[1] != 0.0},
-                                                     {"steer", state[2]},
-                                                     {"boost_seq", static_cast<std::int64_t>(state[3])}},
+    transport->send_to(transport->host_id(), InputPacket{input_seq, input}.framed(Record{{"type", "input"}, {"epoch", epoch}}),
                        false);
     if (input_cadence.changed) transport->flush_realtime();
 }
 
 void RoomSession::clear_controls() {
     input_cadence.reset();
-    if (scene) scene->boost_input = BoostInput{};
+    if (scene) scene->forget_boost_requests();
 }
 
 }  // namespace velkstra::game

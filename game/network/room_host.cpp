@@ -75,21 +75,13 @@ void RoomSession::host_received(const std::string& sender, const Record& message
         else if (in_match) send_catch_up(pid);
     } else if (type == "input") {
         if (!in_match || paused || phase != "racing") return;
-        if (message.value("epoch", epoch) != epoch || !protocol::valid_input(message)) return;
-        const std::int64_t seq = message.value("seq", std::int64_t{0});
+        const std::optional<InputPacket> packet = InputPacket::valid(message);
+        if (message.value("epoch", epoch) != epoch || !packet) return;
         auto it = inputs.find(pid);
-        if (it != inputs.end() && seq <= it->second.value("seq", std::int64_t{0})) return;
-        Record stored = message;
-        stored["received"] = now();
-        inputs[pid] = stored;
-        if (static_cast<std::size_t>(index) < guest_inputs_.size() && guest_inputs_[static_cast<std::size_t>(index)]) {
-            SlotInput input;
-            input.drive.gas = message.value("gas", false);
-            input.drive.brake = message.value("brake", false);
-            input.drive.steer = std::clamp(message.value("steer", 0.0), -1.0, 1.0);
-            input.boost_serial = message.value("boost_seq", std::int64_t{0});
-            guest_inputs_[static_cast<std::size_t>(index)]->receive(input, now());
-        }
+        if (it != inputs.end() && packet->seq <= it->second) return;  // late or repeated
+        inputs[pid] = packet->seq;
+        if (static_cast<std::size_t>(index) < guest_inputs_.size() && guest_inputs_[static_cast<std::size_t>(index)])
+            guest_inputs_[static_cast<std::size_t>(index)]->receive(packet->input, now());
     } else if (type == "pause") {
         if (in_match && phase == "racing") set_paused(true);
     } else if (type == "ping") {
@@ -229,7 +221,7 @@ void RoomSession::maybe_start() {
     }
     phase = "racing";
     if (scene) {
-        scene->menu_is_open = false;
+        scene->set_menu_open(false);
         scene->freeze_participants(false);
     }
     broadcast(Record{{"type", "go"}, {"epoch", epoch}, {"paused", false}});
@@ -403,7 +395,7 @@ void RoomSession::host_step(double delta) {
     if (!in_match || !scene || mode_round()) return;
     ++tick;
     if (phase == "loading") return;
-    if (phase == "racing" && scene->match_info.phase == MatchPhase::Finished && result_epoch != epoch) {
+    if (phase == "racing" && scene->match_info().phase == MatchPhase::Finished && result_epoch != epoch) {
         phase = "result";
         result_epoch = epoch;
         const Record result = result_message();

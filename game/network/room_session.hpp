@@ -29,6 +29,7 @@
 #include "engine/core/record.hpp"
 #include "engine/core/signal.hpp"
 #include "game/lan/lan_discovery.hpp"
+#include "game/match/slot_input.hpp"
 #include "game/network/king_replica.hpp"
 #include "game/room/progress_model.hpp"
 #include "game/session/input_cadence.hpp"
@@ -79,7 +80,7 @@ public:
         double since = 0.0;
     };
     std::map<std::string, JoinRequest> pending;  // transport peer -> request
-    std::map<std::string, Record> inputs;        // pid -> input message with `received`
+    std::map<std::string, std::int64_t> inputs;  // pid -> seq of the latest input packet taken
     std::map<std::string, bool> loaded;
     struct RateWindow {
         double start = 0.0;
@@ -124,7 +125,10 @@ public:
     std::vector<LanDiscovery::Destination> discovery_targets;
     std::uint16_t room_port = USUAL_ROOM_PORT;
 
+    // The King round the room plays, and the scene holding it (this session's parent), which
+    // leaves the tree while a Coliseum or Fugitif round plays.
     KingRound* scene = nullptr;
+    Node* main_scene = nullptr;
     RoomTransport* transport = nullptr;
     // A Coliseum or Fugitif round runs through its adapter (one per room epoch), under the series
     // id drawn at the match's start; the results of the series' earlier rounds travel with each.
@@ -136,9 +140,9 @@ public:
     LanDiscovery* discovery = nullptr;
     KingReplica replica;
 
-    // The local player's controls on a guest (gas, brake, steer, boost serial); the scene's
-    // presentation installs it, tests script it. Unset: nothing held.
-    std::function<std::vector<double>()> read_controls;
+    // The local player's driver on a guest, read once per frame and sent to the host; the scene's
+    // presentation installs it, tests script it. Unset or silent: nothing held.
+    std::unique_ptr<InputSource> local_input;
     // Writes the exit record of a pilot who left a running round; the single ledger writer unless
     // a test records it.
     std::function<void(const std::string& profile, const std::string& key)> commit_exit;

@@ -30,6 +30,7 @@ namespace velkstra::game {
 class DrivingFeedback;
 class HoldIndicators;
 class KingRound;
+class ObservedScene;
 class SlipstreamIndicator;
 
 class RoundRecorder;
@@ -38,7 +39,8 @@ class RoundEndTransition;
 
 class KingPresentation : public Node, public PlayerInputHost, public MatchFlowHost {
 public:
-    explicit KingPresentation(KingRound& scene);
+    // `observed`: what the round recorder follows (the scene holding the round); none, no recorder.
+    KingPresentation(KingRound& scene, ObservedScene* observed);
     ~KingPresentation() override;
 
     // Builds the HUD layer, the screens, the feedback node and the camera rig; `camera` is the
@@ -60,10 +62,9 @@ public:
     double read_steering() const;
     // The serial of the player's boost requests this round (one per gas double tap).
     int boost_serial() const { return static_cast<int>(boost_input_.sequence); }
-    // Slot 0's input source: the pads, joystick and keys read once per fixed step.
+    // The player's input source (slot 0's, or what a room guest sends its host): the pads,
+    // joystick and keys read once per fixed step.
     std::unique_ptr<InputSource> make_input_source();
-    // The same controls as a room guest sends them to its host: gas, brake, steer, boost serial.
-    std::vector<double> room_controls() const;
     // The car the camera chases: the followed seat's, slot 0's while no seat is given.
     RigidBody3D* followed_car() const;
 
@@ -165,6 +166,7 @@ private:
     CameraFacts camera_facts() const;
 
     KingRound& scene_;
+    ObservedScene* observed_ = nullptr;
     KingHud hud_;
     BoostInput boost_input_;
     std::unique_ptr<PlayerInput> input_;

@@ -27,5 +27,8 @@ void attach_online_entry(Node& scene, GarageMenu& garage, std::function<bool()> 
                          std::function<void(const Record&)> play_local = {});
 /// The search and panel made under `scene` (both null before the first online request).
 OnlineEntry online_entry(Node& scene);
+/// An online search or match runs: the search made under `scene`, its King match, or an online
+/// session (a waiting session) among the children of `scene` or of the scene root.
+bool online_session_running(Node& scene);
 
 }  // namespace velkstra::game
