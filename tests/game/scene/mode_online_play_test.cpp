@@ -186,6 +186,20 @@ TEST(ModeOnlinePlay, ALostLinkLocksThePauseUntilTheRejoinWithoutRebuildingTheGam
         }
         EXPECT_EQ(play.games_built, 1);
         EXPECT_TRUE(play.client()->racing);
+        // A second loss heard from the server again but not yet resumed (its hello lost), then
+        // lost once more: the driver's own choice is still the one from before the first loss.
+        link->open = false;
+        link->on_failed("socket");
+        match.relay.worker_joined = false;
+        ASSERT_TRUE(match.run_until([&] { return play.client()->recovering && !play.client()->reconnect_deadline; }, 3.0))
+            << "the server's packets reach the rejoined link";
+        link->open = false;
+        link->on_failed("socket");
+        match.relay.worker_joined = true;
+        ASSERT_TRUE(match.run_until([&] { return !play.client()->recovering; }, 8.0));
+        match.frame();
+        EXPECT_FALSE(play.client()->personal_pause) << "the reconnect's own pause is not taken for the driver's";
+        EXPECT_FALSE(panel->showing());
         // The driver's own pause afterwards may be resumed again.
         play.request_pause(true);
         EXPECT_TRUE(panel->showing());
