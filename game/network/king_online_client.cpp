@@ -101,7 +101,10 @@ const ClientLinkFactory& client_link_factory() { return factory_slot(); }
 
 KingOnlineClient::KingOnlineClient() = default;
 
-KingOnlineClient::~KingOnlineClient() { detach(); }
+KingOnlineClient::~KingOnlineClient() {
+    *alive_ = false;
+    detach();
+}
 
 double KingOnlineClient::now() const {
     if (clock) return clock();
@@ -258,14 +261,20 @@ void KingOnlineClient::take_receipt(const Record& message) {
     if (!message.contains("xp")) return;
     const auto receipt = XpReceipt::clean(message["xp"], pilot_id, session_id, epoch);
     if (!receipt || !syncs_.begin(receipt->receipt)) return;
+    if (!sync_receipt) {
+        syncs_.finish(receipt->receipt, false);
+        return;
+    }
     const int generation = generation_;
     const std::string session = session_id;
     const std::int64_t round = epoch;
-    const bool synced = sync_receipt ? sync_receipt(*receipt) : false;
-    syncs_.finish(receipt->receipt, synced);
-    // The sync may have outlived the round: show it only in the same session and round.
-    if (!synced || generation != generation_ || !active || session != session_id || round != epoch) return;
-    if (show_receipt) show_receipt(*receipt);
+    sync_receipt(*receipt, [this, alive = alive_, generation, session, round, taken = *receipt](bool synced) {
+        if (!*alive) return;
+        syncs_.finish(taken.receipt, synced);
+        // The sync may have outlived the round: show it only in the same session and round.
+        if (!synced || generation != generation_ || !active || session != session_id || round != epoch) return;
+        if (show_receipt) show_receipt(taken);
+    });
 }
 
 bool KingOnlineClient::request_next() {

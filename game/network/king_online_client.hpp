@@ -77,8 +77,9 @@ public:
     std::function<void(const Record& go)> on_go;
     std::function<void(const Record& message)> on_realtime;  // snapshot, race_aux
     std::function<void(const Record& result)> on_result;
-    /// Syncs the pilot with its cloud copy for this receipt; true when it succeeded.
-    std::function<bool(const XpReceipt&)> sync_receipt;
+    /// Syncs the pilot with its cloud copy for this receipt and answers `done` (true when it
+    /// succeeded), then or later; the answer is dropped once the client is gone.
+    std::function<void(const XpReceipt&, std::function<void(bool)> done)> sync_receipt;
     /// A synced receipt of the current round, for the results screen.
     std::function<void(const XpReceipt&)> show_receipt;
     /// The session ended (empty reason: the player left).
@@ -123,6 +124,7 @@ private:
     void detach();
 
     ReceiptSyncs syncs_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool in_match_ = false;
     int generation_ = 0;
 };

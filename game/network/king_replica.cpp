@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/math/quat.hpp"
+#include "engine/physics/rigid_body3d.hpp"
 #include "game/match/snapshot_fields.hpp"
 #include "game/round/king_snapshot.hpp"
 #include "game/round/king_round.hpp"
@@ -389,6 +390,35 @@ void KingReplica::clear() {
     received_at = 0.0;
     rendered_count = 0;
     timeline.clear();
+}
+
+void KingReplica::prepare_mirror(KingRound& scene, std::uint64_t seed) {
+    scene.match_seed = seed;
+    scene.room_guest = true;
+}
+
+void KingReplica::finish_mirror(KingRound& scene, const Record& match) {
+    if (match.is_object()) scene.match_info.restore(match);
+    // Closed again by the host's go.
+    scene.menu_is_open = true;
+    scene.freeze_participants(true);
+    std::vector<RigidBody3D*> bodies{scene.car};
+    for (KingBot* bot : scene.opponents()) bodies.push_back(bot->body);
+    for (RigidBody3D* body : bodies) {
+        if (!body) continue;
+        body->set_collision_layer(0);
+        body->set_collision_mask(0);
+    }
+}
+
+bool KingReplica::restore_result(KingRound& scene, const Record& message, double stamp) {
+    MatchState checked;
+    if (!checked.restore(message["match"]).ok) return false;
+    receive(Record{{"tick", last_tick + 1}, {"state", message["snapshot"]}}, stamp);
+    snap_latest(scene);
+    scene.match_info = checked;
+    scene.freeze_participants(true);
+    return true;
 }
 
 }  // namespace velkstra::game

@@ -173,24 +173,10 @@ void RoomSession::begin_guest(const Record& message) {
         return;
     }
     if (scene) {
-        scene->match_seed = static_cast<std::uint64_t>(options.value("seed", std::int64_t{1}));
-        // Before the start, so nothing of the start unfreezes a car: the guest never steps its
-        // round, it draws the host's snapshots.
-        scene->room_guest = true;
+        KingReplica::prepare_mirror(*scene, static_cast<std::uint64_t>(options.value("seed", std::int64_t{1})));
         const Record profile = game_profile();
         call_scene([&] { scene->start_game(profile, false, false); });
-        if (message.contains("match") && message["match"].is_object()) scene->match_info.restore(message["match"]);
-        // Closed again by the host's go.
-        scene->menu_is_open = true;
-        scene->freeze_participants(true);
-        // Mirrored cars push nothing: their poses come only from the host.
-        std::vector<RigidBody3D*> bodies{scene->car};
-        for (KingBot* bot : scene->opponents()) bodies.push_back(bot->body);
-        for (RigidBody3D* body : bodies) {
-            if (!body) continue;
-            body->set_collision_layer(0);
-            body->set_collision_mask(0);
-        }
+        KingReplica::finish_mirror(*scene, message.contains("match") ? message["match"] : Record());
     }
     last_host_packet = now();
     preparation.complete(preparation_token, "loading");
@@ -242,21 +228,27 @@ void RoomSession::guest_step(double delta) {
     if (!in_match || !scene) return;
     const bool enabled = !paused && phase == "racing" && scene->match_info.phase == MatchPhase::Racing &&
                          !scene->menu_is_open && retry_until <= 0.0;
-    std::vector<double> controls = read_controls ? read_controls() : std::vector<double>{};
+    const std::optional<Record> input =
+        guest_input(input_cadence, read_controls ? read_controls() : std::vector<double>{}, enabled, delta, epoch, input_seq);
+    if (!input) return;
+    transport->send_to(transport->host_id(), *input, false);
+    if (input_cadence.changed) transport->flush_realtime();
+}
+
+std::optional<Record> RoomSession::guest_input(InputCadence& cadence, std::vector<double> controls, bool enabled, double delta,
+                                               std::int64_t epoch, std::int64_t& seq) {
     controls.resize(4, 0.0);
     const std::vector<double> state{enabled && controls[0] != 0.0 ? 1.0 : 0.0, enabled && controls[1] != 0.0 ? 1.0 : 0.0,
                                     enabled ? std::clamp(controls[2], -1.0, 1.0) : 0.0, enabled ? std::max(0.0, controls[3]) : 0.0};
-    if (!input_cadence.sample(state, delta)) return;
-    ++input_seq;
-    transport->send_to(transport->host_id(), Record{{"type", "input"},
-                                                     {"epoch", epoch},
-                                                     {"seq", input_seq},
-                                                     {"gas", state[0] != 0.0},
-                                                     {"brake", state[1] != 0.0},
-                                                     {"steer", state[2]},
-                                                     {"boost_seq", static_cast<std::int64_t>(state[3])}},
-                       false);
-    if (input_cadence.changed) transport->flush_realtime();
+    if (!cadence.sample(state, delta)) return std::nullopt;
+    ++seq;
+    return Record{{"type", "input"},
+                  {"epoch", epoch},
+                  {"seq", seq},
+                  {"gas", state[0] != 0.0},
+                  {"brake", state[1] != 0.0},
+                  {"steer", state[2]},
+                  {"boost_seq", static_cast<std::int64_t>(state[3])}};
 }
 
 void RoomSession::clear_controls() {

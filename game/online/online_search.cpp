@@ -85,6 +85,11 @@ void OnlineSearch::failed(const std::string& reason) {
     changed.emit();
 }
 
+void OnlineSearch::match_ended(const std::string& reason) {
+    if (reason.empty()) leave();
+    else failed(reason);
+}
+
 void OnlineSearch::leave() {
     const bool was_active = active_;
     active_ = false;

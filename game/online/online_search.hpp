@@ -55,6 +55,9 @@ public:
     Record requested_options() const override;
     void search() override;
     void leave() override;
+    /// The match the search joined has ended: with a reason, the search ends on it as its error
+    /// (the waiting panel shows it); without one (the player left), as `leave`.
+    void match_ended(const std::string& reason);
 
 private:
     void status(const Record& reply);

@@ -57,6 +57,8 @@ public:
     KingOnlineClient client;
     std::unique_ptr<ClientMatchLink> link;
     RealtimeMatchLink* relay = nullptr;
+    // The scene that plays the match's rounds, told once the search has ended with the session.
+    std::function<void(const std::string&)> left;
 
     void join(OnlineSearch& search, const Record& assignment) {
         client.leave();
@@ -76,9 +78,10 @@ public:
             client.pilot_id = queue->pilot_id;
         }
         OnlineSearch* owner = &search;
-        client.on_left = [owner](const std::string& reason) {
+        client.on_left = [this, owner](const std::string& reason) {
             // The player's own leave ends the search too; a reason stays on the panel.
-            if (reason.empty() && owner->active()) owner->leave();
+            if (owner->active()) owner->match_ended(reason);
+            if (left) left(reason);
         };
         client.join(assignment);
     }
@@ -90,7 +93,16 @@ protected:
     }
 };
 
+KingOnlineSession& king_session(Node& scene) {
+    auto* session = dynamic_cast<KingOnlineSession*>(scene.find_child("KingOnlineSession", false));
+    return session ? *session : *scene.emplace_child<KingOnlineSession>();
+}
+
 }  // namespace
+
+KingOnlineClient& king_online_client(Node& scene) { return king_session(scene).client; }
+
+void on_king_online_left(Node& scene, std::function<void(const std::string&)> left) { king_session(scene).left = std::move(left); }
 
 OnlineEntry online_entry(Node& scene) {
     OnlineEntry entry;
@@ -134,8 +146,7 @@ void attach_online_entry(Node& scene, GarageMenu& garage, std::function<bool()> 
         entry.search->mode = mode;
         // A King search joins its assigned match through the client session.
         if (mode == "king") {
-            auto* session = dynamic_cast<KingOnlineSession*>(owner->find_child("KingOnlineSession", false));
-            if (!session) session = owner->emplace_child<KingOnlineSession>();
+            KingOnlineSession* session = &king_session(*owner);
             OnlineSearch* search = entry.search;
             search->join_match = [session, search](const Record& assignment) { session->join(*search, assignment); };
         } else {
