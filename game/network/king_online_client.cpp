@@ -156,8 +156,14 @@ void KingOnlineClient::connected() {
     if (preparation && preparation->error.size()) preparation_token = preparation->restart_from("connection");
     phase = "connecting";
     last_host_packet = now();
-    link->send(Record{{"type", "hello"}, {"build", build}, {"resume", resume_token}});
+    welcomed_ = false;
+    hello();
     status = "Partie trouvée · préparation de la course…";
+}
+
+void KingOnlineClient::hello() {
+    hello_at_ = now() + HELLO_SECONDS;
+    link->send(Record{{"type", "hello"}, {"build", build}, {"resume", resume_token}});
 }
 
 void KingOnlineClient::received(const std::string& sender, const Record& message) {
@@ -202,6 +208,7 @@ void KingOnlineClient::welcome(const Record& message) {
     if (!local_pid.empty() && pid != local_pid) return;
     local_pid = pid;
     resume_token = resume;
+    welcomed_ = true;
     needs_resume = false;
     retry_until = retry_at = 0.0;
     if (preparation) preparation->complete(preparation_token, "connection");
@@ -320,7 +327,11 @@ void KingOnlineClient::update() {
         }
         return;
     }
-    if (phase == "connecting" && local_pid.empty() && t - last_host_packet > WELCOME_SECONDS) leave(EXPIRED);
+    if (phase == "connecting" && local_pid.empty() && t - last_host_packet > WELCOME_SECONDS) {
+        leave(EXPIRED);
+        return;
+    }
+    if (phase == "connecting" && !welcomed_ && t >= hello_at_) hello();
 }
 
 std::vector<std::string> KingOnlineClient::names() const {

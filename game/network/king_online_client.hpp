@@ -54,6 +54,9 @@ public:
     static constexpr double RESUME_SECONDS = 15.0;
     static constexpr double FIRST_RETRY_SECONDS = 1.0;
     static constexpr double RETRY_SECONDS = 2.0;
+    /// A hello without its welcome goes again this often: the relay drops what reaches a match
+    /// whose server has not joined yet, and phones often arrive before it.
+    static constexpr double HELLO_SECONDS = 2.0;
 
     KingOnlineClient();
     ~KingOnlineClient();
@@ -126,7 +129,10 @@ private:
     ReceiptSyncs syncs_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool in_match_ = false;
+    bool welcomed_ = false;
+    double hello_at_ = 0.0;
     int generation_ = 0;
+    void hello();
 };
 
 }  // namespace velkstra::game

@@ -376,6 +376,36 @@ TEST(KingOnlineClient, EndsWithTheRightSentence) {
     }
 }
 
+// Phones often join the relay before the match server does, and the relay drops what reaches a
+// match without its server: the hello goes again every 2 s until the welcome comes.
+TEST(KingOnlineClient, AHelloIsRepeatedUntilItsWelcome) {
+    struct Script : ClientMatchLink {
+        int hellos = 0;
+        void join(const Record&) override {}
+        void reconnect() override {}
+        void send(const Record& m, bool) override { hellos += m.value("type", "") == "hello"; }
+        void close() override {}
+    } link;
+    double clock = 0.0;
+    KingOnlineClient client;
+    client.link = &link;
+    client.clock = [&] { return clock; };
+    client.join(Record::object());
+    link.joined.emit();
+    const auto run = [&](double seconds) {
+        for (double t = 0; t < seconds; t += 0.25) {
+            clock += 0.25;
+            client.update();
+        }
+    };
+    run(5.0);
+    EXPECT_EQ(link.hellos, 3);
+    link.received.emit("server", Record{{"type", "welcome"}, {"pid", "p1"}, {"resume", "p1"}});
+    run(10.0);
+    EXPECT_EQ(link.hellos, 3);
+    EXPECT_TRUE(client.active);
+}
+
 TEST(KingOnlineClient, ALinkFailureBeforeAnySeatLeavesWithTheLinksReason) {
     struct Script : ClientMatchLink {
         void join(const Record&) override {}
