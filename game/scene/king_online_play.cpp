@@ -8,6 +8,7 @@
 #include "engine/ui/translation.hpp"
 #include "game/account/account_service.hpp"
 #include "game/menu/garage_menu.hpp"
+#include "game/menu/online_page.hpp"
 #include "game/menu/online_waiting_panel.hpp"
 #include "game/network/king_online_client.hpp"
 #include "game/network/room_results.hpp"
@@ -91,9 +92,10 @@ void KingOnlinePlay::begin(const Record& message) {
         // The player's own profile, given back when the session ends; the pilot the XP is for.
         solo_profile_ = shell_.active_profile;
         profile_id_ = profiles::active();
-        const OnlineFriends* friends = friends_of(*this);
-        const Record launch = friends && friends->simple_group() ? friends->launch() : Record::object();
-        group_id_ = records::get_text(launch, "party");
+        const OnlineSearch* search = online_entry(shell_).search;
+        group_id_ = search ? records::get_text(search->group_reservation(), "party") : std::string();
+        if (OnlineFriends* friends = friends_of(*this); friends && group_active())
+            friends->race_release = [this] { release_group_race(); };
     }
     in_round_ = true;
     go_ = started_ = personal_pause_ = false;
@@ -216,7 +218,16 @@ void KingOnlinePlay::next() {
     }
     if (group_active()) {
         OnlineFriends* friends = friends_of(*this);
-        if (group_leader()) friends->replay();
+        if (group_leader()) {
+            friends->replay();
+            return;
+        }
+        // The others wait for their leader's next launch on the online page's friends view.
+        preserve_group_ = true;
+        client_.leave();
+        preserve_group_ = false;
+        if (garage_.online_page) garage_.online_page->open_friends();
+        friends->command("ready", Record{{"ready", true}});
         return;
     }
     // A new search of the same mode, from the online page.
@@ -251,13 +262,47 @@ void KingOnlinePlay::resume_personal() {
     shell_.menu_is_open = !go_;
 }
 
-void KingOnlinePlay::quit() {
-    if (OnlineFriends* friends = friends_of(*this); group_active() && friends) friends->leave_group();
+void KingOnlinePlay::quit() { client_.leave(); }
+
+void KingOnlinePlay::release_group_race() {
+    preserve_group_ = true;
     client_.leave();
+    preserve_group_ = false;
+}
+
+void KingOnlinePlay::follow_group() {
+    OnlineFriends* friends = friends_of(*this);
+    if (!friends || friends == followed_group_) return;
+    followed_group_ = friends;
+    friends->launch_ready.connect(this, [this](Record launch) {
+        if (records::get_text(launch, "mode", "king") != "king" || client_.active) return;
+        const OnlineSearch* search = online_entry(shell_).search;
+        if (search && search->active()) return;
+        garage_.multiplayer_requested.emit("online:king");
+    });
+    friends->changed.connect(this, [this] {
+        if (in_round_ && client_.phase == "result") set_result_buttons();
+    });
 }
 
 void KingOnlinePlay::left(const std::string& reason) {
     const bool was_playing = in_round_;
+    const bool complete_result = was_playing && client_.match_complete() && !client_.last_result.empty();
+    OnlineFriends* friends = friends_of(*this);
+    bool edit_group = false;
+    if (friends && !group_id_.empty() && group_active() && !preserve_group_) {
+        // The leader leaving a finished match keeps the group and edits its next game.
+        if (complete_result && reason.empty() && friends->is_leader()) {
+            edit_group = true;
+        } else {
+            friends->race_release = nullptr;
+            friends->leave_group();
+        }
+    } else if (friends && !was_playing && !reason.empty()) {
+        const OnlineSearch* search = online_entry(shell_).search;
+        // A group launch that failed before its match goes back to the group, which says why.
+        if (search && !search->group_reservation().empty() && friends->simple_group()) friends->recover_group_launch(reason);
+    }
     in_round_ = go_ = started_ = personal_pause_ = false;
     group_next_epoch_ = -1;
     group_id_.clear();
@@ -272,6 +317,10 @@ void KingOnlinePlay::left(const std::string& reason) {
         guard_ = false;
     }
     garage_.navigate("online");
+    if (edit_group && garage_.online_page) {
+        garage_.online_page->group_editing = true;
+        garage_.online_page->refresh();
+    }
     OnlineWaitingPanel* panel = online_entry(shell_).panel;
     if (!panel) return;
     if (reason.empty()) {
@@ -284,6 +333,7 @@ void KingOnlinePlay::left(const std::string& reason) {
 }
 
 void KingOnlinePlay::process(double delta) {
+    follow_group();
     if (!client_.active) return;
     const double t = now();
     if (in_round_ && !client_.needs_resume) {

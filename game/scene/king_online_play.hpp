@@ -67,6 +67,11 @@ private:
     void send(const Record& message, bool reliable = true);
     bool group_active() const;
     bool group_leader() const;
+    // Follows the friends group service once it exists: its launches of a King match start the
+    // search, its changes refresh the results' buttons.
+    void follow_group();
+    // The group's race hook: leaves the session, the group kept.
+    void release_group_race();
     double now() const;
 
     GameShell& shell_;
@@ -77,6 +82,8 @@ private:
     bool started_ = false;
     bool personal_pause_ = false;
     bool guard_ = false;
+    bool preserve_group_ = false;
+    const void* followed_group_ = nullptr;
     std::string profile_id_;
     std::string group_id_;
     Record solo_profile_ = Record::object();

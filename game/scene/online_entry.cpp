@@ -11,6 +11,8 @@
 #include "game/online/matchmaking_queue.hpp"
 #include "game/online/realtime_match_link.hpp"
 #include "game/online/online_search.hpp"
+#include "game/social/online_friends.hpp"
+#include "engine/core/scene_tree.hpp"
 
 namespace velkstra::game {
 
@@ -52,15 +54,26 @@ private:
 // (the realtime relay unless a test installed its own), and its timers, run every frame.
 class KingOnlineSession : public Node {
 public:
-    KingOnlineSession() : Node("KingOnlineSession") { set_process(true); }
+    KingOnlineSession() : Node("KingOnlineSession") {
+        set_process(true);
+        client.on_left = [this](const std::string& reason) {
+            // The player's own leave ends the search too; a reason stays on the panel.
+            if (search && search->active()) search->match_ended(reason);
+            if (left) left(reason);
+        };
+    }
     ~KingOnlineSession() override { client.link = nullptr; }
     KingOnlineClient client;
     std::unique_ptr<ClientMatchLink> link;
     RealtimeMatchLink* relay = nullptr;
+    // The search whose assigned match the client joined last (it lives as long as the scene).
+    OnlineSearch* search = nullptr;
     // The scene that plays the match's rounds, told once the search has ended with the session.
     std::function<void(const std::string&)> left;
 
     void join(OnlineSearch& search, const Record& assignment) {
+        // An earlier session ends without ending the search that is joining now.
+        this->search = nullptr;
         client.leave();
         client.link = nullptr;
         link.reset();
@@ -77,12 +90,7 @@ public:
             client.build = queue->negotiated_build;
             client.pilot_id = queue->pilot_id;
         }
-        OnlineSearch* owner = &search;
-        client.on_left = [this, owner](const std::string& reason) {
-            // The player's own leave ends the search too; a reason stays on the panel.
-            if (owner->active()) owner->match_ended(reason);
-            if (left) left(reason);
-        };
+        this->search = &search;
         client.join(assignment);
     }
 
@@ -149,8 +157,15 @@ void attach_online_entry(Node& scene, GarageMenu& garage, std::function<bool()> 
             KingOnlineSession* session = &king_session(*owner);
             OnlineSearch* search = entry.search;
             search->join_match = [session, search](const Record& assignment) { session->join(*search, assignment); };
+            // In a friends group that launches from the server, the search is the group's.
+            search->group_source = [owner] {
+                SceneTree* t = owner->tree();
+                const auto* friends = t ? t->root()->find_child_as<OnlineFriends>(OnlineFriends::NODE_NAME, false) : nullptr;
+                return friends && friends->simple_group() && friends->has_group() ? friends->launch() : Record::object();
+            };
         } else {
             entry.search->join_match = nullptr;
+            entry.search->group_source = nullptr;
         }
         // A King fallback is played here; other modes keep the search's own ending for now.
         if (mode == "king" && play_local) {
