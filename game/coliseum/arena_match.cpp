@@ -64,7 +64,6 @@ std::vector<int> ArenaMatch::available_counts() const {
 }
 
 void ArenaMatch::enter_tree() {
-    read_preparation();
     set_process(render_enabled);
     if (!arena) {
         arena = emplace_child<Node3D>("Coliseum");
@@ -83,22 +82,19 @@ void ArenaMatch::enter_tree() {
     }
     const auto counts = available_counts();
     if (std::find(counts.begin(), counts.end(), count) == counts.end()) count = 8;
-    if (auto_player || integrated) start_match(count, selected_model);
+    if (auto_player || launched_from_menus()) start_match(count, selected_model);
 }
 
-void ArenaMatch::read_preparation() {
-    if (!tree() || !tree()->root()) return;
-    Node* root = tree()->root();
-    if (!root->has_meta(PREPARATION_META)) return;
-    const Record value = root->get_meta(PREPARATION_META);
-    // Removed whatever its contents: an invalid preparation must not linger for the next scene.
-    root->remove_meta(PREPARATION_META);
-    if (!coliseum_launch::valid(value)) return;
-    session = value;
-    integrated = true;
+bool ArenaMatch::prepare(const Record& value) {
+    if (!coliseum_launch::valid(value)) return false;
+    ColiseumPreparation kept;
+    kept.profile = records::get_record(value, "profile");
+    kept.ledger = records::get_record(value, "ledger");
+    if (value.contains("weekly_local") && value["weekly_local"].is_object()) kept.weekly_ticket = value["weekly_local"];
+    kept.rounds = static_cast<int>(records::get_int(value, "rounds", 1));
     count = static_cast<int>(records::get_int(value, "count", 8));
-    const Record profile = records::get_record(value, "profile");
-    selected_model = static_cast<int>(records::get_int(profile, "vehicle", 0));
+    selected_model = static_cast<int>(records::get_int(kept.profile, "vehicle", 0));
+    preparation = std::move(kept);
     surface = coliseum_launch::clean_surface(records::get_text(value, "surface", "earth"));
     bot_difficulty = static_cast<int>(records::get_int_clamped(value, "difficulty", 1, 0, 2));
     bot_levels.clear();
@@ -110,6 +106,7 @@ void ArenaMatch::read_preparation() {
     }
     if (levels_ok)
         for (const Record& l : levels) bot_levels.push_back(static_cast<int>(*records::as_integer(l)));
+    return true;
 }
 
 bool ArenaMatch::select_surface(const std::string& value) {
@@ -151,10 +148,10 @@ bool ArenaMatch::start_match(int total, int model, bool continuing) {
     if (std::find(counts.begin(), counts.end(), total) == counts.end()) return false;
     if (model < 0 || model >= vehicle_catalog::COUNT) return false;
     const bool offline = !online && online_roster.empty();
-    if (offline && !vehicle_trials::available(model) && !(integrated && coliseum_launch::local_loan(session))) return false;
-    if (integrated && model != records::get_int(records::get_record(session, "profile"), "vehicle", -1)) return false;
+    if (offline && !vehicle_trials::available(model) && !(preparation && coliseum_launch::local_loan(*preparation))) return false;
+    if (preparation && model != records::get_int(preparation->profile, "vehicle", -1)) return false;
     if (!continuing) {
-        series.configure(integrated ? static_cast<int>(records::get_int(session, "rounds", 1)) : 1);
+        series.configure(preparation ? preparation->rounds : 1);
         ++series_made_;
         if (match_seed != 0) {
             RandomGenerator seeded(match_seed * 7919 + series_made_);
@@ -164,7 +161,7 @@ bool ArenaMatch::start_match(int total, int model, bool continuing) {
     season_binding = season_transaction::capture();
     count = total;
     selected_model = model;
-    const std::string owner = integrated ? records::get_text(records::get_record(session, "profile"), "profile_id", "lab") : "lab";
+    const std::string owner = preparation ? records::get_text(preparation->profile, "profile_id", "lab") : "lab";
     if (match_seed != 0) {
         RandomGenerator round_rng(match_seed * 31 + series_made_ * 1000 + static_cast<std::uint64_t>(series.number));
         match_id = "coliseum:" + owner + ":" + hex_from(round_rng, 16);
@@ -210,7 +207,7 @@ bool ArenaMatch::continue_series() {
 
 void ArenaMatch::build_cars() {
     const std::string player_name =
-        integrated ? records::get_text(records::get_record(session, "profile"), "name", "Pilote") : (locale.rfind("en", 0) == 0 ? "YOU" : "TOI");
+        preparation ? records::get_text(preparation->profile, "name", "Pilote") : (locale.rfind("en", 0) == 0 ? "YOU" : "TOI");
     const Record looks = bot_looks::roster(series.id, count - 1, player_name,
                                            online || !online_roster.empty() ? vehicle_catalog::online_models() : [] {
                                                std::vector<int> all;
@@ -252,16 +249,16 @@ void ArenaMatch::build_cars() {
             wheels.wheels.push_back(pivot);
             if (w == 0 || w == 2) wheels.fronts.push_back(pivot);
         }
-        const Record profile = records::get_record(session, "profile");
+        const Record profile = preparation ? preparation->profile : Record::object();
         std::string paint_color =
-            i == 0 ? (integrated ? std::string(car_paint::COLORS[car_paint::index_of(profile.value("paint", Record()))])
-                                 : std::string(car_paint::COLORS[0]))
+            i == 0 ? (preparation ? std::string(car_paint::COLORS[car_paint::index_of(profile.value("paint", Record()))])
+                                  : std::string(car_paint::COLORS[0]))
                    : records::get_text(look, "paint_color", std::string(car_paint::COLORS[0]));
         if (!member.is_null() && member.contains("paint"))
             paint_color = std::string(car_paint::COLORS[car_paint::index_of(member["paint"])]);
         Record card = !member.is_null() ? member
-                    : i == 0 ? (integrated ? profile
-                                           : Record{{"name", name}, {"bot", false}, {"vehicle", model}, {"number", 1}, {"paint_color", paint_color}})
+                    : i == 0 ? (preparation ? profile
+                                            : Record{{"name", name}, {"bot", false}, {"vehicle", model}, {"number", 1}, {"paint_color", paint_color}})
                              : look;
         if (render_enabled) {
             // The car's own model in its pilot's looks; the pivots it brings are the ones the drive rolls.
@@ -404,7 +401,7 @@ double ArenaMatch::sensitivity(int slot) const {
         const bool member = slot >= 0 && slot < static_cast<int>(online_roster.size()) && online_roster[slot].is_object();
         return member ? driving_sensitivity::for_profile(online_roster[slot]) : driving_sensitivity::FIXED;
     }
-    if (slot == 0 && integrated) return driving_sensitivity::for_profile(records::get_record(session, "profile"));
+    if (slot == 0 && preparation) return driving_sensitivity::for_profile(preparation->profile);
     return driving_sensitivity::FIXED;
 }
 
@@ -424,8 +421,7 @@ ArenaMatch::SlotCommand ArenaMatch::command_for(int slot, double dt, const BotVi
 }
 
 Record ArenaMatch::weekly_ticket() const {
-    if (!integrated || !session.contains("weekly_local") || !session["weekly_local"].is_object()) return Record();
-    return session["weekly_local"];
+    return preparation ? preparation->weekly_ticket : Record();
 }
 
 void ArenaMatch::burst_at(int slot) {

@@ -32,6 +32,7 @@
 #include "engine/core/signal.hpp"
 #include "game/coliseum/arena_car.hpp"
 #include "game/coliseum/coliseum_bot.hpp"
+#include "game/coliseum/coliseum_preparation.hpp"
 #include "game/coliseum/coliseum_series.hpp"
 #include "game/coliseum/coliseum_world.hpp"
 #include "game/coliseum/combat.hpp"
@@ -58,7 +59,6 @@ public:
     static constexpr double LABEL_PERIOD = 0.1;
     static constexpr std::uint64_t BOT_SEED_PRIME = 104729;
     static constexpr int MAX_CONTACTS = 16;
-    static constexpr std::string_view PREPARATION_META = "qz_coliseum_preparation";
 
     explicit ArenaMatch(std::string name = "ColiseumArena");
     ~ArenaMatch() override;
@@ -86,6 +86,12 @@ public:
     Record online_options = Record::object();
     // Per-slot input sources: MatchCore::set_input_source (read at each racing step).
 
+    // A launch from the menus (solo, weekly, public fallback): takes a ColiseumPreparation
+    // record before the match enters the tree when it is `valid` (its count, vehicle, surface,
+    // difficulty and bot levels replace the fields above), else leaves the match as it was and
+    // answers false.
+    bool prepare(const Record& value);
+
     // --- round state ---
     // The bodies in slot order (competitors()); each one's drive and recovery are its MatchCar's,
     // read by slot through `drives` and `recoveries`.
@@ -106,8 +112,11 @@ public:
     std::vector<int> models_used;
     std::string match_id;
     ColiseumSeries series;
-    Record session = Record::object();
-    bool integrated = false;
+    // What the round keeps of its launch from the menus; empty in the lab, a room or online.
+    std::optional<ColiseumPreparation> preparation;
+    // A round the pilot launched from the menus: their card and ledger, results that credit
+    // them, the way back to the menus.
+    bool launched_from_menus() const { return preparation.has_value(); }
     Record season_binding = Record::object();  // captured at each round's start
     bool varied_bots = true;  // false: the bots run plain (weekly-bound rounds)
     // The preparation's weekly ticket; null outside a weekly attempt.
@@ -177,7 +186,6 @@ protected:
     void process(double delta) override;
 
 private:
-    void read_preparation();
     void clear_round();
     void build_cars();
     void eliminate_car(int slot);

@@ -100,16 +100,29 @@ Record weekly_result(const ArenaMatch& arena, bool abandoned) {
                   {"elapsed", arena.elapsed_seconds}};
 }
 
-bool local_loan(const Record& value) {
-    if (!weekly_ || !value.is_object()) return false;
+namespace {
+
+bool lent(const Record& weekly_local, const Record& profile) {
+    if (!weekly_) return false;
     const Record ticket = weekly_->active_ticket();
-    if (ticket.is_null() || !value.contains("weekly_local") || value["weekly_local"] != ticket) return false;
+    if (ticket.is_null() || weekly_local != ticket) return false;
     if (!weekly_->accepts_local(ticket)) return false;
     const Record preset = records::get_record(ticket, "preset");
     if (records::get_text(preset, "mode") != "coliseum") return false;
     const auto lent = records::as_integer(preset.value("vehicle", Record()));
-    const auto driven = records::as_integer(records::get_record(value, "profile").value("vehicle", Record()));
+    const auto driven = records::as_integer(profile.value("vehicle", Record()));
     return lent && driven && *lent == *driven;
+}
+
+}  // namespace
+
+bool local_loan(const Record& value) {
+    if (!value.is_object() || !value.contains("weekly_local")) return false;
+    return lent(value["weekly_local"], records::get_record(value, "profile"));
+}
+
+bool local_loan(const ColiseumPreparation& kept) {
+    return !kept.weekly_ticket.is_null() && lent(kept.weekly_ticket, kept.profile);
 }
 
 }  // namespace velkstra::game::coliseum_launch

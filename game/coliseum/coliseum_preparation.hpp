@@ -1,10 +1,11 @@
-// The launch record of a Coliseum round as the round reads it: the ColiseumPreparation that
-// travels from the menus to the scene `coliseum/lab` in the root meta META, its check, and the
-// weekly challenge service a launch may lend a vehicle from. The launch itself (game/launch/
-// coliseum_launch) builds and hands over the record; the round takes a preparation only when
-// `valid` holds, and removes the meta either way.
+// The launch record of a Coliseum round as the round reads it: the ColiseumPreparation record that
+// travels from the menus to the scene `coliseum/lab` (in the launch context, game/launch/
+// launch_context), its check, what the round keeps of it, and the weekly challenge service a
+// launch may lend a vehicle from. The launch itself (game/launch/coliseum_launch) builds and hands
+// over the record; the arena's scene takes it out of the context either way and the round takes it
+// only when `valid` holds (ArenaMatch::prepare).
 //
-// ColiseumPreparation: {"schema": 1, "difficulty": 0-2, "mode": "coliseum", "count": one of the
+// The record: {"schema": 1, "difficulty": 0-2, "mode": "coliseum", "count": one of the
 // solo counts, "surface": one of the floors, "rounds": 1|2|3|5, "duration_seconds": 90,
 // "rules_version": RULES_VERSION, "profile": {..., "profile_id", "vehicle"}, "ledger": {...},
 // "simulation": true, optional "weekly_local" and "bot_levels"}. Absent difficulty, rounds,
@@ -19,12 +20,19 @@
 
 namespace velkstra::game {
 class ArenaMatch;
-}
+
+// What a round keeps of a checked record once its count, surface, difficulty, bot levels and
+// vehicle are set: the pilot card, the ledger as it was at the launch (the results refresh it),
+// the weekly ticket and the series length.
+struct ColiseumPreparation {
+    Record profile = Record::object();
+    Record ledger = Record::object();
+    Record weekly_ticket;  // "weekly_local"; null outside a weekly attempt
+    int rounds = 1;
+};
+}  // namespace velkstra::game
 
 namespace velkstra::game::coliseum_launch {
-
-inline constexpr std::string_view META = "qz_coliseum_preparation";
-inline constexpr std::string_view RETURN_META = "qz_coliseum_return";
 
 std::string clean_surface(std::string_view value);
 bool valid(const Record& value);
@@ -59,5 +67,6 @@ WeeklyService* weekly_service();
 Record weekly_result(const ArenaMatch& arena, bool abandoned);
 // The preparation's vehicle is lent by the active weekly ticket.
 bool local_loan(const Record& value);
+bool local_loan(const ColiseumPreparation& kept);
 
 }  // namespace velkstra::game::coliseum_launch

@@ -17,6 +17,7 @@
 #include "game/coliseum/coliseum_config.hpp"
 #include "game/launch/coliseum_launch.hpp"
 #include "game/coliseum/coliseum_progression.hpp"
+#include "game/launch/launch_context.hpp"
 #include "game/launch/public_match.hpp"
 #include "game/coliseum_view/coliseum_audio.hpp"
 #include "game/coliseum_view/coliseum_hud.hpp"
@@ -90,7 +91,7 @@ void ArenaView::enter_tree() {
     input.back_requested.connect(this, [this] { back_request(); });
     hud = add(std::move(made));
     set_process(true);
-    // A scene that started before the view (integrated, --coliseum-auto) shows its race at once.
+    // A scene that started before the view (launched from the menus, --coliseum-auto) shows its race at once.
     if (!scene->menu_is_open) round_started();
 }
 
@@ -323,7 +324,7 @@ Record ArenaView::career(bool complete) const {
 
 Record ArenaView::colosseum_result() const {
     const Combat& c = scene->combat;
-    const Record profile = records::get_record(scene->session, "profile");
+    const Record profile = scene->preparation ? scene->preparation->profile : Record::object();
     const bool decided = c.decided();
     const std::vector<int> order = c.standings();
     const auto rank = std::find(order.begin(), order.end(), 0);
@@ -360,7 +361,7 @@ Record ArenaView::colosseum_result() const {
 
 Record ArenaView::exit_result() const {
     const Combat& c = scene->combat;
-    const Record profile = records::get_record(scene->session, "profile");
+    const Record profile = scene->preparation ? scene->preparation->profile : Record::object();
     return {
         {"mode", "coliseum"},
         {"profile_id", records::get_text(profile, "profile_id", "")},
@@ -383,8 +384,9 @@ Record ArenaView::exit_result() const {
 }
 
 Record ArenaView::personal_result() {
-    if (!scene->integrated) return Record::object();
-    const Record ledger = records::get_record(scene->session, "ledger");
+    if (!scene->preparation) return Record::object();
+    ColiseumPreparation& launch = *scene->preparation;
+    const Record ledger = launch.ledger;
     if (!scene->weekly_ticket().is_null()) {
         const Record report = weekly_report();
         if (!report.is_null()) return report;
@@ -398,9 +400,8 @@ Record ArenaView::personal_result() {
         report = shared_writer::commit(RoundResult::from_payload(profile_id, "coliseum", scene->match_id, result, "solo"));
         ++commits;
         const achievements::LedgerRead read = achievements::read(profile_id);
-        if (read.readable && read.ledger.is_object()) scene->session["ledger"] = read.ledger;
-        if (!report.contains("after"))
-            report["after"] = experience::progress_of(records::get_record(scene->session, "ledger")).to_record();
+        if (read.readable && read.ledger.is_object()) launch.ledger = read.ledger;
+        if (!report.contains("after")) report["after"] = experience::progress_of(launch.ledger).to_record();
         result_preview = report;
     } else if (!report.contains("after")) {
         report["after"] = experience::progress_of(ledger).to_record();
@@ -409,7 +410,7 @@ Record ArenaView::personal_result() {
 }
 
 void ArenaView::record_statistics_exit() {
-    if (!scene->integrated || !scene->weekly_ticket().is_null() || !(scene->elapsed_seconds > 0.0) || scene->combat.decided()) return;
+    if (!scene->launched_from_menus() || !scene->weekly_ticket().is_null() || !(scene->elapsed_seconds > 0.0) || scene->combat.decided()) return;
     const Record result = exit_result();
     shared_writer::commit(RoundResult::from_payload(records::get_text(result, "profile_id", ""), "coliseum", scene->match_id, result));
     ++commits;
@@ -420,7 +421,7 @@ void ArenaView::return_menu() {
         room_leave();
         return;
     }
-    if (scene->integrated) {
+    if (scene->launched_from_menus()) {
         record_statistics_exit();
         // Leaving to the menu ends a public fallback: the next search sends no return token.
         if (SceneTree* t = tree()) public_match::clear(*t);
@@ -444,18 +445,18 @@ void ArenaView::continue_series() {
     SceneTree* t = tree();
     if (!scene->weekly_ticket().is_null()) {
         // The weekly page starts the new attempt: a ticket is the server's to hand out.
-        if (t) t->root()->set_meta(WEEKLY_REPLAY_META, true);
+        if (t) launch_context(*t).weekly_replay = true;
         if (leave) leave("weekly");
         return;
     }
     if (!scene->combat.decided() || scene->phase != MatchPhase::Finished) return;
     if (t && !scene->series.has_next()) {
-        Record context = public_match::context(*t);
-        if (records::get_bool(context, "local") && records::get_text(context, "mode") == "coliseum") {
+        auto context = public_match::context(*t);
+        if (context && context->local && context->mode == "coliseum") {
             // The public fallback is played out: the online page reopens its search.
-            context["local"] = false;
-            context["resume"] = true;
-            public_match::store(*t, context);
+            context->local = false;
+            context->resume = true;
+            public_match::store(*t, *context);
             if (leave) leave("online");
             return;
         }
@@ -465,14 +466,14 @@ void ArenaView::continue_series() {
 
 Record ArenaView::weekly_report() const {
     coliseum_launch::WeeklyService* weekly = coliseum_launch::weekly_service();
-    if (!weekly || !scene->integrated) return Record();
+    if (!weekly || !scene->preparation) return Record();
     const Record ticket = scene->weekly_ticket();
     if (ticket.is_null()) return Record();
     Record report = weekly->report(ticket);
     if (!report.is_object() || report.empty()) return Record();
     // The level bar needs the progress after the gain; a report without it reads the ledger's.
     if (!report.contains("after") || !report["after"].is_object())
-        report["after"] = experience::progress_of(records::get_record(scene->session, "ledger")).to_record();
+        report["after"] = experience::progress_of(scene->preparation->ledger).to_record();
     return report;
 }
 

@@ -51,7 +51,6 @@ public:
     static constexpr double LABEL_PERIOD = 0.1;
     static inline const Color PLAYER_LABEL = Color::hex("#F6C945");
     // Set on the root by a weekly round's continue: the weekly page starts a new attempt.
-    static constexpr std::string_view WEEKLY_REPLAY_META = "qz_weekly_replay";
 
     explicit ArenaView(ArenaMatch& scene);
     ~ArenaView() override;
@@ -63,7 +62,7 @@ public:
     std::filesystem::path audio_settings;
     /// The monotonic clock of the tap detectors (seconds); tests install their own.
     std::function<double()> now;
-    /// How the integrated round leaves for the menus (coliseum_launch::back by default).
+    /// How a round launched from the menus leaves for them (coliseum_launch::back by default).
     std::function<void(const std::string& target)> leave;
     /// In a friends room: the pause is the player's own (the shared round never stops), asked
     /// of the room with the wanted state, and quitting goes back to the room. Unset, the round

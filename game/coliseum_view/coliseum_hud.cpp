@@ -134,7 +134,7 @@ void ColiseumHud::show_race() {
     if (!root || !scene) return;
     const bool english = translation::english();
     // A lab round's own car is "TOI"; in a room every seat, this phone's too, keeps its member's name.
-    if (!scene->integrated && scene->online_roster.empty() && !scene->roster.empty()) {
+    if (!scene->launched_from_menus() && scene->online_roster.empty() && !scene->roster.empty()) {
         scene->roster[0] = english ? "YOU" : "TOI";
         if (!scene->pilot_roster.empty() && scene->pilot_roster[0].is_object()) scene->pilot_roster[0]["name"] = scene->roster[0];
     }
@@ -357,7 +357,7 @@ void ColiseumHud::update_values() {
 
     const bool out = hp <= 0.0 && undecided;
     spectator->set_visible(out);
-    personal_button->set_visible(out && scene->integrated);
+    personal_button->set_visible(out && scene->launched_from_menus());
 
     const bool driving = hp > 0.0 && !scene->paused;
     if (joystick) joystick->set_visible(driving);
@@ -473,7 +473,7 @@ Record ColiseumHud::round_summary() const {
 
 void ColiseumHud::build_results() {
     if (!scene) return;
-    if (scene->integrated) {
+    if (scene->launched_from_menus()) {
         coliseum_results_panel::build(*this);
     } else {
         coliseum_lab_screens::build_results(*this);

@@ -205,7 +205,7 @@ std::string lab_title(const ArenaMatch& scene, bool english) {
 
 std::string round_title(const ArenaMatch& scene) {
     const bool english = translation::english();
-    return scene.integrated ? coliseum_results_panel::heading(scene, english) : lab_title(scene, english);
+    return scene.launched_from_menus() ? coliseum_results_panel::heading(scene, english) : lab_title(scene, english);
 }
 
 void build_results(ColiseumHud& hud) {

@@ -24,7 +24,7 @@ void build_results(ColiseumHud& hud);
 std::string vehicle_text(int model, bool english);
 /// The lab results' title of a decided round ("VICTOIRE !", "TEMPS ÉCOULÉ", ...).
 std::string lab_title(const ArenaMatch& scene, bool english);
-/// The announcement's title: the lab title, or the results panel's heading in an integrated round.
+/// The announcement's title: the lab title, or the results panel's heading in a round launched from the menus.
 std::string round_title(const ArenaMatch& scene);
 
 }  // namespace coliseum_lab_screens

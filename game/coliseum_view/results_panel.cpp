@@ -212,9 +212,7 @@ ColiseumResultsView build(ColiseumHud& hud, const ColiseumResultsActions& action
     shown.cup->set_custom_minimum_size({42, 42});
     shown.cup->set_visible(cup);
     view.heading = shown.title;
-    const Record card = scene.session.is_object() && scene.session.contains("profile") && scene.session["profile"].is_object()
-                            ? scene.session["profile"]
-                            : Record::object();
+    const Record card = scene.preparation ? scene.preparation->profile : Record::object();
     auto pilot = pilot_card::score_row(card, 48, {78, 58});
     pilot->set_name("ResultPilot");
     pilot->size_flags_horizontal = size_flags::ShrinkEnd;

@@ -1,4 +1,4 @@
-// The results panel of an integrated Coliseum round (solo or weekly), built into the HUD's
+// The results panel of a Coliseum round launched from the menus (solo or weekly), built into the HUD's
 // result overlay: the round's or the series' heading, the local pilot's row, the progress note,
 // the standings (this round, or the series totals once it is over), the XP column and the
 // actions. Building it asks the view for the personal result, which commits a decided solo

@@ -60,7 +60,6 @@ void AdminCapture::watch(ObservedScene& scene, const std::string& mode) {
     if (!node) return;
     for (const Candidate& c : candidates_)
         if (c.node == node->instance_id()) return;
-    node->set_meta("qz_diagnostic_mode", mode);
     candidates_.push_back({node->instance_id(), mode});
 }
 

@@ -17,6 +17,7 @@
 #include "game/fugitif_view/fugitif_texts.hpp"
 #include "game/fugitif_view/truck_preview.hpp"
 #include "game/garage/identity.hpp"
+#include "game/launch/launch_context.hpp"
 #include "game/progression/experience.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/style/ui_style.hpp"
@@ -56,9 +57,7 @@ void TruckGarage::enter_tree() {
     }
     if (entered_) return;
     entered_ = true;
-    Node* root = tree() ? tree()->root() : nullptr;
-    integrated = root && root->has_meta(ENTRY_META);
-    if (integrated) root->remove_meta(ENTRY_META);
+    from_mode_chooser = tree() && launch_context(*tree()).take_entry("fugitif") == EnteredFrom::mode_chooser;
     read_profiles_on_launch = available_pilots.empty();
     if (available_pilots.empty())
         for (Record& source : profile_reader::available())
@@ -73,7 +72,7 @@ void TruckGarage::enter_tree() {
     if (Input* input = tree() ? tree()->find_service<Input>() : nullptr) {
         input->back_requested.connect(this, [this] { back_to_modes(); });
         input->unhandled_input.connect(this, [this](InputEvent& event) {
-            if (event.type == InputEventType::Key && event.pressed && !event.echo && event.key == Key::Escape && integrated && !game) {
+            if (event.type == InputEventType::Key && event.pressed && !event.echo && event.key == Key::Escape && from_mode_chooser && !game) {
                 event.handled = true;
                 back_to_modes();
             }
@@ -106,7 +105,7 @@ void TruckGarage::build_page() {
     header->separation = 14;
     back_button = page_button(*header, "TruckGarageBack", "‹", false, 26);
     back_button->set_custom_minimum_size({56, 48});
-    back_button->set_visible(integrated || network_selection);
+    back_button->set_visible(from_mode_chooser || network_selection);
     back_button->pressed.connect(this, [this] { back_to_modes(); });
     header->add(ui_style::logo());
     page_label(*header, "TruckGarageBrand", "VELKSTRA /", 26, true, ui_style::MUTED);
@@ -163,10 +162,10 @@ void TruckGarage::build_page() {
             refresh();
         });
     }
-    variant_row->set_visible(!integrated);
+    variant_row->set_visible(!from_mode_chooser);
     profile_picker = right->emplace_child<VBoxContainer>("TruckProfilePicker");
     profile_picker->separation = 6;
-    profile_picker->set_visible(!integrated);
+    profile_picker->set_visible(!from_mode_chooser);
     for (int i = 0; i <= static_cast<int>(available_pilots.size()); ++i) {
         const std::string name = i == 0 ? tr_text("Invité · sans profil", "Guest · no profile")
                                         : records::get_text(records::get_record(available_pilots[static_cast<std::size_t>(i - 1)], "public"), "name");
@@ -228,7 +227,7 @@ void TruckGarage::refresh() {
 }
 
 void TruckGarage::choose_variant(bool duel_value) {
-    if (integrated) return;
+    if (from_mode_chooser) return;
     duel = duel_value;
     edit_slot = 0;
     refresh();
@@ -264,9 +263,9 @@ void TruckGarage::start_match() {
 void TruckGarage::start_round(bool continuing) {
     end_preview();
     if (game) return;
-    if (!continuing) series.configure(duel && !integrated ? 1 : solo_choices.rounds);
+    if (!continuing) series.configure(duel && !from_mode_chooser ? 1 : solo_choices.rounds);
     if (!continuing && read_profiles_on_launch) {
-        const int humans = duel && !integrated ? 2 : 1;
+        const int humans = duel && !from_mode_chooser ? 2 : 1;
         for (int i = 0; i < humans; ++i) {
             const std::string id = profile_id(selections[static_cast<std::size_t>(i)]);
             if (id.empty()) continue;
@@ -280,7 +279,7 @@ void TruckGarage::start_round(bool continuing) {
     if (page_layer) page_layer->visible = false;
     if (page) page->hide();
     auto made = std::make_unique<FugitifMatch>();
-    const bool is_duel = duel && !integrated;
+    const bool is_duel = duel && !from_mode_chooser;
     made->duel = is_duel;
     made->render_enabled = render_matches;
     made->series_id = series.id;
@@ -323,7 +322,7 @@ void TruckGarage::free_match() {
 }
 
 void TruckGarage::return_to_garage() {
-    const bool from_results = integrated && game && game->leaving_results;
+    const bool from_results = from_mode_chooser && game && game->leaving_results;
     free_match();
     if (from_results) {
         back_to_modes();
@@ -347,8 +346,8 @@ void TruckGarage::back_to_modes() {
         network_cancelled.emit();
         return;
     }
-    if (!integrated || game) return;
-    if (Node* root = tree() ? tree()->root() : nullptr) root->set_meta(RETURN_META, Record(true));
+    if (!from_mode_chooser || game) return;
+    if (tree()) launch_context(*tree()).menu_return = MenuReturn{"fugitive", "modes"};
     if (go_to_main) go_to_main();
 }
 

@@ -2,9 +2,9 @@
 // truck, sees the settings of the coming match and launches it; the match then runs as a child of
 // the garage, which takes the player to the next round of the series, back to its page or back to
 // the menu. Two hosts:
-//   - integrated: entered from the mode chooser (the root mark "qz_fugitif_entry", read and
-//     removed on entry): always solo, always the active pilot, back to the mode chooser with
-//     Fugitif selected (the root mark "qz_fugitif_return" and the main scene);
+//   - from the mode chooser (the launch context's entry, taken on entry): always solo, always the
+//     active pilot, back to the mode chooser with Fugitif selected (the launch context's menu
+//     return and the main scene);
 //   - stand-alone (`--scene=fugitif/garage`): also a local duel of two trucks on one device, a
 //     pilot choice per slot, and no way back.
 // A third host, network selection (`network_selection` set by the lobby), only chooses the truck look
@@ -52,16 +52,13 @@ class TruckPreview;
 
 class TruckGarage : public Node {
 public:
-    static constexpr const char* ENTRY_META = "qz_fugitif_entry";
-    static constexpr const char* RETURN_META = "qz_fugitif_return";
-
     TruckGarage();
     ~TruckGarage() override;
 
     // --- set before entering the tree ---
     // Pilots offered (PilotSource records); read from the roster on entry when empty.
     std::vector<Record> available_pilots;
-    // Switches to the main scene (the menu); the garage sets the return mark first.
+    // Switches to the main scene (the menu); the garage sets the menu return first.
     std::function<void()> go_to_main;
     // Whether matches build their picture (false in tests that need none).
     bool render_matches = true;
@@ -73,7 +70,7 @@ public:
     std::string course_text, settings_text, launch_text;
 
     // --- state ---
-    bool integrated = false;
+    bool from_mode_chooser = false;
     bool read_profiles_on_launch = false;
     std::array<Record, 2> selections;
     int edit_slot = 0;

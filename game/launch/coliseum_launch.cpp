@@ -9,6 +9,7 @@
 #include "game/catalog/car_paint.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/coliseum/arena_match.hpp"
+#include "game/launch/launch_context.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/catalog/vehicle_trials.hpp"
 #include "game/core/settings_writer.hpp"
@@ -127,22 +128,25 @@ Record preparation(int count, std::string_view surface, int rounds, int difficul
                   {"simulation", true}};
 }
 
-ArenaMatch* integrated_arena(SceneTree& tree) {
+ArenaMatch* menu_arena(SceneTree& tree) {
     Node* scene = tree.current_scene();
     if (!scene) return nullptr;
     auto* arena = dynamic_cast<ArenaMatch*>(scene);
     if (!arena) arena = scene->find_child_as<ArenaMatch>("ColiseumArena", true);
-    return arena && arena->integrated ? arena : nullptr;
+    return arena && arena->launched_from_menus() ? arena : nullptr;
 }
 
 }  // namespace
 
-Status hand_over(SceneTree& tree, const Record& preparation) {
-    Node* root = tree.root();
-    if (!root) return Status::Unavailable;
-    root->set_meta(META, preparation);
+Status hand_over(SceneTree& tree, const Record& preparation, EnteredFrom from) {
+    LaunchContext& context = launch_context(tree);
+    context.coliseum_preparation = preparation;
+    context.entry = {"coliseum", from};
     const Status status = switch_to(tree, "coliseum/lab");
-    if (!ok(status)) root->remove_meta(META);
+    if (!ok(status)) {
+        context.take_coliseum_preparation();
+        context.take_entry("coliseum");
+    }
     return status;
 }
 
@@ -183,7 +187,7 @@ LaunchReport launch_report(const Garage& garage, int count, std::string_view sur
     if (!ok(saved)) return {saved, "save"};
     SceneTree* tree = garage.tree();
     if (!tree) return {Status::Unavailable, "scene"};
-    return {hand_over(*tree, prepared), "scene"};
+    return {hand_over(*tree, prepared, EnteredFrom::mode_chooser), "scene"};
 }
 
 Status launch_weekly(const Garage& garage, const Record& ticket, std::string_view profile_id) {
@@ -201,24 +205,23 @@ Status launch_weekly(const Garage& garage, const Record& ticket, std::string_vie
     if (!valid(prepared)) return Status::InvalidData;
     SceneTree* tree = garage.tree();
     if (!tree) return Status::Unavailable;
-    return hand_over(*tree, prepared);
+    return hand_over(*tree, prepared, EnteredFrom::weekly);
 }
 
 Status back(SceneTree& tree, std::string_view target) {
     if (WeeklyService* weekly = weekly_service()) {
         const Record ticket = weekly->active_ticket();
         if (!ticket.is_null() && records::get_text(records::get_record(ticket, "preset"), "mode") == "coliseum") {
-            ArenaMatch* arena = integrated_arena(tree);
-            if (arena && arena->session.contains("weekly_local") && arena->elapsed_seconds > 0.0) {
+            ArenaMatch* arena = menu_arena(tree);
+            if (arena && !arena->weekly_ticket().is_null() && arena->elapsed_seconds > 0.0) {
                 weekly->hand_result(weekly_result(*arena, arena->phase != MatchPhase::Finished));
             }
             weekly->release();
         }
     }
-    if (Node* root = tree.root()) {
-        root->set_meta(RETURN_META, std::string(target));
-        if (root->has_meta(META)) root->remove_meta(META);
-    }
+    LaunchContext& context = launch_context(tree);
+    context.menu_return = MenuReturn{"coliseum", std::string(target)};
+    context.take_coliseum_preparation();
     return switch_to(tree, "main");
 }
 

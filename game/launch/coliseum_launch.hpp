@@ -10,6 +10,7 @@
 #include "engine/core/record.hpp"
 #include "game/coliseum/coliseum_preparation.hpp"
 #include "game/core/status.hpp"
+#include "game/launch/launch_context.hpp"
 
 namespace velkstra {
 class SceneTree;
@@ -72,16 +73,17 @@ struct LaunchReport {
     Status error = Status::Ok;
     std::string stage;  // "resume", "profile", "save" or "scene"
 };
-// Checks, saves the choices, puts the preparation under META and switches to the scene; a failed
-// switch leaves no preparation behind.
+// Checks, saves the choices, hands the preparation to the launch context (entered from the mode
+// chooser) and switches to the scene; a failed switch leaves no preparation behind.
 LaunchReport launch_report(const Garage& garage, int count, std::string_view surface = "earth", int rounds = 1,
                            int difficulty = 1);
-// Puts a checked preparation under META and switches to the arena; a failed switch takes it
-// back out.
-Status hand_over(SceneTree& tree, const Record& preparation);
+// Hands a checked preparation and how the mode was entered to the launch context and switches
+// to the arena; a failed switch takes both back out.
+Status hand_over(SceneTree& tree, const Record& preparation, EnteredFrom from);
 // A weekly attempt: one round at difficulty 1 with the ticket's preset, profile and a copy of it.
 Status launch_weekly(const Garage& garage, const Record& ticket, std::string_view profile_id);
-// Back to the main scene with `target` under RETURN_META; a weekly attempt quit after its start
+// Back to the main scene, the menu to open on `target` ("modes", "weekly", "online") with the
+// Coliseum chosen; a preparation still waiting is dropped. A weekly attempt quit after its start
 // hands its result (abandoned while undecided) before its ticket is released.
 Status back(SceneTree& tree, std::string_view target = "modes");
 

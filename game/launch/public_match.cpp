@@ -43,32 +43,26 @@ Record options(std::string_view mode) {
     return out;
 }
 
-Record context(const SceneTree& tree) {
-    const Node* root = tree.root();
-    if (!root || !root->has_meta(META)) return Record::object();
-    const Record& stored = root->get_meta(META);
-    if (!stored.is_object()) return Record::object();
-    const std::string pilot = records::get_text(stored, "pilot");
-    if (pilot.empty() || pilot != profiles::active()) return Record::object();
+std::optional<PublicMatchReturn> context(const SceneTree& tree) {
+    const LaunchContext* launch = find_launch_context(tree);
+    if (!launch || !launch->public_match) return std::nullopt;
+    const PublicMatchReturn& stored = *launch->public_match;
+    if (stored.pilot.empty() || stored.pilot != profiles::active()) return std::nullopt;
     return stored;
 }
 
 void remember(SceneTree& tree, std::string_view mode, std::string_view token) {
-    store(tree, Record{{"mode", std::string(mode)}, {"token", std::string(token)}, {"pilot", profiles::active()}, {"local", false}});
+    store(tree, PublicMatchReturn{.mode = std::string(mode), .token = std::string(token), .pilot = profiles::active()});
 }
 
-void store(SceneTree& tree, const Record& value) {
-    if (Node* root = tree.root()) root->set_meta(META, value);
-}
+void store(SceneTree& tree, const PublicMatchReturn& value) { launch_context(tree).public_match = value; }
 
 std::string token(const SceneTree& tree, std::string_view mode) {
-    const Record c = context(tree);
-    return records::get_text(c, "mode") == mode ? records::get_text(c, "token") : std::string();
+    const auto c = context(tree);
+    return c && c->mode == mode ? c->token : std::string();
 }
 
-void clear(SceneTree& tree) {
-    if (Node* root = tree.root(); root && root->has_meta(META)) root->remove_meta(META);
-}
+void clear(SceneTree& tree) { launch_context(tree).public_match.reset(); }
 
 std::vector<int> levels(const Record& value, int count) {
     if (!value.is_array() || static_cast<int>(value.size()) != count) return {};
@@ -106,9 +100,9 @@ LocalLaunch launch_local_coliseum(const coliseum_launch::Garage& garage, const R
     SceneTree* tree = garage.tree();
     if (!tree) return {Status::Unavailable, {}};
     remember(*tree, "coliseum", records::get_text(reply, "return_token"));
-    Record c = context(*tree);
-    c["local"] = true;
-    c["vehicle"] = garage.selected_vehicle();
+    PublicMatchReturn c = *launch_context(*tree).public_match;
+    c.local = true;
+    c.vehicle = garage.selected_vehicle();
     store(*tree, c);
     const Record o = records::get_record(reply, "options");
     Record prepared = coliseum_launch::snapshot(garage, COLISEUM_CARS, o["track"].get<std::string>(), 2, 1);
@@ -119,7 +113,7 @@ LocalLaunch launch_local_coliseum(const coliseum_launch::Garage& garage, const R
     Record bots = Record::array();
     for (int level : levels(o["bot_levels"], COLISEUM_CARS)) bots.push_back(level);
     prepared["bot_levels"] = bots;
-    const Status switched = coliseum_launch::hand_over(*tree, prepared);
+    const Status switched = coliseum_launch::hand_over(*tree, prepared, EnteredFrom::public_fallback);
     if (!ok(switched)) {
         clear(*tree);
         return {switched, coliseum_launch::launch_error("scene", switched, english)};
@@ -134,9 +128,9 @@ Status launch_local_king(KingHost& host, const Record& reply) {
     if (!tree) return Status::Unavailable;
     const int vehicle = host.garage_vehicle();
     remember(*tree, "king", records::get_text(reply, "return_token"));
-    Record c = context(*tree);
-    c["local"] = true;
-    c["vehicle"] = vehicle;
+    PublicMatchReturn c = *launch_context(*tree).public_match;
+    c.local = true;
+    c.vehicle = vehicle;
     store(*tree, c);
     host.keep_profile();
     Record profile = host.garage_profile();
@@ -159,15 +153,15 @@ Status launch_local_king(KingHost& host, const Record& reply) {
 }
 
 bool playing_local_king(const SceneTree& tree) {
-    const Record c = context(tree);
-    return records::get_text(c, "mode") == "king" && c.value("local", false) == true;
+    const auto c = context(tree);
+    return c && c->mode == "king" && c->local;
 }
 
 bool finish_local_king(SceneTree& tree) {
     if (!playing_local_king(tree)) return false;
-    Record c = context(tree);
-    c["local"] = false;
-    c["resume"] = true;
+    PublicMatchReturn c = *context(tree);
+    c.local = false;
+    c.resume = true;
     store(tree, c);
     return true;
 }
@@ -175,14 +169,13 @@ bool finish_local_king(SceneTree& tree) {
 void resume(KingHost& host) {
     SceneTree* tree = host.launch_tree();
     if (!tree) return;
-    Record c = context(*tree);
-    if (c.empty() || c.value("resume", false) != true) return;
-    c["resume"] = false;
-    c["local"] = false;
-    store(*tree, c);
-    const auto vehicle = records::as_integer(c.value("vehicle", Record()));
-    host.select_garage_vehicle(vehicle ? static_cast<int>(*vehicle) : host.garage_vehicle());
-    host.open_online(records::get_text(c, "mode"));
+    auto c = context(*tree);
+    if (!c || !c->resume) return;
+    c->resume = false;
+    c->local = false;
+    store(*tree, *c);
+    host.select_garage_vehicle(c->vehicle.value_or(host.garage_vehicle()));
+    host.open_online(c->mode);
 }
 
 }  // namespace velkstra::game::public_match

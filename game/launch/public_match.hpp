@@ -1,20 +1,21 @@
 // The public match of King and Coliseum searches: its fixed format, the local fallback the
 // queue may answer with (played on the phone against bots, after which the online search of the
-// same mode reopens by itself), and the context that remembers it on the scene root under META,
-// so that it outlives the scene switches of a Coliseum match.
+// same mode reopens by itself), and the context that remembers it (the launch context's
+// `public_match`, a PublicMatchReturn), so that it outlives the scene switches of a Coliseum match.
 //
-// Context {mode, token, pilot, local, vehicle?, resume?}: a context of another pilot than the
-// active one counts as absent everywhere. A fallback reply comes from the game server's queue
+// A context of another pilot than the active one counts as absent everywhere. A fallback reply comes from the game server's queue
 // and is checked whole (`valid_fallback`) before anything is started from it.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/record.hpp"
 #include "game/core/status.hpp"
+#include "game/launch/launch_context.hpp"
 
 namespace velkstra {
 class SceneTree;
@@ -26,16 +27,14 @@ class Garage;
 
 namespace velkstra::game::public_match {
 
-inline constexpr std::string_view META = "qz_public_match";
-
 // The public format of a mode ("king" or "coliseum").
 Record options(std::string_view mode);
-// A copy of the stored context when it belongs to the active pilot, else an empty record.
-Record context(const SceneTree& tree);
-// A new context {mode, token, pilot: the active pilot, local: false}, replacing any other.
+// A copy of the stored context when it belongs to the active pilot, else none.
+std::optional<PublicMatchReturn> context(const SceneTree& tree);
+// A new context {mode, token, pilot: the active pilot, not local}, replacing any other.
 void remember(SceneTree& tree, std::string_view mode, std::string_view token);
 // Stores `value` as the context as it is (the caller changed a copy from `context`).
-void store(SceneTree& tree, const Record& value);
+void store(SceneTree& tree, const PublicMatchReturn& value);
 std::string token(const SceneTree& tree, std::string_view mode);
 void clear(SceneTree& tree);
 // The levels as integers when `value` is a list of exactly `count` levels 0-2 written as whole

@@ -22,6 +22,7 @@
 #include "game/catalog/car_paint.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/launch/coliseum_launch.hpp"
+#include "game/launch/launch_context.hpp"
 #include "game/core/pilot_id.hpp"
 #include "game/core/settings_writer.hpp"
 #include "game/game_version.hpp"
@@ -69,8 +70,6 @@ namespace velkstra::game {
 
 namespace {
 
-constexpr const char* FUGITIF_RETURN_META = "qz_fugitif_return";
-constexpr const char* WEEKLY_REPLAY_META = "qz_weekly_replay";
 
 const std::map<std::string, std::string>& breadcrumbs() {
     static const std::map<std::string, std::string> table = {
@@ -568,7 +567,7 @@ void GarageMenu::open(const Record& record, bool resumable) {
     quit_button->set_visible(resumable);
     show();
     navigate("home");
-    read_return_markers();
+    open_menu_return();
     open_login_if_needed();
 }
 
@@ -603,26 +602,17 @@ void GarageMenu::open_login_if_needed() {
     });
 }
 
-void GarageMenu::read_return_markers() {
-    Node* root = tree() ? tree()->root() : nullptr;
-    if (!root) return;
-    if (root->has_meta(coliseum_launch::RETURN_META)) {
-        const Record target = root->get_meta(coliseum_launch::RETURN_META);
-        root->remove_meta(coliseum_launch::RETURN_META);
-        const std::string key = target.is_string() ? target.get<std::string>() : "modes";
-        modes_page->refresh();
-        modes_page->choose("coliseum");
-        navigate(key);
-        if (key == "weekly" && root->has_meta(WEEKLY_REPLAY_META)) {
-            root->remove_meta(WEEKLY_REPLAY_META);
-            tree()->call_deferred(this, [this] { weekly_service->play(); });
-        }
-    }
-    if (root->has_meta(FUGITIF_RETURN_META)) {
-        root->remove_meta(FUGITIF_RETURN_META);
-        modes_page->refresh();
-        modes_page->choose("fugitive");
-        navigate("modes");
+void GarageMenu::open_menu_return() {
+    if (!tree()) return;
+    LaunchContext& context = launch_context(*tree());
+    const std::optional<MenuReturn> back = context.take_menu_return();
+    if (!back) return;
+    modes_page->refresh();
+    modes_page->choose(back->mode);
+    navigate(back->page);
+    if (back->page == "weekly" && context.weekly_replay) {
+        context.weekly_replay = false;
+        tree()->call_deferred(this, [this] { weekly_service->play(); });
     }
 }
 

@@ -217,7 +217,7 @@ private:
     void load_vehicle_cosmetics(int vehicle, const std::string& fallback_paint = "orange", int fallback_number = 1);
     std::string owned_cosmetic(const std::string& kind, const std::string& value);
     void refresh_persisted_name();
-    void read_return_markers();
+    void open_menu_return();
     void refresh_page(const std::string& key);
 
     MenuHost* host_;

@@ -22,6 +22,7 @@
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/home_style.hpp"
 #include "game/menu/menu_host.hpp"
+#include "game/launch/launch_context.hpp"
 #include "game/menu/mode_registry.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/style/ui_style.hpp"
@@ -30,7 +31,6 @@ namespace velkstra::game {
 
 namespace {
 
-constexpr const char* FUGITIF_ENTRY_META = "qz_fugitif_entry";
 constexpr int SERIES[4] = {1, 2, 3, 5};
 
 struct Arena { const char* key; const char* caption; const char* title; const char* line; };
@@ -442,11 +442,11 @@ void ModesPage::play() {
             return;
         }
         solo_save_error = false;
-        Node* root = tree() ? tree()->root() : nullptr;
+        LaunchContext* context = tree() ? &launch_context(*tree()) : nullptr;
         const ModeRegistry* modes = g.host() ? g.host()->modes() : nullptr;
-        if (root) root->set_meta(FUGITIF_ENTRY_META, Record(true));
-        if (!root || !modes || !modes->enter("fugitif")) {
-            if (root) root->remove_meta(FUGITIF_ENTRY_META);
+        if (context) context->entry = {"fugitif", EnteredFrom::mode_chooser};
+        if (!context || !modes || !modes->enter("fugitif")) {
+            if (context) context->take_entry("fugitif");
             note->set_text(coliseum_launch::launch_error("scene", Status::Unavailable, translation::english()));
         }
         return;

@@ -9,6 +9,7 @@
 #include "engine/ui/container.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/launch/coliseum_launch.hpp"
+#include "game/launch/launch_context.hpp"
 #include "game/coliseum_view/arena_view.hpp"
 #include "game/coliseum_view/coliseum_hud.hpp"
 #include "game/diagnostics/profiler.hpp"
@@ -30,6 +31,12 @@ void ColiseumLabScene::enter_tree() {
     made->test_quiet = run_.headless();
     made->auto_player = run_.coliseum_auto;
     if (run_.cars > 0) made->count = run_.cars;
+    if (tree()) {
+        // A launch from the menus waits in the launch context; it is taken even when invalid.
+        LaunchContext& context = launch_context(*tree());
+        context.take_entry("coliseum");
+        made->prepare(context.take_coliseum_preparation());
+    }
     match = add(std::move(made));
     match->finished.connect(this, [this](int winner) { on_finished(winner); });
     if (run_.draws()) {
@@ -42,7 +49,7 @@ void ColiseumLabScene::enter_tree() {
     // default round.
     const bool start_now = !view || (!run_.capture_path.empty() && run_.ui_script_path.empty());
     if (match->phase == MatchPhase::Idle && start_now) match->start_match(match->count, match->selected_model);
-    if (match->integrated && !view) build_back_button();
+    if (match->launched_from_menus() && !view) build_back_button();
     Profiler::attach(*this, "coliseum");
 }
 
@@ -65,14 +72,14 @@ std::string ColiseumLabScene::take_due_capture() {
 }
 
 bool ColiseumLabScene::leave() {
-    if (!tree() || !match || !match->integrated) return false;
+    if (!tree() || !match || !match->launched_from_menus()) return false;
     return ok(coliseum_launch::back(*tree(), "modes"));
 }
 
 void ColiseumLabScene::on_finished(int winner) {
     ++rounds_played;
-    if (match->integrated && view) return;  // the results panel continues or leaves
-    if (match->integrated) {
+    if (match->launched_from_menus() && view) return;  // the results panel continues or leaves
+    if (match->launched_from_menus()) {
         // Out of the finishing step: the next round replaces the cars, the way back the scene.
         if (!tree()) return;
         if (match->series.has_next())

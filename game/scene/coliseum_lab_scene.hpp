@@ -3,11 +3,12 @@
 // headless it ends after its series with one status line of its own
 //   COLISEUM_LAB winner=<slot|draw> reason=<finish reason> rounds=<n> cars=<n> elapsed=<s>
 // so the run can be timed. Where someone sees the frames it carries the arena's view (controls,
-// HUD, lab menu, results, sound): the lab then opens on its setup menu, and an integrated round
-// ends on its results panel, whose buttons continue the series or hand back to the main scene
-// through coliseum_launch::back (the menu reopens on the mode chooser with Coliseum selected).
-// Without a view the lab starts its default round at once and an integrated series plays round
-// after round and hands back at its end, or when the player taps "ColiseumBack".
+// HUD, lab menu, results, sound): the lab then opens on its setup menu, and a round launched from
+// the menus (its preparation taken from the launch context) ends on its results panel, whose
+// buttons continue the series or hand back to the main scene through coliseum_launch::back (the
+// menu reopens on the mode chooser with Coliseum selected). Without a view the lab starts its
+// default round at once and a series launched from the menus plays round after round and hands
+// back at its end, or when the player taps "ColiseumBack".
 // With --capture= the lab round starts at once (unless a UI script chooses) and the picture is
 // taken CAPTURE_SECONDS into the first round.
 #pragma once
@@ -36,7 +37,8 @@ public:
     // Where the status line goes (standard output by default).
     std::function<void(const std::string&)> status_output;
 
-    // Back to the menu's mode chooser (integrated rounds only; false when no scene switch runs).
+    // Back to the menu's mode chooser (rounds launched from the menus only; false when no scene
+    // switch runs).
     bool leave();
     // The capture path once its moment has come (then forgotten); empty otherwise.
     std::string take_due_capture();

@@ -1,10 +1,10 @@
 // mode_scenes: the scenes the main scene hands the screen to. The Coliseum goes through
 // coliseum_launch and its scene switch (`scene_switch`, installed once by the program): the
-// launch puts the start record on the scene root and asks for "coliseum/lab", the arena's way
-// back asks for "main". The mode registry holds the modes without a launch of their own:
-// "fugitif" opens the truck garage (`fugitif_garage_scene`), which takes the start marker and
-// hands the player back to a new main scene with the return marker set (the menu then shows the
-// mode chooser on Fugitif).
+// launch hands the start record to the launch context (game/launch/launch_context) and asks for
+// "coliseum/lab", the arena's way back asks for "main". The mode registry holds the modes without
+// a launch of their own: "fugitif" opens the truck garage (`fugitif_garage_scene`), which takes
+// its entry from the launch context and hands the player back to a new main scene with the
+// context's menu return set (the menu then shows the mode chooser on Fugitif).
 #pragma once
 
 #include "engine/core/node.hpp"

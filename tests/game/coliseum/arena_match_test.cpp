@@ -22,7 +22,6 @@ struct Arena {
 
     explicit Arena(int cars, std::string surface = "earth", std::uint64_t seed = 7, int model = 1,
                    const Record& preparation = Record()) {
-        if (!preparation.is_null()) tree.root()->set_meta(ArenaMatch::PREPARATION_META, preparation);
         auto made = std::make_unique<ArenaMatch>();
         made->render_enabled = false;
         made->test_quiet = true;
@@ -31,6 +30,7 @@ struct Arena {
         made->surface = std::move(surface);
         made->selected_model = model;
         made->match_seed = seed;
+        if (!preparation.is_null()) EXPECT_TRUE(made->prepare(preparation)) << preparation.dump();
         scene = static_cast<ArenaMatch*>(tree.set_current_scene_now(std::move(made)));
         scene->finished.connect([this](int w) { winners.push_back(w); });
     }
@@ -253,11 +253,13 @@ Record preparation(int vehicle, int rounds, int count) {
             {"ledger", Record::object()}};
 }
 
-TEST(ArenaMatch, ASeriesKeepsItsBotsAndTheLaunchRecordIsTakenOnce) {
+TEST(ArenaMatch, ASeriesKeepsItsBotsAndItsLaunchRecord) {
     Arena arena(8, "earth", 21, 4, preparation(4, 3, 8));
     ArenaMatch& scene = *arena.scene;
-    EXPECT_TRUE(scene.integrated);
-    EXPECT_FALSE(arena.tree.root()->has_meta(ArenaMatch::PREPARATION_META));
+    ASSERT_TRUE(scene.launched_from_menus());
+    EXPECT_EQ(scene.preparation->profile["profile_id"], "pilot-7");
+    EXPECT_TRUE(scene.preparation->weekly_ticket.is_null());
+    EXPECT_EQ(scene.bot_difficulty, 2);
     EXPECT_EQ(scene.surface, "promontoire");
     EXPECT_EQ(scene.series.total, 3);
     EXPECT_DOUBLE_EQ(scene.player_maximum(), 175.0);  // the BISON actually driven
@@ -299,7 +301,7 @@ TEST(ArenaMatch, WeeklyAttemptsMeetTheirPresetsBotsAndKeepRunningInThePause) {
         prepared["weekly_local"] = {{"ticket", "t-1"}, {"preset", preset}};
         Arena arena(6, "earth", 21, 4, prepared);
         ArenaMatch& scene = *arena.scene;
-        ASSERT_TRUE(scene.integrated) << c.varied;
+        ASSERT_TRUE(scene.launched_from_menus()) << c.varied;
         EXPECT_EQ(scene.varied_bots, c.varied);
         for (const ColiseumBot& bot : scene.bots) EXPECT_EQ(bot.varied(), c.varied);
         EXPECT_EQ(scene.models_used, (std::vector<int>{4, 2, 3, 5, 6, 7}));
@@ -403,15 +405,15 @@ TEST(ArenaMatch, AnOnlineRosterNamesDrivesAndSteersEverySeat) {
     EXPECT_GT(asked, 0);  // the sources drive every seat
 }
 
-TEST(ArenaMatch, AnInvalidLaunchRecordIsRemovedAndLeavesTheLab) {
+TEST(ArenaMatch, AnInvalidLaunchRecordIsRefusedAndLeavesTheLab) {
     Record bad = preparation(4, 4, 8);  // four rounds is not a series length
     SceneTree tree;
-    tree.root()->set_meta(ArenaMatch::PREPARATION_META, bad);
     auto made = std::make_unique<ArenaMatch>();
     made->render_enabled = false;
+    EXPECT_FALSE(made->prepare(bad));
+    EXPECT_EQ(made->surface, "earth") << "nothing of a refused record is taken";
     auto* scene = static_cast<ArenaMatch*>(tree.set_current_scene_now(std::move(made)));
-    EXPECT_FALSE(tree.root()->has_meta(ArenaMatch::PREPARATION_META));
-    EXPECT_FALSE(scene->integrated);
+    EXPECT_FALSE(scene->launched_from_menus());
     EXPECT_EQ(scene->phase, MatchPhase::Idle);
     EXPECT_TRUE(scene->cars.empty());
 }

@@ -26,13 +26,13 @@ struct Round {
     explicit Round(int cars = 8, const Record& preparation = Record(), bool idle_bots = true, std::string locale = "fr") {
         translation::set_locale(locale);
         tree.service<UiRoot>();  // lays the screens out every frame, as a drawn run does
-        if (!preparation.is_null()) tree.root()->set_meta(ArenaMatch::PREPARATION_META, preparation);
         holder = tree.set_current_scene_now(std::make_unique<Node>("Holder"));
         auto made = std::make_unique<ArenaMatch>();
         made->render_enabled = true;
         made->test_quiet = true;
         made->count = cars;
         made->match_seed = 7;
+        if (!preparation.is_null()) made->prepare(preparation);
         scene = holder->add(std::move(made));
         // Slot 0 is the view's (it installs its source on entering the tree); the others idle.
         if (idle_bots)

@@ -1,7 +1,7 @@
-// An integrated solo round on its way to the ledger: a decided round is credited once, however
-// often its results panel is built, and the panel's "+N XP" is what the ledger gained; leaving in
-// the countdown leaves every file as it was; leaving an undecided round after its start commits
-// the exit result. The panel's headings, notes and XP column follow the report.
+// A solo round launched from the menus on its way to the ledger: a decided round is credited
+// once, however often its results panel is built, and the panel's "+N XP" is what the ledger
+// gained; leaving in the countdown leaves every file as it was; leaving an undecided round after
+// its start commits the exit result. The panel's headings, notes and XP column follow the report.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -54,7 +54,7 @@ struct Integrated : ::testing::Test {
         ASSERT_FALSE(pilot.empty());
         round = std::make_unique<Round>(6, preparation(pilot, rounds));
         round->view->leave = [this](const std::string& target) { left_for.push_back(target); };
-        ASSERT_TRUE(round->scene->integrated);
+        ASSERT_TRUE(round->scene->launched_from_menus());
         ASSERT_FALSE(round->scene->menu_is_open);
     }
 };

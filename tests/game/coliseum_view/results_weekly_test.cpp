@@ -7,6 +7,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/ui_dump.hpp"
 #include "game/launch/coliseum_launch.hpp"
+#include "game/launch/launch_context.hpp"
 #include "game/launch/public_match.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/results/participants_table.hpp"
@@ -51,7 +52,7 @@ struct Panel : ::testing::Test {
     void open(const Record& prepared) {
         round = std::make_unique<Round>(6, prepared);
         round->view->leave = [this](const std::string& target) { left_for.push_back(target); };
-        ASSERT_TRUE(round->scene->integrated);
+        ASSERT_TRUE(round->scene->launched_from_menus());
     }
     void win() {
         round->seconds(3.2);
@@ -107,7 +108,7 @@ TEST_F(Panel, AWeeklyReportRedrawsTheXpColumnNoteAndSummaryOnly) {
     round->find<Button>("ResultNext")->pressed.emit();
     round->frames(1);
     EXPECT_EQ(left_for, std::vector<std::string>{"weekly"});
-    EXPECT_EQ(round->tree.root()->get_meta(ArenaView::WEEKLY_REPLAY_META), true);
+    EXPECT_TRUE(launch_context(round->tree).weekly_replay);
     EXPECT_EQ(round->scene->series.number, 1) << "no new round in the arena";
 
     // Once the overlay is gone, a change redraws nothing.
@@ -169,9 +170,9 @@ TEST_F(Panel, ThePlayedOutPublicFallbackReopensTheSearchAndTheMenuForgetsIt) {
         left_for.clear();
         open(preparation(pilot));
         public_match::remember(round->tree, "coliseum", "tok");
-        Record context = public_match::context(round->tree);
-        context["local"] = true;
-        context["vehicle"] = 1;
+        PublicMatchReturn context = public_match::context(round->tree).value();
+        context.local = true;
+        context.vehicle = 1;
         public_match::store(round->tree, context);
         win();
         ASSERT_FALSE(round->scene->series.has_next());
@@ -179,14 +180,15 @@ TEST_F(Panel, ThePlayedOutPublicFallbackReopensTheSearchAndTheMenuForgetsIt) {
             round->find<Button>("ResultNext")->pressed.emit();
             round->frames(1);
             EXPECT_EQ(left_for, std::vector<std::string>{"online"});
-            const Record stored = round->tree.root()->get_meta(public_match::META);
-            EXPECT_EQ(stored["local"], false);
-            EXPECT_EQ(stored["resume"], true);
-            EXPECT_EQ(stored["token"], "tok") << "the return token goes with the next search";
+            const std::optional<PublicMatchReturn> stored = launch_context(round->tree).public_match;
+            ASSERT_TRUE(stored);
+            EXPECT_FALSE(stored->local);
+            EXPECT_TRUE(stored->resume);
+            EXPECT_EQ(stored->token, "tok") << "the return token goes with the next search";
         } else {
             round->view->return_menu();
             EXPECT_EQ(left_for, std::vector<std::string>{"modes"});
-            EXPECT_FALSE(round->tree.root()->has_meta(public_match::META));
+            EXPECT_FALSE(launch_context(round->tree).public_match);
         }
         round.reset();
     }

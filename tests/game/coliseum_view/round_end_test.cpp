@@ -1,7 +1,7 @@
-// The end of an integrated Coliseum round as the player sees it: the shared announcement plays
-// once per round over the race screen and reveals the results panel, whose standings are the
-// shared participants table; the next round of a series is announced anew and its table carries
-// both rounds.
+// The end of a Coliseum round launched from the menus as the player sees it: the shared
+// announcement plays once per round over the race screen and reveals the results panel, whose
+// standings are the shared participants table; the next round of a series is announced anew
+// and its table carries both rounds.
 #include <gtest/gtest.h>
 
 #include "engine/ui/button.hpp"
@@ -40,7 +40,7 @@ TEST(ColiseumRoundEnd, AnnouncedOncePerRoundThenTheSharedStandings) {
     test_support::TempDir dir;
     const std::string pilot = profiles::create("Léa");
     Round round(6, preparation(pilot, 2));
-    ASSERT_TRUE(round.scene->integrated);
+    ASSERT_TRUE(round.scene->launched_from_menus());
     round.seconds(3.2);
     round.knock_out({1, 2, 3, 4, 5});
     round.frames(3);

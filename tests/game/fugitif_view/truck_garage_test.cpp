@@ -10,6 +10,7 @@
 #include "game/progression/pilot_session.hpp"
 #include "game/fugitif/solo_options.hpp"
 #include "game/fugitif_view/truck_garage.hpp"
+#include "game/launch/launch_context.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/cosmetics/sticker_catalog.hpp"
 #include "game/cosmetics/store_access.hpp"
@@ -41,9 +42,9 @@ struct Garage {
         const std::string id = profiles::create(name);
         return id;
     }
-    // `integrated`: entered from the mode chooser (the entry mark on the root).
-    void open(bool integrated) {
-        if (integrated) tree.root()->set_meta(TruckGarage::ENTRY_META, Record(true));
+    // `from_mode_chooser`: the launch context's entry says so.
+    void open(bool from_mode_chooser) {
+        if (from_mode_chooser) launch_context(tree).entry = {"fugitif", EnteredFrom::mode_chooser};
         auto g = std::make_unique<TruckGarage>();
         g->render_matches = false;
         g->go_to_main = [this] { ++went_main; };
@@ -75,13 +76,13 @@ TEST(TruckGarage, SummaryOfThePilotAndTheComingMatch) {
         profiles::select(id);
         ASSERT_EQ(solo_options::save(solo_options::clean(Record{{"rounds", 3}, {"bots", 6}, {"difficulty", 2}, {"track", 0}}), id), Status::Ok);
         g.open(true);
-        EXPECT_FALSE(g.tree.root()->has_meta(TruckGarage::ENTRY_META)) << "the entry mark is taken";
-        EXPECT_TRUE(g.garage->integrated);
+        EXPECT_EQ(launch_context(g.tree).entry.from, EnteredFrom::none) << "the entry is taken";
+        EXPECT_TRUE(g.garage->from_mode_chooser);
         EXPECT_EQ(g.ui.text_of("TruckGarageSettings"), c.settings) << c.locale;
         EXPECT_EQ(g.ui.text_of("TruckGarageTitle"), c.title);
         EXPECT_EQ(g.ui.text_of("TruckGarageBadgeName"), "Camille");
         EXPECT_TRUE(g.ui.is_visible("TruckGarageBack"));
-        EXPECT_FALSE(g.ui.is_visible("TruckProfilePicker")) << "integrated: the active pilot, solo";
+        EXPECT_FALSE(g.ui.is_visible("TruckProfilePicker")) << "from the mode chooser: the active pilot, solo";
         EXPECT_FALSE(g.ui.is_visible("TruckGarageVariant"));
     }
 }
@@ -165,7 +166,7 @@ TEST(TruckGarage, LeavingThroughThePauseOrTheResults) {
     g.garage->game->request_result_leave();  // "RETOUR AU MENU"
     g.frame();
     EXPECT_EQ(g.went_main, 1);
-    EXPECT_TRUE(g.tree.root()->has_meta(TruckGarage::RETURN_META));
+    EXPECT_EQ(launch_context(g.tree).menu_return, (MenuReturn{"fugitive", "modes"}));
 }
 
 const Record& card(const Record& source) { return source["public"]; }

@@ -6,6 +6,7 @@
 #include "game/catalog/vehicle_trials.hpp"
 #include "game/coliseum/coliseum_config.hpp"
 #include "game/launch/coliseum_launch.hpp"
+#include "game/launch/launch_context.hpp"
 #include "game/progression/progression_fixture.hpp"
 
 namespace velkstra::game {
@@ -182,7 +183,8 @@ TEST_F(LaunchTest, ALaunchSavesHandsThePreparationOverAndAFailedSwitchTakesItBac
     report = coliseum_launch::launch_report(garage, 10, "dune", 3, 2);
     EXPECT_EQ(report.error, Status::CantOpen);
     EXPECT_EQ(report.stage, "scene");
-    EXPECT_FALSE(tree.root()->has_meta(coliseum_launch::META));  // no preparation left behind
+    EXPECT_TRUE(launch_context(tree).coliseum_preparation.is_null());  // no preparation left behind
+    EXPECT_EQ(launch_context(tree).entry.from, EnteredFrom::none);
     EXPECT_EQ(coliseum_launch::choices("coliseum").count, 10);  // the choices were saved first
 
     switches.answer = Status::Ok;
@@ -190,7 +192,9 @@ TEST_F(LaunchTest, ALaunchSavesHandsThePreparationOverAndAFailedSwitchTakesItBac
     EXPECT_EQ(report.error, Status::Ok);
     EXPECT_EQ(report.stage, "scene");
     EXPECT_EQ(switches.asked.back(), "coliseum/lab");
-    const Record prepared = tree.root()->get_meta(coliseum_launch::META);
+    EXPECT_EQ(launch_context(tree).entry.mode, "coliseum");
+    EXPECT_EQ(launch_context(tree).entry.from, EnteredFrom::mode_chooser);
+    const Record prepared = launch_context(tree).coliseum_preparation;
     EXPECT_TRUE(coliseum_launch::valid(prepared));
     EXPECT_EQ(prepared["count"], 12);
     EXPECT_EQ(prepared["rounds"], 5);
@@ -226,7 +230,8 @@ TEST_F(LaunchTest, AWeeklyLoanHoldsOnlyWhileItsTicketIsTheActiveOne) {
     EXPECT_EQ(coliseum_launch::launch_weekly(garage, ticket, "weekly-1"), Status::InvalidData);  // no active ticket
     weekly.ticket = ticket;
     EXPECT_EQ(coliseum_launch::launch_weekly(garage, ticket, "weekly-1"), Status::Ok);
-    const Record prepared = tree.root()->get_meta(coliseum_launch::META);
+    EXPECT_EQ(launch_context(tree).entry.from, EnteredFrom::weekly);
+    const Record prepared = launch_context(tree).coliseum_preparation;
     EXPECT_EQ(prepared["count"], 10);
     EXPECT_EQ(prepared["surface"], "glacier");
     EXPECT_EQ(prepared["rounds"], 1);
@@ -242,8 +247,8 @@ TEST_F(LaunchTest, AWeeklyLoanHoldsOnlyWhileItsTicketIsTheActiveOne) {
     EXPECT_EQ(switches.asked.back(), "main");
     EXPECT_TRUE(weekly.results.empty());
     EXPECT_EQ(weekly.released, 1);
-    EXPECT_EQ(tree.root()->get_meta(coliseum_launch::RETURN_META), "weekly");
-    EXPECT_FALSE(tree.root()->has_meta(coliseum_launch::META));
+    EXPECT_EQ(launch_context(tree).menu_return, (MenuReturn{"coliseum", "weekly"}));
+    EXPECT_TRUE(launch_context(tree).coliseum_preparation.is_null());
     EXPECT_FALSE(coliseum_launch::local_loan(prepared));  // the ticket is no longer active
     EXPECT_FALSE(coliseum_launch::valid(prepared));
     coliseum_launch::set_weekly_service(nullptr);

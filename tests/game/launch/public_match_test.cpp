@@ -1,6 +1,6 @@
 // The public match's local fallback: a queue reply is checked whole before anything starts from
 // it, a good one starts the 10-car Coliseum series with the server's bot levels and remembers
-// the context on the root; a hostile or foreign one starts nothing and changes nothing.
+// the context in the launch context; a hostile or foreign one starts nothing and changes nothing.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,6 +8,7 @@
 #include "engine/core/node.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "game/launch/coliseum_launch.hpp"
+#include "game/launch/launch_context.hpp"
 #include "game/launch/public_match.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/progression/progression_fixture.hpp"
@@ -117,25 +118,27 @@ TEST_F(PublicMatchTest, AGoodFallbackStartsTheTenCarSeriesWithTheServersBotLevel
     const public_match::LocalLaunch launched = public_match::launch_local_coliseum(garage, reply);
     ASSERT_EQ(launched.error, Status::Ok);
     EXPECT_EQ(switches.asked, std::vector<std::string>{"coliseum/lab"});
-    const Record prepared = tree.root()->get_meta(coliseum_launch::META);
+    EXPECT_EQ(launch_context(tree).entry.from, EnteredFrom::public_fallback);
+    const Record prepared = launch_context(tree).coliseum_preparation;
     EXPECT_TRUE(coliseum_launch::valid(prepared));
     EXPECT_EQ(prepared["count"], 10);
     EXPECT_EQ(prepared["rounds"], 2);
     EXPECT_EQ(prepared["surface"], "dune");
     EXPECT_EQ(prepared["bot_levels"], (Record{0, 1, 2, 1, 2, 0, 1, 1, 2, 0})) << "written back as integers";
-    const Record context = public_match::context(tree);
-    EXPECT_EQ(context["mode"], "coliseum");
-    EXPECT_EQ(context["token"], "tok-42");
-    EXPECT_EQ(context["pilot"], pilot);
-    EXPECT_EQ(context["local"], true);
-    EXPECT_EQ(context["vehicle"], 1);
+    const std::optional<PublicMatchReturn> context = public_match::context(tree);
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->mode, "coliseum");
+    EXPECT_EQ(context->token, "tok-42");
+    EXPECT_EQ(context->pilot, pilot);
+    EXPECT_TRUE(context->local);
+    EXPECT_EQ(context->vehicle, 1);
     EXPECT_EQ(public_match::token(tree, "coliseum"), "tok-42");
     EXPECT_EQ(public_match::token(tree, "king"), "");
 
     // Another pilot selected: the context counts as absent.
     const std::string other = profiles::create("Hugo");
     ASSERT_TRUE(ok(profiles::select(other)));
-    EXPECT_TRUE(public_match::context(tree).empty());
+    EXPECT_FALSE(public_match::context(tree));
     EXPECT_EQ(public_match::token(tree, "coliseum"), "");
 }
 
@@ -146,7 +149,8 @@ TEST_F(PublicMatchTest, AHostileOrForeignReplyStartsNothingAndAFailedSwitchForge
     Garage garage;
     garage.scenes = &tree;
     public_match::remember(tree, "coliseum", "earlier");
-    const Record before = tree.root()->get_meta(public_match::META);
+    const std::optional<PublicMatchReturn> before = launch_context(tree).public_match;
+    ASSERT_TRUE(before);
 
     Record hostile = coliseum_reply();
     hostile["options"]["bot_levels"] = Record{0, 1, 2, 1, 2, 0, 1, 1, 2, "DROP"};
@@ -155,8 +159,8 @@ TEST_F(PublicMatchTest, AHostileOrForeignReplyStartsNothingAndAFailedSwitchForge
     for (const Record& reply : {hostile, foreign}) {
         EXPECT_EQ(public_match::launch_local_coliseum(garage, reply).error, Status::InvalidParameter) << reply.dump();
         EXPECT_TRUE(switches.asked.empty());
-        EXPECT_FALSE(tree.root()->has_meta(coliseum_launch::META));
-        EXPECT_EQ(tree.root()->get_meta(public_match::META), before) << "the context is left as it was";
+        EXPECT_TRUE(launch_context(tree).coliseum_preparation.is_null());
+        EXPECT_EQ(launch_context(tree).public_match, before) << "the context is left as it was";
     }
 
     switches.answer = Status::Unavailable;
@@ -164,8 +168,8 @@ TEST_F(PublicMatchTest, AHostileOrForeignReplyStartsNothingAndAFailedSwitchForge
     EXPECT_EQ(failed.error, Status::Unavailable);
     EXPECT_EQ(failed.message, "Impossible de charger le mode. Relance le jeu ou installe la dernière mise à jour. [scene:" +
                                   std::to_string(static_cast<int>(Status::Unavailable)) + "]");
-    EXPECT_FALSE(tree.root()->has_meta(coliseum_launch::META));
-    EXPECT_FALSE(tree.root()->has_meta(public_match::META));
+    EXPECT_TRUE(launch_context(tree).coliseum_preparation.is_null());
+    EXPECT_FALSE(launch_context(tree).public_match);
 }
 
 Record king_reply() {
@@ -222,7 +226,7 @@ TEST_F(PublicMatchTest, AKingFallbackPlaysTheRepliesFormatAndReopensTheSearchWit
     EXPECT_EQ(scene.kept, 1) << "the scene's profile is kept to be given back";
     EXPECT_EQ(scene.saved_settings, settings_before);
     EXPECT_TRUE(public_match::playing_local_king(tree));
-    EXPECT_EQ(public_match::context(tree)["vehicle"], 4);
+    EXPECT_EQ(public_match::context(tree).value().vehicle, 4);
 
     // Nothing resumes while the match is played; after its last round the search reopens once,
     // with the vehicle of the fallback and the server's token for the next search.
@@ -261,11 +265,11 @@ TEST_F(PublicMatchTest, ABadOrForeignKingFallbackStartsNothing) {
         c.change(reply);
         EXPECT_EQ(public_match::launch_local_king(scene, reply), Status::InvalidParameter) << c.what;
         EXPECT_TRUE(scene.started.empty()) << c.what;
-        EXPECT_FALSE(tree.root()->has_meta(public_match::META)) << c.what;
+        EXPECT_FALSE(launch_context(tree).public_match) << c.what;
     }
     scene.starts = false;
     EXPECT_EQ(public_match::launch_local_king(scene, king_reply()), Status::Unavailable);
-    EXPECT_FALSE(tree.root()->has_meta(public_match::META)) << "a match that did not start leaves no context";
+    EXPECT_FALSE(launch_context(tree).public_match) << "a match that did not start leaves no context";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The Coliseum's screens walked in English: the lab menu (switched by its own button), the countdown, the fight, the pause,
-// overtime, the spectator and the lab results; then an integrated series round with the
-// eliminated player's panel and the results panel. Its texts are chosen in both languages by
+// overtime, the spectator and the lab results; then a series round launched from the
+// menus with the eliminated player's panel and the results panel. Its texts are chosen in both languages by
 // the screens themselves, so a French text left on an English screen fails here.
 #include <gtest/gtest.h>
 
@@ -76,7 +76,7 @@ TEST(ScreensInEnglish, ColiseumIntegratedSeriesRound) {
     ASSERT_FALSE(pilot.empty());
     Round round(6, preparation(pilot, "Léa"), true, "en");
     round.view->leave = [](const std::string&) {};
-    ASSERT_TRUE(round.scene->integrated);
+    ASSERT_TRUE(round.scene->launched_from_menus());
     round.frames(1);
     for (const std::string& name : round.scene->roster) words.add_names(name);
     words.check(round.tree.root(), "countdown");

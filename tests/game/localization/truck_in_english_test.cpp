@@ -10,6 +10,7 @@
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif_view/fugitif_presentation.hpp"
 #include "game/fugitif_view/truck_garage.hpp"
+#include "game/launch/launch_context.hpp"
 #include "game/progression/profiles.hpp"
 #include "support/temp_dir.hpp"
 #include "english_screens_support.hpp"
@@ -31,9 +32,9 @@ struct EnglishTruckGarage {
         profiles::prepare_installation();
         words.add_names("Camille");
     }
-    // `integrated`: entered from the mode chooser; else the stand-alone garage with its duel.
-    void open(bool network_selection, bool integrated = true) {
-        if (integrated) tree.root()->set_meta(TruckGarage::ENTRY_META, Record(true));
+    // `from_mode_chooser`: entered from the mode chooser; else the stand-alone garage with its duel.
+    void open(bool network_selection, bool from_mode_chooser = true) {
+        if (from_mode_chooser) launch_context(tree).entry = {"fugitif", EnteredFrom::mode_chooser};
         auto g = std::make_unique<TruckGarage>();
         g->render_matches = false;
         g->network_selection = network_selection;

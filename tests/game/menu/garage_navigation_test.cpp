@@ -7,6 +7,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "game/launch/coliseum_launch.hpp"
+#include "game/launch/launch_context.hpp"
 #include "game/menu/choice_overlay.hpp"
 #include "game/menu/compact_choice.hpp"
 #include "game/garage/garage_page.hpp"
@@ -334,16 +335,17 @@ TEST(GarageNavigation, CompactHeaderThresholds) {
     counter_fits(20);
 }
 
-TEST(GarageNavigation, ReturnMarkersAreReadOnce) {
+TEST(GarageNavigation, AMenuReturnIsReadOnce) {
     test_support::MenuFixture s;
-    s.tree.root()->set_meta(coliseum_launch::RETURN_META, Record("weekly"));
-    s.tree.root()->set_meta("qz_weekly_replay", Record(true));
+    LaunchContext& context = launch_context(s.tree);
+    context.menu_return = MenuReturn{"coliseum", "weekly"};
+    context.weekly_replay = true;
     s.garage->open(Record::object(), false);
     s.ui.frame();
     EXPECT_EQ(s.garage->page, "weekly");
     EXPECT_EQ(s.garage->modes_page->current, "coliseum");
-    EXPECT_FALSE(s.tree.root()->has_meta(coliseum_launch::RETURN_META));
-    EXPECT_FALSE(s.tree.root()->has_meta("qz_weekly_replay"));
+    EXPECT_FALSE(context.menu_return);
+    EXPECT_FALSE(context.weekly_replay);
     // The replay asked the weekly service to play: without connected services it says why.
     EXPECT_FALSE(s.garage->weekly_service->notice.empty());
     s.garage->weekly_service->notice.clear();
@@ -352,9 +354,9 @@ TEST(GarageNavigation, ReturnMarkersAreReadOnce) {
     EXPECT_EQ(s.garage->page, "home");
     EXPECT_TRUE(s.garage->weekly_service->notice.empty());
 
-    s.tree.root()->set_meta("qz_fugitif_return", Record(true));
+    context.menu_return = MenuReturn{"fugitive", "modes"};
     s.garage->open(Record::object(), false);
     EXPECT_EQ(s.garage->page, "modes");
     EXPECT_EQ(s.garage->modes_page->current, "fugitive");
-    EXPECT_FALSE(s.tree.root()->has_meta("qz_fugitif_return"));
+    EXPECT_FALSE(context.menu_return);
 }

@@ -13,6 +13,7 @@
 #include "engine/ui/line_edit.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/launch/coliseum_launch.hpp"
+#include "game/launch/launch_context.hpp"
 #include "game/core/settings_writer.hpp"
 #include "game/menu/compact_choice.hpp"
 #include "game/fugitif/solo_options.hpp"
@@ -287,29 +288,30 @@ TEST(ModeChoices, StartsGoThroughTheMainScene) {
     g.modes_page->refresh();
     EXPECT_TRUE(s.ui.is_disabled("ModeAction"));
     EXPECT_EQ(s.ui.text_of("ModeNote"), "Titan indisponible dans King : choisis une autre voiture ou joue à Coliséeum.");
-    // Coliseum: the preparation goes on the scene root, the launch's scene switch opens the arena.
+    // Coliseum: the preparation goes to the launch context, the launch's scene switch opens the arena.
     // (The start button may be below the fold of the scrolling page here, so the page's own
     // start is called.) A switch that fails leaves no preparation and says so.
     g.modes_page->choose("coliseum");
     switches.answer = Status::CantOpen;
     g.modes_page->play();
     EXPECT_EQ(switches.asked, std::vector<std::string>{"coliseum/lab"});
-    EXPECT_FALSE(s.tree.root()->has_meta(coliseum_launch::META));
+    EXPECT_TRUE(launch_context(s.tree).coliseum_preparation.is_null());
     EXPECT_NE(s.ui.text_of("ModeNote").find("[scene:"), std::string::npos) << s.ui.text_of("ModeNote");
     switches.answer = Status::Ok;
     g.modes_page->play();
     EXPECT_EQ(switches.asked.size(), 2u);
     EXPECT_TRUE(s.host.entered.empty()) << "the registry is not the Coliseum's way in";
-    const Record prep = s.tree.root()->get_meta(coliseum_launch::META, Record());
+    EXPECT_EQ(launch_context(s.tree).entry.from, EnteredFrom::mode_chooser);
+    const Record prep = launch_context(s.tree).take_coliseum_preparation();
     ASSERT_TRUE(coliseum_launch::valid(prep)) << prep.dump();
     EXPECT_EQ(prep["profile"]["vehicle"], vehicle_catalog::TITAN);
     EXPECT_EQ(prep["profile"]["name"], profiles::title(profiles::active()));
     EXPECT_EQ(prep["profile"]["profile_id"], profiles::active());
-    // Fugitif: the marker, then the registry.
+    // Fugitif: the entry, then the registry.
     g.modes_page->choose("fugitive");
     g.modes_page->play();
     EXPECT_EQ(s.host.entered, std::vector<std::string>{"fugitif"});
-    EXPECT_TRUE(s.tree.root()->has_meta("qz_fugitif_entry"));
+    EXPECT_EQ(launch_context(s.tree).take_entry("fugitif"), EnteredFrom::mode_chooser);
     // Over a match that can be resumed, nothing starts.
     g.open(Record::object(), true);
     g.navigate("modes");
@@ -325,7 +327,7 @@ TEST(ModeChoices, WithoutAPilotFugitifCannotSave) {
     EXPECT_EQ(s.ui.text_of("ModeNote"), "Impossible de sauvegarder les réglages. Réessaie.");
     s.garage->modes_page->play();
     EXPECT_TRUE(s.host.entered.empty());
-    EXPECT_FALSE(s.tree.root()->has_meta("qz_fugitif_entry"));
+    EXPECT_EQ(launch_context(s.tree).take_entry("fugitif"), EnteredFrom::none);
 }
 
 TEST(GarageIdentity, ARenameElsewhereShowsWithinAFrameAndIdentityChangesWaitForTheMatch) {

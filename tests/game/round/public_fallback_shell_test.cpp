@@ -25,15 +25,15 @@ TEST(PublicFallbackShell, QuittingTheFallbackMatchGivesTheProfileBackAndForgetsT
     fallback["duration"] = 90;
     ASSERT_TRUE(s.start_game(fallback, true, false));
     public_match::remember(r.tree, "king", "tok-7");
-    Record context = public_match::context(r.tree);
-    context["local"] = true;
+    PublicMatchReturn context = public_match::context(r.tree).value();
+    context.local = true;
     public_match::store(r.tree, context);
     r.step();
     ASSERT_TRUE(public_match::playing_local_king(r.tree));
 
     s.quit_match();
     EXPECT_EQ(s.active_profile, own);
-    EXPECT_TRUE(public_match::context(r.tree).empty());
+    EXPECT_FALSE(public_match::context(r.tree));
     EXPECT_EQ(public_match::token(r.tree, "king"), "");
 
     // An ordinary match's quit touches no context.

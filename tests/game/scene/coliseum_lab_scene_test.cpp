@@ -1,6 +1,7 @@
-// The Coliseum scene as the menu opens it: the start record left on the scene root makes an
-// integrated series that plays round after round and hands back to the menu's mode chooser, at
-// its end or from its back button; without one the scene is the lab and never hands back.
+// The Coliseum scene as the menu opens it: the start record waiting in the launch context makes a
+// series launched from the menus that plays round after round and hands back to the menu's mode
+// chooser, at its end or from its back button; without one the scene is the lab and never hands
+// back. The scene takes the record out of the context whatever it holds.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "engine/ui/button.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/launch/coliseum_launch.hpp"
+#include "game/launch/launch_context.hpp"
 #include "game/scene/coliseum_lab_scene.hpp"
 
 namespace velkstra::game {
@@ -25,7 +27,10 @@ struct Lab {
             asked.emplace_back(name);
             return Status::Ok;
         });
-        if (!start.is_null()) tree.root()->set_meta(coliseum_launch::META, start);
+        if (!start.is_null()) {
+            launch_context(tree).coliseum_preparation = start;
+            launch_context(tree).entry = {"coliseum", EnteredFrom::mode_chooser};
+        }
         RunProfile run;
         run.display = RunProfile::Display::Headless;
         auto made = std::make_unique<ColiseumLabScene>(run);
@@ -38,8 +43,9 @@ struct Lab {
     }
     Button* back_button() const { return scene->find_child_as<Button>("ColiseumBack", true); }
     bool handed_back() const {
-        return !asked.empty() && asked.back() == "main" &&
-               tree.root()->get_meta(coliseum_launch::RETURN_META, Record()) == Record("modes");
+        const LaunchContext* context = find_launch_context(tree);
+        return !asked.empty() && asked.back() == "main" && context &&
+               context->menu_return == MenuReturn{"coliseum", "modes"};
     }
 };
 
@@ -54,10 +60,12 @@ Record start(int rounds) {
             {"ledger", Record::object()}};
 }
 
-TEST(ColiseumLabScene, AnIntegratedSeriesPlaysItsRoundsThenHandsBackToTheModeChooser) {
+TEST(ColiseumLabScene, ASeriesFromTheMenusPlaysItsRoundsThenHandsBackToTheModeChooser) {
     Lab lab(start(2));
     ArenaMatch& match = *lab.scene->match;
-    ASSERT_TRUE(match.integrated);
+    ASSERT_TRUE(match.launched_from_menus());
+    EXPECT_TRUE(launch_context(lab.tree).coliseum_preparation.is_null()) << "the record is taken once";
+    EXPECT_EQ(launch_context(lab.tree).entry.from, EnteredFrom::none);
     EXPECT_EQ(match.count, 6);
     EXPECT_EQ(match.surface, "dune");
     EXPECT_EQ(match.series.total, 2);
@@ -89,7 +97,7 @@ TEST(ColiseumLabScene, TheBackButtonLeavesMidRound) {
     ASSERT_NE(lab.back_button(), nullptr);
     lab.back_button()->pressed.emit();
     EXPECT_TRUE(lab.handed_back());
-    EXPECT_FALSE(lab.tree.root()->has_meta(coliseum_launch::META));
+    EXPECT_TRUE(launch_context(lab.tree).coliseum_preparation.is_null());
 }
 
 TEST(ColiseumLabScene, WithoutAGoodStartRecordItIsTheLabAndNeverHandsBack) {
@@ -97,8 +105,8 @@ TEST(ColiseumLabScene, WithoutAGoodStartRecordItIsTheLabAndNeverHandsBack) {
     damaged["count"] = 7;
     for (const Record& record : {Record(), damaged}) {
         Lab lab(record);
-        EXPECT_FALSE(lab.scene->match->integrated) << record.dump();
-        EXPECT_FALSE(lab.tree.root()->has_meta(coliseum_launch::META));
+        EXPECT_FALSE(lab.scene->match->launched_from_menus()) << record.dump();
+        EXPECT_TRUE(launch_context(lab.tree).coliseum_preparation.is_null());
         EXPECT_EQ(lab.back_button(), nullptr);
         EXPECT_FALSE(lab.scene->leave());
         EXPECT_TRUE(lab.asked.empty());
