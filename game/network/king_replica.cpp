@@ -338,6 +338,9 @@ bool KingReplica::apply(KingRound& scene, const Record& state, std::int64_t tick
     }
     applied_tick = tick;
     ++rendered_count;
+    // A guest never steps its round: its HUD (clock, scores, countdown) follows what is drawn.
+    scene.scores_refreshed.emit();
+    if (scene.countdown_left > 0.0) scene.countdown_presented.emit();
     return true;
 }
 

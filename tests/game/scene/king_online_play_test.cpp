@@ -154,6 +154,12 @@ TEST(KingOnlinePlay, TheJoinedMatchIsMirroredAndItsResultWaitsForTheServersRecei
     const RigidBody3D* mirrored = s.competitors()[1];
     const RigidBody3D* hosted = o.host()->scene()->competitors()[1];
     EXPECT_LT((mirrored->global_position() - hosted->global_position()).length(), 8.0f);
+    // The round's clock runs on the phone as on the server (the HUD's time left reads it).
+    int refreshed = 0;
+    s.scores_refreshed.connect([&] { ++refreshed; });
+    ASSERT_TRUE(o.run_until(10.0, [&] { return o.host()->scene()->round_score.time > 5.0; }));
+    EXPECT_NEAR(s.round_score.time, o.host()->scene()->round_score.time, 0.5);
+    EXPECT_GT(refreshed, 100) << "the HUD's clock and scores follow the drawn round";
 
     // The first round's result: the results screen, nothing credited on the phone, the XP panel
     // waiting; the next button continues the match.
