@@ -52,6 +52,10 @@ KingOnlinePlay::KingOnlinePlay(GameShell& shell, GarageMenu& garage)
     client_.sync_receipt = [this](const XpReceipt& r, std::function<void(bool)> done) { sync(r, std::move(done)); };
     client_.show_receipt = [this](const XpReceipt& r) { show_receipt(r); };
     on_king_online_left(shell, [this](const std::string& reason) { left(reason); });
+    group_reservation = [this] {
+        const OnlineSearch* search = online_entry(shell_).search;
+        return search ? search->group_reservation() : Record::object();
+    };
 }
 
 KingOnlinePlay::~KingOnlinePlay() {
@@ -64,7 +68,7 @@ KingOnlinePlay::~KingOnlinePlay() {
     on_king_online_left(shell_, {});
 }
 
-double KingOnlinePlay::now() const { return clock::monotonic_seconds(); }
+double KingOnlinePlay::now() const { return clock ? clock() : velkstra::clock::monotonic_seconds(); }
 
 int KingOnlinePlay::local_slot() const {
     for (std::size_t i = 0; i < client_.members.size(); ++i)
@@ -92,8 +96,7 @@ void KingOnlinePlay::begin(const Record& message) {
         // The player's own profile, given back when the session ends; the pilot the XP is for.
         solo_profile_ = shell_.active_profile;
         profile_id_ = profiles::active();
-        const OnlineSearch* search = online_entry(shell_).search;
-        group_id_ = search ? records::get_text(search->group_reservation(), "party") : std::string();
+        group_id_ = records::get_text(group_reservation(), "party");
         if (OnlineFriends* friends = friends_of(*this); friends && group_active())
             friends->race_release = [this] { release_group_race(); };
     }
@@ -299,9 +302,8 @@ void KingOnlinePlay::left(const std::string& reason) {
             friends->leave_group();
         }
     } else if (friends && !was_playing && !reason.empty()) {
-        const OnlineSearch* search = online_entry(shell_).search;
         // A group launch that failed before its match goes back to the group, which says why.
-        if (search && !search->group_reservation().empty() && friends->simple_group()) friends->recover_group_launch(reason);
+        if (!group_reservation().empty() && friends->simple_group()) friends->recover_group_launch(reason);
     }
     in_round_ = go_ = started_ = personal_pause_ = false;
     group_next_epoch_ = -1;

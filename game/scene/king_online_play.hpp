@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/core/node.hpp"
@@ -50,6 +51,11 @@ public:
     void quit();
 
     KingReplica replica;
+    /// Monotonic seconds; tests install their own.
+    std::function<double()> clock;
+    /// The friends group's launch the current search was made for ({} for a search of one's
+    /// own): the search's, unless a test gives its own.
+    std::function<Record()> group_reservation;
 
 protected:
     void process(double delta) override;

@@ -26,6 +26,7 @@
 #include "game/server/relay_standin_link.hpp"
 #include "game/server/server_instance.hpp"
 #include "game/server/worker_job.hpp"
+#include "game/social/online_friends.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -70,6 +71,7 @@ struct Online {
     Link link;
     KingOnlineClient& client = king_online_client(*shell.scene);
     KingOnlinePlay* play = nullptr;
+    double clock = 100.0;
 
     explicit Online(int rounds) {
         ServerInstance::Hosts hosts;
@@ -83,6 +85,8 @@ struct Online {
         server->on_report = [](const Record&) {};
         server->host_assignment(WorkerJob::from_record(job(rounds)));
         play = shell.scene->find_child_as<KingOnlinePlay>("KingOnlinePlay", false);
+        if (play) play->clock = [this] { return clock; };
+        client.clock = [this] { return clock; };
         link.online = this;
         client.link = &link;
         client.build = BUILD;
@@ -103,6 +107,7 @@ struct Online {
             if (std::find(sent.to.begin(), sent.to.end(), "me") != sent.to.end()) link.received.emit("server", sent.message);
         }
         shell.step();
+        clock += SceneTree::PHYSICS_DELTA;
     }
     bool run_until(double seconds, const std::function<bool()>& done) {
         for (int i = 0; i < int(seconds * 60) && !done(); ++i) frame();
@@ -200,6 +205,34 @@ TEST(KingOnlinePlay, TheJoinedMatchIsMirroredAndItsResultWaitsForTheServersRecei
     ASSERT_NE(garage, nullptr);
     EXPECT_EQ(garage->page, "online");
     EXPECT_TRUE(o.said("leave").empty());
+}
+
+// In a friends group launched from the server, the results follow the group: between rounds the
+// phone asks for the next one by itself 8 s after the result, and quitting leaves the group.
+TEST(KingOnlinePlay, AFriendsGroupsPhoneAsksForTheNextRoundByItselfAndQuittingLeavesTheGroup) {
+    Online o(2);
+    GameShell& s = *o.shell.scene;
+    auto made = std::make_unique<OnlineFriends>();
+    OnlineFriends* friends = static_cast<OnlineFriends*>(o.shell.tree.root()->add_child(std::move(made)));
+    friends->party = Record{{"id", "grp-1"}, {"flow", 2}, {"leader", "someone-else"}, {"phase", "racing"}};
+    o.play->group_reservation = [] { return Record{{"party", "grp-1"}, {"mode", "king"}}; };
+    o.client.join(Record::object());
+    ASSERT_TRUE(o.run_until(150.0, [&] { return o.client.phase == "result"; }));
+    o.frame();
+    RoundResults& results = o.results();
+    EXPECT_EQ(results.next_button->text(), "MANCHE SUIVANTE…");
+    EXPECT_TRUE(results.next_button->disabled());
+    EXPECT_EQ(results.menu_button->text(), "QUITTER LE GROUPE");
+    EXPECT_TRUE(o.said("next").empty());
+    const std::int64_t epoch = o.client.epoch;
+    ASSERT_TRUE(o.run_until(8.5, [&] { return !o.said("next").empty(); }));
+    EXPECT_EQ(o.said("next")[0]["epoch"], epoch);
+
+    ASSERT_TRUE(o.run_until(5.0, [&] { return o.client.phase == "racing"; }));
+    s.presentation->quit_match();
+    EXPECT_EQ(o.said("leave").size(), 1u);
+    EXPECT_FALSE(o.play->in_round());
+    EXPECT_TRUE(friends->departing) << "the group is left with the match";
 }
 
 }  // namespace
