@@ -77,12 +77,10 @@ void BM_OnlineColiseumHost(benchmark::State& state) {
             if (frame % 2 == 0) {
                 ++seq;
                 for (int p = 0; p < 6; ++p) {
-                    Record input = host->envelope("input");
-                    input["gas"] = true;
-                    input["brake"] = false;
-                    input["steer"] = ((frame / 90 + p) % 3 - 1) * 0.6;
-                    input["seq"] = seq;
-                    host->receive("p" + std::to_string(p), input);
+                    SlotInput input;
+                    input.drive.gas = true;
+                    input.drive.steer = ((frame / 90 + p) % 3 - 1) * 0.6;
+                    host->receive("p" + std::to_string(p), InputPacket{seq, input}.framed(host->envelope("input")));
                 }
             }
             tree.iteration(SceneTree::PHYSICS_DELTA);

@@ -74,7 +74,7 @@ void BM_KingSnapshotSize(benchmark::State& state) {
 BENCHMARK(BM_KingSnapshotSize)->Arg(0)->Arg(1)->ArgNames({"fixed_fields_cache"});
 
 void BM_SchemaGate(benchmark::State& state) {
-    const std::string input = R"({"type":"input","epoch":3,"seq":1234,"gas":true,"brake":false,"steer":-0.25,"boost_seq":2})";
+    const std::string input = R"({"type":"input","epoch":3,"seq":1234,"input":{"gas":true,"brake":false,"steering":-0.25,"boost":2}})";
     const std::string snapshot = records::to_json(king_snapshot(100));
     const std::string& bytes = state.range(0) == 0 ? input : snapshot;
     for (auto _ : state) {

@@ -105,7 +105,7 @@ void BM_KingMatchHosted(benchmark::State& state) {
             for (const char* pid : {"pid-0", "pid-3"}) {
                 if (host->phase() == "loading") link->deliver(pid, Record{{"type", "loaded"}, {"epoch", host->epoch()}});
                 else if (host->phase() == "racing")
-                    link->deliver(pid, Record{{"type", "input"}, {"epoch", host->epoch()}, {"seq", ++seq}, {"gas", true}, {"brake", false}, {"steer", 0.1}});
+                    link->deliver(pid, Record{{"type", "input"}, {"epoch", host->epoch()}, {"seq", ++seq}, {"input", {{"gas", true}, {"brake", false}, {"steering", 0.1}}}});
                 else if (host->phase() == "result" && frames % 30 == 0)
                     link->deliver(pid, Record{{"type", "next"}, {"epoch", host->epoch()}});
             }

@@ -1,7 +1,6 @@
 #include "game/coliseum/coliseum_snapshot.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 #include "game/coliseum/arena_match.hpp"
@@ -13,11 +12,42 @@ namespace velkstra::game {
 
 namespace {
 
-using snapshot_fields::pose_record;
-using snapshot_fields::numbers;
-using snapshot_fields::real;
-using snapshot_fields::vector_record;
-using snapshot_fields::whole;
+namespace fields = snapshot_fields;
+using Car = ColiseumSnapshot::Car;
+
+constexpr double SPEED = ColiseumSnapshot::MAX_SPEED;
+constexpr double FAR = ColiseumSnapshot::MAX_COORDINATE;
+constexpr double ROUND = 1000.0;  // seconds: far beyond a round and its overtime
+constexpr fields::PhaseNames PHASES{arena_phase_name, arena_phase_from_name};
+constexpr std::string_view FINISH_REASONS[] = {"", "last_survivor", "double_ko", "time_limit"};
+
+constexpr fields::Field<ColiseumSnapshot> CLOCK[] = {
+    fields::phase("phase", &ColiseumSnapshot::phase, PHASES),
+    fields::real("countdown", &ColiseumSnapshot::countdown, 0.0, 60.0),
+    fields::real("elapsed", &ColiseumSnapshot::elapsed, 0.0, ROUND),
+};
+
+// The winner is a slot, -1 for a draw or -2 while the round runs.
+constexpr fields::Field<ColiseumSnapshot> COMBAT[] = {
+    fields::real("time", &ColiseumSnapshot::time, 0.0, ROUND),
+    fields::flag("overtime", &ColiseumSnapshot::overtime),
+    fields::whole_to_count("winner", &ColiseumSnapshot::winner, -2, -1),
+    fields::text("finish_reason", &ColiseumSnapshot::finish_reason, FINISH_REASONS),
+};
+
+// Kills and assists count other cars; shield and boost are checked by their own readers.
+constexpr fields::Field<Car> CAR[] = {
+    fields::pose("pose", &Car::pose, FAR),
+    fields::vector("velocity", &Car::velocity, SPEED),
+    fields::vector("spin", &Car::spin, SPEED),
+    fields::real("health", &Car::health, 0.0, 1000.0),
+    fields::real("dealt", &Car::dealt, 0.0, 1.0e6),
+    fields::whole_to_count("kills", &Car::kills, 0, 0),
+    fields::whole_to_count("assists", &Car::assists, 0, 0),
+    fields::real("survived", &Car::survived, 0.0, ROUND),
+    fields::any("shield", &Car::shield),
+    fields::any("boost", &Car::boost),
+};
 
 }  // namespace
 
@@ -31,55 +61,29 @@ std::optional<MatchPhase> arena_phase_from_name(std::string_view name) {
 }
 
 Record ColiseumSnapshot::to_record() const {
+    Record out = Record::object();
+    out["version"] = VERSION;
+    fields::write_into(out, *this, CLOCK);
+    Record combat = fields::write(*this, COMBAT);
+    combat["eliminated"] = eliminated;
+    out["combat"] = std::move(combat);
     Record list = Record::array();
-    for (const Car& c : cars) {
-        list.push_back({{"pose", pose_record(c.pose)},
-                        {"velocity", vector_record(c.velocity)},
-                        {"spin", vector_record(c.spin)},
-                        {"health", c.health},
-                        {"dealt", c.dealt},
-                        {"kills", c.kills},
-                        {"assists", c.assists},
-                        {"survived", c.survived},
-                        {"shield", c.shield},
-                        {"boost", c.boost}});
-    }
-    return {{"version", VERSION},
-            {"phase", std::string(arena_phase_name(phase))},
-            {"countdown", countdown},
-            {"elapsed", elapsed},
-            {"combat",
-             {{"time", time}, {"overtime", overtime}, {"winner", winner}, {"finish_reason", finish_reason}, {"eliminated", eliminated}}},
-            {"cars", list}};
+    for (const Car& c : cars) list.push_back(fields::write(c, CAR));
+    out["cars"] = std::move(list);
+    return out;
 }
 
 Result<ColiseumSnapshot> ColiseumSnapshot::from_record(const Record& record) {
     using R = Result<ColiseumSnapshot>;
     if (!record.is_object()) return R::failure("not_an_object");
-    if (whole(record, "version", VERSION, VERSION) != VERSION) return R::failure("version");
+    if (records::as_integer(record.value("version", Record())) != VERSION) return R::failure("version");
     ColiseumSnapshot s;
-    const auto countdown = real(record, "countdown", 0.0, 60.0);
-    const auto elapsed = real(record, "elapsed", 0.0, 1000.0);
-    const Record name = record.value("phase", Record());
-    const auto phase = name.is_string() ? arena_phase_from_name(name.get<std::string>()) : std::nullopt;
-    if (!countdown || !elapsed || !phase) return R::failure("clock");
-    s.countdown = *countdown;
-    s.elapsed = *elapsed;
-    s.phase = *phase;
+    if (!fields::read(record, s, CLOCK)) return R::failure("clock");
 
     if (!record.contains("cars") || !record["cars"].is_array() || record["cars"].size() > 64) return R::failure("cars");
     const int count = static_cast<int>(record["cars"].size());
     const Record combat = record.value("combat", Record());
-    const auto time = real(combat, "time", 0.0, 1000.0);
-    const auto winner = whole(combat, "winner", -2, count - 1);
-    const Record reason = combat.is_object() ? combat.value("finish_reason", Record()) : Record();
-    const bool reason_ok = reason == "" || reason == "last_survivor" || reason == "double_ko" || reason == "time_limit";
-    const bool overtime_ok = combat.is_object() && combat.contains("overtime") && combat["overtime"].is_boolean();
-    if (!time || !winner || !reason_ok || !overtime_ok || (*winner == -2) != (reason == "")) return R::failure("combat");
-    s.time = *time;
-    s.winner = static_cast<int>(*winner);
-    s.finish_reason = reason.get<std::string>();
-    s.overtime = combat["overtime"].get<bool>();
+    if (!fields::read(combat, s, COMBAT, count) || (s.winner == -2) != s.finish_reason.empty()) return R::failure("combat");
     const Record out = combat.value("eliminated", Record());
     if (!out.is_array() || static_cast<int>(out.size()) > count) return R::failure("combat");
     for (const Record& slot : out) {
@@ -93,30 +97,7 @@ Result<ColiseumSnapshot> ColiseumSnapshot::from_record(const Record& record) {
     Record boosts = Record::array();
     for (const Record& row : record["cars"]) {
         Car c;
-        float pose[12] = {}, velocity[3] = {}, spin[3] = {};
-        if (!numbers(row, "pose", 12, MAX_COORDINATE, pose) || !numbers(row, "velocity", 3, MAX_SPEED, velocity) ||
-            !numbers(row, "spin", 3, MAX_SPEED, spin))
-            return R::failure("cars");
-        for (int i = 0; i < 9; ++i)
-            if (std::abs(pose[i]) > 1.001f) return R::failure("cars");  // a rotation, never a scale
-        c.pose = Transform3D(Basis({pose[0], pose[1], pose[2]}, {pose[3], pose[4], pose[5]}, {pose[6], pose[7], pose[8]}),
-                             Vector3(pose[9], pose[10], pose[11]));
-        c.velocity = Vector3(velocity[0], velocity[1], velocity[2]);
-        c.spin = Vector3(spin[0], spin[1], spin[2]);
-        const auto health = real(row, "health", 0.0, 1000.0);
-        const auto dealt = real(row, "dealt", 0.0, 1.0e6);
-        const auto kills = whole(row, "kills", 0, count);
-        const auto assists = whole(row, "assists", 0, count);
-        const auto survived = real(row, "survived", 0.0, 1000.0);
-        if (!health || !dealt || !kills || !assists || !survived || !row.contains("shield") || !row.contains("boost"))
-            return R::failure("cars");
-        c.health = *health;
-        c.dealt = *dealt;
-        c.kills = static_cast<int>(*kills);
-        c.assists = static_cast<int>(*assists);
-        c.survived = *survived;
-        c.shield = row["shield"];
-        c.boost = row["boost"];
+        if (!fields::read(row, c, CAR, count)) return R::failure("cars");
         shields.push_back(c.shield);
         boosts.push_back(c.boost);
         s.cars.push_back(std::move(c));

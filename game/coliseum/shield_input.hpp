@@ -1,8 +1,8 @@
 // ShieldInput: turns the local player's double taps on the brake into the shield request serial of
-// the round (`sequence`, sent as the seat's shield_seq). Keys S and Down, touches and the left
-// mouse button on the brake pad count; taps made while input is not allowed (a menu, the pause,
-// the countdown, an eliminated car) are forgotten, never counted later. A finger that slides off
-// the pad cancels its tap. Key ids are -(key code) - 20, apart from the boost reader's.
+// the round (`sequence`, sent as the seat input's shield count). Keys S and Down, touches and the
+// left mouse button on the brake pad count; taps made while input is not allowed (a menu, the
+// pause, the countdown, an eliminated car) are forgotten, never counted later. A finger that
+// slides off the pad cancels its tap. Key ids are -(key code) - 20, apart from the boost reader's.
 #pragma once
 
 #include <cstdint>

@@ -149,29 +149,18 @@ void DuelSession::receive(const std::string& sender, const Record& msg) {
             last_input = clock;
             if (disconnected_at >= 0) {
                 last_seq = -1;
-                last_defense_seq = -1;
                 guest_back();
             }
             send(message("fugitif_begin"), true);
             if (!m.result.empty()) send_result(m.result);
         } else if (type == "input") {
-            const Record& steer = at(msg, "steer");
-            if (!session_ready || !next_serial(at(msg, "seq"), last_seq) || !at(msg, "gas").is_boolean() ||
-                !at(msg, "brake").is_boolean() || !steer.is_number() || !std::isfinite(steer.get<double>()) ||
-                std::abs(steer.get<double>()) > 1.01)
-                return;
-            last_seq = static_cast<std::int64_t>(msg["seq"].get<double>());
+            const std::optional<InputPacket> packet = InputPacket::valid(msg);
+            if (!session_ready || !packet || !next_serial(msg["seq"], last_seq)) return;
+            last_seq = packet->seq;
             last_input = clock;
             guest_back();
-            guest_input = SlotInput{};
-            guest_input.drive.gas = msg["gas"].get<bool>();
-            guest_input.drive.brake = msg["brake"].get<bool>();
-            guest_input.drive.steer = std::clamp(steer.get<double>(), -1.0, 1.0);
-        } else if (type == "fugitif_defense") {
-            const std::string action = records::get_text(msg, "action");
-            if (!next_serial(at(msg, "seq"), last_defense_seq) || !cfg::valid_defense(action)) return;
-            last_defense_seq = static_cast<std::int64_t>(msg["seq"].get<double>());
-            m.queue_defense(1, action);
+            // The truck's step reads it, the defence counts among it.
+            guest_input = packet->input;
         } else if (type == "pause") {
             if (at(msg, "value").is_boolean()) request_pause(msg["value"].get<bool>());
         } else if (type == "fugitif_leave") {
@@ -223,16 +212,9 @@ void DuelSession::step(double dt) {
         Record snap = codec.snapshot();
         send(snap, false);
     } else {
-        ++seq;
-        const SlotInput c = m.read_truck_input(1).value_or(SlotInput{});
-        Record input = message("input");
-        input["gas"] = c.drive.gas;
-        input["brake"] = c.drive.brake;
-        input["steer"] = c.drive.steer;
-        input["seq"] = seq;
-        send(input, false);
-        // Defences the guest's source asked (its request counts went up) travel as the duel's
-        // own reliable defence messages.
+        SlotInput c = m.read_truck_input(1).value_or(SlotInput{});
+        // A defence the guest's source asked (its request count went up) passes the guest's own
+        // match first, as one asked on its screen does; each one it takes raises the count sent.
         const std::array<std::pair<std::int64_t, const char*>, 2> asked = {
             {{c.brake_defense_serial, "brake"}, {c.boost_defense_serial, "boost"}}};
         for (std::size_t d = 0; d < asked.size(); ++d)
@@ -241,12 +223,12 @@ void DuelSession::step(double dt) {
                 m.queue_defense(1, asked[d].second);
             }
         if (m.input_queues[1]) {
-            Record defense = message("fugitif_defense");
-            defense["seq"] = ++defense_seq;
-            defense["action"] = *m.input_queues[1];
-            send(defense, true);
+            ++defenses_asked[*m.input_queues[1] == "brake" ? 0 : 1];
             m.input_queues[1].reset();
         }
+        c.brake_defense_serial = defenses_asked[0];
+        c.boost_defense_serial = defenses_asked[1];
+        send(InputPacket{++seq, c}.framed(message("input")), false);
     }
     if (transport) transport->flush_realtime();
 }

@@ -4,18 +4,20 @@
 // protocol runs over any transport (the secure LAN link, or a loopback pair in tests).
 //
 // Messages (JSON objects, each with `type`, `ruleset` = RULESET and `match` = the match id, except
-// the hello): guest→host "fugitif_hello" {resume}, "fugitif_ready", "input" {gas, brake, steer,
-// seq} (unreliable, 30 Hz), "fugitif_defense" {seq, action}, "pause" {value}, "fugitif_leave";
+// the hello): guest→host "fugitif_hello" {resume}, "fugitif_ready", "input" {seq, input} (an
+// InputPacket, match/slot_input.hpp; unreliable, 30 Hz; the defences ride in its request
+// counts), "pause" {value}, "fugitif_leave";
 // host→guest "fugitif_welcome" {resume, seed}, "fugitif_begin", "snapshot" (DuelSnapshot,
 // unreliable, 30 Hz), "pause" {value}, "result" {result}, "fugitif_leave".
 //
 // Rules: a message of another ruleset, match or sender is ignored; a second guest is refused and
 // disconnected unless it resumes with the token while the host waits for its gone guest; input
-// and defence serials must grow by at most 10000; the host zeroes the guest's truck 0.3 s after
+// serials must grow by at most 10000; the host zeroes the guest's truck 0.3 s after
 // its last input, pauses after 3 s and aborts "connection_timeout" 15 s later; a guest without
 // host messages for 18 s aborts "host_timeout". Every abort goes through the match's `abort`.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -61,8 +63,8 @@ public:
     bool session_ready = false;
     std::int64_t seq = 0;
     std::int64_t last_seq = -1;
-    std::int64_t defense_seq = 0;
-    std::int64_t last_defense_seq = -1;
+    // Guest: the defences its truck asked so far (brake, boost), the counts its inputs carry.
+    std::array<std::int64_t, 2> defenses_asked{};
     double clock = 0.0;
     double send_clock = 0.0;
     double last_input = 0.0;

@@ -2,26 +2,121 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "engine/math/quat.hpp"
 #include "game/fugitif/fugitif_config.hpp"
 #include "game/fugitif/fugitif_match.hpp"
+#include "game/match/snapshot_fields.hpp"
 
 namespace velkstra::game {
 namespace {
 
 namespace cfg = fugitif_config;
+namespace fields = snapshot_fields;
 
 std::int64_t rounded(double v) { return static_cast<std::int64_t>(std::round(v)); }
 double milli(double v) { return std::round(v * 1000.0) / 1000.0; }
 
 bool finite_number(const Record& v) { return v.is_number() && std::isfinite(v.get<double>()); }
-bool non_negative(const Record& v) { return finite_number(v) && v.get<double>() >= 0.0; }
 bool list_of(const Record& v, std::size_t n) { return v.is_array() && v.size() == n; }
 
 const Record& at(const Record& msg, const char* key) {
     static const Record absent;
     return msg.is_object() && msg.contains(key) ? msg[key] : absent;
+}
+
+// A snapshot typed: one column per body, per truck or per pursuer, in the order of `all_bodies`,
+// of the trucks' slots and of the pursuers.
+struct Wire {
+    std::int64_t seq = 0;
+    std::vector<Record> actors;
+    std::vector<Record> impacts;
+    std::vector<Record> resources;
+    double elapsed = 0.0;
+    double countdown = 0.0;
+    bool paused = false;
+    MatchPhase phase = MatchPhase::Countdown;
+    std::vector<double> distances;
+    std::vector<double> holds;
+    std::vector<std::int64_t> ejections;
+    std::vector<std::int64_t> defenses;
+    std::vector<double> bot_holds;
+    std::vector<bool> brakes;
+};
+
+// The counts the columns are as long as.
+enum Count : int { BODIES, TRUCKS, PURSUERS };
+
+// A round that has begun is never idle.
+std::optional<MatchPhase> round_phase(std::string_view name) {
+    const auto phase = phase_from_name(name);
+    if (!phase || *phase == MatchPhase::Idle) return std::nullopt;
+    return phase;
+}
+
+constexpr double SERIAL = DuelSnapshot::MAX_SERIAL - 1;
+constexpr double UNBOUNDED = std::numeric_limits<double>::max();
+
+// A body's row, a contact packet and a gauge are checked by their own readers below; the impacts
+// and the HUD's defence counts come from newer hosts only.
+constexpr fields::Field<Wire> WIRE[] = {
+    fields::whole("seq", &Wire::seq, 0, SERIAL),
+    fields::per(BODIES, fields::any("actors", &Wire::actors)),
+    fields::optional(fields::per(BODIES, fields::any("contact_impacts", &Wire::impacts))),
+    fields::per(TRUCKS, fields::any("resources", &Wire::resources)),
+    // A round lasts 120 s after a 5 s countdown; anything beyond is not a real host's.
+    fields::real("elapsed", &Wire::elapsed, 0.0, cfg::LIMIT_SECONDS + 0.001),
+    fields::real("countdown", &Wire::countdown, 0.0, cfg::COUNTDOWN),
+    fields::flag("paused", &Wire::paused),
+    fields::phase("phase", &Wire::phase, {phase_name, round_phase}),
+    fields::per(TRUCKS, fields::real("distances", &Wire::distances, 0.0, UNBOUNDED)),
+    fields::per(TRUCKS, fields::real("holds", &Wire::holds, 0.0, UNBOUNDED)),
+    fields::per(TRUCKS, fields::whole("ejections", &Wire::ejections, 0, SERIAL)),
+    fields::optional(fields::per(TRUCKS, fields::whole("hud_defenses", &Wire::defenses, 0, 1000000))),
+    fields::per(PURSUERS, fields::real("bot_holds", &Wire::bot_holds, 0.0, DuelSnapshot::MAX_BOT_HOLD)),
+    fields::per(TRUCKS, fields::flag("brakes", &Wire::brakes)),
+};
+
+bool valid_actor(const Record& row) {
+    if (!list_of(row, 13)) return false;
+    for (const auto& v : row)
+        if (!finite_number(v) || std::abs(v.get<double>()) > DuelSnapshot::MAX_ROW_VALUE) return false;
+    double q2 = 0.0;
+    for (int k = 3; k <= 6; ++k) q2 += std::pow(row[static_cast<std::size_t>(k)].get<double>() * 0.0001, 2);
+    return q2 >= 0.5 && q2 <= 1.5;
+}
+
+// A gauge as the host rounds it; the older hosts send no `boost_used`.
+bool valid_resources(const Record& r) {
+    if (!r.is_object()) return false;
+    if (r.contains("boost_used") && !r["boost_used"].is_boolean()) return false;
+    for (const char* key : {"energy", "clock", "last_spend", "action_time"})
+        if (!finite_number(at(r, key))) return false;
+    const std::string action = records::get_text(r, "action", "?"), rphase = records::get_text(r, "phase", "?");
+    if (!at(r, "action").is_string() || (action != "" && !cfg::valid_defense(action))) return false;
+    if (rphase != "idle" && rphase != "warning" && rphase != "active") return false;
+    const double energy = r["energy"].get<double>();
+    return energy >= 0.0 && energy <= cfg::MAX_ENERGY;
+}
+
+// The snapshot, if every value of it is one a real host could send to this round: its seq above
+// `last`, its ejection counts not below the round's.
+std::optional<Wire> read_wire(const FugitifMatch& m, const Record& msg, std::int64_t last) {
+    const std::int64_t counts[] = {static_cast<std::int64_t>(m.all_bodies().size()), static_cast<std::int64_t>(m.rigs.size()),
+                                   static_cast<std::int64_t>(m.pursuer_bodies.size())};
+    Wire w;
+    if (!fields::read(msg, w, WIRE, fields::Counts(counts)) || w.seq <= last) return std::nullopt;
+    if (msg.contains("contact_impacts") && !ContactImpact::valid_states(msg["contact_impacts"], static_cast<int>(counts[BODIES])))
+        return std::nullopt;
+    for (const Record& row : w.actors)
+        if (!valid_actor(row)) return std::nullopt;
+    for (std::size_t t = 0; t < m.rigs.size(); ++t)
+        if (w.ejections[t] < m.rigs[t]->ejections || !valid_resources(w.resources[t])) return std::nullopt;
+    return w;
 }
 
 }  // namespace
@@ -42,118 +137,57 @@ Record DuelSnapshot::body_record(const Transform3D& pose, const Vector3& velocit
 
 Record DuelSnapshot::snapshot() {
     FugitifMatch& m = *scene;
-    Record actors = Record::array(), impacts = Record::array();
+    Wire w;
+    w.seq = ++built;
     for (RigidBody3D* body : m.all_bodies()) {
-        actors.push_back(body_record(body->global_transform(), body->linear_velocity(), body->angular_velocity()));
+        w.actors.push_back(body_record(body->global_transform(), body->linear_velocity(), body->angular_velocity()));
         auto* vehicle = dynamic_cast<VehicleBody*>(body);
-        impacts.push_back(vehicle ? vehicle->impact_state.packet() : Record::array({0}));
+        w.impacts.push_back(vehicle ? vehicle->impact_state.packet() : Record::array({0}));
     }
-    Record resources = Record::array(), distances = Record::array(), holds = Record::array(), ejections = Record::array(),
-           defenses = Record::array(), brakes = Record::array();
     for (const TruckRig* rig : m.rigs) {
         const ResourceSnapshot s = rig->resources.snapshot();
-        resources.push_back(Record{{"energy", milli(s.energy)},
-                                   {"action", s.action},
-                                   {"phase", s.phase},
-                                   {"action_time", milli(s.action_time)},
-                                   {"clock", milli(s.clock)},
-                                   {"last_spend", milli(s.last_spend)},
-                                   {"boost_used", s.boost_used}});
-        distances.push_back(rig->distance);
-        holds.push_back(m.max_holds[static_cast<std::size_t>(rig->slot)]);
-        ejections.push_back(rig->ejections);
+        w.resources.push_back(Record{{"energy", milli(s.energy)},
+                                     {"action", s.action},
+                                     {"phase", s.phase},
+                                     {"action_time", milli(s.action_time)},
+                                     {"clock", milli(s.clock)},
+                                     {"last_spend", milli(s.last_spend)},
+                                     {"boost_used", s.boost_used}});
         const auto slot = static_cast<std::size_t>(rig->slot);
-        defenses.push_back(m.defense_ledger.effective[slot] + m.defense_ledger.driving_effective[slot]);
-        brakes.push_back(rig->brake_visual);
+        w.distances.push_back(rig->distance);
+        w.holds.push_back(m.max_holds[slot]);
+        w.ejections.push_back(rig->ejections);
+        w.defenses.push_back(m.defense_ledger.effective[slot] + m.defense_ledger.driving_effective[slot]);
+        w.brakes.push_back(rig->brake_visual);
     }
-    Record bot_holds = Record::array();
     for (std::size_t i = 0; i < m.pursuer_bodies.size(); ++i) {
         const DeckContext& context = *m.contexts[static_cast<std::size_t>(m.targets[i])];
-        bot_holds.push_back(std::round(context.deck_hold_seconds(*m.pursuer_bodies[i]).value_or(0.0) * 100.0) / 100.0);
+        w.bot_holds.push_back(std::round(context.deck_hold_seconds(*m.pursuer_bodies[i]).value_or(0.0) * 100.0) / 100.0);
     }
-    return Record{{"type", "snapshot"},
-                  {"ruleset", std::string(cfg::RULESET)},
-                  {"match", m.session_id},
-                  {"seq", ++built},
-                  {"actors", actors},
-                  {"contact_impacts", impacts},
-                  {"resources", resources},
-                  {"elapsed", m.elapsed},
-                  {"countdown", m.countdown},
-                  {"paused", m.paused},
-                  {"phase", std::string(phase_name(m.phase))},
-                  {"distances", distances},
-                  {"holds", holds},
-                  {"ejections", ejections},
-                  {"hud_defenses", defenses},
-                  {"bot_holds", bot_holds},
-                  {"brakes", brakes}};
+    w.elapsed = m.elapsed;
+    w.countdown = m.countdown;
+    w.paused = m.paused;
+    w.phase = m.phase;
+    Record out = Record::object();
+    out["type"] = "snapshot";
+    out["ruleset"] = std::string(cfg::RULESET);
+    out["match"] = m.session_id;
+    fields::write_into(out, w, WIRE);
+    return out;
 }
 
-bool DuelSnapshot::valid_snapshot(const Record& msg) const {
-    if (!scene || !msg.is_object()) return false;
-    const FugitifMatch& m = *scene;
-    const std::size_t trucks = m.rigs.size();
-    const std::size_t bodies = m.all_bodies().size();
-    if (msg.contains("hud_defenses")) {
-        const Record& d = msg["hud_defenses"];
-        if (!list_of(d, trucks)) return false;
-        for (const auto& v : d)
-            if (!valid_serial(v) || v.get<double>() > 1000000.0) return false;
-    }
-    if (msg.contains("contact_impacts") && !ContactImpact::valid_states(msg["contact_impacts"], static_cast<int>(bodies)))
-        return false;
-    if (!valid_serial(at(msg, "seq")) || at(msg, "seq").get<double>() <= double(last_snapshot)) return false;
-    const Record& actors = at(msg, "actors");
-    if (!list_of(actors, bodies)) return false;
-    for (const auto& row : actors) {
-        if (!list_of(row, 13)) return false;
-        for (const auto& v : row)
-            if (!finite_number(v) || std::abs(v.get<double>()) > MAX_ROW_VALUE) return false;
-        double q2 = 0.0;
-        for (int k = 3; k <= 6; ++k) q2 += std::pow(row[static_cast<std::size_t>(k)].get<double>() * 0.0001, 2);
-        if (q2 < 0.5 || q2 > 1.5) return false;
-    }
-    // A round lasts 120 s after a 5 s countdown; anything beyond is not a real host's.
-    if (!non_negative(at(msg, "elapsed")) || at(msg, "elapsed").get<double>() > cfg::LIMIT_SECONDS + 0.001) return false;
-    if (!non_negative(at(msg, "countdown")) || at(msg, "countdown").get<double>() > cfg::COUNTDOWN) return false;
-    if (!at(msg, "paused").is_boolean()) return false;
-    const std::string phase = records::get_text(msg, "phase");
-    const std::optional<MatchPhase> known = phase_from_name(phase);
-    if (!known || *known == MatchPhase::Idle) return false;
-    for (const char* key : {"resources", "distances", "holds", "ejections", "brakes"})
-        if (!list_of(at(msg, key), trucks)) return false;
-    for (const auto& b : msg["brakes"])
-        if (!b.is_boolean()) return false;
-    const Record& bot_holds = at(msg, "bot_holds");
-    if (!list_of(bot_holds, m.pursuer_bodies.size())) return false;
-    for (const auto& h : bot_holds)
-        if (!finite_number(h) || h.get<double>() < 0.0 || h.get<double>() > MAX_BOT_HOLD) return false;
-    for (std::size_t t = 0; t < trucks; ++t) {
-        const Record& ejected = msg["ejections"][t];
-        if (!valid_serial(ejected) || ejected.get<double>() < double(m.rigs[t]->ejections)) return false;
-        const Record& r = msg["resources"][t];
-        if (!r.is_object()) return false;
-        if (r.contains("boost_used") && !r["boost_used"].is_boolean()) return false;
-        for (const char* key : {"energy", "clock", "last_spend", "action_time"})
-            if (!finite_number(at(r, key))) return false;
-        const std::string action = records::get_text(r, "action", "?"), rphase = records::get_text(r, "phase", "?");
-        if (!at(r, "action").is_string() || (action != "" && !cfg::valid_defense(action))) return false;
-        if (rphase != "idle" && rphase != "warning" && rphase != "active") return false;
-        const double energy = r["energy"].get<double>();
-        if (energy < 0.0 || energy > cfg::MAX_ENERGY) return false;
-        if (!non_negative(msg["distances"][t]) || !non_negative(msg["holds"][t])) return false;
-    }
-    return true;
-}
+bool DuelSnapshot::valid_snapshot(const Record& msg) const { return scene && read_wire(*scene, msg, last_snapshot).has_value(); }
 
 bool DuelSnapshot::accept_snapshot(const Record& msg) {
     if (!scene || !scene->result.empty()) return false;
     if (valid_serial(at(msg, "seq")) && at(msg, "seq").get<double>() <= double(last_snapshot)) return false;
-    if (!valid_snapshot(msg)) return false;
+    const std::optional<Wire> read_back = read_wire(*scene, msg, last_snapshot);
+    if (!read_back) return false;
+    const Wire& w = *read_back;
     FugitifMatch& m = *scene;
     const bool first = last_snapshot < 0;
-    last_snapshot = static_cast<std::int64_t>(msg["seq"].get<double>());
+    last_snapshot = w.seq;
+    // The HUD takes the counts as they came.
     if (msg.contains("hud_defenses")) m.set_meta("hud_defenses", msg["hud_defenses"]);
     else m.remove_meta("hud_defenses");
     target_states = msg["actors"];
@@ -161,26 +195,25 @@ bool DuelSnapshot::accept_snapshot(const Record& msg) {
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         auto* vehicle = dynamic_cast<VehicleBody*>(bodies[i]);
         if (!vehicle) continue;
-        const Record packet = msg.contains("contact_impacts") ? msg["contact_impacts"][i] : Record::array({0});
-        vehicle->impact_state.accept(*vehicle, packet, first);
+        vehicle->impact_state.accept(*vehicle, w.impacts.empty() ? Record::array({0}) : w.impacts[i], first);
     }
-    m.elapsed = msg["elapsed"].get<double>();
-    m.countdown = msg["countdown"].get<double>();
-    m.phase = phase_from_name(msg["phase"].get<std::string>()).value_or(m.phase);
-    if (m.paused != msg["paused"].get<bool>()) m.set_paused(msg["paused"].get<bool>());
+    m.elapsed = w.elapsed;
+    m.countdown = w.countdown;
+    m.phase = w.phase;
+    if (m.paused != w.paused) m.set_paused(w.paused);
     for (std::size_t t = 0; t < m.rigs.size(); ++t) {
         TruckRig& rig = *m.rigs[t];
-        Record r = msg["resources"][t];
+        Record r = w.resources[t];
         const bool supported = r.contains("boost_used");
         if (!supported) r["boost_used"] = false;
         const std::string action = r["action"].get<std::string>();
         if (!action.empty() && action != rig.resources.action) m.defense_started.emit(static_cast<int>(t), action);
         rig.resources.restore(r);
         rig.resources.boost_supported = supported;
-        rig.distance = msg["distances"][t].get<double>();
-        m.max_holds[t] = msg["holds"][t].get<double>();
-        rig.brake_visual = msg["brakes"][t].get<bool>();
-        const int ejections = static_cast<int>(msg["ejections"][t].get<double>());
+        rig.distance = w.distances[t];
+        m.max_holds[t] = w.holds[t];
+        rig.brake_visual = w.brakes[t];
+        const int ejections = static_cast<int>(w.ejections[t]);
         if (!first && ejections > rig.ejections) m.truck_ejected.emit(static_cast<int>(t));
         rig.ejections = ejections;
     }

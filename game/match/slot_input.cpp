@@ -1,5 +1,6 @@
 #include "game/match/slot_input.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -16,13 +17,16 @@ constexpr std::array<std::pair<const char*, std::int64_t SlotInput::*>, 4> COUNT
     {"boost_defense", &SlotInput::boost_defense_serial},
 }};
 
+std::int64_t clean_count(std::int64_t count) { return std::clamp<std::int64_t>(count, 0, SlotInput::MAX_COUNT); }
+
 }  // namespace
 
 Record SlotInput::to_record() const {
-    Record out{{"gas", drive.gas}, {"brake", drive.brake}, {"steering", drive.steer}, {"boost", boost_serial}};
-    // Zero counts stay off the wire: King's records keep their shape.
+    Record out{{"gas", drive.gas}, {"brake", drive.brake}, {"steering", DriveInput::clean_steer(drive.steer)},
+               {"boost", clean_count(boost_serial)}};
+    // Zero counts stay off the wire: a King packet carries only its boost.
     for (std::size_t i = 1; i < COUNTS.size(); ++i)
-        if (this->*COUNTS[i].second != 0) out[COUNTS[i].first] = this->*COUNTS[i].second;
+        if (clean_count(this->*COUNTS[i].second) != 0) out[COUNTS[i].first] = clean_count(this->*COUNTS[i].second);
     return out;
 }
 
@@ -43,7 +47,7 @@ std::optional<SlotInput> SlotInput::from_record(const Record& record) {
         const auto found = record.find(key);
         if (found == record.end()) continue;
         const auto count = records::as_integer(*found);
-        if (!count || *count < 0) return std::nullopt;
+        if (!count || *count < 0 || *count > MAX_COUNT) return std::nullopt;
         input.*field = *count;
     }
     return input;
@@ -53,6 +57,24 @@ bool SlotInput::operator==(const SlotInput& other) const {
     return drive.gas == other.drive.gas && drive.brake == other.drive.brake && drive.steer == other.drive.steer &&
            boost_serial == other.boost_serial && shield_serial == other.shield_serial &&
            brake_defense_serial == other.brake_defense_serial && boost_defense_serial == other.boost_defense_serial;
+}
+
+Record InputPacket::framed(Record envelope) const {
+    envelope["seq"] = std::clamp<std::int64_t>(seq, 1, MAX_SEQ);
+    envelope["input"] = input.to_record();
+    return envelope;
+}
+
+std::optional<InputPacket> InputPacket::valid(const Record& message) {
+    if (!message.is_object()) return std::nullopt;
+    const auto seq_field = message.find("seq");
+    const auto input_field = message.find("input");
+    if (seq_field == message.end() || input_field == message.end()) return std::nullopt;
+    const auto seq = records::as_integer(*seq_field);
+    if (!seq || *seq < 1 || *seq > MAX_SEQ) return std::nullopt;
+    const std::optional<SlotInput> input = SlotInput::from_record(*input_field);
+    if (!input) return std::nullopt;
+    return InputPacket{*seq, *input};
 }
 
 }  // namespace velkstra::game

@@ -1,15 +1,28 @@
-// The record form of the vectors and poses a mode's snapshot carries: a vector is [x, y, z], a
-// pose is 12 numbers (the basis rows, then the origin). Floats widen to doubles exactly, so a
-// record read back gives the same bits. The readers give nothing for a missing key, a wrong type
-// or a value out of its range, so a snapshot is refused whole before anything changes.
+// The record form of a mode's snapshot, written and read from one table per record: each field
+// is its key, the member it holds and the rule its value keeps (a range, a set of names, a
+// nested record). One loop writes a record in table order; one loop reads it, and refuses it on
+// a missing key, a wrong type, a number that is not finite, a whole number that is not whole or
+// anything out of its range. A member may also be a column: a list of one value per slot. A
+// reader fills a fresh value: the caller throws it away on a refusal, so a snapshot is refused
+// whole before anything changes.
+//
+// A vector is [x, y, z], a pose 12 numbers (the basis rows, then the origin). Floats widen to
+// doubles exactly, so a record read back gives the same bits.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
 
 #include "engine/core/record.hpp"
 #include "engine/math/transform3d.hpp"
+#include "game/match/match_phase.hpp"
 
 namespace velkstra::game::snapshot_fields {
 
@@ -21,25 +34,6 @@ inline Record pose_record(const Transform3D& t) {
         for (float c : {row.x, row.y, row.z}) out.push_back(double(c));
     for (float c : {t.origin.x, t.origin.y, t.origin.z}) out.push_back(double(c));
     return out;
-}
-
-inline std::optional<double> real(const Record& r, const char* key, double lo, double hi) {
-    if (!r.is_object() || !r.contains(key) || !r[key].is_number()) return std::nullopt;
-    const double d = r[key].get<double>();
-    if (!std::isfinite(d) || d < lo || d > hi) return std::nullopt;
-    return d;
-}
-
-inline std::optional<std::int64_t> whole(const Record& r, const char* key, std::int64_t lo, std::int64_t hi) {
-    if (!r.is_object() || !r.contains(key)) return std::nullopt;
-    const auto n = records::as_integer(r[key]);
-    if (!n || *n < lo || *n > hi) return std::nullopt;
-    return n;
-}
-
-inline std::optional<bool> flag(const Record& r, const char* key) {
-    if (!r.is_object() || !r.contains(key) || !r[key].is_boolean()) return std::nullopt;
-    return r[key].get<bool>();
 }
 
 // `count` finite numbers within ±`limit`, narrowed into `out`.
@@ -56,6 +50,370 @@ inline bool numbers(const Record& list, std::size_t count, double limit, float* 
 
 inline bool numbers(const Record& r, const char* key, std::size_t count, double limit, float* out) {
     return r.is_object() && r.contains(key) && numbers(r[key], count, limit, out);
+}
+
+// A pose within ±`limit` whose basis holds unit rows (up to rounding): anything else would scale
+// or shear a body.
+inline std::optional<Transform3D> pose_of(const Record& value, double limit) {
+    float c[12] = {};
+    if (!numbers(value, 12, limit, c)) return std::nullopt;
+    for (int i = 0; i < 9; ++i)
+        if (std::abs(c[i]) > 1.001f) return std::nullopt;
+    return Transform3D(Basis({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, {c[6], c[7], c[8]}), Vector3(c[9], c[10], c[11]));
+}
+
+enum class Kind {
+    Real,    // finite, within [lo, hi] (kept cut toward zero in a whole member)
+    Whole,   // whole, within [lo, hi]
+    Flag,    // true or false
+    Vector,  // three finite numbers within ±hi
+    Pose,    // a pose within ±hi (see pose_of)
+    Text,    // one of `names`
+    Phase,   // a match phase under the record's own names
+    Any,     // present; its own reader checks it
+    Nested,  // a record of its own table
+};
+
+// How a record names its phases: nothing from `from_name` for a name it does not use.
+struct PhaseNames {
+    std::string_view (*to_name)(MatchPhase) = nullptr;
+    std::optional<MatchPhase> (*from_name)(std::string_view) = nullptr;
+};
+
+// What a value must be, whatever member holds it.
+struct Rule {
+    Kind kind = Kind::Any;
+    double lo = 0.0;
+    double hi = 0.0;
+    // When set, the upper bound is the reader's count of that index plus `hi`.
+    int bound = -1;
+    std::span<const std::string_view> names{};
+    PhaseNames phases{};
+};
+
+template <class T>
+struct Field : Rule {
+    using Member = std::variant<double T::*, int T::*, std::int64_t T::*, std::uint64_t T::*, bool T::*, Vector3 T::*,
+                                Transform3D T::*, std::string T::*, Record T::*, MatchPhase T::*, std::vector<double> T::*,
+                                std::vector<std::int64_t> T::*, std::vector<bool> T::*, std::vector<Record> T::*>;
+    const char* key = "";
+    Member member{};
+    // A member that is a list is a column: one value per slot, as many as the reader's count of
+    // this index, each under the rule.
+    int column = -1;
+    // An optional field may be absent (an older peer's record); its member is then left as it is.
+    bool optional = false;
+    Record (*write_nested)(const T&) = nullptr;
+    bool (*read_nested)(const Record&, T&, std::span<const std::int64_t> counts) = nullptr;
+};
+
+namespace detail {
+
+template <class M>
+struct member_of;
+template <class C, class V>
+struct member_of<V C::*> {
+    using owner = C;
+    using value = V;
+};
+
+template <class V>
+struct element_of {
+    using type = V;
+    static constexpr bool list = false;
+};
+template <class E>
+struct element_of<std::vector<E>> {
+    using type = E;
+    static constexpr bool list = true;
+};
+
+template <class V>
+Record write_element(const V& v, const Rule& rule) {
+    if constexpr (std::is_same_v<V, Vector3>) return vector_record(v);
+    else if constexpr (std::is_same_v<V, Transform3D>) return pose_record(v);
+    else if constexpr (std::is_same_v<V, MatchPhase>) return std::string(rule.phases.to_name(v));
+    else return Record(v);
+}
+
+// The rule's upper bound; nothing when it counts from a count the reader did not give.
+inline std::optional<double> upper(const Rule& rule, std::span<const std::int64_t> counts) {
+    if (rule.bound < 0) return rule.hi;
+    if (static_cast<std::size_t>(rule.bound) >= counts.size()) return std::nullopt;
+    return static_cast<double>(counts[static_cast<std::size_t>(rule.bound)]) + rule.hi;
+}
+
+template <class V>
+bool read_element(const Record& value, const Rule& rule, V& out, std::span<const std::int64_t> counts) {
+    if constexpr (std::is_same_v<V, double>) {
+        if (rule.kind != Kind::Real || !value.is_number()) return false;
+        const double d = value.get<double>();
+        const auto hi = upper(rule, counts);
+        if (!hi || !std::isfinite(d) || d < rule.lo || d > *hi) return false;
+        out = d;
+        return true;
+    } else if constexpr (std::is_same_v<V, bool>) {
+        if (rule.kind != Kind::Flag || !value.is_boolean()) return false;
+        out = value.get<bool>();
+        return true;
+    } else if constexpr (std::is_integral_v<V>) {
+        // A real rule on a whole member takes any number in range, cut toward zero.
+        std::optional<std::int64_t> whole;
+        std::optional<double> n;
+        if (rule.kind == Kind::Whole) {
+            whole = records::as_integer(value);
+            if (whole) n = static_cast<double>(*whole);
+        } else if (rule.kind == Kind::Real) {
+            n = records::as_number(value);
+        }
+        const auto hi = upper(rule, counts);
+        if (!n || !hi || *n < rule.lo || *n > *hi) return false;
+        out = whole ? static_cast<V>(*whole) : static_cast<V>(*n);
+        return true;
+    } else if constexpr (std::is_same_v<V, Vector3>) {
+        float c[3] = {};
+        if (rule.kind != Kind::Vector || !numbers(value, 3, rule.hi, c)) return false;
+        out = Vector3(c[0], c[1], c[2]);
+        return true;
+    } else if constexpr (std::is_same_v<V, Transform3D>) {
+        const auto pose = rule.kind == Kind::Pose ? pose_of(value, rule.hi) : std::nullopt;
+        if (!pose) return false;
+        out = *pose;
+        return true;
+    } else if constexpr (std::is_same_v<V, std::string>) {
+        if (rule.kind != Kind::Text || !value.is_string()) return false;
+        for (std::string_view name : rule.names)
+            if (value.get<std::string>() == name) {
+                out = std::string(name);
+                return true;
+            }
+        return false;
+    } else if constexpr (std::is_same_v<V, MatchPhase>) {
+        if (rule.kind != Kind::Phase || !value.is_string()) return false;
+        const auto phase = rule.phases.from_name(value.get<std::string>());
+        if (!phase) return false;
+        out = *phase;
+        return true;
+    } else {
+        static_assert(std::is_same_v<V, Record>);
+        if (rule.kind != Kind::Any) return false;
+        out = value;
+        return true;
+    }
+}
+
+template <class T>
+Record write_value(const T& from, const Field<T>& f) {
+    if (f.kind == Kind::Nested) return f.write_nested(from);
+    return std::visit(
+        [&](auto m) -> Record {
+            using V = typename member_of<decltype(m)>::value;
+            if constexpr (element_of<V>::list) {
+                Record out = Record::array();
+                for (const auto& e : from.*m) out.push_back(write_element<typename element_of<V>::type>(e, f));
+                return out;
+            } else {
+                return write_element(from.*m, f);
+            }
+        },
+        f.member);
+}
+
+template <class T>
+bool read_value(const Record& value, const Field<T>& f, T& into, std::span<const std::int64_t> counts) {
+    if (f.kind == Kind::Nested) return f.read_nested(value, into, counts);
+    return std::visit(
+        [&](auto m) {
+            using V = typename member_of<decltype(m)>::value;
+            if constexpr (element_of<V>::list) {
+                using E = typename element_of<V>::type;
+                if (f.column < 0 || static_cast<std::size_t>(f.column) >= counts.size()) return false;
+                const auto length = counts[static_cast<std::size_t>(f.column)];
+                if (!value.is_array() || static_cast<std::int64_t>(value.size()) != length) return false;
+                V list;
+                for (const Record& element : value) {
+                    E e{};
+                    if (!read_element(element, f, e, counts)) return false;
+                    list.push_back(e);
+                }
+                into.*m = std::move(list);
+                return true;
+            } else {
+                return read_element(value, f, into.*m, counts);
+            }
+        },
+        f.member);
+}
+
+template <class T, class M>
+constexpr Field<T> make(const char* key, M T::*member, Kind kind, double lo = 0.0, double hi = 0.0) {
+    Field<T> f;
+    f.key = key;
+    f.member = member;
+    f.kind = kind;
+    f.lo = lo;
+    f.hi = hi;
+    return f;
+}
+
+template <class M, class E>
+concept holds = std::is_same_v<typename element_of<M>::type, E>;
+
+template <class M>
+concept holds_whole = std::is_integral_v<typename element_of<M>::type> && !std::is_same_v<typename element_of<M>::type, bool>;
+
+}  // namespace detail
+
+// --- the fields ---
+// Each takes a member holding one value, or a list of them (then give it its count with `per`).
+
+template <class T, detail::holds<double> M>
+constexpr Field<T> real(const char* key, M T::*member, double lo, double hi) {
+    return detail::make(key, member, Kind::Real, lo, hi);
+}
+
+// Any number within [lo, hi], whole or not, kept cut toward zero in a whole member: for peers
+// whose whole numbers were never checked as whole. `count` as for whole_to_count, when set.
+template <class T, detail::holds_whole M>
+constexpr Field<T> truncated(const char* key, M T::*member, double lo, double hi, int count = -1) {
+    Field<T> f = detail::make(key, member, Kind::Real, lo, hi);
+    f.bound = count;
+    return f;
+}
+
+template <class T, detail::holds_whole M>
+constexpr Field<T> whole(const char* key, M T::*member, double lo, double hi) {
+    return detail::make(key, member, Kind::Whole, lo, hi);
+}
+
+// A whole number from `lo` up to the reader's count of index `count` plus `offset` (a slot:
+// offset -1).
+template <class T, detail::holds_whole M>
+constexpr Field<T> whole_to_count(const char* key, M T::*member, double lo, double offset, int count = 0) {
+    Field<T> f = detail::make(key, member, Kind::Whole, lo, offset);
+    f.bound = count;
+    return f;
+}
+
+template <class T, detail::holds<bool> M>
+constexpr Field<T> flag(const char* key, M T::*member) {
+    return detail::make(key, member, Kind::Flag);
+}
+
+template <class T>
+constexpr Field<T> vector(const char* key, Vector3 T::*member, double limit) {
+    return detail::make(key, member, Kind::Vector, 0.0, limit);
+}
+
+template <class T>
+constexpr Field<T> pose(const char* key, Transform3D T::*member, double limit) {
+    return detail::make(key, member, Kind::Pose, 0.0, limit);
+}
+
+template <class T>
+constexpr Field<T> text(const char* key, std::string T::*member, std::span<const std::string_view> names) {
+    Field<T> f = detail::make(key, member, Kind::Text);
+    f.names = names;
+    return f;
+}
+
+template <class T>
+constexpr Field<T> phase(const char* key, MatchPhase T::*member, PhaseNames names) {
+    Field<T> f = detail::make(key, member, Kind::Phase);
+    f.phases = names;
+    return f;
+}
+
+template <class T, detail::holds<Record> M>
+constexpr Field<T> any(const char* key, M T::*member) {
+    return detail::make(key, member, Kind::Any);
+}
+
+// A list member: one value per slot, as many as the reader's count of index `count`.
+template <class T>
+constexpr Field<T> per(int count, Field<T> f) {
+    f.column = count;
+    return f;
+}
+
+template <class T>
+constexpr Field<T> optional(Field<T> f) {
+    f.optional = true;
+    return f;
+}
+
+// --- the loops ---
+
+// A table as the loops take it (a plain array of fields converts to it).
+template <class T>
+using Table = std::type_identity_t<std::span<const Field<T>>>;
+
+// The counts a reader gives: slot counts for bounds, list lengths for columns.
+using Counts = std::span<const std::int64_t>;
+
+// The fields of `table` into `out`, an object, in table order.
+template <class T>
+void write_into(Record& out, const T& from, Table<T> table) {
+    for (const Field<T>& f : table) out[f.key] = detail::write_value(from, f);
+}
+
+template <class T>
+Record write(const T& from, Table<T> table) {
+    Record out = Record::object();
+    write_into(out, from, table);
+    return out;
+}
+
+// Every field of `table` from the object `record`; false at the first one missing (and not
+// optional) or out of its rule.
+template <class T>
+bool read(const Record& record, T& into, Table<T> table, Counts counts = {}) {
+    if (!record.is_object()) return false;
+    for (const Field<T>& f : table) {
+        const auto it = record.find(f.key);
+        if (it == record.end()) {
+            if (f.optional) continue;
+            return false;
+        }
+        if (!detail::read_value(*it, f, into, counts)) return false;
+    }
+    return true;
+}
+
+// With one count: the number of slots the bounds count from.
+template <class T>
+bool read(const Record& record, T& into, Table<T> table, std::int64_t count) {
+    const std::int64_t counts[] = {count};
+    return read(record, into, table, Counts(counts));
+}
+
+// The same fields as a list in table order, for records short enough to go without keys.
+template <class T>
+Record write_list(const T& from, Table<T> table) {
+    Record out = Record::array();
+    for (const Field<T>& f : table) out.push_back(detail::write_value(from, f));
+    return out;
+}
+
+template <class T>
+bool read_list(const Record& list, T& into, Table<T> table, Counts counts = {}) {
+    if (!list.is_array() || list.size() != table.size()) return false;
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (!detail::read_value(list[i], table[i], into, counts)) return false;
+    return true;
+}
+
+// A member that is a record of its own: `nested<&Rig::distance, DISTANCE>("distance")`.
+template <auto Member, const auto& Fields>
+constexpr auto nested(const char* key) {
+    using Owner = typename detail::member_of<decltype(Member)>::owner;
+    using Value = typename detail::member_of<decltype(Member)>::value;
+    Field<Owner> f;
+    f.key = key;
+    f.kind = Kind::Nested;
+    f.write_nested = [](const Owner& from) { return write<Value>(from.*Member, Fields); };
+    f.read_nested = [](const Record& r, Owner& into, Counts counts) { return read<Value>(r, into.*Member, Fields, counts); };
+    return f;
 }
 
 }  // namespace velkstra::game::snapshot_fields

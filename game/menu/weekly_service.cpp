@@ -19,6 +19,7 @@
 #include "game/progression/profiles.hpp"
 #include "game/account/access_gate.hpp"
 #include "game/services/online_requirement.hpp"
+#include "game/social/online_friends.hpp"
 #include "game/weekly/catalogue_data.hpp"
 #include "game/weekly/schedule.hpp"
 #include "game/weekly_local/local_session.hpp"
@@ -392,8 +393,13 @@ void WeeklyService::launch_after_refresh(std::uint64_t ticket, std::uint64_t gen
     };
     if (ticket != launch_ticket_) return;
     if (!launch_current(ticket, gen, pilot) || !available()) return end_launch(ticket, true);
-    if (Node* friends = tree() ? tree()->global("OnlineFriends") : nullptr) {
-        (void)friends;  // the friends-group node answers has_group through its own service once it exists
+    // A pilot in a friends group plays the group's matches: the challenge is individual. The
+    // node is only looked up here, never made.
+    Node* root = tree() ? tree()->root() : nullptr;
+    const auto* friends = root ? root->find_child_as<OnlineFriends>(OnlineFriends::NODE_NAME, false) : nullptr;
+    if (friends && friends->has_group()) {
+        notice = text("Quitte ton groupe pour lancer un défi individuel.", "Leave your group to enter an individual challenge.");
+        return end_launch(ticket, true);
     }
     Handle<WeeklyService> self(this);
     ensure_pilot([self, ticket, gen, pilot, available](bool known) {

@@ -21,8 +21,8 @@ constexpr std::array<std::pair<const char*, const char*>, 4> RENAMED = {{
 }};
 // The one subject the duel's resume tickets are issued to: a duel has a single guest.
 constexpr const char* DUEL_SUBJECT = "fugitif_duel_guest";
-constexpr std::array<const char*, 6> OWN = {"fugitif_hello", "fugitif_welcome", "fugitif_ready",
-                                            "fugitif_begin", "fugitif_defense", "fugitif_leave"};
+constexpr std::array<const char*, 5> OWN = {"fugitif_hello", "fugitif_welcome", "fugitif_ready", "fugitif_begin",
+                                            "fugitif_leave"};
 }  // namespace
 
 std::string DuelRoomLink::wire_type(const std::string& type) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
+#include <string_view>
 
 #include "engine/math/quat.hpp"
 #include "engine/physics/rigid_body3d.hpp"
@@ -140,12 +142,93 @@ struct Unpacker {
     }
 };
 
-// Version and car count, the clock, the truck; then per car its row with its recovery count,
-// then the score rows.
-constexpr std::size_t HEAD_COUNT = 2 + 7 + (3 + 7 + 7 + 3 + 3 + 5), CAR_COUNT = 7 + 3 + 3 + 2 + 1, ROW_COUNT = 6;
+// The packed layout of each of the snapshot's records: its keys in the packed order, each with
+// the factor its numbers are multiplied by before rounding (a pose has its own: cm and
+// thousandths). Whether a key is a number, a whole number, a flag, a vector or a pose is its
+// field's rule in the snapshot's table.
+struct Packed {
+    const char* key;
+    double scale;
+};
+constexpr Packed CLOCK_LAYOUT[] = {{"countdown", MILLI}, {"lead", MILLI}, {"elapsed", MILLI}, {"round_time", MILLI},
+                                   {"steps", 1.0},       {"overtime", 1.0}, {"overtime_started", 1.0}};
+constexpr Packed TRUCK_LAYOUT[] = {{"station", CM},       {"forest", 1.0},      {"selene", 1.0},      {"tractor", 1.0},
+                                   {"trailer", 1.0},      {"velocity", TENTHS}, {"spin", TENTHS},     {"yaw_rate", MILLI},
+                                   {"tractor_yaw", MILLI}, {"trailer_yaw", MILLI}, {"follow_rate", MILLI}, {"speed", TENTHS}};
+constexpr Packed CAR_LAYOUT[] = {{"pose", 1.0}, {"velocity", TENTHS}, {"spin", TENTHS}, {"steering", CENTI}, {"speed", TENTHS}};
+constexpr Packed ROW_LAYOUT[] = {{"hold", CENTI},     {"best_hold", CENTI}, {"bonus", CENTI},
+                                 {"occupied", CENTI}, {"defenses", 1.0},    {"attempts", 1.0}};
+
+template <class T>
+const snapshot_fields::Field<T>* field_of(std::span<const snapshot_fields::Field<T>> table, const char* key) {
+    for (const auto& f : table)
+        if (std::string_view(f.key) == key) return &f;
+    return nullptr;
+}
+
+// How many whole numbers a record takes packed; 0 when a key of its layout is not in its table.
+template <class T>
+std::size_t width(std::span<const snapshot_fields::Field<T>> table, std::span<const Packed> layout) {
+    std::size_t n = 0;
+    for (const Packed& k : layout) {
+        const auto* f = field_of(table, k.key);
+        if (!f) return 0;
+        n += f->kind == snapshot_fields::Kind::Pose ? 7 : f->kind == snapshot_fields::Kind::Vector ? 3 : 1;
+    }
+    return n;
+}
+
+template <class T>
+void pack(Packer& p, const Record& object, std::span<const snapshot_fields::Field<T>> table, std::span<const Packed> layout) {
+    using snapshot_fields::Kind;
+    for (const Packed& k : layout) {
+        const auto* f = field_of(table, k.key);
+        if (!f) p.ok = false;
+        else if (f->kind == Kind::Real || f->kind == Kind::Whole) p.put(object, k.key, k.scale);
+        else if (f->kind == Kind::Flag) p.flag(object, k.key);
+        else if (f->kind == Kind::Vector) p.vector(object, k.key, k.scale);
+        else if (f->kind == Kind::Pose) p.pose(object, k.key);
+        else p.ok = false;
+    }
+}
+
+template <class T>
+Record unpack(Unpacker& u, std::span<const snapshot_fields::Field<T>> table, std::span<const Packed> layout) {
+    using snapshot_fields::Kind;
+    Record out = Record::object();
+    for (const Packed& k : layout) {
+        const auto* f = field_of(table, k.key);
+        if (!f) u.ok = false;
+        else if (f->kind == Kind::Real) out[k.key] = u.number(k.scale);
+        else if (f->kind == Kind::Whole) out[k.key] = u.whole();
+        else if (f->kind == Kind::Flag) out[k.key] = u.flag();
+        else if (f->kind == Kind::Vector) out[k.key] = u.vector(k.scale);
+        else if (f->kind == Kind::Pose) out[k.key] = u.pose();
+        else u.ok = false;
+    }
+    return out;
+}
+
+struct PackedSizes {
+    std::size_t head;  // version and car count, the clock, the truck
+    std::size_t car;   // a car's record and its recovery count
+    std::size_t row;
+    std::size_t max_cars;
+};
+
 // The room's schema takes lists of at most 512 values: a round with more cars than fit keeps the
 // ordinary form, and a longer list is refused before it is read.
-constexpr std::size_t MAX_PACKED_CARS = (512 - HEAD_COUNT) / (CAR_COUNT + ROW_COUNT);
+const PackedSizes& packed_sizes() {
+    static const PackedSizes sizes = [] {
+        PackedSizes s;
+        s.head = 2 + width(KingSnapshot::clock_fields(), CLOCK_LAYOUT) + width(KingSnapshot::truck_fields(), TRUCK_LAYOUT);
+        s.car = width(KingSnapshot::car_fields(), CAR_LAYOUT) + 1;
+        s.row = width(KingSnapshot::row_fields(), ROW_LAYOUT);
+        s.max_cars = (512 - s.head) / (s.car + s.row);
+        return s;
+    }();
+    return sizes;
+}
 
 }  // namespace
 
@@ -169,38 +252,19 @@ Record KingReplica::packed(const Record& snapshot) {
     if (field(snapshot, "type") != Record("snapshot") || !state.is_object() || state.contains("match")) return snapshot;
     const Record &clock = field(state, "clock"), &truck = field(state, "truck"), &cars = field(state, "cars"), &rows = field(state, "rows");
     const Record& corrections = field(snapshot, "corrections");
-    if (!cars.is_array() || !rows.is_array() || cars.size() != rows.size() || cars.size() > MAX_PACKED_CARS) return snapshot;
+    if (!cars.is_array() || !rows.is_array() || cars.size() != rows.size() || cars.size() > packed_sizes().max_cars) return snapshot;
     if (!corrections.is_array() || corrections.size() != cars.size() || !state.contains("version")) return snapshot;
     Packer p;
     p.put(state, "version", 1.0);
     p.put(static_cast<double>(cars.size()), 1.0);
-    for (const char* key : {"countdown", "lead", "elapsed", "round_time"}) p.put(clock, key, MILLI);
-    p.put(clock, "steps", 1.0);
-    p.flag(clock, "overtime");
-    p.flag(clock, "overtime_started");
-    p.put(truck, "station", CM);
-    p.flag(truck, "forest");
-    p.flag(truck, "selene");
-    p.pose(truck, "tractor");
-    p.pose(truck, "trailer");
-    p.vector(truck, "velocity", TENTHS);
-    p.vector(truck, "spin", TENTHS);
-    for (const char* key : {"yaw_rate", "tractor_yaw", "trailer_yaw", "follow_rate"}) p.put(truck, key, MILLI);
-    p.put(truck, "speed", TENTHS);
+    pack(p, clock, KingSnapshot::clock_fields(), CLOCK_LAYOUT);
+    pack(p, truck, KingSnapshot::truck_fields(), TRUCK_LAYOUT);
     for (std::size_t i = 0; i < cars.size(); ++i) {
-        const Record& car = cars[i];
-        p.pose(car, "pose");
-        p.vector(car, "velocity", TENTHS);
-        p.vector(car, "spin", TENTHS);
-        p.put(car, "steering", CENTI);
-        p.put(car, "speed", TENTHS);
+        pack(p, cars[i], KingSnapshot::car_fields(), CAR_LAYOUT);
         if (whole(corrections[i], -1) < 0) return snapshot;
         p.put(corrections[i].get<double>(), 1.0);
     }
-    for (const Record& row : rows) {
-        for (const char* key : {"hold", "best_hold", "bonus", "occupied"}) p.put(row, key, CENTI);
-        for (const char* key : {"defenses", "attempts"}) p.put(row, key, 1.0);
-    }
+    for (const Record& row : rows) pack(p, row, KingSnapshot::row_fields(), ROW_LAYOUT);
     if (!p.ok) return snapshot;
     Record out = snapshot;
     out.erase("state");
@@ -212,46 +276,23 @@ Record KingReplica::packed(const Record& snapshot) {
 Record KingReplica::unpacked(const Record& message) {
     if (!message.is_object() || !message.contains("packed")) return message;
     const Record& list = message["packed"];
-    if (message.contains("state") || message.contains("corrections") || !list.is_array() || list.size() < HEAD_COUNT) return Record();
+    const PackedSizes& sizes = packed_sizes();
+    if (message.contains("state") || message.contains("corrections") || !list.is_array() || list.size() < sizes.head) return Record();
     const double count = list[1].is_number() ? list[1].get<double>() : -1.0;
-    if (!(count >= 0 && count <= double(MAX_PACKED_CARS)) || std::trunc(count) != count) return Record();
+    if (!(count >= 0 && count <= double(sizes.max_cars)) || std::trunc(count) != count) return Record();
     const std::size_t n = static_cast<std::size_t>(count);
-    Unpacker u(list, HEAD_COUNT + n * (CAR_COUNT + ROW_COUNT));
+    Unpacker u(list, sizes.head + n * (sizes.car + sizes.row));
     Record state = Record::object();
     state["version"] = u.whole();
     u.next(1.0);  // the count, read above
-    Record clock = Record::object();
-    for (const char* key : {"countdown", "lead", "elapsed", "round_time"}) clock[key] = u.number(MILLI);
-    clock["steps"] = u.whole();
-    clock["overtime"] = u.flag();
-    clock["overtime_started"] = u.flag();
-    Record truck = Record::object();
-    truck["station"] = u.number(CM);
-    truck["forest"] = u.flag();
-    truck["selene"] = u.flag();
-    truck["tractor"] = u.pose();
-    truck["trailer"] = u.pose();
-    truck["velocity"] = u.vector(TENTHS);
-    truck["spin"] = u.vector(TENTHS);
-    for (const char* key : {"yaw_rate", "tractor_yaw", "trailer_yaw", "follow_rate"}) truck[key] = u.number(MILLI);
-    truck["speed"] = u.number(TENTHS);
+    Record clock = unpack(u, KingSnapshot::clock_fields(), CLOCK_LAYOUT);
+    Record truck = unpack(u, KingSnapshot::truck_fields(), TRUCK_LAYOUT);
     Record cars = Record::array(), rows = Record::array(), corrections = Record::array();
     for (std::size_t i = 0; i < n; ++i) {
-        Record car = Record::object();
-        car["pose"] = u.pose();
-        car["velocity"] = u.vector(TENTHS);
-        car["spin"] = u.vector(TENTHS);
-        car["steering"] = u.number(CENTI);
-        car["speed"] = u.number(TENTHS);
-        cars.push_back(std::move(car));
+        cars.push_back(unpack(u, KingSnapshot::car_fields(), CAR_LAYOUT));
         corrections.push_back(u.whole());
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        Record row = Record::object();
-        for (const char* key : {"hold", "best_hold", "bonus", "occupied"}) row[key] = u.number(CENTI);
-        for (const char* key : {"defenses", "attempts"}) row[key] = u.whole();
-        rows.push_back(std::move(row));
-    }
+    for (std::size_t i = 0; i < n; ++i) rows.push_back(unpack(u, KingSnapshot::row_fields(), ROW_LAYOUT));
     if (!u.ok) return Record();
     state["clock"] = std::move(clock);
     state["truck"] = std::move(truck);

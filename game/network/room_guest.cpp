@@ -228,27 +228,12 @@ void RoomSession::guest_step(double delta) {
     if (!in_match || !scene) return;
     const bool enabled = !paused && phase == "racing" && scene->match_info.phase == MatchPhase::Racing &&
                          !scene->menu_is_open && retry_until <= 0.0;
-    const std::optional<Record> input =
-        guest_input(input_cadence, read_controls ? read_controls() : std::vector<double>{}, enabled, delta, epoch, input_seq);
-    if (!input) return;
-    transport->send_to(transport->host_id(), *input, false);
+    const SlotInput input = enabled && local_input ? local_input->read(0).value_or(SlotInput{}) : SlotInput{};
+    if (!input_cadence.sample(input, delta)) return;
+    ++input_seq;
+    transport->send_to(transport->host_id(), InputPacket{input_seq, input}.framed(Record{{"type", "input"}, {"epoch", epoch}}),
+                       false);
     if (input_cadence.changed) transport->flush_realtime();
-}
-
-std::optional<Record> RoomSession::guest_input(InputCadence& cadence, std::vector<double> controls, bool enabled, double delta,
-                                               std::int64_t epoch, std::int64_t& seq) {
-    controls.resize(4, 0.0);
-    const std::vector<double> state{enabled && controls[0] != 0.0 ? 1.0 : 0.0, enabled && controls[1] != 0.0 ? 1.0 : 0.0,
-                                    enabled ? std::clamp(controls[2], -1.0, 1.0) : 0.0, enabled ? std::max(0.0, controls[3]) : 0.0};
-    if (!cadence.sample(state, delta)) return std::nullopt;
-    ++seq;
-    return Record{{"type", "input"},
-                  {"epoch", epoch},
-                  {"seq", seq},
-                  {"gas", state[0] != 0.0},
-                  {"brake", state[1] != 0.0},
-                  {"steer", state[2]},
-                  {"boost_seq", static_cast<std::int64_t>(state[3])}};
 }
 
 void RoomSession::clear_controls() {

@@ -75,21 +75,13 @@ void RoomSession::host_received(const std::string& sender, const Record& message
         else if (in_match) send_catch_up(pid);
     } else if (type == "input") {
         if (!in_match || paused || phase != "racing") return;
-        if (message.value("epoch", epoch) != epoch || !protocol::valid_input(message)) return;
-        const std::int64_t seq = message.value("seq", std::int64_t{0});
+        const std::optional<InputPacket> packet = InputPacket::valid(message);
+        if (message.value("epoch", epoch) != epoch || !packet) return;
         auto it = inputs.find(pid);
-        if (it != inputs.end() && seq <= it->second.value("seq", std::int64_t{0})) return;
-        Record stored = message;
-        stored["received"] = now();
-        inputs[pid] = stored;
-        if (static_cast<std::size_t>(index) < guest_inputs_.size() && guest_inputs_[static_cast<std::size_t>(index)]) {
-            SlotInput input;
-            input.drive.gas = message.value("gas", false);
-            input.drive.brake = message.value("brake", false);
-            input.drive.steer = std::clamp(message.value("steer", 0.0), -1.0, 1.0);
-            input.boost_serial = message.value("boost_seq", std::int64_t{0});
-            guest_inputs_[static_cast<std::size_t>(index)]->receive(input, now());
-        }
+        if (it != inputs.end() && packet->seq <= it->second) return;  // late or repeated
+        inputs[pid] = packet->seq;
+        if (static_cast<std::size_t>(index) < guest_inputs_.size() && guest_inputs_[static_cast<std::size_t>(index)])
+            guest_inputs_[static_cast<std::size_t>(index)]->receive(packet->input, now());
     } else if (type == "pause") {
         if (in_match && phase == "racing") set_paused(true);
     } else if (type == "ping") {

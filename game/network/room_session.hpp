@@ -30,6 +30,7 @@
 #include "engine/core/record.hpp"
 #include "engine/core/signal.hpp"
 #include "game/lan/lan_discovery.hpp"
+#include "game/match/slot_input.hpp"
 #include "game/network/king_replica.hpp"
 #include "game/room/progress_model.hpp"
 #include "game/session/input_cadence.hpp"
@@ -80,7 +81,7 @@ public:
         double since = 0.0;
     };
     std::map<std::string, JoinRequest> pending;  // transport peer -> request
-    std::map<std::string, Record> inputs;        // pid -> input message with `received`
+    std::map<std::string, std::int64_t> inputs;  // pid -> seq of the latest input packet taken
     std::map<std::string, bool> loaded;
     struct RateWindow {
         double start = 0.0;
@@ -137,9 +138,9 @@ public:
     LanDiscovery* discovery = nullptr;
     KingReplica replica;
 
-    // The local player's controls on a guest (gas, brake, steer, boost serial); the scene's
-    // presentation installs it, tests script it. Unset: nothing held.
-    std::function<std::vector<double>()> read_controls;
+    // The local player's driver on a guest, read once per frame and sent to the host; the scene's
+    // presentation installs it, tests script it. Unset or silent: nothing held.
+    std::unique_ptr<InputSource> local_input;
     // Writes the exit record of a pilot who left a running round; the single ledger writer unless
     // a test records it.
     std::function<void(const std::string& profile, const std::string& key)> commit_exit;
@@ -194,10 +195,6 @@ public:
     // The start profile of a room round: the first seat's (or `fallback`'s) profile with the
     // room's track, difficulty, seats, duration and format.
     static Record round_profile(const Record& members, const Record& options, const Record& fallback);
-    // The input message a guest sends its host this fixed step (gas, brake, steer, boost serial
-    // from `controls`, all neutral unless `enabled`), or nothing when its cadence says wait.
-    static std::optional<Record> guest_input(InputCadence& cadence, std::vector<double> controls, bool enabled, double delta,
-                                             std::int64_t epoch, std::int64_t& seq);
 
     // What the main scene credits for the King round of a room it has just closed, for this
     // phone's own pilot: {profile, slot, id, match, humans, vehicle}; {} outside a room round,

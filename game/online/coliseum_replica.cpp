@@ -3,8 +3,7 @@
 #include <cmath>
 
 #include "game/coliseum/arena_match.hpp"
-#include "game/coliseum/coliseum_snapshot.hpp"
-#include "game/online/mode_client.hpp"
+#include "game/online/coliseum_online_snapshot.hpp"
 
 namespace velkstra::game {
 
@@ -13,11 +12,6 @@ namespace {
 bool sound_number(const Record& v) {
     const std::optional<double> n = records::as_number(v);
     return n && std::fabs(*n) <= 1.0e6 && *n >= 0.0;
-}
-
-const Record& entry(const Record& snapshot, const char* key, std::size_t seat, const Record& fallback) {
-    if (!snapshot.contains(key) || !snapshot[key].is_array() || seat >= snapshot[key].size()) return fallback;
-    return snapshot[key][seat];
 }
 
 }  // namespace
@@ -59,48 +53,51 @@ bool ColiseumReplica::accept(ArenaMatch& arena, const Record& s, double now) {
     if (cars != race_count || static_cast<int>(mapping.size()) != cars) return false;
     std::vector<double> maxima;
     for (int i = 0; i < cars; ++i) maxima.push_back(i < arena.combat.count() ? arena.combat.maximum[static_cast<std::size_t>(i)] : 0.0);
-    if (!ModeClient::valid_coliseum_snapshot(s, race_count, last_snapshot, mapping, maxima)) return false;
+    const std::optional<ColiseumOnlineSnapshot> read = ColiseumOnlineSnapshot::read(s, race_count, last_snapshot, mapping, maxima);
+    if (!read) return false;
+    const ColiseumOnlineSnapshot& w = *read;
     const bool first = last_snapshot == -1;
-    last_snapshot = static_cast<std::int64_t>(s["seq"].get<double>());
+    last_snapshot = w.seq;
     targets.clear();
     arena.set_meta("acceleration_boost_supported", s.contains("acceleration_boosts"));
     arena.set_meta("coliseum_shield_supported", s.contains("coliseum_shields"));
     arena.set_meta("hud_assists_supported", s.contains("hud_assists"));
     Combat& combat = arena.combat;
-    combat.overtime = s["overtime"].get<bool>();
-    arena.elapsed_seconds = s["elapsed"].get<double>();
-    arena.countdown_left = s["countdown"].get<double>();
-    const std::string phase = s["phase"].get<std::string>();
-    arena.phase = phase == "racing" ? MatchPhase::Racing : phase == "finished" ? MatchPhase::Finished : MatchPhase::Countdown;
+    combat.overtime = w.overtime;
+    arena.elapsed_seconds = w.elapsed;
+    arena.countdown_left = w.countdown;
+    arena.phase = w.phase;
     static const Record NO_IMPACT = Record::array({0});
     static const Record NO_PAIR = Record::array({0, 0});
+    const auto of = [](const std::vector<Record>& list, std::size_t seat, const Record& fallback) -> const Record& {
+        return seat < list.size() ? list[seat] : fallback;
+    };
     for (int i = 0; i < cars; ++i) {
         const auto u = static_cast<std::size_t>(i);
         const auto seat = static_cast<std::size_t>(mapping[u]);
         VehicleBody& body = *arena.cars[u];
-        body.impact_state.accept(body, entry(s, "contact_impacts", seat, NO_IMPACT), first);
+        body.impact_state.accept(body, of(w.contacts, seat, NO_IMPACT), first);
         VehicleDrive& drive = *arena.drives[u];
-        drive.round_boost.accept(entry(s, "acceleration_boosts", seat, NO_PAIR));
-        if (u < combat.shields.size()) combat.shields[u].accept(entry(s, "coliseum_shields", seat, NO_PAIR));
-        const double health = s["health"][seat].get<double>();
+        drive.round_boost.accept(of(w.boosts, seat, NO_PAIR));
+        if (u < combat.shields.size()) combat.shields[u].accept(of(w.shields, seat, NO_PAIR));
+        const double health = w.health[seat];
         if (u < combat.health.size()) {
             if (combat.health[u] > 0.0 && health <= 0.0 && !first) arena.burst_at(i);
             combat.health[u] = health;
-            combat.kills[u] = static_cast<int>(s["kills"][seat].get<double>());
-            combat.dealt[u] = s["damage"][seat].get<double>();
-            if (s.contains("hud_assists")) combat.assists[u] = static_cast<int>(s["hud_assists"][seat].get<double>());
+            combat.kills[u] = static_cast<int>(w.kills[seat]);
+            combat.dealt[u] = w.damage[seat];
+            if (!w.assists.empty()) combat.assists[u] = static_cast<int>(w.assists[seat]);
         }
-        const Record& d = s["drive"][seat];
+        const Record& d = w.drive[seat];
         drive.steering = d[0].get<double>();
         drive.grounded = d[1].get<double>() != 0.0;
         drive.reverse_engaged = d[2].get<double>() != 0.0;
         ActorRow row{};
-        for (std::size_t k = 0; k < 13; ++k) row[k] = s["actors"][seat][k].get<double>();
+        for (std::size_t k = 0; k < 13; ++k) row[k] = w.actors[seat][k].get<double>();
         targets.push_back(row);
         body.set_visible(health > 0.0);
     }
-    const int winner = static_cast<int>(s["winner"].get<double>());
-    combat.winner = winner < 0 ? winner : local_of(winner);
+    combat.winner = w.winner < 0 ? w.winner : local_of(w.winner);
     combat.finish_reason = records::get_text(s, "reason");
     if (global_link && s.contains("physics_tick"))
         pose_buffer.push(static_cast<long long>(s["physics_tick"].get<double>()), targets, now);

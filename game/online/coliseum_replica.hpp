@@ -1,5 +1,5 @@
 // ColiseumReplica: a phone's copy of an online Coliseum round. The arena there does not simulate;
-// the server's snapshots (ModeClient::valid_coliseum_snapshot checks them whole first) are written
+// the server's snapshots (ColiseumOnlineSnapshot::read checks them whole first) are written
 // into it car by car in local order (`mapping[i]` is the seat local car i shows, the own seat
 // first), and every frame the cars move toward the server's state: through the pose buffer when
 // snapshots carry the server's physics tick over the game server's link, otherwise by

@@ -4,30 +4,17 @@
 #include <cmath>
 #include <utility>
 
-#include "game/coliseum/shield.hpp"
+#include "game/online/coliseum_online_snapshot.hpp"
 #include "game/online/mode_result_data.hpp"
 #include "game/online/modes.hpp"
-#include "game/vehicles/contact_impact.hpp"
-#include "game/vehicles/round_boost.hpp"
 
 namespace velkstra::game {
 
 namespace {
 
-constexpr double MAX_MAGNITUDE = 1.0e6;
-
-bool finite(const Record& v) {
-    const std::optional<double> n = records::as_number(v);
-    return n && std::fabs(*n) <= MAX_MAGNITUDE;
-}
-
 bool whole_in(const Record& v, double lo, double hi) {
     const std::optional<double> n = records::as_number(v);
     return n && std::trunc(*n) == *n && *n >= lo && *n <= hi;
-}
-
-bool finite_list(const Record& v, std::size_t size) {
-    return v.is_array() && v.size() == size && std::all_of(v.begin(), v.end(), finite);
 }
 
 }  // namespace
@@ -87,7 +74,6 @@ bool ModeClient::accept_begin(const Record& m) {
         final_message = Record();
         last_snapshot = -1;
         sequence = 0;
-        defense_sequence = 0;
         cadence_.reset();
         ++round_epoch;
     }
@@ -205,35 +191,14 @@ void ModeClient::frame(double delta) {
     }
 }
 
-void ModeClient::step(const SlotInput& controls, const std::vector<std::string>& defenses) {
+void ModeClient::step(const SlotInput& controls) {
     if (!active || !has_game) return;
+    // A neutral input asks for nothing: it carries no request counts.
     const bool neutral = personal_pause || reconnect_deadline.has_value() || holds_result();
     const SlotInput c = neutral ? SlotInput{} : controls;
-    const bool coliseum = game_mode == modes::COLISEUM;
-    const std::vector<double> state{c.drive.gas ? 1.0 : 0.0, c.drive.brake ? 1.0 : 0.0, c.drive.steer,
-                                    static_cast<double>(c.boost_serial), static_cast<double>(c.shield_serial)};
-    const bool pending = !defenses.empty() && !coliseum && !neutral;
-    if (!cadence_.sample(state, 1.0 / 60.0, pending)) return;
-    ++sequence;
-    Record input = envelope("input");
-    input["gas"] = c.drive.gas;
-    input["brake"] = c.drive.brake;
-    input["steer"] = c.drive.steer;
-    // A neutral input asks for nothing: it carries no request counts.
-    if (coliseum && !neutral) {
-        input["boost_seq"] = c.boost_serial;
-        input["shield_seq"] = c.shield_serial;
-    }
-    input["seq"] = sequence;
-    link.send_to(MatchTransport::SERVER, input, false);
-    if (cadence_.changed || pending) link.flush_realtime();
-    if (!pending) return;
-    for (const std::string& action : defenses) {
-        Record defense = envelope("defense");
-        defense["seq"] = ++defense_sequence;
-        defense["action"] = action;
-        link.send_to(MatchTransport::SERVER, defense, true);
-    }
+    if (!cadence_.sample(c, 1.0 / 60.0)) return;
+    link.send_to(MatchTransport::SERVER, InputPacket{++sequence, c}.framed(envelope("input")), false);
+    if (cadence_.changed) link.flush_realtime();
 }
 
 void ModeClient::request_next() {
@@ -259,51 +224,7 @@ std::string ModeClient::reconnect_text(bool english) const {
 
 bool ModeClient::valid_coliseum_snapshot(const Record& s, int count, std::int64_t last_seq, const std::vector<int>& mapping,
                                          const std::vector<double>& maxima) {
-    if (!s.is_object() || count <= 0) return false;
-    const auto n = static_cast<std::size_t>(count);
-    if (s.contains("physics_tick") && !whole_in(s["physics_tick"], 0, 2147483647.0)) return false;
-    if (s.contains("hud_assists")) {
-        const Record& a = s["hud_assists"];
-        if (!a.is_array() || a.size() != n || !std::all_of(a.begin(), a.end(), [](const Record& v) { return whole_in(v, 0, 1e6); }))
-            return false;
-    }
-    if (s.contains("contact_impacts") && !ContactImpact::valid_states(s["contact_impacts"], count)) return false;
-    if (s.contains("acceleration_boosts") && !RoundBoost::valid_states(s["acceleration_boosts"], count)) return false;
-    if (s.contains("coliseum_shields") && !Shield::valid_states(s["coliseum_shields"], count)) return false;
-    for (const char* key : {"seq", "elapsed", "countdown", "winner"})
-        if (!finite(s.value(key, Record()))) return false;
-    if (s["seq"].get<double>() <= static_cast<double>(last_seq)) return false;
-    const Record actors = s.value("actors", Record());
-    if (!actors.is_array() || actors.size() != n) return false;
-    for (const Record& row : actors) {
-        if (!finite_list(row, 13)) return false;
-        double length = 0.0;
-        for (std::size_t k = 3; k < 7; ++k) length += row[k].get<double>() * row[k].get<double>();
-        if (length < 0.5 || length > 1.5) return false;
-    }
-    const Record drive = s.value("drive", Record());
-    if (!drive.is_array() || drive.size() != n || !std::all_of(drive.begin(), drive.end(), [](const Record& r) { return finite_list(r, 3); }))
-        return false;
-    for (const char* key : {"health", "kills", "damage"})
-        if (!finite_list(s.value(key, Record()), n)) return false;
-    for (std::size_t i = 0; i < mapping.size() && i < maxima.size(); ++i) {
-        const auto seat = static_cast<std::size_t>(mapping[i]);
-        if (seat >= n) return false;
-        const double hp = s["health"][seat].get<double>();
-        if (hp < 0.0 || hp > maxima[i]) return false;
-    }
-    const Record overtime = s.value("overtime", Record());
-    if (!overtime.is_boolean()) return false;
-    const double elapsed = s["elapsed"].get<double>();
-    const bool ot = overtime.get<bool>();
-    if (ot && elapsed < REGULATION_SECONDS) return false;
-    if (elapsed < 0.0 || elapsed > REGULATION_SECONDS + (ot ? OVERTIME_SECONDS : 0.0)) return false;
-    const double countdown = s["countdown"].get<double>();
-    if (countdown < 0.0 || countdown > 3.0) return false;
-    const double winner = s["winner"].get<double>();
-    if (winner < -2.0 || winner > count - 1) return false;
-    const std::string phase = records::get_text(s, "phase");
-    return phase == "countdown" || phase == "racing" || phase == "finished";
+    return ColiseumOnlineSnapshot::read(s, count, last_seq, mapping, maxima).has_value();
 }
 
 }  // namespace velkstra::game

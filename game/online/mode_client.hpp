@@ -1,6 +1,6 @@
 // ModeClient: a phone's side of an online Coliseum or Fugitif match, the part that speaks to
 // the server instance's host (server/mode_host.hpp has the messages): hello on every
-// connection, the checks of a begin, loaded, inputs at their cadence, defences, pings, the
+// connection, the checks of a begin, loaded, inputs at their cadence, pings, the
 // intake of snapshots and results, the next round, and the reconnect window. It draws nothing:
 // its owner builds the round's game when `build_game` is asked for, feeds accepted snapshots to
 // the game's replica and shows the result.
@@ -41,8 +41,6 @@ public:
     static constexpr double FIRST_ATTEMPT = 1.0;
     static constexpr double NEXT_ATTEMPT = 3.0;
     static constexpr double TICK_SECONDS = 1.0 / 30.0;
-    static constexpr double REGULATION_SECONDS = 90.0;
-    static constexpr double OVERTIME_SECONDS = 30.0;
     inline static const std::string CONNECTION_LOST = "Connexion interrompue.";
     inline static const std::string RECONNECT_EXPIRED =
         "Reconnexion expirée. Le résultat confirmé reste récupérable dans la sauvegarde.";
@@ -83,7 +81,6 @@ public:
     std::map<int, Record> result_rounds;
     std::int64_t last_snapshot = -1;
     std::int64_t sequence = 0;
-    std::int64_t defense_sequence = 0;
     double clock = 0.0;
     double last_packet = 0.0;
     std::optional<double> reconnect_deadline;
@@ -96,8 +93,9 @@ public:
     void failed(const std::string& reason);
     /// Once per frame: silence, the reconnect window, pings.
     void frame(double delta);
-    /// Once per physics step with the driver's controls and the defences triggered in it.
-    void step(const SlotInput& controls, const std::vector<std::string>& defenses = {});
+    /// Once per physics step with the driver's input (its request counts carry the boosts,
+    /// shields and defences asked).
+    void step(const SlotInput& controls);
     /// Asks for the next round while its result is held.
     void request_next();
     void leave(const std::string& reason = "");

@@ -256,30 +256,29 @@ double KingPresentation::read_steering() const { return input_ ? input_->read_st
 
 namespace {
 
+// The player's pads and keys while the presentation lives; nothing after (a round's slot then
+// goes to its bot, a room guest sends idle pedals).
 class PlayerDriveSource : public InputSource {
 public:
-    explicit PlayerDriveSource(const KingPresentation& presentation) : presentation_(presentation) {}
+    explicit PlayerDriveSource(KingPresentation& presentation) : presentation_(&presentation) {}
     std::optional<SlotInput> read(std::uint64_t) override {
+        const KingPresentation* presentation = presentation_.get();
+        if (!presentation) return std::nullopt;
         SlotInput input;
-        input.drive.gas = presentation_.held("gas");
-        input.drive.brake = presentation_.held("brake");
-        input.drive.steer = DriveInput::clean_steer(presentation_.read_steering());
-        input.boost_serial = presentation_.boost_serial();
+        input.drive.gas = presentation->held("gas");
+        input.drive.brake = presentation->held("brake");
+        input.drive.steer = DriveInput::clean_steer(presentation->read_steering());
+        input.boost_serial = presentation->boost_serial();
         return input;
     }
 
 private:
-    const KingPresentation& presentation_;
+    Handle<KingPresentation> presentation_;
 };
 
 }  // namespace
 
 std::unique_ptr<InputSource> KingPresentation::make_input_source() { return std::make_unique<PlayerDriveSource>(*this); }
-
-std::vector<double> KingPresentation::room_controls() const {
-    return {held("gas") ? 1.0 : 0.0, held("brake") ? 1.0 : 0.0, DriveInput::clean_steer(read_steering()),
-            static_cast<double>(boost_serial())};
-}
 
 // --- every frame ---
 

@@ -60,10 +60,9 @@ public:
     double read_steering() const;
     // The serial of the player's boost requests this round (one per gas double tap).
     int boost_serial() const { return static_cast<int>(boost_input_.sequence); }
-    // Slot 0's input source: the pads, joystick and keys read once per fixed step.
+    // The player's input source (slot 0's, or what a room guest sends its host): the pads,
+    // joystick and keys read once per fixed step.
     std::unique_ptr<InputSource> make_input_source();
-    // The same controls as a room guest sends them to its host: gas, brake, steer, boost serial.
-    std::vector<double> room_controls() const;
     // The car the camera chases: the followed seat's, slot 0's while no seat is given.
     RigidBody3D* followed_car() const;
 

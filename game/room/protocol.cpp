@@ -220,14 +220,6 @@ bool finite_numbers(const Record& value, std::size_t size) {
     return true;
 }
 
-bool valid_input(const Record& value) {
-    if (!value.is_object()) return false;
-    Record probe = value;
-    probe["type"] = "input";
-    probe.erase("epoch");  // the receiving session compares it
-    return !room_schema::message(probe).empty();
-}
-
 std::string room_summary(const Record& value) {
     const Record o = clean_options(value);
     const std::string mode = o["mode"].get<std::string>();

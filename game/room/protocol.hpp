@@ -1,11 +1,12 @@
 // Room protocol: the constants and checks every side of a room agrees on — version, build tag,
 // seat and time limits, random identifiers, the cleaning of the profiles and options peers
-// exchange, the invitation texts, the guests' input check and the cleaning of the host's "room"
-// and "begin" messages. Stateless.
+// exchange, the invitation texts and the cleaning of the host's "room" and "begin" messages.
+// Stateless.
 //
 // Every room message is a JSON record with a text field `type`:
 //   guest → host: "hello" {protocol, build, profile, resume, key?}, "ready" {value}, "loaded"
-//     {epoch}, "input" (InputMessage), "pause" (a request), "ping" {stamp}, "leave";
+//     {epoch}, "input" {epoch, seq, input} (an InputPacket, match/slot_input.hpp), "pause" (a
+//     request), "ping" {stamp}, "leave";
 //   host → guest: "welcome" {build, pid, resume}, "reject" {reason, code}, "room" {players,
 //     options}, "preparing", "begin" {session, epoch, players, options, match | series}, "go"
 //     {epoch, paused}, "snapshot", "race_aux", "pause" {epoch, value}, "pong" {stamp},
@@ -51,7 +52,6 @@ bool finite_numbers(const Record& value, std::size_t size);
 // Resume keys and room keys are secrets: true when both are tokens with the same characters,
 // compared in constant time.
 bool same_token(std::string_view left, std::string_view right);
-bool valid_input(const Record& value);
 std::string room_summary(const Record& value);
 
 }  // namespace velkstra::game::protocol

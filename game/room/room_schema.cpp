@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "engine/core/utf8.hpp"
-#include "game/session/mode_round.hpp"
+#include "game/match/slot_input.hpp"
 
 namespace velkstra::game::room_schema {
 
@@ -411,16 +411,11 @@ bool rule_go(const Record& in, Record& out) {
     return serial_field(in, out, "epoch");
 }
 bool rule_input(const Record& in, Record& out) {
-    for (auto key : {"boost_seq", "shield_seq"}) {
-        if (!has(in, key)) continue;
-        if (!integer(field(in, key), 0, MAX_SERIAL)) return false;
-        out[key] = static_cast<std::int64_t>(field(in, key).get<double>());
-    }
-    const auto seq = finite(field(in, "seq"));
-    if (!seq || std::trunc(*seq) < 1 || std::trunc(*seq) > MAX_SERIAL) return false;
-    if (!field(in, "gas").is_boolean() || !field(in, "brake").is_boolean()) return false;
-    if (!number(field(in, "steer"), -1, 1)) return false;
-    for (auto key : {"seq", "gas", "brake", "steer"}) out[key] = field(in, key);
+    // Rewritten from the packet it reads: only the checked fields go on.
+    const std::optional<InputPacket> packet = InputPacket::valid(in);
+    if (!packet) return false;
+    out["seq"] = packet->seq;
+    out["input"] = packet->input.to_record();
     return !has(in, "epoch") || serial_field(in, out, "epoch");
 }
 bool rule_pause(const Record& in, Record& out) {
@@ -457,31 +452,27 @@ bool rule_free(const Record& in, Record& out) {
 }
 bool rule_mode_packet(const Record& in, Record& out) {
     if (!serial_field(in, out, "epoch") || !free_object(in, out, "packet", true)) return false;
-    // A mode round's input is its seat's SlotInput record: checked here as the round checks it.
+    // A mode round's input packet is checked here as the round checks it.
     const Record& packet = field(in, "packet");
-    return !(packet.value("type", "") == "input" && !mode_packets::read_input(packet));
+    return !(packet.value("type", "") == "input" && !InputPacket::valid(packet));
 }
 
 // The Fugitif duel's messages: a ruleset name always, the match id when given, every other field
-// bounded as a free record (the duel checks its own fields before use); its controls also typed.
+// bounded as a free record (the duel checks its own fields before use); its input packet also
+// checked as the duel checks it.
 bool rule_fugitif(const Record& in, Record& out) {
     if (!text(field(in, "ruleset"), 64, false)) return false;
     if (has(in, "match") && !text(field(in, "match"), 64)) return false;
     return rule_free(in, out);
 }
-bool rule_fugitif_input(const Record& in, Record& out) {
-    if (!field(in, "gas").is_boolean() || !field(in, "brake").is_boolean() || !number(field(in, "steer"), -1.01, 1.01) ||
-        !integer(field(in, "seq"), 0, MAX_SERIAL))
-        return false;
-    return rule_fugitif(in, out);
-}
+bool rule_fugitif_input(const Record& in, Record& out) { return InputPacket::valid(in) && rule_fugitif(in, out); }
 
 struct TypeRule {
     std::string_view type;
     Rule rule;
 };
 
-constexpr std::array<TypeRule, 32> RULES = {{
+constexpr std::array<TypeRule, 31> RULES = {{
     {"hello", rule_hello},       {"welcome", rule_welcome},   {"reject", rule_reject},
     {"room", rule_room},         {"ready", rule_ready},       {"preparing", rule_empty},
     {"begin", rule_begin},       {"loaded", rule_epoch},      {"go", rule_go},
@@ -491,7 +482,7 @@ constexpr std::array<TypeRule, 32> RULES = {{
     {"closed", rule_empty},      {"leave", rule_empty},       {"mode_packet", rule_mode_packet},
     {"wire_capabilities", rule_free},
     {"fugitif_hello", rule_fugitif},     {"fugitif_welcome", rule_fugitif}, {"fugitif_ready", rule_fugitif},
-    {"fugitif_begin", rule_fugitif},     {"fugitif_defense", rule_fugitif}, {"fugitif_leave", rule_fugitif},
+    {"fugitif_begin", rule_fugitif},     {"fugitif_leave", rule_fugitif},
     {"fugitif_input", rule_fugitif_input}, {"fugitif_snapshot", rule_fugitif}, {"fugitif_pause", rule_fugitif},
     {"fugitif_result", rule_fugitif},
 }};

@@ -1,6 +1,6 @@
 #include "game/round/king_snapshot.hpp"
 
-#include <cmath>
+#include <optional>
 
 #include "engine/physics/animatable_body3d.hpp"
 #include "engine/physics/rigid_body3d.hpp"
@@ -10,125 +10,86 @@
 namespace velkstra::game {
 namespace {
 
-using snapshot_fields::pose_record;
-using snapshot_fields::vector_record;
-
-// Reads fields of one object; the first fault marks the whole read bad.
-class Reader {
-public:
-    // Keeps its own copy: callers hand it temporaries (`value(key, default)`).
-    explicit Reader(Record object) : object_(std::move(object)), bad_(!object_.is_object()) {}
-    bool bad() const { return bad_; }
-
-    double real(const char* key, double limit) {
-        const Record* v = field(key);
-        if (!v || !v->is_number()) return fail();
-        const double d = v->get<double>();
-        if (!std::isfinite(d) || std::abs(d) > limit) return fail();
-        return d;
-    }
-    bool flag(const char* key) {
-        const Record* v = field(key);
-        if (!v || !v->is_boolean()) {
-            bad_ = true;
-            return false;
-        }
-        return v->get<bool>();
-    }
-    std::int64_t whole(const char* key, std::int64_t limit) {
-        const Record* v = field(key);
-        const auto n = v ? records::as_integer(*v) : std::nullopt;
-        if (!n || *n < 0 || *n > limit) {
-            bad_ = true;
-            return 0;
-        }
-        return *n;
-    }
-    Vector3 vector(const char* key, double limit) {
-        const Record* v = field(key);
-        float c[3] = {0, 0, 0};
-        if (!numbers(v, 3, limit, c)) return {};
-        return Vector3(c[0], c[1], c[2]);
-    }
-    Transform3D pose(const char* key) {
-        const Record* v = field(key);
-        float c[12] = {};
-        if (!numbers(v, 12, KingSnapshot::MAX_COORDINATE, c)) return {};
-        // A basis holds unit rows (up to rounding): anything else would scale or shear a body.
-        for (int i = 0; i < 9; ++i)
-            if (std::abs(c[i]) > 1.001f) {
-                bad_ = true;
-                return {};
-            }
-        return Transform3D(Basis({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, {c[6], c[7], c[8]}), Vector3(c[9], c[10], c[11]));
-    }
-
-private:
-    const Record* field(const char* key) {
-        if (bad_) return nullptr;
-        const auto it = object_.find(key);
-        return it == object_.end() ? nullptr : &*it;
-    }
-    double fail() {
-        bad_ = true;
-        return 0.0;
-    }
-    bool numbers(const Record* v, std::size_t count, double limit, float* out) {
-        if (!v || !v->is_array() || v->size() != count) {
-            bad_ = true;
-            return false;
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            const Record& c = (*v)[i];
-            if (!c.is_number() || !std::isfinite(c.get<double>()) || std::abs(c.get<double>()) > limit) {
-                bad_ = true;
-                return false;
-            }
-            out[i] = static_cast<float>(c.get<double>());
-        }
-        return true;
-    }
-
-    const Record object_;
-    bool bad_;
-};
+namespace fields = snapshot_fields;
 
 constexpr double LONG = 1.0e6;  // seconds, metres of route, radians: far beyond any round
+constexpr double SPEED = KingSnapshot::MAX_SPEED;
+constexpr double FAR = KingSnapshot::MAX_COORDINATE;
+
+constexpr fields::Field<KingSnapshot> CLOCK[] = {
+    fields::real("countdown", &KingSnapshot::countdown, 0.0, LONG),
+    fields::real("lead", &KingSnapshot::lead, 0.0, LONG),
+    fields::real("elapsed", &KingSnapshot::elapsed, 0.0, LONG),
+    fields::whole("steps", &KingSnapshot::steps, 0, double(std::int64_t(1) << 40)),
+    fields::real("round_time", &KingSnapshot::round_time, 0.0, LONG),
+    fields::flag("overtime", &KingSnapshot::overtime),
+    fields::flag("overtime_started", &KingSnapshot::overtime_started),
+};
+
+constexpr fields::Field<TruckSnapshot> TRUCK[] = {
+    fields::real("station", &TruckSnapshot::station, -LONG, LONG),
+    fields::flag("forest", &TruckSnapshot::forest),
+    fields::flag("selene", &TruckSnapshot::selene),
+    fields::pose("tractor", &TruckSnapshot::tractor, FAR),
+    fields::pose("trailer", &TruckSnapshot::trailer, FAR),
+    fields::vector("velocity", &TruckSnapshot::velocity, SPEED),
+    fields::vector("spin", &TruckSnapshot::spin, SPEED),
+    fields::real("yaw_rate", &TruckSnapshot::yaw_rate, -SPEED, SPEED),
+    fields::real("tractor_yaw", &TruckSnapshot::tractor_yaw, -LONG, LONG),
+    fields::real("trailer_yaw", &TruckSnapshot::trailer_yaw, -LONG, LONG),
+    fields::real("follow_rate", &TruckSnapshot::follow_rate, -SPEED, SPEED),
+    fields::real("speed", &TruckSnapshot::speed, -SPEED, SPEED),
+};
+
+constexpr fields::Field<CarSnapshot> CAR[] = {
+    fields::pose("pose", &CarSnapshot::pose, FAR),
+    fields::vector("velocity", &CarSnapshot::velocity, SPEED),
+    fields::vector("spin", &CarSnapshot::spin, SPEED),
+    fields::real("steering", &CarSnapshot::steering, -1.0, 1.0),
+    fields::real("speed", &CarSnapshot::speed, -SPEED, SPEED),
+};
+
+constexpr fields::Field<ScoreRowSnapshot> ROW[] = {
+    fields::real("hold", &ScoreRowSnapshot::hold, -LONG, LONG),
+    fields::real("best_hold", &ScoreRowSnapshot::best_hold, -LONG, LONG),
+    fields::real("bonus", &ScoreRowSnapshot::bonus, -LONG, LONG),
+    fields::real("occupied", &ScoreRowSnapshot::occupied, -LONG, LONG),
+    fields::whole("defenses", &ScoreRowSnapshot::defenses, 0, 100000),
+    fields::whole("attempts", &ScoreRowSnapshot::attempts, 0, 100000),
+};
+
+// One object per element; nothing when any element fails, or past six.
+template <class T>
+std::optional<std::vector<T>> list_of(const Record& record, const char* key, fields::Table<T> table) {
+    const auto it = record.find(key);
+    if (it == record.end() || !it->is_array() || it->size() > 6) return std::nullopt;
+    std::vector<T> out;
+    for (const Record& element : *it) {
+        T value;
+        if (!fields::read(element, value, table)) return std::nullopt;
+        out.push_back(value);
+    }
+    return out;
+}
 
 }  // namespace
+
+std::span<const snapshot_fields::Field<KingSnapshot>> KingSnapshot::clock_fields() { return CLOCK; }
+std::span<const snapshot_fields::Field<TruckSnapshot>> KingSnapshot::truck_fields() { return TRUCK; }
+std::span<const snapshot_fields::Field<CarSnapshot>> KingSnapshot::car_fields() { return CAR; }
+std::span<const snapshot_fields::Field<ScoreRowSnapshot>> KingSnapshot::row_fields() { return ROW; }
 
 Record KingSnapshot::to_record() const {
     Record out = Record::object();
     out["version"] = VERSION;
     out["match"] = match;
-    out["clock"] = Record{{"countdown", countdown}, {"lead", lead},
-                          {"elapsed", elapsed},     {"steps", steps},
-                          {"round_time", round_time}, {"overtime", overtime},
-                          {"overtime_started", overtime_started}};
-    out["truck"] = Record{{"station", truck.station},
-                          {"forest", truck.forest},
-                          {"selene", truck.selene},
-                          {"tractor", pose_record(truck.tractor)},
-                          {"trailer", pose_record(truck.trailer)},
-                          {"velocity", vector_record(truck.velocity)},
-                          {"spin", vector_record(truck.spin)},
-                          {"yaw_rate", truck.yaw_rate},
-                          {"tractor_yaw", truck.tractor_yaw},
-                          {"trailer_yaw", truck.trailer_yaw},
-                          {"follow_rate", truck.follow_rate},
-                          {"speed", truck.speed}};
+    out["clock"] = fields::write(*this, CLOCK);
+    out["truck"] = fields::write(truck, TRUCK);
     Record cars_out = Record::array();
-    for (const CarSnapshot& c : cars)
-        cars_out.push_back(Record{{"pose", pose_record(c.pose)},
-                                  {"velocity", vector_record(c.velocity)},
-                                  {"spin", vector_record(c.spin)},
-                                  {"steering", c.steering},
-                                  {"speed", c.speed}});
+    for (const CarSnapshot& c : cars) cars_out.push_back(fields::write(c, CAR));
     out["cars"] = cars_out;
     Record rows_out = Record::array();
-    for (const ScoreRowSnapshot& r : rows)
-        rows_out.push_back(Record{{"hold", r.hold},         {"best_hold", r.best_hold}, {"bonus", r.bonus},
-                                  {"occupied", r.occupied}, {"defenses", r.defenses},   {"attempts", r.attempts}});
+    for (const ScoreRowSnapshot& r : rows) rows_out.push_back(fields::write(r, ROW));
     out["rows"] = rows_out;
     return out;
 }
@@ -142,63 +103,14 @@ Result<KingSnapshot> KingSnapshot::from_record(const Record& record) {
     MatchState probe;
     if (!probe.restore(record["match"]).ok) return R::failure("match");
     s.match = record["match"];
-
-    Reader clock(record.value("clock", Record()));
-    s.countdown = clock.real("countdown", LONG);
-    s.lead = clock.real("lead", LONG);
-    s.elapsed = clock.real("elapsed", LONG);
-    s.steps = static_cast<std::uint64_t>(clock.whole("steps", std::int64_t(1) << 40));
-    s.round_time = clock.real("round_time", LONG);
-    s.overtime = clock.flag("overtime");
-    s.overtime_started = clock.flag("overtime_started");
-    if (clock.bad() || s.countdown < 0.0 || s.lead < 0.0 || s.elapsed < 0.0 || s.round_time < 0.0) return R::failure("clock");
-
-    Reader truck(record.value("truck", Record()));
-    s.truck.station = truck.real("station", LONG);
-    s.truck.forest = truck.flag("forest");
-    s.truck.selene = truck.flag("selene");
-    s.truck.tractor = truck.pose("tractor");
-    s.truck.trailer = truck.pose("trailer");
-    s.truck.velocity = truck.vector("velocity", MAX_SPEED);
-    s.truck.spin = truck.vector("spin", MAX_SPEED);
-    s.truck.yaw_rate = truck.real("yaw_rate", MAX_SPEED);
-    s.truck.tractor_yaw = truck.real("tractor_yaw", LONG);
-    s.truck.trailer_yaw = truck.real("trailer_yaw", LONG);
-    s.truck.follow_rate = truck.real("follow_rate", MAX_SPEED);
-    s.truck.speed = truck.real("speed", MAX_SPEED);
-    if (truck.bad()) return R::failure("truck");
-
-    const auto list = [&](const char* key) -> const Record* {
-        const auto it = record.find(key);
-        return it != record.end() && it->is_array() && it->size() <= 6 ? &*it : nullptr;
-    };
-    const Record* cars = list("cars");
+    if (!fields::read(record.value("clock", Record()), s, CLOCK)) return R::failure("clock");
+    if (!fields::read(record.value("truck", Record()), s.truck, TRUCK)) return R::failure("truck");
+    auto cars = list_of<CarSnapshot>(record, "cars", CAR);
     if (!cars) return R::failure("cars");
-    for (const Record& c : *cars) {
-        Reader car(c);
-        CarSnapshot out;
-        out.pose = car.pose("pose");
-        out.velocity = car.vector("velocity", MAX_SPEED);
-        out.spin = car.vector("spin", MAX_SPEED);
-        out.steering = car.real("steering", 1.0);
-        out.speed = car.real("speed", MAX_SPEED);
-        if (car.bad()) return R::failure("cars");
-        s.cars.push_back(out);
-    }
-    const Record* rows = list("rows");
+    auto rows = list_of<ScoreRowSnapshot>(record, "rows", ROW);
     if (!rows || rows->size() != cars->size()) return R::failure("rows");
-    for (const Record& r : *rows) {
-        Reader row(r);
-        ScoreRowSnapshot out;
-        out.hold = row.real("hold", LONG);
-        out.best_hold = row.real("best_hold", LONG);
-        out.bonus = row.real("bonus", LONG);
-        out.occupied = row.real("occupied", LONG);
-        out.defenses = static_cast<int>(row.whole("defenses", 100000));
-        out.attempts = static_cast<int>(row.whole("attempts", 100000));
-        if (row.bad()) return R::failure("rows");
-        s.rows.push_back(out);
-    }
+    s.cars = std::move(*cars);
+    s.rows = std::move(*rows);
     return R::success(std::move(s));
 }
 

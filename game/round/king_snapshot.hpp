@@ -19,12 +19,14 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "engine/core/record.hpp"
 #include "engine/core/result.hpp"
 #include "engine/math/transform3d.hpp"
+#include "game/match/snapshot_fields.hpp"
 
 namespace velkstra::game {
 
@@ -86,6 +88,12 @@ struct KingSnapshot {
     Record to_record() const;
     // Reasons: "not_an_object", "version", "match", "clock", "truck", "cars", "rows".
     static Result<KingSnapshot> from_record(const Record& record);
+
+    // The fields of each record, in the order they are written (the packed form reads them too).
+    static std::span<const snapshot_fields::Field<KingSnapshot>> clock_fields();
+    static std::span<const snapshot_fields::Field<TruckSnapshot>> truck_fields();
+    static std::span<const snapshot_fields::Field<CarSnapshot>> car_fields();
+    static std::span<const snapshot_fields::Field<ScoreRowSnapshot>> row_fields();
 
     static KingSnapshot capture(const KingRound& match);
     // Puts the snapshot into a match holding the same number of taking part cars; on any fault

@@ -334,7 +334,7 @@ void GameShell::set_up_room(GarageMenu* garage) {
     if (presentation) {
         // A guest drives through the same pads and keys as a solo player; its session sends
         // them to the host, and its camera chases its own seat.
-        network->read_controls = [this] { return presentation->room_controls(); };
+        network->local_input = presentation->make_input_source();
         // The pause and menu key of a player in a room go to the room, never only to this screen.
         presentation->room_active = [this] { return network && network->active; };
         presentation->room_show_controls = [this] {

@@ -11,6 +11,7 @@
 #include "game/presentation/king_presentation.hpp"
 #include "game/presentation/match_flow.hpp"
 #include "game/scene/game_shell.hpp"
+#include "game/scene/online_entry.hpp"
 #include "game/services/online_requirement.hpp"
 #include "game/weekly/contract.hpp"
 #include "game/weekly_local/local_result.hpp"
@@ -29,7 +30,9 @@ Status GameShell::open_weekly(const Record& ticket) {
         if (garage) update_gate::gate(*garage);
         return refuse(Status::Unavailable);
     }
-    if ((network && network->active) || (garage && garage->can_resume)) return refuse(Status::Busy);
+    // One match at a time: a room, a match to resume, or an online search or match under way.
+    if ((network && network->active) || (garage && garage->can_resume) || online_session_running(*this))
+        return refuse(Status::Busy);
     if (!local || local->active.empty()) return refuse(Status::InvalidData);
     if (!contract::accepts_local(ticket, records::get_text(local->active, "pilot"))) return refuse(Status::InvalidData);
     const Record preset = records::get_record(ticket, "preset");

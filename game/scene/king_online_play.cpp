@@ -13,6 +13,7 @@
 #include "game/network/king_online_client.hpp"
 #include "game/network/room_results.hpp"
 #include "game/network/room_session.hpp"
+#include "game/match/slot_input.hpp"
 #include "game/online/online_search.hpp"
 #include "game/online/xp_receipt.hpp"
 #include "game/presentation/king_presentation.hpp"
@@ -45,6 +46,7 @@ KingOnlinePlay::KingOnlinePlay(GameShell& shell, GarageMenu& garage)
     : Node("KingOnlinePlay"), shell_(shell), garage_(garage), client_(king_online_client(shell)) {
     set_process(true);
     set_physics_process(true);
+    if (shell.presentation) input_ = shell.presentation->make_input_source();
     client_.on_begin = [this](const Record& m) { begin(m); };
     client_.on_go = [this](const Record&) { go(); };
     client_.on_realtime = [this](const Record& m) { realtime(m); };
@@ -360,10 +362,12 @@ void KingOnlinePlay::process(double delta) {
 
 void KingOnlinePlay::physics_process(double delta) {
     if (!in_round_ || client_.phase != "racing" || client_.needs_resume) return;
+    // The same packets as a room guest's: the player's pads and keys, neutral while they may not drive.
     const bool enabled = !personal_pause_ && !shell_.menu_is_open && shell_.match_info.phase == MatchPhase::Racing;
-    const std::vector<double> controls =
-        shell_.presentation ? shell_.presentation->room_controls() : std::vector<double>{};
-    if (const auto input = RoomSession::guest_input(cadence_, controls, enabled, delta, client_.epoch, input_seq_)) send(*input, false);
+    const SlotInput input = enabled && input_ ? input_->read(0).value_or(SlotInput{}) : SlotInput{};
+    if (!cadence_.sample(input, delta)) return;
+    ++input_seq_;
+    send(InputPacket{input_seq_, input}.framed(Record{{"type", "input"}, {"epoch", client_.epoch}}), false);
 }
 
 KingOnlinePlay* attach_king_online_play(GameShell& shell, GarageMenu& garage) {

@@ -14,10 +14,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/core/node.hpp"
 #include "engine/core/record.hpp"
+#include "game/match/slot_input.hpp"
 #include "game/network/king_replica.hpp"
 #include "game/session/input_cadence.hpp"
 
@@ -94,6 +96,7 @@ private:
     std::string group_id_;
     Record solo_profile_ = Record::object();
     InputCadence cadence_;
+    std::unique_ptr<InputSource> input_;
     std::int64_t input_seq_ = 0;
     double ping_clock_ = 0.0;
     double group_next_at_ = 0.0;

@@ -1,6 +1,7 @@
 #include "game/scene/online_entry.hpp"
 
 #include "engine/core/log.hpp"
+#include "engine/core/scene_tree.hpp"
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/online_page.hpp"
 #include "game/menu/online_waiting_panel.hpp"
@@ -11,8 +12,8 @@
 #include "game/online/matchmaking_queue.hpp"
 #include "game/online/realtime_match_link.hpp"
 #include "game/online/online_search.hpp"
+#include "game/online/waiting_session.hpp"
 #include "game/social/online_friends.hpp"
-#include "engine/core/scene_tree.hpp"
 
 namespace velkstra::game {
 
@@ -117,6 +118,20 @@ OnlineEntry online_entry(Node& scene) {
     entry.search = dynamic_cast<OnlineSearch*>(scene.find_child("OnlineSearch", false));
     entry.panel = dynamic_cast<OnlineWaitingPanel*>(scene.find_child("OnlineWaitingPanel", false));
     return entry;
+}
+
+bool online_session_running(Node& scene) {
+    auto running = [](Node& parent) {
+        for (const auto& child : parent.children()) {
+            if (const auto* session = dynamic_cast<const WaitingSession*>(child.get()); session && session->active()) return true;
+            if (const auto* king = dynamic_cast<const KingOnlineSession*>(child.get()); king && king->client.active) return true;
+        }
+        return false;
+    };
+    if (running(scene)) return true;
+    SceneTree* tree = scene.tree();
+    Node* root = tree ? tree->root() : nullptr;
+    return root && root != &scene && running(*root);
 }
 
 void attach_online_entry(Node& scene, GarageMenu& garage, std::function<bool()> motion,

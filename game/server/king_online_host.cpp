@@ -27,8 +27,11 @@ public:
     std::function<double()> clock;
     bool coast_when_away = false;
 
-    void receive(const SlotInput& input, double at) {
-        latest_ = input;
+    // A packet older than the one held (the realtime channel may reorder) changes nothing.
+    void receive(const InputPacket& packet, double at) {
+        if (latest_ && packet.seq <= seq_) return;
+        latest_ = packet.input;
+        seq_ = packet.seq;
         received_ = at;
     }
     void clear() { latest_.reset(); }
@@ -40,6 +43,7 @@ public:
 
 private:
     std::optional<SlotInput> latest_;
+    std::int64_t seq_ = 0;
     double received_ = 0.0;
 };
 
@@ -167,15 +171,10 @@ void KingOnlineHost::on_received(const std::string& pid, const Record& raw) {
         if (phase_ == "loading") maybe_start();
         else if (in_match()) send_catch_up(pid);
     } else if (type == "input") {
-        if (phase_ != "racing" || message.value("epoch", epoch_) != epoch_ || !protocol::valid_input(message)) return;
+        const std::optional<InputPacket> packet = InputPacket::valid(message);
+        if (phase_ != "racing" || message.value("epoch", epoch_) != epoch_ || !packet) return;
         OnlineSeatInput* source = seat_inputs_[static_cast<std::size_t>(seat)];
-        if (!source) return;
-        SlotInput input;
-        input.drive.gas = message.value("gas", false);
-        input.drive.brake = message.value("brake", false);
-        input.drive.steer = std::clamp(message.value("steer", 0.0), -1.0, 1.0);
-        input.boost_serial = message.value("boost_seq", std::int64_t{0});
-        source->receive(input, now());
+        if (source) source->receive(*packet, now());
     } else if (type == "next") {
         if (phase_ == "result" && message.value("epoch", std::int64_t{-1}) == epoch_) ready_next_.insert(pid);
     } else if (type == "ping") {

@@ -6,12 +6,11 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/scene_tree.hpp"
-#include "engine/math/quat.hpp"
 #include "game/server/match_link.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/coliseum/coliseum_config.hpp"
-#include "game/fugitif/fugitif_config.hpp"
 #include "game/fugitif/fugitif_match.hpp"
+#include "game/online/coliseum_online_snapshot.hpp"
 #include "game/online/modes.hpp"
 #include "game/room/protocol.hpp"
 
@@ -243,8 +242,6 @@ void ModeHost::receive(const std::string& sender, const Record& message) {
         }
     } else if (type == "input") {
         take_input(sender, message);
-    } else if (type == "defense") {
-        take_defense(sender, message);
     } else if (type == "next") {
         if (!final_message.is_null()) ready_next[sender] = true;
     } else if (type == "leave") {
@@ -272,26 +269,13 @@ void ModeHost::admit(const std::string& pid, const Record& hello) {
 }
 
 void ModeHost::take_input(const std::string& pid, const Record& message) {
-    if (!protocol::valid_input(message)) return;
-    const std::int64_t seq = static_cast<std::int64_t>(message["seq"].get<double>());
+    const std::optional<InputPacket> packet = InputPacket::valid(message);
+    if (!packet) return;
     Command& held = commands_[pid];
-    if (seq <= held.seq) return;  // late or repeated
-    held.seq = seq;
+    if (packet->seq <= held.seq) return;  // late or repeated
+    held.seq = packet->seq;
     held.at = clock;
-    held.input.drive = DriveInput{message["gas"].get<bool>(), message["brake"].get<bool>(), message["steer"].get<double>()};
-    held.input.boost_serial = records::get_int(message, "boost_seq", 0);
-    held.input.shield_serial = records::get_int(message, "shield_seq", 0);
-}
-
-void ModeHost::take_defense(const std::string& pid, const Record& message) {
-    if (game_mode != modes::FUGITIF || !fugitif_) return;
-    const Record seq = message.value("seq", Record());
-    const std::string action = records::get_text(message, "action");
-    const std::int64_t last = last_defense_.count(pid) ? last_defense_[pid] : 0;
-    if (!whole(seq, static_cast<double>(last) + 1, 2147483647.0)) return;
-    if (!fugitif_config::valid_defense(action)) return;
-    last_defense_[pid] = static_cast<std::int64_t>(seq.get<double>());
-    fugitif_->queue_defense(slot_for(pid), action);
+    held.input = packet->input;
 }
 
 void ModeHost::peer_left(const std::string& pid) {
@@ -403,51 +387,13 @@ void ModeHost::physics_process(double) {
 }
 
 Record ModeHost::coliseum_snapshot() const {
-    const ArenaMatch& a = *arena_;
-    const Combat& c = a.combat;
-    Record actors = Record::array(), health = Record::array(), kills = Record::array(), damage = Record::array(),
-           drive = Record::array(), boosts = Record::array(), shields = Record::array(), assists = Record::array(),
-           contacts = Record::array();
-    for (std::size_t i = 0; i < a.cars.size(); ++i) {
-        const VehicleBody& body = *a.cars[i];
-        const Transform3D pose = body.global_transform();
-        const Quat q = pose.basis.orthonormalized().get_quat().normalized();
-        const Vector3 v = body.linear_velocity(), w = body.angular_velocity();
-        constexpr double P = 1e-3, Q = 1e-4;
-        actors.push_back(Record::array({rounded(pose.origin.x, P), rounded(pose.origin.y, P), rounded(pose.origin.z, P), rounded(q.x, Q),
-                                        rounded(q.y, Q), rounded(q.z, Q), rounded(q.w, Q), rounded(v.x, P), rounded(v.y, P),
-                                        rounded(v.z, P), rounded(w.x, P), rounded(w.y, P), rounded(w.z, P)}));
-        health.push_back(i < c.health.size() ? rounded(std::max(0.0, c.health[i]), 0.01) : 0.0);
-        kills.push_back(i < c.kills.size() ? c.kills[i] : 0);
-        damage.push_back(i < c.dealt.size() ? rounded(c.dealt[i], 0.01) : 0.0);
-        assists.push_back(i < c.assists.size() ? c.assists[i] : 0);
-        const VehicleDrive& d = *a.drives[i];
-        drive.push_back(Record::array({rounded(d.steering, Q), d.grounded ? 1 : 0, d.reverse_engaged ? 1 : 0}));
-        boosts.push_back(d.round_boost.snapshot());
-        shields.push_back(i < c.shields.size() ? c.shields[i].snapshot() : Record::array({0, 0.0}));
-        contacts.push_back(body.impact_state.packet());
-    }
-    const std::string_view phase = a.phase == MatchPhase::Racing ? "racing" : a.phase == MatchPhase::Finished ? "finished" : "countdown";
+    ColiseumOnlineSnapshot snapshot = ColiseumOnlineSnapshot::capture(*arena_);
+    snapshot.seq = sequence;
+    snapshot.impact_seq = impact_seq;
+    snapshot.impacts = impact_events;
     Record s = envelope("snapshot");
     if (global_link) s["physics_tick"] = simulation_tick;
-    s["seq"] = sequence;
-    s["actors"] = std::move(actors);
-    s["health"] = std::move(health);
-    s["kills"] = std::move(kills);
-    s["damage"] = std::move(damage);
-    s["winner"] = c.winner;
-    s["reason"] = c.winner == Combat::RUNNING ? std::string() : c.finish_reason;
-    s["elapsed"] = rounded(a.elapsed_seconds, 1e-3);
-    s["overtime"] = c.overtime;
-    s["countdown"] = rounded(std::clamp(a.menu_is_open ? ArenaMatch::COUNTDOWN_SECONDS : a.countdown_left, 0.0, 3.0), 1e-3);
-    s["phase"] = std::string(phase);
-    s["drive"] = std::move(drive);
-    s["impact_seq"] = impact_seq;
-    s["impacts"] = impact_events;
-    s["acceleration_boosts"] = std::move(boosts);
-    s["coliseum_shields"] = std::move(shields);
-    s["hud_assists"] = std::move(assists);
-    s["contact_impacts"] = std::move(contacts);
+    snapshot.write_into(s);
     return s;
 }
 
@@ -559,7 +505,6 @@ void ModeHost::clear_round() {
     loaded.clear();
     commands_.clear();
     ready_next.clear();
-    last_defense_.clear();
     sequence = 0;
     simulation_tick = 0;
     impact_seq = 0;

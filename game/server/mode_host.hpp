@@ -7,8 +7,9 @@
 // Messages (JSON records, every one but "closed" headed by the envelope {type, mode, rules, id,
 // epoch}; `rules` is the mode's rules tag for the job's build, `epoch` the round from 1):
 //   seat → server  hello {build} (each connection; its id and epoch are not checked), loaded,
-//                  input {gas, brake, steer, seq, boost_seq?, shield_seq?} (realtime),
-//                  defense {seq, action "brake"|"boost"} (Fugitif), next, leave, ping
+//                  input {seq, input} (realtime; an InputPacket, match/slot_input.hpp: the
+//                  Coliseum's boosts and shields and Fugitif's defences ride in its request
+//                  counts), next, leave, ping
 //   server → seat  begin {players, options, slot, running}, go, snapshot (realtime; reliable to
 //                  a seat that loads while the round runs), result {facts, snapshot, history,
 //                  result (Fugitif), weekly_elapsed_cs (weekly)}, heartbeat, closed {type, reason}
@@ -69,7 +70,6 @@ public:
     static constexpr double COMMAND_SECONDS = 0.25;
     static constexpr double RESEND_SECONDS = 1.0;
     static constexpr int MESSAGES_PER_SECOND = 160;
-    static constexpr std::int64_t MAX_SEQ = 2147483646;
     static constexpr std::size_t MAX_IMPACTS = 12;
     /// The largest result text a frame carries.
     static constexpr std::size_t MAX_RESULT_BYTES = 48000;
@@ -165,7 +165,6 @@ private:
     void finish_host();
     void admit(const std::string& pid, const Record& hello);
     void take_input(const std::string& pid, const Record& message);
-    void take_defense(const std::string& pid, const Record& message);
     void broadcast(const Record& message, bool reliable);
     std::vector<std::string> connected_seats() const;
     bool human(int slot) const;
@@ -179,7 +178,6 @@ private:
     FugitifMatch* fugitif_ = nullptr;
     DuelSnapshot codec_;
     std::map<std::string, Command> commands_;
-    std::map<std::string, std::int64_t> last_defense_;
     std::map<std::string, RateWindow> rates_;
     double load_started_ = 0.0;
     double started_at_ = 0.0;

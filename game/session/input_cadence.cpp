@@ -3,16 +3,16 @@
 namespace velkstra::game {
 
 void InputCadence::reset() {
-    last_state.clear();
+    last_sent.reset();
     elapsed = 0.0;
     changed = false;
 }
 
-bool InputCadence::sample(const std::vector<double>& state, double seconds, bool action_pending) {
+bool InputCadence::sample(const SlotInput& input, double seconds) {
     elapsed += seconds;
-    changed = state != last_state;
-    if (!changed && elapsed < INTERVAL && !action_pending) return false;
-    last_state = state;
+    changed = !last_sent || !(input == *last_sent);
+    if (!changed && elapsed < INTERVAL) return false;
+    last_sent = input;
     elapsed = 0.0;
     return true;
 }

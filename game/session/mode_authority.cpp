@@ -51,7 +51,7 @@ void ModeAuthority::receive(const std::string& sender, const Record& packet) {
             if (!result.is_null()) transport.send_to(sender, result, true);
         }
     } else if (type == "input") {
-        const std::optional<mode_packets::Input> input = mode_packets::read_input(packet);
+        const std::optional<InputPacket> input = InputPacket::valid(packet);
         if (!input) return;
         Held& held = held_[sender];
         if (input->seq <= held.seq) return;  // late or repeated: an older state than the one held

@@ -54,19 +54,8 @@ void ModeMirror::receive(const std::string& sender, const Record& packet) {
 void ModeMirror::step(double delta) {
     ++steps_;
     const SlotInput input = racing && result.is_null() && local_ ? local_->read(steps_).value_or(SlotInput{}) : SlotInput{};
-    const std::vector<double> state{input.drive.gas ? 1.0 : 0.0,
-                                    input.drive.brake ? 1.0 : 0.0,
-                                    std::clamp(input.drive.steer, -1.0, 1.0),
-                                    static_cast<double>(input.boost_serial),
-                                    static_cast<double>(input.shield_serial),
-                                    static_cast<double>(input.brake_defense_serial),
-                                    static_cast<double>(input.boost_defense_serial)};
-    if (!cadence_.sample(state, delta)) return;
-    SlotInput sent = input;
-    sent.drive.steer = state[2];
-    for (std::int64_t* count : {&sent.boost_serial, &sent.shield_serial, &sent.brake_defense_serial, &sent.boost_defense_serial})
-        *count = std::max<std::int64_t>(0, *count);
-    transport.send_to(MatchTransport::SERVER, mode_packets::input(round, ++input_seq_, sent), false);
+    if (!cadence_.sample(input, delta)) return;
+    transport.send_to(MatchTransport::SERVER, InputPacket{++input_seq_, input}.framed(round.envelope("input")), false);
     if (cadence_.changed) transport.flush_realtime();
 }
 

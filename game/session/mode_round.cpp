@@ -46,22 +46,6 @@ bool whole_serial(const Record& value) {
     return std::isfinite(v) && v >= 0.0 && v <= 1e12 && std::trunc(v) == v;
 }
 
-Record input(const ModeRound& round, std::int64_t seq, const SlotInput& input) {
-    Record packet = round.envelope("input");
-    packet["seq"] = seq;
-    packet["input"] = input.to_record();
-    return packet;
-}
-
-std::optional<Input> read_input(const Record& packet) {
-    if (!packet.is_object() || !packet.contains("seq") || !whole_serial(packet["seq"]) || !packet.contains("input")) return std::nullopt;
-    const auto seq = static_cast<std::int64_t>(packet["seq"].get<double>());
-    if (seq < 1) return std::nullopt;
-    const std::optional<SlotInput> input = SlotInput::from_record(packet["input"]);
-    if (!input) return std::nullopt;
-    return Input{seq, *input};
-}
-
 }  // namespace mode_packets
 
 }  // namespace velkstra::game

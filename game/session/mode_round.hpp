@@ -4,21 +4,18 @@
 // Every packet carries the envelope {type, mode, rules, id, epoch 1}: the mode ("coliseum" or
 // "fugitif"), its rules version, the round's id. A packet of another mode, rules version or id is
 // not the round's and is dropped whole. The types:
-//   guest → host  "loaded"; "input" {seq, input} (realtime, on change and at 30 Hz): `input` is
-//                 the seat's SlotInput in its record form, `seq` a whole number from 1 that grows
-//                 with each packet; "leave"
+//   guest → host  "loaded"; "input" (realtime, on change and at 30 Hz): the seat's InputPacket
+//                 (match/slot_input.hpp); "leave"
 //   host → guest  "go"; "snapshot" {serial, state, ...} (realtime, 30 Hz; `serial` grows);
 //                 "result" {facts, snapshot, result (Fugitif), history}; "closed"
 // Defences, boosts and shields ride in the input's request counts, so a lost packet loses none.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/record.hpp"
-#include "game/match/slot_input.hpp"
 
 namespace velkstra::game {
 
@@ -44,15 +41,6 @@ namespace mode_packets {
 
 // A whole number in [0, 10^12] (serials and sequence numbers).
 bool whole_serial(const Record& value);
-
-struct Input {
-    std::int64_t seq = 0;
-    SlotInput input;
-};
-Record input(const ModeRound& round, std::int64_t seq, const SlotInput& input);
-// The input of an "input" packet; nothing when its seq is not a whole number from 1 or its
-// input is not a SlotInput record.
-std::optional<Input> read_input(const Record& packet);
 
 }  // namespace mode_packets
 

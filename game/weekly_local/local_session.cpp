@@ -12,6 +12,7 @@
 #include "game/progression/cloud_binding.hpp"
 #include "game/progression/experience.hpp"
 #include "game/progression/profiles.hpp"
+#include "game/progression/server_statistics.hpp"
 #include "game/account/access_gate.hpp"
 #include "game/weekly/catalogue_data.hpp"
 #include "game/weekly/contract.hpp"
@@ -269,13 +270,19 @@ void WeeklyLocal::flush(const std::string& key, Record entry) {
         const std::string profile = records::get_text(entry, "local_profile");
         const Record bound = binding ? binding(profile) : Record::object();
         const Record receipt = records::get_record(entry, "receipt");
-        if (records::get_text(bound, "account") == owner && records::get_text(bound, "pilot") == records::get_text(entry, "pilot")) {
-            pilot_sync(*via, profile, [self, key, receipt, owner](Record result) {
+        const std::string pilot = records::get_text(entry, "pilot");
+        if (records::get_text(bound, "account") == owner && records::get_text(bound, "pilot") == pilot) {
+            pilot_sync(*via, profile, [self, key, receipt, owner, profile, pilot](Record result) {
                 WeeklyLocal* me = self.get();
                 if (!me) return;
                 // A sync that names no pilot has bound nothing: a failure, never an empty binding.
                 const bool synced = records::get_bool(result, "ok") && !records::get_text(result, "pilot").empty();
                 if (!synced || !me->account_is(owner)) return me->flushed(key, false);
+                // The attempt's statistics come from the server's receipt, recorded once by its
+                // id: a run killed before the entry is cleared records nothing twice on resume.
+                const Record recorded = player_statistics::record_receipts(
+                    profile, pilot, Record::array({records::get_record(receipt, "progression")}));
+                if (!records::get_bool(recorded, "ok")) return me->flushed(key, false);
                 const bool written = ok(me->outbox.finish(key, receipt));
                 me->disk_error = !written;
                 me->flushed(key, written);

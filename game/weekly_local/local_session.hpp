@@ -7,7 +7,8 @@
 // leaves, becomes "ready" (the one active attempt) when the server's ticket is accepted, "result"
 // when the round's result is captured, and then goes to the server one entry per pass, with
 // back-off, as `weekly_local_submit` / `weekly_local_cancel`; a "committed" receipt turns it into
-// "confirmed", which a cloud sync of the pilot then clears. A run killed at any point resumes
+// "confirmed", which a cloud sync of the pilot (bringing the credited XP) and the receipt's entry
+// in the pilot's statistics then clear. A run killed at any point resumes
 // from the file: an admission is sent again with its same request key (a ticket the server
 // admitted meanwhile is cancelled), a "ready" left from the previous run is cancelled, and a
 // "result" is submitted again with the same attempt id, which the server takes once.

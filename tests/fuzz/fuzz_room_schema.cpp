@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "game/match/slot_input.hpp"
 #include "game/room/protocol.hpp"
 #include "game/room/room_schema.hpp"
 
@@ -21,6 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)protocol::room_message(parsed, pid, "fedcba9876543210fedcba9876543210");
     if (message.contains("profile")) (void)protocol::clean_profile(message["profile"]);
     if (message.contains("options")) (void)protocol::clean_options(message["options"]);
-    (void)protocol::valid_input(parsed);
+    (void)InputPacket::valid(parsed);
     return 0;
 }

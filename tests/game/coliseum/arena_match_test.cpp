@@ -517,6 +517,12 @@ TEST(ColiseumSnapshot, ARoundRestoresIntoAFreshOneAndFaultsChangeNothing) {
         {"text speed", [](Record& r) { r["cars"][1]["velocity"][0] = "fast"; }, "cars"},
         {"shield", [](Record& r) { r["cars"][2]["shield"] = Record::array({0, 1.0}); }, "cars"},
         {"health", [](Record& r) { r["cars"][2]["health"] = -5.0; }, "cars"},
+        {"kills past the cars", [](Record& r) { r["cars"][0]["kills"] = 7; }, "cars"},
+        {"fraction of an assist", [](Record& r) { r["cars"][0]["assists"] = 0.5; }, "cars"},
+        {"no boost", [](Record& r) { r["cars"][3].erase("boost"); }, "cars"},
+        {"unknown finish reason", [](Record& r) { r["combat"]["winner"] = 1; r["combat"]["finish_reason"] = "rain"; }, "combat"},
+        {"overtime as text", [](Record& r) { r["combat"]["overtime"] = "no"; }, "combat"},
+        {"no combat", [](Record& r) { r.erase("combat"); }, "combat"},
     };
     for (const Fault& f : faults) {
         Record bad = record;

@@ -2,6 +2,7 @@
 // snapshots at 30 Hz, a silent guest paused then timed out, leaving, a second guest refused.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <deque>
 #include <map>
 
@@ -191,26 +192,32 @@ TEST(DuelSessionTest, InputsAreChecked) {
     d.connect();
     d.run(60 * 6);
     FugitifMatch& host = *d.host.match;
-    auto input = [&](Record seq, Record steer) {
-        Record msg{{"type", "input"}, {"ruleset", "qz-fugitif-v10-forest-roster"}, {"match", host.session_id},
-                   {"gas", true}, {"brake", false}, {"steer", steer}, {"seq", seq}};
+    auto input = [&](Record seq, Record steer, Record counts = Record::object()) {
+        Record in{{"gas", true}, {"brake", false}, {"steering", steer}};
+        for (auto& [key, value] : counts.items()) in[key] = value;
+        const Record msg{{"type", "input"}, {"ruleset", "qz-fugitif-v10-forest-roster"}, {"match", host.session_id},
+                         {"seq", seq}, {"input", in}};
         d.host.session.receive("guest", msg);
     };
     const std::int64_t last = d.host.session.last_seq;
-    input(last + 1, 1.01);
+    input(last + 1, 1.0);
     EXPECT_EQ(d.host.session.guest_input.drive.steer, 1.0);
     d.run(1);
     EXPECT_EQ(host.rigs[1]->control.steer, 1.0) << "the guest's truck drives on it at the next step";
-    input(last + 2, 1.02);
+    input(last + 2, 1.01);  // past the wheel
     EXPECT_EQ(d.host.session.last_seq, last + 1);
     input(last, 0.0);  // replay
     EXPECT_EQ(d.host.session.last_seq, last + 1);
     input(last + 1 + 10001, 0.0);  // wild jump
     EXPECT_EQ(d.host.session.last_seq, last + 1);
-    Record defense{{"type", "fugitif_defense"}, {"ruleset", "qz-fugitif-v10-forest-roster"}, {"match", host.session_id},
-                   {"seq", 1}, {"action", "shield"}};
-    d.host.session.receive("guest", defense);
-    EXPECT_EQ(d.host.session.last_defense_seq, -1);
+    input(last + 2, 0.0, {{"brake_defense", -1}});
+    EXPECT_EQ(d.host.session.last_seq, last + 1) << "a negative defence count refuses the packet";
+    // A defence rides the counts: asked once however often the packet repeats it.
+    const std::array<std::int64_t, 2> before = host.defense_serials[1];
+    input(last + 2, 0.0, {{"brake_defense", before[0] + 1}, {"boost_defense", before[1]}});
+    d.host.step();
+    EXPECT_EQ(host.defense_serials[1][0], before[0] + 1);
+    EXPECT_EQ(host.rigs[1]->resources.action, "brake");
 }
 
 }  // namespace

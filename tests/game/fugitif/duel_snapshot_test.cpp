@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 
+#include "engine/core/hash.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "game/fugitif/duel_snapshot.hpp"
 #include "game/fugitif/fugitif_match.hpp"
@@ -45,6 +46,22 @@ TEST(DuelSnapshotTest, ValidSerials) {
                         {Record(-1), false},   {Record(1.5), false},  {Record("3"), false},            {Record(true), false},
                         {Record(std::numeric_limits<double>::infinity()), false}};
     for (const Row& r : rows) EXPECT_EQ(DuelSnapshot::valid_serial(r.value), r.ok) << r.value.dump();
+}
+
+// The snapshot's text on the wire, pinned: guests and the game server's peers read its keys in
+// this order, whole numbers as whole. A change of the simulation moves it too, as it moves the
+// duel's own pin.
+TEST(DuelSnapshotTest, TheWireTextIsPinned) {
+    Side host(true);
+    host.run(300 + 240);
+    DuelSnapshot sender(host.match);
+    const Record s = sender.snapshot();
+    std::vector<std::string> keys;
+    for (auto it = s.begin(); it != s.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"type", "ruleset", "match", "seq", "actors", "contact_impacts", "resources", "elapsed",
+                                              "countdown", "paused", "phase", "distances", "holds", "ejections", "hud_defenses",
+                                              "bot_holds", "brakes"}));
+    EXPECT_EQ(hash::sha256_hex(s.dump()), "286bca083783cf390db4f863b0dd1f65cf7ef4a050a11f877ba3b7c41bcd0483");
 }
 
 TEST(DuelSnapshotTest, GuestMirrorsTheHost) {
@@ -112,6 +129,15 @@ TEST(DuelSnapshotTest, ImplausibleSnapshotsAreDroppedWhole) {
         {"hud defences of one truck", [](Record& s) { s["hud_defenses"] = Record::array({0}); }},
         {"pause as text", [](Record& s) { s["paused"] = "no"; }},
         {"negative distance", [](Record& s) { s["distances"][1] = -1; }},
+        {"a fraction of a seq", [](Record& s) { s["seq"] = 1.5; }},
+        {"the idle phase", [](Record& s) { s["phase"] = "idle"; }},
+        {"ejections as text", [](Record& s) { s["ejections"][1] = "3"; }},
+        {"a gauge missing", [](Record& s) { s["resources"].erase(1); }},
+        {"a hold without end", [](Record& s) { s["holds"][0] = std::numeric_limits<double>::infinity(); }},
+        {"hud defences past any round", [](Record& s) { s["hud_defenses"][0] = 1000001; }},
+        {"contact packets of one body fewer", [](Record& s) { s["contact_impacts"].erase(0); }},
+        {"a pursuer hold missing", [](Record& s) { s["bot_holds"].erase(0); }},
+        {"no brakes", [](Record& s) { s.erase("brakes"); }},
     };
     for (const Case& c : cases) {
         DuelSnapshot receiver(guest.match);
@@ -124,6 +150,15 @@ TEST(DuelSnapshotTest, ImplausibleSnapshotsAreDroppedWhole) {
     }
     DuelSnapshot receiver(guest.match);
     EXPECT_TRUE(receiver.accept_snapshot(good));
+
+    // An older host sends no impacts, no HUD counts and no boost flag: its snapshot is taken.
+    Record older = sender.snapshot();
+    older.erase("contact_impacts");
+    older.erase("hud_defenses");
+    for (Record& gauge : older["resources"]) gauge.erase("boost_used");
+    ASSERT_TRUE(receiver.accept_snapshot(older));
+    EXPECT_FALSE(guest.match->rigs[0]->resources.boost_supported);
+    EXPECT_FALSE(guest.match->has_meta("hud_defenses"));
 }
 
 }  // namespace

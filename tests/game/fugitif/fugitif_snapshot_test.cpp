@@ -134,6 +134,16 @@ TEST(FugitifSnapshot, ADamagedSnapshotIsRefusedAndChangesNothing) {
         {"hold per pursuer", [](Record& r) { r["rigs"][1]["holds"].erase(0); }, "rigs"},
         {"negative hold", [](Record& r) { r["rigs"][1]["holds"][0][0] = -1.0; }, "rigs"},
         {"distance", [](Record& r) { r["rigs"][0]["distance"]["total"] = -3.0; }, "rigs"},
+        {"furthest behind the cursor", [](Record& r) {
+             Record& d = r["rigs"][0]["distance"];
+             d["furthest"] = d["cursor"].get<double>() - 1.0;
+         }, "rigs"},
+        {"control as a flag", [](Record& r) { r["rigs"][1]["control"] = true; }, "rigs"},
+        {"hold flag as text", [](Record& r) { r["rigs"][0]["holds"][0][2] = "yes"; }, "rigs"},
+        {"ejections as a fraction", [](Record& r) { r["rigs"][0]["ejections"] = 0.5; }, "rigs"},
+        {"lock past its range", [](Record& r) { r["pursuers"][0]["lock"] = 1.0e5; }, "pursuers"},
+        {"pursuer without a body", [](Record& r) { r["pursuers"][0].erase("body"); }, "pursuers"},
+        {"frame as a fraction", [](Record& r) { r["frame"] = 10.5; }, "clock"},
         {"third truck", [](Record& r) { r["rigs"].push_back(r["rigs"][0]); }, "rigs"},
         {"target beyond the trucks", [](Record& r) { r["pursuers"][0]["target"] = 2; }, "pursuers"},
         {"one pursuer fewer", [](Record& r) {

@@ -111,7 +111,7 @@ TEST_F(RoomTransportTest, NothingIsQueuedWithoutCurrentAccess) {
 TEST_F(RoomTransportTest, LanFlushSendsRealtimeTypesInOrder) {
     pair();
     host.send_to("2", {{"type", "heartbeat"}}, false);
-    host.send_to("2", {{"type", "input"}, {"seq", 1}, {"gas", true}, {"brake", false}, {"steer", 0}}, false);
+    host.send_to("2", {{"type", "input"}, {"seq", 1}, {"input", {{"gas", true}, {"brake", false}, {"steering", 0}}}}, false);
     host.send_to("2", snapshot(5), false);
     host.flush_realtime();
     ASSERT_TRUE(run({&host, &guest}, 5.0, [&] { return guest_inbox.messages.size() == 3; }));
@@ -140,7 +140,7 @@ TEST_F(RoomTransportTest, MalformedMessagesNeverReachTheSession) {
     pair();
     guest.send_to("1", {{"type", "ready"}, {"value", "yes"}}, true);
     guest.send_to("1", {{"type", "hack"}}, true);
-    guest.send_to("1", {{"type", "input"}, {"seq", 1}, {"gas", true}, {"brake", false}, {"steer", 7}}, true);
+    guest.send_to("1", {{"type", "input"}, {"seq", 1}, {"input", {{"gas", true}, {"brake", false}, {"steering", 7}}}}, true);
     guest.send_to("1", {{"type", "leave"}}, true);
     guest.flush_realtime();
     ASSERT_TRUE(run({&host, &guest}, 5.0, [&] { return !host_inbox.messages.empty(); }));

@@ -1,7 +1,8 @@
 // The weekly service and its pages in a garage menu signed in to the game server double over
 // loopback: the schedule of week 12 as the pages show it (title, loan, clock, archive), a reply
 // the local computation contradicts, and a podium award from the home page's dialog to its
-// acknowledgement, with an award whose numbers do not add up shown nowhere.
+// acknowledgement, with an award whose numbers do not add up shown nowhere, and the friends
+// group that holds a launch back.
 #include <gtest/gtest.h>
 
 #include "../account/account_fixture.hpp"
@@ -16,7 +17,9 @@
 #include "game/menu/weekly_page.hpp"
 #include "game/menu/weekly_reward_dialog.hpp"
 #include "game/menu/weekly_service.hpp"
+#include "game/social/online_friends.hpp"
 #include "game/weekly/schedule.hpp"
+#include "game/weekly_local/local_session.hpp"
 
 namespace velkstra::test_support {
 namespace {
@@ -28,6 +31,11 @@ constexpr std::int64_t NOW = 1774832400;  // an hour into week 12
 struct Host : game::MenuHost {
     Record profile = Record::object();
     Record& profile_record() override { return profile; }
+    std::vector<Record> weekly_starts;
+    Status open_weekly(const Record& ticket) override {
+        weekly_starts.push_back(ticket);
+        return Status::Ok;
+    }
 };
 
 class WeeklyPagesTest : public AccountTest {
@@ -149,6 +157,32 @@ TEST_F(WeeklyPagesTest, PodiumAwardIsShownOnceAndAcknowledged) {
     ASSERT_TRUE(settle());
     EXPECT_EQ(service->reward_dialog, nullptr);
     EXPECT_TRUE(service->reward_inbox.pending.empty());
+}
+
+// A pilot in a friends group is asked to leave it, and nothing is admitted; out of the group the
+// same press reaches the main scene's weekly start with an admitted ticket.
+TEST_F(WeeklyPagesTest, PilotInAFriendsGroupIsAskedToLeaveItFirst) {
+    auto* local = static_cast<game::WeeklyLocal*>(tree->root()->add_child(std::make_unique<game::WeeklyLocal>()));
+    service->local = local;
+    auto* friends = static_cast<game::OnlineFriends*>(tree->root()->add_child(std::make_unique<game::OnlineFriends>()));
+    friends->party = {{"id", "g1"}, {"leader", "someone"}, {"members", Record::array()}};
+    ASSERT_TRUE(friends->has_group());
+    garage->navigate("weekly");
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(service->schedule["state"], "active") << service->notice;
+    service->play();
+    ASSERT_TRUE(run_until([&] { return !service->launching; }));
+    EXPECT_EQ(service->notice, "Quitte ton groupe pour lancer un défi individuel.");
+    EXPECT_TRUE(host.weekly_starts.empty());
+    EXPECT_TRUE(local->outbox.entries.empty()) << "nothing admitted";
+
+    friends->party = Record::object();
+    service->play();
+    ASSERT_TRUE(run_until([&] { return !service->launching; }));
+    EXPECT_EQ(service->notice, "");
+    ASSERT_EQ(host.weekly_starts.size(), 1u);
+    EXPECT_EQ(host.weekly_starts[0]["preset"]["id"], "c02");
+    local->release();
 }
 
 TEST(WeeklyTexts, CountdownAndScores) {

@@ -146,14 +146,15 @@ TEST(DuelRoomLink, DuelMessagesCrossTheSchemaUnderTheirOwnNames) {
             EXPECT_EQ(DuelRoomLink::duel_type(c.wire), c.duel);
         }
     }
-    const Record input{{"type", "fugitif_input"}, {"ruleset", "r"}, {"match", "m"}, {"gas", true},
-                       {"brake", false},          {"steer", 0.5},   {"seq", 3}};
+    const Record input{{"type", "fugitif_input"}, {"ruleset", "r"}, {"match", "m"}, {"seq", 3},
+                       {"input", {{"gas", true}, {"brake", false}, {"steering", 0.5}, {"brake_defense", 1}}}};
     const Record kept = room_schema::message(input);
     ASSERT_FALSE(kept.empty());
     EXPECT_EQ(kept["ruleset"], "r") << "the duel needs its ruleset and match on every message";
     EXPECT_EQ(kept["match"], "m");
+    EXPECT_EQ(kept["input"]["brake_defense"], 1) << "its defences ride in the input";
     Record bad = input;
-    bad["steer"] = 3.0;
+    bad["input"]["steering"] = 3.0;
     EXPECT_TRUE(room_schema::message(bad).empty());
     bad = input;
     bad.erase("ruleset");

@@ -115,7 +115,7 @@ struct Match {
             if (client.phase == "loading" && h->phase() == "loading")
                 link.send(Record{{"type", "loaded"}, {"epoch", client.epoch}}, true);
             if (client.phase == "racing")
-                link.send(Record{{"type", "input"}, {"epoch", client.epoch}, {"seq", ++seq}, {"gas", true}, {"brake", false}, {"steer", 0.0}}, false);
+                link.send(Record{{"type", "input"}, {"epoch", client.epoch}, {"seq", ++seq}, {"input", {{"gas", true}, {"brake", false}, {"steering", 0.0}}}}, false);
             if (client.phase == "lobby") link.send(Record{{"type", "ping"}, {"stamp", clock}}, false);
         }
         tree.iteration(SceneTree::PHYSICS_DELTA);

@@ -37,7 +37,7 @@ struct Phone {
     SceneTree tree;
     GameShell* scene = nullptr;
     RoomSession* session = nullptr;
-    std::vector<double> controls{0, 0, 0, 0};
+    SlotInput controls;
     std::vector<std::string> exits;
     std::vector<Record> received;
 
@@ -49,7 +49,7 @@ struct Phone {
         session = scene->network;
         session->discovery_enabled = false;  // no broadcasts from a test
         session->results_path = results.string();
-        session->read_controls = [this] { return controls; };
+        session->local_input = std::make_unique<ScriptedInput>([this](std::uint64_t) { return controls; });
         session->commit_exit = [this](const std::string&, const std::string& key) { exits.push_back(key); };
         session->transport->guest_address = "127.0.0.1";
         session->transport->received.connect([this](std::string, Record m) { received.push_back(m); });
@@ -148,7 +148,7 @@ TEST_F(RoomSessionTest, KingRoundFromPairingToResultsOnBothPhones) {
     // Its controls drive its car (slot 1) on the host.
     RigidBody3D* remote_car = host.scene->competitors().at(1);
     const Vector3 start = remote_car->global_position();
-    guest.controls = {1, 0, 0, 0};
+    guest.controls.drive.gas = true;
     ASSERT_TRUE(run(4, [&] { return (remote_car->global_position() - start).length() > 8.0f; }));
     ASSERT_TRUE(host.session->inputs.count(guest.session->local_pid));
     // The guest's mirror of that car follows the host's within a few ticks.
@@ -496,13 +496,24 @@ TEST(RoomResults, FileKeepsFiftyNewestWithoutDuplicates) {
 TEST(RoomInputCadence, ChangesAtOnceSteadyStateAtThirtyHertz) {
     InputCadence cadence;
     int sent = 0;
-    for (int i = 0; i < 60; ++i) sent += cadence.sample({1, 0, 0, 0}, 1.0 / 60.0);
+    SlotInput input;
+    input.drive.gas = true;
+    for (int i = 0; i < 60; ++i) sent += cadence.sample(input, 1.0 / 60.0);
     EXPECT_EQ(sent, 30);
     sent = 0;
-    for (int i = 0; i < 60; ++i) sent += cadence.sample({1, 0, i / 100.0, 0}, 1.0 / 60.0);
+    for (int i = 0; i < 60; ++i) {
+        input.drive.steer = i / 100.0;
+        sent += cadence.sample(input, 1.0 / 60.0);
+    }
     EXPECT_EQ(sent, 60);
+    // A request goes at once, whatever its count's name.
+    for (std::int64_t SlotInput::*count : {&SlotInput::boost_serial, &SlotInput::shield_serial,
+                                           &SlotInput::brake_defense_serial, &SlotInput::boost_defense_serial}) {
+        input.*count += 1;
+        EXPECT_TRUE(cadence.sample(input, 0.0));
+    }
     cadence.reset();
-    EXPECT_TRUE(cadence.sample({0, 0, 0, 0}, 0.0)) << "the first sample after a reset is sent";
+    EXPECT_TRUE(cadence.sample(SlotInput{}, 0.0)) << "the first sample after a reset is sent";
 }
 
 TEST(RoomAddress, HostNamesItsPrivateAddress) {
@@ -541,7 +552,7 @@ TEST_F(RoomSessionTest, GuestEscapeAsksTheHostWhichPausesEveryoneAndAloneResumes
     EXPECT_TRUE(on_guest.shown);
     EXPECT_EQ(on_guest.line, "Reprise par l’hôte");
     // While paused the guest's controls are refused and its car stands.
-    guest.controls = {1, 0, 0, 0};
+    guest.controls.drive.gas = true;
     RigidBody3D* remote_car = host.scene->competitors().at(1);
     const Vector3 still = remote_car->global_position();
     ASSERT_FALSE(run(1, [&] { return host.session->inputs.count(guest.session->local_pid) > 0; }));

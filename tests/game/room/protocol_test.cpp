@@ -68,26 +68,6 @@ TEST(RoomProtocol, VehicleRule) {
     EXPECT_FALSE(protocol::vehicle_allowed("3", "king"));
 }
 
-TEST(RoomProtocol, InputCheck) {
-    const Record base = {{"type", "input"}, {"epoch", 1}, {"seq", 1}, {"gas", true}, {"brake", false}, {"steer", 0.0}};
-    const struct {
-        const char* key;
-        Record value;
-        bool passes;
-    } cases[] = {
-        {"seq", 0, false},          {"seq", 2147483647LL, false}, {"seq", 1.5, true},
-        {"gas", 1, false},          {"steer", 1.01, false},       {"steer", -1, true},
-        {"boost_seq", 2.5, false},  {"boost_seq", -1, false},     {"boost_seq", 4, true},
-        {"shield_seq", "1", false},
-    };
-    EXPECT_TRUE(protocol::valid_input(base)) << "no boost_seq is fine";
-    for (const auto& c : cases) {
-        Record m = base;
-        m[c.key] = c.value;
-        EXPECT_EQ(protocol::valid_input(m), c.passes) << c.key << " " << c.value.dump();
-    }
-}
-
 TEST(RoomProtocol, FiniteNumbers) {
     EXPECT_FALSE(protocol::finite_numbers({1, 2}, 3));
     EXPECT_FALSE(protocol::finite_numbers({1, true, 3}, 3));

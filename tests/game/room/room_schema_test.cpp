@@ -179,6 +179,9 @@ TEST(RoomSchema, WireGateChecksEveryTypeField) {
         {"a mode round's input steering past the wheel", {{"type", "mode_packet"}, {"epoch", 1}, {"packet", {{"type", "input"}, {"seq", 4}, {"input", {{"gas", true}, {"brake", false}, {"steering", 3.0}}}}}}, false},
         {"a mode round's input with a negative defence", {{"type", "mode_packet"}, {"epoch", 1}, {"packet", {{"type", "input"}, {"seq", 4}, {"input", {{"gas", true}, {"brake", false}, {"steering", 0.0}, {"brake_defense", -1}}}}}}, false},
         {"a mode round's input without its seq", {{"type", "mode_packet"}, {"epoch", 1}, {"packet", {{"type", "input"}, {"input", {{"gas", true}, {"brake", false}, {"steering", 0.0}}}}}}, false},
+        {"a King input", {{"type", "input"}, {"epoch", 2}, {"seq", 9}, {"input", {{"gas", true}, {"brake", false}, {"steering", 1.0}, {"boost", 2}}}}, true},
+        {"a King input in the flat form of old", {{"type", "input"}, {"epoch", 2}, {"seq", 9}, {"gas", true}, {"brake", false}, {"steer", 0.0}}, false},
+        {"a King input with a fractional epoch", {{"type", "input"}, {"epoch", 2.5}, {"seq", 9}, {"input", {{"gas", true}, {"brake", false}, {"steering", 0.0}}}}, false},
         {"a result with 8 names", {{"type", "result"}, {"epoch", 1}, {"id", "s:1"}, {"match", Record::object()}, {"names", std::vector<std::string>(8, "a")}}, false},
     };
     for (const auto& c : cases) EXPECT_EQ(!room_schema::message(c.message).empty(), c.passes) << c.what;
@@ -195,7 +198,10 @@ TEST(RoomSchema, WireGateCutsAndStripsFreeTexts) {
     EXPECT_EQ(reason.size(), 200u);
     EXPECT_FALSE(lobby.contains("extra")) << "fields outside the type's rule never reach the session";
 
-    const Record input = room_schema::message({{"type", "input"}, {"epoch", 1}, {"seq", 3}, {"gas", true}, {"brake", false}, {"steer", 0.5}, {"cheat", 1}});
+    const Record input = room_schema::message(
+        {{"type", "input"}, {"epoch", 1}, {"seq", 3}, {"input", {{"gas", true}, {"brake", false}, {"steering", 0.5}, {"cheat", 1}}}, {"cheat", 1}});
     ASSERT_FALSE(input.empty());
     EXPECT_FALSE(input.contains("cheat"));
+    EXPECT_FALSE(input["input"].contains("cheat")) << "the input goes on as the packet read it";
+    EXPECT_EQ(input["input"]["steering"], 0.5);
 }

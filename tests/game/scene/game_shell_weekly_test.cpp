@@ -1,12 +1,15 @@
 // A weekly King attempt on the real main scene, stepped headless: the admitted ticket of week 1
 // plays one 6-car round on the docks with the player in FUSÉE and the bots in the challenge's
 // vehicles, and quitting while racing leaves the abandoned result in the outbox as the text that
-// will be submitted; a ticket that does not match the active attempt is refused and released.
+// will be submitted; a ticket that does not match the active attempt, or a start while an online
+// session runs, is refused and released.
 #include <gtest/gtest.h>
 
 #include "../round/shell_fixture.hpp"
 #include "game/core/settings_writer.hpp"
+#include "game/online/waiting_session.hpp"
 #include "game/progression/profiles.hpp"
+#include "game/room/progress_model.hpp"
 #include "game/weekly/schedule.hpp"
 #include "game/weekly_local/local_session.hpp"
 
@@ -84,6 +87,47 @@ TEST(GameShellWeekly, TicketOfAnotherAttemptIsRefusedAndReleased) {
     EXPECT_TRUE(w.local->active.empty());
     EXPECT_EQ(w.local->outbox.entry(w.key)["kind"], "cancel");
     EXPECT_FALSE(w.shell.scene->weekly_challenge_active());
+}
+
+// An online search or match that is under way, as the waiting panel sees it.
+class RunningSession : public Node, public WaitingSession {
+public:
+    RunningSession() : Node("RunningSession") {}
+    ProgressModel& preparation() override { return plan; }
+    bool active() const override { return running; }
+    Record members() const override { return Record::array(); }
+    Record my_profile() const override { return Record::object(); }
+    std::string game_mode() const override { return "coliseum"; }
+    Record requested_options() const override { return Record::object(); }
+    void search() override { running = true; }
+    void leave() override { running = false; }
+    ProgressModel plan;
+    bool running = true;
+};
+
+// While an online search or match runs, under the main scene or under the scene root, the
+// weekly start answers busy and the attempt is released (cancelled on the next pass); once it
+// has ended the same ticket plays.
+TEST(GameShellWeekly, RunningOnlineSessionRefusesTheStartAsBusy) {
+    for (const bool under_root : {false, true}) {
+        SCOPED_TRACE(under_root ? "under the scene root" : "under the main scene");
+        WeeklyShell w;
+        GameShell& s = *w.shell.scene;
+        Node* parent = under_root ? w.shell.tree.root() : static_cast<Node*>(&s);
+        auto* session = static_cast<RunningSession*>(parent->add_child(std::make_unique<RunningSession>()));
+        EXPECT_EQ(s.open_weekly(week_one_ticket()), Status::Busy);
+        EXPECT_TRUE(w.local->active.empty());
+        EXPECT_EQ(w.local->outbox.entry(w.key)["kind"], "cancel");
+        EXPECT_FALSE(s.weekly_challenge_active());
+        session->running = false;
+        Record entry = w.local->outbox.entry(w.key);
+        entry["kind"] = "ready";
+        ASSERT_TRUE(ok(w.local->outbox.put(w.key, entry)));
+        w.local->active = entry;
+        w.local->active["key"] = w.key;
+        EXPECT_EQ(s.open_weekly(week_one_ticket()), Status::Ok);
+        EXPECT_TRUE(s.weekly_challenge_active());
+    }
 }
 
 }  // namespace

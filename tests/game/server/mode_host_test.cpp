@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/hash.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "game/coliseum/arena_match.hpp"
@@ -281,7 +283,7 @@ TEST(ModeHost, InputsAreTakenInOrderGoStaleAndAreLimitedPerSender) {
     run.run(0.1);
     ASSERT_TRUE(run.host->running);
     auto input = [&](int seq, double steer) {
-        run.say("p0", "input", {{"gas", true}, {"brake", false}, {"steer", steer}, {"seq", seq}, {"boost_seq", 0}});
+        run.say("p0", "input", {{"seq", seq}, {"input", {{"gas", true}, {"brake", false}, {"steering", steer}, {"boost", 0}}}});
     };
     input(7, 0.7);
     input(5, -0.5);
@@ -354,6 +356,25 @@ TEST(ModeHost, SnapshotsFollowTheNegotiatedSpacingAndCarryTheFullState) {
             EXPECT_TRUE(s["actors"].is_array());
         }
     }
+}
+
+// A Coliseum snapshot's text on the wire, pinned: clients read its keys in this order, whole
+// numbers as whole. A change of the simulation moves it too, as it moves the round's own pin.
+TEST(ModeHost, AColiseumSnapshotsWireTextIsPinned) {
+    HostRun run(job_record("coliseum", 6, 1, coliseum_options({{"count", 6}})));
+    ASSERT_TRUE(run.assigned.ok()) << run.assigned.reason();
+    run.join("p0");
+    run.run(5.0, [&] { run.say("p0", "ping"); });
+    const auto snaps = run.channel->of("p0", "snapshot");
+    ASSERT_FALSE(snaps.empty());
+    const Record& s = snaps.back().message;
+    std::vector<std::string> keys;
+    for (auto it = s.begin(); it != s.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"type", "mode", "rules", "id", "epoch", "physics_tick", "seq", "actors", "health",
+                                              "kills", "damage", "winner", "reason", "elapsed", "overtime", "countdown", "phase",
+                                              "drive", "impact_seq", "impacts", "acceleration_boosts", "coliseum_shields",
+                                              "hud_assists", "contact_impacts"}));
+    EXPECT_EQ(hash::sha256_hex(s.dump()), "2366602ad59f3e9debd85d027fa18e7e1951489118ff90b84602ace653b270c6");
 }
 
 TEST(ModeHost, LateLoadedGetsGoAndAReliableSnapshot) {
@@ -449,7 +470,7 @@ TEST(ModeHost, AFugitifDriverWhoReturnsWithinTheWindowRacesOn) {
     EXPECT_TRUE(run.host->active);
 }
 
-TEST(ModeHost, FugitifDefencesAreCheckedAndTheResultCarriesTheDuel) {
+TEST(ModeHost, FugitifDefencesRideTheInputsCountsAndTheResultCarriesTheDuel) {
     HostRun run(job_record("fugitif", 2, 2, Record{{"mode", "fugitif"}, {"seed", 5}}));
     ASSERT_TRUE(run.assigned.ok());
     run.join("p0");
@@ -458,23 +479,30 @@ TEST(ModeHost, FugitifDefencesAreCheckedAndTheResultCarriesTheDuel) {
         run.say("p0", "ping");
         run.say("p1", "ping");
     };
-    run.run(5.5, pings);  // past the duel's countdown: defences may be queued
+    run.run(5.5, pings);  // past the duel's countdown: defences may be asked
     ASSERT_TRUE(run.host->running);
     struct Case {
-        Record seq;
-        const char* action;
-        bool queued;
+        const char* what;
+        Record counts;
+        std::array<std::int64_t, 2> taken;  // brake, boost: the counts the host's truck saw
     };
-    const Case cases[] = {{1, "brake", true},           {1, "boost", false} /* repeated seq */,
-                          {2147483648.0, "boost", false}, {2, "jump", false},
-                          {2.5, "boost", false},          {2, "boost", true}};
-    auto& queue = run.host->fugitif()->input_queues[1];
+    const Case cases[] = {
+        {"a brake defence", {{"brake_defense", 1}}, {1, 0}},
+        {"the same count again asks nothing", {{"brake_defense", 1}}, {1, 0}},
+        {"a count past the range: the whole packet is refused", {{"brake_defense", 2}, {"boost_defense", 2147483648.0}}, {1, 0}},
+        {"a fractional count", {{"brake_defense", 2}, {"boost_defense", 0.5}}, {1, 0}},
+        {"a boost defence", {{"brake_defense", 1}, {"boost_defense", 1}}, {1, 1}},
+        {"a shield is not a Fugitif defence", {{"brake_defense", 1}, {"boost_defense", 1}, {"shield", 4}}, {1, 1}},
+    };
+    int seq = 0;
     for (const Case& c : cases) {
-        queue.reset();
-        run.say("p1", "defense", {{"seq", c.seq}, {"action", c.action}});
-        EXPECT_EQ(queue.has_value(), c.queued) << c.seq.dump() << " " << c.action;
-        if (c.queued) EXPECT_EQ(*queue, c.action);
+        Record input{{"gas", true}, {"brake", false}, {"steering", 0.0}};
+        for (auto& [key, value] : c.counts.items()) input[key] = value;
+        run.say("p1", "input", {{"seq", ++seq}, {"input", input}});
+        run.run(STEP, pings);
+        EXPECT_EQ(run.host->fugitif()->defense_serials[1], c.taken) << c.what;
     }
+    EXPECT_EQ(run.host->fugitif()->defense_serials[0], (std::array<std::int64_t, 2>{0, 0})) << "p0 asked nothing";
     run.end_round();
     ASSERT_EQ(run.reports.size(), 1u);
     const Record& r = run.reports[0];

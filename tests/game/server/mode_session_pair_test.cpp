@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,11 +123,12 @@ struct Pair {
         }
         net.carry();
     }
-    void run(double seconds, const SlotInput& controls = {}) {
+    // `only`: the one phone that drives with `controls`, the others on idle pedals; −1 all.
+    void run(double seconds, const SlotInput& controls = {}, int only = -1) {
         for (int f = 0; f < static_cast<int>(seconds / STEP + 0.5); ++f) {
-            for (auto& p : phones) {
-                p->step(controls);
-                p->frame(STEP);
+            for (std::size_t i = 0; i < phones.size(); ++i) {
+                phones[i]->step(only < 0 || static_cast<int>(i) == only ? controls : SlotInput{});
+                phones[i]->frame(STEP);
             }
             net.carry();
             tree.iteration(STEP);
@@ -247,6 +250,29 @@ TEST(ModeSessionPair, TheFugitifReplicaFollowsTheHostsTrucksAndKeepsItsOwnPause)
     EXPECT_FALSE(match->paused) << "the server's snapshots never pause the phone";
 }
 
+// Fugitif's defences travel in the phone's input counts: a lost realtime packet loses none, a
+// repeated one asks nothing twice, and a paused phone asks nothing.
+TEST(ModeSessionPair, APhonesDefencesReachItsTruckThroughItsInputCounts) {
+    Pair pair(job("fugitif", 2, 2, Record{{"seed", 4}, {"track", 0}, {"settings_version", 1}}), 2);
+    pair.run(5.5, SlotInput{DriveInput{true, false, 0.0}});  // past the countdown
+    ASSERT_TRUE(pair.host->running);
+    ModeClient& phone = *pair.phones[1];
+    ASSERT_EQ(phone.slot, 1);
+    SlotInput tapped{DriveInput{true, false, 0.0}};
+    tapped.brake_defense_serial = 1;
+    phone.personal_pause = true;
+    pair.run(0.2, tapped, 1);
+    EXPECT_EQ(pair.host->fugitif()->defense_serials[1][0], 0) << "a paused phone sends neutral inputs";
+    phone.personal_pause = false;
+    pair.net.cut = true;
+    pair.run(STEP, tapped, 1);  // the packet with the tap is lost
+    pair.net.cut = false;
+    pair.run(0.2, tapped, 1);
+    EXPECT_EQ(pair.host->fugitif()->defense_serials[1][0], 1);
+    EXPECT_EQ(pair.host->fugitif()->rigs[1]->resources.action, "brake");
+    EXPECT_EQ(pair.host->fugitif()->defense_serials[0][0], 0) << "only the phone that tapped";
+}
+
 TEST(ModeSessionPair, AClosedMatchSendsTheClientBackWithTheServersWords) {
     Pair pair(job("fugitif", 2, 2, Record{{"seed", 4}, {"track", 0}, {"settings_version", 1}}), 2);
     pair.run(0.5);
@@ -356,6 +382,16 @@ TEST(ModeClient, ColiseumSnapshotsAreCheckedWhole) {
         {"winner beyond the seats", [](Record& s) { s["winner"] = 6; }},
         {"unknown phase", [](Record& s) { s["phase"] = "menu"; }},
         {"bad assists", [](Record& s) { s["hud_assists"] = Record::array({0, 0, 0, 0, 0, 0.5}); }},
+        {"kills as text", [](Record& s) { s["kills"][1] = "2"; }},
+        {"one damage short", [](Record& s) { s["damage"].erase(0); }},
+        {"a drive row of two", [](Record& s) { s["drive"][3] = Record::array({0.1, 1}); }},
+        {"no overtime flag", [](Record& s) { s.erase("overtime"); }},
+        {"a countdown past three", [](Record& s) { s["countdown"] = 3.5; }},
+        {"a seq past a million", [](Record& s) { s["seq"] = 2000000; }},
+        {"boost states of five", [](Record& s) { s["acceleration_boosts"] = Record::array({Record::array({0, 0}), Record::array({0, 0}),
+                                                                                           Record::array({0, 0}), Record::array({0, 0}),
+                                                                                           Record::array({0, 0})}); }},
+        {"an endless position", [](Record& s) { s["actors"][2][0] = std::numeric_limits<double>::infinity(); }},
     };
     for (const Case& c : cases) {
         Record s = good;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,7 +119,7 @@ struct ServerRun {
         if (h->phase() == "lobby") say(pid, Record{{"type", "ping"}, {"stamp", h->now()}});
         if (h->phase() == "loading") say(pid, Record{{"type", "loaded"}, {"epoch", h->epoch()}});
         if (h->phase() == "racing")
-            say(pid, Record{{"type", "input"}, {"epoch", h->epoch()}, {"seq", ++seq}, {"gas", gas}, {"brake", !gas}, {"steer", 0.0}});
+            say(pid, Record{{"type", "input"}, {"epoch", h->epoch()}, {"seq", ++seq}, {"input", {{"gas", gas}, {"brake", !gas}, {"steering", 0.0}}}});
         if (h->phase() == "result") say(pid, Record{{"type", "next"}, {"epoch", h->epoch()}});
     }
     std::int64_t seq = 0;
@@ -246,6 +247,44 @@ TEST(ServerInstance, SeatsAreDrivenByTheirPeopleTheirBotsOrNothing) {
     EXPECT_GT((cars[3]->global_position() - start[3].origin).length(), 5.0f) << "seat 3's bot took over";
 }
 
+// The realtime channel may reorder: a seat's late input never overrides a newer one, and a
+// malformed one changes nothing.
+TEST(ServerInstance, ASeatsLateOrMalformedInputsChangeNothing) {
+    ServerRun run(king_job());
+    run.hello("pid-0");
+    run.hello("pid-3");
+    run.step(7.0, [&] {
+        run.play("pid-0", true);
+        run.play("pid-3", false);
+    });
+    KingRound* match = run.host()->scene();
+    ASSERT_NE(match, nullptr);
+    ASSERT_EQ(match->match_info.phase, MatchPhase::Racing);
+    const RigidBody3D* car = match->competitors()[3];
+    const Transform3D start = car->global_transform();
+    auto input = [&](std::int64_t seq, const Record& record) {
+        run.say("pid-3", Record{{"type", "input"}, {"epoch", run.host()->epoch()}, {"seq", seq}, {"input", record}});
+    };
+    const Record gas{{"gas", true}, {"brake", false}, {"steering", 0.0}};
+    int frame = 0;
+    run.step(3.0, [&] {
+        run.play("pid-0", true);
+        if (frame++ % 4 != 0) return;  // within the seat's message allowance
+        const std::int64_t newest = run.seq += 3;
+        input(newest, Record{{"gas", false}, {"brake", true}, {"steering", 0.0}});
+        input(newest - 1, gas);  // overtaken on the way
+        Record bad = gas;
+        bad["steering"] = std::numeric_limits<double>::quiet_NaN();
+        input(newest + 1, bad);
+        bad = gas;
+        bad["boost"] = -1;
+        input(newest + 1, bad);
+        input(newest + 1, Record{{"gas", true}, {"brake", false}, {"steer", 0.0}});
+    });
+    EXPECT_LT((car->global_position() - start.origin).dot(-start.basis.z()), 0.5f)
+        << "the brake of the newest valid input holds it back";
+}
+
 TEST(ServerInstance, OneJobPlaysTheSameMatchOnEveryInstance) {
     // The job's seed, not the machine, decides the grid, the bots and the truck.
     ServerRun a(king_job(1, 3)), b(king_job(1, 3));
@@ -357,7 +396,7 @@ TEST(ServerInstance, ReconnectionWithinTheWindowResumesTheSeatAndLaterIsRefused)
     run.step(21.5, [&] {
         run.play("pid-0");
         if (run.host()->phase() == "racing")
-            run.say("pid-3", Record{{"type", "input"}, {"epoch", run.host()->epoch()}, {"seq", ++run.seq}, {"gas", true}, {"brake", false}, {"steer", 0.0}});
+            run.say("pid-3", Record{{"type", "input"}, {"epoch", run.host()->epoch()}, {"seq", ++run.seq}, {"input", {{"gas", true}, {"brake", false}, {"steering", 0.0}}}});
     });
     EXPECT_EQ(run.host()->members()[3]["connected"], false);
 

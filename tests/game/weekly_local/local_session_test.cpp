@@ -1,6 +1,7 @@
 // WeeklyLocal against the game server double over loopback: the admission's payload and its entry
-// on disk before the request leaves, a captured result submitted verbatim and counted once, a
-// refused ticket, a restart that cancels an attempt left admitted, the back-off, and the crash
+// on disk before the request leaves, a captured result submitted verbatim and counted once, the
+// server's XP and statistics receipt brought in once after the commit, a refused ticket, a
+// restart that cancels an attempt left admitted, the back-off, and the in-process crash
 // check: fifty runs, each killed at a random write or a random frame between admission and
 // submission, after which a fresh run resumes the outbox and the result reaches the double at
 // most once (exactly once whenever it was on disk).
@@ -11,6 +12,11 @@
 #include "../account/account_fixture.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/config_file.hpp"
+#include "game/account/pilot_cloud_sync.hpp"
+#include "game/progression/achievements.hpp"
+#include "game/progression/player_statistics.hpp"
+#include "game/progression/server_statistics.hpp"
+#include "game/progression/statistics_storage.hpp"
 #include "game/weekly/catalogue_data.hpp"
 #include "game/weekly/schedule.hpp"
 #include "game/weekly_local/local_outbox.hpp"
@@ -207,6 +213,77 @@ TEST_F(WeeklyLocalTest, SyncAnswerWithoutAPilotIsAFailureAndKeepsTheConfirmation
         ++syncs;
         done({{"ok", true}});  // a success that names no pilot binds nothing
     };
+    ASSERT_EQ(admit()["state"], "ready");
+    const std::string key = local->active["key"];
+    ASSERT_TRUE(ok(local->capture(abandoned_result())));
+    local->release();
+    ASSERT_TRUE(run_until([&] { return syncs > 0 && !local->busy; }));
+    EXPECT_EQ(local->outbox.entry(key)["kind"], "confirmed");
+    EXPECT_TRUE(local->outbox.receipts.empty());
+}
+
+// With the real cloud sync: a won attempt's XP (round, win, series, actions, distinction and the
+// first "completed" badge) is credited on the server and reaches the local ledger with the
+// cloud copy, and its receipt enters the statistics once; an abandoned one earns nothing.
+TEST_F(WeeklyLocalTest, CommittedAttemptBringsTheServersXpAndStatisticsOnce) {
+    std::optional<Record> bound;
+    pilot_cloud_sync::sync(*svc, local_pilot, [&](Record r) { bound = std::move(r); });
+    ASSERT_TRUE(run_until([&] { return bound.has_value(); }));
+    const std::string cloud = records::get_text(*bound, "pilot");
+    ASSERT_FALSE(cloud.empty()) << bound->dump();
+    kill_local();
+    local = static_cast<game::WeeklyLocal*>(tree->root()->add_child(std::make_unique<game::WeeklyLocal>()));
+    local->bind(svc);
+    auto play = [&](const Record& result) {
+        std::optional<Record> ticket;
+        local->admit(svc, local_pilot, cloud, window, [&](Record r) { ticket = std::move(r); });
+        EXPECT_TRUE(run_until([&] { return ticket.has_value(); }));
+        EXPECT_EQ(records::get_text(ticket.value_or(Record::object()), "state"), "ready");
+        EXPECT_TRUE(ok(local->capture(result)));
+        local->release();
+        EXPECT_TRUE(drain());
+        return local->report(ticket.value_or(Record::object()));
+    };
+    const Record won = {{"version", 1},
+                        {"mode", "king"},
+                        {"elapsed_cs", 4237},
+                        {"finish_reason", "hold"},
+                        {"participants", Record::array({{{"distance", 120.5}, {"occupied", 6.0}, {"useful_boardings", 2},
+                                                         {"defenses", 1}, {"best_hold", 5.0}, {"speed_kmh", 88.0}},
+                                                        {{"distance", 90.0}, {"best_hold", 1.0}}})},
+                        {"abandoned", false}};
+    const Record first = play(won);
+    // 20 + 40 + 20 + 5 × (2 + 1) + 5, and 25 for "Rendez-vous hebdo".
+    EXPECT_EQ(first.value("gain", 0), 125) << first.dump();
+    EXPECT_EQ(records::get_record(first, "detail").value("badges", 0), 25);
+    EXPECT_EQ(first.value("total", 0), 125);
+    const Record ledger = achievements::data(local_pilot);
+    EXPECT_EQ(records::get_record(ledger, "xp").value("total", 0), 125) << "the credited XP came with the cloud copy";
+    EXPECT_EQ(achievements::metric(ledger, "weekly.completed"), 1.0);
+    EXPECT_TRUE(records::get_record(ledger, "unlocked").contains("v2.weekly.completed.1"));
+    const Record stats = player_statistics::statistics(player_statistics::data(local_pilot), "ramp", "server");
+    EXPECT_EQ(stats.value("rounds", 0), 1);
+    EXPECT_EQ(records::get_record(records::get_record(stats, "metrics"), "distance").value("sum", 0.0), 120.5);
+
+    // The same week again, abandoned: no XP, no second badge, one more server round.
+    const Record second = play(abandoned_result());
+    EXPECT_EQ(second.value("gain", -1), 0) << second.dump();
+    EXPECT_EQ(second.value("total", 0), 125);
+    EXPECT_EQ(records::get_record(achievements::data(local_pilot), "xp").value("total", 0), 125);
+    const Record after = player_statistics::statistics(player_statistics::data(local_pilot), "ramp", "server");
+    EXPECT_EQ(after.value("rounds", 0), 2);
+    EXPECT_EQ(after.value("abandoned", 0), 1);
+}
+
+// A receipt the statistics refuse (their ledger belongs to another cloud pilot) is not cleared:
+// the entry stays confirmed for a later pass and no receipt is kept yet.
+TEST_F(WeeklyLocalTest, StatisticsRefusingTheReceiptKeepsTheConfirmation) {
+    int syncs = 0;
+    local->pilot_sync = [&](AccountService&, const std::string&, game::WeeklyLocal::Answer done) {
+        ++syncs;
+        done({{"ok", true}, {"pilot", CLOUD}});
+    };
+    ASSERT_EQ(player_statistics::record_receipts(local_pilot, "p_" + std::string(32, 'e'), Record::array()).value("ok", false), true);
     ASSERT_EQ(admit()["state"], "ready");
     const std::string key = local->active["key"];
     ASSERT_TRUE(ok(local->capture(abandoned_result())));

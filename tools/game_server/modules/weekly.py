@@ -19,7 +19,11 @@ Requests carry {"action", "pilot", "catalogue_revision": 2, ...}; replies:
   weekly_local_submit {ticket, result_json}
                                {"state": "committed", "ticket", "progression", "weekly"}; a ticket
                                already committed answers its first receipt again (a result counts
-                               once); "rejected" for an unknown ticket or an unreadable result
+                               once); "rejected" for an unknown ticket or an unreadable result.
+                               `progression` is the attempt's XP receipt and its statistics
+                               receipt in one: {"pilot", "receipt" "weekly:<ticket>", "seq", "mode",
+                               "facts", "at" (ms), "total", "gain", "ordinary_gain", "detail",
+                               "season", "trial", "new_badges"}; see `award` for the XP
   weekly_local_cancel {ticket} {"state": "cancelled", "ticket"} (a committed ticket: its receipt)
   weekly_board {week?, offset} {"rows", "own", "offset", "next_offset", "total", "schedule",
                                 "reward"?}: 20 rows a page, best attempt per pilot
@@ -30,7 +34,17 @@ Requests carry {"action", "pilot", "catalogue_revision": 2, ...}; replies:
 Control op "weekly" {"now": seconds | null (the real clock), "anchor", "coliseum_from_week",
 "available", "state": "active"|"disabled"} sets the clock and the campaign; op "weekly_award"
 {"award": PodiumAward} lists an award for its pilot. Module store: "attempts" (ticket -> attempt),
-"requests" (request key -> ticket), "awards" (pilot -> list), "names" (pilot -> display name).
+"requests" (request key -> ticket), "awards" (pilot -> list), "names" (pilot -> display name),
+"completed" (pilot -> occurrences with a completed active attempt), "rounds" (pilot -> the
+number of server rounds, the receipts' `seq`).
+
+XP of a committed attempt (`award`): the round by the career XP rule the client's ledger writer
+applies to its own rounds (an eligible round: resolved and active; 20 for the round, 40 for a
+win, 20 for the completed one-round series, actions up to 30, 5 of distinction for a win), plus
+the `reward_xp` of each weekly "completed" badge (rewards policy "weekly-rewards-v1") that the
+pilot's count of weeks with a completed active attempt newly reaches. It is credited once, into
+the cloud copy's ledger (`xp.total`, `weekly.completed` and `weekly.xp`, `unlocked`), whose
+version moves on so the pilot's next sync takes it.
 """
 
 import copy
@@ -48,6 +62,12 @@ PAGE = 20
 REQUEST = re.compile(r"[0-9a-f]{32}")
 RESULT_LIMIT = 24000
 TICKET_SECONDS = 3600
+# The weekly "completed" badges of the rewards policy: (id, target, reward_xp).
+COMPLETED_BADGES = [("v2.weekly.completed.1", 1, 25), ("v2.weekly.completed.2", 3, 50),
+                    ("v2.weekly.completed.3", 10, 100)]
+KING_FACTS = ("distance", "occupied", "defenses", "returns", "attempts", "boardings", "useful_boardings",
+              "collisions", "best_hold", "speed_kmh")
+COLISEUM_FACTS = ("distance", "damage", "kills", "assists", "health", "survival")
 
 COLISEUM_TAIL = {
     "fr": "Ton meilleur résultat est classé : place, puis éliminations, puis dégâts. Véhicule prêté uniquement "
@@ -146,7 +166,7 @@ def week_window(week):
 
 def store(ctx):
     data = ctx.store("weekly")
-    for key in ("attempts", "requests", "awards", "names"):
+    for key in ("attempts", "requests", "awards", "names", "completed", "rounds"):
         data.setdefault(key, {})
     return data
 
@@ -269,17 +289,97 @@ def submit(ctx, payload):
         return {"state": "rejected", "ticket": payload["ticket"], "reason": "invalid_result"}
     before = best_scores(data, attempt["occurrence"]).get(attempt["pilot"])
     improved = score.get("ranked", False) and (before is None or order(score) < order(before[0]))
-    gain = 0 if score.get("reason") == "inactive" else 40
     attempt["submissions"] += 1
     attempt["result"] = result
     attempt["state"] = "committed"
-    attempt["receipt"] = {"state": "committed", "ticket": payload["ticket"],
-                          "progression": {"source": "weekly", "gain": gain, "total": gain,
-                                          "detail": {"round": gain, "win": 0, "actions": 0, "distinction": 0,
-                                                     "party": 0, "badges": 0}},
+    progression = award(ctx, data, attempt, facts_of(attempt["ticket"]["preset"], result, score))
+    attempt["receipt"] = {"state": "committed", "ticket": payload["ticket"], "progression": progression,
                           "weekly": {"state": "committed", "improved": bool(improved),
                                      "occurrence": attempt["occurrence"], "score": score}}
     return copy.deepcopy(attempt["receipt"])
+
+
+def number(row, key):
+    """A measured fact: a finite number of at least 0 (a count stays whole), else 0."""
+    value = row.get(key) if isinstance(row, dict) else None
+    if not whole(value) or value < 0:
+        return 0
+    return int(value) if float(value).is_integer() else float(value)
+
+
+def facts_of(preset, result, score):
+    """The round's facts of the player's seat, as the statistics receipts name them."""
+    me = result["participants"][0]
+    king = preset["mode"] == "king"
+    names = KING_FACTS if king else COLISEUM_FACTS
+    facts = {name: number(me, name) for name in names}
+    abandoned = result.get("abandoned") is True
+    won = not abandoned and (score.get("ranked", False) if king else score.get("place") == 1)
+    facts.update({"abandoned": abandoned, "won": bool(won), "completed": not abandoned,
+                  "vehicle": preset["vehicle"], "statistics_fields": list(names) + ["vehicle"]})
+    if king:
+        facts["track"] = preset["settings"]["track"]
+        facts["statistics_fields"].append("track")
+    return facts
+
+
+def round_xp(mode, facts):
+    """The career XP rule's lines for one round (all 0 for a round that is not eligible)."""
+    detail = {"round": 0, "win": 0, "actions": 0, "distinction": 0, "party": 0, "badges": 0}
+    if mode == "king":
+        active = facts["distance"] >= 5 or facts["occupied"] >= 1 or facts["useful_boardings"] + facts["defenses"] > 0
+        actions = 5 * (int(facts["useful_boardings"]) + int(facts["defenses"]))
+    else:
+        active = facts["distance"] >= 5 or facts["damage"] >= 10
+        actions = int(facts["damage"] // 20) + 10 * int(facts["kills"]) + 5 * int(facts["assists"])
+    if facts["abandoned"] or not active:
+        return detail
+    detail.update({"round": 20, "win": 40 if facts["won"] else 0, "party": 20 if facts["completed"] else 0,
+                   "actions": min(30, actions), "distinction": 5 if facts["won"] else 0})
+    return detail
+
+
+def award(ctx, data, attempt, facts):
+    """The attempt's XP receipt: computed and credited to the pilot's cloud copy, once."""
+    pilot, mode = attempt["pilot"], attempt["ticket"]["preset"]["mode"]
+    detail = round_xp(mode, facts)
+    ordinary = sum(detail.values())
+    weeks = data["completed"].setdefault(pilot, [])
+    if ordinary > 0 and attempt["occurrence"] not in weeks:
+        weeks.append(attempt["occurrence"])
+    cloud = ctx.state.modules.setdefault("online", {}).get(attempt["uid"], {}).get("pilots", {}).get(pilot)
+    ledger = cloud["ledger"] if cloud is not None and isinstance(cloud.get("ledger"), dict) else {}
+    unlocked = ledger.get("unlocked") if isinstance(ledger.get("unlocked"), dict) else {}
+    stamp = time.strftime("%Y-%m-%dT%H:%M:%S", time.gmtime(now()))
+    new_badges = []
+    for badge_id, target, reward in COMPLETED_BADGES:
+        if len(weeks) >= target and badge_id not in unlocked:
+            unlocked[badge_id] = stamp
+            new_badges.append(badge_id)
+            detail["badges"] += reward
+    gain = ordinary + detail["badges"]
+    total = gain
+    if cloud is not None:
+        xp = ledger.get("xp") if isinstance(ledger.get("xp"), dict) else {"total": 0, "modes": {}, "last": {}, "schema": 1}
+        held = xp.get("total")
+        total = (int(held) if whole(held) and held >= 0 else 0) + gain
+        xp["total"] = total
+        weekly = ledger.get("weekly") if isinstance(ledger.get("weekly"), dict) else {}
+        weekly["completed"] = len(weeks)
+        held = weekly.get("xp")
+        weekly["xp"] = (int(held) if whole(held) and held >= 0 else 0) + gain
+        if gain > 0:
+            ledger.update({"xp": xp, "weekly": weekly, "unlocked": unlocked})
+            cloud["ledger"] = ledger
+            # A new version of the cloud copy: the pilot's next sync takes the credited ledger.
+            cloud["seq"] = int(cloud.get("seq", 0)) + 1
+            cloud["version"] = f"v{len(cloud['history']) + 1}"
+            cloud["history"].append({"version": cloud["version"], "at": int(time.time())})
+    seq = data["rounds"].get(pilot, 0) + 1
+    data["rounds"][pilot] = seq
+    return {"source": "weekly", "pilot": pilot, "receipt": "weekly:" + attempt["ticket"]["ticket"], "seq": seq,
+            "mode": mode, "facts": facts, "at": now() * 1000, "total": total, "gain": gain,
+            "ordinary_gain": ordinary, "detail": detail, "season": {}, "trial": False, "new_badges": new_badges}
 
 
 def cancel(ctx, payload):

@@ -1,0 +1,147 @@
+#include "game/online/coliseum_online_snapshot.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "engine/math/quat.hpp"
+#include "game/coliseum/arena_match.hpp"
+#include "game/coliseum/coliseum_config.hpp"
+#include "game/coliseum/shield.hpp"
+#include "game/match/snapshot_fields.hpp"
+#include "game/vehicles/contact_impact.hpp"
+#include "game/vehicles/round_boost.hpp"
+
+namespace velkstra::game {
+
+namespace {
+
+namespace fields = snapshot_fields;
+using Snapshot = ColiseumOnlineSnapshot;
+
+constexpr double MAGNITUDE = 1.0e6;
+constexpr int SEATS = 0;
+
+// The menu and the countdown look alike to a phone.
+std::string_view wire_phase_name(MatchPhase phase) {
+    return phase == MatchPhase::Racing ? "racing" : phase == MatchPhase::Finished ? "finished" : "countdown";
+}
+
+std::optional<MatchPhase> wire_phase(std::string_view name) {
+    if (name == "racing") return MatchPhase::Racing;
+    if (name == "finished") return MatchPhase::Finished;
+    if (name == "countdown") return MatchPhase::Countdown;
+    return std::nullopt;
+}
+
+// An actor row, a drive row and the boost, shield and contact states are checked below.
+constexpr fields::Field<Snapshot> FIELDS[] = {
+    fields::truncated("seq", &Snapshot::seq, -MAGNITUDE, MAGNITUDE),
+    fields::per(SEATS, fields::any("actors", &Snapshot::actors)),
+    fields::per(SEATS, fields::real("health", &Snapshot::health, -MAGNITUDE, MAGNITUDE)),
+    fields::per(SEATS, fields::truncated("kills", &Snapshot::kills, -MAGNITUDE, MAGNITUDE)),
+    fields::per(SEATS, fields::real("damage", &Snapshot::damage, -MAGNITUDE, MAGNITUDE)),
+    // A seat, -1 for a draw, -2 while the round runs.
+    fields::truncated("winner", &Snapshot::winner, -2, -1, SEATS),
+    fields::optional(fields::any("reason", &Snapshot::reason)),
+    fields::real("elapsed", &Snapshot::elapsed, -MAGNITUDE, MAGNITUDE),
+    fields::flag("overtime", &Snapshot::overtime),
+    fields::real("countdown", &Snapshot::countdown, 0.0, 3.0),
+    fields::phase("phase", &Snapshot::phase, {wire_phase_name, wire_phase}),
+    fields::per(SEATS, fields::any("drive", &Snapshot::drive)),
+    fields::optional(fields::any("impact_seq", &Snapshot::impact_seq)),
+    fields::optional(fields::any("impacts", &Snapshot::impacts)),
+    fields::optional(fields::per(SEATS, fields::any("acceleration_boosts", &Snapshot::boosts))),
+    fields::optional(fields::per(SEATS, fields::any("coliseum_shields", &Snapshot::shields))),
+    fields::optional(fields::per(SEATS, fields::whole("hud_assists", &Snapshot::assists, 0, MAGNITUDE))),
+    fields::optional(fields::per(SEATS, fields::any("contact_impacts", &Snapshot::contacts))),
+};
+
+// Wire numbers keep what a replica can use; the rest only costs bytes.
+double rounded(double value, double unit) {
+    if (!std::isfinite(value)) return 0.0;
+    // Dividing by the whole inverse gives the double nearest the decimal (no 378.09000000000003).
+    const double inverse = std::round(1.0 / unit);
+    return std::round(value * inverse) / inverse;
+}
+
+bool finite_list(const Record& v, std::size_t size) {
+    return v.is_array() && v.size() == size && std::all_of(v.begin(), v.end(), [](const Record& n) {
+               const std::optional<double> d = records::as_number(n);
+               return d && std::fabs(*d) <= MAGNITUDE;
+           });
+}
+
+bool valid_actor(const Record& row) {
+    if (!finite_list(row, 13)) return false;
+    double length = 0.0;
+    for (std::size_t k = 3; k < 7; ++k) length += row[k].get<double>() * row[k].get<double>();
+    return length >= 0.5 && length <= 1.5;
+}
+
+}  // namespace
+
+ColiseumOnlineSnapshot ColiseumOnlineSnapshot::capture(const ArenaMatch& a) {
+    const Combat& c = a.combat;
+    Snapshot s;
+    for (std::size_t i = 0; i < a.cars.size(); ++i) {
+        const VehicleBody& body = *a.cars[i];
+        const Transform3D pose = body.global_transform();
+        const Quat q = pose.basis.orthonormalized().get_quat().normalized();
+        const Vector3 v = body.linear_velocity(), w = body.angular_velocity();
+        constexpr double P = 1e-3, Q = 1e-4;
+        s.actors.push_back(Record::array({rounded(pose.origin.x, P), rounded(pose.origin.y, P), rounded(pose.origin.z, P),
+                                          rounded(q.x, Q), rounded(q.y, Q), rounded(q.z, Q), rounded(q.w, Q), rounded(v.x, P),
+                                          rounded(v.y, P), rounded(v.z, P), rounded(w.x, P), rounded(w.y, P), rounded(w.z, P)}));
+        s.health.push_back(i < c.health.size() ? rounded(std::max(0.0, c.health[i]), 0.01) : 0.0);
+        s.kills.push_back(i < c.kills.size() ? c.kills[i] : 0);
+        s.damage.push_back(i < c.dealt.size() ? rounded(c.dealt[i], 0.01) : 0.0);
+        s.assists.push_back(i < c.assists.size() ? c.assists[i] : 0);
+        const VehicleDrive& d = *a.drives[i];
+        s.drive.push_back(Record::array({rounded(d.steering, Q), d.grounded ? 1 : 0, d.reverse_engaged ? 1 : 0}));
+        s.boosts.push_back(d.round_boost.snapshot());
+        s.shields.push_back(i < c.shields.size() ? c.shields[i].snapshot() : Record::array({0, 0.0}));
+        s.contacts.push_back(body.impact_state.packet());
+    }
+    s.winner = c.winner;
+    s.reason = c.winner == Combat::RUNNING ? std::string() : c.finish_reason;
+    s.elapsed = rounded(a.elapsed_seconds, 1e-3);
+    s.overtime = c.overtime;
+    s.countdown = rounded(std::clamp(a.menu_is_open ? ArenaMatch::COUNTDOWN_SECONDS : a.countdown_left, 0.0, 3.0), 1e-3);
+    s.phase = a.phase;
+    return s;
+}
+
+void ColiseumOnlineSnapshot::write_into(Record& message) const { fields::write_into(message, *this, FIELDS); }
+
+std::optional<ColiseumOnlineSnapshot> ColiseumOnlineSnapshot::read(const Record& m, int count, std::int64_t last_seq,
+                                                                   const std::vector<int>& mapping,
+                                                                   const std::vector<double>& maxima) {
+    if (!m.is_object() || count <= 0) return std::nullopt;
+    const auto n = static_cast<std::size_t>(count);
+    if (m.contains("physics_tick")) {
+        const auto tick = records::as_integer(m["physics_tick"]);
+        if (!tick || *tick < 0 || *tick > 2147483647) return std::nullopt;
+    }
+    const std::int64_t counts[] = {count};
+    Snapshot s;
+    // The seq compares as it came: a fraction above the last one is newer.
+    if (!fields::read(m, s, FIELDS, fields::Counts(counts)) || m["seq"].get<double>() <= static_cast<double>(last_seq))
+        return std::nullopt;
+    if (m.contains("contact_impacts") && !ContactImpact::valid_states(m["contact_impacts"], count)) return std::nullopt;
+    if (m.contains("acceleration_boosts") && !RoundBoost::valid_states(m["acceleration_boosts"], count)) return std::nullopt;
+    if (m.contains("coliseum_shields") && !Shield::valid_states(m["coliseum_shields"], count)) return std::nullopt;
+    if (!std::all_of(s.actors.begin(), s.actors.end(), valid_actor)) return std::nullopt;
+    if (!std::all_of(s.drive.begin(), s.drive.end(), [](const Record& d) { return finite_list(d, 3); })) return std::nullopt;
+    for (std::size_t i = 0; i < mapping.size() && i < maxima.size(); ++i) {
+        const auto seat = static_cast<std::size_t>(mapping[i]);
+        if (seat >= n) return std::nullopt;
+        if (s.health[seat] < 0.0 || s.health[seat] > maxima[i]) return std::nullopt;
+    }
+    constexpr double REGULATION = coliseum_config::MATCH_SECONDS;
+    if (s.overtime && s.elapsed < REGULATION) return std::nullopt;
+    if (s.elapsed < 0.0 || s.elapsed > REGULATION + (s.overtime ? coliseum_config::OVERTIME_SECONDS : 0.0)) return std::nullopt;
+    return s;
+}
+
+}  // namespace velkstra::game

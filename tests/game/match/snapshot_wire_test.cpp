@@ -1,0 +1,192 @@
+// The three modes' snapshots as text on the wire, pinned: peers and recorded rounds rely on the
+// keys, their order and whether a number is whole. Each record, filled with a value per field,
+// reads back as it was written; the King snapshot's packed form is pinned too.
+#include <gtest/gtest.h>
+
+#include "game/coliseum/coliseum_snapshot.hpp"
+#include "game/fugitif/fugitif_snapshot.hpp"
+#include "game/network/king_replica.hpp"
+#include "game/round/king_snapshot.hpp"
+#include "game/round/match_state.hpp"
+
+namespace velkstra::game {
+namespace {
+
+// A quarter turn about y, at `origin`: basis entries 0 and ±1, so the text is short and exact.
+Transform3D turned(float x, float y, float z) {
+    return Transform3D(Basis({0, 0, 1}, {0, 1, 0}, {-1, 0, 0}), Vector3(x, y, z));
+}
+
+KingSnapshot king() {
+    KingSnapshot s;
+    s.match = MatchState().to_record();
+    s.countdown = 0.5;
+    s.lead = 0.25;
+    s.elapsed = 12.5;
+    s.steps = 750;
+    s.round_time = 12.0;
+    s.overtime = true;
+    s.overtime_started = false;
+    s.truck = {.station = 310.5,
+               .forest = true,
+               .selene = false,
+               .tractor = turned(1.5, 2, -3),
+               .trailer = turned(-4, 0.5, 6),
+               .velocity = Vector3(7.5, 0, -1),
+               .spin = Vector3(0, 0.25, 0),
+               .yaw_rate = -0.5,
+               .tractor_yaw = 1.5,
+               .trailer_yaw = 1.25,
+               .follow_rate = 2.5,
+               .speed = 14.5};
+    s.cars = {{turned(10, 1, 20), Vector3(3, 0, 4), Vector3(0, -1, 0), -0.75, 5.5},
+              {turned(-10, 1.5, 8), Vector3(0, 0, 0), Vector3(0.5, 0, 0), 1.0, 0.0}};
+    s.rows = {{2.5, 4.0, 1.0, 6.5, 3, 1}, {0.0, 0.5, 0.0, 1.5, 0, 2}};
+    return s;
+}
+
+ColiseumSnapshot coliseum() {
+    ColiseumSnapshot s;
+    s.phase = MatchPhase::Finished;
+    s.countdown = 0.0;
+    s.elapsed = 95.5;
+    s.time = 95.25;
+    s.overtime = true;
+    s.winner = 1;
+    s.finish_reason = "last_survivor";
+    s.eliminated = {0};
+    ColiseumSnapshot::Car a;
+    a.pose = turned(1, 2, 3);
+    a.velocity = Vector3(0.5, 0, 0);
+    a.spin = Vector3(0, 0, -0.5);
+    a.health = 0.0;
+    a.dealt = 120.5;
+    a.kills = 0;
+    a.assists = 1;
+    a.survived = 80.5;
+    ColiseumSnapshot::Car b = a;
+    b.pose = turned(-1, 2, -3);
+    b.health = 45.5;
+    b.kills = 1;
+    b.assists = 0;
+    b.survived = 95.5;
+    b.shield = Record::array({1, 0.5});
+    b.boost = Record::array({1, 0.0});
+    s.cars = {a, b};
+    return s;
+}
+
+FugitifSnapshot fugitif() {
+    FugitifSnapshot s;
+    s.phase = MatchPhase::Racing;
+    s.countdown = 0.0;
+    s.elapsed = 40.5;
+    s.frame = 2730;
+    FugitifSnapshot::Rig r;
+    r.tractor = {turned(1, 2, 3), Vector3(4, 0, 0.5), Vector3(0, 0.25, 0)};
+    r.trailer = {turned(-1, 2, -3), Vector3(3.5, 0, 0), Vector3(0, 0, 0)};
+    r.alive = false;
+    r.reason = "captured";
+    r.distance.initialized = true;
+    r.distance.last_station = 120.5;
+    r.distance.last_position = Vector3(1, 2, 3);
+    r.distance.cursor = 80.5;
+    r.distance.furthest = 90.5;
+    r.distance.total = 75.25;
+    r.ejections = 2;
+    r.flipped = 0.5;
+    r.steer = -0.25;
+    r.brake_hold = 1.5;
+    r.reverse = true;
+    r.control = RigCommand{true, false, 0.75};
+    DeckHold hold;
+    hold.seconds = 1.5;
+    hold.airborne = 0.25;
+    hold.acquired = true;
+    hold.contact = false;
+    hold.entry_time = 2.0;
+    r.holds = {hold};
+    s.rigs = {r};
+    s.pursuers = {{{turned(5, 1, 5), Vector3(0, 0, 9.5), Vector3(0, 1, 0)}, 0, 2.5}};
+    return s;
+}
+
+TEST(SnapshotWire, EachSnapshotIsWrittenAsPinnedAndReadsBackAsWritten) {
+    const Record k = king().to_record();
+    EXPECT_EQ(k.dump(),
+        R"({"version":1,"match":{"phase":"idle","round_number":1,"target_wins":3,"scores":[],)"
+        R"("victories":[],"round_winner":-1,"champion":-1,"round_winners":[],"champions":[],)"
+        R"("last_round":[],"history":[]},"clock":{"countdown":0.5,"lead":0.25,"elapsed":12.5,)"
+        R"("steps":750,"round_time":12.0,"overtime":true,"overtime_started":false},)"
+        R"("truck":{"station":310.5,"forest":true,"selene":false,"tractor":[0.0,0.0,1.0,0.0,1.0,0.0,)"
+        R"(-1.0,0.0,0.0,1.5,2.0,-3.0],"trailer":[0.0,0.0,1.0,0.0,1.0,0.0,-1.0,0.0,0.0,-4.0,0.5,6.0],)"
+        R"("velocity":[7.5,0.0,-1.0],"spin":[0.0,0.25,0.0],"yaw_rate":-0.5,"tractor_yaw":1.5,)"
+        R"("trailer_yaw":1.25,"follow_rate":2.5,"speed":14.5},"cars":[{"pose":[0.0,0.0,1.0,0.0,1.0,0.0,)"
+        R"(-1.0,0.0,0.0,10.0,1.0,20.0],"velocity":[3.0,0.0,4.0],"spin":[0.0,-1.0,0.0],"steering":-0.75,)"
+        R"("speed":5.5},{"pose":[0.0,0.0,1.0,0.0,1.0,0.0,-1.0,0.0,0.0,-10.0,1.5,8.0],"velocity":[0.0,)"
+        R"(0.0,0.0],"spin":[0.5,0.0,0.0],"steering":1.0,"speed":0.0}],"rows":[{"hold":2.5,)"
+        R"("best_hold":4.0,"bonus":1.0,"occupied":6.5,"defenses":3,"attempts":1},{"hold":0.0,)"
+        R"("best_hold":0.5,"bonus":0.0,"occupied":1.5,"defenses":0,"attempts":2}]})");
+    const auto k_back = KingSnapshot::from_record(k);
+    ASSERT_TRUE(k_back.ok()) << k_back.reason();
+    EXPECT_EQ(k_back.value().to_record(), k);
+
+    const Record c = coliseum().to_record();
+    EXPECT_EQ(c.dump(),
+        R"({"version":1,"phase":"finished","countdown":0.0,"elapsed":95.5,"combat":{"time":95.25,)"
+        R"("overtime":true,"winner":1,"finish_reason":"last_survivor","eliminated":[0]},)"
+        R"("cars":[{"pose":[0.0,0.0,1.0,0.0,1.0,0.0,-1.0,0.0,0.0,1.0,2.0,3.0],"velocity":[0.5,0.0,0.0],)"
+        R"("spin":[0.0,0.0,-0.5],"health":0.0,"dealt":120.5,"kills":0,"assists":1,"survived":80.5,)"
+        R"("shield":[0,0.0],"boost":[0,0.0]},{"pose":[0.0,0.0,1.0,0.0,1.0,0.0,-1.0,0.0,0.0,-1.0,2.0,)"
+        R"(-3.0],"velocity":[0.5,0.0,0.0],"spin":[0.0,0.0,-0.5],"health":45.5,"dealt":120.5,"kills":1,)"
+        R"("assists":0,"survived":95.5,"shield":[1,0.5],"boost":[1,0.0]}]})");
+    const auto c_back = ColiseumSnapshot::from_record(c);
+    ASSERT_TRUE(c_back.ok()) << c_back.reason();
+    EXPECT_EQ(c_back.value().to_record(), c);
+
+    const Record f = fugitif().to_record();
+    EXPECT_EQ(f.dump(),
+        R"({"version":1,"phase":"racing","countdown":0.0,"elapsed":40.5,"frame":2730,)"
+        R"("rigs":[{"tractor":{"pose":[0.0,0.0,1.0,0.0,1.0,0.0,-1.0,0.0,0.0,1.0,2.0,3.0],)"
+        R"("velocity":[4.0,0.0,0.5],"spin":[0.0,0.25,0.0]},"trailer":{"pose":[0.0,0.0,1.0,0.0,1.0,0.0,)"
+        R"(-1.0,0.0,0.0,-1.0,2.0,-3.0],"velocity":[3.5,0.0,0.0],"spin":[0.0,0.0,0.0]},)"
+        R"("resources":{"energy":0.0,"action":"","phase":"idle","action_time":0.0,"clock":0.0,)"
+        R"("last_spend":0.0,"boost_used":false},"alive":false,"reason":"captured",)"
+        R"("distance":{"initialized":true,"last_station":120.5,"last_position":[1.0,2.0,3.0],)"
+        R"("cursor":80.5,"furthest":90.5,"total":75.25},"ejections":2,"flipped":0.5,"steer":-0.25,)"
+        R"("brake_hold":1.5,"reverse":true,"control":{"gas":true,"brake":false,"steer":0.75},)"
+        R"("holds":[[1.5,0.25,true,false,2.0]]}],"pursuers":[{"body":{"pose":[0.0,0.0,1.0,0.0,1.0,0.0,)"
+        R"(-1.0,0.0,0.0,5.0,1.0,5.0],"velocity":[0.0,0.0,9.5],"spin":[0.0,1.0,0.0]},"target":0,)"
+        R"("lock":2.5}]})");
+    const auto f_back = FugitifSnapshot::from_record(f);
+    ASSERT_TRUE(f_back.ok()) << f_back.reason();
+    EXPECT_EQ(f_back.value().to_record(), f);
+}
+
+TEST(SnapshotWire, TheKingSnapshotsPackedFormIsPinned) {
+    Record state = king().to_record();
+    state.erase("match");
+    const Record message{{"type", "snapshot"}, {"epoch", 2}, {"tick", 90}, {"state", state}, {"corrections", Record::array({0, 3})}};
+    const Record packed = KingReplica::packed(message);
+    EXPECT_EQ(packed.dump(),
+        R"({"type":"snapshot","epoch":2,"tick":90,"packed":[1,2,500,250,12500,12000,750,1,0,31050,1,0,)"
+        R"(150,200,-300,0,707,0,707,-400,50,600,0,707,0,707,75,0,-10,0,3,0,-500,1500,1250,2500,145,)"
+        R"(1000,100,2000,0,707,0,707,30,0,40,0,-10,0,-75,55,0,-1000,150,800,0,707,0,707,0,0,0,5,0,0,)"
+        R"(100,0,3,250,400,100,650,3,1,0,50,0,150,0,2]})");
+    EXPECT_EQ(KingReplica::unpacked(packed).dump(),
+        R"({"type":"snapshot","epoch":2,"tick":90,"state":{"version":1,"clock":{"countdown":0.5,)"
+        R"("lead":0.25,"elapsed":12.5,"round_time":12.0,"steps":750,"overtime":true,)"
+        R"("overtime_started":false},"truck":{"station":310.5,"forest":true,"selene":false,)"
+        R"("tractor":[0.0,0.0,1.0,0.0,1.0,0.0,-1.0,0.0,0.0,1.5,2.0,-3.0],"trailer":[0.0,0.0,1.0,0.0,)"
+        R"(1.0,0.0,-1.0,0.0,0.0,-4.0,0.5,6.0],"velocity":[7.5,0.0,-1.0],"spin":[0.0,0.3,0.0],)"
+        R"("yaw_rate":-0.5,"tractor_yaw":1.5,"trailer_yaw":1.25,"follow_rate":2.5,"speed":14.5},)"
+        R"("cars":[{"pose":[0.0,0.0,1.0,0.0,1.0,0.0,-1.0,0.0,0.0,10.0,1.0,20.0],"velocity":[3.0,0.0,)"
+        R"(4.0],"spin":[0.0,-1.0,0.0],"steering":-0.75,"speed":5.5},{"pose":[0.0,0.0,1.0,0.0,1.0,0.0,)"
+        R"(-1.0,0.0,0.0,-10.0,1.5,8.0],"velocity":[0.0,0.0,0.0],"spin":[0.5,0.0,0.0],"steering":1.0,)"
+        R"("speed":0.0}],"rows":[{"hold":2.5,"best_hold":4.0,"bonus":1.0,"occupied":6.5,"defenses":3,)"
+        R"("attempts":1},{"hold":0.0,"best_hold":0.5,"bonus":0.0,"occupied":1.5,"defenses":0,)"
+        R"("attempts":2}]},"corrections":[0,3]})");
+}
+
+}  // namespace
+}  // namespace velkstra::game
