@@ -42,7 +42,7 @@ void BM_DiagnosticKingRound(benchmark::State& state) {
         racing_cpu += end - start;
         whole_cpu += end - set_up;
         simulated += (steps - 1) * SceneTree::PHYSICS_DELTA;
-        benchmark::DoNotOptimize(king->frames);
+        benchmark::DoNotOptimize(king->round().frames());
     }
     state.counters["simulated_s_per_cpu_s"] = racing_cpu > 0.0 ? simulated / racing_cpu : 0.0;
     state.counters["with_set_up"] = whole_cpu > 0.0 ? simulated / whole_cpu : 0.0;
@@ -61,7 +61,7 @@ void BM_KingSetUpOnTheSameTrack(benchmark::State& state) {
         scene->status_output = [](const std::string&) {};
         auto* king = static_cast<game::GameShell*>(tree.set_current_scene_now(std::move(scene)));
         tree.iteration(SceneTree::PHYSICS_DELTA);
-        benchmark::DoNotOptimize(king->frames);
+        benchmark::DoNotOptimize(king->round().frames());
     };
     one_set_up();  // the track's first match
     double cpu = 0.0;

@@ -56,12 +56,12 @@ Messages king_messages() {
     SceneTree tree;
     auto made = std::make_unique<GameShell>();
     made->run_profile.display = RunProfile::Display::Headless;
-    made->match_seed = 20261231;
+    made->round().set_match_seed(20261231);
     auto* scene = static_cast<GameShell*>(tree.set_current_scene_now(std::move(made)));
-    scene->start_game(Record{{"name", "Testeur"}, {"vehicle", 1}, {"track", 0}, {"participants", 6}}, true, false);
+    scene->round().start_game(Record{{"name", "Testeur"}, {"vehicle", 1}, {"track", 0}, {"participants", 6}}, true, false);
     for (int i = 0; i < SECONDS_PLAYED * 60; ++i) tree.iteration(SceneTree::PHYSICS_DELTA);
     const std::int64_t tick = SECONDS_PLAYED * 30;
-    return {KingReplica::snapshot(*scene, 1, tick, false), KingReplica::auxiliary(*scene, 1, tick)};
+    return {KingReplica::snapshot(scene->round(), 1, tick, false), KingReplica::auxiliary(scene->round(), 1, tick)};
 }
 
 Messages coliseum_messages() {

@@ -25,9 +25,9 @@ struct HostRound {
     HostRound() {
         auto made = std::make_unique<GameShell>();
         made->run_profile.display = RunProfile::Display::Headless;
-        made->match_seed = 4242;
+        made->round().set_match_seed(4242);
         scene = static_cast<GameShell*>(tree.set_current_scene_now(std::move(made)));
-        scene->start_game(Record{{"name", "Hôte"}, {"vehicle", 1}, {"participants", 6}, {"track", 0}}, true, false);
+        scene->round().start_game(Record{{"name", "Hôte"}, {"vehicle", 1}, {"participants", 6}, {"track", 0}}, true, false);
         for (int i = 0; i < 120; ++i) tree.iteration(SceneTree::PHYSICS_DELTA);
     }
 };
@@ -41,8 +41,8 @@ void BM_HostFrameFiveGuests(benchmark::State& state) {
     for (auto _ : state) {
         round.tree.iteration(SceneTree::PHYSICS_DELTA);
         ++tick;
-        if (tick % 2 == 0) bytes += KingReplica::snapshot(*round.scene, 1, tick, false).dump().size();
-        if (tick % 12 == 0) bytes += KingReplica::auxiliary(*round.scene, 1, tick).dump().size();
+        if (tick % 2 == 0) bytes += KingReplica::snapshot(round.scene->round(), 1, tick, false).dump().size();
+        if (tick % 12 == 0) bytes += KingReplica::auxiliary(round.scene->round(), 1, tick).dump().size();
     }
     benchmark::DoNotOptimize(bytes);
 }
@@ -59,8 +59,8 @@ void BM_BytesPerSecondPerGuest(benchmark::State& state) {
             round.tree.iteration(SceneTree::PHYSICS_DELTA);
             ++tick;
             std::string text;
-            if (tick % 2 == 0) text = KingReplica::snapshot(*round.scene, 1, tick, false).dump();
-            if (tick % 12 == 0) text += KingReplica::auxiliary(*round.scene, 1, tick).dump();
+            if (tick % 2 == 0) text = KingReplica::snapshot(round.scene->round(), 1, tick, false).dump();
+            if (tick % 12 == 0) text += KingReplica::auxiliary(round.scene->round(), 1, tick).dump();
             if (text.empty()) continue;
             plain += static_cast<double>(text.size());
             wire += static_cast<double>(net::zlib_stream::compress(text).size());

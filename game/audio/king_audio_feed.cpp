@@ -11,19 +11,19 @@ namespace velkstra::game::king_audio_feed {
 
 AudioFrame frame(const KingRound& scene) {
     AudioFrame f;
-    const VehicleBody* car = scene.car;
+    const VehicleBody* car = scene.car();
     if (!car) return f;
     f.car = car->instance_id().value;
-    f.round_number = scene.match_info.round_number;
-    f.round_time = scene.round_score.time;
-    f.remaining = scene.round_score.remaining();
+    f.round_number = scene.match_info().round_number;
+    f.round_time = scene.round_score().time;
+    f.remaining = scene.round_score().remaining();
     f.menu_open = scene.menu_open();
-    f.session_started = scene.session_started;
-    f.finished = scene.match_info.phase == MatchPhase::Finished;
+    f.session_started = scene.session_started();
+    f.finished = scene.match_info().phase == MatchPhase::Finished;
     f.countdown = scene.countdown();
-    f.round_winners = scene.match_info.round_winners;
-    f.match_complete = scene.match_info.is_complete();
-    f.champions = scene.match_info.champions;
+    f.round_winners = scene.match_info().round_winners;
+    f.match_complete = scene.match_info().is_complete();
+    f.champions = scene.match_info().champions;
 
     const Vector3 velocity = car->linear_velocity();
     const Vector3 position = car->global_position();
@@ -42,10 +42,10 @@ AudioFrame frame(const KingRound& scene) {
     f.vertical_speed = velocity.y;
     f.grip = scene.surface_grip_at(position);
     f.track = scene.track_id();
-    f.truck_stage = stage_name(scene.truck_director.stage);
-    f.truck_maneuver = scene.truck_director.maneuver;
+    f.truck_stage = stage_name(scene.truck_director().stage);
+    f.truck_maneuver = scene.truck_director().maneuver;
 
-    const auto& rows = scene.round_score.drivers;
+    const auto& rows = scene.round_score().drivers;
     f.has_drivers = !rows.empty();
     for (std::size_t slot = 0; slot < rows.size(); ++slot) {
         if (slot == 0) f.hold = rows[slot].hold;
@@ -60,15 +60,15 @@ AudioFrame frame(const KingRound& scene) {
     return f;
 }
 
-ImpactAudio* attach(KingRound& scene, bool listened) {
-    if (!listened || scene.draws_nothing) return nullptr;
+ImpactAudio* attach(Node& parent, const KingRound& scene, bool listened) {
+    if (!listened || scene.draws_nothing()) return nullptr;
     auto audio = std::make_unique<GameAudio>();
     audio->open_device = true;
     // The diagnostic run reads and writes nothing of the player's.
-    if (!scene.diagnostic) audio->settings_path = files::user_path(audio_settings::FILE_NAME);
+    if (!scene.diagnostic()) audio->settings_path = files::user_path(audio_settings::FILE_NAME);
     const KingRound* source = &scene;
     audio->follow = [source] { return frame(*source); };
-    return scene.add(std::move(audio));
+    return parent.add(std::move(audio));
 }
 
 }  // namespace velkstra::game::king_audio_feed

@@ -1,11 +1,15 @@
 // king_audio_feed: the one place where the sound meets the King round. `frame` reads what the
-// audio follows off the main scene (the local car, its drive, the truck, the deck holds, the
-// countdown and result, the car's contact rows) into an AudioFrame; `attach` gives the scene its
-// sound: the mixer where someone listens (a window, a headless capture), nothing in a headless
+// audio follows off the round (the local car, its drive, the truck, the deck holds, the
+// countdown and result, the car's contact rows) into an AudioFrame; `attach` gives the scene
+// holding the round its sound: the mixer where someone listens (a window, a headless capture), nothing in a headless
 // run that draws nothing (the match server's silent audio is its own, in server/).
 #pragma once
 
 #include "game/audio/audio_frame.hpp"
+
+namespace velkstra {
+class Node;
+}
 
 namespace velkstra::game {
 
@@ -15,9 +19,9 @@ class ImpactAudio;
 namespace king_audio_feed {
 
 AudioFrame frame(const KingRound& scene);
-/// Adds "GameAudio" to the scene when someone `listened` (a window, a headless capture); null
+/// Adds "GameAudio" under `parent`, following `scene`, when someone `listened` (a window, a headless capture); null
 /// when nothing is added.
-ImpactAudio* attach(KingRound& scene, bool listened);
+ImpactAudio* attach(Node& parent, const KingRound& scene, bool listened);
 
 }  // namespace king_audio_feed
 }  // namespace velkstra::game

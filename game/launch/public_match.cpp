@@ -52,7 +52,11 @@ std::optional<PublicMatchReturn> context(const SceneTree& tree) {
 }
 
 void remember(SceneTree& tree, std::string_view mode, std::string_view token) {
-    store(tree, PublicMatchReturn{.mode = std::string(mode), .token = std::string(token), .pilot = profiles::active()});
+    PublicMatchReturn value;
+    value.mode = std::string(mode);
+    value.token = std::string(token);
+    value.pilot = profiles::active();
+    store(tree, value);
 }
 
 void store(SceneTree& tree, const PublicMatchReturn& value) { launch_context(tree).public_match = value; }

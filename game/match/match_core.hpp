@@ -37,14 +37,16 @@ public:
     // entry into a tree: the cars ask for it several times a step.
     PhysicsWorld* tree_physics() const;
 
+    // Detaches a node now and destroys it after the current frame (what the match or a view
+    // hung on a car and replaces).
+    void retire(Node* node) { retired_.retire(node); }
+
 protected:
     void physics_process(double delta) override;
     void engine_enter_tree() override;
     // One fixed step of the mode's rules.
     virtual void step_match(double delta) = 0;
 
-    // Detaches a node now and destroys it after the current frame.
-    void retire(Node* node) { retired_.retire(node); }
     template <class T>
     void retire_later(std::unique_ptr<T> object) {
         retired_.keep(std::move(object));

@@ -244,7 +244,7 @@ Record KingReplica::snapshot(const KingRound& scene, std::int64_t epoch, std::in
 }
 
 Record KingReplica::auxiliary(const KingRound& scene, std::int64_t epoch, std::int64_t tick) {
-    return Record{{"type", "race_aux"}, {"epoch", epoch}, {"tick", tick}, {"match", scene.match_info.to_record()}};
+    return Record{{"type", "race_aux"}, {"epoch", epoch}, {"tick", tick}, {"match", scene.match_info().to_record()}};
 }
 
 Record KingReplica::packed(const Record& snapshot) {
@@ -381,7 +381,7 @@ bool KingReplica::apply(KingRound& scene, const Record& state, std::int64_t tick
     ++rendered_count;
     // A guest never steps its round: its HUD (clock, scores, countdown) follows what is drawn.
     scene.scores_refreshed.emit();
-    if (scene.countdown_left > 0.0) scene.countdown_presented.emit();
+    if (scene.countdown() > 0.0) scene.countdown_presented.emit();
     return true;
 }
 
@@ -437,16 +437,17 @@ void KingReplica::clear() {
 }
 
 void KingReplica::prepare_mirror(KingRound& scene, std::uint64_t seed) {
-    scene.match_seed = seed;
-    scene.room_guest = true;
+    scene.set_match_seed(seed);
+    scene.set_room_guest(true);
 }
 
 void KingReplica::finish_mirror(KingRound& scene, const Record& match) {
-    if (match.is_object()) scene.match_info.restore(match);
+    if (match.is_object())
+        if (MatchState host_state; host_state.restore(match).ok) scene.take_match_state(host_state);
     // Closed again by the host's go.
-    scene.menu_is_open = true;
+    scene.set_menu_open(true);
     scene.freeze_participants(true);
-    std::vector<RigidBody3D*> bodies{scene.car};
+    std::vector<RigidBody3D*> bodies{scene.car()};
     for (KingBot* bot : scene.opponents()) bodies.push_back(bot->body);
     for (RigidBody3D* body : bodies) {
         if (!body) continue;
@@ -460,7 +461,7 @@ bool KingReplica::restore_result(KingRound& scene, const Record& message, double
     if (!checked.restore(message["match"]).ok) return false;
     receive(Record{{"tick", last_tick + 1}, {"state", message["snapshot"]}}, stamp);
     snap_latest(scene);
-    scene.match_info = checked;
+    scene.take_match_state(checked);
     scene.freeze_participants(true);
     return true;
 }

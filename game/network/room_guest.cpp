@@ -36,7 +36,7 @@ void RoomSession::show_pause(bool value) {
     if (!scene) return;
     // The scene's menu gates a guest's controls (its step never runs, being a room guest's);
     // closing it with the pause panel lets the player drive again. The panel is the scene's view.
-    scene->menu_is_open = value;
+    scene->set_menu_open(value);
     if (show_pause_panel) show_pause_panel(value, false, "Reprise par l’hôte");
     show(value ? "pause" : "race");
 }
@@ -165,7 +165,7 @@ void RoomSession::begin_guest(const Record& message) {
         status = "Circuit chargé. Attente du départ…";
         show("loading");
         if (scene) {
-            scene->menu_is_open = true;
+            scene->set_menu_open(true);
             scene->freeze_participants(true);
         }
         start_mode_round(message, false);
@@ -211,7 +211,7 @@ void RoomSession::guest_frame(double delta) {
         heartbeat_clock = 0.0;
         if (!transport->host_id().empty()) transport->send_to(transport->host_id(), Record{{"type", "ping"}, {"stamp", t}}, false);
         if (in_match && retry_until <= 0.0 && !mode_round() &&
-            (phase == "loading" || (scene && scene->match_info.phase == MatchPhase::Finished && result_epoch != epoch)))
+            (phase == "loading" || (scene && scene->match_info().phase == MatchPhase::Finished && result_epoch != epoch)))
             transport->send_to(transport->host_id(), Record{{"type", "loaded"}, {"epoch", epoch}});
         if (retry_until <= 0.0) {
             const double limit = local_pid.empty() ? WELCOME_SECONDS : phase == "loading" ? LOADING_SECONDS : HOST_SILENT_SECONDS;
@@ -226,8 +226,8 @@ void RoomSession::guest_step(double delta) {
         return;
     }
     if (!in_match || !scene) return;
-    const bool enabled = !paused && phase == "racing" && scene->match_info.phase == MatchPhase::Racing &&
-                         !scene->menu_is_open && retry_until <= 0.0;
+    const bool enabled = !paused && phase == "racing" && scene->match_info().phase == MatchPhase::Racing &&
+                         !scene->menu_open() && retry_until <= 0.0;
     const SlotInput input = enabled && local_input ? local_input->read(0).value_or(SlotInput{}) : SlotInput{};
     if (!input_cadence.sample(input, delta)) return;
     ++input_seq;
@@ -238,7 +238,7 @@ void RoomSession::guest_step(double delta) {
 
 void RoomSession::clear_controls() {
     input_cadence.reset();
-    if (scene) scene->boost_input = BoostInput{};
+    if (scene) scene->forget_boost_requests();
 }
 
 }  // namespace velkstra::game

@@ -221,7 +221,7 @@ void RoomSession::maybe_start() {
     }
     phase = "racing";
     if (scene) {
-        scene->menu_is_open = false;
+        scene->set_menu_open(false);
         scene->freeze_participants(false);
     }
     broadcast(Record{{"type", "go"}, {"epoch", epoch}, {"paused", false}});
@@ -395,7 +395,7 @@ void RoomSession::host_step(double delta) {
     if (!in_match || !scene || mode_round()) return;
     ++tick;
     if (phase == "loading") return;
-    if (phase == "racing" && scene->match_info.phase == MatchPhase::Finished && result_epoch != epoch) {
+    if (phase == "racing" && scene->match_info().phase == MatchPhase::Finished && result_epoch != epoch) {
         phase = "result";
         result_epoch = epoch;
         const Record result = result_message();

@@ -38,14 +38,14 @@ Record RoomSession::round_profile(const Record& members, const Record& options, 
 Record RoomSession::begin_message() const {
     Record message{{"type", "begin"}, {"session", session_id}, {"epoch", epoch}, {"players", members}, {"options", options}};
     if (mode_round()) message["series"] = series_id;
-    else message["match"] = scene ? scene->match_info.to_record() : Record::object();
+    else message["match"] = scene ? scene->match_info().to_record() : Record::object();
     return message;
 }
 
 Record RoomSession::king_credit() const {
     if (!active || !in_match || mode_round()) return Record::object();
     if (reward_profile_id.empty()) return Record{{"room", true}};
-    const std::int64_t round = scene ? std::max(1, scene->match_info.round_number) : 1;
+    const std::int64_t round = scene ? std::max(1, scene->match_info().round_number) : 1;
     const Record me = member(local_pid);
     return Record{{"room", true},
                   {"profile", reward_profile_id},
@@ -95,7 +95,7 @@ void RoomSession::retire_mode() {
 }
 
 void RoomSession::queue_scene_aside() {
-    if (aside_queued_ || !tree() || !scene) return;
+    if (aside_queued_ || !tree() || !main_scene) return;
     aside_queued_ = true;
     tree()->call_deferred(this, [this] {
         aside_queued_ = false;
@@ -107,15 +107,15 @@ void RoomSession::queue_scene_aside() {
 // the scene back may happen at once, so that the scene is whole again before the session calls it.
 void RoomSession::apply_scene_aside() {
     SceneTree* t = tree();
-    if (!t || !scene || !mode || held_scene_ || parent() != scene || scene->parent() != t->root()) return;
+    if (!t || !main_scene || !mode || held_scene_ || parent() != main_scene || main_scene->parent() != t->root()) return;
     Node* root = t->root();
     // The link stays open across the moves.
     transport->preserve_on_reparent = true;
-    const int index = scene->index_in_parent();
-    std::unique_ptr<Node> self = scene->remove_child(this);
+    const int index = main_scene->index_in_parent();
+    std::unique_ptr<Node> self = main_scene->remove_child(this);
     root->add_child(std::move(self));
     root->move_child(this, index);
-    held_scene_ = root->remove_child(scene);
+    held_scene_ = root->remove_child(main_scene);
     transport->preserve_on_reparent = false;
 }
 
@@ -161,7 +161,7 @@ Record RoomSession::result_message() const {
     Record names_list = Record::array();
     for (const auto& n : names()) names_list.push_back(n);
     Record message{{"type", "result"}, {"epoch", epoch}, {"id", session_id + ":" + std::to_string(epoch)}};
-    message["match"] = scene ? scene->match_info.to_record() : Record::object();
+    message["match"] = scene ? scene->match_info().to_record() : Record::object();
     message["snapshot"] = scene ? scene->to_record() : Record::object();
     message["names"] = std::move(names_list);
     return message;
@@ -192,7 +192,7 @@ void RoomSession::start_match() {
         transport->flush_realtime();
     }
     if (scene && !mode_round()) {
-        scene->match_seed = static_cast<std::uint64_t>(options.value("seed", std::int64_t{1}));
+        scene->set_match_seed(static_cast<std::uint64_t>(options.value("seed", std::int64_t{1})));
         const Record profile = game_profile();
         call_scene([&] { scene->start_game(profile, false, false); });
         install_guest_inputs();
@@ -220,7 +220,7 @@ void RoomSession::prepare_round() {
     phase = "loading";
     loading_started = now();
     if (scene) {
-        scene->menu_is_open = true;
+        scene->set_menu_open(true);
         scene->freeze_participants(true);
     }
     status = "Chargement des circuits sur les téléphones…";

@@ -86,8 +86,8 @@ void RoomSession::call_scene(const std::function<void()>& call) {
 void RoomSession::quit_scene_match(bool own_profile) {
     if (!scene) return;
     // The room writes its own exit record; the scene must not count a solo abandon too.
-    scene->session_started = false;
-    scene->room_guest = false;
+    scene->set_session_started(false);
+    scene->set_room_guest(false);
     if (own_profile && solo_profile.is_object() && !solo_profile.empty()) scene->configure_profile(solo_profile);
     call_scene([this] { scene->quit_match(); });
 }
@@ -147,7 +147,7 @@ void RoomSession::create_room(const Record& profile, const Record& settings, con
     if (port == USUAL_ROOM_PORT) port = room_port;
     lan_policy_generation = static_cast<std::int64_t>(lan_access::revision());
     reward_profile_id = profiles::active();
-    solo_profile = scene ? scene->active_profile : Record::object();
+    solo_profile = scene ? scene->active_profile() : Record::object();
     my_profile = protocol::clean_profile(profile);
     options = protocol::clean_options(settings);
     if (!protocol::vehicle_allowed(my_profile["vehicle"], options.value("mode", "king"))) {
@@ -197,7 +197,7 @@ void RoomSession::join_room(const std::string& code, const Record& profile) {
     if (lan_blocked()) return;
     lan_policy_generation = static_cast<std::int64_t>(lan_access::revision());
     reward_profile_id = profiles::active();
-    solo_profile = scene ? scene->active_profile : Record::object();
+    solo_profile = scene ? scene->active_profile() : Record::object();
     my_profile = protocol::clean_profile(profile);
     is_host = false;
     active = true;

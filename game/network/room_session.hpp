@@ -126,7 +126,10 @@ public:
     std::vector<LanDiscovery::Destination> discovery_targets;
     std::uint16_t room_port = USUAL_ROOM_PORT;
 
+    // The King round the room plays, and the scene holding it (this session's parent), which
+    // leaves the tree while a Coliseum or Fugitif round plays.
     KingRound* scene = nullptr;
+    Node* main_scene = nullptr;
     RoomTransport* transport = nullptr;
     // A Coliseum or Fugitif round runs through its adapter (one per room epoch), under the series
     // id drawn at the match's start; the results of the series' earlier rounds travel with each.

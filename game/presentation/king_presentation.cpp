@@ -47,14 +47,15 @@ Control* full_screen(Node& parent, const std::string& name) {
 }
 }  // namespace
 
-KingPresentation::KingPresentation(KingRound& scene) : Node("KingPresentation"), scene_(scene) {}
+KingPresentation::KingPresentation(KingRound& scene, ObservedScene* observed)
+    : Node("KingPresentation"), scene_(scene), observed_(observed) {}
 KingPresentation::~KingPresentation() = default;
 
 void KingPresentation::set_up(Camera3D& camera) {
     Input& events = tree()->service<Input>();
     input_ = std::make_unique<PlayerInput>(*this, events);
     // The diagnostic run leaves the pilot's files alone.
-    const bool pilot_files = !scene_.diagnostic;
+    const bool pilot_files = !scene_.diagnostic();
     input_->uses_pilot_file = pilot_files;
     input_->connect(this);
 
@@ -101,10 +102,10 @@ void KingPresentation::set_up(Camera3D& camera) {
 
     // The round recorder, after the game UI; it follows the rounds and holds a countdown while
     // the player is asked for the permission to film.
-    if (auto* observed = dynamic_cast<ObservedScene*>(&scene_)) {
+    if (ObservedScene* observed = observed_) {
         recorder_ = add(std::make_unique<RoundRecorder>());
         recorder_->setup(*observed);
-        scene_.countdown_hold = [this] { return recorder_ && recorder_->blocks_countdown(); };
+        scene_.set_countdown_hold([this] { return recorder_ && recorder_->blocks_countdown(); });
         scene_.start_prepared.connect(this, [this] { recorder_->begin_round(); });
         scene_.round_reset.connect(this, [this] { recorder_->begin_round(); });
         scene_.round_finished.connect(this, [this] { recorder_->finish_round(); });
@@ -132,17 +133,17 @@ ScoreFacts KingPresentation::score_facts() const {
     ScoreFacts f;
     f.boost_used = scene_.player_drive().round_boost.used;
     f.boost_active = scene_.player_drive().round_boost.remaining > 0.0;
-    f.score_rows = static_cast<int>(scene_.round_score.drivers.size());
-    f.round_number = scene_.match_info.round_number;
-    f.rounds = scene_.match_info.target_wins;
-    f.remaining = scene_.round_score.remaining();
-    f.overtime = scene_.round_score.overtime;
-    f.countdown = scene_.countdown_left;
-    f.phase = scene_.match_info.phase;
+    f.score_rows = static_cast<int>(scene_.round_score().drivers.size());
+    f.round_number = scene_.match_info().round_number;
+    f.rounds = scene_.match_info().target_wins;
+    f.remaining = scene_.round_score().remaining();
+    f.overtime = scene_.round_score().overtime;
+    f.countdown = scene_.countdown();
+    f.phase = scene_.match_info().phase;
     // The card is this phone's own seat (a room guest's is not slot 0).
     const std::size_t seat = static_cast<std::size_t>(std::max(0, followed_seat ? followed_seat() : 0));
-    if (seat < scene_.round_score.drivers.size()) {
-        const DriverRow& row = scene_.round_score.drivers[seat];
+    if (seat < scene_.round_score().drivers.size()) {
+        const DriverRow& row = scene_.round_score().drivers[seat];
         f.card = std::array<double, 3>{static_cast<double>(row.defenses), static_cast<double>(row.attempts), row.occupied};
     }
     return f;
@@ -150,9 +151,9 @@ ScoreFacts KingPresentation::score_facts() const {
 
 RigidBody3D* KingPresentation::followed_car() const {
     const int seat = followed_seat ? followed_seat() : 0;
-    if (seat <= 0) return scene_.car;
+    if (seat <= 0) return scene_.car();
     const auto cars = scene_.competitors();
-    return static_cast<std::size_t>(seat) < cars.size() ? cars[static_cast<std::size_t>(seat)] : scene_.car;
+    return static_cast<std::size_t>(seat) < cars.size() ? cars[static_cast<std::size_t>(seat)] : scene_.car();
 }
 
 CameraFacts KingPresentation::camera_facts() const {
@@ -160,10 +161,10 @@ CameraFacts KingPresentation::camera_facts() const {
     if (RigidBody3D* followed = followed_car()) f.car = followed->global_transform();
     f.track_id = scene_.track_id();
     f.physics = scene_.physics();
-    if (scene_.trailer_body) f.see_through.push_back(scene_.trailer_body->instance_id());
-    if (scene_.truck_body) f.see_through.push_back(scene_.truck_body->instance_id());
+    if (scene_.trailer_body()) f.see_through.push_back(scene_.trailer_body()->instance_id());
+    if (scene_.truck_body()) f.see_through.push_back(scene_.truck_body()->instance_id());
     for (RigidBody3D* body : scene_.competitors()) f.see_through.push_back(body->instance_id());
-    f.quarry_clearance = scene_.route && scene_.route->quarry_scenery_update;
+    f.quarry_clearance = scene_.circuit() && scene_.circuit()->quarry_scenery_update;
     return f;
 }
 
@@ -172,14 +173,14 @@ CameraFacts KingPresentation::camera_facts() const {
 void KingPresentation::update_camera(double delta) {
     if (!camera_ || !followed_car()) return;
     // The scene keeps the heading as a yaw (the car reset turns it with the car).
-    camera_->heading = yaw_forward(scene_.camera_heading);
+    camera_->heading = yaw_forward(scene_.camera_heading());
     camera_->update(delta, camera_facts());
-    scene_.camera_heading = yaw_of(camera_->heading);
+    scene_.set_camera_heading(yaw_of(camera_->heading));
 }
 
 void KingPresentation::refresh_scores() {
     hud_.refresh_scores(score_facts());
-    if (roster_) roster_->set_available(!scene_.menu_open() && scene_.match_info.phase != MatchPhase::Finished);
+    if (roster_) roster_->set_available(!scene_.menu_open() && scene_.match_info().phase != MatchPhase::Finished);
 }
 
 void KingPresentation::refresh_pilot_identity() {
@@ -192,15 +193,15 @@ void KingPresentation::refresh_pilot_identity() {
     roster_ = KingRoster::configure(*game_ui_, pilots, compact_hud::PARTICIPANTS_TOP, &scene_,
                                     std::max(0, followed_seat ? followed_seat() : 0));
     roster_->reconnecting = seat_reconnecting;
-    roster_->set_available(!scene_.menu_open() && scene_.match_info.phase != MatchPhase::Finished);
+    roster_->set_available(!scene_.menu_open() && scene_.match_info().phase != MatchPhase::Finished);
 }
 
 Record KingPresentation::round_summary() const {
     round_end_data::KingFacts facts;
-    facts.match = &scene_.match_info;
+    facts.match = &scene_.match_info();
     facts.pilot_roster = pilot_roster ? pilot_roster() : Record::array();
     facts.driver_names = scene_.driver_names();
-    facts.progression_match_id = scene_.progression_match_id;
+    facts.progression_match_id = scene_.progression_match_id();
     if (const Record room = room_round ? room_round() : Record::object(); room.is_object() && !room.empty()) {
         facts.in_network_match = true;
         facts.session_id = room.value("session", "");
@@ -210,7 +211,7 @@ Record KingPresentation::round_summary() const {
     return round_end_data::king(facts);
 }
 
-void KingPresentation::present_countdown() { hud_.present_countdown(scene_.countdown_left); }
+void KingPresentation::present_countdown() { hud_.present_countdown(scene_.countdown()); }
 
 void KingPresentation::clear_countdown_display() { hud_.clear_countdown_display(); }
 
@@ -225,7 +226,7 @@ void KingPresentation::present_driving(bool) {
     }
     d.reversing = scene_.player_drive().reverse_engaged;
     d.reverse_hold = scene_.player_drive().reverse_hold;
-    d.truck_warning = scene_.truck_director.stage == TruckStage::Warning;
+    d.truck_warning = scene_.truck_director().stage == TruckStage::Warning;
     hud_.present_driving(score_facts(), d);
 }
 
@@ -246,7 +247,7 @@ bool KingPresentation::held(const std::string& key) const {
     if (!input_) return false;
     if (input_->held(key)) return true;
     // The pedal keys count while the pads would.
-    if (scene_.menu_open() || scene_.countdown_left > 0.0 || scene_.match_info.phase != MatchPhase::Racing) return false;
+    if (scene_.menu_open() || scene_.countdown() > 0.0 || scene_.match_info().phase != MatchPhase::Racing) return false;
     if (key == "gas") return input_->gas_key_down();
     if (key == "brake") return input_->brake_key_down();
     return false;
@@ -284,8 +285,8 @@ std::unique_ptr<InputSource> KingPresentation::make_input_source() { return std:
 
 void KingPresentation::process(double delta) {
     if (!input_) return;
-    const bool racing = !scene_.menu_open() && scene_.countdown_left <= 0.0 && scene_.match_info.phase == MatchPhase::Racing;
-    if (!scene_.menu_open() && scene_.match_info.phase != MatchPhase::Finished) update_camera(delta);
+    const bool racing = !scene_.menu_open() && scene_.countdown() <= 0.0 && scene_.match_info().phase == MatchPhase::Racing;
+    if (!scene_.menu_open() && scene_.match_info().phase != MatchPhase::Finished) update_camera(delta);
 
     FeedbackFacts feedback;
     feedback.camera = camera_ ? &camera_->camera() : nullptr;
@@ -304,12 +305,12 @@ void KingPresentation::process(double delta) {
 
     HoldFrame frame;
     frame.menu_open = scene_.menu_open();
-    frame.countdown = scene_.countdown_left;
-    frame.racing = scene_.match_info.phase == MatchPhase::Racing;
-    frame.round_number = scene_.match_info.round_number;
+    frame.countdown = scene_.countdown();
+    frame.racing = scene_.match_info().phase == MatchPhase::Racing;
+    frame.round_number = scene_.match_info().round_number;
     const auto cars = scene_.competitors();
     const auto names = scene_.driver_names();
-    const std::size_t count = std::min(cars.size(), scene_.round_score.drivers.size());
+    const std::size_t count = std::min(cars.size(), scene_.round_score().drivers.size());
     std::vector<const DeckHold*> trackers;
     for (std::size_t i = 0; i < count; ++i) {
         const RigidBody3D& body = *cars[i];
@@ -319,24 +320,24 @@ void KingPresentation::process(double delta) {
         car.velocity = body.linear_velocity();
         car.forward = -pose.basis.z();
         car.right = pose.basis.x();
-        car.hold = scene_.round_score.drivers[i].hold;
+        car.hold = scene_.round_score().drivers[i].hold;
         car.name = i < names.size() ? names[i] : "";
         frame.cars.push_back(car);
         const MatchCar* held = scene_.match_car(&body);
         trackers.push_back(held ? &held->hold : nullptr);
     }
-    frame.states = hold_state::local_states(trackers, scene_.round_score);
+    frame.states = hold_state::local_states(trackers, scene_.round_score());
     holds_->update(frame, delta);
 
     SlipstreamFrame slip;
     slip.menu_open = scene_.menu_open();
-    slip.countdown = scene_.countdown_left;
+    slip.countdown = scene_.countdown();
     slip.enabled = scene_.slipstream_enabled().value_or(false);
     slip.camera = camera_ ? &camera_->camera() : nullptr;
-    if (scene_.car) {
-        slip.car_position = scene_.car->global_position();
-        slip.boost = scene_.car->play.slipstream_boost;
-        slip.charge = scene_.car->play.slipstream_charge;
+    if (scene_.car()) {
+        slip.car_position = scene_.car()->global_position();
+        slip.boost = scene_.car()->play.slipstream_boost;
+        slip.charge = scene_.car()->play.slipstream_charge;
     }
     for (const char* key : {"gas", "brake"})
         if (DrivePad* pad = input_->pad(key); pad && pad->is_visible_in_tree()) slip.pads.push_back(pad->global_rect());
@@ -352,9 +353,9 @@ void KingPresentation::process(double delta) {
 // --- host answers ---
 
 bool KingPresentation::menu_open() const { return scene_.menu_open(); }
-double KingPresentation::countdown() const { return scene_.countdown_left; }
-MatchPhase KingPresentation::phase() const { return scene_.match_info.phase; }
-bool KingPresentation::session_started() const { return scene_.session_started; }
+double KingPresentation::countdown() const { return scene_.countdown(); }
+MatchPhase KingPresentation::phase() const { return scene_.match_info().phase; }
+bool KingPresentation::session_started() const { return scene_.session_started(); }
 
 bool KingPresentation::crash_report_showing() const {
     // The crash report dialog answers the back request itself.
@@ -377,17 +378,17 @@ void KingPresentation::end_program() {
     if (tree() && tree()->service<Input>().quit_on_go_back) tree()->quit(0);
 }
 double KingPresentation::now() const { return static_cast<double>(clock::monotonic_usec()) / 1e6; }
-void KingPresentation::set_menu_open(bool open) { scene_.menu_is_open = open; }
-void KingPresentation::set_session_started(bool started) { scene_.session_started = started; }
+void KingPresentation::set_menu_open(bool open) { scene_.set_menu_open(open); }
+void KingPresentation::set_session_started(bool started) { scene_.set_session_started(started); }
 void KingPresentation::freeze_participants(bool frozen) { scene_.freeze_participants(frozen); }
-bool KingPresentation::match_complete() const { return scene_.match_info.is_complete(); }
-Record KingPresentation::driver_profile() const { return scene_.active_profile; }
+bool KingPresentation::match_complete() const { return scene_.match_info().is_complete(); }
+Record KingPresentation::driver_profile() const { return scene_.active_profile(); }
 
 ResultView KingPresentation::result_view() const {
     ResultView v;
-    v.match = &scene_.match_info;
+    v.match = &scene_.match_info();
     v.names = scene_.driver_names();
-    v.count = static_cast<int>(std::min(scene_.competitors().size(), scene_.match_info.scores.size()));
+    v.count = static_cast<int>(std::min(scene_.competitors().size(), scene_.match_info().scores.size()));
     return v;
 }
 
@@ -398,8 +399,8 @@ Record KingPresentation::results_context() const {
     const int local_slot = room.is_object() ? room.value("slot", 0) : 0;
     return Record{{"local_slot", local_slot},
                   {"models", models},
-                  {"track", scene_.route ? scene_.route->title : std::string()},
-                  {"match_id", scene_.progression_match_id},
+                  {"track", scene_.circuit() ? scene_.circuit()->title : std::string()},
+                  {"match_id", scene_.progression_match_id()},
                   {"global_test", false},
                   {"pilots", pilot_roster ? pilot_roster() : Record::array()}};
 }

@@ -30,6 +30,7 @@ namespace velkstra::game {
 class DrivingFeedback;
 class HoldIndicators;
 class KingRound;
+class ObservedScene;
 class SlipstreamIndicator;
 
 class RoundRecorder;
@@ -38,7 +39,8 @@ class RoundEndTransition;
 
 class KingPresentation : public Node, public PlayerInputHost, public MatchFlowHost {
 public:
-    explicit KingPresentation(KingRound& scene);
+    // `observed`: what the round recorder follows (the scene holding the round); none, no recorder.
+    KingPresentation(KingRound& scene, ObservedScene* observed);
     ~KingPresentation() override;
 
     // Builds the HUD layer, the screens, the feedback node and the camera rig; `camera` is the
@@ -164,6 +166,7 @@ private:
     CameraFacts camera_facts() const;
 
     KingRound& scene_;
+    ObservedScene* observed_ = nullptr;
     KingHud hud_;
     BoostInput boost_input_;
     std::unique_ptr<PlayerInput> input_;

@@ -132,8 +132,8 @@ void KingRoster::set_available(bool value) {
 std::string KingRoster::facts(int slot) const {
     double hold = 0.0, points = 0.0;
     if (scene) {
-        if (slot >= 0 && slot < static_cast<int>(scene->round_score.drivers.size())) hold = scene->round_score.drivers[static_cast<std::size_t>(slot)].hold;
-        if (slot >= 0 && slot < static_cast<int>(scene->match_info.scores.size())) points = scene->match_info.scores[static_cast<std::size_t>(slot)];
+        if (slot >= 0 && slot < static_cast<int>(scene->round_score().drivers.size())) hold = scene->round_score().drivers[static_cast<std::size_t>(slot)].hold;
+        if (slot >= 0 && slot < static_cast<int>(scene->match_info().scores.size())) points = scene->match_info().scores[static_cast<std::size_t>(slot)];
     }
     if (!std::isfinite(hold)) hold = 0.0;
     if (!std::isfinite(points)) points = 0.0;

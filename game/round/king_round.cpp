@@ -26,11 +26,27 @@
 namespace velkstra::game {
 
 KingRound::KingRound(std::string name) : MatchCore(std::move(name)) {
-    active_profile = driver_profile::defaults();
+    active_profile_ = driver_profile::defaults();
     grid_rng_.randomize();
 }
 
 KingRound::~KingRound() = default;
+
+Node3D& KingRound::make_arena() {
+    if (!arena_) arena_ = add(std::make_unique<Node3D>("Circuit"));
+    return *arena_;
+}
+
+void KingRound::set_world(StaticBody3D* ground, std::vector<StaticBody3D*> solids) {
+    ground_body_ = ground;
+    solid_objects_ = std::move(solids);
+}
+
+void KingRound::set_rig(AnimatableBody3D* truck, AnimatableBody3D* trailer, std::vector<Node3D*> wheels) {
+    truck_body_ = truck;
+    trailer_body_ = trailer;
+    trailer_wheels_ = std::move(wheels);
+}
 
 // --- cars ---
 
@@ -54,7 +70,7 @@ KingBot* KingRound::seat_driver() const {
 }
 
 void KingRound::mark_taking_part() {
-    for (std::size_t i = 1; i < cars_.size(); ++i) cars_.at(i)->taking_part = static_cast<int>(i) - 1 < opponent_count;
+    for (std::size_t i = 1; i < cars_.size(); ++i) cars_.at(i)->taking_part = static_cast<int>(i) - 1 < opponent_count_;
 }
 
 std::optional<double> KingRound::road_station(const RigidBody3D& body) const {
@@ -64,26 +80,26 @@ std::optional<double> KingRound::road_station(const RigidBody3D& body) const {
 
 // --- profile ---
 
-bool KingRound::weekly_challenge_active() const { return local_challenge.is_object() && !local_challenge.empty(); }
+bool KingRound::weekly_challenge_active() const { return local_challenge_.is_object() && !local_challenge_.empty(); }
 
 void KingRound::configure_profile(const Record& profile) {
-    active_profile = driver_profile::clean(profile, competition_preset());
-    selected_vehicle = active_profile["vehicle"].get<int>();
-    const int track = active_profile["track"].get<int>();
-    route = Circuit::create(track, !uses_legacy_global_physics(), !uses_legacy_global_physics(), !uses_global_network());
-    if (!route) {
+    active_profile_ = driver_profile::clean(profile, competition_preset());
+    selected_vehicle_ = active_profile_["vehicle"].get<int>();
+    const int track = active_profile_["track"].get<int>();
+    route_ = Circuit::create(track, !uses_legacy_global_physics(), !uses_legacy_global_physics(), !uses_global_network());
+    if (!route_) {
         // Only the canyon can be missing (its sample file); the docks always build.
         log::warning("track " + std::to_string(track) + " unavailable, playing the docks");
-        active_profile["track"] = 0;
-        route = Circuit::create(0);
+        active_profile_["track"] = 0;
+        route_ = Circuit::create(0);
     }
-    route->quarry_scenery_update = !uses_global_network();
-    opponent_count = active_profile["participants"].get<int>() - 1;
+    route_->quarry_scenery_update = !uses_global_network();
+    opponent_count_ = active_profile_["participants"].get<int>() - 1;
     mark_taking_part();
-    difficulty_level = active_profile["difficulty"].get<int>();
-    truck_moving = true;
-    aggressive = true;
-    sensitivity = driving_sensitivity::for_level(active_profile["feel"].get<int>());
+    difficulty_level_ = active_profile_["difficulty"].get<int>();
+    truck_moving_ = true;
+    aggressive_ = true;
+    sensitivity_ = driving_sensitivity::for_level(active_profile_["feel"].get<int>());
 }
 
 // --- cars ---
@@ -92,11 +108,11 @@ VehicleBody* KingRound::make_vehicle(const std::string& node_name, const std::st
                                           int driver_id, int racing_number) {
     // The factory configures the body for its model: mass, centre of mass, catalogue metas,
     // friction, damping and contact reporting.
-    std::unique_ptr<VehicleBody> made = builder->vehicle_body(model_id);
+    std::unique_ptr<VehicleBody> made = builder_->vehicle_body(model_id);
     made->set_name(node_name);
     VehicleBody* body = add(std::move(made));
     const std::string colour = std::string(car_paint::COLORS[car_paint::index_of(Record(paint))]);
-    const VehicleParts parts = builder->dress_vehicle(*body, colour, model_id, driver_id, racing_number);
+    const VehicleParts parts = builder_->dress_vehicle(*body, colour, model_id, driver_id, racing_number);
     cars_.add(body, parts);
     return body;
 }
@@ -113,37 +129,37 @@ int seat_vehicle(const Record& looks, int fallback) {
 }  // namespace
 
 void KingRound::build_car() {
-    if (!seat_looks.empty() && seat_looks[0].is_object()) selected_vehicle = seat_vehicle(seat_looks[0], selected_vehicle);
-    car = make_vehicle("PlayerCar", active_profile["paint"].get<std::string>(), selected_vehicle, 1,
-                       active_profile["number"].get<int>());
-    builder->apply_cosmetics(*car, active_profile["livery"].get<std::string>(), active_profile["sticker"].get<std::string>(),
-                    active_profile["marking"].get<std::string>());
+    if (!seat_looks_.empty() && seat_looks_[0].is_object()) selected_vehicle_ = seat_vehicle(seat_looks_[0], selected_vehicle_);
+    car_ = make_vehicle("PlayerCar", active_profile_["paint"].get<std::string>(), selected_vehicle_, 1,
+                       active_profile_["number"].get<int>());
+    builder_->apply_cosmetics(*car_, active_profile_["livery"].get<std::string>(), active_profile_["sticker"].get<std::string>(),
+                    active_profile_["marking"].get<std::string>());
 }
 
 // A solo match's bots also avoid the names of this device's pilots, where the match reads them.
 std::set<std::string> KingRound::pilots_to_avoid() const {
-    if (!avoids_local_pilots) return {};
+    if (!avoids_local_pilots_) return {};
     return bot_names::local_pilots();
 }
 
 void KingRound::build_opponents() {
-    const std::string seed_text = progression_match_id;
-    bot_pilots = bot_appearance::roster(seed_text, BOT_COUNT, {active_profile["name"].get<std::string>()}, 10,
+    const std::string seed_text = progression_match_id_;
+    bot_pilots_ = bot_appearance::roster(seed_text, BOT_COUNT, {active_profile_["name"].get<std::string>()}, 10,
                                         vehicle_catalog::online_models(), pilots_to_avoid());
     const Record preset = competition_preset();
     const std::uint64_t seed = round_seed();
-    const Record levels = active_profile.value("bot_levels", Record::array());
+    const Record levels = active_profile_.value("bot_levels", Record::array());
     for (int i = 0; i < BOT_COUNT; ++i) {
         auto bot = std::make_unique<KingBot>(i);
         if (static_cast<int>(levels.size()) > i + 1) bot->difficulty_override = levels[i + 1].get<int>();
         if (seed > 0) bot->set_competition_seed(KingBot::competition_seed_for(seed, i));
         bot->bot_index = i;
-        Record pilot = bot_pilots[i];
+        Record pilot = bot_pilots_[i];
         const std::size_t slot = static_cast<std::size_t>(i) + 1;
-        const bool given = slot < seat_looks.size() && seat_looks[slot].is_object();
+        const bool given = slot < seat_looks_.size() && seat_looks_[slot].is_object();
         if (given) {
-            for (const auto& [key, value] : seat_looks[slot].items()) pilot[key] = value;
-            bot_pilots[i] = pilot;
+            for (const auto& [key, value] : seat_looks_[slot].items()) pilot[key] = value;
+            bot_pilots_[i] = pilot;
         }
         int vehicle = driver_profile::whole(pilot.value("vehicle", Record(0)), 0);
         if (weekly_challenge_active() && preset.contains("bot_vehicles") && preset["bot_vehicles"].is_array() &&
@@ -161,7 +177,7 @@ void KingRound::build_opponents() {
         if (!visual.is_object()) visual = Record::object();
         for (const auto& [key, value] : pilot.items()) visual[key] = value;
         body->set_meta(vehicle_metas::PILOT_VISUAL, visual);
-        builder->apply_cosmetics(*body, pilot.value("livery", std::string("plain")), pilot.value("sticker", std::string("none")),
+        builder_->apply_cosmetics(*body, pilot.value("livery", std::string("plain")), pilot.value("sticker", std::string("none")),
                         pilot.value("marking", std::string()));
         MatchCar& seat = *cars_.find(body);
         bot->body = body;
@@ -172,17 +188,17 @@ void KingRound::build_opponents() {
 }
 
 std::vector<std::string> KingRound::driver_names() const {
-    if (seat_names)
-        if (std::vector<std::string> given = seat_names(); !given.empty()) return given;
+    if (seat_names_)
+        if (std::vector<std::string> given = seat_names_(); !given.empty()) return given;
     std::vector<std::string> names;
-    names.push_back(active_profile.value("name", std::string(driver_profile::DEFAULT_NAME)));
-    const auto bots = bot_names::roster(progression_match_id, opponent_count, {names.front()}, pilots_to_avoid());
+    names.push_back(active_profile_.value("name", std::string(driver_profile::DEFAULT_NAME)));
+    const auto bots = bot_names::roster(progression_match_id_, opponent_count_, {names.front()}, pilots_to_avoid());
     names.insert(names.end(), bots.begin(), bots.end());
     return names;
 }
 
 std::string KingRound::next_match_id() {
-    if (match_seed == 0) return random::secure_hex(12);
+    if (match_seed_ == 0) return random::secure_hex(12);
     // 24 hex digits like a drawn id, but from the match's seed.
     static constexpr char DIGITS[] = "0123456789abcdef";
     std::string id;
@@ -206,75 +222,72 @@ MatchState::Restored KingRound::restore(const Record& record) {
 
 void KingRound::drop_inputs() {
     player_drive().steering = 0.0;
-    if (view) view->clear_input_state();
+    if (view_) view_->clear_input_state();
 }
 
 void KingRound::announce_race() {
-    if (view) view->show_race();
+    if (view_) view_->show_race();
     race_shown.emit();
 }
 
 void KingRound::present_result() {
-    if (view && !view->result_due()) return;
+    if (view_ && !view_->result_due()) return;
     result_presented.emit();
-    if (view) view->result_shown();
+    if (view_) view_->result_shown();
 }
 
 bool KingRound::start_game(const Record& profile, bool skip_countdown, bool persist) {
     const Record* vehicle = profile.is_object() && profile.contains("vehicle") ? &profile["vehicle"] : nullptr;
     if (vehicle && driver_profile::whole(*vehicle, 0) == vehicle_catalog::TITAN) return false;
     // Nothing to play on without a builder.
-    if (!builder) {
+    if (!builder_) {
         log::error("King round " + name() + " has no builder: no match starts");
         return false;
     }
     start_prepared.emit();
     // Every match gets its own id: round records are keyed by it, and a reused id would turn
     // the new match's rounds into duplicates of the old one's.
-    if (match_seed > 0) {
-        grid_rng_.set_seed(match_seed);
-        match_id_rng_.set_seed(match_seed);
+    if (match_seed_ > 0) {
+        grid_rng_.set_seed(match_seed_);
+        match_id_rng_.set_seed(match_seed_);
     }
-    progression_match_id = next_match_id();
+    progression_match_id_ = next_match_id();
     configure_profile(profile);
-    if (persist && view) view->save_profile();
+    if (persist && view_) view_->save_profile();
 
-    if (!arena) {
-        auto node = std::make_unique<Node3D>("Circuit");
-        arena = add(std::move(node));
-    }
-    while (arena->child_count() > 0) retire(arena->child(arena->child_count() - 1));
-    solid_objects.clear();
-    ground_body = nullptr;
-    builder->build_world(*this);
-    if (!trailer_body) builder->build_trailer(*this);
+    make_arena();
+    while (arena_->child_count() > 0) retire(arena_->child(arena_->child_count() - 1));
+    solid_objects_.clear();
+    ground_body_ = nullptr;
+    builder_->build_world(*this);
+    if (!trailer_body_) builder_->build_trailer(*this);
 
     cars_.clear(retired_);
-    car = nullptr;
+    car_ = nullptr;
 
     build_car();
     build_opponents();
-    if (view) view->configure_effects();
-    if (MatchCar* own = cars_.at(0); own && bot_for_slot_zero) {
+    if (view_) view_->configure_effects();
+    if (MatchCar* own = cars_.at(0); own && bot_for_slot_zero_) {
         own->bot = std::make_unique<KingBot>(-1);
-        if (match_seed > 0) own->bot->set_competition_seed(KingBot::competition_seed_for(match_seed, -1));
-        own->bot->body = car;
+        if (match_seed_ > 0) own->bot->set_competition_seed(KingBot::competition_seed_for(match_seed_, -1));
+        own->bot->body = car_;
         own->bot->drive = &own->view;
     }
 
-    const int target = active_profile["format"].get<int>() == 0 ? 1 : active_profile["wins"].get<int>();
-    match_info.start(target, opponent_count + 1);
-    match_info.phase = skip_countdown ? MatchPhase::Racing : MatchPhase::Countdown;
-    menu_is_open = false;
-    session_started = true;
+    const int target = active_profile_["format"].get<int>() == 0 ? 1 : active_profile_["wins"].get<int>();
+    match_info_.start(target, opponent_count_ + 1);
+    match_info_.phase = skip_countdown ? MatchPhase::Racing : MatchPhase::Countdown;
+    menu_is_open_ = false;
+    session_started_ = true;
     announce_race();
     drop_inputs();
     reset_round();
-    countdown_left = skip_countdown ? 0.0 : COUNTDOWN_SECONDS;
-    countdown_lead_remaining = skip_countdown ? 0.0 : TRUCK_LEAD_SECONDS;
+    countdown_left_ = skip_countdown ? 0.0 : COUNTDOWN_SECONDS;
+    countdown_lead_remaining_ = skip_countdown ? 0.0 : TRUCK_LEAD_SECONDS;
     freeze_participants(!skip_countdown);
-    racing_time = 0.0;
-    frames = 0;
+    racing_time_ = 0.0;
+    frames_ = 0;
     scores_refreshed.emit();
     race_notices_cleared.emit();
     camera_snapped.emit(1.0);
@@ -283,30 +296,30 @@ bool KingRound::start_game(const Record& profile, bool skip_countdown, bool pers
 }
 
 void KingRound::reset_round() {
-    season_binding = season_transaction::capture();
-    boost_input.new_round();
+    season_binding_ = season_transaction::capture();
+    boost_input_.new_round();
     cars_.each([](MatchCar& c) { c.drive.round_boost.new_round(); });
-    path_station = 0.0;
-    const TruckBranches branches = truck_branches(route.get(), match_info.round_number);
-    forest_shortcut = branches.forest;
-    selene_branch = branches.selene;
-    racing_time = 0.0;
-    suspension.reset();
-    round_score.reset(opponent_count + 1, active_profile.value("duration", 60));
+    path_station_ = 0.0;
+    const TruckBranches branches = truck_branches(route_.get(), match_info_.round_number);
+    forest_shortcut_ = branches.forest;
+    selene_branch_ = branches.selene;
+    racing_time_ = 0.0;
+    suspension_.reset();
+    round_score_.reset(opponent_count_ + 1, active_profile_.value("duration", 60));
     assign_grid();
-    if (view) view->clear_effects();
-    motion_initialized = false;
-    trailer_follow_rate = 0.0;
+    if (view_) view_->clear_effects();
+    motion_initialized_ = false;
+    trailer_follow_rate_ = 0.0;
     cars_.each([](MatchCar& c) { c.hold.reset(); });
     const std::uint64_t seed = round_seed();
-    if (seed > 0) truck_director.set_seed(seed);
-    truck_director.reset();
-    truck_director.speed = TruckDirector::start_speed(track_id(), difficulty_level, truck_moving);
+    if (seed > 0) truck_director_.set_seed(seed);
+    truck_director_.reset();
+    truck_director_.speed = TruckDirector::start_speed(track_id(), difficulty_level_, truck_moving_);
     update_trailer(0.0);
-    if (car) reset_car(true);
+    if (car_) reset_car(true);
     for (KingBot* bot : opponents()) {
         if (!bot->body) continue;
-        const bool taking_part = bot->bot_index < opponent_count;
+        const bool taking_part = bot->bot_index < opponent_count_;
         bot->body->set_visible(taking_part);
         bot->body->set_freeze_enabled(!taking_part);
         bot->body->set_collision_layer(taking_part ? 1u : 0u);
@@ -319,14 +332,14 @@ void KingRound::reset_round() {
 
 void KingRound::freeze_participants(bool frozen) {
     if (is_room_guest()) frozen = true;
-    if (car) car->set_freeze_enabled(frozen);
-    if (view) view->pause_effects(frozen);
+    if (car_) car_->set_freeze_enabled(frozen);
+    if (view_) view_->pause_effects(frozen);
     for (KingBot* bot : opponents())
-        if (bot->body) bot->body->set_freeze_enabled(frozen || bot->bot_index >= opponent_count);
+        if (bot->body) bot->body->set_freeze_enabled(frozen || bot->bot_index >= opponent_count_);
 }
 
 void KingRound::finish_round() {
-    if (!match_info.close_round(round_score)) return;
+    if (!match_info_.close_round(round_score_)) return;
     freeze_participants(true);
     drop_inputs();
     cars_.each([](MatchCar& c) { c.drive.reset(); });
@@ -335,18 +348,18 @@ void KingRound::finish_round() {
 }
 
 void KingRound::next_round() {
-    if (match_info.phase != MatchPhase::Finished) return;
-    if (match_info.is_complete()) {
-        progression_match_id = next_match_id();
-        match_info.start(match_info.target_wins, opponent_count + 1);
-    } else if (!match_info.advance()) {
+    if (match_info_.phase != MatchPhase::Finished) return;
+    if (match_info_.is_complete()) {
+        progression_match_id_ = next_match_id();
+        match_info_.start(match_info_.target_wins, opponent_count_ + 1);
+    } else if (!match_info_.advance()) {
         return;
     }
-    menu_is_open = false;
+    menu_is_open_ = false;
     announce_race();
     reset_round();
-    countdown_left = COUNTDOWN_SECONDS;
-    countdown_lead_remaining = TRUCK_LEAD_SECONDS;
+    countdown_left_ = COUNTDOWN_SECONDS;
+    countdown_lead_remaining_ = TRUCK_LEAD_SECONDS;
     freeze_participants(true);
     drop_inputs();
     scores_refreshed.emit();
@@ -354,17 +367,17 @@ void KingRound::next_round() {
 }
 
 void KingRound::quit_match() {
-    if (view) view->record_abandon();
+    if (view_) view_->record_abandon();
     freeze_participants(true);
-    menu_is_open = true;
-    session_started = false;
-    countdown_left = 0.0;
+    menu_is_open_ = true;
+    session_started_ = false;
+    countdown_left_ = 0.0;
     drop_inputs();
     player_drive().reset();
-    match_info = MatchState();
-    round_score.reset(opponent_count + 1, active_profile.value("duration", 60));
+    match_info_ = MatchState();
+    round_score_.reset(opponent_count_ + 1, active_profile_.value("duration", 60));
     cars_.each([](MatchCar& c) { c.hold.reset(); });
-    hold_time = 0.0;
+    hold_time_ = 0.0;
     match_abandoned.emit();
     menu_presented.emit();
 }
@@ -409,11 +422,11 @@ KingRound::CarPoseMemo& KingRound::new_pose_memo(const RigidBody3D& body) const 
 }
 
 bool KingRound::vehicle_on_deck(const RigidBody3D& body) const {
-    if (!trailer_body) return false;
+    if (!trailer_body_) return false;
     // Only the two poses decide it; every bot asks about every car each step.
     CarPoseMemo& m = pose_memo(body);
     const std::uint64_t car_version = body.global_version();
-    const std::uint64_t trailer_version = trailer_body->global_version();
+    const std::uint64_t trailer_version = trailer_body_->global_version();
     if (car_version != m.deck_car_version || trailer_version != m.deck_trailer_version) {
         DeckCar c;
         c.pose = m.pose.of(body);
@@ -458,23 +471,23 @@ int KingRound::slot_of(const RigidBody3D* body) const {
     return -1;
 }
 
-const CollisionObject3D* KingRound::ground() const { return ground_body; }
-const CollisionObject3D* KingRound::trailer() const { return trailer_body; }
-const CollisionObject3D* KingRound::truck() const { return truck_body; }
+const CollisionObject3D* KingRound::ground() const { return ground_body_; }
+const CollisionObject3D* KingRound::trailer() const { return trailer_body_; }
+const CollisionObject3D* KingRound::truck() const { return truck_body_; }
 
 PhysicsWorld* KingRound::physics() const { return tree_physics(); }
 
 Vector3 KingRound::support_velocity(const Vector3& point) const {
-    const Vector3 origin = trailer_body ? trailer_body->global_position() : Vector3();
-    return trailer_linear_velocity + trailer_spin.cross(point - origin);
+    const Vector3 origin = trailer_body_ ? trailer_body_->global_position() : Vector3();
+    return trailer_linear_velocity_ + trailer_spin_.cross(point - origin);
 }
 
 Transform3D KingRound::trailer_transform() const {
-    return trailer_body ? trailer_memo_.of(*trailer_body) : Transform3D();
+    return trailer_body_ ? trailer_memo_.of(*trailer_body_) : Transform3D();
 }
 
 // The trailer's pose is worked out from its body's global transform alone.
-std::uint64_t KingRound::trailer_version() const { return trailer_body ? trailer_body->global_version() : 0; }
+std::uint64_t KingRound::trailer_version() const { return trailer_body_ ? trailer_body_->global_version() : 0; }
 
 std::optional<DeckRayHit> KingRound::cast_ray(const Vector3& from, const Vector3& direction, double reach,
                                                    std::uint64_t exclude) const {
@@ -485,7 +498,7 @@ std::optional<DeckRayHit> KingRound::cast_ray(const Vector3& from, const Vector3
     const RayResult hit = world->intersect_ray(from, from + direction * static_cast<float>(reach), ALL_LAYERS, skip);
     if (!hit) return std::nullopt;
     DeckRayHit out;
-    out.trailer = hit.collider.get() && hit.collider.get() == trailer_body;
+    out.trailer = hit.collider.get() && hit.collider.get() == trailer_body_;
     out.position = hit.position;
     out.normal = hit.normal;
     return out;
@@ -498,8 +511,8 @@ DeckCar KingRound::deck_car(const RigidBody3D& body) const {
     c.velocity = body.linear_velocity();
     c.meta = &body.meta();
     // By id: this runs for every car many times a step, and the trailer is alive.
-    if (trailer_body) {
-        const ObjectId trailer = trailer_body->instance_id();
+    if (trailer_body_) {
+        const ObjectId trailer = trailer_body_->instance_id();
         for (const BodyContact& contact : body.contacts())
             if (contact.other.id() == trailer) {
                 c.touching_trailer = true;
@@ -509,7 +522,7 @@ DeckCar KingRound::deck_car(const RigidBody3D& body) const {
     return c;
 }
 
-bool KingRound::car_is_on_deck() const { return car && vehicle_on_deck(*car); }
+bool KingRound::car_is_on_deck() const { return car_ && vehicle_on_deck(*car_); }
 
 const std::vector<CompetitorFacts>& KingRound::competitor_facts() const {
     // Filled in place each step: the rows and their contact lists keep their room.
@@ -526,7 +539,7 @@ const std::vector<CompetitorFacts>& KingRound::competitor_facts() const {
         f.on_trailer = c && c->drive.on_trailer;
         f.mass = body->mass();
         // With a trailer the kept verdict is the deck test's own for these very poses.
-        f.on_deck = trailer_body ? std::optional<bool>(vehicle_on_deck(*body)) : std::nullopt;
+        f.on_deck = trailer_body_ ? std::optional<bool>(vehicle_on_deck(*body)) : std::nullopt;
         f.contacts.clear();
         const auto* vehicle = node_cast<VehicleBody>(body);
         if (!vehicle) continue;

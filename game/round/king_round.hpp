@@ -5,12 +5,14 @@
 // belong to it too.
 //
 // It is also the game scene the car code reads (GameScene) and the deck scene the deck tests run
-// on (DeckScene). Its world, trailer and cars come from its `builder` (KingRoundBuilder: drawn
-// in the main scene, collision-only on the match server); what is shown and saved around it is
-// told to its `view` (KingRoundView), if any. Without a builder no match starts.
+// on (DeckScene). Its world, trailer and cars come from its builder (KingRoundBuilder: drawn by
+// the main scene that holds the round, collision-only on the match server); what is shown and
+// saved around it is told to its view (KingRoundView), if any. Without a builder no match starts.
+// Its state is its own: callers read it through accessors and change it only through the named
+// calls below (set-up before a match, the menu and session flags, a host's match state).
 //
-// Cars: car 0 is the player's `car` (slot 0); car i + 1 carries bot i. Only the first
-// `opponent_count` bots take part; the others sit at the end of the table. competitors() is the
+// Cars: car 0 is the player's `car()` (slot 0); car i + 1 carries bot i. Only the first
+// `opponent_count()` bots take part; the others sit at the end of the table. competitors() is the
 // only source of the slot order.
 #pragma once
 
@@ -76,20 +78,100 @@ public:
     explicit KingRound(std::string name = "KingRound");
     ~KingRound() override;
 
-    // Builds the world, the trailer and the cars; set before the first match starts and
-    // outliving the round.
-    KingRoundBuilder* builder = nullptr;
+    // --- set-up: how the round is built, shown and driven (before a match starts) ---
+    // Builds the world, the trailer and the cars; outlives the round. None: no match starts.
+    void set_builder(KingRoundBuilder* builder) { builder_ = builder; }
     // Told what is shown and saved around the round; none: nothing is.
-    KingRoundView* view = nullptr;
+    void set_view(KingRoundView* view) { view_ = view; }
+    // A seeded match draws everything random (its id, the grid, the bots' personalities, the
+    // truck's moves) from this seed, so two runs or two peers build the same match; 0 draws afresh.
+    void set_match_seed(std::uint64_t seed) { match_seed_ = seed; }
+    std::uint64_t match_seed() const { return match_seed_; }
+    // The diagnostic run: nothing of the pilot's is read or credited.
+    void set_diagnostic(bool diagnostic) { diagnostic_ = diagnostic; }
+    bool diagnostic() const { return diagnostic_; }
+    // Nothing draws this round (a match server, or a headless diagnostic run without a capture):
+    // the work that only shows (wheel animation, trailer wheels, surface effects) is skipped.
+    void set_draws_nothing(bool nothing) { draws_nothing_ = nothing; }
+    bool draws_nothing() const { return draws_nothing_; }
+    // Slot 0 gets a computer driver of its own, which drives whenever the slot's input source
+    // gives nothing (the diagnostic run; a server seat whose player sends nothing).
+    void set_bot_for_slot_zero(bool bot) { bot_for_slot_zero_ = bot; }
+    bool bot_for_slot_zero() const { return bot_for_slot_zero_; }
+    // The bots' names avoid this device's pilots; off where nothing of the player's is read.
+    void set_avoids_local_pilots(bool avoids) { avoids_local_pilots_ = avoids; }
+    // Asked before each countdown step: a true answer holds the countdown for this step (the
+    // round recorder waiting for the player's permission). Unset: never held.
+    void set_countdown_hold(std::function<bool()> hold) { countdown_hold_ = std::move(hold); }
+    // The names of a round's seats when someone else gives them (a friends room: its members and
+    // the room's bots, the same on every phone); unset or empty, the match's own draw.
+    void set_seat_names(std::function<std::vector<std::string>()> names) { seat_names_ = std::move(names); }
+    const std::function<std::vector<std::string>()>& seat_names() const { return seat_names_; }
+    // The looks of the seats when someone else gives them (a server's job), by slot: the record
+    // of slot i > 0 (name, vehicle, paint, number, livery, sticker, marking) replaces what bot
+    // i - 1 drew. Empty: the match's own draw.
+    void set_seat_looks(Record looks) { seat_looks_ = std::move(looks); }
+    // A room guest mirrors the host's round: its step does nothing and every car stays frozen,
+    // while the presentation still reads the player's controls (sent to the host) and moves the
+    // camera. The room session sets it for the rounds it mirrors and clears it after them.
+    void set_room_guest(bool guest) { room_guest_ = guest; }
+    bool is_room_guest() const { return room_guest_; }
 
-    // --- participants ---
-    VehicleBody* car = nullptr;  // slot 0's body (car 0 of the table)
-    BoostInput boost_input;
-    int opponent_count = 5;
-    int selected_vehicle = 0;
-    Record bot_pilots = Record::array();
-    double sensitivity = 0.9;
-    double hold_time = 0.0;
+    // --- what the round is given to build on (KingRoundBuilder) ---
+    // The node the world is built under (emptied before each build); null until made.
+    Node3D* arena() const { return arena_; }
+    Node3D& make_arena();
+    // The world's ground and its solid objects, as the builder laid them.
+    void set_world(StaticBody3D* ground, std::vector<StaticBody3D*> solids);
+    StaticBody3D* ground_body() const { return ground_body_; }
+    const std::vector<StaticBody3D*>& solid_objects() const { return solid_objects_; }
+    // The tractor, the trailer and the trailer's wheels (turned where something draws).
+    void set_rig(AnimatableBody3D* truck, AnimatableBody3D* trailer, std::vector<Node3D*> wheels);
+    AnimatableBody3D* truck_body() const { return truck_body_; }
+    AnimatableBody3D* trailer_body() const { return trailer_body_; }
+    const std::vector<Node3D*>& trailer_wheels() const { return trailer_wheels_; }
+
+    // --- the match as it stands ---
+    VehicleBody* car() const { return car_; }  // slot 0's body (car 0 of the table)
+    int opponent_count() const { return opponent_count_; }
+    int selected_vehicle() const { return selected_vehicle_; }
+    const Record& bot_pilots() const { return bot_pilots_; }
+    // Slot 0's hold on the deck (seconds).
+    double hold_time() const { return hold_time_; }
+    const MatchState& match_info() const { return match_info_; }
+    const RoundScore& round_score() const { return round_score_; }
+    double countdown_lead_remaining() const { return countdown_lead_remaining_; }
+    std::uint64_t frames() const { return frames_; }  // racing steps of this round
+    const std::vector<int>& grid_order() const { return grid_order_; }
+    const Record& season_binding() const { return season_binding_; }
+    bool selene_branch() const { return selene_branch_; }
+    const TruckDirector& truck_director() const { return truck_director_; }
+    // The cleaned driver profile of the match.
+    const Record& active_profile() const { return active_profile_; }
+    // The profile as the menus edit it between matches (cleaned again by configure_profile).
+    Record& editable_profile() { return active_profile_; }
+    // The player's menu over the round (the garage, the pause): the cars stand still.
+    void set_menu_open(bool open) { menu_is_open_ = open; }
+    // A match was started from the menu and not left (the menu offers to resume it).
+    bool session_started() const { return session_started_; }
+    void set_session_started(bool started) { session_started_ = started; }
+    // The match id the progression records carry (a weekly attempt's is its ticket).
+    const std::string& progression_match_id() const { return progression_match_id_; }
+    void set_progression_match_id(std::string id) { progression_match_id_ = std::move(id); }
+    // A weekly attempt's ticket while one is played; an empty object otherwise.
+    const Record& weekly_ticket() const { return local_challenge_; }
+    void set_weekly_ticket(Record ticket) { local_challenge_ = std::move(ticket); }
+    // Holds the countdown at `seconds` at least (a pause or a permission asked before the start).
+    void raise_countdown(double seconds) {
+        if (countdown_left_ < seconds) countdown_left_ = seconds;
+    }
+    // The heading the chase camera last had, kept across round changes.
+    double camera_heading() const { return camera_heading_; }
+    void set_camera_heading(double heading) { camera_heading_ = heading; }
+    // The host's match state, taken whole (a room guest's round; a room round the host closed).
+    void take_match_state(MatchState state) { match_info_ = std::move(state); }
+    // Forgets the boost requests counted so far (a guest's seat changes hands).
+    void forget_boost_requests() { boost_input_ = BoostInput{}; }
 
     // Slot 0's driving model (an idle one before the first car is built).
     VehicleDrive& player_drive();
@@ -102,61 +184,6 @@ public:
     MatchCar* match_car(const RigidBody3D* body) const { return cars_.find(body); }
     // Its road station last remembered, if any.
     std::optional<double> road_station(const RigidBody3D& body) const;
-
-    // --- profile and match ---
-    // A seeded match draws everything random (its id, the grid, the bots' personalities, the
-    // truck's moves) from this seed, so two runs or two peers build the same match; 0 draws afresh.
-    std::uint64_t match_seed = 0;
-    Record active_profile;
-    int difficulty_level = 1;  // `difficulty`
-    MatchState match_info;
-    RoundScore round_score;
-    double countdown_left = 0.0;
-    double countdown_lead_remaining = 0.0;
-    double racing_time = 0.0;   // `elapsed`
-    std::uint64_t frames = 0;
-    std::vector<int> grid_order;
-    bool menu_is_open = true;   // `menu_open`
-    bool session_started = false;
-    std::string progression_match_id;
-    Record local_challenge = Record::object();
-    std::unique_ptr<Circuit> route;  // `circuit`
-    TruckDirector truck_director;  // `director`
-    TrailerSuspension suspension;
-    AnimatableBody3D* truck_body = nullptr;
-    AnimatableBody3D* trailer_body = nullptr;
-    std::vector<Node3D*> trailer_wheels;
-    double path_station = 0.0;  // `path_distance`
-    bool forest_shortcut = false;  // `forest_branch`
-    bool selene_branch = false;
-    double tractor_yaw = 0.0;   // `tractor_heading`
-    double trailer_yaw = 0.0;   // `trailer_heading`
-    Vector3 trailer_linear_velocity;
-    Vector3 trailer_spin;  // `trailer_angular_velocity`
-    double trailer_turn_rate = 0.0;  // `trailer_yaw_rate`
-    double trailer_follow_rate = 0.0;
-    bool motion_initialized = false;
-    Vector3 previous_trailer_origin;
-    bool truck_moving = true;  // `moving`
-    bool aggressive = true;
-    Node3D* arena = nullptr;
-    StaticBody3D* ground_body = nullptr;
-    std::vector<StaticBody3D*> solid_objects;
-    // Slot 0 gets a computer driver of its own, which drives whenever the slot's input source
-    // gives nothing (the diagnostic run; a server seat whose player sends nothing).
-    bool bot_for_slot_zero = false;
-    // The bots' names avoid this device's pilots; off where nothing of the player's is read.
-    bool avoids_local_pilots = true;
-    // Nothing draws this round (a match server, or a headless diagnostic run without a capture): the
-    // work that only shows (wheel animation, trailer wheels, surface effects) is skipped.
-    bool draws_nothing = false;
-    bool diagnostic = false;
-    Record season_binding = Record::object();
-    double camera_heading = 0.0;
-
-    // Asked before each countdown step: a true answer holds the countdown for this step (the
-    // round recorder waiting for the player's permission). Unset: never held.
-    std::function<bool()> countdown_hold;
 
     // --- snapshots ---
     // The match as a guest mirrors it (KingSnapshot's record form).
@@ -178,13 +205,6 @@ public:
     void present_result();
     void freeze_participants(bool frozen);
     std::vector<std::string> driver_names() const;
-    // The names of a round's seats when someone else gives them (a friends room: its members and
-    // the room's bots, the same on every phone); unset or empty, the match's own draw.
-    std::function<std::vector<std::string>()> seat_names;
-    // The looks of the seats when someone else gives them (a server's job), by slot: the record
-    // of slot i > 0 (name, vehicle, paint, number, livery, sticker, marking) replaces what bot
-    // i - 1 drew. Empty: the match's own draw.
-    Record seat_looks = Record::array();
     VehicleBody* make_vehicle(const std::string& node_name, const std::string& paint, int model_id = 0,
                               int driver_id = 1, int racing_number = 0);
     void build_car();
@@ -192,11 +212,6 @@ public:
     std::set<std::string> pilots_to_avoid() const;
     bool uses_global_network() const { return false; }
     bool uses_legacy_global_physics() const { return false; }
-    // A room guest mirrors the host's round: its step does nothing and every car stays frozen,
-    // while the presentation still reads the player's controls (sent to the host) and moves the
-    // camera. The room session sets it for the rounds it mirrors and clears it after them.
-    bool room_guest = false;
-    bool is_room_guest() const { return room_guest; }
     bool in_network_match() const { return false; }
     bool weekly_challenge_active() const;
 
@@ -229,35 +244,35 @@ public:
     // --- GameScene ---
     const std::vector<RigidBody3D*>& competitors() const override;
     const CollisionObject3D* ground() const override;
-    int track_id() const override { return route ? route->track_id : 0; }
-    int difficulty() const override { return difficulty_level; }
+    int track_id() const override { return route_ ? route_->track_id : 0; }
+    int difficulty() const override { return difficulty_level_; }
     bool vehicle_on_deck(const RigidBody3D& body) const override;
     std::optional<double> deck_hold_seconds(const RigidBody3D& body) const override;
     PhysicsWorld* physics() const override;
-    const Circuit* circuit() const override { return route.get(); }
+    const Circuit* circuit() const override { return route_.get(); }
     double surface_grip_at(const Vector3& point) const override;
     const CollisionObject3D* trailer() const override;
     const CollisionObject3D* truck() const override;
     Vector3 support_velocity(const Vector3& point) const override;
-    Vector3 trailer_velocity() const override { return trailer_linear_velocity; }
-    Vector3 trailer_angular_velocity() const override { return trailer_spin; }
-    double trailer_yaw_rate() const override { return trailer_turn_rate; }
+    Vector3 trailer_velocity() const override { return trailer_linear_velocity_; }
+    Vector3 trailer_angular_velocity() const override { return trailer_spin_; }
+    double trailer_yaw_rate() const override { return trailer_turn_rate_; }
     deck_geometry::DeckDimensions deck() const override { return {}; }
     const DeckScene* deck_scene() const override { return this; }
-    std::optional<bool> slipstream_enabled() const override { return match_info.phase == MatchPhase::Racing; }
-    double countdown() const override { return countdown_left; }
-    bool menu_open() const override { return menu_is_open; }
-    double elapsed() const override { return racing_time; }
+    std::optional<bool> slipstream_enabled() const override { return match_info_.phase == MatchPhase::Racing; }
+    double countdown() const override { return countdown_left_; }
+    bool menu_open() const override { return menu_is_open_; }
+    double elapsed() const override { return racing_time_; }
     std::optional<Transform3D> road_rescue_pose(const RigidBody3D& body) const override;
 
     // --- KingBotScene and TruckDirectorScene ---
-    double path_distance() const override { return path_station; }
-    const TruckDirector* director() const override { return &truck_director; }
-    bool moving() const override { return truck_moving; }
-    bool launching() const override { return countdown_left > 0.0 || match_info.phase == MatchPhase::Countdown; }
-    double trailer_heading() const override { return trailer_yaw; }
-    double tractor_heading() const override { return tractor_yaw; }
-    bool forest_branch() const override { return forest_shortcut; }
+    double path_distance() const override { return path_station_; }
+    const TruckDirector* director() const override { return &truck_director_; }
+    bool moving() const override { return truck_moving_; }
+    bool launching() const override { return countdown_left_ > 0.0 || match_info_.phase == MatchPhase::Countdown; }
+    double trailer_heading() const override { return trailer_yaw_; }
+    double tractor_heading() const override { return tractor_yaw_; }
+    bool forest_branch() const override { return forest_shortcut_; }
     const std::vector<TruckSceneCar>& director_cars() const override;
     double best_deck_hold() const override;
     Transform3D truck_pose(double distance, double lane) const override;
@@ -297,6 +312,11 @@ protected:
 
 
 private:
+    // The snapshot is the record form of the round's state, read and written whole.
+    friend struct KingSnapshot;
+    // The tests' way in (tests/game/round/king_round_probe.hpp).
+    friend struct KingRoundProbe;
+
     // A round comes on screen: the view, then `race_shown`.
     void announce_race();
     // Forgets the player's steering, and has the view drop its fingers, mouse and joystick, so
@@ -330,6 +350,66 @@ private:
         return new_pose_memo(body);
     }
     CarPoseMemo& new_pose_memo(const RigidBody3D& body) const;
+
+    KingRoundBuilder* builder_ = nullptr;
+    KingRoundView* view_ = nullptr;
+
+    // participants
+    VehicleBody* car_ = nullptr;
+    BoostInput boost_input_;
+    int opponent_count_ = 5;
+    int selected_vehicle_ = 0;
+    Record bot_pilots_ = Record::array();
+    double sensitivity_ = 0.9;
+    double hold_time_ = 0.0;
+
+    // profile and match
+    std::uint64_t match_seed_ = 0;
+    Record active_profile_;
+    int difficulty_level_ = 1;
+    MatchState match_info_;
+    RoundScore round_score_;
+    double countdown_left_ = 0.0;
+    double countdown_lead_remaining_ = 0.0;
+    double racing_time_ = 0.0;
+    std::uint64_t frames_ = 0;
+    std::vector<int> grid_order_;
+    bool menu_is_open_ = true;
+    bool session_started_ = false;
+    std::string progression_match_id_;
+    Record local_challenge_ = Record::object();
+    std::unique_ptr<Circuit> route_;
+    TruckDirector truck_director_;
+    TrailerSuspension suspension_;
+    AnimatableBody3D* truck_body_ = nullptr;
+    AnimatableBody3D* trailer_body_ = nullptr;
+    std::vector<Node3D*> trailer_wheels_;
+    double path_station_ = 0.0;
+    bool forest_shortcut_ = false;
+    bool selene_branch_ = false;
+    double tractor_yaw_ = 0.0;
+    double trailer_yaw_ = 0.0;
+    Vector3 trailer_linear_velocity_;
+    Vector3 trailer_spin_;
+    double trailer_turn_rate_ = 0.0;
+    double trailer_follow_rate_ = 0.0;
+    bool motion_initialized_ = false;
+    Vector3 previous_trailer_origin_;
+    bool truck_moving_ = true;
+    bool aggressive_ = true;
+    Node3D* arena_ = nullptr;
+    StaticBody3D* ground_body_ = nullptr;
+    std::vector<StaticBody3D*> solid_objects_;
+    bool bot_for_slot_zero_ = false;
+    bool avoids_local_pilots_ = true;
+    bool draws_nothing_ = false;
+    bool diagnostic_ = false;
+    Record season_binding_ = Record::object();
+    double camera_heading_ = 0.0;
+    std::function<bool()> countdown_hold_;
+    std::function<std::vector<std::string>()> seat_names_;
+    Record seat_looks_ = Record::array();
+    bool room_guest_ = false;
 
     RandomGenerator grid_rng_;
     RandomGenerator match_id_rng_;

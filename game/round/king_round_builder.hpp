@@ -4,9 +4,10 @@
 // collision-only one (the match server) give the same colliders, so a round plays the same
 // wherever it runs.
 //
-// Contract: `build_world` fills the round's arena (already emptied) and sets its `ground_body`
-// and `solid_objects` (the WorldHost rules); `build_trailer` sets `trailer_body` and
-// `truck_body` (and `trailer_wheels` when it draws them), called once per round object;
+// Contract: `build_world` fills the round's arena (already emptied) and hands its ground and
+// solid objects back by `set_world` (the WorldHost rules); `build_trailer` adds the trailer and
+// the tractor under the round and hands them back by `set_rig` (with the trailer's wheels when
+// it draws them), called once per round object;
 // `dress_vehicle` gives a freshly configured body its colliders and wheel pivots.
 #pragma once
 

@@ -116,26 +116,26 @@ Result<KingSnapshot> KingSnapshot::from_record(const Record& record) {
 
 KingSnapshot KingSnapshot::capture(const KingRound& m) {
     KingSnapshot s;
-    s.match = m.match_info.to_record();
-    s.countdown = m.countdown_left;
-    s.lead = m.countdown_lead_remaining;
-    s.elapsed = m.racing_time;
-    s.steps = m.frames;
-    s.round_time = m.round_score.time;
-    s.overtime = m.round_score.overtime;
-    s.overtime_started = m.round_score.overtime_started;
-    s.truck.station = m.path_station;
-    s.truck.forest = m.forest_shortcut;
-    s.truck.selene = m.selene_branch;
-    if (m.truck_body) s.truck.tractor = m.truck_body->global_transform();
-    if (m.trailer_body) s.truck.trailer = m.trailer_body->global_transform();
-    s.truck.velocity = m.trailer_linear_velocity;
-    s.truck.spin = m.trailer_spin;
-    s.truck.yaw_rate = m.trailer_turn_rate;
-    s.truck.tractor_yaw = m.tractor_yaw;
-    s.truck.trailer_yaw = m.trailer_yaw;
-    s.truck.follow_rate = m.trailer_follow_rate;
-    s.truck.speed = m.truck_director.speed;
+    s.match = m.match_info_.to_record();
+    s.countdown = m.countdown_left_;
+    s.lead = m.countdown_lead_remaining_;
+    s.elapsed = m.racing_time_;
+    s.steps = m.frames_;
+    s.round_time = m.round_score_.time;
+    s.overtime = m.round_score_.overtime;
+    s.overtime_started = m.round_score_.overtime_started;
+    s.truck.station = m.path_station_;
+    s.truck.forest = m.forest_shortcut_;
+    s.truck.selene = m.selene_branch_;
+    if (m.truck_body_) s.truck.tractor = m.truck_body_->global_transform();
+    if (m.trailer_body_) s.truck.trailer = m.trailer_body_->global_transform();
+    s.truck.velocity = m.trailer_linear_velocity_;
+    s.truck.spin = m.trailer_spin_;
+    s.truck.yaw_rate = m.trailer_turn_rate_;
+    s.truck.tractor_yaw = m.tractor_yaw_;
+    s.truck.trailer_yaw = m.trailer_yaw_;
+    s.truck.follow_rate = m.trailer_follow_rate_;
+    s.truck.speed = m.truck_director_.speed;
     for (RigidBody3D* body : m.competitors()) {
         CarSnapshot c;
         c.pose = body->global_transform();
@@ -147,7 +147,7 @@ KingSnapshot KingSnapshot::capture(const KingRound& m) {
         }
         s.cars.push_back(c);
     }
-    for (const DriverRow& row : m.round_score.drivers)
+    for (const DriverRow& row : m.round_score_.drivers)
         s.rows.push_back({row.hold, row.best_hold, row.bonus, row.occupied, row.defenses, row.attempts});
     s.rows.resize(s.cars.size());
     return s;
@@ -155,31 +155,31 @@ KingSnapshot KingSnapshot::capture(const KingRound& m) {
 
 Result<bool> KingSnapshot::apply(KingRound& m) const {
     const auto list = m.competitors();
-    if (list.size() != cars.size() || m.round_score.drivers.size() < rows.size()) return Result<bool>::failure("car_count");
-    MatchState state = m.match_info;
+    if (list.size() != cars.size() || m.round_score_.drivers.size() < rows.size()) return Result<bool>::failure("car_count");
+    MatchState state = m.match_info_;
     if (!state.restore(match).ok) return Result<bool>::failure("match");
 
-    m.match_info = state;
-    m.countdown_left = countdown;
-    m.countdown_lead_remaining = lead;
-    m.racing_time = elapsed;
-    m.frames = steps;
-    m.round_score.time = round_time;
-    m.round_score.overtime = overtime;
-    m.round_score.overtime_started = overtime_started;
-    m.path_station = truck.station;
-    m.forest_shortcut = truck.forest;
-    m.selene_branch = truck.selene;
-    if (m.truck_body) m.truck_body->set_global_transform(truck.tractor);
-    if (m.trailer_body) m.trailer_body->set_global_transform(truck.trailer);
-    m.trailer_linear_velocity = truck.velocity;
-    m.trailer_spin = truck.spin;
-    m.trailer_turn_rate = truck.yaw_rate;
-    m.tractor_yaw = truck.tractor_yaw;
-    m.trailer_yaw = truck.trailer_yaw;
-    m.trailer_follow_rate = truck.follow_rate;
-    m.truck_director.speed = truck.speed;
-    m.motion_initialized = true;
+    m.match_info_ = state;
+    m.countdown_left_ = countdown;
+    m.countdown_lead_remaining_ = lead;
+    m.racing_time_ = elapsed;
+    m.frames_ = steps;
+    m.round_score_.time = round_time;
+    m.round_score_.overtime = overtime;
+    m.round_score_.overtime_started = overtime_started;
+    m.path_station_ = truck.station;
+    m.forest_shortcut_ = truck.forest;
+    m.selene_branch_ = truck.selene;
+    if (m.truck_body_) m.truck_body_->set_global_transform(truck.tractor);
+    if (m.trailer_body_) m.trailer_body_->set_global_transform(truck.trailer);
+    m.trailer_linear_velocity_ = truck.velocity;
+    m.trailer_spin_ = truck.spin;
+    m.trailer_turn_rate_ = truck.yaw_rate;
+    m.tractor_yaw_ = truck.tractor_yaw;
+    m.trailer_yaw_ = truck.trailer_yaw;
+    m.trailer_follow_rate_ = truck.follow_rate;
+    m.truck_director_.speed = truck.speed;
+    m.motion_initialized_ = true;
     for (std::size_t i = 0; i < list.size(); ++i) {
         RigidBody3D& body = *list[i];
         body.set_global_transform(cars[i].pose);
@@ -191,7 +191,7 @@ Result<bool> KingSnapshot::apply(KingRound& m) const {
         }
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        DriverRow& row = m.round_score.drivers[i];
+        DriverRow& row = m.round_score_.drivers[i];
         row.hold = rows[i].hold;
         row.best_hold = rows[i].best_hold;
         row.bonus = rows[i].bonus;
@@ -199,7 +199,7 @@ Result<bool> KingSnapshot::apply(KingRound& m) const {
         row.defenses = rows[i].defenses;
         row.attempts = rows[i].attempts;
     }
-    m.hold_time = rows.empty() ? 0.0 : rows[0].hold;
+    m.hold_time_ = rows.empty() ? 0.0 : rows[0].hold;
     return Result<bool>::success(true);
 }
 

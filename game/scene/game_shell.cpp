@@ -1,4 +1,5 @@
 #include "game/scene/game_shell.hpp"
+#include "game/scene/drawn_king_builder.hpp"
 #include "game/scene/online_entry.hpp"
 #include "game/scene/king_online_play.hpp"
 
@@ -9,7 +10,6 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/input/input.hpp"
 #include "engine/physics/animatable_body3d.hpp"
-#include "engine/physics/collision_shape3d.hpp"
 #include "engine/physics/rigid_body3d.hpp"
 #include "engine/render/camera_3d.hpp"
 #include "engine/render/environment.hpp"
@@ -17,7 +17,6 @@
 #include "engine/render/light_3d.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
-#include "engine/render/primitive_meshes.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/ui/ui_runtime.hpp"
 #include "game/menu/friends_lobby.hpp"
@@ -31,7 +30,6 @@
 #include "game/network/room_session.hpp"
 #include "game/audio/game_audio.hpp"
 #include "game/audio/king_audio_feed.hpp"
-#include "game/dressing/car_cosmetics.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/local_statistics.hpp"
 #include "game/core/pilot_id.hpp"
@@ -42,7 +40,6 @@
 #include "engine/math/mathf.hpp"
 #include "game/trailer/deck_occupancy.hpp"
 #include "game/round/king_progression.hpp"
-#include "game/trailer/ramp_entry.hpp"
 #include "game/diagnostics/profiler.hpp"
 #include "game/presentation/diagnostic_status.hpp"
 #include "game/menu/garage_menu.hpp"
@@ -54,27 +51,14 @@
 #include "game/style/ui_style.hpp"
 #include "game/trailer/trailer_pose.hpp"
 #include "game/vehicles/cartoon_models.hpp"
-#include "game/world/canyon_world.hpp"
-#include "game/world/props.hpp"
-#include "game/world/docks_base.hpp"
 #include "game/world/surface_effects.hpp"
-#include "game/world/world_builder.hpp"
 #include "engine/core/log.hpp"
-#include "game/tracks/course_arrows.hpp"
 #include "game/catalog/vehicle_metas.hpp"
 #include "game/catalog/vehicle_trials.hpp"
 
 namespace velkstra::game {
 
 namespace {
-
-constexpr double VERGE = 0.8;
-
-MaterialRef plain(const Color& color) { return std::make_shared<StandardMaterial3D>(color); }
-
-MeshInstance3D* add_mesh(Node* parent, const std::string& name, const RouteMesh& mesh, MaterialRef material) {
-    return parent->add(std::make_unique<MeshInstance3D>(name, props::route_mesh(mesh, std::move(material))));
-}
 
 // True when no renderer draws this tree's frames: none attached, or the null backend.
 bool frames_unseen(const SceneTree* tree) {
@@ -83,20 +67,16 @@ bool frames_unseen(const SceneTree* tree) {
     return !renderer || std::string_view(renderer->backend_name()) == "null";
 }
 
-std::string hex_rgba(const std::string& color) {
-    std::string text = color;
-    if (!text.empty() && text[0] == '#') text.erase(0, 1);
-    if (text.size() == 6) text += "FF";
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 }  // namespace
 
-GameShell::GameShell() : KingRound("Main") {
+GameShell::GameShell() : Node3D("Main") {
     models.cartoon_step = cartoon_models::attach;
-    builder = this;
-    view = this;
+    // The round is the shell's first child, so it steps before whatever follows it (the
+    // presentation, the room).
+    round_ = add(std::make_unique<KingRound>("Round"));
+    builder_ = std::make_unique<DrawnKingBuilder>(*round_, models);
+    round_->set_builder(builder_.get());
+    round_->set_view(this);
 }
 
 // The main scene and its garage, as the public match's local fallback uses them.
@@ -107,10 +87,10 @@ public:
     int garage_vehicle() const override { return garage_.selected_vehicle; }
     void select_garage_vehicle(int vehicle) override { garage_.select_vehicle(vehicle); }
     Record garage_profile() override { return garage_.profile(); }
-    void keep_profile() override { shell_.public_previous_profile = shell_.active_profile; }
+    void keep_profile() override { shell_.public_previous_profile = shell_.round().active_profile(); }
     bool start_unsaved(const Record& profile) override {
         garage_.close();
-        return shell_.start_game(profile, false, false);
+        return shell_.round().start_game(profile, false, false);
     }
     void open_online(const std::string& mode) override { garage_.multiplayer_requested.emit("online:" + mode); }
 
@@ -123,15 +103,13 @@ Record GameShell::diagnostic_profile() { return Record{{"name", "Diagnostic"}, {
 
 // --- set-up ---
 
-std::optional<std::string> GameShell::observed_phase() const { return std::string(phase_name(match_info.phase)); }
+std::optional<std::string> GameShell::observed_phase() const { return std::string(phase_name(round_->match_info().phase)); }
 
-void GameShell::raise_countdown(double seconds) {
-    if (countdown_left < seconds) countdown_left = seconds;
-}
+void GameShell::raise_countdown(double seconds) { round_->raise_countdown(seconds); }
 
 std::vector<int> GameShell::observed_models() const {
     std::vector<int> models;
-    for (const RigidBody3D* body : competitors()) {
+    for (const RigidBody3D* body : round_->competitors()) {
         const Record fallback = body->get_meta("model", Record(-1));
         const auto model = records::as_integer(body->get_meta("model_id", fallback));
         models.push_back(model ? static_cast<int>(*model) : -1);
@@ -150,18 +128,18 @@ Control* GameShell::observed_pause_root() const {
 std::shared_ptr<StyleBox> GameShell::observed_panel_style(const Color& colour) const { return ui_style::panel(colour); }
 
 void GameShell::ready() {
-    diagnostic = run_profile.diagnostic;
+    round_->set_diagnostic(run_profile.diagnostic);
     screen_capture = run_profile.capture_path;
     // The diagnostic run's slot 0 is its bot's, and it reads nothing of the player's.
-    bot_for_slot_zero = diagnostic;
-    avoids_local_pilots = !bot_for_slot_zero;
+    round_->set_bot_for_slot_zero(round_->diagnostic());
+    round_->set_avoids_local_pilots(!round_->bot_for_slot_zero());
     // The diagnostic round is the same round every run, so its status line can be compared and
     // it never ends by chance before the line is due.
-    if (diagnostic && match_seed == 0) match_seed = DIAGNOSTIC_SEED;
-    draws_nothing = diagnostic && screen_capture.empty() && frames_unseen(tree());
+    if (round_->diagnostic() && round_->match_seed() == 0) round_->set_match_seed(DIAGNOSTIC_SEED);
+    round_->set_draws_nothing(round_->diagnostic() && screen_capture.empty() && frames_unseen(tree()));
     // Nobody sees the cartoon models there: the cars keep their colliders and plain wheels, and
     // no model or cosmetic picture is decoded.
-    if (draws_nothing) models.cartoon_step = nullptr;
+    if (round_->draws_nothing()) models.cartoon_step = nullptr;
 
     auto environment = std::make_unique<WorldEnvironment>("WorldEnvironment");
     Environment& env = *environment->environment;
@@ -174,43 +152,46 @@ void GameShell::ready() {
     sun->shadow_max_distance = 75.0f;
     sunlight = add(std::move(sun));
     track_lighting::apply(track_lighting::base(), env, *sunlight);
+    builder_->world_environment = world_environment;
+    builder_->sunlight = sunlight;
+    builder_->draws = run_profile.draws();
 
     // The diagnostic run reads and writes nothing of the pilot's: no registry, no pilot file.
-    if (!diagnostic) {
+    if (!round_->diagnostic()) {
         profiles::prepare_installation();
         load_profile();
     }
-    configure_profile(active_profile);
+    round_->configure_profile(round_->active_profile());
     mode_scenes::register_modes(*this);
 
-    arena = add(std::make_unique<Node3D>("Circuit"));
+    round_->make_arena();
     // A match that starts at once (the diagnostic run) builds the world, the cars and the bots
     // for its own profile: built here too, they would be retired before the first step. The
     // trailer stays, since start_game keeps the one it finds. Elsewhere the garage shows this
     // scene frozen, so it is built now.
-    const bool starts_at_once = diagnostic;
-    if (!starts_at_once) build_world(*this);
-    build_trailer(*this);
+    const bool starts_at_once = round_->diagnostic();
+    if (!starts_at_once) builder_->build_world(*round_);
+    builder_->build_trailer(*round_);
     if (!starts_at_once) {
-        build_car();
-        build_opponents();
+        round_->build_car();
+        round_->build_opponents();
     }
     // Inert where nothing is drawn (a headless diagnostic run without a capture):
     // nobody sees them there, so nothing is built or sampled.
     auto surface = std::make_unique<SurfaceEffects>();
-    surface->simulation_only = draws_nothing;
+    surface->simulation_only = round_->draws_nothing();
     effects = add(std::move(surface));
     configure_effects();
     // What only shows follows the round only where something draws.
-    if (!draws_nothing) {
-        racing_stepped.connect(this, [this](double delta) {
+    if (!round_->draws_nothing()) {
+        round_->racing_stepped.connect(this, [this](double delta) {
             // The cars' wheels and effects follow their step, then the surface effects.
-            match_cars().each([](MatchCar& c) {
+            round_->match_cars().each([](MatchCar& c) {
                 if (c.body) c.drive.animate(*c.body);
             });
-            effects->step(*this, delta);
+            effects->step(*round_, delta);
         });
-        trailer_rolled.connect(this, [this](double metres) { roll_trailer_wheels(metres); });
+        round_->trailer_rolled.connect(this, [this](double metres) { roll_trailer_wheels(metres); });
     }
 
     auto cam = std::make_unique<Camera3D>("Camera");
@@ -221,7 +202,7 @@ void GameShell::ready() {
     // The HUD, input, camera rig and screens exist only where someone watches: not in a
     // headless run that captures nothing.
     if (run_profile.draws()) {
-        presentation = add(std::make_unique<KingPresentation>(*this));
+        presentation = add(std::make_unique<KingPresentation>(*round_, this));
         presentation->garage_factory = [this] { return std::make_unique<GarageMenu>(this); };
         presentation->set_up(*camera);
         presentation->record_round = [this] {
@@ -231,7 +212,7 @@ void GameShell::ready() {
         presentation->pilot_roster = [this] { return pilot_roster; };
         presentation->after_match = [this] { end_weekly(); };
         presentation->weekly_next = [this] {
-            quit_match();
+            round_->quit_match();
             if (SceneTree* t = tree())
                 t->call_deferred(this, [this] {
                     auto* garage = presentation ? dynamic_cast<GarageMenu*>(&presentation->flow().garage()) : nullptr;
@@ -241,19 +222,19 @@ void GameShell::ready() {
     }
 
     // Slot 0: the player's touches and keys; the diagnostic run leaves it to its bot.
-    if (!diagnostic && presentation) set_input_source(0, presentation->make_input_source());
+    if (!round_->diagnostic() && presentation) round_->set_input_source(0, presentation->make_input_source());
 
-    update_trailer(0.0);
-    reset_round();
-    camera_snapped.emit(1.0);
+    round_->update_trailer(0.0);
+    round_->reset_round();
+    round_->camera_snapped.emit(1.0);
 
-    if (diagnostic) {
-        start_game(diagnostic_profile(), true, false);
+    if (round_->diagnostic()) {
+        round_->start_game(diagnostic_profile(), true, false);
     } else {
         open_garage();
     }
     // Sound: the mixer where someone listens.
-    audio_manager = king_audio_feed::attach(*this, run_profile.draws());
+    audio_manager = king_audio_feed::attach(*this, *round_, run_profile.draws());
     // The profiler (a developer's request or the admin lab) may watch the rounds.
     Profiler::attach(*this, "king");
     // The settings page shows the mixer's levels and hands the player's changes to it.
@@ -273,7 +254,7 @@ void GameShell::ready() {
                 const DrivingFeedback* feedback = driving_feedback();
                 return !feedback || feedback->motion;
             },
-            [this] { return active_profile; },
+            [this] { return round_->active_profile(); },
             [this](const Record& reply) {
                 if (!ok(public_match::launch_local_king(*public_king_, reply)))
                     log::warning("public match: the local fallback did not start");
@@ -287,14 +268,14 @@ void GameShell::ready() {
 GameShell::~GameShell() = default;
 
 void GameShell::give_back_public_profile() {
-    if (public_previous_profile.is_object() && !public_previous_profile.empty()) active_profile = public_previous_profile;
+    if (public_previous_profile.is_object() && !public_previous_profile.empty()) round_->editable_profile() = public_previous_profile;
     public_previous_profile = Record::object();
 }
 
 void GameShell::set_up_public_fallback() {
     // Leaving a fallback match for the menu gives the player's own profile back and forgets the
     // fallback: the next search carries no return token.
-    match_abandoned.connect(this, [this] {
+    round_->match_abandoned.connect(this, [this] {
         SceneTree* t = tree();
         if (!t || !public_match::playing_local_king(*t)) return;
         give_back_public_profile();
@@ -304,10 +285,10 @@ void GameShell::set_up_public_fallback() {
     // After the last round of a complete fallback match, the next button reopens the search.
     presentation->local_next = [this] {
         SceneTree* t = tree();
-        if (!t || match_info.phase != MatchPhase::Finished || !match_info.is_complete() || !public_match::playing_local_king(*t))
+        if (!t || round_->match_info().phase != MatchPhase::Finished || !round_->match_info().is_complete() || !public_match::playing_local_king(*t))
             return false;
         public_match::finish_local_king(*t);
-        quit_match();
+        round_->quit_match();
         give_back_public_profile();
         t->call_deferred(this, [this] { public_match::resume(*public_king_); });
         return true;
@@ -317,13 +298,14 @@ void GameShell::set_up_public_fallback() {
 void GameShell::set_up_room(GarageMenu* garage) {
     auto made = std::make_unique<RoomSession>();
     made->set_name("network");
-    made->scene = this;
+    made->scene = round_;
+    made->main_scene = this;
     network = add(std::move(made));
     network->draws_rounds = run_profile.draws();
     // A room round's seats carry the room's names on every phone, the guests' own among them.
-    seat_names = [this] { return network && network->in_match ? network->names() : std::vector<std::string>{}; };
+    round_->set_seat_names([this] { return network && network->in_match ? network->names() : std::vector<std::string>{}; });
     network->present_result = [this] {
-        present_result();
+        round_->present_result();
         // A guest's results wait for its host's next round.
         if (presentation && !network->is_host)
             if (Button* next = presentation->flow().results().next_button) {
@@ -440,9 +422,9 @@ SteeringJoystick* GameShell::steering_joystick() { return presentation ? present
 DrivingFeedback* GameShell::driving_feedback() { return presentation ? presentation->feedback() : nullptr; }
 
 bool GameShell::reload_active_profile() {
-    if (diagnostic) return false;
+    if (round_->diagnostic()) return false;
     load_profile();
-    configure_profile(active_profile);
+    round_->configure_profile(round_->active_profile());
     return true;
 }
 
@@ -453,27 +435,27 @@ void GameShell::load_profile() {
     profiles::ensure_default_name(id);
     const auto loaded = profiles::load_config(profiles::profile_path(id));
     if (!loaded.loaded()) return;
-    Record profile = active_profile;
+    Record profile = round_->active_profile();
     for (const std::string& key : loaded.config.section_keys("driver")) profile[key] = loaded.config.get_value("driver", key);
-    active_profile = profile;  // cleaned by configure_profile right after
+    round_->editable_profile() = profile;  // cleaned by configure_profile right after
 }
 
 void GameShell::save_profile() {
-    if (diagnostic) return;
+    if (round_->diagnostic()) return;
     const std::string id = profiles::active();
     // The pending pilot (a roster being chosen) has no file of its own to write.
     if (!pilot_id::names_pilot(id)) return;
     // Read, change, write: the pilot's other sections stay, and a file that cannot be read is
     // left alone rather than replaced by one holding only the driver section.
     const Status saved = profiles::update_config(profiles::profile_path(id), [this](ConfigFile& file) {
-        for (const auto& [key, value] : active_profile.items()) file.set_value("driver", key, value);
+        for (const auto& [key, value] : round_->active_profile().items()) file.set_value("driver", key, value);
         return Status::Ok;
     });
     if (saved != Status::Ok) log::warning("driver profile of " + id + " not saved");
 }
 
 void GameShell::configure_effects() {
-    if (effects) effects->configure(*this);
+    if (effects) effects->configure(*round_);
 }
 
 void GameShell::clear_effects() {
@@ -491,204 +473,33 @@ void GameShell::open_garage() {
     }
     // Nobody to show a garage to (a headless run): the scene waits, and nothing is played or
     // credited in the pilot's name.
-    menu_is_open = true;
-}
-
-// --- world ---
-
-WorldHost GameShell::world_host() {
-    WorldHost host;
-    host.models = &models;
-    host.arena = arena;
-    host.ground = ground_body;
-    host.circuit = route.get();
-    host.track_id = track_id();
-    host.solid_objects = solid_objects;
-    host.grid_pose = [this](int index, double distance) { return grid_pose(index, distance); };
-    host.draws = run_profile.draws() && !draws_nothing;
-    return host;
-}
-
-MeshInstance3D* GameShell::box(Node3D* parent, const Vector3& size, const Vector3& pos, const Color& color,
-                               bool collision) {
-    Node3D* holder = parent == this || !parent ? arena : parent;
-    WorldHost host = world_host();
-    return host.box(holder, size, pos, color, collision);
-}
-
-void GameShell::configure_track_lighting() {
-    if (!world_environment || !sunlight) return;
-    const auto row = track_lighting::for_track(track_id());
-    if (!row) {
-        canyon_visuals::configure_lighting(*world_environment->environment, *sunlight);
-        return;
-    }
-    track_lighting::apply(track_lighting::base(), *world_environment->environment, *sunlight);
-    track_lighting::apply(*row, *world_environment->environment, *sunlight);
-}
-
-void GameShell::build_course_arrows() {
-    if (!route) return;
-    RouteMesh mesh;
-    for (const Transform3D& pose : course_arrows::poses(*route)) {
-        auto at = [&](float x, float z) {
-            return mesh.add_vertex(pose.xform(Vector3(x, 0.095f, z)), Vector2(x, z));
-        };
-        const auto a = at(-0.24f, 1.1f), b = at(0.24f, 1.1f), c = at(-0.24f, -0.35f), d = at(0.24f, -0.35f);
-        mesh.add_triangle(a, b, c);
-        mesh.add_triangle(b, d, c);
-        const auto h0 = at(-1.0f, -0.15f), h1 = at(0.0f, -1.55f), h2 = at(1.0f, -0.15f);
-        mesh.add_triangle(h0, h1, h2);
-    }
-    auto material = std::make_shared<StandardMaterial3D>(Color::hex("#F4F0E5").with_alpha(float(0x66) / 255.0f));
-    material->transparency = Transparency::Alpha;
-    material->unshaded = true;
-    material->cull_mode = CullMode::Disabled;
-    material->no_shadow_casting = true;
-    MeshInstance3D* arrows = add_mesh(arena, "CourseDirectionArrows", mesh, material);
-    arrows->cast_shadow = ShadowCasting::Off;
-}
-
-void GameShell::build_world(KingRound&) {
-    build_course_arrows();
-    configure_track_lighting();
-    WorldHost host = world_host();
-    if (track_id() == Circuit::DOCKS) build_docks(host);
-    world_builder::build(host);
-    // A world that could not be built still gets a floor and a road, so the round runs.
-    if (!host.ground) build_plain_world(host);
-    ground_body = host.ground;
-    solid_objects = host.solid_objects;
-}
-
-// The least world: a floor and the road surface.
-void GameShell::build_plain_world(WorldHost& host) {
-    ground_body = arena->add(std::make_unique<StaticBody3D>("Ground"));
-    host.ground = ground_body;
-    const double hw = route->half_width;
-    const RouteMesh road = route->ribbon(-(hw + VERGE), hw + VERGE, 0.013);
-    add_mesh(ground_body, "Road", road, plain(Color::hex("#424953")));
-    ground_body->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(road.faces()), Transform3D(), "Road"));
-    const Rect2 b = route->bounds;
-    const Vector3 centre(b.position.x + b.size.x / 2, -0.5f - 2.0f, b.position.y + b.size.y / 2);
-    box(ground_body, Vector3(b.size.x, 1.0f, b.size.y), centre, Color::hex("#6C7854"), true);
-}
-
-void GameShell::build_docks(WorldHost& host) {
-    docks_base::lay(host);
-    ground_body = host.ground;
-}
-
-// --- trailer and tractor ---
-
-void GameShell::build_side_curb(int side) {
-    const auto points = ramp_entry::curb_points(side, DECK_WIDTH, DECK_LENGTH, DECK_TOP);
-    trailer_body->add(std::make_unique<CollisionShape3D>(
-        ConvexPolygonShape3D::make(std::vector<Vector3>(points.begin(), points.end())), Transform3D(), "Curb"));
-    auto material = std::make_shared<StandardMaterial3D>(Color::hex(ramp_entry::CURB_COLOR));
-    material->cull_mode = CullMode::Disabled;
-    material->roughness = 0.8f;
-    add_mesh(trailer_body, ramp_entry::CURB_NODE_NAME, ramp_entry::curb_mesh(points), material);
-}
-
-void GameShell::build_trailer(KingRound&) {
-    const auto shared = PhysicsMaterial::make(0.65f);
-    auto trailer = std::make_unique<AnimatableBody3D>("Trailer");
-    trailer->set_physics_material_override(shared);
-    trailer_body = add(std::move(trailer));
-    const float half = float(DECK_LENGTH / 2);
-    const Color deck_colour = Color::hex("#6E7B85");
-    box(trailer_body, Vector3(3.4f, 0.2f, 4.4f), Vector3(0, float(DECK_TOP) - 0.1f, 0), deck_colour, true);
-    for (float side : {-1.0f, 1.0f}) box(trailer_body, Vector3(0.15f, 0.24f, 4.4f), Vector3(side * 1.55f, 0.7f, 0), deck_colour, true);
-    build_side_curb(-1);
-    build_side_curb(1);
-    box(trailer_body, Vector3(3.4f, 1.1f, 0.2f), Vector3(0, float(DECK_TOP) + 0.55f, -half + 0.1f), deck_colour, true);
-    box(trailer_body, Vector3(3.4f, 0.065f, 0.23f), Vector3(0, float(DECK_TOP) + 1.13f, -half + 0.1f), Color::hex("#F6C945"), true);
-    const RouteMesh ramp = ramp_entry::ramp_mesh(RAMP_WIDTH, RAMP_LENGTH, half);
-    trailer_body->add(std::make_unique<CollisionShape3D>(ConcavePolygonShape3D::make(ramp.faces(), true), Transform3D(), "Ramp"));
-    auto ramp_material = std::make_shared<StandardMaterial3D>(Color::hex("#8C969E"));
-    ramp_material->cull_mode = CullMode::Disabled;
-    add_mesh(trailer_body, "RampVisual", ramp, ramp_material);
-    box(trailer_body, Vector3(0.32f, 0.24f, 1.8f), Vector3(0, 0.73f, -half - 0.65f), deck_colour, true);
-
-    auto tractor = std::make_unique<AnimatableBody3D>("Tractor");
-    tractor->set_physics_material_override(shared);
-    truck_body = add(std::move(tractor));
-    const std::vector<Node3D*> procedural_wheels = models.truck_model(*truck_body);
-    const cartoon_models::RigParts rig = cartoon_models::attach_rig(*truck_body, *trailer_body, procedural_wheels);
-    if (rig.ok) {
-        trailer_wheels = rig.wheels;
-        brake_lamps_ = rig.tractor_lamps;
-        brake_lamps_.insert(brake_lamps_.end(), rig.trailer_lamps.begin(), rig.trailer_lamps.end());
-        if (auto* platform = trailer_body->find_child_as<Node3D>(std::string(cartoon_models::TRAILER_ROOT), false))
-            cartoon_models::widen_ramp_visual(*platform, RAMP_WIDTH, half, RAMP_LENGTH);
-    } else {
-        // Without the rig's model files the boxes stay visible and the cab gets a box look.
-        log::warning("tow truck rig not attached (" + rig.reason + ")");
-        trailer_wheels = procedural_wheels;
-        if (Node3D* cab = truck_body->find_child_as<Node3D>("TowTruckVisual", false)) {
-            box(cab, Vector3(2.46f, 0.95f, 4.35f), Vector3(0, 0.93f, 0), Color::hex("#3A3F45"));
-            box(cab, Vector3(2.35f, 1.1f, 1.65f), Vector3(0, 2.02f, -0.55f), Color::hex("#D9452B"));
-        }
-    }
+    round_->set_menu_open(true);
 }
 
 void GameShell::animate_tractor(double delta, const TruckCommand& command, double route_yaw) {
-    Node3D* cab = truck_body ? truck_body->find_child_as<Node3D>("TowTruckVisual", false) : nullptr;
+    Node3D* cab = round_->truck_body() ? round_->truck_body()->find_child_as<Node3D>("TowTruckVisual", false) : nullptr;
     if (!cab) return;
-    const float energy = truck_director.brake_lights() ? 3.5f : cartoon_models::LAMP_REST_ENERGY;
-    for (MeshInstance3D* lamp : brake_lamps_)
+    const float energy = round_->truck_director().brake_lights() ? 3.5f : cartoon_models::LAMP_REST_ENERGY;
+    for (MeshInstance3D* lamp : builder_->brake_lamps())
         if (auto* m = dynamic_cast<StandardMaterial3D*>(lamp->get_active_material(0).get())) m->emission_energy_multiplier = energy;
     // The cab's tilt and the steered wheels only show (no collider hangs under the cab); moving
     // them would walk the cab's subtree each step.
-    if (draws_nothing) return;
+    if (round_->draws_nothing()) return;
     const double weight = std::min(4.0 * delta, 1.0);
     cab_pitch_ += (0.8 * command.pitch - cab_pitch_) * weight;
     cab_roll_ += (0.4 * command.roll - cab_roll_) * weight;
     cab->set_rotation(Vector3(float(cab_pitch_), 0.0f, float(cab_roll_)));
-    const float steer = float(std::clamp(1.2 * trailer_pose::wrap_angle(tractor_yaw - route_yaw), -0.48, 0.48));
-    for (Node3D* pivot : trailer_wheels)
+    const float steer = float(std::clamp(1.2 * trailer_pose::wrap_angle(round_->tractor_heading() - route_yaw), -0.48, 0.48));
+    for (Node3D* pivot : round_->trailer_wheels())
         if (pivot && pivot->parent() == cab && pivot->position().z < 0.0f) pivot->set_basis(Basis(Vector3::up(), steer));
 }
 
 void GameShell::roll_trailer_wheels(double metres) {
     const float angle = static_cast<float>(-metres / trailer_pose::VISUAL_WHEEL_RADIUS);
     if (angle == 0.0f) return;
-    for (Node3D* pivot : trailer_wheels)
+    for (Node3D* pivot : round_->trailer_wheels())
         if (auto* roll = pivot ? pivot->find_child_as<Node3D>("Roll", false) : nullptr)
             roll->set_basis(roll->basis() * Basis(Vector3::right(), angle));
-}
-
-// --- cars ---
-
-VehicleParts GameShell::dress_vehicle(VehicleBody& body, const std::string& color, int model_id, int driver_id,
-                                     int racing_number) {
-    body.set_meta(vehicle_metas::PILOT_VISUAL,
-                  Record{{"vehicle", model_id}, {"number", racing_number}, {"paint_color", hex_rgba(color)}});
-    const VehicleParts parts = models.car_model(body, Color::hex(color), model_id, driver_id, racing_number);
-    if (!body.find_child(std::string(cartoon_models::VISUAL_ROOT), false)) {
-        // The car's look until the cartoon models draw it: a box of its size in its paint.
-        const double hw = vehicle_metas::real(body.meta(), vehicle_metas::HALF_WIDTH, 1.0);
-        const double hl = vehicle_metas::real(body.meta(), vehicle_metas::HALF_LENGTH, 1.7);
-        const double roof = vehicle_metas::real(body.meta(), vehicle_metas::ROOF_HEIGHT, 1.0);
-        auto look = std::make_unique<MeshInstance3D>("StandInLook", std::make_shared<BoxMesh>(
-                                                                        Vector3(float(2 * hw), float(roof + 0.2), float(2 * hl))));
-        look->material_override = models.mat(Color::hex(color));
-        look->set_position(Vector3(0, float((roof - 0.2) / 2), 0));
-        body.add(std::move(look));
-    }
-    return parts;
-}
-
-void GameShell::apply_cosmetics(RigidBody3D& body, const std::string& livery, const std::string& sticker,
-                                const std::string& marking) {
-    Record visual = body.get_meta(vehicle_metas::PILOT_VISUAL, Record::object());
-    if (!visual.is_object()) visual = Record::object();
-    visual["livery"] = livery;
-    visual["sticker"] = sticker;
-    visual["marking"] = marking;
-    body.set_meta(vehicle_metas::PILOT_VISUAL, visual);
-    car_cosmetics::apply(body, livery, sticker, false, marking);
 }
 
 // --- input (the touch pads and keys belong to the presentation) ---
@@ -702,13 +513,13 @@ void GameShell::clear_input_state() {
 // --- presentation ---
 
 std::string GameShell::diagnostic_line(bool on_deck) const {
-    const Vector3 p = car ? car->global_position() : Vector3();
-    const double speed = car ? car->linear_velocity().length() : 0.0;
-    return diagnostic_status::line(p, hold_time, on_deck, speed);
+    const Vector3 p = round_->car() ? round_->car()->global_position() : Vector3();
+    const double speed = round_->car() ? round_->car()->linear_velocity().length() : 0.0;
+    return diagnostic_status::line(p, round_->hold_time(), on_deck, speed);
 }
 
 void GameShell::present_driving(bool on_deck) {
-    if (!diagnostic || frames != DIAGNOSTIC_FRAME) return;
+    if (!round_->diagnostic() || round_->frames() != DIAGNOSTIC_FRAME) return;
     const std::string line = diagnostic_line(on_deck);
     if (status_output) {
         status_output(line);
@@ -720,17 +531,17 @@ void GameShell::present_driving(bool on_deck) {
 }
 
 std::string GameShell::take_due_capture() {
-    if (screen_capture.empty() || !(racing_time > CAPTURE_SECONDS)) return {};
+    if (screen_capture.empty() || !(round_->elapsed() > CAPTURE_SECONDS)) return {};
     std::string path = screen_capture;
     screen_capture.clear();
     return path;
 }
 
 bool GameShell::result_due() {
-    if (!(diagnostic && frames < DIAGNOSTIC_FRAME)) return true;
+    if (!(round_->diagnostic() && round_->frames() < DIAGNOSTIC_FRAME)) return true;
     // The status line describes step 1080 of a round; one that closed earlier has none to
     // give, and waiting would never end.
-    log::error("diagnostic round ended after " + std::to_string(frames) + " racing steps, before step " +
+    log::error("diagnostic round ended after " + std::to_string(round_->frames()) + " racing steps, before step " +
                std::to_string(DIAGNOSTIC_FRAME) + ": no status line");
     if (tree()) tree()->quit(3);
     return false;
@@ -745,8 +556,8 @@ void GameShell::show_race() { refresh_pilot_identity(); }
 
 void GameShell::refresh_pilot_identity() {
     pilot_roster = Record::array();
-    const auto names = driver_names();
-    const auto list = competitors();
+    const auto names = round_->driver_names();
+    const auto list = round_->competitors();
     for (std::size_t slot = 0; slot < list.size(); ++slot) {
         RigidBody3D* body = list[slot];
         Record row = body->get_meta(vehicle_metas::PILOT_VISUAL, Record::object());
@@ -764,14 +575,14 @@ void GameShell::refresh_pilot_identity() {
             row["name"] = name;
             row["bot"] = true;
         } else if (slot == 0) {
-            for (const auto& [key, value] : active_profile.items()) row[key] = value;
+            for (const auto& [key, value] : round_->active_profile().items()) row[key] = value;
         } else {
             row["name"] = name;
             row["bot"] = true;
         }
         if (row.value("bot", false)) row["name"] = name;
         pilot_roster.push_back(row);
-        if (Node* old = body->find_child("PilotName", false)) retire(old);
+        if (Node* old = body->find_child("PilotName", false)) round_->retire(old);
         auto tag = std::make_unique<Label3D>("PilotName");
         tag->text = text::left(row.value("name", name), 24);
         tag->font = "fonts/BarlowCondensed-ExtraBold.ttf";
@@ -790,12 +601,12 @@ void GameShell::refresh_pilot_identity() {
 
 namespace {
 
-king_progression::Context context_of(const GameShell& scene) {
+king_progression::Context context_of(const KingRound& round) {
     king_progression::Context c;
-    c.match_id = scene.progression_match_id;
-    c.track = scene.track_id();
-    c.difficulty = scene.difficulty_level;
-    c.participants = scene.opponent_count + 1;
+    c.match_id = round.progression_match_id();
+    c.track = round.track_id();
+    c.difficulty = round.difficulty();
+    c.participants = round.opponent_count() + 1;
     c.humans = 1;
     return c;
 }
@@ -807,27 +618,27 @@ void GameShell::record_progression() {
     last_progression_report = Record::object();
     // The diagnostic run credits nothing; a weekly attempt's result goes to the outbox, and its XP
     // comes back with the server's receipt.
-    if (diagnostic) return;
-    if (weekly_challenge_active()) return capture_weekly(false);
+    if (round_->diagnostic()) return;
+    if (round_->weekly_challenge_active()) return capture_weekly(false);
     const Record room = network ? network->king_credit() : Record::object();
     if (room.value("room", false)) {
         // A room round: this phone's own pilot and seat, credited as a local round (every phone
         // of the room does the same with its own).
         if (!room.contains("profile")) return;
-        king_progression::Context c = context_of(*this);
+        king_progression::Context c = context_of(*round_);
         c.match_id = room["match"].get<std::string>();
         c.humans = room["humans"].get<int>();
-        const Record record = king_progression::king_metrics(c, match_info, room["slot"].get<int>(), room["vehicle"].get<int>(), season_binding);
+        const Record record = king_progression::king_metrics(c, round_->match_info(), room["slot"].get<int>(), room["vehicle"].get<int>(), round_->season_binding());
         if (record.empty()) return;
         last_progression_report = achievements::record(room["id"].get<std::string>(), record, room["profile"].get<std::string>(), "local");
         return;
     }
     if (progression_profile_id.empty()) return;
     const int slot = 0;
-    const int vehicle = car ? vehicle_metas::integer(car->meta(), vehicle_metas::MODEL_ID, selected_vehicle) : selected_vehicle;
-    const Record record = king_progression::king_metrics(context_of(*this), match_info, slot, vehicle, season_binding);
+    const int vehicle = round_->car() ? vehicle_metas::integer(round_->car()->meta(), vehicle_metas::MODEL_ID, round_->selected_vehicle()) : round_->selected_vehicle();
+    const Record record = king_progression::king_metrics(context_of(*round_), round_->match_info(), slot, vehicle, round_->season_binding());
     if (record.empty()) return;
-    const std::string id = king_progression::round_id(progression_match_id, match_info.round_number);
+    const std::string id = king_progression::round_id(round_->progression_match_id(), round_->match_info().round_number);
     last_progression_report = achievements::record(id, record, progression_profile_id, "solo");
 }
 
@@ -837,20 +648,20 @@ void GameShell::end_program(int code) {
 }
 
 void GameShell::record_abandon() {
-    if (weekly_challenge_active()) {
+    if (round_->weekly_challenge_active()) {
         // Quitting while racing (not in the countdown, not after the finish) hands in an abandon.
-        if (match_info.phase == MatchPhase::Racing && !round_score.finished) capture_weekly(true);
+        if (round_->match_info().phase == MatchPhase::Racing && !round_->round_score().finished) capture_weekly(true);
         return;
     }
-    if (diagnostic || progression_profile_id.empty()) return;
-    if (!session_started || match_info.is_complete()) return;
-    if (!(racing_time > 0.0 || match_info.round_number > 1)) return;
-    if (match_info.phase != MatchPhase::Racing) return;
-    const Record row = round_score.drivers.empty() ? Record::object() : round_score.drivers[0].to_record();
-    const Record record = king_progression::abandon_record(context_of(*this), match_info, row, selected_vehicle, season_binding);
-    const std::string id = king_progression::round_id(progression_match_id, match_info.round_number);
+    if (round_->diagnostic() || progression_profile_id.empty()) return;
+    if (!round_->session_started() || round_->match_info().is_complete()) return;
+    if (!(round_->elapsed() > 0.0 || round_->match_info().round_number > 1)) return;
+    if (round_->match_info().phase != MatchPhase::Racing) return;
+    const Record row = round_->round_score().drivers.empty() ? Record::object() : round_->round_score().drivers[0].to_record();
+    const Record record = king_progression::abandon_record(context_of(*round_), round_->match_info(), row, round_->selected_vehicle(), round_->season_binding());
+    const std::string id = king_progression::round_id(round_->progression_match_id(), round_->match_info().round_number);
     player_statistics::record_local(progression_profile_id, king_progression::MODE, id, record, "solo");
-    if (vehicle_trials::reward_trial(selected_vehicle)) return;
+    if (vehicle_trials::reward_trial(round_->selected_vehicle())) return;
     last_progression_report = achievements::record(id, record, progression_profile_id, "solo");
 }
 

@@ -1,7 +1,6 @@
-// The main scene: the scene the program starts in and in which King rounds are played. It is the
-// round's drawn builder (KingRoundBuilder: sky and light, the world of the selected track, on the
-// docks from docks_base, the trailer and the tractor, the cars' models and cosmetics) and its
-// view (KingRoundView: the saved driver profile, the surface effects, the tractor's looks, the
+// The main scene: the scene the program starts in and in which King rounds are played. It holds
+// the current King round (`round()`, its first child) and the round's drawn builder
+// (DrawnKingBuilder), and is the round's view (KingRoundView: the saved driver profile, the surface effects, the tractor's looks, the
 // diagnostic run's status line, progression recording and the pilot roster of the round).
 //
 // Set-up happens once, when the scene enters the tree (ready): set `run_profile` before that.
@@ -26,7 +25,6 @@
 #include "game/camera/race_camera.hpp"
 #include "game/vehicles/model_factory.hpp"
 #include "game/models/model_kit.hpp"
-#include "game/world/world_host.hpp"
 
 namespace velkstra {
 class Camera3D;
@@ -37,6 +35,7 @@ class WorldEnvironment;
 
 namespace velkstra::game {
 
+class DrawnKingBuilder;
 class FriendsLobby;
 class GarageMenu;
 class RoomSession;
@@ -45,7 +44,7 @@ class ImpactAudio;
 class KingPresentation;
 class SurfaceEffects;
 
-class GameShell : public KingRound, public KingRoundBuilder, public KingRoundView, public ObservedScene, public MenuHost {
+class GameShell : public Node3D, public KingRoundView, public ObservedScene, public MenuHost {
 public:
     static constexpr std::uint64_t DIAGNOSTIC_FRAME = 1080;
     static constexpr double CAPTURE_SECONDS = 4.8;
@@ -57,6 +56,10 @@ public:
     GameShell();
     ~GameShell() override;
 
+    // The King round this scene plays (owned: a child node for the scene's whole life).
+    KingRound& round() { return *round_; }
+    const KingRound& round() const { return *round_; }
+
     // How the program runs (window, headless, diagnostic, capture); set before the
     // scene enters the tree. The default is a plain game in a window.
     RunProfile run_profile;
@@ -65,12 +68,12 @@ public:
     ModeRegistry mode_registry;
 
     // --- MenuHost: what the garage menu asks of the scene ---
-    Record& profile_record() override { return active_profile; }
+    Record& profile_record() override { return round_->editable_profile(); }
     SteeringJoystick* steering_joystick() override;
     DrivingFeedback* driving_feedback() override;
     bool reload_active_profile() override;
     const ModeRegistry* modes() const override { return &mode_registry; }
-    bool uses_pilot_files() const override { return !diagnostic; }
+    bool uses_pilot_files() const override { return !round_->diagnostic(); }
     // Starts an admitted weekly attempt (king_weekly.cpp): a King ticket plays one round here, a
     // Coliseum ticket goes to the arena's weekly launch. Each refusal releases the attempt.
     Status open_weekly(const Record& ticket) override;
@@ -110,8 +113,6 @@ public:
     // Takes a pending screenshot path once racing has passed CAPTURE_SECONDS; empty otherwise.
     std::string take_due_capture();
 
-    void build_side_curb(int side);
-    void configure_track_lighting();
     void record_progression();
     void refresh_pilot_identity();
     // The garage over a frozen scene; with no presentation (a headless run) the scene just waits.
@@ -126,27 +127,22 @@ public:
     void set_up_public_fallback();
     void give_back_public_profile();
 
-    // The box the world builders use: a mesh of `size` centred at `pos` under `parent` (the arena
-    // when the parent is the scene), with a matching collision shape when asked.
-    MeshInstance3D* box(Node3D* parent, const Vector3& size, const Vector3& pos, const Color& color,
-                        bool collision = false);
-
     // --- what the diagnostics read (ObservedScene) ---
     std::string observed_mode() const override { return "king"; }
     Node* observed_node() override { return this; }
     bool observed_ready() const override { return is_ready(); }
     std::optional<std::string> observed_phase() const override;
-    std::optional<int> observed_round_number() const override { return match_info.round_number; }
-    std::optional<bool> observed_menu_open() const override { return menu_is_open; }
-    std::optional<bool> observed_paused() const override { return menu_is_open; }
-    std::optional<bool> observed_session_started() const override { return session_started; }
-    std::optional<double> observed_countdown() const override { return countdown_left; }
+    std::optional<int> observed_round_number() const override { return round_->match_info().round_number; }
+    std::optional<bool> observed_menu_open() const override { return round_->menu_open(); }
+    std::optional<bool> observed_paused() const override { return round_->menu_open(); }
+    std::optional<bool> observed_session_started() const override { return round_->session_started(); }
+    std::optional<double> observed_countdown() const override { return round_->countdown(); }
     void raise_countdown(double seconds) override;
-    std::optional<double> observed_game_clock() const override { return round_score.time; }
-    std::optional<int> observed_track_id() const override { return track_id(); }
-    bool observed_has_circuit() const override { return route != nullptr; }
-    std::optional<bool> observed_render_enabled() const override { return !draws_nothing; }
-    std::optional<int> observed_cars() const override { return static_cast<int>(competitors().size()); }
+    std::optional<double> observed_game_clock() const override { return round_->round_score().time; }
+    std::optional<int> observed_track_id() const override { return round_->track_id(); }
+    bool observed_has_circuit() const override { return round_->circuit() != nullptr; }
+    std::optional<bool> observed_render_enabled() const override { return !round_->draws_nothing(); }
+    std::optional<int> observed_cars() const override { return static_cast<int>(round_->competitors().size()); }
     std::vector<int> observed_models() const override;
     bool observed_pause_visible() const override;
     Control* observed_pause_root() const override;
@@ -154,14 +150,6 @@ public:
 
 protected:
     void ready() override;
-
-    // --- KingRoundBuilder: the drawn build ---
-    VehicleParts dress_vehicle(VehicleBody& body, const std::string& color, int model_id, int driver_id,
-                               int racing_number) override;
-    void apply_cosmetics(RigidBody3D& body, const std::string& livery, const std::string& sticker,
-                         const std::string& marking) override;
-    void build_world(KingRound& round) override;
-    void build_trailer(KingRound& round) override;
 
     // --- KingRoundView: what is shown and saved around the round ---
     void save_profile() override;
@@ -184,13 +172,9 @@ private:
     void weekly_changed();
     // Turns the trailer's wheels by the metres it rolled (only where something draws).
     void roll_trailer_wheels(double metres);
-    WorldHost world_host();
-    void build_docks(WorldHost& host);
-    void build_plain_world(WorldHost& host);
-    void build_course_arrows();
     void load_profile();
-    // The truck's brake lamps: the tractor's, then the trailer's.
-    std::vector<MeshInstance3D*> brake_lamps_;
+    KingRound* round_ = nullptr;
+    std::unique_ptr<DrawnKingBuilder> builder_;
     double cab_pitch_ = 0.0;
     double cab_roll_ = 0.0;
 };

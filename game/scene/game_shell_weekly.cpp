@@ -46,46 +46,46 @@ Status GameShell::open_weekly(const Record& ticket) {
         return s;
     }
     if (mode != "king") return refuse(Status::InvalidData);
-    weekly_previous_profile = active_profile;
+    weekly_previous_profile = round_->active_profile();
     Record profile = records::get_record(ticket, "profile");
     const Record settings = records::get_record(preset, "settings");
     for (const auto& [key, value] : settings.items()) profile[key] = value;
     profile["format"] = 0;
     profile["feel"] = garage ? garage->profile().value("feel", Record(1)) : Record(1);
-    local_challenge = ticket;
+    round_->set_weekly_ticket(ticket);
     local->changed.disconnect_all(this);
     local->changed.connect(this, [this] { weekly_changed(); });
     progression_profile_id = local_profile;
-    if (!start_game(profile, false, false)) {
-        local_challenge = Record::object();
-        active_profile = weekly_previous_profile;
+    if (!round_->start_game(profile, false, false)) {
+        round_->set_weekly_ticket(Record::object());
+        round_->editable_profile() = weekly_previous_profile;
         weekly_previous_profile = Record::object();
         return refuse(Status::InvalidData);
     }
     // The attempt id names the round's match.
-    progression_match_id = records::get_text(ticket, "ticket");
+    round_->set_progression_match_id(records::get_text(ticket, "ticket"));
     return Status::Ok;
 }
 
 void GameShell::capture_weekly(bool abandoned) {
     last_progression_report = Record::object();
     WeeklyLocal* local = WeeklyLocal::shared(tree());
-    const Status s = local ? local->capture(local_result::king(*this, abandoned)) : Status::Unavailable;
+    const Status s = local ? local->capture(local_result::king(*round_, abandoned)) : Status::Unavailable;
     // The results' XP column waits for the server; a result that could not be kept says so.
     if (!ok(s)) last_progression_report = {{"error", std::string(status_word(s))}};
 }
 
 void GameShell::weekly_changed() {
     WeeklyLocal* local = WeeklyLocal::shared(tree());
-    if (!local || !weekly_challenge_active() || !match_info.is_complete() || !presentation) return;
-    const Record report = local->report(local_challenge);
+    if (!local || !round_->weekly_challenge_active() || !round_->match_info().is_complete() || !presentation) return;
+    const Record report = local->report(round_->weekly_ticket());
     if (!report.empty()) presentation->flow().show_credited_xp(report);
 }
 
 void GameShell::end_weekly() {
-    if (!weekly_challenge_active()) return;
-    local_challenge = Record::object();
-    if (!weekly_previous_profile.empty()) active_profile = weekly_previous_profile;
+    if (!round_->weekly_challenge_active()) return;
+    round_->set_weekly_ticket(Record::object());
+    if (!weekly_previous_profile.empty()) round_->editable_profile() = weekly_previous_profile;
     weekly_previous_profile = Record::object();
     if (WeeklyLocal* local = WeeklyLocal::shared(tree())) {
         local->changed.disconnect_all(this);

@@ -96,7 +96,7 @@ bool KingOnlinePlay::group_leader() const {
 void KingOnlinePlay::begin(const Record& message) {
     if (!in_round_) {
         // The player's own profile, given back when the session ends; the pilot the XP is for.
-        solo_profile_ = shell_.active_profile;
+        solo_profile_ = shell_.round().active_profile();
         profile_id_ = profiles::active();
         group_id_ = records::get_text(group_reservation(), "party");
         if (OnlineFriends* friends = friends_of(*this); friends && group_active())
@@ -109,13 +109,13 @@ void KingOnlinePlay::begin(const Record& message) {
     cadence_.reset();
     input_seq_ = 0;
     const Record options = message["options"];
-    KingReplica::prepare_mirror(shell_, static_cast<std::uint64_t>(options.value("seed", std::int64_t{1})));
-    Record profile = RoomSession::round_profile(message["players"], options, shell_.active_profile);
+    KingReplica::prepare_mirror(shell_.round(), static_cast<std::uint64_t>(options.value("seed", std::int64_t{1})));
+    Record profile = RoomSession::round_profile(message["players"], options, shell_.round().active_profile());
     if (options.contains("bot_levels")) profile["bot_levels"] = options["bot_levels"];
     guard_ = true;
-    shell_.start_game(profile, false, false);
+    shell_.round().start_game(profile, false, false);
     guard_ = false;
-    KingReplica::finish_mirror(shell_, message["match"]);
+    KingReplica::finish_mirror(shell_.round(), message["match"]);
     // The waiting panel stands over the loading round until its first snapshot is drawn.
     if (OnlineWaitingPanel* panel = online_entry(shell_).panel) {
         panel->show_panel(true);
@@ -127,7 +127,7 @@ void KingOnlinePlay::begin(const Record& message) {
 
 void KingOnlinePlay::go() {
     go_ = true;
-    shell_.menu_is_open = personal_pause_;
+    shell_.round().set_menu_open(personal_pause_);
 }
 
 void KingOnlinePlay::realtime(const Record& message) {
@@ -138,16 +138,16 @@ void KingOnlinePlay::realtime(const Record& message) {
 
 void KingOnlinePlay::result(const Record& message) {
     if (!in_round_) return;
-    if (!replica.restore_result(shell_, message, now())) return;
+    if (!replica.restore_result(shell_.round(), message, now())) return;
     cadence_.reset();
-    shell_.boost_input = BoostInput{};
+    shell_.round().forget_boost_requests();
     room_results::cache(message, client_.build);
     personal_pause_ = false;
     if (shell_.presentation) shell_.presentation->flow().show_pause_overlay(false);
     if (OnlineWaitingPanel* panel = online_entry(shell_).panel) panel->show_panel(false);
     // The results screen; its XP panel waits for the receipt (nothing is credited here).
     guard_ = true;
-    shell_.present_result();
+    shell_.round().present_result();
     guard_ = false;
     set_result_buttons();
     if (group_active() && !client_.match_complete()) {
@@ -249,7 +249,7 @@ void KingOnlinePlay::show_controls() {
     if (client_.phase == "racing" && in_round_) {
         // The race goes on: the player's car coasts on neutral inputs until the menu closes.
         personal_pause_ = true;
-        shell_.menu_is_open = true;
+        shell_.round().set_menu_open(true);
         cadence_.reset();
         if (shell_.presentation) shell_.presentation->flow().show_pause_overlay(true, true, CONTINUES);
         return;
@@ -264,7 +264,7 @@ void KingOnlinePlay::resume_personal() {
     personal_pause_ = false;
     if (!in_round_) return;
     if (shell_.presentation) shell_.presentation->flow().show_pause_overlay(false);
-    shell_.menu_is_open = !go_;
+    shell_.round().set_menu_open(!go_);
 }
 
 void KingOnlinePlay::quit() { client_.leave(); }
@@ -313,11 +313,11 @@ void KingOnlinePlay::left(const std::string& reason) {
     replica.clear();
     if (was_playing) {
         // The server wrote what the round earned: the scene counts no abandon of its own.
-        shell_.session_started = false;
-        shell_.room_guest = false;
-        if (solo_profile_.is_object() && !solo_profile_.empty()) shell_.configure_profile(solo_profile_);
+        shell_.round().set_session_started(false);
+        shell_.round().set_room_guest(false);
+        if (solo_profile_.is_object() && !solo_profile_.empty()) shell_.round().configure_profile(solo_profile_);
         guard_ = true;
-        shell_.quit_match();
+        shell_.round().quit_match();
         guard_ = false;
     }
     garage_.navigate("online");
@@ -341,7 +341,7 @@ void KingOnlinePlay::process(double delta) {
     if (!client_.active) return;
     const double t = now();
     if (in_round_ && !client_.needs_resume) {
-        replica.render(shell_, delta, t, false);
+        replica.render(shell_.round(), delta, t, false);
         if (go_ && !started_ && replica.rendered_count > 0) {
             // The first snapshot after the go is on screen: the preparation is over.
             started_ = true;
@@ -363,7 +363,7 @@ void KingOnlinePlay::process(double delta) {
 void KingOnlinePlay::physics_process(double delta) {
     if (!in_round_ || client_.phase != "racing" || client_.needs_resume) return;
     // The same packets as a room guest's: the player's pads and keys, neutral while they may not drive.
-    const bool enabled = !personal_pause_ && !shell_.menu_is_open && shell_.match_info.phase == MatchPhase::Racing;
+    const bool enabled = !personal_pause_ && !shell_.round().menu_open() && shell_.round().match_info().phase == MatchPhase::Racing;
     const SlotInput input = enabled && input_ ? input_->read(0).value_or(SlotInput{}) : SlotInput{};
     if (!cadence_.sample(input, delta)) return;
     ++input_seq_;
@@ -374,11 +374,11 @@ KingOnlinePlay* attach_king_online_play(GameShell& shell, GarageMenu& garage) {
     auto* play = shell.emplace_child<KingOnlinePlay>(shell, garage);
     GameShell* host = &shell;
     const auto online = [play] { return play->in_round(); };
-    const auto prev_names = shell.seat_names;
-    shell.seat_names = [play, host, prev_names] {
+    const auto prev_names = shell.round().seat_names();
+    shell.round().set_seat_names([play, host, prev_names] {
         if (play->in_round()) return king_online_client(*host).names();
         return prev_names ? prev_names() : std::vector<std::string>{};
-    };
+    });
     KingPresentation* p = shell.presentation;
     if (!p) return play;
     const auto chain_bool = [&](std::function<bool()>& hook, std::function<bool()> mine) {

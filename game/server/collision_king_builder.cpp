@@ -67,7 +67,7 @@ void CollisionKingBuilder::apply_cosmetics(RigidBody3D& body, const std::string&
 }
 
 void CollisionKingBuilder::build_world(KingRound& round) {
-    const Circuit* route = round.route.get();
+    const Circuit* route = round.circuit();
     // Built apart from the tree, then stripped: nothing drawn ever enters it.
     Node3D staging("Circuit");
     WorldHost host;
@@ -90,9 +90,8 @@ void CollisionKingBuilder::build_world(KingRound& round) {
         kit_.solid_box(host.ground, Vector3(b.size.x, 1.0f, b.size.y), centre);
     }
     strip_drawing(staging);
-    while (staging.child_count() > 0) round.arena->add_child(staging.remove_child(staging.child(0)));
-    round.ground_body = host.ground;
-    round.solid_objects = host.solid_objects;
+    while (staging.child_count() > 0) round.arena()->add_child(staging.remove_child(staging.child(0)));
+    round.set_world(host.ground, host.solid_objects);
 }
 
 void CollisionKingBuilder::build_trailer(KingRound& round) {
@@ -103,7 +102,7 @@ void CollisionKingBuilder::build_trailer(KingRound& round) {
     const auto shared = PhysicsMaterial::make(0.65f);
     auto trailer = std::make_unique<AnimatableBody3D>("Trailer");
     trailer->set_physics_material_override(shared);
-    AnimatableBody3D* trailer_body = round.trailer_body = round.add(std::move(trailer));
+    AnimatableBody3D* trailer_body = round.add(std::move(trailer));
     const float half = float(DECK_LENGTH / 2);
     kit_.solid_box(trailer_body, Vector3(3.4f, 0.2f, 4.4f), Vector3(0, float(DECK_TOP) - 0.1f, 0));
     for (float side : {-1.0f, 1.0f}) kit_.solid_box(trailer_body, Vector3(0.15f, 0.24f, 4.4f), Vector3(side * 1.55f, 0.7f, 0));
@@ -120,8 +119,9 @@ void CollisionKingBuilder::build_trailer(KingRound& round) {
 
     auto tractor = std::make_unique<AnimatableBody3D>("Tractor");
     tractor->set_physics_material_override(shared);
-    round.truck_body = round.add(std::move(tractor));
-    collision_assets::truck(*round.truck_body);
+    AnimatableBody3D* truck_body = round.add(std::move(tractor));
+    collision_assets::truck(*truck_body);
+    round.set_rig(truck_body, trailer_body, {});
 }
 
 }  // namespace velkstra::game

@@ -129,11 +129,11 @@ void KingOnlineHost::on_joined() {
 void KingOnlineHost::on_failed(const std::string& reason) {
     if (phase_ == "closed") return;
     log::info("server: the match link failed (" + reason + ")");
-    const bool complete = scene_ && scene_->match_info.phase == MatchPhase::Finished && scene_->match_info.is_complete();
+    const bool complete = scene_ && scene_->match_info().phase == MatchPhase::Finished && scene_->match_info().is_complete();
     if (link_ && phase_ != "abandoned") broadcast(Record{{"type", "closed"}, {"reason", reason}});
     phase_ = "closed";
     if (scene_) {
-        scene_->menu_is_open = true;
+        scene_->set_menu_open(true);
         scene_->freeze_participants(true);
     }
     if (link_) link_->close();
@@ -261,16 +261,17 @@ void KingOnlineHost::start_match() {
     builder_ = std::make_unique<CollisionKingBuilder>();
     auto made = std::make_unique<KingRound>("KingMatch");
     KingRound& m = *made;
-    m.builder = builder_.get();
+    m.set_builder(builder_.get());
     // Nothing draws it; seat 0 is a seat like the others, and the server has no pilots whose
     // names the bots would avoid.
-    m.draws_nothing = true;
-    m.bot_for_slot_zero = true;
-    m.avoids_local_pilots = false;
-    m.match_seed = job_.match_seed();
-    m.seat_looks = Record::array();
-    for (const WorkerSeat& seat : job_.players) m.seat_looks.push_back(seat.looks);
-    m.seat_names = [this] { return names(); };
+    m.set_draws_nothing(true);
+    m.set_bot_for_slot_zero(true);
+    m.set_avoids_local_pilots(false);
+    m.set_match_seed(job_.match_seed());
+    Record looks = Record::array();
+    for (const WorkerSeat& seat : job_.players) looks.push_back(seat.looks);
+    m.set_seat_looks(std::move(looks));
+    m.set_seat_names([this] { return names(); });
     scene_ = add(std::move(made));
     if (silent_audio_) cues_ = silent_audio_(*scene_);
     seat_inputs_.assign(job_.players.size(), nullptr);
@@ -307,7 +308,7 @@ void KingOnlineHost::prepare_round() {
         if (input) input->clear();
     phase_ = "loading";
     loading_started_ = now();
-    scene_->menu_is_open = true;
+    scene_->set_menu_open(true);
     scene_->freeze_participants(true);
     broadcast(begin_message());
     maybe_start();
@@ -318,7 +319,7 @@ void KingOnlineHost::maybe_start() {
     for (const Record& m : members_)
         if (m.value("connected", false) && !loaded_.count(m.value("pid", ""))) return;
     phase_ = "racing";
-    scene_->menu_is_open = false;
+    scene_->set_menu_open(false);
     scene_->freeze_participants(false);
     broadcast(Record{{"type", "go"}, {"epoch", epoch_}, {"paused", false}});
     broadcast(KingReplica::snapshot(*scene_, epoch_, static_cast<std::int64_t>(tick_), true));
@@ -333,7 +334,7 @@ void KingOnlineHost::send_catch_up(const std::string& pid) {
 void KingOnlineHost::process(double delta) {
     clock_ += delta;
     if (phase_ == "closed" || phase_ == "connecting" || phase_ == "abandoned") return;
-    const bool complete = scene_ && scene_->match_info.is_complete();
+    const bool complete = scene_ && scene_->match_info().is_complete();
     if (phase_ == "result" && !complete && result_at_ > 0.0) {
         bool all_ready = false;
         for (const Record& m : members_) {
@@ -412,7 +413,7 @@ void KingOnlineHost::heartbeat() {
         phase_ = "abandoned";
         log::info("server: match " + job_.match_id + " abandoned, no player for " + std::to_string(int(ABANDON_SECONDS)) + " s");
         if (scene_) {
-            scene_->menu_is_open = true;
+            scene_->set_menu_open(true);
             scene_->freeze_participants(true);
         }
         report(Record{{"abandoned", true}});
@@ -426,14 +427,14 @@ void KingOnlineHost::physics_process(double) {
         const std::vector<const RigidBody3D*> cars(scene_->competitors().begin(), scene_->competitors().end());
         last_cues_ = cues_(cars);
     }
-    if (phase_ == "racing" && scene_->match_info.phase == MatchPhase::Finished && result_epoch_ != epoch_) {
+    if (phase_ == "racing" && scene_->match_info().phase == MatchPhase::Finished && result_epoch_ != epoch_) {
         phase_ = "result";
         result_epoch_ = epoch_;
         result_at_ = now();
         result_retry_clock_ = 0.0;
         last_result_ = result_message();
         broadcast(last_result_);
-        if (scene_->match_info.is_complete()) report(last_result_);
+        if (scene_->match_info().is_complete()) report(last_result_);
     }
 }
 
@@ -475,12 +476,12 @@ std::vector<std::string> KingOnlineHost::names() const {
 
 Record KingOnlineHost::begin_message() const {
     return Record{{"type", "begin"},   {"session", job_.id},    {"epoch", epoch_},
-                  {"players", members_}, {"options", options_}, {"match", scene_ ? scene_->match_info.to_record() : Record::object()},
+                  {"players", members_}, {"options", options_}, {"match", scene_ ? scene_->match_info().to_record() : Record::object()},
                   {"mode", "king"}};
 }
 
 Record KingOnlineHost::seat_facts() const {
-    const MatchState& info = scene_->match_info;
+    const MatchState& info = scene_->match_info();
     const std::vector<int>& winners = info.target_wins > 1 ? info.round_winners : info.champions;
     Record facts = Record::array();
     for (std::size_t slot = 0; slot < members_.size(); ++slot) {
@@ -499,7 +500,7 @@ Record KingOnlineHost::result_message() const {
     Record message{{"type", "result"},
                    {"epoch", epoch_},
                    {"id", job_.id + ":" + std::to_string(epoch_)},
-                   {"match", scene_->match_info.to_record()},
+                   {"match", scene_->match_info().to_record()},
                    {"snapshot", scene_->to_record()},
                    {"names", std::move(labels)},
                    {"mode", "king"}};

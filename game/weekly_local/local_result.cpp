@@ -21,7 +21,7 @@ double finite(double v) { return std::isfinite(v) ? v : 0.0; }
 }  // namespace
 
 Record king(const KingRound& scene, bool abandoned) {
-    const RoundScore& score = scene.round_score;
+    const RoundScore& score = scene.round_score();
     Record rows = Record::array();
     for (const DriverRow& d : score.drivers) {
         rows.push_back({{"distance", finite(d.distance)},

@@ -31,16 +31,16 @@ TEST(KingSound, AHeldDeckSoundsFromTheStartToTheVictory) {
     EXPECT_EQ(audio->phase(), "menu");
     EXPECT_EQ(audio->music_id(), "mus_startup_anthem");
 
-    ASSERT_TRUE(s.start_game(ShellFixture::profile(2), true, false));
-    r.pin_on_deck(s.car);
+    ASSERT_TRUE(s.round().start_game(ShellFixture::profile(2), true, false));
+    r.pin_on_deck(s.round().car());
     r.step(2);
     EXPECT_EQ(audio->phase(), "racing");
     EXPECT_TRUE(heard(*audio, "race_go"));
     EXPECT_TRUE(audio_catalog::in_race_playlist(audio->music_id()));
-    const std::string family = s.car->get_meta("model", 0) == 1 || s.car->get_meta("model", 0) == 4 ? "muscle" : "compact";
+    const std::string family = s.round().car()->get_meta("model", 0) == 1 || s.round().car()->get_meta("model", 0) == 4 ? "muscle" : "compact";
     EXPECT_EQ(audio->loops()[GameAudio::IDLE].cue, "engine_" + family + "_idle") << "the engine follows the player's car";
 
-    ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == MatchPhase::Finished; }, 10 * STEPS_PER_SECOND));
+    ASSERT_TRUE(r.step_until([&] { return s.round().match_info().phase == MatchPhase::Finished; }, 10 * STEPS_PER_SECOND));
     r.step(2);
     for (const char* cue : {"king_hold_begin", "king_hold_1", "king_hold_2", "king_hold_3", "king_hold_4", "end_victory"})
         EXPECT_TRUE(heard(*audio, cue)) << cue;

@@ -30,7 +30,9 @@ struct Arena {
         made->surface = std::move(surface);
         made->selected_model = model;
         made->match_seed = seed;
-        if (!preparation.is_null()) EXPECT_TRUE(made->prepare(preparation)) << preparation.dump();
+        if (!preparation.is_null()) {
+            EXPECT_TRUE(made->prepare(preparation)) << preparation.dump();
+        }
         scene = static_cast<ArenaMatch*>(tree.set_current_scene_now(std::move(made)));
         scene->finished.connect([this](int w) { winners.push_back(w); });
     }

@@ -47,16 +47,16 @@ TEST(KingCars, EveryCarWearsItsNumberLiveryAndSticker) {
     {
         test_support::ShellFixture round;
         round.tree.iteration(1.0 / 60.0);
-        ASSERT_NE(round.scene->car, nullptr);
-        const Worn player = worn(*round.scene->car);
+        ASSERT_NE(round.scene->round().car(), nullptr);
+        const Worn player = worn(*round.scene->round().car());
         EXPECT_EQ(player.marking, "number");
         EXPECT_TRUE(player.decal) << "the player's number shows";
-        ASSERT_EQ(round.scene->opponents().size(), round.scene->bot_pilots.size());
+        ASSERT_EQ(round.scene->round().opponents().size(), round.scene->round().bot_pilots().size());
         int wraps = 0, stickers = 0;
-        for (std::size_t i = 0; i < round.scene->opponents().size(); ++i) {
+        for (std::size_t i = 0; i < round.scene->round().opponents().size(); ++i) {
             SCOPED_TRACE("bot " + std::to_string(i));
-            const Record& pilot = round.scene->bot_pilots[i];
-            const Worn bot = worn(*round.scene->opponents()[i]->body);
+            const Record& pilot = round.scene->round().bot_pilots()[i];
+            const Worn bot = worn(*round.scene->round().opponents()[i]->body);
             const std::string livery = marking::car_livery(pilot["livery"]);
             EXPECT_EQ(bot.marking, pilot["marking"].get<std::string>());
             if (bot.marking == "none" && livery == "plain") continue;  // factory materials

@@ -114,7 +114,7 @@ TEST(ScreensInEnglish, EveryShownTextIsEnglish) {
     ASSERT_TRUE(s.ui.tap("ModeAction"));
     s.step();
     s.check("countdown");
-    ASSERT_TRUE(s.step_until([&] { return s.scene->match_info.phase == MatchPhase::Racing && s.scene->countdown_left <= 0.0; }, 600));
+    ASSERT_TRUE(s.step_until([&] { return s.scene->round().match_info().phase == MatchPhase::Racing && s.scene->round().countdown() <= 0.0; }, 600));
     s.step(90);
     s.check("racing");
     s.ui.key(Key::Escape);
@@ -123,7 +123,7 @@ TEST(ScreensInEnglish, EveryShownTextIsEnglish) {
     s.check("pause");
     ASSERT_TRUE(s.ui.tap("Resume"));
     s.step();
-    ASSERT_TRUE(s.step_until([&] { return s.scene->match_info.phase == MatchPhase::Finished; }, 200 * 60));
+    ASSERT_TRUE(s.step_until([&] { return s.scene->round().match_info().phase == MatchPhase::Finished; }, 200 * 60));
     s.step(30);
     ASSERT_TRUE(s.ui.is_visible("RoundEndAnnouncement"));
     s.check("round-end announcement");

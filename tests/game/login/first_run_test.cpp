@@ -43,9 +43,9 @@ TEST(FirstRun, OfflineGuestGetsALocalPilotWhoseRoundIsCredited) {
 
     // The garage reads the new pilot on the service's `changed`; its next round credits it.
     s.progression_profile_id = pilot;
-    ASSERT_TRUE(s.start_game(ShellFixture::profile(2), true, false));
-    r.pin_on_deck(s.car);
-    ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == MatchPhase::Finished; }, 12 * 60));
+    ASSERT_TRUE(s.round().start_game(ShellFixture::profile(2), true, false));
+    r.pin_on_deck(s.round().car());
+    ASSERT_TRUE(r.step_until([&] { return s.round().match_info().phase == MatchPhase::Finished; }, 12 * 60));
     const auto report = s.last_progression_report;
     EXPECT_EQ(report.value("error", std::string()), "ok") << report.dump();
     const auto xp = report.value("xp", Record());

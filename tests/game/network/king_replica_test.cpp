@@ -30,11 +30,11 @@ struct Match {
     explicit Match(int participants = 3) {
         auto made = std::make_unique<GameShell>();
         made->run_profile.display = RunProfile::Display::Headless;
-        made->match_seed = SEED;
+        made->round().set_match_seed(SEED);
         scene = static_cast<GameShell*>(tree.set_current_scene_now(std::move(made)));
-        EXPECT_TRUE(scene->start_game(Record{{"name", "Invité"}, {"vehicle", 1}, {"track", 0}, {"participants", participants}}, true, false));
+        EXPECT_TRUE(scene->round().start_game(Record{{"name", "Invité"}, {"vehicle", 1}, {"track", 0}, {"participants", participants}}, true, false));
     }
-    Vector3 car(std::size_t slot) const { return scene->competitors()[slot]->global_position(); }
+    Vector3 car(std::size_t slot) const { return scene->round().competitors()[slot]->global_position(); }
 };
 
 // The host's car 0 drives +x at 6 m/s (0.1 m a tick) and is put 20 m further at JUMP; car 1 is
@@ -59,7 +59,7 @@ Record message(const Record& base, std::int64_t tick, bool full) {
 
 TEST(KingReplica, DrawsBetweenSnapshotsAndNeverSweepsAJumpOrARecovery) {
     Match host, guest;
-    const Record base = host.scene->to_record();
+    const Record base = host.scene->round().to_record();
     const float x0 = float(base["cars"][0]["pose"][9].get<double>());
     const float z1 = float(base["cars"][1]["pose"][11].get<double>());
 
@@ -77,7 +77,7 @@ TEST(KingReplica, DrawsBetweenSnapshotsAndNeverSweepsAJumpOrARecovery) {
             next += 2;
             next_at = std::max(next_at, next / 60.0 + 0.05 + jitter.randf_range(0.0, 0.025));
         }
-        if (!replica.render(*guest.scene, frame, now, false)) continue;
+        if (!replica.render(guest.scene->round(), frame, now, false)) continue;
         ++drawn;
         const double moment = replica.applied_cursor;
         if (moment != std::floor(moment)) ++fractional;
@@ -96,42 +96,42 @@ TEST(KingReplica, DrawsBetweenSnapshotsAndNeverSweepsAJumpOrARecovery) {
     }
     EXPECT_GT(drawn, 60);
     EXPECT_GT(fractional, drawn / 2) << "the clock's moments fall between snapshots, and are drawn there";
-    EXPECT_FALSE(guest.scene->has_meta(KingSnapshot::NETWORK_NOTICE_META));
+    EXPECT_FALSE(guest.scene->round().has_meta(KingSnapshot::NETWORK_NOTICE_META));
 }
 
 TEST(KingReplica, ASilentHostStopsTheDrawingAndSaysSo) {
     Match host, guest;
-    const Record base = host.scene->to_record();
+    const Record base = host.scene->round().to_record();
     KingReplica replica;
     ASSERT_TRUE(replica.receive(message(base, 0, true), 0.0));
     ASSERT_TRUE(replica.receive(message(base, 2, false), 0.03));
-    EXPECT_TRUE(replica.render(*guest.scene, 0.1, 0.1, false));
-    EXPECT_FALSE(guest.scene->has_meta(KingSnapshot::NETWORK_NOTICE_META));
+    EXPECT_TRUE(replica.render(guest.scene->round(), 0.1, 0.1, false));
+    EXPECT_FALSE(guest.scene->round().has_meta(KingSnapshot::NETWORK_NOTICE_META));
 
     // A paused host sends nothing on purpose: no stall line however long the pause.
-    replica.render(*guest.scene, 0.5, 0.6, true);
-    replica.render(*guest.scene, 0.5, 2.0, true);
-    EXPECT_FALSE(guest.scene->has_meta(KingSnapshot::NETWORK_NOTICE_META));
+    replica.render(guest.scene->round(), 0.5, 0.6, true);
+    replica.render(guest.scene->round(), 0.5, 2.0, true);
+    EXPECT_FALSE(guest.scene->round().has_meta(KingSnapshot::NETWORK_NOTICE_META));
 
     // Racing again and nothing for more than half a second: nothing drawn, the stall line shown.
     const int before = replica.rendered_count;
-    EXPECT_FALSE(replica.render(*guest.scene, 0.3, 2.3, false));
-    EXPECT_FALSE(guest.scene->has_meta(KingSnapshot::NETWORK_NOTICE_META)) << "0.3 s is not a stall";
-    EXPECT_FALSE(replica.render(*guest.scene, 0.3, 2.6, false));
-    EXPECT_EQ(guest.scene->get_meta(KingSnapshot::NETWORK_NOTICE_META, Record("")), "Connexion interrompue · attente de l’hôte…");
+    EXPECT_FALSE(replica.render(guest.scene->round(), 0.3, 2.3, false));
+    EXPECT_FALSE(guest.scene->round().has_meta(KingSnapshot::NETWORK_NOTICE_META)) << "0.3 s is not a stall";
+    EXPECT_FALSE(replica.render(guest.scene->round(), 0.3, 2.6, false));
+    EXPECT_EQ(guest.scene->round().get_meta(KingSnapshot::NETWORK_NOTICE_META, Record("")), "Connexion interrompue · attente de l’hôte…");
     EXPECT_EQ(replica.rendered_count, before);
 
     // The next snapshot ends it.
     ASSERT_TRUE(replica.receive(message(base, 4, false), 2.65));
-    replica.render(*guest.scene, 0.02, 2.67, false);
-    EXPECT_FALSE(guest.scene->has_meta(KingSnapshot::NETWORK_NOTICE_META));
+    replica.render(guest.scene->round(), 0.02, 2.67, false);
+    EXPECT_FALSE(guest.scene->round().has_meta(KingSnapshot::NETWORK_NOTICE_META));
 }
 
 TEST(KingReplica, TheHostSendsEachSeatsRecoveryCount) {
     Match host;
-    const Record sent = KingReplica::snapshot(*host.scene, 1, 0, false);
+    const Record sent = KingReplica::snapshot(host.scene->round(), 1, 0, false);
     ASSERT_TRUE(sent["corrections"].is_array());
-    EXPECT_EQ(sent["corrections"].size(), host.scene->competitors().size());
+    EXPECT_EQ(sent["corrections"].size(), host.scene->round().competitors().size());
     for (const Record& count : sent["corrections"]) EXPECT_EQ(count, 0);
 }
 
@@ -144,7 +144,7 @@ struct Racing : Match {
 
 TEST(KingReplica, APackedSnapshotReadsBackWithinItsSteps) {
     Racing host;
-    const Record sent = KingReplica::snapshot(*host.scene, 3, 120, false);
+    const Record sent = KingReplica::snapshot(host.scene->round(), 3, 120, false);
     const Record packed = KingReplica::packed(sent);
     ASSERT_TRUE(packed.contains("packed"));
     EXPECT_FALSE(packed.contains("state"));
@@ -160,7 +160,7 @@ TEST(KingReplica, APackedSnapshotReadsBackWithinItsSteps) {
     EXPECT_EQ(back["state"]["clock"]["steps"], sent["state"]["clock"]["steps"]);
     EXPECT_TRUE(KingSnapshot::from_record([&] {
         Record full = back["state"];
-        full["match"] = host.scene->match_info.to_record();
+        full["match"] = host.scene->round().match_info().to_record();
         return full;
     }()).ok());
 
@@ -190,16 +190,16 @@ TEST(KingReplica, APackedSnapshotReadsBackWithinItsSteps) {
 
     // Only realtime snapshots pack: a full one (match state) and other messages pass unchanged,
     // and so does anything unpacked on the way in (the LAN form).
-    const Record full = KingReplica::snapshot(*host.scene, 3, 120, true);
+    const Record full = KingReplica::snapshot(host.scene->round(), 3, 120, true);
     EXPECT_EQ(KingReplica::packed(full), full);
-    const Record aux = KingReplica::auxiliary(*host.scene, 3, 120);
+    const Record aux = KingReplica::auxiliary(host.scene->round(), 3, 120);
     EXPECT_EQ(KingReplica::packed(aux), aux);
     EXPECT_EQ(KingReplica::unpacked(sent), sent);
 }
 
 TEST(KingReplica, AMalformedPackedSnapshotIsRefusedWhole) {
     Racing host;
-    const Record good = KingReplica::packed(KingReplica::snapshot(*host.scene, 1, 2, false));
+    const Record good = KingReplica::packed(KingReplica::snapshot(host.scene->round(), 1, 2, false));
     ASSERT_TRUE(good.contains("packed"));
     const std::size_t count = good["packed"].size();
     const std::size_t first_car = 2 + 7 + 28;  // after the head, the clock and the truck
@@ -237,15 +237,15 @@ TEST(KingReplica, AGuestDrawsFromPackedSnapshots) {
     Racing host;
     Match guest(6);
     KingReplica replica;
-    ASSERT_TRUE(replica.receive(KingReplica::snapshot(*host.scene, 1, 240, true), 0.0));
+    ASSERT_TRUE(replica.receive(KingReplica::snapshot(host.scene->round(), 1, 240, true), 0.0));
     for (int step = 1; step <= 6; ++step) {
         for (int i = 0; i < 2; ++i) host.tree.iteration(SceneTree::PHYSICS_DELTA);
-        const Record wire = wire_codec::rounded(KingReplica::packed(KingReplica::snapshot(*host.scene, 1, 240 + 2 * step, false)));
+        const Record wire = wire_codec::rounded(KingReplica::packed(KingReplica::snapshot(host.scene->round(), 1, 240 + 2 * step, false)));
         ASSERT_TRUE(replica.receive(wire, step / 30.0)) << step;
     }
-    ASSERT_TRUE(replica.render(*guest.scene, 0.2, 0.2 + 1.0 / 60.0, false));
+    ASSERT_TRUE(replica.render(guest.scene->round(), 0.2, 0.2 + 1.0 / 60.0, false));
     EXPECT_EQ(replica.refused, 0);
-    ASSERT_TRUE(replica.snap_latest(*guest.scene));
+    ASSERT_TRUE(replica.snap_latest(guest.scene->round()));
     for (std::size_t slot = 0; slot < 6; ++slot)
         EXPECT_LT((guest.car(slot) - host.car(slot)).length(), 0.01f) << "car " << slot << " drawn where the host has it";
 }
@@ -259,8 +259,8 @@ TEST(KingReplica, APackedSixCarDownstreamStaysWithinSixteenKilobytesASecond) {
         const Record wire = wire_codec::rounded(message);
         return wire_codec::encode(wire, records::to_json(wire)).size();
     };
-    const std::size_t snapshot = sent_bytes(KingReplica::packed(KingReplica::snapshot(*host.scene, 1, 120, false)));
-    const std::size_t aux = sent_bytes(KingReplica::auxiliary(*host.scene, 1, 120));
+    const std::size_t snapshot = sent_bytes(KingReplica::packed(KingReplica::snapshot(host.scene->round(), 1, 120, false)));
+    const std::size_t aux = sent_bytes(KingReplica::auxiliary(host.scene->round(), 1, 120));
     EXPECT_LE(snapshot * 30 + aux * 5, 16000u) << "snapshot " << snapshot << " B, auxiliary " << aux << " B";
 }
 

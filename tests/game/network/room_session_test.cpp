@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "game/round/king_round_probe.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/scene_tree.hpp"
@@ -132,31 +133,31 @@ TEST_F(RoomSessionTest, KingRoundFromPairingToResultsOnBothPhones) {
     EXPECT_EQ(guest.session->epoch, 1);
     EXPECT_EQ(guest.session->session_id, host.session->session_id);
     // The guest draws the host's snapshots and never steps its own match.
-    ASSERT_TRUE(run(8, [&] { return guest.scene->match_info.phase == MatchPhase::Racing && guest.session->replica.rendered_count > 30; }));
+    ASSERT_TRUE(run(8, [&] { return guest.scene->round().match_info().phase == MatchPhase::Racing && guest.session->replica.rendered_count > 30; }));
     // The go closed its menu so its player drives, yet its round engine stays still: every car
     // frozen, colliding with nothing, no racing step taken.
-    EXPECT_TRUE(guest.scene->is_room_guest());
-    EXPECT_FALSE(guest.scene->menu_is_open);
+    EXPECT_TRUE(guest.scene->round().is_room_guest());
+    EXPECT_FALSE(guest.scene->round().menu_open());
     // Its step count is the one of the host's snapshot it drew (which one depends on how the
     // packets fell), never a count of its own running ahead of the host's.
-    EXPECT_LE(guest.scene->frames, host.scene->frames);
-    for (RigidBody3D* car : guest.scene->competitors()) {
+    EXPECT_LE(guest.scene->round().frames(), host.scene->round().frames());
+    for (RigidBody3D* car : guest.scene->round().competitors()) {
         EXPECT_TRUE(car->is_freeze_enabled()) << car->name();
         EXPECT_EQ(car->collision_layer(), 0u) << car->name();
         EXPECT_EQ(car->collision_mask(), 0u) << car->name();
     }
     // Its controls drive its car (slot 1) on the host.
-    RigidBody3D* remote_car = host.scene->competitors().at(1);
+    RigidBody3D* remote_car = host.scene->round().competitors().at(1);
     const Vector3 start = remote_car->global_position();
     guest.controls.drive.gas = true;
     ASSERT_TRUE(run(4, [&] { return (remote_car->global_position() - start).length() > 8.0f; }));
     ASSERT_TRUE(host.session->inputs.count(guest.session->local_pid));
     // The guest's mirror of that car follows the host's within a few ticks.
-    const Vector3 mirrored = guest.scene->competitors().at(1)->global_position();
+    const Vector3 mirrored = guest.scene->round().competitors().at(1)->global_position();
     EXPECT_LT((mirrored - remote_car->global_position()).length(), 3.0f);
 
     // The round's clock jumps to its last second; the host's own round engine ends it.
-    host.scene->round_score.time = host.scene->round_score.duration - 0.5;
+    KingRoundProbe::score(host.scene->round()).time = host.scene->round().round_score().duration - 0.5;
     ASSERT_TRUE(run(25, [&] { return host.session->phase == "result" && guest.session->phase == "result"; }))
         << host.session->phase << " / " << guest.session->phase;
     EXPECT_EQ(guest.session->result_epoch, 1);
@@ -174,8 +175,8 @@ TEST_F(RoomSessionTest, KingRoundFromPairingToResultsOnBothPhones) {
     // Both scenes name their seats as the room does (their HUDs and results read these), not
     // with a bot draw of their own in which the guest would be a bot.
     const std::vector<std::string> seats = names.get<std::vector<std::string>>();
-    EXPECT_EQ(host.scene->driver_names(), seats);
-    EXPECT_EQ(guest.scene->driver_names(), seats);
+    EXPECT_EQ(host.scene->round().driver_names(), seats);
+    EXPECT_EQ(guest.scene->round().driver_names(), seats);
     // Each phone credited the round once to its own pilot and seat, as a local round; no solo
     // round was credited.
     const std::string id = host.session->session_id + ":1";
@@ -207,7 +208,7 @@ TEST_F(RoomSessionTest, ReturnToTheRoomWritesAnExitOnlyOnTheLeavingPhone) {
     EXPECT_TRUE(guest.exits.empty()) << "a guest that only heard the host's return writes nothing";
     EXPECT_EQ(guest.session->status, "Retour au salon.");
     EXPECT_FALSE(guest.session->in_match);
-    EXPECT_FALSE(guest.scene->is_room_guest()) << "back in the room, the scene is its own again";
+    EXPECT_FALSE(guest.scene->round().is_room_guest()) << "back in the room, the scene is its own again";
     EXPECT_FALSE(guest.session->members[1].value("ready", true)) << "everyone confirms again";
 }
 
@@ -330,13 +331,13 @@ TEST_F(RoomSessionTest, EntryGates) {
 TEST_F(RoomSessionTest, TheGuestsMenuGetsItsOwnPilotBackAfterTheRoomsRound) {
     // A room's King round runs the scene with the host's profile on every phone; the menu its
     // end opens (the home page's name, the garage's car) must be the guest's own again.
-    Record own = guest.scene->active_profile;
+    Record own = guest.scene->round().active_profile();
     own["name"] = "Invitée";
-    guest.scene->configure_profile(own);
+    guest.scene->round().configure_profile(own);
     std::vector<std::string> menus;
-    guest.scene->menu_presented.connect([&] { menus.push_back(guest.scene->active_profile.value("name", "")); });
+    guest.scene->round().menu_presented.connect([&] { menus.push_back(guest.scene->round().active_profile().value("name", "")); });
     race();
-    ASSERT_EQ(guest.scene->active_profile.value("name", ""), "Hôte") << "the room's round, run as the host's";
+    ASSERT_EQ(guest.scene->round().active_profile().value("name", ""), "Hôte") << "the room's round, run as the host's";
 
     // The host takes everyone back to the room, then, in the next round, closes it.
     host.session->return_to_lobby();
@@ -350,7 +351,7 @@ TEST_F(RoomSessionTest, TheGuestsMenuGetsItsOwnPilotBackAfterTheRoomsRound) {
     ASSERT_TRUE(run(3, [&] { return !guest.session->active; }));
     EXPECT_EQ(guest.session->status, "L’hôte a fermé le salon.");
     EXPECT_EQ(menus, (std::vector<std::string>{"Invitée", "Invitée"}));
-    EXPECT_EQ(guest.scene->active_profile.value("name", ""), "Invitée");
+    EXPECT_EQ(guest.scene->round().active_profile().value("name", ""), "Invitée");
 }
 
 TEST_F(RoomSessionTest, ChangedPilotClosesTheRoomAtTheNextFrame) {
@@ -432,9 +433,9 @@ TEST(RoomResult, HostResultIsCheckedBeforeRestore) {
     auto made = std::make_unique<GameShell>();
     made->run_profile.display = RunProfile::Display::Headless;
     auto* s = static_cast<GameShell*>(tree.set_current_scene_now(std::move(made)));
-    ASSERT_TRUE(s->start_game(Record{{"name", "A"}, {"vehicle", 1}, {"participants", 3}, {"format", 0}}, true, false));
+    ASSERT_TRUE(s->round().start_game(Record{{"name", "A"}, {"vehicle", 1}, {"participants", 3}, {"format", 0}}, true, false));
     const Record options{{"mode", "king"}, {"participants", 3}, {"rounds", 1}};
-    const Record good{{"epoch", 1}, {"id", "s:1"}, {"match", s->match_info.to_record()}, {"snapshot", s->to_record()},
+    const Record good{{"epoch", 1}, {"id", "s:1"}, {"match", s->round().match_info().to_record()}, {"snapshot", s->round().to_record()},
                       {"names", Record::array({"A", "B", "C"})}};
     ASSERT_TRUE(RoomSession::valid_result(good, options));
     struct Case {
@@ -553,7 +554,7 @@ TEST_F(RoomSessionTest, GuestEscapeAsksTheHostWhichPausesEveryoneAndAloneResumes
     EXPECT_EQ(on_guest.line, "Reprise par l’hôte");
     // While paused the guest's controls are refused and its car stands.
     guest.controls.drive.gas = true;
-    RigidBody3D* remote_car = host.scene->competitors().at(1);
+    RigidBody3D* remote_car = host.scene->round().competitors().at(1);
     const Vector3 still = remote_car->global_position();
     ASSERT_FALSE(run(1, [&] { return host.session->inputs.count(guest.session->local_pid) > 0; }));
     EXPECT_LT((remote_car->global_position() - still).length(), 0.5f);

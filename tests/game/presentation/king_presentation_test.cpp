@@ -23,14 +23,14 @@ namespace {
 struct Screen : test_support::ShellFixture {
     UiHarness ui{tree, {1280, 720}};
     KingPresentation& presentation() { return *scene->presentation; }
-    bool racing() const { return scene->match_info.phase == MatchPhase::Racing && scene->countdown_left <= 0.0; }
+    bool racing() const { return scene->round().match_info().phase == MatchPhase::Racing && scene->round().countdown() <= 0.0; }
     // The garage's start: the home page's play chooser, its solo choice, then the mode chooser's start button.
     bool tap_start() { return ui.tap("HomePlay") && ui.tap("HomeMode_solo") && ui.tap("ModeAction"); }
     // A match started the way the player starts one.
     bool start_from_garage() {
         if (!tap_start()) return false;
         step();
-        return scene->session_started && !scene->menu_open();
+        return scene->round().session_started() && !scene->round().menu_open();
     }
 };
 }  // namespace
@@ -39,9 +39,9 @@ TEST(KingPresentation, APlainStartShowsTheGarageOverAFrozenSceneAndItsStartButto
     Screen s;
     s.step();
     s.ui.layout();
-    EXPECT_TRUE(s.scene->menu_open());
-    EXPECT_FALSE(s.scene->session_started);
-    EXPECT_EQ(s.scene->match_info.phase, MatchPhase::Idle) << "no round runs under the garage";
+    EXPECT_TRUE(s.scene->round().menu_open());
+    EXPECT_FALSE(s.scene->round().session_started());
+    EXPECT_EQ(s.scene->round().match_info().phase, MatchPhase::Idle) << "no round runs under the garage";
     EXPECT_TRUE(s.ui.is_visible("GarageMenu"));
     EXPECT_TRUE(s.ui.is_visible("HomePlay"));
     EXPECT_FALSE(s.ui.is_visible("ResumeMatchButton")) << "nothing to resume at set-up";
@@ -49,19 +49,19 @@ TEST(KingPresentation, APlainStartShowsTheGarageOverAFrozenSceneAndItsStartButto
     EXPECT_FALSE(s.ui.is_visible("GameUI"));
     EXPECT_FALSE(s.ui.is_visible("RoundResults"));
     EXPECT_FALSE(s.ui.is_visible("PausePanel"));
-    ASSERT_TRUE(s.scene->car);
-    std::vector<RigidBody3D*> cars = s.scene->competitors();
+    ASSERT_TRUE(s.scene->round().car());
+    std::vector<RigidBody3D*> cars = s.scene->round().competitors();
     ASSERT_FALSE(cars.empty());
     for (RigidBody3D* car : cars) EXPECT_TRUE(car->is_freeze_enabled()) << car->name();
-    const Vector3 parked = s.scene->car->global_position();
-    const double clock = s.scene->round_score.remaining();
+    const Vector3 parked = s.scene->round().car()->global_position();
+    const double clock = s.scene->round().round_score().remaining();
     // Pedals and the pause do nothing under the garage.
     s.ui.input().dispatch(InputEvent::key_event(Key::W, true));
     s.step(120);
     s.ui.input().dispatch(InputEvent::key_event(Key::W, false));
     EXPECT_FALSE(s.presentation().held("gas"));
-    EXPECT_LT((s.scene->car->global_position() - parked).length(), 1e-4f);
-    EXPECT_DOUBLE_EQ(s.scene->round_score.remaining(), clock);
+    EXPECT_LT((s.scene->round().car()->global_position() - parked).length(), 1e-4f);
+    EXPECT_DOUBLE_EQ(s.scene->round().round_score().remaining(), clock);
     // Escape opens no pause under the garage (on its home page it is the back that quits: kept
     // from ending the program here, as a screen that keeps the back for itself does).
     s.ui.input().quit_on_go_back = false;
@@ -74,16 +74,16 @@ TEST(KingPresentation, APlainStartShowsTheGarageOverAFrozenSceneAndItsStartButto
     ASSERT_TRUE(s.tap_start());
     s.step();
     s.ui.layout();
-    EXPECT_TRUE(s.scene->session_started);
-    EXPECT_FALSE(s.scene->menu_open());
-    EXPECT_EQ(s.scene->match_info.phase, MatchPhase::Countdown);
-    EXPECT_GT(s.scene->countdown_left, 0.0);
+    EXPECT_TRUE(s.scene->round().session_started());
+    EXPECT_FALSE(s.scene->round().menu_open());
+    EXPECT_EQ(s.scene->round().match_info().phase, MatchPhase::Countdown);
+    EXPECT_GT(s.scene->round().countdown(), 0.0);
     EXPECT_FALSE(s.ui.is_visible("GarageMenu"));
     EXPECT_TRUE(s.ui.is_visible("GameUI"));
     ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
-    for (RigidBody3D* car : s.scene->competitors()) EXPECT_FALSE(car->is_freeze_enabled()) << car->name();
+    for (RigidBody3D* car : s.scene->round().competitors()) EXPECT_FALSE(car->is_freeze_enabled()) << car->name();
     s.step(60);
-    EXPECT_LT(s.scene->round_score.remaining(), clock);
+    EXPECT_LT(s.scene->round().round_score().remaining(), clock);
 }
 
 TEST(KingPresentation, TheHudFollowsTheRound) {
@@ -105,7 +105,7 @@ TEST(KingPresentation, TheHudFollowsTheRound) {
 TEST(KingPresentation, PadsHoldNothingDuringTheCountdown) {
     Screen s;
     ASSERT_TRUE(s.start_from_garage());
-    ASSERT_GT(s.scene->countdown_left, 0.0);
+    ASSERT_GT(s.scene->round().countdown(), 0.0);
     s.ui.press(s.ui.center_of("PadGas"), 0);
     EXPECT_FALSE(s.presentation().held("gas"));
     s.ui.input().dispatch(InputEvent::key_event(Key::W, true));
@@ -123,7 +123,7 @@ TEST(KingPresentation, TheReverseBarFillsWithTheDriversReverseHold) {
     ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
     ProgressBar* bar = s.presentation().hud().reverse_bar();
     for (const double hold : {0.0, 0.325, 0.65}) {
-        s.scene->player_drive().reverse_hold = hold;
+        s.scene->round().player_drive().reverse_hold = hold;
         s.presentation().present_driving(false);
         EXPECT_NEAR(bar->value(), hold / KingHud::REVERSE_RAMP, 1e-9) << hold;
         EXPECT_EQ(bar->is_visible(), hold > 0.0) << hold;
@@ -136,16 +136,16 @@ TEST(KingPresentation, EscapeAndTheBackRequestPauseAndResumeTheRealRound) {
     ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
     s.step(30);
     s.ui.key(Key::Escape);
-    EXPECT_TRUE(s.scene->menu_open());
+    EXPECT_TRUE(s.scene->round().menu_open());
     EXPECT_TRUE(s.ui.is_visible("PausePanel"));
-    const double clock = s.scene->round_score.remaining();
+    const double clock = s.scene->round().round_score().remaining();
     s.step(60);
-    EXPECT_DOUBLE_EQ(s.scene->round_score.remaining(), clock) << "a paused round does not run";
+    EXPECT_DOUBLE_EQ(s.scene->round().round_score().remaining(), clock) << "a paused round does not run";
     s.ui.input().notify_back_request();
-    EXPECT_FALSE(s.scene->menu_open());
+    EXPECT_FALSE(s.scene->round().menu_open());
     EXPECT_FALSE(s.ui.is_visible("PausePanel"));
     s.step(60);
-    EXPECT_LT(s.scene->round_score.remaining(), clock);
+    EXPECT_LT(s.scene->round().round_score().remaining(), clock);
     // Losing the focus pauses again.
     s.ui.input().notify_focus(false);
     EXPECT_TRUE(s.ui.is_visible("PausePanel"));
@@ -154,11 +154,11 @@ TEST(KingPresentation, EscapeAndTheBackRequestPauseAndResumeTheRealRound) {
 TEST(KingPresentation, TheCameraChasesThePlayersCar) {
     Screen s;
     // A seeded match: where the bots push the car decides how far the camera trails it.
-    s.scene->match_seed = 20261231;
+    s.scene->round().set_match_seed(20261231);
     ASSERT_TRUE(s.start_from_garage());
     ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
     s.step(120);
-    const Transform3D car = s.scene->car->global_transform();
+    const Transform3D car = s.scene->round().car()->global_transform();
     const Vector3 camera = s.scene->camera->global_position();
     Vector3 forward = -car.basis.z();
     forward.y = 0;
@@ -176,13 +176,13 @@ TEST(KingPresentation, ARoomGuestDrivesThroughItsControlsWhileItsRoundStandsStil
     Screen s;
     ASSERT_TRUE(s.start_from_garage());
     ASSERT_TRUE(s.step_until([&] { return s.racing(); }, 400));
-    s.scene->room_guest = true;
-    s.scene->freeze_participants(false);
-    for (RigidBody3D* car : s.scene->competitors()) EXPECT_TRUE(car->is_freeze_enabled()) << car->name();
+    s.scene->round().set_room_guest(true);
+    s.scene->round().freeze_participants(false);
+    for (RigidBody3D* car : s.scene->round().competitors()) EXPECT_TRUE(car->is_freeze_enabled()) << car->name();
     ASSERT_TRUE(s.scene->network && s.scene->network->local_input) << "the program wires the guest's controls";
-    const Vector3 parked = s.scene->car->global_position();
-    const double clock = s.scene->round_score.remaining();
-    const std::uint64_t frames = s.scene->frames;
+    const Vector3 parked = s.scene->round().car()->global_position();
+    const double clock = s.scene->round().round_score().remaining();
+    const std::uint64_t frames = s.scene->round().frames();
 
     s.ui.input().dispatch(InputEvent::key_event(Key::W, true));
     s.ui.input().dispatch(InputEvent::key_event(Key::Left, true));
@@ -195,12 +195,12 @@ TEST(KingPresentation, ARoomGuestDrivesThroughItsControlsWhileItsRoundStandsStil
     s.ui.input().dispatch(InputEvent::key_event(Key::W, false));
     s.ui.input().dispatch(InputEvent::key_event(Key::Left, false));
     EXPECT_FALSE(s.scene->network->local_input->read(0)->drive.gas);
-    EXPECT_EQ(s.scene->frames, frames) << "no racing step";
-    EXPECT_DOUBLE_EQ(s.scene->round_score.remaining(), clock);
-    EXPECT_LT((s.scene->car->global_position() - parked).length(), 1e-4f);
+    EXPECT_EQ(s.scene->round().frames(), frames) << "no racing step";
+    EXPECT_DOUBLE_EQ(s.scene->round().round_score().remaining(), clock);
+    EXPECT_LT((s.scene->round().car()->global_position() - parked).length(), 1e-4f);
 
     // Seat 1 is this phone's: the camera leaves slot 0's car for it.
-    const auto cars = s.scene->competitors();
+    const auto cars = s.scene->round().competitors();
     ASSERT_GE(cars.size(), 2u);
     RigidBody3D* own = cars[1];
     own->set_global_position(parked + Vector3(30.0f, 0.0f, 0.0f));
@@ -213,8 +213,8 @@ TEST(KingPresentation, ARoomGuestDrivesThroughItsControlsWhileItsRoundStandsStil
 
 TEST(KingPresentation, TheResultLeadsToTheNextRoundOrBackToTheGarage) {
     Screen s;
-    ASSERT_TRUE(s.scene->start_game(test_support::ShellFixture::profile(1), true, false));
-    ASSERT_TRUE(s.step_until([&] { return s.scene->match_info.phase == MatchPhase::Finished; }, 61 * 60));
+    ASSERT_TRUE(s.scene->round().start_game(test_support::ShellFixture::profile(1), true, false));
+    ASSERT_TRUE(s.step_until([&] { return s.scene->round().match_info().phase == MatchPhase::Finished; }, 61 * 60));
     s.ui.layout();
     // The round-end announcement covers the results for 3.5 s, then gives way to them.
     EXPECT_TRUE(s.ui.is_visible("RoundEndAnnouncement"));
@@ -243,11 +243,11 @@ TEST(KingPresentation, TheResultLeadsToTheNextRoundOrBackToTheGarage) {
     s.step();
     EXPECT_TRUE(s.ui.is_visible("GarageMenu"));
     EXPECT_FALSE(s.ui.is_visible("ResumeMatchButton")) << "a quit match is not resumable";
-    EXPECT_FALSE(s.scene->session_started);
+    EXPECT_FALSE(s.scene->round().session_started());
     EXPECT_FALSE(s.ui.is_visible("PausePanel"));
     ASSERT_TRUE(s.tap_start());
     s.step(2);
-    EXPECT_TRUE(s.scene->session_started);
+    EXPECT_TRUE(s.scene->round().session_started());
     EXPECT_FALSE(s.ui.is_visible("GarageMenu"));
     EXPECT_TRUE(s.ui.is_visible("GameUI"));
 }
@@ -327,7 +327,7 @@ TEST(KingPresentation, TheDriverProfileLivesInThePilotsFile) {
     ASSERT_TRUE(s.start_from_garage());
     const profiles::LoadedConfig saved = profiles::load_config(path);
     ASSERT_TRUE(saved.loaded());
-    for (const auto& [key, value] : s.scene->active_profile.items())
+    for (const auto& [key, value] : s.scene->round().active_profile().items())
         EXPECT_EQ(saved.config.get_value("driver", key), value) << key;
     EXPECT_EQ(saved.config.get_value("joystick", "mode"), Record(1)) << "other sections stay";
 }

@@ -37,23 +37,23 @@ TEST(KingRecorder, APendingPermissionHoldsTheSoloCountdown) {
     InstalledPlugin installed;
     test_support::ShellFixture round;
     round.step();
-    ASSERT_TRUE(round.scene->start_game(test_support::ShellFixture::profile()));
+    ASSERT_TRUE(round.scene->round().start_game(test_support::ShellFixture::profile()));
     round.step(30);
     RoundRecorder* recorder = round.scene->presentation->recorder();
     ASSERT_NE(recorder, nullptr);
     ASSERT_TRUE(recorder->supported);
-    ASSERT_GT(round.scene->countdown_left, 1.0);
-    round.step(int((round.scene->countdown_left - 0.5) * 60));  // half a second left
+    ASSERT_GT(round.scene->round().countdown(), 1.0);
+    round.step(int((round.scene->round().countdown() - 0.5) * 60));  // half a second left
     recorder->toggle_recording();
     ASSERT_TRUE(recorder->requesting);
-    const double held = round.scene->countdown_left;
+    const double held = round.scene->round().countdown();
     round.step(120);
-    EXPECT_DOUBLE_EQ(round.scene->countdown_left, held) << "held while the permission is asked";
-    EXPECT_EQ(round.scene->match_info.phase, MatchPhase::Countdown);
+    EXPECT_DOUBLE_EQ(round.scene->round().countdown(), held) << "held while the permission is asked";
+    EXPECT_EQ(round.scene->round().match_info().phase, MatchPhase::Countdown);
     installed.plugin->state = "recording";
     round.step();
     EXPECT_FALSE(recorder->requesting);
-    EXPECT_GE(round.scene->countdown_left, 2.9) << "resumes from at least the truck's lead";
+    EXPECT_GE(round.scene->round().countdown(), 2.9) << "resumes from at least the truck's lead";
     round.step(200);
-    EXPECT_EQ(round.scene->match_info.phase, MatchPhase::Racing);
+    EXPECT_EQ(round.scene->round().match_info().phase, MatchPhase::Racing);
 }

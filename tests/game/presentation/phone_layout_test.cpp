@@ -18,12 +18,12 @@ TEST(PhoneLayout, ThePadsLeaveTheCarInView) {
     const Vector2 logical = Vector2(844, 390) / UiRuntime::content_scale_for({844, 390}, {844, 390});
     UiHarness ui{s.tree, logical};
     s.step();
-    s.scene->start_game(test_support::ShellFixture::profile());
-    ASSERT_TRUE(s.step_until([&] { return s.scene->match_info.phase == MatchPhase::Racing && s.scene->countdown_left <= 0.0; }, 600));
+    s.scene->round().start_game(test_support::ShellFixture::profile());
+    ASSERT_TRUE(s.step_until([&] { return s.scene->round().match_info().phase == MatchPhase::Racing && s.scene->round().countdown() <= 0.0; }, 600));
     s.step(30);
     ui.layout();
-    ASSERT_TRUE(s.scene->car && s.scene->camera);
-    const Vector2 car = s.scene->camera->unproject_position(s.scene->car->global_position(), logical);
+    ASSERT_TRUE(s.scene->round().car() && s.scene->camera);
+    const Vector2 car = s.scene->camera->unproject_position(s.scene->round().car()->global_position(), logical);
     ASSERT_TRUE(Rect2({}, logical).has_point(car)) << car.x << ", " << car.y;
     // The car's body around its centre point, as the chase camera frames it.
     const Rect2 body(car.x - 50, car.y - 30, 100, 60);

@@ -29,7 +29,7 @@ TEST(RoundEndKing, AHoldWinsTheFirstOfThreeRoundsAndTheResultsFollowTheAnnouncem
     GameShell& s = *r.scene;
     ASSERT_TRUE(s.presentation);
     s.progression_profile_id = profiles::create("Testeur");
-    ASSERT_TRUE(s.start_game(ShellFixture::profile(2), true, false));
+    ASSERT_TRUE(s.round().start_game(ShellFixture::profile(2), true, false));
     r.step();
     ui.layout();
 
@@ -47,9 +47,9 @@ TEST(RoundEndKing, AHoldWinsTheFirstOfThreeRoundsAndTheResultsFollowTheAnnouncem
     const std::string bot = roster->entries[1].meta->text();
     EXPECT_TRUE(bot.ends_with(" · IA")) << bot;
 
-    r.pin_on_deck(s.car);
-    ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == MatchPhase::Finished; }, 12 * STEPS_PER_SECOND));
-    ASSERT_EQ(s.round_score.finish_reason, "hold");
+    r.pin_on_deck(s.round().car());
+    ASSERT_TRUE(r.step_until([&] { return s.round().match_info().phase == MatchPhase::Finished; }, 12 * STEPS_PER_SECOND));
+    ASSERT_EQ(s.round().round_score().finish_reason, "hold");
     RoundEndTransition* a = s.presentation->announcement();
     ASSERT_TRUE(a->running());
     ui.layout();
@@ -91,14 +91,14 @@ TEST(RoundEndKing, AHoldWinsTheFirstOfThreeRoundsAndTheResultsFollowTheAnnouncem
     EXPECT_EQ(table->rows_box->children().front().get(), mine) << "the winner ranks first";
 
     // The next round shows the race again with a new roster, and announces its own end.
-    s.next_round();
+    s.round().next_round();
     r.step();
     ui.layout();
     EXPECT_FALSE(ui.is_visible("RoundResults"));
     ASSERT_TRUE(s.presentation->roster());
     EXPECT_NE(s.presentation->roster()->instance_id(), first_roster) << "a new roster each round";
-    ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == MatchPhase::Finished; }, 20 * STEPS_PER_SECOND));
+    ASSERT_TRUE(r.step_until([&] { return s.round().match_info().phase == MatchPhase::Finished; }, 20 * STEPS_PER_SECOND));
     EXPECT_TRUE(a->running());
     EXPECT_EQ(ui.text_of("AnnouncementEyebrow"), "VIVO ZA DOV ORIR · MANCHE 2 / 3");
-    EXPECT_EQ(a->last_id, s.progression_match_id + ":2");
+    EXPECT_EQ(a->last_id, s.round().progression_match_id() + ":2");
 }

@@ -2,6 +2,7 @@
 // availability rule, and the Fugitif lines' reconnection; the XP layout's compact rule.
 #include <gtest/gtest.h>
 
+#include "game/round/king_round_probe.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/container.hpp"
@@ -31,10 +32,10 @@ struct Hud {
 TEST(KingRoster, LinesReadTheSeatsHoldPointsAndState) {
     Hud h;
     KingRound scene;
-    scene.round_score.drivers.resize(3);
-    scene.round_score.drivers[0].hold = 2.36;
-    scene.round_score.drivers[1].hold = 4.0;
-    scene.match_info.scores = {47.6, 12.0};
+    KingRoundProbe::score(scene).drivers.resize(3);
+    KingRoundProbe::score(scene).drivers[0].hold = 2.36;
+    KingRoundProbe::score(scene).drivers[1].hold = 4.0;
+    KingRoundProbe::match(scene).scores = {47.6, 12.0};
     KingRoster* roster = KingRoster::configure(*h.game_ui, PILOTS, 150, &scene, 0);
     h.ui.layout();
     EXPECT_EQ(roster->facts(0), "2,4 / 5 s · 48 pt · À BORD");
@@ -50,7 +51,7 @@ TEST(KingRoster, LinesReadTheSeatsHoldPointsAndState) {
     EXPECT_EQ(static_cast<Label*>(roster->entries[0].name)->text(), "VOUS · Alix");
     EXPECT_EQ(roster->entries[1].meta->text(), "4,0 / 5 s · 12 pt · IA");
     // Live: a new hold shows within 0.1 s of frames.
-    scene.round_score.drivers[0].hold = 0.0;
+    KingRoundProbe::score(scene).drivers[0].hold = 0.0;
     for (int i = 0; i < 7; ++i) h.ui.frame(1.0 / 60.0);
     EXPECT_EQ(roster->entries[0].meta->text(), "0,0 / 5 s · 48 pt · EN COURSE");
 

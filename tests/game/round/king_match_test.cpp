@@ -32,15 +32,15 @@ struct Match {
     explicit Match(std::uint64_t seed, bool presented = false) {
         auto made = std::make_unique<GameShell>();
         made->run_profile.display = presented ? RunProfile::Display::Window : RunProfile::Display::Headless;
-        made->match_seed = seed;
+        made->round().set_match_seed(seed);
         scene = static_cast<GameShell*>(tree.set_current_scene_now(std::move(made)));
         const Record profile{{"name", "Testeur"}, {"vehicle", 1}, {"track", 0}, {"participants", 6}};
-        EXPECT_TRUE(scene->start_game(profile, true, false));
+        EXPECT_TRUE(scene->round().start_game(profile, true, false));
     }
     void step(int count) {
         for (int i = 0; i < count; ++i) tree.iteration(SceneTree::PHYSICS_DELTA);
     }
-    std::string hash() const { return records::canonical_sha256(scene->to_record()); }
+    std::string hash() const { return records::canonical_sha256(scene->round().to_record()); }
 };
 
 SlotInput pedal(bool gas, bool brake = false, double steer = 0.0) {
@@ -58,8 +58,8 @@ TEST(KingMatch, ScriptedInputsDriveEverySlotWithNothingPresented) {
     ASSERT_EQ(m.scene->presentation, nullptr);
     // Two seconds on idle pedals, then the gas: bots would have driven off the grid at once.
     for (int slot = 0; slot < 6; ++slot)
-        m.scene->set_input_source(slot, std::make_unique<ScriptedInput>([](std::uint64_t step) { return pedal(step > 120); }));
-    const auto cars = m.scene->competitors();
+        m.scene->round().set_input_source(slot, std::make_unique<ScriptedInput>([](std::uint64_t step) { return pedal(step > 120); }));
+    const auto cars = m.scene->round().competitors();
     ASSERT_EQ(cars.size(), 6u);
     std::vector<Vector3> grid;
     for (RigidBody3D* car : cars) grid.push_back(car->global_position());
@@ -129,44 +129,44 @@ TEST(KingMatch, SeededRoundPlaysSoundlyToItsEndOnEitherPhysics) {
         test_support::PhysicsWay way(fast_path);
         Match m(SEED);
         ASSERT_EQ(m.tree.find_service<PhysicsWorld>()->fast_path(), fast_path);
-        const Circuit& road = *m.scene->circuit();
+        const Circuit& road = *m.scene->round().circuit();
         const int limit = 70 * SceneTree::PHYSICS_TICKS_PER_SECOND;
-        for (int step = 0; step < limit && m.scene->match_info.phase != MatchPhase::Finished; ++step) {
+        for (int step = 0; step < limit && m.scene->round().match_info().phase != MatchPhase::Finished; ++step) {
             m.step(1);
             if (step % 30 != 0) continue;
-            for (RigidBody3D* car : m.scene->competitors()) {
+            for (RigidBody3D* car : m.scene->round().competitors()) {
                 ASSERT_TRUE(test_support::physically_sound(*car)) << car->name() << " at step " << step;
                 const Vector3 at = car->global_position();
-                EXPECT_FALSE(m.scene->outside_world(at)) << car->name() << " at step " << step;
+                EXPECT_FALSE(m.scene->round().outside_world(at)) << car->name() << " at step " << step;
                 EXPECT_LT(road.nearest(at).gap, road.half_width + 10.0) << car->name() << " at step " << step;
                 const double above = at.y - road.terrain_height(at);
                 EXPECT_GT(above, -0.5) << car->name() << " at step " << step;
                 EXPECT_LT(above, 8.0) << car->name() << " at step " << step;
             }
         }
-        EXPECT_EQ(m.scene->match_info.phase, MatchPhase::Finished);
-        EXPECT_FALSE(m.scene->round_score.finish_reason.empty());
+        EXPECT_EQ(m.scene->round().match_info().phase, MatchPhase::Finished);
+        EXPECT_FALSE(m.scene->round().round_score().finish_reason.empty());
     }
 }
 
 TEST(KingMatch, RestoredSnapshotContinuesIdenticallyAndCloseToItsSource) {
     Match source(SEED);
     source.step(300);
-    const Record snapshot = source.scene->to_record();
+    const Record snapshot = source.scene->round().to_record();
 
     Match a(SEED), b(SEED);
-    ASSERT_TRUE(a.scene->restore(snapshot).ok);
-    ASSERT_TRUE(b.scene->restore(snapshot).ok);
-    EXPECT_EQ(a.scene->to_record(), snapshot);
+    ASSERT_TRUE(a.scene->round().restore(snapshot).ok);
+    ASSERT_TRUE(b.scene->round().restore(snapshot).ok);
+    EXPECT_EQ(a.scene->round().to_record(), snapshot);
     // Close to the match it came from: the bots' plans and the solver's contacts start afresh,
     // so the two drift apart over seconds, not within a few steps.
     a.step(20);
     source.step(20);
-    EXPECT_EQ(a.scene->frames, source.scene->frames);
-    EXPECT_DOUBLE_EQ(a.scene->racing_time, source.scene->racing_time);
-    EXPECT_NEAR(a.scene->path_distance(), source.scene->path_distance(), 0.5);
-    const auto restored = a.scene->competitors();
-    const auto original = source.scene->competitors();
+    EXPECT_EQ(a.scene->round().frames(), source.scene->round().frames());
+    EXPECT_DOUBLE_EQ(a.scene->round().elapsed(), source.scene->round().elapsed());
+    EXPECT_NEAR(a.scene->round().path_distance(), source.scene->round().path_distance(), 0.5);
+    const auto restored = a.scene->round().competitors();
+    const auto original = source.scene->round().competitors();
     for (std::size_t slot = 0; slot < restored.size(); ++slot)
         EXPECT_LT((restored[slot]->global_position() - original[slot]->global_position()).length(), 1.0f) << slot;
     // Identical to any other match restored from it.
@@ -178,9 +178,9 @@ TEST(KingMatch, RestoredSnapshotContinuesIdenticallyAndCloseToItsSource) {
 TEST(KingMatch, DamagedSnapshotsAreRefusedAndChangeNothing) {
     Match source(SEED);
     source.step(60);
-    const Record good = source.scene->to_record();
+    const Record good = source.scene->round().to_record();
     Match target(SEED);
-    const Record before = target.scene->to_record();
+    const Record before = target.scene->round().to_record();
 
     const auto with = [&](auto change) {
         Record r = good;
@@ -210,9 +210,9 @@ TEST(KingMatch, DamagedSnapshotsAreRefusedAndChangeNothing) {
         {with([](Record& r) { r["cars"].erase(r["cars"].size() - 1); r["rows"].erase(r["rows"].size() - 1); }), "car_count"},
     };
     for (const Case& c : cases) {
-        const auto result = target.scene->restore(c.record);
+        const auto result = target.scene->round().restore(c.record);
         EXPECT_FALSE(result.ok) << c.reason;
         EXPECT_EQ(result.reason, c.reason);
-        EXPECT_EQ(target.scene->to_record(), before) << c.reason;
+        EXPECT_EQ(target.scene->round().to_record(), before) << c.reason;
     }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "game/round/king_round_probe.hpp"
 #include "engine/physics/animatable_body3d.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/core/settings_writer.hpp"
@@ -38,19 +39,19 @@ std::string make_pilot(ShellFixture& r) {
 
 TEST(KingRound, DiagnosticRunPrintsOneLineAtStep1080AndSavesNothing) {
     ShellFixture r({"--diagnostic"});
-    ASSERT_TRUE(r.scene->diagnostic);
-    EXPECT_EQ(r.scene->match_info.phase, MatchPhase::Racing);  // no countdown
-    EXPECT_EQ(r.scene->competitors().size(), 6u);
-    EXPECT_EQ(r.scene->active_profile["name"], "Diagnostic");
-    EXPECT_EQ(r.scene->selected_vehicle, 1);
-    const double start = r.scene->path_distance();
+    ASSERT_TRUE(r.scene->round().diagnostic());
+    EXPECT_EQ(r.scene->round().match_info().phase, MatchPhase::Racing);  // no countdown
+    EXPECT_EQ(r.scene->round().competitors().size(), 6u);
+    EXPECT_EQ(r.scene->round().active_profile()["name"], "Diagnostic");
+    EXPECT_EQ(r.scene->round().selected_vehicle(), 1);
+    const double start = r.scene->round().path_distance();
     r.step(1079);
     EXPECT_TRUE(r.lines.empty());
-    EXPECT_GT(r.scene->path_distance(), start + 100.0);  // the truck moves
+    EXPECT_GT(r.scene->round().path_distance(), start + 100.0);  // the truck moves
     r.step(5);
     ASSERT_EQ(r.lines.size(), 1u);
     EXPECT_TRUE(r.tree.quit_requested());
-    EXPECT_EQ(r.scene->frames, game::GameShell::DIAGNOSTIC_FRAME);
+    EXPECT_EQ(r.scene->round().frames(), game::GameShell::DIAGNOSTIC_FRAME);
     const Record line = Record::parse(r.lines[0]);
     std::vector<std::string> keys;
     for (const auto& [key, value] : line.items()) keys.push_back(key);
@@ -64,129 +65,129 @@ TEST(KingRound, DiagnosticRunPrintsOneLineAtStep1080AndSavesNothing) {
 // prints none and quits with a failure instead of waiting forever.
 TEST(KingRound, DiagnosticRoundThatEndsEarlyQuitsWithAFailureAndNoLine) {
     ShellFixture r({"--diagnostic"});
-    r.pin_on_deck(r.scene->car);  // a 5 s hold wins the round long before step 1080
+    r.pin_on_deck(r.scene->round().car());  // a 5 s hold wins the round long before step 1080
     r.step(1200);
     EXPECT_TRUE(r.tree.quit_requested());
     EXPECT_EQ(r.tree.exit_code(), 3);
-    EXPECT_LT(r.scene->frames, game::GameShell::DIAGNOSTIC_FRAME);
+    EXPECT_LT(r.scene->round().frames(), game::GameShell::DIAGNOSTIC_FRAME);
     EXPECT_TRUE(r.lines.empty());
 }
 
 TEST(KingRound, CountdownLetsTheTruckLeadForItsLastThreeSeconds) {
     ShellFixture r;
-    ASSERT_TRUE(r.scene->start_game(ShellFixture::profile(6), false, false));
+    ASSERT_TRUE(r.scene->round().start_game(ShellFixture::profile(6), false, false));
     auto& s = *r.scene;
-    EXPECT_EQ(s.match_info.phase, MatchPhase::Countdown);
-    EXPECT_TRUE(s.car->is_freeze_enabled());
-    const double speed = s.truck_director.speed;
+    EXPECT_EQ(s.round().match_info().phase, MatchPhase::Countdown);
+    EXPECT_TRUE(s.round().car()->is_freeze_enabled());
+    const double speed = s.round().truck_director().speed;
     EXPECT_DOUBLE_EQ(speed, 13.0);
     int still = 0, moving = 0;
     for (int i = 0; i < 5 * STEPS_PER_SECOND; ++i) {
-        const double before = s.path_distance();
-        EXPECT_EQ(s.match_info.phase, MatchPhase::Countdown) << i;
+        const double before = s.round().path_distance();
+        EXPECT_EQ(s.round().match_info().phase, MatchPhase::Countdown) << i;
         r.step(1);
-        (s.path_distance() > before ? moving : still) += 1;
+        (s.round().path_distance() > before ? moving : still) += 1;
         if (moving == 0) {
-            EXPECT_DOUBLE_EQ(s.path_distance(), 0.0);
+            EXPECT_DOUBLE_EQ(s.round().path_distance(), 0.0);
         }
     }
     // Still for the first 2 s, then driving for the last 3 s of the countdown.
     EXPECT_EQ(still, 2 * STEPS_PER_SECOND);
     EXPECT_EQ(moving, 3 * STEPS_PER_SECOND);
-    EXPECT_EQ(s.match_info.phase, MatchPhase::Racing);
-    EXPECT_FALSE(s.car->is_freeze_enabled());
-    EXPECT_GT(s.path_distance(), 3.0 * 10.0);
-    EXPECT_NEAR(s.countdown_lead_remaining, 0.0, 1e-9);
-    EXPECT_EQ(s.frames, 0u);  // countdown steps are not racing steps
+    EXPECT_EQ(s.round().match_info().phase, MatchPhase::Racing);
+    EXPECT_FALSE(s.round().car()->is_freeze_enabled());
+    EXPECT_GT(s.round().path_distance(), 3.0 * 10.0);
+    EXPECT_NEAR(s.round().countdown_lead_remaining(), 0.0, 1e-9);
+    EXPECT_EQ(s.round().frames(), 0u);  // countdown steps are not racing steps
 }
 
 TEST(KingRound, SoloRoundEndsByTimeoutWithBotsParked) {
     ShellFixture r;
-    ASSERT_TRUE(r.scene->start_game(ShellFixture::profile(1), true, false));
+    ASSERT_TRUE(r.scene->round().start_game(ShellFixture::profile(1), true, false));
     auto& s = *r.scene;
-    ASSERT_EQ(s.competitors().size(), 1u);
-    for (const game::KingBot* bot : s.opponents()) {
+    ASSERT_EQ(s.round().competitors().size(), 1u);
+    for (const game::KingBot* bot : s.round().opponents()) {
         EXPECT_TRUE(bot->body->is_freeze_enabled());
         EXPECT_FALSE(bot->body->is_visible());
         EXPECT_EQ(bot->body->collision_layer(), 0u);
         EXPECT_NEAR(bot->body->global_position().y, -30.0f, 1e-3);
     }
-    ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == MatchPhase::Finished; }, 61 * STEPS_PER_SECOND));
-    EXPECT_EQ(s.round_score.finish_reason, "timeout");
-    EXPECT_NEAR(s.round_score.time, 60.0, 1e-6);  // the last step is shortened to end on time
-    EXPECT_TRUE(s.match_info.round_winners.empty());
+    ASSERT_TRUE(r.step_until([&] { return s.round().match_info().phase == MatchPhase::Finished; }, 61 * STEPS_PER_SECOND));
+    EXPECT_EQ(s.round().round_score().finish_reason, "timeout");
+    EXPECT_NEAR(s.round().round_score().time, 60.0, 1e-6);  // the last step is shortened to end on time
+    EXPECT_TRUE(s.round().match_info().round_winners.empty());
 }
 
 TEST(KingRound, FiveSecondHoldWinsAndIsRecordedOnce) {
     ShellFixture r;
     auto& s = *r.scene;
     const std::string pilot = make_pilot(r);
-    ASSERT_TRUE(s.start_game(ShellFixture::profile(2), true, false));
-    r.pin_on_deck(s.car);
+    ASSERT_TRUE(s.round().start_game(ShellFixture::profile(2), true, false));
+    r.pin_on_deck(s.round().car());
     std::uint64_t last_presented = 0;
     int results = 0;
-    s.driving_presented.connect([&](bool) { last_presented = s.frames; });
-    s.result_presented.connect([&] { ++results; });
-    ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == MatchPhase::Finished; }, 10 * STEPS_PER_SECOND));
-    EXPECT_EQ(s.round_score.finish_reason, "hold");
+    s.round().driving_presented.connect([&](bool) { last_presented = s.round().frames(); });
+    s.round().result_presented.connect([&] { ++results; });
+    ASSERT_TRUE(r.step_until([&] { return s.round().match_info().phase == MatchPhase::Finished; }, 10 * STEPS_PER_SECOND));
+    EXPECT_EQ(s.round().round_score().finish_reason, "hold");
     // The step that closes the round presents the result, not the driving.
-    EXPECT_EQ(last_presented + 1, s.frames);
+    EXPECT_EQ(last_presented + 1, s.round().frames());
     EXPECT_EQ(results, 1);
-    EXPECT_EQ(s.match_info.round_winners, (std::vector<int>{0}));
-    EXPECT_NEAR(s.round_score.drivers[0].hold, 5.0, 1e-6);
-    EXPECT_EQ(s.match_info.victories[0], 1);
+    EXPECT_EQ(s.round().match_info().round_winners, (std::vector<int>{0}));
+    EXPECT_NEAR(s.round().round_score().drivers[0].hold, 5.0, 1e-6);
+    EXPECT_EQ(s.round().match_info().victories[0], 1);
     EXPECT_EQ(s.last_progression_report.value("error", std::string()), "ok");
     // A finished round does not advance any more: it closes exactly once.
-    const double time = s.round_score.time;
+    const double time = s.round().round_score().time;
     r.step(30);
-    EXPECT_DOUBLE_EQ(s.round_score.time, time);
+    EXPECT_DOUBLE_EQ(s.round().round_score().time, time);
 }
 
 TEST(KingRound, CarOnTheDeckAtTimeoutSendsTheRoundToOvertime) {
     ShellFixture r;
     auto& s = *r.scene;
-    ASSERT_TRUE(s.start_game(ShellFixture::profile(1), true, false));
+    ASSERT_TRUE(s.round().start_game(ShellFixture::profile(1), true, false));
     r.pinned = false;
-    r.pin_on_deck(s.car);
+    r.pin_on_deck(s.round().car());
     r.step(57 * STEPS_PER_SECOND);
     r.pinned = true;
     r.step(4 * STEPS_PER_SECOND);  // 61 s: past the regular time, hold still below 5 s
-    EXPECT_TRUE(s.round_score.overtime);
-    EXPECT_EQ(s.match_info.phase, MatchPhase::Racing);
+    EXPECT_TRUE(s.round().round_score().overtime);
+    EXPECT_EQ(s.round().match_info().phase, MatchPhase::Racing);
     r.pinned = false;
-    s.car->set_global_position(s.trailer_transform().xform(Vector3(8.0f, 1.0f, 0.0f)));
-    ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == MatchPhase::Finished; }, 5 * STEPS_PER_SECOND));
-    EXPECT_EQ(s.round_score.finish_reason, "overtime_fall");
+    s.round().car()->set_global_position(s.round().trailer_transform().xform(Vector3(8.0f, 1.0f, 0.0f)));
+    ASSERT_TRUE(r.step_until([&] { return s.round().match_info().phase == MatchPhase::Finished; }, 5 * STEPS_PER_SECOND));
+    EXPECT_EQ(s.round().round_score().finish_reason, "overtime_fall");
 }
 
 TEST(KingRound, ThreeRoundMatchCrownsItsChampionThenNextRoundStartsANewMatch) {
     ShellFixture r;
     auto& s = *r.scene;
     const std::string pilot = make_pilot(r);
-    ASSERT_TRUE(s.start_game(ShellFixture::profile(1), true, false));
-    r.pin_on_deck(s.car);
-    const std::string first_id = s.progression_match_id;
+    ASSERT_TRUE(s.round().start_game(ShellFixture::profile(1), true, false));
+    r.pin_on_deck(s.round().car());
+    const std::string first_id = s.round().progression_match_id();
     for (int round = 1; round <= 3; ++round) {
         // Round 2 is played with no pilot to credit: its results must not show round 1's report.
         s.progression_profile_id = round == 2 ? std::string() : pilot;
-        ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == MatchPhase::Finished; }, 20 * STEPS_PER_SECOND)) << round;
-        EXPECT_EQ(s.match_info.round_number, round);
-        EXPECT_EQ(s.match_info.is_complete(), round == 3);
+        ASSERT_TRUE(r.step_until([&] { return s.round().match_info().phase == MatchPhase::Finished; }, 20 * STEPS_PER_SECOND)) << round;
+        EXPECT_EQ(s.round().match_info().round_number, round);
+        EXPECT_EQ(s.round().match_info().is_complete(), round == 3);
         EXPECT_EQ(s.last_progression_report.value("error", std::string()), round == 2 ? "" : "ok") << round;
         if (round < 3) {
-            s.next_round();
-            EXPECT_EQ(s.match_info.phase, MatchPhase::Countdown);
-            EXPECT_DOUBLE_EQ(s.countdown_left, game::KingRound::COUNTDOWN_SECONDS);
-            EXPECT_EQ(s.progression_match_id, first_id);
+            s.round().next_round();
+            EXPECT_EQ(s.round().match_info().phase, MatchPhase::Countdown);
+            EXPECT_DOUBLE_EQ(s.round().countdown(), game::KingRound::COUNTDOWN_SECONDS);
+            EXPECT_EQ(s.round().progression_match_id(), first_id);
         }
     }
-    EXPECT_EQ(s.match_info.champions, (std::vector<int>{0}));
-    s.next_round();
-    EXPECT_EQ(s.match_info.round_number, 1);
-    EXPECT_EQ(s.match_info.phase, MatchPhase::Countdown);
-    EXPECT_FALSE(s.match_info.is_complete());
-    EXPECT_NE(s.progression_match_id, first_id);
-    EXPECT_EQ(s.progression_match_id.size(), 24u);
+    EXPECT_EQ(s.round().match_info().champions, (std::vector<int>{0}));
+    s.round().next_round();
+    EXPECT_EQ(s.round().match_info().round_number, 1);
+    EXPECT_EQ(s.round().match_info().phase, MatchPhase::Countdown);
+    EXPECT_FALSE(s.round().match_info().is_complete());
+    EXPECT_NE(s.round().progression_match_id(), first_id);
+    EXPECT_EQ(s.round().progression_match_id().size(), 24u);
 }
 
 TEST(KingRound, AbandonRecordsOnlyWhileRacing) {
@@ -194,27 +195,27 @@ TEST(KingRound, AbandonRecordsOnlyWhileRacing) {
         ShellFixture r;
         auto& s = *r.scene;
         make_pilot(r);
-        ASSERT_TRUE(s.start_game(ShellFixture::profile(2), false, false));
+        ASSERT_TRUE(s.round().start_game(ShellFixture::profile(2), false, false));
         r.step(2 * STEPS_PER_SECOND);  // still in the countdown
-        s.quit_match();
+        s.round().quit_match();
         EXPECT_TRUE(s.last_progression_report.empty());
-        EXPECT_EQ(s.match_info.phase, MatchPhase::Idle);
+        EXPECT_EQ(s.round().match_info().phase, MatchPhase::Idle);
     }
     ShellFixture r;
     auto& s = *r.scene;
     make_pilot(r);
-    ASSERT_TRUE(s.start_game(ShellFixture::profile(2), true, false));
+    ASSERT_TRUE(s.round().start_game(ShellFixture::profile(2), true, false));
     r.step(20 * STEPS_PER_SECOND);
-    s.quit_match();
+    s.round().quit_match();
     EXPECT_FALSE(s.last_progression_report.empty());
-    EXPECT_EQ(s.match_info.phase, MatchPhase::Idle);
-    EXPECT_TRUE(s.menu_is_open);
-    EXPECT_FALSE(s.session_started);
-    EXPECT_DOUBLE_EQ(s.hold_time, 0.0);
+    EXPECT_EQ(s.round().match_info().phase, MatchPhase::Idle);
+    EXPECT_TRUE(s.round().menu_open());
+    EXPECT_FALSE(s.round().session_started());
+    EXPECT_DOUBLE_EQ(s.round().hold_time(), 0.0);
     // The abandoned match no longer advances.
-    const double t = s.round_score.time;
+    const double t = s.round().round_score().time;
     r.step(30);
-    EXPECT_DOUBLE_EQ(s.round_score.time, t);
+    EXPECT_DOUBLE_EQ(s.round().round_score().time, t);
 }
 
 TEST(KingRound, ShortcutsAlternateByRound) {
@@ -230,29 +231,29 @@ TEST(KingRound, ShortcutsAlternateByRound) {
     for (const Case& c : cases) {
         ShellFixture r;
         auto& s = *r.scene;
-        ASSERT_TRUE(s.start_game(ShellFixture::profile(2, c.track), true, false));
-        s.match_info.round_number = c.round;
-        s.reset_round();
-        EXPECT_EQ(s.forest_branch(), c.forest) << "track " << c.track << " round " << c.round;
-        EXPECT_EQ(s.selene_branch, c.selene) << "track " << c.track << " round " << c.round;
+        ASSERT_TRUE(s.round().start_game(ShellFixture::profile(2, c.track), true, false));
+        KingRoundProbe::match(s.round()).round_number = c.round;
+        s.round().reset_round();
+        EXPECT_EQ(s.round().forest_branch(), c.forest) << "track " << c.track << " round " << c.round;
+        EXPECT_EQ(s.round().selene_branch(), c.selene) << "track " << c.track << " round " << c.round;
     }
 }
 
 TEST(KingRound, FromRoundTwoTheLeaderStartsFurthestBack) {
     ShellFixture r;
     auto& s = *r.scene;
-    ASSERT_TRUE(s.start_game(ShellFixture::profile(3), true, false));
-    s.match_info.round_number = 2;
-    s.match_info.scores = {20.0, 0.0, 4.5};
-    s.match_info.victories = {1, 0, 0};
+    ASSERT_TRUE(s.round().start_game(ShellFixture::profile(3), true, false));
+    KingRoundProbe::match(s.round()).round_number = 2;
+    KingRoundProbe::match(s.round()).scores = {20.0, 0.0, 4.5};
+    KingRoundProbe::match(s.round()).victories = {1, 0, 0};
     // Far from the grid, as cars are at the end of a round, so no position needs moving back.
-    for (RigidBody3D* body : s.competitors()) body->set_global_position(body->global_position() + Vector3(0, 0, 40));
-    s.reset_round();
-    EXPECT_EQ(s.grid_order, (std::vector<int>{2, 0, 1}));
+    for (RigidBody3D* body : s.round().competitors()) body->set_global_position(body->global_position() + Vector3(0, 0, 40));
+    s.round().reset_round();
+    EXPECT_EQ(s.round().grid_order(), (std::vector<int>{2, 0, 1}));
     // Each car stands on its own grid position, the truck's station being 0.
-    const auto cars = s.competitors();
+    const auto cars = s.round().competitors();
     for (std::size_t slot = 0; slot < cars.size(); ++slot) {
-        const Transform3D pose = s.grid_pose(s.grid_order[slot], s.path_distance());
+        const Transform3D pose = s.round().grid_pose(s.round().grid_order()[slot], s.round().path_distance());
         EXPECT_LT(cars[slot]->global_position().distance_to(pose.origin), 0.05f) << slot;
     }
 }
@@ -260,19 +261,19 @@ TEST(KingRound, FromRoundTwoTheLeaderStartsFurthestBack) {
 TEST(KingRound, CarThatLeftTheWorldIsPutBackOnTheRoad) {
     ShellFixture r;
     auto& s = *r.scene;
-    ASSERT_TRUE(s.start_game(ShellFixture::profile(1), true, false));
+    ASSERT_TRUE(s.round().start_game(ShellFixture::profile(1), true, false));
     r.step(STEPS_PER_SECOND);
-    const double station = s.road_station(*s.car).value();
+    const double station = s.round().road_station(*s.round().car()).value();
     for (const Vector3& lost : {Vector3(0, -12, 0), Vector3(5000, 3, 5000)}) {
-        s.car->set_global_position(lost);
+        s.round().car()->set_global_position(lost);
         r.step(1);
-        const Vector3 back = s.car->global_position();
+        const Vector3 back = s.round().car()->global_position();
         EXPECT_GT(back.y, -5.0f);
-        EXPECT_FALSE(s.outside_world(back));
-        const auto p = s.circuit()->nearest(back);
-        EXPECT_LE(p.gap, s.circuit()->half_width + 0.1);
+        EXPECT_FALSE(s.round().outside_world(back));
+        const auto p = s.round().circuit()->nearest(back);
+        EXPECT_LE(p.gap, s.round().circuit()->half_width + 0.1);
         // Behind the last station it drove on, within the 30 candidates' reach.
-        const double behind = std::fmod(station - p.distance + s.circuit()->length, s.circuit()->length);
+        const double behind = std::fmod(station - p.distance + s.round().circuit()->length, s.round().circuit()->length);
         EXPECT_GT(behind, 1.0);
         EXPECT_LT(behind, 45.0);
     }
@@ -282,32 +283,32 @@ TEST(KingRound, CompetitionSeedReproducesEveryDecision) {
     const Record challenge = {{"preset", {{"seed", 424242}, {"mode", "king"}, {"vehicle", 7},
                                           {"bot_vehicles", {3, 10, 4, 5, 6}}}}};
     auto run = [&](ShellFixture& r) {
-        r.scene->local_challenge = challenge;
+        r.scene->round().set_weekly_ticket(challenge);
         Record profile = ShellFixture::profile(6);
         profile["vehicle"] = 7;
-        EXPECT_TRUE(r.scene->start_game(profile, true, false));
+        EXPECT_TRUE(r.scene->round().start_game(profile, true, false));
         r.step(15 * STEPS_PER_SECOND);
     };
     ShellFixture a, b;
     run(a);
     run(b);
-    EXPECT_EQ(a.scene->competition_seed(), 424242u);
-    EXPECT_EQ(a.scene->grid_order, game::grid::identity(6));
-    const auto& da = a.scene->truck_director;
-    const auto& db = b.scene->truck_director;
+    EXPECT_EQ(a.scene->round().competition_seed(), 424242u);
+    EXPECT_EQ(a.scene->round().grid_order(), game::grid::identity(6));
+    const auto& da = a.scene->round().truck_director();
+    const auto& db = b.scene->round().truck_director();
     EXPECT_EQ(da.history, db.history);
     EXPECT_EQ(da.maneuver, db.maneuver);
     EXPECT_DOUBLE_EQ(da.lane, db.lane);
     EXPECT_DOUBLE_EQ(da.speed, db.speed);
     EXPECT_DOUBLE_EQ(da.tempo, db.tempo);
-    EXPECT_DOUBLE_EQ(a.scene->path_distance(), b.scene->path_distance());
+    EXPECT_DOUBLE_EQ(a.scene->round().path_distance(), b.scene->round().path_distance());
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(a.scene->opponents()[i]->personality, b.scene->opponents()[i]->personality) << i;
-        EXPECT_EQ(a.scene->opponents()[i]->body->global_position(), b.scene->opponents()[i]->body->global_position()) << i;
-        const int model = game::vehicle_metas::integer(a.scene->opponents()[i]->body->meta(), game::vehicle_metas::MODEL, -1);
+        EXPECT_EQ(a.scene->round().opponents()[i]->personality, b.scene->round().opponents()[i]->personality) << i;
+        EXPECT_EQ(a.scene->round().opponents()[i]->body->global_position(), b.scene->round().opponents()[i]->body->global_position()) << i;
+        const int model = game::vehicle_metas::integer(a.scene->round().opponents()[i]->body->meta(), game::vehicle_metas::MODEL, -1);
         EXPECT_NE(model, game::vehicle_catalog::TITAN) << i;  // never on a King grid
     }
-    EXPECT_EQ(a.scene->selected_vehicle, 7);  // the preset's vehicle stands
+    EXPECT_EQ(a.scene->round().selected_vehicle(), 7);  // the preset's vehicle stands
 }
 
 TEST(KingRound, OnlySoundSeedsCount) {
@@ -327,45 +328,45 @@ TEST(KingRound, OnlySoundSeedsCount) {
                           {Record(9007199254740992.0), 9007199254740992u}};
     ShellFixture r;
     for (const Case& c : cases) {
-        r.scene->local_challenge = Record{{"preset", {{"seed", c.seed}, {"mode", "king"}}}};
-        EXPECT_EQ(r.scene->competition_seed(), c.expected) << c.seed.dump();
+        r.scene->round().set_weekly_ticket(Record{{"preset", {{"seed", c.seed}, {"mode", "king"}}}});
+        EXPECT_EQ(r.scene->round().competition_seed(), c.expected) << c.seed.dump();
     }
     // The largest accepted seed still gives every bot a seed without wrapping.
-    ASSERT_TRUE(r.scene->start_game(ShellFixture::profile(6), true, false));
-    EXPECT_EQ(r.scene->opponents().size(), 5u);
+    ASSERT_TRUE(r.scene->round().start_game(ShellFixture::profile(6), true, false));
+    EXPECT_EQ(r.scene->round().opponents().size(), 5u);
 }
 
 TEST(KingRound, TitanStartsNothing) {
     ShellFixture r;
     auto& s = *r.scene;
-    ASSERT_TRUE(s.start_game(ShellFixture::profile(3), false, false));
-    const std::string match = s.progression_match_id;
-    RigidBody3D* car = s.car;
+    ASSERT_TRUE(s.round().start_game(ShellFixture::profile(3), false, false));
+    const std::string match = s.round().progression_match_id();
+    RigidBody3D* car = s.round().car();
     for (const Record& vehicle : {Record(10), Record(10.0), Record(10.7)}) {
         Record profile = ShellFixture::profile(6);
         profile["vehicle"] = vehicle;
-        EXPECT_FALSE(s.start_game(profile, true, false)) << vehicle.dump();
-        EXPECT_EQ(s.match_info.phase, MatchPhase::Countdown);
-        EXPECT_EQ(s.progression_match_id, match);
-        EXPECT_EQ(s.car, car);
-        EXPECT_EQ(s.opponent_count, 2);
+        EXPECT_FALSE(s.round().start_game(profile, true, false)) << vehicle.dump();
+        EXPECT_EQ(s.round().match_info().phase, MatchPhase::Countdown);
+        EXPECT_EQ(s.round().progression_match_id(), match);
+        EXPECT_EQ(s.round().car(), car);
+        EXPECT_EQ(s.round().opponent_count(), 2);
     }
 }
 
 TEST(KingRound, ReplacedCarsAreFreedOnlyAfterTheStep) {
     ShellFixture r;
     auto& s = *r.scene;
-    ASSERT_TRUE(s.start_game(ShellFixture::profile(6), true, false));
+    ASSERT_TRUE(s.round().start_game(ShellFixture::profile(6), true, false));
     r.step(10);
-    Handle<RigidBody3D> old_car(s.car);
-    Handle<RigidBody3D> old_bot(s.opponents()[0]->body);
+    Handle<RigidBody3D> old_car(s.round().car());
+    Handle<RigidBody3D> old_bot(s.round().opponents()[0]->body);
     bool restarted = false;
     bool alive_after_restart = false;
     // A new match started from inside a fixed step, as a menu signal could do.
     r.tree.root()->add(std::make_unique<test_support::StepScript>([&] {
         if (restarted) return;
         restarted = true;
-        ASSERT_TRUE(s.start_game(ShellFixture::profile(6), true, false));
+        ASSERT_TRUE(s.round().start_game(ShellFixture::profile(6), true, false));
         alive_after_restart = old_car.get() != nullptr && old_bot.get() != nullptr;
     }));
     r.step(1);
@@ -373,28 +374,28 @@ TEST(KingRound, ReplacedCarsAreFreedOnlyAfterTheStep) {
     EXPECT_TRUE(alive_after_restart);
     EXPECT_FALSE(old_car.get());
     EXPECT_FALSE(old_bot.get());
-    EXPECT_NE(s.car, nullptr);
-    EXPECT_EQ(s.car->name(), "PlayerCar");
+    EXPECT_NE(s.round().car(), nullptr);
+    EXPECT_EQ(s.round().car()->name(), "PlayerCar");
     r.step(60);
-    EXPECT_EQ(s.competitors().size(), 6u);
+    EXPECT_EQ(s.round().competitors().size(), 6u);
 }
 
 TEST(KingRound, WeeklyRoundRunsOnUnderAMenuWithoutDriverInput) {
     ShellFixture r;
     auto& s = *r.scene;
-    s.local_challenge = Record{{"preset", {{"seed", 5}, {"mode", "king"}, {"vehicle", 1}}}};
-    ASSERT_TRUE(s.start_game(ShellFixture::profile(1), true, false));
+    s.round().set_weekly_ticket(Record{{"preset", {{"seed", 5}, {"mode", "king"}, {"vehicle", 1}}}});
+    ASSERT_TRUE(s.round().start_game(ShellFixture::profile(1), true, false));
     r.step(STEPS_PER_SECOND);
-    s.menu_is_open = true;
-    const double time = s.round_score.time;
+    s.round().set_menu_open(true);
+    const double time = s.round().round_score().time;
     r.step(STEPS_PER_SECOND);
-    EXPECT_NEAR(s.round_score.time, time + 1.0, 1e-6);
-    EXPECT_DOUBLE_EQ(s.player_drive().steering, 0.0);
+    EXPECT_NEAR(s.round().round_score().time, time + 1.0, 1e-6);
+    EXPECT_DOUBLE_EQ(s.round().player_drive().steering, 0.0);
     // Outside a weekly challenge an open menu holds the round.
-    s.local_challenge = Record::object();
-    const double held = s.round_score.time;
+    s.round().set_weekly_ticket(Record::object());
+    const double held = s.round().round_score().time;
     r.step(STEPS_PER_SECOND);
-    EXPECT_DOUBLE_EQ(s.round_score.time, held);
+    EXPECT_DOUBLE_EQ(s.round().round_score().time, held);
 }
 
 TEST(KingRound, PilotRosterNamesEveryTakingPartCar) {
@@ -402,11 +403,11 @@ TEST(KingRound, PilotRosterNamesEveryTakingPartCar) {
     auto& s = *r.scene;
     Record profile = ShellFixture::profile(4);
     profile["name"] = "  Capitaine Très Longue Signature  ";
-    ASSERT_TRUE(s.start_game(profile, true, false));
+    ASSERT_TRUE(s.round().start_game(profile, true, false));
     ASSERT_EQ(s.pilot_roster.size(), 4u);
     EXPECT_EQ(s.pilot_roster[0]["name"], "Capitaine Très Lon");
     EXPECT_FALSE(s.pilot_roster[0].value("bot", false));
-    const auto names = s.driver_names();
+    const auto names = s.round().driver_names();
     ASSERT_EQ(names.size(), 4u);
     for (int slot = 1; slot < 4; ++slot) {
         EXPECT_TRUE(s.pilot_roster[slot].value("bot", false)) << slot;
@@ -416,10 +417,10 @@ TEST(KingRound, PilotRosterNamesEveryTakingPartCar) {
     }
     // One name tag per car, replaced, not added to, at the next round start.
     r.step(1);
-    s.reset_round();
+    s.round().reset_round();
     s.refresh_pilot_identity();
     r.step(1);
-    for (RigidBody3D* body : s.competitors()) {
+    for (RigidBody3D* body : s.round().competitors()) {
         int tags = 0;
         for (const auto& child : body->children()) tags += child->name() == "PilotName";
         EXPECT_EQ(tags, 1) << body->name();
@@ -429,41 +430,41 @@ TEST(KingRound, PilotRosterNamesEveryTakingPartCar) {
 TEST(KingRound, SurfaceEffectsFollowTheRound) {
     ShellFixture r;
     auto& s = *r.scene;
-    ASSERT_TRUE(s.start_game(ShellFixture::profile(2, game::Circuit::QUARRY), true, false));
+    ASSERT_TRUE(s.round().start_game(ShellFixture::profile(2, game::Circuit::QUARRY), true, false));
     ASSERT_NE(s.effects, nullptr);
     EXPECT_TRUE(s.effects->built());
-    for (RigidBody3D* body : s.competitors()) EXPECT_NE(s.effects->spray_of(body->instance_id()), nullptr);
+    for (RigidBody3D* body : s.round().competitors()) EXPECT_NE(s.effects->spray_of(body->instance_id()), nullptr);
     // Slot 0 driven along the quarry's earth road at 10 m/s: the round's step lays its marks.
     bool driving = true;
     double station = 30.0;
     r.tree.root()->add(std::make_unique<test_support::StepScript>([&] {
         if (!driving) return;
         station += 10.0 / STEPS_PER_SECOND;
-        const Transform3D pose = s.circuit()->sample(station, 3.0);
-        s.car->set_global_transform(Transform3D(pose.basis, pose.origin + pose.basis.y() * 0.45f));
-        s.car->set_linear_velocity(-pose.basis.z() * 10.0f);
-        s.car->set_angular_velocity(Vector3());
+        const Transform3D pose = s.round().circuit()->sample(station, 3.0);
+        s.round().car()->set_global_transform(Transform3D(pose.basis, pose.origin + pose.basis.y() * 0.45f));
+        s.round().car()->set_linear_velocity(-pose.basis.z() * 10.0f);
+        s.round().car()->set_angular_velocity(Vector3());
     }));
     r.step(STEPS_PER_SECOND);
     EXPECT_GT(s.effects->mark_count(), 0);
     EXPECT_FALSE(s.effects->paused());
     // Frozen participants freeze the effects; a new round wipes the marks.
-    s.freeze_participants(true);
+    s.round().freeze_participants(true);
     EXPECT_TRUE(s.effects->paused());
-    s.freeze_participants(false);
+    s.round().freeze_participants(false);
     driving = false;
-    s.reset_round();
+    s.round().reset_round();
     EXPECT_EQ(s.effects->mark_count(), 0);
 }
 
 TEST(KingRound, DocksLiftACarSunkIntoTheRoadOnlyWhenItSankDeep) {
     ShellFixture r;
     auto& s = *r.scene;
-    ASSERT_TRUE(s.start_game(ShellFixture::profile(1), true, false));
-    auto* car = dynamic_cast<game::VehicleBody*>(s.car);
+    ASSERT_TRUE(s.round().start_game(ShellFixture::profile(1), true, false));
+    auto* car = dynamic_cast<game::VehicleBody*>(s.round().car());
     ASSERT_NE(car, nullptr);
     const double station = 30.0;
-    const Transform3D road = s.circuit()->sample(station);
+    const Transform3D road = s.round().circuit()->sample(station);
     const Vector3 n = road.basis.y().normalized();
     const double roof = game::vehicle_metas::real(car->meta(), game::vehicle_metas::ROOF_HEIGHT, 1.0);
     struct Case {
@@ -474,9 +475,9 @@ TEST(KingRound, DocksLiftACarSunkIntoTheRoadOnlyWhenItSankDeep) {
         car->set_global_transform(Transform3D(road.basis, road.origin + n * float(c.depth)));
         car->set_linear_velocity(Vector3(0, -2, 0));
         car->contact_samples.assign(1, game::ContactSample{});
-        const int count = s.match_car(car)->recovery.count;
-        EXPECT_EQ(s.repair_road_penetration(*car), c.lifted) << c.depth;
-        EXPECT_EQ(s.match_car(car)->recovery.count, count + (c.lifted ? 1 : 0)) << c.depth;
+        const int count = s.round().match_car(car)->recovery.count;
+        EXPECT_EQ(s.round().repair_road_penetration(*car), c.lifted) << c.depth;
+        EXPECT_EQ(s.round().match_car(car)->recovery.count, count + (c.lifted ? 1 : 0)) << c.depth;
         if (!c.lifted) {
             EXPECT_EQ(car->contact_samples.size(), 1u);
             continue;
@@ -492,18 +493,18 @@ TEST(KingRound, DocksLiftACarSunkIntoTheRoadOnlyWhenItSankDeep) {
 TEST(KingRound, AFingerHeldAtTheEndOfARoundDoesNotDriveTheNextOne) {
     ShellFixture r;
     auto& s = *r.scene;
-    ASSERT_TRUE(s.start_game(ShellFixture::profile(1), true, false));
+    ASSERT_TRUE(s.round().start_game(ShellFixture::profile(1), true, false));
     ASSERT_NE(s.presentation, nullptr);
     game::PlayerInput& input = s.presentation->input();
-    r.pin_on_deck(s.car);
+    r.pin_on_deck(s.round().car());
     r.step(STEPS_PER_SECOND);
     InputEvent press = InputEvent::touch(0, Vector2(100, 100), true);
     input.handle_input(press);
     ASSERT_EQ(input.touches().size(), 1u);
     // Its release would come over the results, where the race no longer listens to touches.
-    ASSERT_TRUE(r.step_until([&] { return s.match_info.phase == MatchPhase::Finished; }, 10 * STEPS_PER_SECOND));
+    ASSERT_TRUE(r.step_until([&] { return s.round().match_info().phase == MatchPhase::Finished; }, 10 * STEPS_PER_SECOND));
     EXPECT_TRUE(input.touches().empty());
-    s.next_round();
+    s.round().next_round();
     EXPECT_TRUE(input.touches().empty());
     EXPECT_FALSE(input.mouse_down());
 }
@@ -520,9 +521,9 @@ TEST(KingRound, AMatchStartedFromTheGarageKeepsItsChoicesForTheNextLaunch) {
     chosen["duration"] = 90;
     Record passing = ShellFixture::profile();
     passing["name"] = "De passage";
-    ASSERT_TRUE(r.scene->start_game(passing, false, false));  // not persisted
+    ASSERT_TRUE(r.scene->round().start_game(passing, false, false));  // not persisted
     EXPECT_NE(profiles::load_config(path).config.get_text("driver", "name"), "De passage");
-    ASSERT_TRUE(r.scene->start_game(chosen, false, true));
+    ASSERT_TRUE(r.scene->round().start_game(chosen, false, true));
     const auto saved = profiles::load_config(path);
     ASSERT_TRUE(saved.loaded());
     EXPECT_EQ(saved.config.get_text("driver", "name"), "Sauvé");  // the cleaned profile is what is kept
@@ -530,21 +531,21 @@ TEST(KingRound, AMatchStartedFromTheGarageKeepsItsChoicesForTheNextLaunch) {
     for (const std::string& section : sections_before) EXPECT_TRUE(saved.config.has_section(section)) << section;
 
     auto* again = static_cast<game::GameShell*>(r.tree.set_current_scene_now(std::make_unique<game::GameShell>()));
-    EXPECT_EQ(again->active_profile.value("name", std::string()), "Sauvé");
-    EXPECT_EQ(again->active_profile.value("participants", 0), 3);
-    EXPECT_EQ(again->active_profile.value("duration", 0), 90);
-    EXPECT_EQ(again->track_id(), 1);
+    EXPECT_EQ(again->round().active_profile().value("name", std::string()), "Sauvé");
+    EXPECT_EQ(again->round().active_profile().value("participants", 0), 3);
+    EXPECT_EQ(again->round().active_profile().value("duration", 0), 90);
+    EXPECT_EQ(again->round().track_id(), 1);
 }
 
 TEST(KingRound, TheBotOnSeatZeroStartsEachRoundWithFreshTimers) {
     ShellFixture r({"--diagnostic"});
     auto& s = *r.scene;
-    ASSERT_TRUE(s.seat_driver());
+    ASSERT_TRUE(s.round().seat_driver());
     r.step(60);
-    game::KingBot& own = *s.seat_driver();
+    game::KingBot& own = *s.round().seat_driver();
     own.stuck_time = own.recovery_left = own.think_timer = 0.6;
     own.blocked_entry = own.queue_left = 0.6;
-    s.reset_round();
+    s.round().reset_round();
     EXPECT_EQ(own.stuck_time, 0.0);
     EXPECT_EQ(own.recovery_left, 0.0);
     EXPECT_EQ(own.think_timer, 0.0);

@@ -18,12 +18,12 @@ TEST(PublicFallbackShell, QuittingTheFallbackMatchGivesTheProfileBackAndForgetsT
     const std::string pilot = profiles::create("Testeur");
     ASSERT_TRUE(ok(profiles::select(pilot)));
     const Record own = ShellFixture::profile(4, 1);
-    s.active_profile = own;
+    s.round().editable_profile() = own;
     s.public_previous_profile = own;
     Record fallback = ShellFixture::profile(6, 2);
     fallback["rounds"] = 2;
     fallback["duration"] = 90;
-    ASSERT_TRUE(s.start_game(fallback, true, false));
+    ASSERT_TRUE(s.round().start_game(fallback, true, false));
     public_match::remember(r.tree, "king", "tok-7");
     PublicMatchReturn context = public_match::context(r.tree).value();
     context.local = true;
@@ -31,15 +31,15 @@ TEST(PublicFallbackShell, QuittingTheFallbackMatchGivesTheProfileBackAndForgetsT
     r.step();
     ASSERT_TRUE(public_match::playing_local_king(r.tree));
 
-    s.quit_match();
-    EXPECT_EQ(s.active_profile, own);
+    s.round().quit_match();
+    EXPECT_EQ(s.round().active_profile(), own);
     EXPECT_FALSE(public_match::context(r.tree));
     EXPECT_EQ(public_match::token(r.tree, "king"), "");
 
     // An ordinary match's quit touches no context.
     public_match::remember(r.tree, "king", "tok-8");
-    ASSERT_TRUE(s.start_game(own, true, false));
+    ASSERT_TRUE(s.round().start_game(own, true, false));
     r.step();
-    s.quit_match();
+    s.round().quit_match();
     EXPECT_EQ(public_match::token(r.tree, "king"), "tok-8");
 }

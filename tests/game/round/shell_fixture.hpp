@@ -52,11 +52,11 @@ struct ShellFixture {
     void pin_on_deck(RigidBody3D* body) {
         tree.root()->add(std::make_unique<StepScript>([this, body] {
             if (!pinned || !body->is_inside_tree()) return;
-            const Transform3D trailer = scene->trailer_transform();
-            const Vector3 ahead = scene->trailer_velocity() * float(SceneTree::PHYSICS_DELTA);
+            const Transform3D trailer = scene->round().trailer_transform();
+            const Vector3 ahead = scene->round().trailer_velocity() * float(SceneTree::PHYSICS_DELTA);
             const Vector3 spot = trailer.xform(Vector3(0.0f, float(game::KingRound::DECK_TOP) + 0.5f, 0.0f)) + ahead;
             body->set_global_transform(Transform3D(trailer.basis, spot));
-            body->set_linear_velocity(scene->trailer_velocity());
+            body->set_linear_velocity(scene->round().trailer_velocity());
             body->set_angular_velocity(Vector3());
         }));
     }

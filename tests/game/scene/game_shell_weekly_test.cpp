@@ -62,13 +62,13 @@ TEST(GameShellWeekly, KingAttemptPlaysTheChallengeAndQuittingHandsInTheAbandon) 
     WeeklyShell w;
     GameShell& s = *w.shell.scene;
     ASSERT_EQ(s.open_weekly(week_one_ticket()), Status::Ok);
-    EXPECT_TRUE(s.weekly_challenge_active());
-    EXPECT_EQ(s.track_id(), 0);  // the docks
-    EXPECT_EQ(s.active_profile["vehicle"], 3);  // FUSÉE, lent for the attempt
+    EXPECT_TRUE(s.round().weekly_challenge_active());
+    EXPECT_EQ(s.round().track_id(), 0);  // the docks
+    EXPECT_EQ(s.round().active_profile()["vehicle"], 3);  // FUSÉE, lent for the attempt
     EXPECT_EQ(s.observed_models(), (std::vector<int>{3, 1, 0, 2, 3, 4}));
-    ASSERT_TRUE(w.shell.step_until([&] { return s.match_info.phase == MatchPhase::Racing; }, 10 * 60));
+    ASSERT_TRUE(w.shell.step_until([&] { return s.round().match_info().phase == MatchPhase::Racing; }, 10 * 60));
     w.shell.step(90);
-    s.quit_match();
+    s.round().quit_match();
     const Record entry = w.local->outbox.entry(w.key);
     EXPECT_EQ(entry["kind"], "result");
     const std::string text = entry.value("result_json", std::string());
@@ -86,7 +86,7 @@ TEST(GameShellWeekly, TicketOfAnotherAttemptIsRefusedAndReleased) {
     EXPECT_EQ(w.shell.scene->open_weekly(other), Status::InvalidData);
     EXPECT_TRUE(w.local->active.empty());
     EXPECT_EQ(w.local->outbox.entry(w.key)["kind"], "cancel");
-    EXPECT_FALSE(w.shell.scene->weekly_challenge_active());
+    EXPECT_FALSE(w.shell.scene->round().weekly_challenge_active());
 }
 
 // An online search or match that is under way, as the waiting panel sees it.
@@ -118,7 +118,7 @@ TEST(GameShellWeekly, RunningOnlineSessionRefusesTheStartAsBusy) {
         EXPECT_EQ(s.open_weekly(week_one_ticket()), Status::Busy);
         EXPECT_TRUE(w.local->active.empty());
         EXPECT_EQ(w.local->outbox.entry(w.key)["kind"], "cancel");
-        EXPECT_FALSE(s.weekly_challenge_active());
+        EXPECT_FALSE(s.round().weekly_challenge_active());
         session->running = false;
         Record entry = w.local->outbox.entry(w.key);
         entry["kind"] = "ready";
@@ -126,7 +126,7 @@ TEST(GameShellWeekly, RunningOnlineSessionRefusesTheStartAsBusy) {
         w.local->active = entry;
         w.local->active["key"] = w.key;
         EXPECT_EQ(s.open_weekly(week_one_ticket()), Status::Ok);
-        EXPECT_TRUE(s.weekly_challenge_active());
+        EXPECT_TRUE(s.round().weekly_challenge_active());
     }
 }
 

@@ -138,16 +138,16 @@ TEST(KingOnlinePlay, TheJoinedMatchIsMirroredAndItsResultWaitsForTheServersRecei
     GameShell& s = *o.shell.scene;
     ASSERT_NE(o.play, nullptr);
     ASSERT_NE(s.presentation, nullptr);
-    const Record own_profile = s.active_profile;
+    const Record own_profile = s.round().active_profile();
     const std::string pilot = profiles::active();
     o.client.join(Record::object());
 
     // The begin builds the server's round as a room guest's mirror, this phone at its seat.
     ASSERT_TRUE(o.run_until(20.0, [&] { return o.play->in_round(); }));
-    EXPECT_TRUE(s.room_guest);
-    EXPECT_EQ(s.competitors().size(), 6u);
+    EXPECT_TRUE(s.round().is_room_guest());
+    EXPECT_EQ(s.round().competitors().size(), 6u);
     EXPECT_EQ(s.presentation->followed_seat(), SEAT);
-    EXPECT_EQ(s.driver_names()[SEAT], "Moi");
+    EXPECT_EQ(s.round().driver_names()[SEAT], "Moi");
     EXPECT_EQ(o.said("loaded").size(), 1u);
 
     // The go lets the player drive: the controls (neutral here) go to the server while racing,
@@ -156,14 +156,14 @@ TEST(KingOnlinePlay, TheJoinedMatchIsMirroredAndItsResultWaitsForTheServersRecei
     ASSERT_TRUE(o.run_until(5.0, [&] { return o.play->replica.rendered_count > 90; }));
     EXPECT_FALSE(o.said("input").empty());
     EXPECT_FALSE(o.said("ping").empty());
-    const RigidBody3D* mirrored = s.competitors()[1];
+    const RigidBody3D* mirrored = s.round().competitors()[1];
     const RigidBody3D* hosted = o.host()->scene()->competitors()[1];
     EXPECT_LT((mirrored->global_position() - hosted->global_position()).length(), 8.0f);
     // The round's clock runs on the phone as on the server (the HUD's time left reads it).
     int refreshed = 0;
-    s.scores_refreshed.connect([&] { ++refreshed; });
-    ASSERT_TRUE(o.run_until(10.0, [&] { return o.host()->scene()->round_score.time > 5.0; }));
-    EXPECT_NEAR(s.round_score.time, o.host()->scene()->round_score.time, 0.5);
+    s.round().scores_refreshed.connect([&] { ++refreshed; });
+    ASSERT_TRUE(o.run_until(10.0, [&] { return o.host()->scene()->round_score().time > 5.0; }));
+    EXPECT_NEAR(s.round().round_score().time, o.host()->scene()->round_score().time, 0.5);
     EXPECT_GT(refreshed, 100) << "the HUD's clock and scores follow the drawn round";
 
     // The first round's result: the results screen, nothing credited on the phone, the XP panel
@@ -198,8 +198,8 @@ TEST(KingOnlinePlay, TheJoinedMatchIsMirroredAndItsResultWaitsForTheServersRecei
     o.link.received.emit("server", Record{{"type", "closed"}, {"reason", "Serveur en maintenance."}});
     o.frame();
     EXPECT_FALSE(o.play->in_round());
-    EXPECT_FALSE(s.room_guest);
-    EXPECT_EQ(s.active_profile, own_profile);
+    EXPECT_FALSE(s.round().is_room_guest());
+    EXPECT_EQ(s.round().active_profile(), own_profile);
     EXPECT_EQ(o.client.status, "Serveur en maintenance.");
     auto* garage = dynamic_cast<GarageMenu*>(&s.presentation->flow().garage());
     ASSERT_NE(garage, nullptr);

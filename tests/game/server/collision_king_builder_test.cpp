@@ -71,8 +71,8 @@ struct BareRound {
     KingRound* round = nullptr;
     BareRound() {
         auto made = std::make_unique<KingRound>("KingMatch");
-        made->builder = &builder;
-        made->draws_nothing = true;
+        made->set_builder(&builder);
+        made->set_draws_nothing(true);
         round = static_cast<KingRound*>(tree.set_current_scene_now(std::move(made)));
     }
 };
@@ -81,32 +81,32 @@ TEST(CollisionKingBuilder, EveryTrackAndTheRigCollideAsTheDrawnOnes) {
     for (int track = 0; track < Circuit::TRACK_COUNT; ++track) {
         const Record profile = test_support::ShellFixture::profile(2, track);
         test_support::ShellFixture drawn;
-        ASSERT_TRUE(drawn.scene->start_game(profile, true, false)) << track;
+        ASSERT_TRUE(drawn.scene->round().start_game(profile, true, false)) << track;
         BareRound bare;
         ASSERT_TRUE(bare.round->start_game(profile, true, false)) << track;
         const std::string what = "track " + std::to_string(track);
-        ASSERT_EQ(bare.round->track_id(), drawn.scene->track_id()) << what;
+        ASSERT_EQ(bare.round->track_id(), drawn.scene->round().track_id()) << what;
 
         std::vector<Collider> a, b;
-        colliders_under(*drawn.scene->arena, a);
-        colliders_under(*bare.round->arena, b);
+        colliders_under(*drawn.scene->round().arena(), a);
+        colliders_under(*bare.round->arena(), b);
         expect_same(a, b, what + " world");
-        EXPECT_EQ(drawn.scene->solid_objects.size(), bare.round->solid_objects.size()) << what;
-        ASSERT_NE(bare.round->ground_body, nullptr) << what;
+        EXPECT_EQ(drawn.scene->round().solid_objects().size(), bare.round->solid_objects().size()) << what;
+        ASSERT_NE(bare.round->ground_body(), nullptr) << what;
         EXPECT_EQ(drawn_under(*bare.round), 0) << what << ": nothing drawn enters the tree";
 
         if (track > 0) continue;  // the rig is the same on every track
         a.clear(), b.clear();
-        colliders_under(*drawn.scene->trailer_body, a);
-        colliders_under(*bare.round->trailer_body, b);
+        colliders_under(*drawn.scene->round().trailer_body(), a);
+        colliders_under(*bare.round->trailer_body(), b);
         expect_same(a, b, "trailer");
         a.clear(), b.clear();
-        colliders_under(*drawn.scene->truck_body, a);
-        colliders_under(*bare.round->truck_body, b);
+        colliders_under(*drawn.scene->round().truck_body(), a);
+        colliders_under(*bare.round->truck_body(), b);
         expect_same(a, b, "tractor");
         a.clear(), b.clear();
-        colliders_under(*drawn.scene->car, a);
-        colliders_under(*bare.round->car, b);
+        colliders_under(*drawn.scene->round().car(), a);
+        colliders_under(*bare.round->car(), b);
         expect_same(a, b, "car");
     }
 }
@@ -116,7 +116,7 @@ TEST(CollisionKingBuilder, ARoundWithoutABuilderStartsNothing) {
     auto* round = static_cast<KingRound*>(tree.set_current_scene_now(std::make_unique<KingRound>("KingMatch")));
     EXPECT_FALSE(round->start_game(test_support::ShellFixture::profile(2), true, false));
     EXPECT_TRUE(round->menu_open());
-    EXPECT_EQ(round->car, nullptr);
+    EXPECT_EQ(round->car(), nullptr);
     EXPECT_TRUE(round->competitors().empty());
 }
 

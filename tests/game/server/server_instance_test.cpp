@@ -220,7 +220,7 @@ TEST(ServerInstance, SeatsAreDrivenByTheirPeopleTheirBotsOrNothing) {
     });
     KingRound* match = run.host()->scene();
     ASSERT_NE(match, nullptr);
-    ASSERT_EQ(match->match_info.phase, MatchPhase::Racing);
+    ASSERT_EQ(match->match_info().phase, MatchPhase::Racing);
     const auto& cars = match->competitors();
     ASSERT_EQ(cars.size(), 6u);
     for (std::size_t slot = 0; slot < cars.size(); ++slot)
@@ -259,7 +259,7 @@ TEST(ServerInstance, ASeatsLateOrMalformedInputsChangeNothing) {
     });
     KingRound* match = run.host()->scene();
     ASSERT_NE(match, nullptr);
-    ASSERT_EQ(match->match_info.phase, MatchPhase::Racing);
+    ASSERT_EQ(match->match_info().phase, MatchPhase::Racing);
     const RigidBody3D* car = match->competitors()[3];
     const Transform3D start = car->global_transform();
     auto input = [&](std::int64_t seq, const Record& record) {
@@ -419,7 +419,7 @@ TEST(ServerInstance, PauseChangesNothingAndFloodsAreCut) {
     run.step(16.0, [&] { run.play("pid-0"); });
     ASSERT_EQ(run.host()->phase(), "racing");
     run.say("pid-0", Record{{"type", "pause"}});
-    EXPECT_FALSE(run.host()->scene()->menu_is_open);
+    EXPECT_FALSE(run.host()->scene()->menu_open());
     // A late joiner floods: its hello and 400 pings in one frame, of which only the first 160
     // messages of that second are heard.
     run.hello("pid-3");
@@ -534,8 +534,8 @@ TEST(ServerInstance, HostsColiseumJobsAndKeepsTheMatchsOneReport) {
 #include "tests/game/round/shell_fixture.hpp"
 TEST(DbgProbe, ClientIdleCar) {
     velkstra::test_support::ShellFixture r;
-    ASSERT_TRUE(r.scene->start_game(velkstra::test_support::ShellFixture::profile(6), true, false));
-    const velkstra::Vector3 s = r.scene->car->global_position();
+    ASSERT_TRUE(r.scene->round().start_game(velkstra::test_support::ShellFixture::profile(6), true, false));
+    const velkstra::Vector3 s = r.scene->round().car()->global_position();
     r.step(180);
-    std::fprintf(stderr, "DBGC moved %f\n", (r.scene->car->global_position() - s).length());
+    std::fprintf(stderr, "DBGC moved %f\n", (r.scene->round().car()->global_position() - s).length());
 }

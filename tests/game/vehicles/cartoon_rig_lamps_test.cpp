@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "game/round/king_round_probe.hpp"
 #include "engine/physics/animatable_body3d.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
@@ -33,14 +34,14 @@ std::vector<float> lamp_energies(Node& root) {
 
 TEST(CartoonRigLamps, BrakingLightsTheTrailerLampsWithTheTractorLamps) {
     ShellFixture r({"--diagnostic"});
-    ASSERT_NE(r.scene->trailer_body, nullptr);
-    ASSERT_NE(r.scene->truck_body, nullptr);
-    r.scene->truck_director.maneuver = "braking";
-    r.scene->truck_director.stage = TruckStage::Active;
+    ASSERT_NE(r.scene->round().trailer_body(), nullptr);
+    ASSERT_NE(r.scene->round().truck_body(), nullptr);
+    KingRoundProbe::director(r.scene->round()).maneuver = "braking";
+    KingRoundProbe::director(r.scene->round()).stage = TruckStage::Active;
     r.step(1);
-    ASSERT_TRUE(r.scene->truck_director.brake_lights());
-    const std::vector<float> tractor = lamp_energies(*r.scene->truck_body);
-    const std::vector<float> trailer = lamp_energies(*r.scene->trailer_body);
+    ASSERT_TRUE(r.scene->round().truck_director().brake_lights());
+    const std::vector<float> tractor = lamp_energies(*r.scene->round().truck_body());
+    const std::vector<float> trailer = lamp_energies(*r.scene->round().trailer_body());
     ASSERT_FALSE(tractor.empty());
     ASSERT_FALSE(trailer.empty());
     for (float e : tractor) EXPECT_FLOAT_EQ(e, 3.5f);

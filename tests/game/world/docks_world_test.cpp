@@ -141,10 +141,10 @@ TEST(DocksBase, LaysTheRoundsGroundCollidersWithApronsFacingUp) {
 
 TEST(DocksBase, TheRoundPlaysTheDocksTheWorldIsBuiltFrom) {
     test_support::ShellFixture round;
-    ASSERT_TRUE(round.scene->start_game(test_support::ShellFixture::profile(6, Circuit::DOCKS), true, false));
+    ASSERT_TRUE(round.scene->round().start_game(test_support::ShellFixture::profile(6, Circuit::DOCKS), true, false));
     auto built = testing::build_track(Circuit::DOCKS);
-    EXPECT_EQ(testing::collider_fingerprint(round.scene->arena), testing::collider_fingerprint(built->arena.get()));
-    EXPECT_EQ(round.scene->solid_objects.size(), built->host.solid_objects.size());
+    EXPECT_EQ(testing::collider_fingerprint(round.scene->round().arena()), testing::collider_fingerprint(built->arena.get()));
+    EXPECT_EQ(round.scene->round().solid_objects().size(), built->host.solid_objects.size());
 }
 
 TEST(DocksGround, GravelPaintsTheApronsBeforeTheMerge) {
