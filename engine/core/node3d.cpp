@@ -70,9 +70,16 @@ bool Node3D::is_visible_in_tree() const {
     return true;
 }
 
+namespace {
+std::uint64_t g_visibility_epoch = 0;  // main thread only, like the tree
+}  // namespace
+
+std::uint64_t Node3D::visibility_epoch() { return g_visibility_epoch; }
+
 void Node3D::set_visible(bool v) {
     if (visible_ == v) return;
     visible_ = v;
+    ++g_visibility_epoch;
     visibility_changed.emit();
 }
 

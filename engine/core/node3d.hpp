@@ -57,6 +57,9 @@ public:
     void set_visible(bool v);
     void show() { set_visible(true); }
     void hide() { set_visible(false); }
+    // Changes whenever any Node3D is shown or hidden, so what a walk that skips hidden branches
+    // found can be kept until then (with the tree's shape).
+    static std::uint64_t visibility_epoch();
 
     bool is_top_level() const { return top_level_; }
     void set_top_level(bool top_level);

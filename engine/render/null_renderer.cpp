@@ -21,7 +21,18 @@ void NullRenderer::draw_frame(Node* root) {
         return;
     }
     const std::uint64_t start = clock::monotonic_usec();
-    RenderScene scene = RenderScene::collect_views(root);
+    const ObjectId root_id = root ? root->instance_id() : ObjectId{};
+    const std::uint64_t structure = root ? root->structure_version() : 0;
+    if (!root_id.is_valid() || root_id != views_root_ || structure != views_structure_ ||
+        Node3D::visibility_epoch() != views_visibility_) {
+        views_ = RenderScene::collect_views(root);
+        views_root_ = root_id;
+        views_structure_ = structure;
+        views_visibility_ = Node3D::visibility_epoch();
+    } else {
+        views_.resolve_views();
+    }
+    const RenderScene& scene = views_;
     for (const RenderView& view : scene.views) {
         if (!view.due) continue;
         if (view.camera)

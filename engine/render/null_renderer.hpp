@@ -4,6 +4,8 @@
 // lists a GL frame is drawn from. An idle one (nobody reads any of that) only counts its frames.
 #pragma once
 
+#include "engine/core/object.hpp"
+#include "engine/render/render_scene.hpp"
 #include "engine/render/renderer.hpp"
 
 namespace velkstra {
@@ -26,6 +28,12 @@ private:
     int height_;
     bool idle_;
     bool canvas_unread_ = false;
+    // The last walk's views, kept while the tree has the same root and shape and no Node3D was
+    // shown or hidden: a scripted run would walk the whole 3D scene every frame otherwise.
+    RenderScene views_;
+    ObjectId views_root_;
+    std::uint64_t views_structure_ = 0;
+    std::uint64_t views_visibility_ = 0;
 };
 
 }  // namespace velkstra

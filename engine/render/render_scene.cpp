@@ -53,11 +53,7 @@ struct Walker {
         }
         if (views_only) {
             if (node_cast<GeometryInstance3D>(node)) ++scene.geometry_seen;
-            if (auto* cam = node_cast<Camera3D>(node)) {
-                const auto v = static_cast<std::size_t>(view);
-                if (!first_camera[v]) first_camera[v] = cam;
-                if (!current_camera[v] && cam->is_current()) current_camera[v] = cam;
-            }
+            if (auto* cam = node_cast<Camera3D>(node)) scene.views[static_cast<std::size_t>(view)].cameras.push_back(cam);
         } else if (auto* m = node_cast<MeshInstance3D>(node)) {
             w.meshes.push_back(m);
         } else if (auto* mm = node_cast<MultiMeshInstance3D>(node)) {
@@ -95,9 +91,30 @@ RenderScene RenderScene::collect(Node* root, bool views_only) {
     walker.views_only = views_only;
     if (root && root->tree() && !views_only) walker.interpolation = root->tree()->find_service<RenderInterpolation>();
     if (root) walker.walk(root, 0, 0);
+    if (views_only) {
+        scene.resolve_views();
+        return scene;
+    }
     for (std::size_t v = 0; v < scene.views.size(); ++v)
         scene.views[v].camera = walker.current_camera[v] ? walker.current_camera[v] : walker.first_camera[v];
     return scene;
+}
+
+void RenderScene::resolve_views() {
+    for (RenderView& view : views) {
+        view.camera = nullptr;
+        for (Camera3D* cam : view.cameras)
+            if (cam->is_current()) {
+                view.camera = cam;
+                break;
+            }
+        if (!view.camera && !view.cameras.empty()) view.camera = view.cameras.front();
+        if (view.viewport) {
+            const auto mode = view.viewport->update_mode;
+            view.due = mode == SubViewport::UpdateMode::Always || mode == SubViewport::UpdateMode::WhenVisible ||
+                       mode == SubViewport::UpdateMode::Once;
+        }
+    }
 }
 
 std::size_t RenderScene::instance_count() const {

@@ -44,6 +44,8 @@ struct RenderView {
     int world = 0;
     Camera3D* camera = nullptr;
     bool due = true;  // false for SubViewports that do not update this frame
+    // Views-only walks: every shown camera of the view, in tree order.
+    std::vector<Camera3D*> cameras;
 };
 
 struct RenderScene {
@@ -55,6 +57,10 @@ struct RenderScene {
     static RenderScene collect(Node* root);
     // The views and their cameras only (worlds stay empty): for a renderer that draws nothing.
     static RenderScene collect_views(Node* root);
+    // Picks again each view's camera (the first current one, else the first) and whether it is
+    // due, from the nodes as they are now: a views-only scene stays right across frames while
+    // the tree keeps its shape and no Node3D is shown or hidden.
+    void resolve_views();
     std::size_t instance_count() const;
     // The SubViewports (by id) whose pictures the frame can show: the textures of `canvas` and
     // of the materials in every world. A view outside it draws nothing anyone sees this frame.

@@ -84,6 +84,14 @@ std::string Button::displayed_text() const {
     return shown;
 }
 
+std::uint64_t Button::minimum_inputs() const {
+    MinimumInputs key;
+    key << font.get() << font_size << clip_text << icon_separation << icon_size();
+    for (const StyleBoxRef& s : {style_normal, style_hover, style_pressed, style_disabled})
+        key << s.get() << (s ? s->minimum_size() : Vector2());
+    return key.value();
+}
+
 Vector2 Button::get_minimum_size() const {
     const Font* f = resolved_font();
     const std::string t = translated(text_);

@@ -46,6 +46,7 @@ public:
     std::string displayed_text() const;
 
     Vector2 get_minimum_size() const override;
+    std::uint64_t minimum_inputs() const override;
 
 protected:
     void draw() override;

@@ -35,6 +35,7 @@ public:
     Alignment alignment = Alignment::Begin;
 
     Vector2 get_minimum_size() const override;
+    std::uint64_t minimum_inputs() const override { return (MinimumInputs() << separation).value(); }
 
 protected:
     void sort_children() override;
@@ -63,6 +64,9 @@ public:
     float v_separation = 4.0f;
 
     Vector2 get_minimum_size() const override;
+    std::uint64_t minimum_inputs() const override {
+        return (MinimumInputs() << columns << h_separation << v_separation).value();
+    }
 
 protected:
     void sort_children() override;
@@ -81,6 +85,7 @@ public:
 
     Vector2 get_minimum_size() const override;
     bool minimum_depends_on_size() const override { return true; }
+    std::uint64_t minimum_inputs() const override { return (MinimumInputs() << h_separation << v_separation).value(); }
     int line_count() const { return line_count_; }
 
 protected:
@@ -98,6 +103,7 @@ public:
     void set_margin_all(float value) { margins.fill(value); update_minimum_size(); }
 
     Vector2 get_minimum_size() const override;
+    std::uint64_t minimum_inputs() const override { return (MinimumInputs() << margins).value(); }
 
 protected:
     void sort_children() override;

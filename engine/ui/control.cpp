@@ -15,11 +15,6 @@
 namespace velkstra {
 namespace {
 
-// Bumped whenever any control's content changes; minimum sizes cached at an older value are
-// recomputed. One counter is enough: recomputing a screen's minimum sizes is cheap, a stale
-// one is a layout bug.
-std::uint64_t g_minimum_generation = 1;
-
 Rect2 anchored_axis_fix(float begin, float end, float minimum, GrowDirection grow, float& out_begin) {
     float size = end - begin;
     if (size < minimum) {
@@ -47,10 +42,39 @@ Rect2 anchored_rect(const std::array<float, 4>& a, const std::array<float, 4>& o
 Control::Control(std::string name) : Node(std::move(name)) {}
 Control::~Control() = default;
 
-void Control::set_anchor(Side side, float value) { anchors_[static_cast<int>(side)] = value; }
-void Control::set_offset(Side side, float value) { offsets_[static_cast<int>(side)] = value; }
-void Control::set_anchors(float l, float t, float r, float b) { anchors_ = {l, t, r, b}; }
-void Control::set_offsets(float l, float t, float r, float b) { offsets_ = {l, t, r, b}; }
+void Control::set_anchor(Side side, float value) {
+    float& a = anchors_[static_cast<int>(side)];
+    if (a == value) return;
+    a = value;
+    placement_changed();
+}
+
+void Control::set_offset(Side side, float value) {
+    float& o = offsets_[static_cast<int>(side)];
+    if (o == value) return;
+    o = value;
+    placement_changed();
+}
+
+void Control::set_anchors(float l, float t, float r, float b) {
+    const std::array<float, 4> a{l, t, r, b};
+    if (a == anchors_) return;
+    anchors_ = a;
+    placement_changed();
+}
+
+void Control::set_offsets(float l, float t, float r, float b) {
+    const std::array<float, 4> o{l, t, r, b};
+    if (o == offsets_) return;
+    offsets_ = o;
+    placement_changed();
+}
+
+// A parent may measure itself from where its children are anchored (a page as tall as its
+// content), so a move drops the parent's cached minimum size and its ancestors'.
+void Control::placement_changed() {
+    if (Control* p = parent_control()) p->update_minimum_size();
+}
 
 void Control::set_anchors_preset(LayoutPreset p) {
     float l = 0, t = 0, r = 0, b = 0;
@@ -98,6 +122,7 @@ void Control::set_anchors_and_offsets_preset(LayoutPreset p, float m) {
     };
     axis(anchors_[0], anchors_[2], min.x, offsets_[0], offsets_[2], grow_horizontal);
     axis(anchors_[1], anchors_[3], min.y, offsets_[1], offsets_[3], grow_vertical);
+    placement_changed();
 }
 
 namespace {
@@ -112,17 +137,21 @@ Vector2 parent_size_of(const Control& c) {
 void Control::set_position(Vector2 p) {
     const Vector2 ps = parent_size_of(*this);
     const Vector2 s = rect_.size;
+    const std::array<float, 4> before = offsets_;
     offsets_[0] = p.x - anchors_[0] * ps.x;
     offsets_[1] = p.y - anchors_[1] * ps.y;
     offsets_[2] = p.x + s.x - anchors_[2] * ps.x;
     offsets_[3] = p.y + s.y - anchors_[3] * ps.y;
     rect_.position = p;
+    if (before != offsets_) placement_changed();
 }
 
 void Control::set_size(Vector2 s) {
     const Vector2 ps = parent_size_of(*this);
+    const std::array<float, 4> before = offsets_;
     offsets_[2] = rect_.position.x + s.x - anchors_[2] * ps.x;
     offsets_[3] = rect_.position.y + s.y - anchors_[3] * ps.y;
+    if (before != offsets_) placement_changed();
     const Vector2 min = get_combined_minimum_size();
     set_rect(Rect2(rect_.position, {std::max(s.x, min.x), std::max(s.y, min.y)}));
 }
@@ -143,16 +172,21 @@ void Control::set_custom_minimum_size(Vector2 s) {
 }
 
 Vector2 Control::get_combined_minimum_size() const {
-    if (min_cache_generation_ != g_minimum_generation) {
+    const std::uint64_t inputs = minimum_inputs();
+    if (!min_cache_valid_ || min_cache_structure_ != structure_version() || min_cache_inputs_ != inputs) {
         const Vector2 m = get_minimum_size();
         min_cache_ = {std::max(m.x, custom_minimum_size_.x), std::max(m.y, custom_minimum_size_.y)};
-        min_cache_generation_ = g_minimum_generation;
+        min_cache_valid_ = true;
+        min_cache_structure_ = structure_version();
+        min_cache_inputs_ = inputs;
     }
     return min_cache_;
 }
 
+// The whole chain up, always: an ancestor may hold a size measured while this control's was
+// already dropped (a parent that does not ask every child), so stopping early could leave it stale.
 void Control::update_minimum_size() {
-    ++g_minimum_generation;
+    for (const Control* c = this; c; c = c->parent_control()) c->min_cache_valid_ = false;
     minimum_size_changed.emit();
 }
 
@@ -225,6 +259,13 @@ void Control::release_focus() {
     if (UiRoot* ui = ui_root(); ui && ui->focus_owner() == this) ui->set_focus(nullptr);
 }
 
+void Control::check_minimum_inputs() {
+    if (min_cache_valid_ && minimum_inputs() != min_cache_inputs_) update_minimum_size();
+}
+
+// Measured outside the tree, texts were translated without the tree's translator.
+void Control::engine_enter_tree() { min_cache_valid_ = false; }
+
 void Control::engine_exit_tree() {
     if (UiRoot* ui = ui_root()) ui->control_leaving(this);
 }
@@ -278,6 +319,8 @@ void Control::sort_children() {
 // Shown again, it is placed by the next layout, before the frame that draws it.
 void Control::layout_children() {
     if (!visible_) return;
+    for (const auto& child : children())
+        if (auto* c = node_cast<Control>(child.get())) c->check_minimum_inputs();
     sort_children();
     for (const auto& child : children())
         if (auto* c = node_cast<Control>(child.get())) c->layout_children();

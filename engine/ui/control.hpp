@@ -19,7 +19,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,22 @@ class Font;
 class StyleBox;
 class UiRoot;
 using FontRef = std::shared_ptr<Font>;
+
+// A hash of the values a minimum size is computed from (see Control::minimum_inputs).
+class MinimumInputs {
+public:
+    template <typename T>
+    MinimumInputs& operator<<(const T& value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        const auto* p = reinterpret_cast<const unsigned char*>(&value);
+        for (std::size_t i = 0; i < sizeof(T); ++i) hash_ = (hash_ ^ p[i]) * 1099511628211ull;
+        return *this;
+    }
+    std::uint64_t value() const { return hash_; }
+
+private:
+    std::uint64_t hash_ = 1469598103934665603ull;
+};
 
 enum class Side { Left = 0, Top = 1, Right = 2, Bottom = 3 };
 enum class MouseFilter { Stop, Pass, Ignore };
@@ -94,10 +112,15 @@ public:
     // What the content needs; overridden by widgets and containers.
     virtual Vector2 get_minimum_size() const { return {}; }
     Vector2 get_combined_minimum_size() const;
-    // Widgets call this when their content changes (text, font, style), so layouts recompute.
+    // Widgets call this when their content changes (text, font, style), so layouts recompute: it
+    // drops the cached minimum size of this control and of its ancestors, no other.
     void update_minimum_size();
     // True for controls whose minimum size follows their own width (wrapped text).
     virtual bool minimum_depends_on_size() const { return false; }
+    // A hash of the plain fields get_minimum_size reads (a font size, a container's spacing):
+    // callers set those without telling, so the cached minimum size is kept only while it stays
+    // the same. Texts and children are not in it: they tell through update_minimum_size.
+    virtual std::uint64_t minimum_inputs() const { return 0; }
 
     int size_flags_horizontal = size_flags::Fill;
     int size_flags_vertical = size_flags::Fill;
@@ -213,6 +236,7 @@ protected:
     virtual void visibility_notification() {}
     // The press this control was following was taken away (by a scroll drag or the app losing focus).
     virtual void pointer_cancelled() {}
+    void engine_enter_tree() override;
     void engine_exit_tree() override;
 
     friend class UiRoot;
@@ -227,8 +251,17 @@ private:
     Vector2 custom_minimum_size_;
     bool visible_ = true;
 
-    mutable std::uint64_t min_cache_generation_ = 0;
+    // The combined minimum size, kept until this control's content changes (update_minimum_size
+    // on it or on a descendant) or a node joins, leaves or moves below it.
+    mutable bool min_cache_valid_ = false;
+    mutable std::uint64_t min_cache_structure_ = 0;
+    mutable std::uint64_t min_cache_inputs_ = 0;
     mutable Vector2 min_cache_;
+    // Drops the cached minimum sizes of the controls whose own depends on this one's placement.
+    void placement_changed();
+    // Layout asks this of each control before its parent places it: a changed field of
+    // minimum_inputs drops the cached minimum size here and up the chain, as a setter would.
+    void check_minimum_inputs();
 
     InputEvent* current_event_ = nullptr;
     CanvasDrawList* draw_list_ = nullptr;

@@ -9,6 +9,8 @@ namespace velkstra {
 
 HSlider::HSlider(std::string name) : Range(std::move(name)) { focus_mode = FocusMode::All; }
 
+std::uint64_t HSlider::minimum_inputs() const { return (MinimumInputs() << grabber_radius).value(); }
+
 Vector2 HSlider::get_minimum_size() const { return {grabber_radius * 4, grabber_radius * 2}; }
 
 void HSlider::set_from_x(float x) {

@@ -24,6 +24,7 @@ public:
     Signal<bool> drag_ended;  // true when the value changed during the drag
 
     Vector2 get_minimum_size() const override;
+    std::uint64_t minimum_inputs() const override;
     bool keeps_own_drag() const override { return true; }
 
 protected:

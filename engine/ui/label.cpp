@@ -124,6 +124,12 @@ Vector2 Label::text_size(float width) const {
     return {std::ceil(w), std::ceil(h)};
 }
 
+std::uint64_t Label::minimum_inputs() const {
+    return (MinimumInputs() << font.get() << font_size << line_spacing << autowrap << clip_text << text_overrun
+                            << uppercase << max_lines_visible)
+        .value();
+}
+
 Vector2 Label::get_minimum_size() const {
     if (autowrap) {
         // Height at the width the label has now; the first layout pass may see 0 (one line).

@@ -59,6 +59,7 @@ public:
     const Font* resolved_font() const;
 
     Vector2 get_minimum_size() const override;
+    std::uint64_t minimum_inputs() const override;
     bool minimum_depends_on_size() const override { return autowrap; }
 
 protected:

@@ -64,6 +64,10 @@ void LineEdit::insert_text_at_caret(const std::string& typed) {
     changed();
 }
 
+std::uint64_t LineEdit::minimum_inputs() const {
+    return (MinimumInputs() << font.get() << font_size << (style_normal ? style_normal->minimum_size() : Vector2())).value();
+}
+
 Vector2 LineEdit::get_minimum_size() const {
     const FontRef f = font ? font : Font::default_font();
     Vector2 m(0, f ? std::ceil(f->line_height(font_size)) : static_cast<float>(font_size));

@@ -43,6 +43,7 @@ public:
     void insert_text_at_caret(const std::string& text);
 
     Vector2 get_minimum_size() const override;
+    std::uint64_t minimum_inputs() const override;
     bool keeps_own_drag() const override { return true; }
 
 protected:

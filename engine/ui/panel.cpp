@@ -12,6 +12,8 @@ void Panel::draw() {
 
 PanelContainer::PanelContainer(std::string name) : Container(std::move(name)) { mouse_filter = MouseFilter::Stop; }
 
+std::uint64_t PanelContainer::minimum_inputs() const { return (MinimumInputs() << (style ? style->minimum_size() : Vector2())).value(); }
+
 Vector2 PanelContainer::get_minimum_size() const {
     Vector2 m;
     for (Control* c : layout_children_list()) {

@@ -23,6 +23,7 @@ public:
     void set_style(StyleBoxRef s) { style = std::move(s); update_minimum_size(); }
 
     Vector2 get_minimum_size() const override;
+    std::uint64_t minimum_inputs() const override;
 
 protected:
     void sort_children() override;

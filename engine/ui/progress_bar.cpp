@@ -15,6 +15,10 @@ Rect2 ProgressBar::fill_rect() const {
     return Rect2(0, 0, w, size().y);
 }
 
+std::uint64_t ProgressBar::minimum_inputs() const {
+    return (MinimumInputs() << (background ? background->minimum_size() : Vector2()) << (fill ? fill->minimum_size() : Vector2()) << show_percentage << font.get() << font_size).value();
+}
+
 Vector2 ProgressBar::get_minimum_size() const {
     Vector2 m;
     if (background) m = background->minimum_size();

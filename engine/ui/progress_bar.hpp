@@ -22,6 +22,7 @@ public:
     // The filled rectangle for the current value.
     Rect2 fill_rect() const;
     Vector2 get_minimum_size() const override;
+    std::uint64_t minimum_inputs() const override;
 
 protected:
     void draw() override;

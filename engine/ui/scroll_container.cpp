@@ -50,6 +50,10 @@ void ScrollContainer::set_scroll_offset(Vector2 offset) {
         if (Control* c = content()) c->set_rect(Rect2(-scroll_, c->size()));
 }
 
+std::uint64_t ScrollContainer::minimum_inputs() const {
+    return (MinimumInputs() << horizontal_scroll_mode << vertical_scroll_mode).value();
+}
+
 Vector2 ScrollContainer::get_minimum_size() const {
     const Control* c = content();
     if (!c) return {};
@@ -92,10 +96,12 @@ Rect2 ScrollContainer::hint_rect(int axis, bool end) const {
     const Vector2 s = size();
     const float d = std::min(hint_size, std::min(s.x, s.y) / 2);
     if (!(d > 0)) return {};
-    const float inset = 4.0f;
-    // Centred on the edge, kept clear of the other axis's bar.
-    if (axis == 0) return Rect2(end ? s.x - d - inset - bar_thickness : inset, (s.y - d) / 2, d, d);
-    return Rect2((s.x - d) / 2, end ? s.y - d - inset - bar_thickness : inset, d, d);
+    const float inset = 2.0f;
+    // A narrow tab along the bar's edge, at the end that scrolls: centred on an edge it fell on
+    // the content (a row's name, a column of a two-column page).
+    const float w = std::min(d, std::max(HINT_MIN_WIDTH, bar_thickness + 8.0f));
+    if (axis == 0) return Rect2(end ? s.x - d - inset - bar_thickness : inset, s.y - w, d, w);
+    return Rect2(s.x - w, end ? s.y - d - inset - bar_thickness : inset, w, d);
 }
 
 // Drawn over the content: under it, an opaque page would hide the very sign that it scrolls.
@@ -107,15 +113,25 @@ void ScrollContainer::draw_over() {
             const Rect2 h = hint_rect(axis, end);
             if (!h.has_area()) continue;
             const Vector2 c = h.position + h.size / 2;
-            const float r2 = h.size.x / 2;
-            draw_circle(c, r2, hint_color);
+            const float across = std::min(h.size.x, h.size.y) / 2;  // half the tab's width
+            const float r2 = std::max(h.size.x, h.size.y) / 2;
+            // A rounded tab: two end caps and the rectangle between them.
+            if (axis == 0) {
+                draw_rect(Rect2(h.position.x + across, h.position.y, h.size.x - 2 * across, h.size.y), hint_color);
+                draw_circle({h.position.x + across, c.y}, across, hint_color);
+                draw_circle({h.position.x + h.size.x - across, c.y}, across, hint_color);
+            } else {
+                draw_rect(Rect2(h.position.x, h.position.y + across, h.size.x, h.size.y - 2 * across), hint_color);
+                draw_circle({c.x, h.position.y + across}, across, hint_color);
+                draw_circle({c.x, h.position.y + h.size.y - across}, across, hint_color);
+            }
             // A chevron pointing where the rest of the content lies.
-            const float a = r2 * 0.42f, b = r2 * 0.22f;
+            const float a = across * 0.6f, b = std::min(across * 0.35f, r2 * 0.22f);
             const float dir = end ? 1.0f : -1.0f;
             std::vector<Vector2> chevron =
                 axis == 0 ? std::vector<Vector2>{{c.x - b * dir, c.y - a}, {c.x + b * dir, c.y}, {c.x - b * dir, c.y + a}}
                           : std::vector<Vector2>{{c.x - a, c.y - b * dir}, {c.x, c.y + b * dir}, {c.x + a, c.y - b * dir}};
-            draw_polyline(chevron, hint_arrow_color, std::max(2.0f, r2 * 0.18f));
+            draw_polyline(chevron, hint_arrow_color, 2.0f);
         }
     }
 }

@@ -30,9 +30,11 @@ public:
     float bar_thickness = 6.0f;
     Color bar_color{0.4f, 0.4f, 0.4f, 0.5f};
     bool edge_hints = true;
-    float hint_size = 28.0f;
+    float hint_size = 28.0f;  // length of the tab along its edge
     Color hint_color{0.08f, 0.08f, 0.1f, 0.72f};
     Color hint_arrow_color{1.0f, 1.0f, 1.0f, 0.95f};
+
+    static constexpr float HINT_MIN_WIDTH = 16.0f;
 
     Control* content() const;
 
@@ -53,12 +55,14 @@ public:
     Rect2 bar_rect(int axis) const;
     // Whether more content lies before (end = false) or after (end = true) the page on an axis.
     bool more_beyond(int axis, bool end) const;
-    // Where the arrow telling so is drawn, in this container's frame (empty when not shown).
+    // Where the arrow telling so is drawn, in this container's frame (empty when not shown): a
+    // narrow tab in the strip of the bar, so it covers the content's very edge only.
     Rect2 hint_rect(int axis, bool end) const;
 
     void ensure_control_visible(Control* control);
 
     Vector2 get_minimum_size() const override;
+    std::uint64_t minimum_inputs() const override;
 
     Signal<> scroll_started;
     Signal<> scroll_ended;

@@ -22,6 +22,7 @@ public:
         const float m = thickness + 2 * margin;
         return vertical ? Vector2(m, 0) : Vector2(0, m);
     }
+    std::uint64_t minimum_inputs() const override { return (MinimumInputs() << vertical << thickness << margin).value(); }
 
 protected:
     void draw() override {

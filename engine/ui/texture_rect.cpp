@@ -13,6 +13,10 @@ Vector2 region_size(const TextureRect& t) {
 }
 }  // namespace
 
+std::uint64_t TextureRect::minimum_inputs() const {
+    return (MinimumInputs() << ignore_texture_size << region_size(*this)).value();
+}
+
 Vector2 TextureRect::get_minimum_size() const {
     if (ignore_texture_size || !texture) return {};
     return region_size(*this);

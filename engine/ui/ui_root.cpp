@@ -64,22 +64,39 @@ UiRoot::~UiRoot() {
     if (Input* input = tree_.find_service<Input>()) input->set_gui_dispatcher(nullptr);
 }
 
-std::vector<UiRoot::LayerEntry> UiRoot::collect_layers() const {
-    std::vector<Node*> layers;
-    std::vector<std::pair<Node*, Control*>> tops;
-    collect(tree_.root(), layers, tops, nullptr);
-    std::vector<LayerEntry> entries;
-    entries.push_back({nullptr, 0, {}});
-    for (Node* n : layers) {
-        auto* cl = static_cast<CanvasLayer*>(n);
-        entries.push_back({cl, cl->layer, {}});
+const std::vector<UiRoot::LayerEntry>& UiRoot::collect_layers() const {
+    Node* root = tree_.root();
+    const bool reshaped = root != layers_root_ || root->structure_version() != layers_structure_ ||
+                          layers_in_tree_order_.empty();
+    if (reshaped) {
+        std::vector<Node*> layers;
+        std::vector<std::pair<Node*, Control*>> tops;
+        collect(root, layers, tops, nullptr);
+        std::vector<LayerEntry>& entries = layers_in_tree_order_;
+        entries.clear();
+        entries.push_back({nullptr, 0, {}});
+        for (Node* n : layers) {
+            auto* cl = static_cast<CanvasLayer*>(n);
+            entries.push_back({cl, cl->layer, {}});
+        }
+        for (auto& [layer, control] : tops) {
+            for (LayerEntry& e : entries)
+                if (e.layer == layer) { e.tops.push_back(control); break; }
+        }
+        layers_root_ = root;
+        layers_structure_ = root->structure_version();
     }
-    for (auto& [layer, control] : tops) {
-        for (LayerEntry& e : entries)
-            if (e.layer == layer) { e.tops.push_back(control); break; }
+    bool renumbered = false;
+    for (LayerEntry& e : layers_in_tree_order_)
+        if (e.layer && e.layer->layer != e.number) {
+            e.number = e.layer->layer;
+            renumbered = true;
+        }
+    if (reshaped || renumbered) {
+        layers_ = layers_in_tree_order_;
+        std::stable_sort(layers_.begin(), layers_.end(), [](const LayerEntry& a, const LayerEntry& b) { return a.number < b.number; });
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const LayerEntry& a, const LayerEntry& b) { return a.number < b.number; });
-    return entries;
+    return layers_;
 }
 
 void UiRoot::layout() {
@@ -89,6 +106,7 @@ void UiRoot::layout() {
     }
     // Two passes: wrapped labels learn their width in the first and their height counts in the
     // second, so a column of wrapped texts settles within the frame.
+    // A copy: a control's resize handler may reshape the tree while the pass runs.
     const auto entries = collect_layers();
     for (int pass = 0; pass < 2; ++pass)
     for (const LayerEntry& e : entries) {
@@ -100,6 +118,7 @@ void UiRoot::layout() {
         if (e.layer && !e.layer->visible) continue;
         for (Control* c : e.tops) {
             if (!c->is_visible()) continue;
+            c->check_minimum_inputs();
             c->place_by_anchors(*c, size);
             c->layout_children();
         }
@@ -118,7 +137,8 @@ const std::vector<CanvasLayerDraw>& UiRoot::build_draw_lists() {
         }
         for (Control* child : drawn_children(c)) find_cover(child);
     };
-    for (const LayerEntry& e : collect_layers()) {
+    const auto entries = collect_layers();
+    for (const LayerEntry& e : entries) {
         if (e.layer && !e.layer->visible) continue;
         if (e.tops.empty()) continue;
         for (Control* c : e.tops) find_cover(c);

@@ -111,7 +111,9 @@ private:
         bool dragging = false;
     };
 
-    std::vector<LayerEntry> collect_layers() const;
+    // The layers in drawing order, found again only when the tree's shape or a layer's number
+    // changed since the last call.
+    const std::vector<LayerEntry>& collect_layers() const;
     void route_pointer(InputEvent& event);
     void route_key(InputEvent& event);
     void deliver(Control* control, InputEvent& event);
@@ -127,6 +129,10 @@ private:
     ObjectId hover_;
     std::function<std::string(const std::string&)> translator_;
     unsigned locale_revision_ = 0;
+    mutable std::vector<LayerEntry> layers_in_tree_order_;
+    mutable std::vector<LayerEntry> layers_;
+    mutable const Node* layers_root_ = nullptr;
+    mutable std::uint64_t layers_structure_ = 0;
 };
 
 }  // namespace velkstra

@@ -236,11 +236,16 @@ void AccountMenuPage::sign_in_section(VBoxContainer& section, bool locked) {
     VBoxContainer* id_card = card(section, "AccountIdentity", ui_style::INK);
     auto* across = id_card->emplace_child<HBoxContainer>("AccountIdentityRow");
     across->separation = 16;
-    if (google) {
+    // The sign-in mark where its picture is installed; without it the card shows the pilot's
+    // picture, not an empty white tile.
+    TextureRef google_mark;
+    if (google)
+        if (auto g = google_button::make(); g->icon) google_mark = g->icon;
+    if (google_mark) {
         auto* backing = across->emplace_child<PanelContainer>("AccountGoogleMark");
         backing->set_style(ui_style::panel(Color(1, 1, 1), Color(1, 1, 1), 10));
         auto mark = std::make_unique<TextureRect>("AccountGoogleMarkPicture");
-        if (auto g = google_button::make(); g->icon) mark->set_texture(g->icon);
+        mark->set_texture(google_mark);
         mark->set_custom_minimum_size({48, 48});
         mark->stretch_mode = TextureRect::Stretch::KeepAspectCentered;
         mark->ignore_texture_size = true;

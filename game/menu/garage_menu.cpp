@@ -668,22 +668,26 @@ bool GarageMenu::compact_header(const std::string& key, float height) {
 
 void GarageMenu::fit_header() {
     if (!header_) return;
-    float height = size().y;
-    if (const UiRoot* ui = ui_root()) height = ui->viewport_size().y;
+    Vector2 screen = size();
+    if (const UiRoot* ui = ui_root()) screen = ui->viewport_size();
+    const float height = screen.y;
     const bool compact = compact_header(page, height);
+    // A phone held sideways: the buttons leave the breadcrumb a few letters, so the brand name
+    // beside the logo gives way to it.
+    const bool narrow = screen.x > 0.0f && screen.x < NARROW_HEADER_WIDTH;
     frame_->set_margin_all(compact ? 12 : 24);
     stack_->separation = compact ? 6 : 12;
     header_->separation = compact ? 10 : 16;
     back_button->set_custom_minimum_size(compact ? Vector2(44, 44) : Vector2(56, 60));
     back_button->set_font_size(compact ? 28 : 36);
     const bool profile_page_shown = page == "profile";
-    title_->set_visible(!profile_page_shown);
+    title_->set_visible(!profile_page_shown && !narrow);
     name_badge->set_visible(!profile_page_shown);
     title_->set_font_size(compact ? 24 : 30);
-    breadcrumb->set_font_size(profile_page_shown ? (compact ? 32 : 44) : (compact ? 18 : 21));
+    breadcrumb->set_font_size(profile_page_shown ? (compact ? 32 : 44) : (compact || narrow ? 18 : 21));
     breadcrumb->font_color = profile_page_shown ? ui_style::INK : ui_style::MUTED;
     logo_->set_custom_minimum_size(profile_page_shown ? (compact ? Vector2(64, 48) : Vector2(96, 72)) : Vector2(56, 56));
-    name_badge->set_custom_minimum_size(compact ? Vector2(240, 44) : Vector2(280, 60));
+    name_badge->set_custom_minimum_size(compact ? Vector2(240, 44) : Vector2(narrow ? 240.0f : 280.0f, 60));
     identity::fit_button(*name_badge, compact);
     account_button->set_custom_minimum_size(compact ? Vector2(120, 44) : Vector2(155, 60));
     account_button->set_font_size(compact ? 18 : 22);

@@ -93,6 +93,8 @@ public:
     UpdateNotice* update_notice() const;
     // Whether the header is compact for the current page at a visible height.
     static bool compact_header(const std::string& page, float height);
+    // Below this screen width the header leaves out the brand name beside the logo.
+    static constexpr float NARROW_HEADER_WIDTH = 1000.0f;
 
     std::string page = "home";
     std::map<std::string, Control*> pages;

@@ -9,6 +9,8 @@
 
 namespace velkstra::game {
 
+std::uint64_t MenuPage::minimum_inputs() const { return (MinimumInputs() << measures_content_height).value(); }
+
 Vector2 MenuPage::get_minimum_size() const {
     if (!measures_content_height) return {};
     float height = 0;

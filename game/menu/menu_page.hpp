@@ -30,6 +30,7 @@ public:
     // content needs, so a page taller than a phone's screen scrolls instead of being cut.
     bool measures_content_height = false;
     Vector2 get_minimum_size() const override;
+    std::uint64_t minimum_inputs() const override;
 
 protected:
     GarageMenu* garage_ = nullptr;

@@ -353,4 +353,37 @@ TEST(NullRenderer, RunsTheSameSceneWithoutGl) {
     EXPECT_FALSE(r.capture_frame().has_value());
     TempDir dir;
     EXPECT_EQ(r.save_screenshot(dir / "x.png"), static_cast<int>(ScreenshotStatus::NoGpu));
+
+    // What it found is kept across frames while the scene keeps its shape; each change below
+    // shows in the very next frame.
+    auto* second = vp->emplace_child<Camera3D>("SecondCamera");
+    const Vector2 unset = second->viewport_size;
+    s.tree.iteration(1.0 / 60.0);
+    EXPECT_EQ(vp->render_count(), 2u);
+    EXPECT_EQ(second->viewport_size, unset) << "the first camera stays the view's";
+    second->make_current();
+    vp->width = 64;
+    s.tree.iteration(1.0 / 60.0);
+    EXPECT_EQ(second->viewport_size, Vector2(64, 50)) << "made current with no change of shape";
+    vp->update_mode = SubViewport::UpdateMode::Disabled;
+    s.tree.iteration(1.0 / 60.0);
+    EXPECT_EQ(vp->render_count(), 3u) << "a disabled view is not rendered";
+    vp->request_update();
+    s.tree.iteration(1.0 / 60.0);
+    s.tree.iteration(1.0 / 60.0);
+    EXPECT_EQ(vp->render_count(), 4u) << "asked once, rendered once";
+    vp->update_mode = SubViewport::UpdateMode::Always;
+    auto* holder = s.add<Node3D>("Holder");
+    auto* late = holder->emplace_child<SubViewport>("LatePreview");
+    late->emplace_child<MeshInstance3D>("LateBox", std::make_shared<BoxMesh>());
+    s.tree.iteration(1.0 / 60.0);
+    EXPECT_EQ(late->render_count(), 1u) << "a view added after the first frame";
+    EXPECT_EQ(r.counters().instances, 2);
+    holder->hide();
+    s.tree.iteration(1.0 / 60.0);
+    EXPECT_EQ(late->render_count(), 1u) << "a hidden branch's view is not rendered";
+    EXPECT_EQ(r.counters().instances, 1);
+    holder->show();
+    s.tree.iteration(1.0 / 60.0);
+    EXPECT_EQ(late->render_count(), 2u);
 }

@@ -124,6 +124,27 @@ TEST(CanvasLayers, DrawListsComeInLayerOrderAndSkipHiddenLayers) {
     ui.layout();
     ASSERT_EQ(ui.ui().draw_lists().size(), 4u);
     EXPECT_EQ(ui.ui().draw_lists()[2].layer, 60);
+
+    // The layers found are kept between frames: a renumbered layer, a layer added or removed
+    // and a screen moved onto a layer all show in the next frame's lists.
+    const auto numbers = [&] {
+        std::vector<int> out;
+        for (const CanvasLayerDraw& d : ui.ui().draw_lists()) out.push_back(d.layer);
+        return out;
+    };
+    hidden->layer = 2;
+    ui.layout();
+    EXPECT_EQ(numbers(), (std::vector<int>{0, 2, 4, 120}));
+    CanvasLayer* late = add_layer("Toast", 90, Color(1, 1, 0));
+    ui.layout();
+    EXPECT_EQ(numbers(), (std::vector<int>{0, 2, 4, 90, 120}));
+    std::unique_ptr<Node> moved = tree.root()->remove_child(plain);
+    late->add_child(std::move(moved));
+    ui.layout();
+    EXPECT_EQ(numbers(), (std::vector<int>{2, 4, 90, 120})) << "the default layer has nothing left to draw";
+    tree.root()->remove_child(late);
+    ui.layout();
+    EXPECT_EQ(numbers(), (std::vector<int>{2, 4, 120}));
 }
 
 TEST(ControlDrawing, ModulateMultipliesDownTheTreeAndClipWrapsTheChildren) {

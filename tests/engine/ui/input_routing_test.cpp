@@ -316,6 +316,11 @@ TEST(ScrollWheel, EdgeArrowsShowWhereMoreContentLies) {
     ScrollList s;
     EXPECT_FALSE(s.scroll->hint_rect(1, false).has_area()) << "nothing above at the top";
     EXPECT_TRUE(s.scroll->hint_rect(1, true).has_area()) << "more below";
+    // Along the bar, clear of the content but for its last pixels: centred, it covered a row.
+    const Rect2 below = s.scroll->hint_rect(1, true);
+    EXPECT_GE(below.position.x, s.scroll->size().x - 20.0f);
+    EXPECT_LE(below.position.x + below.size.x, s.scroll->size().x);
+    EXPECT_LE(below.position.y + below.size.y, s.scroll->size().y);
     s.scroll->set_scroll_vertical(100);
     EXPECT_TRUE(s.scroll->hint_rect(1, false).has_area());
     EXPECT_TRUE(s.scroll->hint_rect(1, true).has_area());

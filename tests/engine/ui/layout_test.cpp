@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/scene_tree.hpp"
@@ -90,6 +93,101 @@ TEST(BoxLayout, MinimumSizeSumsChildrenAndSkipsHiddenOnes) {
     margin->set_margin_all(8);
     box(margin, "inner", {100, 30});
     EXPECT_EQ(margin->get_combined_minimum_size(), Vector2(116, 46));
+}
+
+// A control that counts how often its minimum size is measured.
+class Measured : public Control {
+public:
+    explicit Measured(std::string name, Vector2 size) : Control(std::move(name)), size_(size) {}
+    Vector2 get_minimum_size() const override {
+        ++measures;
+        return size_;
+    }
+    void resize_content(Vector2 size) {
+        size_ = size;
+        update_minimum_size();
+    }
+    mutable int measures = 0;
+
+private:
+    Vector2 size_;
+};
+
+// A change re-measures its control and the ancestors only: the HUD's texts change every frame,
+// and every other screen's sizes stay as they were measured.
+TEST(MinimumSize, AChangeReMeasuresItsControlAndItsAncestorsOnly) {
+    Screen s;
+    auto* col = s.root->emplace_child<VBoxContainer>("Col");
+    col->set_anchors_preset(LayoutPreset::FullRect);
+    auto* row = col->emplace_child<HBoxContainer>("Row");
+    auto* changing = row->emplace_child<Measured>("Changing", Vector2(30, 20));
+    auto* beside = row->emplace_child<Measured>("Beside", Vector2(40, 10));
+    auto* other = col->emplace_child<Measured>("Other", Vector2(10, 10));
+    s.ui.layout();
+    const int beside_before = beside->measures, other_before = other->measures;
+    changing->resize_content({30, 50});
+    s.ui.layout();
+    EXPECT_EQ(beside->measures, beside_before) << "a sibling keeps its size";
+    EXPECT_EQ(other->measures, other_before) << "another branch keeps its size";
+    EXPECT_EQ(row->get_combined_minimum_size(), Vector2(30 + 4 + 40, 50));
+    EXPECT_EQ(col->get_combined_minimum_size(), Vector2(74, 50 + 4 + 10));
+    EXPECT_EQ(other->global_rect().position.y, 54) << "the column placed the row's new height";
+
+    // A child joining, leaving or hiding re-measures the containers above it.
+    auto* late = row->emplace_child<Measured>("Late", Vector2(6, 70));
+    s.ui.layout();
+    EXPECT_EQ(col->get_combined_minimum_size(), Vector2(74 + 4 + 6, 70 + 4 + 10));
+    late->hide();
+    EXPECT_EQ(col->get_combined_minimum_size(), Vector2(74, 64));
+    row->remove_child(late);
+    beside->set_custom_minimum_size({0, 90});
+    EXPECT_EQ(col->get_combined_minimum_size(), Vector2(74, 90 + 4 + 10));
+}
+
+// Plain fields set without telling (a spacing, a column count) still reach every container
+// above by the next layout; so does a child anchored elsewhere inside a content-measuring parent.
+TEST(MinimumSize, FieldsSetWithoutTellingReachTheAncestorsByTheNextLayout) {
+    Screen s;
+    auto* col = s.root->emplace_child<VBoxContainer>("Col");
+    auto* grid = col->emplace_child<GridContainer>("Grid");
+    grid->columns = 2;
+    for (int i = 0; i < 4; ++i) box(grid, "cell" + std::to_string(i), {20, 10});
+    s.ui.layout();
+    EXPECT_EQ(col->get_combined_minimum_size(), Vector2(44, 24));
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        Vector2 expected;
+    };
+    const std::vector<Case> cases = {
+        {"columns", [&] { grid->columns = 1; }, Vector2(20, 4 * 10 + 3 * 4)},
+        {"separation", [&] { grid->v_separation = 0; }, Vector2(20, 40)},
+        {"back to two columns", [&] { grid->columns = 2; }, Vector2(44, 20)},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        s.ui.layout();
+        EXPECT_EQ(col->get_combined_minimum_size(), c.expected) << c.what;
+        EXPECT_EQ(col->size(), c.expected) << c.what;
+    }
+
+    auto* holder = s.root->emplace_child<Control>("Holder");
+    class Tall : public Control {
+    public:
+        using Control::Control;
+        // As tall as its children reach from the top.
+        Vector2 get_minimum_size() const override {
+            float h = 0;
+            for (const auto& child : children())
+                if (auto* c = dynamic_cast<Control*>(child.get())) h = std::max(h, c->offset(Side::Top) + c->get_combined_minimum_size().y);
+            return {0, h};
+        }
+    };
+    auto* tall = holder->emplace_child<Tall>("Tall");
+    Control* inner = box(tall, "inner", {10, 30});
+    EXPECT_EQ(tall->get_combined_minimum_size().y, 30);
+    inner->set_offset(Side::Top, 50);
+    EXPECT_EQ(tall->get_combined_minimum_size().y, 80) << "a moved child re-measures its parent";
 }
 
 // A hidden subtree is not laid out (the menus behind a round would be measured every frame);

@@ -120,6 +120,9 @@ TEST(AccountPage, SignInStatesShowTheirCardAndButtons) {
         EXPECT_EQ(s.f.ui.text_of("AccountCardTitle"), "COMPTE GOOGLE");
         EXPECT_EQ(s.f.ui.text_of("AccountCardSubtitle"), "Connecté avec Google");
         EXPECT_EQ(s.f.ui.text_of("AccountCardAddress"), "ab***@example.org");
+        // No sign-in mark is installed: the pilot's picture, not an empty white tile.
+        EXPECT_FALSE(s.f.ui.exists("AccountGoogleMark"));
+        EXPECT_TRUE(s.f.ui.exists("AccountAvatar"));
         EXPECT_TRUE(s.f.ui.exists("AccountSwitch"));
         EXPECT_TRUE(s.f.ui.exists("AccountSignOut"));
         EXPECT_FALSE(s.f.ui.exists("AccountGoogle"));

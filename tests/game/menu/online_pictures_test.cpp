@@ -17,6 +17,7 @@
 #include "engine/ui/scroll_container.hpp"
 #include "engine/ui/translation.hpp"
 #include "engine/ui/ui_runtime.hpp"
+#include "game/localization/english_translation.hpp"
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/online_page.hpp"
 #include "game/menu/online_waiting_panel.hpp"
@@ -169,6 +170,15 @@ std::string layout_faults(const SceneTree& tree, Vector2 screen) {
     return faults.str();
 }
 
+// The shown label whose text is `text`, anywhere below `node`.
+const Label* find_label(const Node* node, const std::string& text) {
+    if (const auto* label = dynamic_cast<const Label*>(node); label && label->is_visible_in_tree() && label->text() == text)
+        return label;
+    for (const auto& child : node->children())
+        if (const Label* found = find_label(child.get(), text)) return found;
+    return nullptr;
+}
+
 void shoot(int w, int h, bool english) {
     std::string why;
     auto renderer = test_support::headless_renderer(w, h, &why);
@@ -177,6 +187,9 @@ void shoot(int w, int h, bool english) {
     profiles::reset_state();
     profiles::prepare_installation();
     profiles::select(profiles::create("Camille"));
+    // The program's English catalogue, as a player has it: the queue's sentences are its entries.
+    auto catalogue = std::make_shared<EnglishTranslation>();
+    translation::add(catalogue);
     translation::set_locale(english ? "en" : "fr");
     test_support::RenderScene3D s;
     auto* layer = s.root->emplace_child<CanvasLayer>("MenuLayer", 5);
@@ -240,8 +253,13 @@ void shoot(int w, int h, bool english) {
             }
         EXPECT_TRUE(hashes.insert(hash).second) << "each page looks different";
         EXPECT_EQ(layout_faults(s.tree, Vector2(static_cast<float>(w), static_cast<float>(h))), "") << path;
+        if (english && std::string(name) == "waiting") {
+            const auto* detail = find_label(s.tree.root(), "Finding drivers of a similar level…");
+            EXPECT_NE(detail, nullptr) << "the search step's detail in English";
+        }
     }
     translation::set_locale("fr");
+    translation::remove(catalogue.get());
     profiles::reset_state();
 }
 

@@ -7,6 +7,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/scroll_container.hpp"
 #include "engine/ui/translation.hpp"
+#include "game/cosmetics/catalog_v2.hpp"
 #include "game/cosmetics/store_catalog.hpp"
 #include "game/garage/car_preview.hpp"
 #include "game/localization/english_translation.hpp"
@@ -91,6 +92,19 @@ TEST(StorePacks, SummariesAndCompositions) {
     EXPECT_EQ(pack_presentation::summary(store_catalog::pack("explore")), "9 éléments, dont 1 véhicule");
     EXPECT_EQ(pack_presentation::category(store_catalog::item("livery01_magma")), "paint");
     EXPECT_EQ(pack_presentation::category(Record::object()), "");
+}
+
+// A pack's tiles name each item in the player's language: every item of every pack has an
+// English entry (several read the same in both, and still need one to be known as translated).
+TEST(StorePacks, EveryPackItemHasAnEnglishName) {
+    const EnglishTranslation english;
+    ASSERT_TRUE(english.valid());
+    for (const catalog_v2::CataloguePack& p : catalog_v2::PACKS)
+        for (std::string_view id : p.items) {
+            const catalog_v2::CatalogueItem* item = catalog_v2::find(id);
+            ASSERT_NE(item, nullptr) << id;
+            EXPECT_TRUE(english.entries().count(std::string(item->name))) << p.id << " / " << id << ": " << item->name;
+        }
 }
 
 TEST(StorePacks, BackReturnsToWhereThePackWasOpened) {

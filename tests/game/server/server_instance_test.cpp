@@ -531,11 +531,3 @@ TEST(ServerInstance, HostsColiseumJobsAndKeepsTheMatchsOneReport) {
 
 }  // namespace
 }  // namespace velkstra::game
-#include "tests/game/round/shell_fixture.hpp"
-TEST(DbgProbe, ClientIdleCar) {
-    velkstra::test_support::ShellFixture r;
-    ASSERT_TRUE(r.scene->round().start_game(velkstra::test_support::ShellFixture::profile(6), true, false));
-    const velkstra::Vector3 s = r.scene->round().car()->global_position();
-    r.step(180);
-    std::fprintf(stderr, "DBGC moved %f\n", (r.scene->round().car()->global_position() - s).length());
-}
