@@ -6,6 +6,7 @@
 #include "engine/core/object.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/translation.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/coliseum_view/arena_view.hpp"
 #include "game/coliseum_view/coliseum_hud.hpp"
@@ -34,23 +35,47 @@ public:
     }
 
     // The room builds its own results (its actions, this phone's reward), so the announcement a
-    // solo round gets from its own results is played here.
+    // solo round gets from its own results is played here. An online client's next asks its
+    // server, which answers with the next round's begin: the button waits meanwhile.
     void show_results(const Record& reward, const std::string& note) override {
         ArenaView* view = view_.get();
         if (!view || !view->hud) return;
         ColiseumResultsActions actions;
         actions.menu = hooks_.leave;
-        actions.next = hooks_.next_round;
-        ColiseumResultsView shown = coliseum_results_panel::build(*view->hud, actions);
-        coliseum_results_panel::update_report(*view->hud, shown, reward);
-        if (shown.next_button) shown.next_button->set_visible(hooks_.hosting && hooks_.has_next);
-        if (!note.empty() && shown.result_note) shown.result_note->set_text(note);
+        const ModeRoundHooks hooks = hooks_;
+        // The button is made by the build below; the action reaches it through a handle.
+        auto next = std::make_shared<Handle<Button>>();
+        actions.next = [hooks, next] {
+            Button* button = next->get();
+            if (hooks.asks_next && button) {
+                if (button->disabled()) return;
+                button->set_disabled(true);
+                button->set_text(translation::english() ? "NEXT ROUND…" : "MANCHE SUIVANTE…");
+            }
+            if (hooks.next_round) hooks.next_round();
+        };
+        shown_ = coliseum_results_panel::build(*view->hud, actions);
+        *next = Handle<Button>(shown_.next_button);
+        coliseum_results_panel::update_report(*view->hud, shown_, reward);
+        if (shown_.next_button) shown_.next_button->set_visible((hooks_.hosting || hooks_.asks_next) && hooks_.has_next);
+        if (!note.empty() && shown_.result_note) shown_.result_note->set_text(note);
         view->hud->announce_round_end();
+    }
+
+    void update_reward(const Record& reward, const std::string& note) override {
+        ArenaView* view = view_.get();
+        if (!view || !view->hud || !shown_.result_note) {
+            show_results(reward, note);
+            return;
+        }
+        coliseum_results_panel::update_report(*view->hud, shown_, reward);
+        if (!note.empty() && shown_.result_note) shown_.result_note->set_text(note);
     }
 
 private:
     Handle<ArenaView> view_;
     ModeRoundHooks hooks_;
+    ColiseumResultsView shown_;
 };
 
 std::unique_ptr<ModeRoundView> attach(MatchCore& match, const ModeRoundHooks& hooks) {

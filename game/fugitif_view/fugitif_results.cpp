@@ -164,6 +164,9 @@ void FugitifResults::build_xp(const FugitifMatch& game) {
     if (game.network && !room_note.empty()) result_note->set_text(room_note);
     result_note->set_name("FugitifXpNote");
     result_note->auto_translate = false;
+    // The compact screen's summary follows the same report (it stayed "pending" otherwise).
+    if (xp_layout)
+        xp_layout->set_report(report, persisted, persisted ? std::string() : result_note->text());
     if (records::get_text(report, "policy") == career_v2::POLICY) {
         static const std::pair<const char*, std::pair<const char*, const char*>> lines[] = {
             {"round", {"Participation active", "Active participation"}},

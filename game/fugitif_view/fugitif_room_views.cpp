@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "engine/core/object.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/translation.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif_view/fugitif_hud.hpp"
 #include "game/fugitif_view/fugitif_presentation.hpp"
@@ -37,7 +39,7 @@ public:
         match->progression_previews[hooks_.local_seat] = reward;
         FugitifResults& panel = *view->hud->result_panel;
         panel.room_note = note;
-        panel.room_next = hooks_.hosting && hooks_.has_next;
+        panel.room_next = (hooks_.hosting || hooks_.asks_next) && hooks_.has_next;
         panel.room_pilot = hooks_.pilot;
         if (panel.is_visible()) panel.display_fugitive(*match, view->hud->series);
     }
@@ -66,7 +68,15 @@ std::unique_ptr<ModeRoundView> attach(MatchCore& core, const ModeRoundHooks& hoo
         // series for everyone, the menu goes back to the room.
         const auto next = hooks.next_round;
         const auto leave = hooks.leave;
-        panel.next_requested.connect(view->hud, [next] {
+        const bool asks = hooks.asks_next;
+        FugitifResults* shown = &panel;
+        panel.next_requested.connect(view->hud, [next, asks, shown] {
+            // An online client's next waits for its server's next round.
+            if (asks && shown->next_button) {
+                if (shown->next_button->disabled()) return;
+                shown->next_button->set_disabled(true);
+                shown->next_button->set_text(translation::english() ? "NEXT ROUND…" : "MANCHE SUIVANTE…");
+            }
             if (next) next();
         });
         panel.menu_requested.connect(view->hud, [leave] {

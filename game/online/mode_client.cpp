@@ -33,6 +33,8 @@ Record ModeClient::envelope(const std::string& type) const {
 
 void ModeClient::connected() {
     if (!active) return;
+    linked_ = true;
+    hello_at_ = clock;
     last_packet = clock;
     Record hello = envelope("hello");
     hello["build"] = build;
@@ -136,18 +138,22 @@ void ModeClient::receive(const std::string& sender, const Record& m) {
 }
 
 void ModeClient::take_result(const Record& m) {
-    if (!has_game || holds_result()) return;
+    if (!has_game) return;
     const Record facts = records::get_list(m, "facts");
     if (static_cast<int>(facts.size()) != race_count || !m.contains("snapshot") || !m["snapshot"].is_object()) return;
     if (game_mode == modes::FUGITIF && (!m.contains("result") || !m["result"].is_object())) return;
-    final_message = m;
-    racing = false;
-    mode_result_data::collect(m, round_epoch, result_rounds);
-    if (on_result) on_result(m);
+    if (!holds_result()) {
+        final_message = m;
+        racing = false;
+        mode_result_data::collect(m, round_epoch, result_rounds);
+        if (on_result) on_result(m);
+    }
+    if (on_result_copy && active && holds_result()) on_result_copy(m);
 }
 
 void ModeClient::failed(const std::string& reason) {
     if (!active) return;
+    linked_ = false;
     if (session_id.empty() || !has_game) {
         leave(reason);
         return;
@@ -178,7 +184,10 @@ void ModeClient::frame(double delta) {
     } else if (has_game && !holds_result() && clock - last_packet > SILENCE_SECONDS) {
         failed(CONNECTION_LOST);
     }
-    if (!has_game) return;
+    if (!has_game) {
+        if (linked_ && clock - hello_at_ >= HELLO_RETRY) connected();
+        return;
+    }
     send_clock_ += delta;
     heartbeat_clock_ += delta;
     while (send_clock_ >= TICK_SECONDS) {

@@ -41,6 +41,9 @@ public:
     static constexpr double FIRST_ATTEMPT = 1.0;
     static constexpr double NEXT_ATTEMPT = 3.0;
     static constexpr double TICK_SECONDS = 1.0 / 30.0;
+    /// A hello unanswered this long goes again (the relay drops what reaches a match before its
+    /// server instance has joined it).
+    static constexpr double HELLO_RETRY = 2.0;
     inline static const std::string CONNECTION_LOST = "Connexion interrompue.";
     inline static const std::string RECONNECT_EXPIRED =
         "Reconnexion expirée. Le résultat confirmé reste récupérable dans la sauvegarde.";
@@ -55,6 +58,9 @@ public:
     std::function<void()> clear_game;                       ///< the next round's begin: free it
     std::function<void(const Record& snapshot)> on_snapshot;  ///< an accepted snapshot
     std::function<void(const Record& result)> on_result;    ///< the round's result, once per round
+    /// Every copy of the held round's result, the first included (the server repeats it, and a
+    /// later copy may carry the XP receipt).
+    std::function<void(const Record& result)> on_result_copy;
     std::function<void(const std::string& reason)> on_leave;
     std::function<void()> reconnect;                        ///< rejoin the assigned match
     /// Health maxima of the local cars (Coliseum, local order); none: health is not bounded above.
@@ -87,7 +93,7 @@ public:
     double retry_at = 0.0;
     std::string left_reason;
 
-    /// The link (re)connected: hello.
+    /// The link (re)connected: hello, again every HELLO_RETRY until the round's game exists.
     void connected();
     void receive(const std::string& sender, const Record& message);
     void failed(const std::string& reason);
@@ -115,6 +121,8 @@ private:
     double send_clock_ = 0.0;
     double heartbeat_clock_ = 0.0;
     bool paused_before_ = false;
+    bool linked_ = false;  ///< connected, until the link fails
+    double hello_at_ = 0.0;
 };
 
 }  // namespace velkstra::game

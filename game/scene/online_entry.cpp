@@ -14,6 +14,10 @@
 #include "game/online/online_search.hpp"
 #include "game/online/waiting_session.hpp"
 #include "game/social/online_friends.hpp"
+#include "game/online/mode_client.hpp"
+#include "game/scene/mode_online_play.hpp"
+#include "game/progression/profiles.hpp"
+#include "engine/core/scene_tree.hpp"
 
 namespace velkstra::game {
 
@@ -125,6 +129,8 @@ bool online_session_running(Node& scene) {
         for (const auto& child : parent.children()) {
             if (const auto* session = dynamic_cast<const WaitingSession*>(child.get()); session && session->active()) return true;
             if (const auto* king = dynamic_cast<const KingOnlineSession*>(child.get()); king && king->client.active) return true;
+            if (const auto* mode = dynamic_cast<const ModeOnlinePlay*>(child.get()); mode && mode->client() && mode->client()->active)
+                return true;
         }
         return false;
     };
@@ -179,8 +185,26 @@ void attach_online_entry(Node& scene, GarageMenu& garage, std::function<bool()> 
                 return friends && friends->simple_group() && friends->has_group() ? friends->launch() : Record::object();
             };
         } else {
-            entry.search->join_match = nullptr;
             entry.search->group_source = nullptr;
+            // A Coliseum or Fugitif search plays its match through a session of its own, made
+            // under the tree's root for each assignment (the main scene steps aside meanwhile).
+            OnlineSearch* search = entry.search;
+            OnlineWaitingPanel* panel = entry.panel;
+            search->join_match = [owner, menu, panel, search, mode, active_profile](const Record& assignment) {
+                SceneTree* tree = owner->tree();
+                if (!tree) return;
+                auto made = std::make_unique<ModeOnlinePlay>();
+                made->game_mode = mode;
+                made->main_scene = Handle<Node>(owner);
+                made->garage = menu;
+                made->panel = panel;
+                made->search = search;
+                made->account = search->account;
+                made->active_profile = active_profile;
+                made->profile_id = profiles::active();
+                auto* play = static_cast<ModeOnlinePlay*>(tree->root()->add_child(std::move(made)));
+                play->join(assignment);
+            };
         }
         // A King fallback is played here; other modes keep the search's own ending for now.
         if (mode == "king" && play_local) {

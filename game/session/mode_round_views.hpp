@@ -25,6 +25,7 @@ struct ModeRoundHooks {
     std::function<void()> leave;                     ///< back to the room
     std::function<void()> next_round;                ///< the host starts the series' next round
     bool hosting = false;
+    bool asks_next = false;  ///< a client that asks its server for the next round (online)
     bool has_next = false;  ///< whether the series has a round after this one
     int round = 1;          ///< this round's number in the series
     int rounds = 1;
@@ -41,6 +42,8 @@ public:
     virtual void show_pause(bool shown) = 0;
     // The results, with this phone's own reward and the note of why it was not saved ("" saved).
     virtual void show_results(const Record& reward, const std::string& note) = 0;
+    // A new reward for the results standing (the XP receipt once synchronised, or why not).
+    virtual void update_reward(const Record& reward, const std::string& note) { show_results(reward, note); }
 };
 
 namespace mode_round_views {

@@ -27,7 +27,8 @@ Test control (loopback only, no authentication: this server is never deployed):
   POST /__control {"op": "fault", "path": prefix, "kind": "down"|"slow"|"refuse"|"conflict"|"answer",
                    "count": n (default 1, -1 for ever), "status": http status, "delay": seconds,
                    "skip": n (that many matching requests pass first),
-                   "payload": the RPC's answer instead of its handler's, for "answer"}
+                   "payload": the RPC's answer instead of its handler's, for "answer",
+                   "action": only an RPC call whose payload has this action}
   POST /__control {"op": "revoke", "uid": user}   every session of that user is refused from now
   POST /__control {"op": "clear_faults"} / {"op": "reset_log"}
   POST /__control {"op": <a module's CONTROLS op>, ...}   e.g. seeding an account's cloud pilots,
@@ -165,6 +166,18 @@ def redact_payload(text):
         return redact(text)  # refused later; what shows no secret is kept as sent
     clean = redact(payload)
     return text if clean == payload else json.dumps(clean, separators=(",", ":"), ensure_ascii=False)
+
+
+def rpc_action(path, body):
+    """The `action` of an RPC call's payload (a JSON string holding an object), else None."""
+    if not path.startswith("/v2/rpc/") or not isinstance(body, str):
+        return None
+    try:
+        payload = json.loads(body, parse_constant=no_constant)
+    except (ValueError, RecursionError):
+        return None
+    action = payload.get("action") if isinstance(payload, dict) else None
+    return action if isinstance(action, str) else None
 
 
 def log_entry(method, path, query, body):
@@ -430,9 +443,13 @@ class Handler(BaseHTTPRequestHandler):
             raise Refusal(400, 3, "body is not a json object")
         return body
 
-    def fault_for(self, path):
+    def fault_for(self, path, action=None):
         with STATE.lock:
             for fault in STATE.faults:
+                # A fault naming an RPC's action leaves that RPC's other actions alone: the
+                # services' background calls share the RPC with the request a test scripts.
+                if "action" in fault and fault["action"] != action:
+                    continue
                 if path.startswith(fault["path"]) and fault.get("count", 1) != 0:
                     if fault.get("skip", 0) > 0:
                         fault["skip"] -= 1
@@ -462,7 +479,7 @@ class Handler(BaseHTTPRequestHandler):
                 return self.control(method, path, body)
             with STATE.lock:
                 STATE.log.append(log_entry(method, path, query, body))
-            fault = self.fault_for(path)
+            fault = self.fault_for(path, rpc_action(path, body))
             if fault:
                 kind = fault.get("kind")
                 if kind == "down":
@@ -616,7 +633,7 @@ class Handler(BaseHTTPRequestHandler):
                     if key in STATE.config:
                         STATE.config[key] = value
             elif op == "fault":
-                STATE.faults.append({k: body[k] for k in ("path", "kind", "count", "status", "delay", "skip", "payload") if k in body})
+                STATE.faults.append({k: body[k] for k in ("path", "action", "kind", "count", "status", "delay", "skip", "payload") if k in body})
             elif op == "clear_faults":
                 STATE.faults.clear()
             elif op == "revoke":

@@ -198,11 +198,14 @@ TEST(SecureHost, DisconnectNowEndsThePeerOnBothSides) {
 
 // A minute of play squeezed into a few seconds: 30 snapshots and 30 inputs per second of play
 // unreliable, one reliable event per second, through 20 % loss each way and 100 ms latency.
+// The guest is paired, as a player in a room is: an unpaired session goes after ten seconds,
+// which a loaded machine reaches before the minute is through.
 TEST(SecureHost, AMinuteOfPlayThroughLossAndLatency) {
     Pair p;
     test_support::UdpRelay relay(p.server->port(), 0.2, 0.1, 11);
     ASSERT_TRUE(p.connect(relay.port(), &relay, 15.0));
     const net::PeerId guest = p.server_peer();
+    p.server->mark_paired(guest);
     constexpr int TICKS = 60 * 30;
     for (int tick = 0; tick < TICKS; ++tick) {
         p.server->send(guest, 2, "snapshot " + std::to_string(tick), false);
@@ -212,8 +215,14 @@ TEST(SecureHost, AMinuteOfPlayThroughLossAndLatency) {
         p.client->flush();
         run(*p.server, p.server_events, *p.client, p.client_events, 0.002, [] { return false; }, &relay);
     }
-    ASSERT_TRUE(run(*p.server, p.server_events, *p.client, p.client_events, 20.0,
-                    [&] { return received(p.client_events, 0).size() == 60; }, &relay));
+    // Until every event is in or a side gave the link up: the bound lies past the longest
+    // time-out, so the outcome is the link's, not the speed of the machine.
+    const auto dropped = [&] {
+        return p.client_events.has(SecureEvent::Type::Disconnect) || p.server_events.has(SecureEvent::Type::Disconnect);
+    };
+    run(*p.server, p.server_events, *p.client, p.client_events, 40.0,
+        [&] { return received(p.client_events, 0).size() == 60 || dropped(); }, &relay);
+    ASSERT_EQ(received(p.client_events, 0).size(), 60u) << (dropped() ? "the link was given up" : "the link stalled");
     const auto events = received(p.client_events, 0);
     for (int i = 0; i < 60; ++i) EXPECT_EQ(events[static_cast<std::size_t>(i)], "event " + std::to_string(i));
     const auto snapshots = received(p.client_events, 2);

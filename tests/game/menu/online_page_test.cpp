@@ -90,7 +90,12 @@ protected:
     void show(const Record* capabilities) {
         server.control({{"op", "clear_faults"}});
         if (capabilities)
-            server.control({{"op", "fault"}, {"path", RPC}, {"kind", "answer"}, {"count", 1}, {"payload", *capabilities}});
+            server.control({{"op", "fault"},
+                            {"path", RPC},
+                            {"action", "capabilities"},
+                            {"kind", "answer"},
+                            {"count", 1},
+                            {"payload", *capabilities}});
         garage->navigate("home");
         garage->navigate("online");
         ASSERT_TRUE(run_until([&] { return !page->checking; }));

@@ -221,8 +221,9 @@ class QueueExchanges(DoubleCase):
              {"state": "assigned", "mode": "king", "build": BUILD, "rules": RULES["king"], "seats": 4, "humans": 1}),
             ("public, played locally", {"fill_after": 0, "policy": "local"}, enqueue("coliseum", public_version=1, return_token=""),
              {"state": "local", "mode": "coliseum"}),
+            # A Coliseum match seats every car of its count: the public one's 10.
             ("public, online", {"fill_after": 0, "policy": "match"}, enqueue("coliseum", public_version=1),
-             {"state": "assigned", "public_version": 1, "seats": 6}),
+             {"state": "assigned", "public_version": 1, "seats": 10}),
         ]
         for name, policy, payload, expected in cases:
             with self.subTest(name):

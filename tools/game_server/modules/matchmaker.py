@@ -251,8 +251,11 @@ def match_waiting(state):
     for waiting in groups.values():
         mode = waiting[0]["mode"]
         row = MODES[mode]
-        seats = waiting[0]["options"]["participants"]
-        humans = min(row["max_humans"], seats)
+        # A Coliseum match has a seat for every car of its count (people, then bots); the other
+        # modes one per participant.
+        chosen = waiting[0]["options"]
+        seats = chosen["count"] if mode == "coliseum" and "count" in chosen else chosen["participants"]
+        humans = min(row["max_humans"], chosen["participants"], seats)
         if waiting[0].get("party"):
             # A group plays together: its members are placed once all of them poll.
             party = waiting[0]["party"]

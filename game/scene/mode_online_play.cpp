@@ -1,0 +1,518 @@
+#include "game/scene/mode_online_play.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "engine/core/clock.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "engine/ui/translation.hpp"
+#include "game/account/account_service.hpp"
+#include "game/coliseum/arena_match.hpp"
+#include "game/fugitif/fugitif_match.hpp"
+#include "game/menu/garage_menu.hpp"
+#include "game/menu/online_page.hpp"
+#include "game/menu/online_waiting_panel.hpp"
+#include "game/online/fugitif_replica.hpp"
+#include "game/online/matchmaking_queue.hpp"
+#include "game/online/mode_client.hpp"
+#include "game/online/mode_result_data.hpp"
+#include "game/online/modes.hpp"
+#include "game/online/online_search.hpp"
+#include "game/online/realtime_match_link.hpp"
+#include "game/progression/achievements.hpp"
+#include "game/progression/experience.hpp"
+#include "game/room/protocol.hpp"
+#include "game/scene/game_shell.hpp"
+#include "game/session/mode_round_views.hpp"
+
+namespace velkstra::game {
+
+namespace {
+
+// The game server's realtime relay as the match link: a child node of the session, so that it
+// lives as long as the session does and leaves the tree with it.
+class RelayModeLink : public ModeMatchLink {
+public:
+    RelayModeLink(ModeOnlinePlay& owner, AccountService* account) : account_(account) {
+        RealtimeMatchLink* node = owner.emplace_child<RealtimeMatchLink>();
+        node_ = Handle<RealtimeMatchLink>(node);
+        node->account = account;
+        node->connected.connect(node, [this](std::string, std::string, std::string) {
+            if (on_connected) on_connected();
+        });
+        node->received.connect(node, [this](std::string sender, Record message) { deliver(sender, message); });
+        node->failed.connect(node, [this](std::string reason) {
+            if (on_failed) on_failed(reason);
+        });
+    }
+    ~RelayModeLink() override {
+        if (RealtimeMatchLink* node = node_.get()) {
+            node->connected.disconnect_all(node);
+            node->received.disconnect_all(node);
+            node->failed.disconnect_all(node);
+        }
+    }
+    std::string local_id() const override {
+        const RealtimeMatchLink* node = node_.get();
+        return node ? node->local_id : std::string();
+    }
+    void send_to(const std::string& id, const Record& packet, bool reliable) override {
+        if (RealtimeMatchLink* node = node_.get()) node->send_to(id, packet, reliable);
+    }
+    void flush_realtime() override {
+        if (RealtimeMatchLink* node = node_.get()) node->flush_realtime();
+    }
+    void join(const Record& assignment) override {
+        RealtimeMatchLink* node = node_.get();
+        if (!node || !account_ || !account_->session) {
+            if (on_failed) on_failed(std::string(RealtimeMatchLink::INTERRUPTED));
+            return;
+        }
+        node->join_assigned(assignment, *account_->session);
+    }
+    void reconnect() override {
+        if (RealtimeMatchLink* node = node_.get()) node->reconnect();
+    }
+    void close() override {
+        if (RealtimeMatchLink* node = node_.get()) node->close();
+    }
+
+private:
+    Handle<RealtimeMatchLink> node_;
+    AccountService* account_;
+};
+
+bool english() { return translation::locale().rfind("en", 0) == 0; }
+
+}  // namespace
+
+ModeOnlinePlay::LinkFactory& ModeOnlinePlay::link_factory() {
+    static LinkFactory installed;
+    return installed;
+}
+
+ModeOnlinePlay::PilotSync& ModeOnlinePlay::pilot_sync() {
+    static PilotSync installed;
+    return installed;
+}
+
+ModeOnlinePlay::ModeOnlinePlay() : Node(NAME) {
+    set_process(true);
+    set_physics_process(true);
+}
+
+ModeOnlinePlay::~ModeOnlinePlay() {
+    // The client lets go of the link's intake before the link goes.
+    client_.reset();
+    link_.reset();
+}
+
+ArenaMatch* ModeOnlinePlay::arena() const { return dynamic_cast<ArenaMatch*>(game_.get()); }
+FugitifMatch* ModeOnlinePlay::fugitif() const { return dynamic_cast<FugitifMatch*>(game_.get()); }
+
+double ModeOnlinePlay::now() const { return clock ? clock() : clock::monotonic_seconds(); }
+
+void ModeOnlinePlay::join(const Record& assignment) {
+    if (client_) return;
+    game_mode = modes::canonical(game_mode);
+    if (auto* shell = dynamic_cast<GameShell*>(main_scene.get())) draws = shell->run_profile.draws();
+    if (search) {
+        if (MatchmakingQueue* queue = search->queue()) {
+            if (build.empty()) build = queue->negotiated_build;
+            if (pilot_id.empty()) pilot_id = queue->pilot_id;
+        }
+    }
+    if (build.empty()) build = std::string(modes::BUILD);
+    link_ = link_factory() ? link_factory()(*this) : std::make_unique<RelayModeLink>(*this, account);
+    client_ = std::make_unique<ModeClient>(*link_, game_mode, build);
+    client_->build_game = [this] { build_game(); };
+    client_->clear_game = [this] { clear_game(); };
+    client_->on_snapshot = [this](const Record& m) { snapshot(m); };
+    client_->on_result = [this](const Record& m) { finish(m); };
+    client_->on_result_copy = [this](const Record& m) { take_receipt(m); };
+    client_->on_leave = [this](const std::string& reason) { teardown(reason); };
+    client_->reconnect = [this] {
+        if (link_) link_->reconnect();
+    };
+    client_->maxima = [this] {
+        std::vector<double> out;
+        if (ArenaMatch* a = arena()) out = a->combat.maximum;
+        return out;
+    };
+    link_->on_connected = [this] {
+        if (search) {
+            ProgressModel& plan = search->preparation();
+            plan.complete(plan.generation, "service");
+            plan.complete(plan.generation, "connection");
+        }
+        if (client_) client_->connected();
+    };
+    link_->on_failed = [this](const std::string& reason) {
+        // The link closed its connection itself; the client opens its reconnect window.
+        if (client_) client_->failed(reason);
+    };
+    link_->join(assignment);
+}
+
+void ModeOnlinePlay::set_scene_aside() {
+    SceneTree* t = tree();
+    Node* scene = main_scene.get();
+    if (!t || !scene || held_scene_ || scene->parent() != t->root()) return;
+    held_scene_ = t->root()->remove_child(scene);
+}
+
+void ModeOnlinePlay::bring_scene_back() {
+    SceneTree* t = tree();
+    if (!t || !held_scene_) return;
+    t->root()->add_child(std::move(held_scene_));
+}
+
+void ModeOnlinePlay::build_game() {
+    SceneTree* t = tree();
+    if (!t || !client_ || !client_->active || game_.get()) return;
+    ModeClient& c = *client_;
+    const Record& options = c.options;
+    const int difficulty = std::clamp(static_cast<int>(records::get_int(options, "difficulty", 1)), 0, 2);
+    const int own = std::max(0, c.slot);
+    Node* made_game = nullptr;
+    if (game_mode == modes::COLISEUM) {
+        auto made = std::make_unique<ArenaMatch>("OnlineArena");
+        made->authoritative = false;
+        made->render_enabled = draws;
+        made->test_quiet = !draws;
+        made->online = true;
+        made->surface = records::get_text(options, "track", "earth");
+        made->bot_difficulty = difficulty;
+        made->online_options = options;
+        made->locale = english() ? "en" : "fr";
+        // The server's per-seat bot levels, in local order, only when every seat has a valid one.
+        const Record levels = records::get_list(options, "bot_levels");
+        if (static_cast<int>(levels.size()) == c.race_count) {
+            std::vector<int> local;
+            for (int seat : c.mapping) {
+                const std::optional<std::int64_t> level = records::as_integer(levels[static_cast<std::size_t>(seat)]);
+                if (!level || *level < 0 || *level > 2) break;
+                local.push_back(static_cast<int>(*level));
+            }
+            if (static_cast<int>(local.size()) == c.race_count) made->bot_levels = local;
+        }
+        Record roster = Record::array();
+        for (int seat : c.mapping) roster.push_back(protocol::clean_profile(c.members[static_cast<std::size_t>(seat)]));
+        made->online_roster = roster;
+        const int model = static_cast<int>(records::get_int(c.members[static_cast<std::size_t>(own)], "vehicle", 0));
+        auto* a = static_cast<ArenaMatch*>(t->root()->add_child(std::move(made)));
+        if (!a->start_match(c.race_count, model)) {
+            a->queue_free();
+            leave(english() ? "The match could not be prepared." : "La partie n’a pas pu être préparée.");
+            return;
+        }
+        // A client's arena has no menu of its own: it only mirrors the server's round.
+        a->menu_is_open = false;
+        coliseum.reset();
+        coliseum.mapping = c.mapping;
+        coliseum.race_count = c.race_count;
+        coliseum.global_link = link_ && link_->global();
+        made_game = a;
+    } else {
+        auto made = std::make_unique<FugitifMatch>("OnlineFugitif");
+        made->duel = true;
+        made->network = true;  // the server credits the pilots, never this match
+        made->authority = false;
+        made->render_enabled = draws;
+        made->seed_value = records::get_int(options, "seed", 9027);
+        made->session_id = c.session_id;
+        made->local_slot = own;
+        made->waiting = true;
+        if (records::get_int(options, "settings_version", 0) == 1) {
+            made->online_settings = true;
+            made->track_id = static_cast<int>(records::get_int(options, "track", 0));
+            made->bot_count = static_cast<int>(records::get_int(options, "bots", 8));
+            made->difficulty = difficulty;
+        } else {
+            made->track_id = 0;
+            made->bot_count = 8;
+            made->difficulty = 1;
+        }
+        made->series_id = c.session_id;
+        made->round_number = c.round_epoch;
+        made->last_round = c.round_epoch >= std::max<std::int64_t>(1, records::get_int(options, "rounds", 1));
+        made->public_cards = Record::array({c.members[0], c.members[1]});
+        made->clean_card = [](const Record& card) { return protocol::clean_profile(card); };
+        auto* f = static_cast<FugitifMatch*>(t->root()->add_child(std::move(made)));
+        if (f->rigs.size() < 2) {
+            f->queue_free();
+            leave(english() ? "The match could not be prepared." : "La partie n’a pas pu être préparée.");
+            return;
+        }
+        fugitif_replica = std::make_unique<FugitifReplica>(f);
+        fugitif_replica->global_link = link_ && link_->global();
+        made_game = f;
+    }
+    game_ = Handle<Node>(made_game);
+    ++games_built;
+    if (draws) {
+        if (auto* core = dynamic_cast<MatchCore*>(made_game)) {
+            ModeRoundHooks hooks;
+            hooks.request_pause = [this](bool value) { request_pause(value); };
+            hooks.leave = [this] { leave(); };
+            hooks.next_round = [this] { request_next(); };
+            hooks.asks_next = true;
+            const int rounds = static_cast<int>(std::max<std::int64_t>(1, records::get_int(options, "rounds", 1)));
+            hooks.has_next = records::get_int(options, "settings_version", 0) == 1 && c.round_epoch < rounds;
+            hooks.round = c.round_epoch;
+            hooks.rounds = rounds;
+            hooks.local_seat = own;
+            hooks.pilot = profile_id;
+            views_ = mode_round_views::attach(game_mode, *core, hooks);
+            if (views_) input_ = views_->local_input();
+        }
+    }
+    if (search) search->preparation().complete(search->preparation().generation, "loading");
+    if (panel) panel->show_panel(false);
+    // The main scene steps aside at the frame's end: this frame may still call it.
+    t->call_deferred(this, [this] { set_scene_aside(); });
+}
+
+void ModeOnlinePlay::clear_game() {
+    ++generation_;
+    views_.reset();
+    input_.reset();
+    fugitif_replica.reset();
+    coliseum.reset();
+    if (Node* g = game_.get()) g->queue_free();
+    game_ = Handle<Node>();
+    results_shown = false;
+    sync_complete = false;
+    reward = Record::object();
+    syncs_.reset();
+}
+
+void ModeOnlinePlay::snapshot(const Record& message) {
+    if (results_shown) return;
+    if (ArenaMatch* a = arena()) {
+        (void)coliseum.accept(*a, message, now());
+    } else if (fugitif() && fugitif_replica) {
+        (void)fugitif_replica->accept(message, client_ && client_->personal_pause, now());
+    }
+}
+
+void ModeOnlinePlay::request_pause(bool value) {
+    if (!client_ || !client_->active) return;
+    // While reconnecting the pause stays on; the reconnect restores the driver's own choice.
+    if (client_->recovering && !value) return;
+    client_->personal_pause = value;
+    show_pause(value);
+}
+
+void ModeOnlinePlay::show_pause(bool value) {
+    if (ArenaMatch* a = arena()) a->paused = value;
+    if (FugitifMatch* f = fugitif()) {
+        f->paused = value;
+        f->menu_open = value;
+        if (value)
+            for (TruckRig* rig : f->rigs) rig->control = RigCommand{};
+    }
+    if (views_) views_->show_pause(value);
+}
+
+void ModeOnlinePlay::request_next() {
+    if (!client_ || !results_shown) return;
+    client_->request_next();
+}
+
+Record ModeOnlinePlay::pending_reward() const {
+    const achievements::LedgerRead read = achievements::read(profile_id);
+    const Record ledger = read.readable && read.ledger.is_object() ? read.ledger : Record::object();
+    return Record{{"persisted", false},
+                  {"gain", 0},
+                  {"detail", Record::object()},
+                  {"after", experience::progress_of(ledger).to_record()}};
+}
+
+Record ModeOnlinePlay::coliseum_round_records(const Record& result) {
+    Record out = Record::array();
+    const std::vector<mode_result_data::Round> rounds = mode_result_data::collect(result, client_->round_epoch, client_->result_rounds);
+    for (const mode_result_data::Round& r : rounds) {
+        if (r.number >= client_->round_epoch) continue;
+        const Combat combat = mode_result_data::coliseum_combat(r.packet, client_->mapping);
+        out.push_back(ColiseumSeries::round_record(combat, r.number));
+    }
+    return out;
+}
+
+void ModeOnlinePlay::finish(const Record& result) {
+    if (results_shown || !client_) return;
+    ModeClient& c = *client_;
+    if (c.personal_pause) request_pause(false);
+    const int rounds = static_cast<int>(std::max<std::int64_t>(1, records::get_int(c.options, "rounds", 1)));
+    if (ArenaMatch* a = arena()) {
+        if (result["snapshot"].is_object()) {
+            (void)coliseum.accept(*a, result["snapshot"], now());
+            coliseum.interpolate(*a, 1.0);
+        }
+        Combat combat = mode_result_data::coliseum_combat(result, c.mapping);
+        if (combat.count() == static_cast<int>(a->cars.size())) {
+            combat.shields = a->combat.shields;
+            a->combat = combat;
+        }
+        a->phase = MatchPhase::Finished;
+        for (VehicleBody* car : a->cars) car->set_freeze_enabled(true);
+        // The earlier rounds of the match, so that the standings count the whole series.
+        a->series.total = rounds;
+        a->series.number = c.round_epoch;
+        a->series.results.clear();
+        for (const Record& earlier : coliseum_round_records(result)) a->series.results.push_back(earlier);
+        coliseum.pose_buffer.clear();
+    } else if (FugitifMatch* f = fugitif()) {
+        if (fugitif_replica) {
+            if (result["snapshot"].is_object()) {
+                Record copy = result["snapshot"];
+                copy["paused"] = false;
+                if (fugitif_replica->codec.accept_snapshot(copy)) fugitif_replica->codec.interpolate(1.0);
+            }
+            fugitif_replica->pose_buffer.clear();
+        }
+        (void)mode_result_data::collect(result, c.round_epoch, c.result_rounds);
+        f->finish(mode_result_data::fugitive_result(result));
+    }
+    results_shown = true;
+    reward = pending_reward();
+    show_results();
+}
+
+void ModeOnlinePlay::show_results() {
+    if (!views_) return;
+    views_->show_results(reward, "");
+}
+
+void ModeOnlinePlay::take_receipt(const Record& result) {
+    if (!client_ || !results_shown || !result.contains("xp")) return;
+    ModeClient& c = *client_;
+    const std::optional<XpReceipt> receipt = XpReceipt::clean(result["xp"], pilot_id, c.session_id, c.round_epoch);
+    if (!receipt) {
+        log::warning("online match: an XP receipt that is not this pilot's round was ignored");
+        return;
+    }
+    if (!syncs_.begin(receipt->receipt)) return;
+    const std::int64_t generation = generation_;
+    const std::string name = receipt->receipt;
+    const Record copy = result["xp"];
+    Handle<ModeOnlinePlay> self(this);
+    auto done = [self, generation, name, copy](Record reply) {
+        ModeOnlinePlay* play = self.get();
+        // The sync may outlive the round or the session: its answer then changes nothing.
+        if (!play || !play->tree() || play->generation_ != generation) return;
+        const bool ok = records::get_bool(reply, "ok");
+        if (ok) log::info("online match: the pilot holds the round's XP");
+        else log::warning("online match: the pilot's sync after the round failed (" + records::get_text(reply, "reason") + ")");
+        play->syncs_.finish(name, ok);
+        play->sync_complete = ok;
+        Record shown = copy;
+        shown["persisted"] = ok;
+        std::string note;
+        if (ok) {
+            const achievements::LedgerRead read = achievements::read(play->profile_id);
+            const Record ledger = read.readable && read.ledger.is_object() ? read.ledger : Record::object();
+            shown["after"] = experience::progress_of(ledger).to_record();
+        } else {
+            shown["after"] = records::get_record(play->reward, "after");
+            note = records::get_text(reply, "message");
+            if (note.empty())
+                note = english() ? "Result saved on the server. Sync your pilot next time you connect." : RECEIPT_PENDING;
+        }
+        play->reward = shown;
+        if (play->views_) play->views_->update_reward(shown, note);
+    };
+    if (pilot_sync()) {
+        pilot_sync()(account, profile_id, done);
+    } else if (account && !account->tree()) {
+        // The account lives in the menu, out of the tree with the main scene while the game
+        // stands: its sync runs once the menu is back (see teardown). The server holds the XP;
+        // the receipt stays "running" so that its later copies change nothing.
+        sync_after_leave_ = true;
+        Record shown = copy;
+        shown["persisted"] = false;
+        shown["after"] = records::get_record(reward, "after");
+        reward = shown;
+        if (views_)
+            views_->update_reward(shown, english() ? "Result saved on the server. Sync your pilot next time you connect."
+                                                   : RECEIPT_PENDING);
+    } else if (account) {
+        account->sync_pilot(profile_id, done);
+    } else {
+        done(Record{{"ok", false}});
+    }
+}
+
+void ModeOnlinePlay::leave(const std::string& reason) {
+    if (client_ && client_->active) {
+        client_->leave(reason);  // calls back into teardown
+        return;
+    }
+    teardown(reason);
+}
+
+void ModeOnlinePlay::teardown(const std::string& reason) {
+    if (leaving_) return;
+    leaving_ = true;
+    if (link_) link_->close();
+    if (reason.empty()) log::info("online match: left");
+    else log::info("online match: left: " + reason);
+    if (on_left) on_left(reason);
+    SceneTree* t = tree();
+    auto finish_leave = [this, reason] {
+        clear_game();
+        bring_scene_back();
+        // A receipt that could not be synchronised under the game is now: the account is back.
+        if (sync_after_leave_ && account && account->tree() && !pilot_sync())
+            account->sync_pilot(profile_id, [](Record reply) {
+                if (!records::get_bool(reply, "ok")) log::warning("online match: the pilot's sync after the match failed");
+            });
+        if (panel) panel->show_panel(false);
+        if (search && search->active()) search->leave();
+        if (garage) {
+            if (garage->online_page) garage->online_page->profile_id.clear();
+            garage->open(active_profile ? active_profile() : garage->profile(), false);
+            garage->navigate("online");
+            if (garage->online_page && !reason.empty()) {
+                garage->online_page->failure = reason;
+                garage->online_page->refresh();
+            }
+        }
+        queue_free();
+    };
+    if (t) t->call_deferred(this, finish_leave);
+    else finish_leave();
+}
+
+void ModeOnlinePlay::process(double delta) {
+    if (!client_) return;
+    client_->frame(delta);
+    if (!client_->active) return;
+    // A lost connection pauses the driver's view until the rejoin, which gives its own pause back.
+    if (client_->recovering != shown_recovering_) {
+        shown_recovering_ = client_->recovering;
+        show_pause(client_->personal_pause);
+    }
+    if (client_->racing) {
+        if (FugitifMatch* f = fugitif()) f->waiting = false;
+        if (search) search->preparation().complete(search->preparation().generation, "start");
+    }
+    const double t = now();
+    if (ArenaMatch* a = arena()) {
+        if (!coliseum.targets.empty()) coliseum.draw(*a, delta, t);
+    } else if (fugitif_replica && fugitif()) {
+        if (fugitif_replica->last_snapshot >= 0) fugitif_replica->draw(delta, t);
+    }
+}
+
+void ModeOnlinePlay::physics_process(double) {
+    if (!client_ || !client_->active || !client_->has_game) return;
+    ++steps_;
+    // The pads' controls, their Fugitif defences riding in their counts.
+    client_->step(input_ ? input_->read(steps_).value_or(SlotInput{}) : SlotInput{});
+}
+
+}  // namespace velkstra::game

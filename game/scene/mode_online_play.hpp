@@ -1,0 +1,145 @@
+// ModeOnlinePlay: a phone's online Coliseum or Fugitif match, from the search's assignment to the
+// return to the online page. It owns the match link and the ModeClient that speaks over it
+// (online/mode_client), builds the round's game from each accepted begin (the arena or the
+// duel, with the views a room's guest gets, through session/mode_round_views), feeds the
+// server's snapshots to the game's replica, and shows the round's results from the result
+// packet and the rounds before it, with the XP the server credited once the pilot's cloud copy
+// is synchronised (at most once per round; a failed sync is tried again with the next copy of
+// the result). An account that lives in the menu, out of the tree with the main scene, cannot
+// sync meanwhile: the results then say that the server holds the XP, and the sync runs when the
+// menu is back.
+//
+// While a game stands the main scene is out of the tree (alive, for the return); this node
+// lives under the tree's root so that the link outlives the swap. Leaving for any reason (the
+// player, the server's closed, a failure, an expired reconnect window) frees the game and this
+// node at the frame's end, puts the main scene back and opens the garage on its online page,
+// with the reason as the page's failure.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/node.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/record.hpp"
+#include "game/online/coliseum_replica.hpp"
+#include "game/online/xp_receipt.hpp"
+#include "game/session/match_transport.hpp"
+
+namespace velkstra::game {
+
+class AccountService;
+class ArenaMatch;
+class FugitifMatch;
+class FugitifReplica;
+class GarageMenu;
+class InputSource;
+class ModeClient;
+class ModeRoundView;
+class OnlineSearch;
+class OnlineWaitingPanel;
+
+// The match link as the session needs it: a transport that joins an assignment, reconnects
+// and closes, and says when it connected or failed.
+class ModeMatchLink : public MatchTransport {
+public:
+    virtual void join(const Record& assignment) = 0;
+    virtual void reconnect() = 0;
+    virtual void close() = 0;
+    /// True over the game server's link (snapshots then carry the server's physics tick).
+    virtual bool global() const { return true; }
+    std::function<void()> on_connected;
+    std::function<void(const std::string& reason)> on_failed;
+};
+
+class ModeOnlinePlay : public Node {
+public:
+    static constexpr const char* NAME = "ModeOnlinePlay";
+    inline static const std::string RECEIPT_PENDING =
+        "Résultat sauvegardé sur le serveur. Synchronise ton pilote à la prochaine connexion.";
+
+    /// Makes the link of a new match; unset, the game server's realtime relay. Tests install one.
+    using LinkFactory = std::function<std::unique_ptr<ModeMatchLink>(ModeOnlinePlay&)>;
+    static LinkFactory& link_factory();
+    /// Synchronises a pilot with its cloud copy, then answers {ok, message?}; unset, the
+    /// account's cloud sync. Tests install one.
+    using PilotSync = std::function<void(AccountService*, const std::string& profile, std::function<void(Record)> done)>;
+    static PilotSync& pilot_sync();
+
+    ModeOnlinePlay();
+    ~ModeOnlinePlay() override;
+
+    // --- set before `join` ---
+    std::string game_mode = "coliseum";
+    Handle<Node> main_scene;  ///< taken out of the tree while a game stands
+    GarageMenu* garage = nullptr;
+    OnlineWaitingPanel* panel = nullptr;
+    OnlineSearch* search = nullptr;
+    AccountService* account = nullptr;
+    std::function<Record()> active_profile;
+    std::string profile_id;  ///< the pilot the search ran for
+    std::string pilot_id;    ///< the account's pilot id the receipts name
+    std::string build;
+    bool draws = true;
+    /// Told once, when the session ends, with the reason it ends for ("" the player's own).
+    std::function<void(const std::string& reason)> on_left;
+    /// Monotonic seconds for the pose buffer (the engine's clock unless a test sets one).
+    std::function<double()> clock;
+
+    /// Joins the assigned match (the queue's assignment record).
+    void join(const Record& assignment);
+    /// Ends the match and goes back to the online page, with `reason` as its failure.
+    void leave(const std::string& reason = "");
+    void request_pause(bool value);
+    /// The results' next: asks the server for the next round.
+    void request_next();
+
+    // --- what the views and the tests read ---
+    ModeClient* client() const { return client_.get(); }
+    ModeMatchLink* link() const { return link_.get(); }
+    ArenaMatch* arena() const;
+    FugitifMatch* fugitif() const;
+    ModeRoundView* views() const { return views_.get(); }
+    bool results_shown = false;
+    Record reward = Record::object();  ///< the reward the results show (pending, then the receipt's)
+    bool sync_complete = false;
+    int games_built = 0;
+    ColiseumReplica coliseum;
+    std::unique_ptr<FugitifReplica> fugitif_replica;
+
+protected:
+    void process(double delta) override;
+    void physics_process(double delta) override;
+
+private:
+    void build_game();
+    void clear_game();
+    void snapshot(const Record& message);
+    void finish(const Record& result);
+    void take_receipt(const Record& result);
+    void show_results();
+    void show_pause(bool value);
+    Record pending_reward() const;
+    Record coliseum_round_records(const Record& result);
+    void teardown(const std::string& reason);
+    void set_scene_aside();
+    void bring_scene_back();
+    double now() const;
+
+    std::unique_ptr<ModeMatchLink> link_;
+    std::unique_ptr<ModeClient> client_;
+    std::unique_ptr<ModeRoundView> views_;
+    std::unique_ptr<InputSource> input_;
+    Handle<Node> game_;
+    std::unique_ptr<Node> held_scene_;
+    ReceiptSyncs syncs_;
+    std::int64_t generation_ = 0;
+    std::uint64_t steps_ = 0;
+    bool leaving_ = false;
+    bool shown_recovering_ = false;
+    bool sync_after_leave_ = false;
+};
+
+}  // namespace velkstra::game

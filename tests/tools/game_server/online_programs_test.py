@@ -1,0 +1,175 @@
+#!/usr/bin/env python3
+"""Two runs of the built program play one online match against the double, whose launcher starts
+the built program as the match's server instance: each phone from a first start (language,
+guest, age) to the online page, the mode chosen and the search launched; the queue fills the
+match with both of them (and bots in a Coliseum); both play the round at the real pace to its
+results (the round end's announcement, then the results screen, whose note says the server holds
+the XP), and each pilot's cloud copy on the double holds the round's XP once. Every program is killed at its limit, under the test's.
+
+Run: online_programs_test.py SERVER_PY VELKSTRA_BINARY [MODE]
+"""
+
+import json
+import os
+import shlex
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+# The double's test helpers; importing them may re-execute this file under Debian's Python, with
+# its arguments, which are therefore read only after.
+import online_test  # noqa: E402
+
+MODES = ("coliseum", "fugitif")
+ONLY = sys.argv.pop(3) if len(sys.argv) > 3 and sys.argv[3] in MODES else None
+if len(sys.argv) > 2:
+    BINARY = sys.argv.pop(2)
+    SERVER_ARG = sys.argv.pop(1)
+else:
+    BINARY, SERVER_ARG = os.environ.get("VELKSTRA_BINARY", ""), None
+
+if SERVER_ARG:
+    online_test.SERVER = SERVER_ARG
+
+# A Coliseum round lasts at most 90 s and its 30 s of overtime, a Fugitif duel 120 s; the rest is
+# the way in, the queue's fill time, the instance's start and the loading.
+LIMIT = {"coliseum": 260, "fugitif": 290}
+TAB = {"coliseum": "Mode_coliseum", "fugitif": "Mode_fugitive"}
+# The results screen's menu button.
+MENU = {"coliseum": "ResultMenu", "fugitif": "ResultsMenu"}
+STAGE = {"coliseum": "ResultEyebrow", "fugitif": "ResultsStage"}
+# The pilot's sync waits for the menu (the account lives there): the results say the server holds
+# the round's XP.
+SYNC_LATER = "Résultat sauvegardé sur le serveur. Synchronise ton pilote à la prochaine connexion."
+
+
+def script(folder, mode):
+    """The phone's actions, each a tenth of a second after the one before (a wait holds the clock)."""
+    lines = [
+        {"wait": "Language_fr", "timeout": 30}, {"tap": "Language_fr"},
+        {"wait": "ContinueGuest", "timeout": 30}, {"tap": "ContinueGuest"},
+        {"wait": "AgeRange_25_34", "timeout": 30}, {"tap": "AgeRange_25_34"}, {"tap": "AgeConfirm"},
+        {"wait": "HomePlay", "timeout": 30}, {"tap": "HomePlay"},
+        {"wait": "HomeMode_online", "timeout": 30}, {"tap": "HomeMode_online"},
+        {"wait": TAB[mode], "timeout": 30}, {"tap": TAB[mode]},
+        {"pause": 1.5}, {"dump": os.path.join(folder, "page.json")}, {"tap": "ModeAction"},
+    ]
+    # A Fugitif search leaves from the truck garage, where the driver dresses the truck.
+    if mode == "fugitif":
+        lines += [{"wait": "TruckGarageLaunch", "timeout": 30}, {"tap": "TruckGarageLaunch"}]
+    # The round's end is announced, then the results screen takes over on its own.
+    lines += [
+        {"wait": MENU[mode], "timeout": LIMIT[mode] - 40},
+        # The XP column takes the server's receipt.
+        {"pause": 4}, {"dump": os.path.join(folder, "results.json")},
+        {"quit": True},
+    ]
+    at = 0.1
+    out = []
+    for line in lines:
+        if "pause" in line:
+            at += line["pause"]
+            continue
+        out.append(json.dumps(dict(line, at=round(at, 2))))
+        at += 0.1
+    return "\n".join(out) + "\n"
+
+
+def texts(dump):
+    """(name, text) of every visible control of a UI dump that shows a text."""
+    out = []
+
+    def walk(node):
+        for child in node.get("controls", node.get("children", [])):
+            if child.get("visible", True) and child.get("text"):
+                out.append((child.get("name", ""), child["text"]))
+            walk(child)
+
+    walk(dump)
+    return out
+
+
+def read(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return {}
+
+
+class OnlineProgramsPlayAMatch(unittest.TestCase):
+    def play(self, mode):
+        if not os.path.exists(BINARY):
+            self.skipTest("no program built")
+        command = " ".join(shlex.quote(p) for p in (BINARY, "--server", "--job=-")) + " --qz-global-local={port}"
+        double = online_test.Double("--instance-command", command)
+        self.addCleanup(double.stop)
+        # Both searches wait for each other: the match fills a few seconds after the first.
+        double.control({"op": "queue", "fill_after": 12})
+        phones = []
+        for n in range(2):
+            folder = tempfile.mkdtemp(prefix=f"velkstra-online-{mode}-{n}-")
+            with open(os.path.join(folder, "script.jsonl"), "w", encoding="utf-8") as f:
+                f.write(script(folder, mode))
+            env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+            env.update({"SDL_AUDIODRIVER": "dummy", "MESA_SHADER_CACHE_DISABLE": "true", "XDG_DATA_HOME": folder,
+                        "VELKSTRA_SERVER_KEY": online_test.KEY})
+            out = open(os.path.join(folder, "out.txt"), "w", encoding="utf-8")
+            proc = subprocess.Popen(["timeout", "-k", "5", str(LIMIT[mode]), BINARY, "--headless", "--real-time",
+                                     f"--qz-global-local={double.port}",
+                                     "--ui-script=" + os.path.join(folder, "script.jsonl")],
+                                    env=env, stdout=out, stderr=subprocess.STDOUT)
+            phones.append((folder, proc, out))
+        for folder, proc, out in phones:
+            proc.wait(LIMIT[mode] + 20)
+            out.close()
+        outputs = []
+        for folder, proc, _ in phones:
+            with open(os.path.join(folder, "out.txt"), encoding="utf-8") as f:
+                outputs.append(f.read())
+            # A failed action ends the program with 4; its limit, with 124.
+            self.assertEqual(proc.returncode, 0, outputs[-1])
+        seen = [dict(texts(read(os.path.join(folder, "results.json")))) for folder, _, _ in phones]
+        for n in range(2):
+            # Both screens show the same round, each with its own pilot marked as such.
+            self.assertIn("MANCHE 1 / 1", seen[n].get(STAGE[mode], ""), seen[n])
+            self.assertEqual(seen[n].get(STAGE[mode]), seen[1 - n].get(STAGE[mode]))
+            own = [text for name, text in texts(read(os.path.join(phones[n][0], "results.json")))
+                   if name == "PilotButton" and text.startswith("VOUS · ")]
+            self.assertEqual(len(own), 1, seen[n])
+        # Each pilot of the match got the round's XP once, and its cloud copy holds it once.
+        state = double.state()["modules"]
+        matches = [m for m in state["matches"].values() if m.get("mode", m["job"].get("mode")) == mode]
+        self.assertEqual(len(matches), 1, state["matches"].keys())
+        match = matches[0]
+        self.assertEqual(match["state"], "finished")
+        self.assertEqual(sum(1 for p in match["job"]["players"] if not p.get("bot")), 2)
+        credits = match["credits"]
+        self.assertEqual(len(credits), 1, credits)
+        receipts = list(credits.values())[0]
+        self.assertEqual(len(receipts), 2, receipts)
+        for uid, receipt in receipts.items():
+            ledger = state["online"][uid]["pilots"][receipt["pilot"]]["ledger"]
+            self.assertEqual(ledger["xp"]["total"], receipt["gain"], "credited once")
+        return seen
+
+    @unittest.skipIf(ONLY not in (None, "coliseum"), "another mode asked for")
+    def test_two_phones_play_a_coliseum_match_with_bots_to_its_results(self):
+        seen = self.play("coliseum")
+        for screen in seen:
+            self.assertEqual(screen.get("ResultEyebrow"), "COLISEUM · MANCHE 1 / 1", screen)
+            self.assertEqual(screen.get("ResultNote"), SYNC_LATER, screen)
+            self.assertEqual(screen.get("ResultStandingsHeading"), "CLASSEMENT DE LA MANCHE", screen)
+
+    @unittest.skipIf(ONLY not in (None, "fugitif"), "another mode asked for")
+    def test_two_phones_play_a_fugitif_duel_to_its_results(self):
+        seen = self.play("fugitif")
+        for screen in seen:
+            self.assertEqual(screen.get("FugitifXpNote"), SYNC_LATER, screen)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
