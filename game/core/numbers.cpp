@@ -35,6 +35,13 @@ std::int64_t int_or(const Record& v, std::int64_t fallback) {
     return static_cast<std::int64_t>(*d);
 }
 
+double rounded(double value, double unit) {
+    if (!std::isfinite(value)) return 0.0;
+    // Dividing by the whole inverse gives the double nearest the decimal (no 378.09000000000003).
+    const double inverse = std::round(1.0 / unit);
+    return std::round(value * inverse) / inverse;
+}
+
 std::string local_iso(double unix_seconds) {
     const std::time_t t = static_cast<std::time_t>(std::floor(unix_seconds));
     std::tm tm{};

@@ -21,6 +21,9 @@ std::optional<double> finite(const Record& v);
 double non_negative_or_zero(const Record& v, double cap = 1e15);
 // The integer part of a finite number inside int64, else `fallback`.
 std::int64_t int_or(const Record& v, std::int64_t fallback);
+// `value` to the nearest multiple of `unit` (a power of ten below 1), 0 when not finite: wire
+// numbers keep what a replica can use, the rest only costs bytes.
+double rounded(double value, double unit);
 
 // "YYYY-MM-DDTHH:MM:SS" (no zone) of a Unix time, in local time.
 std::string local_iso(double unix_seconds);

@@ -29,17 +29,12 @@ bool next_serial(const Record& value, std::int64_t last) {
 
 // The guest's truck on the host: its last accepted controls until INPUT_TIMEOUT of silence, then
 // idle pedals. Never nothing: the guest's truck has no bot.
-class GuestTruckInput : public InputSource {
-public:
-    explicit GuestTruckInput(const DuelSession& session) : session_(session) {}
-    std::optional<SlotInput> read(std::uint64_t) override {
-        if (session_.clock - session_.last_input > cfg::INPUT_TIMEOUT) return SlotInput{};
-        return session_.guest_input;
-    }
-
-private:
-    const DuelSession& session_;
-};
+std::unique_ptr<InputSource> guest_truck_input(const DuelSession& session) {
+    return std::make_unique<ScriptedInput>([&session](std::uint64_t) -> std::optional<SlotInput> {
+        if (session.clock - session.last_input > cfg::INPUT_TIMEOUT) return SlotInput{};
+        return session.guest_input;
+    });
+}
 
 }  // namespace
 
@@ -50,7 +45,7 @@ void DuelSession::setup(FugitifMatch& match, std::unique_ptr<DuelLink> link) {
     match.network = true;
     match.waiting = true;
     transport = std::move(link);
-    if (is_host) match.set_input_source(1, std::make_unique<GuestTruckInput>(*this));
+    if (is_host) match.set_input_source(1, guest_truck_input(*this));
     if (!transport) return;
     transport->on_received = [this](const std::string& sender, const Record& msg) { receive(sender, msg); };
     transport->on_connected = [this](const std::string& host) {

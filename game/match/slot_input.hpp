@@ -70,7 +70,7 @@ public:
     virtual std::optional<SlotInput> read(std::uint64_t step) = 0;
 };
 
-// A source answered by a function of the step (tests, scripted runs).
+// A source answered by a function of the step (a seat its owner answers for, tests, scripted runs).
 class ScriptedInput : public InputSource {
 public:
     explicit ScriptedInput(std::function<std::optional<SlotInput>(std::uint64_t)> script) : script_(std::move(script)) {}
@@ -78,27 +78,6 @@ public:
 
 private:
     std::function<std::optional<SlotInput>(std::uint64_t)> script_;
-};
-
-// A remote driver's latest input (a room guest, an online player): it counts for STALE_STEPS
-// steps after the step it arrived in, then the slot falls back to its bot.
-class LatestInput : public InputSource {
-public:
-    static constexpr std::uint64_t STALE_STEPS = 30;
-
-    void receive(const SlotInput& input, std::uint64_t step) {
-        latest_ = input;
-        received_ = step;
-    }
-    void forget() { latest_.reset(); }
-    std::optional<SlotInput> read(std::uint64_t step) override {
-        if (!latest_ || step - std::min(step, received_) > STALE_STEPS) return std::nullopt;
-        return latest_;
-    }
-
-private:
-    std::optional<SlotInput> latest_;
-    std::uint64_t received_ = 0;
 };
 
 }  // namespace velkstra::game

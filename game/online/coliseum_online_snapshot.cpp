@@ -8,6 +8,7 @@
 #include "game/coliseum/arena_match.hpp"
 #include "game/coliseum/coliseum_config.hpp"
 #include "game/coliseum/shield.hpp"
+#include "game/core/numbers.hpp"
 #include "game/match/snapshot_fields.hpp"
 #include "game/vehicles/contact_impact.hpp"
 #include "game/vehicles/round_boost.hpp"
@@ -17,6 +18,7 @@ namespace velkstra::game {
 namespace {
 
 namespace fields = snapshot_fields;
+using numbers::rounded;
 using Snapshot = ColiseumOnlineSnapshot;
 
 constexpr double MAGNITUDE = 1.0e6;
@@ -56,14 +58,6 @@ constexpr fields::Field<Snapshot> FIELDS[] = {
     fields::optional(fields::per(SEATS, fields::whole("hud_assists", &Snapshot::assists, 0, MAGNITUDE))),
     fields::optional(fields::per(SEATS, fields::any("contact_impacts", &Snapshot::contacts))),
 };
-
-// Wire numbers keep what a replica can use; the rest only costs bytes.
-double rounded(double value, double unit) {
-    if (!std::isfinite(value)) return 0.0;
-    // Dividing by the whole inverse gives the double nearest the decimal (no 378.09000000000003).
-    const double inverse = std::round(1.0 / unit);
-    return std::round(value * inverse) / inverse;
-}
 
 bool finite_list(const Record& v, std::size_t size) {
     return v.is_array() && v.size() == size && std::all_of(v.begin(), v.end(), [](const Record& n) {

@@ -34,9 +34,10 @@ public:
     /// The body's colliders, wheel pivots and, where something draws, its look in `color`.
     virtual VehicleParts dress_vehicle(VehicleBody& body, const std::string& color, int model_id, int driver_id,
                                        int racing_number) = 0;
-    /// A car's livery, sticker and marking (kept in its pilot-visual metadata either way).
+    /// A car's livery, sticker and marking, kept in its pilot-visual metadata (what every build
+    /// does; a drawn build adds the look on top).
     virtual void apply_cosmetics(RigidBody3D& body, const std::string& livery, const std::string& sticker,
-                                 const std::string& marking) = 0;
+                                 const std::string& marking);
     virtual void build_world(KingRound& round) = 0;
     virtual void build_trailer(KingRound& round) = 0;
 };

@@ -205,12 +205,7 @@ VehicleParts DrawnKingBuilder::dress_vehicle(VehicleBody& body, const std::strin
 
 void DrawnKingBuilder::apply_cosmetics(RigidBody3D& body, const std::string& livery, const std::string& sticker,
                                 const std::string& marking) {
-    Record visual = body.get_meta(vehicle_metas::PILOT_VISUAL, Record::object());
-    if (!visual.is_object()) visual = Record::object();
-    visual["livery"] = livery;
-    visual["sticker"] = sticker;
-    visual["marking"] = marking;
-    body.set_meta(vehicle_metas::PILOT_VISUAL, visual);
+    KingRoundBuilder::apply_cosmetics(body, livery, sticker, marking);
     car_cosmetics::apply(body, livery, sticker, false, marking);
 }
 

@@ -56,16 +56,6 @@ VehicleParts CollisionKingBuilder::dress_vehicle(VehicleBody& body, const std::s
     return collision_assets::car(body, model_id);
 }
 
-void CollisionKingBuilder::apply_cosmetics(RigidBody3D& body, const std::string& livery, const std::string& sticker,
-                                           const std::string& marking) {
-    Record visual = body.get_meta(vehicle_metas::PILOT_VISUAL, Record::object());
-    if (!visual.is_object()) visual = Record::object();
-    visual["livery"] = livery;
-    visual["sticker"] = sticker;
-    visual["marking"] = marking;
-    body.set_meta(vehicle_metas::PILOT_VISUAL, visual);
-}
-
 void CollisionKingBuilder::build_world(KingRound& round) {
     const Circuit* route = round.circuit();
     // Built apart from the tree, then stripped: nothing drawn ever enters it.

@@ -24,8 +24,6 @@ public:
 
     VehicleParts dress_vehicle(VehicleBody& body, const std::string& color, int model_id, int driver_id,
                                int racing_number) override;
-    void apply_cosmetics(RigidBody3D& body, const std::string& livery, const std::string& sticker,
-                         const std::string& marking) override;
     void build_world(KingRound& round) override;
     void build_trailer(KingRound& round) override;
 

@@ -8,6 +8,7 @@
 #include "engine/physics/rigid_body3d.hpp"
 #include "game/match/slot_input.hpp"
 #include "game/network/king_replica.hpp"
+#include "game/network/room_seat_input.hpp"
 #include "game/network/room_session.hpp"
 #include "game/online/modes.hpp"
 #include "game/room/protocol.hpp"
@@ -17,35 +18,6 @@
 #include "game/server/match_link.hpp"
 
 namespace velkstra::game {
-
-// A human seat's car: the seat's latest input while it is fresh, neutral controls while the seat
-// is connected but quiet, and its bot while the seat is away (outside a weekly match, where the
-// car coasts instead).
-class OnlineSeatInput : public InputSource {
-public:
-    std::function<bool()> connected;
-    std::function<double()> clock;
-    bool coast_when_away = false;
-
-    // A packet older than the one held (the realtime channel may reorder) changes nothing.
-    void receive(const InputPacket& packet, double at) {
-        if (latest_ && packet.seq <= seq_) return;
-        latest_ = packet.input;
-        seq_ = packet.seq;
-        received_ = at;
-    }
-    void clear() { latest_.reset(); }
-    std::optional<SlotInput> read(std::uint64_t) override {
-        if (!connected()) return coast_when_away ? std::optional<SlotInput>(SlotInput{}) : std::nullopt;
-        if (latest_ && clock() - received_ <= KingOnlineHost::INPUT_FRESH_SECONDS) return latest_;
-        return SlotInput{};
-    }
-
-private:
-    std::optional<SlotInput> latest_;
-    std::int64_t seq_ = 0;
-    double received_ = 0.0;
-};
 
 namespace {
 
@@ -173,7 +145,7 @@ void KingOnlineHost::on_received(const std::string& pid, const Record& raw) {
     } else if (type == "input") {
         const std::optional<InputPacket> packet = InputPacket::valid(message);
         if (phase_ != "racing" || message.value("epoch", epoch_) != epoch_ || !packet) return;
-        OnlineSeatInput* source = seat_inputs_[static_cast<std::size_t>(seat)];
+        GuestSeatInput* source = seat_inputs_[static_cast<std::size_t>(seat)];
         if (source) source->receive(*packet, now());
     } else if (type == "next") {
         if (phase_ == "result" && message.value("epoch", std::int64_t{-1}) == epoch_) ready_next_.insert(pid);
@@ -277,11 +249,11 @@ void KingOnlineHost::start_match() {
     seat_inputs_.assign(job_.players.size(), nullptr);
     for (std::size_t slot = 0; slot < job_.players.size(); ++slot) {
         if (job_.players[slot].bot) continue;
-        auto source = std::make_unique<OnlineSeatInput>();
-        const std::string pid = job_.players[slot].pid;
-        source->connected = [this, slot] { return members_[slot].value("connected", false); };
+        // Away, the car coasts in a weekly match and its bot drives it elsewhere.
+        auto source = std::make_unique<GuestSeatInput>();
+        source->live = [this, slot] { return members_[slot].value("connected", false); };
         source->clock = [this] { return now(); };
-        source->coast_when_away = weekly_;
+        if (!weekly_) source->when_away = std::nullopt;
         seat_inputs_[slot] = source.get();
         scene_->set_input_source(static_cast<int>(slot), std::move(source));
     }
@@ -304,7 +276,7 @@ void KingOnlineHost::prepare_round() {
     // Bots and absent humans count as loaded: nobody waits for them.
     for (const Record& m : members_)
         if (m.value("bot", false) || !m.value("connected", false)) loaded_.insert(m.value("pid", ""));
-    for (OnlineSeatInput* input : seat_inputs_)
+    for (GuestSeatInput* input : seat_inputs_)
         if (input) input->clear();
     phase_ = "loading";
     loading_started_ = now();

@@ -40,7 +40,7 @@ namespace velkstra::game {
 class MatchLink;
 class CollisionKingBuilder;
 class KingRound;
-class OnlineSeatInput;
+class GuestSeatInput;
 
 class KingOnlineHost : public MatchHost {
 public:
@@ -54,7 +54,6 @@ public:
     static constexpr double NEXT_SECONDS = 8.0;
     static constexpr double ABANDON_SECONDS = 20.0;
     static constexpr double AUXILIARY_SECONDS = 0.2;
-    static constexpr double INPUT_FRESH_SECONDS = 0.25;
     /// The build a job of the older King-only queue speaks.
     static constexpr const char* COMPAT_HELLO_BUILD = "qz-global-v1";
 
@@ -113,7 +112,7 @@ private:
     // The builder outlives the scene: the scene is a child node, freed after these members.
     std::unique_ptr<CollisionKingBuilder> builder_;
     KingRound* scene_ = nullptr;
-    std::vector<OnlineSeatInput*> seat_inputs_;  // by seat; owned by the scene; null for a bot seat
+    std::vector<GuestSeatInput*> seat_inputs_;  // by seat; owned by the scene; null for a bot seat
 
     WorkerJob job_;
     bool modern_ = true;

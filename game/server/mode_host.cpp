@@ -9,6 +9,7 @@
 #include "game/server/match_link.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/coliseum/coliseum_config.hpp"
+#include "game/core/numbers.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/online/coliseum_online_snapshot.hpp"
 #include "game/online/modes.hpp"
@@ -18,28 +19,16 @@ namespace velkstra::game {
 
 namespace {
 
-// Wire numbers keep what a replica can use; the rest only costs bytes.
-double rounded(double value, double unit) {
-    if (!std::isfinite(value)) return 0.0;
-    // Dividing by the whole inverse gives the double nearest the decimal (no 378.09000000000003).
-    const double inverse = std::round(1.0 / unit);
-    return std::round(value * inverse) / inverse;
-}
+using numbers::rounded;
 
 bool whole(const Record& value, double lo, double hi) {
     const std::optional<double> v = records::as_number(value);
     return v && std::trunc(*v) == *v && *v >= lo && *v <= hi;
 }
 
-class HostSeat : public InputSource {
-public:
-    HostSeat(const ModeHost& host, int slot) : host_(host), slot_(slot) {}
-    std::optional<SlotInput> read(std::uint64_t) override { return host_.command_for(slot_); }
-
-private:
-    const ModeHost& host_;
-    int slot_;
-};
+std::unique_ptr<InputSource> host_seat(const ModeHost& host, int slot) {
+    return std::make_unique<ScriptedInput>([&host, slot](std::uint64_t) { return host.command_for(slot); });
+}
 
 }  // namespace
 
@@ -160,7 +149,7 @@ bool ModeHost::build_game() {
             return false;
         }
         a->menu_is_open = true;  // held before its countdown until the round starts
-        for (int i = 0; i < race_count; ++i) a->set_input_source(i, std::make_unique<HostSeat>(*this, i));
+        for (int i = 0; i < race_count; ++i) a->set_input_source(i, host_seat(*this, i));
         a->finished.connect(this, [this](int) { finish_host(); });
         a->impact.connect(this, [this](const std::vector<ImpactEvent>& events) {
             ++impact_seq;
@@ -199,7 +188,7 @@ bool ModeHost::build_game() {
         f->queue_free();
         return false;
     }
-    for (int i = 0; i < 2; ++i) f->set_input_source(i, std::make_unique<HostSeat>(*this, i));
+    for (int i = 0; i < 2; ++i) f->set_input_source(i, host_seat(*this, i));
     f->finished.connect(this, [this](const Record&) { finish_host(); });
     fugitif_ = f;
     codec_ = DuelSnapshot(f);

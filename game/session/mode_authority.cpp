@@ -6,20 +6,6 @@
 
 namespace velkstra::game {
 
-namespace {
-
-class SeatSource : public InputSource {
-public:
-    SeatSource(const ModeAuthority& authority, int seat) : authority_(authority), seat_(seat) {}
-    std::optional<SlotInput> read(std::uint64_t) override { return authority_.seat_input(seat_); }
-
-private:
-    const ModeAuthority& authority_;
-    int seat_;
-};
-
-}  // namespace
-
 ModeAuthority::ModeAuthority(MatchTransport& link, ModeRound described, int seat)
     : transport(link), round(std::move(described)), local_seat(seat) {
     loaded[transport.local_id()] = true;
@@ -28,7 +14,9 @@ ModeAuthority::ModeAuthority(MatchTransport& link, ModeRound described, int seat
 
 ModeAuthority::~ModeAuthority() { transport.on_received = nullptr; }
 
-std::unique_ptr<InputSource> ModeAuthority::seat_source(int seat) { return std::make_unique<SeatSource>(*this, seat); }
+std::unique_ptr<InputSource> ModeAuthority::seat_source(int seat) {
+    return std::make_unique<ScriptedInput>([this, seat](std::uint64_t) { return std::optional<SlotInput>(seat_input(seat)); });
+}
 
 SlotInput ModeAuthority::seat_input(int seat) const {
     if (seat < 0 || seat >= round.humans) return SlotInput{};

@@ -15,17 +15,12 @@
 #include "game/localization/english_translation.hpp"
 #include "game/menu/garage_menu.hpp"
 #include "support/gl_test.hpp"
+#include "menu_pictures.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;
 
 namespace {
-
-std::filesystem::path picture_dir() {
-    const auto dir = std::filesystem::path(VELKSTRA_BINARY).parent_path() / "menu_pictures";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 void shoot(int w, int h, const std::string& tag) {
     std::string why;
@@ -56,10 +51,7 @@ void shoot(int w, int h, const std::string& tag) {
         SCOPED_TRACE(locale);
         translation::set_locale(locale);
         test_support::RenderScene3D s;
-        auto* layer = s.root->emplace_child<CanvasLayer>("MenuLayer", 5);
-        auto* garage = layer->emplace_child<GarageMenu>();
-        attach_ui(s.tree, *renderer);
-        garage->open(Record{{"name", "Camille"}, {"number", 7}}, false);
+        auto* garage = test_support::open_garage_menu(s, *renderer);
         // Once the service has started: it would drop a session it did not open itself.
         for (int i = 0; i < 4; ++i) s.tree.iteration(1.0 / 60.0);
         net::GameServerSession session;
@@ -77,17 +69,10 @@ void shoot(int w, int h, const std::string& tag) {
         for (int i = 0; i < 4; ++i) s.tree.iteration(1.0 / 60.0);
         const auto frame = renderer->capture_frame();
         ASSERT_TRUE(frame);
-        const auto path = picture_dir() / (std::string(shot) + "_" + locale + "_" + tag + ".png");
+        const auto path = test_support::menu_picture_dir() / (std::string(shot) + "_" + locale + "_" + tag + ".png");
         EXPECT_TRUE(frame->save_png(path)) << path;
-        std::size_t hash = 0;
         std::set<int> shades;
-        for (int y = 0; y < frame->height(); y += 7)
-            for (int x = 0; x < frame->width(); x += 7) {
-                const Color c = frame->get_pixel(x, y);
-                const int key = static_cast<int>(c.r * 15) * 256 + static_cast<int>(c.g * 15) * 16 + static_cast<int>(c.b * 15);
-                hash = hash * 131 + static_cast<std::size_t>(key);
-                shades.insert(key);
-            }
+        const std::size_t hash = test_support::coarse_hash(*frame, &shades);
         EXPECT_GT(shades.size(), 4u) << "the page draws more than a flat colour";
         EXPECT_TRUE(hashes.insert(hash).second) << "each page and language reads differently";
         }

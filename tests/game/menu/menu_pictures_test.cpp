@@ -22,17 +22,12 @@
 #include "game/progression/profiles.hpp"
 #include "support/gl_test.hpp"
 #include "support/temp_dir.hpp"
+#include "menu_pictures.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;
 
 namespace {
-
-std::filesystem::path picture_dir() {
-    const auto dir = std::filesystem::path(VELKSTRA_BINARY).parent_path() / "menu_pictures";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 struct Size {
     int w, h;
@@ -82,10 +77,7 @@ void shoot(const Size& size) {
     profiles::prepare_installation();
     profiles::select(profiles::create_default());
     test_support::RenderScene3D s;
-    auto* layer = s.root->emplace_child<CanvasLayer>("MenuLayer", 5);
-    auto* garage = layer->emplace_child<GarageMenu>();
-    attach_ui(s.tree, *renderer);
-    garage->open(Record{{"name", "Camille"}, {"number", 7}}, false);
+    auto* garage = test_support::open_garage_menu(s, *renderer);
     struct Shot {
         const char* name;
         std::function<void()> arrange;
@@ -112,7 +104,7 @@ void shoot(const Size& size) {
         s.tree.iteration(1.0 / 60.0);
         const auto frame = renderer->capture_frame();
         ASSERT_TRUE(frame);
-        const auto path = picture_dir() / (std::string(shot.name) + "_" + size.tag + ".png");
+        const auto path = test_support::menu_picture_dir() / (std::string(shot.name) + "_" + size.tag + ".png");
         EXPECT_TRUE(frame->save_png(path)) << path;
         std::size_t hash = 0;
         int paper = 0;

@@ -27,6 +27,7 @@
 #include "game/room/progress_model.hpp"
 #include "support/gl_test.hpp"
 #include "support/temp_dir.hpp"
+#include "menu_pictures.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;
@@ -192,10 +193,7 @@ void shoot(int w, int h, bool english) {
     translation::add(catalogue);
     translation::set_locale(english ? "en" : "fr");
     test_support::RenderScene3D s;
-    auto* layer = s.root->emplace_child<CanvasLayer>("MenuLayer", 5);
-    auto* garage = layer->emplace_child<GarageMenu>();
-    attach_ui(s.tree, *renderer);
-    garage->open(Record{{"name", "Camille"}, {"number", 7}}, false);
+    auto* garage = test_support::open_garage_menu(s, *renderer);
     OnlinePage* page = garage->online_page;
     StillSession session;
     auto made = std::make_unique<OnlineWaitingPanel>();

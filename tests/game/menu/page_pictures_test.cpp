@@ -20,17 +20,12 @@
 #include "game/progression/statistics_storage.hpp"
 #include "support/gl_test.hpp"
 #include "support/temp_dir.hpp"
+#include "menu_pictures.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;
 
 namespace {
-
-std::filesystem::path picture_dir() {
-    const auto dir = std::filesystem::path(VELKSTRA_BINARY).parent_path() / "menu_pictures";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 void plant_career(const std::string& pilot) {
     Record ledger = achievements::data(pilot);
@@ -61,10 +56,7 @@ void shoot(int w, int h, const std::string& tag) {
     profiles::create("Dominique");
     plant_career(pilot);
     test_support::RenderScene3D s;
-    auto* layer = s.root->emplace_child<CanvasLayer>("MenuLayer", 5);
-    auto* garage = layer->emplace_child<GarageMenu>();
-    attach_ui(s.tree, *renderer);
-    garage->open(Record{{"name", "Camille"}, {"number", 7}}, false);
+    auto* garage = test_support::open_garage_menu(s, *renderer);
     const std::vector<std::pair<const char*, std::function<void()>>> shots = {
         {"home", [&] { garage->navigate("home"); }},
         {"home_play", [&] { garage->arcade_home->open_play(); }},
@@ -82,17 +74,10 @@ void shoot(int w, int h, const std::string& tag) {
         for (int i = 0; i < 3; ++i) s.tree.iteration(1.0 / 60.0);
         const auto frame = renderer->capture_frame();
         ASSERT_TRUE(frame);
-        const auto path = picture_dir() / ("pages_" + std::string(name) + "_" + tag + ".png");
+        const auto path = test_support::menu_picture_dir() / ("pages_" + std::string(name) + "_" + tag + ".png");
         EXPECT_TRUE(frame->save_png(path)) << path;
-        std::size_t hash = 0;
         std::set<int> shades;
-        for (int y = 0; y < frame->height(); y += 7)
-            for (int x = 0; x < frame->width(); x += 7) {
-                const Color c = frame->get_pixel(x, y);
-                const int key = static_cast<int>(c.r * 15) * 256 + static_cast<int>(c.g * 15) * 16 + static_cast<int>(c.b * 15);
-                hash = hash * 131 + static_cast<std::size_t>(key);
-                shades.insert(key);
-            }
+        const std::size_t hash = test_support::coarse_hash(*frame, &shades);
         EXPECT_GT(shades.size(), 4u) << "the page draws more than a flat colour";
         EXPECT_TRUE(hashes.insert(hash).second) << "each page looks different";
     }

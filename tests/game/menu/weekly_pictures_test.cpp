@@ -20,15 +20,10 @@
 #include "game/weekly/schedule.hpp"
 #include "support/gl_test.hpp"
 #include "support/temp_dir.hpp"
+#include "menu_pictures.hpp"
 
 namespace velkstra::game {
 namespace {
-
-std::filesystem::path picture_dir() {
-    const auto dir = std::filesystem::path(VELKSTRA_BINARY).parent_path() / "menu_pictures";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 Record board_page() {
     Record rows = Record::array();
@@ -56,10 +51,7 @@ void shoot(int w, int h, const std::string& tag, const char* locale) {
     profiles::prepare_installation();
     profiles::select(profiles::create("Camille"));
     test_support::RenderScene3D s;
-    auto* layer = s.root->emplace_child<CanvasLayer>("MenuLayer", 5);
-    auto* garage = layer->emplace_child<GarageMenu>();
-    attach_ui(s.tree, *renderer);
-    garage->open(Record{{"name", "Camille"}, {"number", 7}}, false);
+    auto* garage = test_support::open_garage_menu(s, *renderer);
     WeeklyService& service = *garage->weekly_service;
     Record week = schedule::window(1767571200, 1774832400);
     week["available"] = true;
@@ -93,16 +85,9 @@ void shoot(int w, int h, const std::string& tag, const char* locale) {
         for (int i = 0; i < 3; ++i) s.tree.iteration(1.0 / 60.0);
         const auto frame = renderer->capture_frame();
         ASSERT_TRUE(frame);
-        const auto path = picture_dir() / ("weekly_" + std::string(name) + "_" + tag + ".png");
+        const auto path = test_support::menu_picture_dir() / ("weekly_" + std::string(name) + "_" + tag + ".png");
         EXPECT_TRUE(frame->save_png(path)) << path;
-        std::size_t hash = 0;
-        for (int y = 0; y < frame->height(); y += 7)
-            for (int x = 0; x < frame->width(); x += 7) {
-                const Color c = frame->get_pixel(x, y);
-                hash = hash * 131 + static_cast<std::size_t>(static_cast<int>(c.r * 15) * 256 + static_cast<int>(c.g * 15) * 16 +
-                                                             static_cast<int>(c.b * 15));
-            }
-        EXPECT_TRUE(hashes.insert(hash).second) << "each picture differs";
+        EXPECT_TRUE(hashes.insert(test_support::coarse_hash(*frame)).second) << "each picture differs";
     }
     translation::set_locale("fr");
     profiles::reset_state();

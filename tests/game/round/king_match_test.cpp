@@ -100,11 +100,6 @@ TEST(KingMatch, InputRecordsFromPeersAreCheckedBeforeUse) {
             EXPECT_EQ(SlotInput::from_record(input->to_record()), input);
         }
     }
-    // A peer's latest input counts for half a second, then the seat's bot takes over again.
-    LatestInput latest;
-    latest.receive(pedal(true), 100);
-    EXPECT_TRUE(latest.read(100 + LatestInput::STALE_STEPS).has_value());
-    EXPECT_FALSE(latest.read(101 + LatestInput::STALE_STEPS).has_value());
 }
 
 // Guards replication and refactors: a seeded round must play the same, step for step, whether

@@ -209,18 +209,23 @@ TEST(ServerInstance, AReservedPlayerIsWelcomedAndTheMatchStartsAfterTheFillDelay
     EXPECT_TRUE(run.reports.empty());
 }
 
-TEST(ServerInstance, SeatsAreDrivenByTheirPeopleTheirBotsOrNothing) {
-    ServerRun run(king_job());
+// Seats 0 (on the gas) and 3 (braking) come and play; both loaded, the match starts at once
+// (every human came): countdown, then the race.
+void race_seats_0_and_3(ServerRun& run) {
     run.hello("pid-0");
     run.hello("pid-3");
-    // Both loaded: the match starts at once (every human came), countdown then race.
     run.step(7.0, [&] {
         run.play("pid-0", true);
         run.play("pid-3", false);
     });
+    ASSERT_NE(run.host()->scene(), nullptr);
+    ASSERT_EQ(run.host()->scene()->match_info().phase, MatchPhase::Racing);
+}
+
+TEST(ServerInstance, SeatsAreDrivenByTheirPeopleTheirBotsOrNothing) {
+    ServerRun run(king_job());
+    ASSERT_NO_FATAL_FAILURE(race_seats_0_and_3(run));
     KingRound* match = run.host()->scene();
-    ASSERT_NE(match, nullptr);
-    ASSERT_EQ(match->match_info().phase, MatchPhase::Racing);
     const auto& cars = match->competitors();
     ASSERT_EQ(cars.size(), 6u);
     for (std::size_t slot = 0; slot < cars.size(); ++slot)
@@ -251,15 +256,8 @@ TEST(ServerInstance, SeatsAreDrivenByTheirPeopleTheirBotsOrNothing) {
 // malformed one changes nothing.
 TEST(ServerInstance, ASeatsLateOrMalformedInputsChangeNothing) {
     ServerRun run(king_job());
-    run.hello("pid-0");
-    run.hello("pid-3");
-    run.step(7.0, [&] {
-        run.play("pid-0", true);
-        run.play("pid-3", false);
-    });
+    ASSERT_NO_FATAL_FAILURE(race_seats_0_and_3(run));
     KingRound* match = run.host()->scene();
-    ASSERT_NE(match, nullptr);
-    ASSERT_EQ(match->match_info().phase, MatchPhase::Racing);
     const RigidBody3D* car = match->competitors()[3];
     const Transform3D start = car->global_transform();
     auto input = [&](std::int64_t seq, const Record& record) {

@@ -7,6 +7,7 @@
 // most once (exactly once whenever it was on disk).
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 
 #include "../account/account_fixture.hpp"
@@ -101,6 +102,23 @@ protected:
     }
     Record double_attempts() {
         return records::get_record(records::get_record(records::get_record(server.state(), "modules"), "weekly"), "attempts");
+    }
+
+    // An abandoned attempt released while the pilot sync answers `answer`: its entry stays
+    // confirmed for a later pass and no receipt is kept yet.
+    void expect_confirmation_kept(const Record& answer) {
+        auto syncs = std::make_shared<int>(0);
+        local->pilot_sync = [syncs, answer](AccountService&, const std::string&, game::WeeklyLocal::Answer done) {
+            ++*syncs;
+            done(answer);
+        };
+        ASSERT_EQ(admit()["state"], "ready");
+        const std::string key = local->active["key"];
+        ASSERT_TRUE(ok(local->capture(abandoned_result())));
+        local->release();
+        ASSERT_TRUE(run_until([&] { return *syncs > 0 && !local->busy; }));
+        EXPECT_EQ(local->outbox.entry(key)["kind"], "confirmed");
+        EXPECT_TRUE(local->outbox.receipts.empty());
     }
 
     static Record abandoned_result() {
@@ -208,18 +226,7 @@ TEST_F(WeeklyLocalTest, RestartCancelsAnAttemptLeftAdmitted) {
 }
 
 TEST_F(WeeklyLocalTest, SyncAnswerWithoutAPilotIsAFailureAndKeepsTheConfirmation) {
-    int syncs = 0;
-    local->pilot_sync = [&](AccountService&, const std::string&, game::WeeklyLocal::Answer done) {
-        ++syncs;
-        done({{"ok", true}});  // a success that names no pilot binds nothing
-    };
-    ASSERT_EQ(admit()["state"], "ready");
-    const std::string key = local->active["key"];
-    ASSERT_TRUE(ok(local->capture(abandoned_result())));
-    local->release();
-    ASSERT_TRUE(run_until([&] { return syncs > 0 && !local->busy; }));
-    EXPECT_EQ(local->outbox.entry(key)["kind"], "confirmed");
-    EXPECT_TRUE(local->outbox.receipts.empty());
+    expect_confirmation_kept({{"ok", true}});  // a success that names no pilot binds nothing
 }
 
 // With the real cloud sync: a won attempt's XP (round, win, series, actions, distinction and the
@@ -278,19 +285,8 @@ TEST_F(WeeklyLocalTest, CommittedAttemptBringsTheServersXpAndStatisticsOnce) {
 // A receipt the statistics refuse (their ledger belongs to another cloud pilot) is not cleared:
 // the entry stays confirmed for a later pass and no receipt is kept yet.
 TEST_F(WeeklyLocalTest, StatisticsRefusingTheReceiptKeepsTheConfirmation) {
-    int syncs = 0;
-    local->pilot_sync = [&](AccountService&, const std::string&, game::WeeklyLocal::Answer done) {
-        ++syncs;
-        done({{"ok", true}, {"pilot", CLOUD}});
-    };
     ASSERT_EQ(player_statistics::record_receipts(local_pilot, "p_" + std::string(32, 'e'), Record::array()).value("ok", false), true);
-    ASSERT_EQ(admit()["state"], "ready");
-    const std::string key = local->active["key"];
-    ASSERT_TRUE(ok(local->capture(abandoned_result())));
-    local->release();
-    ASSERT_TRUE(run_until([&] { return syncs > 0 && !local->busy; }));
-    EXPECT_EQ(local->outbox.entry(key)["kind"], "confirmed");
-    EXPECT_TRUE(local->outbox.receipts.empty());
+    expect_confirmation_kept({{"ok", true}, {"pilot", CLOUD}});
 }
 
 TEST(WeeklyLocalBackoff, DoublesFromTenSecondsToFiveMinutes) {
