@@ -5,6 +5,7 @@
 // most twice the diagnostic's cost per simulated second.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -37,7 +38,8 @@ double run_cpu(const fs::path& data, const std::string& arguments) {
 void BM_ScriptedRunAgainstTheDiagnostic(benchmark::State& state) {
     constexpr double DIAGNOSTIC_SECONDS = 1080.0 / 60.0;
     constexpr double SCRIPTED_SECONDS = 60.0;
-    const fs::path folder = fs::temp_directory_path() / "velkstra-bench-scripted";
+    // One folder per process: two suites on one machine would otherwise share (and remove) it.
+    const fs::path folder = fs::temp_directory_path() / ("velkstra-bench-scripted-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     const fs::path script = folder / "king.jsonl";
     std::ofstream(script) << "{\"at\": 0.5, \"tap\": \"Language_fr\"}\n"

@@ -21,14 +21,14 @@ constexpr double ROUND = 1000.0;  // seconds: far beyond a round and its overtim
 constexpr fields::PhaseNames PHASES{arena_phase_name, arena_phase_from_name};
 constexpr std::string_view FINISH_REASONS[] = {"", "last_survivor", "double_ko", "time_limit"};
 
-constexpr fields::Field<ColiseumSnapshot> CLOCK[] = {
+const fields::Field<ColiseumSnapshot> CLOCK[] = {
     fields::phase("phase", &ColiseumSnapshot::phase, PHASES),
     fields::real("countdown", &ColiseumSnapshot::countdown, 0.0, 60.0),
     fields::real("elapsed", &ColiseumSnapshot::elapsed, 0.0, ROUND),
 };
 
 // The winner is a slot, -1 for a draw or -2 while the round runs.
-constexpr fields::Field<ColiseumSnapshot> COMBAT[] = {
+const fields::Field<ColiseumSnapshot> COMBAT[] = {
     fields::real("time", &ColiseumSnapshot::time, 0.0, ROUND),
     fields::flag("overtime", &ColiseumSnapshot::overtime),
     fields::whole_to_count("winner", &ColiseumSnapshot::winner, -2, -1),
@@ -36,7 +36,7 @@ constexpr fields::Field<ColiseumSnapshot> COMBAT[] = {
 };
 
 // Kills and assists count other cars; shield and boost are checked by their own readers.
-constexpr fields::Field<Car> CAR[] = {
+const fields::Field<Car> CAR[] = {
     fields::pose("pose", &Car::pose, FAR),
     fields::vector("velocity", &Car::velocity, SPEED),
     fields::vector("spin", &Car::spin, SPEED),

@@ -63,7 +63,7 @@ constexpr double UNBOUNDED = std::numeric_limits<double>::max();
 
 // A body's row, a contact packet and a gauge are checked by their own readers below; the impacts
 // and the HUD's defence counts come from newer hosts only.
-constexpr fields::Field<Wire> WIRE[] = {
+const fields::Field<Wire> WIRE[] = {
     fields::whole("seq", &Wire::seq, 0, SERIAL),
     fields::per(BODIES, fields::any("actors", &Wire::actors)),
     fields::optional(fields::per(BODIES, fields::any("contact_impacts", &Wire::impacts))),

@@ -28,21 +28,21 @@ std::optional<MatchPhase> round_phase(std::string_view name) {
 
 constexpr std::string_view REASONS[] = {"", "captured", "overturned", "fall"};
 
-constexpr fields::Field<FugitifSnapshot> CLOCK[] = {
+const fields::Field<FugitifSnapshot> CLOCK[] = {
     fields::phase("phase", &FugitifSnapshot::phase, {phase_name, round_phase}),
     fields::real("countdown", &FugitifSnapshot::countdown, 0.0, cfg::COUNTDOWN),
     fields::real("elapsed", &FugitifSnapshot::elapsed, 0.0, cfg::LIMIT_SECONDS),
     fields::whole("frame", &FugitifSnapshot::frame, 0, double(std::int64_t{1} << 40)),
 };
 
-constexpr fields::Field<Body> BODY[] = {
+const fields::Field<Body> BODY[] = {
     fields::pose("pose", &Body::pose, FAR),
     fields::vector("velocity", &Body::velocity, SPEED),
     fields::vector("spin", &Body::spin, SPEED),
 };
 
 constexpr double ROUTE = 1.0e7;  // metres of route, far beyond any round
-constexpr fields::Field<UsefulDistance> DISTANCE[] = {
+const fields::Field<UsefulDistance> DISTANCE[] = {
     fields::flag("initialized", &UsefulDistance::initialized),
     fields::real("last_station", &UsefulDistance::last_station, -ROUTE, ROUTE),
     fields::vector("last_position", &UsefulDistance::last_position, FAR),
@@ -51,7 +51,7 @@ constexpr fields::Field<UsefulDistance> DISTANCE[] = {
     fields::real("total", &UsefulDistance::total, 0.0, ROUTE),
 };
 
-constexpr fields::Field<RigCommand> COMMAND[] = {
+const fields::Field<RigCommand> COMMAND[] = {
     fields::flag("gas", &RigCommand::gas),
     fields::flag("brake", &RigCommand::brake),
     fields::real("steer", &RigCommand::steer, -1.0, 1.0),
@@ -59,7 +59,7 @@ constexpr fields::Field<RigCommand> COMMAND[] = {
 
 // Written as a list: [seconds, airborne, acquired, contact, entry_time].
 constexpr double HOLD_SECONDS = 1.0e4;
-constexpr fields::Field<DeckHold> HOLD[] = {
+const fields::Field<DeckHold> HOLD[] = {
     fields::real("seconds", &DeckHold::seconds, 0.0, HOLD_SECONDS),
     fields::real("airborne", &DeckHold::airborne, 0.0, HOLD_SECONDS),
     fields::flag("acquired", &DeckHold::acquired),
@@ -68,7 +68,7 @@ constexpr fields::Field<DeckHold> HOLD[] = {
 };
 
 // The gauge is checked by its own restore; the holds, one per pursuer, follow the table.
-constexpr fields::Field<Rig> RIG[] = {
+const fields::Field<Rig> RIG[] = {
     fields::nested<&Rig::tractor, BODY>("tractor"),
     fields::nested<&Rig::trailer, BODY>("trailer"),
     fields::any("resources", &Rig::resources),
@@ -84,7 +84,7 @@ constexpr fields::Field<Rig> RIG[] = {
 };
 
 // The target is a truck slot.
-constexpr fields::Field<Chaser> CHASER[] = {
+const fields::Field<Chaser> CHASER[] = {
     fields::nested<&Chaser::body, BODY>("body"),
     fields::whole_to_count("target", &Chaser::target, 0, -1),
     fields::real("lock", &Chaser::lock, -1.0e4, 1.0e4),

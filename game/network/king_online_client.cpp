@@ -101,7 +101,10 @@ const ClientLinkFactory& client_link_factory() { return factory_slot(); }
 
 KingOnlineClient::KingOnlineClient() = default;
 
-KingOnlineClient::~KingOnlineClient() { detach(); }
+KingOnlineClient::~KingOnlineClient() {
+    *alive_ = false;
+    detach();
+}
 
 double KingOnlineClient::now() const {
     if (clock) return clock();
@@ -153,8 +156,14 @@ void KingOnlineClient::connected() {
     if (preparation && preparation->error.size()) preparation_token = preparation->restart_from("connection");
     phase = "connecting";
     last_host_packet = now();
-    link->send(Record{{"type", "hello"}, {"build", build}, {"resume", resume_token}});
+    welcomed_ = false;
+    hello();
     status = "Partie trouvée · préparation de la course…";
+}
+
+void KingOnlineClient::hello() {
+    hello_at_ = now() + HELLO_SECONDS;
+    link->send(Record{{"type", "hello"}, {"build", build}, {"resume", resume_token}});
 }
 
 void KingOnlineClient::received(const std::string& sender, const Record& message) {
@@ -199,6 +208,7 @@ void KingOnlineClient::welcome(const Record& message) {
     if (!local_pid.empty() && pid != local_pid) return;
     local_pid = pid;
     resume_token = resume;
+    welcomed_ = true;
     needs_resume = false;
     retry_until = retry_at = 0.0;
     if (preparation) preparation->complete(preparation_token, "connection");
@@ -258,14 +268,20 @@ void KingOnlineClient::take_receipt(const Record& message) {
     if (!message.contains("xp")) return;
     const auto receipt = XpReceipt::clean(message["xp"], pilot_id, session_id, epoch);
     if (!receipt || !syncs_.begin(receipt->receipt)) return;
+    if (!sync_receipt) {
+        syncs_.finish(receipt->receipt, false);
+        return;
+    }
     const int generation = generation_;
     const std::string session = session_id;
     const std::int64_t round = epoch;
-    const bool synced = sync_receipt ? sync_receipt(*receipt) : false;
-    syncs_.finish(receipt->receipt, synced);
-    // The sync may have outlived the round: show it only in the same session and round.
-    if (!synced || generation != generation_ || !active || session != session_id || round != epoch) return;
-    if (show_receipt) show_receipt(*receipt);
+    sync_receipt(*receipt, [this, alive = alive_, generation, session, round, taken = *receipt](bool synced) {
+        if (!*alive) return;
+        syncs_.finish(taken.receipt, synced);
+        // The sync may have outlived the round: show it only in the same session and round.
+        if (!synced || generation != generation_ || !active || session != session_id || round != epoch) return;
+        if (show_receipt) show_receipt(taken);
+    });
 }
 
 bool KingOnlineClient::request_next() {
@@ -311,7 +327,11 @@ void KingOnlineClient::update() {
         }
         return;
     }
-    if (phase == "connecting" && local_pid.empty() && t - last_host_packet > WELCOME_SECONDS) leave(EXPIRED);
+    if (phase == "connecting" && local_pid.empty() && t - last_host_packet > WELCOME_SECONDS) {
+        leave(EXPIRED);
+        return;
+    }
+    if (phase == "connecting" && !welcomed_ && t >= hello_at_) hello();
 }
 
 std::vector<std::string> KingOnlineClient::names() const {

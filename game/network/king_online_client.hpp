@@ -54,6 +54,9 @@ public:
     static constexpr double RESUME_SECONDS = 15.0;
     static constexpr double FIRST_RETRY_SECONDS = 1.0;
     static constexpr double RETRY_SECONDS = 2.0;
+    /// A hello without its welcome goes again this often: the relay drops what reaches a match
+    /// whose server has not joined yet, and phones often arrive before it.
+    static constexpr double HELLO_SECONDS = 2.0;
 
     KingOnlineClient();
     ~KingOnlineClient();
@@ -77,8 +80,9 @@ public:
     std::function<void(const Record& go)> on_go;
     std::function<void(const Record& message)> on_realtime;  // snapshot, race_aux
     std::function<void(const Record& result)> on_result;
-    /// Syncs the pilot with its cloud copy for this receipt; true when it succeeded.
-    std::function<bool(const XpReceipt&)> sync_receipt;
+    /// Syncs the pilot with its cloud copy for this receipt and answers `done` (true when it
+    /// succeeded), then or later; the answer is dropped once the client is gone.
+    std::function<void(const XpReceipt&, std::function<void(bool)> done)> sync_receipt;
     /// A synced receipt of the current round, for the results screen.
     std::function<void(const XpReceipt&)> show_receipt;
     /// The session ended (empty reason: the player left).
@@ -123,8 +127,12 @@ private:
     void detach();
 
     ReceiptSyncs syncs_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool in_match_ = false;
+    bool welcomed_ = false;
+    double hello_at_ = 0.0;
     int generation_ = 0;
+    void hello();
 };
 
 }  // namespace velkstra::game

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/math/quat.hpp"
+#include "engine/physics/rigid_body3d.hpp"
 #include "game/match/snapshot_fields.hpp"
 #include "game/round/king_snapshot.hpp"
 #include "game/round/king_round.hpp"
@@ -378,6 +379,9 @@ bool KingReplica::apply(KingRound& scene, const Record& state, std::int64_t tick
     }
     applied_tick = tick;
     ++rendered_count;
+    // A guest never steps its round: its HUD (clock, scores, countdown) follows what is drawn.
+    scene.scores_refreshed.emit();
+    if (scene.countdown() > 0.0) scene.countdown_presented.emit();
     return true;
 }
 
@@ -430,6 +434,36 @@ void KingReplica::clear() {
     received_at = 0.0;
     rendered_count = 0;
     timeline.clear();
+}
+
+void KingReplica::prepare_mirror(KingRound& scene, std::uint64_t seed) {
+    scene.set_match_seed(seed);
+    scene.set_room_guest(true);
+}
+
+void KingReplica::finish_mirror(KingRound& scene, const Record& match) {
+    if (match.is_object())
+        if (MatchState host_state; host_state.restore(match).ok) scene.take_match_state(host_state);
+    // Closed again by the host's go.
+    scene.set_menu_open(true);
+    scene.freeze_participants(true);
+    std::vector<RigidBody3D*> bodies{scene.car()};
+    for (KingBot* bot : scene.opponents()) bodies.push_back(bot->body);
+    for (RigidBody3D* body : bodies) {
+        if (!body) continue;
+        body->set_collision_layer(0);
+        body->set_collision_mask(0);
+    }
+}
+
+bool KingReplica::restore_result(KingRound& scene, const Record& message, double stamp) {
+    MatchState checked;
+    if (!checked.restore(message["match"]).ok) return false;
+    receive(Record{{"tick", last_tick + 1}, {"state", message["snapshot"]}}, stamp);
+    snap_latest(scene);
+    scene.take_match_state(checked);
+    scene.freeze_participants(true);
+    return true;
 }
 
 }  // namespace velkstra::game

@@ -92,6 +92,17 @@ public:
     bool snap_latest(KingRound& scene);
     void clear();
 
+    // A guest's round, built as its host's: before the scene's start, seeded as the host's and
+    // marked a guest's (nothing of the start unfreezes a car; the guest never steps its round);
+    // after it, the host's match state, everything frozen until the host's go, and mirrored
+    // bodies that push nothing (their poses come only from the host).
+    static void prepare_mirror(KingRound& scene, std::uint64_t seed);
+    static void finish_mirror(KingRound& scene, const Record& match);
+    // A host's result into the mirrored scene: its match state checked before anything changes,
+    // then its final snapshot drawn at once and the cars frozen. False, nothing changed, when the
+    // match state does not restore.
+    bool restore_result(KingRound& scene, const Record& message, double stamp);
+
 private:
     bool apply(KingRound& scene, const Record& state, std::int64_t tick);
 };

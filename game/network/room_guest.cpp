@@ -173,24 +173,10 @@ void RoomSession::begin_guest(const Record& message) {
         return;
     }
     if (scene) {
-        scene->set_match_seed(static_cast<std::uint64_t>(options.value("seed", std::int64_t{1})));
-        // Before the start, so nothing of the start unfreezes a car: the guest never steps its
-        // round, it draws the host's snapshots.
-        scene->set_room_guest(true);
+        KingReplica::prepare_mirror(*scene, static_cast<std::uint64_t>(options.value("seed", std::int64_t{1})));
         const Record profile = game_profile();
         call_scene([&] { scene->start_game(profile, false, false); });
-        if (message.contains("match") && message["match"].is_object()) if (MatchState host_state; host_state.restore(message["match"]).ok) scene->take_match_state(host_state);
-        // Closed again by the host's go.
-        scene->set_menu_open(true);
-        scene->freeze_participants(true);
-        // Mirrored cars push nothing: their poses come only from the host.
-        std::vector<RigidBody3D*> bodies{scene->car()};
-        for (KingBot* bot : scene->opponents()) bodies.push_back(bot->body);
-        for (RigidBody3D* body : bodies) {
-            if (!body) continue;
-            body->set_collision_layer(0);
-            body->set_collision_mask(0);
-        }
+        KingReplica::finish_mirror(*scene, message.contains("match") ? message["match"] : Record());
     }
     last_host_packet = now();
     preparation.complete(preparation_token, "loading");

@@ -20,8 +20,10 @@
 
 namespace velkstra::game {
 
-Record RoomSession::game_profile() const {
-    Record profile = members.empty() ? my_profile : members[0];
+Record RoomSession::game_profile() const { return round_profile(members, options, my_profile); }
+
+Record RoomSession::round_profile(const Record& members, const Record& options, const Record& fallback) {
+    Record profile = members.is_array() && !members.empty() ? members[0] : fallback;
     for (auto key : {"pid", "ready", "connected"}) profile.erase(key);
     const int rounds = options.value("rounds", 1);
     profile["track"] = options.value("track", 0);
@@ -266,15 +268,7 @@ void RoomSession::apply_result(const Record& message) {
     if (!in_match || message.value("epoch", std::int64_t{-1}) != epoch || result_epoch == epoch) return;
     // The host's record is checked whole before any of it reaches the scene.
     if (!valid_result(message, options)) return;
-    if (scene) {
-        MatchState checked;
-        if (!checked.restore(message["match"]).ok) return;
-        Record snapshot = message["snapshot"];
-        replica.receive(Record{{"tick", replica.last_tick + 1}, {"state", snapshot}}, now());
-        replica.snap_latest(*scene);
-        scene->take_match_state(checked);
-        scene->freeze_participants(true);
-    }
+    if (scene && !replica.restore_result(*scene, message, now())) return;
     result_epoch = epoch;
     phase = "result";
     clear_controls();

@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,9 @@ public:
     // whole epoch, an id, seat names (at most the room's seats, 1..18 characters, no control
     // characters), a match state the room's options allow and a snapshot the scene can read.
     static bool valid_result(const Record& message, const Record& options);
+    // The start profile of a room round: the first seat's (or `fallback`'s) profile with the
+    // room's track, difficulty, seats, duration and format.
+    static Record round_profile(const Record& members, const Record& options, const Record& fallback);
 
     // What the main scene credits for the King round of a room it has just closed, for this
     // phone's own pilot: {profile, slot, id, match, humans, vehicle}; {} outside a room round,

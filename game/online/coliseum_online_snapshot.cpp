@@ -37,7 +37,7 @@ std::optional<MatchPhase> wire_phase(std::string_view name) {
 }
 
 // An actor row, a drive row and the boost, shield and contact states are checked below.
-constexpr fields::Field<Snapshot> FIELDS[] = {
+const fields::Field<Snapshot> FIELDS[] = {
     fields::truncated("seq", &Snapshot::seq, -MAGNITUDE, MAGNITUDE),
     fields::per(SEATS, fields::any("actors", &Snapshot::actors)),
     fields::per(SEATS, fields::real("health", &Snapshot::health, -MAGNITUDE, MAGNITUDE)),

@@ -30,6 +30,9 @@ void OnlineSearch::search() {
     mode = modes::canonical(mode);
     profile_ = profile_source ? profile_source() : Record::object();
     if (!profile_.is_object()) profile_ = Record::object();
+    group_ = group_source ? group_source() : Record::object();
+    if (!group_.is_object()) group_ = Record::object();
+    if (!group_.empty() && group_.value("profile", Record()).is_object()) profile_ = group_["profile"];
     assignment_ = Record::object();
     token_ = preparation_.begin("global");
     active_ = true;
@@ -37,7 +40,8 @@ void OnlineSearch::search() {
     if (clock) queue_->clock = clock;
     const Record options = options_source ? options_source() : Record::object();
     changed.emit();
-    queue_->search(profile_, mode, options.is_object() ? options : Record::object());
+    if (!group_.empty()) queue_->search_group(group_);
+    else queue_->search(profile_, mode, options.is_object() ? options : Record::object());
 }
 
 void OnlineSearch::status(const Record& reply) {
@@ -85,6 +89,11 @@ void OnlineSearch::failed(const std::string& reason) {
     changed.emit();
 }
 
+void OnlineSearch::match_ended(const std::string& reason) {
+    if (reason.empty()) leave();
+    else failed(reason);
+}
+
 void OnlineSearch::leave() {
     const bool was_active = active_;
     active_ = false;
@@ -94,6 +103,7 @@ void OnlineSearch::leave() {
     }
     if (was_active) preparation_.cancel(token_);
     assignment_ = Record::object();
+    group_ = Record::object();
     changed.emit();
 }
 

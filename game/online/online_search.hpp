@@ -42,6 +42,12 @@ public:
     std::function<void(const Record&)> join_match;
     /// Plays a public search's local fallback (the reply); unset: the search ends.
     std::function<void(const Record&)> play_local;
+    /// The friends group's launch (a PartyLaunch) the search is made for, read at every search;
+    /// unset or empty: a search of one's own. A group search follows the group's queue entry and
+    /// takes the launch's race profile.
+    std::function<Record()> group_source;
+    /// The launch of the current search ({} for a search of one's own).
+    const Record& group_reservation() const { return group_; }
 
     MatchmakingQueue* queue() const { return queue_; }
     const Record& assignment() const { return assignment_; }
@@ -55,6 +61,9 @@ public:
     Record requested_options() const override;
     void search() override;
     void leave() override;
+    /// The match the search joined has ended: with a reason, the search ends on it as its error
+    /// (the waiting panel shows it); without one (the player left), as `leave`.
+    void match_ended(const std::string& reason);
 
 private:
     void status(const Record& reply);
@@ -68,6 +77,7 @@ private:
     bool active_ = false;
     Record profile_ = Record::object();
     Record assignment_ = Record::object();
+    Record group_ = Record::object();
 };
 
 }  // namespace velkstra::game

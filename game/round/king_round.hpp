@@ -106,6 +106,7 @@ public:
     // The names of a round's seats when someone else gives them (a friends room: its members and
     // the room's bots, the same on every phone); unset or empty, the match's own draw.
     void set_seat_names(std::function<std::vector<std::string>()> names) { seat_names_ = std::move(names); }
+    const std::function<std::vector<std::string>()>& seat_names() const { return seat_names_; }
     // The looks of the seats when someone else gives them (a server's job), by slot: the record
     // of slot i > 0 (name, vehicle, paint, number, livery, sticker, marking) replaces what bot
     // i - 1 drew. Empty: the match's own draw.

@@ -16,7 +16,7 @@ constexpr double LONG = 1.0e6;  // seconds, metres of route, radians: far beyond
 constexpr double SPEED = KingSnapshot::MAX_SPEED;
 constexpr double FAR = KingSnapshot::MAX_COORDINATE;
 
-constexpr fields::Field<KingSnapshot> CLOCK[] = {
+const fields::Field<KingSnapshot> CLOCK[] = {
     fields::real("countdown", &KingSnapshot::countdown, 0.0, LONG),
     fields::real("lead", &KingSnapshot::lead, 0.0, LONG),
     fields::real("elapsed", &KingSnapshot::elapsed, 0.0, LONG),
@@ -26,7 +26,7 @@ constexpr fields::Field<KingSnapshot> CLOCK[] = {
     fields::flag("overtime_started", &KingSnapshot::overtime_started),
 };
 
-constexpr fields::Field<TruckSnapshot> TRUCK[] = {
+const fields::Field<TruckSnapshot> TRUCK[] = {
     fields::real("station", &TruckSnapshot::station, -LONG, LONG),
     fields::flag("forest", &TruckSnapshot::forest),
     fields::flag("selene", &TruckSnapshot::selene),
@@ -41,7 +41,7 @@ constexpr fields::Field<TruckSnapshot> TRUCK[] = {
     fields::real("speed", &TruckSnapshot::speed, -SPEED, SPEED),
 };
 
-constexpr fields::Field<CarSnapshot> CAR[] = {
+const fields::Field<CarSnapshot> CAR[] = {
     fields::pose("pose", &CarSnapshot::pose, FAR),
     fields::vector("velocity", &CarSnapshot::velocity, SPEED),
     fields::vector("spin", &CarSnapshot::spin, SPEED),
@@ -49,7 +49,7 @@ constexpr fields::Field<CarSnapshot> CAR[] = {
     fields::real("speed", &CarSnapshot::speed, -SPEED, SPEED),
 };
 
-constexpr fields::Field<ScoreRowSnapshot> ROW[] = {
+const fields::Field<ScoreRowSnapshot> ROW[] = {
     fields::real("hold", &ScoreRowSnapshot::hold, -LONG, LONG),
     fields::real("best_hold", &ScoreRowSnapshot::best_hold, -LONG, LONG),
     fields::real("bonus", &ScoreRowSnapshot::bonus, -LONG, LONG),

@@ -1,6 +1,7 @@
 #include "game/scene/game_shell.hpp"
 #include "game/scene/drawn_king_builder.hpp"
 #include "game/scene/online_entry.hpp"
+#include "game/scene/king_online_play.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -258,6 +259,7 @@ void GameShell::ready() {
                 if (!ok(public_match::launch_local_king(*public_king_, reply)))
                     log::warning("public match: the local fallback did not start");
             });
+        attach_king_online_play(*this, *garage);
         set_up_public_fallback();
         public_match::resume(*public_king_);
     }

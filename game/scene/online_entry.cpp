@@ -13,6 +13,7 @@
 #include "game/online/realtime_match_link.hpp"
 #include "game/online/online_search.hpp"
 #include "game/online/waiting_session.hpp"
+#include "game/social/online_friends.hpp"
 #include "game/online/mode_client.hpp"
 #include "game/scene/mode_online_play.hpp"
 #include "game/progression/profiles.hpp"
@@ -58,13 +59,26 @@ private:
 // (the realtime relay unless a test installed its own), and its timers, run every frame.
 class KingOnlineSession : public Node {
 public:
-    KingOnlineSession() : Node("KingOnlineSession") { set_process(true); }
+    KingOnlineSession() : Node("KingOnlineSession") {
+        set_process(true);
+        client.on_left = [this](const std::string& reason) {
+            // The player's own leave ends the search too; a reason stays on the panel.
+            if (search && search->active()) search->match_ended(reason);
+            if (left) left(reason);
+        };
+    }
     ~KingOnlineSession() override { client.link = nullptr; }
     KingOnlineClient client;
     std::unique_ptr<ClientMatchLink> link;
     RealtimeMatchLink* relay = nullptr;
+    // The search whose assigned match the client joined last (it lives as long as the scene).
+    OnlineSearch* search = nullptr;
+    // The scene that plays the match's rounds, told once the search has ended with the session.
+    std::function<void(const std::string&)> left;
 
     void join(OnlineSearch& search, const Record& assignment) {
+        // An earlier session ends without ending the search that is joining now.
+        this->search = nullptr;
         client.leave();
         client.link = nullptr;
         link.reset();
@@ -81,11 +95,7 @@ public:
             client.build = queue->negotiated_build;
             client.pilot_id = queue->pilot_id;
         }
-        OnlineSearch* owner = &search;
-        client.on_left = [owner](const std::string& reason) {
-            // The player's own leave ends the search too; a reason stays on the panel.
-            if (reason.empty() && owner->active()) owner->leave();
-        };
+        this->search = &search;
         client.join(assignment);
     }
 
@@ -96,7 +106,16 @@ protected:
     }
 };
 
+KingOnlineSession& king_session(Node& scene) {
+    auto* session = dynamic_cast<KingOnlineSession*>(scene.find_child("KingOnlineSession", false));
+    return session ? *session : *scene.emplace_child<KingOnlineSession>();
+}
+
 }  // namespace
+
+KingOnlineClient& king_online_client(Node& scene) { return king_session(scene).client; }
+
+void on_king_online_left(Node& scene, std::function<void(const std::string&)> left) { king_session(scene).left = std::move(left); }
 
 OnlineEntry online_entry(Node& scene) {
     OnlineEntry entry;
@@ -156,11 +175,17 @@ void attach_online_entry(Node& scene, GarageMenu& garage, std::function<bool()> 
         entry.search->mode = mode;
         // A King search joins its assigned match through the client session.
         if (mode == "king") {
-            auto* session = dynamic_cast<KingOnlineSession*>(owner->find_child("KingOnlineSession", false));
-            if (!session) session = owner->emplace_child<KingOnlineSession>();
+            KingOnlineSession* session = &king_session(*owner);
             OnlineSearch* search = entry.search;
             search->join_match = [session, search](const Record& assignment) { session->join(*search, assignment); };
+            // In a friends group that launches from the server, the search is the group's.
+            search->group_source = [owner] {
+                SceneTree* t = owner->tree();
+                const auto* friends = t ? t->root()->find_child_as<OnlineFriends>(OnlineFriends::NODE_NAME, false) : nullptr;
+                return friends && friends->simple_group() && friends->has_group() ? friends->launch() : Record::object();
+            };
         } else {
+            entry.search->group_source = nullptr;
             // A Coliseum or Fugitif search plays its match through a session of its own, made
             // under the tree's root for each assignment (the main scene steps aside meanwhile).
             OnlineSearch* search = entry.search;

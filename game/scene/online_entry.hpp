@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "engine/core/node.hpp"
 #include "engine/core/record.hpp"
@@ -11,6 +12,7 @@
 namespace velkstra::game {
 
 class GarageMenu;
+class KingOnlineClient;
 class OnlineSearch;
 class OnlineWaitingPanel;
 
@@ -27,6 +29,11 @@ void attach_online_entry(Node& scene, GarageMenu& garage, std::function<bool()> 
                          std::function<void(const Record&)> play_local = {});
 /// The search and panel made under `scene` (both null before the first online request).
 OnlineEntry online_entry(Node& scene);
+/// The client of the King matches the searches under `scene` join (made on the first call), for
+/// the scene that plays their rounds; `left` runs once the search has ended with the client's
+/// session (its reason, empty when the player left).
+KingOnlineClient& king_online_client(Node& scene);
+void on_king_online_left(Node& scene, std::function<void(const std::string&)> left);
 /// An online search or match runs: the search made under `scene`, its King match, or an online
 /// session (a waiting session) among the children of `scene` or of the scene root.
 bool online_session_running(Node& scene);

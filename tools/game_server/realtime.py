@@ -43,7 +43,7 @@ authoritative, and the double is its match handler:
     {"seq"}, counting from 1 per client, on each "snapshot" and "race_aux" (compressed or not);
     its "snapshot_ack" frames reach the worker like any other.
   - Results: each copy of a "result" payload (with `id` and a whole `epoch`) that goes to a
-    human seat gets `xp`, that seat's XP receipt {"pilot", "receipt": "<id>:<epoch>", "total",
+    human seat gets `xp`, that seat's XP receipt {"pilot", "receipt": "<job id>:<epoch>", "total",
     "gain", "detail", "season", "trial"}. The round is credited once per pilot, by a fixed rule
     (XP_PARTICIPATION, plus XP_WIN when the seat's fact says `won`), into the cloud pilot's
     ledger `xp.total`, and recorded in the match record; re-sent results carry the same receipt.
@@ -503,7 +503,8 @@ class Relay:
         epoch = whole(result.get("epoch"))
         if human is None or not isinstance(result.get("id"), str) or epoch is None:
             return None
-        receipt_id = f"{result['id']}:{epoch}"
+        # The match's session (the job id, which the phones know from `begin`) and the round.
+        receipt_id = f"{match.record['job']['id']}:{epoch}"
         done = match.record["credits"].setdefault(receipt_id, {})
         if uid in done:
             return copy.deepcopy(done[uid])

@@ -19,7 +19,7 @@ struct Inner {
     double level = 0.0;
 };
 
-constexpr fields::Field<Inner> INNER[] = {
+const fields::Field<Inner> INNER[] = {
     fields::flag("on", &Inner::on),
     fields::real("level", &Inner::level, 0.0, 1.0),
 };
@@ -44,7 +44,7 @@ struct Sample {
     Inner inner;
 };
 
-constexpr fields::Field<Sample> SAMPLE[] = {
+const fields::Field<Sample> SAMPLE[] = {
     fields::real("speed", &Sample::speed, -50.0, 50.0),
     fields::whole_to_count("slot", &Sample::slot, -1, -1),
     fields::whole("steps", &Sample::steps, 0, 1000),
@@ -178,7 +178,7 @@ struct Columns {
 
 enum : int { CARS, BOTS };
 
-constexpr fields::Field<Columns> COLUMNS[] = {
+const fields::Field<Columns> COLUMNS[] = {
     fields::per(CARS, fields::real("speeds", &Columns::speeds, 0.0, 10.0)),
     fields::per(CARS, fields::flag("lights", &Columns::lights)),
     fields::per(BOTS, fields::whole_to_count("targets", &Columns::targets, 0, -1, CARS)),
@@ -233,7 +233,7 @@ struct Loose {
     int winner = 0;
 };
 
-constexpr fields::Field<Loose> LOOSE[] = {fields::truncated("winner", &Loose::winner, -2, -1, 0)};
+const fields::Field<Loose> LOOSE[] = {fields::truncated("winner", &Loose::winner, -2, -1, 0)};
 
 TEST(SnapshotFields, ATruncatedNumberIsCutTowardZeroWithinItsCountedRange) {
     const std::int64_t counts[] = {3};

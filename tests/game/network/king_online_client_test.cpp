@@ -267,9 +267,9 @@ TEST(KingOnlineClient, OnlyAReceiptOfThisPilotAndRoundStartsOneSync) {
     int syncs = 0;
     bool sync_ok = false;
     std::vector<std::int64_t> shown;
-    m.client.sync_receipt = [&](const XpReceipt&) {
+    m.client.sync_receipt = [&](const XpReceipt&, std::function<void(bool)> done) {
         ++syncs;
-        return sync_ok;
+        done(sync_ok);
     };
     m.client.show_receipt = [&](const XpReceipt& r) { shown.push_back(r.gain); };
     ASSERT_TRUE(m.run_until(150.0, [&] { return !m.results.empty(); }));
@@ -305,6 +305,25 @@ TEST(KingOnlineClient, OnlyAReceiptOfThisPilotAndRoundStartsOneSync) {
     EXPECT_EQ(syncs, 2);
     EXPECT_EQ(shown, std::vector<std::int64_t>{40});
     EXPECT_EQ(m.results.size(), 1u);
+}
+
+// The cloud sync answers later: copies arriving meanwhile start no second one, and an answer
+// after the player left the match shows nothing.
+TEST(KingOnlineClient, ASyncInFlightIsNotRepeatedAndOutlivesNoSession) {
+    Match m(1);
+    m.client.join(Record::object());
+    std::vector<std::function<void(bool)>> pending;
+    int shown = 0;
+    m.client.sync_receipt = [&](const XpReceipt&, std::function<void(bool)> done) { pending.push_back(std::move(done)); };
+    m.client.show_receipt = [&](const XpReceipt&) { ++shown; };
+    ASSERT_TRUE(m.run_until(150.0, [&] { return !m.results.empty(); }));
+    Record copy = m.results[0];
+    copy["xp"] = Record{{"pilot", "cloud-pilot"}, {"receipt", "session-7:1"}, {"total", 500}, {"gain", 40}};
+    for (int i = 0; i < 3; ++i) m.link.received.emit("server", copy);
+    ASSERT_EQ(pending.size(), 1u);
+    m.client.leave();
+    pending[0](true);
+    EXPECT_EQ(shown, 0);
 }
 
 // Ways a session ends, each from a scripted server.
@@ -355,6 +374,36 @@ TEST(KingOnlineClient, EndsWithTheRightSentence) {
         EXPECT_TRUE(std::none_of(link.sent.begin(), link.sent.end(), [](const Record& m) { return m.value("type", "") == "leave"; }))
             << c.what;
     }
+}
+
+// Phones often join the relay before the match server does, and the relay drops what reaches a
+// match without its server: the hello goes again every 2 s until the welcome comes.
+TEST(KingOnlineClient, AHelloIsRepeatedUntilItsWelcome) {
+    struct Script : ClientMatchLink {
+        int hellos = 0;
+        void join(const Record&) override {}
+        void reconnect() override {}
+        void send(const Record& m, bool) override { hellos += m.value("type", "") == "hello"; }
+        void close() override {}
+    } link;
+    double clock = 0.0;
+    KingOnlineClient client;
+    client.link = &link;
+    client.clock = [&] { return clock; };
+    client.join(Record::object());
+    link.joined.emit();
+    const auto run = [&](double seconds) {
+        for (double t = 0; t < seconds; t += 0.25) {
+            clock += 0.25;
+            client.update();
+        }
+    };
+    run(5.0);
+    EXPECT_EQ(link.hellos, 3);
+    link.received.emit("server", Record{{"type", "welcome"}, {"pid", "p1"}, {"resume", "p1"}});
+    run(10.0);
+    EXPECT_EQ(link.hellos, 3);
+    EXPECT_TRUE(client.active);
 }
 
 TEST(KingOnlineClient, ALinkFailureBeforeAnySeatLeavesWithTheLinksReason) {

@@ -1,0 +1,435 @@
+#include "game/scene/king_online_play.hpp"
+
+#include <algorithm>
+
+#include "engine/core/clock.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/translation.hpp"
+#include "game/account/account_service.hpp"
+#include "game/menu/garage_menu.hpp"
+#include "game/menu/online_page.hpp"
+#include "game/menu/online_waiting_panel.hpp"
+#include "game/network/king_online_client.hpp"
+#include "game/network/room_results.hpp"
+#include "game/network/room_session.hpp"
+#include "game/match/slot_input.hpp"
+#include "game/online/online_search.hpp"
+#include "game/online/xp_receipt.hpp"
+#include "game/presentation/king_presentation.hpp"
+#include "game/presentation/match_flow.hpp"
+#include "game/progression/achievements.hpp"
+#include "game/progression/experience.hpp"
+#include "game/progression/profiles.hpp"
+#include "game/scene/game_shell.hpp"
+#include "game/scene/online_entry.hpp"
+#include "game/screens/round_results.hpp"
+#include "game/social/online_friends.hpp"
+
+namespace velkstra::game {
+
+namespace {
+
+bool english() { return translation::locale().rfind("en", 0) == 0; }
+
+std::string txt(const char* fr, const char* en) { return english() ? en : fr; }
+
+// The friends groups service, where the program made one.
+OnlineFriends* friends_of(const Node& node) {
+    SceneTree* t = node.tree();
+    return t ? t->root()->find_child_as<OnlineFriends>(OnlineFriends::NODE_NAME, false) : nullptr;
+}
+
+}  // namespace
+
+KingOnlinePlay::KingOnlinePlay(GameShell& shell, GarageMenu& garage)
+    : Node("KingOnlinePlay"), shell_(shell), garage_(garage), client_(king_online_client(shell)) {
+    set_process(true);
+    set_physics_process(true);
+    if (shell.presentation) input_ = shell.presentation->make_input_source();
+    client_.on_begin = [this](const Record& m) { begin(m); };
+    client_.on_go = [this](const Record&) { go(); };
+    client_.on_realtime = [this](const Record& m) { realtime(m); };
+    client_.on_result = [this](const Record& m) { result(m); };
+    client_.sync_receipt = [this](const XpReceipt& r, std::function<void(bool)> done) { sync(r, std::move(done)); };
+    client_.show_receipt = [this](const XpReceipt& r) { show_receipt(r); };
+    on_king_online_left(shell, [this](const std::string& reason) { left(reason); });
+    group_reservation = [this] {
+        const OnlineSearch* search = online_entry(shell_).search;
+        return search ? search->group_reservation() : Record::object();
+    };
+}
+
+KingOnlinePlay::~KingOnlinePlay() {
+    client_.on_begin = nullptr;
+    client_.on_go = nullptr;
+    client_.on_realtime = nullptr;
+    client_.on_result = nullptr;
+    client_.sync_receipt = nullptr;
+    client_.show_receipt = nullptr;
+    on_king_online_left(shell_, {});
+}
+
+double KingOnlinePlay::now() const { return clock ? clock() : velkstra::clock::monotonic_seconds(); }
+
+int KingOnlinePlay::local_slot() const {
+    for (std::size_t i = 0; i < client_.members.size(); ++i)
+        if (client_.members[i].value("pid", "") == client_.local_pid) return static_cast<int>(i);
+    return 0;
+}
+
+void KingOnlinePlay::send(const Record& message, bool reliable) {
+    if (client_.link && client_.active && !client_.needs_resume) client_.link->send(message, reliable);
+}
+
+bool KingOnlinePlay::group_active() const {
+    const OnlineFriends* friends = friends_of(*this);
+    return friends && !group_id_.empty() && friends->simple_group() && friends->has_group() &&
+           records::get_text(friends->party, "id") == group_id_;
+}
+
+bool KingOnlinePlay::group_leader() const {
+    const OnlineFriends* friends = friends_of(*this);
+    return group_active() && friends->is_leader();
+}
+
+void KingOnlinePlay::begin(const Record& message) {
+    if (!in_round_) {
+        // The player's own profile, given back when the session ends; the pilot the XP is for.
+        solo_profile_ = shell_.round().active_profile();
+        profile_id_ = profiles::active();
+        group_id_ = records::get_text(group_reservation(), "party");
+        if (OnlineFriends* friends = friends_of(*this); friends && group_active())
+            friends->race_release = [this] { release_group_race(); };
+    }
+    in_round_ = true;
+    go_ = started_ = personal_pause_ = false;
+    group_next_epoch_ = -1;
+    replica.clear();
+    cadence_.reset();
+    input_seq_ = 0;
+    const Record options = message["options"];
+    KingReplica::prepare_mirror(shell_.round(), static_cast<std::uint64_t>(options.value("seed", std::int64_t{1})));
+    Record profile = RoomSession::round_profile(message["players"], options, shell_.round().active_profile());
+    if (options.contains("bot_levels")) profile["bot_levels"] = options["bot_levels"];
+    guard_ = true;
+    shell_.round().start_game(profile, false, false);
+    guard_ = false;
+    KingReplica::finish_mirror(shell_.round(), message["match"]);
+    // The waiting panel stands over the loading round until its first snapshot is drawn.
+    if (OnlineWaitingPanel* panel = online_entry(shell_).panel) {
+        panel->show_panel(true);
+        panel->refresh();
+    }
+    if (shell_.presentation) shell_.presentation->flow().show_pause_overlay(false);
+    send(Record{{"type", "loaded"}, {"epoch", client_.epoch}});
+}
+
+void KingOnlinePlay::go() {
+    go_ = true;
+    shell_.round().set_menu_open(personal_pause_);
+}
+
+void KingOnlinePlay::realtime(const Record& message) {
+    if (!in_round_ || message.value("epoch", std::int64_t{-1}) != client_.epoch) return;
+    if (message.value("type", "") == "snapshot") replica.receive(message, now());
+    else replica.receive_aux(message);
+}
+
+void KingOnlinePlay::result(const Record& message) {
+    if (!in_round_) return;
+    if (!replica.restore_result(shell_.round(), message, now())) return;
+    cadence_.reset();
+    shell_.round().forget_boost_requests();
+    room_results::cache(message, client_.build);
+    personal_pause_ = false;
+    if (shell_.presentation) shell_.presentation->flow().show_pause_overlay(false);
+    if (OnlineWaitingPanel* panel = online_entry(shell_).panel) panel->show_panel(false);
+    // The results screen; its XP panel waits for the receipt (nothing is credited here).
+    guard_ = true;
+    shell_.round().present_result();
+    guard_ = false;
+    set_result_buttons();
+    if (group_active() && !client_.match_complete()) {
+        group_next_epoch_ = client_.epoch;
+        group_next_at_ = now() + GROUP_NEXT_SECONDS;
+    }
+}
+
+void KingOnlinePlay::set_result_buttons() {
+    if (!shell_.presentation) return;
+    RoundResults& results = shell_.presentation->flow().results();
+    Button* next = results.next_button;
+    Button* menu = results.menu_button;
+    const bool complete = client_.match_complete();
+    if (group_active()) {
+        const OnlineFriends* friends = friends_of(*this);
+        const std::string phase = records::get_text(friends->party, "phase");
+        const bool leader = friends->is_leader();
+        if (next) {
+            next->set_text(complete ? (leader ? txt("REJOUER ENSEMBLE", "PLAY TOGETHER AGAIN") : txt("EN ATTENTE DU CHEF", "WAITING FOR LEADER"))
+                                    : txt("MANCHE SUIVANTE…", "NEXT ROUND…"));
+            next->set_disabled(!(complete && leader && !friends->busy && phase != "preparing" && phase != "queued"));
+        }
+        if (menu) menu->set_text(complete && leader ? txt("MODIFIER LA PARTIE", "CHANGE GAME") : txt("QUITTER LE GROUPE", "LEAVE GROUP"));
+        return;
+    }
+    if (next) {
+        next->set_text(complete ? "REJOUER EN LIGNE" : "CONTINUER  ›");
+        next->set_disabled(false);
+    }
+    if (menu) menu->set_text("RETOUR AU MENU");
+}
+
+void KingOnlinePlay::sync(const XpReceipt&, std::function<void(bool)> done) {
+    AccountService* account = online_entry(shell_).search ? online_entry(shell_).search->account : nullptr;
+    if (!account || profile_id_.empty()) {
+        done(false);
+        return;
+    }
+    account->sync_pilot(profile_id_, [done](Record reply) { done(reply.is_object() && reply.value("ok", false)); });
+}
+
+void KingOnlinePlay::show_receipt(const XpReceipt& receipt) {
+    if (!in_round_ || !shell_.presentation) return;
+    const experience::LevelProgress after = experience::progress_of(achievements::data(profile_id_));
+    const auto line = [&](const char* key, const char* other) {
+        const Record& d = receipt.detail;
+        if (d.contains(key)) return d[key];
+        return other && d.contains(other) ? d[other] : Record(0);
+    };
+    Record detail = receipt.detail;
+    detail["round"] = line("round", "participation");
+    detail["party"] = line("party", "completion");
+    const Record xp{{"gain", receipt.gain},
+                    {"after", after.to_record()},
+                    {"unlocks", Record::array()},
+                    {"detail", detail},
+                    {"season", receipt.season}};
+    shell_.presentation->flow().results().show_progression(
+        Record{{"new", Record::array()}, {"error", "ok"}, {"trial", receipt.trial}, {"xp", xp}});
+}
+
+void KingOnlinePlay::next() {
+    if (!client_.active || client_.phase != "result") return;
+    if (!client_.match_complete()) {
+        if (!client_.request_next()) return;
+        if (shell_.presentation)
+            if (Button* button = shell_.presentation->flow().results().next_button) {
+                button->set_text(txt("MANCHE SUIVANTE…", "NEXT ROUND…"));
+                button->set_disabled(true);
+            }
+        return;
+    }
+    if (group_active()) {
+        OnlineFriends* friends = friends_of(*this);
+        if (group_leader()) {
+            friends->replay();
+            return;
+        }
+        // The others wait for their leader's next launch on the online page's friends view.
+        preserve_group_ = true;
+        client_.leave();
+        preserve_group_ = false;
+        if (garage_.online_page) garage_.online_page->open_friends();
+        friends->command("ready", Record{{"ready", true}});
+        return;
+    }
+    // A new search of the same mode, from the online page.
+    client_.leave();
+    garage_.multiplayer_requested.emit("online:king");
+}
+
+void KingOnlinePlay::show_controls() {
+    if (!client_.active) return;
+    if (client_.phase == "result") {
+        quit();
+        return;
+    }
+    if (client_.phase == "racing" && in_round_) {
+        // The race goes on: the player's car coasts on neutral inputs until the menu closes.
+        personal_pause_ = true;
+        shell_.round().set_menu_open(true);
+        cadence_.reset();
+        if (shell_.presentation) shell_.presentation->flow().show_pause_overlay(true, true, CONTINUES);
+        return;
+    }
+    if (OnlineWaitingPanel* panel = online_entry(shell_).panel) {
+        panel->show_panel(true);
+        panel->refresh();
+    }
+}
+
+void KingOnlinePlay::resume_personal() {
+    personal_pause_ = false;
+    if (!in_round_) return;
+    if (shell_.presentation) shell_.presentation->flow().show_pause_overlay(false);
+    shell_.round().set_menu_open(!go_);
+}
+
+void KingOnlinePlay::quit() { client_.leave(); }
+
+void KingOnlinePlay::release_group_race() {
+    preserve_group_ = true;
+    client_.leave();
+    preserve_group_ = false;
+}
+
+void KingOnlinePlay::follow_group() {
+    OnlineFriends* friends = friends_of(*this);
+    if (!friends || friends == followed_group_) return;
+    followed_group_ = friends;
+    friends->launch_ready.connect(this, [this](Record launch) {
+        if (records::get_text(launch, "mode", "king") != "king" || client_.active) return;
+        const OnlineSearch* search = online_entry(shell_).search;
+        if (search && search->active()) return;
+        garage_.multiplayer_requested.emit("online:king");
+    });
+    friends->changed.connect(this, [this] {
+        if (in_round_ && client_.phase == "result") set_result_buttons();
+    });
+}
+
+void KingOnlinePlay::left(const std::string& reason) {
+    const bool was_playing = in_round_;
+    const bool complete_result = was_playing && client_.match_complete() && !client_.last_result.empty();
+    OnlineFriends* friends = friends_of(*this);
+    bool edit_group = false;
+    if (friends && !group_id_.empty() && group_active() && !preserve_group_) {
+        // The leader leaving a finished match keeps the group and edits its next game.
+        if (complete_result && reason.empty() && friends->is_leader()) {
+            edit_group = true;
+        } else {
+            friends->race_release = nullptr;
+            friends->leave_group();
+        }
+    } else if (friends && !was_playing && !reason.empty()) {
+        // A group launch that failed before its match goes back to the group, which says why.
+        if (!group_reservation().empty() && friends->simple_group()) friends->recover_group_launch(reason);
+    }
+    in_round_ = go_ = started_ = personal_pause_ = false;
+    group_next_epoch_ = -1;
+    group_id_.clear();
+    replica.clear();
+    if (was_playing) {
+        // The server wrote what the round earned: the scene counts no abandon of its own.
+        shell_.round().set_session_started(false);
+        shell_.round().set_room_guest(false);
+        if (solo_profile_.is_object() && !solo_profile_.empty()) shell_.round().configure_profile(solo_profile_);
+        guard_ = true;
+        shell_.round().quit_match();
+        guard_ = false;
+    }
+    garage_.navigate("online");
+    if (edit_group && garage_.online_page) {
+        garage_.online_page->group_editing = true;
+        garage_.online_page->refresh();
+    }
+    OnlineWaitingPanel* panel = online_entry(shell_).panel;
+    if (!panel) return;
+    if (reason.empty()) {
+        panel->show_panel(false);
+        return;
+    }
+    // The reason stays on the waiting panel, over the closed garage.
+    panel->refresh();
+    panel->present_from(garage_);
+}
+
+void KingOnlinePlay::process(double delta) {
+    follow_group();
+    if (!client_.active) return;
+    const double t = now();
+    if (in_round_ && !client_.needs_resume) {
+        replica.render(shell_.round(), delta, t, false);
+        if (go_ && !started_ && replica.rendered_count > 0) {
+            // The first snapshot after the go is on screen: the preparation is over.
+            started_ = true;
+            if (OnlineWaitingPanel* panel = online_entry(shell_).panel) panel->show_panel(false);
+        }
+    }
+    if (group_next_epoch_ >= 0 && t >= group_next_at_) {
+        const std::int64_t epoch = group_next_epoch_;
+        group_next_epoch_ = -1;
+        if (client_.phase == "result" && client_.epoch == epoch && group_active()) client_.request_next();
+    }
+    ping_clock_ += delta;
+    if (ping_clock_ < PING_SECONDS || client_.local_pid.empty()) return;
+    ping_clock_ = 0.0;
+    send(Record{{"type", "ping"}, {"stamp", t}}, false);
+    if (in_round_ && client_.phase == "loading") send(Record{{"type", "loaded"}, {"epoch", client_.epoch}});
+}
+
+void KingOnlinePlay::physics_process(double delta) {
+    if (!in_round_ || client_.phase != "racing" || client_.needs_resume) return;
+    // The same packets as a room guest's: the player's pads and keys, neutral while they may not drive.
+    const bool enabled = !personal_pause_ && !shell_.round().menu_open() && shell_.round().match_info().phase == MatchPhase::Racing;
+    const SlotInput input = enabled && input_ ? input_->read(0).value_or(SlotInput{}) : SlotInput{};
+    if (!cadence_.sample(input, delta)) return;
+    ++input_seq_;
+    send(InputPacket{input_seq_, input}.framed(Record{{"type", "input"}, {"epoch", client_.epoch}}), false);
+}
+
+KingOnlinePlay* attach_king_online_play(GameShell& shell, GarageMenu& garage) {
+    auto* play = shell.emplace_child<KingOnlinePlay>(shell, garage);
+    GameShell* host = &shell;
+    const auto online = [play] { return play->in_round(); };
+    const auto prev_names = shell.round().seat_names();
+    shell.round().set_seat_names([play, host, prev_names] {
+        if (play->in_round()) return king_online_client(*host).names();
+        return prev_names ? prev_names() : std::vector<std::string>{};
+    });
+    KingPresentation* p = shell.presentation;
+    if (!p) return play;
+    const auto chain_bool = [&](std::function<bool()>& hook, std::function<bool()> mine) {
+        hook = [prev = hook, mine] { return mine() || (prev && prev()); };
+    };
+    chain_bool(p->room_active, online);
+    const auto chain = [&](std::function<void()>& hook, std::function<void()> mine) {
+        hook = [prev = hook, mine, online] {
+            if (online()) mine();
+            else if (prev) prev();
+        };
+    };
+    chain(p->room_show_controls, [play] { play->show_controls(); });
+    chain(p->room_resume, [play] { play->resume_personal(); });
+    chain(p->room_next, [play] { play->next(); });
+    chain(p->room_quit, [play] { play->quit(); });
+    p->followed_seat = [play, prev = p->followed_seat] {
+        if (play->in_round()) return play->local_slot();
+        return prev ? prev() : 0;
+    };
+    p->room_round = [play, host, prev = p->room_round] {
+        if (!play->in_round()) return prev ? prev() : Record::object();
+        const KingOnlineClient& c = king_online_client(*host);
+        return Record{{"session", c.session_id}, {"epoch", c.epoch}, {"slot", play->local_slot()}};
+    };
+    p->seat_reconnecting = [play, host, prev = p->seat_reconnecting](int slot) {
+        if (!play->in_round()) return prev ? prev(slot) : false;
+        const Record& members = king_online_client(*host).members;
+        if (slot < 0 || slot >= static_cast<int>(members.size())) return false;
+        return !members[static_cast<std::size_t>(slot)].value("bot", false) &&
+               !members[static_cast<std::size_t>(slot)].value("connected", true);
+    };
+    // The seats' pilots are the match's members (this phone's among them, bots marked).
+    p->pilot_roster = [play, host, prev = p->pilot_roster] {
+        Record rows = prev ? prev() : Record::array();
+        if (!play->in_round() || !rows.is_array()) return rows;
+        const Record& members = king_online_client(*host).members;
+        for (std::size_t slot = 0; slot < rows.size() && slot < members.size(); ++slot) {
+            const Record& member = members[slot];
+            for (auto key : {"avatar", "level", "badge", "paint", "vehicle", "number", "livery", "sticker", "marking"})
+                if (member.contains(key)) rows[slot][key] = member[key];
+            rows[slot]["bot"] = member.value("bot", false);
+        }
+        return rows;
+    };
+    // An online round's XP is the server's: the results wait for its receipt.
+    p->record_round = [play, prev = p->record_round] {
+        if (play->in_round()) return Record::object();
+        return prev ? prev() : Record::object();
+    };
+    return play;
+}
+
+}  // namespace velkstra::game
