@@ -437,7 +437,7 @@ void ColiseumHud::show_pause(bool value) {
 void ColiseumHud::show_results() {
     if (!scene) return;
     const bool decided = scene->combat.decided();
-    const bool announced = round_end && !scene->match_id.empty() && round_end->last_id == scene->match_id;
+    const bool announced = round_end && !round_id().empty() && round_end->last_id == round_id();
     if (decided && overlay && announced) return;
     build_results();
     announce_round_end();
@@ -447,6 +447,11 @@ void ColiseumHud::announce_round_end() {
     if (!scene || !scene->combat.decided()) return;
     if (!round_end) round_end = emplace_child<RoundEndTransition>();
     round_end->play(round_summary(), race, overlay);
+}
+
+std::string ColiseumHud::round_id() const {
+    if (!round_end_id.empty()) return round_end_id;
+    return scene ? scene->match_id : std::string();
 }
 
 int ColiseumHud::round_number() const {
@@ -467,7 +472,7 @@ Record ColiseumHud::round_summary() const {
     facts.series_number = round_number();
     facts.series_total = round_total();
     facts.pilot_roster = scene->pilot_roster;
-    facts.match_id = scene->match_id;
+    facts.match_id = round_id();
     return round_end_data::coliseum(facts);
 }
 

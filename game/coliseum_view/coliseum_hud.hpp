@@ -94,6 +94,10 @@ public:
     Label* vehicle_text = nullptr;
     /// How the lab's exit button ends the application (the scene installs it).
     std::function<void()> quit_application;
+    /// The round-end announcement's id when the round has its own (an online round); empty, the
+    /// arena's match id.
+    std::string round_end_id;
+    std::string round_id() const;
     /// Built screens, for tests: how many times the overlay was built.
     int overlays_built = 0;
 

@@ -11,6 +11,7 @@
 #include "game/coliseum_view/arena_view.hpp"
 #include "game/coliseum_view/coliseum_hud.hpp"
 #include "game/coliseum_view/results_panel.hpp"
+#include "game/screens/pause_panel.hpp"
 #include "game/session/mode_round_views.hpp"
 
 namespace velkstra::game::coliseum_room_views {
@@ -34,6 +35,19 @@ public:
         if (view->hud) view->hud->show_pause(value);
     }
 
+    void show_locked_pause(const std::string& text) override {
+        ArenaView* view = view_.get();
+        PausePanel* panel = view && view->hud ? view->hud->pause_panel : nullptr;
+        if (!panel) return;
+        // Refreshed every frame: once locked only the status line changes.
+        if (panel->showing() && !panel->can_resume) {
+            if (panel->status->text() != text) panel->status->set_text(text);
+            return;
+        }
+        show_pause(true);
+        panel->open(false, text);
+    }
+
     // The room builds its own results (its actions, this phone's reward), so the announcement a
     // solo round gets from its own results is played here. An online client's next asks its
     // server, which answers with the next round's begin: the button waits meanwhile.
@@ -54,10 +68,16 @@ public:
             }
             if (hooks.next_round) hooks.next_round();
         };
+        // A public online match's last round: the next button searches again instead.
+        const bool replay = !hooks_.has_next && hooks_.replay_online;
+        if (replay) actions.next = hooks_.replay_online;
         shown_ = coliseum_results_panel::build(*view->hud, actions);
         *next = Handle<Button>(shown_.next_button);
         coliseum_results_panel::update_report(*view->hud, shown_, reward);
-        if (shown_.next_button) shown_.next_button->set_visible((hooks_.hosting || hooks_.asks_next) && hooks_.has_next);
+        if (shown_.next_button) {
+            shown_.next_button->set_visible(replay || ((hooks_.hosting || hooks_.asks_next) && hooks_.has_next));
+            if (replay) shown_.next_button->set_text(translation::english() ? "PLAY ONLINE AGAIN" : "REJOUER EN LIGNE");
+        }
         if (!note.empty() && shown_.result_note) shown_.result_note->set_text(note);
         view->hud->announce_round_end();
     }
@@ -85,6 +105,7 @@ std::unique_ptr<ModeRoundView> attach(MatchCore& match, const ModeRoundHooks& ho
     made->room_round = hooks.round;
     made->room_rounds = std::max(1, hooks.rounds);
     ArenaView* view = static_cast<ArenaView*>(arena->add_child(std::move(made)));
+    if (view->hud) view->hud->round_end_id = hooks.round_id;
     view->room_pause = hooks.request_pause;
     view->room_leave = hooks.leave;
     return std::make_unique<ArenaRoundView>(*view, hooks);

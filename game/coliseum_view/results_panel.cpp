@@ -212,7 +212,10 @@ ColiseumResultsView build(ColiseumHud& hud, const ColiseumResultsActions& action
     shown.cup->set_custom_minimum_size({42, 42});
     shown.cup->set_visible(cup);
     view.heading = shown.title;
-    const Record card = scene.preparation ? scene.preparation->profile : Record::object();
+    // An online arena has no preparation: its own pilot is the roster's first car.
+    const Record card = scene.preparation ? scene.preparation->profile
+                        : !scene.online_roster.empty() && scene.online_roster[0].is_object() ? scene.online_roster[0]
+                                                                                              : Record::object();
     auto pilot = pilot_card::score_row(card, 48, {78, 58});
     pilot->set_name("ResultPilot");
     pilot->size_flags_horizontal = size_flags::ShrinkEnd;

@@ -352,7 +352,9 @@ Record FugitifHud::round_summary() const {
     facts.series_total = series ? series->total : std::max(1, room_rounds);
     facts.session_id = m.session_id;
     facts.result_revision = m.result_revision;
-    return round_end_data::fugitive(facts);
+    Record out = round_end_data::fugitive(facts);
+    if (!round_end_id.empty()) out["id"] = round_end_id;
+    return out;
 }
 
 void FugitifHud::refresh(double delta) {

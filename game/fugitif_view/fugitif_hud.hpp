@@ -60,6 +60,9 @@ public:
     // A room's series, which no SoloSeries holds: its rounds (0 outside a room); the match's
     // `round_number` is this round's.
     int room_rounds = 0;
+    // The round-end announcement's id when the round has its own (an online round); empty, the
+    // result's.
+    std::string round_end_id;
     // The monotonic clock in seconds (the pedal double taps); the system clock when unset.
     std::function<double()> clock;
     // In a friends room: the pause button asks the room (a personal pause). Unset, the match's

@@ -83,6 +83,7 @@ void FugitifResults::display_fugitive(const FugitifMatch& game, const SoloSeries
     const bool next_round = room_series ? room_round < room_rounds : has_next;
     next_button->set_text(next_round ? format(en ? "CONTINUE · ROUND %d / %d  ›" : "CONTINUER · MANCHE %d / %d  ›", next_number, next_total)
                                      : local_text("REJOUER  ›", "PLAY AGAIN  ›"));
+    if (networked && !room_next_caption.empty()) next_button->set_text(room_next_caption);
     next_button->auto_translate = false;
     next_button->set_visible(!networked || room_next);
     clear(scores_box);

@@ -31,6 +31,8 @@ public:
     // goes on; never a guest).
     std::string room_note;
     bool room_next = false;
+    // The next button's caption when the room gives it one (a public match's new search).
+    std::string room_next_caption;
     // A room's series, which the HUD does not hold: this round's number and the series' rounds
     // (0 outside a room). The next button names the room's next round from them.
     int room_round = 0;

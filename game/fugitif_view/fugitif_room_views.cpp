@@ -5,11 +5,13 @@
 
 #include "engine/core/object.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
 #include "engine/ui/translation.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif_view/fugitif_hud.hpp"
 #include "game/fugitif_view/fugitif_presentation.hpp"
 #include "game/fugitif_view/fugitif_results.hpp"
+#include "game/screens/pause_panel.hpp"
 #include "game/session/mode_round_views.hpp"
 
 namespace velkstra::game::fugitif_room_views {
@@ -30,6 +32,19 @@ public:
         if (FugitifPresentation* view = view_.get()) view->show_personal_pause(value);
     }
 
+    void show_locked_pause(const std::string& text) override {
+        FugitifPresentation* view = view_.get();
+        PausePanel* panel = view ? view->pause_panel : nullptr;
+        if (!panel) return;
+        // Refreshed every frame: once locked only the status line changes.
+        if (panel->showing() && !panel->can_resume) {
+            if (panel->status->text() != text) panel->status->set_text(text);
+            return;
+        }
+        view->show_personal_pause(true);
+        panel->open(false, text);
+    }
+
     // The screen shows after the credit: the XP column reads this phone's reward, the note says
     // why it was not saved, and only the host gets the next round's button.
     void show_results(const Record& reward, const std::string& note) override {
@@ -39,7 +54,9 @@ public:
         match->progression_previews[hooks_.local_seat] = reward;
         FugitifResults& panel = *view->hud->result_panel;
         panel.room_note = note;
-        panel.room_next = (hooks_.hosting || hooks_.asks_next) && hooks_.has_next;
+        const bool replay = !hooks_.has_next && hooks_.replay_online;
+        panel.room_next = replay || ((hooks_.hosting || hooks_.asks_next) && hooks_.has_next);
+        panel.room_next_caption = replay ? (translation::english() ? "PLAY ONLINE AGAIN" : "REJOUER EN LIGNE") : "";
         panel.room_pilot = hooks_.pilot;
         if (panel.is_visible()) panel.display_fugitive(*match, view->hud->series);
     }
@@ -59,7 +76,10 @@ std::unique_ptr<ModeRoundView> attach(MatchCore& core, const ModeRoundHooks& hoo
     made->room_leave = hooks.leave;
     auto* view = static_cast<FugitifPresentation*>(match->add_child(std::move(made)));
     const int rounds = std::max(1, hooks.rounds);
-    if (view->hud) view->hud->room_rounds = rounds;
+    if (view->hud) {
+        view->hud->room_rounds = rounds;
+        view->hud->round_end_id = hooks.round_id;
+    }
     if (view->hud && view->hud->result_panel) {
         FugitifResults& panel = *view->hud->result_panel;
         panel.room_round = hooks.round;
@@ -69,8 +89,14 @@ std::unique_ptr<ModeRoundView> attach(MatchCore& core, const ModeRoundHooks& hoo
         const auto next = hooks.next_round;
         const auto leave = hooks.leave;
         const bool asks = hooks.asks_next;
+        // A public online match's last round: the next button searches again.
+        const auto replay = hooks.has_next ? std::function<void()>() : hooks.replay_online;
         FugitifResults* shown = &panel;
-        panel.next_requested.connect(view->hud, [next, asks, shown] {
+        panel.next_requested.connect(view->hud, [next, asks, shown, replay] {
+            if (replay) {
+                replay();
+                return;
+            }
             // An online client's next waits for its server's next round.
             if (asks && shown->next_button) {
                 if (shown->next_button->disabled()) return;

@@ -159,10 +159,10 @@ void ModeClient::failed(const std::string& reason) {
         return;
     }
     if (holds_result()) return;
-    if (!reconnect_deadline) {
-        paused_before_ = personal_pause;
-        reconnect_deadline = clock + RECONNECT_WINDOW;
-    }
+    // The driver's own pause is noted once per reconnection: a failure after the server was
+    // heard again (deadline cleared, no go yet) would otherwise note the reconnect's own pause.
+    if (!recovering) paused_before_ = personal_pause;
+    if (!reconnect_deadline) reconnect_deadline = clock + RECONNECT_WINDOW;
     recovering = true;
     retry_at = clock + FIRST_ATTEMPT;
     personal_pause = true;

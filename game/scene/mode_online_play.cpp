@@ -261,6 +261,8 @@ void ModeOnlinePlay::build_game() {
             hooks.asks_next = true;
             const int rounds = static_cast<int>(std::max<std::int64_t>(1, records::get_int(options, "rounds", 1)));
             hooks.has_next = records::get_int(options, "settings_version", 0) == 1 && c.round_epoch < rounds;
+            if (records::get_int(options, "public_version", 0) == 1) hooks.replay_online = [this] { replay_public(); };
+            hooks.round_id = c.session_id + ":" + std::to_string(c.round_epoch);
             hooks.round = c.round_epoch;
             hooks.rounds = rounds;
             hooks.local_seat = own;
@@ -320,6 +322,14 @@ void ModeOnlinePlay::show_pause(bool value) {
 void ModeOnlinePlay::request_next() {
     if (!client_ || !results_shown) return;
     client_->request_next();
+}
+
+void ModeOnlinePlay::replay_public() {
+    if (!client_ || !results_shown || leaving_) return;
+    const int rounds = static_cast<int>(std::max<std::int64_t>(1, records::get_int(client_->options, "rounds", 1)));
+    if (records::get_int(client_->options, "settings_version", 0) == 1 && client_->round_epoch < rounds) return;
+    replay_after_leave_ = true;
+    leave();
 }
 
 Record ModeOnlinePlay::pending_reward() const {
@@ -481,6 +491,11 @@ void ModeOnlinePlay::teardown(const std::string& reason) {
                 garage->online_page->refresh();
             }
         }
+        if (replay_after_leave_) {
+            const std::string action = "online:" + game_mode;
+            if (open_multiplayer) open_multiplayer(action);
+            else if (garage) garage->multiplayer_requested.emit(action);
+        }
         queue_free();
     };
     if (t) t->call_deferred(this, finish_leave);
@@ -496,6 +511,8 @@ void ModeOnlinePlay::process(double delta) {
         shown_recovering_ = client_->recovering;
         show_pause(client_->personal_pause);
     }
+    // Until the rejoin the pause panel is locked and counts the reconnect window down.
+    if (client_->recovering && views_) views_->show_locked_pause(client_->reconnect_text(english()));
     if (client_->racing) {
         if (FugitifMatch* f = fugitif()) f->waiting = false;
         if (search) search->preparation().complete(search->preparation().generation, "start");

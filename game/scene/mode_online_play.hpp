@@ -95,6 +95,11 @@ public:
     void request_pause(bool value);
     /// The results' next: asks the server for the next round.
     void request_next();
+    /// After a public match's last round: leaves, then the main scene searches the same mode
+    /// again with the player's remembered choices.
+    void replay_public();
+    /// Opens the main scene's online action ("online:<mode>"); unset, the garage's. Tests set one.
+    std::function<void(const std::string& action)> open_multiplayer;
 
     // --- what the views and the tests read ---
     ModeClient* client() const { return client_.get(); }
@@ -140,6 +145,7 @@ private:
     bool leaving_ = false;
     bool shown_recovering_ = false;
     bool sync_after_leave_ = false;
+    bool replay_after_leave_ = false;
 };
 
 }  // namespace velkstra::game

@@ -24,6 +24,8 @@ struct ModeRoundHooks {
     std::function<void(bool paused)> request_pause;  ///< the local pilot's own pause
     std::function<void()> leave;                     ///< back to the room
     std::function<void()> next_round;                ///< the host starts the series' next round
+    /// After a public online match's last round: a new search with the same choices.
+    std::function<void()> replay_online;
     bool hosting = false;
     bool asks_next = false;  ///< a client that asks its server for the next round (online)
     bool has_next = false;  ///< whether the series has a round after this one
@@ -31,6 +33,9 @@ struct ModeRoundHooks {
     int rounds = 1;
     int local_seat = 0;
     std::string pilot;  ///< the local pilot's profile id
+    /// The round-end announcement's id when the round has one of its own (an online round's
+    /// session and round number); empty, the match's.
+    std::string round_id;
 };
 
 // What the round gets back from its views.
@@ -40,6 +45,9 @@ public:
     // The local pilot's pads and keys as an input source.
     virtual std::unique_ptr<InputSource> local_input() = 0;
     virtual void show_pause(bool shown) = 0;
+    // The pause panel shown and locked (no resume) with `text` as its status line; the next
+    // show_pause unlocks it.
+    virtual void show_locked_pause(const std::string& text) { (void)text; show_pause(true); }
     // The results, with this phone's own reward and the note of why it was not saved ("" saved).
     virtual void show_results(const Record& reward, const std::string& note) = 0;
     // A new reward for the results standing (the XP receipt once synchronised, or why not).

@@ -24,15 +24,20 @@ Button* find_button(Node& node, const std::string& caption) {
     return nullptr;
 }
 
-void shoot(const std::string& mode, int w, int h, bool english) {
+// `public_last`: a public match's single round, whose results offer a new search.
+void shoot(const std::string& mode, int w, int h, bool english, bool public_last = false) {
     std::string why;
     auto renderer = test_support::headless_renderer(w, h, &why);
     if (!renderer) VELKSTRA_GL_UNAVAILABLE(why);
     test_support::TempDir data;
     translation::set_locale(english ? "en" : "fr");
     const bool coliseum = mode == "coliseum";
-    const Record options = coliseum ? Record{{"count", 6}, {"track", "earth"}, {"seed", 1000}, {"settings_version", 1}, {"rounds", 2}}
-                                    : Record{{"seed", 4}, {"track", 0}, {"bots", 4}, {"settings_version", 1}, {"rounds", 2}};
+    Record options = coliseum ? Record{{"count", 6}, {"track", "earth"}, {"seed", 1000}, {"settings_version", 1}, {"rounds", 2}}
+                              : Record{{"seed", 4}, {"track", 0}, {"bots", 4}, {"settings_version", 1}, {"rounds", 2}};
+    if (public_last) {
+        options["rounds"] = 1;
+        options["public_version"] = 1;
+    }
     Match match(job(mode, coliseum ? 6 : 2, coliseum ? 1 : 2, options), coliseum ? 1 : 2);
     // Drawn from the race on: drawing every frame of the countdown would only cost time.
     match.run(5.5);
@@ -47,7 +52,19 @@ void shoot(const std::string& mode, int w, int h, bool english) {
         EXPECT_GT(test_support::spread(*frame), 8.0) << "the screen draws more than a flat colour";
     };
     ASSERT_TRUE(match.play(0).client()->racing);
-    save("racing");
+    if (!public_last) {
+        save("racing");
+        // A lost link: the locked pause panel counts the reconnect window down until the rejoin.
+        auto* link = static_cast<PhoneLink*>(match.play(0).link());
+        link->open = false;
+        match.relay.worker_joined = false;
+        link->on_failed("socket");
+        match.run(0.5);
+        save("reconnecting");
+        match.relay.worker_joined = true;
+        ASSERT_TRUE(match.run_until([&] { return !match.play(0).client()->recovering; }, 6.0));
+        match.run(0.3);
+    }
     if (coliseum) {
         // The local pilot is the last one standing.
         Combat& combat = match.host->arena()->combat;
@@ -70,7 +87,7 @@ void shoot(const std::string& mode, int w, int h, bool english) {
     match.run(2.5);
     ASSERT_TRUE(match.play(0).results_shown);
     EXPECT_EQ(match.play(0).reward.value("persisted", false), true);
-    save("round_end");
+    if (!public_last) save("round_end");
     // The round's end gives way to the results on the player's tap.
     Node* game = coliseum ? static_cast<Node*>(match.play(0).arena()) : static_cast<Node*>(match.play(0).fugitif());
     Button* more = find_button(*game, english ? "VIEW RESULTS" : "VOIR LE BILAN");
@@ -79,7 +96,7 @@ void shoot(const std::string& mode, int w, int h, bool english) {
     match.run(1.0);
     // On a phone's screen only one column shows; its switch names the credited XP.
     if (h < 650) EXPECT_NE(find_button(*game, "+140 XP"), nullptr) << "the compact summary shows the credited XP";
-    save("results");
+    save(public_last ? "results_public" : "results");
     translation::set_locale("fr");
 }
 
@@ -91,6 +108,11 @@ TEST(ModeOnlinePictures, TheJoinedArenaAndItsResults) {
 TEST(ModeOnlinePictures, TheJoinedDuelAndItsResults) {
     for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{844, 390}})
         for (const bool english : {false, true}) shoot("fugitif", w, h, english);
+}
+
+TEST(ModeOnlinePictures, APublicMatchsLastResultsOfferANewSearch) {
+    for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{844, 390}})
+        for (const bool english : {false, true}) shoot("coliseum", w, h, english, true);
 }
 
 }  // namespace

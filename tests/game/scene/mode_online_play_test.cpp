@@ -2,6 +2,15 @@
 // the modes' views, against the instance's mode host in another tree (mode_online_rig.hpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/ui/label.hpp"
+#include "engine/ui/translation.hpp"
+#include "game/coliseum_view/coliseum_hud.hpp"
+#include "game/fugitif_view/fugitif_hud.hpp"
+#include "game/results/round_end_transition.hpp"
 #include "game/scene/mode_online_play.hpp"
 #include "mode_online_rig.hpp"
 
@@ -9,6 +18,26 @@ namespace velkstra::game {
 namespace {
 
 using namespace mode_online_rig;
+
+// The id the round's end announcement was played under ("" before one played).
+std::string announced_id(const ModeOnlinePlay& play) {
+    Node* game = game_of(play);
+    if (!game) return "";
+    if (auto* hud = find_node<ColiseumHud>(*game)) return hud->round_end ? hud->round_end->last_id : "";
+    if (auto* hud = find_node<FugitifHud>(*game)) return hud->announcement ? hud->announcement->last_id : "";
+    return "";
+}
+
+// The texts of the labels and buttons under the node named `name`.
+std::vector<std::string> texts_under(Node& node, const std::string& name, bool inside = false) {
+    std::vector<std::string> out;
+    inside = inside || node.name() == name;
+    if (auto* label = dynamic_cast<Label*>(&node); label && inside) out.push_back(label->text());
+    if (auto* button = dynamic_cast<Button*>(&node); button && inside) out.push_back(button->text());
+    for (const auto& child : node.children())
+        for (std::string& t : texts_under(*child, name, inside)) out.push_back(std::move(t));
+    return out;
+}
 
 TEST(ModeOnlinePlay, TwoPhonesPlayAColiseumMatchWithBotsRoundByRoundToTheirResults) {
     Match match(job("coliseum", 6, 2, Record{{"count", 6}, {"track", "earth"}, {"seed", 1000}, {"settings_version", 1}, {"rounds", 2}}), 2);
@@ -44,6 +73,10 @@ TEST(ModeOnlinePlay, TwoPhonesPlayAColiseumMatchWithBotsRoundByRoundToTheirResul
         EXPECT_TRUE(play.sync_complete);
         EXPECT_EQ(play.reward.value("gain", 0), 140);
         EXPECT_EQ(play.reward.value("persisted", false), true);
+        EXPECT_EQ(announced_id(play), play.client()->session_id + ":1") << "the round's end is this round's";
+        const std::vector<std::string> header = texts_under(*play.arena(), "ResultPilot");
+        EXPECT_NE(std::find(header.begin(), header.end(), "Pilote " + std::to_string(i)), header.end())
+            << "the header names the player's own pilot";
         Button* next = next_button(play);
         ASSERT_NE(next, nullptr) << "a further round: the next button shows";
         EXPECT_TRUE(next->is_visible()) << "shown once the round's end gives way";
@@ -74,6 +107,7 @@ TEST(ModeOnlinePlay, TwoPhonesPlayAColiseumMatchWithBotsRoundByRoundToTheirResul
         EXPECT_TRUE(play.results_shown);
         EXPECT_EQ(play.arena()->series.results.size(), 2u) << "the standings hold both rounds";
         EXPECT_EQ(match.syncs["local-p" + std::to_string(i)], 2) << "one sync per round";
+        EXPECT_EQ(announced_id(play), play.client()->session_id + ":2");
         Button* next = next_button(play);
         EXPECT_TRUE(!next || !next->is_visible()) << "the last round has no next";
     }
@@ -103,24 +137,130 @@ TEST(ModeOnlinePlay, AFailedSyncIsTriedAgainWithTheNextCopyOfTheResult) {
     EXPECT_EQ(play.reward.value("persisted", false), true);
 }
 
-// A lost link pauses the driver's view for the reconnect window; the rejoin's begin finds the
-// game standing (no second build) and its go gives the driver's own choice back.
-TEST(ModeOnlinePlay, ALostLinkPausesTheViewUntilTheRejoinWithoutRebuildingTheGame) {
-    Match match(job("coliseum", 6, 1, Record{{"count", 6}, {"track", "earth"}, {"seed", 3}}), 1);
-    match.run(4.0);
-    ModeOnlinePlay& play = match.play(0);
-    ASSERT_TRUE(play.client()->racing);
-    auto* link = static_cast<PhoneLink*>(play.link());
-    link->open = false;
-    link->on_failed("socket");
-    match.run(0.1);
-    EXPECT_TRUE(play.client()->recovering);
-    EXPECT_TRUE(play.arena()->paused);
-    ASSERT_TRUE(match.run_until([&] { return !play.client()->recovering; }, 5.0));
-    match.frame();
-    EXPECT_FALSE(play.arena()->paused) << "a driver who had not paused races on";
-    EXPECT_EQ(play.games_built, 1);
-    EXPECT_TRUE(play.client()->racing);
+// A lost link pauses the driver's view for the reconnect window, its pause panel locked and
+// counting the window down; the rejoin's begin finds the game standing (no second build) and
+// its go gives the driver's own choice back.
+TEST(ModeOnlinePlay, ALostLinkLocksThePauseUntilTheRejoinWithoutRebuildingTheGame) {
+    struct Case {
+        const char* mode;
+        int seats, humans;
+        Record options;
+        bool english;
+    };
+    const std::vector<Case> cases = {
+        {"coliseum", 6, 1, Record{{"count", 6}, {"track", "earth"}, {"seed", 3}}, false},
+        {"fugitif", 2, 2, Record{{"seed", 4}, {"track", 0}, {"settings_version", 1}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        translation::set_locale(c.english ? "en" : "fr");
+        Match match(job(c.mode, c.seats, c.humans, c.options), c.humans);
+        match.run(4.5);
+        ModeOnlinePlay& play = match.play(0);
+        ASSERT_TRUE(play.client()->racing);
+        auto* link = static_cast<PhoneLink*>(play.link());
+        link->open = false;
+        link->refuse = true;
+        link->on_failed("socket");
+        match.run(0.1);
+        EXPECT_TRUE(play.client()->recovering);
+        PausePanel* panel = pause_panel(play);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(panel->showing());
+        EXPECT_FALSE(panel->can_resume);
+        EXPECT_TRUE(panel->resume_button->disabled());
+        EXPECT_EQ(panel->status->text(), c.english ? "Reconnecting… 15 s remaining" : "Reconnexion… encore 15 s");
+        // The resume button's way in is refused while the link reconnects.
+        play.request_pause(false);
+        EXPECT_TRUE(panel->showing());
+        match.run(5.0);  // every attempt fails: the window keeps its deadline
+        EXPECT_TRUE(play.client()->recovering);
+        EXPECT_EQ(panel->status->text(), c.english ? "Reconnecting… 10 s remaining" : "Reconnexion… encore 10 s")
+            << "the window counts down";
+        link->refuse = false;
+        ASSERT_TRUE(match.run_until([&] { return !play.client()->recovering; }, 5.0));
+        match.frame();
+        EXPECT_FALSE(panel->showing()) << "a driver who had not paused races on";
+        if (ArenaMatch* arena = play.arena()) {
+            EXPECT_FALSE(arena->paused);
+        }
+        EXPECT_EQ(play.games_built, 1);
+        EXPECT_TRUE(play.client()->racing);
+        // A second loss heard from the server again but not yet resumed (its hello lost), then
+        // lost once more: the driver's own choice is still the one from before the first loss.
+        link->open = false;
+        link->on_failed("socket");
+        match.relay.worker_joined = false;
+        ASSERT_TRUE(match.run_until([&] { return play.client()->recovering && !play.client()->reconnect_deadline; }, 3.0))
+            << "the server's packets reach the rejoined link";
+        link->open = false;
+        link->on_failed("socket");
+        match.relay.worker_joined = true;
+        ASSERT_TRUE(match.run_until([&] { return !play.client()->recovering; }, 8.0));
+        match.frame();
+        EXPECT_FALSE(play.client()->personal_pause) << "the reconnect's own pause is not taken for the driver's";
+        EXPECT_FALSE(panel->showing());
+        // The driver's own pause afterwards may be resumed again.
+        play.request_pause(true);
+        EXPECT_TRUE(panel->showing());
+        EXPECT_TRUE(panel->can_resume);
+        EXPECT_FALSE(panel->resume_button->disabled());
+    }
+    translation::set_locale("fr");
+}
+
+// After a public match's last round the next button searches the same mode again; a match that
+// is neither public nor followed by a round keeps only the menu button.
+TEST(ModeOnlinePlay, ThePublicMatchsLastRoundOffersANewSearch) {
+    struct Case {
+        const char* mode;
+        int seats, humans;
+        Record options;
+        bool english;
+        const char* caption;  // "" when the next button stays hidden
+    };
+    const std::vector<Case> cases = {
+        {"coliseum", 6, 1, Record{{"count", 6}, {"track", "earth"}, {"seed", 3}, {"public_version", 1}}, false, "REJOUER EN LIGNE"},
+        {"fugitif", 2, 2, Record{{"seed", 4}, {"track", 0}, {"settings_version", 1}, {"public_version", 1}}, true, "PLAY ONLINE AGAIN"},
+        {"coliseum", 6, 1, Record{{"count", 6}, {"track", "earth"}, {"seed", 3}}, false, ""},
+        {"fugitif", 2, 2, Record{{"seed", 4}, {"track", 0}, {"settings_version", 1}}, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.caption);
+        translation::set_locale(c.english ? "en" : "fr");
+        Match match(job(c.mode, c.seats, c.humans, c.options), c.humans);
+        std::vector<std::string> opened;
+        match.play(0).open_multiplayer = [&opened](const std::string& action) { opened.push_back(action); };
+        match.run(5.0);
+        if (ArenaMatch* arena = match.host->arena()) {
+            arena->finished.emit(0);
+        } else {
+            Record result = match.host->fugitif()->result.is_object() ? match.host->fugitif()->result : Record::object();
+            result["status"] = "finished";
+            result["winner_slot"] = 0;
+            result["players"] = Record::array({Record{{"slot", 0}, {"survival_seconds", 61.0}, {"distance_m", 410.25}},
+                                               Record{{"slot", 1}, {"survival_seconds", 40.5}, {"distance_m", 300.0}}});
+            match.host->fugitif()->finish(result);
+        }
+        match.run(3.0);
+        ModeOnlinePlay& play = match.play(0);
+        ASSERT_TRUE(play.results_shown);
+        EXPECT_EQ(announced_id(play), play.client()->session_id + ":1");
+        Button* next = next_button(play);
+        if (std::string(c.caption).empty()) {
+            EXPECT_TRUE(!next || !next->is_visible()) << "only the menu button";
+            continue;
+        }
+        ASSERT_NE(next, nullptr);
+        EXPECT_TRUE(next->is_visible());
+        EXPECT_EQ(next->text(), c.caption);
+        next->pressed.emit();
+        match.run(0.1);
+        EXPECT_EQ(match.phones[0]->handle.get(), nullptr) << "the session left";
+        EXPECT_NE(match.phones[0]->main->tree(), nullptr);
+        EXPECT_EQ(opened, std::vector<std::string>{std::string("online:") + c.mode}) << "a new search of the same mode";
+    }
+    translation::set_locale("fr");
 }
 
 // The relay drops what reaches a match before its server instance joined it: the phone says

@@ -22,6 +22,7 @@
 #include "game/scene/mode_online_play.hpp"
 #include "game/server/match_link.hpp"
 #include "game/server/mode_host.hpp"
+#include "game/screens/pause_panel.hpp"
 
 namespace velkstra::game::mode_online_rig {
 
@@ -37,10 +38,14 @@ public:
     std::string local_id() const override { return id_; }
     void send_to(const std::string& to, const Record& message, bool reliable) override;
     void join(const Record&) override;
-    void reconnect() override { join(Record::object()); }
+    void reconnect() override {
+        if (!refuse) join(Record::object());
+        else if (on_failed) on_failed("refused");
+    }
     void close() override { open = false; }
     bool global() const override { return true; }
     bool open = false;
+    bool refuse = false;  // reconnecting fails, as on a network that stays down
 
 private:
     Relay& relay_;
@@ -199,6 +204,24 @@ inline Button* find_next(Node& node) {
     for (const auto& child : node.children())
         if (Button* found = find_next(*child)) return found;
     return nullptr;
+}
+
+// The first node of type T among `node` and its descendants.
+template <typename T>
+T* find_node(Node& node) {
+    if (auto* found = dynamic_cast<T*>(&node)) return found;
+    for (const auto& child : node.children())
+        if (T* found = find_node<T>(*child)) return found;
+    return nullptr;
+}
+
+inline Node* game_of(const ModeOnlinePlay& play) {
+    return play.arena() ? static_cast<Node*>(play.arena()) : static_cast<Node*>(play.fugitif());
+}
+
+inline PausePanel* pause_panel(const ModeOnlinePlay& play) {
+    Node* game = game_of(play);
+    return game ? find_node<PausePanel>(*game) : nullptr;
 }
 
 inline Button* next_button(const ModeOnlinePlay& play) {
