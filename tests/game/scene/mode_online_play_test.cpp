@@ -283,8 +283,16 @@ TEST(ModeOnlinePlay, AHelloLostBeforeTheServerJoinedIsSaidAgain) {
 }
 
 TEST(ModeOnlinePlay, AFugitifDuelPlaysToItsResultAndADropoutClosesItForTheOther) {
-    {
+    // Each sync answers at once, or a second later, while the round's end is still announced.
+    for (const bool late : {false, true}) {
+        SCOPED_TRACE(late ? "late sync" : "sync at once");
         Match match(job("fugitif", 2, 2, Record{{"seed", 4}, {"track", 0}, {"bots", 4}, {"settings_version", 1}}), 2);
+        std::vector<std::function<void(Record)>> held;
+        if (late)
+            ModeOnlinePlay::pilot_sync() = [&](AccountService*, const std::string& profile, std::function<void(Record)> done) {
+                ++match.syncs[profile];
+                held.push_back(std::move(done));
+            };
         match.run(0.2);
         for (int i = 0; i < 2; ++i) {
             ASSERT_NE(match.play(i).fugitif(), nullptr);
@@ -304,6 +312,15 @@ TEST(ModeOnlinePlay, AFugitifDuelPlaysToItsResultAndADropoutClosesItForTheOther)
             EXPECT_TRUE(play.results_shown);
             EXPECT_EQ(play.fugitif()->result.value("winner_slot", -1), 1);
             EXPECT_EQ(match.syncs["local-p" + std::to_string(i)], 1);
+        }
+        for (auto& done : held) done(Record{{"ok", true}});
+        // The results screen takes over from the round's end and shows the receipt as saved.
+        match.run(4.0);
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            ModeOnlinePlay& play = match.play(i);
+            EXPECT_EQ(texts_under(*play.fugitif(), "FugitifXpGain"), std::vector<std::string>{"+140 XP"});
+            EXPECT_EQ(texts_under(*play.fugitif(), "FugitifXpNote"), std::vector<std::string>{"Progression sauvegardée"});
         }
     }
     Match match(job("fugitif", 2, 2, Record{{"seed", 4}, {"track", 0}, {"settings_version", 1}}), 2);
