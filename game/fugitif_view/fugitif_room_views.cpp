@@ -58,7 +58,14 @@ public:
         panel.room_next = replay || ((hooks_.hosting || hooks_.asks_next) && hooks_.has_next);
         panel.room_next_caption = replay ? (translation::english() ? "PLAY ONLINE AGAIN" : "REJOUER EN LIGNE") : "";
         panel.room_pilot = hooks_.pilot;
-        if (panel.is_visible()) panel.display_fugitive(*match, view->hud->series);
+        // A reward that comes while the round's end is announced (an online sync answered
+        // late) rebuilds the waiting screen, which stays hidden until the announcement shows it.
+        if (panel.is_visible()) {
+            panel.display_fugitive(*match, view->hud->series);
+        } else if (!match->result.empty()) {
+            panel.display_fugitive(*match, view->hud->series);
+            panel.hide();
+        }
     }
 
 private:

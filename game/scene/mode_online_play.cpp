@@ -435,25 +435,22 @@ void ModeOnlinePlay::take_receipt(const Record& result) {
         play->reward = shown;
         if (play->views_) play->views_->update_reward(shown, note);
     };
-    if (pilot_sync()) {
-        pilot_sync()(account, profile_id, done);
-    } else if (account && !account->tree()) {
-        // The account lives in the menu, out of the tree with the main scene while the game
-        // stands: its sync runs once the menu is back (see teardown). The server holds the XP;
-        // the receipt stays "running" so that its later copies change nothing.
-        sync_after_leave_ = true;
-        Record shown = copy;
-        shown["persisted"] = false;
-        shown["after"] = records::get_record(reward, "after");
-        reward = shown;
-        if (views_)
-            views_->update_reward(shown, english() ? "Result saved on the server. Sync your pilot next time you connect."
-                                                   : RECEIPT_PENDING);
-    } else if (account) {
-        account->sync_pilot(profile_id, done);
-    } else {
-        done(Record{{"ok", false}});
-    }
+    AccountService* via = sync_account();
+    if (pilot_sync()) pilot_sync()(via, profile_id, done);
+    else if (via) via->sync_pilot(profile_id, done);
+    else done(Record{{"ok", false}});
+}
+
+AccountService* ModeOnlinePlay::sync_account() {
+    if (!account) return nullptr;
+    if (account->tree()) return account;
+    // The menu's account is out of the tree with the main scene while the game stands: a child
+    // of this node, which stays in the tree, joins the same shared session and syncs meanwhile.
+    if (AccountService* own = own_account_.get()) return own;
+    auto* own = static_cast<AccountService*>(add_child(std::make_unique<AccountService>()));
+    own->set_name("MatchAccount");
+    own_account_ = Handle<AccountService>(own);
+    return own;
 }
 
 void ModeOnlinePlay::leave(const std::string& reason) {
@@ -475,11 +472,6 @@ void ModeOnlinePlay::teardown(const std::string& reason) {
     auto finish_leave = [this, reason] {
         clear_game();
         bring_scene_back();
-        // A receipt that could not be synchronised under the game is now: the account is back.
-        if (sync_after_leave_ && account && account->tree() && !pilot_sync())
-            account->sync_pilot(profile_id, [](Record reply) {
-                if (!records::get_bool(reply, "ok")) log::warning("online match: the pilot's sync after the match failed");
-            });
         if (panel) panel->show_panel(false);
         if (search && search->active()) search->leave();
         if (garage) {

@@ -5,9 +5,8 @@
 // server's snapshots to the game's replica, and shows the round's results from the result
 // packet and the rounds before it, with the XP the server credited once the pilot's cloud copy
 // is synchronised (at most once per round; a failed sync is tried again with the next copy of
-// the result). An account that lives in the menu, out of the tree with the main scene, cannot
-// sync meanwhile: the results then say that the server holds the XP, and the sync runs when the
-// menu is back.
+// the result). The menu's account is out of the tree with the main scene while the game stands:
+// the sync then runs through an account child of this node on the same shared session.
 //
 // While a game stands the main scene is out of the tree (alive, for the return); this node
 // lives under the tree's root so that the link outlives the swap. Leaving for any reason (the
@@ -127,6 +126,7 @@ private:
     void show_results();
     void show_pause(bool value);
     Record pending_reward() const;
+    AccountService* sync_account();
     Record coliseum_round_records(const Record& result);
     void teardown(const std::string& reason);
     void set_scene_aside();
@@ -138,13 +138,13 @@ private:
     std::unique_ptr<ModeRoundView> views_;
     std::unique_ptr<InputSource> input_;
     Handle<Node> game_;
+    Handle<AccountService> own_account_;
     std::unique_ptr<Node> held_scene_;
     ReceiptSyncs syncs_;
     std::int64_t generation_ = 0;
     std::uint64_t steps_ = 0;
     bool leaving_ = false;
     bool shown_recovering_ = false;
-    bool sync_after_leave_ = false;
     bool replay_after_leave_ = false;
 };
 

@@ -233,7 +233,9 @@ void PausePanel::apply_language() {
             b->style_hover = look;
             b->style_pressed = look;
             b->style_hover_pressed = look;
-            b->style_disabled = look;
+            // A resume the panel refuses (the host's pause, a reconnect) reads as unavailable.
+            b->style_disabled = fill(Color::hex("#2A3440"), 16, 2, Color::hex("#34404E"));
+            b->font_disabled_color = ui_style::MUTED;
             b->style_focus = nullptr;
             b->auto_translate = true;
         }

@@ -7,6 +7,7 @@
 
 #include "engine/ui/translation.hpp"
 #include "engine/ui/ui_runtime.hpp"
+#include "game/localization/english_translation.hpp"
 #include "mode_online_rig.hpp"
 #include "support/gl_test.hpp"
 #include "support/temp_dir.hpp"
@@ -30,6 +31,12 @@ void shoot(const std::string& mode, int w, int h, bool english, bool public_last
     auto renderer = test_support::headless_renderer(w, h, &why);
     if (!renderer) VELKSTRA_GL_UNAVAILABLE(why);
     test_support::TempDir data;
+    // The program's English catalogue, as its language setting registers it.
+    struct Catalogue {
+        std::shared_ptr<EnglishTranslation> english = std::make_shared<EnglishTranslation>();
+        Catalogue() { translation::add(english); }
+        ~Catalogue() { translation::remove(english.get()); }
+    } catalogue;
     translation::set_locale(english ? "en" : "fr");
     const bool coliseum = mode == "coliseum";
     Record options = coliseum ? Record{{"count", 6}, {"track", "earth"}, {"seed", 1000}, {"settings_version", 1}, {"rounds", 2}}

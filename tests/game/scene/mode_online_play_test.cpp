@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "../account/account_fixture.hpp"
 
 #include "engine/ui/label.hpp"
 #include "engine/ui/translation.hpp"
+#include "game/account/account_service.hpp"
 #include "game/coliseum_view/coliseum_hud.hpp"
 #include "game/fugitif_view/fugitif_hud.hpp"
+#include "game/progression/profiles.hpp"
 #include "game/results/round_end_transition.hpp"
 #include "game/scene/mode_online_play.hpp"
 #include "mode_online_rig.hpp"
@@ -277,8 +283,16 @@ TEST(ModeOnlinePlay, AHelloLostBeforeTheServerJoinedIsSaidAgain) {
 }
 
 TEST(ModeOnlinePlay, AFugitifDuelPlaysToItsResultAndADropoutClosesItForTheOther) {
-    {
+    // Each sync answers at once, or a second later, while the round's end is still announced.
+    for (const bool late : {false, true}) {
+        SCOPED_TRACE(late ? "late sync" : "sync at once");
         Match match(job("fugitif", 2, 2, Record{{"seed", 4}, {"track", 0}, {"bots", 4}, {"settings_version", 1}}), 2);
+        std::vector<std::function<void(Record)>> held;
+        if (late)
+            ModeOnlinePlay::pilot_sync() = [&](AccountService*, const std::string& profile, std::function<void(Record)> done) {
+                ++match.syncs[profile];
+                held.push_back(std::move(done));
+            };
         match.run(0.2);
         for (int i = 0; i < 2; ++i) {
             ASSERT_NE(match.play(i).fugitif(), nullptr);
@@ -299,6 +313,15 @@ TEST(ModeOnlinePlay, AFugitifDuelPlaysToItsResultAndADropoutClosesItForTheOther)
             EXPECT_EQ(play.fugitif()->result.value("winner_slot", -1), 1);
             EXPECT_EQ(match.syncs["local-p" + std::to_string(i)], 1);
         }
+        for (auto& done : held) done(Record{{"ok", true}});
+        // The results screen takes over from the round's end and shows the receipt as saved.
+        match.run(4.0);
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            ModeOnlinePlay& play = match.play(i);
+            EXPECT_EQ(texts_under(*play.fugitif(), "FugitifXpGain"), std::vector<std::string>{"+140 XP"});
+            EXPECT_EQ(texts_under(*play.fugitif(), "FugitifXpNote"), std::vector<std::string>{"Progression sauvegardée"});
+        }
     }
     Match match(job("fugitif", 2, 2, Record{{"seed", 4}, {"track", 0}, {"settings_version", 1}}), 2);
     match.run(0.5);
@@ -311,6 +334,89 @@ TEST(ModeOnlinePlay, AFugitifDuelPlaysToItsResultAndADropoutClosesItForTheOther)
     EXPECT_EQ(match.phones[0]->left, std::vector<std::string>{"Un conducteur a quitté la partie. Aucun XP attribué."});
     ASSERT_EQ(match.reports.size(), 1u);
     EXPECT_EQ(match.reports[0], Record({{"abandoned", true}}));
+}
+
+// The real account against the game server double: the menu's account steps out of the tree
+// with the main scene, yet the round's receipt is synchronised at once, once, through the
+// session's own account on the shared session, and the results show the XP as saved.
+class ModeOnlineAccountTest : public test_support::AccountTest {
+protected:
+    void SetUp() override {
+        AccountTest::SetUp();
+        use_server(server);
+        quiet_statistics_backup();
+        pilot = profiles::create_default();
+        ASSERT_FALSE(pilot.empty());
+        ASSERT_TRUE(ok(profiles::select(pilot)));
+        menu_account = add_service();
+        ASSERT_TRUE(menu_account->choose_guest());
+        ASSERT_TRUE(run_until([&] { return menu_account->session.has_value() && !menu_account->busy; }));
+        // The menu goes out of the tree with the main scene while the game stands.
+        held_menu = tree->root()->remove_child(menu_account);
+    }
+    void TearDown() override {
+        held_menu.reset();
+        AccountService::set_statistics_backup(nullptr);
+        AccountTest::TearDown();
+    }
+    // The "save" requests of the pilot's cloud copy the double saw since its log was reset.
+    int saves() {
+        int n = 0;
+        for (const Record& r : server.requests("/v2/rpc/qz_online")) {
+            Record payload = r.value("body", Record());
+            // The gateway's body is a JSON text of the payload's JSON text.
+            for (int depth = 0; depth < 2 && payload.is_string(); ++depth)
+                payload = records::parse_json(payload.get<std::string>()).value_or(Record());
+            n += payload.is_object() && payload.value("action", std::string()) == "save";
+        }
+        return n;
+    }
+    // Frames of the match, in wall time for the loopback's answers.
+    bool play_until(Match& match, const std::function<bool()>& done, double seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            match.frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    test_support::LocalGameServer server;
+    std::string pilot;
+    AccountService* menu_account = nullptr;
+    std::unique_ptr<Node> held_menu;
+};
+
+TEST_F(ModeOnlineAccountTest, TheRoundsReceiptIsSyncedAtOnceWhileTheMenuIsAway) {
+    Match match(job("coliseum", 6, 1, Record{{"count", 6}, {"track", "earth"}, {"seed", 3}}), 1);
+    ModeOnlinePlay::pilot_sync() = nullptr;  // the real account's sync
+    ModeOnlinePlay& play = match.play(0);
+    play.account = menu_account;
+    play.profile_id = pilot;
+    match.run(4.5);
+    server.control({{"op", "reset_log"}});
+    match.host->arena()->finished.emit(0);
+    ASSERT_TRUE(play_until(match, [&] { return play.sync_complete; }, 15.0)) << "the sync answered";
+    EXPECT_EQ(menu_account->tree(), nullptr) << "the menu stayed away";
+    EXPECT_GE(saves(), 1) << "the pilot's copy reached the double";
+    EXPECT_EQ(play.reward.value("persisted", false), true);
+    EXPECT_EQ(play.reward.value("gain", 0), 140);
+    const std::vector<std::string> shown = texts_under(*play.arena(), "ResultXP");
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "+140 XP"), shown.end());
+    const std::vector<std::string> note = texts_under(*play.arena(), "ResultNote");
+    EXPECT_EQ(note, std::vector<std::string>{"PROGRESSION SAUVEGARDÉE"});
+    // The result's later copies carry the same receipt: no second sync.
+    const int after_first = saves();
+    const int copies = match.relay.results_to["p0"];
+    ASSERT_TRUE(play_until(match, [&] { return match.relay.results_to["p0"] >= copies + 2; }, 15.0));
+    play_until(match, [] { return false; }, 0.5);
+    EXPECT_EQ(saves(), after_first) << "one sync per receipt";
+    // Leaving frees the session and its account; the menu's is untouched.
+    play.leave();
+    match.run(0.1);
+    EXPECT_EQ(match.phones[0]->handle.get(), nullptr);
+    EXPECT_TRUE(menu_account->session.has_value());
 }
 
 }  // namespace

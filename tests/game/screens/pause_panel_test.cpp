@@ -116,6 +116,17 @@ TEST(PausePanel, TheLocaleSwapsThePictureForTheDrawnPanelAndBack) {
     EXPECT_TRUE(s.ui.is_visible("PauseEnglishPanel"));
     EXPECT_EQ(s.ui.text_of("PauseTitle"), "Ⅱ\nPAUSED");
     EXPECT_EQ(s.panel->resume_button->current_font_color().a, 1.0f);
+    // A refused resume looks unavailable on the drawn panel too.
+    const auto* enabled = dynamic_cast<const StyleBoxFlat*>(s.panel->resume_button->current_style());
+    ASSERT_NE(enabled, nullptr);
+    const Color enabled_fill = enabled->bg_color;
+    const Color enabled_text = s.panel->resume_button->current_font_color();
+    s.panel->open(false);
+    s.ui.frame();
+    const auto* refused = dynamic_cast<const StyleBoxFlat*>(s.panel->resume_button->current_style());
+    ASSERT_NE(refused, nullptr);
+    EXPECT_NE(refused->bg_color, enabled_fill);
+    EXPECT_NE(s.panel->resume_button->current_font_color(), enabled_text);
     translation::set_locale("fr");
     s.ui.frame();
     EXPECT_TRUE(s.ui.is_visible("PausePicture"));

@@ -3,14 +3,16 @@
 the built program as the match's server instance: each phone from a first start (language,
 guest, age) to the online page, the mode chosen and the search launched; the queue fills the
 match with both of them (and bots in a Coliseum); both play the round at the real pace to its
-results (the round end's announcement, then the results screen, whose note says the server holds
-the XP), and each pilot's cloud copy on the double holds the round's XP once. Every program is killed at its limit, under the test's.
+results (the round end's announcement, then the results screen, whose XP shows the server's
+receipt as saved), and each pilot's cloud copy on the double and local ledger hold the round's XP
+once. Every program is killed at its limit, under the test's.
 
 Run: online_programs_test.py SERVER_PY VELKSTRA_BINARY [MODE]
 """
 
 import json
 import os
+import re
 import shlex
 import subprocess
 import sys
@@ -41,9 +43,10 @@ TAB = {"coliseum": "Mode_coliseum", "fugitif": "Mode_fugitive"}
 # The results screen's menu button.
 MENU = {"coliseum": "ResultMenu", "fugitif": "ResultsMenu"}
 STAGE = {"coliseum": "ResultEyebrow", "fugitif": "ResultsStage"}
-# The pilot's sync waits for the menu (the account lives there): the results say the server holds
-# the round's XP.
-SYNC_LATER = "Résultat sauvegardé sur le serveur. Synchronise ton pilote à la prochaine connexion."
+# The results' XP: the gain the receipt credited, and the note once the pilot's sync holds it.
+GAIN = {"coliseum": "ResultXPGain", "fugitif": "FugitifXpGain"}
+NOTE = {"coliseum": "ResultNote", "fugitif": "FugitifXpNote"}
+SAVED = {"coliseum": "PROGRESSION SAUVEGARDÉE", "fugitif": "Progression sauvegardée"}
 
 
 def script(folder, mode):
@@ -90,6 +93,20 @@ def texts(dump):
 
     walk(dump)
     return out
+
+
+def ledger_xp(folder):
+    """The XP totals of the phone's local pilot ledgers (one pilot: its first start's)."""
+    folder = os.path.join(folder, "velkstra")
+    totals = []
+    for name in sorted(os.listdir(folder)):
+        if not re.fullmatch(r"achievements_[0-9a-f]+\.cfg", name):
+            continue
+        with open(os.path.join(folder, name), encoding="utf-8") as f:
+            for line in f:
+                if line.startswith("data="):
+                    totals.append(json.loads(line[5:]).get("xp", {}).get("total"))
+    return totals
 
 
 def read(path):
@@ -154,6 +171,14 @@ class OnlineProgramsPlayAMatch(unittest.TestCase):
         for uid, receipt in receipts.items():
             ledger = state["online"][uid]["pilots"][receipt["pilot"]]["ledger"]
             self.assertEqual(ledger["xp"]["total"], receipt["gain"], "credited once")
+        # Each phone synced its pilot under the results: they show the gain as saved, and the
+        # local ledger holds it once.
+        gains = {receipt["gain"] for receipt in receipts.values()}
+        for n, (folder, _, _) in enumerate(phones):
+            self.assertEqual(seen[n].get(NOTE[mode]), SAVED[mode], seen[n])
+            shown = int(re.sub(r"\D", "", seen[n].get(GAIN[mode], "")) or -1)
+            self.assertIn(shown, gains, seen[n])
+            self.assertEqual(ledger_xp(folder), [shown])
         return seen
 
     @unittest.skipIf(ONLY not in (None, "coliseum"), "another mode asked for")
@@ -161,14 +186,11 @@ class OnlineProgramsPlayAMatch(unittest.TestCase):
         seen = self.play("coliseum")
         for screen in seen:
             self.assertEqual(screen.get("ResultEyebrow"), "COLISEUM · MANCHE 1 / 1", screen)
-            self.assertEqual(screen.get("ResultNote"), SYNC_LATER, screen)
             self.assertEqual(screen.get("ResultStandingsHeading"), "CLASSEMENT DE LA MANCHE", screen)
 
     @unittest.skipIf(ONLY not in (None, "fugitif"), "another mode asked for")
     def test_two_phones_play_a_fugitif_duel_to_its_results(self):
-        seen = self.play("fugitif")
-        for screen in seen:
-            self.assertEqual(screen.get("FugitifXpNote"), SYNC_LATER, screen)
+        self.play("fugitif")
 
 
 if __name__ == "__main__":
