@@ -102,7 +102,9 @@ void shoot(const std::string& mode, int w, int h, bool english, bool public_last
     more->pressed.emit();
     match.run(1.0);
     // On a phone's screen only one column shows; its switch names the credited XP.
-    if (h < 650) EXPECT_NE(find_button(*game, "+140 XP"), nullptr) << "the compact summary shows the credited XP";
+    if (h < 650) {
+        EXPECT_NE(find_button(*game, "+140 XP"), nullptr) << "the compact summary shows the credited XP";
+    }
     save(public_last ? "results_public" : "results");
     translation::set_locale("fr");
 }
