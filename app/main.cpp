@@ -84,7 +84,7 @@ void on_stop_signal(int signal) { stop_signal = signal; }
 // drawn and answers false to end the loop. While `idle` holds (a server waiting for its job:
 // nothing simulated, only slow timers) a headless run wakes IDLE_FRAMES times a second instead,
 // each frame carrying the real time since the last.
-constexpr double IDLE_FRAMES = 10.0;
+constexpr double IDLE_FRAMES = 5.0;
 
 void run_loop(SceneTree& tree, const game::RunProfile& run, const std::function<void()>& stop,
               const std::function<bool()>& after_frame, const std::function<bool()>& idle = {}) {
