@@ -9,6 +9,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/line_edit.hpp"
 #include "engine/ui/translation.hpp"
+#include "game/core/text.hpp"
 #include "game/dressing/bot_names.hpp"
 #include "game/localization/english_translation.hpp"
 #include "game/menu/preparation_views.hpp"
@@ -79,7 +80,13 @@ EnglishWords::EnglishWords() {
     for (const auto& [key, value] : en.entries())
         for (const std::string& w : words_of(value)) vocabulary.insert(w);
     // The bots' names and the default pilot's are names, shown as they are in any language.
-    for (const std::string_view bot : game::bot_names::NAMES) add_names(std::string(game::bot_names::PREFIX) + std::string(bot));
+    // The rear warning shows a car's name cut to 12 characters ("[BOT] Charli"): a cut name is
+    // still a name.
+    for (const std::string_view bot : game::bot_names::NAMES) {
+        const std::string shown = std::string(game::bot_names::PREFIX) + std::string(bot);
+        add_names(shown);
+        add_names(game::text::left(shown, 12));
+    }
     names.insert("Pilote");
 }
 
