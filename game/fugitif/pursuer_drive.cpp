@@ -17,11 +17,12 @@ namespace velkstra::game {
 
 namespace {
 
-constexpr double RAY_HEIGHT = 0.12;
+using drive_rules::MIN_DRIVE_UP;
+using drive_rules::MIN_SUPPORT_NORMAL;
+using drive_rules::RAY_HEIGHT;
+using drive_rules::STEER_RATE;
+
 constexpr double RAY_REACH = 0.72;
-constexpr double MIN_SUPPORT_NORMAL = 0.55;
-constexpr double MIN_DRIVE_UP = 0.35;
-constexpr double STEER_RATE = 12.0;
 constexpr double ROLL_RADIUS = 0.36;
 
 float f(double v) { return static_cast<float>(v); }

@@ -22,6 +22,14 @@ namespace velkstra::game::drive_rules {
 inline constexpr double REVERSE_LIMIT = 12.5;
 inline constexpr double REVERSE_RAMP = 0.65;
 inline constexpr double FRONT_STEER_ANGLE = 0.44;
+// How fast the steering follows the stick, per second.
+inline constexpr double STEER_RATE = 12.0;
+// The wheel rays start this high above a wheel's point; a hit counts as support only on ground
+// whose normal rises above MIN_SUPPORT_NORMAL, and the tyres drive only while the body's up axis
+// rises above MIN_DRIVE_UP.
+inline constexpr double RAY_HEIGHT = 0.12;
+inline constexpr double MIN_SUPPORT_NORMAL = 0.55;
+inline constexpr double MIN_DRIVE_UP = 0.35;
 
 // The car's axes on the ground: forward and right laid in the plane of the wheels' mean normal
 // when grounded (`normal` then that normal), else the body's own axes and a zero normal.

@@ -19,11 +19,12 @@ namespace velkstra::game {
 
 namespace {
 
+using drive_rules::MIN_DRIVE_UP;
+using drive_rules::MIN_SUPPORT_NORMAL;
+using drive_rules::RAY_HEIGHT;
+
 constexpr int TITAN = 10;
-constexpr double RAY_HEIGHT = 0.12;
 constexpr double RAY_SLACK = 0.07;
-constexpr double MIN_SUPPORT_NORMAL = 0.55;
-constexpr double MIN_DRIVE_UP = 0.35;
 constexpr double ENGINE_ACCELERATION = 11.5;
 
 float f(double v) { return static_cast<float>(v); }
