@@ -21,6 +21,7 @@
 #include "game/menu/weekly_reward_inbox.hpp"
 
 namespace velkstra {
+class Button;
 class Control;
 }
 
@@ -111,5 +112,13 @@ private:
     int age_watch_ = -1;
     bool set_up_ = false;
 };
+
+// The status of a weekly attempt played as an online match, on the results' button back to the
+// challenge: the service takes the attempt's receipt (the result's or the XP receipt's `weekly`
+// record) under the match's attempt id, and the button's tooltip says where the attempt stands.
+// Nothing happens without a button or a service, or for a pilot the service is not bound to.
+namespace weekly_result_status {
+void attach(Button* button, WeeklyService* service, const Record& receipt, const std::string& pilot, const std::string& attempt);
+}  // namespace weekly_result_status
 
 }  // namespace velkstra::game

@@ -14,6 +14,7 @@
 #include "game/network/room_results.hpp"
 #include "game/network/room_session.hpp"
 #include "game/match/slot_input.hpp"
+#include "game/online/modes.hpp"
 #include "game/online/online_search.hpp"
 #include "game/online/xp_receipt.hpp"
 #include "game/presentation/king_presentation.hpp"
@@ -84,8 +85,7 @@ void KingOnlinePlay::send(const Record& message, bool reliable) {
 
 bool KingOnlinePlay::group_active() const {
     const OnlineFriends* friends = friends_of(*this);
-    return friends && !group_id_.empty() && friends->simple_group() && friends->has_group() &&
-           records::get_text(friends->party, "id") == group_id_;
+    return friends && friends->runs_group(group_id_);
 }
 
 bool KingOnlinePlay::group_leader() const {
@@ -104,7 +104,7 @@ void KingOnlinePlay::begin(const Record& message) {
     }
     in_round_ = true;
     go_ = started_ = personal_pause_ = false;
-    group_next_epoch_ = -1;
+    group_next_.cancel();
     replica.clear();
     cadence_.reset();
     input_seq_ = 0;
@@ -150,10 +150,7 @@ void KingOnlinePlay::result(const Record& message) {
     shell_.round().present_result();
     guard_ = false;
     set_result_buttons();
-    if (group_active() && !client_.match_complete()) {
-        group_next_epoch_ = client_.epoch;
-        group_next_at_ = now() + GROUP_NEXT_SECONDS;
-    }
+    if (group_active() && !client_.match_complete()) group_next_.arm(client_.epoch, now());
 }
 
 void KingOnlinePlay::set_result_buttons() {
@@ -163,15 +160,12 @@ void KingOnlinePlay::set_result_buttons() {
     Button* menu = results.menu_button;
     const bool complete = client_.match_complete();
     if (group_active()) {
-        const OnlineFriends* friends = friends_of(*this);
-        const std::string phase = records::get_text(friends->party, "phase");
-        const bool leader = friends->is_leader();
+        const group_results::Buttons shown = group_results::buttons(complete, friends_of(*this)->results_group(), english());
         if (next) {
-            next->set_text(complete ? (leader ? txt("REJOUER ENSEMBLE", "PLAY TOGETHER AGAIN") : txt("EN ATTENTE DU CHEF", "WAITING FOR LEADER"))
-                                    : txt("MANCHE SUIVANTE…", "NEXT ROUND…"));
-            next->set_disabled(!(complete && leader && !friends->busy && phase != "preparing" && phase != "queued"));
+            next->set_text(shown.next);
+            next->set_disabled(shown.next_disabled);
         }
-        if (menu) menu->set_text(complete && leader ? txt("MODIFIER LA PARTIE", "CHANGE GAME") : txt("QUITTER LE GROUPE", "LEAVE GROUP"));
+        if (menu) menu->set_text(shown.menu);
         return;
     }
     if (next) {
@@ -279,11 +273,12 @@ void KingOnlinePlay::follow_group() {
     OnlineFriends* friends = friends_of(*this);
     if (!friends || friends == followed_group_) return;
     followed_group_ = friends;
+    // A launch for this pilot starts the search of its mode (the search then takes the group's
+    // launch), unless a search or a match runs already.
     friends->launch_ready.connect(this, [this](Record launch) {
-        if (records::get_text(launch, "mode", "king") != "king" || client_.active) return;
-        const OnlineSearch* search = online_entry(shell_).search;
-        if (search && search->active()) return;
-        garage_.multiplayer_requested.emit("online:king");
+        const std::string mode = records::get_text(launch, "mode", "king");
+        if (!modes::can_search(mode) || client_.active || online_session_running(shell_)) return;
+        garage_.multiplayer_requested.emit("online:" + mode);
     });
     friends->changed.connect(this, [this] {
         if (in_round_ && client_.phase == "result") set_result_buttons();
@@ -297,7 +292,7 @@ void KingOnlinePlay::left(const std::string& reason) {
     bool edit_group = false;
     if (friends && !group_id_.empty() && group_active() && !preserve_group_) {
         // The leader leaving a finished match keeps the group and edits its next game.
-        if (complete_result && reason.empty() && friends->is_leader()) {
+        if (group_results::keeps_group(reason, complete_result, client_.match_complete(), friends->is_leader())) {
             edit_group = true;
         } else {
             friends->race_release = nullptr;
@@ -308,7 +303,7 @@ void KingOnlinePlay::left(const std::string& reason) {
         if (!group_reservation().empty() && friends->simple_group()) friends->recover_group_launch(reason);
     }
     in_round_ = go_ = started_ = personal_pause_ = false;
-    group_next_epoch_ = -1;
+    group_next_.cancel();
     group_id_.clear();
     replica.clear();
     if (was_playing) {
@@ -321,10 +316,7 @@ void KingOnlinePlay::left(const std::string& reason) {
         guard_ = false;
     }
     garage_.navigate("online");
-    if (edit_group && garage_.online_page) {
-        garage_.online_page->group_editing = true;
-        garage_.online_page->refresh();
-    }
+    if (edit_group && garage_.online_page) garage_.online_page->edit_group_settings();
     OnlineWaitingPanel* panel = online_entry(shell_).panel;
     if (!panel) return;
     if (reason.empty()) {
@@ -348,11 +340,7 @@ void KingOnlinePlay::process(double delta) {
             if (OnlineWaitingPanel* panel = online_entry(shell_).panel) panel->show_panel(false);
         }
     }
-    if (group_next_epoch_ >= 0 && t >= group_next_at_) {
-        const std::int64_t epoch = group_next_epoch_;
-        group_next_epoch_ = -1;
-        if (client_.phase == "result" && client_.epoch == epoch && group_active()) client_.request_next();
-    }
+    if (group_next_.due(t, client_.epoch, client_.phase == "result", group_active())) client_.request_next();
     ping_clock_ += delta;
     if (ping_clock_ < PING_SECONDS || client_.local_pid.empty()) return;
     ping_clock_ = 0.0;

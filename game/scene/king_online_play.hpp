@@ -21,6 +21,7 @@
 #include "engine/core/record.hpp"
 #include "game/match/slot_input.hpp"
 #include "game/network/king_replica.hpp"
+#include "game/online/group_results.hpp"
 #include "game/session/input_cadence.hpp"
 
 namespace velkstra::game {
@@ -33,7 +34,7 @@ struct XpReceipt;
 class KingOnlinePlay : public Node {
 public:
     static constexpr double PING_SECONDS = 1.0;
-    static constexpr double GROUP_NEXT_SECONDS = 8.0;
+    static constexpr double GROUP_NEXT_SECONDS = group_results::NEXT_SECONDS;
     static constexpr const char* CONTINUES = "La course continue pendant ce menu.";
 
     KingOnlinePlay(GameShell& shell, GarageMenu& garage);
@@ -99,8 +100,7 @@ private:
     std::unique_ptr<InputSource> input_;
     std::int64_t input_seq_ = 0;
     double ping_clock_ = 0.0;
-    double group_next_at_ = 0.0;
-    std::int64_t group_next_epoch_ = -1;
+    group_results::NextRound group_next_;
 };
 
 /// Makes the node under `shell` and hands it the King online client's hooks and the scene's

@@ -167,6 +167,14 @@ bool OnlineFriends::is_leader() const { return has_group() && records::get_text(
 
 bool OnlineFriends::simple_group() const { return has_group() && records::get_int(party, "flow") == 2; }
 
+bool OnlineFriends::runs_group(const std::string& party_id) const {
+    return !party_id.empty() && simple_group() && records::get_text(party, "id") == party_id;
+}
+
+group_results::Group OnlineFriends::results_group() const {
+    return group_results::Group{is_leader(), busy, records::get_text(party, "phase")};
+}
+
 Record OnlineFriends::launch() const {
     if (!pilot_is_current() || !party.is_object()) return Record::object();
     const Record l = party.value("launch", Record());
