@@ -316,6 +316,9 @@ void ModeOnlinePlay::clear_game() {
     if (Node* g = game_.get()) g->queue_free();
     game_ = Handle<Node>();
     results_shown = false;
+    asked_next_ = false;
+    next_button_ = Handle<Button>();
+    menu_button_ = Handle<Button>();
     sync_complete = false;
     reward = Record::object();
     syncs_.reset();
@@ -399,29 +402,49 @@ void ModeOnlinePlay::return_to_group() {
     leave();
 }
 
-void ModeOnlinePlay::set_result_buttons() {
+Button* ModeOnlinePlay::result_button(Handle<Button>& held, const char* coliseum, const char* fugitif) {
+    Button* button = held.get();
+    if (button && button->is_inside_tree() && !button->is_queued_for_deletion()) return button;
     Node* game = game_.get();
-    if (!results_shown || !game || leaving_) return;
-    Button* next = find_button(*game, "ResultNext", "ResultsNext");
-    Button* menu = find_button(*game, "ResultMenu", "ResultsMenu");
+    button = game ? find_button(*game, coliseum, fugitif) : nullptr;
+    held = Handle<Button>(button);
+    return button;
+}
+
+void ModeOnlinePlay::set_result_buttons() {
+    if (!results_shown || !game_.get() || leaving_) return;
+    const auto put = [](Button* button, const std::string& text) {
+        if (button && button->text() != text) button->set_text(text);
+    };
+    Button* next = result_button(next_button_, "ResultNext", "ResultsNext");
+    Button* menu = result_button(menu_button_, "ResultMenu", "ResultsMenu");
     if (!weekly_request.empty()) {
         if (next) {
             next->set_visible(true);
             next->set_disabled(false);
             next->auto_translate = true;
-            next->set_text("RETOUR AU DÉFI");
+            put(next, "RETOUR AU DÉFI");
         }
         return;
     }
     const OnlineFriends* friends = friends_of(*this);
-    if (!friends || !friend_group_active()) return;
+    if (!friends) return;
+    if (!friend_group_active()) {
+        // Out of the group's launch, a finished match's next still leads back to the group.
+        if (next && next->is_visible() && friends->has_group() && !has_next_round()) {
+            put(next, english() ? "PLAY TOGETHER AGAIN" : "REJOUER ENSEMBLE");
+            next->set_disabled(false);
+        }
+        return;
+    }
     const group_results::Buttons shown = group_results::buttons(!has_next_round(), friends->results_group(), english());
     if (next) {
         next->set_visible(true);
-        next->set_text(shown.next);
-        next->set_disabled(shown.next_disabled);
+        put(next, shown.next);
+        // Once asked, the next round's button stays disabled until its begin.
+        if (!asked_next_) next->set_disabled(shown.next_disabled);
     }
-    if (menu) menu->set_text(shown.menu);
+    put(menu, shown.menu);
 }
 
 void ModeOnlinePlay::attach_weekly(const Record& weekly) {
@@ -500,7 +523,8 @@ void ModeOnlinePlay::finish(const Record& result) {
     reward = pending_reward();
     show_results();
     attach_weekly(records::get_record(result, "weekly"));
-    if (friend_group_active() && has_next_round()) group_next_.arm(c.round_epoch, now());
+    // Session time, as the client's other timers.
+    if (friend_group_active() && has_next_round()) group_next_.arm(c.round_epoch, c.clock);
 }
 
 void ModeOnlinePlay::show_results() {
@@ -643,14 +667,14 @@ void ModeOnlinePlay::process(double delta) {
     if (!client_) return;
     client_->frame(delta);
     if (!client_->active) return;
-    if (group_next_.due(now(), client_->round_epoch, client_->holds_result() && results_shown, friend_group_active())) {
-        if (Node* game = game_.get())
-            if (Button* next = find_button(*game, "ResultNext", "ResultsNext")) {
-                next->set_text(english() ? "NEXT ROUND…" : "MANCHE SUIVANTE…");
-                next->set_disabled(true);
-            }
+    if (group_next_.due(client_->clock, client_->round_epoch, client_->holds_result() && results_shown, friend_group_active())) {
+        asked_next_ = true;
+        if (Button* next = result_button(next_button_, "ResultNext", "ResultsNext")) next->set_disabled(true);
         client_->request_next();
     }
+    // The results' own display may come later (after the round's end announcement) and give
+    // the buttons their ordinary captions: the group's and the challenge's are kept meanwhile.
+    if (results_shown && (!weekly_request.empty() || !group_reservation.empty())) set_result_buttons();
     // A lost connection pauses the driver's view until the rejoin, which gives its own pause back.
     if (client_->recovering != shown_recovering_) {
         shown_recovering_ = client_->recovering;

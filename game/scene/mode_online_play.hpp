@@ -36,6 +36,10 @@
 #include "game/online/xp_receipt.hpp"
 #include "game/session/match_transport.hpp"
 
+namespace velkstra {
+class Button;
+}
+
 namespace velkstra::game {
 
 class AccountService;
@@ -149,6 +153,7 @@ private:
     void take_receipt(const Record& result);
     void show_results();
     void set_result_buttons();
+    Button* result_button(Handle<Button>& held, const char* coliseum, const char* fugitif);
     void after_last_round();
     void attach_weekly(const Record& weekly);
     bool group_launch_failed(const std::string& reason);
@@ -176,6 +181,8 @@ private:
     bool replay_after_leave_ = false;
     bool friends_after_leave_ = false;
     group_results::NextRound group_next_;
+    bool asked_next_ = false;
+    Handle<Button> next_button_, menu_button_;
 };
 
 }  // namespace velkstra::game
