@@ -48,6 +48,9 @@ public:
     std::function<Record()> group_source;
     /// The launch of the current search ({} for a search of one's own).
     const Record& group_reservation() const { return group_; }
+    /// The seats of the match the search joined, as the session playing it received them (set by
+    /// that session; cleared by every new search): the waiting panel's seat list.
+    std::function<Record()> match_members;
 
     MatchmakingQueue* queue() const { return queue_; }
     const Record& assignment() const { return assignment_; }
@@ -55,10 +58,11 @@ public:
     // --- WaitingSession ---
     ProgressModel& preparation() override { return preparation_; }
     bool active() const override { return active_; }
-    Record members() const override { return Record::array(); }
+    Record members() const override;
     Record my_profile() const override { return profile_; }
     std::string game_mode() const override { return mode; }
     Record requested_options() const override;
+    bool friend_group_active() const override { return active_ && !group_.empty(); }
     void search() override;
     void leave() override;
     /// The match the search joined has ended: with a reason, the search ends on it as its error

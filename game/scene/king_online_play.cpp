@@ -101,6 +101,9 @@ void KingOnlinePlay::begin(const Record& message) {
         group_id_ = records::get_text(group_reservation(), "party");
         if (OnlineFriends* friends = friends_of(*this); friends && group_active())
             friends->race_release = [this] { release_group_race(); };
+        // The waiting panel lists the match's seats while the round loads.
+        if (OnlineSearch* search = online_entry(shell_).search)
+            search->match_members = [&client = client_] { return client.active ? client.members : Record::array(); };
     }
     in_round_ = true;
     go_ = started_ = personal_pause_ = false;

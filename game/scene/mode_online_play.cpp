@@ -151,6 +151,12 @@ void ModeOnlinePlay::join(const Record& assignment) {
             };
         friends->changed.connect(this, [this] { set_result_buttons(); });
     }
+    // The waiting panel lists the match's seats once a begin gave them.
+    if (search)
+        search->match_members = [self = Handle<ModeOnlinePlay>(this)] {
+            const ModeOnlinePlay* play = self.get();
+            return play && play->client() ? play->client()->members : Record::array();
+        };
     link_ = link_factory() ? link_factory()(*this) : std::make_unique<RelayModeLink>(*this, account);
     client_ = std::make_unique<ModeClient>(*link_, game_mode, build);
     client_->build_game = [this] { build_game(); };
@@ -627,6 +633,7 @@ void ModeOnlinePlay::teardown(const std::string& reason) {
         clear_game();
         bring_scene_back();
         if (panel) panel->show_panel(false);
+        if (search) search->match_members = nullptr;
         if (search && search->active()) search->leave();
         if (garage && !weekly_request.empty()) {
             // A weekly attempt goes back to its challenge, which says why it ended.

@@ -18,6 +18,7 @@
 #include "game/progression/profiles.hpp"
 #include "game/results/round_end_transition.hpp"
 #include "game/scene/mode_online_play.hpp"
+#include "game/online/online_search.hpp"
 #include "game/social/online_friends.hpp"
 #include "mode_online_rig.hpp"
 
@@ -268,6 +269,26 @@ TEST(ModeOnlinePlay, ThePublicMatchsLastRoundOffersANewSearch) {
         EXPECT_EQ(opened, std::vector<std::string>{std::string("online:") + c.mode}) << "a new search of the same mode";
     }
     translation::set_locale("fr");
+}
+
+// The search that found the match lists its seats (for the waiting panel) from the begin until
+// the session ends.
+TEST(ModeOnlinePlay, TheSearchListsTheMatchsSeatsFromTheBegin) {
+    OnlineSearch* search = nullptr;
+    Match match(job("coliseum", 6, 1, Record{{"count", 6}, {"track", "earth"}, {"seed", 3}}), 1, [&](Phone& phone) {
+        search = phone.tree.root()->emplace_child<OnlineSearch>();
+        phone.play->search = search;
+    });
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->members(), Record::array()) << "none before the begin";
+    ASSERT_TRUE(match.run_until([&] { return match.play(0).games_built > 0; }, 2.0));
+    const Record seats = search->members();
+    ASSERT_EQ(seats.size(), 6u);
+    EXPECT_EQ(seats[0].value("pid", ""), "p0");
+    EXPECT_EQ(seats[5].value("name", ""), "Pilote 5");
+    match.play(0).leave();
+    match.run(0.1);
+    EXPECT_EQ(search->members(), Record::array());
 }
 
 // A friends group's phone, in the group `grp-1` led by someone else, with the group's launch as
