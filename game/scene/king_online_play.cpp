@@ -305,6 +305,12 @@ void KingOnlinePlay::left(const std::string& reason) {
         // A group launch that failed before its match goes back to the group, which says why.
         if (!group_reservation().empty() && friends->simple_group()) friends->recover_group_launch(reason);
     }
+    // The results screen serves the next rounds too, solo ones among them: a group's captions go.
+    if (!group_id_.empty() && shell_.presentation) {
+        RoundResults& results = shell_.presentation->flow().results();
+        if (results.menu_button) results.menu_button->set_text("RETOUR AU MENU");
+        if (results.next_button) results.next_button->set_disabled(false);
+    }
     in_round_ = go_ = started_ = personal_pause_ = false;
     group_next_.cancel();
     group_id_.clear();

@@ -299,6 +299,8 @@ TEST(KingOnlinePlay, AFriendsGroupsPhoneAsksForTheNextRoundByItselfAndQuittingLe
     EXPECT_EQ(o.said("leave").size(), 1u);
     EXPECT_FALSE(o.play->in_round());
     EXPECT_TRUE(friends->departing) << "the group is left with the match";
+    EXPECT_EQ(results.menu_button->text(), "RETOUR AU MENU") << "the next rounds' results are no longer the group's";
+    EXPECT_FALSE(results.next_button->disabled());
 }
 
 }  // namespace
