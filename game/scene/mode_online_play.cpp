@@ -296,7 +296,8 @@ void ModeOnlinePlay::build_game() {
             // A weekly attempt is one round, whose next goes back to the challenge.
             hooks.has_next = weekly_request.empty() && has_next_round();
             const OnlineFriends* friends = friends_of(*this);
-            if (!weekly_request.empty() || (friends && friends->has_group()) || records::get_int(options, "public_version", 0) == 1)
+            grouped_ = friends && friends->has_group();
+            if (!weekly_request.empty() || grouped_ || records::get_int(options, "public_version", 0) == 1)
                 hooks.replay_online = [this] { after_last_round(); };
             hooks.round_id = c.session_id + ":" + std::to_string(c.round_epoch);
             hooks.round = c.round_epoch;
@@ -455,8 +456,7 @@ void ModeOnlinePlay::set_result_buttons() {
 
 void ModeOnlinePlay::attach_weekly(const Record& weekly) {
     if (weekly_request.empty() || !client_) return;
-    Node* game = game_.get();
-    Button* next = game ? find_button(*game, "ResultNext", "ResultsNext") : nullptr;
+    Button* next = result_button(next_button_, "ResultNext", "ResultsNext");
     WeeklyService* service = garage ? garage->weekly_service : nullptr;
     weekly_result_status::attach(next, service, weekly.is_object() ? weekly : Record::object(), pilot_id,
                                  client_->session_id + ":1");
@@ -681,7 +681,7 @@ void ModeOnlinePlay::process(double delta) {
     }
     // The results' own display may come later (after the round's end announcement) and give
     // the buttons their ordinary captions: the group's and the challenge's are kept meanwhile.
-    if (results_shown && (!weekly_request.empty() || !group_reservation.empty())) set_result_buttons();
+    if (results_shown && (!weekly_request.empty() || !group_reservation.empty() || grouped_)) set_result_buttons();
     // A lost connection pauses the driver's view until the rejoin, which gives its own pause back.
     if (client_->recovering != shown_recovering_) {
         shown_recovering_ = client_->recovering;

@@ -182,6 +182,7 @@ private:
     bool friends_after_leave_ = false;
     group_results::NextRound group_next_;
     bool asked_next_ = false;
+    bool grouped_ = false;  ///< the pilot was in a friends group when the round was built
     Handle<Button> next_button_, menu_button_;
 };
 
