@@ -152,10 +152,9 @@ void OnlinePage::refresh_selection() {
     load_options();
 }
 
-void OnlinePage::load_options() { apply_options(online_choices::read_options(mode_id(), profile_id)); }
-
-void OnlinePage::apply_options(const Record& o) {
+void OnlinePage::load_options() {
     const std::string mode = mode_id();
+    const Record o = online_choices::read_options(mode, profile_id);
     if (mode == modes::COLISEUM) {
         count = static_cast<int>(records::get_int(o, "count", 10));
         surface = records::get_text(o, "track", "earth");
@@ -373,7 +372,7 @@ void OnlinePage::refresh() {
     safety_button->set_text(tr("CONFIDENTIALITÉ ET RÈGLES", "PRIVACY AND RULES"));
     friends_button->auto_translate = false;
     friends_button->set_text(tr("JOUER AVEC MES AMIS  ›", "PLAY WITH MY FRIENDS  ›"));
-    if (!has_group()) group_editing = false;
+    group_editing = false;
 
     if (!is_public && remote.empty() && !checking && failure.empty() && !arena_available) {
         note->set_text(coliseum ? tr("Promontoire attend la mise à jour du serveur. Choisis une autre arène.",
@@ -542,7 +541,10 @@ void OnlinePage::open_friends() {
     scene.root()->add_child(std::move(overlay));
     GarageMenu* garage = garage_;
     raw->setup(FriendsOverlay::Page{this, garage->store_account, [garage] { garage->navigate("garage"); },
-                                    [this] { edit_group_settings(); }},
+                                    [this] {
+                                        group_editing = true;
+                                        refresh();
+                                    }},
                *friends);
 }
 
@@ -551,17 +553,6 @@ void OnlinePage::configure_friends(OnlineFriends& friends) {
         GarageMenu* menu = garage.get();
         return menu ? menu->profile() : Record::object();
     });
-}
-
-void OnlinePage::edit_group_settings() {
-    OnlineFriends* friends = tree() ? tree()->root()->find_child_as<OnlineFriends>(OnlineFriends::NODE_NAME, false) : nullptr;
-    if (!garage_ || !friends || !friends->is_leader()) return;
-    const std::string mode = records::get_text(friends->party, "mode", modes::KING);
-    choose(modes::menu_id(mode));
-    if (mode_id() != modes::canonical(mode)) return;
-    apply_options(records::get_record(friends->party, "options"));
-    group_editing = true;
-    refresh();
 }
 
 bool OnlinePage::has_group() const {

@@ -66,8 +66,6 @@ public:
     void close_truck_garage();
     void open_safety();
     void open_friends();
-    /// The leader edits the settings of the group's next game: the group's mode and options.
-    void edit_group_settings();
     bool has_group() const;
     void return_to_group();
     /// The canonical id of the selected mode.
@@ -94,7 +92,6 @@ protected:
 
 private:
     void load_options();
-    void apply_options(const Record& options);
     void select_saved_vehicle(const std::string& mode);
     void probed(std::int64_t probe, const Record& reply);
     void configure_friends(OnlineFriends& friends);

@@ -62,7 +62,6 @@ public:
     Record my_profile() const override { return profile_; }
     std::string game_mode() const override { return mode; }
     Record requested_options() const override;
-    bool friend_group_active() const override { return active_ && !group_.empty(); }
     void search() override;
     void leave() override;
     /// The match the search joined has ended: with a reason, the search ends on it as its error

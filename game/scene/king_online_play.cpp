@@ -325,7 +325,10 @@ void KingOnlinePlay::left(const std::string& reason) {
         guard_ = false;
     }
     garage_.navigate("online");
-    if (edit_group && garage_.online_page) garage_.online_page->edit_group_settings();
+    if (edit_group && garage_.online_page) {
+        garage_.online_page->group_editing = true;
+        garage_.online_page->refresh();
+    }
     OnlineWaitingPanel* panel = online_entry(shell_).panel;
     if (!panel) return;
     if (reason.empty()) {

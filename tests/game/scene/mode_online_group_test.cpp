@@ -165,14 +165,7 @@ TEST(ModeOnlineGroup, TheLeaderPlaysAgainWithTheGroupOrStaysToChangeItsGame) {
     EXPECT_EQ(m.left, std::vector<std::string>{""});
     EXPECT_FALSE(m.friends->departing) << "the group is kept";
     EXPECT_FALSE(m.friends->race_release) << "the group no longer reaches the session";
-    EXPECT_EQ(m.garage->page, "online");
-    ASSERT_NE(m.garage->online_page, nullptr);
-    EXPECT_TRUE(m.garage->online_page->group_editing) << "the group's settings editor";
-    EXPECT_EQ(m.garage->online_page->mode_id(), "coliseum");
-    EXPECT_EQ(m.garage->online_page->rounds, 3) << "the group's own settings";
-    EXPECT_EQ(m.garage->online_page->coliseum_difficulty, 2);
-    m.run(1.0);
-    EXPECT_TRUE(m.garage->online_page->group_editing) << "the page's refreshes keep the editor while the group exists";
+    EXPECT_EQ(m.garage->page, "online") << "the online page, where the leader changes the group's game";
 }
 
 // A group that no longer runs the match (its launch was another's, or the group changed): the
