@@ -48,12 +48,12 @@ public:
     std::function<Record()> group_source;
     /// The launch of the current search ({} for a search of one's own).
     const Record& group_reservation() const { return group_; }
-    /// The seats of the match the search joined, as the session playing it received them (set by
-    /// that session; cleared by every new search): the waiting panel's seat list.
-    std::function<Record()> match_members;
 
     MatchmakingQueue* queue() const { return queue_; }
     const Record& assignment() const { return assignment_; }
+    /// The seats of the match the search joined, as the session playing it received them (set by
+    /// that session; cleared by every new search): the waiting panel's seat list.
+    std::function<Record()> match_members;
 
     // --- WaitingSession ---
     ProgressModel& preparation() override { return preparation_; }
