@@ -10,6 +10,7 @@
 #include "game/account/account_service.hpp"
 #include "game/account/pilot_cloud_sync.hpp"
 #include "game/progression/pilot_session.hpp"
+#include "game/online/group_results.hpp"
 #include "game/online/match_options.hpp"
 #include "game/online/modes.hpp"
 #include "game/progression/profiles.hpp"

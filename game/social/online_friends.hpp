@@ -22,7 +22,6 @@
 #include "engine/core/object.hpp"
 #include "engine/core/record.hpp"
 #include "engine/core/signal.hpp"
-#include "game/online/group_results.hpp"
 
 namespace velkstra {
 class SceneTree;
@@ -30,6 +29,9 @@ class SceneTree;
 
 namespace velkstra::game {
 
+namespace group_results {
+struct Group;
+}
 class AccountService;
 
 class OnlineFriends : public Node {
