@@ -626,4 +626,12 @@ void weekly_result_status::attach(Button* button, WeeklyService* service, const 
     button->tooltip_text = service->attempt_message();
 }
 
+void weekly_result_status::return_to_challenge(GarageMenu& garage, const std::string& reason) {
+    garage.navigate("weekly");
+    WeeklyService* service = garage.weekly_service;
+    if (!service) return;
+    service->notice = reason;
+    if (SceneTree* tree = service->tree()) tree->call_deferred(service, [service] { service->refresh(); });
+}
+
 }  // namespace velkstra::game

@@ -10,6 +10,7 @@
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/online_page.hpp"
 #include "game/menu/online_waiting_panel.hpp"
+#include "game/menu/weekly_service.hpp"
 #include "game/network/king_online_client.hpp"
 #include "game/network/room_results.hpp"
 #include "game/network/room_session.hpp"
@@ -98,7 +99,9 @@ void KingOnlinePlay::begin(const Record& message) {
         // The player's own profile, given back when the session ends; the pilot the XP is for.
         solo_profile_ = shell_.round().active_profile();
         profile_id_ = profiles::active();
-        group_id_ = records::get_text(group_reservation(), "party");
+        // A weekly attempt is played without the group.
+        client_.weekly = !weekly_request.empty();
+        group_id_ = client_.weekly ? std::string() : records::get_text(group_reservation(), "party");
         if (OnlineFriends* friends = friends_of(*this); friends && group_active())
             friends->race_release = [this] { release_group_race(); };
         // The waiting panel lists the match's seats while the round loads.
@@ -153,6 +156,7 @@ void KingOnlinePlay::result(const Record& message) {
     shell_.round().present_result();
     guard_ = false;
     set_result_buttons();
+    attach_weekly(records::get_record(message, "weekly"));
     if (group_active() && !client_.match_complete()) group_next_.arm(client_.epoch, now());
 }
 
@@ -162,6 +166,14 @@ void KingOnlinePlay::set_result_buttons() {
     Button* next = results.next_button;
     Button* menu = results.menu_button;
     const bool complete = client_.match_complete();
+    if (!weekly_request.empty()) {
+        if (next) {
+            next->set_text(weekly_result_status::back_caption(english()));
+            next->set_disabled(false);
+        }
+        if (menu) menu->set_text("RETOUR AU MENU");
+        return;
+    }
     if (group_active()) {
         const group_results::Buttons shown = group_results::buttons(complete, friends_of(*this)->results_group(), english());
         if (next) {
@@ -176,6 +188,12 @@ void KingOnlinePlay::set_result_buttons() {
         next->set_disabled(false);
     }
     if (menu) menu->set_text("RETOUR AU MENU");
+}
+
+void KingOnlinePlay::attach_weekly(const Record& weekly) {
+    if (weekly_request.empty() || !shell_.presentation) return;
+    weekly_result_status::attach(shell_.presentation->flow().results().next_button, garage_.weekly_service, weekly, client_.pilot_id,
+                                 client_.session_id + ":" + std::to_string(client_.epoch));
 }
 
 void KingOnlinePlay::sync(const XpReceipt&, std::function<void(bool)> done) {
@@ -205,10 +223,16 @@ void KingOnlinePlay::show_receipt(const XpReceipt& receipt) {
                     {"season", receipt.season}};
     shell_.presentation->flow().results().show_progression(
         Record{{"new", Record::array()}, {"error", "ok"}, {"trial", receipt.trial}, {"xp", xp}});
+    if (receipt.weekly) attach_weekly(*receipt.weekly);
 }
 
 void KingOnlinePlay::next() {
     if (!client_.active || client_.phase != "result") return;
+    // A weekly attempt's results lead back to its challenge.
+    if (!weekly_request.empty()) {
+        client_.leave();
+        return;
+    }
     if (!client_.match_complete()) {
         if (!client_.request_next()) return;
         if (shell_.presentation)
@@ -323,6 +347,14 @@ void KingOnlinePlay::left(const std::string& reason) {
         guard_ = true;
         shell_.round().quit_match();
         guard_ = false;
+    }
+    if (!weekly_request.empty()) {
+        // A weekly attempt goes back to its challenge, which says why the match ended.
+        weekly_request = Record::object();
+        client_.weekly = false;
+        weekly_result_status::return_to_challenge(garage_, reason);
+        if (OnlineWaitingPanel* panel = online_entry(shell_).panel) panel->show_panel(false);
+        return;
     }
     garage_.navigate("online");
     if (edit_group && garage_.online_page) {

@@ -59,6 +59,9 @@ public:
     /// The friends group's launch the current search was made for ({} for a search of one's
     /// own): the search's, unless a test gives its own.
     std::function<Record()> group_reservation;
+    /// A weekly attempt's request ({}: an ordinary match; no caller sets one in this build). Its
+    /// match has no group, its results lead back to the challenge, and so does any leave.
+    Record weekly_request = Record::object();
 
 protected:
     void process(double delta) override;
@@ -73,6 +76,7 @@ private:
     void show_receipt(const XpReceipt& receipt);
     void left(const std::string& reason);
     void set_result_buttons();
+    void attach_weekly(const Record& weekly);
     void send(const Record& message, bool reliable = true);
     bool group_active() const;
     bool group_leader() const;

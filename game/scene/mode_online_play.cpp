@@ -429,8 +429,7 @@ void ModeOnlinePlay::set_result_buttons() {
         if (next) {
             next->set_visible(true);
             next->set_disabled(false);
-            next->auto_translate = true;
-            put(next, "RETOUR AU DÉFI");
+            put(next, weekly_result_status::back_caption(english()));
         }
         return;
     }
@@ -638,11 +637,7 @@ void ModeOnlinePlay::teardown(const std::string& reason) {
         if (garage && !weekly_request.empty()) {
             // A weekly attempt goes back to its challenge, which says why it ended.
             garage->open(active_profile ? active_profile() : garage->profile(), false);
-            garage->navigate("weekly");
-            if (WeeklyService* service = garage->weekly_service) {
-                service->notice = reason;
-                if (SceneTree* st = service->tree()) st->call_deferred(service, [service] { service->refresh(); });
-            }
+            weekly_result_status::return_to_challenge(*garage, reason);
         } else if (garage) {
             if (garage->online_page) garage->online_page->profile_id.clear();
             garage->open(active_profile ? active_profile() : garage->profile(), false);

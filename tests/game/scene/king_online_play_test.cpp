@@ -15,6 +15,7 @@
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/online_waiting_panel.hpp"
 #include "game/menu/waiting_room.hpp"
+#include "game/menu/weekly_service.hpp"
 #include "game/network/king_online_client.hpp"
 #include "game/online/modes.hpp"
 #include "game/online/online_search.hpp"
@@ -271,6 +272,44 @@ TEST(KingOnlinePlay, PicturesOfTheWaitingPanelOverALoadingRound) {
             EXPECT_GT(test_support::spread(*frame), 8.0);
         }
     translation::set_locale("fr");
+}
+
+// A weekly attempt's King match (no caller makes one in this build): its results lead back to
+// the challenge with the attempt's status from the synced receipt, and leaving lands on the
+// weekly page.
+TEST(KingOnlinePlay, AWeeklyAttemptsResultsLeadBackToTheChallenge) {
+    Online o(1);
+    GameShell& s = *o.shell.scene;
+    auto* garage = dynamic_cast<GarageMenu*>(&s.presentation->flow().garage());
+    ASSERT_NE(garage, nullptr);
+    WeeklyService* service = garage->weekly_service;
+    ASSERT_NE(service, nullptr);
+    service->pilot_id = "cloud-pilot";
+    o.play->weekly_request = Record{{"challenge", "w-12"}};
+    o.client.join(Record::object());
+    ASSERT_TRUE(o.run_until(150.0, [&] { return o.client.phase == "result"; }));
+    o.frame();
+    RoundResults& results = o.results();
+    EXPECT_EQ(results.next_button->text(), "RETOUR AU DÉFI");
+    EXPECT_FALSE(results.next_button->disabled());
+    EXPECT_EQ(results.menu_button->text(), "RETOUR AU MENU");
+
+    o.client.sync_receipt = [](const XpReceipt&, std::function<void(bool)> done) { done(true); };
+    Record copy = o.client.last_result;
+    const Record weekly{{"state", "committed"}, {"occurrence", "2027-W01"}, {"score", Record{{"value", 1234}}}};
+    copy["xp"] = Record{{"pilot", "cloud-pilot"}, {"receipt", "session-9:1"}, {"total", 40}, {"gain", 40}, {"weekly", weekly}};
+    o.link.received.emit("server", copy);
+    EXPECT_EQ(service->last_attempt_id, "session-9:1");
+    EXPECT_EQ(service->last_attempt, weekly);
+    EXPECT_EQ(results.next_button->tooltip_text, service->attempt_message());
+
+    s.presentation->next_round();
+    o.frame();
+    EXPECT_FALSE(o.play->in_round());
+    EXPECT_EQ(o.said("leave").size(), 1u);
+    EXPECT_EQ(garage->page, "weekly");
+    EXPECT_EQ(service->notice, "");
+    EXPECT_TRUE(o.play->weekly_request.empty()) << "the request ends with its match";
 }
 
 // In a friends group launched from the server, the results follow the group: between rounds the
