@@ -274,6 +274,28 @@ TEST(KingOnlinePlay, PicturesOfTheWaitingPanelOverALoadingRound) {
     translation::set_locale("fr");
 }
 
+// A friends group's launch for this pilot starts the search of the launch's mode, whichever it
+// is, unless a match already runs.
+TEST(KingOnlinePlay, AGroupsLaunchStartsTheSearchOfItsMode) {
+    Online o(1);
+    GameShell& s = *o.shell.scene;
+    auto* friends = static_cast<OnlineFriends*>(o.shell.tree.root()->add_child(std::make_unique<OnlineFriends>()));
+    auto* garage = dynamic_cast<GarageMenu*>(&s.presentation->flow().garage());
+    ASSERT_NE(garage, nullptr);
+    std::vector<std::string> asked;
+    garage->multiplayer_requested.connect([&](const std::string& action) { asked.push_back(action); });
+    o.frame();
+    friends->launch_ready.emit(Record{{"party", "grp-1"}, {"mode", "rally"}});
+    EXPECT_TRUE(asked.empty()) << "a mode that cannot be searched starts nothing";
+    friends->launch_ready.emit(Record{{"party", "grp-1"}, {"mode", "coliseum"}});
+    EXPECT_EQ(asked, std::vector<std::string>{"online:coliseum"});
+    asked.clear();
+    o.client.join(Record::object());
+    ASSERT_TRUE(o.run_until(20.0, [&] { return o.play->in_round(); }));
+    friends->launch_ready.emit(Record{{"party", "grp-1"}, {"mode", "fugitif"}});
+    EXPECT_TRUE(asked.empty()) << "not while a match runs";
+}
+
 // A weekly attempt's King match (no caller makes one in this build): its results lead back to
 // the challenge with the attempt's status from the synced receipt, and leaving lands on the
 // weekly page.
