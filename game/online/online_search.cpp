@@ -16,7 +16,6 @@ constexpr const char* KING_SEARCHING = "Recherche de pilotes de niveau proche…
 constexpr const char* KING_PLAYERS = "Recherche de pilotes de niveau proche ; bots pour compléter.";
 constexpr const char* SEARCHING = "Recherche de pilotes…";
 constexpr const char* WAITING = "Recherche…";
-constexpr const char* COLLECTIVE = "Le groupe doit lancer une recherche collective.";
 // The server's waiting line is shown only when it is a short text.
 constexpr std::size_t LINE_LIMIT = 160;
 
@@ -56,20 +55,14 @@ void OnlineSearch::search() {
     if (clock) queue_->clock = clock;
     const Record options = options_source ? options_source() : Record::object();
     changed.emit();
-    // A grouped pilot plays with the group or not at all.
-    if (group_.empty() && group_view && group_view().member) {
-        failed(COLLECTIVE);
-        return;
-    }
     if (!group_.empty()) queue_->search_group(group_);
     else queue_->search(profile_, mode, options.is_object() ? options : Record::object());
 }
 
 bool OnlineSearch::friend_group_active() const {
-    if (group_.empty() || !group_view) return false;
+    if (group_.empty() || !group_id) return false;
     const std::string party = records::get_text(group_, "party");
-    const GroupView group = group_view();
-    return group.member && group.simple && !party.empty() && group.id == party;
+    return !party.empty() && group_id() == party;
 }
 
 void OnlineSearch::status(const Record& reply) {

@@ -4,9 +4,7 @@
 // match-found text becomes the connection step's detail) and ends on a failure with the queue's
 // sentence as the preparation's error. A King search looks for drivers of a similar level and
 // says so under the step "players"; the other modes show the queue's waiting line there.
-//
-// In a friends group a search is the group's launch or nothing: without a launch for it, it
-// ends at once, the group having to start a collective search.
+
 //
 // What follows an assignment (joining the realtime match) and a public search's local fallback
 // belong to the match link and to the public match: they are the hooks `join_match` and
@@ -52,13 +50,9 @@ public:
     std::function<Record()> group_source;
     /// The launch of the current search ({} for a search of one's own).
     const Record& group_reservation() const { return group_; }
-    /// The friends group the pilot belongs to, as the group service sees it; unset: no group.
-    struct GroupView {
-        bool member = false;  ///< the pilot is in a group (and not leaving it)
-        bool simple = false;  ///< the group launches its matches from the server
-        std::string id;
-    };
-    std::function<GroupView()> group_view;
+    /// The id of the pilot's friends group while that group launches its matches from the
+    /// server ("" otherwise); unset: no group.
+    std::function<std::string()> group_id;
     /// The text of where the search stands: the queue's waiting line, the match found, the failure.
     const std::string& status() const { return status_; }
 

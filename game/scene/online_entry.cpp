@@ -164,14 +164,9 @@ void attach_online_entry(Node& scene, GarageMenu& garage, std::function<bool()> 
             };
             // One account session for the menu and its searches.
             entry.search->account = menu->store_account;
-            entry.search->group_view = [owner] {
-                OnlineSearch::GroupView view;
-                if (const OnlineFriends* friends = friends_of(*owner); friends && friends->has_group()) {
-                    view.member = true;
-                    view.simple = friends->simple_group();
-                    view.id = records::get_text(friends->party, "id");
-                }
-                return view;
+            entry.search->group_id = [owner] {
+                const OnlineFriends* friends = friends_of(*owner);
+                return friends && friends->simple_group() ? records::get_text(friends->party, "id") : std::string();
             };
         }
         if (entry.search->active()) {
