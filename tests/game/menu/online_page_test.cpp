@@ -541,6 +541,13 @@ TEST_F(GroupPanelTest, TheGroupsLaunchForTheLeaderAndForAMemberSearchingAndFaile
 TEST_F(GroupPanelTest, BackLeavesTheGroupOrCancelsItsSearch) {
     launch(false, true);
     ASSERT_TRUE(entry.search->active()) << entry.search->preparation().error;
+    // The panel follows the group: Zoé leads it now.
+    friends->party["leader"] = me;
+    friends->changed.emit();
+    EXPECT_EQ(ui->text_of("WaitingBack"), "ANNULER LA RECHERCHE");
+    EXPECT_EQ(ui->text_of("WaitingSettings").substr(ui->text_of("WaitingSettings").find('\n') + 1), "Groupe de Zoé · 2 pilotes réunis");
+    friends->party["leader"] = "u_bruno";
+    friends->changed.emit();
     ui->tap("WaitingBack");
     ui->frame();
     EXPECT_TRUE(friends->departing) << "the member left the group";
