@@ -4,7 +4,6 @@
 // match-found text becomes the connection step's detail) and ends on a failure with the queue's
 // sentence as the preparation's error. A King search looks for drivers of a similar level and
 // says so under the step "players"; the other modes show the queue's waiting line there.
-
 //
 // What follows an assignment (joining the realtime match) and a public search's local fallback
 // belong to the match link and to the public match: they are the hooks `join_match` and

@@ -228,10 +228,15 @@ void attach_online_entry(Node& scene, GarageMenu& garage, std::function<bool()> 
         entry.panel->present_from(*menu);
         entry.search->search();
         // A group's search is the group service's to end (the leader cancelled it, the player
-        // left the group, a new launch came): the player goes back to the garage, still grouped.
-        // The match the search joins takes the hook over.
+        // left the group, a new launch came): the player goes back to the online page. A King
+        // match joined but not begun yet ends with it; once a round begins, or a Coliseum or
+        // Fugitif match is joined, the match's session takes the hook over.
         if (OnlineFriends* friends = friends_of(*owner); friends && entry.search->friend_group_active())
-            friends->race_release = [search = Handle<OnlineSearch>(entry.search), panel = Handle<OnlineWaitingPanel>(entry.panel)] {
+            friends->race_release = [scene = Handle<Node>(owner), search = Handle<OnlineSearch>(entry.search),
+                                     panel = Handle<OnlineWaitingPanel>(entry.panel)] {
+                if (Node* s = scene.get())
+                    if (auto* king = dynamic_cast<KingOnlineSession*>(s->find_child("KingOnlineSession", false)); king && king->client.active)
+                        king->client.leave();
                 if (search) search->leave();
                 if (panel) panel->return_to_garage();
             };

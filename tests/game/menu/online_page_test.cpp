@@ -463,19 +463,20 @@ protected:
     // on the double when `searching` (Bruno never polls: the group waits); the vehicle the launch
     // chose replaced the player's.
     void launch(bool leader, bool searching) {
-        // A new request each time: the double keeps a cancelled one.
-        const std::string request = (searching ? "req-live-" : "req-gone-") + std::to_string(++launches);
-        Record launch{{"party", "grp-1"}, {"pilot", "cp-zoe"}, {"mode", "king"}, {"build", std::string(modes::BUILD)},
+        // A new group and request each time: the double may still hold the last one's entry.
+        const std::string party = "grp-" + std::to_string(++launches);
+        const std::string request = (searching ? "req-live-" : "req-gone-") + std::to_string(launches);
+        Record launch{{"party", party}, {"pilot", "cp-zoe"}, {"mode", "king"}, {"build", std::string(modes::BUILD)},
                       {"rules", modes::rules("king").value("rules_version", std::string())}, {"request", request},
                       {"options", Record{{"rounds", 2}}}, {"profile", Record{{"name", "Zoé"}, {"vehicle", 4}}},
                       {"vehicle_replaced", true}};
         if (searching) {
-            ASSERT_TRUE(server.control({{"op", "queue_party"}, {"party", "grp-1"}, {"request", request}, {"mode", "king"},
+            ASSERT_TRUE(server.control({{"op", "queue_party"}, {"party", party}, {"request", request}, {"mode", "king"},
                                         {"members", {Record{{"uid", me}, {"pilot", "cp-zoe"}}, Record{{"uid", "u_bruno"}, {"pilot", "cp-bruno"}}}}}));
         }
         friends->active = false;
         friends->pilot_id = "cp-zoe";
-        friends->party = Record{{"id", "grp-1"}, {"flow", 2}, {"leader", leader ? me : std::string("u_bruno")}, {"phase", "queued"},
+        friends->party = Record{{"id", party}, {"flow", 2}, {"leader", leader ? me : std::string("u_bruno")}, {"phase", "queued"},
                                 {"members", {Record{{"uid", me}, {"profile", Record{{"name", "Zoé"}, {"vehicle", 4}}}, {"online", true}},
                                              Record{{"uid", "u_bruno"}, {"profile", Record{{"name", "Bruno"}, {"vehicle", 7}}}, {"online", true}}}},
                                 {"launch", launch}};
@@ -517,7 +518,7 @@ TEST_F(GroupPanelTest, TheGroupsLaunchForTheLeaderAndForAMemberSearchingAndFaile
         translation::set_locale(c.english ? "en" : "fr");
         launch(c.leader, c.searching);
         ASSERT_TRUE(entry.search->friend_group_active());
-        EXPECT_EQ(entry.search->active(), c.searching);
+        EXPECT_EQ(entry.search->active(), c.searching) << entry.search->preparation().error;
         EXPECT_EQ(ui->is_visible("WaitingError"), !c.searching);
         EXPECT_EQ(ui->text_of("WaitingHeading"), c.heading);
         const std::string caption = ui->text_of("WaitingSettings");
