@@ -129,7 +129,9 @@ void OnlinePage::setup(GarageMenu& g) {
     group_bar->v_separation = 6;
     group_bar->hide();
     right->move_child(group_bar, 0);
-    bind_friends();
+    // The group service made elsewhere is followed at once; otherwise the page makes it the first
+    // time it is shown, so a menu that never goes online carries no group service.
+    bind_friends(false);
 
     // The retry button stands beside the note.
     auto* connection = right->emplace_child<HBoxContainer>("OnlineConnection");
@@ -288,6 +290,7 @@ void OnlinePage::set_solo_choices(const Record& value) {
 // ---- probe ----
 
 void OnlinePage::probe() {
+    bind_friends();
     if (checking) return;
     checking = true;
     failure.clear();
@@ -492,10 +495,11 @@ void OnlinePage::follow_scroll() {
 
 // ---- the friends group ----
 
-OnlineFriends* OnlinePage::bind_friends() {
+OnlineFriends* OnlinePage::bind_friends(bool make) {
     if (OnlineFriends* bound = friends_service.get()) return bound;
     if (!tree()) return nullptr;
-    OnlineFriends* friends = OnlineFriends::shared(*tree());
+    OnlineFriends* friends = make ? OnlineFriends::shared(*tree())
+                                  : tree()->root()->find_child_as<OnlineFriends>(OnlineFriends::NODE_NAME, false);
     if (!friends) return nullptr;
     friends_service = friends;
     friends->changed.connect(this, [this] { refresh(); });

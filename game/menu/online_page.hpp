@@ -109,8 +109,8 @@ private:
     void select_saved_vehicle(const std::string& mode);
     void probed(std::int64_t probe, const Record& reply);
     void configure_friends(OnlineFriends& friends);
-    // The group service, found (or made) and connected to this page once.
-    OnlineFriends* bind_friends();
+    // The group service, found (or made, with `make`) and connected to this page once.
+    OnlineFriends* bind_friends(bool make = true);
     OnlineFriends* grouped() const;
     // The group part of a refresh: friends button, bar, read-only settings, scroll, action, note.
     void refresh_group(const std::string& remote);

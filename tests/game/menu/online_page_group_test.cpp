@@ -41,7 +41,7 @@ protected:
         const Record caps = group_capabilities();
         show(&caps);
         friends = page->friends_service.get();
-        ASSERT_NE(friends, nullptr) << "the page holds the group service from its setup";
+        ASSERT_NE(friends, nullptr) << "the page holds the group service once shown";
         ASSERT_TRUE(friends->enabled());
         // The view asked after the probe's cloud sync binds the pilot.
         ASSERT_TRUE(run_until([&] { return !friends->requesting() && !friends->pilot_id.empty(); }));
