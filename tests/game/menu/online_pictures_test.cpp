@@ -269,6 +269,12 @@ void shoot(int w, int h, bool english) {
         {"waiting_failed", [&] { waiting(true); }},
         {"group_leader", [&] { grouped(true); }},
         {"group_member", [&] { grouped(false); }},
+        // The foot of the member's page, scrolled to as a player would on a phone.
+        {"group_member_foot",
+         [&] {
+             s.tree.iteration(1.0 / 60.0);
+             if (auto* scroll = dynamic_cast<ScrollContainer*>(page->parent())) scroll->ensure_control_visible(page->safety_button);
+         }},
     };
     std::set<std::size_t> hashes;
     const std::string tag = std::to_string(w) + "x" + std::to_string(h) + (english ? "_en" : "_fr");
