@@ -221,6 +221,15 @@ TEST_F(OnlineGroupPageTest, GroupBarScrollAndTheWayBackToTheGroup) {
     tree->root()->find_child_as<FriendsOverlay>(FriendsOverlay::NODE_NAME, false)->close();
     run_frames(2);
 
+    // A leader who hands the group over stops editing its game.
+    group(true, "idle", 2);
+    page->edit_group_settings();
+    ASSERT_TRUE(page->group_editing);
+    friends->party["leader"] = "u_1";
+    friends->changed.emit();
+    EXPECT_FALSE(page->group_editing);
+    EXPECT_EQ(page->action->text(), "RETOUR À MON GROUPE  ›");
+
     // Leaving the group: settings open again, the bar hides, editing ends.
     group(true, "idle", 2);
     page->edit_group_settings();
