@@ -340,6 +340,7 @@ void OnlinePage::probed(std::int64_t probe_generation, const Record& reply) {
 
 void OnlinePage::refresh() {
     if (!garage_) return;
+    bind_friends(false);
     refresh_selection();
     refresh_frame();
     GarageMenu& g = *garage_;
@@ -637,12 +638,23 @@ void OnlinePage::open_group_garage() {
     else if (garage_) garage_->navigate("garage");
 }
 
-void OnlinePage::launch_group(const Record& value) {
+void OnlinePage::launch_group(const Record& value) { hand_over_launch(value, false); }
+
+void OnlinePage::hand_over_launch(const Record& value, bool waited) {
     const OnlineFriends* friends = friends_service.get();
     if (!garage_ || !friends || !friends->fresh || friends->pilot_id.empty() || records::get_text(value, "pilot") != friends->pilot_id)
         return;
     const std::string mode = modes::canonical(records::get_text(value, "mode", modes::KING));
     if (!modes::can_search(mode)) return;
+    if (session_running && session_running()) {
+        // The group's last match, released for this launch, ends at the end of the frame: look
+        // once more then. A match that still runs keeps the screen.
+        if (!waited && tree())
+            tree()->call_deferred(this, [this, value, alive = std::weak_ptr<bool>(alive_)] {
+                if (!alive.expired()) hand_over_launch(value, true);
+            });
+        return;
+    }
     if (SceneTree* scene = tree())
         if (auto* shown = scene->root()->find_child_as<FriendsOverlay>(FriendsOverlay::NODE_NAME, false)) shown->close();
     group_garage = false;

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -92,6 +93,8 @@ public:
     bool group_editing = false;
     bool group_garage = false;
     std::string group_bar_key;
+    /// Set by the scene: an online search or match runs, so a group's launch starts nothing more.
+    std::function<bool()> session_running;
     CanvasLayer* truck_overlay = nullptr;
     TruckGarage* truck_garage = nullptr;
 
@@ -116,6 +119,7 @@ private:
     void refresh_group(const std::string& remote);
     void draw_group_bar(const OnlineFriends* friends);
     void follow_scroll();
+    void hand_over_launch(const Record& value, bool waited);
     std::shared_ptr<bool> alive_;
 };
 
