@@ -2,6 +2,11 @@
 // filters and selections that move the preview, and the carousel's arithmetic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <sstream>
+
 #include "engine/ui/button.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
@@ -105,6 +110,32 @@ TEST(StorePacks, EveryPackItemHasAnEnglishName) {
             ASSERT_NE(item, nullptr) << id;
             EXPECT_TRUE(english.entries().count(std::string(item->name))) << p.id << " / " << id << ": " << item->name;
         }
+}
+
+// A pack's grid and the season track show kinds side by side: their English names share one
+// letter case (capital first word, lower-case words after it, vehicle names in capitals). A name
+// written alike in both languages is a brand and kept as it stands.
+TEST(StorePacks, EnglishItemNamesShareOneLetterCase) {
+    const EnglishTranslation english;
+    ASSERT_TRUE(english.valid());
+    const std::set<std::string> proper_nouns{"Jack"};
+    auto check = [&](const std::string& where, const std::string& french) {
+        const auto found = english.entries().find(french);
+        ASSERT_NE(found, english.entries().end()) << where << ": " << french;
+        const std::string& name = found->second;
+        if (name == french || std::none_of(name.begin(), name.end(), [](unsigned char c) { return std::islower(c); }))
+            return;
+        EXPECT_TRUE(std::isupper(static_cast<unsigned char>(name.front()))) << where << ": " << name;
+        std::istringstream words(name);
+        std::string word;
+        words >> word;
+        while (words >> word)
+            EXPECT_TRUE(!std::isupper(static_cast<unsigned char>(word.front())) || proper_nouns.count(word))
+                << where << ": " << name;
+    };
+    for (const catalog_v2::CataloguePack& p : catalog_v2::PACKS)
+        for (std::string_view id : p.items) check(std::string(p.id), std::string(catalog_v2::find(id)->name));
+    for (const Record& entry : store_catalog::track()) check("track", entry.value("name", std::string()));
 }
 
 TEST(StorePacks, BackReturnsToWhereThePackWasOpened) {
