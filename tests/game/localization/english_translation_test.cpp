@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 
 #include "engine/core/files.hpp"
@@ -146,4 +147,20 @@ TEST(EnglishTranslation, ALargeCatalogueKeepsItsFragments) {
               "A sentence long enough, number 7.\nBack");
     EXPECT_EQ(en.message("Une phrase assez longue pour peser dans le motif, numéro 1499. Retour au garage"),
               "A sentence long enough, number 1499. Back to the garage");
+}
+
+// The track picker names a track in capitals and the setup tile beside it in lower case: in
+// English both name it alike.
+TEST(EnglishTranslation, ATrackHasOneEnglishNameInCapitalsAndInLowerCase) {
+    const EnglishTranslation en;
+    ASSERT_TRUE(en.valid());
+    const std::pair<const char*, const char*> tracks[] = {
+        {"LES DOCKS", "Les Docks"},   {"LA CARRIÈRE", "La Carrière"}, {"LE CANYON", "Le Canyon"},
+        {"BASE SÉLÈNE", "Base Sélène"}, {"LE GLACIER", "Le Glacier"},   {"LA FORÊT", "La Forêt"},
+    };
+    for (const auto& [capitals, lower] : tracks) {
+        std::string shown = en.message(lower);
+        for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(en.message(capitals), shown) << capitals;
+    }
 }
