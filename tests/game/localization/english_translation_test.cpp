@@ -149,9 +149,9 @@ TEST(EnglishTranslation, ALargeCatalogueKeepsItsFragments) {
               "A sentence long enough, number 1499. Back to the garage");
 }
 
-// The track picker names a track in capitals and the setup tile beside it in lower case: in
-// English both name it alike.
-TEST(EnglishTranslation, ATrackHasOneEnglishNameInCapitalsAndInLowerCase) {
+// One thing shown under two captions reads alike in English: the track picker names a track in
+// capitals and the setup tile beside it in lower case; the home page and the store name the pass.
+TEST(EnglishTranslation, OneThingHasOneEnglishNameWhereverItIsCaptioned) {
     const EnglishTranslation en;
     ASSERT_TRUE(en.valid());
     const std::pair<const char*, const char*> tracks[] = {
@@ -163,4 +163,6 @@ TEST(EnglishTranslation, ATrackHasOneEnglishNameInCapitalsAndInLowerCase) {
         for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         EXPECT_EQ(en.message(capitals), shown) << capitals;
     }
+    // The home page's pass tile and the store's tab name the pass alike.
+    EXPECT_EQ(en.message("PASS SAISON 1  ›"), en.message("PASS SAISON 1") + "  ›");
 }
