@@ -18,7 +18,7 @@
 #include "game/localization/english_translation.hpp"
 #include "game/menu/menu_fixture.hpp"
 #include "game/menu/pack_presentation.hpp"
-#include "game/menu/standin_pages.hpp"
+#include "game/menu/store_page.hpp"
 
 namespace velkstra::test_support {
 namespace {

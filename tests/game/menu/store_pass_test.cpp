@@ -8,7 +8,7 @@
 #include "game/cosmetics/store_catalog.hpp"
 #include "game/menu/menu_fixture.hpp"
 #include "game/menu/season_pass.hpp"
-#include "game/menu/standin_pages.hpp"
+#include "game/menu/store_page.hpp"
 
 namespace velkstra::test_support {
 namespace {

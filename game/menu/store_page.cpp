@@ -1,4 +1,4 @@
-#include "game/menu/standin_pages.hpp"
+#include "game/menu/store_page.hpp"
 
 #include <algorithm>
 #include <cstdio>
