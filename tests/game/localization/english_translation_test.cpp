@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <set>
 
 #include "engine/core/files.hpp"
 #include "game/localization/english_translation.hpp"
@@ -165,4 +166,16 @@ TEST(EnglishTranslation, OneThingHasOneEnglishNameWhereverItIsCaptioned) {
     }
     // The home page's pass tile and the store's tab name the pass alike.
     EXPECT_EQ(en.message("PASS SAISON 1  ›"), en.message("PASS SAISON 1") + "  ›");
+}
+
+// A pilote is a driver in English, on every page: the pilots page once read "MY DRIVERS" over
+// "1 / 3 pilots on this device". Only the texts written out as they stand in both languages keep
+// "pilot".
+TEST(EnglishTranslation, APiloteIsADriverInEnglish) {
+    const EnglishTranslation en;
+    ASSERT_TRUE(en.valid());
+    const std::set<std::string> written_out{"Pilot backup unavailable."};
+    const Regex pilot = Regex::compile("(?i)\\bpilots?\\b").value();
+    for (const auto& [key, value] : en.entries())
+        if (!written_out.count(value)) EXPECT_TRUE(pilot.search_all(value).empty()) << key << " -> " << value;
 }

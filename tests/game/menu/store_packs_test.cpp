@@ -54,7 +54,7 @@ TEST(StorePacks, TheStarterPackDetailInBothLanguages) {
         {"fr", "19 éléments, dont 2 véhicules", {"Véhicules (2)", "Peintures (9)", "Stickers (4)", "Avatars (4)"},
          "Déjà acquis", "PACK ACQUIS", "Accessible à tous les pilotes de ce compte."},
         {"en", "19 items, including 2 vehicles", {"Vehicles (2)", "Paints (9)", "Stickers (4)", "Avatars (4)"},
-         "Already owned", "PACK OWNED", "Available to every pilot of this account."},
+         "Already owned", "PACK OWNED", "Available to every driver of this account."},
     };
     for (const Texts& c : cases) {
         SCOPED_TRACE(c.locale);
