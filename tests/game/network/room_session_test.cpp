@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <thread>
 
@@ -33,7 +34,10 @@
 #include "game/round/king_snapshot.hpp"
 #include "game/scene/game_shell.hpp"
 #include "game/services/online_requirement.hpp"
+#include "support/gl_test.hpp"
 #include "support/temp_dir.hpp"
+#include "game/localization/english_screens_support.hpp"
+#include "engine/ui/ui_runtime.hpp"
 #include "support/udp_relay.hpp"
 
 using namespace velkstra;
@@ -542,6 +546,47 @@ TEST_F(RoomSessionTest, TheLoadingViewShowsTheRaceWaitingForThePhones) {
     ASSERT_TRUE(run(10, [&] { return shown.session->phase == "racing"; }, {&shown, &guest}));
     EXPECT_NE(hud.countdown_label()->text(), "…");
     EXPECT_EQ(hud.recovery_label()->text(), "");
+}
+
+// The loading view as a player sees it, at the desktop and the phone sizes, in French and in
+// English: the preparation panel over the race waiting for the phones.
+TEST_F(RoomSessionTest, TheLoadingViewPictures) {
+    const struct {
+        int w, h;
+        bool english;
+    } cases[] = {{1280, 720, false}, {844, 390, false}, {1280, 720, true}, {844, 390, true}};
+    for (const auto& c : cases) {
+        const std::string tag = std::to_string(c.w) + "x" + std::to_string(c.h) + (c.english ? "_en" : "_fr");
+        std::string why;
+        auto renderer = test_support::headless_renderer(c.w, c.h, &why);
+        if (!renderer) VELKSTRA_GL_UNAVAILABLE(why);
+        std::optional<test_support::EnglishWords> words;
+        std::optional<test_support::EnglishLocale> english;
+        if (c.english) {
+            words.emplace();
+            words->install_english();
+            english.emplace();
+        }
+        Phone shown(data / ("shown_" + tag + ".json"), "shownpilot", true);
+        Phone joined(data / ("joined_" + tag + ".json"), "joinedpilot");
+        attach_ui(shown.tree, *renderer);
+        shown.session->create_room(profile("Hôte"), settings(), "127.0.0.1", 0);
+        ASSERT_EQ(shown.session->phase, "lobby") << shown.session->status;
+        joined.session->join_room(shown.session->invitation, profile("Invitée"));
+        ASSERT_TRUE(run(10, [&] { return !shown.session->pending.empty(); }, {&shown, &joined}));
+        shown.session->admit(shown.session->pending.begin()->first);
+        ASSERT_TRUE(run(10, [&] { return joined.session->phase == "lobby" && !joined.session->local_pid.empty(); }, {&shown, &joined}));
+        joined.session->ready(true);
+        ASSERT_TRUE(run(5, [&] { return shown.session->can_start(); }, {&shown, &joined}));
+        shown.session->start_match();
+        // The guest stays still: the host waits on its loading.
+        run(0.2, [] { return false; }, {&shown});
+        ASSERT_EQ(shown.session->phase, "loading") << tag;
+        const auto frame = renderer->capture_frame();
+        ASSERT_TRUE(frame);
+        EXPECT_TRUE(frame->save_png(test_support::picture_path("room_pictures", "loading_" + tag + ".png")));
+        if (words) words->check(shown.scene->presentation, tag);
+    }
 }
 
 // ---- records from the host and the results file ----
