@@ -244,9 +244,12 @@ void RoomSession::remove_member(const std::string& pid) {
     const int index = member_index(pid);
     auto peer = peers.find(pid);
     if (peer != peers.end()) {
-        packet_rates.erase(peer->second);
-        transport->disconnect_peer(peer->second);
+        // Forgotten before the drop: the link's own report of it no longer names this member,
+        // whose seat is going, not reconnecting.
+        const std::string link = peer->second;
         peers.erase(peer);
+        packet_rates.erase(link);
+        transport->disconnect_peer(link);
     }
     if (lan()) transport->revoke_subject(pid);
     resume_keys.erase(pid);
