@@ -244,9 +244,12 @@ void RoomSession::remove_member(const std::string& pid) {
     const int index = member_index(pid);
     auto peer = peers.find(pid);
     if (peer != peers.end()) {
-        packet_rates.erase(peer->second);
-        transport->disconnect_peer(peer->second);
+        // Forgotten before the drop: the link's own report of it no longer names this member,
+        // whose seat is going, not reconnecting.
+        const std::string link = peer->second;
         peers.erase(peer);
+        packet_rates.erase(link);
+        transport->disconnect_peer(link);
     }
     if (lan()) transport->revoke_subject(pid);
     resume_keys.erase(pid);
@@ -264,9 +267,17 @@ void RoomSession::host_peer_left(const std::string& peer) {
     const std::string pid = pid_for_peer(peer);
     if (pid.empty()) return;
     const int index = member_index(pid);
-    if (index > 0) members[static_cast<std::size_t>(index)]["connected"] = false;
-    if (index > 0 && static_cast<std::size_t>(index) < guest_inputs_.size() && guest_inputs_[static_cast<std::size_t>(index)])
+    if (index <= 0) return;
+    // The seat and its resume key stay; what the link vouched for does not: a resumed guest
+    // declares itself ready and loads the round again, and its car idles until then.
+    Record& seat = members[static_cast<std::size_t>(index)];
+    seat["connected"] = false;
+    seat["ready"] = false;
+    inputs.erase(pid);
+    loaded.erase(pid);
+    if (static_cast<std::size_t>(index) < guest_inputs_.size() && guest_inputs_[static_cast<std::size_t>(index)])
         guest_inputs_[static_cast<std::size_t>(index)]->clear();
+    status = seat.value("name", std::string("Pilote")) + " se reconnecte…";
     broadcast_room();
 }
 

@@ -22,6 +22,7 @@
 #include "game/menu/friends_lobby.hpp"
 #include "game/camera/driving_feedback.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
 #include "game/menu/update_gate.hpp"
 #include "game/menu/weekly_service.hpp"
 #include "game/presentation/match_flow.hpp"
@@ -358,6 +359,8 @@ void GameShell::set_up_room(GarageMenu* garage) {
         return !feedback || feedback->motion;
     };
     lobby->bind(network);
+    network->menu_profile = [garage] { return garage->profile(); };
+    network->open_lobby = [this](const std::string& mode) { lobby->open(mode); };
     network->clear_lan_invitation = [this] {
         if (lobby) lobby->clear_lan_invitation();
     };
@@ -388,12 +391,9 @@ void GameShell::set_up_room(GarageMenu* garage) {
     garage->multiplayer_requested.connect(this, [this, garage](const std::string& mode) {
         if (mode != "local" && mode != "local:create") return;
         if (update_gate::gate(*garage)) return;
-        // A room in place: its own controls, never a second room.
-        if (network->active) {
-            network->show_controls();
-            return;
-        }
-        lobby->open("local");
+        // A room in place shows its own controls, never a second room (the lobby's create
+        // below does nothing then); a gate that refuses the lobby refuses the creation too.
+        network->open_menu("local");
         // The room page's action: the lobby creates the room its page describes.
         if (mode == "local:create") lobby->_create_room();
     });
@@ -414,6 +414,23 @@ void GameShell::set_up_room(GarageMenu* garage) {
         else show_lobby(false);
         if (loading) loading->show_panel(view == "loading");
         if (view == "garage") open_garage();
+        // A King round loading shows its race under the panel, waiting for the other phones,
+        // with no finger or key held over from the menu; the go gives the lines back to the round.
+        if (!presentation || network->mode_round()) return;
+        Label* countdown = presentation->hud().countdown_label();
+        Label* recovery = presentation->hud().recovery_label();
+        if (view == "loading") {
+            presentation->show_race();
+            char line[128];
+            std::snprintf(line, sizeof line, "Préparation de la manche %d · attente des téléphones…", round_->match_info().round_number);
+            if (countdown) countdown->set_text("…");
+            if (recovery) recovery->set_text(line);
+            loading_line_ = line;
+        } else if (!loading_line_.empty()) {
+            if (countdown && countdown->text() == "…") countdown->set_text("");
+            if (recovery && recovery->text() == loading_line_) recovery->set_text("");
+            loading_line_.clear();
+        }
     };
 }
 
