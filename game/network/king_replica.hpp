@@ -52,13 +52,25 @@ public:
     static constexpr double JUMP_METRES = 6.0;
     static constexpr const char* STALL_LINE = "Connexion interrompue · attente de l’hôte…";
 
+    /// Longest list of relayed sound cues taken (the host's ring).
+    static constexpr std::size_t MAX_CUES = 32;
+
     struct Held {
         std::int64_t tick = 0;
         Record state;
         Record corrections;  // per seat recovery counts, or null when the host sent none
+        Record hold_states;  // per seat hold display state, or null when the host sent none
+    };
+    // Relayed sound cues not yet handed to the scene, oldest first.
+    struct Cues {
+        Record events;
+        std::int64_t epoch = 0;
+        bool baseline = false;
     };
     std::deque<Held> snapshots;
     Record match = Record::object();  // newest match state (full snapshot or auxiliary record)
+    Record events;                    // newest award events (likewise); null until some came
+    std::deque<Cues> cues;
     std::int64_t last_tick = -1;
     std::int64_t auxiliary_tick = -1;
     std::int64_t applied_tick = -1;
@@ -69,8 +81,13 @@ public:
     RenderTimeline timeline;
 
     // Host side.
-    static Record snapshot(const KingRound& scene, std::int64_t epoch, std::int64_t tick, bool full);
-    static Record auxiliary(const KingRound& scene, std::int64_t epoch, std::int64_t tick);
+    // `audio_events`: the host's relayed sound cues (its audio's ring), an empty list without
+    // one; a full snapshot and every auxiliary record carry them.
+    static Record snapshot(const KingRound& scene, std::int64_t epoch, std::int64_t tick, bool full,
+                           const Record& audio_events = Record());
+    static Record auxiliary(const KingRound& scene, std::int64_t epoch, std::int64_t tick, const Record& audio_events = Record());
+    // Each seat's hold display state (hold_state values), as the badges show it.
+    static Record hold_states(const KingRound& scene);
     /// The packed form of a realtime `snapshot` (one without its match state, with its recovery
     /// counts); anything else, or a state it cannot read, unchanged.
     static Record packed(const Record& snapshot);
@@ -104,7 +121,14 @@ public:
     bool restore_result(KingRound& scene, const Record& message, double stamp);
 
 private:
-    bool apply(KingRound& scene, const Record& state, std::int64_t tick);
+    // Draws `state` (the moment between `drawn` and the one before it) into the scene; `step`:
+    // seconds the wheels turn for.
+    bool apply(KingRound& scene, const Held& drawn, const Record& state, double step);
+    // What the cars' looks take from their drawn state: slipstream streaks, boost flames, the
+    // front wheels' steering and the wheels' roll.
+    static void show_cars(KingRound& scene, double step);
+    void queue_cues(const Record& events, std::int64_t epoch, bool baseline);
+    std::size_t car_count() const;
 };
 
 }  // namespace velkstra::game
