@@ -524,6 +524,8 @@ bool KingReplica::apply(KingRound& scene, const Held& drawn, const Record& state
     const std::optional<std::vector<int>> holds =
         drawn.hold_states.is_null() ? std::nullopt : hold_state::valid_states(drawn.hold_states, static_cast<int>(scene.competitors().size()));
     scene.set_remote_hold_states(holds.value_or(std::vector<int>{}));
+    const Record& cars = field(state, "cars");
+    scene.set_remote_boosts_known(cars.is_array() && !cars.empty() && field(cars[0], "boost_used").is_boolean());
     if (!scene.draws_nothing()) show_cars(scene, step);
     for (const Cues& c : cues) scene.host_cues_received.emit(c.events, c.epoch, c.baseline);
     cues.clear();

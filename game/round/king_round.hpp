@@ -174,6 +174,9 @@ public:
     // latest snapshot drew them; empty elsewhere and until one did.
     const std::vector<int>& remote_hold_states() const { return remote_hold_states_; }
     void set_remote_hold_states(std::vector<int> states) { remote_hold_states_ = std::move(states); }
+    // Whether a room guest's latest snapshot told the cars' round boosts (an older host's did not).
+    bool remote_boosts_known() const { return remote_boosts_known_; }
+    void set_remote_boosts_known(bool known) { remote_boosts_known_ = known; }
     // Forgets the boost requests counted so far (a guest's seat changes hands).
     void forget_boost_requests() { boost_input_ = BoostInput{}; }
 
@@ -419,6 +422,7 @@ private:
     Record seat_looks_ = Record::array();
     bool room_guest_ = false;
     std::vector<int> remote_hold_states_;
+    bool remote_boosts_known_ = true;
 
     RandomGenerator grid_rng_;
     RandomGenerator match_id_rng_;
