@@ -62,8 +62,10 @@ const Record& at(const Record& list, std::size_t i) {
 constexpr double CM = 100.0, TENTHS = 10.0, MILLI = 1000.0, CENTI = 100.0;
 // Whole numbers past this are refused: no field of a round comes near it.
 constexpr double PACKED_LIMIT = 1e12;
-// A contact-impact packet packed: serial, point, power, remaining.
+// A contact-impact packet packed: its serial and remaining time, then its point and power only
+// while it shows (most of the time nothing does).
 constexpr std::size_t IMPACT_WIDTH = 6;
+constexpr std::size_t IMPACT_IDLE = 2, IMPACT_SHOWN = 4;
 
 // Builds one packed list; `ok` turns false at the first value it cannot read.
 struct Packer {
@@ -111,8 +113,8 @@ struct Packer {
         }
         out.push_back(static_cast<std::int64_t>(it - names.begin()));
     }
-    // A contact-impact packet: serial, x, y, z (cm), power (hundredths), remaining (thousandths),
-    // all 0 but the serial while nothing shows.
+    // A contact-impact packet: serial, remaining (thousandths), and while it shows x, y, z (cm)
+    // and power (hundredths).
     void impact(const Record& packet) {
         if (!ContactImpact::valid_states(Record::array({packet}), 1)) {
             ok = false;
@@ -120,8 +122,10 @@ struct Packer {
         }
         put(packet[0].get<double>(), 1.0);
         const bool shown = packet.size() == IMPACT_WIDTH;
-        const double scales[] = {CM, CM, CM, CENTI, MILLI};
-        for (std::size_t i = 1; i < IMPACT_WIDTH; ++i) put(shown ? packet[i].get<double>() : 0.0, scales[i - 1]);
+        put(shown ? packet[5].get<double>() : 0.0, MILLI);
+        if (!shown) return;
+        const double scales[] = {CM, CM, CM, CENTI};
+        for (std::size_t i = 1; i < 5; ++i) put(packet[i].get<double>(), scales[i - 1]);
     }
     void pose(const Record& r, const char* key) {
         const auto t = r.is_object() && r.contains(key) ? pose_of(r[key]) : std::nullopt;
@@ -143,6 +147,10 @@ struct Unpacker {
     std::size_t at = 0;
     bool ok;
     Unpacker(const Record& list, std::size_t count) : in(list), ok(list.is_array() && list.size() == count) {}
+    // A list whose length lies within [least, most]; `done` tells whether all of it was read.
+    Unpacker(const Record& list, std::size_t least, std::size_t most)
+        : in(list), ok(list.is_array() && list.size() >= least && list.size() <= most) {}
+    bool done() const { return ok && at == in.size(); }
     double next(double scale) {
         if (!ok || at >= in.size() || !in[at].is_number()) return ok = false, 0.0;
         const double v = in[at++].get<double>();
@@ -168,8 +176,12 @@ struct Unpacker {
     }
     Record impact() {
         const double serial = next(1.0);
-        const double x = next(CM), y = next(CM), z = next(CM), power = next(CENTI), remaining = next(MILLI);
-        Record packet = remaining > 0.0 ? Record::array({serial, x, y, z, power, remaining}) : Record::array({serial});
+        const double remaining = next(MILLI);
+        Record packet = Record::array({serial});
+        if (remaining > 0.0) {
+            const double x = next(CM), y = next(CM), z = next(CM), power = next(CENTI);
+            packet = Record::array({serial, x, y, z, power, remaining});
+        }
         if (ok && !ContactImpact::valid_states(Record::array({packet}), 1)) ok = false;
         return packet;
     }
@@ -208,8 +220,7 @@ constexpr Packed ROW_LAYOUT[] = {{"hold", CENTI},     {"best_hold", CENTI}, {"bo
 // before them, unchanged.
 constexpr Packed CAR_SHOWN_LAYOUT[] = {{"reverse_hold", CENTI},  {"reverse_engaged", 1.0}, {"road_contact", 1.0},
                                        {"on_trailer", 1.0},      {"recovery_idle", CENTI}, {"outside_time", CENTI},
-                                       {"draft_boost", CENTI},   {"boost_used", 1.0},      {"boost_left", CENTI},
-                                       {"grid", 1.0}};
+                                       {"draft_boost", CENTI},   {"boost_used", 1.0},      {"boost_left", CENTI}};
 constexpr Packed TRUCK_SHOWN_LAYOUT[] = {{"stage", 1.0}, {"maneuver", 1.0}, {"warning", 1.0}};
 
 
@@ -269,9 +280,10 @@ struct PackedSizes {
     std::size_t head;   // version and car count, the clock, the truck
     std::size_t car;    // a car's record and its recovery count
     std::size_t row;
-    std::size_t shown;  // what a guest shows of a car, its hold state and its impact
+    std::size_t shown;  // what a guest shows of a car, its hold state and its idle impact
     std::size_t truck;  // what a guest shows of the truck
     std::size_t max_cars;
+    // Without any impact showing; each showing one adds IMPACT_SHOWN.
     std::size_t length(std::size_t n) const { return head + n * (car + row + shown) + truck; }
 };
 
@@ -283,9 +295,9 @@ const PackedSizes& packed_sizes() {
         s.head = 2 + width(KingSnapshot::clock_fields(), CLOCK_LAYOUT) + width(KingSnapshot::truck_fields(), TRUCK_LAYOUT);
         s.car = width(KingSnapshot::car_fields(), CAR_LAYOUT) + 1;
         s.row = width(KingSnapshot::row_fields(), ROW_LAYOUT);
-        s.shown = width(KingSnapshot::car_fields(), CAR_SHOWN_LAYOUT) + 1 + IMPACT_WIDTH;
+        s.shown = width(KingSnapshot::car_fields(), CAR_SHOWN_LAYOUT) + 1 + IMPACT_IDLE;
         s.truck = width(KingSnapshot::truck_fields(), TRUCK_SHOWN_LAYOUT);
-        s.max_cars = (512 - s.head - s.truck) / (s.car + s.row + s.shown);
+        s.max_cars = (512 - s.head - s.truck) / (s.car + s.row + s.shown + IMPACT_SHOWN);
         return s;
     }();
     return sizes;
@@ -374,7 +386,7 @@ Record KingReplica::unpacked(const Record& message) {
     const double count = list[1].is_number() ? list[1].get<double>() : -1.0;
     if (!(count >= 0 && count <= double(sizes.max_cars)) || std::trunc(count) != count) return Record();
     const std::size_t n = static_cast<std::size_t>(count);
-    Unpacker u(list, sizes.length(n));
+    Unpacker u(list, sizes.length(n), sizes.length(n) + n * IMPACT_SHOWN);
     Record state = Record::object();
     state["version"] = u.whole();
     u.next(1.0);  // the count, read above
@@ -395,7 +407,7 @@ Record KingReplica::unpacked(const Record& message) {
     }
     Record truck_shown = unpack(u, KingSnapshot::truck_fields(), TRUCK_SHOWN_LAYOUT);
     for (auto& [key, value] : truck_shown.items()) truck[key] = value;
-    if (!u.ok || !hold_state::valid_states(holds, static_cast<int>(n))) return Record();
+    if (!u.done() || !hold_state::valid_states(holds, static_cast<int>(n))) return Record();
     state["clock"] = std::move(clock);
     state["truck"] = std::move(truck);
     state["cars"] = std::move(cars);

@@ -173,8 +173,8 @@ const char* const KING_PACKED =
     R"({"type":"snapshot","epoch":2,"tick":90,"packed":[1,2,500,250,12500,12000,750,1,0,31050,1,0,150,2)"
     R"(00,-300,0,707,0,707,-400,50,600,0,707,0,707,75,0,-10,0,3,0,-500,1500,1250,2500,145,1000,100,2000)"
     R"(,0,707,0,707,30,0,40,0,-10,0,-75,55,0,-1000,150,800,0,707,0,707,0,0,0,5,0,0,100,0,3,250,400,100,)"
-    R"(650,3,1,0,50,0,150,0,2,25,1,1,0,150,0,75,1,50,1,2,7,100,50,-200,250,125,0,0,0,1,0,50,0,0,0,0,0,3)"
-    R"(,0,0,0,0,0,1,6,1]})";
+    R"(650,3,1,0,50,0,150,0,2,25,1,1,0,150,0,75,1,50,2,7,125,100,50,-200,250,0,0,0,1,0,50,0,0,0,0,3,0,1)"
+    R"(,6,1]})";
 const char* const KING_UNPACKED =
     R"({"type":"snapshot","epoch":2,"tick":90,"state":{"version":1,"clock":{"countdown":0.5,"lead":0.25)"
     R"(,"elapsed":12.5,"round_time":12.0,"steps":750,"overtime":true,"overtime_started":false},"truck":)"
@@ -185,13 +185,13 @@ const char* const KING_UNPACKED =
     R"(.0,1.0,0.0,-1.0,0.0,0.0,10.0,1.0,20.0],"velocity":[3.0,0.0,4.0],"spin":[0.0,-1.0,0.0],"steering")"
     R"(:-0.75,"speed":5.5,"reverse_hold":0.25,"reverse_engaged":true,"road_contact":true,"on_trailer":f)"
     R"(alse,"recovery_idle":1.5,"outside_time":0.0,"draft_boost":0.75,"boost_used":true,"boost_left":0.)"
-    R"(5,"grid":1,"impact":[7.0,1.0,0.5,-2.0,2.5,0.125]},{"pose":[0.0,0.0,1.0,0.0,1.0,0.0,-1.0,0.0,0.0,)"
-    R"(-10.0,1.5,8.0],"velocity":[0.0,0.0,0.0],"spin":[0.5,0.0,0.0],"steering":1.0,"speed":0.0,"reverse)"
-    R"(_hold":0.0,"reverse_engaged":false,"road_contact":false,"on_trailer":true,"recovery_idle":0.0,"o)"
-    R"(utside_time":0.5,"draft_boost":0.0,"boost_used":false,"boost_left":0.0,"grid":0,"impact":[3.0]}])"
-    R"(,"rows":[{"hold":2.5,"best_hold":4.0,"bonus":1.0,"occupied":6.5,"defenses":3,"attempts":1},{"hol)"
-    R"(d":0.0,"best_hold":0.5,"bonus":0.0,"occupied":1.5,"defenses":0,"attempts":2}]},"corrections":[0,)"
-    R"(3],"hold_states":[2,0]})";
+    R"(5,"impact":[7.0,1.0,0.5,-2.0,2.5,0.125]},{"pose":[0.0,0.0,1.0,0.0,1.0,0.0,-1.0,0.0,0.0,-10.0,1.5)"
+    R"(,8.0],"velocity":[0.0,0.0,0.0],"spin":[0.5,0.0,0.0],"steering":1.0,"speed":0.0,"reverse_hold":0.)"
+    R"(0,"reverse_engaged":false,"road_contact":false,"on_trailer":true,"recovery_idle":0.0,"outside_ti)"
+    R"(me":0.5,"draft_boost":0.0,"boost_used":false,"boost_left":0.0,"impact":[3.0]}],"rows":[{"hold":2)"
+    R"(.5,"best_hold":4.0,"bonus":1.0,"occupied":6.5,"defenses":3,"attempts":1},{"hold":0.0,"best_hold")"
+    R"(:0.5,"bonus":0.0,"occupied":1.5,"defenses":0,"attempts":2}]},"corrections":[0,3],"hold_states":[)"
+    R"(2,0]})";
 
 TEST(SnapshotWire, EachSnapshotIsWrittenAsPinnedAndReadsBackAsWritten) {
     const Record k = king().to_record();
