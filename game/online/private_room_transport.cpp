@@ -32,7 +32,7 @@ std::string op_text(const Record& data) {
 }  // namespace
 
 PrivateRoomTransport::PrivateRoomTransport() : Node("PrivateRoomTransport"), traffic(std::make_shared<TrafficMetrics>()) {
-    const auto route = online_config::endpoint();
+    const auto route = online_endpoint::route();
     scheme = route.ws;
     host = route.host;
     port = route.port;
