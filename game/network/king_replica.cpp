@@ -10,6 +10,7 @@
 #include "engine/physics/rigid_body3d.hpp"
 #include "game/catalog/vehicle_metas.hpp"
 #include "game/match/snapshot_fields.hpp"
+#include "game/room/traffic_metrics.hpp"
 #include "game/round/hold_state.hpp"
 #include "game/round/king_snapshot.hpp"
 #include "game/round/king_round.hpp"
@@ -577,6 +578,7 @@ void KingReplica::show_cars(KingRound& scene, double step) {
 
 bool KingReplica::render(KingRound& scene, double delta, double stamp, bool paused) {
     if (snapshots.empty()) return false;
+    if (traffic) traffic->sample("snapshot_age_ms", std::max(0.0, (stamp - received_at) * 1000.0));
     // A paused host sends nothing on purpose: silence counts only while the round runs.
     if (paused) received_at = std::max(received_at, stamp);
     if (stamp - received_at > STALL_SECONDS) {

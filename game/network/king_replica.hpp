@@ -52,6 +52,7 @@
 namespace velkstra::game {
 
 class KingRound;
+class TrafficMetrics;
 
 class KingReplica {
 public:
@@ -89,6 +90,8 @@ public:
     int rendered_count = 0;
     int refused = 0;
     RenderTimeline timeline;
+    // The transport's traffic metrics, if any: each drawn frame adds the newest snapshot's age.
+    TrafficMetrics* traffic = nullptr;
 
     // Host side.
     // `audio_events`: the host's relayed sound cues (its audio's ring), an empty list without

@@ -17,6 +17,7 @@
 #include "engine/ui/label.hpp"
 #include "game/audio/game_audio.hpp"
 #include "game/presentation/king_presentation.hpp"
+#include "game/room/traffic_metrics.hpp"
 #include "game/round/hold_state.hpp"
 #include "game/scene/game_shell.hpp"
 #include "support/temp_dir.hpp"
@@ -110,10 +111,14 @@ TEST(KingReplica, ASilentHostStopsTheDrawingAndSaysSo) {
     Match host, guest;
     const Record base = host.scene->round().to_record();
     KingReplica replica;
+    TrafficMetrics metrics(true);
+    replica.traffic = &metrics;
     ASSERT_TRUE(replica.receive(message(base, 0, true), 0.0));
     ASSERT_TRUE(replica.receive(message(base, 2, false), 0.03));
     EXPECT_TRUE(replica.render(guest.scene->round(), 0.1, 0.1, false));
     EXPECT_FALSE(guest.scene->round().has_meta(KingSnapshot::NETWORK_NOTICE_META));
+    // Each drawn frame tells the metrics how old the newest snapshot is: 70 ms here.
+    EXPECT_NEAR(metrics.report()["samples"]["snapshot_age_ms"]["max"].get<double>(), 70.0, 1e-6);
 
     // A paused host sends nothing on purpose: no stall line however long the pause.
     replica.render(guest.scene->round(), 0.5, 0.6, true);
