@@ -114,8 +114,8 @@ struct Packer {
         }
         out.push_back(static_cast<std::int64_t>(it - names.begin()));
     }
-    // A contact-impact packet: serial, remaining (thousandths), and while it shows x, y, z (cm)
-    // and power (hundredths).
+    // A contact-impact packet: serial, remaining (thousandths), and while it shows x, y, z
+    // (decimetres: where the sparks fly) and power (hundredths).
     void impact(const Record& packet) {
         if (!ContactImpact::valid_states(Record::array({packet}), 1)) {
             ok = false;
@@ -125,7 +125,7 @@ struct Packer {
         const bool shown = packet.size() == IMPACT_WIDTH;
         put(shown ? packet[5].get<double>() : 0.0, MILLI);
         if (!shown) return;
-        const double scales[] = {CM, CM, CM, CENTI};
+        const double scales[] = {TENTHS, TENTHS, TENTHS, CENTI};
         for (std::size_t i = 1; i < 5; ++i) put(packet[i].get<double>(), scales[i - 1]);
     }
     void pose(const Record& r, const char* key) {
@@ -180,7 +180,7 @@ struct Unpacker {
         const double remaining = next(MILLI);
         Record packet = Record::array({serial});
         if (remaining > 0.0) {
-            const double x = next(CM), y = next(CM), z = next(CM), power = next(CENTI);
+            const double x = next(TENTHS), y = next(TENTHS), z = next(TENTHS), power = next(CENTI);
             packet = Record::array({serial, x, y, z, power, remaining});
         }
         if (ok && !ContactImpact::valid_states(Record::array({packet}), 1)) ok = false;

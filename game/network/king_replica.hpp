@@ -21,7 +21,7 @@
 //   n rows    hold, best_hold, bonus, occupied (cs), defenses, attempts,
 //   n cars    reverse_hold (cs), reverse_engaged, road_contact, on_trailer, recovery_idle,
 //             outside_time, draft_boost (cs), boost_used, boost_left (cs), hold state, impact
-//             serial, impact remaining (ms) and, only while it shows, its point (cm) and power (cs),
+//             serial, impact remaining (ms) and, only while it shows, its point (dm) and power (cs),
 //   truck     stage, maneuver (indices in their sets), warning,
 // a pose being its origin in cm and its rotation as a unit quaternion x, y, z, w (w >= 0) in
 // thousandths. That is finer than a phone can show and under a third of the ordinary text,
