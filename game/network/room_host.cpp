@@ -225,7 +225,7 @@ void RoomSession::maybe_start() {
         scene->freeze_participants(false);
     }
     broadcast(Record{{"type", "go"}, {"epoch", epoch}, {"paused", false}});
-    if (scene) broadcast(KingReplica::snapshot(*scene, epoch, tick, true));
+    if (scene) broadcast(KingReplica::snapshot(*scene, epoch, tick, true, host_cues));
     preparation.complete(preparation_token, "start");
     show("race");
     changed.emit();
@@ -236,7 +236,7 @@ void RoomSession::send_catch_up(const std::string& pid) {
     auto peer = peers.find(pid);
     if (peer == peers.end()) return;
     transport->send_to(peer->second, Record{{"type", "go"}, {"epoch", epoch}, {"paused", paused}});
-    if (scene) transport->send_to(peer->second, KingReplica::snapshot(*scene, epoch, tick, true));
+    if (scene) transport->send_to(peer->second, KingReplica::snapshot(*scene, epoch, tick, true, host_cues));
     if (phase == "result") transport->send_to(peer->second, result_message());
 }
 
@@ -363,7 +363,7 @@ void RoomSession::host_frame(double delta) {
         }
         if (auxiliary_clock >= AUXILIARY_SECONDS) {
             auxiliary_clock = std::fmod(auxiliary_clock, AUXILIARY_SECONDS);
-            broadcast(KingReplica::auxiliary(*scene, epoch, tick), false);
+            broadcast(KingReplica::auxiliary(*scene, epoch, tick, host_cues), false);
         }
     }
     heartbeat_clock += delta;
@@ -406,6 +406,12 @@ void RoomSession::host_step(double delta) {
     if (!in_match || !scene || mode_round()) return;
     ++tick;
     if (phase == "loading") return;
+    // After the scene's step: the impacts of the step just taken.
+    if (observe_cues) {
+        const std::vector<const RigidBody3D*> cars(scene->competitors().begin(), scene->competitors().end());
+        host_cues = observe_cues(cars);
+        if (!host_cues.is_array()) host_cues = Record::array();
+    }
     if (phase == "racing" && scene->match_info().phase == MatchPhase::Finished && result_epoch != epoch) {
         phase = "result";
         result_epoch = epoch;

@@ -38,6 +38,7 @@ RoomSession::RoomSession() : Node("RoomSession"), build_tag(protocol::build()) {
     };
     auto made = std::make_unique<RoomTransport>();
     transport = add(std::move(made));
+    replica.traffic = &transport->traffic;
     transport->set_process_priority(-60);
     transport->connected.connect([this](std::string peer, std::string host, std::string key) { on_connected(peer, host, key); });
     transport->received.connect([this](std::string sender, Record message) { on_received(sender, message); });

@@ -35,6 +35,10 @@
 #include "game/room/progress_model.hpp"
 #include "game/session/input_cadence.hpp"
 
+namespace velkstra {
+class RigidBody3D;
+}
+
 namespace velkstra::game {
 
 class KingRound;
@@ -160,6 +164,11 @@ public:
     // the main scene installs both.
     std::function<Record()> menu_profile;
     std::function<void(const std::string& mode)> open_lobby;
+    // On the host: observes each step's cars (by slot) and answers the sound cues its guests play
+    // (the scene's audio ring); unset, none are relayed. The latest answer, sent with the full
+    // snapshots and the auxiliary records:
+    std::function<Record(const std::vector<const RigidBody3D*>& cars)> observe_cues;
+    Record host_cues = Record::array();
     // Shows or hides the main scene's pause panel: its resume button, and the line under it.
     std::function<void(bool shown, bool may_resume, const std::string& line)> show_pause_panel;
 

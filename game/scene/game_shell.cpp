@@ -303,6 +303,31 @@ void GameShell::set_up_room(GarageMenu* garage) {
     made->main_scene = this;
     network = add(std::move(made));
     network->draws_rounds = run_profile.draws();
+    // The host relays the impacts its audio hears on every car; a guest hears its own seat's.
+    if (audio_manager)
+        network->observe_cues = [this](const std::vector<const RigidBody3D*>& cars) {
+            audio_manager->capture_network_impacts(cars, true);
+            return audio_manager->network_events_record();
+        };
+    if (auto* mixer = dynamic_cast<GameAudio*>(audio_manager)) {
+        // In a room or an online round the mixer hears this phone's own seat: a guest's cues are
+        // its host's, played for that seat.
+        mixer->follow = [this] {
+            AudioFrame f = king_audio_feed::frame(*round_);
+            const bool room = network && network->in_match;
+            f.session.in_match = room;
+            f.session.is_host = room && network->is_host;
+            if (room) {
+                f.session.id = network->session_id;
+                f.session.epoch = network->epoch;
+            }
+            f.session.local_slot = presentation && presentation->followed_seat ? presentation->followed_seat() : 0;
+            return f;
+        };
+        round_->host_cues_received.connect(mixer, [mixer](const Record& events, std::int64_t epoch, bool baseline) {
+            mixer->receive_network_audio(events, epoch, baseline);
+        });
+    }
     // A room round's seats carry the room's names on every phone, the guests' own among them.
     round_->set_seat_names([this] { return network && network->in_match ? network->names() : std::vector<std::string>{}; });
     network->present_result = [this] {
