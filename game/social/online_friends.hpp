@@ -22,6 +22,7 @@
 #include "engine/core/object.hpp"
 #include "engine/core/record.hpp"
 #include "engine/core/signal.hpp"
+#include "game/online/search_group.hpp"
 
 namespace velkstra {
 class SceneTree;
@@ -31,7 +32,7 @@ namespace velkstra::game {
 
 class AccountService;
 
-class OnlineFriends : public Node {
+class OnlineFriends : public Node, public SearchGroup {
 public:
     using Done = std::function<void(Record)>;
     static constexpr const char* NODE_NAME = "OnlineFriends";
@@ -45,12 +46,15 @@ public:
 
     void configure(const Record& capabilities, std::function<Record()> source);
     bool enabled() const;
-    bool has_group() const;
+    bool has_group() const override;
     bool is_leader() const;
     bool simple_group() const;
     std::string own_id() const;
     bool pilot_is_current() const;
-    Record launch() const;
+    Record launch() const override;
+    std::string group_pilot() const override { return pilot_id; }
+    std::string group_profile() const override { return profile_id; }
+    AccountService* group_account() const override { return account; }
     // A request is in flight (a background one included).
     bool requesting() const { return in_flight_; }
     void command(const std::string& action, Record extra = Record::object(), Done done = {});
