@@ -72,7 +72,7 @@ RealtimeMatchLink::RealtimeMatchLink()
     set_process_mode(ProcessMode::Always);
 }
 
-RealtimeMatchLink::~RealtimeMatchLink() = default;
+RealtimeMatchLink::~RealtimeMatchLink() { unwatch_gate(); }
 
 double RealtimeMatchLink::now() const { return clock ? clock() : clock::monotonic_seconds(); }
 
@@ -88,7 +88,33 @@ std::unique_ptr<net::GameServerClient> RealtimeMatchLink::make_client() const {
     return std::make_unique<net::GameServerClient>(route, http_transport ? http_transport : net::curl_transport());
 }
 
-bool RealtimeMatchLink::network_allowed() const { return worker || !gate || gate->allows("network"); }
+AccessGate& RealtimeMatchLink::current_gate() const { return gate ? *gate : access_gate(); }
+
+bool RealtimeMatchLink::network_allowed() const { return worker || current_gate().allows("network"); }
+
+void RealtimeMatchLink::watch_gate() {
+    AccessGate& wanted = current_gate();
+    if (watched_gate_ == &wanted && gate_token_ >= 0) return;
+    unwatch_gate();
+    if (!gate) watched_handle_ = access_gate_handle();
+    watched_gate_ = &wanted;
+    gate_token_ = wanted.watch([id = instance_id()] {
+        if (auto* self = Handle<RealtimeMatchLink>(id).get()) self->gate_changed();
+    });
+}
+
+void RealtimeMatchLink::unwatch_gate() {
+    if (watched_gate_ && gate_token_ >= 0) watched_gate_->unwatch(gate_token_);
+    watched_gate_ = nullptr;
+    gate_token_ = -1;
+    watched_handle_.reset();
+}
+
+void RealtimeMatchLink::gate_changed() {
+    if (worker) return;
+    if (active || socket_ || session_.valid()) log::info("link: the age gate changed; closing the link");
+    close();
+}
 
 std::int64_t RealtimeMatchLink::drop_count(std::string_view reason) const {
     const auto it = drops_.find(std::string(reason));
@@ -102,7 +128,12 @@ void RealtimeMatchLink::count_drop(std::string_view reason) {
     if (traffic) traffic->drop(reason);
 }
 
-void RealtimeMatchLink::exit_tree() { close(); }
+void RealtimeMatchLink::enter_tree() { watch_gate(); }
+
+void RealtimeMatchLink::exit_tree() {
+    unwatch_gate();
+    close();
+}
 
 // --- opening -------------------------------------------------------------------------------
 
@@ -319,11 +350,13 @@ void RealtimeMatchLink::fail(std::string_view reason, const std::string& why) {
 
 void RealtimeMatchLink::process(double) {
     if (client_) client_->poll();
+    // A gate set or installed after the link entered the tree is the one to follow from now.
+    if (tree() && !worker && watched_gate_ != &current_gate()) watch_gate();
     if (!socket_) return;
-    // On a phone the socket closes as soon as the age gate stops allowing the network (the app
-    // went to the background, another pilot's age band), not only at the next join or send.
+    // A gate that closed without telling its observers closes the link the same way, at once
+    // rather than at the next join or send.
     if (!network_allowed()) {
-        fail(INTERRUPTED, "the age gate no longer allows the network");
+        gate_changed();
         return;
     }
     net::WebSocketClient* socket = socket_.get();
