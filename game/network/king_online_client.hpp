@@ -72,6 +72,9 @@ public:
     /// The build negotiated with the game server, and the cloud pilot that searched.
     std::string build;
     std::string pilot_id;
+    /// The local pilot that searched (the active pilot when empty): on the older King-only queue
+    /// ("qz-global-v1") its confirmed XP totals go to the legacy progression bridge.
+    std::string profile_id;
     /// Monotonic seconds; tests install their own.
     std::function<double()> clock;
 

@@ -239,6 +239,7 @@ void MatchmakingQueue::search_legacy(std::int64_t search, Record request) {
     // The older King-only queue logs in by device id with a legacy identity of its own, on a
     // client of its own; its switch is off in this build.
     rpc_name = "qz_global";
+    negotiated_build = std::string(online_config::BUILD);
     if (!online_config::enabled()) {
         fail("Ce mode est indisponible en ligne.");
         return;

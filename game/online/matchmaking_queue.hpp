@@ -86,6 +86,8 @@ public:
     /// {action, request}: a poll or cancel request; with a group launch also its `party` and
     /// `pilot` ("" when absent), `social_version` 1 and its `build` (BUILD when absent).
     static Record group_query(std::string_view action, std::string_view request, const Record& group = Record());
+    /// The game-server session the search runs under (the account's, or the older queue's own).
+    const MaybeSession& session() const { return session_; }
     /// 1 to 128 characters of [A-Za-z0-9._-].
     static bool valid_id(const Record& value);
 

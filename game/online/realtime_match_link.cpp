@@ -181,7 +181,8 @@ void RealtimeMatchLink::join_assigned(const Record& queue_assignment, const net:
     join(Record{{"ticket", records::get_text(assignment, "ticket")}});
 }
 
-void RealtimeMatchLink::search(const Record& profile, std::string_view mode, const Record& options) {
+void RealtimeMatchLink::search(const Record& profile, std::string_view mode, const Record& options,
+                               const Record& weekly) {
     close_connection();
     worker = false;
     if (!queue_) {
@@ -198,13 +199,19 @@ void RealtimeMatchLink::search(const Record& profile, std::string_view mode, con
             requested_options = queue_->requested_options;
             negotiated_build = queue_->negotiated_build;
             negotiated_rules = queue_->negotiated_rules;
+            // The match is joined under the session the search ran under: the account's, or on
+            // the older queue the queue's own device login.
             const AccountService* service = queue_->account;
+            if (!modern && queue_->session()) return join_assigned(assigned, *queue_->session());
             if (!service || !service->session) return fail(INTERRUPTED, "the search's session is gone");
             join_assigned(assigned, *service->session);
         });
     }
     if (clock) queue_->clock = clock;
     if (account) queue_->account = account;
+    // The older queue logs in on the link's own route.
+    if (http_transport) queue_->http_transport = http_transport;
+    queue_->ca_file = ca_file;
     if (account && watched_ != account) {
         watched_ = account;
         account->session_changed.connect(this, [this] { account_changed(); });
@@ -213,11 +220,12 @@ void RealtimeMatchLink::search(const Record& profile, std::string_view mode, con
     game_mode = std::string(mode);
     active = true;
     opening = true;
-    queue_->search(profile, mode, options);
+    queue_->search(profile, mode, options, weekly);
 }
 
 void RealtimeMatchLink::account_changed() {
-    if (worker || !watched_ || !session_.valid()) return;
+    // The older queue's session is its own device login, not the account's.
+    if (worker || !modern || !watched_ || !session_.valid()) return;
     const auto& now_session = watched_->session;
     if (!now_session || now_session->user_id != session_.user_id) {
         cancel_search();

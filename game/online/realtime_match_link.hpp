@@ -147,7 +147,8 @@ public:
     void join_assigned(const Record& queue_assignment, const net::GameServerSession& session);
     /// Client entry through the matchmaking queue (a child node made on first use): searches,
     /// then joins the assignment with the account's session.
-    void search(const Record& profile, std::string_view mode = "king", const Record& options = Record::object());
+    void search(const Record& profile, std::string_view mode = "king", const Record& options = Record::object(),
+                const Record& weekly = Record::object());
     void cancel_search();
     MatchmakingQueue* queue() const { return queue_; }
     void send_to(const std::string& recipient, const Record& message, bool reliable = true);
