@@ -173,6 +173,11 @@ void MatchmakingQueue::search(const Record& profile, std::string_view mode_in, c
 }
 
 void MatchmakingQueue::search_group(const Record& launch) {
+    if (online_requirement::pending()) {
+        if (tree()) online_requirement::prompt(*tree());
+        failed.emit(online_requirement::notice());
+        return;
+    }
     auto* friends = tree() ? dynamic_cast<SearchGroup*>(tree()->root()->find_child(SearchGroup::NODE_NAME, false)) : nullptr;
     if (!friends) {
         failed.emit("Le groupe doit lancer une recherche collective.");
