@@ -341,6 +341,13 @@ void KingOnlineClient::update() {
         leave(EXPIRED);
         return;
     }
+    // A seated phone that hears nothing from the host has lost it, even when its link closed
+    // without a word (a change of the age gate): it takes the path of a failed link.
+    if (!local_pid.empty() && phase != "result" && phase != "connecting" &&
+        t - last_host_packet > (phase == "loading" ? LOADING_SECONDS : HOST_SILENT_SECONDS)) {
+        failed(HOST_SILENT);
+        return;
+    }
     if (phase == "connecting" && !welcomed_ && t >= hello_at_) hello();
 }
 

@@ -241,6 +241,29 @@ TEST(KingOnlineClient, ALostLinkKeepsTheSeatForFifteenSecondsAndThenLeaves) {
     EXPECT_EQ(left, "Connexion perdue. La manche en cours n’a pas de nouveau résultat confirmé.");
 }
 
+// A seated phone whose link went quiet without a failure (a change of the age gate closes the
+// link without a word) takes the failed link's path after 5 s of host silence, 20 s while the
+// round loads.
+TEST(KingOnlineClient, HostSilenceIsALostLink) {
+    struct Case {
+        const char* phase;
+        double limit;
+    } cases[] = {{"racing", KingOnlineClient::HOST_SILENT_SECONDS}, {"loading", KingOnlineClient::LOADING_SECONDS}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.phase);
+        Match m(1);
+        m.client.join(Record::object());
+        ASSERT_TRUE(m.run_until(20.0, [&] { return m.client.phase == c.phase; }));
+        m.link.open = false;  // nothing reaches the phone any more, and nothing says so
+        m.run(c.limit - 0.3, false);
+        EXPECT_FALSE(m.client.needs_resume);
+        EXPECT_EQ(m.client.phase, c.phase);
+        m.run(0.5, false);
+        EXPECT_TRUE(m.client.needs_resume);
+        EXPECT_EQ(m.client.status, "Reconnexion en cours… (15 s maximum)");
+    }
+}
+
 TEST(KingOnlineClient, DuringTheMatchOnlyAWholeRosterReplacesTheSeats) {
     Match m(1);
     m.client.join(Record::object());
