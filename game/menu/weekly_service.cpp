@@ -5,6 +5,7 @@
 
 #include "engine/core/clock.hpp"
 #include "engine/core/scene_tree.hpp"
+#include "engine/ui/button.hpp"
 #include "engine/ui/translation.hpp"
 #include "game/account/account_service.hpp"
 #include "game/account/pilot_cloud_sync.hpp"
@@ -616,6 +617,21 @@ void WeeklyService::process(double) {
     if (!garage->is_visible() || !(weekly_page(page) || page == "achievements") || !network()) return;
     present_reward();
     if (now_ms() >= next_refresh && !busy) refresh();
+}
+
+void weekly_result_status::attach(Button* button, WeeklyService* service, const Record& receipt, const std::string& pilot,
+                                  const std::string& attempt) {
+    if (!button || !service || service->pilot_id.empty() || service->pilot_id != pilot) return;
+    service->record_attempt(receipt, attempt);
+    button->tooltip_text = service->attempt_message();
+}
+
+void weekly_result_status::return_to_challenge(GarageMenu& garage, const std::string& reason) {
+    garage.navigate("weekly");
+    WeeklyService* service = garage.weekly_service;
+    if (!service) return;
+    service->notice = reason;
+    if (SceneTree* tree = service->tree()) tree->call_deferred(service, [service] { service->refresh(); });
 }
 
 }  // namespace velkstra::game

@@ -21,6 +21,7 @@
 #include "game/menu/weekly_reward_inbox.hpp"
 
 namespace velkstra {
+class Button;
 class Control;
 }
 
@@ -111,5 +112,19 @@ private:
     int age_watch_ = -1;
     bool set_up_ = false;
 };
+
+// A weekly attempt played as an online match, the same for every mode: the results' button back
+// to the challenge, the attempt's status on it, and the way back to the challenge's page.
+namespace weekly_result_status {
+/// The caption of the results' button back to the challenge.
+inline const char* back_caption(bool english) { return english ? "BACK TO CHALLENGE" : "RETOUR AU DÉFI"; }
+/// The service takes the attempt's receipt (the result's or the XP receipt's `weekly` record)
+/// under the match's attempt id, and the button's tooltip says where the attempt stands. Nothing
+/// happens without a button or a service, or for a pilot the service is not bound to.
+void attach(Button* button, WeeklyService* service, const Record& receipt, const std::string& pilot, const std::string& attempt);
+/// After the attempt's match: the garage's weekly page, whose service says why the match ended
+/// (`reason`, "" when the player left) and refreshes at the frame's end.
+void return_to_challenge(GarageMenu& garage, const std::string& reason);
+}  // namespace weekly_result_status
 
 }  // namespace velkstra::game

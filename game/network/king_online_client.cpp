@@ -356,7 +356,7 @@ std::vector<std::string> KingOnlineClient::names() const {
     for (const Record& m : members) {
         std::string name = room_schema::clean_text(m.value("name", std::string("Pilote")), 18);
         const bool bot = m.value("bot", false);
-        if (in_match_ && !bot && !m.value("connected", true)) name += " · BOT";
+        if (in_match_ && !bot && !m.value("connected", true)) name += weekly ? " · DÉCONNECTÉ" : " · BOT";
         out.push_back(std::move(name));
     }
     return out;

@@ -81,6 +81,8 @@ public:
     std::string profile_id;
     /// Monotonic seconds; tests install their own.
     std::function<double()> clock;
+    /// A weekly attempt's match: an absent human's seat says so instead of naming its bot.
+    bool weekly = false;
 
     // --- hooks to the scene ---
     std::function<void(const Record& begin)> on_begin;
@@ -116,7 +118,8 @@ public:
     void leave(const std::string& reason = "");
     /// Timers: the welcome wait and the reconnection retries. Call every frame.
     void update();
-    /// One label per seat, " · BOT" after a human seat that is not connected during the match.
+    /// One label per seat, " · BOT" after a human seat that is not connected during the match
+    /// (" · DÉCONNECTÉ" in a weekly attempt's).
     std::vector<std::string> names() const;
     /// The last result closes the match (it names the champions).
     bool match_complete() const;

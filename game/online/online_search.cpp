@@ -25,8 +25,14 @@ Record OnlineSearch::requested_options() const {
     return options_source ? match_options::clean(mode, options_source()) : Record::object();
 }
 
+Record OnlineSearch::members() const {
+    const Record seats = match_members ? match_members() : Record();
+    return seats.is_array() ? seats : Record::array();
+}
+
 void OnlineSearch::search() {
     if (active_) return;
+    match_members = nullptr;
     mode = modes::canonical(mode);
     profile_ = profile_source ? profile_source() : Record::object();
     if (!profile_.is_object()) profile_ = Record::object();

@@ -51,11 +51,14 @@ public:
 
     MatchmakingQueue* queue() const { return queue_; }
     const Record& assignment() const { return assignment_; }
+    /// The seats of the match the search joined, as the session playing it received them (set by
+    /// that session; cleared by every new search): the waiting panel's seat list.
+    std::function<Record()> match_members;
 
     // --- WaitingSession ---
     ProgressModel& preparation() override { return preparation_; }
     bool active() const override { return active_; }
-    Record members() const override { return Record::array(); }
+    Record members() const override;
     Record my_profile() const override { return profile_; }
     std::string game_mode() const override { return mode; }
     Record requested_options() const override;

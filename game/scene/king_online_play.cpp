@@ -10,10 +10,12 @@
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/online_page.hpp"
 #include "game/menu/online_waiting_panel.hpp"
+#include "game/menu/weekly_service.hpp"
 #include "game/network/king_online_client.hpp"
 #include "game/network/room_results.hpp"
 #include "game/network/room_session.hpp"
 #include "game/match/slot_input.hpp"
+#include "game/online/modes.hpp"
 #include "game/online/online_search.hpp"
 #include "game/online/xp_receipt.hpp"
 #include "game/presentation/king_presentation.hpp"
@@ -84,8 +86,7 @@ void KingOnlinePlay::send(const Record& message, bool reliable) {
 
 bool KingOnlinePlay::group_active() const {
     const OnlineFriends* friends = friends_of(*this);
-    return friends && !group_id_.empty() && friends->simple_group() && friends->has_group() &&
-           records::get_text(friends->party, "id") == group_id_;
+    return friends && friends->runs_group(group_id_);
 }
 
 bool KingOnlinePlay::group_leader() const {
@@ -98,13 +99,18 @@ void KingOnlinePlay::begin(const Record& message) {
         // The player's own profile, given back when the session ends; the pilot the XP is for.
         solo_profile_ = shell_.round().active_profile();
         profile_id_ = profiles::active();
-        group_id_ = records::get_text(group_reservation(), "party");
+        // A weekly attempt is played without the group.
+        client_.weekly = !weekly_request.empty();
+        group_id_ = client_.weekly ? std::string() : records::get_text(group_reservation(), "party");
         if (OnlineFriends* friends = friends_of(*this); friends && group_active())
             friends->race_release = [this] { release_group_race(); };
+        // The waiting panel lists the match's seats while the round loads.
+        if (OnlineSearch* search = online_entry(shell_).search)
+            search->match_members = [&client = client_] { return client.active ? client.members : Record::array(); };
     }
     in_round_ = true;
     go_ = started_ = personal_pause_ = false;
-    group_next_epoch_ = -1;
+    group_next_.cancel();
     replica.clear();
     cadence_.reset();
     input_seq_ = 0;
@@ -150,10 +156,8 @@ void KingOnlinePlay::result(const Record& message) {
     shell_.round().present_result();
     guard_ = false;
     set_result_buttons();
-    if (group_active() && !client_.match_complete()) {
-        group_next_epoch_ = client_.epoch;
-        group_next_at_ = now() + GROUP_NEXT_SECONDS;
-    }
+    attach_weekly(records::get_record(message, "weekly"));
+    if (group_active() && !client_.match_complete()) group_next_.arm(client_.epoch, now());
 }
 
 void KingOnlinePlay::set_result_buttons() {
@@ -162,16 +166,21 @@ void KingOnlinePlay::set_result_buttons() {
     Button* next = results.next_button;
     Button* menu = results.menu_button;
     const bool complete = client_.match_complete();
-    if (group_active()) {
-        const OnlineFriends* friends = friends_of(*this);
-        const std::string phase = records::get_text(friends->party, "phase");
-        const bool leader = friends->is_leader();
+    if (!weekly_request.empty()) {
         if (next) {
-            next->set_text(complete ? (leader ? txt("REJOUER ENSEMBLE", "PLAY TOGETHER AGAIN") : txt("EN ATTENTE DU CHEF", "WAITING FOR LEADER"))
-                                    : txt("MANCHE SUIVANTE…", "NEXT ROUND…"));
-            next->set_disabled(!(complete && leader && !friends->busy && phase != "preparing" && phase != "queued"));
+            next->set_text(weekly_result_status::back_caption(english()));
+            next->set_disabled(false);
         }
-        if (menu) menu->set_text(complete && leader ? txt("MODIFIER LA PARTIE", "CHANGE GAME") : txt("QUITTER LE GROUPE", "LEAVE GROUP"));
+        if (menu) menu->set_text("RETOUR AU MENU");
+        return;
+    }
+    if (group_active()) {
+        const group_results::Buttons shown = group_results::buttons(complete, friends_of(*this)->results_group(), english());
+        if (next) {
+            next->set_text(shown.next);
+            next->set_disabled(shown.next_disabled);
+        }
+        if (menu) menu->set_text(shown.menu);
         return;
     }
     if (next) {
@@ -179,6 +188,12 @@ void KingOnlinePlay::set_result_buttons() {
         next->set_disabled(false);
     }
     if (menu) menu->set_text("RETOUR AU MENU");
+}
+
+void KingOnlinePlay::attach_weekly(const Record& weekly) {
+    if (weekly_request.empty() || !shell_.presentation) return;
+    weekly_result_status::attach(shell_.presentation->flow().results().next_button, garage_.weekly_service, weekly, client_.pilot_id,
+                                 client_.session_id + ":" + std::to_string(client_.epoch));
 }
 
 void KingOnlinePlay::sync(const XpReceipt&, std::function<void(bool)> done) {
@@ -208,10 +223,16 @@ void KingOnlinePlay::show_receipt(const XpReceipt& receipt) {
                     {"season", receipt.season}};
     shell_.presentation->flow().results().show_progression(
         Record{{"new", Record::array()}, {"error", "ok"}, {"trial", receipt.trial}, {"xp", xp}});
+    if (receipt.weekly) attach_weekly(*receipt.weekly);
 }
 
 void KingOnlinePlay::next() {
     if (!client_.active || client_.phase != "result") return;
+    // A weekly attempt's results lead back to its challenge.
+    if (!weekly_request.empty()) {
+        client_.leave();
+        return;
+    }
     if (!client_.match_complete()) {
         if (!client_.request_next()) return;
         if (shell_.presentation)
@@ -279,11 +300,12 @@ void KingOnlinePlay::follow_group() {
     OnlineFriends* friends = friends_of(*this);
     if (!friends || friends == followed_group_) return;
     followed_group_ = friends;
+    // A launch for this pilot starts the search of its mode (the search then takes the group's
+    // launch), unless a search or a match runs already.
     friends->launch_ready.connect(this, [this](Record launch) {
-        if (records::get_text(launch, "mode", "king") != "king" || client_.active) return;
-        const OnlineSearch* search = online_entry(shell_).search;
-        if (search && search->active()) return;
-        garage_.multiplayer_requested.emit("online:king");
+        const std::string mode = records::get_text(launch, "mode", "king");
+        if (!modes::can_search(mode) || client_.active || online_session_running(shell_)) return;
+        garage_.multiplayer_requested.emit("online:" + mode);
     });
     friends->changed.connect(this, [this] {
         if (in_round_ && client_.phase == "result") set_result_buttons();
@@ -297,7 +319,7 @@ void KingOnlinePlay::left(const std::string& reason) {
     bool edit_group = false;
     if (friends && !group_id_.empty() && group_active() && !preserve_group_) {
         // The leader leaving a finished match keeps the group and edits its next game.
-        if (complete_result && reason.empty() && friends->is_leader()) {
+        if (group_results::keeps_group(reason, complete_result, client_.match_complete(), friends->is_leader())) {
             edit_group = true;
         } else {
             friends->race_release = nullptr;
@@ -307,8 +329,14 @@ void KingOnlinePlay::left(const std::string& reason) {
         // A group launch that failed before its match goes back to the group, which says why.
         if (!group_reservation().empty() && friends->simple_group()) friends->recover_group_launch(reason);
     }
+    // The results screen serves the next rounds too, solo ones among them: a group's captions go.
+    if (!group_id_.empty() && shell_.presentation) {
+        RoundResults& results = shell_.presentation->flow().results();
+        if (results.menu_button) results.menu_button->set_text("RETOUR AU MENU");
+        if (results.next_button) results.next_button->set_disabled(false);
+    }
     in_round_ = go_ = started_ = personal_pause_ = false;
-    group_next_epoch_ = -1;
+    group_next_.cancel();
     group_id_.clear();
     replica.clear();
     if (was_playing) {
@@ -319,6 +347,14 @@ void KingOnlinePlay::left(const std::string& reason) {
         guard_ = true;
         shell_.round().quit_match();
         guard_ = false;
+    }
+    if (!weekly_request.empty()) {
+        // A weekly attempt goes back to its challenge, which says why the match ended.
+        weekly_request = Record::object();
+        client_.weekly = false;
+        weekly_result_status::return_to_challenge(garage_, reason);
+        if (OnlineWaitingPanel* panel = online_entry(shell_).panel) panel->show_panel(false);
+        return;
     }
     garage_.navigate("online");
     if (edit_group && garage_.online_page) {
@@ -348,11 +384,7 @@ void KingOnlinePlay::process(double delta) {
             if (OnlineWaitingPanel* panel = online_entry(shell_).panel) panel->show_panel(false);
         }
     }
-    if (group_next_epoch_ >= 0 && t >= group_next_at_) {
-        const std::int64_t epoch = group_next_epoch_;
-        group_next_epoch_ = -1;
-        if (client_.phase == "result" && client_.epoch == epoch && group_active()) client_.request_next();
-    }
+    if (group_next_.due(t, client_.epoch, client_.phase == "result", group_active())) client_.request_next();
     ping_clock_ += delta;
     if (ping_clock_ < PING_SECONDS || client_.local_pid.empty()) return;
     ping_clock_ = 0.0;

@@ -21,6 +21,7 @@
 #include "engine/core/record.hpp"
 #include "game/match/slot_input.hpp"
 #include "game/network/king_replica.hpp"
+#include "game/online/group_results.hpp"
 #include "game/session/input_cadence.hpp"
 
 namespace velkstra::game {
@@ -33,7 +34,7 @@ struct XpReceipt;
 class KingOnlinePlay : public Node {
 public:
     static constexpr double PING_SECONDS = 1.0;
-    static constexpr double GROUP_NEXT_SECONDS = 8.0;
+    static constexpr double GROUP_NEXT_SECONDS = group_results::NEXT_SECONDS;
     static constexpr const char* CONTINUES = "La course continue pendant ce menu.";
 
     KingOnlinePlay(GameShell& shell, GarageMenu& garage);
@@ -58,6 +59,9 @@ public:
     /// The friends group's launch the current search was made for ({} for a search of one's
     /// own): the search's, unless a test gives its own.
     std::function<Record()> group_reservation;
+    /// A weekly attempt's request ({}: an ordinary match; no caller sets one in this build). Its
+    /// match has no group, its results lead back to the challenge, and so does any leave.
+    Record weekly_request = Record::object();
 
 protected:
     void process(double delta) override;
@@ -72,6 +76,7 @@ private:
     void show_receipt(const XpReceipt& receipt);
     void left(const std::string& reason);
     void set_result_buttons();
+    void attach_weekly(const Record& weekly);
     void send(const Record& message, bool reliable = true);
     bool group_active() const;
     bool group_leader() const;
@@ -99,8 +104,7 @@ private:
     std::unique_ptr<InputSource> input_;
     std::int64_t input_seq_ = 0;
     double ping_clock_ = 0.0;
-    double group_next_at_ = 0.0;
-    std::int64_t group_next_epoch_ = -1;
+    group_results::NextRound group_next_;
 };
 
 /// Makes the node under `shell` and hands it the King online client's hooks and the scene's

@@ -7,6 +7,7 @@
 #include "engine/core/clock.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/scene_tree.hpp"
+#include "engine/ui/button.hpp"
 #include "engine/ui/translation.hpp"
 #include "game/account/account_service.hpp"
 #include "game/coliseum/arena_match.hpp"
@@ -14,6 +15,7 @@
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/online_page.hpp"
 #include "game/menu/online_waiting_panel.hpp"
+#include "game/menu/weekly_service.hpp"
 #include "game/online/fugitif_replica.hpp"
 #include "game/online/matchmaking_queue.hpp"
 #include "game/online/mode_client.hpp"
@@ -26,6 +28,7 @@
 #include "game/room/protocol.hpp"
 #include "game/scene/game_shell.hpp"
 #include "game/session/mode_round_views.hpp"
+#include "game/social/online_friends.hpp"
 
 namespace velkstra::game {
 
@@ -86,6 +89,20 @@ private:
 
 bool english() { return translation::locale().rfind("en", 0) == 0; }
 
+// The friends groups service, where the program made one.
+OnlineFriends* friends_of(const Node& node) {
+    SceneTree* t = node.tree();
+    return t ? t->root()->find_child_as<OnlineFriends>(OnlineFriends::NODE_NAME, false) : nullptr;
+}
+
+// A results button among the game's nodes, by the names the modes' results give it.
+Button* find_button(Node& node, const char* coliseum, const char* fugitif) {
+    if (auto* b = dynamic_cast<Button*>(&node); b && (b->name() == coliseum || b->name() == fugitif)) return b;
+    for (const auto& child : node.children())
+        if (Button* found = find_button(*child, coliseum, fugitif)) return found;
+    return nullptr;
+}
+
 }  // namespace
 
 ModeOnlinePlay::LinkFactory& ModeOnlinePlay::link_factory() {
@@ -125,6 +142,21 @@ void ModeOnlinePlay::join(const Record& assignment) {
         }
     }
     if (build.empty()) build = std::string(modes::BUILD);
+    if (!weekly_request.empty()) group_reservation = Record::object();
+    else if (group_reservation.empty() && search) group_reservation = search->group_reservation();
+    if (OnlineFriends* friends = friends_of(*this)) {
+        if (friend_group_active())
+            friends->race_release = [self = Handle<ModeOnlinePlay>(this)] {
+                if (ModeOnlinePlay* play = self.get()) play->release_group_race();
+            };
+        friends->changed.connect(this, [this] { set_result_buttons(); });
+    }
+    // The waiting panel lists the match's seats once a begin gave them.
+    if (search)
+        search->match_members = [self = Handle<ModeOnlinePlay>(this)] {
+            const ModeOnlinePlay* play = self.get();
+            return play && play->client() ? play->client()->members : Record::array();
+        };
     link_ = link_factory() ? link_factory()(*this) : std::make_unique<RelayModeLink>(*this, account);
     client_ = std::make_unique<ModeClient>(*link_, game_mode, build);
     client_->build_game = [this] { build_game(); };
@@ -151,6 +183,7 @@ void ModeOnlinePlay::join(const Record& assignment) {
     };
     link_->on_failed = [this](const std::string& reason) {
         // The link closed its connection itself; the client opens its reconnect window.
+        if (group_launch_failed(reason)) return;
         if (client_) client_->failed(reason);
     };
     link_->join(assignment);
@@ -260,8 +293,12 @@ void ModeOnlinePlay::build_game() {
             hooks.next_round = [this] { request_next(); };
             hooks.asks_next = true;
             const int rounds = static_cast<int>(std::max<std::int64_t>(1, records::get_int(options, "rounds", 1)));
-            hooks.has_next = records::get_int(options, "settings_version", 0) == 1 && c.round_epoch < rounds;
-            if (records::get_int(options, "public_version", 0) == 1) hooks.replay_online = [this] { replay_public(); };
+            // A weekly attempt is one round, whose next goes back to the challenge.
+            hooks.has_next = weekly_request.empty() && has_next_round();
+            const OnlineFriends* friends = friends_of(*this);
+            grouped_ = friends && friends->has_group();
+            if (!weekly_request.empty() || grouped_ || records::get_int(options, "public_version", 0) == 1)
+                hooks.replay_online = [this] { after_last_round(); };
             hooks.round_id = c.session_id + ":" + std::to_string(c.round_epoch);
             hooks.round = c.round_epoch;
             hooks.rounds = rounds;
@@ -286,6 +323,9 @@ void ModeOnlinePlay::clear_game() {
     if (Node* g = game_.get()) g->queue_free();
     game_ = Handle<Node>();
     results_shown = false;
+    asked_next_ = false;
+    next_button_ = Handle<Button>();
+    menu_button_ = Handle<Button>();
     sync_complete = false;
     reward = Record::object();
     syncs_.reset();
@@ -322,6 +362,103 @@ void ModeOnlinePlay::show_pause(bool value) {
 void ModeOnlinePlay::request_next() {
     if (!client_ || !results_shown) return;
     client_->request_next();
+}
+
+bool ModeOnlinePlay::has_next_round() const {
+    if (!client_) return false;
+    const std::int64_t rounds = std::max<std::int64_t>(1, records::get_int(client_->options, "rounds", 1));
+    return records::get_int(client_->options, "settings_version", 0) == 1 && client_->round_epoch < rounds;
+}
+
+bool ModeOnlinePlay::friend_group_active() const {
+    const OnlineFriends* friends = friends_of(*this);
+    return friends && friends->runs_group(records::get_text(group_reservation, "party"));
+}
+
+void ModeOnlinePlay::release_group_race() {
+    preserve_friend_group = true;
+    leave();
+}
+
+bool ModeOnlinePlay::group_launch_failed(const std::string& reason) {
+    // Before the match the failure is the group's launch's: the group takes the session back
+    // (its race hook) and shows why.
+    if (games_built > 0 || leaving_ || !friend_group_active()) return false;
+    friends_of(*this)->recover_group_launch(reason);
+    return true;
+}
+
+void ModeOnlinePlay::after_last_round() {
+    if (!results_shown || leaving_) return;
+    if (!weekly_request.empty()) {
+        leave();
+        return;
+    }
+    const OnlineFriends* friends = friends_of(*this);
+    if (friends && friends->has_group()) return_to_group();
+    else replay_public();
+}
+
+void ModeOnlinePlay::return_to_group() {
+    if (!results_shown || leaving_) return;
+    if (friend_group_active()) {
+        friends_of(*this)->replay();
+        return;
+    }
+    friends_after_leave_ = true;
+    leave();
+}
+
+Button* ModeOnlinePlay::result_button(Handle<Button>& held, const char* coliseum, const char* fugitif) {
+    Button* button = held.get();
+    if (button && button->is_inside_tree() && !button->is_queued_for_deletion()) return button;
+    Node* game = game_.get();
+    button = game ? find_button(*game, coliseum, fugitif) : nullptr;
+    held = Handle<Button>(button);
+    return button;
+}
+
+void ModeOnlinePlay::set_result_buttons() {
+    if (!results_shown || !game_.get() || leaving_) return;
+    const auto put = [](Button* button, const std::string& text) {
+        if (button && button->text() != text) button->set_text(text);
+    };
+    Button* next = result_button(next_button_, "ResultNext", "ResultsNext");
+    Button* menu = result_button(menu_button_, "ResultMenu", "ResultsMenu");
+    if (!weekly_request.empty()) {
+        if (next) {
+            next->set_visible(true);
+            next->set_disabled(false);
+            put(next, weekly_result_status::back_caption(english()));
+        }
+        return;
+    }
+    const OnlineFriends* friends = friends_of(*this);
+    if (!friends) return;
+    if (!friend_group_active()) {
+        // Out of the group's launch, a finished match's next still leads back to the group.
+        if (next && next->is_visible() && friends->has_group() && !has_next_round()) {
+            put(next, english() ? "PLAY TOGETHER AGAIN" : "REJOUER ENSEMBLE");
+            next->set_disabled(false);
+        }
+        return;
+    }
+    const group_results::Buttons shown = group_results::buttons(!has_next_round(), friends->results_group(), english());
+    if (next) {
+        next->set_visible(true);
+        put(next, shown.next);
+        // Once asked, the next round's button stays disabled until its begin.
+        if (!asked_next_) next->set_disabled(shown.next_disabled);
+    }
+    put(menu, shown.menu);
+}
+
+void ModeOnlinePlay::attach_weekly(const Record& weekly) {
+    if (weekly_request.empty() || !client_) return;
+    Button* next = result_button(next_button_, "ResultNext", "ResultsNext");
+    WeeklyService* service = garage ? garage->weekly_service : nullptr;
+    weekly_result_status::attach(next, service, weekly.is_object() ? weekly : Record::object(), pilot_id,
+                                 client_->session_id + ":1");
 }
 
 void ModeOnlinePlay::replay_public() {
@@ -390,11 +527,15 @@ void ModeOnlinePlay::finish(const Record& result) {
     results_shown = true;
     reward = pending_reward();
     show_results();
+    attach_weekly(records::get_record(result, "weekly"));
+    // Session time, as the client's other timers.
+    if (friend_group_active() && has_next_round()) group_next_.arm(c.round_epoch, c.clock);
 }
 
 void ModeOnlinePlay::show_results() {
     if (!views_) return;
     views_->show_results(reward, "");
+    set_result_buttons();
 }
 
 void ModeOnlinePlay::take_receipt(const Record& result) {
@@ -434,6 +575,9 @@ void ModeOnlinePlay::take_receipt(const Record& result) {
         }
         play->reward = shown;
         if (play->views_) play->views_->update_reward(shown, note);
+        // A results screen rebuilt by the new reward gets its buttons again.
+        play->set_result_buttons();
+        if (ok) play->attach_weekly(records::get_record(copy, "weekly"));
     };
     AccountService* via = sync_account();
     if (pilot_sync()) pilot_sync()(via, profile_id, done);
@@ -463,24 +607,55 @@ void ModeOnlinePlay::leave(const std::string& reason) {
 
 void ModeOnlinePlay::teardown(const std::string& reason) {
     if (leaving_) return;
+    // The leave rules of a group's match, read while the round is still here.
+    bool edit_group = false;
+    OnlineFriends* friends = friends_of(*this);
+    if (friends && !preserve_friend_group && friend_group_active()) {
+        const bool held = client_ && client_->holds_result() && results_shown;
+        if (group_results::keeps_group(reason, held, !has_next_round(), friends->is_leader())) {
+            edit_group = true;
+        } else {
+            friends->race_release = nullptr;
+            friends->leave_group();
+        }
+    }
+    // The group's hook must not outlive the session.
+    if (friends && !preserve_friend_group && !records::get_text(group_reservation, "party").empty()) friends->race_release = nullptr;
+    group_next_.cancel();
     leaving_ = true;
     if (link_) link_->close();
     if (reason.empty()) log::info("online match: left");
     else log::info("online match: left: " + reason);
     if (on_left) on_left(reason);
     SceneTree* t = tree();
-    auto finish_leave = [this, reason] {
+    auto finish_leave = [this, reason, edit_group] {
         clear_game();
         bring_scene_back();
         if (panel) panel->show_panel(false);
+        if (search) search->match_members = nullptr;
         if (search && search->active()) search->leave();
-        if (garage) {
+        if (garage && !weekly_request.empty()) {
+            // A weekly attempt goes back to its challenge, which says why it ended.
+            garage->open(active_profile ? active_profile() : garage->profile(), false);
+            weekly_result_status::return_to_challenge(*garage, reason);
+        } else if (garage) {
             if (garage->online_page) garage->online_page->profile_id.clear();
             garage->open(active_profile ? active_profile() : garage->profile(), false);
             garage->navigate("online");
             if (garage->online_page && !reason.empty()) {
                 garage->online_page->failure = reason;
                 garage->online_page->refresh();
+            }
+            if (garage->online_page && edit_group) {
+                // The leader stays in the group and changes its next game on the page.
+                garage->online_page->group_editing = true;
+                garage->online_page->refresh();
+            }
+            OnlineFriends* group = friends_of(*this);
+            if (friends_after_leave_ && group && group->has_group()) {
+                // The group's next launch finds the player ready on its view.
+                if (garage->online_page) garage->online_page->open_friends();
+                group->command("ready", Record{{"ready", true}});
             }
         }
         if (replay_after_leave_) {
@@ -498,6 +673,14 @@ void ModeOnlinePlay::process(double delta) {
     if (!client_) return;
     client_->frame(delta);
     if (!client_->active) return;
+    if (group_next_.due(client_->clock, client_->round_epoch, client_->holds_result() && results_shown, friend_group_active())) {
+        asked_next_ = true;
+        if (Button* next = result_button(next_button_, "ResultNext", "ResultsNext")) next->set_disabled(true);
+        client_->request_next();
+    }
+    // The results' own display may come later (after the round's end announcement) and give
+    // the buttons their ordinary captions: the group's and the challenge's are kept meanwhile.
+    if (results_shown && (!weekly_request.empty() || !group_reservation.empty() || grouped_)) set_result_buttons();
     // A lost connection pauses the driver's view until the rejoin, which gives its own pause back.
     if (client_->recovering != shown_recovering_) {
         shown_recovering_ = client_->recovering;

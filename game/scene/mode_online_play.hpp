@@ -13,6 +13,14 @@
 // player, the server's closed, a failure, an expired reconnect window) frees the game and this
 // node at the frame's end, puts the main scene back and opens the garage on its online page,
 // with the reason as the page's failure.
+//
+// A match launched for a friends group (the search's group launch, while the group is the
+// server-driven one it was made for) follows the group: a failure before the match goes back to
+// the group, which says why; the results' buttons follow the group's state and, between rounds,
+// the phone asks for the next round by itself; leaving leaves the group, except the leader
+// leaving a finished match, who goes to edit the group's next game; the group may end the match
+// itself (its race hook) and stays then. A weekly attempt's session (a weekly request, which no
+// caller makes in this build) returns to the weekly page instead, with the reason as its notice.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +32,13 @@
 #include "engine/core/object.hpp"
 #include "engine/core/record.hpp"
 #include "game/online/coliseum_replica.hpp"
+#include "game/online/group_results.hpp"
 #include "game/online/xp_receipt.hpp"
 #include "game/session/match_transport.hpp"
+
+namespace velkstra {
+class Button;
+}
 
 namespace velkstra::game {
 
@@ -86,6 +99,11 @@ public:
     std::function<void(const std::string& reason)> on_left;
     /// Monotonic seconds for the pose buffer (the engine's clock unless a test sets one).
     std::function<double()> clock;
+    /// The friends group's launch (a PartyLaunch) the search was made for, {} for a search of
+    /// one's own: the search's at `join` unless set before.
+    Record group_reservation = Record::object();
+    /// A weekly attempt's request ({}: an ordinary match). A weekly session has no group.
+    Record weekly_request = Record::object();
 
     /// Joins the assigned match (the queue's assignment record).
     void join(const Record& assignment);
@@ -99,6 +117,15 @@ public:
     void replay_public();
     /// Opens the main scene's online action ("online:<mode>"); unset, the garage's. Tests set one.
     std::function<void(const std::string& action)> open_multiplayer;
+    /// The match belongs to the live friends group its search was launched for.
+    bool friend_group_active() const;
+    /// The group's race hook: the match ends, the group stays.
+    void release_group_race();
+    /// After a group match: the leader's group searches again; without a live group the player
+    /// leaves for the group's view and says they are ready.
+    void return_to_group();
+    /// A further round follows this one.
+    bool has_next_round() const;
 
     // --- what the views and the tests read ---
     ModeClient* client() const { return client_.get(); }
@@ -107,6 +134,7 @@ public:
     FugitifMatch* fugitif() const;
     ModeRoundView* views() const { return views_.get(); }
     bool results_shown = false;
+    bool preserve_friend_group = false;  ///< the group ended the match itself: leaving keeps it
     Record reward = Record::object();  ///< the reward the results show (pending, then the receipt's)
     bool sync_complete = false;
     int games_built = 0;
@@ -124,6 +152,11 @@ private:
     void finish(const Record& result);
     void take_receipt(const Record& result);
     void show_results();
+    void set_result_buttons();
+    Button* result_button(Handle<Button>& held, const char* coliseum, const char* fugitif);
+    void after_last_round();
+    void attach_weekly(const Record& weekly);
+    bool group_launch_failed(const std::string& reason);
     void show_pause(bool value);
     Record pending_reward() const;
     AccountService* sync_account();
@@ -146,6 +179,11 @@ private:
     bool leaving_ = false;
     bool shown_recovering_ = false;
     bool replay_after_leave_ = false;
+    bool friends_after_leave_ = false;
+    group_results::NextRound group_next_;
+    bool asked_next_ = false;
+    bool grouped_ = false;  ///< the pilot was in a friends group when the round was built
+    Handle<Button> next_button_, menu_button_;
 };
 
 }  // namespace velkstra::game

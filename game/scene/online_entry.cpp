@@ -173,19 +173,21 @@ void attach_online_entry(Node& scene, GarageMenu& garage, std::function<bool()> 
             entry.panel = static_cast<OnlineWaitingPanel*>(owner->add_child(std::move(panel)));
         }
         entry.search->mode = mode;
+        // In a friends group that launches from the server, the search is the group's: its
+        // launch of this mode.
+        entry.search->group_source = [owner, mode] {
+            SceneTree* t = owner->tree();
+            const auto* friends = t ? t->root()->find_child_as<OnlineFriends>(OnlineFriends::NODE_NAME, false) : nullptr;
+            if (!friends || !friends->simple_group()) return Record::object();
+            Record launch = friends->launch();
+            return modes::canonical(records::get_text(launch, "mode", "king")) == mode ? launch : Record::object();
+        };
         // A King search joins its assigned match through the client session.
         if (mode == "king") {
             KingOnlineSession* session = &king_session(*owner);
             OnlineSearch* search = entry.search;
             search->join_match = [session, search](const Record& assignment) { session->join(*search, assignment); };
-            // In a friends group that launches from the server, the search is the group's.
-            search->group_source = [owner] {
-                SceneTree* t = owner->tree();
-                const auto* friends = t ? t->root()->find_child_as<OnlineFriends>(OnlineFriends::NODE_NAME, false) : nullptr;
-                return friends && friends->simple_group() && friends->has_group() ? friends->launch() : Record::object();
-            };
         } else {
-            entry.search->group_source = nullptr;
             // A Coliseum or Fugitif search plays its match through a session of its own, made
             // under the tree's root for each assignment (the main scene steps aside meanwhile).
             OnlineSearch* search = entry.search;

@@ -10,6 +10,7 @@
 #include "game/account/account_service.hpp"
 #include "game/account/pilot_cloud_sync.hpp"
 #include "game/progression/pilot_session.hpp"
+#include "game/online/group_results.hpp"
 #include "game/online/match_options.hpp"
 #include "game/online/modes.hpp"
 #include "game/progression/profiles.hpp"
@@ -166,6 +167,14 @@ bool OnlineFriends::has_group() const { return !departing && party.is_object() &
 bool OnlineFriends::is_leader() const { return has_group() && records::get_text(party, "leader") == own_id() && !own_id().empty(); }
 
 bool OnlineFriends::simple_group() const { return has_group() && records::get_int(party, "flow") == 2; }
+
+bool OnlineFriends::runs_group(const std::string& party_id) const {
+    return !party_id.empty() && simple_group() && records::get_text(party, "id") == party_id;
+}
+
+group_results::Group OnlineFriends::results_group() const {
+    return group_results::Group{is_leader(), busy, records::get_text(party, "phase")};
+}
 
 Record OnlineFriends::launch() const {
     if (!pilot_is_current() || !party.is_object()) return Record::object();

@@ -30,6 +30,9 @@ class SceneTree;
 
 namespace velkstra::game {
 
+namespace group_results {
+struct Group;
+}
 class AccountService;
 
 class OnlineFriends : public Node, public SearchGroup {
@@ -49,6 +52,10 @@ public:
     bool has_group() const override;
     bool is_leader() const;
     bool simple_group() const;
+    /// The pilot's group is the server-driven group `party_id` (a match launched for it is live).
+    bool runs_group(const std::string& party_id) const;
+    /// What a group match's results need of the group.
+    group_results::Group results_group() const;
     std::string own_id() const;
     bool pilot_is_current() const;
     Record launch() const override;

@@ -172,6 +172,9 @@ TEST(KingOnlineClient, PlaysAMatchAgainstTheHostFromHelloToItsResult) {
     EXPECT_EQ(names[0], "Joueur 0");
     EXPECT_EQ(names[3], "Joueur 3 · BOT") << "a reserved human who never came";
     EXPECT_EQ(names[1], "Robot 1");
+    m.client.weekly = true;
+    EXPECT_EQ(m.client.names()[3], "Joueur 3 · DÉCONNECTÉ") << "a weekly attempt names no bot for a driver";
+    m.client.weekly = false;
 
     ASSERT_TRUE(m.run_until(10.0, [&] { return m.client.phase == "racing"; }));
     ASSERT_TRUE(m.run_until(150.0, [&] { return !m.results.empty(); }));

@@ -13,8 +13,12 @@
 #include "engine/ui/button.hpp"
 #include "game/audio/server_audio.hpp"
 #include "game/menu/garage_menu.hpp"
+#include "game/menu/online_waiting_panel.hpp"
+#include "game/menu/waiting_room.hpp"
+#include "game/menu/weekly_service.hpp"
 #include "game/network/king_online_client.hpp"
 #include "game/online/modes.hpp"
+#include "game/online/online_search.hpp"
 #include "game/presentation/king_presentation.hpp"
 #include "game/presentation/match_flow.hpp"
 #include "game/progression/achievements.hpp"
@@ -27,6 +31,9 @@
 #include "game/server/server_instance.hpp"
 #include "game/server/worker_job.hpp"
 #include "game/social/online_friends.hpp"
+#include "engine/ui/translation.hpp"
+#include "engine/ui/ui_runtime.hpp"
+#include "support/gl_test.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -72,6 +79,7 @@ struct Online {
     KingOnlineClient& client = king_online_client(*shell.scene);
     KingOnlinePlay* play = nullptr;
     double clock = 100.0;
+    bool hold_loaded = false;  // the phone's loaded never reaches the server: the round stays loading
 
     explicit Online(int rounds) {
         ServerInstance::Hosts hosts;
@@ -125,6 +133,7 @@ struct Online {
 
 void Link::send(const Record& message, bool) {
     said.push_back(message);
+    if (online->hold_loaded && message.value("type", "") == "loaded") return;
     if (open) online->relay->deliver("me", message);
 }
 
@@ -207,6 +216,124 @@ TEST(KingOnlinePlay, TheJoinedMatchIsMirroredAndItsResultWaitsForTheServersRecei
     EXPECT_TRUE(o.said("leave").empty());
 }
 
+// While the round loads, the waiting panel over it lists the match's seats as the server gave
+// them (bots included), no longer the player's own card alone.
+TEST(KingOnlinePlay, TheWaitingPanelListsTheMatchsSeatsWhileTheRoundLoads) {
+    Online o(1);
+    GameShell& s = *o.shell.scene;
+    auto* search = s.emplace_child<OnlineSearch>();
+    auto made = std::make_unique<OnlineWaitingPanel>();
+    made->session = search;
+    made->garage = dynamic_cast<GarageMenu*>(&s.presentation->flow().garage());
+    auto* panel = static_cast<OnlineWaitingPanel*>(s.add_child(std::move(made)));
+    EXPECT_EQ(search->members(), Record::array()) << "no seats before the match";
+    o.client.join(Record::object());
+    ASSERT_TRUE(o.run_until(20.0, [&] { return o.play->in_round(); }));
+    ASSERT_EQ(search->members().size(), 6u);
+    ASSERT_NE(panel->pilots, nullptr);
+    ASSERT_EQ(panel->pilots->members.size(), 6u) << "the panel drew the begin's seats";
+    EXPECT_EQ(panel->pilots->members[SEAT].value("name", ""), "Moi");
+    EXPECT_EQ(panel->pilots->members[1].value("name", ""), "Robot 1");
+    o.client.leave();
+    o.frame();
+    EXPECT_EQ(search->members(), Record::array()) << "a session that ended has no seats";
+}
+
+// Pictures of the waiting panel over a loading round ("online_mode_pictures/king_loading_*.png"),
+// its seat list the match's, at 1280 × 720 and at a phone's 844 × 390, in French and in English.
+TEST(KingOnlinePlay, PicturesOfTheWaitingPanelOverALoadingRound) {
+    for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{844, 390}})
+        for (const bool english : {false, true}) {
+            std::string why;
+            auto renderer = test_support::headless_renderer(w, h, &why);
+            if (!renderer) VELKSTRA_GL_UNAVAILABLE(why);
+            translation::set_locale(english ? "en" : "fr");
+            Online o(1);
+            GameShell& s = *o.shell.scene;
+            auto* search = s.emplace_child<OnlineSearch>();
+            search->mode = "king";
+            auto made = std::make_unique<OnlineWaitingPanel>();
+            made->session = search;
+            made->garage = dynamic_cast<GarageMenu*>(&s.presentation->flow().garage());
+            auto* panel = static_cast<OnlineWaitingPanel*>(s.add_child(std::move(made)));
+            attach_ui(o.shell.tree, *renderer);
+            panel->present_from(*panel->garage);
+            o.hold_loaded = true;
+            o.client.join(Record::object());
+            ASSERT_TRUE(o.run_until(20.0, [&] { return o.play->in_round(); }));
+            o.run_until(0.5, [] { return false; });
+            ASSERT_EQ(o.client.phase, "loading");
+            ASSERT_EQ(panel->pilots->members.size(), 6u);
+            const auto frame = renderer->capture_frame();
+            ASSERT_TRUE(frame);
+            const std::string tag = std::to_string(w) + "x" + std::to_string(h) + (english ? "_en" : "_fr");
+            const auto path = test_support::picture_path("online_mode_pictures", "king_loading_" + tag + ".png");
+            EXPECT_TRUE(frame->save_png(path)) << path;
+            EXPECT_GT(test_support::spread(*frame), 8.0);
+        }
+    translation::set_locale("fr");
+}
+
+// A friends group's launch for this pilot starts the search of the launch's mode, whichever it
+// is, unless a match already runs.
+TEST(KingOnlinePlay, AGroupsLaunchStartsTheSearchOfItsMode) {
+    Online o(1);
+    GameShell& s = *o.shell.scene;
+    auto* friends = static_cast<OnlineFriends*>(o.shell.tree.root()->add_child(std::make_unique<OnlineFriends>()));
+    auto* garage = dynamic_cast<GarageMenu*>(&s.presentation->flow().garage());
+    ASSERT_NE(garage, nullptr);
+    std::vector<std::string> asked;
+    garage->multiplayer_requested.connect([&](const std::string& action) { asked.push_back(action); });
+    o.frame();
+    friends->launch_ready.emit(Record{{"party", "grp-1"}, {"mode", "rally"}});
+    EXPECT_TRUE(asked.empty()) << "a mode that cannot be searched starts nothing";
+    friends->launch_ready.emit(Record{{"party", "grp-1"}, {"mode", "coliseum"}});
+    EXPECT_EQ(asked, std::vector<std::string>{"online:coliseum"});
+    asked.clear();
+    o.client.join(Record::object());
+    ASSERT_TRUE(o.run_until(20.0, [&] { return o.play->in_round(); }));
+    friends->launch_ready.emit(Record{{"party", "grp-1"}, {"mode", "fugitif"}});
+    EXPECT_TRUE(asked.empty()) << "not while a match runs";
+}
+
+// A weekly attempt's King match (no caller makes one in this build): its results lead back to
+// the challenge with the attempt's status from the synced receipt, and leaving lands on the
+// weekly page.
+TEST(KingOnlinePlay, AWeeklyAttemptsResultsLeadBackToTheChallenge) {
+    Online o(1);
+    GameShell& s = *o.shell.scene;
+    auto* garage = dynamic_cast<GarageMenu*>(&s.presentation->flow().garage());
+    ASSERT_NE(garage, nullptr);
+    WeeklyService* service = garage->weekly_service;
+    ASSERT_NE(service, nullptr);
+    service->pilot_id = "cloud-pilot";
+    o.play->weekly_request = Record{{"challenge", "w-12"}};
+    o.client.join(Record::object());
+    ASSERT_TRUE(o.run_until(150.0, [&] { return o.client.phase == "result"; }));
+    o.frame();
+    RoundResults& results = o.results();
+    EXPECT_EQ(results.next_button->text(), "RETOUR AU DÉFI");
+    EXPECT_FALSE(results.next_button->disabled());
+    EXPECT_EQ(results.menu_button->text(), "RETOUR AU MENU");
+
+    o.client.sync_receipt = [](const XpReceipt&, std::function<void(bool)> done) { done(true); };
+    Record copy = o.client.last_result;
+    const Record weekly{{"state", "committed"}, {"occurrence", "2027-W01"}, {"score", Record{{"value", 1234}}}};
+    copy["xp"] = Record{{"pilot", "cloud-pilot"}, {"receipt", "session-9:1"}, {"total", 40}, {"gain", 40}, {"weekly", weekly}};
+    o.link.received.emit("server", copy);
+    EXPECT_EQ(service->last_attempt_id, "session-9:1");
+    EXPECT_EQ(service->last_attempt, weekly);
+    EXPECT_EQ(results.next_button->tooltip_text, service->attempt_message());
+
+    s.presentation->next_round();
+    o.frame();
+    EXPECT_FALSE(o.play->in_round());
+    EXPECT_EQ(o.said("leave").size(), 1u);
+    EXPECT_EQ(garage->page, "weekly");
+    EXPECT_EQ(service->notice, "");
+    EXPECT_TRUE(o.play->weekly_request.empty()) << "the request ends with its match";
+}
+
 // In a friends group launched from the server, the results follow the group: between rounds the
 // phone asks for the next one by itself 8 s after the result, and quitting leaves the group.
 TEST(KingOnlinePlay, AFriendsGroupsPhoneAsksForTheNextRoundByItselfAndQuittingLeavesTheGroup) {
@@ -233,6 +360,8 @@ TEST(KingOnlinePlay, AFriendsGroupsPhoneAsksForTheNextRoundByItselfAndQuittingLe
     EXPECT_EQ(o.said("leave").size(), 1u);
     EXPECT_FALSE(o.play->in_round());
     EXPECT_TRUE(friends->departing) << "the group is left with the match";
+    EXPECT_EQ(results.menu_button->text(), "RETOUR AU MENU") << "the next rounds' results are no longer the group's";
+    EXPECT_FALSE(results.next_button->disabled());
 }
 
 }  // namespace

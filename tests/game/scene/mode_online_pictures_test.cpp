@@ -1,13 +1,16 @@
 // Pictures of a phone's online match drawn headless ("online_mode_pictures/*.png"): the joined
 // Coliseum arena and the Fugitif duel while racing, then their results with the XP the server
-// credited (after the round's end announcement), at 1280 × 720 and at a phone's 844 × 390, in French and in English.
+// credited (after the round's end announcement), at 1280 × 720 and at a phone's 844 × 390, in French and in English;
+// the last results of a public match and of a friends group's match (its leader's buttons).
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/ui/translation.hpp"
 #include "engine/ui/ui_runtime.hpp"
+#include "game/account/account_service.hpp"
 #include "game/localization/english_translation.hpp"
+#include "game/social/online_friends.hpp"
 #include "mode_online_rig.hpp"
 #include "support/gl_test.hpp"
 #include "support/temp_dir.hpp"
@@ -25,8 +28,12 @@ Button* find_button(Node& node, const std::string& caption) {
     return nullptr;
 }
 
-// `public_last`: a public match's single round, whose results offer a new search.
-void shoot(const std::string& mode, int w, int h, bool english, bool public_last = false) {
+enum class Last { none, public_match, group };
+
+// `last`: a single round whose results offer a new search (a public match) or the group's next
+// game (a friends group's match, seen by its leader).
+void shoot(const std::string& mode, int w, int h, bool english, Last last = Last::none) {
+    const bool public_last = last != Last::none;
     std::string why;
     auto renderer = test_support::headless_renderer(w, h, &why);
     if (!renderer) VELKSTRA_GL_UNAVAILABLE(why);
@@ -41,11 +48,21 @@ void shoot(const std::string& mode, int w, int h, bool english, bool public_last
     const bool coliseum = mode == "coliseum";
     Record options = coliseum ? Record{{"count", 6}, {"track", "earth"}, {"seed", 1000}, {"settings_version", 1}, {"rounds", 2}}
                               : Record{{"seed", 4}, {"track", 0}, {"bots", 4}, {"settings_version", 1}, {"rounds", 2}};
-    if (public_last) {
-        options["rounds"] = 1;
-        options["public_version"] = 1;
-    }
-    Match match(job(mode, coliseum ? 6 : 2, coliseum ? 1 : 2, options), coliseum ? 1 : 2);
+    if (public_last) options["rounds"] = 1;
+    if (last == Last::public_match) options["public_version"] = 1;
+    // The group's account names this pilot its leader; it outlives the phones' trees.
+    AccountService account;
+    account.session = net::GameServerSession{};
+    account.session->user_id = "leader";
+    const auto group = [&](Phone& phone) {
+        if (last != Last::group) return;
+        auto made = std::make_unique<OnlineFriends>();
+        made->account = &account;
+        made->party = Record{{"id", "grp-1"}, {"flow", 2}, {"leader", "leader"}, {"phase", "racing"}, {"mode", mode}};
+        phone.tree.root()->add_child(std::move(made));
+        phone.play->group_reservation = Record{{"party", "grp-1"}, {"mode", mode}};
+    };
+    Match match(job(mode, coliseum ? 6 : 2, coliseum ? 1 : 2, options), coliseum ? 1 : 2, group);
     // Drawn from the race on: drawing every frame of the countdown would only cost time.
     match.run(5.5);
     attach_ui(match.phones[0]->tree, *renderer);
@@ -105,7 +122,13 @@ void shoot(const std::string& mode, int w, int h, bool english, bool public_last
     if (h < 650) {
         EXPECT_NE(find_button(*game, "+140 XP"), nullptr) << "the compact summary shows the credited XP";
     }
-    save(public_last ? "results_public" : "results");
+    if (last == Last::group) {
+        Button* again = find_button(*game, english ? "PLAY TOGETHER AGAIN" : "REJOUER ENSEMBLE");
+        ASSERT_NE(again, nullptr) << "the leader plays again with the group";
+        EXPECT_FALSE(again->disabled());
+        EXPECT_NE(find_button(*game, english ? "CHANGE GAME" : "MODIFIER LA PARTIE"), nullptr);
+    }
+    save(last == Last::group ? "results_group" : public_last ? "results_public" : "results");
     translation::set_locale("fr");
 }
 
@@ -121,7 +144,15 @@ TEST(ModeOnlinePictures, TheJoinedDuelAndItsResults) {
 
 TEST(ModeOnlinePictures, APublicMatchsLastResultsOfferANewSearch) {
     for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{844, 390}})
-        for (const bool english : {false, true}) shoot("coliseum", w, h, english, true);
+        for (const bool english : {false, true}) shoot("coliseum", w, h, english, Last::public_match);
+}
+
+TEST(ModeOnlinePictures, AFriendsGroupsLastResultsOfferItsLeaderTheGroupsNextGame) {
+    for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{844, 390}})
+        for (const bool english : {false, true}) {
+            shoot("coliseum", w, h, english, Last::group);
+            shoot("fugitif", w, h, english, Last::group);
+        }
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "game/progression/profiles.hpp"
 #include "game/results/round_end_transition.hpp"
 #include "game/scene/mode_online_play.hpp"
+#include "game/online/online_search.hpp"
+#include "game/social/online_friends.hpp"
 #include "mode_online_rig.hpp"
 
 namespace velkstra::game {
@@ -267,6 +269,154 @@ TEST(ModeOnlinePlay, ThePublicMatchsLastRoundOffersANewSearch) {
         EXPECT_EQ(opened, std::vector<std::string>{std::string("online:") + c.mode}) << "a new search of the same mode";
     }
     translation::set_locale("fr");
+}
+
+// The search that found the match lists its seats (for the waiting panel) from the begin until
+// the session ends.
+TEST(ModeOnlinePlay, TheSearchListsTheMatchsSeatsFromTheBegin) {
+    OnlineSearch* search = nullptr;
+    Match match(job("coliseum", 6, 1, Record{{"count", 6}, {"track", "earth"}, {"seed", 3}}), 1, [&](Phone& phone) {
+        search = phone.tree.root()->emplace_child<OnlineSearch>();
+        phone.play->search = search;
+    });
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->members(), Record::array()) << "none before the begin";
+    ASSERT_TRUE(match.run_until([&] { return match.play(0).games_built > 0; }, 2.0));
+    const Record seats = search->members();
+    ASSERT_EQ(seats.size(), 6u);
+    EXPECT_EQ(seats[0].value("pid", ""), "p0");
+    EXPECT_EQ(seats[5].value("name", ""), "Pilote 5");
+    match.play(0).leave();
+    match.run(0.1);
+    EXPECT_EQ(search->members(), Record::array());
+}
+
+// A friends group's phone, in the group `grp-1` led by someone else, with the group's launch as
+// its search's reservation.
+OnlineFriends* join_group(Phone& phone, const std::string& mode, const std::string& leader = "someone-else") {
+    auto* friends = static_cast<OnlineFriends*>(phone.tree.root()->add_child(std::make_unique<OnlineFriends>()));
+    friends->party = Record{{"id", "grp-1"}, {"flow", 2}, {"leader", leader}, {"phase", "racing"}, {"mode", mode}};
+    phone.play->group_reservation = Record{{"party", "grp-1"}, {"mode", mode}};
+    return friends;
+}
+
+Button* menu_button(const ModeOnlinePlay& play) {
+    Node* game = game_of(play);
+    if (!game) return nullptr;
+    for (const char* name : {"ResultMenu", "ResultsMenu"})
+        if (Node* found = game->find_child(name, true)) return dynamic_cast<Button*>(found);
+    return nullptr;
+}
+
+void finish_duel(Match& match) {
+    Record result = match.host->fugitif()->result.is_object() ? match.host->fugitif()->result : Record::object();
+    result["status"] = "finished";
+    result["winner_slot"] = 0;
+    result["players"] = Record::array({Record{{"slot", 0}, {"survival_seconds", 61.0}, {"distance_m", 410.25}},
+                                       Record{{"slot", 1}, {"survival_seconds", 40.5}, {"distance_m", 300.0}}});
+    match.host->fugitif()->finish(result);
+}
+
+// In a friends group's duel the members who do not lead follow the group: between rounds the
+// buttons wait while each phone asks for the next round by itself 8 s after the result (the
+// screen rebuilt by the synced XP keeps the group's buttons); after the last round they wait for
+// the leader, and the menu leaves the group with the match.
+TEST(ModeOnlinePlay, AGroupsDuelAsksForItsNextRoundByItselfAndItsMembersLeaveTheGroupWithTheMatch) {
+    std::vector<OnlineFriends*> groups;
+    Match match(job("fugitif", 2, 2, Record{{"seed", 4}, {"track", 0}, {"settings_version", 1}, {"rounds", 2}}), 2,
+                [&](Phone& phone) { groups.push_back(join_group(phone, "fugitif")); });
+    ModeOnlinePlay& play = match.play(0);
+    ASSERT_TRUE(play.friend_group_active());
+    match.run(5.0);
+    finish_duel(match);
+    ASSERT_TRUE(match.run_until([&] { return play.results_shown && play.sync_complete; }, 3.0));
+    match.run(0.2);
+    Button* next = next_button(play);
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(next->is_visible());
+    EXPECT_EQ(next->text(), "MANCHE SUIVANTE…");
+    EXPECT_TRUE(next->disabled()) << "the phone asks by itself";
+    ASSERT_NE(menu_button(play), nullptr);
+    EXPECT_EQ(menu_button(play)->text(), "QUITTER LE GROUPE");
+    next->pressed.emit();
+    // The server would move on by itself 8 s after its result too: it waits here (the phones'
+    // inputs and pings meanwhile left aside), so that what moves it on is the phones' own next.
+    const auto phones_only = [&](double seconds) {
+        for (int f = 0; f < static_cast<int>(seconds / STEP + 0.5); ++f) {
+            for (auto& p : match.phones) p->tree.iteration(STEP);
+            std::erase_if(match.relay.queue, [](const Relay::Packet& p) {
+                const std::string type = p.message.value("type", "");
+                return p.to == MatchTransport::SERVER && (type == "input" || type == "ping");
+            });
+            match.relay.carry();
+        }
+    };
+    phones_only(7.5);
+    EXPECT_TRUE(match.said(0, "next").empty()) << "neither the press nor the phone before 8 s";
+    phones_only(1.0);
+    ASSERT_FALSE(match.said(0, "next").empty());
+    EXPECT_EQ(match.said(0, "next")[0].value("epoch", 0), 1);
+    EXPECT_EQ(match.said(0, "next").size(), 1u);
+    ASSERT_TRUE(match.run_until([&] { return play.client()->round_epoch == 2; }, 1.0)) << "the server moved on at once";
+
+    // The last round: waiting for the leader, in the pilot's language.
+    translation::set_locale("en");
+    match.run(5.0);
+    finish_duel(match);
+    ASSERT_TRUE(match.run_until([&] { return play.results_shown && play.sync_complete; }, 3.0));
+    match.run(0.2);
+    next = next_button(play);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->text(), "WAITING FOR LEADER");
+    EXPECT_TRUE(next->disabled());
+    EXPECT_EQ(menu_button(play)->text(), "LEAVE GROUP");
+    match.run(9.0);
+    EXPECT_EQ(match.said(0, "next").size(), 1u) << "no round follows the last";
+    EXPECT_FALSE(groups[0]->departing);
+    menu_button(play)->pressed.emit();
+    match.run(0.2);
+    EXPECT_EQ(match.phones[0]->handle.get(), nullptr) << "the session left";
+    EXPECT_TRUE(groups[0]->departing) << "the group is left with the match";
+    EXPECT_FALSE(groups[0]->race_release) << "the group no longer reaches the session";
+    translation::set_locale("fr");
+}
+
+// A failure before the group's match began goes back to the group, which says why: the session
+// ends without a failure of its own and the group is kept.
+TEST(ModeOnlinePlay, AFailureBeforeTheGroupsMatchGoesBackToTheGroup) {
+    OnlineFriends* friends = nullptr;
+    Match match(job("coliseum", 6, 1, Record{{"count", 6}, {"track", "earth"}, {"seed", 3}}), 1,
+                [&](Phone& phone) { friends = join_group(phone, "coliseum"); });
+    ASSERT_NE(friends, nullptr);
+    ASSERT_TRUE(friends->race_release) << "the group holds the session's race hook";
+    int returned = 0;
+    friends->group_return = [&] { ++returned; };
+    ModeOnlinePlay& play = match.play(0);
+    ASSERT_EQ(play.games_built, 0);
+    play.link()->on_failed("Le serveur de course est indisponible.");
+    match.run(0.2);
+    EXPECT_EQ(match.phones[0]->handle.get(), nullptr) << "the group released the session";
+    EXPECT_EQ(match.phones[0]->left, std::vector<std::string>{""}) << "the session itself did not fail";
+    EXPECT_EQ(returned, 1) << "the group took the player back";
+    EXPECT_FALSE(friends->departing) << "the group is kept";
+    EXPECT_FALSE(friends->race_release);
+}
+
+// Once the match has begun, a failure is the session's own: the reconnect window, group or not.
+TEST(ModeOnlinePlay, AFailureDuringTheGroupsMatchReconnectsAsAnyOther) {
+    OnlineFriends* friends = nullptr;
+    Match match(job("coliseum", 6, 1, Record{{"count", 6}, {"track", "earth"}, {"seed", 3}}), 1,
+                [&](Phone& phone) { friends = join_group(phone, "coliseum"); });
+    match.run(4.0);
+    ModeOnlinePlay& play = match.play(0);
+    ASSERT_GT(play.games_built, 0);
+    int returned = 0;
+    friends->group_return = [&] { ++returned; };
+    play.link()->on_failed("socket");
+    match.run(0.1);
+    EXPECT_TRUE(play.client()->recovering);
+    EXPECT_EQ(returned, 0);
+    EXPECT_NE(match.phones[0]->handle.get(), nullptr);
 }
 
 // The relay drops what reaches a match before its server instance joined it: the phone says

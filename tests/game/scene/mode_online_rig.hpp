@@ -77,11 +77,14 @@ struct Relay {
     WorkerLink* worker = nullptr;
     std::map<std::string, int> results_to;  // result copies carried per player
     bool worker_joined = true;  // false: what the phones send the server is dropped, as the relay does
+    std::map<std::string, std::vector<Record>> heard;  // what each phone sent the server
+    Record weekly;  // set: the weekly attempt's receipt the game server adds to each XP receipt
     void carry() {
         while (!queue.empty()) {
             Packet p = queue.front();
             queue.pop_front();
             if (p.to == MatchTransport::SERVER) {
+                heard[p.from].push_back(p.message);
                 if (worker && worker_joined && phones.count(p.from) && phones[p.from]->open) worker->received.emit(p.from, p.message);
                 continue;
             }
@@ -96,6 +99,7 @@ struct Relay {
                                  {"total", 1240},
                                  {"gain", 140},
                                  {"detail", Record{{"round", 100}, {"win", 40}}}};
+                if (weekly.is_object()) m["xp"]["weekly"] = weekly;
             }
             it->second->deliver(MatchTransport::SERVER, m);
         }
@@ -142,7 +146,8 @@ struct Match {
     std::map<std::string, int> syncs;
     bool sync_ok = true;
 
-    Match(const Record& record, int humans) {
+    // `before_join` prepares each phone's session before it joins (a friends group, a request).
+    Match(const Record& record, int humans, const std::function<void(Phone&)>& before_join = {}) {
         ModeOnlinePlay::pilot_sync() = [this](AccountService*, const std::string& profile, std::function<void(Record)> done) {
             ++syncs[profile];
             done(Record{{"ok", sync_ok}});
@@ -169,6 +174,7 @@ struct Match {
             made->on_left = [raw](const std::string& reason) { raw->left.push_back(reason); };
             phone->play = static_cast<ModeOnlinePlay*>(phone->tree.root()->add_child(std::move(made)));
             phone->handle = Handle<ModeOnlinePlay>(phone->play);
+            if (before_join) before_join(*phone);
             phone->play->join(Record::object());
             phones.push_back(std::move(phone));
         }
@@ -195,6 +201,13 @@ struct Match {
         return done();
     }
     ModeOnlinePlay& play(int i) { return *phones[static_cast<std::size_t>(i)]->play; }
+    // The messages of `type` phone `i` sent the server.
+    std::vector<Record> said(int i, const std::string& type) {
+        std::vector<Record> out;
+        for (const Record& m : relay.heard["p" + std::to_string(i)])
+            if (m.value("type", "") == type) out.push_back(m);
+        return out;
+    }
 };
 
 // The results' next button among the game's nodes (the Coliseum's or the Fugitif screen's).
