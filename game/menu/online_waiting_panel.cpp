@@ -23,6 +23,7 @@
 #include "game/online/client_presentation.hpp"
 #include "game/online/waiting_session.hpp"
 #include "game/room/progress_model.hpp"
+#include "game/social/online_friends.hpp"
 #include "game/style/ui_style.hpp"
 
 namespace velkstra::game {
@@ -60,6 +61,39 @@ std::string vehicle_name(const Record& value) {
     const auto id = records::as_integer(value);
     const int v = std::clamp(static_cast<int>(id.value_or(0)), 0, vehicle_catalog::COUNT - 1);
     return std::string(vehicle_catalog::NAMES[static_cast<std::size_t>(v)]);
+}
+
+// What the panel shows of a friends group whose launch its session runs.
+struct GroupShown {
+    bool leader = false;
+    std::string leader_name = "Pilote";
+    std::size_t count = 0;
+    Record seats = Record::array();
+    Record launch = Record::object();
+};
+
+GroupShown group_shown(const OnlineFriends* friends) {
+    GroupShown out;
+    if (!friends) return out;
+    out.leader = friends->is_leader();
+    out.launch = friends->launch();
+    const std::string leader = records::get_text(friends->party, "leader");
+    for (const Record& member : records::get_list(friends->party, "members")) {
+        if (!member.is_object()) continue;
+        ++out.count;
+        const Record profile = records::get_record(member, "profile");
+        if (!profile.empty()) out.seats.push_back(profile);
+        const std::string name = records::get_text(profile, "name");
+        if (!leader.empty() && records::get_text(member, "uid") == leader && !name.empty()) out.leader_name = name;
+    }
+    return out;
+}
+
+std::string format(const char* pattern, const std::string& text, std::size_t number) {
+    std::string out = pattern;
+    if (const auto at = out.find("%s"); at != std::string::npos) out.replace(at, 2, text);
+    if (const auto at = out.find("%d"); at != std::string::npos) out.replace(at, 2, std::to_string(number));
+    return out;
 }
 
 }  // namespace
@@ -129,6 +163,7 @@ void OnlineWaitingPanel::build() {
         session->preparation().changed.connect(this, [this] { refresh(); });
         session->changed.connect(this, [this] { refresh(); });
     }
+    group_service();
     root_->resized.connect(this, [this] {
         if (shown_) refresh();
     });
@@ -139,6 +174,16 @@ void OnlineWaitingPanel::build() {
                 event.handled = true;
                 back();
             });
+}
+
+OnlineFriends* OnlineWaitingPanel::group_service() {
+    SceneTree* t = tree();
+    auto* friends = t ? t->root()->find_child_as<OnlineFriends>(OnlineFriends::NODE_NAME, false) : nullptr;
+    if (friends && followed_group_.get() != friends) {
+        followed_group_ = friends;
+        friends->changed.connect(this, [this] { refresh(); });
+    }
+    return friends;
 }
 
 Record OnlineWaitingPanel::requested_settings() const {
@@ -198,6 +243,7 @@ void OnlineWaitingPanel::refresh() {
     const Record weekly = session->weekly_request();
     const bool is_weekly = weekly.is_object() && !weekly.empty();
     const bool group = session->friend_group_active();
+    const GroupShown shown_group = group ? group_shown(group_service()) : GroupShown{};
     heading->set_text(group ? (en ? "ONLINE · WITH MY FRIENDS" : "EN LIGNE · AVEC MES AMIS")
                       : is_weekly ? (en ? "WEEKLY CHALLENGE" : "DÉFI DE LA SEMAINE")
                                   : (en ? "ONLINE" : "EN LIGNE"));
@@ -212,6 +258,9 @@ void OnlineWaitingPanel::refresh() {
         line = title + " · " + (en ? "Loan vehicle: " : "Véhicule prêté : ") +
                vehicle_name(challenge.value("vehicle", Record(0))) + "\n" + view.caption;
     }
+    if (group)
+        line += "\n" + format(en ? "%s’s group · %d drivers together" : "Groupe de %s · %d pilotes réunis",
+                              shown_group.leader_name, shown_group.count);
     caption->set_text(line);
 
     ProgressModel& preparation = session->preparation();
@@ -229,7 +278,11 @@ void OnlineWaitingPanel::refresh() {
     friends->set_visible(!active && !failed && !is_weekly && !group);
     friends->set_disabled(!PRIVATE_ROOMS_ENABLED);
     friends->set_text(en ? "WITH FRIENDS" : "AVEC DES AMIS");
-    back_button->set_text(active ? (en ? "CANCEL" : "ANNULER") : (en ? "BACK" : "RETOUR"));
+    if (group)
+        back_button->set_text(shown_group.leader ? (en ? "CANCEL SEARCH" : "ANNULER LA RECHERCHE")
+                                                 : (en ? "LEAVE GROUP" : "QUITTER LE GROUPE"));
+    else
+        back_button->set_text(active ? (en ? "CANCEL" : "ANNULER") : (en ? "BACK" : "RETOUR"));
 
     if (preparation.generation != attempt) {
         attempt = preparation.generation;
@@ -237,6 +290,7 @@ void OnlineWaitingPanel::refresh() {
         tip->tips.reset();
     }
     Record seats = session->members();
+    if ((!seats.is_array() || seats.empty()) && group) seats = shown_group.seats;
     if (!seats.is_array() || seats.empty()) {
         seats = Record::array();
         Record mine = session->my_profile();
@@ -251,8 +305,12 @@ void OnlineWaitingPanel::refresh() {
     tip->configure(mode, view.options.value("track", Record()), vehicle ? static_cast<int>(*vehicle) : -1, compact,
                    active && !failed);
     tip->set_visible(!failed);
-    footer->set_text(en ? "Starts as soon as the server and drivers are ready."
-                        : "Départ dès que le serveur et les joueurs sont prêts.");
+    std::string foot = en ? "Starts as soon as the server and drivers are ready."
+                          : "Départ dès que le serveur et les joueurs sont prêts.";
+    if (group && shown_group.launch.value("vehicle_replaced", Record()) == Record(true))
+        foot += std::string(" · ") + (en ? "Compatible vehicle selected: " : "Véhicule compatible choisi : ") +
+                vehicle_name(records::get_record(shown_group.launch, "profile").value("vehicle", Record(0)));
+    footer->set_text(foot);
 
     heading->set_font_size(compact ? 20 : 28);
     caption->set_font_size(compact ? 13 : 16);
@@ -284,18 +342,28 @@ void OnlineWaitingPanel::layout() {
 
 void OnlineWaitingPanel::back() {
     if (!session) return;
-    // A friends-group search is left through the group service, which releases the session.
-    if (session->friend_group_active()) return;
+    // A friends-group search is ended by the group service, which then lets the session go.
+    if (session->friend_group_active()) {
+        if (OnlineFriends* friends = group_service()) {
+            if (friends->is_leader()) friends->cancel_group_launch();
+            else friends->leave_group();
+        }
+        return;
+    }
     const Record weekly = session->weekly_request();
     const bool is_weekly = weekly.is_object() && !weekly.empty();
     session->leave();
+    return_to_garage(is_weekly ? "weekly" : "online");
+}
+
+void OnlineWaitingPanel::return_to_garage(const std::string& page) {
     show_panel(false);
     if (garage) {
         // The search saved the online choices; reopening with the scene's profile must not save
         // its solo settings over them, and the page reads them back when it shows.
         if (garage->online_page) garage->online_page->profile_id.clear();
         garage->open(active_profile ? active_profile() : garage->profile(), false);
-        garage->navigate(is_weekly ? "weekly" : "online");
+        garage->navigate(page);
     }
 }
 

@@ -7,6 +7,11 @@
 // Hand-over from the garage menu (`present_from`): the panel shows one layer below the menu,
 // then, two frames later, closes the menu and takes layer 15; hiding the panel meanwhile (or a
 // newer hand-over) leaves the menu open.
+//
+// A friends group's launch shows the group (its leader and how many are together, the members'
+// seats until the server's, the vehicle the group's rules chose in place of the player's) and
+// offers only Back, which the group service answers: the leader cancels the group's search, a
+// member leaves the group; the panel stays until the service lets the search go.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +34,7 @@ class VBoxContainer;
 namespace velkstra::game {
 
 class GarageMenu;
+class OnlineFriends;
 class PilotList;
 class PrepStepList;
 class TipStrip;
@@ -59,6 +65,8 @@ public:
     Record requested_settings() const;
     void layout();
     void back();
+    /// Hides the panel and reopens the garage menu on `page` with the scene's active profile.
+    void return_to_garage(const std::string& page = "online");
 
     std::int64_t attempt = -1;
     bool compact = false;
@@ -84,6 +92,8 @@ protected:
 
 private:
     void build();
+    // The friends group service, where the program made one; its changes redraw the panel.
+    OnlineFriends* group_service();
     Control* root_ = nullptr;
     VBoxContainer* column_ = nullptr;
     HBoxContainer* columns_ = nullptr;
@@ -93,6 +103,7 @@ private:
     int handover_frames_ = -1;
     std::int64_t handover_generation_ = 0;
     std::string drawn_locale_;
+    Handle<OnlineFriends> followed_group_;
 };
 
 }  // namespace velkstra::game

@@ -9,6 +9,18 @@
 
 namespace velkstra::game {
 
+namespace {
+
+// A King search pairs drivers of a similar level and fills the rest with bots.
+constexpr const char* KING_SEARCHING = "Recherche de pilotes de niveau proche…";
+constexpr const char* KING_PLAYERS = "Recherche de pilotes de niveau proche ; bots pour compléter.";
+constexpr const char* SEARCHING = "Recherche de pilotes…";
+constexpr const char* WAITING = "Recherche…";
+// The server's waiting line is shown only when it is a short text.
+constexpr std::size_t LINE_LIMIT = 160;
+
+}  // namespace
+
 OnlineSearch::OnlineSearch() {
     set_name("OnlineSearch");
     queue_ = emplace_child<MatchmakingQueue>();
@@ -42,6 +54,9 @@ void OnlineSearch::search() {
     assignment_ = Record::object();
     token_ = preparation_.begin("global");
     active_ = true;
+    const bool king = mode == "king";
+    status_ = king ? KING_SEARCHING : SEARCHING;
+    if (king) preparation_.set_detail(token_, "players", KING_PLAYERS);
     if (account) queue_->account = account;
     if (clock) queue_->clock = clock;
     const Record options = options_source ? options_source() : Record::object();
@@ -50,13 +65,24 @@ void OnlineSearch::search() {
     else queue_->search(profile_, mode, options.is_object() ? options : Record::object());
 }
 
+bool OnlineSearch::friend_group_active() const {
+    if (group_.empty() || !group_id) return false;
+    const std::string party = records::get_text(group_, "party");
+    return !party.empty() && group_id() == party;
+}
+
 void OnlineSearch::status(const Record& reply) {
     if (!active_) return;
-    preparation_.complete(token_, "service");
     const std::string state = records::get_text(reply, "state");
-    const std::string message = records::get_text(reply, "message");
-    // The server's waiting line is shown as it is only when it is a plain, short text.
-    if (state == "waiting" && !message.empty() && message.size() <= 160) preparation_.set_detail(token_, "players", message);
+    std::string message = records::get_text(reply, "message");
+    if (message.size() > LINE_LIMIT) message.clear();
+    if (state == "waiting" || state == "assigned") preparation_.complete(token_, "service");
+    if (mode == "king") {
+        status_ = message.empty() ? KING_SEARCHING : message;
+    } else {
+        status_ = message.empty() ? WAITING : message;
+        preparation_.set_detail(token_, "players", status_);
+    }
     changed.emit();
 }
 
@@ -66,7 +92,6 @@ void OnlineSearch::assigned(const Record& assignment) {
     const bool english = translation::locale().rfind("en", 0) == 0;
     const std::string text = client_presentation::assigned_text(mode, assignment, queue_->requested_options, english);
     preparation_.complete(token_, "service");
-    preparation_.set_detail(token_, "players", text);
     preparation_.complete(token_, "players");
     preparation_.set_detail(token_, "connection", text);
     changed.emit();
@@ -91,6 +116,7 @@ void OnlineSearch::local(const Record& reply) {
 void OnlineSearch::failed(const std::string& reason) {
     if (!active_) return;
     active_ = false;
+    status_ = reason;
     preparation_.fail(token_, reason);
     changed.emit();
 }
@@ -108,6 +134,7 @@ void OnlineSearch::leave() {
         queue_->close();
     }
     if (was_active) preparation_.cancel(token_);
+    status_.clear();
     assignment_ = Record::object();
     group_ = Record::object();
     changed.emit();

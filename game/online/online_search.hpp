@@ -2,7 +2,8 @@
 // the three modes. It runs the matchmaking queue, marks the steps of the plan "global" of its
 // preparation (service on the first waiting or assigned reply, players on the assignment, whose
 // match-found text becomes the connection step's detail) and ends on a failure with the queue's
-// sentence as the preparation's error.
+// sentence as the preparation's error. A King search looks for drivers of a similar level and
+// says so under the step "players"; the other modes show the queue's waiting line there.
 //
 // What follows an assignment (joining the realtime match) and a public search's local fallback
 // belong to the match link and to the public match: they are the hooks `join_match` and
@@ -48,6 +49,11 @@ public:
     std::function<Record()> group_source;
     /// The launch of the current search ({} for a search of one's own).
     const Record& group_reservation() const { return group_; }
+    /// The id of the pilot's friends group while that group launches its matches from the
+    /// server ("" otherwise); unset: no group.
+    std::function<std::string()> group_id;
+    /// The text of where the search stands: the queue's waiting line, the match found, the failure.
+    const std::string& status() const { return status_; }
 
     MatchmakingQueue* queue() const { return queue_; }
     const Record& assignment() const { return assignment_; }
@@ -62,6 +68,9 @@ public:
     Record my_profile() const override { return profile_; }
     std::string game_mode() const override { return mode; }
     Record requested_options() const override;
+    /// The search is a friends group's launch, and that group is still the pilot's server-driven
+    /// group.
+    bool friend_group_active() const override;
     void search() override;
     void leave() override;
     /// The match the search joined has ended: with a reason, the search ends on it as its error
@@ -81,6 +90,7 @@ private:
     Record profile_ = Record::object();
     Record assignment_ = Record::object();
     Record group_ = Record::object();
+    std::string status_;
 };
 
 }  // namespace velkstra::game

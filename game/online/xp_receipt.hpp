@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "engine/core/record.hpp"
+#include "game/progression/experience.hpp"
 
 namespace velkstra::game {
 
@@ -37,6 +38,11 @@ struct XpReceipt {
 
     /// The total before the round: total - gain (never below 0).
     std::int64_t total_before() const { return total - gain > 0 ? total - gain : 0; }
+    /// The level rewards the round brought: those above the level of `total_before()` and at
+    /// most `level_after` (the level of the pilot's synced ledger).
+    Record unlocks(std::int64_t level_after, const std::vector<experience::LevelReward>& rewards = experience::REWARDS) const {
+        return experience::unlocks(experience::progress(total_before()).level, level_after, rewards);
+    }
 
     static std::optional<XpReceipt> clean(const Record& value, std::string_view pilot, std::string_view session,
                                           std::int64_t epoch);

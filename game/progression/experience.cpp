@@ -56,6 +56,14 @@ LevelProgress progress(std::int64_t total) {
     return p;
 }
 
+Record unlocks(std::int64_t level_before, std::int64_t level_after, const std::vector<LevelReward>& rewards) {
+    Record out = Record::array();
+    for (const LevelReward& r : rewards)
+        if (r.level > level_before && r.level <= level_after)
+            out.push_back(Record{{"kind", r.kind}, {"id", r.id}, {"level", r.level}});
+    return out;
+}
+
 LevelProgress progress_of(const Record& ledger) {
     const Record xp = records::get_record(ledger, "xp");
     return progress(xp.contains("total") ? numbers::int_or(xp["total"], 0) : 0);

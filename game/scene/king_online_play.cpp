@@ -218,7 +218,7 @@ void KingOnlinePlay::show_receipt(const XpReceipt& receipt) {
     detail["party"] = line("party", "completion");
     const Record xp{{"gain", receipt.gain},
                     {"after", after.to_record()},
-                    {"unlocks", Record::array()},
+                    {"unlocks", receipt.unlocks(after.level)},
                     {"detail", detail},
                     {"season", receipt.season}};
     shell_.presentation->flow().results().show_progression(

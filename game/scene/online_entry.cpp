@@ -106,6 +106,11 @@ protected:
     }
 };
 
+OnlineFriends* friends_of(Node& scene) {
+    SceneTree* t = scene.tree();
+    return t ? t->root()->find_child_as<OnlineFriends>(OnlineFriends::NODE_NAME, false) : nullptr;
+}
+
 KingOnlineSession& king_session(Node& scene) {
     auto* session = dynamic_cast<KingOnlineSession*>(scene.find_child("KingOnlineSession", false));
     return session ? *session : *scene.emplace_child<KingOnlineSession>();
@@ -159,6 +164,10 @@ void attach_online_entry(Node& scene, GarageMenu& garage, std::function<bool()> 
             };
             // One account session for the menu and its searches.
             entry.search->account = menu->store_account;
+            entry.search->group_id = [owner] {
+                const OnlineFriends* friends = friends_of(*owner);
+                return friends && friends->simple_group() ? records::get_text(friends->party, "id") : std::string();
+            };
         }
         if (entry.search->active()) {
             if (entry.panel) entry.panel->show_panel(true);
@@ -220,6 +229,19 @@ void attach_online_entry(Node& scene, GarageMenu& garage, std::function<bool()> 
         }
         entry.panel->present_from(*menu);
         entry.search->search();
+        // A group's search is the group service's to end (the leader cancelled it, the player
+        // left the group, a new launch came): the player goes back to the online page. A King
+        // match joined but not begun yet ends with it; once a round begins, or a Coliseum or
+        // Fugitif match is joined, the match's session takes the hook over.
+        if (OnlineFriends* friends = friends_of(*owner); friends && entry.search->friend_group_active())
+            friends->race_release = [scene = Handle<Node>(owner), search = Handle<OnlineSearch>(entry.search),
+                                     panel = Handle<OnlineWaitingPanel>(entry.panel)] {
+                if (Node* s = scene.get())
+                    if (auto* king = dynamic_cast<KingOnlineSession*>(s->find_child("KingOnlineSession", false)); king && king->client.active)
+                        king->client.leave();
+                if (search) search->leave();
+                if (panel) panel->return_to_garage();
+            };
     });
 }
 

@@ -1,7 +1,10 @@
 // The online page and its waiting panel against the local game server over loopback: the notes
 // and gates a capabilities reply leads to (in French and English), the public format, the online
 // truck garage's lines, a refused save of the choices, and a search seen on the waiting panel
-// (its caption, the match found, the 180 s limit). The double's "answer" fault scripts replies.
+// (its caption, the match found, the 180 s limit, the search texts of King and of the other
+// modes), and a friends group's launch on the panel (the group's texts for the leader and for a
+// member, searching and failed, and Back going through the group). The double's "answer" fault
+// scripts replies.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,6 +17,8 @@
 #include "engine/ui/translation.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/fugitif_view/truck_garage.hpp"
+#include "game/localization/english_translation.hpp"
+#include "game/catalog/vehicle_catalog.hpp"
 #include "game/menu/compact_choice.hpp"
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/online_page.hpp"
@@ -24,6 +29,8 @@
 #include "game/online/modes.hpp"
 #include "game/online/online_choices.hpp"
 #include "game/online/online_search.hpp"
+#include "game/scene/online_entry.hpp"
+#include "game/social/online_friends.hpp"
 #include "menu_fixture.hpp"
 
 namespace velkstra::test_support {
@@ -318,6 +325,7 @@ protected:
         search->mode = mode;
         panel->present_from(*garage);
         search->search();
+        first_status = search->status();
         for (int i = 0; i < 4; ++i) frame(0);
     }
     void frame(double seconds) {
@@ -329,16 +337,21 @@ protected:
     double now = 1000.0;
     OnlineSearch* search = nullptr;
     OnlineWaitingPanel* panel = nullptr;
+    std::string first_status;  // the search's status as it starts
 };
 
 TEST_F(WaitingPanelTest, APublicKingSearchFromCaptionToMatchFound) {
     start("king");
     EXPECT_FALSE(garage->is_visible()) << "the panel took the screen over";
     EXPECT_EQ(ui->text_of("WaitingHeading"), "EN LIGNE");
+    EXPECT_EQ(first_status, "Recherche de pilotes de niveau proche…");
     ASSERT_TRUE(run_until([&] {
         frame(1.0);
         return search->preparation().confirmed.count("service") > 0;
     }));
+    // King pairs drivers of a similar level: the step says so whatever the queue's waiting line.
+    EXPECT_EQ(search->preparation().rows("fr")[1]["detail"], "Recherche de pilotes de niveau proche ; bots pour compléter.");
+    EXPECT_EQ(search->status(), "Recherche de pilotes de niveau proche…");
     EXPECT_EQ(ui->text_of("WaitingSettings"), "Vivo za dov Orir · Circuit aléatoire · Difficulté par bot · 6 joueurs · 2 manches");
     EXPECT_EQ(ui->text_of("WaitingBack"), "ANNULER");
     EXPECT_FALSE(ui->is_visible("WaitingPlay"));
@@ -358,6 +371,7 @@ TEST_F(WaitingPanelTest, APublicKingSearchFromCaptionToMatchFound) {
     EXPECT_EQ(rows[1]["state"], "done");
     EXPECT_EQ(rows[2]["state"], "active");
     EXPECT_EQ(rows[2]["detail"], "Partie trouvée · 2 humains et 4 bots");
+    EXPECT_EQ(search->status(), "Partie trouvée · 2 humains et 4 bots");
     bool shown = false;
     for (const auto& row : panel->checklist->rows)
         if (row.detail->is_visible() && row.detail->text() == "Partie trouvée · 2 humains et 4 bots") shown = true;
@@ -373,14 +387,34 @@ TEST_F(WaitingPanelTest, APublicKingSearchFromCaptionToMatchFound) {
 }
 
 TEST_F(WaitingPanelTest, ASearchThatWaits180SecondsExpires) {
+    // The program's English catalogue: the queue's and the steps' French lines are its entries.
+    const auto catalogue = std::make_shared<game::EnglishTranslation>();
+    translation::add(catalogue);
     translation::set_locale("en");
     start("coliseum");
     ASSERT_TRUE(run_until([&] {
         frame(1.0);
         return search->preparation().confirmed.count("service") > 0;
     }));
+    EXPECT_EQ(first_status, "Recherche de pilotes…");
     EXPECT_EQ(ui->text_of("WaitingHeading"), "ONLINE");
     EXPECT_EQ(ui->text_of("WaitingSettings"), "Coliseum · Random track · Individual bot difficulty · 10 drivers · 2 rounds");
+    // Outside King the queue's waiting line stands under the step, a bare "waiting" as "Recherche…".
+    EXPECT_EQ(search->preparation().rows("fr")[1]["detail"], "Recherche de pilotes de niveau proche…");
+    bool line = false;
+    for (const auto& row : panel->checklist->rows)
+        if (row.detail->is_visible() && row.detail->text() == "Finding drivers of a similar level…") line = true;
+    EXPECT_TRUE(line) << "the waiting line in English";
+    server.control({{"op", "fault"}, {"path", RPC}, {"action", "poll"}, {"kind", "answer"}, {"count", -1},
+                    {"payload", Record{{"state", "waiting"}}}});
+    frame(1.0);
+    frame(1.0);
+    EXPECT_EQ(search->preparation().rows("fr")[1]["detail"], "Recherche…");
+    EXPECT_EQ(search->status(), "Recherche…");
+    line = false;
+    for (const auto& row : panel->checklist->rows)
+        if (row.detail->is_visible() && row.detail->text() == "Searching…") line = true;
+    EXPECT_TRUE(line);
     frame(game::MatchmakingQueue::SEARCH_TIMEOUT_SECONDS);
     frame(0);
     EXPECT_FALSE(search->active());
@@ -394,6 +428,7 @@ TEST_F(WaitingPanelTest, ASearchThatWaits180SecondsExpires) {
     frame(0);
     EXPECT_EQ(ui->text_of("WaitingError"), "La recherche a expiré. Réessaie.");
     EXPECT_EQ(ui->text_of("WaitingPlay"), "RÉESSAYER");
+    translation::remove(catalogue.get());
 }
 
 TEST_F(WaitingPanelTest, HidingThePanelDuringTheHandOverKeepsTheMenu) {
@@ -405,6 +440,149 @@ TEST_F(WaitingPanelTest, HidingThePanelDuringTheHandOverKeepsTheMenu) {
     EXPECT_TRUE(garage->is_visible());
     panel->refresh();
     EXPECT_FALSE(panel->showing()) << "a refresh of a hidden panel shows nothing";
+}
+
+// A friends group's King launch through the main scene's online entry. The group service holds
+// the group as its last reply left it (set here, its background refresh off); the double holds
+// the group's queue entry for a launch that searches, none for one whose search fails.
+class GroupPanelTest : public OnlinePageTest {
+protected:
+    void SetUp() override {
+        OnlinePageTest::SetUp();
+        show(nullptr);
+        friends = tree->root()->find_child_as<OnlineFriends>(OnlineFriends::NODE_NAME, false);
+        ASSERT_NE(friends, nullptr) << "the page's probe made the group service";
+        ASSERT_TRUE(friends->enabled());
+        me = friends->own_id();
+        ASSERT_FALSE(me.empty());
+        scene = tree->root()->add_child(std::make_unique<Node>("Scene"));
+        attach_online_entry(*scene, *garage, {}, [] { return Record{{"name", "Zoé"}}; });
+        server.control({{"op", "queue"}, {"fill_after", 100000}});
+    }
+    // Zoé (this device) and Bruno are grouped, `leader` leading, and their King launch is queued
+    // on the double when `searching` (Bruno never polls: the group waits); the vehicle the launch
+    // chose replaced the player's.
+    void launch(bool leader, bool searching) {
+        // A new group and request each time: the double may still hold the last one's entry.
+        const std::string party = "grp-" + std::to_string(++launches);
+        const std::string request = (searching ? "req-live-" : "req-gone-") + std::to_string(launches);
+        Record launch{{"party", party}, {"pilot", "cp-zoe"}, {"mode", "king"}, {"build", std::string(modes::BUILD)},
+                      {"rules", modes::rules("king").value("rules_version", std::string())}, {"request", request},
+                      {"options", Record{{"rounds", 2}}}, {"profile", Record{{"name", "Zoé"}, {"vehicle", 4}}},
+                      {"vehicle_replaced", true}};
+        if (searching) {
+            ASSERT_TRUE(server.control({{"op", "queue_party"}, {"party", party}, {"request", request}, {"mode", "king"},
+                                        {"members", {Record{{"uid", me}, {"pilot", "cp-zoe"}}, Record{{"uid", "u_bruno"}, {"pilot", "cp-bruno"}}}}}));
+        }
+        friends->active = false;
+        friends->pilot_id = "cp-zoe";
+        friends->party = Record{{"id", party}, {"flow", 2}, {"leader", leader ? me : std::string("u_bruno")}, {"phase", "queued"},
+                                {"members", {Record{{"uid", me}, {"profile", Record{{"name", "Zoé"}, {"vehicle", 4}}}, {"online", true}},
+                                             Record{{"uid", "u_bruno"}, {"profile", Record{{"name", "Bruno"}, {"vehicle", 7}}}, {"online", true}}}},
+                                {"launch", launch}};
+        garage->multiplayer_requested.emit("online:king");
+        entry = online_entry(*scene);
+        ASSERT_NE(entry.search, nullptr);
+        ASSERT_TRUE(run_until([&] {
+            tree->iteration(1.0 / 60.0);
+            return entry.search->preparation().confirmed.count("service") > 0 || !entry.search->active();
+        }));
+        run_frames(3);
+        ui->frame();
+    }
+    OnlineFriends* friends = nullptr;
+    Node* scene = nullptr;
+    OnlineEntry entry;
+    std::string me;
+    int launches = 0;
+};
+
+TEST_F(GroupPanelTest, TheGroupsLaunchForTheLeaderAndForAMemberSearchingAndFailed) {
+    const struct {
+        bool leader, searching, english;
+        const char *heading, *group_line, *back, *footer;
+    } cases[] = {
+        {true, true, false, "EN LIGNE · AVEC MES AMIS", "Groupe de Zoé · 2 pilotes réunis", "ANNULER LA RECHERCHE",
+         "Départ dès que le serveur et les joueurs sont prêts. · Véhicule compatible choisi : "},
+        {false, true, false, "EN LIGNE · AVEC MES AMIS", "Groupe de Bruno · 2 pilotes réunis", "QUITTER LE GROUPE",
+         "Départ dès que le serveur et les joueurs sont prêts. · Véhicule compatible choisi : "},
+        {true, false, true, "ONLINE · WITH MY FRIENDS", "Zoé’s group · 2 drivers together", "CANCEL SEARCH",
+         "Starts as soon as the server and drivers are ready. · Compatible vehicle selected: "},
+        {false, false, true, "ONLINE · WITH MY FRIENDS", "Bruno’s group · 2 drivers together", "LEAVE GROUP",
+         "Starts as soon as the server and drivers are ready. · Compatible vehicle selected: "},
+        {false, true, true, "ONLINE · WITH MY FRIENDS", "Bruno’s group · 2 drivers together", "LEAVE GROUP",
+         "Starts as soon as the server and drivers are ready. · Compatible vehicle selected: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.back) + (c.searching ? " searching" : " failed"));
+        translation::set_locale(c.english ? "en" : "fr");
+        launch(c.leader, c.searching);
+        ASSERT_TRUE(entry.search->friend_group_active());
+        EXPECT_EQ(entry.search->active(), c.searching) << entry.search->preparation().error;
+        EXPECT_EQ(ui->is_visible("WaitingError"), !c.searching);
+        EXPECT_EQ(ui->text_of("WaitingHeading"), c.heading);
+        const std::string caption = ui->text_of("WaitingSettings");
+        EXPECT_EQ(caption.substr(caption.find('\n') + 1), c.group_line);
+        EXPECT_EQ(ui->text_of("WaitingBack"), c.back);
+        EXPECT_TRUE(ui->is_visible("WaitingBack"));
+        EXPECT_FALSE(ui->is_visible("WaitingPlay")) << "the group's launch is not played alone";
+        EXPECT_FALSE(ui->is_visible("WaitingFriends"));
+        EXPECT_EQ(ui->text_of("WaitingFooter"), std::string(c.footer) + std::string(game::vehicle_catalog::NAMES[4]));
+        // Until the server's seats, the group's members.
+        EXPECT_EQ(ui->text_of("WaitingPilotsCount"), "2 / 6");
+        // The next case starts a search of its own.
+        friends->race_release = nullptr;
+        entry.search->leave();
+        entry.panel->show_panel(false);
+    }
+}
+
+// Back goes through the group: a member leaves it at once and is back on the online page; the
+// leader's cancel waits for the group to be idle again, the panel standing meanwhile.
+TEST_F(GroupPanelTest, BackLeavesTheGroupOrCancelsItsSearch) {
+    launch(false, true);
+    ASSERT_TRUE(entry.search->active()) << entry.search->preparation().error;
+    // The panel follows the group: Zoé leads it now.
+    friends->party["leader"] = me;
+    friends->changed.emit();
+    EXPECT_EQ(ui->text_of("WaitingBack"), "ANNULER LA RECHERCHE");
+    EXPECT_EQ(ui->text_of("WaitingSettings").substr(ui->text_of("WaitingSettings").find('\n') + 1), "Groupe de Zoé · 2 pilotes réunis");
+    friends->party["leader"] = "u_bruno";
+    friends->changed.emit();
+    ui->tap("WaitingBack");
+    ui->frame();
+    EXPECT_TRUE(friends->departing) << "the member left the group";
+    EXPECT_FALSE(entry.search->active());
+    EXPECT_FALSE(entry.panel->showing());
+    EXPECT_TRUE(garage->is_visible());
+    EXPECT_EQ(garage->page, "online");
+    ASSERT_TRUE(run_until([&] { return !friends->requesting(); }));
+
+    friends->departing = false;
+    launch(true, true);
+    ASSERT_TRUE(entry.search->active());
+    Record idle = friends->party;
+    idle["phase"] = "idle";
+    idle.erase("launch");
+    server.control({{"op", "fault"}, {"path", "/v2/rpc/qz_party"}, {"action", "cancel"}, {"kind", "answer"}, {"count", 1},
+                    {"payload", Record{{"ok", true}, {"party", idle}}}});
+    ui->tap("WaitingBack");
+    ui->frame();
+    EXPECT_TRUE(entry.panel->showing()) << "the panel stands until the group is idle";
+    EXPECT_TRUE(entry.search->active());
+    ASSERT_TRUE(run_until([&] { return !entry.search->active(); }));
+    EXPECT_FALSE(entry.panel->showing());
+    EXPECT_TRUE(garage->is_visible());
+    EXPECT_EQ(garage->page, "online");
+    EXPECT_TRUE(friends->has_group()) << "the leader keeps the group";
+    bool cancelled = false;
+    for (const Record& row : server.requests("/v2/rpc/qz_party")) {
+        Record body = row.value("body", Record());
+        if (body.is_string()) body = Record::parse(body.get<std::string>(), nullptr, false);
+        if (body.is_string()) body = Record::parse(body.get<std::string>(), nullptr, false);
+        if (body.value("action", Record()) == "cancel" && !body.contains("request")) cancelled = true;
+    }
+    EXPECT_TRUE(cancelled) << "the group's search was cancelled";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Pictures of the online pages drawn headless ("menu_pictures/online_*.png"): the online page
 // (King with its settings, the public format, Fugitif), the online truck garage, and the waiting
-// panel while searching (many seats, a tip) and after a failure, at 1280 × 720 and at a phone's
-// 844 × 390, in French and in English. On each, every visible text and button lies inside the
+// panel while searching (many seats, a tip), after a failure and for a friends group's launch, at
+// 1280 × 720 and at a phone's 844 × 390, in French and in English. On each, every visible text and button lies inside the
 // screen, no two of them overlap, and no text is cut.
 #include <gtest/gtest.h>
 
@@ -18,13 +18,16 @@
 #include "engine/ui/translation.hpp"
 #include "engine/ui/ui_runtime.hpp"
 #include "game/localization/english_translation.hpp"
+#include "game/account/account_service.hpp"
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/online_page.hpp"
 #include "game/menu/online_waiting_panel.hpp"
+#include "game/menu/waiting_room.hpp"
 #include "game/online/modes.hpp"
 #include "game/online/waiting_session.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/room/progress_model.hpp"
+#include "game/social/online_friends.hpp"
 #include "support/gl_test.hpp"
 #include "support/temp_dir.hpp"
 #include "menu_pictures.hpp"
@@ -59,8 +62,10 @@ struct StillSession : WaitingSession {
     Record my_profile() const override { return Record{{"name", "Camille"}, {"vehicle", 3}}; }
     std::string game_mode() const override { return mode; }
     Record requested_options() const override { return options; }
+    bool friend_group_active() const override { return group; }
     void search() override {}
     void leave() override {}
+    bool group = false;
 };
 
 bool inside(const Rect2& inner, const Rect2& outer) {
@@ -223,6 +228,36 @@ void shoot(int w, int h, bool english) {
         if (failed) session.model.fail(token, "La recherche a expiré. Réessaie.");
         panel->present_from(*garage);
     };
+    // A friends group's King launch, led from this device: the group's members stand in the
+    // seats until the server's, and the launch chose a compatible vehicle.
+    auto* account = static_cast<AccountService*>(s.tree.root()->add_child(std::make_unique<AccountService>()));
+    auto* friends = static_cast<OnlineFriends*>(s.tree.root()->add_child(std::make_unique<OnlineFriends>()));
+    const auto grouped = [&] {
+        panel->show_panel(false);
+        garage->open(Record{{"name", "Camille"}}, false);
+        net::GameServerSession lead;
+        lead.token = "t";
+        lead.user_id = "u-camille";
+        account->session = lead;
+        friends->account = account;
+        friends->pilot_id = "cp-camille";
+        friends->party = Record{
+            {"id", "grp-1"}, {"flow", 2}, {"leader", "u-camille"}, {"phase", "queued"},
+            {"members", {Record{{"uid", "u-camille"}, {"profile", Record{{"name", "Camille"}, {"vehicle", 3}, {"avatar", "fox"}}}},
+                         Record{{"uid", "u-zoe"}, {"profile", Record{{"name", "Zoé"}, {"vehicle", 8}, {"avatar", "robot"}}}},
+                         Record{{"uid", "u-bruno"}, {"profile", Record{{"name", "Bruno"}, {"vehicle", 11}}}}}},
+            {"launch", Record{{"party", "grp-1"}, {"pilot", "cp-camille"}, {"mode", "king"}, {"vehicle_replaced", true},
+                              {"profile", Record{{"name", "Camille"}, {"vehicle", 6}}}}}};
+        session.group = true;
+        session.mode = "king";
+        session.options = Record{{"mode", "king"}, {"track", 2}, {"participants", 6}, {"rounds", 2}, {"difficulty", 1}};
+        session.seats = Record::array();
+        session.running = true;
+        const std::int64_t token = session.model.begin("global");
+        session.model.complete(token, "service");
+        session.model.set_detail(token, "players", "Recherche de pilotes de niveau proche ; bots pour compléter.");
+        panel->present_from(*garage);
+    };
     const std::vector<std::pair<const char*, std::function<void()>>> shots = {
         {"king", [&] { answered(false); page->choose("ramp"); }},
         {"coliseum", [&] { answered(false); page->choose("coliseum"); }},
@@ -231,6 +266,7 @@ void shoot(int w, int h, bool english) {
         {"truck", [&] { answered(false); page->choose("fugitive"); page->open_truck_garage(); }},
         {"waiting", [&] { page->close_truck_garage(); waiting(false); }},
         {"waiting_failed", [&] { waiting(true); }},
+        {"waiting_group", [&] { grouped(); }},
     };
     std::set<std::size_t> hashes;
     const std::string tag = std::to_string(w) + "x" + std::to_string(h) + (english ? "_en" : "_fr");
@@ -254,6 +290,15 @@ void shoot(int w, int h, bool english) {
         if (english && std::string(name) == "waiting") {
             const auto* detail = find_label(s.tree.root(), "Finding drivers of a similar level…");
             EXPECT_NE(detail, nullptr) << "the search step's detail in English";
+        }
+        if (std::string(name) == "waiting_group") {
+            EXPECT_TRUE(friends->is_leader());
+            EXPECT_NE(find_label(s.tree.root(), english ? "Finding drivers of a similar level; bots fill the empty seats."
+                                                        : "Recherche de pilotes de niveau proche ; bots pour compléter."),
+                      nullptr)
+                << "King's search step";
+            EXPECT_EQ(panel->back_button->text(), english ? "CANCEL SEARCH" : "ANNULER LA RECHERCHE");
+            EXPECT_EQ(panel->pilots->members.size(), 3u) << "the group's members in the seats";
         }
     }
     translation::set_locale("fr");

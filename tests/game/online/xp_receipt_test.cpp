@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace velkstra::game {
 namespace {
@@ -72,6 +73,46 @@ TEST(XpReceipt, ResentResultsStartOneSyncUnlessItFailed) {
     syncs.finish("s-1:1", true);
     EXPECT_FALSE(syncs.begin("s-1:1")) << "after a success, never again";
     EXPECT_FALSE(syncs.begin(""));
+}
+
+// The level rewards a receipt brought lie above the level of its total before the round (total -
+// gain) and at most the level of the synced ledger. Levels: 100 XP is level 2, 250 level 3, 450
+// level 4, 700 level 5.
+TEST(XpReceipt, TheUnlocksAreTheRewardsOfTheLevelsTheRoundCrossed) {
+    const std::vector<experience::LevelReward> rewards = {
+        {"avatar", "gold", 2}, {"livery", "stripes", 3}, {"sticker", "flame", 4}, {"avatar", "wolf", 5}};
+    const auto ids = [](const Record& unlocks) {
+        std::string out;
+        for (const Record& u : unlocks) out += (out.empty() ? "" : ",") + u.value("id", std::string());
+        return out;
+    };
+    const struct {
+        const char* label;
+        std::int64_t total, gain, ledger;
+        const char* unlocks;
+    } cases[] = {
+        {"inside a level", 240, 60, 240, ""},
+        {"one level", 260, 50, 260, "stripes"},
+        {"two levels", 460, 300, 460, "stripes,flame"},
+        {"from nothing", 100, 100, 100, "gold"},
+        {"exactly on the level before", 460, 210, 460, "flame"},
+        {"the ledger ahead of the receipt", 260, 50, 700, "stripes,flame,wolf"},
+        {"the ledger behind the receipt", 460, 300, 120, ""},
+    };
+    for (const auto& c : cases) {
+        XpReceipt r;
+        r.total = c.total;
+        r.gain = c.gain;
+        const Record unlocks = r.unlocks(experience::progress(c.ledger).level, rewards);
+        EXPECT_EQ(ids(unlocks), c.unlocks) << c.label;
+    }
+    XpReceipt two;
+    two.total = 460;
+    two.gain = 300;
+    const Record unlocks = two.unlocks(4, rewards);
+    ASSERT_EQ(unlocks.size(), 2u);
+    EXPECT_EQ(unlocks[0], (Record{{"kind", "livery"}, {"id", "stripes"}, {"level", 3}}));
+    EXPECT_EQ(two.unlocks(4), Record::array()) << "this build's table has no rewards";
 }
 
 }  // namespace
