@@ -49,7 +49,7 @@
 #include "game/menu/pilot_profile.hpp"
 #include "game/menu/settings_page.hpp"
 #include "game/menu/friends_page.hpp"
-#include "game/menu/standin_pages.hpp"
+#include "game/menu/store_page.hpp"
 #include "game/cosmetics/store_catalog.hpp"
 #include "game/cosmetics/store_access.hpp"
 #include "game/menu/touch_choices.hpp"

@@ -24,7 +24,7 @@
 #include "game/menu/home_style.hpp"
 #include "game/menu/page_text.hpp"
 #include "game/social/pilot_social_face.hpp"
-#include "game/menu/standin_pages.hpp"
+#include "game/menu/store_page.hpp"
 #include "game/menu/weekly_service.hpp"
 #include "game/platform/home_banner.hpp"
 #include "game/progression/achievements.hpp"

@@ -9,6 +9,8 @@
 #include "engine/ui/canvas_layer.hpp"
 #include "engine/ui/color_rect.hpp"
 #include "engine/ui/container.hpp"
+#include "engine/ui/scroll_container.hpp"
+#include "engine/ui/texture_rect.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/line_edit.hpp"
 #include "engine/ui/touch_scroll.hpp"
@@ -23,6 +25,7 @@
 #include "game/progression/pilot_session.hpp"
 #include "game/fugitif/solo_options.hpp"
 #include "game/fugitif_view/truck_garage.hpp"
+#include "game/garage/identity.hpp"
 #include "game/menu/compact_choice.hpp"
 #include "game/menu/friends_overlay.hpp"
 #include "game/menu/fugitive_panel.hpp"
@@ -47,6 +50,27 @@ constexpr int TRUCK_LAYER = 35;
 
 bool english() { return translation::locale().rfind("en", 0) == 0; }
 std::string tr(const char* fr, const char* en) { return english() ? en : fr; }
+
+// A pattern with one "%d" filled with `n`.
+std::string with_count(const char* pattern, long long n) {
+    char out[160];
+    std::snprintf(out, sizeof out, pattern, static_cast<int>(n));
+    return out;
+}
+
+int max_humans(const std::string& mode) {
+    const modes::ModeDefinition* d = modes::definition(mode);
+    return d ? d->max_humans : 0;
+}
+
+// Every button under `node` (the settings area), but the ones kept for members.
+void collect_buttons(Node& node, const std::vector<const Node*>& kept, std::vector<Button*>& out) {
+    for (const auto& child : node.children()) {
+        if (std::find(kept.begin(), kept.end(), child.get()) != kept.end()) continue;
+        if (auto* b = dynamic_cast<Button*>(child.get())) out.push_back(b);
+        collect_buttons(*child, kept, out);
+    }
+}
 
 bool listed(const Record& capabilities, std::string_view key, std::string_view value) {
     for (const Record& entry : records::get_list(capabilities, key))
@@ -100,10 +124,14 @@ void OnlinePage::setup(GarageMenu& g) {
     left->move_child(friends_button, 0);
     friends_button->pressed.connect(this, [this] { open_friends(); });
 
-    group_bar = right->emplace_child<HBoxContainer>("OnlineGroupBar");
-    group_bar->separation = 10;
+    group_bar = right->emplace_child<FlowContainer>("OnlineGroupBar");
+    group_bar->h_separation = 18;
+    group_bar->v_separation = 6;
     group_bar->hide();
     right->move_child(group_bar, 0);
+    // The group service made elsewhere is followed at once; otherwise the page makes it the first
+    // time it is shown, so a menu that never goes online carries no group service.
+    bind_friends(false);
 
     // The retry button stands beside the note.
     auto* connection = right->emplace_child<HBoxContainer>("OnlineConnection");
@@ -152,9 +180,10 @@ void OnlinePage::refresh_selection() {
     load_options();
 }
 
-void OnlinePage::load_options() {
+void OnlinePage::load_options() { apply_options(online_choices::read_options(mode_id(), profile_id)); }
+
+void OnlinePage::apply_options(const Record& o) {
     const std::string mode = mode_id();
-    const Record o = online_choices::read_options(mode, profile_id);
     if (mode == modes::COLISEUM) {
         count = static_cast<int>(records::get_int(o, "count", 10));
         surface = records::get_text(o, "track", "earth");
@@ -212,9 +241,17 @@ Status OnlinePage::remember() {
 
 void OnlinePage::choose(const std::string& mode) {
     if (!buttons.count(mode)) return;
+    const OnlineFriends* friends = grouped();
+    if (friends) {
+        const int members = static_cast<int>(records::get_list(friends->party, "members").size());
+        if (!friends->is_leader() || records::get_text(friends->party, "phase") != "idle" ||
+            members > max_humans(modes::canonical(mode)))
+            return;
+    }
     if (!profile_id.empty() && remember() != Status::Ok) return;
     current = mode;
-    select_saved_vehicle(mode_id());
+    // In a group every member keeps the vehicle he drives.
+    if (!friends) select_saved_vehicle(mode_id());
     load_options();
     refresh();
 }
@@ -253,6 +290,7 @@ void OnlinePage::set_solo_choices(const Record& value) {
 // ---- probe ----
 
 void OnlinePage::probe() {
+    bind_friends();
     if (checking) return;
     checking = true;
     failure.clear();
@@ -293,6 +331,8 @@ void OnlinePage::probed(std::int64_t probe_generation, const Record& reply) {
     pilot_cloud_sync::sync(*service, bound, [this, bound, alive = std::weak_ptr<bool>(alive_)](Record) {
         if (alive.expired() || !tree() || profile_id != bound) return;
         garage_->refresh_identity();
+        // The synchronised pilot is the group's identity: its group view follows.
+        if (OnlineFriends* friends = bind_friends(); friends && friends->enabled()) friends->command("view");
     });
 }
 
@@ -300,6 +340,7 @@ void OnlinePage::probed(std::int64_t probe_generation, const Record& reply) {
 
 void OnlinePage::refresh() {
     if (!garage_) return;
+    bind_friends(false);
     refresh_selection();
     refresh_frame();
     GarageMenu& g = *garage_;
@@ -370,11 +411,12 @@ void OnlinePage::refresh() {
     safety_button->set_disabled(checking || !service);
     safety_button->auto_translate = false;
     safety_button->set_text(tr("CONFIDENTIALITÉ ET RÈGLES", "PRIVACY AND RULES"));
-    friends_button->auto_translate = false;
-    friends_button->set_text(tr("JOUER AVEC MES AMIS  ›", "PLAY WITH MY FRIENDS  ›"));
-    group_editing = false;
+    action->set_disabled(disabled);
+    refresh_group(remote);
+    disabled = action->disabled();
 
-    if (!is_public && remote.empty() && !checking && failure.empty() && !arena_available) {
+    const bool group_settings = !has_group() || group_editing;
+    if (!is_public && remote.empty() && !checking && failure.empty() && !arena_available && group_settings) {
         note->set_text(coliseum ? tr("Promontoire attend la mise à jour du serveur. Choisis une autre arène.",
                                      "Promontory needs a server update. Choose another arena.")
                                 : tr("Ce circuit attend la mise à jour du serveur. Choisis un autre circuit.",
@@ -397,6 +439,9 @@ void OnlinePage::refresh() {
     vehicle_heading->set_visible(!fugitif && (coliseum || is_public));
     vehicle->set_visible(!fugitif && (coliseum || is_public));
 
+    const OnlineFriends* friends = grouped();
+    const long long members = friends ? static_cast<long long>(records::get_list(friends->party, "members").size()) : 0;
+    const bool group_chooses = friends && friends->is_leader() && records::get_text(friends->party, "phase") == "idle";
     for (const auto& [key, button] : buttons) {
         const std::string id = modes::canonical(key);
         const Record availability = remote_config::availability(capabilities, id, en);
@@ -404,14 +449,25 @@ void OnlinePage::refresh() {
         if (en && id == modes::FUGITIF && !availability.empty()) label = "FUGITIVE";
         button->auto_translate = false;
         button->tooltip_text.clear();
+        bool closed = false;
+        std::string second;
+        if (friends) {
+            const int capacity = max_humans(id);
+            closed = !group_chooses || members > capacity;
+            if (members > capacity) {
+                second = with_count(en ? "%d DRIVERS MAXIMUM" : "%d PILOTES MAXIMUM", capacity);
+                button->tooltip_text = with_count(en ? "This mode accepts at most %d drivers." : "Ce mode accepte %d pilotes maximum.", capacity);
+            }
+        }
         if (!availability.empty()) {
-            label += "\n";
-            label += records::get_text(availability, "state") == "coming_soon" ? tr("BIENTÔT DISPONIBLE", "COMING SOON")
+            closed = true;
+            second = records::get_text(availability, "state") == "coming_soon" ? tr("BIENTÔT DISPONIBLE", "COMING SOON")
                                                                               : std::string("MAINTENANCE");
             button->tooltip_text = records::get_text(availability, "notice");
         }
+        if (!second.empty()) label += "\n" + second;
         button->set_text(label);
-        button->set_disabled(!availability.empty());
+        button->set_disabled(closed);
     }
     layout_settings();
 }
@@ -422,6 +478,192 @@ void OnlinePage::layout_settings() {
     // The four Fugitif tiles take two lines where the column is narrow (a phone).
     const float width = right->size().x;
     solo_setup->columns = width > 0.0f && width < 760.0f ? 2 : 4;
+    follow_scroll();
+}
+
+void OnlinePage::follow_scroll() {
+    auto* scroll = dynamic_cast<ScrollContainer*>(parent());
+    if (!scroll) return;
+    // A group's page scrolls; alone the page holds still, unless the screen is too short for it
+    // (a phone), where a still page would cut its action off.
+    const bool taller = scroll->size().y <= 0.0f || get_combined_minimum_size().y > scroll->size().y + 1.0f;
+    const auto mode = has_group() || taller ? ScrollContainer::ScrollMode::Auto : ScrollContainer::ScrollMode::Disabled;
+    if (scroll->vertical_scroll_mode == mode) return;
+    scroll->vertical_scroll_mode = mode;
+    if (mode == ScrollContainer::ScrollMode::Disabled) scroll->set_scroll_vertical(0);
+    scroll->update_minimum_size();
+}
+
+// ---- the friends group ----
+
+OnlineFriends* OnlinePage::bind_friends(bool make) {
+    if (OnlineFriends* bound = friends_service.get()) return bound;
+    if (!tree()) return nullptr;
+    OnlineFriends* friends = make ? OnlineFriends::shared(*tree())
+                                  : tree()->root()->find_child_as<OnlineFriends>(OnlineFriends::NODE_NAME, false);
+    if (!friends) return nullptr;
+    friends_service = friends;
+    friends->changed.connect(this, [this] { refresh(); });
+    friends->launch_ready.connect(this, [this](Record value) { launch_group(value); });
+    friends->group_return = [page = Handle<OnlinePage>(this)] {
+        if (OnlinePage* p = page.get(); p && p->tree()) p->return_to_group();
+    };
+    return friends;
+}
+
+OnlineFriends* OnlinePage::grouped() const {
+    OnlineFriends* friends = friends_service.get();
+    if (!friends && tree()) friends = tree()->root()->find_child_as<OnlineFriends>(OnlineFriends::NODE_NAME, false);
+    return friends && friends->has_group() ? friends : nullptr;
+}
+
+std::string OnlinePage::group_access_notice() const {
+    const Record safety = records::get_record(capabilities, "safety");
+    const Record request = records::get_record(safety, "request");
+    if (!request.empty() && records::get_text(request, "status") != "cancelled") return OnlineFriends::message("deletion_pending");
+    if (records::get_bool(safety, "enabled") && !records::get_bool(safety, "accepted")) return OnlineFriends::message("rules_required");
+    return "";
+}
+
+bool OnlinePage::group_can_launch() const {
+    const OnlineFriends* friends = grouped();
+    if (!garage_ || garage_->can_resume || checking || !failure.empty() || !group_access_notice().empty()) return false;
+    if (!friends || !friends->enabled() || friends->busy || !friends->fresh || !friends->is_leader()) return false;
+    if (records::get_text(friends->party, "phase") != "idle") return false;
+    const std::string mode = mode_id();
+    const Record options = match_options();
+    const Record members = records::get_list(friends->party, "members");
+    const long long limit = std::min<long long>(max_humans(mode), records::get_int(options, "participants", 6));
+    if (members.empty() || static_cast<long long>(members.size()) > limit) return false;
+    for (const Record& member : members)
+        if (!records::get_bool(member, "online")) return false;
+    return modes::supported(capabilities, mode) && modes::supports_bot_difficulty(capabilities, mode) &&
+           remote_config::notice(capabilities, mode, english()).empty() &&
+           modes::supports_arena(capabilities, mode, options.value("track", Record()));
+}
+
+void OnlinePage::refresh_group(const std::string& remote) {
+    const bool en = english();
+    const OnlineFriends* friends = grouped();
+    const OnlineFriends* service_node = friends_service.get();
+    friends_button->auto_translate = false;
+    if (friends) {
+        friends_button->set_text(with_count(en ? "MY GROUP · %d DRIVERS  ›" : "MON GROUPE · %d PILOTES  ›",
+                                            static_cast<long long>(records::get_list(friends->party, "members").size())));
+    } else if (service_node && !service_node->invitations.empty()) {
+        friends_button->set_text(tr("INVITATION D’UN AMI  ›", "FRIEND INVITATION  ›"));
+    } else {
+        friends_button->set_text(tr("JOUER AVEC MES AMIS  ›", "PLAY WITH MY FRIENDS  ›"));
+    }
+    // Only a leader edits the group's game: a member, or a leader who handed the group over, no
+    // longer does.
+    if (!friends || !friends->is_leader()) group_editing = false;
+    draw_group_bar(friends);
+
+    // Members, and a leader once the group has left the menu, see the settings without changing them.
+    const bool read_only = friends && (!friends->is_leader() || records::get_text(friends->party, "phase") != "idle");
+    std::vector<Button*> setting_buttons;
+    collect_buttons(*settings, {garage_->vehicle_select, garage_button}, setting_buttons);
+    for (Button* b : setting_buttons) {
+        b->set_disabled(read_only);
+        // The tiles draw no disabled look of their own: faded, they read as shown, not offered.
+        if (dynamic_cast<CompactChoice*>(b)) b->modulate.a = read_only ? 0.55f : 1.0f;
+    }
+    follow_scroll();
+
+    if (!friends || !failure.empty()) return;
+    const std::string phase = records::get_text(friends->party, "phase");
+    if (group_editing) {
+        action->set_text(tr("LANCER AVEC LE GROUPE  ›", "START WITH GROUP  ›"));
+        action->set_disabled(!group_can_launch());
+    } else {
+        action->set_text(tr("RETOUR À MON GROUPE  ›", "BACK TO MY GROUP  ›"));
+        action->set_disabled(false);
+    }
+    std::string text = with_count(en ? "All %d drivers will join the same lobby." : "Les %d pilotes rejoindront le même salon.",
+                                  static_cast<long long>(records::get_list(friends->party, "members").size()));
+    if (phase == "preparing") text = tr("Lancement du groupe…", "Starting the group…");
+    else if (!friends->error.empty()) text = friends->error;
+    if (const std::string access = group_access_notice(); !access.empty()) text = access;
+    else if (group_editing && !checking && phase == "idle" && friends->error.empty() && !remote.empty()) text = remote;
+    note->set_text(text);
+}
+
+void OnlinePage::draw_group_bar(const OnlineFriends* friends) {
+    group_bar->set_visible(friends != nullptr);
+    if (!friends) {
+        group_bar_key.clear();
+        return;
+    }
+    const std::string leader = records::get_text(friends->party, "leader");
+    const Record members = records::get_list(friends->party, "members");
+    const std::string key = OnlineFriends::stable_key(Record::array({members, leader, translation::locale()}));
+    if (key == group_bar_key) return;
+    group_bar_key = key;
+    while (!group_bar->children().empty()) group_bar->remove_child(group_bar->children().back().get());
+    int index = 0;
+    for (const Record& member : members) {
+        const Record profile = records::get_record(member, "profile");
+        auto* chip = group_bar->emplace_child<HBoxContainer>("GroupMember" + std::to_string(index++));
+        chip->separation = 8;
+        chip->add(identity::picture(records::get_text(profile, "avatar", "helmet"), 36));
+        std::string name = records::get_text(profile, "name");
+        if (name.empty()) name = tr("Pilote", "Driver");
+        if (!leader.empty() && records::get_text(member, "uid") == leader) name += " · " + tr("Chef", "Leader");
+        auto label = ui_style::label(name, 17, true, ui_style::INK);
+        label->auto_translate = false;
+        label->set_name("GroupMemberName");
+        label->size_flags_vertical = size_flags::ShrinkCenter;
+        chip->add(std::move(label));
+    }
+}
+
+void OnlinePage::edit_group_settings() {
+    const OnlineFriends* friends = grouped();
+    if (!garage_ || !friends || !friends->is_leader() || records::get_list(friends->party, "members").empty()) return;
+    const std::string mode = records::get_text(friends->party, "mode", modes::KING);
+    choose(modes::menu_id(mode));
+    if (mode_id() != modes::canonical(mode)) return;
+    Record options = records::get_record(friends->party, "options");
+    if (mode == modes::COLISEUM && !options.contains("difficulty")) options["difficulty"] = 1;
+    apply_options(options);
+    group_editing = true;
+    refresh();
+}
+
+void OnlinePage::open_group_garage() {
+    group_garage = true;
+    const OnlineFriends* friends = grouped();
+    if (friends && modes::canonical(records::get_text(friends->party, "mode")) == modes::FUGITIF) open_truck_garage();
+    else if (garage_) garage_->navigate("garage");
+}
+
+void OnlinePage::launch_group(const Record& value) { hand_over_launch(value, false); }
+
+void OnlinePage::hand_over_launch(const Record& value, bool waited) {
+    const OnlineFriends* friends = friends_service.get();
+    if (!garage_ || !friends || !friends->fresh || friends->pilot_id.empty() || records::get_text(value, "pilot") != friends->pilot_id)
+        return;
+    const std::string mode = modes::canonical(records::get_text(value, "mode", modes::KING));
+    if (!modes::can_search(mode)) return;
+    if (session_running && session_running()) {
+        // The group's last match, released for this launch, ends at the end of the frame: look
+        // once more then. A match that still runs keeps the screen.
+        if (!waited && tree())
+            tree()->call_deferred(this, [this, value, alive = std::weak_ptr<bool>(alive_)] {
+                if (!alive.expired()) hand_over_launch(value, true);
+            });
+        return;
+    }
+    if (SceneTree* scene = tree())
+        if (auto* shown = scene->root()->find_child_as<FriendsOverlay>(FriendsOverlay::NODE_NAME, false)) shown->close();
+    group_garage = false;
+    close_truck_garage();
+    group_editing = false;
+    current = modes::menu_id(mode);
+    garage_->close_choice_popups();
+    garage_->close();
+    garage_->multiplayer_requested.emit("online:" + mode);
 }
 
 // ---- actions ----
@@ -430,6 +672,16 @@ void OnlinePage::play() {
     if (update_gate::gate(*garage_)) return;
     if (action->disabled()) return;
     const std::string mode = mode_id();
+    if (OnlineFriends* friends = grouped(); friends && failure.empty()) {
+        if (!group_editing || !friends->is_leader()) {
+            open_friends();
+            return;
+        }
+        if (!group_can_launch() || remember() != Status::Ok) return;
+        garage_->close_choice_popups();
+        friends->command("search", Record{{"mode", mode}, {"options", match_options()}});
+        return;
+    }
     if (!failure.empty() || !modes::supported(capabilities, mode) || !modes::supports_bot_difficulty(capabilities, mode) ||
         (!public_format() && !modes::supports_arena(capabilities, mode, match_options().value("track", Record())))) {
         probe();
@@ -449,6 +701,11 @@ void OnlinePage::start_search() {
     if (!public_format() && !modes::supports_arena(capabilities, mode, match_options().value("track", Record()))) return;
     if (!remote_config::notice(capabilities, mode, english()).empty()) return;
     if (public_format() && !listed(capabilities, "public_modes", mode)) return;
+    // A group searches together, started by its leader: the player goes back to the group.
+    if (has_group()) {
+        open_friends();
+        return;
+    }
     if (remember() != Status::Ok) return;
     garage_->close_choice_popups();
     garage_->multiplayer_requested.emit("online:" + mode);
@@ -463,13 +720,25 @@ void OnlinePage::open_truck_garage() {
     if (truck_overlay || !garage_) return;
     garage_->close_choice_popups();
     const bool en = english();
-    const Record options = match_options();
+    const OnlineFriends* friends = grouped();
+    // Opened for a Fugitif group, the lines show the group's game rather than the page's.
+    const bool group_duel = friends && modes::canonical(records::get_text(friends->party, "mode")) == modes::FUGITIF;
+    const Record options = group_duel ? match_options::clean(modes::FUGITIF, records::get_record(friends->party, "options")) : match_options();
     const int track = static_cast<int>(records::get_int(options, "track"));
     const int bots = static_cast<int>(records::get_int(options, "bots", 4));
     const int level = static_cast<int>(records::get_int(options, "difficulty", 1));
     const int series = static_cast<int>(records::get_int(options, "rounds", 1));
     auto* layer = emplace_child<CanvasLayer>("OnlineTruckLayer", TRUCK_LAYER);
     truck_overlay = layer;
+    // Left by saving or by Back, a garage opened for the group returns to it; a launch clears
+    // `group_garage` first.
+    layer->tree_exiting.connect(this, [this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.expired() || !tree() || !group_garage || !has_group()) return;
+        group_garage = false;
+        tree()->call_deferred(this, [this] {
+            if (tree() && has_group()) return_to_group();
+        });
+    });
     auto made = std::make_unique<TruckGarage>();
     made->network_selection = true;
     made->render_matches = false;
@@ -482,7 +751,8 @@ void OnlinePage::open_truck_garage() {
                   en ? "2 human trucks · %d AI pursuers · %s · %d × 2 min" : "2 camions humains · %d poursuivants IA · %s · %d × 2 min",
                   bots, level_word(level, en).c_str(), series);
     made->settings_text = line;
-    made->launch_text = en ? "SEARCH FOR A MATCH  ›" : "CHERCHER UNE PARTIE  ›";
+    made->launch_text = friends ? (en ? "SAVE AND RETURN TO GROUP  ›" : "ENREGISTRER ET REVENIR AU GROUPE  ›")
+                                : (en ? "SEARCH FOR A MATCH  ›" : "CHERCHER UNE PARTIE  ›");
     truck_garage = layer->add(std::move(made));
     if (truck_garage->page_layer) truck_garage->page_layer->layer = TRUCK_LAYER;
     if (truck_garage->profile_picker) truck_garage->profile_picker->hide();
@@ -533,17 +803,19 @@ void OnlinePage::open_friends() {
     SceneTree& scene = *tree();
     if (auto* shown = scene.root()->find_child_as<FriendsOverlay>(FriendsOverlay::NODE_NAME, false); shown && !shown->is_queued_for_deletion())
         return;
-    OnlineFriends* friends = OnlineFriends::shared(scene);
+    OnlineFriends* friends = bind_friends();
     if (!friends) return;
     if (!capabilities.empty()) configure_friends(*friends);
     auto overlay = std::make_unique<FriendsOverlay>();
     FriendsOverlay* raw = overlay.get();
     scene.root()->add_child(std::move(overlay));
-    GarageMenu* garage = garage_;
-    raw->setup(FriendsOverlay::Page{this, garage->store_account, [garage] { garage->navigate("garage"); },
-                                    [this] {
-                                        group_editing = true;
-                                        refresh();
+    const Handle<OnlinePage> page(this);
+    raw->setup(FriendsOverlay::Page{this, garage_->store_account,
+                                    [page] {
+                                        if (OnlinePage* p = page.get()) p->open_group_garage();
+                                    },
+                                    [page] {
+                                        if (OnlinePage* p = page.get()) p->edit_group_settings();
                                     }},
                *friends);
 }
@@ -555,14 +827,12 @@ void OnlinePage::configure_friends(OnlineFriends& friends) {
     });
 }
 
-bool OnlinePage::has_group() const {
-    const OnlineFriends* friends = tree() ? tree()->root()->find_child_as<OnlineFriends>(OnlineFriends::NODE_NAME, false) : nullptr;
-    return friends && friends->has_group();
-}
+bool OnlinePage::has_group() const { return grouped() != nullptr; }
 
 void OnlinePage::return_to_group() {
     group_editing = false;
     refresh();
+    open_friends();
 }
 
 }  // namespace velkstra::game

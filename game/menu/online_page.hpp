@@ -5,8 +5,10 @@
 // choices (online_choices, never the solo ones) and starts a search by asking the main scene for
 // "online:<mode>".
 //
-// Every probe configures the friends groups service ("OnlineFriends"); the friends button opens
-// the friends and group overlay over the page.
+// In a friends group ("OnlineFriends", configured by every probe) the page is the group's: its
+// bar shows the members, the members see the settings read-only and go back to the group, and the
+// leader edits the group's next game here and starts it with the group's "search"; the group's
+// launch then asks the scene for the search of every member.
 //
 // Invariants: a probe reply belongs to the probe whose generation it carries and is dropped when a
 // newer probe began or the page left the tree; a failed save of the choices sets `failure` and
@@ -14,9 +16,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "engine/core/object.hpp"
 #include "engine/core/record.hpp"
 #include "game/core/status.hpp"
 #include "game/menu/modes_page.hpp"
@@ -24,7 +28,7 @@
 namespace velkstra {
 class Button;
 class CanvasLayer;
-class HBoxContainer;
+class FlowContainer;
 }  // namespace velkstra
 
 namespace velkstra::game {
@@ -66,6 +70,14 @@ public:
     void close_truck_garage();
     void open_safety();
     void open_friends();
+    /// The leader edits the settings of the group's next game: the group's mode and options.
+    void edit_group_settings();
+    void open_group_garage();
+    /// The group service's launch for this pilot: the page hands over to the scene's search.
+    void launch_group(const Record& value);
+    bool group_can_launch() const;
+    /// The group service's sentence that keeps a group off the online modes, "" when none.
+    std::string group_access_notice() const;
     bool has_group() const;
     void return_to_group();
     /// The canonical id of the selected mode.
@@ -77,24 +89,37 @@ public:
     AccountService* service = nullptr;
     std::int64_t generation = 0;
     std::string failure;
+    Handle<OnlineFriends> friends_service;
     bool group_editing = false;
     bool group_garage = false;
+    std::string group_bar_key;
+    /// Set by the scene: an online search or match runs, so a group's launch starts nothing more.
+    std::function<bool()> session_running;
     CanvasLayer* truck_overlay = nullptr;
     TruckGarage* truck_garage = nullptr;
 
     Button* friends_button = nullptr;
     Button* retry_button = nullptr;
     Button* safety_button = nullptr;
-    HBoxContainer* group_bar = nullptr;
+    FlowContainer* group_bar = nullptr;
 
 protected:
     void layout_settings() override;
 
 private:
     void load_options();
+    void apply_options(const Record& options);
     void select_saved_vehicle(const std::string& mode);
     void probed(std::int64_t probe, const Record& reply);
     void configure_friends(OnlineFriends& friends);
+    // The group service, found (or made, with `make`) and connected to this page once.
+    OnlineFriends* bind_friends(bool make = true);
+    OnlineFriends* grouped() const;
+    // The group part of a refresh: friends button, bar, read-only settings, scroll, action, note.
+    void refresh_group(const std::string& remote);
+    void draw_group_bar(const OnlineFriends* friends);
+    void follow_scroll();
+    void hand_over_launch(const Record& value, bool waited);
     std::shared_ptr<bool> alive_;
 };
 

@@ -22,7 +22,7 @@
 #include "game/menu/home_style.hpp"
 #include "game/menu/modes_page.hpp"
 #include "game/menu/page_text.hpp"
-#include "game/menu/standin_pages.hpp"
+#include "game/menu/store_page.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/style/ui_style.hpp"

@@ -17,6 +17,7 @@
 #include "game/cosmetics/cosmetic_art.hpp"
 #include "game/cosmetics/season_progress.hpp"
 #include "game/cosmetics/store_catalog.hpp"
+#include "game/garage/portrait_cache.hpp"
 #include "game/menu/page_text.hpp"
 #include "game/style/ui_style.hpp"
 
@@ -37,11 +38,17 @@ Color state_colour(const std::string& state) {
     return ui_style::MUTED;
 }
 
-TextureRef reward_art(const Record& item) {
-    const std::string kind = item.value("kind", std::string()), id = item.value("id", std::string());
+// A vehicle's shipped flat picture is not among the resources: it is drawn from its 3D model.
+TextureRef reward_art(const Record& item, PortraitCache* portraits, int size) {
+    const std::string kind = item.value("kind", std::string());
     if (kind == "paint" || (kind == "livery" && item.value("procedural", false)))
         return std::make_shared<Texture2D>(store_catalog::drawn_picture(item));
-    if (kind == "vehicle") return {};
+    if (kind == "vehicle") {
+        if (!portraits || !item.contains("model")) return {};
+        CarSelection look;
+        look.vehicle = item.value("model", 0);
+        return portraits->portrait(look, size, size);
+    }
     return cosmetic_art::load(item.value("asset_path", std::string()));
 }
 
@@ -188,7 +195,7 @@ void RewardStrip::setup(const Record& ledger, int, const std::string& selected) 
         art->ignore_texture_size = true;
         art->stretch_mode = TextureRect::Stretch::KeepAspectCentered;
         art->size_flags_vertical = size_flags::ExpandFill;
-        art->set_texture(reward_art(item));
+        art->set_texture(reward_art(item, portraits, 174));
         auto* name = inside->add(ui_style::label(item.value("name", std::string()), 16, true));
         name->set_name("RewardName");
         name->set_clip_text(true);
@@ -284,6 +291,7 @@ void SeasonPassLayout::setup(const Record& ledger, const Record& progress, int v
     status->set_autowrap(true);
     divider_ = emplace_child<ColorRect>("PassDivider", ui_style::LINE);
     strip = emplace_child<RewardStrip>();
+    strip->portraits = portraits;
     strip->setup(ledger, vehicle, selected);
     lay_out();
 }

@@ -28,6 +28,8 @@ class VBoxContainer;
 
 namespace velkstra::game {
 
+class PortraitCache;
+
 class SeasonRewardRail : public Control {
 public:
     SeasonRewardRail() : Control("SeasonRewardRail") { mouse_filter = MouseFilter::Ignore; }
@@ -54,6 +56,8 @@ public:
     // `vehicle` is not used; `selected` may be empty.
     void setup(const Record& ledger, int vehicle, const std::string& selected);
     Signal<std::string> reward_selected;
+    // Renders the vehicle rewards' portraits (set before `setup`); none: their cards show no picture.
+    PortraitCache* portraits = nullptr;
 
     TouchScroll* scroll = nullptr;
     Button* previous = nullptr;
@@ -80,6 +84,8 @@ public:
     // `control`: the store page's tab control, moved under the title (may be null).
     void setup(const Record& ledger, const Record& progress, int vehicle, const std::string& selected,
                Control* control);
+    // Handed to the strip for its vehicle portraits (set before `setup`).
+    PortraitCache* portraits = nullptr;
     RewardStrip* strip = nullptr;
     Label* title = nullptr;
     Label* tier = nullptr;

@@ -303,7 +303,7 @@ void StatisticsPage::refresh() {
 
     if (!records::get_text(ledger, "read_error").empty()) {
         add_note(txt("Impossible de lire les statistiques de ce pilote. Les fichiers existants sont conservés.",
-                     "This pilot’s statistics could not be read. Existing files have been preserved."));
+                     "This driver’s statistics could not be read. Existing files have been preserved."));
         return;
     }
     if (records::get_bool(ledger, "storage_error") || !records::get_text(ledger, "write_error").empty())
@@ -323,7 +323,7 @@ void StatisticsPage::refresh() {
         add_section(comparison_name);
         add_cards(player_statistics::statistics(comparison, mode, "server", variant_key, context), "Friend");
         add_note(txt("La comparaison porte sur les mêmes filtres et les résultats en ligne confirmés de chaque pilote.",
-                     "This comparison uses the same filters and each pilot’s confirmed online results."));
+                     "This comparison uses the same filters and each driver’s confirmed online results."));
         if (!records::get_bool(comparison, "complete") || !records::get_bool(comparison_own, "complete"))
             add_note(txt("L’historique disponible est partiel pour au moins un pilote. Le nombre de manches enregistrées est indiqué pour chacun.",
                          "The available history is partial for at least one driver. Each driver's number of recorded rounds is shown."));

@@ -5,7 +5,7 @@
 #include "game/menu/menu_host.hpp"
 #include "game/menu/menu_page.hpp"
 #include "engine/ui/container.hpp"
-#include "game/menu/standin_pages.hpp"
+#include "game/menu/store_page.hpp"
 #include "game/platform/update_notice.hpp"
 #include "game/platform/update_panel.hpp"
 #include "game/services/online_requirement.hpp"

@@ -278,7 +278,9 @@ void WeeklyPage::refresh_challenge(const Record& challenge) {
     }
     description->set_text(localized(records::get_record(challenge, "description")));
     const int vehicle = static_cast<int>(std::clamp<std::int64_t>(records::get_int(challenge, "vehicle"), 0, vehicle_catalog::COUNT - 1));
-    loan->set_text(txt("VÉHICULE PRÊTÉ · ", "LOAN VEHICLE · ") + std::string(vehicle_catalog::NAMES[static_cast<std::size_t>(vehicle)]) + "\n" +
+    // The vehicle's display name as the garage and the store show it (FUSÉE reads ROCKET in English).
+    const std::string name(vehicle_catalog::NAMES[static_cast<std::size_t>(vehicle)]);
+    loan->set_text(txt("VÉHICULE PRÊTÉ · ", "LOAN VEHICLE · ") + txt(name, translation::translate(name)) + "\n" +
                    txt("Prêté pour ce défi uniquement : tes propres véhicules ne changent pas.",
                        "Lent for this challenge only: your own vehicles stay unchanged."));
     conditions->set_text(txt("Tentatives illimitées. Meilleure performance conservée.\nBadges dans Réussites › Défis. Bonus après clôture.\n"

@@ -300,13 +300,7 @@ void KingOnlinePlay::follow_group() {
     OnlineFriends* friends = friends_of(*this);
     if (!friends || friends == followed_group_) return;
     followed_group_ = friends;
-    // A launch for this pilot starts the search of its mode (the search then takes the group's
-    // launch), unless a search or a match runs already.
-    friends->launch_ready.connect(this, [this](Record launch) {
-        const std::string mode = records::get_text(launch, "mode", "king");
-        if (!modes::can_search(mode) || client_.active || online_session_running(shell_)) return;
-        garage_.multiplayer_requested.emit("online:" + mode);
-    });
+    // A launch for this pilot is the online page's to start (`launch_group`).
     friends->changed.connect(this, [this] {
         if (in_round_ && client_.phase == "result") set_result_buttons();
     });
@@ -357,10 +351,7 @@ void KingOnlinePlay::left(const std::string& reason) {
         return;
     }
     garage_.navigate("online");
-    if (edit_group && garage_.online_page) {
-        garage_.online_page->group_editing = true;
-        garage_.online_page->refresh();
-    }
+    if (edit_group && garage_.online_page) garage_.online_page->edit_group_settings();
     OnlineWaitingPanel* panel = online_entry(shell_).panel;
     if (!panel) return;
     if (reason.empty()) {

@@ -646,11 +646,8 @@ void ModeOnlinePlay::teardown(const std::string& reason) {
                 garage->online_page->failure = reason;
                 garage->online_page->refresh();
             }
-            if (garage->online_page && edit_group) {
-                // The leader stays in the group and changes its next game on the page.
-                garage->online_page->group_editing = true;
-                garage->online_page->refresh();
-            }
+            // The leader stays in the group and changes its next game on the page.
+            if (garage->online_page && edit_group) garage->online_page->edit_group_settings();
             OnlineFriends* group = friends_of(*this);
             if (friends_after_leave_ && group && group->has_group()) {
                 // The group's next launch finds the player ready on its view.

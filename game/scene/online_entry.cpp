@@ -150,6 +150,8 @@ void attach_online_entry(Node& scene, GarageMenu& garage, std::function<bool()> 
                          std::function<void(const Record&)> play_local) {
     Node* owner = &scene;
     GarageMenu* menu = &garage;
+    // The page hands a group's launch over to a search only while none runs.
+    if (garage.online_page) garage.online_page->session_running = [owner] { return online_session_running(*owner); };
     garage.multiplayer_requested.connect(owner, [owner, menu, motion, active_profile, play_local](const std::string& action) {
         constexpr std::string_view PREFIX = "online:";
         if (action.rfind(PREFIX, 0) != 0) return;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
+#include <set>
 
 #include "engine/core/files.hpp"
 #include "game/localization/english_translation.hpp"
@@ -146,4 +148,34 @@ TEST(EnglishTranslation, ALargeCatalogueKeepsItsFragments) {
               "A sentence long enough, number 7.\nBack");
     EXPECT_EQ(en.message("Une phrase assez longue pour peser dans le motif, numéro 1499. Retour au garage"),
               "A sentence long enough, number 1499. Back to the garage");
+}
+
+// One thing shown under two captions reads alike in English: the track picker names a track in
+// capitals and the setup tile beside it in lower case; the home page and the store name the pass.
+TEST(EnglishTranslation, OneThingHasOneEnglishNameWhereverItIsCaptioned) {
+    const EnglishTranslation en;
+    ASSERT_TRUE(en.valid());
+    const std::pair<const char*, const char*> tracks[] = {
+        {"LES DOCKS", "Les Docks"},   {"LA CARRIÈRE", "La Carrière"}, {"LE CANYON", "Le Canyon"},
+        {"BASE SÉLÈNE", "Base Sélène"}, {"LE GLACIER", "Le Glacier"},   {"LA FORÊT", "La Forêt"},
+    };
+    for (const auto& [capitals, lower] : tracks) {
+        std::string shown = en.message(lower);
+        for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(en.message(capitals), shown) << capitals;
+    }
+    // The home page's pass tile and the store's tab name the pass alike.
+    EXPECT_EQ(en.message("PASS SAISON 1  ›"), en.message("PASS SAISON 1") + "  ›");
+}
+
+// A pilote is a driver in English, on every page: the pilots page once read "MY DRIVERS" over
+// "1 / 3 pilots on this device". Only the texts written out as they stand in both languages keep
+// "pilot".
+TEST(EnglishTranslation, APiloteIsADriverInEnglish) {
+    const EnglishTranslation en;
+    ASSERT_TRUE(en.valid());
+    const std::set<std::string> written_out{"Pilot backup unavailable."};
+    const Regex pilot = Regex::compile("(?i)\\bpilots?\\b").value();
+    for (const auto& [key, value] : en.entries())
+        if (!written_out.count(value)) EXPECT_TRUE(pilot.search_all(value).empty()) << key << " -> " << value;
 }

@@ -23,7 +23,7 @@
 #include "game/menu/pilots_page.hpp"
 #include "game/menu/settings_page.hpp"
 #include "game/diagnostic_screens/report_dialog.hpp"
-#include "game/menu/standin_pages.hpp"
+#include "game/menu/store_page.hpp"
 #include "game/presentation/king_presentation.hpp"
 #include "game/localization/english_translation.hpp"
 #include "game/round/shell_fixture.hpp"

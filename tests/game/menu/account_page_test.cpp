@@ -215,6 +215,33 @@ void expect_laid_out(const Control& node, float left, float right) {
     }
 }
 
+// The service's status line reads in English on an English screen: after a change of session and
+// after a failure.
+TEST(AccountPage, TheStatusLineOfTheAccountServiceReadsInEnglish) {
+    auto english = std::make_shared<EnglishTranslation>();
+    translation::add(english);
+    translation::set_locale("en");
+    const std::pair<const char*, const char*> lines[] = {
+        {"Tu joues en invité.", "You are playing as a guest."},
+        {"Connecté avec Google.", "Signed in with Google."},
+        {"Compte déconnecté.", "Signed out."},
+        {"Connexion réseau indisponible. Tes pilotes et ta connexion sont conservés.",
+         "Network unavailable. Your drivers and your sign-in are kept."},
+        {"Une connexion est déjà en cours.", "A sign-in is already running."},
+    };
+    for (const auto& [french, shown] : lines) {
+        AccountPageSetup s;
+        s.sign_in("u-guest");
+        s.account().message = french;
+        s.show();
+        auto* line = s.f.ui.find_as<Label>("AccountMessage");
+        ASSERT_NE(line, nullptr) << french;
+        EXPECT_EQ(line->displayed_text(), shown);
+    }
+    translation::set_locale("fr");
+    translation::remove(english.get());
+}
+
 TEST(AccountPage, NothingOverlapsOrIsCutInFrenchAndEnglish) {
     auto english = std::make_shared<EnglishTranslation>();
     translation::add(english);

@@ -16,7 +16,7 @@
 #include "game/menu/number_picker.hpp"
 #include "game/menu/settings_page.hpp"
 #include "game/cosmetics/store_catalog.hpp"
-#include "game/menu/standin_pages.hpp"
+#include "game/menu/store_page.hpp"
 #include "game/menu/update_gate.hpp"
 #include "game/menu/weekly_service.hpp"
 #include "game/platform/update_notice.hpp"

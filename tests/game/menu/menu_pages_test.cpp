@@ -21,7 +21,7 @@
 #include "game/menu/garage_menu_page.hpp"
 #include "game/menu/number_picker.hpp"
 #include "game/menu/pilots_page.hpp"
-#include "game/menu/standin_pages.hpp"
+#include "game/menu/store_page.hpp"
 #include "menu_fixture.hpp"
 
 using namespace velkstra;

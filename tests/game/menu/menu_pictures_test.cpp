@@ -18,7 +18,7 @@
 #include "game/menu/home_page.hpp"
 #include "game/menu/modes_page.hpp"
 #include "game/menu/number_picker.hpp"
-#include "game/menu/standin_pages.hpp"
+#include "game/menu/store_page.hpp"
 #include "game/progression/profiles.hpp"
 #include "support/gl_test.hpp"
 #include "support/temp_dir.hpp"

@@ -5,7 +5,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/container.hpp"
 #include "game/menu/home_page.hpp"
-#include "game/menu/standin_pages.hpp"
+#include "game/menu/store_page.hpp"
 #include "game/menu/update_gate.hpp"
 #include "game/platform/update_notice.hpp"
 #include "game/platform/update_panel.hpp"

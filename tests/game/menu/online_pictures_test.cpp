@@ -1,7 +1,8 @@
 // Pictures of the online pages drawn headless ("menu_pictures/online_*.png"): the online page
-// (King with its settings, the public format, Fugitif), the online truck garage, and the waiting
-// panel while searching (many seats, a tip), after a failure and for a friends group's launch, at
-// 1280 × 720 and at a phone's 844 × 390, in French and in English. On each, every visible text and button lies inside the
+// (King with its settings, the public format, Fugitif, a friends group's leader editing its game
+// and a member seeing it read-only), the online truck garage, and the waiting panel while
+// searching (many seats, a tip), after a failure and for a friends group's launch, at 1280 × 720 and at a phone's
+// 844 × 390, in French and in English. On each, every visible text and button lies inside the
 // screen, no two of them overlap, and no text is cut.
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include "engine/ui/scroll_container.hpp"
 #include "engine/ui/translation.hpp"
 #include "engine/ui/ui_runtime.hpp"
+#include "game/account/account_fixture.hpp"
+#include "game/account/account_service.hpp"
 #include "game/localization/english_translation.hpp"
 #include "game/account/account_service.hpp"
 #include "game/menu/garage_menu.hpp"
@@ -190,6 +193,7 @@ void shoot(int w, int h, bool english) {
     auto renderer = test_support::headless_renderer(w, h, &why);
     if (!renderer) VELKSTRA_GL_UNAVAILABLE(why);
     test_support::TempDir data;
+    set_access_gate(std::make_shared<test_support::TestGate>());
     profiles::reset_state();
     profiles::prepare_installation();
     profiles::select(profiles::create("Camille"));
@@ -228,18 +232,48 @@ void shoot(int w, int h, bool english) {
         if (failed) session.model.fail(token, "La recherche a expiré. Réessaie.");
         panel->present_from(*garage);
     };
-    // A friends group's King launch, led from this device: the group's members stand in the
-    // seats until the server's, and the launch chose a compatible vehicle.
-    auto* account = static_cast<AccountService*>(s.tree.root()->add_child(std::make_unique<AccountService>()));
-    auto* friends = static_cast<OnlineFriends*>(s.tree.root()->add_child(std::make_unique<OnlineFriends>()));
-    const auto grouped = [&] {
+    // A group of three on the page, its state set as a reply would leave it.
+    const auto grouped = [&](bool leader) {
         panel->show_panel(false);
         garage->open(Record{{"name", "Camille"}}, false);
+        answered(false);
+        OnlineFriends* friends = page->friends_service.get();
+        ASSERT_TRUE(friends && friends->account);
+        net::GameServerSession session;
+        session.token = "t";
+        session.user_id = "u_camille";
+        friends->account->session = session;
+        Record caps = capabilities(false);
+        caps["parties"] = true;
+        caps["party_version"] = 1;
+        caps["party_flow"] = 2;
+        caps["social"] = Record{{"enabled", true}, {"version", 1}, {"graph", "pilot-v1"}};
+        page->capabilities = caps;
+        friends->configure(caps, {});
+        friends->pilot_id = "p_" + std::string(32, 'c');
+        Record members = Record::array();
+        const char* names[][2] = {{"u_camille", "Camille"}, {"u_zoe", "Zoé"}, {"u_leonard", "Léonard-Maxime"}};
+        char tag = 'c';
+        for (const auto& [uid, name] : names)
+            members.push_back({{"uid", uid}, {"pilot", "p_" + std::string(32, tag++)}, {"profile", {{"name", name}, {"avatar", "helmet"}}}, {"online", true}});
+        friends->party = Record{{"id", "g_pictures"}, {"leader", leader ? "u_camille" : "u_zoe"}, {"members", members}, {"phase", "idle"},
+                                {"mode", "king"}, {"options", Record{{"track", 2}, {"participants", 6}, {"rounds", 3}}}, {"flow", 2},
+                                {"requests", Record::array()}};
+        friends->fresh = true;
+        friends->changed.emit();
+        if (leader) page->edit_group_settings();
+    // A friends group's King launch, led from this device: the group's members stand in the
+    // seats until the server's, and the launch chose a compatible vehicle.
+    // It runs after the page's group shots and takes the page's group service.
+    const auto waiting_grouped = [&] {
+        panel->show_panel(false);
+        garage->open(Record{{"name", "Camille"}}, false);
+        OnlineFriends* friends = page->friends_service.get();
+        ASSERT_TRUE(friends && friends->account);
         net::GameServerSession lead;
         lead.token = "t";
         lead.user_id = "u-camille";
-        account->session = lead;
-        friends->account = account;
+        friends->account->session = lead;
         friends->pilot_id = "cp-camille";
         friends->party = Record{
             {"id", "grp-1"}, {"flow", 2}, {"leader", "u-camille"}, {"phase", "queued"},
@@ -266,7 +300,15 @@ void shoot(int w, int h, bool english) {
         {"truck", [&] { answered(false); page->choose("fugitive"); page->open_truck_garage(); }},
         {"waiting", [&] { page->close_truck_garage(); waiting(false); }},
         {"waiting_failed", [&] { waiting(true); }},
-        {"waiting_group", [&] { grouped(); }},
+        {"group_leader", [&] { grouped(true); }},
+        {"group_member", [&] { grouped(false); }},
+        // The foot of the member's page, scrolled to as a player would on a phone.
+        {"group_member_foot",
+         [&] {
+             s.tree.iteration(1.0 / 60.0);
+             if (auto* scroll = dynamic_cast<ScrollContainer*>(page->parent())) scroll->ensure_control_visible(page->safety_button);
+         }},
+        {"waiting_group", [&] { waiting_grouped(); }},
     };
     std::set<std::size_t> hashes;
     const std::string tag = std::to_string(w) + "x" + std::to_string(h) + (english ? "_en" : "_fr");
@@ -304,6 +346,7 @@ void shoot(int w, int h, bool english) {
     translation::set_locale("fr");
     translation::remove(catalogue.get());
     profiles::reset_state();
+    set_access_gate(nullptr);
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/line_edit.hpp"
+#include "engine/ui/translation.hpp"
 #include "game/core/settings_writer.hpp"
+#include "game/localization/english_translation.hpp"
 #include "game/menu/cloud_progression.hpp"
 #include "game/menu/pilot_dialogs.hpp"
 #include "game/menu/pilots_page.hpp"
@@ -54,6 +56,31 @@ TEST(PilotsPage, ThreePilotsFillTheRoster) {
     // A press that still arrives changes nothing.
     s.page().create_pressed();
     EXPECT_EQ(s.page().name_dialog(), nullptr);
+}
+
+// The refusals of a cloud deletion or of a conflict choice read in English on an English page.
+TEST(PilotsPage, CloudRefusalsReadInEnglish) {
+    auto english = std::make_shared<EnglishTranslation>();
+    translation::add(english);
+    translation::set_locale("en");
+    PilotsVisit s;
+    const std::pair<const char*, const char*> lines[] = {
+        {"Une sauvegarde est en cours. Réessaie dans un instant.", "A save is in progress. Try again in a moment."},
+        {"Suppression non confirmée. Le pilote est conservé sur cet appareil. Réessaie.",
+         "Deletion not confirmed. The driver is kept on this device. Try again."},
+        {"Impossible d’archiver les deux copies. Aucun choix n’a été appliqué. Réessaie.",
+         "The two copies could not be archived. No choice was applied. Try again."},
+    };
+    for (const auto& [french, shown] : lines) {
+        s.page().notice = french;
+        s.page().refresh_creation_controls();
+        s.ui.frame();
+        auto* status = s.ui.find_as<Label>("PilotStatus");
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(status->displayed_text(), shown);
+    }
+    translation::set_locale("fr");
+    translation::remove(english.get());
 }
 
 TEST(PilotsPage, TheNameDialogRefusesWhatTheRosterRefuses) {

@@ -2,6 +2,11 @@
 // filters and selections that move the preview, and the carousel's arithmetic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <sstream>
+
 #include "engine/ui/button.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
@@ -13,7 +18,7 @@
 #include "game/localization/english_translation.hpp"
 #include "game/menu/menu_fixture.hpp"
 #include "game/menu/pack_presentation.hpp"
-#include "game/menu/standin_pages.hpp"
+#include "game/menu/store_page.hpp"
 
 namespace velkstra::test_support {
 namespace {
@@ -49,7 +54,7 @@ TEST(StorePacks, TheStarterPackDetailInBothLanguages) {
         {"fr", "19 éléments, dont 2 véhicules", {"Véhicules (2)", "Peintures (9)", "Stickers (4)", "Avatars (4)"},
          "Déjà acquis", "PACK ACQUIS", "Accessible à tous les pilotes de ce compte."},
         {"en", "19 items, including 2 vehicles", {"Vehicles (2)", "Paints (9)", "Stickers (4)", "Avatars (4)"},
-         "Already owned", "PACK OWNED", "Available to every pilot of this account."},
+         "Already owned", "PACK OWNED", "Available to every driver of this account."},
     };
     for (const Texts& c : cases) {
         SCOPED_TRACE(c.locale);
@@ -105,6 +110,32 @@ TEST(StorePacks, EveryPackItemHasAnEnglishName) {
             ASSERT_NE(item, nullptr) << id;
             EXPECT_TRUE(english.entries().count(std::string(item->name))) << p.id << " / " << id << ": " << item->name;
         }
+}
+
+// A pack's grid and the season track show kinds side by side: their English names share one
+// letter case (capital first word, lower-case words after it, vehicle names in capitals). A name
+// written alike in both languages is a brand and kept as it stands.
+TEST(StorePacks, EnglishItemNamesShareOneLetterCase) {
+    const EnglishTranslation english;
+    ASSERT_TRUE(english.valid());
+    const std::set<std::string> proper_nouns{"Jack"};
+    auto check = [&](const std::string& where, const std::string& french) {
+        const auto found = english.entries().find(french);
+        ASSERT_NE(found, english.entries().end()) << where << ": " << french;
+        const std::string& name = found->second;
+        if (name == french || std::none_of(name.begin(), name.end(), [](unsigned char c) { return std::islower(c); }))
+            return;
+        EXPECT_TRUE(std::isupper(static_cast<unsigned char>(name.front()))) << where << ": " << name;
+        std::istringstream words(name);
+        std::string word;
+        words >> word;
+        while (words >> word)
+            EXPECT_TRUE(!std::isupper(static_cast<unsigned char>(word.front())) || proper_nouns.count(word))
+                << where << ": " << name;
+    };
+    for (const catalog_v2::CataloguePack& p : catalog_v2::PACKS)
+        for (std::string_view id : p.items) check(std::string(p.id), std::string(catalog_v2::find(id)->name));
+    for (const Record& entry : store_catalog::track()) check("track", entry.value("name", std::string()));
 }
 
 TEST(StorePacks, BackReturnsToWhereThePackWasOpened) {

@@ -4,10 +4,11 @@
 
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/texture_rect.hpp"
 #include "game/cosmetics/store_catalog.hpp"
 #include "game/menu/menu_fixture.hpp"
 #include "game/menu/season_pass.hpp"
-#include "game/menu/standin_pages.hpp"
+#include "game/menu/store_page.hpp"
 
 namespace velkstra::test_support {
 namespace {
@@ -30,8 +31,13 @@ TEST(StorePass, ThePassTabShowsASeasonSwitchedOff) {
     auto* pass = f.ui.find_as<SeasonPassLayout>("SeasonPassLayout");
     ASSERT_NE(pass, nullptr);
     ASSERT_EQ(pass->strip->cards.size(), 40u);
-    for (Button* card : pass->strip->cards)
+    for (Button* card : pass->strip->cards) {
         EXPECT_EQ(card->find_child_as<Label>("RewardState", true)->text(), "À venir") << card->name();
+        // Every card shows its reward's picture: the vehicles (POLICE, NÉON) their rendered portrait.
+        auto* art = card->find_child_as<TextureRect>("RewardArt", true);
+        ASSERT_NE(art, nullptr) << card->name();
+        EXPECT_NE(art->texture, nullptr) << card->name();
+    }
     // A reward left by another section becomes the next one to reach.
     const std::vector<Record> track = store_catalog::track();
     EXPECT_EQ(store->reward_id, track[0].value("id", std::string()));

@@ -17,6 +17,7 @@
 #include "game/menu/weekly_page.hpp"
 #include "game/menu/weekly_reward_dialog.hpp"
 #include "game/menu/weekly_service.hpp"
+#include "game/localization/english_translation.hpp"
 #include "game/social/online_friends.hpp"
 #include "game/weekly/schedule.hpp"
 #include "game/weekly_local/local_session.hpp"
@@ -98,6 +99,23 @@ TEST_F(WeeklyPagesTest, WeekTwelveAsThePagesShowIt) {
     garage->weekly_board_page->refresh();
     EXPECT_EQ(archive->item_text(0), "This week · Dune battle");
     translation::set_locale("fr");
+}
+
+// In English the loaned vehicle takes the name the garage and the store give it.
+TEST_F(WeeklyPagesTest, TheLoanedVehicleReadsInEnglish) {
+    ASSERT_TRUE(server.control({{"op", "weekly"}, {"now", NOW - 7 * 86400}, {"anchor", ANCHOR}, {"coliseum_from_week", Record()}}));  // week 11: FUSÉE
+    auto english = std::make_shared<EnglishTranslation>();
+    translation::add(english);
+    translation::set_locale("en");
+    garage->navigate("weekly");
+    ASSERT_TRUE(settle());
+    service->refresh();
+    ASSERT_TRUE(settle());
+    ui->frame();
+    const std::string loan = garage->weekly_page->loan->text();
+    translation::set_locale("fr");
+    translation::remove(english.get());
+    EXPECT_TRUE(loan.starts_with("LOAN VEHICLE · ROCKET\n")) << loan;
 }
 
 TEST_F(WeeklyPagesTest, ReplyTheLocalWeekContradictsAsksForAnUpdate) {

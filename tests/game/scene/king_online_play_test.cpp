@@ -13,6 +13,7 @@
 #include "engine/ui/button.hpp"
 #include "game/audio/server_audio.hpp"
 #include "game/menu/garage_menu.hpp"
+#include "game/menu/online_page.hpp"
 #include "game/menu/online_waiting_panel.hpp"
 #include "game/menu/waiting_room.hpp"
 #include "game/menu/weekly_service.hpp"
@@ -274,25 +275,34 @@ TEST(KingOnlinePlay, PicturesOfTheWaitingPanelOverALoadingRound) {
     translation::set_locale("fr");
 }
 
-// A friends group's launch for this pilot starts the search of the launch's mode, whichever it
-// is, unless a match already runs.
+// A friends group's launch for this pilot starts, through the online page, the search of the
+// launch's mode, whichever it is, unless a match already runs.
 TEST(KingOnlinePlay, AGroupsLaunchStartsTheSearchOfItsMode) {
     Online o(1);
     GameShell& s = *o.shell.scene;
     auto* friends = static_cast<OnlineFriends*>(o.shell.tree.root()->add_child(std::make_unique<OnlineFriends>()));
+    friends->pilot_id = "p_" + std::string(32, 'a');
+    friends->fresh = true;
     auto* garage = dynamic_cast<GarageMenu*>(&s.presentation->flow().garage());
     ASSERT_NE(garage, nullptr);
+    ASSERT_NE(garage->online_page, nullptr);
+    garage->online_page->refresh();  // shown once, the page follows the group service
     std::vector<std::string> asked;
     garage->multiplayer_requested.connect([&](const std::string& action) { asked.push_back(action); });
     o.frame();
-    friends->launch_ready.emit(Record{{"party", "grp-1"}, {"mode", "rally"}});
+    const auto launch = [&](const char* mode) {
+        friends->launch_ready.emit(Record{{"party", "grp-1"}, {"pilot", friends->pilot_id}, {"mode", mode}});
+        o.frame();
+    };
+    launch("rally");
     EXPECT_TRUE(asked.empty()) << "a mode that cannot be searched starts nothing";
-    friends->launch_ready.emit(Record{{"party", "grp-1"}, {"mode", "coliseum"}});
-    EXPECT_EQ(asked, std::vector<std::string>{"online:coliseum"});
+    launch("coliseum");
+    EXPECT_EQ(asked, std::vector<std::string>{"online:coliseum"}) << "one search, whoever listens to the group";
     asked.clear();
     o.client.join(Record::object());
     ASSERT_TRUE(o.run_until(20.0, [&] { return o.play->in_round(); }));
-    friends->launch_ready.emit(Record{{"party", "grp-1"}, {"mode", "fugitif"}});
+    launch("fugitif");
+    o.frame();
     EXPECT_TRUE(asked.empty()) << "not while a match runs";
 }
 

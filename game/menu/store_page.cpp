@@ -1,4 +1,4 @@
-#include "game/menu/standin_pages.hpp"
+#include "game/menu/store_page.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -125,6 +125,7 @@ void StorePage::refresh() {
     pass->set_name("SeasonPassLayout");
     pass->size_flags_horizontal = size_flags::ExpandFill;
     pass->size_flags_vertical = size_flags::ExpandFill;
+    pass->portraits = portraits();
     pass->setup(ledger, progress, garage_->selected_vehicle, reward_id, pass_button);
     pass->strip->reward_selected.connect(this, [this](std::string id) {
         if (!tree()) return;

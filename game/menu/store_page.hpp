@@ -69,6 +69,4 @@ private:
     PortraitCache* portraits_ = nullptr;
 };
 
-// The account service: signed out, never linked.
-
 }  // namespace velkstra::game
