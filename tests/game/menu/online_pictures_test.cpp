@@ -262,6 +262,7 @@ void shoot(int w, int h, bool english) {
         friends->fresh = true;
         friends->changed.emit();
         if (leader) page->edit_group_settings();
+    };
     // A friends group's King launch, led from this device: the group's members stand in the
     // seats until the server's, and the launch chose a compatible vehicle.
     // It runs after the page's group shots and takes the page's group service.
@@ -334,7 +335,7 @@ void shoot(int w, int h, bool english) {
             EXPECT_NE(detail, nullptr) << "the search step's detail in English";
         }
         if (std::string(name) == "waiting_group") {
-            EXPECT_TRUE(friends->is_leader());
+            EXPECT_TRUE(page->friends_service->is_leader());
             EXPECT_NE(find_label(s.tree.root(), english ? "Finding drivers of a similar level; bots fill the empty seats."
                                                         : "Recherche de pilotes de niveau proche ; bots pour compléter."),
                       nullptr)
