@@ -16,6 +16,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/translation.hpp"
 #include "engine/ui/ui_harness.hpp"
+#include "game/account/pilot_cloud_sync.hpp"
 #include "game/fugitif_view/truck_garage.hpp"
 #include "game/localization/english_translation.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
@@ -361,6 +362,9 @@ protected:
         friends = tree->root()->find_child_as<OnlineFriends>(OnlineFriends::NODE_NAME, false);
         ASSERT_NE(friends, nullptr) << "the page's probe made the group service";
         ASSERT_TRUE(friends->enabled());
+        // The page's pilot sync and the group view that follows it answer first: the group set
+        // below is not the double's, whose view would end it.
+        ASSERT_TRUE(run_until([&] { return !pilot_cloud_sync::locked(pilot) && !friends->requesting(); }));
         me = friends->own_id();
         ASSERT_FALSE(me.empty());
         scene = tree->root()->add_child(std::make_unique<Node>("Scene"));

@@ -335,7 +335,7 @@ void shoot(int w, int h, bool english) {
             EXPECT_NE(detail, nullptr) << "the search step's detail in English";
         }
         if (std::string(name) == "waiting_group") {
-            EXPECT_TRUE(page->friends_service->is_leader());
+            EXPECT_TRUE(page->friends_service.get() && page->friends_service.get()->is_leader());
             EXPECT_NE(find_label(s.tree.root(), english ? "Finding drivers of a similar level; bots fill the empty seats."
                                                         : "Recherche de pilotes de niveau proche ; bots pour compléter."),
                       nullptr)
