@@ -37,20 +37,20 @@ std::string server_key() {
     return v && lower_hex(*v, 64) ? *v : std::string();
 }
 
-Route endpoint() {
-    if (developer_routes()) {
-        constexpr std::string_view prefix = "--qz-global-local=";
-        for (const auto& arg : os::user_args()) {
-            if (arg.rfind(prefix, 0) != 0) continue;
-            const std::string_view rest = std::string_view(arg).substr(prefix.size());
-            int port = 0;
-            const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), port);
-            if (ec != std::errc() || end != rest.data() + rest.size()) continue;
-            if (port >= 1024 && port <= 65535) return Route{"127.0.0.1", port, "http", "ws"};
-        }
+std::optional<Route> loopback_route(std::string_view prefix) {
+    if (!developer_routes()) return std::nullopt;
+    for (const auto& arg : os::user_args()) {
+        if (arg.rfind(prefix, 0) != 0) continue;
+        const std::string_view rest = std::string_view(arg).substr(prefix.size());
+        int port = 0;
+        const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), port);
+        if (ec != std::errc() || end != rest.data() + rest.size()) continue;
+        if (port >= 1024 && port <= 65535) return Route{"127.0.0.1", port, "http", "ws"};
     }
-    return Route{public_host(), 443, "https", "wss"};
+    return std::nullopt;
 }
+
+Route endpoint() { return loopback_route("--qz-global-local=").value_or(Route{public_host(), 443, "https", "wss"}); }
 
 std::string origin() {
     const auto r = endpoint();

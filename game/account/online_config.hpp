@@ -10,6 +10,7 @@
 // shipped package is configured with VELKSTRA_SHIPPING=ON, which compiles that out).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,9 @@ std::string server_key();
 // The loopback route and the beta switch are open (see above).
 bool developer_routes();
 Route endpoint();
+// The loopback route of the first user argument that begins with `prefix` and whose rest reads as
+// a port of 1024 to 65535 (others are skipped); nothing outside developer builds or without one.
+std::optional<Route> loopback_route(std::string_view prefix);
 // scheme://host:port of the route.
 std::string origin();
 bool enabled();

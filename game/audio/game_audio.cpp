@@ -439,7 +439,8 @@ void GameAudio::reset_round_audio() {
 
 void GameAudio::step(double delta, const AudioFrame& f) {
     if (!set_up_ || background_ || f.car == 0) return;
-    local_slot_source = [slot = f.session.in_match ? f.session.local_slot : 0] { return slot; };
+    // The seat this phone plays (0 outside a match; an online round's mirror gives its own).
+    local_slot_source = [slot = f.session.local_slot] { return slot; };
     clock += delta;
     for (Voice& v : voices_) {
         if (v.remaining <= 0.0) continue;

@@ -132,6 +132,21 @@ void TruckGarage::build_page() {
     made_preview->size_flags_horizontal = size_flags::ExpandFill;
     preview = left->add(std::move(made_preview));
     preview->enable_rotation();
+    // The showcase's own controls, as on the car garage: how to turn it, and the way back square.
+    // They stand along the preview's foot, so a phone's short column keeps its lines below.
+    auto* preview_row = preview->emplace_child<HBoxContainer>("TruckShowcaseControls");
+    preview_row->set_anchors_and_offsets_preset(LayoutPreset::BottomWide);
+    preview_row->set_offsets(0, -44, 0, 0);
+    preview_row->mouse_filter = MouseFilter::Ignore;
+    preview_row->separation = 10;
+    Label* hint = page_label(*preview_row, "TruckRotateHint", tr_text("Glisse pour tourner et incliner", "Drag to turn and tilt"), 14,
+                             false, ui_style::MUTED);
+    hint->size_flags_horizontal = size_flags::ExpandFill;
+    hint->size_flags_vertical = size_flags::ShrinkCenter;
+    hint->mouse_filter = MouseFilter::Ignore;
+    page_button(*preview_row, "TruckRecenter", tr_text("Recentrer", "Recentre"), false, 16)->pressed.connect(this, [this] {
+        if (preview) preview->recenter();
+    });
     page_label(*left, "TruckShowcaseTitle", tr_text("CAMION FUGITIF", "FUGITIVE TRUCK"), 26, true);
     page_label(*left, "TruckShowcaseDescription",
                tr_text("Tracteur et remorque · personnalisation visuelle", "Tractor and trailer · cosmetic customisation"), 16, false,

@@ -153,8 +153,8 @@ void TruckGarage::build_looks(Control& right) {
 
     auto* tab_row = right.emplace_child<HBoxContainer>("TruckCosmeticTabs");
     tab_row->separation = 8;
-    tabs[0] = looks_button(*tab_row, "TruckTabLivery", tr_text("LIVRÉE", "LIVERY"), 18);
-    tabs[1] = looks_button(*tab_row, "TruckTabSticker", tr_text("STICKER", "STICKER"), 18);
+    tabs[0] = looks_button(*tab_row, "TruckTabLivery", tr_text("PEINTURES", "PAINTS"), 18);
+    tabs[1] = looks_button(*tab_row, "TruckTabSticker", tr_text("STICKERS", "STICKERS"), 18);
     tabs[0]->pressed.connect(this, [this] { choose_section("livery"); });
     tabs[1]->pressed.connect(this, [this] { choose_section("sticker"); });
 

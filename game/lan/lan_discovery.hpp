@@ -66,6 +66,8 @@ public:
     /// {room: keyless invitation text, players, capacity, options}, or empty.
     Record advertisement = Record::object();
     const std::string& error() const { return error_; }
+    /// Forgets the last start's error, so the next wanted update may start again.
+    void clear_error() { error_.clear(); }
     /// The known rooms by id, in the order first heard (each {id, address, name, invitation,
     /// players, capacity, compatible, seen, options}).
     const std::vector<Record>& peers() const { return peers_; }

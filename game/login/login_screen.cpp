@@ -75,6 +75,25 @@ bool child_band(const std::string& band) { return band == "under12" || band == "
 
 }  // namespace
 
+LoginStatusIcon::LoginStatusIcon() : Control("LoginStatusIcon"), tint(ui_style::ORANGE) {
+    set_custom_minimum_size({SIZE, SIZE});
+    mouse_filter = MouseFilter::Ignore;
+}
+
+void LoginStatusIcon::draw() {
+    const Vector2 c = size() * 0.5f;
+    const float r = SIZE * 0.5f;
+    if (error) {
+        draw_circle(c, r * 0.86f, tint);
+        const Color mark(1, 1, 1);
+        draw_line(c + Vector2(0, -r * 0.46f), c + Vector2(0, r * 0.12f), mark, 4.0f);
+        draw_circle(c + Vector2(0, r * 0.42f), 2.4f, mark);
+        return;
+    }
+    // Three quarters of a ring: its gap shows the turn.
+    draw_arc(c, r * 0.74f, angle, angle + 4.7f, 28, tint, 4.5f);
+}
+
 LoginScreen::LoginScreen() : CanvasLayer(NODE_NAME, DEPTH) {
     set_process(true);
     set_process_mode(ProcessMode::Always);
@@ -201,14 +220,7 @@ void LoginScreen::build() {
     auto* status_row = progress->emplace_child<HBoxContainer>("LoginStatusRow");
     status_row->separation = 12;
     status_row->alignment = BoxContainer::Alignment::Center;
-    auto* icon = status_row->emplace_child<Panel>("LoginStatusIcon");
-    status_icon_ = icon;
-    auto glyph = ui_style::panel(ui_style::PAPER, ui_style::ORANGE, 21);
-    glyph->shadow_size = 0;
-    glyph->set_border_width_all(4);
-    icon->style = glyph;
-    icon->set_custom_minimum_size({42, 42});
-    icon->pivot_offset = {21, 21};
+    status_icon_ = status_row->emplace_child<LoginStatusIcon>();
     status_title_ = status_row->add(ui_style::label("Connexion…", 29, true));
     status_title_->set_name("LoginStatusTitle");
     status_title_->auto_translate = false;  // translated explicitly below
@@ -353,9 +365,9 @@ void LoginScreen::refresh() {
     assurance_->set_visible(v.phase == "error");
     status_title_->set_text(translation::translate(v.title));
     message_line_->set_text(translation::translate(v.message));
-    if (auto* icon = dynamic_cast<Panel*>(status_icon_)) {
-        if (v.error_icon) icon->rotation = 0;
-        icon->self_modulate = v.error_icon ? Color::hex("#D64541") : ui_style::ORANGE;
+    if (status_icon_ && status_icon_->error != v.error_icon) {
+        status_icon_->error = v.error_icon;
+        status_icon_->queue_redraw();
     }
     (void)s;
 }
@@ -368,7 +380,8 @@ void LoginScreen::process(double delta) {
     }
     if (status_icon_ && (phase == "connecting" || phase == "loading" || phase == "creating")) {
         icon_angle_ = std::fmod(icon_angle_ + static_cast<float>(ICON_TURN_RATE * delta), 6.2831853f);
-        status_icon_->rotation = icon_angle_;
+        status_icon_->angle = icon_angle_;
+        status_icon_->queue_redraw();
     }
 }
 

@@ -18,7 +18,9 @@
 
 #include "engine/core/object.hpp"
 #include "engine/core/signal.hpp"
+#include "engine/math/color.hpp"
 #include "engine/ui/canvas_layer.hpp"
+#include "engine/ui/control.hpp"
 
 namespace velkstra {
 class Button;
@@ -29,6 +31,20 @@ class Label;
 namespace velkstra::game {
 
 class AccountService;
+
+// The status row's glyph, tinted orange: the activity glyph (an open ring) while the screen
+// works, turned by `angle`, and the error glyph (a disc holding an exclamation mark), upright.
+class LoginStatusIcon : public Control {
+public:
+    static constexpr float SIZE = 42.0f;
+    LoginStatusIcon();
+    bool error = false;
+    float angle = 0.0f;
+    Color tint;
+
+protected:
+    void draw() override;
+};
 
 class LoginScreen : public CanvasLayer {
 public:
@@ -114,7 +130,7 @@ private:
     Control* choice_group_ = nullptr;
     Control* progress_group_ = nullptr;
     Control* filler_ = nullptr;
-    Control* status_icon_ = nullptr;
+    LoginStatusIcon* status_icon_ = nullptr;
     Label* title_ = nullptr;
     Label* status_title_ = nullptr;
     Label* message_line_ = nullptr;

@@ -69,6 +69,7 @@ enum class Kind {
     Vector,  // three finite numbers within ±hi
     Pose,    // a pose within ±hi (see pose_of)
     Text,    // one of `names`
+    Line,    // any text of at most `hi` bytes, without control characters
     Phase,   // a match phase under the record's own names
     Any,     // present; its own reader checks it
     Nested,  // a record of its own table
@@ -181,6 +182,15 @@ bool read_element(const Record& value, const Rule& rule, V& out, std::span<const
         out = *pose;
         return true;
     } else if constexpr (std::is_same_v<V, std::string>) {
+        if (rule.kind == Kind::Line) {
+            if (!value.is_string()) return false;
+            const std::string& text = value.get_ref<const std::string&>();
+            if (static_cast<double>(text.size()) > rule.hi) return false;
+            for (unsigned char c : text)
+                if (c < 0x20 || c == 0x7F) return false;
+            out = text;
+            return true;
+        }
         if (rule.kind != Kind::Text || !value.is_string()) return false;
         for (std::string_view name : rule.names)
             if (value.get<std::string>() == name) {
@@ -315,6 +325,12 @@ constexpr Field<T> text(const char* key, std::string T::*member, std::span<const
     Field<T> f = detail::make(key, member, Kind::Text);
     f.names = names;
     return f;
+}
+
+// Free text (a caption, a line a person reads) of at most `max_bytes` bytes.
+template <class T>
+constexpr Field<T> line(const char* key, std::string T::*member, double max_bytes) {
+    return detail::make(key, member, Kind::Line, 0.0, max_bytes);
 }
 
 template <class T>

@@ -8,9 +8,15 @@
 
 #include "engine/math/quat.hpp"
 #include "engine/physics/rigid_body3d.hpp"
+#include "game/catalog/vehicle_metas.hpp"
 #include "game/match/snapshot_fields.hpp"
+#include "game/room/traffic_metrics.hpp"
+#include "game/round/hold_state.hpp"
 #include "game/round/king_snapshot.hpp"
 #include "game/round/king_round.hpp"
+#include "game/vehicles/contact_impact.hpp"
+#include "game/vehicles/drive_rules.hpp"
+#include "game/vehicles/vehicle_effects.hpp"
 
 namespace velkstra::game {
 
@@ -57,6 +63,10 @@ const Record& at(const Record& list, std::size_t i) {
 constexpr double CM = 100.0, TENTHS = 10.0, MILLI = 1000.0, CENTI = 100.0;
 // Whole numbers past this are refused: no field of a round comes near it.
 constexpr double PACKED_LIMIT = 1e12;
+// A contact-impact packet packed: its serial and remaining time, then its point and power only
+// while it shows (most of the time nothing does).
+constexpr std::size_t IMPACT_WIDTH = 6;
+constexpr std::size_t IMPACT_IDLE = 2, IMPACT_SHOWN = 4;
 
 // Builds one packed list; `ok` turns false at the first value it cannot read.
 struct Packer {
@@ -91,6 +101,33 @@ struct Packer {
         }
         for (float c : n) put(c, scale);
     }
+    // A name of the field's set, as its index in the set.
+    void name(const Record& r, const char* key, std::span<const std::string_view> names) {
+        if (!r.is_object() || !r.contains(key) || !r[key].is_string()) {
+            ok = false;
+            return;
+        }
+        const auto it = std::find(names.begin(), names.end(), r[key].get<std::string>());
+        if (it == names.end()) {
+            ok = false;
+            return;
+        }
+        out.push_back(static_cast<std::int64_t>(it - names.begin()));
+    }
+    // A contact-impact packet: serial, remaining (thousandths), and while it shows x, y, z
+    // (decimetres: where the sparks fly) and power (hundredths).
+    void impact(const Record& packet) {
+        if (!ContactImpact::valid_states(Record::array({packet}), 1)) {
+            ok = false;
+            return;
+        }
+        put(packet[0].get<double>(), 1.0);
+        const bool shown = packet.size() == IMPACT_WIDTH;
+        put(shown ? packet[5].get<double>() : 0.0, MILLI);
+        if (!shown) return;
+        const double scales[] = {TENTHS, TENTHS, TENTHS, CENTI};
+        for (std::size_t i = 1; i < 5; ++i) put(packet[i].get<double>(), scales[i - 1]);
+    }
     void pose(const Record& r, const char* key) {
         const auto t = r.is_object() && r.contains(key) ? pose_of(r[key]) : std::nullopt;
         if (!t) {
@@ -111,6 +148,10 @@ struct Unpacker {
     std::size_t at = 0;
     bool ok;
     Unpacker(const Record& list, std::size_t count) : in(list), ok(list.is_array() && list.size() == count) {}
+    // A list whose length lies within [least, most]; `done` tells whether all of it was read.
+    Unpacker(const Record& list, std::size_t least, std::size_t most)
+        : in(list), ok(list.is_array() && list.size() >= least && list.size() <= most) {}
+    bool done() const { return ok && at == in.size(); }
     double next(double scale) {
         if (!ok || at >= in.size() || !in[at].is_number()) return ok = false, 0.0;
         const double v = in[at++].get<double>();
@@ -127,6 +168,23 @@ struct Unpacker {
     Record vector(double scale) {
         const double x = next(scale), y = next(scale), z = next(scale);
         return Record::array({x, y, z});
+    }
+    Record name(std::span<const std::string_view> names) {
+        const double v = next(1.0);
+        if (v < 0.0 || v >= static_cast<double>(names.size())) ok = false;
+        if (!ok) return Record();
+        return std::string(names[static_cast<std::size_t>(v)]);
+    }
+    Record impact() {
+        const double serial = next(1.0);
+        const double remaining = next(MILLI);
+        Record packet = Record::array({serial});
+        if (remaining > 0.0) {
+            const double x = next(TENTHS), y = next(TENTHS), z = next(TENTHS), power = next(CENTI);
+            packet = Record::array({serial, x, y, z, power, remaining});
+        }
+        if (ok && !ContactImpact::valid_states(Record::array({packet}), 1)) ok = false;
+        return packet;
     }
     Record pose() {
         const double x = next(CM), y = next(CM), z = next(CM);
@@ -158,6 +216,14 @@ constexpr Packed TRUCK_LAYOUT[] = {{"station", CM},       {"forest", 1.0},      
 constexpr Packed CAR_LAYOUT[] = {{"pose", 1.0}, {"velocity", TENTHS}, {"spin", TENTHS}, {"steering", CENTI}, {"speed", TENTHS}};
 constexpr Packed ROW_LAYOUT[] = {{"hold", CENTI},     {"best_hold", CENTI}, {"bonus", CENTI},
                                  {"occupied", CENTI}, {"defenses", 1.0},    {"attempts", 1.0}};
+// After the rows, what a guest shows of each car beyond its motion (then its hold state and its
+// impact packet, six numbers), and of the truck beyond its motion: the lists of older builds end
+// before them, unchanged.
+constexpr Packed CAR_SHOWN_LAYOUT[] = {{"reverse_hold", CENTI},  {"reverse_engaged", 1.0}, {"road_contact", 1.0},
+                                       {"on_trailer", 1.0},      {"recovery_idle", CENTI}, {"outside_time", CENTI},
+                                       {"draft_boost", CENTI},   {"boost_used", 1.0},      {"boost_left", CENTI}};
+constexpr Packed TRUCK_SHOWN_LAYOUT[] = {{"stage", 1.0}, {"maneuver", 1.0}, {"warning", 1.0}};
+
 
 template <class T>
 const snapshot_fields::Field<T>* field_of(std::span<const snapshot_fields::Field<T>> table, const char* key) {
@@ -188,6 +254,7 @@ void pack(Packer& p, const Record& object, std::span<const snapshot_fields::Fiel
         else if (f->kind == Kind::Flag) p.flag(object, k.key);
         else if (f->kind == Kind::Vector) p.vector(object, k.key, k.scale);
         else if (f->kind == Kind::Pose) p.pose(object, k.key);
+        else if (f->kind == Kind::Text) p.name(object, k.key, f->names);
         else p.ok = false;
     }
 }
@@ -204,16 +271,21 @@ Record unpack(Unpacker& u, std::span<const snapshot_fields::Field<T>> table, std
         else if (f->kind == Kind::Flag) out[k.key] = u.flag();
         else if (f->kind == Kind::Vector) out[k.key] = u.vector(k.scale);
         else if (f->kind == Kind::Pose) out[k.key] = u.pose();
+        else if (f->kind == Kind::Text) out[k.key] = u.name(f->names);
         else u.ok = false;
     }
     return out;
 }
 
 struct PackedSizes {
-    std::size_t head;  // version and car count, the clock, the truck
-    std::size_t car;   // a car's record and its recovery count
+    std::size_t head;   // version and car count, the clock, the truck
+    std::size_t car;    // a car's record and its recovery count
     std::size_t row;
+    std::size_t shown;  // what a guest shows of a car, its hold state and its idle impact
+    std::size_t truck;  // what a guest shows of the truck
     std::size_t max_cars;
+    // Without any impact showing; each showing one adds IMPACT_SHOWN.
+    std::size_t length(std::size_t n) const { return head + n * (car + row + shown) + truck; }
 };
 
 // The room's schema takes lists of at most 512 values: a round with more cars than fit keeps the
@@ -224,7 +296,9 @@ const PackedSizes& packed_sizes() {
         s.head = 2 + width(KingSnapshot::clock_fields(), CLOCK_LAYOUT) + width(KingSnapshot::truck_fields(), TRUCK_LAYOUT);
         s.car = width(KingSnapshot::car_fields(), CAR_LAYOUT) + 1;
         s.row = width(KingSnapshot::row_fields(), ROW_LAYOUT);
-        s.max_cars = (512 - s.head) / (s.car + s.row);
+        s.shown = width(KingSnapshot::car_fields(), CAR_SHOWN_LAYOUT) + 1 + IMPACT_IDLE;
+        s.truck = width(KingSnapshot::truck_fields(), TRUCK_SHOWN_LAYOUT);
+        s.max_cars = (512 - s.head - s.truck) / (s.car + s.row + s.shown + IMPACT_SHOWN);
         return s;
     }();
     return sizes;
@@ -232,19 +306,40 @@ const PackedSizes& packed_sizes() {
 
 }  // namespace
 
-Record KingReplica::snapshot(const KingRound& scene, std::int64_t epoch, std::int64_t tick, bool full) {
+Record KingReplica::hold_states(const KingRound& scene) {
+    std::vector<const DeckHold*> trackers;
+    for (RigidBody3D* body : scene.competitors()) {
+        const MatchCar* car = scene.match_car(body);
+        trackers.push_back(car ? &car->hold : nullptr);
+    }
+    return hold_state::to_record(hold_state::local_states(trackers, scene.round_score()));
+}
+
+Record KingReplica::snapshot(const KingRound& scene, std::int64_t epoch, std::int64_t tick, bool full, const Record& audio_events) {
     Record state = scene.to_record();
-    if (!full) state.erase("match");
+    if (!full) {
+        // The match state and the award events follow in the auxiliary record.
+        state.erase("match");
+        state.erase("events");
+    }
     Record corrections = Record::array();
     for (RigidBody3D* body : scene.competitors()) {
         const MatchCar* car = scene.match_car(body);
         corrections.push_back(car ? car->recovery.count : 0);
     }
-    return Record{{"type", "snapshot"}, {"epoch", epoch}, {"tick", tick}, {"state", std::move(state)}, {"corrections", std::move(corrections)}};
+    Record out{{"type", "snapshot"}, {"epoch", epoch},  {"tick", tick}, {"state", std::move(state)},
+               {"corrections", std::move(corrections)}, {"hold_states", hold_states(scene)}};
+    if (full) out["audio_events"] = audio_events.is_array() ? audio_events : Record::array();
+    return out;
 }
 
-Record KingReplica::auxiliary(const KingRound& scene, std::int64_t epoch, std::int64_t tick) {
-    return Record{{"type", "race_aux"}, {"epoch", epoch}, {"tick", tick}, {"match", scene.match_info().to_record()}};
+Record KingReplica::auxiliary(const KingRound& scene, std::int64_t epoch, std::int64_t tick, const Record& audio_events) {
+    return Record{{"type", "race_aux"},
+                  {"epoch", epoch},
+                  {"tick", tick},
+                  {"match", scene.match_info().to_record()},
+                  {"events", KingSnapshot::events_record(scene.round_score().events)},
+                  {"audio_events", audio_events.is_array() ? audio_events : Record::array()}};
 }
 
 Record KingReplica::packed(const Record& snapshot) {
@@ -252,8 +347,10 @@ Record KingReplica::packed(const Record& snapshot) {
     if (field(snapshot, "type") != Record("snapshot") || !state.is_object() || state.contains("match")) return snapshot;
     const Record &clock = field(state, "clock"), &truck = field(state, "truck"), &cars = field(state, "cars"), &rows = field(state, "rows");
     const Record& corrections = field(snapshot, "corrections");
+    const Record& holds = field(snapshot, "hold_states");
     if (!cars.is_array() || !rows.is_array() || cars.size() != rows.size() || cars.size() > packed_sizes().max_cars) return snapshot;
     if (!corrections.is_array() || corrections.size() != cars.size() || !state.contains("version")) return snapshot;
+    if (!hold_state::valid_states(holds, static_cast<int>(cars.size()))) return snapshot;
     Packer p;
     p.put(state, "version", 1.0);
     p.put(static_cast<double>(cars.size()), 1.0);
@@ -265,10 +362,17 @@ Record KingReplica::packed(const Record& snapshot) {
         p.put(corrections[i].get<double>(), 1.0);
     }
     for (const Record& row : rows) pack(p, row, KingSnapshot::row_fields(), ROW_LAYOUT);
+    for (std::size_t i = 0; i < cars.size(); ++i) {
+        pack(p, cars[i], KingSnapshot::car_fields(), CAR_SHOWN_LAYOUT);
+        p.put(holds[i].get<double>(), 1.0);
+        p.impact(field(cars[i], "impact"));
+    }
+    pack(p, truck, KingSnapshot::truck_fields(), TRUCK_SHOWN_LAYOUT);
     if (!p.ok) return snapshot;
     Record out = snapshot;
     out.erase("state");
     out.erase("corrections");
+    out.erase("hold_states");
     out["packed"] = std::move(p.out);
     return out;
 }
@@ -277,11 +381,13 @@ Record KingReplica::unpacked(const Record& message) {
     if (!message.is_object() || !message.contains("packed")) return message;
     const Record& list = message["packed"];
     const PackedSizes& sizes = packed_sizes();
-    if (message.contains("state") || message.contains("corrections") || !list.is_array() || list.size() < sizes.head) return Record();
+    if (message.contains("state") || message.contains("corrections") || message.contains("hold_states") || !list.is_array() ||
+        list.size() < sizes.head)
+        return Record();
     const double count = list[1].is_number() ? list[1].get<double>() : -1.0;
     if (!(count >= 0 && count <= double(sizes.max_cars)) || std::trunc(count) != count) return Record();
     const std::size_t n = static_cast<std::size_t>(count);
-    Unpacker u(list, sizes.head + n * (sizes.car + sizes.row));
+    Unpacker u(list, sizes.length(n), sizes.length(n) + n * IMPACT_SHOWN);
     Record state = Record::object();
     state["version"] = u.whole();
     u.next(1.0);  // the count, read above
@@ -293,7 +399,16 @@ Record KingReplica::unpacked(const Record& message) {
         corrections.push_back(u.whole());
     }
     for (std::size_t i = 0; i < n; ++i) rows.push_back(unpack(u, KingSnapshot::row_fields(), ROW_LAYOUT));
-    if (!u.ok) return Record();
+    Record holds = Record::array();
+    for (std::size_t i = 0; i < n; ++i) {
+        Record shown = unpack(u, KingSnapshot::car_fields(), CAR_SHOWN_LAYOUT);
+        for (auto& [key, value] : shown.items()) cars[i][key] = value;
+        holds.push_back(u.whole());
+        cars[i]["impact"] = u.impact();
+    }
+    Record truck_shown = unpack(u, KingSnapshot::truck_fields(), TRUCK_SHOWN_LAYOUT);
+    for (auto& [key, value] : truck_shown.items()) truck[key] = value;
+    if (!u.done() || !hold_state::valid_states(holds, static_cast<int>(n))) return Record();
     state["clock"] = std::move(clock);
     state["truck"] = std::move(truck);
     state["cars"] = std::move(cars);
@@ -302,7 +417,27 @@ Record KingReplica::unpacked(const Record& message) {
     out.erase("packed");
     out["state"] = std::move(state);
     out["corrections"] = std::move(corrections);
+    out["hold_states"] = std::move(holds);
     return out;
+}
+
+// The number of cars of the snapshots held, or of any round when none is.
+std::size_t KingReplica::car_count() const {
+    if (snapshots.empty()) return 6;
+    const Record& cars = field(snapshots.back().state, "cars");
+    return cars.is_array() ? cars.size() : 6;
+}
+
+void KingReplica::queue_cues(const Record& events, std::int64_t epoch, bool baseline) {
+    // Read defensively: a list of at most a ring of entries, each cleaned by the mixer.
+    if (!events.is_array() || events.size() > MAX_CUES) return;
+    cues.push_back({events, epoch, baseline});
+    while (cues.size() > KEPT) {
+        // The oldest go; a baseline they set still holds for what follows.
+        const bool was_baseline = cues.front().baseline;
+        cues.pop_front();
+        cues.front().baseline = cues.front().baseline || was_baseline;
+    }
 }
 
 bool KingReplica::receive(const Record& packed_or_plain, double stamp) {
@@ -313,15 +448,28 @@ bool KingReplica::receive(const Record& packed_or_plain, double stamp) {
         ++refused;
         return false;
     }
-    if (state.contains("match")) {
-        if (!state["match"].is_object()) {
-            ++refused;
-            return false;
-        }
-        match = state["match"];
+    const Record& cars = field(state, "cars");
+    const std::size_t count = cars.is_array() ? cars.size() : 0;
+    if (state.contains("match") && !state["match"].is_object()) {
+        ++refused;
+        return false;
     }
-    Held held{t, state, Record()};
+    // Every list beside the state is checked whole before anything of the snapshot is kept.
+    const Record& holds = field(message, "hold_states");
+    if (!holds.is_null() && !hold_state::valid_states(holds, static_cast<int>(count))) {
+        ++refused;
+        return false;
+    }
+    if (state.contains("events") && !KingSnapshot::read_events(state["events"], count)) {
+        ++refused;
+        return false;
+    }
+    const bool first = last_tick < 0;
+    if (state.contains("match")) match = state["match"];
+    if (state.contains("events")) events = state["events"];
+    Held held{t, state, Record(), holds};
     held.state.erase("match");
+    held.state.erase("events");
     // Counts are compared between two snapshots only; anything but whole numbers means "unknown".
     const Record& corrections = field(message, "corrections");
     if (corrections.is_array() && std::all_of(corrections.begin(), corrections.end(), [](const Record& c) { return whole(c, -1) >= 0; }))
@@ -331,18 +479,23 @@ bool KingReplica::receive(const Record& packed_or_plain, double stamp) {
     last_tick = t;
     received_at = stamp;
     timeline.receive(t, stamp);
+    // The first snapshot's cues only set where the host's sounds stand.
+    queue_cues(field(message, "audio_events"), whole(field(message, "epoch"), 0), first);
     return true;
 }
 
 bool KingReplica::receive_aux(const Record& message) {
     const std::int64_t t = whole(field(message, "tick"), -1);
     const Record& m = field(message, "match");
-    if (t < 0 || t <= auxiliary_tick || !m.is_object()) {
+    const Record& award_events = field(message, "events");
+    if (t < 0 || t <= auxiliary_tick || !m.is_object() || (!award_events.is_null() && !KingSnapshot::read_events(award_events, car_count()))) {
         ++refused;
         return false;
     }
     auxiliary_tick = t;
     match = m;
+    if (!award_events.is_null()) events = award_events;
+    queue_cues(field(message, "audio_events"), whole(field(message, "epoch"), 0), last_tick < 0);
     return true;
 }
 
@@ -368,25 +521,64 @@ Record KingReplica::blend(const Held& first, const Held& second, double fraction
     return out;
 }
 
-bool KingReplica::apply(KingRound& scene, const Record& state, std::int64_t tick) {
+bool KingReplica::apply(KingRound& scene, const Held& drawn, const Record& state, double step) {
     if (!match.is_object() || match.empty()) return false;  // no match state yet: nothing to draw with
     Record full = state;
     full["match"] = match;
-    const auto restored = scene.restore(full);
+    if (!events.is_null()) full["events"] = events;
+    // Nothing drawn since the last clear: the impacts it carries are taken as already shown.
+    const auto restored = scene.restore(full, rendered_count == 0);
     if (!restored.ok) {
         ++refused;
         return false;
     }
-    applied_tick = tick;
+    applied_tick = drawn.tick;
     ++rendered_count;
-    // A guest never steps its round: its HUD (clock, scores, countdown) follows what is drawn.
+    const std::optional<std::vector<int>> holds =
+        drawn.hold_states.is_null() ? std::nullopt : hold_state::valid_states(drawn.hold_states, static_cast<int>(scene.competitors().size()));
+    scene.set_remote_hold_states(holds.value_or(std::vector<int>{}));
+    const Record& cars = field(state, "cars");
+    scene.set_remote_boosts_known(cars.is_array() && !cars.empty() && field(cars[0], "boost_used").is_boolean());
+    if (!scene.draws_nothing()) show_cars(scene, step);
+    for (const Cues& c : cues) scene.host_cues_received.emit(c.events, c.epoch, c.baseline);
+    cues.clear();
+    // A guest never steps its round: its HUD (clock, scores, countdown, the driving lines)
+    // follows what is drawn.
     scene.scores_refreshed.emit();
     if (scene.countdown() > 0.0) scene.countdown_presented.emit();
+    else if (scene.match_info().phase == MatchPhase::Racing) scene.driving_presented.emit(false);
     return true;
+}
+
+void KingReplica::show_cars(KingRound& scene, double step) {
+    for (RigidBody3D* body : scene.competitors()) {
+        MatchCar* car = scene.match_car(body);
+        if (!car || !car->body) continue;
+        VehicleBody& vehicle = *car->body;
+        const VehicleDrive& drive = car->drive;
+        // The round boost's flames take over from the slipstream streaks while it runs; no
+        // streaks outside the race.
+        const bool racing = scene.match_info().phase == MatchPhase::Racing;
+        const bool boosting = drive.round_boost.active();
+        slipstream_fx::update(vehicle, racing && !boosting ? drive.slipstream.boost : 0.0, 0.0);
+        boost_fx::update(vehicle, drive.round_boost.remaining);
+        for (Node3D* pivot : drive.fronts)
+            if (pivot) pivot->set_basis(Basis(Vector3::up(), static_cast<float>(drive.steering * drive_rules::FRONT_STEER_ANGLE)));
+        if (step <= 0.0) continue;
+        const double body_radius = vehicle_metas::real(vehicle.meta(), vehicle_metas::WHEEL_RADIUS, 0.36);
+        for (Node3D* pivot : drive.wheels) {
+            if (!pivot) continue;
+            Node3D* roll = drive_rules::roll_child(*pivot);
+            if (!roll) continue;
+            const double radius = std::max(0.05, vehicle_metas::real(pivot->meta(), vehicle_metas::WHEEL_RADIUS, body_radius));
+            roll->set_basis(Basis(Vector3::right(), static_cast<float>(-drive.speed * step / radius)) * roll->basis());
+        }
+    }
 }
 
 bool KingReplica::render(KingRound& scene, double delta, double stamp, bool paused) {
     if (snapshots.empty()) return false;
+    if (traffic) traffic->sample("snapshot_age_ms", std::max(0.0, (stamp - received_at) * 1000.0));
     // A paused host sends nothing on purpose: silence counts only while the round runs.
     if (paused) received_at = std::max(received_at, stamp);
     if (stamp - received_at > STALL_SECONDS) {
@@ -412,14 +604,14 @@ bool KingReplica::render(KingRound& scene, double delta, double stamp, bool paus
     const double fraction = first == second ? 1.0 : std::clamp((target - static_cast<double>(first->tick)) / span, 0.0, 1.0);
     const double moment = first == second ? static_cast<double>(second->tick) : static_cast<double>(first->tick) + fraction * span;
     if (second->tick == applied_tick && moment == applied_cursor) return false;  // nothing moved
-    if (!apply(scene, blend(*first, *second, fraction), second->tick)) return false;
+    if (!apply(scene, *second, blend(*first, *second, fraction), paused ? 0.0 : delta)) return false;
     applied_cursor = moment;
     return true;
 }
 
 bool KingReplica::snap_latest(KingRound& scene) {
     if (snapshots.empty()) return false;
-    if (!apply(scene, snapshots.back().state, snapshots.back().tick)) return false;
+    if (!apply(scene, snapshots.back(), snapshots.back().state, 0.0)) return false;
     applied_cursor = static_cast<double>(snapshots.back().tick);
     return true;
 }
@@ -427,6 +619,8 @@ bool KingReplica::snap_latest(KingRound& scene) {
 void KingReplica::clear() {
     snapshots.clear();
     match = Record::object();
+    events = Record();
+    cues.clear();
     last_tick = -1;
     auxiliary_tick = -1;
     applied_tick = -1;

@@ -1,25 +1,32 @@
 // King replication: the host's race scene as two records, and a guest's mirror of them.
 //
 //   "snapshot" {epoch, tick, state,      every 1/30 s while racing: the scene's snapshot record
-//               corrections}             (KingSnapshot) without its match state, realtime; a full
-//                                        one (match state included) after "go", reliable.
-//                                        `corrections`: per seat, the count of recoveries so far
-//                                        (optional; an older host sends none)
-//   "race_aux" {epoch, tick, match}      every 0.2 s: the match state (scores, phase, rows of the
-//                                        last round), realtime
+//               corrections, hold_states, (KingSnapshot) without its match state and award events,
+//               audio_events}            realtime; a full one (match state, events, and the host's
+//                                        relayed sound cues `audio_events`) after "go", reliable.
+//                                        `corrections`: per seat, the count of recoveries so far;
+//                                        `hold_states`: per seat, the hold badge's state (both
+//                                        optional; an older host sends none)
+//   "race_aux" {epoch, tick, match,      every 0.2 s: the match state (scores, phase, rows of the
+//               events, audio_events}    last round), the award events and the relayed sound
+//                                        cues, realtime
 //
-// Online, the realtime snapshots travel packed: "packed" in place of "state" and "corrections",
-// one flat list of whole numbers
+// Online, the realtime snapshots travel packed: "packed" in place of "state", "corrections" and
+// "hold_states", one flat list of whole numbers
 //   version, car count n,
 //   clock     countdown, lead, elapsed, round_time (ms), steps, overtime, overtime_started,
 //   truck     station (cm), forest, selene, tractor pose, trailer pose, velocity, spin (tenths),
 //             yaw_rate, tractor_yaw, trailer_yaw, follow_rate (thousandths), speed (tenths),
 //   n cars    pose, velocity, spin (tenths), steering (hundredths), speed (tenths), recoveries,
 //   n rows    hold, best_hold, bonus, occupied (cs), defenses, attempts,
+//   n cars    reverse_hold (cs), reverse_engaged, road_contact, on_trailer, recovery_idle,
+//             outside_time, draft_boost (cs), boost_used, boost_left (cs), hold state, impact
+//             serial, impact remaining (ms) and, only while it shows, its point (dm) and power (cs),
+//   truck     stage, maneuver (indices in their sets), warning,
 // a pose being its origin in cm and its rotation as a unit quaternion x, y, z, w (w >= 0) in
 // thousandths. That is finer than a phone can show and under a third of the ordinary text,
-// which keeps a client's downstream within what a mobile link carries. The room on a LAN keeps
-// the ordinary form; a guest reads both.
+// which keeps a client's downstream within what a mobile link carries. The list of an older
+// build ends after the rows. The room on a LAN keeps the ordinary form; a guest reads both.
 //
 // A guest keeps the newest eight snapshots (ticks only rise), takes the match state of the newest
 // auxiliary record, and at every frame draws the moment of the render clock's cursor (3 to 6
@@ -29,7 +36,10 @@
 // With no snapshot for more than 0.5 s nothing is drawn and the scene's meta `network_notice`
 // holds the stall line (the presentation shows it where the recovery line goes). Every record
 // is checked by the scene's own restore before anything changes; a record that fails it is
-// dropped and counted.
+// dropped and counted. Each drawn snapshot also gives the scene the host's hold states, the
+// cars' looks (slipstream streaks, boost flames, steered and rolling wheels) and the driving
+// lines of the HUD; the relayed sound cues go to the scene's `host_cues_received` (the first
+// snapshot's only as a baseline).
 #pragma once
 
 #include <cstdint>
@@ -42,6 +52,7 @@
 namespace velkstra::game {
 
 class KingRound;
+class TrafficMetrics;
 
 class KingReplica {
 public:
@@ -52,13 +63,25 @@ public:
     static constexpr double JUMP_METRES = 6.0;
     static constexpr const char* STALL_LINE = "Connexion interrompue · attente de l’hôte…";
 
+    /// Longest list of relayed sound cues taken (the host's ring).
+    static constexpr std::size_t MAX_CUES = 32;
+
     struct Held {
         std::int64_t tick = 0;
         Record state;
         Record corrections;  // per seat recovery counts, or null when the host sent none
+        Record hold_states;  // per seat hold display state, or null when the host sent none
+    };
+    // Relayed sound cues not yet handed to the scene, oldest first.
+    struct Cues {
+        Record events;
+        std::int64_t epoch = 0;
+        bool baseline = false;
     };
     std::deque<Held> snapshots;
     Record match = Record::object();  // newest match state (full snapshot or auxiliary record)
+    Record events;                    // newest award events (likewise); null until some came
+    std::deque<Cues> cues;
     std::int64_t last_tick = -1;
     std::int64_t auxiliary_tick = -1;
     std::int64_t applied_tick = -1;
@@ -67,10 +90,17 @@ public:
     int rendered_count = 0;
     int refused = 0;
     RenderTimeline timeline;
+    // The transport's traffic metrics, if any: each drawn frame adds the newest snapshot's age.
+    TrafficMetrics* traffic = nullptr;
 
     // Host side.
-    static Record snapshot(const KingRound& scene, std::int64_t epoch, std::int64_t tick, bool full);
-    static Record auxiliary(const KingRound& scene, std::int64_t epoch, std::int64_t tick);
+    // `audio_events`: the host's relayed sound cues (its audio's ring), an empty list without
+    // one; a full snapshot and every auxiliary record carry them.
+    static Record snapshot(const KingRound& scene, std::int64_t epoch, std::int64_t tick, bool full,
+                           const Record& audio_events = Record());
+    static Record auxiliary(const KingRound& scene, std::int64_t epoch, std::int64_t tick, const Record& audio_events = Record());
+    // Each seat's hold display state (hold_state values), as the badges show it.
+    static Record hold_states(const KingRound& scene);
     /// The packed form of a realtime `snapshot` (one without its match state, with its recovery
     /// counts); anything else, or a state it cannot read, unchanged.
     static Record packed(const Record& snapshot);
@@ -104,7 +134,14 @@ public:
     bool restore_result(KingRound& scene, const Record& message, double stamp);
 
 private:
-    bool apply(KingRound& scene, const Record& state, std::int64_t tick);
+    // Draws `state` (the moment between `drawn` and the one before it) into the scene; `step`:
+    // seconds the wheels turn for.
+    bool apply(KingRound& scene, const Held& drawn, const Record& state, double step);
+    // What the cars' looks take from their drawn state: slipstream streaks, boost flames, the
+    // front wheels' steering and the wheels' roll.
+    static void show_cars(KingRound& scene, double step);
+    void queue_cues(const Record& events, std::int64_t epoch, bool baseline);
+    std::size_t car_count() const;
 };
 
 }  // namespace velkstra::game

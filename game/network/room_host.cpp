@@ -225,7 +225,7 @@ void RoomSession::maybe_start() {
         scene->freeze_participants(false);
     }
     broadcast(Record{{"type", "go"}, {"epoch", epoch}, {"paused", false}});
-    if (scene) broadcast(KingReplica::snapshot(*scene, epoch, tick, true));
+    if (scene) broadcast(KingReplica::snapshot(*scene, epoch, tick, true, host_cues));
     preparation.complete(preparation_token, "start");
     show("race");
     changed.emit();
@@ -236,7 +236,7 @@ void RoomSession::send_catch_up(const std::string& pid) {
     auto peer = peers.find(pid);
     if (peer == peers.end()) return;
     transport->send_to(peer->second, Record{{"type", "go"}, {"epoch", epoch}, {"paused", paused}});
-    if (scene) transport->send_to(peer->second, KingReplica::snapshot(*scene, epoch, tick, true));
+    if (scene) transport->send_to(peer->second, KingReplica::snapshot(*scene, epoch, tick, true, host_cues));
     if (phase == "result") transport->send_to(peer->second, result_message());
 }
 
@@ -244,9 +244,12 @@ void RoomSession::remove_member(const std::string& pid) {
     const int index = member_index(pid);
     auto peer = peers.find(pid);
     if (peer != peers.end()) {
-        packet_rates.erase(peer->second);
-        transport->disconnect_peer(peer->second);
+        // Forgotten before the drop: the link's own report of it no longer names this member,
+        // whose seat is going, not reconnecting.
+        const std::string link = peer->second;
         peers.erase(peer);
+        packet_rates.erase(link);
+        transport->disconnect_peer(link);
     }
     if (lan()) transport->revoke_subject(pid);
     resume_keys.erase(pid);
@@ -264,9 +267,17 @@ void RoomSession::host_peer_left(const std::string& peer) {
     const std::string pid = pid_for_peer(peer);
     if (pid.empty()) return;
     const int index = member_index(pid);
-    if (index > 0) members[static_cast<std::size_t>(index)]["connected"] = false;
-    if (index > 0 && static_cast<std::size_t>(index) < guest_inputs_.size() && guest_inputs_[static_cast<std::size_t>(index)])
+    if (index <= 0) return;
+    // The seat and its resume key stay; what the link vouched for does not: a resumed guest
+    // declares itself ready and loads the round again, and its car idles until then.
+    Record& seat = members[static_cast<std::size_t>(index)];
+    seat["connected"] = false;
+    seat["ready"] = false;
+    inputs.erase(pid);
+    loaded.erase(pid);
+    if (static_cast<std::size_t>(index) < guest_inputs_.size() && guest_inputs_[static_cast<std::size_t>(index)])
         guest_inputs_[static_cast<std::size_t>(index)]->clear();
+    status = seat.value("name", std::string("Pilote")) + " se reconnecte…";
     broadcast_room();
 }
 
@@ -352,7 +363,7 @@ void RoomSession::host_frame(double delta) {
         }
         if (auxiliary_clock >= AUXILIARY_SECONDS) {
             auxiliary_clock = std::fmod(auxiliary_clock, AUXILIARY_SECONDS);
-            broadcast(KingReplica::auxiliary(*scene, epoch, tick), false);
+            broadcast(KingReplica::auxiliary(*scene, epoch, tick, host_cues), false);
         }
     }
     heartbeat_clock += delta;
@@ -395,6 +406,12 @@ void RoomSession::host_step(double delta) {
     if (!in_match || !scene || mode_round()) return;
     ++tick;
     if (phase == "loading") return;
+    // After the scene's step: the impacts of the step just taken.
+    if (observe_cues) {
+        const std::vector<const RigidBody3D*> cars(scene->competitors().begin(), scene->competitors().end());
+        host_cues = observe_cues(cars);
+        if (!host_cues.is_array()) host_cues = Record::array();
+    }
     if (phase == "racing" && scene->match_info().phase == MatchPhase::Finished && result_epoch != epoch) {
         phase = "result";
         result_epoch = epoch;

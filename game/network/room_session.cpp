@@ -12,6 +12,7 @@
 #include "game/lan/lan_desktop.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/progression/shared_writer.hpp"
+#include "game/room/online_endpoint.hpp"
 #include "game/room/protocol.hpp"
 #include "game/room/room_schema.hpp"
 #include "game/round/king_round.hpp"
@@ -37,6 +38,7 @@ RoomSession::RoomSession() : Node("RoomSession"), build_tag(protocol::build()) {
     };
     auto made = std::make_unique<RoomTransport>();
     transport = add(std::move(made));
+    replica.traffic = &transport->traffic;
     transport->set_process_priority(-60);
     transport->connected.connect([this](std::string peer, std::string host, std::string key) { on_connected(peer, host, key); });
     transport->received.connect([this](std::string sender, Record message) { on_received(sender, message); });
@@ -139,7 +141,30 @@ void RoomSession::refresh_preparation() {
     }
 }
 
-// ---- create, join, retry, leave ----
+// ---- menu, create, join, retry, leave ----
+
+void RoomSession::open_menu(const std::string& mode) {
+    if (mode == "online") {
+        if (!online_endpoint::ONLINE_ENABLED) {
+            status = std::string(online_endpoint::ONLINE_MESSAGE);
+            changed.emit();
+            return;
+        }
+    } else if (lan_blocked()) {
+        return;
+    }
+    if (active) {
+        show_controls();
+        return;
+    }
+    // The last attempt's outcome belongs to its own showing: the lobby opens on its list.
+    preparation.error.clear();
+    preparation.cancelled = true;
+    preparation.changed.emit();
+    if (discovery) discovery->clear_error();
+    if (menu_profile) my_profile = protocol::clean_profile(menu_profile());
+    if (open_lobby) open_lobby(mode);
+}
 
 void RoomSession::create_room(const Record& profile, const Record& settings, const std::string& address,
                               std::uint16_t port) {

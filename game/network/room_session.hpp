@@ -35,6 +35,10 @@
 #include "game/room/progress_model.hpp"
 #include "game/session/input_cadence.hpp"
 
+namespace velkstra {
+class RigidBody3D;
+}
+
 namespace velkstra::game {
 
 class KingRound;
@@ -156,12 +160,26 @@ public:
     // Tells the lobby a LAN room ended on this phone (closed, left or dropped): the join it was
     // holding and the invitation pasted for it name a room that is gone.
     std::function<void()> clear_lan_invitation;
+    // The menu's current profile (what `open_menu` offers) and the lobby's opening in a mode;
+    // the main scene installs both.
+    std::function<Record()> menu_profile;
+    std::function<void(const std::string& mode)> open_lobby;
+    // On the host: observes each step's cars (by slot) and answers the sound cues its guests play
+    // (the scene's audio ring); unset, none are relayed. The latest answer, sent with the full
+    // snapshots and the auxiliary records:
+    std::function<Record(const std::vector<const RigidBody3D*>& cars)> observe_cues;
+    Record host_cues = Record::array();
     // Shows or hides the main scene's pause panel: its resume button, and the line under it.
     std::function<void(bool shown, bool may_resume, const std::string& line)> show_pause_panel;
 
     Signal<> changed;
 
     // --- operations ---
+    // Opens the friends lobby in `mode` ("local" or "online") from the menu: refused by the
+    // online switch or the LAN gate; over an active room it shows the room's controls instead.
+    // Otherwise a failed attempt's outcome and discovery's error are cleared first, so the lobby
+    // opens on its room list, and the offered profile is the menu's current one.
+    void open_menu(const std::string& mode);
     void create_room(const Record& profile, const Record& settings, const std::string& address = "",
                      std::uint16_t port = USUAL_ROOM_PORT);
     void join_room(const std::string& code, const Record& profile);

@@ -32,7 +32,7 @@ std::string op_text(const Record& data) {
 }  // namespace
 
 PrivateRoomTransport::PrivateRoomTransport() : Node("PrivateRoomTransport"), traffic(std::make_shared<TrafficMetrics>()) {
-    const auto route = online_config::endpoint();
+    const auto route = online_endpoint::route();
     scheme = route.ws;
     host = route.host;
     port = route.port;
@@ -142,6 +142,10 @@ void PrivateRoomTransport::signed_in(const net::GameServerSession& session) {
 }
 
 void PrivateRoomTransport::process(double) {
+    // With the metrics on, the frame and physics times go into the same report, printed when the
+    // transport leaves.
+    if (traffic && traffic->enabled() && !find_child("PerformanceTrace", false))
+        emplace_child<PerformanceTrace>()->traffic = traffic.get();
     if (client_) client_->poll();
     if (!socket_) return;
     net::WebSocketClient* socket = socket_.get();
@@ -166,6 +170,7 @@ void PrivateRoomTransport::process(double) {
 }
 
 void PrivateRoomTransport::on_message(const std::string& text) {
+    if (traffic) traffic->websocket("received", text);
     const auto envelope = wire_codec::parse(text);
     if (!envelope) return;
     if (!joined_) {
@@ -283,6 +288,7 @@ bool PrivateRoomTransport::send_group(const std::vector<Presence>& group, int op
                                                               {"reliable", reliable}}}});
     if (!socket_ || !socket_->send(frame)) return false;
     bytes_sent += static_cast<std::int64_t>(frame.size());
+    if (traffic) traffic->websocket("sent", frame);
     return true;
 }
 
@@ -311,7 +317,9 @@ bool PrivateRoomTransport::send_many(const std::vector<std::string>& recipients,
     if (!encoded.contains("private_payload")) encoded["private_payload"] = records::to_json(message);
     const std::string text = encoded["private_payload"].get<std::string>();
     if (text.size() > MAX_PACKET) return false;
-    if (!reliable && socket_->buffered_bytes() > MAX_PACKET) {
+    const std::size_t waiting = socket_->buffered_bytes();
+    if (traffic) traffic->sample("buffer_bytes", static_cast<double>(waiting));
+    if (!reliable && waiting > MAX_PACKET) {
         if (traffic) traffic->drop("backpressure");
         return false;
     }

@@ -357,6 +357,10 @@ void RealtimeMatchLink::fail(std::string_view reason, const std::string& why) {
 // --- the loop ------------------------------------------------------------------------------
 
 void RealtimeMatchLink::process(double) {
+    // With the metrics on, the frame and physics times go into the same report, printed when the
+    // link leaves.
+    if (traffic && traffic->enabled() && !find_child("PerformanceTrace", false))
+        emplace_child<PerformanceTrace>()->traffic = traffic.get();
     if (client_) client_->poll();
     // A gate set or installed after the link entered the tree is the one to follow from now.
     if (tree() && !worker && watched_gate_ != &current_gate()) watch_gate();
@@ -405,12 +409,15 @@ void RealtimeMatchLink::process(double) {
 }
 
 void RealtimeMatchLink::send_envelope(const Record& envelope) {
-    if (socket_) socket_->send(records::to_json(envelope));
+    if (!socket_) return;
+    const std::string text = records::to_json(envelope);
+    if (socket_->send(text) && traffic) traffic->websocket("sent", text);
 }
 
 // --- receiving -----------------------------------------------------------------------------
 
 void RealtimeMatchLink::receive_text(const std::string& text) {
+    if (traffic) traffic->websocket("received", text);
     if (text.size() > MAX_ENVELOPE_BYTES || records::nested_deeper_than(text, wire_codec::MAX_DEPTH)) {
         count_drop("invalid");
         return;
@@ -645,7 +652,9 @@ void RealtimeMatchLink::send_frame(const Record& to, const Record& given, bool r
                                    const std::shared_ptr<Shared>& shared) {
     if (!network_allowed() || !socket_) return;
     const std::string type = type_of(given);
-    if (!reliable && socket_->buffered_bytes() > BACKPRESSURE_BYTES) return count_drop("backpressure");
+    const std::size_t waiting = socket_->buffered_bytes();
+    if (traffic) traffic->sample("buffer_bytes", static_cast<double>(waiting));
+    if (!reliable && waiting > BACKPRESSURE_BYTES) return count_drop("backpressure");
     const Record* payload = &given;
     Record with_acks;
     Record carried;
@@ -712,11 +721,13 @@ void RealtimeMatchLink::send_frame(const Record& to, const Record& given, bool r
                                   {"op_code", std::to_string(OP_CODE)},
                                   {"data", crypto::base64_encode(frame)},
                                   {"reliable", reliable}}}};
-    const bool written = socket_->send(records::to_json(envelope));
+    const std::string sent = records::to_json(envelope);
+    const bool written = socket_->send(sent);
     if (!written) {
         if (reliable) fail(SATURATED, "a reliable frame could not be written to the realtime socket");
         return;
     }
+    if (traffic) traffic->websocket("sent", sent);
     ++frames_sent_;
     if (!carried.is_null()) {
         acks_sent_ = carried;

@@ -129,10 +129,19 @@ void KingPresentation::recorder_leave_match() {
 
 // --- facts read from the round engine ---
 
+const VehicleDrive& KingPresentation::followed_drive() const {
+    RigidBody3D* car = followed_car();
+    const MatchCar* own = car ? scene_.match_car(car) : nullptr;
+    return own ? own->drive : scene_.player_drive();
+}
+
 ScoreFacts KingPresentation::score_facts() const {
     ScoreFacts f;
-    f.boost_used = scene_.player_drive().round_boost.used;
-    f.boost_active = scene_.player_drive().round_boost.remaining > 0.0;
+    // This phone's own car: a room guest's seat, not slot 0.
+    const VehicleDrive& drive = followed_drive();
+    f.boost_used = drive.round_boost.used;
+    f.boost_active = drive.round_boost.remaining > 0.0;
+    f.boost_known = !scene_.is_room_guest() || scene_.remote_boosts_known();
     f.score_rows = static_cast<int>(scene_.round_score().drivers.size());
     f.round_number = scene_.match_info().round_number;
     f.rounds = scene_.match_info().target_wins;
@@ -224,8 +233,8 @@ void KingPresentation::present_driving(bool) {
             d.outside_time = own->recovery.outside_time;
         }
     }
-    d.reversing = scene_.player_drive().reverse_engaged;
-    d.reverse_hold = scene_.player_drive().reverse_hold;
+    d.reversing = followed_drive().reverse_engaged;
+    d.reverse_hold = followed_drive().reverse_hold;
     d.truck_warning = scene_.truck_director().stage == TruckStage::Warning;
     hud_.present_driving(score_facts(), d);
 }
@@ -326,7 +335,12 @@ void KingPresentation::process(double delta) {
         const MatchCar* held = scene_.match_car(&body);
         trackers.push_back(held ? &held->hold : nullptr);
     }
-    frame.states = hold_state::local_states(trackers, scene_.round_score());
+    frame.local_slot = static_cast<int>(std::max(0, followed_seat ? followed_seat() : 0));
+    std::vector<double> holds;
+    for (const HoldCar& c : frame.cars) holds.push_back(c.hold);
+    // A room guest's trackers never step: its badges show the host's states.
+    frame.states = HoldIndicators::hold_states(scene_.is_room_guest(), scene_.remote_hold_states(), holds,
+                                               hold_state::local_states(trackers, scene_.round_score()));
     holds_->update(frame, delta);
 
     SlipstreamFrame slip;
@@ -334,19 +348,23 @@ void KingPresentation::process(double delta) {
     slip.countdown = scene_.countdown();
     slip.enabled = scene_.slipstream_enabled().value_or(false);
     slip.camera = camera_ ? &camera_->camera() : nullptr;
-    if (scene_.car()) {
-        slip.car_position = scene_.car()->global_position();
-        slip.boost = scene_.car()->play.slipstream_boost;
-        slip.charge = scene_.car()->play.slipstream_charge;
+    if (const auto* own = dynamic_cast<const VehicleBody*>(own_car)) {
+        slip.car_position = own->global_position();
+        slip.boost = own->play.slipstream_boost;
+        slip.charge = own->play.slipstream_charge;
     }
     for (const char* key : {"gas", "brake"})
         if (DrivePad* pad = input_->pad(key); pad && pad->is_visible_in_tree()) slip.pads.push_back(pad->global_rect());
     slipstream_->refresh(slip);
 
-    // A room guest's round never steps, so its recovery line says what its link to the host says.
+    // A room guest's recovery line is its host's (drawn with each snapshot), but while the link
+    // to the host stalls it says so instead.
     if (Label* line = hud_.recovery_label(); line && scene_.is_room_guest()) {
         const Record notice = scene_.get_meta(KingSnapshot::NETWORK_NOTICE_META, Record(""));
-        line->set_text(notice.is_string() ? notice.get<std::string>() : std::string());
+        const std::string text = notice.is_string() ? notice.get<std::string>() : std::string();
+        if (!text.empty()) line->set_text(text);
+        else if (showing_notice_) line->set_text("");
+        showing_notice_ = !text.empty();
     }
 }
 

@@ -32,6 +32,7 @@ class HoldIndicators;
 class KingRound;
 class ObservedScene;
 class SlipstreamIndicator;
+class VehicleDrive;
 
 class RoundRecorder;
 class KingRoster;
@@ -163,6 +164,8 @@ protected:
 
 private:
     ScoreFacts score_facts() const;
+    // The driving model of the followed car (slot 0's while no seat is given).
+    const VehicleDrive& followed_drive() const;
     CameraFacts camera_facts() const;
 
     KingRound& scene_;
@@ -179,6 +182,7 @@ private:
     Control* game_ui_ = nullptr;
     KingRoster* roster_ = nullptr;
     RoundEndTransition* announcement_ = nullptr;
+    bool showing_notice_ = false;
 };
 
 }  // namespace velkstra::game

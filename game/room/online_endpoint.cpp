@@ -4,6 +4,10 @@
 
 namespace velkstra::game::online_endpoint {
 
+online_config::Route route() {
+    return online_config::loopback_route("--qz-private-local=").value_or(online_config::Route{online_config::public_host(), 443, "https", "wss"});
+}
+
 std::string endpoint() { return "wss://" + online_config::public_host(); }
 
 std::string match_path() { return endpoint() + "/qz-match/"; }

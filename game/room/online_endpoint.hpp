@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "engine/core/record.hpp"
+#include "game/account/online_config.hpp"
 
 namespace velkstra::game::online_endpoint {
 
@@ -25,6 +26,10 @@ inline constexpr std::string_view ONLINE_MESSAGE = "Le mode en ligne sera dispon
 inline constexpr std::size_t MATCH_ID_MAX = 128;
 inline constexpr std::size_t HOST_SESSION_MAX = 64;
 
+/// Where a private online room's connection goes: the public host on 443 (https, wss), or in a
+/// developer build the loopback route of "--qz-private-local=<port>" (plain http and ws). The
+/// invitations name the public endpoint either way.
+online_config::Route route();
 /// "wss://" + the public host: the text that asks for a new private room.
 std::string endpoint();
 /// endpoint() + "/qz-match/": the start of every invitation endpoint.

@@ -210,10 +210,10 @@ std::string KingRound::next_match_id() {
 
 Record KingRound::to_record() const { return KingSnapshot::capture(*this).to_record(); }
 
-MatchState::Restored KingRound::restore(const Record& record) {
+MatchState::Restored KingRound::restore(const Record& record, bool baseline) {
     const Result<KingSnapshot> snapshot = KingSnapshot::from_record(record);
     if (!snapshot.ok()) return {false, snapshot.reason()};
-    const Result<bool> applied = snapshot.value().apply(*this);
+    const Result<bool> applied = snapshot.value().apply(*this, baseline);
     if (!applied.ok()) return {false, applied.reason()};
     return {true, ""};
 }

@@ -170,6 +170,13 @@ public:
     void set_camera_heading(double heading) { camera_heading_ = heading; }
     // The host's match state, taken whole (a room guest's round; a room round the host closed).
     void take_match_state(MatchState state) { match_info_ = std::move(state); }
+    // A room guest's hold badges: the host's hold state of every seat (hold_state values), as its
+    // latest snapshot drew them; empty elsewhere and until one did.
+    const std::vector<int>& remote_hold_states() const { return remote_hold_states_; }
+    void set_remote_hold_states(std::vector<int> states) { remote_hold_states_ = std::move(states); }
+    // Whether a room guest's latest snapshot told the cars' round boosts (an older host's did not).
+    bool remote_boosts_known() const { return remote_boosts_known_; }
+    void set_remote_boosts_known(bool known) { remote_boosts_known_ = known; }
     // Forgets the boost requests counted so far (a guest's seat changes hands).
     void forget_boost_requests() { boost_input_ = BoostInput{}; }
 
@@ -189,8 +196,9 @@ public:
     // The match as a guest mirrors it (KingSnapshot's record form).
     Record to_record() const;
     // Takes a snapshot record (a host's, or one saved earlier) into this match, which must field
-    // the same cars; on any fault nothing changes and `reason` says why.
-    MatchState::Restored restore(const Record& record);
+    // the same cars; on any fault nothing changes and `reason` says why. `baseline`: the cars'
+    // impacts in it count as already shown.
+    MatchState::Restored restore(const Record& record, bool baseline = false);
 
     // --- operations ---
     // Starts a new match; a profile whose vehicle is TITAN (10) is refused, and so is every match
@@ -304,6 +312,9 @@ public:
     // The trailer rolled this many metres this step (countdown lead or racing): its wheels turn.
     Signal<double> trailer_rolled;
     Signal<> result_presented;       // a closed round, once per round
+    // A room guest drew its host's sound cues: (the relayed AudioEvent list, the room epoch, true
+    // when they only set the baseline and none is played).
+    Signal<Record, std::int64_t, bool> host_cues_received;
     Signal<> menu_presented;         // back to the garage after an abandoned match
 
 protected:
@@ -410,6 +421,8 @@ private:
     std::function<std::vector<std::string>()> seat_names_;
     Record seat_looks_ = Record::array();
     bool room_guest_ = false;
+    std::vector<int> remote_hold_states_;
+    bool remote_boosts_known_ = true;
 
     RandomGenerator grid_rng_;
     RandomGenerator match_id_rng_;

@@ -8,17 +8,28 @@
 //              "overtime": bool, "overtime_started": bool},
 //    "truck": {"station": m, "forest": bool, "selene": bool, "tractor": pose, "trailer": pose,
 //              "velocity": [3], "spin": [3], "yaw_rate": r, "tractor_yaw": r, "trailer_yaw": r,
-//              "follow_rate": r, "speed": m/s},
-//    "cars":  [{"pose": pose, "velocity": [3], "spin": [3], "steering": s, "speed": m/s}, ...],
-//    "rows":  [{"hold": s, "best_hold": s, "bonus": p, "occupied": s, "defenses": n, "attempts": n}, ...]}
-// One car and one row per taking part slot, in slot order.
+//              "follow_rate": r, "speed": m/s, "stage": name, "maneuver": name, "warning": bool,
+//              "cue": caption},
+//    "cars":  [{"pose": pose, "velocity": [3], "spin": [3], "steering": s, "speed": m/s,
+//               "reverse_hold": s, "reverse_engaged": bool, "road_contact": bool, "on_trailer": bool,
+//               "recovery_idle": s, "outside_time": s, "draft_boost": s, "boost_used": bool,
+//               "boost_left": s, "impact": contact-impact packet, "grid": position}, ...],
+//    "rows":  [{"hold": s, "best_hold": s, "bonus": p, "occupied": s, "defenses": n, "attempts": n}, ...],
+//    "events": [{"driver": slot, "kind": award, "points": p, "time": s, "metric": text, "shared": bool}, ...]}
+// One car and one row per taking part slot, in slot order. The truck's stage to its caption, every
+// field a car has after "speed", and "events" are optional: an older peer sends none, and what is
+// missing stays as the reader had it. The cars' "grid" fields together are the grid order (each
+// position once); "events" are the round's awards.
 //
-// What it leaves out is the host's own business, which a guest never steps: the bots' plans, the
-// truck director's manoeuvre, the deck-hold trackers and recovery timers (a restored match
-// starts them afresh), and the physics solver's contact cache.
+// Each car carries what a guest shows of it: its reverse, road and deck contact, how long it has
+// lain overturned or below the canyon road (the recovery countdowns), its slipstream and round
+// boost, and its last impact. What it leaves out is the host's own business, which a guest never
+// steps: the bots' plans, the deck-hold trackers, the slipstream's wake and charge, and the
+// physics solver's contact cache.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,6 +38,7 @@
 #include "engine/core/result.hpp"
 #include "engine/math/transform3d.hpp"
 #include "game/match/snapshot_fields.hpp"
+#include "game/round/round_rows.hpp"
 
 namespace velkstra::game {
 
@@ -38,6 +50,17 @@ struct CarSnapshot {
     Vector3 spin;
     double steering = 0.0;
     double speed = 0.0;
+    double reverse_hold = 0.0;
+    bool reverse_engaged = false;
+    bool road_contact = false;
+    bool on_trailer = false;
+    double recovery_idle = 0.0;
+    double outside_time = 0.0;
+    double draft_boost = 0.0;
+    bool boost_used = false;
+    double boost_left = 0.0;
+    Record impact = Record::array({0});
+    std::int64_t grid = -1;  // -1: not known
 };
 
 struct TruckSnapshot {
@@ -53,6 +76,10 @@ struct TruckSnapshot {
     double trailer_yaw = 0.0;
     double follow_rate = 0.0;
     double speed = 0.0;
+    std::string stage = "calm";
+    std::string maneuver;
+    bool warning = false;
+    std::string cue;
 };
 
 struct ScoreRowSnapshot {
@@ -84,6 +111,8 @@ struct KingSnapshot {
     TruckSnapshot truck;
     std::vector<CarSnapshot> cars;
     std::vector<ScoreRowSnapshot> rows;
+    // The round's award events; unset when the record had none (the reader's stay).
+    std::optional<std::vector<AwardEvent>> events;
 
     Record to_record() const;
     // Reasons: "not_an_object", "version", "match", "clock", "truck", "cars", "rows".
@@ -94,11 +123,18 @@ struct KingSnapshot {
     static std::span<const snapshot_fields::Field<TruckSnapshot>> truck_fields();
     static std::span<const snapshot_fields::Field<CarSnapshot>> car_fields();
     static std::span<const snapshot_fields::Field<ScoreRowSnapshot>> row_fields();
+    static std::span<const snapshot_fields::Field<AwardEvent>> event_fields();
+    // A received list of award events for `count` cars, each through event_fields (at most
+    // MAX_EVENTS); nothing when anything of it fails.
+    static std::optional<std::vector<AwardEvent>> read_events(const Record& list, std::size_t count);
+    static Record events_record(const std::vector<AwardEvent>& events);
+    static constexpr std::size_t MAX_EVENTS = 64;
 
     static KingSnapshot capture(const KingRound& match);
     // Puts the snapshot into a match holding the same number of taking part cars; on any fault
-    // (reason "car_count", "match") nothing changes.
-    Result<bool> apply(KingRound& match) const;
+    // (reason "car_count", "match") nothing changes. `baseline`: the cars' impacts are taken as
+    // already shown (a guest's first snapshot after a clear shows no stale impact).
+    Result<bool> apply(KingRound& match, bool baseline = false) const;
 };
 
 }  // namespace velkstra::game

@@ -22,6 +22,7 @@
 #include "game/menu/friends_lobby.hpp"
 #include "game/camera/driving_feedback.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
 #include "game/menu/update_gate.hpp"
 #include "game/menu/weekly_service.hpp"
 #include "game/presentation/match_flow.hpp"
@@ -302,6 +303,31 @@ void GameShell::set_up_room(GarageMenu* garage) {
     made->main_scene = this;
     network = add(std::move(made));
     network->draws_rounds = run_profile.draws();
+    // The host relays the impacts its audio hears on every car; a guest hears its own seat's.
+    if (audio_manager)
+        network->observe_cues = [this](const std::vector<const RigidBody3D*>& cars) {
+            audio_manager->capture_network_impacts(cars, true);
+            return audio_manager->network_events_record();
+        };
+    if (auto* mixer = dynamic_cast<GameAudio*>(audio_manager)) {
+        // In a room or an online round the mixer hears this phone's own seat: a guest's cues are
+        // its host's, played for that seat.
+        mixer->follow = [this] {
+            AudioFrame f = king_audio_feed::frame(*round_);
+            const bool room = network && network->in_match;
+            f.session.in_match = room;
+            f.session.is_host = room && network->is_host;
+            if (room) {
+                f.session.id = network->session_id;
+                f.session.epoch = network->epoch;
+            }
+            f.session.local_slot = presentation && presentation->followed_seat ? presentation->followed_seat() : 0;
+            return f;
+        };
+        round_->host_cues_received.connect(mixer, [mixer](const Record& events, std::int64_t epoch, bool baseline) {
+            mixer->receive_network_audio(events, epoch, baseline);
+        });
+    }
     // A room round's seats carry the room's names on every phone, the guests' own among them.
     round_->set_seat_names([this] { return network && network->in_match ? network->names() : std::vector<std::string>{}; });
     network->present_result = [this] {
@@ -358,6 +384,8 @@ void GameShell::set_up_room(GarageMenu* garage) {
         return !feedback || feedback->motion;
     };
     lobby->bind(network);
+    network->menu_profile = [garage] { return garage->profile(); };
+    network->open_lobby = [this](const std::string& mode) { lobby->open(mode); };
     network->clear_lan_invitation = [this] {
         if (lobby) lobby->clear_lan_invitation();
     };
@@ -388,12 +416,9 @@ void GameShell::set_up_room(GarageMenu* garage) {
     garage->multiplayer_requested.connect(this, [this, garage](const std::string& mode) {
         if (mode != "local" && mode != "local:create") return;
         if (update_gate::gate(*garage)) return;
-        // A room in place: its own controls, never a second room.
-        if (network->active) {
-            network->show_controls();
-            return;
-        }
-        lobby->open("local");
+        // A room in place shows its own controls, never a second room (the lobby's create
+        // below does nothing then); a gate that refuses the lobby refuses the creation too.
+        network->open_menu("local");
         // The room page's action: the lobby creates the room its page describes.
         if (mode == "local:create") lobby->_create_room();
     });
@@ -414,6 +439,23 @@ void GameShell::set_up_room(GarageMenu* garage) {
         else show_lobby(false);
         if (loading) loading->show_panel(view == "loading");
         if (view == "garage") open_garage();
+        // A King round loading shows its race under the panel, waiting for the other phones,
+        // with no finger or key held over from the menu; the go gives the lines back to the round.
+        if (!presentation || network->mode_round()) return;
+        Label* countdown = presentation->hud().countdown_label();
+        Label* recovery = presentation->hud().recovery_label();
+        if (view == "loading") {
+            presentation->show_race();
+            char line[128];
+            std::snprintf(line, sizeof line, "Préparation de la manche %d · attente des téléphones…", round_->match_info().round_number);
+            if (countdown) countdown->set_text("…");
+            if (recovery) recovery->set_text(line);
+            loading_line_ = line;
+        } else if (!loading_line_.empty()) {
+            if (countdown && countdown->text() == "…") countdown->set_text("");
+            if (recovery && recovery->text() == loading_line_) recovery->set_text("");
+            loading_line_.clear();
+        }
     };
 }
 

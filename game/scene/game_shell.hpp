@@ -177,6 +177,8 @@ private:
     std::unique_ptr<DrawnKingBuilder> builder_;
     double cab_pitch_ = 0.0;
     double cab_roll_ = 0.0;
+    // The recovery line a room round's loading wrote, taken back at its go.
+    std::string loading_line_;
 };
 
 }  // namespace velkstra::game

@@ -294,12 +294,12 @@ void KingOnlineHost::maybe_start() {
     scene_->set_menu_open(false);
     scene_->freeze_participants(false);
     broadcast(Record{{"type", "go"}, {"epoch", epoch_}, {"paused", false}});
-    broadcast(KingReplica::snapshot(*scene_, epoch_, static_cast<std::int64_t>(tick_), true));
+    broadcast(KingReplica::snapshot(*scene_, epoch_, static_cast<std::int64_t>(tick_), true, last_cues_));
 }
 
 void KingOnlineHost::send_catch_up(const std::string& pid) {
     link_->send_to(pid, Record{{"type", "go"}, {"epoch", epoch_}, {"paused", false}});
-    link_->send_to(pid, KingReplica::snapshot(*scene_, epoch_, static_cast<std::int64_t>(tick_), true));
+    link_->send_to(pid, KingReplica::snapshot(*scene_, epoch_, static_cast<std::int64_t>(tick_), true, last_cues_));
     if (phase_ == "result" && !last_result_.empty()) link_->send_to(pid, last_result_);
 }
 
@@ -347,9 +347,7 @@ void KingOnlineHost::process(double delta) {
         }
         if (auxiliary_clock_ >= AUXILIARY_SECONDS) {
             auxiliary_clock_ = std::fmod(auxiliary_clock_, AUXILIARY_SECONDS);
-            Record aux = KingReplica::auxiliary(*scene_, epoch_, static_cast<std::int64_t>(tick_));
-            aux["audio_events"] = last_cues_;
-            broadcast(aux, false);
+            broadcast(KingReplica::auxiliary(*scene_, epoch_, static_cast<std::int64_t>(tick_), last_cues_), false);
         }
     }
     heartbeat_clock_ += delta;

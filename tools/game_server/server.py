@@ -25,7 +25,8 @@ Test control (loopback only, no authentication: this server is never deployed):
   POST /__control {"op": "config", ...}      token_ttl, refresh_ttl, google, auth_policy,
                                              google_client_id, page_size, pilot_age, pilot_names
   POST /__control {"op": "fault", "path": prefix, "kind": "down"|"slow"|"refuse"|"conflict"|"answer",
-                   "count": n (default 1, -1 for ever), "status": http status, "delay": seconds,
+                   "count": n (default 1, -1 for ever), "status": http status, "delay": seconds
+                   (for "slow", and an "answer" that comes late),
                    "skip": n (that many matching requests pass first),
                    "payload": the RPC's answer instead of its handler's, for "answer",
                    "action": only an RPC call whose payload has this action}
@@ -486,7 +487,8 @@ class Handler(BaseHTTPRequestHandler):
                     self.close_connection = True
                     self.connection.shutdown(2)
                     return
-                if kind == "slow":
+                # A scripted answer may come late too, so a test can watch what stands meanwhile.
+                if kind == "slow" or (kind == "answer" and "delay" in fault):
                     time.sleep(float(fault.get("delay", 3)))
                 if kind == "refuse":
                     status = int(fault.get("status", 500))

@@ -341,5 +341,34 @@ TEST(TruckGarage, TheBadgeShowsTheEditedPilotsAvatar) {
     EXPECT_EQ(g.ui.text_of("TruckGarageBadgeLevel"), "INVITÉ · AUCUNE PROGRESSION");
 }
 
+// The showcase tells how to turn the truck and squares it again on "Recentrer"; the cosmetic tabs
+// carry the garage's names, in French and in English.
+TEST(TruckGarage, TheShowcaseRecentresAndTheTabsReadAsTheGarages) {
+    const struct {
+        const char* locale;
+        const char* hint;
+        const char* recentre;
+        const char* paints;
+    } cases[] = {{"fr", "Glisse pour tourner et incliner", "Recentrer", "PEINTURES"}, {"en", "Drag to turn and tilt", "Recentre", "PAINTS"}};
+    for (const auto& c : cases) {
+        Garage g(c.locale);
+        profiles::select(g.pilot("Camille"));
+        g.open(false);
+        EXPECT_TRUE(g.ui.is_visible("TruckRotateHint")) << c.locale;
+        EXPECT_EQ(g.ui.text_of("TruckRotateHint"), c.hint);
+        EXPECT_EQ(g.ui.text_of("TruckRecenter"), c.recentre);
+        EXPECT_EQ(g.ui.text_of("TruckTabLivery"), c.paints);
+        EXPECT_EQ(g.ui.text_of("TruckTabSticker"), "STICKERS");
+        TruckPreview& preview = *g.garage->preview;
+        preview.drag(160, 80);
+        ASSERT_NE(preview.turn, 0.0);
+        ASSERT_NE(preview.tilt_angle, 0.0);
+        ASSERT_TRUE(g.ui.tap("TruckRecenter")) << c.locale;
+        g.frame();
+        EXPECT_EQ(preview.turn, 0.0) << c.locale;
+        EXPECT_EQ(preview.tilt_angle, 0.0) << c.locale;
+    }
+}
+
 }  // namespace
 }  // namespace velkstra::game

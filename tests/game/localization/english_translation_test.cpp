@@ -134,6 +134,21 @@ TEST(EnglishTranslation, TheShippedCataloguesCompile) {
     EXPECT_EQ(en.message("CONTINUER · MANCHE 2 / 3  ›"), "CONTINUE · ROUND 2 / 3  ›");
 }
 
+// The room's composed lines, as the shipped catalogues give them.
+TEST(EnglishTranslation, TheRoomsComposedLinesReadInEnglish) {
+    const EnglishTranslation en;
+    ASSERT_TRUE(en.valid());
+    const struct {
+        const char* french;
+        const char* english;
+    } cases[] = {
+        {"Progression non enregistrée · disk", "Progress not saved · disk"},
+        {"Préparation de la manche 2 · attente des téléphones…", "Preparing round 2 · waiting for the phones…"},
+        {"Invitée X se reconnecte…", "Invitée X is reconnecting…"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(en.message(c.french), c.english) << c.french;
+}
+
 // A catalogue far larger than one pattern takes still translates every fragment, and a longer key
 // kept in another pattern still wins at its place.
 TEST(EnglishTranslation, ALargeCatalogueKeepsItsFragments) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "../account/account_fixture.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
@@ -12,6 +14,7 @@
 #include "game/account/account_rosters.hpp"
 #include "game/account/login_choice.hpp"
 #include "support/gl_test.hpp"
+#include "game/localization/english_screens_support.hpp"
 
 namespace velkstra::test_support {
 namespace {
@@ -225,6 +228,73 @@ TEST_F(LoginScreenTest, RosterFailureIsShownAsAConnectionHint) {
     EXPECT_EQ(screen()->phase, "error");
     EXPECT_EQ(text("LoginStatusTitle"), "Impossible de charger tes pilotes.");
     EXPECT_EQ(text("LoginMessage"), "Vérifie ta connexion, puis réessaie.");
+}
+
+// The status row's glyph: the activity glyph turns while the screen works, the error glyph
+// stands upright; both are drawn, in the row's orange, at the phone and the desktop sizes, in
+// French and in English.
+TEST_F(LoginScreenTest, TheStatusGlyphTurnsWhileWorkingAndStandsOnAnError) {
+    const struct {
+        int w, h;
+        bool english;
+    } sizes[] = {{1280, 720, false}, {844, 390, false}, {1280, 720, true}, {844, 390, true}};
+    for (const auto& c : sizes) {
+        const std::string tag = std::to_string(c.w) + "x" + std::to_string(c.h) + (c.english ? "_en" : "_fr");
+        std::string why;
+        auto renderer = headless_renderer(c.w, c.h, &why);
+        if (!renderer) VELKSTRA_GL_UNAVAILABLE(why);
+        std::optional<EnglishWords> words;
+        std::optional<EnglishLocale> english;
+        if (c.english) {
+            words.emplace();
+            words->install_english();
+            english.emplace();
+        }
+        attach_ui(*tree, *renderer);
+        open();
+        auto* icon = dynamic_cast<LoginStatusIcon*>(screen()->find_child("LoginStatusIcon", true));
+        ASSERT_NE(icon, nullptr);
+        const auto orange_in_icon = [&] {
+            run_frames(2);
+            const auto frame = renderer->capture_frame();
+            if (!frame) return -1;
+            const Rect2 r = icon->global_rect();
+            int orange = 0;
+            for (int y = int(r.position.y); y < int(r.end().y); ++y)
+                for (int x = int(r.position.x); x < int(r.end().x); ++x) {
+                    const Rgba8 p = pixel(*frame, x, y);
+                    if (p.r > 180 && p.g > 50 && p.g < 130 && p.b < 80) ++orange;
+                }
+            return orange;
+        };
+        service->busy = true;
+        service->changed.emit();
+        ASSERT_EQ(screen()->phase, "connecting") << tag;
+        EXPECT_FALSE(icon->error);
+        const float before = icon->angle;
+        EXPECT_GT(orange_in_icon(), 60) << tag << ": the activity glyph is drawn";
+        EXPECT_TRUE(renderer->capture_frame()->save_png(picture_path("login_pictures", "login_connecting_" + tag + ".png")));
+        EXPECT_NE(icon->angle, before) << tag << ": it turns";
+
+        service->busy = false;
+        service->google_linked = true;
+        service->pilot_sync_stage = "loading";
+        service->pilot_sync_notice = "Sauvegarde des pilotes indisponible. Tes données locales sont conservées.";
+        service->changed.emit();
+        ASSERT_EQ(screen()->phase, "error") << tag;
+        EXPECT_TRUE(icon->error);
+        const float still = icon->angle;
+        EXPECT_GT(orange_in_icon(), 200) << tag << ": the error glyph's disc is drawn";
+        EXPECT_TRUE(renderer->capture_frame()->save_png(picture_path("login_pictures", "login_error_" + tag + ".png")));
+        EXPECT_EQ(icon->angle, still) << tag << ": it stands still";
+        if (words) words->check(screen(), tag);
+
+        screen()->queue_free();
+        service->google_linked = false;
+        service->pilot_sync_stage = "";
+        service->pilot_sync_notice = "";
+        run_frames(1);
+    }
 }
 
 }  // namespace

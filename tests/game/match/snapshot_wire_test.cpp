@@ -38,10 +38,37 @@ KingSnapshot king() {
                .tractor_yaw = 1.5,
                .trailer_yaw = 1.25,
                .follow_rate = 2.5,
-               .speed = 14.5};
+               .speed = 14.5,
+               .stage = "warning",
+               .maneuver = "feint",
+               .warning = true,
+               .cue = "ATTENTION : FEINTE"};
     s.cars = {{turned(10, 1, 20), Vector3(3, 0, 4), Vector3(0, -1, 0), -0.75, 5.5},
               {turned(-10, 1.5, 8), Vector3(0, 0, 0), Vector3(0.5, 0, 0), 1.0, 0.0}};
+    // What a guest shows of each car beyond its motion.
+    CarSnapshot& a = s.cars[0];
+    a.reverse_hold = 0.25;
+    a.reverse_engaged = true;
+    a.road_contact = true;
+    a.recovery_idle = 1.5;
+    a.draft_boost = 0.75;
+    a.boost_used = true;
+    a.boost_left = 0.5;
+    a.impact = Record::array({7, 1.0, 0.5, -2.0, 2.5, 0.125});
+    a.grid = 1;
+    CarSnapshot& b = s.cars[1];
+    b.on_trailer = true;
+    b.outside_time = 0.5;
+    b.impact = Record::array({3});
+    b.grid = 0;
     s.rows = {{2.5, 4.0, 1.0, 6.5, 3, 1}, {0.0, 0.5, 0.0, 1.5, 0, 2}};
+    AwardEvent award;
+    award.driver = 0;
+    award.kind = "Roi du plateau";
+    award.points = 4.0;
+    award.time = 12.0;
+    award.metric = "6.5 s";
+    s.events = std::vector<AwardEvent>{award};
     return s;
 }
 
@@ -111,9 +138,65 @@ FugitifSnapshot fugitif() {
     return s;
 }
 
+// The King record without what a guest shows beyond the cars' motion: the form older peers write.
+Record without_shown(Record k) {
+    for (const char* key : {"stage", "maneuver", "warning", "cue"}) k["truck"].erase(key);
+    for (Record& car : k["cars"])
+        for (const char* key : {"reverse_hold", "reverse_engaged", "road_contact", "on_trailer", "recovery_idle", "outside_time",
+                                "draft_boost", "boost_used", "boost_left", "impact", "grid"})
+            car.erase(key);
+    k.erase("events");
+    return k;
+}
+
+constexpr std::size_t OLD_PACKED_LENGTH = 81;  // head 37, two cars of 16, two rows of 6
+const char* const KING_RECORD =
+    R"({"version":1,"match":{"phase":"idle","round_number":1,"target_wins":3,"scores":[],"victories":[])"
+    R"(,"round_winner":-1,"champion":-1,"round_winners":[],"champions":[],"last_round":[],"history":[]})"
+    R"(,"clock":{"countdown":0.5,"lead":0.25,"elapsed":12.5,"steps":750,"round_time":12.0,"overtime":tr)"
+    R"(ue,"overtime_started":false},"truck":{"station":310.5,"forest":true,"selene":false,"tractor":[0.)"
+    R"(0,0.0,1.0,0.0,1.0,0.0,-1.0,0.0,0.0,1.5,2.0,-3.0],"trailer":[0.0,0.0,1.0,0.0,1.0,0.0,-1.0,0.0,0.0)"
+    R"(,-4.0,0.5,6.0],"velocity":[7.5,0.0,-1.0],"spin":[0.0,0.25,0.0],"yaw_rate":-0.5,"tractor_yaw":1.5)"
+    R"(,"trailer_yaw":1.25,"follow_rate":2.5,"speed":14.5,"stage":"warning","maneuver":"feint","warning)"
+    R"(":true,"cue":"ATTENTION : FEINTE"},"cars":[{"pose":[0.0,0.0,1.0,0.0,1.0,0.0,-1.0,0.0,0.0,10.0,1.)"
+    R"(0,20.0],"velocity":[3.0,0.0,4.0],"spin":[0.0,-1.0,0.0],"steering":-0.75,"speed":5.5,"reverse_hol)"
+    R"(d":0.25,"reverse_engaged":true,"road_contact":true,"on_trailer":false,"recovery_idle":1.5,"outsi)"
+    R"(de_time":0.0,"draft_boost":0.75,"boost_used":true,"boost_left":0.5,"impact":[7,1.0,0.5,-2.0,2.5,)"
+    R"(0.125],"grid":1},{"pose":[0.0,0.0,1.0,0.0,1.0,0.0,-1.0,0.0,0.0,-10.0,1.5,8.0],"velocity":[0.0,0.)"
+    R"(0,0.0],"spin":[0.5,0.0,0.0],"steering":1.0,"speed":0.0,"reverse_hold":0.0,"reverse_engaged":fals)"
+    R"(e,"road_contact":false,"on_trailer":true,"recovery_idle":0.0,"outside_time":0.5,"draft_boost":0.)"
+    R"(0,"boost_used":false,"boost_left":0.0,"impact":[3],"grid":0}],"rows":[{"hold":2.5,"best_hold":4.)"
+    R"(0,"bonus":1.0,"occupied":6.5,"defenses":3,"attempts":1},{"hold":0.0,"best_hold":0.5,"bonus":0.0,)"
+    R"("occupied":1.5,"defenses":0,"attempts":2}],"events":[{"driver":0,"kind":"Roi du plateau","points)"
+    R"(":4.0,"time":12.0,"metric":"6.5 s","shared":false}]})";
+const char* const KING_PACKED =
+    R"({"type":"snapshot","epoch":2,"tick":90,"packed":[1,2,500,250,12500,12000,750,1,0,31050,1,0,150,2)"
+    R"(00,-300,0,707,0,707,-400,50,600,0,707,0,707,75,0,-10,0,3,0,-500,1500,1250,2500,145,1000,100,2000)"
+    R"(,0,707,0,707,30,0,40,0,-10,0,-75,55,0,-1000,150,800,0,707,0,707,0,0,0,5,0,0,100,0,3,250,400,100,)"
+    R"(650,3,1,0,50,0,150,0,2,25,1,1,0,150,0,75,1,50,2,7,125,10,5,-20,250,0,0,0,1,0,50,0,0,0,0,3,0,1,6,)"
+    R"(1]})";
+const char* const KING_UNPACKED =
+    R"({"type":"snapshot","epoch":2,"tick":90,"state":{"version":1,"clock":{"countdown":0.5,"lead":0.25)"
+    R"(,"elapsed":12.5,"round_time":12.0,"steps":750,"overtime":true,"overtime_started":false},"truck":)"
+    R"({"station":310.5,"forest":true,"selene":false,"tractor":[0.0,0.0,1.0,0.0,1.0,0.0,-1.0,0.0,0.0,1.)"
+    R"(5,2.0,-3.0],"trailer":[0.0,0.0,1.0,0.0,1.0,0.0,-1.0,0.0,0.0,-4.0,0.5,6.0],"velocity":[7.5,0.0,-1)"
+    R"(.0],"spin":[0.0,0.3,0.0],"yaw_rate":-0.5,"tractor_yaw":1.5,"trailer_yaw":1.25,"follow_rate":2.5,)"
+    R"("speed":14.5,"stage":"warning","maneuver":"feint","warning":true},"cars":[{"pose":[0.0,0.0,1.0,0)"
+    R"(.0,1.0,0.0,-1.0,0.0,0.0,10.0,1.0,20.0],"velocity":[3.0,0.0,4.0],"spin":[0.0,-1.0,0.0],"steering")"
+    R"(:-0.75,"speed":5.5,"reverse_hold":0.25,"reverse_engaged":true,"road_contact":true,"on_trailer":f)"
+    R"(alse,"recovery_idle":1.5,"outside_time":0.0,"draft_boost":0.75,"boost_used":true,"boost_left":0.)"
+    R"(5,"impact":[7.0,1.0,0.5,-2.0,2.5,0.125]},{"pose":[0.0,0.0,1.0,0.0,1.0,0.0,-1.0,0.0,0.0,-10.0,1.5)"
+    R"(,8.0],"velocity":[0.0,0.0,0.0],"spin":[0.5,0.0,0.0],"steering":1.0,"speed":0.0,"reverse_hold":0.)"
+    R"(0,"reverse_engaged":false,"road_contact":false,"on_trailer":true,"recovery_idle":0.0,"outside_ti)"
+    R"(me":0.5,"draft_boost":0.0,"boost_used":false,"boost_left":0.0,"impact":[3.0]}],"rows":[{"hold":2)"
+    R"(.5,"best_hold":4.0,"bonus":1.0,"occupied":6.5,"defenses":3,"attempts":1},{"hold":0.0,"best_hold")"
+    R"(:0.5,"bonus":0.0,"occupied":1.5,"defenses":0,"attempts":2}]},"corrections":[0,3],"hold_states":[)"
+    R"(2,0]})";
+
 TEST(SnapshotWire, EachSnapshotIsWrittenAsPinnedAndReadsBackAsWritten) {
     const Record k = king().to_record();
-    EXPECT_EQ(k.dump(),
+    // The fields older peers know keep their text; the others follow them.
+    EXPECT_EQ(without_shown(k).dump(),
         R"({"version":1,"match":{"phase":"idle","round_number":1,"target_wins":3,"scores":[],)"
         R"("victories":[],"round_winner":-1,"champion":-1,"round_winners":[],"champions":[],)"
         R"("last_round":[],"history":[]},"clock":{"countdown":0.5,"lead":0.25,"elapsed":12.5,)"
@@ -127,6 +210,9 @@ TEST(SnapshotWire, EachSnapshotIsWrittenAsPinnedAndReadsBackAsWritten) {
         R"(0.0,0.0],"spin":[0.5,0.0,0.0],"steering":1.0,"speed":0.0}],"rows":[{"hold":2.5,)"
         R"("best_hold":4.0,"bonus":1.0,"occupied":6.5,"defenses":3,"attempts":1},{"hold":0.0,)"
         R"("best_hold":0.5,"bonus":0.0,"occupied":1.5,"defenses":0,"attempts":2}]})");
+    EXPECT_EQ(k.dump(), KING_RECORD);
+    // An older peer's record still reads.
+    ASSERT_TRUE(KingSnapshot::from_record(without_shown(k)).ok());
     const auto k_back = KingSnapshot::from_record(k);
     ASSERT_TRUE(k_back.ok()) << k_back.reason();
     EXPECT_EQ(k_back.value().to_record(), k);
@@ -166,14 +252,26 @@ TEST(SnapshotWire, EachSnapshotIsWrittenAsPinnedAndReadsBackAsWritten) {
 TEST(SnapshotWire, TheKingSnapshotsPackedFormIsPinned) {
     Record state = king().to_record();
     state.erase("match");
-    const Record message{{"type", "snapshot"}, {"epoch", 2}, {"tick", 90}, {"state", state}, {"corrections", Record::array({0, 3})}};
+    state.erase("events");
+    const Record message{{"type", "snapshot"},  {"epoch", 2}, {"tick", 90}, {"state", state}, {"corrections", Record::array({0, 3})},
+                         {"hold_states", Record::array({2, 0})}};
     const Record packed = KingReplica::packed(message);
-    EXPECT_EQ(packed.dump(),
+    // The numbers older peers know come first, unchanged; what a guest shows follows them.
+    Record known = packed;
+    known["packed"] = Record::array();
+    for (std::size_t i = 0; i < OLD_PACKED_LENGTH && i < packed["packed"].size(); ++i) known["packed"].push_back(packed["packed"][i]);
+    EXPECT_EQ(known.dump(),
         R"({"type":"snapshot","epoch":2,"tick":90,"packed":[1,2,500,250,12500,12000,750,1,0,31050,1,0,)"
         R"(150,200,-300,0,707,0,707,-400,50,600,0,707,0,707,75,0,-10,0,3,0,-500,1500,1250,2500,145,)"
         R"(1000,100,2000,0,707,0,707,30,0,40,0,-10,0,-75,55,0,-1000,150,800,0,707,0,707,0,0,0,5,0,0,)"
         R"(100,0,3,250,400,100,650,3,1,0,50,0,150,0,2]})");
-    EXPECT_EQ(KingReplica::unpacked(packed).dump(),
+    EXPECT_EQ(packed.dump(), KING_PACKED);
+    const Record back = KingReplica::unpacked(packed);
+    EXPECT_EQ(back.dump(), KING_UNPACKED);
+    Record known_back = back;
+    known_back["state"] = without_shown(back["state"]);
+    known_back.erase("hold_states");
+    EXPECT_EQ(known_back.dump(),
         R"({"type":"snapshot","epoch":2,"tick":90,"state":{"version":1,"clock":{"countdown":0.5,)"
         R"("lead":0.25,"elapsed":12.5,"round_time":12.0,"steps":750,"overtime":true,)"
         R"("overtime_started":false},"truck":{"station":310.5,"forest":true,"selene":false,)"

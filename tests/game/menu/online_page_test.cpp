@@ -477,7 +477,7 @@ TEST_F(GroupPanelTest, BackLeavesTheGroupOrCancelsItsSearch) {
     idle["phase"] = "idle";
     idle.erase("launch");
     server.control({{"op", "fault"}, {"path", "/v2/rpc/qz_party"}, {"action", "cancel"}, {"kind", "answer"}, {"count", 1},
-                    {"payload", Record{{"ok", true}, {"party", idle}}}});
+                    {"delay", 1.0}, {"payload", Record{{"ok", true}, {"party", idle}}}});
     ui->tap("WaitingBack");
     ui->frame();
     EXPECT_TRUE(entry.panel->showing()) << "the panel stands until the group is idle";

@@ -14,6 +14,11 @@
 #include "game/network/king_replica.hpp"
 #include "game/online/wire_codec.hpp"
 #include "game/round/king_snapshot.hpp"
+#include "engine/ui/label.hpp"
+#include "game/audio/game_audio.hpp"
+#include "game/presentation/king_presentation.hpp"
+#include "game/room/traffic_metrics.hpp"
+#include "game/round/hold_state.hpp"
 #include "game/scene/game_shell.hpp"
 #include "support/temp_dir.hpp"
 
@@ -27,15 +32,18 @@ struct Match {
     SceneTree tree;
     GameShell* scene = nullptr;
 
-    explicit Match(int participants = 3) {
+    explicit Match(int participants = 3, bool presented = false) {
         auto made = std::make_unique<GameShell>();
-        made->run_profile.display = RunProfile::Display::Headless;
+        made->run_profile.display = presented ? RunProfile::Display::Window : RunProfile::Display::Headless;
         made->round().set_match_seed(SEED);
         scene = static_cast<GameShell*>(tree.set_current_scene_now(std::move(made)));
         EXPECT_TRUE(scene->round().start_game(Record{{"name", "Invité"}, {"vehicle", 1}, {"track", 0}, {"participants", participants}}, true, false));
     }
     Vector3 car(std::size_t slot) const { return scene->round().competitors()[slot]->global_position(); }
+    KingReplica replica;
 };
+
+bool replica_receive(Match& m, const Record& message, double stamp) { return m.replica.receive(message, stamp); }
 
 // The host's car 0 drives +x at 6 m/s (0.1 m a tick) and is put 20 m further at JUMP; car 1 is
 // recovered 3 m aside at RECOVERY (its count rises: no sweep either, though the step is short).
@@ -103,10 +111,14 @@ TEST(KingReplica, ASilentHostStopsTheDrawingAndSaysSo) {
     Match host, guest;
     const Record base = host.scene->round().to_record();
     KingReplica replica;
+    TrafficMetrics metrics(true);
+    replica.traffic = &metrics;
     ASSERT_TRUE(replica.receive(message(base, 0, true), 0.0));
     ASSERT_TRUE(replica.receive(message(base, 2, false), 0.03));
     EXPECT_TRUE(replica.render(guest.scene->round(), 0.1, 0.1, false));
     EXPECT_FALSE(guest.scene->round().has_meta(KingSnapshot::NETWORK_NOTICE_META));
+    // Each drawn frame tells the metrics how old the newest snapshot is: 70 ms here.
+    EXPECT_NEAR(metrics.report()["samples"]["snapshot_age_ms"]["max"].get<double>(), 70.0, 1e-6);
 
     // A paused host sends nothing on purpose: no stall line however long the pause.
     replica.render(guest.scene->round(), 0.5, 0.6, true);
@@ -248,6 +260,126 @@ TEST(KingReplica, AGuestDrawsFromPackedSnapshots) {
     ASSERT_TRUE(replica.snap_latest(guest.scene->round()));
     for (std::size_t slot = 0; slot < 6; ++slot)
         EXPECT_LT((guest.car(slot) - host.car(slot)).length(), 0.01f) << "car " << slot << " drawn where the host has it";
+}
+
+// A guest on seat 1 of a host's racing round: what its host sends of that car shows on its screen
+// (the recovery countdown, then the return to the road, the slipstream streaks and the host's hold
+// states), and it hears the impact its host heard on that car, once and only after the baseline.
+TEST(KingReplica, AGuestShowsItsSeatsRecoveryAndSlipstreamAndHearsItsHostsCue) {
+    Racing host;
+    Match guest(6, true);
+    ASSERT_NE(guest.scene->presentation, nullptr);
+    auto* mixer = dynamic_cast<GameAudio*>(guest.scene->audio_manager);
+    ASSERT_NE(mixer, nullptr);
+    KingRound& round = guest.scene->round();
+    guest.scene->presentation->followed_seat = [] { return 1; };
+    KingReplica::prepare_mirror(round, SEED);
+    KingReplica::finish_mirror(round, host.scene->round().match_info().to_record());
+    round.set_menu_open(false);
+    guest.tree.iteration(SceneTree::PHYSICS_DELTA);  // the mixer learns its seat
+
+    const Record cue{{"id", 5}, {"driver", 1}, {"cue", "impact_light_02"}};
+    const Record other_seat{{"id", 6}, {"driver", 2}, {"cue", "impact_medium_01"}};
+    // As the host's snapshot writes them: seat 1 overturned for 1.2 s and drafting.
+    auto sent = [&](std::int64_t tick, bool full, Record cues, double idle, double outside) {
+        Record m = KingReplica::snapshot(host.scene->round(), 1, tick, full, cues);
+        Record& car = m["state"]["cars"][1];
+        car["recovery_idle"] = idle;
+        car["outside_time"] = outside;
+        car["draft_boost"] = 0.9;
+        m["hold_states"] = Record::array({0, 3, 0, 0, 0, 0});
+        return m;
+    };
+    ASSERT_TRUE(replica_receive(guest, sent(240, true, Record::array({cue}), 1.2, 0.0), 0.0));
+    ASSERT_TRUE(guest.replica.render(round, 1.0 / 60.0, 1.0 / 60.0, false));
+    guest.tree.iteration(SceneTree::PHYSICS_DELTA);
+    Label* line = guest.scene->presentation->hud().recovery_label();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), "Redressement dans 2…");
+    VehicleBody* seat = guest.scene->round().match_car(round.competitors()[1])->body;
+    EXPECT_DOUBLE_EQ(seat->play.slipstream_boost, 0.9);
+    const Node3D* streaks = dynamic_cast<const Node3D*>(seat->find_child("SlipstreamStreaks", false));
+    ASSERT_NE(streaks, nullptr) << "the streaks are drawn on the guest's car";
+    EXPECT_TRUE(streaks->is_visible());
+    EXPECT_EQ(round.remote_hold_states(), (std::vector<int>{0, hold_state::SUSPENDED, 0, 0, 0, 0}));
+    const auto heard = [&] { return std::count(mixer->played.begin(), mixer->played.end(), "impact_light_02"); };
+    EXPECT_EQ(heard(), 0) << "the first snapshot's cues only set the baseline";
+
+    // The host's next auxiliary record relays the same cue, a new one on this seat and one on
+    // another seat; then a snapshot below the canyon road.
+    const Record fresh{{"id", 7}, {"driver", 1}, {"cue", "impact_light_02"}};
+    ASSERT_TRUE(guest.replica.receive_aux(KingReplica::auxiliary(host.scene->round(), 1, 242, Record::array({cue, other_seat, fresh}))));
+    ASSERT_TRUE(replica_receive(guest, sent(242, false, Record(), 0.0, 0.5), 0.03));
+    ASSERT_TRUE(guest.replica.render(round, 0.1, 0.13, false));
+    guest.tree.iteration(SceneTree::PHYSICS_DELTA);
+    EXPECT_EQ(heard(), 1) << "a new cue of this phone's seat is heard once";
+    EXPECT_EQ(std::count(mixer->played.begin(), mixer->played.end(), "impact_medium_01"), 0) << "another seat's is not";
+    EXPECT_EQ(line->text(), "Retour sur la piste dans 2…");
+}
+
+// The lists beside a snapshot's state, and an auxiliary record's award events, are checked whole:
+// a malformed one drops the record and keeps nothing of it.
+TEST(KingReplica, MalformedHoldStatesEventsAndCuesAreRefused) {
+    Racing host;
+    const Record good = KingReplica::snapshot(host.scene->round(), 1, 10, true);
+    const Record event{{"driver", 0}, {"kind", "Roi du plateau"}, {"points", 4.0}, {"time", 1.0}, {"metric", "1.0 s"}, {"shared", false}};
+    struct Case {
+        const char* what;
+        std::function<void(Record&)> spoil;
+    };
+    const std::vector<Case> snapshots = {
+        {"a hold state past 3", [](Record& m) { m["hold_states"][0] = 4; }},
+        {"a hold state of a fraction", [](Record& m) { m["hold_states"][0] = 1.5; }},
+        {"hold states for five seats", [](Record& m) { m["hold_states"].erase(0); }},
+        {"hold states not a list", [](Record& m) { m["hold_states"] = 2; }},
+        {"an event of a seat that is not", [&](Record& m) {
+             Record e = event;
+             e["driver"] = 6;
+             m["state"]["events"] = Record::array({e});
+         }},
+        {"events not a list", [](Record& m) { m["state"]["events"] = "Roi du plateau"; }},
+    };
+    for (const Case& c : snapshots) {
+        Record bad = good;
+        c.spoil(bad);
+        KingReplica replica;
+        EXPECT_FALSE(replica.receive(bad, 0.0)) << c.what;
+        EXPECT_TRUE(replica.snapshots.empty()) << c.what;
+        EXPECT_TRUE(replica.cues.empty()) << c.what;
+    }
+    const std::vector<Case> auxiliaries = {
+        {"an award of no known kind", [&](Record& m) {
+             Record e = event;
+             e["kind"] = "Roi";
+             m["events"] = Record::array({e});
+         }},
+        {"a metric with a line break", [&](Record& m) {
+             Record e = event;
+             e["metric"] = "1\n2";
+             m["events"] = Record::array({e});
+         }},
+        {"negative points", [&](Record& m) {
+             Record e = event;
+             e["points"] = -1.0;
+             m["events"] = Record::array({e});
+         }},
+    };
+    for (const Case& c : auxiliaries) {
+        Record bad = KingReplica::auxiliary(host.scene->round(), 1, 10);
+        c.spoil(bad);
+        KingReplica replica;
+        EXPECT_FALSE(replica.receive_aux(bad)) << c.what;
+        EXPECT_EQ(replica.auxiliary_tick, -1) << c.what;
+        EXPECT_TRUE(replica.events.is_null()) << c.what;
+    }
+    // Relayed cues are read defensively: a list longer than the host's ring is not taken, the
+    // snapshot is.
+    Record long_cues = good;
+    long_cues["audio_events"] = Record::array();
+    for (int i = 0; i < 33; ++i) long_cues["audio_events"].push_back(Record{{"id", i + 1}, {"driver", 0}, {"cue", "impact_light_01"}});
+    KingReplica replica;
+    EXPECT_TRUE(replica.receive(long_cues, 0.0));
+    EXPECT_TRUE(replica.cues.empty());
 }
 
 // The downstream a King online client receives: realtime snapshots 30 a second and the auxiliary

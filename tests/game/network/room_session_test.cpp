@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <thread>
 
@@ -21,12 +22,22 @@
 #include "game/menu/friends_lobby.hpp"
 #include "game/network/room_results.hpp"
 #include "game/network/room_session.hpp"
+#include "engine/ui/container.hpp"
+#include "engine/ui/label.hpp"
+#include "game/hud/king_hud.hpp"
+#include "game/menu/garage_menu.hpp"
+#include "game/menu/preparation_views.hpp"
+#include "game/presentation/king_presentation.hpp"
+#include "game/room/protocol.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/round/king_snapshot.hpp"
 #include "game/scene/game_shell.hpp"
 #include "game/services/online_requirement.hpp"
+#include "support/gl_test.hpp"
 #include "support/temp_dir.hpp"
+#include "game/localization/english_screens_support.hpp"
+#include "engine/ui/ui_runtime.hpp"
 #include "support/udp_relay.hpp"
 
 using namespace velkstra;
@@ -234,6 +245,27 @@ TEST_F(RoomSessionTest, SilentGuestIsShownReconnectingThenRemovedAbortingTheRoun
     EXPECT_EQ(host.session->status, "Invitée X n’a pas pu se reconnecter. Manche interrompue, sans nouveau résultat.");
 }
 
+// A guest's link going down keeps its seat, but not what the link vouched for: its ready flag
+// and its loaded mark go, its stored input with them, and the room says who is reconnecting.
+// Back on its seat, the guest loads the round again.
+TEST_F(RoomSessionTest, ADroppedGuestLosesItsReadyAndLoadedMarksUntilItIsBack) {
+    race();
+    const std::string pid = guest.session->local_pid;
+    ASSERT_TRUE(host.session->loaded.count(pid));
+    ASSERT_TRUE(host.session->members[1].value("ready", false));
+    ASSERT_TRUE(run(5, [&] { return !host.session->members[1].value("connected", true); }, {&host}));
+    EXPECT_FALSE(host.session->members[1].value("ready", true));
+    EXPECT_FALSE(host.session->loaded.count(pid));
+    EXPECT_FALSE(host.session->inputs.count(pid));
+    EXPECT_EQ(host.session->status, "Invitée X se reconnecte…");
+    EXPECT_EQ(host.session->members.size(), 2u) << "the seat stays";
+    EXPECT_FALSE(host.session->can_start());
+
+    ASSERT_TRUE(run(15, [&] { return host.session->members[1].value("connected", false) && host.session->loaded.count(pid); }))
+        << guest.session->status;
+    EXPECT_EQ(guest.session->local_pid, pid);
+}
+
 TEST_F(RoomSessionTest, GuestRetakesItsSeatWithItsResumeKey) {
     race();
     const std::string pid = guest.session->local_pid;
@@ -423,6 +455,138 @@ TEST_F(RoomSessionTest, AClosedRoomLeavesNoInvitationOfferedInTheGuestsLobby) {
     EXPECT_EQ(lobby->invitation_field->text(), "");
     EXPECT_TRUE(lobby->join_button->disabled());
     EXPECT_TRUE(lobby->pending_local_room.empty());
+}
+
+// The menu's way into the lobby: a join that failed shows its outcome with the retry button
+// until the player goes back; choosing local play again opens the room list, not that outcome,
+// with the menu's current profile offered.
+TEST_F(RoomSessionTest, AfterAFailedJoinLocalPlayOpensTheRoomListAgain) {
+    Phone shown(data / "shown_results.json", "shownpilot", true);
+    FriendsLobby* lobby = shown.scene->lobby;
+    ASSERT_NE(lobby, nullptr);
+    ASSERT_NE(lobby->garage, nullptr);
+    host.session->create_room(profile("Hôte"), settings(), "127.0.0.1", 0);
+    ASSERT_EQ(host.session->phase, "lobby") << host.session->status;
+    test_support::UdpRelay relay(host.session->transport->link()->port());
+    relay.answers = 0;  // the host never answers
+    shown.session->join_room(host.session->transport->local_invitation("127.0.0.1:" + std::to_string(relay.port())),
+                             profile("Invitée"));
+    ASSERT_TRUE(run(12, [&] {
+        relay.pump();
+        return !shown.session->active;
+    }, {&host, &shown}));
+    ASSERT_TRUE(lobby->is_visible());
+    EXPECT_TRUE(lobby->room_view->is_visible()) << "the failed attempt's outcome";
+    EXPECT_TRUE(lobby->retry_button->is_visible());
+
+    lobby->back_button->pressed.emit();
+    EXPECT_FALSE(lobby->is_visible());
+    lobby->garage->multiplayer_requested.emit("local");
+    ASSERT_TRUE(lobby->is_visible());
+    EXPECT_EQ(lobby->mode, "local");
+    EXPECT_TRUE(lobby->setup_view->is_visible()) << "the room list";
+    EXPECT_FALSE(lobby->room_view->is_visible());
+    EXPECT_FALSE(lobby->retry_button->is_visible());
+    EXPECT_TRUE(shown.session->preparation.error.empty());
+    EXPECT_TRUE(shown.session->preparation.cancelled);
+    EXPECT_EQ(shown.session->my_profile, protocol::clean_profile(lobby->garage->profile()));
+}
+
+// The menu's request is refused by the switch or gate that stands in front of it, and over an
+// active room shows that room instead of opening another.
+TEST_F(RoomSessionTest, OpeningTheLobbyFromTheMenuPassesItsGates) {
+    Phone shown(data / "shown_results.json", "shownpilot", true);
+    FriendsLobby* lobby = shown.scene->lobby;
+    ASSERT_NE(lobby, nullptr);
+    {
+        lan_access::Override closed{[] { return false; }, [] { return std::uint64_t{7}; }};
+        shown.session->open_menu("local");
+        EXPECT_FALSE(lobby->is_visible());
+        EXPECT_EQ(shown.session->status, "Le multijoueur local est fermé pour ce profil. Le mode solo reste disponible.");
+    }
+    shown.session->open_menu("online");
+    EXPECT_FALSE(lobby->is_visible());
+    EXPECT_EQ(shown.session->status, "Le mode en ligne sera disponible prochainement.");
+
+    shown.session->create_room(profile("Hôte"), settings(), "127.0.0.1", 0);
+    ASSERT_EQ(shown.session->phase, "lobby") << shown.session->status;
+    const std::string id = shown.session->session_id;
+    lobby->hide();
+    lobby->garage->multiplayer_requested.emit("local:create");
+    EXPECT_TRUE(lobby->is_visible());
+    EXPECT_EQ(lobby->mode, "room") << "the room's own controls";
+    EXPECT_EQ(shown.session->session_id, id) << "never a second room";
+}
+
+// A King round loading shows its race under the preparation panel: the countdown waits on "…"
+// and the recovery line says the round waits for the phones; the go gives both back.
+TEST_F(RoomSessionTest, TheLoadingViewShowsTheRaceWaitingForThePhones) {
+    Phone shown(data / "shown_results.json", "shownpilot", true);
+    ASSERT_NE(shown.scene->presentation, nullptr);
+    KingHud& hud = shown.scene->presentation->hud();
+    shown.session->create_room(profile("Hôte"), settings(), "127.0.0.1", 0);
+    ASSERT_EQ(shown.session->phase, "lobby") << shown.session->status;
+    guest.session->join_room(shown.session->invitation, profile("Invitée"));
+    ASSERT_TRUE(run(10, [&] { return !shown.session->pending.empty(); }, {&shown, &guest}));
+    shown.session->admit(shown.session->pending.begin()->first);
+    ASSERT_TRUE(run(10, [&] { return guest.session->phase == "lobby" && !guest.session->local_pid.empty(); }, {&shown, &guest}));
+    guest.session->ready(true);
+    ASSERT_TRUE(run(5, [&] { return shown.session->can_start(); }, {&shown, &guest}));
+
+    shown.session->start_match();
+    ASSERT_EQ(shown.session->phase, "loading");
+    EXPECT_FALSE(shown.scene->lobby->is_visible());
+    auto* panel = dynamic_cast<PrepLoadingPanel*>(shown.session->find_child("PrepLoadingPanel", true));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->showing());
+    EXPECT_TRUE(hud.root()->is_visible_in_tree()) << "the race's interface under the panel";
+    EXPECT_EQ(hud.countdown_label()->text(), "…");
+    EXPECT_EQ(hud.recovery_label()->text(), "Préparation de la manche 1 · attente des téléphones…");
+
+    ASSERT_TRUE(run(10, [&] { return shown.session->phase == "racing"; }, {&shown, &guest}));
+    EXPECT_NE(hud.countdown_label()->text(), "…");
+    EXPECT_EQ(hud.recovery_label()->text(), "");
+}
+
+// The loading view as a player sees it, at the desktop and the phone sizes, in French and in
+// English: the preparation panel over the race waiting for the phones.
+TEST_F(RoomSessionTest, TheLoadingViewPictures) {
+    const struct {
+        int w, h;
+        bool english;
+    } cases[] = {{1280, 720, false}, {844, 390, false}, {1280, 720, true}, {844, 390, true}};
+    for (const auto& c : cases) {
+        const std::string tag = std::to_string(c.w) + "x" + std::to_string(c.h) + (c.english ? "_en" : "_fr");
+        std::string why;
+        auto renderer = test_support::headless_renderer(c.w, c.h, &why);
+        if (!renderer) VELKSTRA_GL_UNAVAILABLE(why);
+        std::optional<test_support::EnglishWords> words;
+        std::optional<test_support::EnglishLocale> english;
+        if (c.english) {
+            words.emplace();
+            words->install_english();
+            english.emplace();
+        }
+        Phone shown(data / ("shown_" + tag + ".json"), "shownpilot", true);
+        Phone joined(data / ("joined_" + tag + ".json"), "joinedpilot");
+        attach_ui(shown.tree, *renderer);
+        shown.session->create_room(profile("Hôte"), settings(), "127.0.0.1", 0);
+        ASSERT_EQ(shown.session->phase, "lobby") << shown.session->status;
+        joined.session->join_room(shown.session->invitation, profile("Invitée"));
+        ASSERT_TRUE(run(10, [&] { return !shown.session->pending.empty(); }, {&shown, &joined}));
+        shown.session->admit(shown.session->pending.begin()->first);
+        ASSERT_TRUE(run(10, [&] { return joined.session->phase == "lobby" && !joined.session->local_pid.empty(); }, {&shown, &joined}));
+        joined.session->ready(true);
+        ASSERT_TRUE(run(5, [&] { return shown.session->can_start(); }, {&shown, &joined}));
+        shown.session->start_match();
+        // The guest stays still: the host waits on its loading.
+        run(0.2, [] { return false; }, {&shown});
+        ASSERT_EQ(shown.session->phase, "loading") << tag;
+        const auto frame = renderer->capture_frame();
+        ASSERT_TRUE(frame);
+        EXPECT_TRUE(frame->save_png(test_support::picture_path("room_pictures", "loading_" + tag + ".png")));
+        if (words) words->check(shown.scene->presentation, tag);
+    }
 }
 
 // ---- records from the host and the results file ----

@@ -18,6 +18,9 @@ protected:
     void SetUp() override {
         AccountTest::SetUp();
         use_server(server);
+        // The private room's own route to the same local server: it then shares the account's.
+        const std::string port = std::to_string(server.port());
+        os::set_user_args({"--qz-global-local=" + port, "--qz-private-local=" + port});
         svc = add_service();
         ASSERT_TRUE(svc->choose_guest());
         ASSERT_TRUE(run_until([&] { return svc->session.has_value() && !svc->busy; }));

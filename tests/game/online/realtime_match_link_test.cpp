@@ -259,6 +259,42 @@ TEST_F(RealtimeLinkTest, JoinAnnouncesExactlyItsMetadataAndFramesTravelBothWays)
     EXPECT_TRUE(worker.failures.empty());
 }
 
+// With the traffic metrics on, every websocket frame counts whole at the "message" layer under the
+// type it carries, each send samples the bytes waiting in the socket, and a performance trace
+// under the link samples the frame time into the same report.
+TEST_F(RealtimeLinkTest, MetricsCountWholeFramesAndTheBufferAndTraceTheFrames) {
+    assign();
+    make(worker);
+    make(alice);
+    for (Peer* p : {&worker, &alice}) p->link->traffic = std::make_shared<game::TrafficMetrics>(true);
+    worker.link->open_worker(job);
+    ASSERT_TRUE(run_until([&] { return worker.joins == 1; }));
+    alice.link->join_assigned(alice.assignment, alice.session);
+    ASSERT_TRUE(run_until([&] { return alice.joins == 1 && worker.link->codec_peers().size() == 1; }));
+    worker.link->send_to(alice.session.user_id, Record{{"type", "snapshot"}, {"tick", 4}}, false);
+    worker.link->flush_realtime();
+    ASSERT_TRUE(run_until([&] { return !alice.of_type("snapshot").empty(); }));
+
+    const Record sent = worker.link->traffic->report();
+    ASSERT_TRUE(sent["layers"].contains("sent:message:snapshot")) << sent.dump();
+    EXPECT_GT(sent["layers"]["sent:message:snapshot"]["bytes"].get<std::int64_t>(),
+              sent["layers"]["sent:payload:snapshot"]["bytes"].get<std::int64_t>())
+        << "the whole frame is larger than its payload";
+    EXPECT_TRUE(sent["samples"].contains("buffer_bytes"));
+    const Record heard = alice.link->traffic->report();
+    EXPECT_TRUE(heard["layers"].contains("received:message:snapshot")) << heard.dump();
+    for (const Peer* p : {&worker, &alice}) {
+        ASSERT_NE(p->link->find_child("PerformanceTrace", false), nullptr);
+        EXPECT_TRUE(p->link->traffic->report()["samples"].contains("frame_ms"));
+    }
+
+    // Without the argument nothing is counted and no trace is made.
+    make(bob);
+    bob.link->traffic = std::make_shared<game::TrafficMetrics>(false);
+    settle(0.1);
+    EXPECT_EQ(bob.link->find_child("PerformanceTrace", false), nullptr);
+}
+
 TEST_F(RealtimeLinkTest, StateCacheSwitchAnnouncesItAndRestoresFixedFields) {
     os::set_user_args({"--qz-state-cache"});
     join_all();

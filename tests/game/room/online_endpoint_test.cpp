@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "engine/core/os.hpp"
 #include "game/room/online_endpoint.hpp"
 
 namespace velkstra::game {
@@ -59,6 +60,34 @@ TEST_F(OnlineEndpoint, ParseGivesTheTwoIdsOrNothing) {
     const Record back = online_endpoint::parse_endpoint(online_endpoint::invitation_endpoint("m9", "h9"));
     EXPECT_EQ(back["match_id"], "m9");
     EXPECT_EQ(back["host_session"], "h9");
+}
+
+// The private room's connection takes its own loopback argument, only in a developer build; its
+// invitations keep naming the public endpoint, and the account's loopback argument is not its.
+TEST_F(OnlineEndpoint, ThePrivateRouteTakesItsOwnLoopbackArgumentInDeveloperBuildsOnly) {
+    const bool debug = os::is_debug_build(), developer = os::has_feature("developer_routes");
+    const online_config::Route pub{"play.example.test", 443, "https", "wss"};
+    struct Case {
+        bool debug;
+        std::vector<std::string> args;
+        online_config::Route route;
+    };
+    const Case cases[] = {
+        {true, {"--qz-private-local=80", "--qz-private-local=5000"}, {"127.0.0.1", 5000, "http", "ws"}},
+        {true, {"--qz-global-local=6000"}, pub},
+        {true, {"--qz-private-local=70000", "--qz-private-local=5x"}, pub},
+        {false, {"--qz-private-local=5000"}, pub},
+    };
+    for (const Case& c : cases) {
+        os::set_feature("debug", c.debug);
+        os::set_feature("developer_routes", false);
+        os::set_user_args(c.args);
+        EXPECT_EQ(online_endpoint::route(), c.route) << c.args.front() << " debug " << c.debug;
+        EXPECT_EQ(online_endpoint::match_path(), "wss://play.example.test/qz-match/");
+    }
+    os::set_user_args({});
+    os::set_feature("debug", debug);
+    os::set_feature("developer_routes", developer);
 }
 
 }  // namespace

@@ -41,6 +41,18 @@ struct Match {
         for (int i = 0; i < count; ++i) tree.iteration(SceneTree::PHYSICS_DELTA);
     }
     std::string hash() const { return records::canonical_sha256(scene->round().to_record()); }
+    // The hash of the fields the record had before it carried what a guest shows of the cars and
+    // the truck: the simulation's own pin, which nothing of that moves.
+    std::string motion_hash() const {
+        Record r = scene->round().to_record();
+        for (const char* key : {"stage", "maneuver", "warning", "cue"}) r["truck"].erase(key);
+        for (Record& car : r["cars"])
+            for (const char* key : {"reverse_hold", "reverse_engaged", "road_contact", "on_trailer", "recovery_idle", "outside_time",
+                                    "draft_boost", "boost_used", "boost_left", "impact", "grid"})
+                car.erase(key);
+        r.erase("events");
+        return records::canonical_sha256(r);
+    }
 };
 
 SlotInput pedal(bool gas, bool brake = false, double steer = 0.0) {
@@ -112,7 +124,8 @@ TEST(KingMatch, SeededRoundIsTheSameEveryTimeAndUnderAPresentation) {
     presented.step(600);
     EXPECT_EQ(first.hash(), second.hash());
     EXPECT_EQ(first.hash(), presented.hash());
-    EXPECT_EQ(first.hash(), "c095256670b392874c7afa083515764c6b3cfe80d509c49a27605a4a896b5440");
+    EXPECT_EQ(first.motion_hash(), "c095256670b392874c7afa083515764c6b3cfe80d509c49a27605a4a896b5440");
+    EXPECT_EQ(first.hash(), "87e6910e7dec8307ace75567c72d01575afc34d95690a2680b4a57a3c5abb9b6");
 }
 
 // The seeded round on either way of stepping the physics (the pin above holds only the fast
@@ -202,7 +215,44 @@ TEST(KingMatch, DamagedSnapshotsAreRefusedAndChangeNothing) {
         {with([](Record& r) { r["rows"][0]["defenses"] = 1.5; }), "rows"},
         {with([](Record& r) { r["rows"][1]["attempts"] = -1; }), "rows"},
         {with([](Record& r) { r["rows"].erase(r["rows"].size() - 1); }), "rows"},
-        {with([](Record& r) { r["cars"].erase(r["cars"].size() - 1); r["rows"].erase(r["rows"].size() - 1); }), "car_count"},
+        {with([](Record& r) {
+             r["cars"].erase(r["cars"].size() - 1);
+             r["rows"].erase(r["rows"].size() - 1);
+             for (Record& car : r["cars"]) car.erase("grid");
+         }),
+         "car_count"},
+        // What a guest shows beyond the motion: each field in its bounds, the lists whole.
+        {with([](Record& r) { r["cars"][0]["reverse_hold"] = 0.7; }), "cars"},
+        {with([](Record& r) { r["cars"][0]["recovery_idle"] = -0.1; }), "cars"},
+        {with([](Record& r) { r["cars"][1]["outside_time"] = std::numeric_limits<double>::quiet_NaN(); }), "cars"},
+        {with([](Record& r) { r["cars"][1]["draft_boost"] = 1.6; }), "cars"},
+        {with([](Record& r) { r["cars"][2]["boost_left"] = 1.2; }), "cars"},
+        {with([](Record& r) { r["cars"][2]["on_trailer"] = 1; }), "cars"},
+        {with([](Record& r) { r["cars"][0]["impact"] = Record::array({1, 0, 0, 0, 9.0, 0.1}); }), "cars"},
+        {with([](Record& r) { r["cars"][0]["impact"] = Record::array({1, 2}); }), "cars"},
+        {with([](Record& r) { r["cars"][0]["grid"] = r["cars"][1]["grid"]; }), "cars"},
+        {with([](Record& r) { r["cars"][0]["grid"] = 6; }), "cars"},
+        {with([](Record& r) { r["cars"][3].erase("grid"); }), "cars"},
+        {with([](Record& r) { r["truck"]["stage"] = "panic"; }), "truck"},
+        {with([](Record& r) { r["truck"]["maneuver"] = "loop"; }), "truck"},
+        {with([](Record& r) { r["truck"]["cue"] = std::string(65, 'A'); }), "truck"},
+        {with([](Record& r) { r["truck"]["cue"] = "A\nB"; }), "truck"},
+        {with([](Record& r) { r["events"] = Record::object(); }), "events"},
+        {with([](Record& r) {
+             r["events"] = Record::array({Record{{"driver", 6}, {"kind", "Roi du plateau"}, {"points", 4.0}, {"time", 1.0}, {"metric", ""}, {"shared", false}}});
+         }),
+         "events"},
+        {with([](Record& r) {
+             r["events"] = Record::array({Record{{"driver", 0}, {"kind", "Roi"}, {"points", 4.0}, {"time", 1.0}, {"metric", ""}, {"shared", false}}});
+         }),
+         "events"},
+        {with([](Record& r) {
+             Record many = Record::array();
+             for (int i = 0; i < 65; ++i)
+                 many.push_back(Record{{"driver", 0}, {"kind", "Roi du plateau"}, {"points", 4.0}, {"time", 1.0}, {"metric", ""}, {"shared", false}});
+             r["events"] = many;
+         }),
+         "events"},
     };
     for (const Case& c : cases) {
         const auto result = target.scene->round().restore(c.record);
