@@ -146,7 +146,8 @@ TEST_F(OnlinePageTest, PublicMatchesHideTheSettingsAndCloseFugitif) {
 
 TEST_F(OnlinePageTest, AFailedProbeOffersARetry) {
     server.control({{"op", "clear_faults"}});
-    server.control({{"op", "fault"}, {"path", RPC}, {"kind", "down"}, {"count", 1}});
+    // Only the probe fails: the group service's own calls share the path.
+    server.control({{"op", "fault"}, {"path", RPC}, {"action", "capabilities"}, {"kind", "down"}, {"count", 1}});
     garage->navigate("online");
     EXPECT_EQ(note(), "Connexion au service de jeu…") << "before any reply";
     EXPECT_TRUE(action_disabled());
