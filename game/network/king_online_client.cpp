@@ -4,7 +4,10 @@
 #include <optional>
 #include <set>
 
+#include "game/account/online_config.hpp"
 #include "game/network/room_session.hpp"
+#include "game/online/progression_bridge.hpp"
+#include "game/progression/profiles.hpp"
 #include "game/room/protocol.hpp"
 #include "game/room/room_schema.hpp"
 
@@ -266,6 +269,13 @@ void KingOnlineClient::result(const Record& message) {
 
 void KingOnlineClient::take_receipt(const Record& message) {
     if (!message.contains("xp")) return;
+    if (build == online_config::BUILD) {
+        // The older King-only queue confirms a total that its own bridge keeps: no cloud sync.
+        const Record& xp = message["xp"];
+        if (!xp.is_object() || records::get_text(xp, "receipt") != session_id + ":" + std::to_string(epoch)) return;
+        progression_bridge::store_confirmed(xp, profile_id.empty() ? profiles::active() : profile_id, "king");
+        return;
+    }
     const auto receipt = XpReceipt::clean(message["xp"], pilot_id, session_id, epoch);
     if (!receipt || !syncs_.begin(receipt->receipt)) return;
     if (!sync_receipt) {
@@ -329,6 +339,13 @@ void KingOnlineClient::update() {
     }
     if (phase == "connecting" && local_pid.empty() && t - last_host_packet > WELCOME_SECONDS) {
         leave(EXPIRED);
+        return;
+    }
+    // A seated phone that hears nothing from the host has lost it, even when its link closed
+    // without a word (a change of the age gate): it takes the path of a failed link.
+    if (!local_pid.empty() && phase != "result" && phase != "connecting" &&
+        t - last_host_packet > (phase == "loading" ? LOADING_SECONDS : HOST_SILENT_SECONDS)) {
+        failed(HOST_SILENT);
         return;
     }
     if (phase == "connecting" && !welcomed_ && t >= hello_at_) hello();

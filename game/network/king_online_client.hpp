@@ -51,6 +51,10 @@ class KingOnlineClient {
 public:
     static constexpr const char* SERVER = "server";
     static constexpr double WELCOME_SECONDS = 35.0;
+    /// Host silence that ends the seat's connection once seated: 20 s while loading, else 5 s.
+    static constexpr double LOADING_SECONDS = 20.0;
+    static constexpr double HOST_SILENT_SECONDS = 5.0;
+    static constexpr const char* HOST_SILENT = "L’hôte ne répond plus.";
     static constexpr double RESUME_SECONDS = 15.0;
     static constexpr double FIRST_RETRY_SECONDS = 1.0;
     static constexpr double RETRY_SECONDS = 2.0;
@@ -72,6 +76,9 @@ public:
     /// The build negotiated with the game server, and the cloud pilot that searched.
     std::string build;
     std::string pilot_id;
+    /// The local pilot that searched (the active pilot when empty): on the older King-only queue
+    /// ("qz-global-v1") its confirmed XP totals go to the legacy progression bridge.
+    std::string profile_id;
     /// Monotonic seconds; tests install their own.
     std::function<double()> clock;
     /// A weekly attempt's match: an absent human's seat says so instead of naming its bot.

@@ -12,6 +12,11 @@
 #include "game/account/account_service.hpp"
 #include "game/account/online_config.hpp"
 #include "game/account/pilot_cloud_sync.hpp"
+#include "game/online/progression_bridge.hpp"
+#include "game/services/gated_http.hpp"
+#include "game/online/search_group.hpp"
+#include "game/weekly/catalogue_data.hpp"
+#include "game/weekly/contract.hpp"
 #include "game/launch/public_match.hpp"
 #include "game/online/client_presentation.hpp"
 #include "game/online/match_options.hpp"
@@ -74,14 +79,29 @@ bool MatchmakingQueue::valid_id(const Record& value) {
     return true;
 }
 
-Record MatchmakingQueue::group_query(std::string_view action, std::string_view request) {
+Record MatchmakingQueue::group_query(std::string_view action, std::string_view request, const Record& group) {
     Record out = Record::object();
     out["action"] = std::string(action);
     out["request"] = std::string(request);
+    if (group.is_object() && !group.empty()) {
+        out["party"] = records::get_text(group, "party");
+        out["pilot"] = records::get_text(group, "pilot");
+        out["social_version"] = 1;
+        const std::string build = records::get_text(group, "build");
+        out["build"] = build.empty() ? std::string(modes::BUILD) : build;
+    }
     return out;
 }
 
-void MatchmakingQueue::search(const Record& profile, std::string_view mode_in, const Record& options) {
+void MatchmakingQueue::follow(AccountService& service) {
+    if (watched_ == &service) return;
+    if (watched_) watched_->session_changed.disconnect_all(this);
+    service.session_changed.connect(this, [this] { account_changed(); });
+    watched_ = &service;
+}
+
+void MatchmakingQueue::search(const Record& profile, std::string_view mode_in, const Record& options,
+                              const Record& weekly) {
     const std::string mode = modes::canonical(mode_in);
     if (online_requirement::pending()) {
         if (tree()) online_requirement::prompt(*tree());
@@ -92,7 +112,26 @@ void MatchmakingQueue::search(const Record& profile, std::string_view mode_in, c
         failed.emit(access_gate().notice());
         return;
     }
+    const bool weekly_given = weekly.is_object() && !weekly.empty();
+    // A pilot in a friends group searches with the group: its launch record, not these options.
+    if (modern && tree()) {
+        auto* friends = dynamic_cast<SearchGroup*>(tree()->root()->find_child(SearchGroup::NODE_NAME, false));
+        if (friends && friends->has_group()) {
+            if (weekly_given) {
+                failed.emit("Quitte ton groupe pour lancer un défi individuel.");
+                return;
+            }
+            const Record launch = friends->launch();
+            if (!launch.is_object() || launch.empty()) {
+                failed.emit("Le groupe doit lancer une recherche collective.");
+                return;
+            }
+            search_party(launch, *friends);
+            return;
+        }
+    }
     close();
+    if (weekly_given) weekly_request = weekly;
     if (!modes::can_search(mode) || (!modern && mode != KING)) {
         failed.emit("Ce mode est indisponible en ligne.");
         return;
@@ -115,14 +154,7 @@ void MatchmakingQueue::search(const Record& profile, std::string_view mode_in, c
     const bool options_given = options.is_object() && !options.empty();
 
     if (!modern) {
-        // The older King-only queue authenticates by a legacy device identity of its own, which
-        // this build does not carry: its switch is off, and with it on the search says so.
-        rpc_name = "qz_global";
-        if (!online_config::enabled()) {
-            fail("Ce mode est indisponible en ligne.");
-            return;
-        }
-        fail("Impossible de conserver ton identité en ligne.");
+        search_legacy(search, std::move(request));
         return;
     }
 
@@ -130,10 +162,7 @@ void MatchmakingQueue::search(const Record& profile, std::string_view mode_in, c
     if (!account) {
         account = static_cast<AccountService*>(add_child(std::make_unique<AccountService>()));
     }
-    if (watched_ != account) {
-        account->session_changed.connect(this, [this] { account_changed(); });
-        watched_ = account;
-    }
+    follow(*account);
     Record probe = Record::object();
     probe["action"] = "capabilities";
     probe["build"] = std::string(modes::BUILD);
@@ -149,56 +178,113 @@ void MatchmakingQueue::search_group(const Record& launch) {
         failed.emit(online_requirement::notice());
         return;
     }
+    auto* friends = tree() ? dynamic_cast<SearchGroup*>(tree()->root()->find_child(SearchGroup::NODE_NAME, false)) : nullptr;
+    if (!friends) {
+        failed.emit("Le groupe doit lancer une recherche collective.");
+        return;
+    }
+    search_party(launch, *friends);
+}
+
+void MatchmakingQueue::search_party(const Record& launch, SearchGroup& friends) {
     if (!access_gate().allows("network")) {
         failed.emit(access_gate().notice());
         return;
     }
     close();
-    const Record request = launch.value("request", Record());
-    const Record party = launch.value("party", Record());
-    const std::string mode = modes::canonical(records::get_text(launch, "mode", "king"));
-    if (!valid_id(request) || !valid_id(party) || records::get_text(launch, "pilot").empty() || !modes::can_search(mode)) {
-        failed.emit("Ce mode est indisponible en ligne.");
+    // The reservation must be this table's (build, mode, rules) and this pilot's, and its ids
+    // safe to send back.
+    const std::string pilot = records::get_text(launch, "pilot");
+    if (!launch.is_object() || !modes::accepts_assignment(launch) || pilot.empty() || pilot != friends.group_pilot() ||
+        !valid_id(launch.value("request", Record())) || !valid_id(launch.value("party", Record()))) {
+        fail("La réservation du groupe ne correspond pas à ce pilote.");
         return;
     }
-    game_mode = mode;
-    requested_options = match_options::clean(mode, launch.value("options", Record::object()));
+    group_launch = launch;
+    game_mode = records::get_text(launch, "mode");
+    negotiated_build = records::get_text(launch, "build");
+    negotiated_rules = records::get_text(launch, "rules");
+    requested_options = match_options::clean(game_mode, launch.value("options", Record::object()));
+    request_id = records::get_text(launch, "request");
+    pilot_id = pilot;
+    profile_id = friends.group_profile();
+    rpc_name = "qz_party";
     active = true;
     opening = true;
-    rpc_name = "qz_party";
-    request_id = request.get<std::string>();
-    group_party = party.get<std::string>();
-    pilot_id = records::get_text(launch, "pilot");
-    negotiated_build = std::string(modes::BUILD);
     search_start_ = clock();
     const std::int64_t search = generation;
+    if (friends.group_account()) account = friends.group_account();
     if (!account) account = static_cast<AccountService*>(add_child(std::make_unique<AccountService>()));
-    if (watched_ != account) {
-        account->session_changed.connect(this, [this] { account_changed(); });
-        watched_ = account;
-    }
+    follow(*account);
     account->authenticate([this, search, alive = std::weak_ptr<bool>(alive_)](bool ok) {
         if (alive.expired() || !current(search)) return;
-        client_ = account->client;
-        session_ = account->session;
-        if (!ok || !client_ || !session_ || !session_->valid()) {
-            fail("Connexion au service de recherche interrompue.");
+        if (!ok || !account->client || !account->session || !account->session->valid()) {
+            fail("Connexion au groupe interrompue.");
             return;
         }
+        client_ = account->client;
+        session_ = account->session;
         local_id = session_->user_id;
-        opening = false;  // the group service queued the group: the polls start at once
+        // Nothing is enqueued: the group service queued the group. The first poll goes through
+        // the gateway; the per-second polls start beside it now that a session is held.
+        account->call_rpc("qz_party", query("poll"), [this, search, alive](Record result) {
+            if (alive.expired() || !current(search)) return;
+            if (!records::get_bool(result, "ok")) {
+                fail("Connexion au groupe interrompue.");
+                return;
+            }
+            handle_reply(result.value("value", Record()));
+        });
     });
 }
 
-Record MatchmakingQueue::query(std::string_view action) const {
-    Record out = group_query(action, request_id);
-    if (!group_party.empty()) {
-        out["party"] = group_party;
-        out["pilot"] = pilot_id;
-        out["social_version"] = 1;
-        out["build"] = std::string(modes::BUILD);
+Record MatchmakingQueue::query(std::string_view action) const { return group_query(action, request_id, group_launch); }
+
+void MatchmakingQueue::search_legacy(std::int64_t search, Record request) {
+    // The older King-only queue logs in by device id with a legacy identity of its own, on a
+    // client of its own; its switch is off in this build.
+    rpc_name = "qz_global";
+    negotiated_build = std::string(online_config::BUILD);
+    if (!online_config::enabled()) {
+        fail("Ce mode est indisponible en ligne.");
+        return;
     }
-    return out;
+    profile_id = profiles::active();
+    const std::string identity = progression_bridge::identity();
+    if (identity.empty()) {
+        fail("Impossible de conserver ton identité en ligne.");
+        return;
+    }
+    const auto route = online_config::endpoint();
+    net::GameServerRoute r;
+    r.scheme = route.http;
+    r.host = route.host;
+    r.port = route.port;
+    r.server_key = online_config::server_key();
+    r.timeout_s = 8.0;
+    r.ca_file = ca_file;
+    const std::shared_ptr<AccessGate> gate = access_gate_handle();
+    GatedHttp::Rule rule;
+    rule.admits = [gate](const net::HttpRequest&) { return gate->allows("network"); };
+    rule.revision = [gate] { return gate->revision(); };
+    rule.watch = [gate](std::function<void()> observer) { return gate->watch(std::move(observer)); };
+    rule.unwatch = [gate](int token) { gate->unwatch(token); };
+    auto transport = http_transport ? http_transport : net::curl_transport();
+    client_ = std::make_shared<net::GameServerClient>(std::move(r), std::make_unique<GatedHttp>(std::move(transport), std::move(rule)));
+    if (!access_gate().allows("network")) {
+        fail("Serveur indisponible. Vérifie ta connexion Internet.");
+        return;
+    }
+    client_->authenticate_device(identity, true, [this, search, request = std::move(request),
+                                                  alive = std::weak_ptr<bool>(alive_)](net::SessionReply reply) mutable {
+        if (alive.expired() || !current(search)) return;
+        if (!reply.ok || !reply.value.valid()) {
+            fail("Serveur indisponible. Vérifie ta connexion Internet.");
+            return;
+        }
+        session_ = reply.value;
+        enqueue(search, std::move(request));
+    });
 }
 
 void MatchmakingQueue::probed(std::int64_t search, const Record& reply, Record request, bool options_given) {
@@ -215,6 +301,10 @@ void MatchmakingQueue::probed(std::int64_t search, const Record& reply, Record r
     }
     negotiated_build = records::get_text(value, "build");  // `supported` held: the probe's build is BUILD
     negotiated_rules = records::get_text(modes::rules(game_mode, negotiated_build), "rules_version");
+    if (!weekly_request.empty() && !listed(value, "weekly_modes", game_mode)) {
+        fail("Le serveur du défi est indisponible. Réessaie dans un instant.");
+        return;
+    }
     profile_id = profiles::active();
     pilot_cloud_sync::sync(*account, profile_id,
                            [this, search, value, request = std::move(request), options_given,
@@ -247,6 +337,15 @@ void MatchmakingQueue::synced(std::int64_t search, const Record& result, const R
     Record features = Record::array();
     for (const auto feature : modes::FEATURES) features.push_back(std::string(feature));
     request["features"] = std::move(features);
+    if (!weekly_request.empty()) {
+        // A weekly match is the challenge's: no public format, settings or remote configuration.
+        request["action"] = "weekly_enqueue";
+        request["occurrence"] = weekly_request.value("occurrence", Record(""));
+        request["catalogue_revision"] = catalogue_data::REVISION;
+        request["worker_version"] = contract::VERSION;
+        enqueue(search, std::move(request));
+        return;
+    }
     request["remote_config_version"] = 1;
 
     Record options = requested_options;
@@ -326,6 +425,21 @@ void MatchmakingQueue::process(double) {
     }
     polling = true;
     const std::int64_t search = generation;
+    if (session_->expires_within(clock::unix_seconds(), RENEW_BEFORE_SECONDS) && rpc_name == "qz_global") {
+        // The older queue's session is its own: the client library refreshes it.
+        const std::string user = session_->user_id;
+        client_->refresh(*session_, [this, search, user, alive = std::weak_ptr<bool>(alive_)](net::SessionReply reply) {
+            if (alive.expired() || search != generation) return;
+            if (!reply.ok || !reply.value.valid() || reply.value.user_id != user || !active) {
+                polling = false;
+                fail("Connexion au service de recherche interrompue.");
+                return;
+            }
+            session_ = reply.value;
+            send_poll(search);
+        });
+        return;
+    }
     if (session_->expires_within(clock::unix_seconds(), RENEW_BEFORE_SECONDS) && account) {
         const std::string user = session_->user_id;
         account->authenticate([this, search, user, alive = std::weak_ptr<bool>(alive_)](bool ok) {
@@ -366,9 +480,13 @@ void MatchmakingQueue::handle_reply(const std::optional<Record>& parsed) {
         fail(online_requirement::notice());
         return;
     }
+    // The group service's rate limit only slows a group's polls down.
+    if (!group_launch.empty() && reply.value("ok", Record()) == Record(false) &&
+        records::get_text(reply, "reason") == "rate_limited")
+        return;
     const std::string state = records::get_text(reply, "state");
     if (state == "local") {
-        const bool acceptable = active && assignment.empty() &&
+        const bool acceptable = active && assignment.empty() && group_launch.empty() && weekly_request.empty() &&
                                 records::get_int(requested_options, "public_version") == 1 &&
                                 public_match::valid_fallback(reply, game_mode);
         if (!acceptable) {
@@ -383,8 +501,15 @@ void MatchmakingQueue::handle_reply(const std::optional<Record>& parsed) {
         return;
     }
     if (state == "assigned") {
-        if (!modes::accepts(reply, game_mode) || records::get_text(reply, "build") != negotiated_build ||
-            records::get_text(reply, "rules") != negotiated_rules) {
+        const Record binding = records::get_record(reply, "weekly");
+        if (!weekly_request.empty() && (!binding.contains("occurrence") ||
+                                        binding["occurrence"] != weekly_request.value("occurrence", Record()))) {
+            fail("Le défi a changé. Actualise l’accueil.");
+            return;
+        }
+        if (!modes::accepts(reply, game_mode) ||
+            (modern && (records::get_text(reply, "build") != negotiated_build ||
+                        records::get_text(reply, "rules") != negotiated_rules))) {
             fail("Le serveur a proposé un autre mode de jeu.");
             return;
         }
@@ -436,6 +561,7 @@ void MatchmakingQueue::cancel_search() {
 
 void MatchmakingQueue::account_changed() {
     if (!account || !session_) return;  // the search has not taken a session yet
+    if (rpc_name == "qz_global") return;  // the older queue's session is not the account's
     if (!account->session || account->session->user_id != session_->user_id) {
         cancel_search();
         close();
@@ -465,7 +591,10 @@ void MatchmakingQueue::close() {
     request_id.clear();
     local_id.clear();
     pilot_id.clear();
-    group_party.clear();
+    negotiated_build.clear();
+    negotiated_rules.clear();
+    group_launch = Record::object();
+    weekly_request = Record::object();
     assignment = Record::object();
     requested_options = Record::object();
 }

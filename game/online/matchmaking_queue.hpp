@@ -6,12 +6,25 @@
 // Steps of the current matchmaking: the capabilities probe and the pilot's cloud sync go through
 // the account service (its gateway `call_rpc` and `pilot_cloud_sync`); the enqueue, the polls and
 // the cancels are sent with the account service's client and session. The older King-only queue
-// ("qz_global") sits behind `online_config::enabled()`, which is off in this build.
+// ("qz_global", `modern` false) sits behind `online_config::enabled()`, which is off in this
+// build: it logs in by device id with the legacy progression identity on a client of its own.
+//
+// A pilot in a friends group (the node "OnlineFriends" under the root) searches with the group:
+// the queue follows the group's launch record (a PartyLaunch) on "qz_party" instead of
+// enqueueing, under the group service's account; its first poll goes through the account's
+// gateway, and a reply {ok false, reason "rate_limited"} leaves the polling as it was.
+//
+// A weekly request given to `search` ({occurrence, ...}) turns the enqueue into
+// "weekly_enqueue" (occurrence, catalogue_revision, worker_version; no remote configuration,
+// public match or settings), for a mode the probe lists in `weekly_modes`; its assignment must
+// carry the same occurrence. No caller passes one in this build.
 //
 // Wire format (JSON texts of the RPC). Enqueue, keys in this order: action "enqueue", request
 // (32 lower-case hex), build, region "eu", mode, profile, [rules, pilot, features,
-// remote_config_version 1: current matchmaking], [public_version 1, return_token: public
-// search], [options: settings given], app_version. Poll and cancel: {action, request}. Replies
+// remote_config_version 1: current matchmaking, not weekly], [public_version 1, return_token:
+// public search], [occurrence, catalogue_revision, worker_version: weekly], [options: settings
+// given], app_version. Poll and cancel: {action, request}, with {party, pilot, social_version 1,
+// build} in a group search. Replies
 // are records read by `state`: "waiting" (passed on unchanged), "assigned" (a QueueAssignment
 // whose match_id and ticket are 1-128 characters of [A-Za-z0-9._-]), "local" (the public
 // fallback), "cancelled", "busy", "unavailable", "weekly_expired", "mode_unavailable".
@@ -41,6 +54,7 @@
 namespace velkstra::game {
 
 class AccountService;
+class SearchGroup;
 
 class MatchmakingQueue : public Node {
 public:
@@ -53,19 +67,27 @@ public:
     ~MatchmakingQueue() override;
 
     /// Starts a search; the outcome arrives by signal: `queue_status`, then `assigned`,
-    /// `local_fallback` or `failed`.
-    void search(const Record& profile, std::string_view mode = "king", const Record& options = Record::object());
+    /// `local_fallback` or `failed`. In a friends group (with `modern`) the group's search runs
+    /// instead, and `profile` and `options` are not used. `weekly` (a weekly request with its
+    /// `occurrence`) makes it a weekly search.
+    void search(const Record& profile, std::string_view mode = "king", const Record& options = Record::object(),
+                const Record& weekly = Record::object());
     /// The group variant: follows a friends group's launch (a PartyLaunch: `party`, `pilot`,
-    /// `request`, `mode`, `options`) on "qz_party" instead of enqueueing. The group service has
-    /// already queued the group; the client polls and cancels under the launch's request with
-    /// {action, request, party, pilot, social_version 1, build}. Outcomes as for `search`.
+    /// `request`, `mode`, `build`, `rules`, `options`) on "qz_party" instead of enqueueing, under
+    /// the group service's account and pilot. The group service has already queued the group.
+    /// Outcomes as for `search`.
+    void search_party(const Record& launch, SearchGroup& friends);
+    /// `search_party` with the group service under the scene root; without one the search fails.
     void search_group(const Record& launch);
     /// Asks the game server to drop the search; changes nothing locally.
     void cancel_search();
     /// Forgets the search, its session, request id and assignment.
     void close();
-    /// {action, request}: a poll or cancel request.
-    static Record group_query(std::string_view action, std::string_view request);
+    /// {action, request}: a poll or cancel request; with a group launch also its `party` and
+    /// `pilot` ("" when absent), `social_version` 1 and its `build` (BUILD when absent).
+    static Record group_query(std::string_view action, std::string_view request, const Record& group = Record());
+    /// The game-server session the search runs under (the account's, or the older queue's own).
+    const MaybeSession& session() const { return session_; }
     /// 1 to 128 characters of [A-Za-z0-9._-].
     static bool valid_id(const Record& value);
 
@@ -79,6 +101,10 @@ public:
     bool modern = true;
     std::function<double()> clock;  ///< monotonic seconds; the engine's clock unless a test sets one
     AccountService* account = nullptr;  ///< made as a child on the first search when none is given
+    /// The older queue's own client: its HTTP transport (libcurl unless a test sets one) and an
+    /// extra trust anchor.
+    std::shared_ptr<net::HttpTransport> http_transport;
+    std::string ca_file;
     bool active = false;
     bool opening = false;
     bool polling = false;
@@ -91,7 +117,8 @@ public:
     std::string profile_id;
     std::string pilot_id;
     std::string local_id;
-    std::string group_party;  ///< the group of a group search, "" for a search of one's own
+    Record group_launch = Record::object();    ///< the group's launch record in a group search, else {}
+    Record weekly_request = Record::object();  ///< the weekly request of a weekly search, else {}
     Record requested_options = Record::object();
     Record assignment = Record::object();
 
@@ -105,6 +132,8 @@ private:
     void mode_unavailable(const Record& capabilities);
     void probed(std::int64_t search, const Record& reply, Record request, bool options_given);
     void synced(std::int64_t search, const Record& result, const Record& probe, Record request, bool options_given);
+    void search_legacy(std::int64_t search, Record request);
+    void follow(AccountService& service);
     void enqueue(std::int64_t search, Record request);
     void send_poll(std::int64_t search);
     void handle_reply(const std::optional<Record>& reply);

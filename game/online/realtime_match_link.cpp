@@ -67,7 +67,7 @@ RealtimeMatchLink::RealtimeMatchLink()
     set_process_mode(ProcessMode::Always);
 }
 
-RealtimeMatchLink::~RealtimeMatchLink() = default;
+RealtimeMatchLink::~RealtimeMatchLink() { unwatch_gate(); }
 
 double RealtimeMatchLink::now() const { return clock ? clock() : clock::monotonic_seconds(); }
 
@@ -76,7 +76,33 @@ std::unique_ptr<net::GameServerClient> RealtimeMatchLink::make_client() const {
     return server_route::http_client({scheme, host, port, ca_file, CONNECT_TIMEOUT_SECONDS}, http_transport);
 }
 
-bool RealtimeMatchLink::network_allowed() const { return worker || !gate || gate->allows("network"); }
+AccessGate& RealtimeMatchLink::current_gate() const { return gate ? *gate : access_gate(); }
+
+bool RealtimeMatchLink::network_allowed() const { return worker || current_gate().allows("network"); }
+
+void RealtimeMatchLink::watch_gate() {
+    AccessGate& wanted = current_gate();
+    if (watched_gate_ == &wanted && gate_token_ >= 0) return;
+    unwatch_gate();
+    if (!gate) watched_handle_ = access_gate_handle();
+    watched_gate_ = &wanted;
+    gate_token_ = wanted.watch([id = instance_id()] {
+        if (auto* self = Handle<RealtimeMatchLink>(id).get()) self->gate_changed();
+    });
+}
+
+void RealtimeMatchLink::unwatch_gate() {
+    if (watched_gate_ && gate_token_ >= 0) watched_gate_->unwatch(gate_token_);
+    watched_gate_ = nullptr;
+    gate_token_ = -1;
+    watched_handle_.reset();
+}
+
+void RealtimeMatchLink::gate_changed() {
+    if (worker) return;
+    if (active || socket_ || session_.valid()) log::info("link: the age gate changed; closing the link");
+    close();
+}
 
 std::int64_t RealtimeMatchLink::drop_count(std::string_view reason) const {
     const auto it = drops_.find(std::string(reason));
@@ -90,7 +116,12 @@ void RealtimeMatchLink::count_drop(std::string_view reason) {
     if (traffic) traffic->drop(reason);
 }
 
-void RealtimeMatchLink::exit_tree() { close(); }
+void RealtimeMatchLink::enter_tree() { watch_gate(); }
+
+void RealtimeMatchLink::exit_tree() {
+    unwatch_gate();
+    close();
+}
 
 // --- opening -------------------------------------------------------------------------------
 
@@ -138,7 +169,8 @@ void RealtimeMatchLink::join_assigned(const Record& queue_assignment, const net:
     join(Record{{"ticket", records::get_text(assignment, "ticket")}});
 }
 
-void RealtimeMatchLink::search(const Record& profile, std::string_view mode, const Record& options) {
+void RealtimeMatchLink::search(const Record& profile, std::string_view mode, const Record& options,
+                               const Record& weekly) {
     close_connection();
     worker = false;
     if (!queue_) {
@@ -155,13 +187,19 @@ void RealtimeMatchLink::search(const Record& profile, std::string_view mode, con
             requested_options = queue_->requested_options;
             negotiated_build = queue_->negotiated_build;
             negotiated_rules = queue_->negotiated_rules;
+            // The match is joined under the session the search ran under: the account's, or on
+            // the older queue the queue's own device login.
             const AccountService* service = queue_->account;
+            if (!modern && queue_->session()) return join_assigned(assigned, *queue_->session());
             if (!service || !service->session) return fail(INTERRUPTED, "the search's session is gone");
             join_assigned(assigned, *service->session);
         });
     }
     if (clock) queue_->clock = clock;
     if (account) queue_->account = account;
+    // The older queue logs in on the link's own route.
+    if (http_transport) queue_->http_transport = http_transport;
+    queue_->ca_file = ca_file;
     if (account && watched_ != account) {
         watched_ = account;
         account->session_changed.connect(this, [this] { account_changed(); });
@@ -170,11 +208,12 @@ void RealtimeMatchLink::search(const Record& profile, std::string_view mode, con
     game_mode = std::string(mode);
     active = true;
     opening = true;
-    queue_->search(profile, mode, options);
+    queue_->search(profile, mode, options, weekly);
 }
 
 void RealtimeMatchLink::account_changed() {
-    if (worker || !watched_ || !session_.valid()) return;
+    // The older queue's session is its own device login, not the account's.
+    if (worker || !modern || !watched_ || !session_.valid()) return;
     const auto& now_session = watched_->session;
     if (!now_session || now_session->user_id != session_.user_id) {
         cancel_search();
@@ -305,11 +344,13 @@ void RealtimeMatchLink::process(double) {
     if (traffic && traffic->enabled() && !find_child("PerformanceTrace", false))
         emplace_child<PerformanceTrace>()->traffic = traffic.get();
     if (client_) client_->poll();
+    // A gate set or installed after the link entered the tree is the one to follow from now.
+    if (tree() && !worker && watched_gate_ != &current_gate()) watch_gate();
     if (!socket_) return;
-    // On a phone the socket closes as soon as the age gate stops allowing the network (the app
-    // went to the background, another pilot's age band), not only at the next join or send.
+    // A gate that closed without telling its observers closes the link the same way, at once
+    // rather than at the next join or send.
     if (!network_allowed()) {
-        fail(INTERRUPTED, "the age gate no longer allows the network");
+        gate_changed();
         return;
     }
     net::WebSocketClient* socket = socket_.get();

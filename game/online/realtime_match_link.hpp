@@ -21,7 +21,9 @@
 // 1 to 2147483647) by sending its pending input first and then snapshot_ack {seq} reliably.
 //
 // Failures: every failure closes the connection (keeping the assignment and session, so a
-// client may `reconnect`) and emits `failed` with a French sentence. A reliable frame over 48000
+// client may `reconnect`) and emits `failed` with a French sentence. A change of the age gate is
+// none: a phone's link then closes (`close`) without a word, and its session, which follows the
+// gate too, decides what the player sees. A reliable frame over 48000
 // bytes fails the link (its message would otherwise never arrive, and the peers would wait for
 // it); an unreliable one is dropped and counted. A client that hears nothing from the match for
 // SILENCE_SECONDS rejoins with the same ticket by itself.
@@ -117,8 +119,9 @@ public:
     std::string ca_file;
     /// The game-server client the worker authenticates with; made from the endpoint when unset.
     std::shared_ptr<net::HttpTransport> http_transport;
-    /// On phones: network use must be allowed by it ("network"); none on the worker.
-    const AccessGate* gate = nullptr;
+    /// On phones network use must be allowed by the age gate ("network"): this one when a test
+    /// sets it, else the installed gate. The worker has none.
+    AccessGate* gate = nullptr;
     /// Monotonic seconds; the engine's clock unless a test sets one.
     std::function<double()> clock;
     /// Renews a client's session before a reconnect (the account service's); none: refresh.
@@ -144,7 +147,8 @@ public:
     void join_assigned(const Record& queue_assignment, const net::GameServerSession& session);
     /// Client entry through the matchmaking queue (a child node made on first use): searches,
     /// then joins the assignment with the account's session.
-    void search(const Record& profile, std::string_view mode = "king", const Record& options = Record::object());
+    void search(const Record& profile, std::string_view mode = "king", const Record& options = Record::object(),
+                const Record& weekly = Record::object());
     void cancel_search();
     MatchmakingQueue* queue() const { return queue_; }
     void send_to(const std::string& recipient, const Record& message, bool reliable = true);
@@ -170,6 +174,7 @@ public:
     std::int64_t frames_sent() const { return frames_sent_; }
 
     void process(double delta) override;
+    void enter_tree() override;
     void exit_tree() override;
 
     /// One message through its sending steps; recipients that share it share its texts.
@@ -232,6 +237,14 @@ private:
     MatchmakingQueue* queue_ = nullptr;
     AccountService* watched_ = nullptr;  // the account whose session changes the link follows
     void account_changed();
+    // The age gate: a phone's link closes, without a word, at every change of it.
+    AccessGate& current_gate() const;
+    void watch_gate();
+    void unwatch_gate();
+    void gate_changed();
+    std::shared_ptr<AccessGate> watched_handle_;  // keeps the installed gate alive while watched
+    AccessGate* watched_gate_ = nullptr;
+    int gate_token_ = -1;
 };
 
 }  // namespace velkstra::game

@@ -22,6 +22,7 @@
 #include "engine/core/object.hpp"
 #include "engine/core/record.hpp"
 #include "engine/core/signal.hpp"
+#include "game/online/search_group.hpp"
 
 namespace velkstra {
 class SceneTree;
@@ -34,7 +35,7 @@ struct Group;
 }
 class AccountService;
 
-class OnlineFriends : public Node {
+class OnlineFriends : public Node, public SearchGroup {
 public:
     using Done = std::function<void(Record)>;
     static constexpr const char* NODE_NAME = "OnlineFriends";
@@ -48,7 +49,7 @@ public:
 
     void configure(const Record& capabilities, std::function<Record()> source);
     bool enabled() const;
-    bool has_group() const;
+    bool has_group() const override;
     bool is_leader() const;
     bool simple_group() const;
     /// The pilot's group is the server-driven group `party_id` (a match launched for it is live).
@@ -57,7 +58,10 @@ public:
     group_results::Group results_group() const;
     std::string own_id() const;
     bool pilot_is_current() const;
-    Record launch() const;
+    Record launch() const override;
+    std::string group_pilot() const override { return pilot_id; }
+    std::string group_profile() const override { return profile_id; }
+    AccountService* group_account() const override { return account; }
     // A request is in flight (a background one included).
     bool requesting() const { return in_flight_; }
     void command(const std::string& action, Record extra = Record::object(), Done done = {});

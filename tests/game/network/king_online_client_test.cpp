@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/files.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "game/audio/server_audio.hpp"
 #include "game/online/modes.hpp"
+#include "game/online/progression_bridge.hpp"
+#include "game/progression/profiles.hpp"
 #include "game/server/king_online_host.hpp"
 #include "game/server/relay_standin_link.hpp"
 #include "game/server/server_instance.hpp"
@@ -241,6 +244,29 @@ TEST(KingOnlineClient, ALostLinkKeepsTheSeatForFifteenSecondsAndThenLeaves) {
     EXPECT_EQ(left, "Connexion perdue. La manche en cours n’a pas de nouveau résultat confirmé.");
 }
 
+// A seated phone whose link went quiet without a failure (a change of the age gate closes the
+// link without a word) takes the failed link's path after 5 s of host silence, 20 s while the
+// round loads.
+TEST(KingOnlineClient, HostSilenceIsALostLink) {
+    struct Case {
+        const char* phase;
+        double limit;
+    } cases[] = {{"racing", KingOnlineClient::HOST_SILENT_SECONDS}, {"loading", KingOnlineClient::LOADING_SECONDS}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.phase);
+        Match m(1);
+        m.client.join(Record::object());
+        ASSERT_TRUE(m.run_until(20.0, [&] { return m.client.phase == c.phase; }));
+        m.link.open = false;  // nothing reaches the phone any more, and nothing says so
+        m.run(c.limit - 0.3, false);
+        EXPECT_FALSE(m.client.needs_resume);
+        EXPECT_EQ(m.client.phase, c.phase);
+        m.run(0.5, false);
+        EXPECT_TRUE(m.client.needs_resume);
+        EXPECT_EQ(m.client.status, "Reconnexion en cours… (15 s maximum)");
+    }
+}
+
 TEST(KingOnlineClient, DuringTheMatchOnlyAWholeRosterReplacesTheSeats) {
     Match m(1);
     m.client.join(Record::object());
@@ -327,6 +353,42 @@ TEST(KingOnlineClient, ASyncInFlightIsNotRepeatedAndOutlivesNoSession) {
     m.client.leave();
     pending[0](true);
     EXPECT_EQ(shown, 0);
+}
+
+// On the older King-only queue a result's confirmed total is kept by the legacy bridge for the
+// pilot that searched, only when it names this session and round; no cloud sync starts.
+TEST(KingOnlineClient, OnTheOlderQueueAConfirmedTotalGoesToTheLegacyBridge) {
+    test_support::TempDir dir;
+    Match m(1);
+    profiles::reset_state();
+    ASSERT_TRUE(ok(profiles::prepare_installation()));
+    const std::string pilot = profiles::create("Camille");
+    ASSERT_FALSE(pilot.empty());
+    m.client.join(Record::object());
+    int syncs = 0;
+    m.client.sync_receipt = [&](const XpReceipt&, std::function<void(bool)> done) {
+        ++syncs;
+        done(true);
+    };
+    ASSERT_TRUE(m.run_until(150.0, [&] { return !m.results.empty(); }));
+    m.client.build = "qz-global-v1";
+    m.client.profile_id = pilot;
+    auto with = [&](const std::string& receipt, int total) {
+        Record r = m.results[0];
+        r["xp"] = Record{{"total", total}, {"gain", 40}, {"source", "global"}, {"receipt", receipt}, {"mode", "king"}};
+        return r;
+    };
+    const std::string file = files::user_path(progression_bridge::path(pilot));
+    m.link.received.emit("server", with("other:1", 900));
+    m.link.received.emit("server", with("session-7:2", 900));
+    EXPECT_FALSE(files::exists(file)) << "another session's or round's total";
+    m.link.received.emit("server", with("session-7:1", 500));
+    ASSERT_TRUE(files::exists(file));
+    const auto stored = records::parse_json(files::read_file(file).bytes, 4096);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ((*stored)["total"], 500);
+    EXPECT_EQ(syncs, 0);
+    profiles::reset_state();
 }
 
 // Ways a session ends, each from a scripted server.

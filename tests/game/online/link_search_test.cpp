@@ -64,5 +64,38 @@ TEST_F(LinkSearchTest, ASearchEndsInTheAssignedMatch) {
     EXPECT_TRUE(link->match_id.empty());
 }
 
+// With the older King-only queue switched on, the link searches on "qz_global" under its own
+// device login and joins the assigned match with that login's session, which the relay checks
+// against the ticket; the signed-in account signing out later is not the match's business.
+TEST_F(LinkSearchTest, TheOlderQueuesMatchIsJoinedWithItsOwnLogin) {
+    ASSERT_TRUE(server.control(Record{{"op", "queue"}, {"fill_after", 0}}));
+    os::set_feature("qz_global_recipe", true);
+    auto node = std::make_unique<game::RealtimeMatchLink>();
+    node->account = svc;
+    node->modern = false;
+    node->http_transport = loopback_transport();
+    auto* link = static_cast<game::RealtimeMatchLink*>(tree->root()->add_child(std::move(node)));
+    std::vector<std::string> failures;
+    int joins = 0;
+    link->failed.connect([&](std::string r) { failures.push_back(std::move(r)); });
+    link->connected.connect([&](std::string, std::string, std::string) { ++joins; });
+    link->search(Record{{"name", "Zoé"}}, "king");
+    const bool done = run_until([&] { return joins == 1 || !failures.empty(); }, 15.0);
+    os::set_feature("qz_global_recipe", false);
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(failures.empty()) << failures[0];
+    EXPECT_EQ(link->negotiated_build, "qz-global-v1");
+    EXPECT_FALSE(link->local_id.empty());
+    EXPECT_NE(link->local_id, svc->session->user_id);
+
+    bool signed_out = false;
+    svc->sign_out([&] { signed_out = true; });
+    ASSERT_TRUE(run_until([&] { return signed_out; }));
+    run_until([] { return false; }, 0.3);
+    EXPECT_TRUE(failures.empty()) << failures[0];
+    EXPECT_TRUE(link->active);
+    link->close();
+}
+
 }  // namespace
 }  // namespace velkstra::test_support

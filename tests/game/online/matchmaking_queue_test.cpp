@@ -501,5 +501,116 @@ TEST_F(QueueTest, AnAccountChangeMidSearchVoidsIt) {
     EXPECT_EQ(cancels[0].payload["request"], request);
 }
 
+// A weekly search (a weekly request given to `search`): "weekly_enqueue" with the challenge's
+// occurrence and the catalogue's and contract's versions instead of the remote configuration,
+// the public format and the settings; the probe must offer the mode for weekly matches, an
+// assignment must carry the same occurrence, and a "local" reply is not for it.
+TEST_F(QueueTest, AWeeklySearchEnqueuesItsOccurrenceAndTakesOnlyItsOwnMatch) {
+    const std::string occurrence = "weekly-v1:r2:a0:w5";
+    const Record weekly{{"occurrence", occurrence}};
+    Record offered = capabilities(true);
+    offered["weekly_modes"] = Record::array({"king"});
+    Record same = assigned("king");
+    same["weekly"] = Record{{"occurrence", occurrence}, {"catalogue_revision", 2}};
+    Record other = same;
+    other["weekly"]["occurrence"] = "weekly-v1:r2:a0:w4";
+    struct Case {
+        const char* name;
+        std::string mode;
+        Record reply;
+        std::string sentence;
+    } cases[] = {
+        {"its own occurrence", "king", same, ""},
+        {"another occurrence", "king", other, "Le défi a changé. Actualise l’accueil."},
+        {"no binding", "king", assigned("king"), "Le défi a changé. Actualise l’accueil."},
+        {"played locally", "king", local("king", 2), "Réponse de recherche invalide."},
+        {"a mode without weekly matches", "coliseum", same, "Le serveur du défi est indisponible. Réessaie dans un instant."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        failure.reset();
+        joined.reset();
+        script(offered, {c.reply});
+        server.control({{"op", "reset_log"}});
+        queue->search(Record{{"name", "Zoé"}}, c.mode, Record{{"track", 4}}, weekly);
+        ASSERT_TRUE(run_until([&] { return failure.has_value() || enqueue_sent() || !sent("weekly_enqueue").empty(); }));
+        settle();
+        advance(1.5);
+        EXPECT_EQ(failure.value_or(""), c.sentence);
+        EXPECT_EQ(joined.has_value(), c.sentence.empty());
+        EXPECT_TRUE(sent("enqueue").empty());
+        const auto enqueues = sent("weekly_enqueue");
+        if (c.mode == "coliseum") {
+            EXPECT_TRUE(enqueues.empty());
+        } else {
+            ASSERT_EQ(enqueues.size(), 1u);
+            const Record& request = enqueues[0].payload;
+            std::vector<std::string> keys;
+            for (auto it = request.begin(); it != request.end(); ++it) keys.push_back(it.key());
+            EXPECT_EQ(keys, (std::vector<std::string>{"action", "request", "build", "region", "mode", "profile", "rules",
+                                                      "pilot", "features", "occurrence", "catalogue_revision",
+                                                      "worker_version", "app_version"}));
+            EXPECT_EQ(request["occurrence"], occurrence);
+            EXPECT_EQ(request["catalogue_revision"], 2);
+            EXPECT_EQ(request["worker_version"], 2);
+        }
+        queue->close();
+        EXPECT_TRUE(queue->weekly_request.empty());
+    }
+
+    // The double's own matchmaker places a weekly King search and binds its match to the week.
+    server.control({{"op", "clear_faults"}});
+    ASSERT_TRUE(server.control({{"op", "queue"}, {"fill_after", 0}, {"weekly_modes", Record::array({"king"})}}));
+    failure.reset();
+    joined.reset();
+    queue->search(Record{{"name", "Zoé"}}, "king", Record::object(), weekly);
+    ASSERT_TRUE(run_until([&] { return failure.has_value() || joined.has_value(); }, 10));
+    ASSERT_FALSE(failure) << *failure;
+    EXPECT_EQ((*joined)["weekly"]["occurrence"], occurrence);
+}
+
+// The older King-only queue, behind its switch: off, a search says the mode is unavailable; on, it
+// logs in by device id with the legacy identity (an account of its own, not the signed-in one),
+// enqueues on "qz_global" with the older build and nothing of the current matchmaking, polls there
+// and takes the double's assignment of the older protocol, which carries no rules.
+TEST_F(QueueTest, TheOlderKingQueueLogsInWithItsOwnIdentityAndSearchesOnItsOwnRpc) {
+    constexpr const char* GLOBAL = "/v2/rpc/qz_global";
+    queue->modern = false;
+    queue->http_transport = loopback_transport();
+    server.control({{"op", "clear_faults"}});
+    ASSERT_TRUE(server.control({{"op", "queue"}, {"fill_after", 0}}));
+    queue->search(Record{{"name", "Zoé"}}, "king");
+    EXPECT_EQ(failure.value_or(""), "Ce mode est indisponible en ligne.") << "the switch is off";
+
+    os::set_feature("qz_global_recipe", true);
+    failure.reset();
+    queue->search(Record{{"name", "Zoé"}}, "coliseum");
+    EXPECT_EQ(failure.value_or(""), "Ce mode est indisponible en ligne.") << "King only";
+    failure.reset();
+    server.control({{"op", "reset_log"}});
+    queue->search(Record{{"name", "Zoé"}}, "king");
+    ASSERT_TRUE(run_until([&] { return failure.has_value() || joined.has_value(); }, 10));
+    os::set_feature("qz_global_recipe", false);
+    ASSERT_FALSE(failure) << *failure;
+
+    EXPECT_TRUE(sent("enqueue").empty()) << "nothing on qz_online";
+    Record enqueue;
+    for (const auto& row : server.requests(GLOBAL)) {
+        const auto payload = records::parse_json(row.value("body", std::string())).value_or(Record::object());
+        if (payload.value("action", "") == "enqueue") enqueue = payload;
+    }
+    ASSERT_TRUE(enqueue.is_object());
+    std::vector<std::string> keys;
+    for (auto it = enqueue.begin(); it != enqueue.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"action", "request", "build", "region", "mode", "profile", "app_version"}));
+    EXPECT_EQ(enqueue["build"], "qz-global-v1");
+    EXPECT_EQ(enqueue["request"], queue->request_id);
+    EXPECT_FALSE(queue->local_id.empty());
+    EXPECT_NE(queue->local_id, svc->session->user_id) << "the older queue's own login";
+    EXPECT_EQ(joined->value("build", ""), "qz-global-v1");
+    EXPECT_FALSE(joined->contains("rules"));
+    EXPECT_EQ(queue->rpc_name, "qz_global");
+}
+
 }  // namespace
 }  // namespace velkstra::test_support

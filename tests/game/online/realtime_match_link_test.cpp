@@ -67,9 +67,12 @@ protected:
         setenv("QZ_WORKER_DEVICE_ID", "wd-0123456789abcdef0123456789abcdef", 1);
         os::set_user_args({});
         http = loopback_client(server);
+        // A phone's link asks the installed age gate: an adult's, unless a test changes it.
+        set_access_gate(gate);
     }
     void TearDown() override {
         tree.reset();
+        set_access_gate(nullptr);
         os::set_user_args({});
         unsetenv("QZ_WORKER_DEVICE_ID");
     }
@@ -176,6 +179,7 @@ protected:
     }
 
     LocalGameServer server;
+    std::shared_ptr<test_support::TestGate> gate = std::make_shared<test_support::TestGate>();
     std::unique_ptr<SceneTree> tree = std::make_unique<SceneTree>();
     std::unique_ptr<net::GameServerClient> http;
     double skew = 0.0;
@@ -516,23 +520,33 @@ TEST_F(RealtimeLinkTest, FailuresCarryTheirSentences) {
     EXPECT_EQ(late.link->frames_sent(), 0);
 }
 
-// A phone's joined link closes when the age gate stops allowing the network, at once; the worker
-// has no gate.
-TEST_F(RealtimeLinkTest, AClosingAgeGateClosesAPhonesLink) {
+// Any change of the age gate closes a phone's link at once and without a word (its session
+// follows the gate itself); a gate that closes without telling its observers is caught at the
+// next frame the same way. The worker's link has no gate.
+TEST_F(RealtimeLinkTest, AnAgeGateChangeClosesAPhonesLinkWithoutAWord) {
     join_all();
-    test_support::TestGate gate;
-    alice.link->gate = &gate;
-    worker.link->gate = &gate;
     settle(0.1);
-    EXPECT_TRUE(alice.failures.empty());
-    gate.band_value = "under12";
-    ASSERT_TRUE(run_until([&] { return !alice.failures.empty(); }));
-    EXPECT_EQ(alice.failures[0], RealtimeMatchLink::INTERRUPTED);
+    gate->begin_recovery();  // a published change that still lets the network through
     EXPECT_FALSE(alice.link->active);
+    EXPECT_FALSE(bob.link->active);
+    EXPECT_TRUE(alice.link->match_id.empty());
+    EXPECT_TRUE(alice.link->assignment.empty()) << "closed, not only disconnected";
+    alice.link->reconnect();
+    settle(0.3);
+    EXPECT_EQ(alice.joins, 1) << "nothing left to rejoin";
+    EXPECT_TRUE(alice.failures.empty()) << alice.failures[0];
+    EXPECT_TRUE(bob.failures.empty());
+    gate->end_recovery();
+
+    alice.link->join_assigned(alice.assignment, alice.session);
+    ASSERT_TRUE(run_until([&] { return alice.joins == 2; })) << ::testing::PrintToString(alice.failures);
+    gate->band_value = "under12";  // not published
+    ASSERT_TRUE(run_until([&] { return !alice.link->active; }));
     settle(0.2);
+    EXPECT_TRUE(alice.failures.empty()) << alice.failures[0];
     EXPECT_TRUE(worker.failures.empty()) << "the server's own link has no age gate";
-    alice.link->gate = nullptr;
-    worker.link->gate = nullptr;
+    EXPECT_TRUE(worker.link->active);
+    gate->band_value = "older";
 }
 
 TEST_F(RealtimeLinkTest, NoSecretReachesTheLog) {

@@ -44,6 +44,7 @@ import time
 import uuid
 
 BUILD = "qz-modes-v11-g1-coliseum"
+LEGACY_BUILD = "qz-global-v1"  # the older King-only queue (modules/global_queue.py)
 FEATURES = ["coliseum_promontoire_v1", "bot_difficulty_v1", "selene_relief_v3", "coliseum_dune_v1",
             "public_match_v1"]
 # The mode table as the game server uses it: one row per mode.
@@ -237,7 +238,8 @@ def expire_stale(state):
 
 def group_key(ticket):
     weekly = (ticket.get("weekly") or {}).get("occurrence", "")
-    return json.dumps([ticket["mode"], ticket["options"], weekly, ticket.get("party", "")], sort_keys=True)
+    return json.dumps([ticket["mode"], ticket["options"], weekly, ticket.get("party", ""),
+                       bool(ticket.get("legacy"))], sort_keys=True)
 
 
 def match_waiting(state):
@@ -317,6 +319,10 @@ def assign(state, tickets, seats):
         players.append({"pid": f"bot_{n}", "bot": True, "name": f"Bot {n}", "vehicle": n % 10})
     job = {"id": session, "mode": mode, "build": BUILD, "rules": MODES[mode]["rules_version"], "match_id": match_id,
            "worker_token": secrets.token_urlsafe(32), "options": options, "players": players}
+    if first.get("legacy"):
+        # The older King-only queue's match runs the older protocol: its build, no rules.
+        job["build"] = LEGACY_BUILD
+        del job["rules"]
     if first.get("weekly"):
         if mode == "king":
             job["weekly"] = copy.deepcopy(first["weekly"])
@@ -331,6 +337,9 @@ def assign(state, tickets, seats):
                                            "request": ticket["request"]}
         reply = {"state": "assigned", "match_id": match_id, "ticket": join_ticket, "mode": mode, "build": BUILD,
                  "rules": MODES[mode]["rules_version"], "seats": seats, "humans": len(tickets)}
+        if ticket.get("legacy"):
+            reply["build"] = LEGACY_BUILD
+            del reply["rules"]
         if ticket["public"]:
             reply["public_version"] = 1
             reply["return_token"] = "rt_" + secrets.token_hex(8)

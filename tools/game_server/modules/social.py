@@ -238,6 +238,13 @@ def act_as(state, body):
         module = importlib.util.module_from_spec(spec)
         spec.loader.exec_module(module)
         handler = module.qz_party
+        # A group member's search polls and cancels go to the matchmaker's group queue, as they
+        # do for the device's own calls (the party module's ACTIONS and the matchmaker's).
+        action = body.get("payload", {}).get("action") if isinstance(body.get("payload"), dict) else None
+        if action == "poll":
+            handler = module.matchmaker.party_rpc
+        elif action == "cancel":
+            handler = module.cancel
     if handler is None or not isinstance(body.get("uid"), str) or not isinstance(body.get("payload"), dict):
         return {"ok": False, "reason": "invalid_control"}
     return handler(Acting(state, body["uid"]), body["payload"])
