@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/data_dir.hpp"
 #include "engine/core/config_file.hpp"
 #include "engine/core/files.hpp"
-#include "engine/core/random.hpp"
 #include "game/progression/profiles.hpp"
 
 namespace {
@@ -55,9 +55,7 @@ BENCHMARK(BM_ParseSettings)
     ->Unit(benchmark::kMillisecond);
 
 void BM_RegistryQueries(benchmark::State& state) {
-    const auto dir = std::filesystem::temp_directory_path() / ("velkstra-bench-" + random::secure_hex(6));
-    std::filesystem::create_directories(dir);
-    files::set_user_data_dir(dir);
+    const bench::DataDir dir;
     profiles::reset_state();
     profiles::prepare_installation();
     const std::string id = profiles::create("Bench");
@@ -75,9 +73,6 @@ void BM_RegistryQueries(benchmark::State& state) {
         benchmark::DoNotOptimize(profiles::listed(id));
     }
     profiles::reset_state();
-    files::set_user_data_dir({});
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_RegistryQueries)->Unit(benchmark::kMicrosecond);
 

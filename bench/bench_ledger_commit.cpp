@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
+#include "bench/data_dir.hpp"
 #include "engine/core/files.hpp"
-#include "engine/core/random.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/progression/shared_writer.hpp"
@@ -16,19 +16,7 @@ namespace {
 using namespace velkstra;
 using namespace velkstra::game;
 
-struct DataDir {
-    DataDir() {
-        path = std::filesystem::temp_directory_path() / ("velkstra-bench-" + random::secure_hex(6));
-        std::filesystem::create_directories(path);
-        files::set_user_data_dir(path);
-    }
-    ~DataDir() {
-        files::set_user_data_dir({});
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::filesystem::path path;
-};
+using bench::DataDir;
 
 Record king_round() {
     return Record{{"rounds", 1}, {"round_wins", 1}, {"parties", 0}, {"vehicle", 0}, {"useful_boardings", 2},

@@ -13,8 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/files.hpp"
-#include "engine/core/random.hpp"
+#include "bench/data_dir.hpp"
 #include "engine/core/record.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "game/coliseum/arena_match.hpp"
@@ -31,19 +30,7 @@ constexpr double SNAPSHOTS_PER_SECOND = 30.0;
 constexpr double KING_AUX_PER_SECOND = 5.0;
 constexpr int SECONDS_PLAYED = 8;
 
-struct DataDir {
-    DataDir() {
-        path = std::filesystem::temp_directory_path() / ("velkstra-bench-" + random::secure_hex(6));
-        std::filesystem::create_directories(path);
-        files::set_user_data_dir(path);
-    }
-    ~DataDir() {
-        files::set_user_data_dir({});
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::filesystem::path path;
-};
+using bench::DataDir;
 
 // The messages of a match after some seconds of play, as a server would send them.
 struct Messages {

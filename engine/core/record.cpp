@@ -164,6 +164,12 @@ Record get_list(const Record& r, std::string_view key) {
     return v && v->is_array() ? *v : Record::array();
 }
 
+const Record& field(const Record& r, std::string_view key) {
+    static const Record absent;
+    const Record* v = find(r, key);
+    return v ? *v : absent;
+}
+
 Record get_record(const Record& r, std::string_view key) {
     const Record* v = find(r, key);
     return v && v->is_object() ? *v : Record::object();

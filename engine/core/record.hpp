@@ -42,6 +42,9 @@ double get_real(const Record& r, std::string_view key, double fallback = 0.0);
 std::string get_text(const Record& r, std::string_view key, std::string_view fallback = {});
 Record get_list(const Record& r, std::string_view key);    // empty array when absent / not a list
 Record get_record(const Record& r, std::string_view key);  // empty object when absent / not an object
+// The value under `key` as it is, without a copy; null when absent or `r` is not an object.
+// Never inserts, unlike `operator[]`.
+const Record& field(const Record& r, std::string_view key);
 
 // The value as a number, if it is one and finite.
 std::optional<double> as_number(const Record& v);

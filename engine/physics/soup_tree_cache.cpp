@@ -29,6 +29,15 @@ void mix_float(std::uint64_t& a, std::uint64_t& b, float value) {
     mix(a, b, bits);
 }
 
+void mix_vector(std::uint64_t& a, std::uint64_t& b, const Vector3& v) {
+    mix_float(a, b, v.x);
+    mix_float(a, b, v.y);
+    mix_float(a, b, v.z);
+}
+
+// Where every key's two lanes start.
+constexpr std::uint64_t SEED_FIRST = 0x9e3779b97f4a7c15ull, SEED_SECOND = 0xc2b2ae3d27d4eb4full;
+
 struct KeptTree {
     SoupKey key;
     std::shared_ptr<btOptimizedBvh> tree;
@@ -49,20 +58,14 @@ TreeShelf& shelf() {
 
 void add_to_merged_key(SoupKey& merged, const SoupKey& soup, const Transform3D& placement) {
     if (merged.triangles == 0 && merged.first == 0 && merged.second == 0) {
-        merged.first = 0x9e3779b97f4a7c15ull;
-        merged.second = 0xc2b2ae3d27d4eb4full;
+        merged.first = SEED_FIRST;
+        merged.second = SEED_SECOND;
     }
     mix(merged.first, merged.second, soup.first);
     mix(merged.first, merged.second, soup.second);
     mix(merged.first, merged.second, soup.triangles);
-    for (const Vector3& row : placement.basis.rows) {
-        mix_float(merged.first, merged.second, row.x);
-        mix_float(merged.first, merged.second, row.y);
-        mix_float(merged.first, merged.second, row.z);
-    }
-    mix_float(merged.first, merged.second, placement.origin.x);
-    mix_float(merged.first, merged.second, placement.origin.y);
-    mix_float(merged.first, merged.second, placement.origin.z);
+    for (const Vector3& row : placement.basis.rows) mix_vector(merged.first, merged.second, row);
+    mix_vector(merged.first, merged.second, placement.origin);
     merged.triangles += soup.triangles;
 }
 
@@ -117,12 +120,8 @@ SoupKey soup_key(const std::vector<Vector3>& faces, bool backface_collision) {
     SoupKey key;
     key.triangles = faces.size() / 3;
     key.backface_collision = backface_collision;
-    std::uint64_t a = 0x9e3779b97f4a7c15ull, b = 0xc2b2ae3d27d4eb4full;
-    for (const Vector3& p : faces) {
-        mix_float(a, b, p.x);
-        mix_float(a, b, p.y);
-        mix_float(a, b, p.z);
-    }
+    std::uint64_t a = SEED_FIRST, b = SEED_SECOND;
+    for (const Vector3& p : faces) mix_vector(a, b, p);
     key.first = a;
     key.second = b;
     return key;

@@ -65,31 +65,27 @@ void Image::fill(Color c) {
 
 std::optional<Image> Image::decode(const std::string& bytes, std::string* error) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    Image img;
-    if (bytes.size() >= 12 && bytes.compare(0, 4, "RIFF") == 0 && bytes.compare(8, 4, "WEBP") == 0) {
-        int w = 0, h = 0;
-        std::uint8_t* out = WebPDecodeRGBA(data, bytes.size(), &w, &h);
+    // The decoder's w × h RGBA buffer (null: the bytes hold no picture it reads), freed by `release`.
+    auto take = [error](unsigned char* out, int w, int h, auto release) -> std::optional<Image> {
         if (!out) {
             if (error) *error = "invalid_data";
             return std::nullopt;
         }
+        Image img;
         img.width_ = w;
         img.height_ = h;
         img.pixels_.assign(out, out + static_cast<std::size_t>(w) * h * 4);
-        WebPFree(out);
+        release(out);
         return img;
+    };
+    int w = 0, h = 0;
+    if (bytes.size() >= 12 && bytes.compare(0, 4, "RIFF") == 0 && bytes.compare(8, 4, "WEBP") == 0) {
+        unsigned char* out = WebPDecodeRGBA(data, bytes.size(), &w, &h);
+        return take(out, w, h, [](unsigned char* p) { WebPFree(p); });
     }
-    int w = 0, h = 0, channels = 0;
+    int channels = 0;
     unsigned char* out = stbi_load_from_memory(data, static_cast<int>(bytes.size()), &w, &h, &channels, 4);
-    if (!out) {
-        if (error) *error = "invalid_data";
-        return std::nullopt;
-    }
-    img.width_ = w;
-    img.height_ = h;
-    img.pixels_.assign(out, out + static_cast<std::size_t>(w) * h * 4);
-    stbi_image_free(out);
-    return img;
+    return take(out, w, h, [](unsigned char* p) { stbi_image_free(p); });
 }
 
 std::optional<Image> Image::load(const std::filesystem::path& path, std::string* error) {

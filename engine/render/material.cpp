@@ -2,16 +2,20 @@
 
 namespace velkstra {
 
+void Material::copy_common_to(Material& copy) const {
+    copy.name = name;
+    copy.render_priority = render_priority;
+    copy.transparency = transparency;
+    copy.alpha_scissor_threshold = alpha_scissor_threshold;
+    copy.cull_mode = cull_mode;
+    copy.no_depth_test = no_depth_test;
+    copy.no_shadow_casting = no_shadow_casting;
+}
+
 std::shared_ptr<Material> StandardMaterial3D::duplicate() const {
     auto copy = std::make_shared<StandardMaterial3D>();
     // Object is not copyable (its id is unique), so the looks are copied field by field.
-    copy->name = name;
-    copy->render_priority = render_priority;
-    copy->transparency = transparency;
-    copy->alpha_scissor_threshold = alpha_scissor_threshold;
-    copy->cull_mode = cull_mode;
-    copy->no_depth_test = no_depth_test;
-    copy->no_shadow_casting = no_shadow_casting;
+    copy_common_to(*copy);
     copy->albedo_color = albedo_color;
     copy->albedo_texture = albedo_texture;
     copy->vertex_color_use_as_albedo = vertex_color_use_as_albedo;
@@ -29,13 +33,7 @@ std::shared_ptr<Material> StandardMaterial3D::duplicate() const {
 
 std::shared_ptr<Material> ShaderMaterial::duplicate() const {
     auto copy = std::make_shared<ShaderMaterial>(shader);
-    copy->name = name;
-    copy->render_priority = render_priority;
-    copy->transparency = transparency;
-    copy->alpha_scissor_threshold = alpha_scissor_threshold;
-    copy->cull_mode = cull_mode;
-    copy->no_depth_test = no_depth_test;
-    copy->no_shadow_casting = no_shadow_casting;
+    copy_common_to(*copy);
     copy->parameters_ = parameters_;
     return copy;
 }

@@ -42,6 +42,10 @@ public:
     bool no_shadow_casting = false;
 
     bool is_transparent() const { return transparency == Transparency::Alpha; }
+
+protected:
+    // Copies the fields every material has (Object is not copyable: its id is unique).
+    void copy_common_to(Material& copy) const;
 };
 
 using MaterialRef = std::shared_ptr<Material>;

@@ -13,10 +13,7 @@
 namespace velkstra::game::fugitive_receipt {
 namespace {
 
-const Record& at(const Record& r, const char* key) {
-    static const Record absent;
-    return r.is_object() && r.contains(key) ? r[key] : absent;
-}
+using records::field;
 
 std::string number_text(double v) {
     if (!std::isfinite(v)) return "null";
@@ -96,14 +93,14 @@ std::string canonical(const Record& value) {
 
 Record build(const Record& envelope) {
     auto refuse = [](const std::string& reason) { return Record{{"ok", false}, {"reason", reason}}; };
-    const Record& result = at(envelope, "result");
-    if (!at(envelope, "profile_id").is_string() || !at(envelope, "event_id").is_string() || !result.is_object())
+    const Record& result = field(envelope, "result");
+    if (!field(envelope, "profile_id").is_string() || !field(envelope, "event_id").is_string() || !result.is_object())
         return refuse("invalid_envelope");
     for (const char* key : {"id", "mode", "ruleset", "track", "variant", "telemetry_version", "status"})
-        if (!at(result, key).is_string()) return refuse("invalid_result_type");
-    if (at(result, "players").is_array())
+        if (!field(result, key).is_string()) return refuse("invalid_result_type");
+    if (field(result, "players").is_array())
         for (const auto& row : result["players"])
-            if (row.is_object() && at(row, "defense").is_object() && !at(row["defense"], "version").is_string())
+            if (row.is_object() && field(row, "defense").is_object() && !field(row["defense"], "version").is_string())
                 return refuse("invalid_telemetry_type");
     const std::string error = fugitive_simulator::result_error(envelope);
     if (!error.empty()) return refuse(error);
@@ -121,7 +118,7 @@ Record build(const Record& envelope) {
                   {"telemetry_version", result["telemetry_version"]},
                   {"status", result["status"]},
                   {"draw", result["draw"]},
-                  {"reason", at(result, "reason")},
+                  {"reason", field(result, "reason")},
                   {"difficulty", whole(result["difficulty"])},
                   {"winner_slot", whole(result["winner_slot"])},
                   {"players", players}};
@@ -143,11 +140,11 @@ Record build(const Record& envelope) {
 
 std::string validate(const Record& receipt) {
     if (!receipt.is_object() || receipt.size() != 5) return "receipt_schema";
-    const Record& schema = at(receipt, "schema");
+    const Record& schema = field(receipt, "schema");
     if (!schema.is_number() || schema.get<double>() != double(SCHEMA)) return "receipt_schema";
-    if (at(receipt, "authority") != AUTHORITY) return "unsupported_authority";
-    if (at(receipt, "policy") != std::string(fugitive_simulator::POLICY)) return "unsupported_policy";
-    if (!at(receipt, "envelope").is_object()) return "invalid_envelope";
+    if (field(receipt, "authority") != AUTHORITY) return "unsupported_authority";
+    if (field(receipt, "policy") != std::string(fugitive_simulator::POLICY)) return "unsupported_policy";
+    if (!field(receipt, "envelope").is_object()) return "invalid_envelope";
     const Record rebuilt = build(receipt["envelope"]);
     if (rebuilt["ok"] != true) return records::get_text(rebuilt, "reason");
     if (canonical(rebuilt["receipt"]) != canonical(receipt)) return "receipt_changed";

@@ -15,10 +15,7 @@ namespace {
 
 namespace cfg = fugitif_config;
 
-const Record& at(const Record& msg, const char* key) {
-    static const Record absent;
-    return msg.is_object() && msg.contains(key) ? msg[key] : absent;
-}
+using records::field;
 
 // A serial above `last` by at most the window.
 bool next_serial(const Record& value, std::int64_t last) {
@@ -86,18 +83,18 @@ void DuelSession::guest_back() {
 }
 
 bool DuelSession::valid_result(const Record& result, const FugitifMatch& match) {
-    if (!result.is_object() || at(result, "id") != match.session_id || at(result, "ruleset") != std::string(cfg::RULESET) ||
-        at(result, "mode") != std::string(cfg::MODE_ID))
+    if (!result.is_object() || field(result, "id") != match.session_id || field(result, "ruleset") != std::string(cfg::RULESET) ||
+        field(result, "mode") != std::string(cfg::MODE_ID))
         return false;
     const std::string status = records::get_text(result, "status");
     if (status != "finished" && status != "interrupted") return false;
-    if (!at(result, "draw").is_boolean() || !at(result, "reason").is_string() || !at(result, "winner_slot").is_number_integer())
+    if (!field(result, "draw").is_boolean() || !field(result, "reason").is_string() || !field(result, "winner_slot").is_number_integer())
         return false;
-    const Record& players = at(result, "players");
+    const Record& players = field(result, "players");
     if (!players.is_array() || players.size() != match.rigs.size()) return false;
     for (const auto& row : players) {
-        if (!row.is_object() || !at(row, "slot").is_number_integer() || !at(row, "alive").is_boolean()) return false;
-        const Record& s = at(row, "survival_seconds");
+        if (!row.is_object() || !field(row, "slot").is_number_integer() || !field(row, "alive").is_boolean()) return false;
+        const Record& s = field(row, "survival_seconds");
         if (!s.is_number() || !std::isfinite(s.get<double>()) || s.get<double>() < 0 || s.get<double>() > cfg::LIMIT_SECONDS + 0.001)
             return false;
     }
@@ -105,12 +102,12 @@ bool DuelSession::valid_result(const Record& result, const FugitifMatch& match) 
 }
 
 void DuelSession::receive(const std::string& sender, const Record& msg) {
-    if (!scene || !msg.is_object() || at(msg, "ruleset") != std::string(cfg::RULESET)) return;
+    if (!scene || !msg.is_object() || field(msg, "ruleset") != std::string(cfg::RULESET)) return;
     const std::string type = records::get_text(msg, "type");
     FugitifMatch& m = *scene;
     if (is_host && type == "fugitif_hello") {
         if (!remote.empty() && sender != remote) {
-            const bool resuming = disconnected_at >= 0 && !resume_token.empty() && at(msg, "resume") == resume_token;
+            const bool resuming = disconnected_at >= 0 && !resume_token.empty() && field(msg, "resume") == resume_token;
             if (!resuming) {
                 if (transport) transport->disconnect_peer(sender);
                 return;
@@ -127,15 +124,15 @@ void DuelSession::receive(const std::string& sender, const Record& msg) {
     }
     if (remote.empty() || sender != remote) return;
     if (!is_host && type == "fugitif_welcome") {
-        const Record& match_id = at(msg, "match");
-        if (!match_id.is_string() || match_id.get<std::string>().size() != 24 || at(msg, "seed") != m.seed_value) return;
+        const Record& match_id = field(msg, "match");
+        if (!match_id.is_string() || match_id.get<std::string>().size() != 24 || field(msg, "seed") != m.seed_value) return;
         m.session_id = match_id.get<std::string>();
-        if (at(msg, "resume").is_string()) resume_token = msg["resume"];
+        if (field(msg, "resume").is_string()) resume_token = msg["resume"];
         send(message("fugitif_ready"), true);
         last_packet = clock;
         return;
     }
-    if (at(msg, "match") != m.session_id) return;
+    if (field(msg, "match") != m.session_id) return;
     last_packet = clock;
     if (is_host) {
         if (type == "fugitif_ready") {
@@ -157,7 +154,7 @@ void DuelSession::receive(const std::string& sender, const Record& msg) {
             // The truck's step reads it, the defence counts among it.
             guest_input = packet->input;
         } else if (type == "pause") {
-            if (at(msg, "value").is_boolean()) request_pause(msg["value"].get<bool>());
+            if (field(msg, "value").is_boolean()) request_pause(msg["value"].get<bool>());
         } else if (type == "fugitif_leave") {
             m.abort("opponent_left", 1);
         }
@@ -170,9 +167,9 @@ void DuelSession::receive(const std::string& sender, const Record& msg) {
         codec.accept_snapshot(msg);
     } else if (type == "result") {
         // Checked for shape before it ends the guest's round.
-        if (valid_result(at(msg, "result"), m)) m.finish(msg["result"]);
+        if (valid_result(field(msg, "result"), m)) m.finish(msg["result"]);
     } else if (type == "pause") {
-        m.set_paused(at(msg, "value").is_boolean() && msg["value"].get<bool>());
+        m.set_paused(field(msg, "value").is_boolean() && msg["value"].get<bool>());
     }
 }
 

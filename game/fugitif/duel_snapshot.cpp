@@ -24,10 +24,7 @@ double milli(double v) { return std::round(v * 1000.0) / 1000.0; }
 bool finite_number(const Record& v) { return v.is_number() && std::isfinite(v.get<double>()); }
 bool list_of(const Record& v, std::size_t n) { return v.is_array() && v.size() == n; }
 
-const Record& at(const Record& msg, const char* key) {
-    static const Record absent;
-    return msg.is_object() && msg.contains(key) ? msg[key] : absent;
-}
+using records::field;
 
 // A snapshot typed: one column per body, per truck or per pursuer, in the order of `all_bodies`,
 // of the trucks' slots and of the pursuers.
@@ -95,9 +92,9 @@ bool valid_resources(const Record& r) {
     if (!r.is_object()) return false;
     if (r.contains("boost_used") && !r["boost_used"].is_boolean()) return false;
     for (const char* key : {"energy", "clock", "last_spend", "action_time"})
-        if (!finite_number(at(r, key))) return false;
+        if (!finite_number(field(r, key))) return false;
     const std::string action = records::get_text(r, "action", "?"), rphase = records::get_text(r, "phase", "?");
-    if (!at(r, "action").is_string() || (action != "" && !cfg::valid_defense(action))) return false;
+    if (!field(r, "action").is_string() || (action != "" && !cfg::valid_defense(action))) return false;
     if (rphase != "idle" && rphase != "warning" && rphase != "active") return false;
     const double energy = r["energy"].get<double>();
     return energy >= 0.0 && energy <= cfg::MAX_ENERGY;
@@ -180,7 +177,7 @@ bool DuelSnapshot::valid_snapshot(const Record& msg) const { return scene && rea
 
 bool DuelSnapshot::accept_snapshot(const Record& msg) {
     if (!scene || !scene->result.empty()) return false;
-    if (valid_serial(at(msg, "seq")) && at(msg, "seq").get<double>() <= double(last_snapshot)) return false;
+    if (valid_serial(field(msg, "seq")) && field(msg, "seq").get<double>() <= double(last_snapshot)) return false;
     const std::optional<Wire> read_back = read_wire(*scene, msg, last_snapshot);
     if (!read_back) return false;
     const Wire& w = *read_back;

@@ -22,10 +22,7 @@ const Record* player_row(const Record& result, std::int64_t slot) {
     return nullptr;
 }
 
-const Record& field(const Record& record, const char* key) {
-    static const Record absent;
-    return record.is_object() && record.contains(key) ? record[key] : absent;
-}
+using records::field;
 
 bool whole(const Record& value, double minimum, double maximum) { return number(value, minimum, maximum, true); }
 

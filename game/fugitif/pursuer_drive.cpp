@@ -17,22 +17,17 @@ namespace velkstra::game {
 
 namespace {
 
-constexpr double RAY_HEIGHT = 0.12;
+using drive_rules::MIN_DRIVE_UP;
+using drive_rules::MIN_SUPPORT_NORMAL;
+using drive_rules::RAY_HEIGHT;
+using drive_rules::STEER_RATE;
+
 constexpr double RAY_REACH = 0.72;
-constexpr double MIN_SUPPORT_NORMAL = 0.55;
-constexpr double MIN_DRIVE_UP = 0.35;
-constexpr double STEER_RATE = 12.0;
 constexpr double ROLL_RADIUS = 0.36;
 
 float f(double v) { return static_cast<float>(v); }
 double finite_or(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
 using vehicle_metas::real;
-
-// Sums of what the wheels standing on the course's ground read of it.
-struct GroundSums {
-    double grip = 0, traction = 0, brake = 0, rolling = 0, speed_factor = 0, drag = 0;
-    int wheels = 0;
-};
 
 }  // namespace
 
@@ -69,7 +64,7 @@ void PursuerDrive::step(VehicleBody& body, const DeckContext& context, bool gas,
     for (RigidBody3D* other : context.competitors())
         if (other && other != &body) exclude.push_back(other->instance_id());
     Vector3 normal_sum;
-    GroundSums sums;
+    drive_rules::GroundSums sums;
     int contacts = 0, trailer_wheels = 0;
     PhysicsWorld* world = context.physics();
     std::array<RayResult, 4> hits;
@@ -98,14 +93,7 @@ void PursuerDrive::step(VehicleBody& body, const DeckContext& context, bool gas,
             on_road = true;
             if (track >= Circuit::DOCKS && track <= Circuit::FOREST) {
                 const SurfaceSample surface = context.surface_at(hit.position);
-                const terrain_balance::Affinity affinity = terrain_balance::affinity(model, surface, track);
-                sums.grip += surface.grip * affinity.grip;
-                sums.traction += affinity.traction;
-                sums.brake += affinity.brake;
-                sums.rolling += surface.rolling;
-                sums.speed_factor += finite_or(surface.speed_factor, 1.0);
-                sums.drag += finite_or(surface.drag, 0.0) * affinity.drag;
-                ++sums.wheels;
+                sums.add(surface, terrain_balance::affinity(model, surface, track));
             }
         } else {
             on_trailer = true;
@@ -135,45 +123,32 @@ void PursuerDrive::step(VehicleBody& body, const DeckContext& context, bool gas,
     const double mass = body.mass();
     if (grounded && up.y > MIN_DRIVE_UP) {
         const double gw = sums.wheels;
-        const bool dirt = (track == Circuit::QUARRY || track == Circuit::FOREST) && !on_trailer;
-        const bool snow = track == Circuit::GLACIER && !on_trailer;
         const double surface_grip =
             sums.wheels > 0 ? sums.grip / gw : finite_or(context.surface_grip_at(pose.origin), 1.0);
         const double rolling = sums.wheels > 0 ? sums.rolling / gw : 1.0;
         const bool averaged = sums.wheels > 0 && !on_trailer;
         const double speed_factor = averaged ? sums.speed_factor / gw : 1.0;
         const double terrain_drag = averaged ? sums.drag / gw : 0.0;
-        const double car_grip = real(meta, vehicle_metas::GRIP, 1.0);
-        const double dirt_traction = real(meta, vehicle_metas::DIRT_TRACTION, 1.0);
-
-        double grip_gain = on_trailer ? 5.0 : 9.5 * surface_grip * (dirt ? car_grip : 1.0);
-        double limit = on_trailer ? 8.0 : (dirt ? 9.5 * car_grip : 24.0);
-        if (!on_trailer && (track == Circuit::CANYON || track == Circuit::MOON_BASE || track == Circuit::GLACIER))
-            limit *= surface_grip;
-        double traction = dirt ? math::clamp(0.62 * dirt_traction, 0.48, 0.88) : (snow ? 0.66 : 1.0);
-        if (averaged) traction *= sums.traction / gw;
-        if (on_trailer) {
-            grip_gain *= math::lerp(1.0, 0.46, deck_disturbance);
-            limit *= math::lerp(1.0, 0.65, deck_disturbance);
-        }
-        double brake_decel = snow ? 6.3 : (dirt ? 13.0 * dirt_traction : 22.0);
-        if (averaged) brake_decel *= sums.brake / gw;
+        drive_rules::Tyres tyres = drive_rules::tyres(track, on_trailer, surface_grip, real(meta, vehicle_metas::GRIP, 1.0),
+                                                      real(meta, vehicle_metas::DIRT_TRACTION, 1.0), sums);
+        if (on_trailer) drive_rules::shake_on_deck(tyres, deck_disturbance);
+        const bool dirt = tyres.dirt, snow = tyres.snow;
         const double top = real(meta, vehicle_metas::TOP_SPEED, 14.5) * (dirt ? 0.94 : 1.0) * speed_factor;
 
         if (terrain_drag != 0.0) apply_drive_force(body, -forward * f(forward_speed * terrain_drag * mass));
-        const double lateral = math::clamp(-relative.dot(right) * grip_gain, -limit, limit);
+        const double lateral = math::clamp(-relative.dot(right) * tyres.grip_gain, -tyres.limit, tyres.limit);
         apply_drive_force(body, right * f(lateral * mass));
         const double down = std::min(forward_speed * forward_speed * (dirt ? 0.025 : 0.035), 7.0);
         apply_drive_force(body, -normal * f(down * mass));
 
         if (brake && (!reverse_engaged || forward_speed > 0.55)) {
-            apply_drive_force(body, -forward * f(std::min(std::max(forward_speed, 0.0) * 7.0, brake_decel) * mass));
+            apply_drive_force(body, -forward * f(std::min(std::max(forward_speed, 0.0) * 7.0, tyres.brake_decel) * mass));
         } else if (brake) {
             const double power = math::smoothstep(0.0, REVERSE_RAMP, reverse_hold);
             const double accel = drive_rules::reverse_acceleration(power, forward_speed, speed_factor, snow, on_trailer);
             apply_drive_force(body, forward * f(accel * mass));
         } else if (gas) {
-            const double engine = 11.5 * real(meta, vehicle_metas::ENGINE, 1.0) * traction;
+            const double engine = 11.5 * real(meta, vehicle_metas::ENGINE, 1.0) * tyres.traction;
             const double world_speed = linear.dot(forward);
             double accel = world_speed < top ? engine : -0.42 * world_speed;
             // Holds a car on the deck at about 3.5 m/s relative to the trailer.

@@ -11,6 +11,7 @@
 #include "engine/physics/physics_material.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/shape3d.hpp"
+#include "game/fugitif/box_truck.hpp"
 #include "game/fugitif/fugitif_config.hpp"
 #include "game/fugitif/fugitif_track.hpp"
 #include "game/progression/pilot_session.hpp"
@@ -114,17 +115,8 @@ void TruckRig::build_visuals(const Record& pilot) {
         if (pilot.is_object() && !pilot.empty()) truck_cosmetics::apply(tractor, trailer, pilot);
     } else {
         // Without the model files the rig still shows as boxes (attach_rig logged why).
-        kit.box(tractor, vec(2.46, 0.95, 4.35), vec(0, 0.93, 0), Color::hex("#D9D4C7"));
-        kit.box(tractor, vec(2.35, 1.1, 1.65), vec(0, 2.02, -0.55), colour);
-        kit.box(trailer, vec(cfg::DECK_WIDTH, 0.2, cfg::DECK_LENGTH), vec(0, cfg::DECK_TOP - 0.1, 0), Color::hex("#6B6F78"));
-        kit.box(trailer, vec(cfg::DECK_WIDTH, 1.1, 0.2), vec(0, 1.45, -2.1), colour);
-        kit.box(trailer, vec(cfg::RAMP_WIDTH, 0.1, cfg::RAMP_LENGTH), vec(0, 0.45, cfg::DECK_LENGTH / 2 + cfg::RAMP_LENGTH / 2),
-                Color::hex("#8A8F99"));
-        for (VehicleBody* body : {tractor, trailer}) {
-            const double wb = body == tractor ? 1.34 : 1.0;
-            for (double x : {-1.13, 1.13})
-                for (double z : {-wb, wb}) wheels.push_back(ModelFactory::wheel(*body, vec(x, WHEEL_RADIUS, z), WHEEL_RADIUS));
-        }
+        const std::vector<Node3D*> pivots = add_box_truck(kit, *tractor, *trailer, colour);
+        wheels.insert(wheels.end(), pivots.begin(), pivots.end());
     }
     for (VehicleBody* body : {tractor, trailer}) {
         MeshInstance3D* mark = kit.box(body, vec(0.09, 0.2, 1.2), vec(-1.25, 1.05, 0), colour);

@@ -13,6 +13,7 @@
 #include "engine/render/light_3d.hpp"
 #include "engine/render/sub_viewport.hpp"
 #include "game/catalog/car_paint.hpp"
+#include "game/fugitif/box_truck.hpp"
 #include "game/fugitif/fugitif_config.hpp"
 #include "game/fugitif/truck_cosmetics.hpp"
 #include "game/vehicles/cartoon_models.hpp"
@@ -27,7 +28,6 @@ constexpr float PIXEL_SCALE = 2.0f;
 constexpr float LARGEST_SIDE = 1024.0f;
 const Vector3 LOOK_AT(0, 1, 3.4f);
 const Vector3 EYE(12, 10, -14);
-Vector3 vec(double x, double y, double z) { return Vector3(float(x), float(y), float(z)); }
 }  // namespace
 
 TruckPreview::TruckPreview(std::string name) : TextureRect(std::move(name)) {
@@ -90,18 +90,7 @@ void TruckPreview::build_truck(const Color& paint) {
     // Without the model files (visual_root logged why) the truck shows as boxes in its paint.
     Node3D* tractor_box = tractor->emplace_child<Node3D>(std::string(cartoon_models::TRACTOR_ROOT));
     Node3D* trailer_box = trailer->emplace_child<Node3D>(std::string(cartoon_models::TRAILER_ROOT));
-    ModelFactory& kit = *factory_;
-    kit.box(tractor_box, vec(2.46, 0.95, 4.35), vec(0, 0.93, 0), Color::hex("#D9D4C7"));
-    kit.box(tractor_box, vec(2.35, 1.1, 1.65), vec(0, 2.02, -0.55), paint);
-    kit.box(trailer_box, vec(cfg::DECK_WIDTH, 0.2, cfg::DECK_LENGTH), vec(0, cfg::DECK_TOP - 0.1, 0), Color::hex("#6B6F78"));
-    kit.box(trailer_box, vec(cfg::DECK_WIDTH, 1.1, 0.2), vec(0, 1.45, -2.1), paint);
-    kit.box(trailer_box, vec(cfg::RAMP_WIDTH, 0.1, cfg::RAMP_LENGTH), vec(0, 0.45, cfg::DECK_LENGTH / 2 + cfg::RAMP_LENGTH / 2),
-            Color::hex("#8A8F99"));
-    for (Node3D* body : {tractor_box, trailer_box}) {
-        const double wb = body == tractor_box ? 1.34 : 1.0;
-        for (double x : {-1.13, 1.13})
-            for (double z : {-wb, wb}) ModelFactory::wheel(*body, vec(x, 0.43, z), 0.43);
-    }
+    add_box_truck(*factory_, *tractor_box, *trailer_box, paint);
 }
 
 void TruckPreview::show_pilot(const Record& pilot) {

@@ -3,9 +3,6 @@
 #include <algorithm>
 
 #include "engine/core/node_cast.hpp"
-#include "engine/ui/container.hpp"
-#include "engine/ui/label.hpp"
-#include "game/style/ui_style.hpp"
 
 namespace velkstra::game {
 
@@ -24,17 +21,6 @@ Vector2 MenuPage::get_minimum_size() const {
         else if (a0 == 0.0f && a1 == 0.0f) height = std::max(height, top + std::max(needed, bottom - top));
     }
     return {0, height};
-}
-
-PendingPage::PendingPage(std::string name, std::string title) : MenuPage(std::move(name)), title_(std::move(title)) {
-    set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-    auto* column = emplace_child<VBoxContainer>("PendingColumn");
-    column->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-    column->separation = 12;
-    column->mouse_filter = MouseFilter::Ignore;
-    column->add(ui_style::label(title_, 44, true))->set_name(this->name() + "Title");
-    note = column->add(ui_style::label("Cette page arrive bientôt.", 22, false, ui_style::MUTED));
-    note->set_name(this->name() + "Note");
 }
 
 }  // namespace velkstra::game

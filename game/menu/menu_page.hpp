@@ -2,18 +2,11 @@
 // (and keeps the garage to call back), and refreshed on every navigation to its key; it has no
 // other duty towards the garage. Pages add their own overlays and dialogs to the garage's
 // `menu_root`.
-//
-// PendingPage: the page of a subsystem that is not built yet, registered under its real key so
-// navigation, the breadcrumb and Back already work; it says plainly that the page is to come.
 #pragma once
 
 #include <string>
 
 #include "engine/ui/control.hpp"
-
-namespace velkstra {
-class Label;
-}
 
 namespace velkstra::game {
 
@@ -34,16 +27,6 @@ public:
 
 protected:
     GarageMenu* garage_ = nullptr;
-};
-
-class PendingPage : public MenuPage {
-public:
-    // `title` heads the page; the line under it says the page is not available yet.
-    PendingPage(std::string name, std::string title);
-    Label* note = nullptr;
-
-private:
-    std::string title_;
 };
 
 }  // namespace velkstra::game

@@ -29,12 +29,7 @@ std::int64_t whole(const Record& value, std::int64_t fallback) {
     return static_cast<std::int64_t>(v);
 }
 
-const Record& field(const Record& record, const char* key) {
-    static const Record none;
-    if (!record.is_object()) return none;
-    auto it = record.find(key);
-    return it == record.end() ? none : *it;
-}
+using records::field;
 
 // A pose record (basis rows, then origin) as a transform; nothing when it is not 12 finite numbers.
 std::optional<Transform3D> pose_of(const Record& value) {

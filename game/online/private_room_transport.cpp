@@ -11,6 +11,7 @@
 #include "game/account/account_service.hpp"
 #include "game/account/device_identity.hpp"
 #include "game/account/online_config.hpp"
+#include "game/online/server_route.hpp"
 #include "game/online/wire_codec.hpp"
 #include "game/room/online_endpoint.hpp"
 
@@ -106,14 +107,7 @@ void PrivateRoomTransport::open(std::string_view endpoint, bool create, std::str
         });
         return;
     }
-    net::GameServerRoute route;
-    route.scheme = scheme == "ws" ? "http" : "https";
-    route.host = host;
-    route.port = port;
-    route.server_key = online_config::server_key();
-    route.timeout_s = CONNECT_TIMEOUT_SECONDS;
-    route.ca_file = ca_file;
-    client_ = std::make_unique<net::GameServerClient>(route, http_transport ? http_transport : net::curl_transport());
+    client_ = server_route::http_client({scheme, host, port, ca_file, CONNECT_TIMEOUT_SECONDS}, http_transport);
     client_->authenticate_device(device, true, [this, started](net::SessionReply reply) {
         if (!active || generation != started) return;
         if (!reply.ok || !reply.value.valid()) return fail(SERVER_DOWN);
@@ -130,15 +124,8 @@ void PrivateRoomTransport::account_changed() {
 void PrivateRoomTransport::signed_in(const net::GameServerSession& session) {
     session_ = session;
     socket_ = std::make_unique<net::WebSocketClient>();
-    net::WebSocketRoute route;
-    route.scheme = scheme;
-    route.host = host;
-    route.port = port;
-    route.ca_file = ca_file;
-    route.connect_timeout_s = CONNECT_TIMEOUT_SECONDS;
-    route.max_message_bytes = MAX_ENVELOPE_BYTES;
-    route.target = "/ws?token=" + session_.token + "&format=json&status=false";
-    socket_->connect(std::move(route));
+    socket_->connect(
+        server_route::realtime_socket({scheme, host, port, ca_file, CONNECT_TIMEOUT_SECONDS}, session_.token, MAX_ENVELOPE_BYTES));
 }
 
 void PrivateRoomTransport::process(double) {

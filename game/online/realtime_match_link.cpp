@@ -16,6 +16,7 @@
 #include "game/online/client_presentation.hpp"
 #include "game/online/matchmaking_queue.hpp"
 #include "game/online/modes.hpp"
+#include "game/online/server_route.hpp"
 #include "game/online/wire_codec.hpp"
 
 namespace velkstra::game {
@@ -37,13 +38,7 @@ bool cache_type(std::string_view type) { return one_of(type, StateCache::TYPES);
 
 std::string type_of(const Record& message) { return records::get_text(message, "type"); }
 
-// The value under `key`, or null: never inserts, safe on any record.
-const Record& field(const Record& record, std::string_view key) {
-    static const Record none;
-    if (!record.is_object()) return none;
-    const auto it = record.find(key);
-    return it == record.end() ? none : *it;
-}
+using records::field;
 
 // A whole number in [lo, hi] (not a bool, not a text), else nothing.
 std::optional<std::int64_t> whole_in(const Record& value, std::int64_t lo, std::int64_t hi) {
@@ -78,14 +73,7 @@ double RealtimeMatchLink::now() const { return clock ? clock() : clock::monotoni
 
 // The game server's HTTP calls (the worker's login, a session's renewal) on the link's own route.
 std::unique_ptr<net::GameServerClient> RealtimeMatchLink::make_client() const {
-    net::GameServerRoute route;
-    route.scheme = scheme == "ws" ? "http" : "https";
-    route.host = host;
-    route.port = port;
-    route.server_key = online_config::server_key();
-    route.timeout_s = CONNECT_TIMEOUT_SECONDS;
-    route.ca_file = ca_file;
-    return std::make_unique<net::GameServerClient>(route, http_transport ? http_transport : net::curl_transport());
+    return server_route::http_client({scheme, host, port, ca_file, CONNECT_TIMEOUT_SECONDS}, http_transport);
 }
 
 AccessGate& RealtimeMatchLink::current_gate() const { return gate ? *gate : access_gate(); }
@@ -250,14 +238,8 @@ void RealtimeMatchLink::join(Record metadata) {
         if (state_cache_enabled) metadata["qz_state"] = std::string(StateCache::NAME);
     }
     socket_ = std::make_unique<net::WebSocketClient>();
-    net::WebSocketRoute route;
-    route.scheme = scheme;
-    route.host = host;
-    route.port = port;
-    route.ca_file = ca_file;
-    route.connect_timeout_s = CONNECT_TIMEOUT_SECONDS;
-    route.max_message_bytes = MAX_ENVELOPE_BYTES;
-    route.target = "/ws?token=" + session_.token + "&format=json&status=false";
+    net::WebSocketRoute route =
+        server_route::realtime_socket({scheme, host, port, ca_file, CONNECT_TIMEOUT_SECONDS}, session_.token, MAX_ENVELOPE_BYTES);
     join_cid_ = std::to_string(++cid_serial_);
     // The join goes out as soon as the socket opens (process() sees `opened`).
     join_request_ = Record{{"match_id", records::get_text(assignment, "match_id")}, {"metadata", metadata}};

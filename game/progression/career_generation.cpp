@@ -7,12 +7,7 @@
 namespace velkstra::game::career_generation {
 namespace {
 
-const Record& field(const Record& record, std::string_view key) {
-    static const Record absent;
-    if (!record.is_object()) return absent;
-    const auto it = record.find(key);
-    return it == record.end() ? absent : *it;
-}
+using records::field;
 
 bool has(const Record& record, std::string_view key) { return record.is_object() && record.contains(key); }
 

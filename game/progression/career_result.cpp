@@ -9,22 +9,7 @@
 namespace velkstra::game::career_result {
 namespace {
 
-const Record& field(const Record& record, std::string_view key) {
-    static const Record absent;
-    if (!record.is_object()) return absent;
-    const auto it = record.find(key);
-    return it == record.end() ? absent : *it;
-}
-
-std::string text_of(const Record& record, std::string_view key) {
-    const Record& v = field(record, key);
-    return v.is_string() ? v.get<std::string>() : std::string();
-}
-
-bool is_true(const Record& record, std::string_view key) {
-    const Record& v = field(record, key);
-    return v.is_boolean() && v.get<bool>();
-}
+using records::field;
 
 // A metric as the payload gave it; null when absent.
 Record metric_of(const Record& payload, std::string_view key) {
@@ -93,25 +78,25 @@ Record normalize(const Record& ledger, std::string_view mode_view, const Record&
     Record& metrics = event["metrics"];
 
     if (mode == "ramp") {
-        const bool resolved = !is_true(payload, "abandoned");
+        const bool resolved = !records::get_bool(payload, "abandoned");
         if (resolved && records::as_integer(field(payload, "rounds")) != std::optional<std::int64_t>(1))
             return refused("unresolved");
         event["status"] = resolved ? "resolved" : "abandoned";
         event["won"] = resolved && records::as_number(field(payload, "round_wins")).value_or(0) > 0;
-        event["draw"] = resolved && is_true(payload, "draw");
+        event["draw"] = resolved && records::get_bool(payload, "draw");
         for (const auto name : performance::RAMP_METRICS) metrics[std::string(name)] = metric_of(payload, name);
         event["active"] = performance::value(metrics, "distance") >= 5 || performance::value(metrics, "occupied") >= 1 ||
                           performance::value(metrics, "defenses") > 0;
         event["trial"] = trial_vehicle(context, ledger);
     } else if (mode == "coliseum") {
-        if (text_of(payload, "mode") != "coliseum" || !field(payload, "profile_id").is_string() ||
-            text_of(payload, "profile_id") != profile)
+        if (records::get_text(payload, "mode") != "coliseum" || !field(payload, "profile_id").is_string() ||
+            records::get_text(payload, "profile_id") != profile)
             return refused("identity");
-        if (!is_true(payload, "resolved")) return refused("unresolved");
-        const bool resolved = !is_true(payload, "abandoned");
+        if (!records::get_bool(payload, "resolved")) return refused("unresolved");
+        const bool resolved = !records::get_bool(payload, "abandoned");
         event["status"] = resolved ? "resolved" : "abandoned";
-        event["won"] = resolved && is_true(payload, "won");
-        event["draw"] = resolved && is_true(payload, "draw");
+        event["won"] = resolved && records::get_bool(payload, "won");
+        event["draw"] = resolved && records::get_bool(payload, "draw");
         for (const auto name : performance::COLISEUM_METRICS) metrics[std::string(name)] = metric_of(payload, name);
         event["active"] = performance::value(metrics, "distance") >= 5 || performance::value(metrics, "damage") >= 10;
         event["trial"] = trial_vehicle(context, ledger);
@@ -120,21 +105,21 @@ Record normalize(const Record& ledger, std::string_view mode_view, const Record&
         const auto* evaluator = mode_evaluators::find("fugitive");
         if (!evaluator || !evaluator->result_error) return refused("invalid_result");
         if (const std::string reason = evaluator->result_error(payload); !reason.empty()) return refused(reason);
-        if (text_of(payload, "profile_id") != profile) return refused("identity");
+        if (records::get_text(payload, "profile_id") != profile) return refused("identity");
         const Record& result = payload["result"];
         const Record* row = player_row(result, field(payload, "slot"));
         if (!row) return refused("invalid_slot");
         const auto slot = records::as_integer(payload["slot"]);
-        const std::string variant = text_of(result, "variant");
-        const bool resolved = text_of(result, "status") == "finished";
+        const std::string variant = records::get_text(result, "variant");
+        const bool resolved = records::get_text(result, "status") == "finished";
         const bool abandoned = !resolved && records::as_integer(field(result, "abandoned_slot")) == slot;
-        const bool draw = is_true(result, "draw");
+        const bool draw = records::get_bool(result, "draw");
         event["variant"] = variant;
         event["status"] = resolved ? "resolved" : abandoned ? "abandoned" : "interrupted";
         event["won"] = resolved && variant == "duel" && records::as_integer(field(result, "winner_slot")) == slot && !draw;
-        event["escaped"] = resolved && variant == "solo" && text_of(result, "reason") == "time_limit" && is_true(*row, "alive");
+        event["escaped"] = resolved && variant == "solo" && records::get_text(result, "reason") == "time_limit" && records::get_bool(*row, "alive");
         event["draw"] = resolved && draw;
-        const bool current = text_of(*row, "distance_version") == player_statistics::USEFUL_DISTANCE_VERSION;
+        const bool current = records::get_text(*row, "distance_version") == player_statistics::USEFUL_DISTANCE_VERSION;
         metrics["distance"] = current ? field(*row, "distance_m") : Record();
         metrics["survival"] = field(*row, "survival_seconds");
         metrics["defenses"] = field(field(*row, "defense"), "effective");
@@ -144,7 +129,7 @@ Record normalize(const Record& ledger, std::string_view mode_view, const Record&
     }
 
     if (const std::string reason = performance::error(event); !reason.empty()) return refused(reason);
-    if (complete && text_of(event, "status") != "resolved") return refused("incomplete_party");
+    if (complete && records::get_text(event, "status") != "resolved") return refused("incomplete_party");
     return Record{{"ok", true}, {"event", std::move(event)}, {"complete", complete}};
 }
 

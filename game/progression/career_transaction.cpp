@@ -13,17 +13,7 @@
 namespace velkstra::game::career_transaction {
 namespace {
 
-const Record& field(const Record& record, std::string_view key) {
-    static const Record absent;
-    if (!record.is_object()) return absent;
-    const auto it = record.find(key);
-    return it == record.end() ? absent : *it;
-}
-
-std::string text_of(const Record& record, std::string_view key) {
-    const Record& v = field(record, key);
-    return v.is_string() ? v.get<std::string>() : std::string();
-}
+using records::field;
 
 bool accepted(const Record& result) { return result.value("ok", Record(false)) == Record(true); }
 
@@ -42,10 +32,10 @@ std::int64_t xp_total(const Record& ledger) {
 // The King, Fugitif and Coliseum bookkeeping of the working ledger: its badges and per-mode
 // statistics as those rules keep them. Gives the fresh badge definitions, or a refusal.
 Record bookkeeping(Record& d, const Record& event, const Record& e, std::string_view profile) {
-    const std::string mode = text_of(e, "mode");
-    const std::string id = text_of(event, "id");
+    const std::string mode = records::get_text(e, "mode");
+    const std::string id = records::get_text(event, "id");
     const Record& payload = field(event, "payload");
-    const bool resolved = text_of(e, "status") == "resolved";
+    const bool resolved = records::get_text(e, "status") == "resolved";
     if (mode == "ramp") {
         Record result = payload.is_object() ? payload : Record::object();
         if (!resolved) {
@@ -62,7 +52,7 @@ Record bookkeeping(Record& d, const Record& event, const Record& e, std::string_
         const auto* evaluator = mode_evaluators::find("fugitive");
         if (!evaluator || !evaluator->evaluate) return refused("invalid_result");
         Record simulation =
-            evaluator->evaluate(d, RoundResult::from_payload(profile, "fugitive", id, payload, text_of(event, "source")));
+            evaluator->evaluate(d, RoundResult::from_payload(profile, "fugitive", id, payload, records::get_text(event, "source")));
         if (!accepted(simulation)) return refused(records::get_text(simulation, "reason", "invalid_result"));
         if (simulation["ledger"].is_object()) d = std::move(simulation["ledger"]);
         const Record& fresh = field(simulation, "new_badges");
@@ -90,10 +80,10 @@ Record bookkeeping(Record& d, const Record& event, const Record& e, std::string_
 }  // namespace
 
 Record calculate(const Record& base, const Record& event, std::string_view profile) {
-    if (text_of(event, "generation") != performance::GENERATION) return refused("generation");
+    if (records::get_text(event, "generation") != performance::GENERATION) return refused("generation");
     const Record& payload_value = field(event, "payload");
     const Record payload = payload_value.is_object() ? payload_value : Record::object();
-    const Record normal = career_result::normalize(base, text_of(event, "mode"), payload, text_of(event, "source"), profile);
+    const Record normal = career_result::normalize(base, records::get_text(event, "mode"), payload, records::get_text(event, "source"), profile);
     if (!accepted(normal)) return normal;
     const Record& e = normal["event"];
     const bool completes = normal.value("complete", Record(false)) == Record(true);
@@ -107,7 +97,7 @@ Record calculate(const Record& base, const Record& event, std::string_view profi
 
     Record d = base;
     Record fresh = Record::array();
-    if (!trial && text_of(e, "status") != "interrupted") {
+    if (!trial && records::get_text(e, "status") != "interrupted") {
         Record kept = bookkeeping(d, event, e, profile);
         if (!accepted(kept)) return kept;
         fresh = std::move(kept["badges"]);
@@ -138,7 +128,7 @@ Record calculate(const Record& base, const Record& event, std::string_view profi
     d["xp"] = field(base, "xp").is_object() ? base["xp"] : Record::object();
     const std::int64_t total = d["career"]["xp"].get<std::int64_t>();
     d["xp"]["total"] = total;
-    const std::string mode = text_of(event, "mode");
+    const std::string mode = records::get_text(event, "mode");
     if (!d["xp"].contains("modes") || !d["xp"]["modes"].is_object()) d["xp"]["modes"] = Record::object();
     const auto earlier = records::as_integer(field(d["xp"]["modes"], mode)).value_or(0);
     d["xp"]["modes"][mode] = earlier + gain;
@@ -148,7 +138,7 @@ Record calculate(const Record& base, const Record& event, std::string_view profi
     for (const auto& id : credited["new_badges"]) credited_ids.insert(id.get<std::string>());
     Record unlocked = Record::array();
     for (const auto& badge : fresh)
-        if (credited_ids.erase(text_of(badge, "id")) > 0) unlocked.push_back(badge);
+        if (credited_ids.erase(records::get_text(badge, "id")) > 0) unlocked.push_back(badge);
 
     // No level reward exists, so none becomes owned.
     Record unlocks = Record::array();

@@ -34,11 +34,6 @@ const Record& shared_catalog() {
     return catalogue;
 }
 
-bool flag(const Record& facts, const char* key, bool fallback) {
-    if (!facts.is_object() || !facts.contains(key) || !facts[key].is_boolean()) return fallback;
-    return facts[key].get<bool>();
-}
-
 double amount(const Record& facts, const char* key) {
     if (!facts.is_object() || !facts.contains(key)) return 0.0;
     return numbers::non_negative_or_zero(facts[key]);
@@ -72,7 +67,7 @@ double metric(const Record& ledger, std::string_view key) {
 
 bool completed(const Record& result) {
     const Record stamp = records::get_record(result, "_career");
-    return flag(stamp, "complete", false);
+    return records::get_bool(stamp, "complete", false);
 }
 
 Record calculate(const Record& ledger_in, std::string_view mode_view, std::string_view id_view, const Record& facts,
@@ -101,9 +96,9 @@ Record calculate(const Record& ledger_in, std::string_view mode_view, std::strin
     if (!career["stats"].contains(mode) || !career["stats"][mode].is_object()) career["stats"][mode] = Record::object();
     Record& stats = career["stats"][mode];
 
-    const bool abandoned = flag(facts, "abandoned", false);
-    const bool resolved = flag(facts, "resolved", true) && !abandoned;
-    const bool success = resolved && (flag(facts, "won", false) || flag(facts, "escaped", false)) && !flag(facts, "draw", false);
+    const bool abandoned = records::get_bool(facts, "abandoned", false);
+    const bool resolved = records::get_bool(facts, "resolved", true) && !abandoned;
+    const bool success = resolved && (records::get_bool(facts, "won", false) || records::get_bool(facts, "escaped", false)) && !records::get_bool(facts, "draw", false);
     const double distance = amount(facts, "distance");
     const double useful = amount(facts, "useful_boardings");
     const double defenses = amount(facts, "defenses");
@@ -121,7 +116,7 @@ Record calculate(const Record& ledger_in, std::string_view mode_view, std::strin
     if (eligible) {
         detail["round"] = 20;
         if (success) detail["win"] = 40;
-        if (flag(facts, "completed", false)) detail["party"] = 20;
+        if (records::get_bool(facts, "completed", false)) detail["party"] = 20;
         std::int64_t actions = 0;
         if (mode == "ramp") {
             actions = 5 * (whole_part(useful) + whole_part(defenses));
@@ -136,7 +131,7 @@ Record calculate(const Record& ledger_in, std::string_view mode_view, std::strin
             actions = run + 5 * whole_part(defenses);
         }
         detail["actions"] = std::min<std::int64_t>(30, actions);
-        if ((mode == "ramp" || mode == "coliseum") && flag(facts, "distinction", false)) detail["distinction"] = 5;
+        if ((mode == "ramp" || mode == "coliseum") && records::get_bool(facts, "distinction", false)) detail["distinction"] = 5;
 
         auto count = [&](const char* key) {
             return stats.contains(key) ? std::max<std::int64_t>(0, numbers::int_or(stats[key], 0)) : 0;

@@ -23,15 +23,7 @@ bool exactly_true(const Record& r, const char* key) {
     return r.is_object() && r.contains(key) && r[key] == Record(true);
 }
 
-const Record& member(const Record& r, const char* key) {
-    static const Record null_value;
-    return r.is_object() && r.contains(key) ? r[key] : null_value;
-}
-
-std::string text_of(const Record& r, const char* key) {
-    const Record& v = member(r, key);
-    return v.is_string() ? v.get<std::string>() : std::string();
-}
+using records::field;
 
 void copy_metrics(const Record& payload, std::string_view mode, Record& metrics) {
     for (const auto name : metrics_of(mode)) {
@@ -67,8 +59,8 @@ bool mode_accepts(std::string_view mode, const Record& payload, std::string_view
 
 bool restored_archive(std::string_view profile, const Record& raw) {
     const Record state = cloud_binding::state(profile);
-    if (text_of(state, "account").empty() || text_of(state, "pilot").empty()) return false;
-    return text_of(state, "ledger_hash") == records::canonical_sha256(raw);
+    if (records::get_text(state, "account").empty() || records::get_text(state, "pilot").empty()) return false;
+    return records::get_text(state, "ledger_hash") == records::canonical_sha256(raw);
 }
 
 }  // namespace
@@ -94,32 +86,32 @@ Record normalize_local(std::string_view profile_view, std::string_view mode_view
                  {"draw", false},
                  {"trial", false},
                  {"complete", false},
-                 {"context", normalize_context(member(stamp, "context"))},
+                 {"context", normalize_context(field(stamp, "context"))},
                  {"metrics", Record::object()},
                  {"at", std::string(at)}};
     Record& context = event["context"];
 
     if (mode == "ramp") {
-        const bool live_abandon = exactly_true(payload, "abandoned") && !text_of(stamp, "session_id").empty() &&
-                                  !text_of(stamp, "round_id").empty() && context.contains("track") &&
+        const bool live_abandon = exactly_true(payload, "abandoned") && !records::get_text(stamp, "session_id").empty() &&
+                                  !records::get_text(stamp, "round_id").empty() && context.contains("track") &&
                                   context.contains("ruleset");
-        const std::int64_t rounds = numbers::int_or(member(payload, "rounds"), 0);
+        const std::int64_t rounds = numbers::int_or(field(payload, "rounds"), 0);
         if (rounds != 1 && !live_abandon) return empty();
         if (exactly_true(payload, "abandoned")) {
             event["status"] = "abandoned";
         } else {
-            event["won"] = numbers::int_or(member(payload, "round_wins"), 0) > 0;
+            event["won"] = numbers::int_or(field(payload, "round_wins"), 0) > 0;
             event["draw"] = exactly_true(payload, "draw");
-            event["complete"] = numbers::int_or(member(payload, "parties"), 0) > 0;
+            event["complete"] = numbers::int_or(field(payload, "parties"), 0) > 0;
         }
         copy_metrics(payload, mode, event["metrics"]);
     } else if (mode == "coliseum") {
-        if (text_of(payload, "mode") != "coliseum" || text_of(payload, "profile_id") != profile ||
-            text_of(payload, "event_id") != id || !id.starts_with("coliseum:" + profile + ":") ||
+        if (records::get_text(payload, "mode") != "coliseum" || records::get_text(payload, "profile_id") != profile ||
+            records::get_text(payload, "event_id") != id || !id.starts_with("coliseum:" + profile + ":") ||
             !exactly_true(payload, "resolved"))
             return empty();
         const bool count_ok = mode_accepts(mode, payload, source);
-        const auto vehicle = numbers::whole(member(payload, "vehicle"));
+        const auto vehicle = numbers::whole(field(payload, "vehicle"));
         if (!count_ok || !vehicle || *vehicle < 0 || *vehicle >= game::vehicle_catalog::COUNT) return empty();
         if (exactly_true(payload, "abandoned")) {
             event["status"] = "abandoned";
@@ -130,45 +122,45 @@ Record normalize_local(std::string_view profile_view, std::string_view mode_view
         }
         copy_metrics(payload, mode, event["metrics"]);
     } else {
-        if (text_of(payload, "event_id") != id || text_of(payload, "profile_id") != profile) return empty();
+        if (records::get_text(payload, "event_id") != id || records::get_text(payload, "profile_id") != profile) return empty();
         if (!mode_accepts(mode, payload, source)) return empty();
-        const Record& result = member(payload, "result");
-        const std::string variant = text_of(result, "variant");
-        const std::string status = text_of(result, "status");
+        const Record& result = field(payload, "result");
+        const std::string variant = records::get_text(result, "variant");
+        const std::string status = records::get_text(result, "status");
         if (!result.is_object() || (variant != "solo" && variant != "duel") ||
-            (status != "finished" && status != "interrupted") || !member(result, "players").is_array())
+            (status != "finished" && status != "interrupted") || !field(result, "players").is_array())
             return empty();
-        const std::int64_t slot = numbers::int_or(member(payload, "slot"), -1);
+        const std::int64_t slot = numbers::int_or(field(payload, "slot"), -1);
         const Record* row = nullptr;
         int matches = 0;
         for (const auto& r : result["players"]) {
-            if (r.is_object() && numbers::whole(member(r, "slot")) == slot) {
+            if (r.is_object() && numbers::whole(field(r, "slot")) == slot) {
                 row = &r;
                 ++matches;
             }
         }
         if (matches != 1) return empty();
         event["variant"] = variant;
-        const auto abandoned_slot = numbers::whole(member(result, "abandoned_slot"));
+        const auto abandoned_slot = numbers::whole(field(result, "abandoned_slot"));
         if (status == "finished") event["status"] = "resolved";
         else event["status"] = abandoned_slot && *abandoned_slot == slot ? "abandoned" : "interrupted";
         if (status == "finished") {
             const bool draw = exactly_true(result, "draw");
-            const auto winner = numbers::whole(member(result, "winner_slot"));
+            const auto winner = numbers::whole(field(result, "winner_slot"));
             event["won"] = variant == "duel" && winner && *winner == slot && !draw;
-            event["escaped"] = variant == "solo" && text_of(result, "reason") == "time_limit" && exactly_true(*row, "alive");
+            event["escaped"] = variant == "solo" && records::get_text(result, "reason") == "time_limit" && exactly_true(*row, "alive");
             event["draw"] = draw;
             event["complete"] = exactly_true(stamp, "complete");
         }
         Record& metrics = event["metrics"];
-        if (text_of(*row, "distance_version") == USEFUL_DISTANCE_VERSION && number(member(*row, "distance_m")))
+        if (records::get_text(*row, "distance_version") == USEFUL_DISTANCE_VERSION && number(field(*row, "distance_m")))
             metrics["distance"] = (*row)["distance_m"];
-        if (number(member(*row, "survival_seconds"))) metrics["survival"] = (*row)["survival_seconds"];
-        const Record& defense = member(*row, "defense");
-        if (number(member(defense, "effective"))) metrics["defenses"] = defense["effective"];
-        if (!context.contains("track") && member(result, "track").is_string()) context["track"] = result["track"];
-        if (!context.contains("ruleset") && member(result, "ruleset").is_string()) context["ruleset"] = result["ruleset"];
-        if (!context.contains("difficulty") && numbers::finite(member(result, "difficulty")))
+        if (number(field(*row, "survival_seconds"))) metrics["survival"] = (*row)["survival_seconds"];
+        const Record& defense = field(*row, "defense");
+        if (number(field(defense, "effective"))) metrics["defenses"] = defense["effective"];
+        if (!context.contains("track") && field(result, "track").is_string()) context["track"] = result["track"];
+        if (!context.contains("ruleset") && field(result, "ruleset").is_string()) context["ruleset"] = result["ruleset"];
+        if (!context.contains("difficulty") && numbers::finite(field(result, "difficulty")))
             context["difficulty"] = numbers::int_or(result["difficulty"], 0);
     }
 
@@ -176,10 +168,10 @@ Record normalize_local(std::string_view profile_view, std::string_view mode_view
         const std::string key(name);
         if (payload.contains(key) && !payload[key].is_null() && !number(payload[key])) return empty();
     }
-    if (!context.contains("vehicle") && numbers::finite(member(payload, "vehicle")))
+    if (!context.contains("vehicle") && numbers::finite(field(payload, "vehicle")))
         context["vehicle"] = numbers::int_or(payload["vehicle"], 0);
     if (!context.contains("track")) {
-        const Record& track = member(payload, "track");
+        const Record& track = field(payload, "track");
         if (track.is_string() || track.is_number()) context["track"] = track;
     }
     context = normalize_context(context);
@@ -207,16 +199,16 @@ Record legacy_totals(const Record& raw) {
         const Record& older = sources[m];
         if (older.empty()) continue;
         Record totals = empty_stats();
-        const Record& rounds = older.contains("rounds") ? older["rounds"] : member(older, "parties");
+        const Record& rounds = older.contains("rounds") ? older["rounds"] : field(older, "parties");
         totals["rounds"] = std::max<std::int64_t>(0, numbers::int_or(rounds, 0));
-        totals["wins"] = std::max<std::int64_t>(0, numbers::int_or(member(older, win_keys[m].get<std::string>().c_str()), 0));
-        totals["parties"] = std::max<std::int64_t>(0, numbers::int_or(member(older, "parties"), 0));
+        totals["wins"] = std::max<std::int64_t>(0, numbers::int_or(field(older, win_keys[m].get<std::string>().c_str()), 0));
+        totals["parties"] = std::max<std::int64_t>(0, numbers::int_or(field(older, "parties"), 0));
         for (const auto name : metrics_of(mode)) {
             const std::string key(name);
             if (older.contains(key) && number(older[key]))
                 totals["metrics"][key] = Record{{"sum", older[key]}, {"count", 0}, {"best", nullptr}};
         }
-        if (mode == "fugitive" && number(member(older, "solo_survival_best")))
+        if (mode == "fugitive" && number(field(older, "solo_survival_best")))
             totals["metrics"]["survival"] = Record{{"sum", 0}, {"count", 0}, {"best", older["solo_survival_best"]}};
         out[m] = totals;
     }
@@ -236,16 +228,16 @@ Record bootstrap(std::string_view profile_view, const Record& ledger_in) {
     for (const auto& [key, e] : journal.items())
         if (e.is_object()) events.push_back(e);
     std::stable_sort(events.begin(), events.end(), [](const Record& a, const Record& b) {
-        return numbers::int_or(member(a, "ordinal"), 0) < numbers::int_or(member(b, "ordinal"), 0);
+        return numbers::int_or(field(a, "ordinal"), 0) < numbers::int_or(field(b, "ordinal"), 0);
     });
     const bool restored = restored_archive(profile, raw.ledger);
     Record measured = Record::array();
     for (const auto& e : events) {
-        if (!member(e, "payload").is_object()) continue;
+        if (!field(e, "payload").is_object()) continue;
         Record payload = e["payload"];
-        std::string id = text_of(e, "id");
-        const std::string mode = text_of(e, "mode");
-        const std::string old = text_of(payload, "profile_id");
+        std::string id = records::get_text(e, "id");
+        const std::string mode = records::get_text(e, "mode");
+        const std::string old = records::get_text(payload, "profile_id");
         if (restored && !old.empty() && old != profile) {
             if (mode == "coliseum" && id.starts_with("coliseum:" + old + ":")) {
                 id = "coliseum:" + profile + id.substr(9 + old.size());
@@ -255,7 +247,7 @@ Record bootstrap(std::string_view profile_view, const Record& ledger_in) {
             payload["profile_id"] = profile;
             payload["event_id"] = id;
         }
-        const Record event = normalize_local(profile, mode, id, payload, text_of(e, "source"), text_of(e, "at"));
+        const Record event = normalize_local(profile, mode, id, payload, records::get_text(e, "source"), records::get_text(e, "at"));
         if (!event.empty()) measured.push_back(event);
     }
     ledger["imported"] = true;

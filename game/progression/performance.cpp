@@ -13,22 +13,7 @@ namespace {
 // overflowing the sums (no round comes anywhere near it).
 constexpr double AMOUNT_CEILING = 9007199254740992.0;
 
-const Record& field(const Record& record, std::string_view key) {
-    static const Record absent;
-    if (!record.is_object()) return absent;
-    const auto it = record.find(key);
-    return it == record.end() ? absent : *it;
-}
-
-std::string text_of(const Record& record, std::string_view key) {
-    const Record& v = field(record, key);
-    return v.is_string() ? v.get<std::string>() : std::string();
-}
-
-bool flag(const Record& record, std::string_view key) {
-    const Record& v = field(record, key);
-    return v.is_boolean() && v.get<bool>();
-}
+using records::field;
 
 bool whole_number(const Record& v) { return number(v) && std::floor(v.get<double>()) == v.get<double>(); }
 
@@ -98,28 +83,28 @@ Record fresh(std::string_view pilot_id, const Record& ownership) {
                   {"ownership", ownership.is_object() ? ownership : Record::object()}};
 }
 
-bool is_current(const Record& ledger) { return field(ledger, "generation").is_string() && text_of(ledger, "generation") == GENERATION; }
+bool is_current(const Record& ledger) { return field(ledger, "generation").is_string() && records::get_text(ledger, "generation") == GENERATION; }
 
 bool number(const Record& v) { return v.is_number() && std::isfinite(v.get<double>()); }
 
 double value(const Record& metrics, std::string_view key) { return real_of(field(metrics, key)); }
 
 std::string error(const Record& event) {
-    if (!event.is_object() || !field(event, "generation").is_string() || text_of(event, "generation") != GENERATION)
+    if (!event.is_object() || !field(event, "generation").is_string() || records::get_text(event, "generation") != GENERATION)
         return "generation";
     for (const char* key : {"pilot_id", "session_id", "round_id"})
         if (!identity_text(field(event, key))) return "identity";
-    const std::string kind = text_of(event, "kind");
+    const std::string kind = records::get_text(event, "kind");
     if (kind != "round" && kind != "party") return "kind";
-    const std::string mode = text_of(event, "mode");
-    if (!one_of(MODES, mode) || !one_of(SOURCES, text_of(event, "source"))) return "mode_source";
-    const std::string variant = text_of(event, "variant");
+    const std::string mode = records::get_text(event, "mode");
+    if (!one_of(MODES, mode) || !one_of(SOURCES, records::get_text(event, "source"))) return "mode_source";
+    const std::string variant = records::get_text(event, "variant");
     if (mode == "fugitive" ? variant != "solo" && variant != "duel" : variant != "standard") return "variant";
-    const std::string status = text_of(event, "status");
+    const std::string status = records::get_text(event, "status");
     if (status != "resolved" && status != "abandoned" && status != "interrupted") return "status";
     for (const char* key : {"won", "escaped", "draw", "active", "trial"})
         if (!field(event, key).is_boolean()) return "flags";
-    const bool won = flag(event, "won"), escaped = flag(event, "escaped"), draw = flag(event, "draw");
+    const bool won = records::get_bool(event, "won"), escaped = records::get_bool(event, "escaped"), draw = records::get_bool(event, "draw");
     const bool fugitive_solo = mode == "fugitive" && variant == "solo";
     if ((status != "resolved" && (won || escaped || draw)) || (won && draw) || (escaped && (!fugitive_solo || won || draw)) ||
         (fugitive_solo && won))
@@ -151,15 +136,15 @@ std::string error(const Record& event) {
 Record xp_detail(const Record& event) {
     Record detail = Record::object();
     for (const auto key : DETAIL_KEYS) detail[std::string(key)] = 0;
-    if (flag(event, "trial") || !flag(event, "active") || text_of(event, "status") != "resolved") return detail;
-    if (text_of(event, "kind") == "party") {
+    if (records::get_bool(event, "trial") || !records::get_bool(event, "active") || records::get_text(event, "status") != "resolved") return detail;
+    if (records::get_text(event, "kind") == "party") {
         detail["party"] = 20;
         return detail;
     }
     detail["round"] = 20;
-    if (flag(event, "won") || flag(event, "escaped")) detail["win"] = 40;
+    if (records::get_bool(event, "won") || records::get_bool(event, "escaped")) detail["win"] = 40;
     const Record& m = field(event, "metrics");
-    const std::string mode = text_of(event, "mode");
+    const std::string mode = records::get_text(event, "mode");
     if (mode == "ramp") {
         detail["boardings"] = 5 * whole_amount(value(m, "useful_boardings"));
         detail["defenses"] = 5 * whole_amount(value(m, "defenses"));
@@ -175,7 +160,7 @@ Record xp_detail(const Record& event) {
 }
 
 std::string event_key(const Record& event) {
-    const bool party = text_of(event, "kind") == "party";
+    const bool party = records::get_text(event, "kind") == "party";
     return records::canonical_json(Record::array({field(event, "pilot_id"), field(event, "session_id"),
                                                   party ? Record("@party") : field(event, "round_id"), field(event, "kind")}));
 }
@@ -194,13 +179,13 @@ std::string fingerprint(const Record& event) { return records::canonical_sha256(
 Record apply(const Record& base, const Record& event, const Record& fresh_badges) {
     if (const std::string reason = error(event); !reason.empty()) return refused(reason);
     if (!is_current(base) || !well_formed(base) || !field(base, "pilot_id").is_string() ||
-        text_of(base, "pilot_id") != text_of(event, "pilot_id"))
+        records::get_text(base, "pilot_id") != records::get_text(event, "pilot_id"))
         return refused("ledger_identity");
 
     const std::string key = event_key(event);
     const std::string seal = fingerprint(event);
     if (const Record& receipt = field(field(base, "receipts"), key); !receipt.is_null()) {
-        if (text_of(receipt, "fingerprint") != seal) return refused("conflicting_result");
+        if (records::get_text(receipt, "fingerprint") != seal) return refused("conflicting_result");
         return Record{{"ok", true},
                       {"duplicate", true},
                       {"gain", 0},
@@ -208,18 +193,18 @@ Record apply(const Record& base, const Record& event, const Record& fresh_badges
                       {"ledger", base}};
     }
 
-    const std::string mode = text_of(event, "mode"), source = text_of(event, "source"), variant = text_of(event, "variant");
-    const std::string kind = text_of(event, "kind"), status = text_of(event, "status");
-    const bool trial = flag(event, "trial"), active = flag(event, "active");
+    const std::string mode = records::get_text(event, "mode"), source = records::get_text(event, "source"), variant = records::get_text(event, "variant");
+    const std::string kind = records::get_text(event, "kind"), status = records::get_text(event, "status");
+    const bool trial = records::get_bool(event, "trial"), active = records::get_bool(event, "active");
     const std::string skey = session_key(event);
     Record session = field(field(base, "sessions"), skey);
     if (!session.is_object())
         session = Record{{"mode", mode},   {"source", source},    {"variant", variant}, {"rounds", 0},
                          {"active", false}, {"completed", false}, {"xp", 0}};
-    if (text_of(session, "mode") != mode || text_of(session, "source") != source || text_of(session, "variant") != variant)
+    if (records::get_text(session, "mode") != mode || records::get_text(session, "source") != source || records::get_text(session, "variant") != variant)
         return refused("session_binding");
-    if (flag(session, "completed")) return refused("session_completed");
-    if (kind == "party" && (integer_of(field(session, "rounds")) <= 0 || active != flag(session, "active")))
+    if (records::get_bool(session, "completed")) return refused("session_completed");
+    if (kind == "party" && (integer_of(field(session, "rounds")) <= 0 || active != records::get_bool(session, "active")))
         return refused("party_without_rounds");
 
     Record ledger = base;
@@ -273,9 +258,9 @@ Record apply(const Record& base, const Record& event, const Record& fresh_badges
             add(stats, "interrupted", 1);
         } else {
             add(stats, "rounds", 1);
-            if (flag(event, "won")) add(stats, "wins", 1);
-            if (flag(event, "escaped")) add(stats, "escapes", 1);
-            if (flag(event, "draw")) add(stats, "draws", 1);
+            if (records::get_bool(event, "won")) add(stats, "wins", 1);
+            if (records::get_bool(event, "escaped")) add(stats, "escapes", 1);
+            if (records::get_bool(event, "draw")) add(stats, "draws", 1);
             if (status == "abandoned") add(stats, "abandoned", 1);
             if (!stats["metrics"].is_object()) stats["metrics"] = Record::object();
             for (const auto& [name, v] : field(event, "metrics").items()) {

@@ -16,17 +16,9 @@ constexpr std::size_t EVENT_ID_LIMIT = 600;
 
 Record failure(std::string_view reason) { return Record{{"ok", false}, {"reason", std::string(reason)}}; }
 
-const Record& member(const Record& r, const char* key) {
-    static const Record none;
-    return r.is_object() && r.contains(key) ? r[key] : none;
-}
+using records::field;
 
-std::string text_of(const Record& r, const char* key) {
-    const Record& v = member(r, key);
-    return v.is_string() ? v.get<std::string>() : std::string();
-}
-
-bool exactly_true(const Record& r, const char* key) { return member(r, key) == Record(true); }
+bool exactly_true(const Record& r, const char* key) { return field(r, key) == Record(true); }
 
 std::string utc_iso(std::int64_t seconds) {
     const std::time_t t = static_cast<std::time_t>(seconds);
@@ -52,22 +44,22 @@ std::int64_t whole(const Record& v) {
 
 // The StatisticsEvent of one receipt, or an empty map when it is skipped.
 Record receipt_event(std::string_view profile, std::string_view pilot, const Record& receipt) {
-    const Record& facts = member(receipt, "facts");
-    const std::string mode = statistics_mode(text_of(receipt, "mode"));
+    const Record& facts = field(receipt, "facts");
+    const std::string mode = statistics_mode(records::get_text(receipt, "mode"));
     if (mode.empty()) return Record::object();
-    const std::string id = "server:" + std::string(pilot) + ":" + text_of(receipt, "receipt");
+    const std::string id = "server:" + std::string(pilot) + ":" + records::get_text(receipt, "receipt");
     // One over-long id skips its receipt, never the whole batch.
     if (text::length(id) > EVENT_ID_LIMIT) return Record::object();
 
     Record context = Record::object();
-    if (member(receipt, "statistics_context").is_object()) context = normalize_context(receipt["statistics_context"]);
-    else if (member(receipt, "context").is_object()) context = normalize_context(receipt["context"]);
-    if (!context.contains("ruleset") && member(receipt, "rules").is_string()) context["ruleset"] = receipt["rules"];
+    if (field(receipt, "statistics_context").is_object()) context = normalize_context(receipt["statistics_context"]);
+    else if (field(receipt, "context").is_object()) context = normalize_context(receipt["context"]);
+    if (!context.contains("ruleset") && field(receipt, "rules").is_string()) context["ruleset"] = receipt["rules"];
     if (!context.contains("vehicle") && measured(facts, "vehicle")) context["vehicle"] = whole(facts["vehicle"]);
     if (mode == "ramp" && measured(facts, "track")) context["track"] = std::to_string(whole(facts["track"]));
     if (mode == "fugitive") {
-        if (member(facts, "record_track").is_string()) context["track"] = facts["record_track"];
-        if (numbers::finite(member(facts, "record_difficulty"))) context["difficulty"] = whole(facts["record_difficulty"]);
+        if (field(facts, "record_track").is_string()) context["track"] = facts["record_track"];
+        if (numbers::finite(field(facts, "record_difficulty"))) context["difficulty"] = whole(facts["record_difficulty"]);
     }
 
     Record metrics = Record::object();
@@ -87,7 +79,7 @@ Record receipt_event(std::string_view profile, std::string_view pilot, const Rec
     } else {
         take("defenses", "defenses");
         take("survival", survival);
-        if (text_of(facts, "distance_version") == USEFUL_DISTANCE_VERSION && number(member(facts, "distance")))
+        if (records::get_text(facts, "distance_version") == USEFUL_DISTANCE_VERSION && number(field(facts, "distance")))
             metrics["distance"] = facts["distance"];
     }
 
@@ -122,10 +114,10 @@ Record receipt_event(std::string_view profile, std::string_view pilot, const Rec
 
 }  // namespace
 
-bool measured(const Record& facts, std::string_view field) {
-    const std::string key(field);
+bool measured(const Record& facts, std::string_view metric) {
+    const std::string key(metric);
     if (!facts.is_object() || !facts.contains(key) || !number(facts[key])) return false;
-    const Record& listed = member(facts, "statistics_fields");
+    const Record& listed = field(facts, "statistics_fields");
     if (listed.is_array()) {
         for (const auto& name : listed)
             if (name.is_string() && name.get<std::string>() == key) return true;
@@ -138,16 +130,16 @@ Record record_receipts(std::string_view profile, std::string_view pilot, const R
     if (!profiles::listed(profile) || pilot.empty()) return failure("identity");
     Record ledger = data(profile);
     if (ledger.value("storage_error", Record(false)) == Record(true)) return failure("disk");
-    const std::string bound = text_of(ledger, "cloud_pilot");
+    const std::string bound = records::get_text(ledger, "cloud_pilot");
     if (!bound.empty() && bound != pilot) return failure("pilot_identity");
-    const Record before_pilot = member(ledger, "cloud_pilot");
-    const std::int64_t before_seq = whole(member(ledger, "cloud_seq"));
+    const Record before_pilot = field(ledger, "cloud_pilot");
+    const std::int64_t before_seq = whole(field(ledger, "cloud_seq"));
     const std::int64_t covered = ledger.contains("snapshot_seq") ? whole(ledger["snapshot_seq"]) : -1;
     std::int64_t seq_seen = before_seq;
     Record batch = Record::array();
     for (const auto& receipt : receipts.is_array() ? receipts : Record::array()) {
-        if (!receipt.is_object() || text_of(receipt, "pilot") != pilot || !member(receipt, "facts").is_object() ||
-            !member(receipt, "receipt").is_string())
+        if (!receipt.is_object() || records::get_text(receipt, "pilot") != pilot || !field(receipt, "facts").is_object() ||
+            !field(receipt, "receipt").is_string())
             continue;
         const std::int64_t seq = receipt.contains("seq") ? whole(receipt["seq"]) : 0;
         if (seq <= covered) continue;
@@ -164,25 +156,25 @@ Record record_receipts(std::string_view profile, std::string_view pilot, const R
 
 Record cache_server_snapshot(std::string_view profile, std::string_view pilot, const Record& snapshot) {
     const Record accepted = public_snapshot(snapshot, pilot);
-    if (accepted.empty() || member(snapshot, "complete") != Record(true) || !numbers::finite(member(snapshot, "seq")))
+    if (accepted.empty() || field(snapshot, "complete") != Record(true) || !numbers::finite(field(snapshot, "seq")))
         return failure("incomplete_snapshot");
     Record ledger = data(profile);
     if (ledger.value("storage_error", Record(false)) == Record(true)) return failure("pilot_identity");
-    const std::string bound = text_of(ledger, "cloud_pilot");
+    const std::string bound = records::get_text(ledger, "cloud_pilot");
     if (!bound.empty() && bound != pilot) return failure("pilot_identity");
     const std::int64_t seq = whole(snapshot["seq"]);
-    if (seq < whole(member(ledger, "cloud_seq"))) return failure("older_snapshot");
+    if (seq < whole(field(ledger, "cloud_seq"))) return failure("older_snapshot");
     const std::string before = records::canonical_json(ledger);
 
     Record contexts = Record::object();
     const Record mine = records::get_record(ledger, "contexts");
     for (const auto& [key, bucket] : mine.items())
-        if (text_of(bucket, "source") != "server") contexts[key] = bucket;
+        if (records::get_text(bucket, "source") != "server") contexts[key] = bucket;
     const Record theirs = records::get_record(accepted, "contexts");
     for (const auto& [unused, bucket] : theirs.items()) {
-        const std::string mode = text_of(bucket, "mode");
-        const std::string variant = text_of(bucket, "variant");
-        Record context = normalize_context(member(bucket, "context"));
+        const std::string mode = records::get_text(bucket, "mode");
+        const std::string variant = records::get_text(bucket, "variant");
+        Record context = normalize_context(field(bucket, "context"));
         std::string key = bucket_key(mode, "server", variant, context);
         if (!contexts.contains(key) && contexts.size() >= CONTEXT_LIMIT) {
             context = Record::object();
@@ -193,18 +185,18 @@ Record cache_server_snapshot(std::string_view profile, std::string_view pilot, c
             contexts[key] = Record{{"mode", mode}, {"source", "server"}, {"variant", variant}, {"context", context},
                                    {"stats", empty_stats()}};
         Record& stats = contexts[key]["stats"];
-        const Record& incoming = member(bucket, "stats");
+        const Record& incoming = field(bucket, "stats");
         for (const char* counter : {"rounds", "wins", "escapes", "draws", "abandoned", "interrupted", "parties"})
-            stats[counter] = whole(member(stats, counter)) + whole(member(incoming, counter));
+            stats[counter] = whole(field(stats, counter)) + whole(field(incoming, counter));
         const Record measures = records::get_record(incoming, "metrics");
         for (const auto& [name, measure] : measures.items()) {
             if (!stats["metrics"].contains(name))
-                stats["metrics"][name] = Record{{"sum", 0}, {"count", 0}, {"best", member(measure, "best")}};
+                stats["metrics"][name] = Record{{"sum", 0}, {"count", 0}, {"best", field(measure, "best")}};
             Record& mine = stats["metrics"][name];
-            mine["sum"] = numbers::finite(member(mine, "sum")).value_or(0.0) + numbers::finite(member(measure, "sum")).value_or(0.0);
-            mine["count"] = whole(member(mine, "count")) + whole(member(measure, "count"));
-            const auto a = numbers::finite(member(mine, "best"));
-            const auto b = numbers::finite(member(measure, "best"));
+            mine["sum"] = numbers::finite(field(mine, "sum")).value_or(0.0) + numbers::finite(field(measure, "sum")).value_or(0.0);
+            mine["count"] = whole(field(mine, "count")) + whole(field(measure, "count"));
+            const auto a = numbers::finite(field(mine, "best"));
+            const auto b = numbers::finite(field(measure, "best"));
             if (b && (!a || *b > *a)) mine["best"] = *b;
         }
     }

@@ -20,6 +20,6 @@ Record record_receipts(std::string_view profile, std::string_view pilot, const R
 Record cache_server_snapshot(std::string_view profile, std::string_view pilot, const Record& snapshot);
 // A fact counts when it is a number and, with a `statistics_fields` list, is named there (then a
 // 0 counts); without the list only above 0.
-bool measured(const Record& facts, std::string_view field);
+bool measured(const Record& facts, std::string_view metric);
 
 }  // namespace velkstra::game::player_statistics

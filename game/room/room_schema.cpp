@@ -13,12 +13,7 @@ namespace velkstra::game::room_schema {
 
 namespace {
 
-const Record& field(const Record& record, std::string_view key) {
-    static const Record missing;  // null
-    if (!record.is_object()) return missing;
-    const auto it = record.find(key);
-    return it == record.end() ? missing : *it;
-}
+using records::field;
 bool has(const Record& record, std::string_view key) { return record.is_object() && record.contains(key); }
 
 std::optional<double> finite(const Record& value) {

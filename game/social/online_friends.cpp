@@ -108,17 +108,13 @@ OnlineFriends::OnlineFriends() : Node(NODE_NAME) {
     set_process_mode(ProcessMode::Always);
 }
 
-OnlineFriends::~OnlineFriends() {
-    if (age_watch_ >= 0) access_gate().unwatch(age_watch_);
-}
+OnlineFriends::~OnlineFriends() { unwatch_age_access(age_watch_); }
 
 OnlineFriends* OnlineFriends::shared(SceneTree& tree) { return shared_root_service<OnlineFriends>(tree, PENDING_META); }
 
 void OnlineFriends::ready() {
-    if (tree() && parent() == tree()->root()) tree()->root()->remove_meta(PENDING_META);
-    age_watch_ = access_gate().watch([id = instance_id()] {
-        if (auto* self = Handle<OnlineFriends>(id).get()) self->age_access_changed();
-    });
+    root_service_entered(*this, PENDING_META);
+    age_watch_ = watch_age_access(*this);
     if (!account) account = add(std::make_unique<AccountService>());
     account->session_changed.connect(this, [this] { account_changed(); });
     bound_account_ = own_id();
@@ -128,15 +124,10 @@ void OnlineFriends::ready() {
             if (paused) application_leaving();
         });
     started_ = true;
-    auto waiting = std::move(waiting_start_);
-    waiting_start_.clear();
-    for (auto& fn : waiting) fn();
+    run_waiting_start(waiting_start_);
 }
 
-void OnlineFriends::exit_tree() {
-    if (age_watch_ >= 0) access_gate().unwatch(age_watch_);
-    age_watch_ = -1;
-}
+void OnlineFriends::exit_tree() { unwatch_age_access(age_watch_); }
 
 void OnlineFriends::configure(const Record& caps, std::function<Record()> source) {
     capabilities = caps.is_object() ? caps : Record::object();

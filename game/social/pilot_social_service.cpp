@@ -94,6 +94,14 @@ bool contains_pilot(const Record& list, const Record& pilot) {
     return std::any_of(list.begin(), list.end(), [&](const Record& r) { return r.value("pilot", Record()) == pilot; });
 }
 
+// What `pilot` is to the pilot shown, by the lists it stands in.
+const char* relation_to(const Record& pilot, const Record& friend_rows, const Record& incoming, const Record& outgoing) {
+    return contains_pilot(friend_rows, pilot) ? "accepted"
+           : contains_pilot(incoming, pilot)  ? "incoming"
+           : contains_pilot(outgoing, pilot)  ? "outgoing"
+                                              : "none";
+}
+
 }  // namespace
 
 struct PilotSocialService::Op {
@@ -114,30 +122,21 @@ PilotSocialService::PilotSocialService() {
     set_process_mode(ProcessMode::Always);
 }
 
-PilotSocialService::~PilotSocialService() {
-    if (age_watch_ >= 0) access_gate().unwatch(age_watch_);
-}
+PilotSocialService::~PilotSocialService() { unwatch_age_access(age_watch_); }
 
 PilotSocialService* PilotSocialService::shared(SceneTree& tree) { return shared_root_service<PilotSocialService>(tree, PENDING_META); }
 
 void PilotSocialService::ready() {
-    if (tree() && parent() == tree()->root()) tree()->root()->remove_meta(PENDING_META);
-    age_watch_ = access_gate().watch([id = instance_id()] {
-        if (auto* self = Handle<PilotSocialService>(id).get()) self->age_access_changed();
-    });
+    root_service_entered(*this, PENDING_META);
+    age_watch_ = watch_age_access(*this);
     if (!account) account = add(std::make_unique<AccountService>());
     account->session_changed.connect(this, [this] { account_changed(); });
     bound_account_ = uid();
     started_ = true;
-    auto waiting = std::move(waiting_start_);
-    waiting_start_.clear();
-    for (auto& fn : waiting) fn();
+    run_waiting_start(waiting_start_);
 }
 
-void PilotSocialService::exit_tree() {
-    if (age_watch_ >= 0) access_gate().unwatch(age_watch_);
-    age_watch_ = -1;
-}
+void PilotSocialService::exit_tree() { unwatch_age_access(age_watch_); }
 
 std::int64_t PilotSocialService::now_ms() const {
     return clock_ms ? clock_ms() : static_cast<std::int64_t>(clock::monotonic_msec());
@@ -471,10 +470,7 @@ void PilotSocialService::answered(std::shared_ptr<Op> op, const Record& reply, D
     if (op->action == "view" || value.contains("friends")) apply_view(value, op->action, op->target);
     if (op->action == "lookup") {
         Record row = stored_row(value["target"]);
-        row["relation"] = contains_pilot(friend_rows, row["pilot"]) ? "accepted"
-                          : contains_pilot(incoming, row["pilot"]) ? "incoming"
-                          : contains_pilot(outgoing, row["pilot"]) ? "outgoing"
-                                                                   : "none";
+        row["relation"] = relation_to(row["pilot"], friend_rows, incoming, outgoing);
         search_result = Record{{"query", op->extra.value("code", Record(""))}, {"results", Record::array()}, {"more", false}};
         if (!contains_pilot(blocked, row["pilot"])) search_result["results"].push_back(std::move(row));
     }
@@ -518,10 +514,7 @@ void PilotSocialService::apply_view(const Record& view, const std::string& actio
         Record kept = Record::array();
         for (Record r : search_result["results"]) {
             if (contains_pilot(blocked, r["pilot"])) continue;
-            r["relation"] = contains_pilot(friend_rows, r["pilot"]) ? "accepted"
-                            : contains_pilot(incoming, r["pilot"]) ? "incoming"
-                            : contains_pilot(outgoing, r["pilot"]) ? "outgoing"
-                                                                   : "none";
+            r["relation"] = relation_to(r["pilot"], friend_rows, incoming, outgoing);
             kept.push_back(std::move(r));
         }
         search_result["results"] = kept;

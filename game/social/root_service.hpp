@@ -2,14 +2,19 @@
 // graph). `shared_root_service<T>(tree, pending_meta)` finds it, or makes it and adds it at the
 // end of the frame (the root may be in the middle of a walk); until then the new node's id waits
 // under the root's `pending_meta`, so a second call in the same frame answers the same node.
+// The helpers below are the rest of such a service's life: entering the tree, the age gate's
+// watch, the calls that waited for its start.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/core/node.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/record.hpp"
 #include "engine/core/scene_tree.hpp"
+#include "game/account/access_gate.hpp"
 
 namespace velkstra::game {
 
@@ -33,6 +38,32 @@ T* shared_root_service(SceneTree& tree, const char* pending_meta) {
         if (Node* r = root_id.get(); r && *holder) r->add_child(std::move(*holder));
     });
     return raw;
+}
+
+// Once the node is the root's child, `shared_root_service` finds it there: its pending id goes.
+inline void root_service_entered(Node& self, const char* pending_meta) {
+    if (self.tree() && self.parent() == self.tree()->root()) self.tree()->root()->remove_meta(pending_meta);
+}
+
+// Calls `self.age_access_changed()` when the age gate changes, by id since the gate may outlive
+// the node; answers the token for `unwatch_age_access`.
+template <class T>
+int watch_age_access(T& self) {
+    return access_gate().watch([id = self.instance_id()] {
+        if (auto* alive = Handle<T>(id).get()) alive->age_access_changed();
+    });
+}
+
+inline void unwatch_age_access(int& token) {
+    if (token >= 0) access_gate().unwatch(token);
+    token = -1;
+}
+
+// Runs the calls that waited for the start, in their order; any they queue again stay queued.
+inline void run_waiting_start(std::vector<std::function<void()>>& waiting) {
+    auto calls = std::move(waiting);
+    waiting.clear();
+    for (auto& call : calls) call();
 }
 
 }  // namespace velkstra::game

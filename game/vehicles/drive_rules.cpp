@@ -5,6 +5,7 @@
 
 #include "engine/core/node3d.hpp"
 #include "engine/math/mathf.hpp"
+#include "game/tracks/circuit.hpp"
 #include "game/vehicles/vehicle_body.hpp"
 
 namespace velkstra::game::drive_rules {
@@ -54,6 +55,38 @@ Node3D* roll_child(Node3D& pivot) {
         if (child->name().rfind("Roll", 0) == 0)
             if (auto* n = dynamic_cast<Node3D*>(child.get())) return n;
     return nullptr;
+}
+
+void GroundSums::add(const SurfaceSample& surface, const terrain_balance::Affinity& affinity) {
+    grip += surface.grip * affinity.grip;
+    traction += affinity.traction;
+    brake += affinity.brake;
+    rolling += surface.rolling;
+    speed_factor += std::isfinite(surface.speed_factor) ? surface.speed_factor : 1.0;
+    drag += (std::isfinite(surface.drag) ? surface.drag : 0.0) * affinity.drag;
+    ++wheels;
+}
+
+Tyres tyres(int track, bool carried, double surface_grip, double car_grip, double dirt_traction, const GroundSums& sums) {
+    Tyres t;
+    t.dirt = (track == Circuit::QUARRY || track == Circuit::FOREST) && !carried;
+    t.snow = track == Circuit::GLACIER && !carried;
+    const bool averaged = sums.wheels > 0 && !carried;
+    const double gw = sums.wheels;
+    t.grip_gain = carried ? 5.0 : 9.5 * surface_grip * (t.dirt ? car_grip : 1.0);
+    t.limit = carried ? 8.0 : (t.dirt ? 9.5 * car_grip : 24.0);
+    if (!carried && (track == Circuit::CANYON || track == Circuit::MOON_BASE || track == Circuit::GLACIER))
+        t.limit *= surface_grip;
+    t.traction = t.dirt ? math::clamp(0.62 * dirt_traction, 0.48, 0.88) : (t.snow ? 0.66 : 1.0);
+    if (averaged) t.traction *= sums.traction / gw;
+    t.brake_decel = t.snow ? 6.3 : (t.dirt ? 13.0 * dirt_traction : 22.0);
+    if (averaged) t.brake_decel *= sums.brake / gw;
+    return t;
+}
+
+void shake_on_deck(Tyres& t, double disturbance) {
+    t.grip_gain *= math::lerp(1.0, 0.46, disturbance);
+    t.limit *= math::lerp(1.0, 0.65, disturbance);
 }
 
 void hold_pedals(VehicleBody& body, bool gas, bool brake) { body.play.pedals = CarPedals{gas, brake}; }

@@ -19,11 +19,12 @@ namespace velkstra::game {
 
 namespace {
 
+using drive_rules::MIN_DRIVE_UP;
+using drive_rules::MIN_SUPPORT_NORMAL;
+using drive_rules::RAY_HEIGHT;
+
 constexpr int TITAN = 10;
-constexpr double RAY_HEIGHT = 0.12;
 constexpr double RAY_SLACK = 0.07;
-constexpr double MIN_SUPPORT_NORMAL = 0.55;
-constexpr double MIN_DRIVE_UP = 0.35;
 constexpr double ENGINE_ACCELERATION = 11.5;
 
 float f(double v) { return static_cast<float>(v); }
@@ -138,8 +139,9 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
     grounded = on_vehicle = road_contact = on_trailer = false;
     vehicle_supports.clear();
     Vector3 normal_sum;
-    double grip_sum = 0, rolling_sum = 0, speed_sum = 0, drag_sum = 0, traction_sum = 0, brake_sum = 0, paved_sum = 0;
-    int wheel_count = 0, trailer_wheels = 0, ground_wheels = 0;
+    drive_rules::GroundSums sums;
+    double paved_sum = 0;
+    int wheel_count = 0, trailer_wheels = 0;
     bool left_support = false, right_support = false;
     const std::vector<RigidBody3D*>& competitors = scene.competitors();
     const int model = numbers(body).model;
@@ -192,15 +194,8 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
             vehicle_supports.push_back({Handle<RigidBody3D>(static_cast<RigidBody3D*>(collider)), hit.position});
         } else if (track >= 1 && track <= 5) {
             const SurfaceSample surface = scene.surface_at(hit.position);
-            const terrain_balance::Affinity affinity = terrain_balance::affinity(model, surface, track);
-            grip_sum += surface.grip * affinity.grip;
-            traction_sum += affinity.traction;
-            brake_sum += affinity.brake;
-            rolling_sum += surface.rolling;
-            speed_sum += surface.speed_factor;
-            drag_sum += surface.drag * affinity.drag;
+            sums.add(surface, terrain_balance::affinity(model, surface, track));
             if (track == 2) paved_sum += 1.0 - (std::isfinite(surface.loose) ? math::clamp01(surface.loose) : 0.0);
-            ++ground_wheels;
         }
     }
 
@@ -269,41 +264,29 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
 
     const double mass = body.mass();
     const bool off_deck = !on_trailer && !on_vehicle;
+    const int ground_wheels = sums.wheels;
     if (grounded && up.y > MIN_DRIVE_UP) {
         const double gw = ground_wheels;
-        const double surface_grip = ground_wheels > 0 ? grip_sum / gw
+        const double surface_grip = ground_wheels > 0 ? sums.grip / gw
                                     : on_vehicle      ? 1.0
                                                       : clean_real(scene.surface_grip_at(pose.origin), 1.0);
-        const double rolling = ground_wheels > 0 ? rolling_sum / gw : 1.0;
+        const double rolling = ground_wheels > 0 ? sums.rolling / gw : 1.0;
         const bool averaged = ground_wheels > 0 && off_deck;
-        const double speed_factor = averaged ? speed_sum / gw : 1.0;
-        const double terrain_drag = averaged ? drag_sum / gw : 0.0;
-        const bool snow = track == 4 && off_deck;
-        const bool dirt = (track == 1 || track == 5) && off_deck;
-        const double car_grip = numbers(body).grip;
-        const double dirt_traction = numbers(body).dirt_traction;
-        const bool carried = on_trailer || on_vehicle;
-
-        double grip_gain = carried ? 5.0 : 9.5 * surface_grip * (dirt ? car_grip : 1.0);
-        double limit = carried ? 8.0 : (dirt ? 9.5 * car_grip : 24.0);
-        if ((track == 2 || track == 3 || track == 4) && off_deck) limit *= surface_grip;
-        double traction = dirt ? math::clamp(0.62 * dirt_traction, 0.48, 0.88) : (snow ? 0.66 : 1.0);
-        if (averaged) traction *= traction_sum / gw;
+        const double speed_factor = averaged ? sums.speed_factor / gw : 1.0;
+        const double terrain_drag = averaged ? sums.drag / gw : 0.0;
+        drive_rules::Tyres tyres =
+            drive_rules::tyres(track, !off_deck, surface_grip, numbers(body).grip, numbers(body).dirt_traction, sums);
+        const bool snow = tyres.snow, dirt = tyres.dirt;
         double paved = 0.0;
         if (track == 0) paved = surface_grip >= 0.999 ? 1.0 : 0.0;
         else if (track == 2) paved = ground_wheels > 0 ? paved_sum / gw : 0.0;
         const double asphalt = vehicle_asphalt::multiplier(numbers(body).asphalt_grip, track, paved,
                                                            on_trailer);
-        grip_gain *= asphalt;
-        limit *= asphalt;
+        tyres.grip_gain *= asphalt;
+        tyres.limit *= asphalt;
         const double impact = on_trailer ? 0.0 : math::clamp01(body.play.impact_reaction);
-        grip_gain *= math::lerp(1.0, 0.7, impact);
-        if (on_trailer) {
-            grip_gain *= math::lerp(1.0, 0.46, deck_disturbance);
-            limit *= math::lerp(1.0, 0.65, deck_disturbance);
-        }
-        double brake_decel = snow ? 6.3 : (dirt ? 13.0 * dirt_traction : 22.0);
-        if (averaged) brake_decel *= brake_sum / gw;
+        tyres.grip_gain *= math::lerp(1.0, 0.7, impact);
+        if (on_trailer) drive_rules::shake_on_deck(tyres, deck_disturbance);
 
         const double base_top = numbers(body).top_speed * (dirt ? 0.94 : 1.0) * speed_factor;
         double top = base_top;
@@ -313,20 +296,20 @@ void VehicleDrive::step(VehicleBody& body, const GameScene& scene, bool gas, boo
         // m. terrain drag
         if (terrain_drag != 0.0) apply_tire_force(body, -forward * f(speed * mass * terrain_drag));
         // n. lateral grip
-        const double lateral = math::clamp(-relative.dot(right) * grip_gain, -limit, limit);
+        const double lateral = math::clamp(-relative.dot(right) * tyres.grip_gain, -tyres.limit, tyres.limit);
         apply_tire_force(body, right * f(lateral * mass));
         // o. down force, the car's own
         const double down = std::min(speed * speed * (dirt ? 0.025 : 0.035), 7.0);
         body.apply_central_force(-n * f(mass * down));
         // p. pedals
         if (brake && (!reverse_engaged || speed > 0.55)) {
-            apply_tire_force(body, -forward * f(mass * std::min(std::max(speed, 0.0) * 7.0, brake_decel)));
+            apply_tire_force(body, -forward * f(mass * std::min(std::max(speed, 0.0) * 7.0, tyres.brake_decel)));
         } else if (brake) {
             const double accel = drive_rules::reverse_acceleration(reverse_power, speed, speed_factor, snow, on_trailer);
             apply_tire_force(body, forward * f(mass * accel));
         } else if (gas) {
             const double engine = numbers(body).engine;
-            const double base_engine = ENGINE_ACCELERATION * engine * traction;
+            const double base_engine = ENGINE_ACCELERATION * engine * tyres.traction;
             double engine_accel = base_engine;
             if (slipstream.boost > 0.0) engine_accel *= Slipstream::ENGINE_MULTIPLIER;
             if (round_boost.active()) engine_accel = std::max(engine_accel, base_engine * RoundBoost::ENGINE_MULTIPLIER);

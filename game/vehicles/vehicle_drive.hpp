@@ -50,7 +50,7 @@ class VehicleDrive {
 public:
     static constexpr double REVERSE_LIMIT = drive_rules::REVERSE_LIMIT;
     static constexpr double REVERSE_RAMP = drive_rules::REVERSE_RAMP;
-    static constexpr double STEER_RATE = 12.0;
+    static constexpr double STEER_RATE = drive_rules::STEER_RATE;
 
     double steering = 0.0;
     double reverse_hold = 0.0;

@@ -3,10 +3,16 @@
 // the requests it saw. `transport()` is an HTTP transport for loopback calls.
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
 
 #include "engine/core/record.hpp"
+#include "engine/net/game_server_client.hpp"
 #include "engine/net/http.hpp"
 
 namespace velkstra::test_support {
@@ -43,5 +49,31 @@ private:
 
 // The transport the tests send through (plain HTTP to 127.0.0.1).
 std::shared_ptr<net::HttpTransport> loopback_transport();
+
+// A game server client on the local server's plain-HTTP route, with the test key.
+inline std::unique_ptr<net::GameServerClient> loopback_client(const LocalGameServer& server, double timeout_s = 8.0) {
+    net::GameServerRoute route;
+    route.scheme = "http";
+    route.host = "127.0.0.1";
+    route.port = server.port();
+    route.server_key = LocalGameServer::SERVER_KEY;
+    route.timeout_s = timeout_s;
+    return std::make_unique<net::GameServerClient>(route, loopback_transport());
+}
+
+// Starts `call` with a completion and polls `client` until it ran (10 s at most, else a failure
+// and a default reply).
+template <class T, class Call>
+T wait_reply(net::GameServerClient& client, Call call) {
+    std::optional<T> out;
+    call([&](T reply) { out = std::move(reply); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!out && std::chrono::steady_clock::now() < deadline) {
+        client.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(out.has_value());
+    return out.value_or(T{});
+}
 
 }  // namespace velkstra::test_support

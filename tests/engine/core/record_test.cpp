@@ -61,6 +61,12 @@ TEST(Records, TypedReadsFallBackAndNeverThrow) {
     EXPECT_FALSE(records::get_bool(r, "i"));
     EXPECT_EQ(records::get_list(r, "o"), Record::array());
     EXPECT_EQ(records::get_record(r, "o")["k"], 1);
+    EXPECT_EQ(&records::field(r, "o"), &r["o"]) << "the value itself, not a copy";
+    EXPECT_TRUE(records::field(r, "missing").is_null());
+    EXPECT_TRUE(records::field(Record::array({1}), "0").is_null());
+    Record writable = Record::object();
+    EXPECT_TRUE(records::field(writable, "k").is_null());
+    EXPECT_FALSE(writable.contains("k")) << "a read never inserts";
     EXPECT_EQ(records::get_int(Record("not an object"), "i", 3), 3);
     EXPECT_EQ(records::get_int_clamped(r, "i", 0, 0, 5), 5);
     EXPECT_FALSE(records::parse_json("{\"a\":").has_value());

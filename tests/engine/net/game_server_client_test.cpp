@@ -17,27 +17,12 @@ class GameServerClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.running());
-        GameServerRoute route;
-        route.scheme = "http";
-        route.host = "127.0.0.1";
-        route.port = server.port();
-        route.server_key = LocalGameServer::SERVER_KEY;
-        route.timeout_s = 3.0;
-        client = std::make_unique<GameServerClient>(route, test_support::loopback_transport());
+        client = test_support::loopback_client(server, 3.0);
     }
 
-    // Polls until the completion ran (bounded).
     template <class T, class Call>
     T wait(Call call) {
-        std::optional<T> out;
-        call([&](T reply) { out = std::move(reply); });
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!out && std::chrono::steady_clock::now() < deadline) {
-            client->poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        EXPECT_TRUE(out.has_value());
-        return out.value_or(T{});
+        return test_support::wait_reply<T>(*client, call);
     }
 
     SessionReply device(const std::string& id, bool create = true) {

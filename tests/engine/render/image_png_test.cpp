@@ -1,8 +1,12 @@
-// PNG files the engine writes (screenshots, portrait caches) read back to the very pixels saved.
+// PNG files the engine writes (screenshots, portrait caches) read back to the very pixels saved;
+// WebP pictures decode to theirs, and bytes that are no picture are refused.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+
+#include <webp/decode.h>
+#include <webp/encode.h>
 
 #include "engine/render/image.hpp"
 
@@ -34,4 +38,27 @@ TEST(ImagePng, EncodedImagesDecodeToTheSamePixels) {
         EXPECT_EQ(back->pixels(), image.pixels()) << c.width << "x" << c.height;
     }
     EXPECT_TRUE(Image().encode_png().empty()) << "an empty image has no PNG";
+}
+
+TEST(ImageDecode, AWebpReadsToItsPixelsAndBytesThatAreNoPictureSayInvalidData) {
+    Image image(5, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) image.set_pixel(x, y, Color(x / 4.0f, y / 2.0f, 0.5f, 1.0f));
+    std::uint8_t* encoded = nullptr;
+    const std::size_t size = WebPEncodeLosslessRGBA(image.pixels().data(), 5, 3, 5 * 4, &encoded);
+    ASSERT_GT(size, 0u);
+    const std::string webp(reinterpret_cast<const char*>(encoded), size);
+    WebPFree(encoded);
+    std::string why;
+    const std::optional<Image> back = Image::decode(webp, &why);
+    ASSERT_TRUE(back) << why;
+    EXPECT_EQ(back->width(), 5);
+    EXPECT_EQ(back->height(), 3);
+    EXPECT_EQ(back->pixels(), image.pixels());
+
+    for (const std::string broken : {std::string("RIFF\x10\0\0\0WEBPVP8L", 16), std::string("no picture at all")}) {
+        why.clear();
+        EXPECT_FALSE(Image::decode(broken, &why));
+        EXPECT_EQ(why, "invalid_data");
+    }
 }

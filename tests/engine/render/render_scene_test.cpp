@@ -160,8 +160,14 @@ TEST(Materials, DuplicateIsIndependentAndShaderNamesAreSafePaths) {
     ShaderMaterial ground("docks_gravel");
     ground.set_shader_parameter("ground_mask", TextureRef{});
     ground.set_shader_parameter("scale", 12.0f);
+    ground.transparency = Transparency::AlphaScissor;
+    ground.cull_mode = CullMode::Disabled;
+    ground.no_shadow_casting = true;
     auto ground_copy = std::static_pointer_cast<ShaderMaterial>(ground.duplicate());
     ground_copy->set_shader_parameter("scale", 3.0f);
+    EXPECT_EQ(ground_copy->transparency, Transparency::AlphaScissor) << "every material's own fields are copied too";
+    EXPECT_EQ(ground_copy->cull_mode, CullMode::Disabled);
+    EXPECT_TRUE(ground_copy->no_shadow_casting);
     EXPECT_EQ(std::get<float>(*ground.get_shader_parameter("scale")), 12.0f);
     EXPECT_FALSE(ground.get_shader_parameter("missing").has_value());
 

@@ -108,6 +108,21 @@ Ink count_ink(const Image& frame, const CardScreen& screen, Rect2 covered = Rect
 
 SDL_Event mouse(Uint32 type, int x, int y) { return velkstra::test_support::sdl_mouse_event(type, x, y); }
 
+// A 32 × 32 off-screen view of a world of its own, drawn every frame: green behind, and a camera
+// 3 m back on the z axis looking at the origin.
+SubViewport* green_view(Node* root, const std::string& name) {
+    auto* vp = root->emplace_child<SubViewport>(name);
+    vp->width = 32;
+    vp->height = 32;
+    vp->own_world = true;
+    vp->update_mode = SubViewport::UpdateMode::Always;
+    auto* env = vp->emplace_child<WorldEnvironment>(name + "Environment");
+    env->environment->background_mode = BackgroundMode::Color;
+    env->environment->background_color = Color(0, 1, 0);
+    vp->emplace_child<Camera3D>(name + "Camera")->set_position({0, 0, 3});
+    return vp;
+}
+
 }  // namespace
 
 struct UiScreenGl : test_support::GlTest {
@@ -177,15 +192,7 @@ TEST_F(UiScreenGl, APictureOfAnOffScreenViewShowsItWholeFlippedOrNot) {
     s.environment->background_color = BACKGROUND;
     // The view: red in its upper-left quarter, green elsewhere.
     const Color RED(1, 0, 0), GREEN(0, 1, 0);
-    auto* vp = s.root->emplace_child<SubViewport>("View");
-    vp->width = 32;
-    vp->height = 32;
-    vp->own_world = true;
-    vp->update_mode = SubViewport::UpdateMode::Always;
-    auto* env = vp->emplace_child<WorldEnvironment>("ViewEnvironment");
-    env->environment->background_mode = BackgroundMode::Color;
-    env->environment->background_color = GREEN;
-    vp->emplace_child<Camera3D>("ViewCamera")->set_position({0, 0, 3});
+    SubViewport* vp = green_view(s.root, "View");
     auto* quarter = vp->emplace_child<MeshInstance3D>("Quarter", std::make_shared<BoxMesh>(Vector3(100, 100, 1)));
     quarter->set_position({-50, 50, 0});
     quarter->material_override = unshaded(RED);
@@ -294,16 +301,7 @@ TEST_F(UiScreenGl, AspectKeepingPicturesOfAnOffScreenViewUseTheViewportsShape) {
     s.environment->background_mode = BackgroundMode::Color;
     s.environment->background_color = BACKGROUND;
     const Color RED(1, 0, 0), GREEN(0, 1, 0);
-    auto* vp = s.root->emplace_child<SubViewport>("WideView");
-    vp->width = 32;
-    vp->height = 32;
-    vp->own_world = true;
-    vp->update_mode = SubViewport::UpdateMode::Always;
-    auto* env = vp->emplace_child<WorldEnvironment>("WideEnvironment");
-    env->environment->background_mode = BackgroundMode::Color;
-    env->environment->background_color = GREEN;
-    auto* camera = vp->emplace_child<Camera3D>("WideCamera");
-    camera->set_position({0, 0, 3});
+    SubViewport* vp = green_view(s.root, "WideView");
     // Red over the view's left quarter: at 3 m a 75° view that is twice as wide as high spans
     // ±2 × 3 × tan(37.5°) = ±4.6 m across, so its left quarter ends at x = −2.3.
     auto* strip = vp->emplace_child<MeshInstance3D>("LeftQuarter", std::make_shared<BoxMesh>(Vector3(100, 100, 0.01f)));

@@ -13,9 +13,11 @@
 #include <string>
 #include <thread>
 
+#include "engine/core/config_file.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/os.hpp"
 #include "engine/core/scene_tree.hpp"
+#include "engine/crypto/crypto.hpp"
 #include "game/account/access_gate.hpp"
 #include "game/account/account_plugin.hpp"
 #include "game/account/account_service.hpp"
@@ -241,6 +243,63 @@ protected:
     TempDir dir;
     std::shared_ptr<TestGate> gate = std::make_shared<TestGate>();
     std::unique_ptr<SceneTree> tree = std::make_unique<SceneTree>();
+};
+
+// An unsigned Google ID token for `sub` and `email` (by default sub@mail.test): the local game
+// server reads its claims.
+inline std::string google_id_token(const std::string& sub, const std::string& email = {}) {
+    auto b = crypto::base64_encode(Record{{"sub", sub}, {"email", email.empty() ? sub + "@mail.test" : email}}.dump());
+    for (char& c : b) c = c == '+' ? '-' : c == '/' ? '_' : c;
+    while (!b.empty() && b.back() == '=') b.pop_back();
+    return "e30." + b + ".sig";
+}
+
+// A pilot profile's text bearing `name`, as the player chose it.
+inline std::string pilot_text(const std::string& name) {
+    ConfigFile file;
+    file.set_value("driver", "name", name);
+    file.set_value("identity", "name_chosen", true);
+    return file.encode_to_text();
+}
+
+// An account service on the local game server, with a plugin that runs a Google picker.
+class GoogleAccountTest : public AccountTest {
+protected:
+    // Adds the service and waits for its capabilities: Google sign-in is then on offer.
+    void start_google_service() {
+        use_server(server);
+        plugin = std::make_shared<GooglePlugin>();
+        account_plugin::install(plugin);
+        svc = add_service();
+        run_frames(2);
+        std::optional<bool> checked;
+        svc->retry_capabilities([&] { checked = true; });
+        ASSERT_TRUE(run_until([&] { return checked.has_value(); }));
+        ASSERT_TRUE(svc->google_available());
+    }
+    // Signs `sub` in through the picker and waits for its roster sync; answers whether it succeeded.
+    bool google_sign_in(const std::string& sub, const std::string& email = {}) {
+        plugin->result = Record{{"status", "ok"}, {"token", google_id_token(sub, email)}}.dump();
+        std::optional<bool> done;
+        svc->connect_google("login", [&](bool v) { done = v; });
+        EXPECT_TRUE(run_until([&] { return done.has_value() && !svc->syncing_pilots; }));
+        return done.value_or(false);
+    }
+    // A sign-in that must succeed: the account's user id.
+    std::string google_login(const std::string& sub) {
+        const bool signed_in = google_sign_in(sub);
+        EXPECT_TRUE(signed_in) << svc->message;
+        return svc->session ? svc->session->user_id : std::string();
+    }
+    void sign_out() {
+        bool out = false;
+        svc->sign_out([&] { out = true; });
+        ASSERT_TRUE(run_until([&] { return out; }));
+    }
+
+    LocalGameServer server;
+    std::shared_ptr<GooglePlugin> plugin;
+    AccountService* svc = nullptr;
 };
 
 }  // namespace velkstra::test_support

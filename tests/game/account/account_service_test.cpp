@@ -317,16 +317,9 @@ TEST_F(AccountSharingTest, BackgroundDropsEveryNodesSessionAndOneRefreshRestores
     EXPECT_TRUE(server.requests("/v2/account/authenticate").empty()) << "the saved session was enough";
 }
 
-std::string google_token(const std::string& sub, const std::string& email) {
-    auto b = crypto::base64_encode(Record{{"sub", sub}, {"email", email}}.dump());
-    for (char& c : b) c = c == '+' ? '-' : c == '/' ? '_' : c;
-    while (!b.empty() && b.back() == '=') b.pop_back();
-    return "e30." + b + ".sig";
-}
-
 TEST_F(AccountSharingTest, GoogleLoginOfANewAccountOnAFreshDeviceGivesItTheFirstPilot) {
     auto plugin = std::make_shared<GooglePlugin>();
-    plugin->result = Record{{"status", "ok"}, {"token", google_token("g-1", "lea.martin@mail.test")}}.dump();
+    plugin->result = Record{{"status", "ok"}, {"token", google_id_token("g-1", "lea.martin@mail.test")}}.dump();
     account_plugin::install(plugin);
     auto* svc = add_service();
     run_frames(2);
@@ -436,7 +429,7 @@ protected:
 };
 
 TEST_F(AccountLinkTest, LinkingKeepsTheGuestAccountAndRetiresTheGuestDeviceId) {
-    plugin->result = Record{{"status", "ok"}, {"token", google_token("g-7", "zo@mail.test")}}.dump();
+    plugin->result = Record{{"status", "ok"}, {"token", google_id_token("g-7", "zo@mail.test")}}.dump();
     ASSERT_TRUE(connect("continue")) << svc->message;
     ASSERT_TRUE(svc->session);
     EXPECT_EQ(svc->session->user_id, guest_uid) << "the same account, now linked";
@@ -451,7 +444,7 @@ TEST_F(AccountLinkTest, LinkingKeepsTheGuestAccountAndRetiresTheGuestDeviceId) {
 
 TEST_F(AccountLinkTest, ARefusedLinkLeavesThePlayerSignedInAsTheGuest) {
     ASSERT_TRUE(server.control(Record{{"op", "fault"}, {"path", "/v2/rpc/qz_account"}, {"kind", "conflict"}, {"count", 5}}));
-    plugin->result = Record{{"status", "ok"}, {"token", google_token("g-8", "zo@mail.test")}}.dump();
+    plugin->result = Record{{"status", "ok"}, {"token", google_id_token("g-8", "zo@mail.test")}}.dump();
     EXPECT_FALSE(connect("link"));
     EXPECT_TRUE(svc->google_conflict);
     EXPECT_EQ(svc->message, "Association Google impossible. Tes pilotes sont conservés. Si ce compte Google est déjà "

@@ -13,59 +13,28 @@
 namespace velkstra::test_support {
 namespace {
 
-std::string id_token(const std::string& sub, const std::string& email) {
-    auto b = crypto::base64_encode(Record{{"sub", sub}, {"email", email}}.dump());
-    for (char& c : b) c = c == '+' ? '-' : c == '/' ? '_' : c;
-    while (!b.empty() && b.back() == '=') b.pop_back();
-    return "e30." + b + ".sig";
-}
-
-class AdminAddressTest : public AccountTest {
+class AdminAddressTest : public GoogleAccountTest {
 protected:
     void SetUp() override {
         AccountTest::SetUp();
-        use_server(server);
-        plugin = std::make_shared<GooglePlugin>();
-        account_plugin::install(plugin);
-        svc = add_service();
-        run_frames(2);
-        std::optional<bool> checked;
-        svc->retry_capabilities([&] { checked = true; });
-        ASSERT_TRUE(run_until([&] { return checked.has_value(); }));
-        ASSERT_TRUE(svc->google_available());
+        ASSERT_NO_FATAL_FAILURE(start_google_service());
         admin_access::set_admin_digest_for_tests(admin_access::address_digest("Lea.Martin@mail.test"));
     }
     void TearDown() override {
         admin_access::set_admin_digest_for_tests("");
         AccountTest::TearDown();
     }
-    bool google_login(const std::string& sub, const std::string& email) {
-        plugin->result = Record{{"status", "ok"}, {"token", id_token(sub, email)}}.dump();
-        std::optional<bool> done;
-        svc->connect_google("login", [&](bool v) { done = v; });
-        EXPECT_TRUE(run_until([&] { return done.has_value() && !svc->syncing_pilots; }));
-        return done.value_or(false);
-    }
     bool allowed() const { return admin_access::allowed(svc->verified_session().get()); }
-    void sign_out() {
-        bool out = false;
-        svc->sign_out([&] { out = true; });
-        ASSERT_TRUE(run_until([&] { return out; }));
-    }
-
-    LocalGameServer server;
-    std::shared_ptr<GooglePlugin> plugin;
-    AccountService* svc = nullptr;
 };
 
 TEST_F(AdminAddressTest, OnlyTheAccountWithTheFullAddressPassesNotOneWithTheSameMaskedForm) {
-    ASSERT_TRUE(google_login("g-other", "lea.other@mail.test")) << svc->message;
+    ASSERT_TRUE(google_sign_in("g-other", "lea.other@mail.test")) << svc->message;
     EXPECT_EQ(svc->email, "le***@mail.test");
     EXPECT_EQ(svc->verified_address(), "lea.other@mail.test");
     EXPECT_FALSE(allowed()) << "same masked form, another account";
     sign_out();
 
-    ASSERT_TRUE(google_login("g-admin", "lea.martin@mail.test")) << svc->message;
+    ASSERT_TRUE(google_sign_in("g-admin", "lea.martin@mail.test")) << svc->message;
     EXPECT_EQ(svc->email, "le***@mail.test");
     EXPECT_TRUE(allowed());
 
@@ -98,7 +67,7 @@ TEST_F(AdminAddressTest, AGuestNeverPasses) {
 }
 
 TEST_F(AdminAddressTest, TheFullAddressIsInNoFileTheServiceWrites) {
-    ASSERT_TRUE(google_login("g-admin", "lea.martin@mail.test")) << svc->message;
+    ASSERT_TRUE(google_sign_in("g-admin", "lea.martin@mail.test")) << svc->message;
     ASSERT_TRUE(allowed());
     EXPECT_EQ(login_choice::address(svc->session->user_id), "le***@mail.test");
     int files_seen = 0;

@@ -31,20 +31,6 @@
 namespace velkstra::test_support {
 namespace {
 
-std::string id_token(const std::string& sub) {
-    auto b = crypto::base64_encode(Record{{"sub", sub}, {"email", sub + "@mail.test"}}.dump());
-    for (char& c : b) c = c == '+' ? '-' : c == '/' ? '_' : c;
-    while (!b.empty() && b.back() == '=') b.pop_back();
-    return "e30." + b + ".sig";
-}
-
-std::string pilot_text(const std::string& name) {
-    ConfigFile file;
-    file.set_value("driver", "name", name);
-    file.set_value("identity", "name_chosen", true);
-    return file.encode_to_text();
-}
-
 Record king_round(int useful) {
     return Record{{"rounds", 1},
                   {"round_wins", 1},
@@ -66,19 +52,12 @@ std::set<std::string> event_ids(const Record& ledger) {
     return out;
 }
 
-class CloudSavesTest : public AccountTest {
+class CloudSavesTest : public GoogleAccountTest {
 protected:
     void SetUp() override {
         AccountTest::SetUp();
         privacy_request::reset();
-        use_server(server);
-        plugin = std::make_shared<GooglePlugin>();
-        account_plugin::install(plugin);
-        svc = add_service();
-        run_frames(2);
-        std::optional<bool> checked;
-        svc->retry_capabilities([&] { checked = true; });
-        ASSERT_TRUE(run_until([&] { return checked.has_value(); }));
+        ASSERT_NO_FATAL_FAILURE(start_google_service());
     }
     void TearDown() override {
         profiles::set_fault_hook(nullptr);
@@ -88,19 +67,6 @@ protected:
         privacy_request::reset();
         files::set_user_data_dir(dir.path());
         AccountTest::TearDown();
-    }
-    std::string google_login(const std::string& sub) {
-        plugin->result = Record{{"status", "ok"}, {"token", id_token(sub)}}.dump();
-        std::optional<bool> done;
-        svc->connect_google("login", [&](bool v) { done = v; });
-        EXPECT_TRUE(run_until([&] { return done.has_value() && !svc->syncing_pilots; }));
-        EXPECT_TRUE(done.value_or(false)) << svc->message;
-        return svc->session ? svc->session->user_id : std::string();
-    }
-    void sign_out() {
-        bool out = false;
-        svc->sign_out([&] { out = true; });
-        ASSERT_TRUE(run_until([&] { return out; }));
     }
     // Another phone: its own data folder, the same account signed in there.
     void use_device(const std::filesystem::path& folder, const std::string& sub) {
@@ -152,10 +118,6 @@ protected:
     Record commit(const std::string& profile, const std::string& id, int useful) {
         return shared_writer::commit(profile, "ramp", id, king_round(useful));
     }
-
-    LocalGameServer server;
-    std::shared_ptr<GooglePlugin> plugin;
-    AccountService* svc = nullptr;
 };
 
 // base {e1}, local {e1, e2}, server {e1, e3}: one save carrying all three, e2 credited once.

@@ -19,20 +19,6 @@
 namespace velkstra::test_support {
 namespace {
 
-std::string id_token(const std::string& sub) {
-    auto b = crypto::base64_encode(Record{{"sub", sub}, {"email", sub + "@mail.test"}}.dump());
-    for (char& c : b) c = c == '+' ? '-' : c == '/' ? '_' : c;
-    while (!b.empty() && b.back() == '=') b.pop_back();
-    return "e30." + b + ".sig";
-}
-
-std::string pilot_text(const std::string& name) {
-    ConfigFile file;
-    file.set_value("driver", "name", name);
-    file.set_value("identity", "name_chosen", true);
-    return file.encode_to_text();
-}
-
 Record copy(const std::string& id, const std::string& name, int xp) {
     return Record{{"id", id}, {"name", name}, {"profile", pilot_text(name)}, {"ledger", {{"xp", {{"total", xp}}}}}};
 }
@@ -43,36 +29,19 @@ std::set<std::string> titles() {
     return out;
 }
 
-class RosterSyncTest : public AccountTest {
+class RosterSyncTest : public GoogleAccountTest {
 protected:
     void SetUp() override {
         AccountTest::SetUp();
         privacy_request::reset();
-        use_server(server);
         quiet_statistics_backup();
-        plugin = std::make_shared<GooglePlugin>();
-        account_plugin::install(plugin);
-        svc = add_service();
-        run_frames(2);
-        std::optional<bool> checked;
-        svc->retry_capabilities([&] { checked = true; });
-        ASSERT_TRUE(run_until([&] { return checked.has_value(); }));
-        ASSERT_TRUE(svc->google_available());
+        ASSERT_NO_FATAL_FAILURE(start_google_service());
     }
     void TearDown() override {
         AccountService::set_pilot_sync(nullptr);
         AccountService::set_statistics_backup(nullptr);
         privacy_request::reset();
         AccountTest::TearDown();
-    }
-    // A Google login of `sub` (a new account the first time), waiting for its roster sync.
-    std::string google_login(const std::string& sub) {
-        plugin->result = Record{{"status", "ok"}, {"token", id_token(sub)}}.dump();
-        std::optional<bool> done;
-        svc->connect_google("login", [&](bool v) { done = v; });
-        EXPECT_TRUE(run_until([&] { return done.has_value() && !svc->syncing_pilots; }));
-        EXPECT_TRUE(done.value_or(false)) << svc->message;
-        return svc->session ? svc->session->user_id : std::string();
     }
     void sync_again() {
         svc->sync_pilots();
@@ -81,10 +50,6 @@ protected:
     void seed(const std::string& uid, Record pilots, Record deleted = Record::array()) {
         ASSERT_TRUE(server.control(Record{{"op", "online_seed"}, {"uid", uid}, {"pilots", pilots}, {"deleted", deleted}}));
     }
-
-    LocalGameServer server;
-    std::shared_ptr<GooglePlugin> plugin;
-    AccountService* svc = nullptr;
 };
 
 TEST_F(RosterSyncTest, ANewAccountsFirstPilotTakesTheInitialCloudIdOfTheAccount) {

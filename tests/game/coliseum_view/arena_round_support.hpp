@@ -17,6 +17,19 @@
 
 namespace velkstra::game::test_arena {
 
+// A six-car series on the earth arena for `pilot`, named `name`, in vehicle 1 painted blue, as
+// the menus prepare it.
+inline Record series_preparation(const std::string& pilot, int rounds = 1, const std::string& name = "Léa") {
+    return {{"schema", 1},
+            {"mode", "coliseum"},
+            {"count", 6},
+            {"surface", "earth"},
+            {"rounds", rounds},
+            {"difficulty", 1},
+            {"profile", {{"profile_id", pilot}, {"name", name}, {"vehicle", 1}, {"paint", "blue"}}},
+            {"ledger", Record::object()}};
+}
+
 struct Round {
     SceneTree tree;
     Node* holder = nullptr;

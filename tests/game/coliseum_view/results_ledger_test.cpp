@@ -23,17 +23,6 @@ namespace {
 
 using test_arena::Round;
 
-Record preparation(const std::string& pilot, int rounds = 1) {
-    return {{"schema", 1},
-            {"mode", "coliseum"},
-            {"count", 6},
-            {"surface", "earth"},
-            {"rounds", rounds},
-            {"difficulty", 1},
-            {"profile", {{"profile_id", pilot}, {"name", "Léa"}, {"vehicle", 1}, {"paint", "blue"}}},
-            {"ledger", Record::object()}};
-}
-
 std::map<std::string, std::string> files_under(const std::filesystem::path& dir) {
     std::map<std::string, std::string> out;
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
@@ -52,7 +41,7 @@ struct Integrated : ::testing::Test {
     void open(int rounds = 1, const std::string& name = "Léa") {
         pilot = profiles::create(name);
         ASSERT_FALSE(pilot.empty());
-        round = std::make_unique<Round>(6, preparation(pilot, rounds));
+        round = std::make_unique<Round>(6, test_arena::series_preparation(pilot, rounds));
         round->view->leave = [this](const std::string& target) { left_for.push_back(target); };
         ASSERT_TRUE(round->scene->launched_from_menus());
         ASSERT_FALSE(round->scene->menu_is_open);

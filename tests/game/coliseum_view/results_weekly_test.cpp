@@ -21,17 +21,6 @@ namespace {
 
 using test_arena::Round;
 
-Record preparation(const std::string& pilot, int rounds = 1) {
-    return {{"schema", 1},
-            {"mode", "coliseum"},
-            {"count", 6},
-            {"surface", "earth"},
-            {"rounds", rounds},
-            {"difficulty", 1},
-            {"profile", {{"profile_id", pilot}, {"name", "Léa"}, {"vehicle", 1}}},
-            {"ledger", Record::object()}};
-}
-
 struct FakeWeekly : coliseum_launch::WeeklyService {
     Record ticket;
     Record receipt;  // what `report` answers once the server's receipt is known
@@ -74,7 +63,7 @@ TEST_F(Panel, AWeeklyReportRedrawsTheXpColumnNoteAndSummaryOnly) {
     FakeWeekly weekly;
     weekly.ticket = {{"ticket", "t-7"}, {"preset", {{"mode", "coliseum"}}}};
     coliseum_launch::set_weekly_service(&weekly);
-    Record prepared = preparation(pilot);
+    Record prepared = test_arena::series_preparation(pilot);
     prepared["weekly_local"] = weekly.ticket;
     open(prepared);
     win();
@@ -122,7 +111,7 @@ TEST_F(Panel, AWeeklyReportRedrawsTheXpColumnNoteAndSummaryOnly) {
 
 TEST_F(Panel, OneColumnAtATimeBelow1200By650) {
     pilot = profiles::create("Léa");
-    open(preparation(pilot));
+    open(test_arena::series_preparation(pilot));
     win();
     round->seconds(4.0);  // the round-end announcement reveals the panel
     struct Size {
@@ -168,7 +157,7 @@ TEST_F(Panel, ThePlayedOutPublicFallbackReopensTheSearchAndTheMenuForgetsIt) {
     ASSERT_TRUE(ok(profiles::select(pilot)));
     for (const char* how : {"continue", "menu"}) {
         left_for.clear();
-        open(preparation(pilot));
+        open(test_arena::series_preparation(pilot));
         public_match::remember(round->tree, "coliseum", "tok");
         PublicMatchReturn context = public_match::context(round->tree).value();
         context.local = true;

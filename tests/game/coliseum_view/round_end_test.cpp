@@ -20,17 +20,6 @@ namespace {
 
 using test_arena::Round;
 
-Record preparation(const std::string& pilot, int rounds) {
-    return {{"schema", 1},
-            {"mode", "coliseum"},
-            {"count", 6},
-            {"surface", "earth"},
-            {"rounds", rounds},
-            {"difficulty", 1},
-            {"profile", {{"profile_id", pilot}, {"name", "Léa"}, {"vehicle", 1}, {"paint", "blue"}}},
-            {"ledger", Record::object()}};
-}
-
 std::string label_text(const Control* root, const char* name) {
     const auto* l = root ? dynamic_cast<const Label*>(root->find_child(name, true)) : nullptr;
     return l ? l->text() : std::string("<missing ") + name + ">";
@@ -39,7 +28,7 @@ std::string label_text(const Control* root, const char* name) {
 TEST(ColiseumRoundEnd, AnnouncedOncePerRoundThenTheSharedStandings) {
     test_support::TempDir dir;
     const std::string pilot = profiles::create("Léa");
-    Round round(6, preparation(pilot, 2));
+    Round round(6, test_arena::series_preparation(pilot, 2));
     ASSERT_TRUE(round.scene->launched_from_menus());
     round.seconds(3.2);
     round.knock_out({1, 2, 3, 4, 5});
@@ -108,7 +97,7 @@ TEST(ColiseumRoundEnd, AnnouncedOncePerRoundThenTheSharedStandings) {
 // then survival, the live one last; a missing record field never turns into a row.
 TEST(ColiseumRoundEnd, SeriesRoundsFromTheRecordsAndTheLiveCombat) {
     test_support::TempDir dir;
-    Round round(6, preparation(profiles::create("Léa"), 3));
+    Round round(6, test_arena::series_preparation(profiles::create("Léa"), 3));
     round.seconds(3.2);
     round.knock_out({1, 2, 3, 4, 5});
     round.frames(3);
@@ -141,7 +130,7 @@ namespace velkstra::game {
 // screen changes size.
 TEST(ColiseumImpactFeedPlace, UnderTheRoundLineAndClearOfTheClock) {
     test_support::TempDir dir;
-    test_arena::Round round(6, preparation(profiles::create("Léa"), 1));
+    test_arena::Round round(6, test_arena::series_preparation(profiles::create("Léa"), 1));
     round.seconds(3.2);
     const ColiseumHud& hud = round.hud();
     ASSERT_NE(hud.impact_feedback, nullptr);

@@ -8,6 +8,7 @@
 #include "game/launch/coliseum_launch.hpp"
 #include "game/launch/launch_context.hpp"
 #include "game/progression/progression_fixture.hpp"
+#include "scene_switches.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -118,18 +119,7 @@ struct FakeGarage : coliseum_launch::Garage {
     SceneTree* tree() const override { return scenes; }
 };
 
-// Records every scene switch asked for and answers with `answer`.
-struct Switches {
-    std::vector<std::string> asked;
-    Status answer = Status::Ok;
-    Switches() {
-        coliseum_launch::set_scene_switch([this](SceneTree&, std::string_view name) {
-            asked.emplace_back(name);
-            return answer;
-        });
-    }
-    ~Switches() { coliseum_launch::set_scene_switch(nullptr); }
-};
+using test_launch::Switches;
 
 struct FakeWeekly : coliseum_launch::WeeklyService {
     Record ticket;

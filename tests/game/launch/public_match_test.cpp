@@ -12,6 +12,7 @@
 #include "game/launch/public_match.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/progression/progression_fixture.hpp"
+#include "scene_switches.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -95,17 +96,7 @@ struct Garage : coliseum_launch::Garage {
     SceneTree* tree() const override { return scenes; }
 };
 
-struct Switches {
-    std::vector<std::string> asked;
-    Status answer = Status::Ok;
-    Switches() {
-        coliseum_launch::set_scene_switch([this](SceneTree&, std::string_view name) {
-            asked.emplace_back(name);
-            return answer;
-        });
-    }
-    ~Switches() { coliseum_launch::set_scene_switch(nullptr); }
-};
+using test_launch::Switches;
 
 TEST_F(PublicMatchTest, AGoodFallbackStartsTheTenCarSeriesWithTheServersBotLevels) {
     const std::string pilot = fresh_pilot();

@@ -56,17 +56,6 @@ TEST(ScreensInEnglish, ColiseumLabRound) {
     EXPECT_GT(words.texts_seen, 20u);
 }
 
-Record preparation(const std::string& pilot, const std::string& name) {
-    return {{"schema", 1},
-            {"mode", "coliseum"},
-            {"count", 6},
-            {"surface", "earth"},
-            {"rounds", 3},
-            {"difficulty", 1},
-            {"profile", {{"profile_id", pilot}, {"name", name}, {"vehicle", 1}, {"paint", "blue"}}},
-            {"ledger", Record::object()}};
-}
-
 TEST(ScreensInEnglish, ColiseumIntegratedSeriesRound) {
     test_support::TempDir dir;
     test_support::EnglishWords words;
@@ -74,7 +63,7 @@ TEST(ScreensInEnglish, ColiseumIntegratedSeriesRound) {
     words.add_names("Léa");
     const std::string pilot = profiles::create("Léa");
     ASSERT_FALSE(pilot.empty());
-    Round round(6, preparation(pilot, "Léa"), true, "en");
+    Round round(6, test_arena::series_preparation(pilot, 3, "Léa"), true, "en");
     round.view->leave = [](const std::string&) {};
     ASSERT_TRUE(round.scene->launched_from_menus());
     round.frames(1);

@@ -14,6 +14,7 @@
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/launch/coliseum_launch.hpp"
 #include "game/launch/launch_context.hpp"
+#include "game/launch/scene_switches.hpp"
 #include "game/core/settings_writer.hpp"
 #include "game/menu/compact_choice.hpp"
 #include "game/fugitif/solo_options.hpp"
@@ -37,18 +38,7 @@ std::string bytes_of(const std::filesystem::path& path) {
 
 ConfigFile stored(const std::string& name) { return profiles::load_config(name).config; }
 
-// The Coliseum launch's scene switch for one test: records what is asked, answers `answer`.
-struct SceneSwitches {
-    std::vector<std::string> asked;
-    Status answer = Status::Ok;
-    SceneSwitches() {
-        coliseum_launch::set_scene_switch([this](SceneTree&, std::string_view name) {
-            asked.emplace_back(name);
-            return answer;
-        });
-    }
-    ~SceneSwitches() { coliseum_launch::set_scene_switch(nullptr); }
-};
+using SceneSwitches = test_launch::Switches;
 
 }  // namespace
 

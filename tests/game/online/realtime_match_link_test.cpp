@@ -66,12 +66,7 @@ protected:
         setenv("VELKSTRA_SERVER_KEY", LocalGameServer::SERVER_KEY, 1);
         setenv("QZ_WORKER_DEVICE_ID", "wd-0123456789abcdef0123456789abcdef", 1);
         os::set_user_args({});
-        net::GameServerRoute route;
-        route.scheme = "http";
-        route.host = "127.0.0.1";
-        route.port = server.port();
-        route.server_key = LocalGameServer::SERVER_KEY;
-        http = std::make_unique<net::GameServerClient>(route, loopback_transport());
+        http = loopback_client(server);
         // A phone's link asks the installed age gate: an adult's, unless a test changes it.
         set_access_gate(gate);
     }
@@ -84,15 +79,7 @@ protected:
 
     template <class T, class Call>
     T wait(Call call) {
-        std::optional<T> out;
-        call([&](T reply) { out = std::move(reply); });
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!out && std::chrono::steady_clock::now() < deadline) {
-            http->poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        EXPECT_TRUE(out.has_value());
-        return out.value_or(T{});
+        return wait_reply<T>(*http, call);
     }
 
     net::GameServerSession login(const std::string& device) {

@@ -84,6 +84,21 @@ ModeRound round_of(const std::string& mode, int bots) {
     return round;
 }
 
+// Steps a round on both ends: the host's tree and authority, the guest's tree and mirror, then
+// the wire between them.
+template <class Round>
+void play_steps(Round& r, int steps) {
+    for (int i = 0; i < steps; ++i) {
+        r.clock += STEP;
+        r.host_side.tree.iteration(STEP);
+        r.authority->frame(STEP);
+        r.guest_side.tree.iteration(STEP);
+        r.mirror->step(STEP);
+        r.mirror->frame(STEP);
+        r.carry();
+    }
+}
+
 // --- Coliseum ---
 
 struct ArenaSide {
@@ -121,17 +136,7 @@ struct ColiseumRound : Link {
                                                   script([this] { return guest_input; }));
         mirror->loaded();
     }
-    void run(int steps) {
-        for (int i = 0; i < steps; ++i) {
-            clock += STEP;
-            host_side.tree.iteration(STEP);
-            authority->frame(STEP);
-            guest_side.tree.iteration(STEP);
-            mirror->step(STEP);
-            mirror->frame(STEP);
-            carry();
-        }
-    }
+    void run(int steps) { play_steps(*this, steps); }
 };
 
 TEST(ModeAuthority, ColiseumHostStepsTheGuestsInputsAndItsMirrorRestoresSnapshotsAndTheResult) {
@@ -295,17 +300,7 @@ struct FugitifRound : Link {
         mirror = std::make_unique<FugitifMirror>(guest, round, *guest_side.match, script([this] { return guest_input; }));
         mirror->loaded();
     }
-    void run(int steps) {
-        for (int i = 0; i < steps; ++i) {
-            clock += STEP;
-            host_side.tree.iteration(STEP);
-            authority->frame(STEP);
-            guest_side.tree.iteration(STEP);
-            mirror->step(STEP);
-            mirror->frame(STEP);
-            carry();
-        }
-    }
+    void run(int steps) { play_steps(*this, steps); }
 };
 
 TEST(ModeAuthority, FugitifHostDrivesTheGuestsTruckAndDefenceAndItsMirrorEndsWithTheHostsResult) {

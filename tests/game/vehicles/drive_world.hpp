@@ -19,23 +19,11 @@
 #include "game/vehicles/vehicle_body.hpp"
 #include "game/vehicles/vehicle_drive.hpp"
 #include "game/vehicles/vehicle_factory.hpp"
+#include "tests/engine/physics/physics_scene.hpp"
 
 namespace velkstra::test_support {
 
 using namespace velkstra::game;
-
-inline std::vector<Vector3> ground_faces(float half, int cells, float y = 0.0f) {
-    std::vector<Vector3> faces;
-    const float step = 2.0f * half / static_cast<float>(cells);
-    for (int i = 0; i < cells; ++i)
-        for (int k = 0; k < cells; ++k) {
-            const float x0 = -half + step * static_cast<float>(i), x1 = x0 + step;
-            const float z0 = -half + step * static_cast<float>(k), z1 = z0 + step;
-            faces.insert(faces.end(), {{x0, y, z0}, {x0, y, z1}, {x1, y, z0}});
-            faces.insert(faces.end(), {{x1, y, z0}, {x0, y, z1}, {x1, y, z1}});
-        }
-    return faces;
-}
 
 class TestScene : public GameScene {
 public:
@@ -88,7 +76,7 @@ struct DriveWorld {
 
     explicit DriveWorld(float half = 150.0f, int cells = 30) {
         auto body = std::make_unique<StaticBody3D>("Ground");
-        body->emplace_child<CollisionShape3D>("Mesh", ConcavePolygonShape3D::make(ground_faces(half, cells)));
+        body->emplace_child<CollisionShape3D>("Mesh", ConcavePolygonShape3D::make(flat_faces(half, cells)));
         ground = root->add(std::move(body));
         scene.ground_body = ground;
         scene.world = &world;

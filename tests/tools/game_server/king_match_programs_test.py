@@ -28,14 +28,7 @@ sys.path.insert(0, HERE)
 # its arguments, which are therefore read only after.
 import online_test  # noqa: E402
 
-if len(sys.argv) > 2:
-    BINARY = sys.argv.pop(2)
-    SERVER_ARG = sys.argv.pop(1)
-else:
-    BINARY, SERVER_ARG = os.environ.get("VELKSTRA_BINARY", ""), None
-
-if SERVER_ARG:
-    online_test.SERVER = SERVER_ARG
+BINARY = online_test.program_arguments()
 
 # A phone's limit: its first start, the search (the queue fills after FILL seconds), the
 # instance's start, the server's 15 s for the seats, a 60 s round and its overtime, the sync.
@@ -147,8 +140,7 @@ class KingMatchOnTwoPhones(unittest.TestCase):
     def test_two_phones_play_one_public_king_match_to_its_credited_result(self):
         if not os.path.exists(BINARY):
             self.skipTest("no program built")
-        command = " ".join((BINARY, "--server", "--job=-")) + " --qz-global-local={port}"
-        double = online_test.Double("--instance-command", command)
+        double = online_test.Double("--instance-command", online_test.program_instance(BINARY))
         self.addCleanup(double.stop)
         double.control({"op": "queue", "fill_after": FILL})
         root = tempfile.mkdtemp(prefix="velkstra-king-match-")

@@ -8,7 +8,6 @@ Run: launcher_program_test.py SERVER_PY VELKSTRA_BINARY
 """
 
 import os
-import shlex
 import sys
 import time
 import unittest
@@ -19,22 +18,14 @@ sys.path.insert(0, HERE)
 # its arguments, which are therefore read only after.
 import online_test  # noqa: E402
 
-if len(sys.argv) > 2:
-    BINARY = sys.argv.pop(2)
-    SERVER_ARG = sys.argv.pop(1)
-else:
-    BINARY, SERVER_ARG = os.environ.get("VELKSTRA_BINARY", ""), None
-
-if SERVER_ARG:
-    online_test.SERVER = SERVER_ARG
+BINARY = online_test.program_arguments()
 
 
 class LauncherWithTheProgram(unittest.TestCase):
     def test_an_instance_nobody_joins_reports_abandoned_once_and_is_ended(self):
         if not os.path.exists(BINARY):
             self.skipTest("no program built")
-        command = " ".join(shlex.quote(p) for p in (BINARY, "--server", "--job=-")) + " --qz-global-local={port}"
-        double = online_test.Double("--instance-command", command)
+        double = online_test.Double("--instance-command", online_test.program_instance(BINARY))
         self.addCleanup(double.stop)
         double.control({"op": "queue", "fill_after": 0})
         user = double.login()

@@ -13,7 +13,6 @@ Run: online_programs_test.py SERVER_PY VELKSTRA_BINARY [MODE]
 import json
 import os
 import re
-import shlex
 import subprocess
 import sys
 import tempfile
@@ -27,14 +26,7 @@ import online_test  # noqa: E402
 
 MODES = ("coliseum", "fugitif")
 ONLY = sys.argv.pop(3) if len(sys.argv) > 3 and sys.argv[3] in MODES else None
-if len(sys.argv) > 2:
-    BINARY = sys.argv.pop(2)
-    SERVER_ARG = sys.argv.pop(1)
-else:
-    BINARY, SERVER_ARG = os.environ.get("VELKSTRA_BINARY", ""), None
-
-if SERVER_ARG:
-    online_test.SERVER = SERVER_ARG
+BINARY = online_test.program_arguments()
 
 # A Coliseum round lasts at most 90 s and its 30 s of overtime, a Fugitif duel 120 s; the rest is
 # the way in, the queue's fill time, the instance's start and the loading.
@@ -121,8 +113,7 @@ class OnlineProgramsPlayAMatch(unittest.TestCase):
     def play(self, mode):
         if not os.path.exists(BINARY):
             self.skipTest("no program built")
-        command = " ".join(shlex.quote(p) for p in (BINARY, "--server", "--job=-")) + " --qz-global-local={port}"
-        double = online_test.Double("--instance-command", command)
+        double = online_test.Double("--instance-command", online_test.program_instance(BINARY))
         self.addCleanup(double.stop)
         # Both searches wait for each other: the match fills a few seconds after the first.
         double.control({"op": "queue", "fill_after": 12})

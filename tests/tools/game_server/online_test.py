@@ -640,6 +640,24 @@ class Launcher(unittest.TestCase):
         self.assertTrue(wait_for(lambda: not running(pid), 5), "the instance is gone")
 
 
+def program_arguments():
+    """For a test that runs the built program: takes `SERVER_PY VELKSTRA_BINARY` off its command
+    line (the double's path kept here) and answers the program's path, else $VELKSTRA_BINARY."""
+    global SERVER
+    if len(sys.argv) <= 2:
+        return os.environ.get("VELKSTRA_BINARY", "")
+    binary = sys.argv.pop(2)
+    server = sys.argv.pop(1)
+    if server:
+        SERVER = server
+    return binary
+
+
+def program_instance(binary):
+    """The launcher's instance command that starts `binary` as a match's server."""
+    return " ".join(shlex.quote(p) for p in (binary, "--server", "--job=-")) + " --qz-global-local={port}"
+
+
 def running(pid):
     try:
         os.kill(pid, 0)
