@@ -13,7 +13,7 @@
 #include "game/online/modes.hpp"
 #include "game/online/realtime_match_link.hpp"
 #include "game/social/online_friends.hpp"
-#include "social_fixture.hpp"
+#include "groups_fixture.hpp"
 
 namespace velkstra::test_support {
 namespace {
@@ -23,29 +23,9 @@ using game::OnlineFriends;
 
 constexpr const char* PARTY = "/v2/rpc/qz_party";
 
-class GroupSearchTest : public SocialTest {
+class GroupSearchTest : public GroupsTest {
 protected:
-    void SetUp() override {
-        SocialTest::SetUp();
-        groups = static_cast<OnlineFriends*>(tree->root()->add_child(std::make_unique<OnlineFriends>()));
-        groups->launch_ready.connect([this](Record l) { launches.push_back(std::move(l)); });
-        std::optional<Record> caps;
-        svc->call_rpc("qz_online", Record{{"action", "capabilities"}, {"build", std::string(game::modes::BUILD)}},
-                      [&](Record r) { caps = records::get_record(r, "value"); });
-        ASSERT_TRUE(run_until([&] { return caps.has_value(); }));
-        groups->configure(*caps, [] { return Record{{"name", "Alice"}, {"vehicle", 1}}; });
-        ASSERT_TRUE(groups->enabled());
-    }
-    Record run(const std::string& action, Record extra = Record::object()) {
-        std::optional<Record> reply;
-        groups->command(action, std::move(extra), [&](Record r) { reply = std::move(r); });
-        EXPECT_TRUE(run_until([&] { return reply.has_value(); }, 20));
-        for (int i = 0; i < 2; ++i) {
-            run_frames(2);  // the launch's acknowledgement runs at the end of the frame
-            EXPECT_TRUE(run_until([&] { return !groups->requesting(); }, 20));
-        }
-        return reply.value_or(Record::object());
-    }
+    GroupSearchTest() { race = Record{{"name", "Alice"}, {"vehicle", 1}}; }
     Record as_bruno(Record payload) {
         payload["pilot"] = bruno;
         payload["build"] = std::string(game::modes::BUILD);
@@ -89,10 +69,7 @@ protected:
         return q;
     }
 
-    OnlineFriends* groups = nullptr;
-    std::vector<Record> launches;
     Record launch;
-    std::string me;
     std::optional<std::string> failure;
     std::vector<Record> statuses;
     std::optional<Record> assigned;

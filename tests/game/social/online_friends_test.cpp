@@ -7,38 +7,15 @@
 #include "game/online/matchmaking_queue.hpp"
 #include "game/online/modes.hpp"
 #include "game/social/online_friends.hpp"
-#include "social_fixture.hpp"
+#include "groups_fixture.hpp"
 
 namespace velkstra::test_support {
 namespace {
 
 using game::OnlineFriends;
 
-class OnlineFriendsTest : public SocialTest {
+class OnlineFriendsTest : public GroupsTest {
 protected:
-    void SetUp() override {
-        SocialTest::SetUp();
-        groups = static_cast<OnlineFriends*>(tree->root()->add_child(std::make_unique<OnlineFriends>()));
-        groups->launch_ready.connect([this](Record l) { launches.push_back(std::move(l)); });
-        std::optional<Record> caps;
-        svc->call_rpc("qz_online", Record{{"action", "capabilities"}, {"build", std::string(game::modes::BUILD)}},
-                      [&](Record r) { caps = records::get_record(r, "value"); });
-        ASSERT_TRUE(run_until([&] { return caps.has_value(); }));
-        capabilities = *caps;
-        groups->configure(capabilities, [this] { return race; });
-        ASSERT_TRUE(groups->enabled());
-    }
-    Record run(const std::string& action, Record extra = Record::object()) {
-        std::optional<Record> reply;
-        groups->command(action, std::move(extra), [&](Record r) { reply = std::move(r); });
-        EXPECT_TRUE(run_until([&] { return reply.has_value(); }, 20));
-        run_frames(2);  // the acknowledgement runs at the end of the frame
-        // ... and may itself be in flight: wait for it.
-        EXPECT_TRUE(run_until([&] { return !groups->requesting(); }, 20));
-        run_frames(2);
-        EXPECT_TRUE(run_until([&] { return !groups->requesting(); }, 20));
-        return reply.value_or(Record::object());
-    }
     // Makes Bruno a friend of the bound pilot.
     void befriend() {
         ASSERT_TRUE(records::get_bool(run("view"), "ok"));
@@ -53,11 +30,6 @@ protected:
         as("u_bruno", "qz_party", payload);
         return payload;
     }
-    OnlineFriends* groups = nullptr;
-    Record capabilities;
-    Record race{{"name", "Alice"}, {"vehicle", 1}, {"paint", "orange"}};
-    std::vector<Record> launches;
-    std::string me;
 };
 
 TEST_F(OnlineFriendsTest, GroupFromCreationToOneLaunchReady) {
