@@ -224,6 +224,19 @@ protected:
         return static_cast<AccountService*>(tree->root()->add_child(std::move(node)));
     }
 
+    // A new default pilot, selected, and an account signed in as a guest on `server`, with the
+    // statistics backup quiet (call under ASSERT_NO_FATAL_FAILURE).
+    void sign_in_new_guest(const LocalGameServer& server, std::string& pilot, AccountService*& service) {
+        use_server(server);
+        quiet_statistics_backup();
+        pilot = profiles::create_default();
+        ASSERT_FALSE(pilot.empty());
+        ASSERT_TRUE(ok(profiles::select(pilot)));
+        service = add_service();
+        ASSERT_TRUE(service->choose_guest());
+        ASSERT_TRUE(run_until([&] { return service->session.has_value() && !service->busy; }));
+    }
+
     // Runs frames until `done` holds or 10 s of wall time pass; answers whether it held.
     bool run_until(const std::function<bool()>& done, double seconds = 10.0) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

@@ -52,14 +52,7 @@ class OnlinePageTest : public AccountTest {
 protected:
     void SetUp() override {
         AccountTest::SetUp();
-        use_server(server);
-        quiet_statistics_backup();
-        pilot = profiles::create_default();
-        ASSERT_FALSE(pilot.empty());
-        ASSERT_TRUE(ok(profiles::select(pilot)));
-        svc = add_service();
-        ASSERT_TRUE(svc->choose_guest());
-        ASSERT_TRUE(run_until([&] { return svc->session.has_value() && !svc->busy; }));
+        ASSERT_NO_FATAL_FAILURE(sign_in_new_guest(server, pilot, svc));
         ui = std::make_unique<UiHarness>(*tree, Vector2{1280, 720});
         garage = static_cast<GarageMenu*>(tree->root()->add_child(std::make_unique<GarageMenu>(&host)));
         garage->multiplayer_requested.connect([this](std::string m) { requests.push_back(m); });

@@ -493,14 +493,7 @@ class ModeOnlineAccountTest : public test_support::AccountTest {
 protected:
     void SetUp() override {
         AccountTest::SetUp();
-        use_server(server);
-        quiet_statistics_backup();
-        pilot = profiles::create_default();
-        ASSERT_FALSE(pilot.empty());
-        ASSERT_TRUE(ok(profiles::select(pilot)));
-        menu_account = add_service();
-        ASSERT_TRUE(menu_account->choose_guest());
-        ASSERT_TRUE(run_until([&] { return menu_account->session.has_value() && !menu_account->busy; }));
+        ASSERT_NO_FATAL_FAILURE(sign_in_new_guest(server, pilot, menu_account));
         // The menu goes out of the tree with the main scene while the game stands.
         held_menu = tree->root()->remove_child(menu_account);
     }
