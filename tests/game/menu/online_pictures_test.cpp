@@ -25,6 +25,7 @@
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/online_page.hpp"
 #include "game/menu/online_waiting_panel.hpp"
+#include "game/menu/preparation_views.hpp"
 #include "game/menu/waiting_room.hpp"
 #include "game/online/modes.hpp"
 #include "game/online/waiting_session.hpp"
@@ -330,6 +331,15 @@ void shoot(int w, int h, bool english) {
             }
         EXPECT_TRUE(hashes.insert(hash).second) << "each page looks different";
         EXPECT_EQ(layout_faults(s.tree, Vector2(static_cast<float>(w), static_cast<float>(h))), "") << path;
+        if (std::string(name).rfind("waiting", 0) == 0) {
+            // The connection column shows its five steps whole, the last one too, without a scroll.
+            const auto* scroll = panel->find_child_as<Control>("WaitingScroll");
+            ASSERT_NE(scroll, nullptr);
+            ASSERT_FALSE(panel->checklist->rows.empty());
+            const auto* last = dynamic_cast<const Control*>(panel->checklist->rows.back().icon->parent());
+            ASSERT_NE(last, nullptr);
+            EXPECT_LE(last->global_rect().end().y, scroll->global_rect().end().y + 0.5f) << path;
+        }
         if (english && std::string(name) == "waiting") {
             const auto* detail = find_label(s.tree.root(), "Finding drivers of a similar level…");
             EXPECT_NE(detail, nullptr) << "the search step's detail in English";
