@@ -142,7 +142,7 @@ void OnlineWaitingPanel::build() {
     pilots = columns_->add(std::make_unique<PilotList>());
     pilots->size_flags_horizontal = size_flags::ExpandFill;
     // Narrower than the seats, yet wide enough on a phone that a step's detail keeps to one line.
-    pilots->size_flags_stretch_ratio = 1.3f;
+    pilots->size_flags_stretch_ratio = 1.15f;
     error = text(*column_, "WaitingError", 16, true, ERROR_RED);
     error->set_autowrap(true);
     column_->emplace_child<Separator>("WaitingSeparator")->color = ui_style::LINE;
@@ -346,7 +346,7 @@ void OnlineWaitingPanel::layout() {
     const float w = std::min(1120.0f, screen.x - 2 * margin), h = std::min(700.0f, screen.y - 2 * margin);
     if (card->style) {
         for (Side side : {Side::Left, Side::Right, Side::Top, Side::Bottom})
-            card->style->set_content_margin(side, compact ? 8.0f : 22.0f);
+            card->style->set_content_margin(side, compact ? 6.0f : 22.0f);
     }
     card->set_anchors(0.5f, 0.5f, 0.5f, 0.5f);
     card->set_offsets(-w / 2, -h / 2, w / 2, h / 2);

@@ -11,9 +11,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/core/files.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/ui/button.hpp"
 #include "game/coliseum/arena_match.hpp"
@@ -150,7 +152,9 @@ struct Phone {
 
 // The host and two phones, the sync of every pilot counted and answered at once.
 struct Match {
-    test_support::TempDir data;  // the pilots' ledgers the syncs write
+    // The pilots' ledgers the syncs write go to a folder of the match's own, unless the test
+    // already points the data elsewhere (a signed-in account's files).
+    std::optional<test_support::TempDir> data;
     Relay relay;
     SceneTree host_tree;
     ModeHost* host = nullptr;
@@ -161,6 +165,11 @@ struct Match {
 
     // `before_join` prepares each phone's session before it joins (a friends group, a request).
     Match(const Record& record, int humans, const std::function<void(Phone&)>& before_join = {}) {
+        const auto location = files::user_data_location();
+        files::set_user_data_dir({});
+        const bool default_dir = files::user_data_location() == location;
+        files::set_user_data_dir(location);
+        if (default_dir) data.emplace();
         ModeOnlinePlay::pilot_sync() = [this](AccountService*, const std::string& profile, std::function<void(Record)> done) {
             ++syncs[profile];
             if (sync_ok) {
