@@ -285,6 +285,7 @@ void ModeOnlinePlay::build_game() {
     }
     game_ = Handle<Node>(made_game);
     ++games_built;
+    if (search) search->match_begun = true;
     if (draws) {
         if (auto* core = dynamic_cast<MatchCore*>(made_game)) {
             ModeRoundHooks hooks;
