@@ -347,12 +347,15 @@ void OnlineWaitingPanel::back() {
         if (OnlineFriends* friends = group_service()) {
             if (friends->is_leader()) {
                 // A refused cancel would leave the leader waiting with no way out: the group
-                // takes the search back instead and shows why.
+                // takes the search back instead and shows why. A cancel refused as busy waits
+                // for the request under way, whose answer decides.
                 friends->cancel_group_launch([panel = Handle<OnlineWaitingPanel>(this),
                                               service = Handle<OnlineFriends>(friends)](Record reply) {
                     OnlineWaitingPanel* self = panel.get();
                     OnlineFriends* group = service.get();
-                    if (!self || !group || !self->session || records::get_bool(reply, "ok")) return;
+                    if (!self || !group || !self->session || reply.value("ok", Record()) != Record(false) ||
+                        records::get_text(reply, "reason") == "busy")
+                        return;
                     const std::string said = group->error;
                     self->session->hand_to_group(said.empty() ? OnlineFriends::message(records::get_text(reply, "reason"))
                                                               : said);

@@ -2,11 +2,13 @@
 // the three modes. It runs the matchmaking queue, marks the steps of the plan "global" of its
 // preparation (service on the first waiting or assigned reply, players on the assignment, whose
 // match-found text becomes the connection step's detail) and ends on a failure with the queue's
-// sentence as the preparation's error. A friends group's search is the group's to end: until its
-// match has begun, a failure goes to the group (`group_failed`), which lets the search go and
-// shows why. Any change of the age gate while the queue searches ends the search without a word
-// (as it closes a phone's link): the panel is left idle, to play again or go back. A King search looks for drivers of a similar level and
+// sentence as the preparation's error. A King search looks for drivers of a similar level and
 // says so under the step "players"; the other modes show the queue's waiting line there.
+//
+// A friends group's search is the group's to end: until its match has begun, a failure goes to
+// the group (`group_failed`), which lets the search go and shows why. Any change of the age gate
+// while the queue searches ends the search without a word (as it closes a phone's link): the
+// panel is left idle, to play again or go back.
 //
 // What follows an assignment (joining the realtime match) and a public search's local fallback
 // belong to the match link and to the public match: they are the hooks `join_match` and

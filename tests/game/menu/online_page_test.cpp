@@ -299,26 +299,26 @@ TEST_F(WaitingPanelTest, APublicKingSearchFromCaptionToMatchFound) {
 
 // Any change of the age gate ends the queue's search without a word, as it closes a phone's
 // link: a change that still lets the network through, and one that closes it while a poll is on
-// its way (its late answer changes nothing). The panel is left idle: play again, or go back.
-TEST_F(WaitingPanelTest, AnAgeGateChangeEndsTheSearchWithoutAWord) {
-    const auto poll_count = [&] {
+// its way (its late answer changes nothing).
+// The panel is left idle: play again, or go back.
+class GatePanelTest : public WaitingPanelTest {
+protected:
+    int sent(const char* action) {
         int n = 0;
         for (const Record& row : server.requests(RPC)) {
             Record body = row.value("body", Record());
             if (body.is_string()) body = Record::parse(body.get<std::string>(), nullptr, false);
             if (body.is_string()) body = Record::parse(body.get<std::string>(), nullptr, false);
-            if (body.value("action", Record()) == "poll") ++n;
+            if (body.value("action", Record()) == action) ++n;
         }
         return n;
-    };
-    for (const bool closes : {false, true}) {
-        SCOPED_TRACE(closes ? "the gate closes during a poll" : "the gate stays open");
-        gate->band_value = "older";
+    }
+    void change_during_search(bool closes) {
         start("king");
         ASSERT_TRUE(run_until([&] {
             frame(1.0);
             return search->preparation().confirmed.count("service") > 0;
-        }));
+        })) << search->status();
         ASSERT_TRUE(search->active());
         if (closes) {
             // The next poll's answer comes late: the gate closes while it is on its way.
@@ -331,8 +331,10 @@ TEST_F(WaitingPanelTest, AnAgeGateChangeEndsTheSearchWithoutAWord) {
         } else {
             gate->publish();
         }
-        const int polls = poll_count();
         EXPECT_FALSE(search->active());
+        // What was on its way has arrived; nothing follows.
+        run_until([&] { return svc->client->pending() == 0; }, 5.0);
+        const int polls = sent("poll");
         for (int i = 0; i < 4; ++i) frame(1.0);
         run_until([&] { return svc->client->pending() == 0; }, 5.0);
         ui->frame();
@@ -343,10 +345,14 @@ TEST_F(WaitingPanelTest, AnAgeGateChangeEndsTheSearchWithoutAWord) {
         EXPECT_TRUE(panel->showing());
         EXPECT_EQ(ui->text_of("WaitingPlay"), "JOUER");
         EXPECT_EQ(ui->text_of("WaitingBack"), "RETOUR");
-        EXPECT_EQ(poll_count(), polls) << "the search polls no more";
-        panel->show_panel(false);
-        server.control({{"op", "clear_faults"}});
+        EXPECT_EQ(sent("poll"), polls) << "the search polls no more";
     }
+};
+
+TEST_F(GatePanelTest, AnAgeGateChangeEndsTheSearchWithoutAWord) { change_during_search(false); }
+
+TEST_F(GatePanelTest, AGateClosingDuringAPollEndsTheSearchWithoutAWord) {
+    change_during_search(true);
     gate->set_band("older");
 }
 
@@ -580,13 +586,14 @@ TEST_F(GroupPanelTest, AGroupsSearchThatFailsBeforeItsMatchGoesBackToTheGroup) {
             ++returned;
             shown = friends->error;
         };
-        // The group's refreshes find it still queued, without a launch for this pilot.
+        // The group's refreshes and heartbeats find it still queued, without a launch for this pilot.
         const Record party{{"id", "grp-" + std::to_string(launches + 1)}, {"flow", 2},
                            {"leader", c.leader ? me : std::string("u_bruno")}, {"phase", "queued"},
                            {"members", {Record{{"uid", me}, {"profile", Record{{"name", "Zoé"}}}, {"online", true}},
                                         Record{{"uid", "u_bruno"}, {"profile", Record{{"name", "Bruno"}}}, {"online", true}}}}};
-        server.control({{"op", "fault"}, {"path", "/v2/rpc/qz_party"}, {"action", "view"}, {"kind", "answer"}, {"count", -1},
-                        {"payload", Record{{"ok", true}, {"party", party}}}});
+        for (const char* action : {"view", "heartbeat"})
+            server.control({{"op", "fault"}, {"path", "/v2/rpc/qz_party"}, {"action", action}, {"kind", "answer"}, {"count", -1},
+                            {"payload", Record{{"ok", true}, {"party", party}}}});
         launch(c.leader, c.searching);
         if (c.leader) {
             server.control({{"op", "fault"}, {"path", "/v2/rpc/qz_party"}, {"action", "cancel"}, {"kind", "answer"},
@@ -595,7 +602,8 @@ TEST_F(GroupPanelTest, AGroupsSearchThatFailsBeforeItsMatchGoesBackToTheGroup) {
             ui->frame();
         } else if (c.searching) {
             // Bruno polls too: the double places the group in one match, which this phone joins.
-            const Record launched = friends->party["launch"];
+            const Record launched = entry.search->group_reservation();
+            ASSERT_FALSE(launched.empty());
             server.control(Record{{"op", "social_as"}, {"uid", "u_bruno"}, {"rpc", "qz_party"},
                                   {"payload", Record{{"action", "poll"}, {"request", launched["request"]}, {"party", launched["party"]},
                                                      {"pilot", "cp-bruno"}, {"build", std::string(modes::BUILD)}, {"flow", 2},
@@ -604,7 +612,7 @@ TEST_F(GroupPanelTest, AGroupsSearchThatFailsBeforeItsMatchGoesBackToTheGroup) {
         ASSERT_TRUE(run_until([&] {
             tree->iteration(1.0 / 60.0);
             return returned > 0;
-        })) << entry.search->preparation().error;
+        })) << entry.search->status() << " / " << friends->error;
         ASSERT_TRUE(run_until([&] { return !friends->requesting(); }));
         ui->frame();
         EXPECT_EQ(shown, c.reason) << "the group shows why";
@@ -615,6 +623,9 @@ TEST_F(GroupPanelTest, AGroupsSearchThatFailsBeforeItsMatchGoesBackToTheGroup) {
         EXPECT_TRUE(garage->is_visible());
         EXPECT_EQ(garage->page, "online");
         EXPECT_EQ(friends->race_release, nullptr);
+        // Nothing of this case's group answers into the next: its refresh and heartbeats stop.
+        friends->active = false;
+        ASSERT_TRUE(run_until([&] { return !friends->requesting(); }));
         server.control({{"op", "clear_faults"}});
         friends->group_return = nullptr;
         friends->error.clear();
