@@ -184,10 +184,7 @@ void FugitifPresentation::request_pause(bool value) {
 }
 
 void FugitifPresentation::back_requested() {
-    Node* root = tree() ? tree()->root() : nullptr;
-    if (root)
-        if (auto* language = dynamic_cast<Language*>(root->find_child(Language::NODE_NAME)); language && language->overlay())
-            return;
+    if (Language::picker_open(tree())) return;
     if (hud) hud->toggle_pause();
 }
 
