@@ -390,14 +390,14 @@ TEST_F(CloudSavesTest, RenameAndDeleteRefuseWhileALockIsHeldAndKeepEverythingOnF
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(server.control(
-            Record{{"op", "fault"}, {"path", "/v2/rpc/qz_online"}, {"kind", "answer"}, {"skip", 1}, {"payload", c.answer}}));
+            Record{{"op", "fault"}, {"path", "/v2/rpc/qz_online"}, {"action", "rename"}, {"kind", "answer"}, {"payload", c.answer}}));
         renamed = wait([&](auto done) { pilot_cloud_sync::rename(*svc, profile, "Comète", done); });
         EXPECT_EQ(renamed.value("reason", ""), c.reason) << c.what;
         EXPECT_FALSE(renamed.value("message", "").empty()) << c.what;
         EXPECT_NE(profiles::title(profile), "Comète") << c.what;
     }
     // An unconfirmed deletion keeps the pilot.
-    ASSERT_TRUE(server.control(Record{{"op", "fault"}, {"path", "/v2/rpc/qz_online"}, {"kind", "answer"}, {"skip", 1},
+    ASSERT_TRUE(server.control(Record{{"op", "fault"}, {"path", "/v2/rpc/qz_online"}, {"action", "delete"}, {"kind", "answer"},
                                       {"payload", {{"deleted", true}, {"pilot", "p_someone_else"}}}}));
     deleted = wait([&](auto done) { pilot_cloud_sync::delete_pilot(*svc, profile, done); });
     EXPECT_EQ(deleted.value("reason", ""), "unconfirmed");
