@@ -408,11 +408,14 @@ void FriendsLobby::go_back() {
         invitation_field->release_focus();
         return;
     }
-    if (session && session->active) {
-        session->leave();
-        return;
-    }
-    if (on_back) on_back();
+    const bool room = session && session->active;
+    // Local play comes back to the room list from a room, to the home page otherwise; a room's
+    // own view ("room") over a LAN room counts as local play.
+    const bool local = mode == "local" || (mode == "room" && room && session->lan());
+    pending_local_room = Record::object();
+    if (room) session->leave();
+    else if (on_back) on_back();
+    if (local && garage) garage->navigate(room ? "local" : "home");
 }
 
 void FriendsLobby::refresh() {

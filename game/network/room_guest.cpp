@@ -199,9 +199,10 @@ void RoomSession::guest_frame(double delta) {
         }
     }
     transport->flush_realtime();
-    if (in_match && scene && retry_until <= 0.0 && !mode_round()) {
-        replica.render(*scene, delta, t, paused);
-        if (preparation_go && preparation_epoch == epoch && replica.rendered_count > 0 && !preparation.is_complete()) {
+    if (in_match && scene && !mode_round()) {
+        // During the reconnection window the replica only shows the stall line.
+        replica.render(*scene, delta, t, paused, retry_until > 0.0);
+        if (retry_until <= 0.0 && preparation_go && preparation_epoch == epoch && replica.rendered_count > 0 && !preparation.is_complete()) {
             preparation.complete(preparation_token, "start");
             show("race");
         }

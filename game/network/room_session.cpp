@@ -16,6 +16,7 @@
 #include "game/room/protocol.hpp"
 #include "game/room/room_schema.hpp"
 #include "game/round/king_round.hpp"
+#include "game/round/king_snapshot.hpp"
 #include "game/services/online_requirement.hpp"
 
 namespace velkstra::game {
@@ -382,6 +383,7 @@ void RoomSession::on_failed(const std::string& reason) {
         transport->close(true);
         clear_controls();
         status = "Reconnexion en cours… (15 s maximum)";
+        if (in_match && scene && !mode_round()) scene->set_meta(KingSnapshot::NETWORK_NOTICE_META, status);
         changed.emit();
         return;
     }
@@ -417,7 +419,8 @@ void RoomSession::step(double delta) {
 void RoomSession::update_discovery() {
     if (!discovery) return;
     const bool wanted = lan_access::allowed() && discovery_enabled && app_foreground &&
-                        ((!active && lobby_open) || (active && phase == "lobby" && lan()));
+                        ((!active && (lobby_open || (local_menu_open && local_menu_open()))) ||
+                         (active && phase == "lobby" && lan()));
     if (!wanted) {
         if (discovery->listening()) discovery->stop();
         return;
@@ -438,7 +441,8 @@ void RoomSession::update_discovery() {
 void RoomSession::set_foreground(bool value) {
     app_foreground = value;
     if (!value && discovery && discovery->listening()) discovery->stop();
-    if (value && discovery) discovery->refresh();
+    // Regaining focus only clears a failed start; the next update starts it when it is wanted.
+    if (value && discovery) discovery->clear_error();
 }
 
 // ---- lookups ----

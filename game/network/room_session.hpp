@@ -118,10 +118,12 @@ public:
     std::string results_path;
 
     // Discovery runs only when wanted: LAN allowed, both switches on, and either no room with the
-    // lobby open, or this phone's LAN room in its lobby phase (the host then advertises it).
+    // lobby open (or the menu on its local pages), or this phone's LAN room in its lobby phase
+    // (the host then advertises it).
     bool discovery_enabled = true;
     bool app_foreground = true;
     bool lobby_open = false;
+    std::function<bool()> local_menu_open;
     // Where discovery listens and sends (empty destinations: the broadcast addresses), and the
     // port a room created on the usual port binds; a desktop's setting may change them
     // (`lan/lan_desktop`), so two programs on one machine can meet.

@@ -303,6 +303,8 @@ void GameShell::set_up_room(GarageMenu* garage) {
     made->main_scene = this;
     network = add(std::move(made));
     network->draws_rounds = run_profile.draws();
+    // A phone out of focus stops listening for rooms; back in focus it may listen again.
+    if (tree()) tree()->service<Input>().focus_changed.connect(network, [this](bool focused) { network->set_foreground(focused); });
     // The host relays the impacts its audio hears on every car; a guest hears its own seat's.
     if (audio_manager)
         network->observe_cues = [this](const std::vector<const RigidBody3D*>& cars) {
@@ -385,6 +387,8 @@ void GameShell::set_up_room(GarageMenu* garage) {
     };
     lobby->bind(network);
     network->menu_profile = [garage] { return garage->profile(); };
+    // The menu's local room page keeps the nearby list listening, so it is not started afresh.
+    network->local_menu_open = [garage] { return garage->live && garage->is_visible() && garage->local_context; };
     network->open_lobby = [this](const std::string& mode) { lobby->open(mode); };
     network->clear_lan_invitation = [this] {
         if (lobby) lobby->clear_lan_invitation();
@@ -396,7 +400,7 @@ void GameShell::set_up_room(GarageMenu* garage) {
     auto show_lobby = [this](bool open) {
         lobby->set_visible(open);
         // A join on its vehicle step keeps discovery listening: the room is looked up again.
-        network->lobby_open = open || !lobby->pending_local_room.empty();
+        network->lobby_open = (open && lobby->mode != "online") || !lobby->pending_local_room.empty();
         if (open) lobby->refresh();
     };
     lobby->on_back = [show_lobby] { show_lobby(false); };
