@@ -184,6 +184,8 @@ public:
     void open_menu(const std::string& mode);
     void create_room(const Record& profile, const Record& settings, const std::string& address = "",
                      std::uint16_t port = USUAL_ROOM_PORT);
+    // A private online room over the game server, while such rooms are switched on.
+    void create_online_room(const Record& profile, const Record& settings);
     void join_room(const std::string& code, const Record& profile);
     void retry_preparation();
     void leave(const std::string& reason = "");
@@ -206,6 +208,8 @@ public:
     std::string pid_for_peer(const std::string& peer) const;
     double now() const;
     bool lan() const;
+    // Whether the room (or the last one) is a private online room: its endpoint is the server's.
+    bool online_room() const;
     // Whether the main scene is set aside for a mode round.
     bool scene_aside() const { return held_scene_ != nullptr; }
     // The address a host names in its invitation: the first private 192.168./10. address, else
@@ -242,6 +246,7 @@ protected:
     void physics_process(double delta) override;
 
 private:
+    void open_host(bool online, const Record& profile, const Record& settings, const std::string& address, std::uint16_t port);
     friend struct RoomSessionAccess;
     // lifecycle
     bool lan_blocked();

@@ -438,8 +438,8 @@ void GameShell::set_up_room(GarageMenu* garage) {
         loading = network->add(std::move(panel));
     }
     network->show_view = [this, show_lobby, loading](const std::string& view) {
-        // Over an active room the lobby shows the room; once it ended, the local room list.
-        if (view == "lobby") lobby->open(network->active ? "room" : "local");
+        // Over an active room the lobby shows the room; once it ended, the room list it came from.
+        if (view == "lobby") lobby->open(network->active ? "room" : network->online_room() ? "online" : "local");
         else show_lobby(false);
         if (loading) loading->show_panel(view == "loading");
         if (view == "garage") open_garage();
