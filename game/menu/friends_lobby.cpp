@@ -219,6 +219,7 @@ void FriendsLobby::open(const std::string& next) {
         inherited_feel = std::clamp(feel, 0, 2);
         load_online_setup();
     }
+    hold_setup(mode == "online");
     if (mode != "online") {
         // The online setup serves the online mode only.
         for (Control* part : {static_cast<Control*>(name_row), static_cast<Control*>(tabs), static_cast<Control*>(vehicle_button)})
@@ -508,6 +509,7 @@ void FriendsLobby::refresh() {
     nearby_header->set_visible(!box && !online);
     nearby_scroll->set_visible(!box && !online);
     if (online) {
+        refresh_vehicle_summary();
         create_page->set_visible(page == "create");
         join_page->set_visible(page == "join");
         create_button->set_visible(page == "create");
@@ -519,6 +521,17 @@ void FriendsLobby::refresh() {
         create_button->show();
     }
     local_view->refresh();
+    if (online) {
+        // The local re-layout puts back what it moved as it was: the online mode hides it again.
+        for (Control* part : {static_cast<Control*>(nearby_header), static_cast<Control*>(nearby_scroll),
+                              static_cast<Control*>(invitation_toggle)})
+            part->hide();
+        // Its setup takes the free height and scrolls on a short screen.
+        online_scroll_->set_visible(setup_view->is_visible());
+        spacer->set_visible(!setup_view->is_visible() && !room_view->is_visible());
+    } else if (name_row && !room_view->is_visible()) {
+        spacer->show();
+    }
     // The create and join buttons belong to the setup view, and the room view takes the free
     // height the filler holds under it.
     if (room_view->is_visible()) {

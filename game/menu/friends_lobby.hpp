@@ -218,6 +218,8 @@ public:
 private:
     void build_entry();
     void build_online();
+    // The setup view in the online mode's scrolling holder (true) or back in the column.
+    void hold_setup(bool scrolling);
     void load_online_setup();
     void refresh_vehicle_summary();
     std::vector<CompactChoice*> tiles() const;
@@ -236,6 +238,7 @@ private:
     void draw_roster();
     static std::string step_language();
     unsigned locale_revision_ = 0;
+    ScrollContainer* online_scroll_ = nullptr;
     bool refresh_queued_ = false;
     std::string nearby_key_;
     std::string roster_key_;

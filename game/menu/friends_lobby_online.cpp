@@ -10,12 +10,16 @@
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/line_edit.hpp"
+#include "engine/ui/scroll_container.hpp"
+#include "engine/ui/touch_scroll.hpp"
+#include "engine/ui/translation.hpp"
 #include "game/catalog/car_number.hpp"
 #include "game/catalog/car_paint.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/catalog/vehicle_trials.hpp"
 #include "game/menu/compact_choice.hpp"
 #include "game/menu/garage_menu.hpp"
+#include "game/menu/page_text.hpp"
 #include "game/network/room_session.hpp"
 #include "game/menu/pilot_profile.hpp"
 #include "game/style/ui_style.hpp"
@@ -77,6 +81,13 @@ void FriendsLobby::build_online() {
     join_tab->pressed.connect(this, [this] { apply_page("join"); });
     setup_view->move_child(tabs, 1);
 
+    // The online setup is taller than a phone's screen: it scrolls, in this holder, while the
+    // lobby is in the online mode (`hold_setup`).
+    online_scroll_ = column->add(std::make_unique<TouchScroll>("OnlineSetupScroll"));
+    online_scroll_->horizontal_scroll_mode = ScrollContainer::ScrollMode::Disabled;
+    online_scroll_->size_flags_vertical = size_flags::ExpandFill;
+    column->move_child(online_scroll_, setup_view->index_in_parent());
+    online_scroll_->hide();
     auto* grid = create_page->add(std::make_unique<GridContainer>("OnlineTiles"));
     grid->columns = 3;
     grid->h_separation = grid->v_separation = 10.0f;
@@ -111,9 +122,21 @@ void FriendsLobby::build_online() {
 
     vehicle_button = join_page->add(ui_style::button("TON VÉHICULE", false));
     vehicle_button->set_name("OnlineVehicleButton");
+    vehicle_button->auto_translate = false;  // its text is composed in the display language
     vehicle_button->set_custom_minimum_size({0.0f, 56.0f});
     vehicle_button->pressed.connect(this, [this] { open_garage(); });
     join_page->move_child(vehicle_button, 0);
+}
+
+void FriendsLobby::hold_setup(bool scrolling) {
+    if (!online_scroll_) return;
+    Node* holder = scrolling ? static_cast<Node*>(online_scroll_) : static_cast<Node*>(column);
+    if (setup_view->parent() == holder) return;
+    std::unique_ptr<Node> owned = setup_view->parent()->remove_child(setup_view);
+    holder->add_child(std::move(owned));
+    if (!scrolling) column->move_child(setup_view, online_scroll_->index_in_parent());
+    setup_view->size_flags_horizontal = size_flags::ExpandFill;
+    online_scroll_->set_visible(scrolling);
 }
 
 void FriendsLobby::load_online_setup() {
@@ -148,10 +171,13 @@ void FriendsLobby::refresh_vehicle_summary() {
         number = car_number::label(Record(looks.number));
         paint = std::string(car_paint::NAMES[static_cast<std::size_t>(car_paint::index_of(Record(car_paint::clean(std::string_view(looks.paint)))))]);
     }
-    const std::string summary = "N° " + number + " · " + paint;
+    // Composed after translation: the catalogue holds each template once.
+    const std::string car = translation::translate(vehicle_name(vehicle));
+    const std::string shade = translation::translate(paint);
+    const std::string summary = page_text::texts(translation::translate("N° %s · %s"), {number, shade});
     vehicle_tile->hint = summary;
     if (vehicle_tile->hint_label) vehicle_tile->hint_label->set_text(summary);
-    vehicle_button->set_text("TON VÉHICULE : " + vehicle_name(vehicle) + " · " + summary + "   ›");
+    vehicle_button->set_text(page_text::texts(translation::translate("TON VÉHICULE : %s · N° %s · %s   ›"), {car, number, shade}));
 }
 
 void FriendsLobby::apply_page(const std::string& next) {
