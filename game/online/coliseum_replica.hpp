@@ -6,7 +6,8 @@
 // exponential smoothing (weight 1 - e^(-25 × frame time)). The round's first snapshot places the
 // cars at once and replays no contact impact that was already running at the server; an impact
 // batch is played once, its seats turned into local cars, events naming no seat of the match
-// dropped.
+// dropped. The arena never steps there, so the replica also draws what its step would: the boost
+// flames, the wheels, the surface effects and the camera's move off an eliminated car.
 #pragma once
 
 #include <cstdint>
@@ -39,8 +40,12 @@ public:
     Record remap_impact(const Record& event) const;
     /// Moves every car toward its target by `weight` (0..1).
     void interpolate(ArenaMatch& arena, double weight) const;
-    /// One frame's drawing.
-    void draw(ArenaMatch& arena, double delta, double now);
+    /// One frame's drawing; the arena's surface effects advance only with `effects_run` (no
+    /// personal pause, no result held).
+    void draw(ArenaMatch& arena, double delta, double now, bool effects_run = true);
+    /// The wheels from the replicated drives: speed along the body's forward axis, the fronts
+    /// steered, every wheel rolled by `delta`.
+    static void animate_cars(ArenaMatch& arena, double delta);
     void reset();
 
 private:
