@@ -25,6 +25,16 @@ void ColiseumReplica::reset() {
     pose_buffer.clear();
 }
 
+Vector3 ColiseumReplica::target_linear(std::size_t car) const {
+    const ActorRow& r = targets[car];
+    return {float(r[7]), float(r[8]), float(r[9])};
+}
+
+Vector3 ColiseumReplica::target_angular(std::size_t car) const {
+    const ActorRow& r = targets[car];
+    return {float(r[10]), float(r[11]), float(r[12])};
+}
+
 int ColiseumReplica::local_of(int seat) const {
     for (std::size_t i = 0; i < mapping.size(); ++i)
         if (mapping[i] == seat) return static_cast<int>(i);
@@ -156,16 +166,24 @@ void ColiseumReplica::draw(ArenaMatch& arena, double delta, double now, bool eff
         pose_buffer.render(bodies, delta, now);
     }
     animate_cars(arena, delta);
-    if (effects_run && arena.effects) arena.effects->step(arena, delta);
+    if (effects_run && arena.effects) {
+        // The cars are frozen here: the sprays read the server's motion.
+        arena.effects->step(arena, delta, [&](const RigidBody3D& body) {
+            for (std::size_t i = 0; i < arena.cars.size() && i < targets.size(); ++i)
+                if (arena.cars[i] == &body) return SurfaceEffects::BodyMotion{target_linear(i), target_angular(i)};
+            return SurfaceEffects::BodyMotion{body.linear_velocity(), body.angular_velocity()};
+        });
+    }
 }
 
-void ColiseumReplica::animate_cars(ArenaMatch& arena, double delta) {
+void ColiseumReplica::animate_cars(ArenaMatch& arena, double delta) const {
     for (std::size_t i = 0; i < arena.cars.size(); ++i) {
         VehicleBody* body = arena.cars[i];
         VehicleDrive* drive = arena.drives[i];
         if (!body || !drive) continue;
-        const Vector3 forward = -body->global_transform().basis.z();
-        const double speed = body->linear_velocity().dot(forward);
+        const Vector3 velocity = i < targets.size() ? target_linear(i) : body->linear_velocity();
+        const Vector3 forward = -body->global_transform().basis.z().normalized();
+        const double speed = velocity.dot(forward);
         drive->speed = std::isfinite(speed) ? speed : 0.0;
         drive->grounded = drive->road_contact;
         drive->turn_wheels(*body, delta);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/record.hpp"
+#include "engine/math/vector3.hpp"
 #include "game/coliseum/impact_event.hpp"
 #include "game/online/pose_buffer.hpp"
 
@@ -43,13 +44,17 @@ public:
     /// One frame's drawing; the arena's surface effects advance only with `effects_run` (no
     /// personal pause, no result held).
     void draw(ArenaMatch& arena, double delta, double now, bool effects_run = true);
-    /// The wheels from the replicated drives: speed along the body's forward axis, the fronts
-    /// steered, every wheel rolled by `delta`.
-    static void animate_cars(ArenaMatch& arena, double delta);
+    /// The wheels from the replicated drives: the server's velocity along the body's forward
+    /// axis (a replica's frozen bodies report none of their own), the fronts steered, every
+    /// wheel rolled by `delta`.
+    void animate_cars(ArenaMatch& arena, double delta) const;
     void reset();
 
 private:
     int local_of(int seat) const;
+    // The server's velocities of local car `car` (which has a target row).
+    Vector3 target_linear(std::size_t car) const;
+    Vector3 target_angular(std::size_t car) const;
 };
 
 }  // namespace velkstra::game

@@ -38,7 +38,7 @@ void FugitifReplica::draw(double delta, double now, bool personal_pause) {
         pose_buffer.render(bodies, delta, now);
     }
     for (TruckRig* rig : codec.scene->rigs)
-        if (rig) rig->update_visuals(personal_pause ? 0.0 : delta);
+        if (rig) rig->update_visuals(personal_pause ? 0.0 : delta, codec.target_velocity(rig->tractor));
 }
 
 }  // namespace velkstra::game
