@@ -225,7 +225,7 @@ Record Profiler::render_sample() const {
     s["game_clock_s"] = clock_s ? Record(*clock_s) : Record();
     s["fps_last_second"] = 0;
     s["process_monitor_ms"] = 0;
-    s["physics_monitor_ms"] = tree() ? tree()->last_physics_step_seconds() * 1000.0 : 0.0;
+    s["physics_monitor_ms"] = 0;
     return s;
 }
 
