@@ -80,6 +80,9 @@ public:
     bool is_physics_stepping() const { return in_physics_step_; }
     std::uint64_t physics_frames() const { return physics_frames_; }
     std::uint64_t process_frames() const { return process_frames_; }
+    // Wall time the last fixed step took (every node's physics_process and the services), seconds
+    // of the monotonic clock; 0 before the first step.
+    double last_physics_step_seconds() const { return last_physics_step_seconds_; }
     // Fraction of a fixed step accumulated but not yet simulated (for render interpolation).
     double physics_interpolation_fraction() const { return accumulator_ / PHYSICS_DELTA; }
 
@@ -169,6 +172,7 @@ private:
     int exit_code_ = 0;
     std::uint64_t physics_frames_ = 0;
     std::uint64_t process_frames_ = 0;
+    double last_physics_step_seconds_ = 0.0;
     std::size_t node_count_ = 0;
 };
 

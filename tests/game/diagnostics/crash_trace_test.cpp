@@ -14,6 +14,7 @@
 #include "engine/ui/button.hpp"
 #include "game/diagnostics/observed_menu.hpp"
 #include "game/diagnostics/observed_scene.hpp"
+#include "game/diagnostics/resource_counters.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace velkstra;
@@ -241,4 +242,32 @@ TEST(CrashTrace, TheGarageMenusButtonsWriteTheirStagesOnce) {
     const std::vector<Record> recs = f.records();
     ASSERT_EQ(f.stages(), (std::vector<std::string>{"garage_back", "garage_open", "vehicle_selected"}));
     EXPECT_EQ(recs[2]["context"], (Record{{"vehicle", 2}}));
+}
+
+namespace {
+
+// A fixed step that costs the fake clock 6 ms.
+class SlowStep : public Node {
+public:
+    explicit SlowStep(clock::FakeClock& clock) : Node("slow"), clock_(clock) { set_physics_process(true); }
+
+protected:
+    void physics_process(double) override { clock_.advance_msec(6); }
+
+private:
+    clock::FakeClock& clock_;
+};
+
+}  // namespace
+
+TEST(ResourceCounters, CarryTheLastPhysicsStepTimeAndFrameCounts) {
+    clock::FakeClock fake;
+    SceneTree tree;
+    tree.root()->add(std::make_unique<SlowStep>(fake));
+    EXPECT_EQ(resource_counters::read(&tree, 0, {})["physics_ms"].get<double>(), 0.0) << "before any step";
+    tree.step_physics(2);
+    const Record c = resource_counters::read(&tree, 0, {});
+    EXPECT_NEAR(c["physics_ms"].get<double>(), 6.0, 1e-9);
+    EXPECT_EQ(records::get_int(c, "physics_frames"), 2);
+    EXPECT_EQ(resource_counters::read(nullptr, 0, {})["physics_ms"].get<double>(), 0.0);
 }
