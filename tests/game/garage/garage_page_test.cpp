@@ -25,6 +25,7 @@
 #include "game/core/settings_writer.hpp"
 #include "game/garage/car_preview.hpp"
 #include "game/garage/portrait_cache.hpp"
+#include "game/garage/vehicle_stats.hpp"
 #include "game/garage/vehicle_art.hpp"
 #include "game/localization/english_translation.hpp"
 #include "game/progression/profiles.hpp"
@@ -351,6 +352,45 @@ TEST(GaragePage, TheVehicleStripSelectsOnATapAndOnlyScrollsOnADrag) {
     g.ui.release(centre(3));
     g.ui.frame();
     EXPECT_EQ(g.selection->current().vehicle, 2) << "a drag selects nothing";
+}
+
+// The cosmetic grid takes a fourth column once its column is 520 wide (never for the three
+// patterns), and the characteristics fit the side-damage caption beside its value in either language.
+TEST(GaragePage, TheGridWidensWithItsColumnAndTheCharacteristicsFitTheirLongestRow) {
+    Garage g;
+    auto* grid = g.page->find_child_as<GridContainer>("CosmeticGrid");
+    auto* right = g.page->find_child_as<Control>("CustomizationColumn");
+    ASSERT_TRUE(grid && right);
+    struct Case {
+        Vector2 window;
+        const char* tab;
+        int columns;
+    };
+    for (const Case& c : {Case{{1280, 720}, "Tab_livery", 4}, Case{{1280, 720}, "Tab_motif", 3},
+                          Case{{844, 390}, "Tab_livery", 3}, Case{{844, 390}, "Tab_motif", 3}}) {
+        SCOPED_TRACE(std::string(c.tab) + " at " + std::to_string(int(c.window.x)));
+        g.ui.resize(c.window);
+        g.ui.frame();
+        ASSERT_TRUE(g.tap(c.tab));
+        g.ui.frame();
+        EXPECT_EQ(right->size().x >= 520.0f, c.window.x == 1280) << "the fixture's widths straddle 520";
+        EXPECT_EQ(grid->columns, c.columns);
+    }
+    for (const bool english : {false, true}) {
+        SCOPED_TRACE(english);
+        translation::set_locale(english ? "en" : "fr");
+        g.page->refresh();
+        g.ui.frame();
+        auto* caption = g.page->find_child_as<Label>("RatingLabel" + std::to_string(vehicle_stats::SIDE_DAMAGE_ROW));
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->text(), english ? "Side damage taken" : "Dégâts latéraux subis");
+        float widest = 0;
+        for (int i = vehicle_stats::DRIVING_COUNT; i < 13; ++i)
+            widest = std::max(widest, g.page->find_child_as<Label>("RatingValue" + std::to_string(i))->get_combined_minimum_size().x);
+        const float needed = caption->get_combined_minimum_size().x + widest + 2.0f;
+        EXPECT_GE(g.page->find_child_as<Control>("Characteristics")->custom_minimum_size().x, needed);
+    }
+    translation::set_locale("fr");
 }
 
 TEST(GaragePage, AShortAreaTakesTheSmallerLayout) {
