@@ -110,6 +110,8 @@ GaragePage::GaragePage(GarageSelection& selection, Actions actions)
     // Fourteen cards are wider than the column on a phone: the strip scrolls sideways.
     auto* strip_scroll = left->emplace_child<TouchScroll>("VehicleStripScroll");
     strip_scroll->vertical_scroll_mode = ScrollContainer::ScrollMode::Disabled;
+    // A card picks on any release that did not drag, however slow the tap.
+    strip_scroll->tap_any_length = true;
     strip_scroll->set_custom_minimum_size(Vector2(0, 64));
     auto* strip = strip_scroll->emplace_child<HBoxContainer>("VehicleStrip");
     // Each card shows its vehicle's portrait (drawn once, off-screen) over its name.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/clock.hpp"
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -352,6 +354,14 @@ TEST(GaragePage, TheVehicleStripSelectsOnATapAndOnlyScrollsOnADrag) {
     g.ui.release(centre(3));
     g.ui.frame();
     EXPECT_EQ(g.selection->current().vehicle, 2) << "a drag selects nothing";
+    // A finger held long on a card still picks it: the strip has no time limit on a tap.
+    clock::FakeClock clock;
+    g.ui.press(centre(1));
+    clock.advance_msec(2500);
+    g.ui.frame();
+    g.ui.release(centre(1));
+    g.ui.frame();
+    EXPECT_EQ(g.selection->current().vehicle, 1) << "a slow tap selects";
 }
 
 // The cosmetic grid takes a fourth column once its column is 520 wide (never for the three
