@@ -56,8 +56,10 @@ struct Garage {
     GaragePage* page = nullptr;
     std::vector<std::string> stores;
 
-    // `height`: the page area's height the page lays itself out for (its own size when empty).
-    explicit Garage(std::function<float()> height = {}) {
+    // `height`: the page area's height the page lays itself out for (its own size when empty);
+    // `pictures`: the tree's frames make pictures (the test draws them).
+    explicit Garage(std::function<float()> height = {}, bool pictures = false) {
+        tree.set_draws_pictures(pictures);
         profiles::reset_state();
         profiles::prepare_installation();
         pilot = profiles::create("Testeur");
@@ -266,6 +268,48 @@ TEST_F(GaragePicture, TheGaragePageDrawsWithItsCar) {
     const fs::path out = (assets ? fs::path(assets).parent_path() : fs::temp_directory_path()) / "test_pictures";
     fs::create_directories(out);
     EXPECT_TRUE(frame->save_png(out / "garage_page.png"));
+}
+
+// Where frames make pictures, the strip's portraits become read-back pictures, drawn on the page
+// at a phone's size and a desktop's, in both languages.
+TEST_F(GaragePicture, TheStripsPortraitsBecomePicturesOnThePage) {
+    struct Case {
+        Vector2 size;
+        const char* locale;
+        const char* file;
+    };
+    for (const Case& c : {Case{{1280, 720}, "fr", "garage_strip_1280_fr.png"}, Case{{844, 390}, "en", "garage_strip_844_en.png"}}) {
+        SCOPED_TRACE(c.file);
+        PortraitCache::clear_store();
+        translation::set_locale(c.locale);
+        renderer->resize(int(c.size.x), int(c.size.y));
+        Garage g({}, true);
+        g.ui.resize(c.size);
+        ASSERT_TRUE(g.tap("Tab_livery"));
+        auto* cache = g.page->find_child_as<PortraitCache>("VehiclePortraits", false);
+        ASSERT_NE(cache, nullptr);
+        for (int i = 0; i < 12 && cache->in_flight() > 0; ++i) {
+            g.tree.iteration(1.0 / 60.0);
+            g.ui.layout();
+            for (const auto& layer : g.ui.ui().draw_lists()) renderer->submit_canvas(layer.layer, layer.list);
+            renderer->draw_frame(g.tree.root());
+        }
+        EXPECT_EQ(cache->in_flight(), 0u);
+        for (Button* card : g.page->vehicle_cards) {
+            auto* art = card->find_child_as<VehicleArt>("VehicleArt");
+            ASSERT_TRUE(art && art->texture);
+            EXPECT_EQ(art->texture->render_target_id, 0u) << card->name() << ": a picture, no live view";
+            EXPECT_GT(art->texture->image().width(), 1) << card->name();
+        }
+        g.ui.layout();
+        for (const auto& layer : g.ui.ui().draw_lists()) renderer->submit_canvas(layer.layer, layer.list);
+        renderer->draw_frame(g.tree.root());
+        const auto frame = renderer->capture_frame();
+        ASSERT_TRUE(frame);
+        EXPECT_TRUE(frame->save_png(test_support::picture_path("test_pictures", c.file)));
+    }
+    translation::set_locale("fr");
+    PortraitCache::clear_store();
 }
 
 TEST(GaragePage, VehicleCardsShowPortraitsAndGreyOnlyTheLockedOnes) {
