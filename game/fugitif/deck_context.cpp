@@ -134,6 +134,8 @@ double DeckContext::path_distance() const {
     return match->circuit->nearest(rig->trailer->global_position()).distance;
 }
 
+std::vector<Rect2> DeckContext::nav_obstacles() const { return match ? match->nav.obstacles : std::vector<Rect2>{}; }
+
 Vector3 DeckContext::route_target(const Vector3& from, const Vector3& to) const {
     return match ? match->nav.navigation_target(from, to) : to;
 }

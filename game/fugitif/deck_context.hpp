@@ -69,6 +69,8 @@ public:
     double elapsed() const override { return elapsed_seconds; }
     int difficulty() const override;
     bool vehicle_on_deck(const RigidBody3D& body) const override;
+    // The course world's obstacle rectangles: a pursuer's straight shortcut must not cross them.
+    std::vector<Rect2> nav_obstacles() const override;
     std::optional<double> deck_hold_seconds(const RigidBody3D& body) const override;
     std::optional<Transform3D> road_rescue_pose(const RigidBody3D& body) const override;
 

@@ -200,6 +200,10 @@ void KingHud::present_countdown(double countdown) {
     hud_reverse_->set_text("");
 }
 
+void KingHud::set_speed_caption(const std::string& text) {
+    if (hud_) hud_->set_text(text);
+}
+
 void KingHud::clear_countdown_display() {
     if (countdown_label_) countdown_label_->set_text("");
 }

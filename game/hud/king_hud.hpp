@@ -76,6 +76,8 @@ public:
     void set_hud_speed(double metres_per_second, bool reversing);
     void present_driving(const ScoreFacts& scores, const DrivingFacts& driving);
     void present_countdown(double countdown);
+    // The speed line shows `text` in place of a speed (a guest's round caption in its countdown).
+    void set_speed_caption(const std::string& text);
     void clear_countdown_display();
     void clear_race_notices();
     static std::string round_start_text(int round_number, int rounds);

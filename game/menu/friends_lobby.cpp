@@ -195,12 +195,15 @@ void FriendsLobby::process(double) {
 }
 
 void FriendsLobby::ready() {
-    // The cancel key steps back while the lobby is on screen, as the system back request does.
+    // The cancel key steps back while the lobby is on screen, as the system back request does. A
+    // phone's Back key is left alone: the platform raises a back request for it, which reaches the
+    // lobby through the player's input (taking both would step back twice).
     SceneTree* t = tree();
     Input* input = t ? t->find_service<Input>() : nullptr;
     if (!input) return;
     input->input.connect(this, [this, input](InputEvent& event) {
         if (event.handled || !event.pressed || !is_visible_in_tree() || !input->actions().matches(event, "ui_cancel")) return;
+        if (event.type == InputEventType::Key && event.key == Key::Back) return;
         event.handled = true;
         go_back();
     });

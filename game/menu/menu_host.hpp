@@ -1,6 +1,6 @@
 // MenuHost: what the garage menu asks of the main scene that owns it: the driver profile record
 // it mirrors choices into, the steering joystick and driving feedback the settings page edits,
-// whether a network session is open, the pilot reload after an account change, and the modes
+// whether a network session or a friends group is open, the pilot reload after an account change, and the modes
 // it can hand the screen to, and the start of an admitted weekly attempt.
 #pragma once
 
@@ -22,6 +22,8 @@ public:
     virtual DrivingFeedback* driving_feedback() { return nullptr; }
     // A room or online session exists and is not closed.
     virtual bool network_session_open() const { return false; }
+    // The player is in a friends group.
+    virtual bool friends_group_open() const { return false; }
     // After a change of the active pilot: the profile reset to its defaults, then the new
     // pilot's file loaded into it and cleaned. False when the scene offers no such reload.
     virtual bool reload_active_profile() { return false; }

@@ -42,6 +42,7 @@ private:
     Control* update_slot() override { return garage_.arcade_home ? garage_.arcade_home->update_slot : nullptr; }
     Node* notice_target() override { return &garage_; }
     bool room_open() const override { return garage_.host() && garage_.host()->network_session_open(); }
+    bool friends_group() const override { return garage_.host() && garage_.host()->friends_group_open(); }
 
     GarageMenu& garage_;
 };

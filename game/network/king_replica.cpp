@@ -540,8 +540,13 @@ bool KingReplica::apply(KingRound& scene, const Held& drawn, const Record& state
     // A guest never steps its round: its HUD (clock, scores, countdown, the driving lines)
     // follows what is drawn.
     scene.scores_refreshed.emit();
-    if (scene.countdown() > 0.0) scene.countdown_presented.emit();
-    else if (scene.match_info().phase == MatchPhase::Racing) scene.driving_presented.emit(false);
+    if (scene.countdown() > 0.0) {
+        scene.countdown_presented.emit();
+    } else {
+        // The host's last digit and "GO !" are its own: past the countdown a guest's label is empty.
+        scene.countdown_cleared.emit();
+        if (scene.match_info().phase == MatchPhase::Racing) scene.driving_presented.emit(false);
+    }
     return true;
 }
 

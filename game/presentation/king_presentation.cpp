@@ -220,7 +220,14 @@ Record KingPresentation::round_summary() const {
     return round_end_data::king(facts);
 }
 
-void KingPresentation::present_countdown() { hud_.present_countdown(scene_.countdown()); }
+void KingPresentation::present_countdown() {
+    hud_.present_countdown(scene_.countdown());
+    // A guest's speed line tells which round is about to start while its host counts down.
+    if (scene_.is_room_guest() && scene_.countdown() > 0.0) {
+        const MatchState& match = scene_.match_info();
+        hud_.set_speed_caption(KingHud::round_start_text(match.round_number, match.target_wins));
+    }
+}
 
 void KingPresentation::clear_countdown_display() { hud_.clear_countdown_display(); }
 

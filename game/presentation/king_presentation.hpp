@@ -101,6 +101,10 @@ public:
     // Makes the garage menu (the menu shell); set before set_up. Null: a garage that only shows
     // and hides.
     std::function<std::unique_ptr<GarageScreen>()> garage_factory;
+    // The local room lobby over the menu: whether it shows, and its own step back (the shell
+    // sets both; unset, Back never reaches a lobby).
+    std::function<bool()> lobby_shown;
+    std::function<void()> lobby_back;
 
     KingHud& hud() { return hud_; }
     PlayerInput& input() { return *input_; }
@@ -120,6 +124,10 @@ public:
     bool pause_panel_showing() const override { return flow_->pause_panel().showing(); }
     bool garage_go_back() override { return flow_->garage().go_back(); }
     bool crash_report_showing() const override;
+    bool lobby_visible() const override { return lobby_shown && lobby_shown(); }
+    void lobby_go_back() override {
+        if (lobby_back) lobby_back();
+    }
     bool recorder_requesting() const override;
     void recorder_stop_now() override;
     void recorder_pause_changed(bool paused) override;

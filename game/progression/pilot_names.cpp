@@ -26,7 +26,9 @@ std::string text_of(const Record& v, std::string_view fallback = {}) {
 }  // namespace
 
 std::string name_key(std::string_view value) {
-    auto cps = text::decode(value);
+    // Trimmed as a name is (every code point up to 32 at both ends), so a stored name with a
+    // stray control character at an end still meets its twin.
+    auto cps = text::decode(text::trim_control(value));
     for (auto& c : cps)
         if (c == 0xA0) c = ' ';
     std::vector<char32_t> out;

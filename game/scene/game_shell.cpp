@@ -1,6 +1,7 @@
 #include "game/scene/game_shell.hpp"
 #include "game/scene/drawn_king_builder.hpp"
 #include "game/scene/online_entry.hpp"
+#include "game/social/online_friends.hpp"
 #include "game/scene/king_online_play.hpp"
 
 #include <cmath>
@@ -345,6 +346,10 @@ void GameShell::set_up_room(GarageMenu* garage) {
         network->local_input = presentation->make_input_source();
         // The pause and menu key of a player in a room go to the room, never only to this screen.
         presentation->room_active = [this] { return network && network->active; };
+        presentation->lobby_shown = [this] { return lobby && lobby->is_visible_in_tree(); };
+        presentation->lobby_back = [this] {
+            if (lobby) lobby->go_back();
+        };
         presentation->room_show_controls = [this] {
             if (network && !network->internal_scene_call) network->show_controls();
         };
@@ -462,6 +467,16 @@ void GameShell::set_up_room(GarageMenu* garage) {
 SteeringJoystick* GameShell::steering_joystick() { return presentation ? presentation->input().joystick() : nullptr; }
 
 DrivingFeedback* GameShell::driving_feedback() { return presentation ? presentation->feedback() : nullptr; }
+
+bool GameShell::network_session_open() const {
+    return (network && network->active) || online_session_running(*this);
+}
+
+bool GameShell::friends_group_open() const {
+    SceneTree* t = tree();
+    const auto* friends = t ? t->root()->find_child_as<OnlineFriends>(OnlineFriends::NODE_NAME, false) : nullptr;
+    return friends && friends->has_group();
+}
 
 bool GameShell::reload_active_profile() {
     if (round_->diagnostic()) return false;

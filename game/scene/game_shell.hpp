@@ -74,6 +74,9 @@ public:
     bool reload_active_profile() override;
     const ModeRegistry* modes() const override { return &mode_registry; }
     bool uses_pilot_files() const override { return !round_->diagnostic(); }
+    // A room, or an online search or match, under way.
+    bool network_session_open() const override;
+    bool friends_group_open() const override;
     // Starts an admitted weekly attempt (king_weekly.cpp): a King ticket plays one round here, a
     // Coliseum ticket goes to the arena's weekly launch. Each refusal releases the attempt.
     Status open_weekly(const Record& ticket) override;

@@ -129,8 +129,8 @@ OnlineEntry online_entry(Node& scene) {
     return entry;
 }
 
-bool online_session_running(Node& scene) {
-    auto running = [](Node& parent) {
+bool online_session_running(const Node& scene) {
+    auto running = [](const Node& parent) {
         for (const auto& child : parent.children()) {
             if (const auto* session = dynamic_cast<const WaitingSession*>(child.get()); session && session->active()) return true;
             if (const auto* king = dynamic_cast<const KingOnlineSession*>(child.get()); king && king->client.active) return true;

@@ -36,6 +36,6 @@ KingOnlineClient& king_online_client(Node& scene);
 void on_king_online_left(Node& scene, std::function<void(const std::string&)> left);
 /// An online search or match runs: the search made under `scene`, its King match, or an online
 /// session (a waiting session) among the children of `scene` or of the scene root.
-bool online_session_running(Node& scene);
+bool online_session_running(const Node& scene);
 
 }  // namespace velkstra::game

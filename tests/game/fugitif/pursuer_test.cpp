@@ -7,6 +7,7 @@
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/physics/rigid_body3d.hpp"
+#include "game/bots/bot_navigation.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 
 namespace velkstra::game {
@@ -141,6 +142,27 @@ TEST(PursuerTest, TheTrucksDefencePhaseReachesThePursuers) {
         EXPECT_EQ(context.truck_view().stage, stage) << phase;
         EXPECT_EQ(context.truck_view().speed, 7.5);
     }
+}
+
+// The shortcut test reads the course's obstacle rectangles through the pursuer's scene: a straight
+// line across one is never a free corridor, whatever the rays see.
+TEST(PursuerTest, AShortcutAcrossACourseObstacleIsNeverFree) {
+    Course c;
+    ASSERT_TRUE(c.match->setup_error.empty()) << c.match->setup_error;
+    const auto& obstacles = c.context().nav_obstacles();
+    ASSERT_FALSE(obstacles.empty()) << "the docks course has obstacle rectangles";
+    ASSERT_EQ(obstacles.size(), c.match->nav.obstacles.size());
+    int crossed = 0;
+    for (const Rect2& box : obstacles) {
+        const Vector2 mid = box.position + box.size * 0.5f;
+        if (box.size.x > 40.0f || box.size.x < 6.0f) continue;  // samples lie 4 m apart
+        // From just west of the box to just east of it, through its middle, at ground height.
+        const Vector3 from(mid.x - box.size.x * 0.5f - 2.0f, 0.3f, mid.y);
+        const Vector3 to(mid.x + box.size.x * 0.5f + 2.0f, 0.3f, mid.y);
+        EXPECT_FALSE(bot_navigation::corridor(c.context(), from, to)) << "box at " << mid.x << ", " << mid.y;
+        ++crossed;
+    }
+    EXPECT_GT(crossed, 0);
 }
 
 }  // namespace

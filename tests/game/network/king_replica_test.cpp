@@ -32,12 +32,12 @@ struct Match {
     SceneTree tree;
     GameShell* scene = nullptr;
 
-    explicit Match(int participants = 3, bool presented = false) {
+    explicit Match(int participants = 3, bool presented = false, bool counted = false) {
         auto made = std::make_unique<GameShell>();
         made->run_profile.display = presented ? RunProfile::Display::Window : RunProfile::Display::Headless;
         made->round().set_match_seed(SEED);
         scene = static_cast<GameShell*>(tree.set_current_scene_now(std::move(made)));
-        EXPECT_TRUE(scene->round().start_game(Record{{"name", "Invité"}, {"vehicle", 1}, {"track", 0}, {"participants", participants}}, true, false));
+        EXPECT_TRUE(scene->round().start_game(Record{{"name", "Invité"}, {"vehicle", 1}, {"track", 0}, {"participants", participants}}, !counted, false));
     }
     Vector3 car(std::size_t slot) const { return scene->round().competitors()[slot]->global_position(); }
     KingReplica replica;
@@ -315,6 +315,32 @@ TEST(KingReplica, AGuestShowsItsSeatsRecoveryAndSlipstreamAndHearsItsHostsCue) {
     EXPECT_EQ(heard(), 1) << "a new cue of this phone's seat is heard once";
     EXPECT_EQ(std::count(mixer->played.begin(), mixer->played.end(), "impact_medium_01"), 0) << "another seat's is not";
     EXPECT_EQ(line->text(), "Retour sur la piste dans 2…");
+}
+
+// A guest's countdown follows its host's: the digit and the round caption on the speed line while
+// it runs, and nothing left of the last digit once the race is on.
+TEST(KingReplica, AGuestsCountdownShowsTheRoundAndLeavesNoDigitBehind) {
+    Match host(3, false, true);
+    Match guest(3, true);
+    ASSERT_NE(guest.scene->presentation, nullptr);
+    KingRound& round = guest.scene->round();
+    KingReplica::prepare_mirror(round, SEED);
+    KingReplica::finish_mirror(round, host.scene->round().match_info().to_record());
+    round.set_menu_open(false);
+    KingHud& hud = guest.scene->presentation->hud();
+
+    ASSERT_GT(host.scene->round().countdown(), 1.0);
+    ASSERT_TRUE(replica_receive(guest, KingReplica::snapshot(host.scene->round(), 1, 1, true), 0.0));
+    ASSERT_TRUE(guest.replica.render(round, 1.0 / 60.0, 1.0 / 60.0, false));
+    EXPECT_EQ(hud.countdown_label()->text(), std::to_string(int(std::ceil(host.scene->round().countdown()))));
+    EXPECT_EQ(hud.speed_line()->text(), "NOUVELLE PARTIE · MANCHE 1 SUR " + std::to_string(round.match_info().target_wins));
+
+    while (host.scene->round().countdown() > 0.0) host.tree.iteration(SceneTree::PHYSICS_DELTA);
+    for (int i = 0; i < 30; ++i) host.tree.iteration(SceneTree::PHYSICS_DELTA);
+    ASSERT_TRUE(replica_receive(guest, KingReplica::snapshot(host.scene->round(), 1, 400, true), 0.1));
+    ASSERT_TRUE(guest.replica.render(round, 0.1, 0.2, false));
+    EXPECT_EQ(hud.countdown_label()->text(), "");
+    EXPECT_NE(hud.speed_line()->text().find("km/h"), std::string::npos) << hud.speed_line()->text();
 }
 
 // The lists beside a snapshot's state, and an auxiliary record's award events, are checked whole:

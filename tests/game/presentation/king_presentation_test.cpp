@@ -2,6 +2,8 @@
 // the keyboard and the back request, the pads during the countdown, the camera behind the car.
 #include <gtest/gtest.h>
 
+#include "game/lan/lan_access.hpp"
+#include "game/menu/friends_lobby.hpp"
 #include "game/menu/garage_menu.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/camera_3d.hpp"
@@ -9,6 +11,7 @@
 #include "engine/ui/ui_harness.hpp"
 #include "game/menu/garage_menu.hpp"
 #include "game/network/room_session.hpp"
+#include "game/platform/update_panel.hpp"
 #include "game/presentation/king_presentation.hpp"
 #include "game/results/round_end_transition.hpp"
 #include "game/progression/profiles.hpp"
@@ -278,6 +281,43 @@ TEST(KingPresentation, EscapeAndTheMouseBackButtonGoBackAndQuitFromHome) {
     s.ui.key(Key::Escape);
     s.step();
     EXPECT_TRUE(s.tree.quit_requested()) << "Escape on the home page quits";
+}
+
+// A phone's Back over the local room lobby steps back once, in the lobby: it never falls through
+// to the garage's home page, where it would end the program.
+TEST(KingPresentation, APhonesBackOverTheLocalLobbyStepsBackInTheLobby) {
+    lan_access::Override access{[] { return true; }, [] { return 0u; }};
+    Screen s;
+    s.step();
+    s.ui.layout();
+    ASSERT_TRUE(s.ui.tap("HomePlay"));
+    ASSERT_TRUE(s.ui.tap("HomeMode_local"));
+    s.step();
+    ASSERT_NE(s.scene->lobby, nullptr);
+    ASSERT_TRUE(s.scene->lobby->is_visible_in_tree());
+    // As the phone's platform does it: the key, then the back request.
+    s.ui.input().dispatch(InputEvent::key_event(Key::Back, true));
+    s.ui.input().dispatch(InputEvent::key_event(Key::Back, false));
+    s.ui.input().notify_back_request();
+    s.step();
+    EXPECT_FALSE(s.tree.quit_requested()) << "Back over the lobby is the lobby's";
+    EXPECT_FALSE(s.scene->lobby->is_visible_in_tree()) << "the lobby stepped back to the menu";
+    EXPECT_TRUE(s.ui.is_visible("GarageMenu"));
+}
+
+// A room in play is a session to the menu: no update is checked or downloaded under it and the
+// pilot cannot be changed.
+TEST(KingPresentation, AnOpenRoomHoldsTheUpdatesAndThePilotChoice) {
+    Screen s;
+    s.step();
+    auto& garage = static_cast<GarageMenu&>(s.presentation().flow().garage());
+    ASSERT_NE(garage.update_panel, nullptr);
+    EXPECT_FALSE(garage.update_panel->session_active());
+    EXPECT_FALSE(garage.identity_change_blocked());
+    s.scene->network->active = true;
+    EXPECT_TRUE(garage.update_panel->session_active());
+    EXPECT_TRUE(garage.identity_change_blocked());
+    s.scene->network->active = false;
 }
 
 TEST(KingPresentation, TheBackRequestFirstLeavesTheGaragesNameField) {

@@ -98,6 +98,7 @@ TEST_F(ProfilesTest, NameRefusalsCarryTheirExactSentences) {
     };
     for (const auto& c : cases) EXPECT_EQ(profiles::name_error(c.name), c.message) << c.name;
     EXPECT_EQ(profiles::name_key("  Léa\u00A0\t  Noé "), "léa noé");
+    EXPECT_EQ(profiles::name_key("\x01Léa\x1f"), "léa") << "control characters at the ends are trimmed";
 }
 
 TEST_F(ProfilesTest, GeneratedNamesHaveTheirDigitCount) {
