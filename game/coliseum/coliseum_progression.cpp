@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/progression/career_v2.hpp"
+#include "game/progression/experience.hpp"
 #include "game/progression/mode_evaluators.hpp"
 #include "game/core/numbers.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
@@ -12,28 +13,36 @@
 namespace velkstra::game::coliseum_progression {
 namespace {
 
-Record refused() { return Record{{"ok", false}, {"gain", 0}}; }
+// Nothing credited and nothing recorded: the ledger's level as it is, and the ledger unchanged.
+Record refused(const Record& ledger) {
+    const Record level = experience::progress_of(ledger).to_record();
+    return Record{{"ok", false},    {"duplicate", false},          {"gain", 0},         {"detail", Record::object()},
+                  {"before", level}, {"after", level},             {"unlocks", Record::array()},
+                  {"simulation", true}, {"ledger", ledger}};
+}
 
 }  // namespace
 
 Record evaluate(const Record& ledger, const Record& result, std::string_view profile_id) {
-    if (!result.is_object() || records::get_text(result, "mode") != "coliseum") return refused();
+    if (!result.is_object() || records::get_text(result, "mode") != "coliseum") return refused(ledger);
     const std::string profile = records::get_text(result, "profile_id");
-    if (profile.empty() || profile != profile_id) return refused();
+    if (profile.empty() || profile != profile_id) return refused(ledger);
     const std::string event = records::get_text(result, "event_id");
-    if (!event.starts_with("coliseum:" + profile + ":") || event.size() <= profile.size() + 10) return refused();
-    if (result.value("resolved", Record()) != Record(true)) return refused();
-    const auto vehicle = records::as_integer(result.value("vehicle", Record(0)));
-    if (!vehicle || *vehicle < 0 || *vehicle >= game::vehicle_catalog::COUNT) return refused();
+    if (!event.starts_with("coliseum:" + profile + ":") || event.size() <= profile.size() + 10) return refused(ledger);
+    if (result.value("resolved", Record()) != Record(true)) return refused(ledger);
+    // A car the pilot may drive: one of its own, or one this ledger has earned.
+    const std::optional<std::int64_t> given = records::as_integer(result.value("vehicle", Record(-1)));
+    const int vehicle = given && *given >= 0 && *given < vehicle_catalog::COUNT ? static_cast<int>(*given) : -1;
+    if (!vehicle_trials::available(vehicle) && !vehicle_trials::earned(vehicle, ledger)) return refused(ledger);
     const auto count = records::as_integer(result.value("count", Record()));
-    if (!count || std::find(SOLO_COUNTS.begin(), SOLO_COUNTS.end(), *count) == SOLO_COUNTS.end()) return refused();
+    if (!count || std::find(SOLO_COUNTS.begin(), SOLO_COUNTS.end(), *count) == SOLO_COUNTS.end()) return refused(ledger);
     const Record xp = records::get_record(ledger, "xp");
     if (!ledger.is_object() || !ledger.contains("xp") || !ledger["xp"].is_object() || !xp.contains("modes") ||
         !xp["modes"].is_object())
-        return refused();
+        return refused(ledger);
     Record facts = result;
     facts["completed"] = career_v2::completed(result);
-    const bool trial = game::vehicle_trials::reward_trial(records::as_integer(result.value("vehicle", Record(0))).value_or(-1), ledger);
+    const bool trial = vehicle_trials::reward_trial(vehicle, ledger);
     return career_v2::calculate(ledger, "coliseum", event, facts, trial);
 }
 

@@ -1,5 +1,7 @@
 // Coliseum's progression evaluator: checks a solo Coliseum result and runs the career rule on it.
-// Refusals answer {ok false, gain 0} without a reason; the given ledger is never changed.
+// A refusal credits and records nothing: {ok false, duplicate false, gain 0, detail {}, before and
+// after the ledger's level, unlocks [], simulation true, ledger: an unchanged copy}, without a
+// reason. A round in a car the pilot may not drive (a trial car it has not earned) is refused.
 //
 // Result fields read: mode "coliseum", profile_id, event_id ("coliseum:<pilot>:<round>"),
 // resolved, abandoned, won, draw, distinction, count, vehicle, damage, eliminations, assists,

@@ -21,6 +21,7 @@
 #include "game/launch/public_match.hpp"
 #include "game/coliseum_view/coliseum_audio.hpp"
 #include "game/coliseum_view/coliseum_hud.hpp"
+#include "game/language/language.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/career_result.hpp"
 #include "game/progression/experience.hpp"
@@ -311,6 +312,8 @@ void ArenaView::focus_lost() {
 }
 
 void ArenaView::back_request() {
+    // The open language picker answers the back request itself.
+    if (Language::picker_open(tree())) return;
     if (!scene->menu_is_open) toggle_pause();
 }
 

@@ -35,8 +35,14 @@ std::unique_ptr<InputSource> guest_truck_input(const DuelSession& session) {
 
 }  // namespace
 
+DuelSession::~DuelSession() {
+    if (FugitifMatch* match = scene_handle_.get(); match && match->duel_session == this) match->duel_session = nullptr;
+}
+
 void DuelSession::setup(FugitifMatch& match, std::unique_ptr<DuelLink> link) {
     scene = &match;
+    scene_handle_ = &match;
+    match.duel_session = this;
     codec.scene = &match;
     is_host = match.authority;
     match.network = true;

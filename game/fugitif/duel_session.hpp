@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/object.hpp"
 #include "engine/core/record.hpp"
 #include "game/fugitif/duel_snapshot.hpp"
 #include "game/match/slot_input.hpp"
@@ -48,6 +49,11 @@ public:
 
 class DuelSession {
 public:
+    DuelSession() = default;
+    DuelSession(const DuelSession&) = delete;
+    DuelSession& operator=(const DuelSession&) = delete;
+    ~DuelSession();
+
     static constexpr double SEND_PERIOD = 1.0 / 30.0;
     static constexpr double GUEST_SILENCE = 3.0;
     static constexpr double HOST_PATIENCE = 15.0;
@@ -80,12 +86,19 @@ public:
     void setup(FugitifMatch& match, std::unique_ptr<DuelLink> link);
     // One fixed step of the session (after the match's own step).
     void step(double dt);
+    // The local player's pause: the host applies it (and tells the guest), the guest asks the host
+    // and follows its answer.
     void request_pause(bool value);
+    // Host: the guest is declared gone and the round waits for it (the pause can't be lifted).
+    bool waiting_for_peer() const { return is_host && disconnected_at >= 0; }
+    // The local player quits: the peer is warned, the round ends "left" with the local truck.
     void leave();
     void send_result(const Record& result);
     void receive(const std::string& sender, const Record& message);
 
 private:
+    // The match, to tell whether it still exists when the session goes.
+    Handle<FugitifMatch> scene_handle_;
     Record message(const char* type) const;
     void send(const Record& message, bool reliable);
     void guest_back();

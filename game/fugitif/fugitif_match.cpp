@@ -13,6 +13,7 @@
 #include "game/core/pilot_id.hpp"
 #include "game/catalog/vehicle_metas.hpp"
 #include "game/fugitif/defense_contacts.hpp"
+#include "game/fugitif/duel_session.hpp"
 #include "game/fugitif/fugitif_config.hpp"
 #include "game/fugitif/fugitif_snapshot.hpp"
 #include "game/fugitif/pursuer_looks.hpp"
@@ -388,7 +389,8 @@ void FugitifMatch::set_paused(bool value) {
 }
 
 void FugitifMatch::request_leave() {
-    if (result.empty() && phase != MatchPhase::Finished) abort("left", 0);
+    if (duel_session) duel_session->leave();
+    else if (result.empty() && phase != MatchPhase::Finished) abort("left", local_slot);
     leave_requested.emit();
 }
 

@@ -54,6 +54,7 @@ class StaticBody3D;
 
 namespace velkstra::game {
 
+class DuelSession;
 class ModelFactory;
 
 class FugitifMatch : public MatchCore {
@@ -87,6 +88,9 @@ public:
     // chosen there); a slot without one is read from `pilot_ids`.
     std::vector<Record> pilot_sources;
     bool network = false;
+    // The command-line duel's session when one carries this round: the local player's pause and
+    // leave go through it so that the peer hears them. Set and cleared by the session.
+    DuelSession* duel_session = nullptr;
     // A room duel's two member cards in slot order and the room's card cleaning: the seats are
     // frozen from them (bound to no local pilot) instead of from `pilot_ids` / `pilot_sources`.
     Record public_cards;
@@ -150,7 +154,8 @@ public:
     Signal<> restart_requested;
     // After every change of the shared pause, with its new value.
     Signal<bool> pause_changed;
-    // Leaves the round: a round without a network ends interrupted ("left", slot 0's truck).
+    // Leaves the round: through the duel session when there is one (it warns the peer), else the
+    // round ends interrupted ("left", the local truck abandoning).
     void request_leave();
     void request_result_leave();
     // Asks the owner for the next round; ignored with a network.

@@ -12,6 +12,7 @@
 #include "engine/ui/panel.hpp"
 #include "engine/ui/progress_bar.hpp"
 #include "engine/ui/translation.hpp"
+#include "game/fugitif/duel_session.hpp"
 #include "game/fugitif/fugitif_config.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif_view/fugitif_results.hpp"
@@ -163,7 +164,9 @@ void FugitifHud::toggle_pause() {
         pause_hook();
         return;
     }
-    scene->set_paused(!scene->paused);
+    // A duel's pause is the peer's too: its session asks or applies it.
+    if (scene->duel_session) scene->duel_session->request_pause(!scene->paused);
+    else scene->set_paused(!scene->paused);
 }
 
 void FugitifHud::show_feedback(const std::string& text) {

@@ -15,12 +15,14 @@
 #include "engine/ui/translation.hpp"
 #include "game/camera/camera_clearance.hpp"
 #include "game/diagnostics/round_recorder.hpp"
+#include "game/fugitif/duel_session.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif/fugitif_track.hpp"
 #include "game/fugitif/truck_input.hpp"
 #include "game/fugitif_view/fugitif_audio.hpp"
 #include "game/fugitif_view/fugitif_hud.hpp"
 #include "game/fugitif_view/fugitif_round_views.hpp"
+#include "game/fugitif_view/fugitif_texts.hpp"
 #include "game/language/language.hpp"
 #include "game/screens/pause_panel.hpp"
 #include "game/vehicles/vehicle_body.hpp"
@@ -98,7 +100,7 @@ void FugitifPresentation::build() {
     pause_panel = layer->add(std::make_unique<PausePanel>());
     pause_panel->resume_requested.connect(this, [this] {
         if (room_pause) room_pause(false);
-        else match_.set_paused(false);
+        else request_pause(false);
     });
     pause_panel->quit_requested.connect(this, [this] {
         if (room_leave) room_leave();
@@ -148,9 +150,9 @@ void FugitifPresentation::on_pause(bool paused) {
     if (recorder) recorder->pause_changed(paused);
     if (!pause_panel) return;
     if (paused) {
-        const bool english = translation::english();
-        (void)english;
-        pause_panel->open(true, "");
+        // While the host waits for its gone guest, resuming would run the round without it.
+        const bool waiting = match_.duel_session && match_.duel_session->waiting_for_peer();
+        pause_panel->open(!waiting, waiting ? fugitif_texts::opponent_reconnecting(translation::english()) : "");
     } else {
         pause_panel->close();
     }
@@ -172,15 +174,17 @@ void FugitifPresentation::focus_lost() {
         if (match_.result.empty() && !personal_pause) room_pause(true);
         return;
     }
-    if (match_.result.empty() && !match_.paused) match_.set_paused(true);
+    if (match_.result.empty() && !match_.paused) request_pause(true);
     if (recorder) recorder->stop_now();
 }
 
+void FugitifPresentation::request_pause(bool value) {
+    if (match_.duel_session) match_.duel_session->request_pause(value);
+    else match_.set_paused(value);
+}
+
 void FugitifPresentation::back_requested() {
-    Node* root = tree() ? tree()->root() : nullptr;
-    if (root)
-        if (auto* language = dynamic_cast<Language*>(root->find_child(Language::NODE_NAME)); language && language->overlay())
-            return;
+    if (Language::picker_open(tree())) return;
     if (hud) hud->toggle_pause();
 }
 

@@ -70,6 +70,9 @@ public:
     void update_effects(double delta);
     void focus_lost();
     void back_requested();
+    // The local player's pause outside a room: through the duel session when one carries the
+    // round (the peer must hear it), else the match's own.
+    void request_pause(bool value);
 
     FugitifMatch& match() { return match_; }
     FugitifHud* hud = nullptr;

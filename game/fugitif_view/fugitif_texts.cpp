@@ -61,6 +61,7 @@ StartSignal start_signal(const RoundFacts& f, bool english) {
 std::string defense_started(int cost, bool english) {
     return format(english ? "DEFENCE ACTIVATED · −%d ENERGY" : "DÉFENSE ACTIVÉE · −%d ÉNERGIE", cost);
 }
+std::string opponent_reconnecting(bool english) { return english ? "Opponent reconnecting…" : "Adversaire en reconnexion…"; }
 std::string boost_unsupported(bool english) {
     return english ? "BOOST · SERVER UPDATE REQUIRED" : "BOOST · MISE À JOUR SERVEUR REQUISE";
 }

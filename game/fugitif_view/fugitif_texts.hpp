@@ -41,6 +41,8 @@ std::string defense_started(int cost, bool english);
 std::string boost_unsupported(bool english);
 std::string boost_used(bool english);
 std::string energy_wait(double seconds, bool english);
+// The pause panel's message while a duel's host waits for its gone guest.
+std::string opponent_reconnecting(bool english);
 
 // The local panel and the per-slot lines.
 std::string counter_line(bool local, double distance, double speed, bool english);

@@ -17,6 +17,7 @@
 #include "game/fugitif_view/fugitif_texts.hpp"
 #include "game/fugitif_view/truck_preview.hpp"
 #include "game/garage/identity.hpp"
+#include "game/language/language.hpp"
 #include "game/launch/launch_context.hpp"
 #include "game/progression/experience.hpp"
 #include "game/progression/profiles.hpp"
@@ -44,7 +45,7 @@ std::string profile_id(const Record& source) { return records::get_text(source, 
 
 }  // namespace
 
-TruckGarage::TruckGarage() : Node("TruckGarage") {}
+TruckGarage::TruckGarage() : Node("TruckGarage") { set_process(true); }
 TruckGarage::~TruckGarage() = default;
 
 std::string TruckGarage::tr_text(const std::string& fr, const std::string& en) { return translation::english() ? en : fr; }
@@ -70,7 +71,10 @@ void TruckGarage::enter_tree() {
     const std::string first = profile_id(selections[0]);
     solo_choices = first.empty() ? solo_options::clean(Record::object()) : solo_options::read(first);
     if (Input* input = tree() ? tree()->find_service<Input>() : nullptr) {
-        input->back_requested.connect(this, [this] { back_to_modes(); });
+        input->back_requested.connect(this, [this] {
+            // The open language picker answers the back request itself.
+            if (!Language::picker_open(tree())) back_to_modes();
+        });
         input->unhandled_input.connect(this, [this](InputEvent& event) {
             if (event.type == InputEventType::Key && event.pressed && !event.echo && event.key == Key::Escape && from_mode_chooser && !game) {
                 event.handled = true;
@@ -91,6 +95,7 @@ void TruckGarage::build_page() {
         page_layer = nullptr;
     }
     page_locale = translation::locale();
+    language_revision_ = translation::revision();
     page_layer = emplace_child<CanvasLayer>("TruckGarageLayer", 3);
     auto* paper = page_layer->emplace_child<ColorRect>("TruckGaragePage", ui_style::PAPER);
     paper->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
@@ -364,6 +369,14 @@ void TruckGarage::back_to_modes() {
     if (!from_mode_chooser || game) return;
     if (tree()) launch_context(*tree()).menu_return = MenuReturn{"fugitive", "modes"};
     if (go_to_main) go_to_main();
+}
+
+// A language change while the page shows (the picker over the garage) rebuilds it at the end of
+// the frame; during a match, when the player comes back.
+void TruckGarage::process(double) {
+    if (translation::revision() == language_revision_) return;
+    language_revision_ = translation::revision();
+    if (tree()) tree()->call_deferred(this, [this] { refresh_language(); });
 }
 
 void TruckGarage::refresh_language() {

@@ -136,8 +136,10 @@ public:
 protected:
     void enter_tree() override;
     void exit_tree() override;
+    void process(double delta) override;
 
 private:
+    unsigned language_revision_ = 0;
     void start_round(bool continuing);
     void build_looks(Control& right);
     void refresh_looks();

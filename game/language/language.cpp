@@ -47,6 +47,11 @@ bool Language::save(const std::string& locale) {
 
 CanvasLayer* Language::overlay() const { return dynamic_cast<CanvasLayer*>(Object::from_id(overlay_)); }
 
+bool Language::picker_open(const SceneTree* tree) {
+    const Language* language = tree ? tree->global_as<Language>(NODE_NAME) : nullptr;
+    return language && language->overlay();
+}
+
 void Language::enter_tree() {
     french_ = std::make_shared<FrenchTranslation>();
     english_ = std::make_shared<EnglishTranslation>();

@@ -25,6 +25,7 @@
 
 namespace velkstra {
 class CanvasLayer;
+class SceneTree;
 class Translation;
 }  // namespace velkstra
 
@@ -45,6 +46,8 @@ public:
     bool chosen() const { return chosen_; }
     // The open picker, null while it is closed.
     CanvasLayer* overlay() const;
+    // Whether the tree's language picker is open: the back request is then the picker's.
+    static bool picker_open(const SceneTree* tree);
 
     // "fr" or "en" (anything else does nothing): applies it, saves it, closes the picker and
     // emits language_selected.

@@ -9,6 +9,7 @@
 #include "game/catalog/car_paint.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/coliseum/arena_match.hpp"
+#include "game/cosmetics/store_access.hpp"
 #include "game/launch/launch_context.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/catalog/vehicle_trials.hpp"
@@ -152,18 +153,19 @@ Status hand_over(SceneTree& tree, const Record& preparation, EnteredFrom from) {
 
 void set_scene_switch(SceneSwitch change) { scene_switch_ = std::move(change); }
 
-Record travelling_profile(const Record& card, std::string_view profile_id) {
+Record travelling_profile(const Record& card, std::string_view profile_id, const Record& ledger) {
     Record profile = card.is_object() ? card : Record::object();
     const std::string name = utf8::prefix(trimmed(records::get_text(profile, "name")), 18);
     profile["name"] = name.empty() ? std::string("Pilote") : name;
     profile["profile_id"] = std::string(profile_id);
     profile["paint"] = car_paint::clean(profile.value("paint", Record()));
     profile["number"] = car_number::clean(profile.value("number", Record()));
-    // Nothing is owned until the store keeps what a pilot bought: only the free look travels.
-    if (records::get_text(profile, "livery", "plain") != "plain") profile["livery"] = "plain";
-    if (records::get_text(profile, "sticker", "none") != "none") profile["sticker"] = "none";
-    if (!profile.contains("livery")) profile["livery"] = "plain";
-    if (!profile.contains("sticker")) profile["sticker"] = "none";
+    // A look the pilot does not own (a season reward not yet earned, an unknown id) travels as the
+    // free one.
+    for (const auto& [kind, free] : {std::pair{"livery", "plain"}, std::pair{"sticker", "none"}}) {
+        const std::string id = store_access::clean(kind, profile.value(kind, Record()));
+        profile[kind] = store_access::owned(ledger, kind, id) ? id : std::string(free);
+    }
     if (!profile.contains("avatar") || !profile["avatar"].is_string()) profile["avatar"] = "helmet";
     return profile;
 }
@@ -174,9 +176,10 @@ Record snapshot(const Garage& garage, int count, std::string_view surface, int r
         !in(SoloSeries::COUNTS, rounds) || difficulty < 0 || difficulty > 2)
         return Record();
     const std::string id = profiles::active();
-    Record profile = travelling_profile(garage.profile(), id);
+    const Record ledger = ledger_copy(id);
+    Record profile = travelling_profile(garage.profile(), id, ledger);
     profile["vehicle"] = vehicle;
-    return preparation(count, surface, rounds, difficulty, profile, ledger_copy(id));
+    return preparation(count, surface, rounds, difficulty, profile, ledger);
 }
 
 LaunchReport launch_report(const Garage& garage, int count, std::string_view surface, int rounds, int difficulty) {

@@ -65,9 +65,9 @@ void set_scene_switch(SceneSwitch change);
 // allowed (count, surface, vehicle, rounds or difficulty).
 Record snapshot(const Garage& garage, int count, std::string_view surface = "earth", int rounds = 1, int difficulty = 1);
 // The pilot card as it travels: name trimmed and cut to 18 characters ("Pilote" when empty),
-// paint and number cleaned, a livery or sticker the pilot does not own replaced by "plain" /
-// "none", and the pilot's id.
-Record travelling_profile(const Record& card, std::string_view profile_id);
+// paint and number cleaned, the livery and sticker cleaned to known ids and replaced by "plain" /
+// "none" when the pilot's `ledger` does not own them, and the pilot's id.
+Record travelling_profile(const Record& card, std::string_view profile_id, const Record& ledger);
 
 struct LaunchReport {
     Status error = Status::Ok;

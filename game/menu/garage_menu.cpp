@@ -624,6 +624,10 @@ void GarageMenu::close() {
 }
 
 void GarageMenu::open_store(const std::string& destination, const std::string& reward) {
+    if (destination == "account") {
+        navigate("account");
+        return;
+    }
     if (page != "store") store_origin = page;
     StorePage& store = *store_page;
     const Record offer = store_catalog::pack(destination);

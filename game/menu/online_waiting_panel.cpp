@@ -345,8 +345,24 @@ void OnlineWaitingPanel::back() {
     // A friends-group search is ended by the group service, which then lets the session go.
     if (session->friend_group_active()) {
         if (OnlineFriends* friends = group_service()) {
-            if (friends->is_leader()) friends->cancel_group_launch();
-            else friends->leave_group();
+            if (friends->is_leader()) {
+                // A refused cancel would leave the leader waiting with no way out: the group
+                // takes the search back instead and shows why. A cancel refused as busy waits
+                // for the request under way, whose answer decides.
+                friends->cancel_group_launch([panel = Handle<OnlineWaitingPanel>(this),
+                                              service = Handle<OnlineFriends>(friends)](Record reply) {
+                    OnlineWaitingPanel* self = panel.get();
+                    OnlineFriends* group = service.get();
+                    if (!self || !group || !self->session || reply.value("ok", Record()) != Record(false) ||
+                        records::get_text(reply, "reason") == "busy")
+                        return;
+                    const std::string said = group->error;
+                    self->session->hand_to_group(said.empty() ? OnlineFriends::message(records::get_text(reply, "reason"))
+                                                              : said);
+                });
+            } else {
+                friends->leave_group();
+            }
         }
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/ui/translation.hpp"
+#include "game/account/access_gate.hpp"
 #include "game/online/client_presentation.hpp"
 #include "game/online/match_options.hpp"
 #include "game/online/matchmaking_queue.hpp"
@@ -30,7 +31,37 @@ OnlineSearch::OnlineSearch() {
     queue_->failed.connect(this, [this](std::string reason) { failed(reason); });
 }
 
-OnlineSearch::~OnlineSearch() = default;
+OnlineSearch::~OnlineSearch() { unwatch_gate(); }
+
+void OnlineSearch::watch_gate() {
+    std::shared_ptr<AccessGate> wanted = access_gate_handle();
+    if (wanted == gate_ && gate_token_ >= 0) return;
+    unwatch_gate();
+    gate_ = std::move(wanted);
+    gate_token_ = gate_->watch([id = instance_id()] {
+        if (auto* self = Handle<OnlineSearch>(id).get()) self->gate_changed();
+    });
+}
+
+void OnlineSearch::unwatch_gate() {
+    if (gate_ && gate_token_ >= 0) gate_->unwatch(gate_token_);
+    gate_token_ = -1;
+    gate_.reset();
+}
+
+void OnlineSearch::enter_tree() { watch_gate(); }
+
+void OnlineSearch::exit_tree() { unwatch_gate(); }
+
+bool OnlineSearch::gate_moved() const { return access_gate().revision() != gate_revision_; }
+
+void OnlineSearch::gate_changed() {
+    // Until the match is assigned the search is the queue's; the link and the match's session
+    // answer for what comes after.
+    if (!active_ || !assignment_.empty()) return;
+    log::info("online search: the age gate changed; the search ends");
+    leave();
+}
 
 Record OnlineSearch::requested_options() const {
     if (queue_ && !queue_->requested_options.empty()) return queue_->requested_options;
@@ -52,6 +83,9 @@ void OnlineSearch::search() {
     if (!group_.is_object()) group_ = Record::object();
     if (!group_.empty() && group_.value("profile", Record()).is_object()) profile_ = group_["profile"];
     assignment_ = Record::object();
+    match_begun = false;
+    if (tree()) watch_gate();
+    gate_revision_ = access_gate().revision();
     token_ = preparation_.begin("global");
     active_ = true;
     const bool king = mode == "king";
@@ -113,17 +147,38 @@ void OnlineSearch::local(const Record& reply) {
                                                      : "Aucun serveur disponible pour ce mode. Réessaie dans un instant.");
 }
 
+bool OnlineSearch::hand_to_group(const std::string& reason) {
+    if (!active_ || match_begun || reason.empty() || !group_failed || !friend_group_active()) return false;
+    log::info("online search: the group's launch failed; the group takes it back");
+    auto hook = group_failed;
+    hook(reason);
+    // The group's race hook lets the search go; without one the search still ends, silently.
+    if (active_) leave();
+    return true;
+}
+
 void OnlineSearch::failed(const std::string& reason) {
     if (!active_) return;
+    // A failure the gate's change caused (a request it cut off) is that change's silent end.
+    if (assignment_.empty() && gate_moved()) {
+        gate_changed();
+        return;
+    }
+    if (hand_to_group(reason)) return;
     active_ = false;
     status_ = reason;
     preparation_.fail(token_, reason);
     changed.emit();
 }
 
-void OnlineSearch::match_ended(const std::string& reason) {
-    if (reason.empty()) leave();
-    else failed(reason);
+bool OnlineSearch::match_ended(const std::string& reason) {
+    if (reason.empty()) {
+        leave();
+        return false;
+    }
+    if (hand_to_group(reason)) return true;
+    failed(reason);
+    return false;
 }
 
 void OnlineSearch::leave() {

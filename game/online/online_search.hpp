@@ -5,6 +5,11 @@
 // sentence as the preparation's error. A King search looks for drivers of a similar level and
 // says so under the step "players"; the other modes show the queue's waiting line there.
 //
+// A friends group's search is the group's to end: until its match has begun, a failure goes to
+// the group (`group_failed`), which lets the search go and shows why. Any change of the age gate
+// while the queue searches ends the search without a word (as it closes a phone's link): the
+// panel is left idle, to play again or go back.
+//
 // What follows an assignment (joining the realtime match) and a public search's local fallback
 // belong to the match link and to the public match: they are the hooks `join_match` and
 // `play_local`. Until a hook is set the search stops at the step "connection" with the
@@ -13,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/core/node.hpp"
@@ -22,6 +28,7 @@
 
 namespace velkstra::game {
 
+class AccessGate;
 class AccountService;
 class MatchmakingQueue;
 
@@ -52,6 +59,12 @@ public:
     /// The id of the pilot's friends group while that group launches its matches from the
     /// server ("" otherwise); unset: no group.
     std::function<std::string()> group_id;
+    /// Takes a failure of the group's search before its match (the group service's recovery,
+    /// which releases the search through the group's race hook); unset: the search fails itself.
+    std::function<void(const std::string&)> group_failed;
+    /// Set by the session playing the assigned match once its first round is built; cleared by
+    /// every search. From then on a failure is the match's, not the group's launch's.
+    bool match_begun = false;
     /// The text of where the search stands: the queue's waiting line, the match found, the failure.
     const std::string& status() const { return status_; }
 
@@ -73,15 +86,26 @@ public:
     bool friend_group_active() const override;
     void search() override;
     void leave() override;
+    bool hand_to_group(const std::string& reason) override;
     /// The match the search joined has ended: with a reason, the search ends on it as its error
-    /// (the waiting panel shows it); without one (the player left), as `leave`.
-    void match_ended(const std::string& reason);
+    /// (the waiting panel shows it), or, for a group's match not begun yet, the group takes it
+    /// (answers true); without one (the player left), as `leave`.
+    bool match_ended(const std::string& reason);
+
+protected:
+    void enter_tree() override;
+    void exit_tree() override;
 
 private:
     void status(const Record& reply);
     void assigned(const Record& assignment);
     void local(const Record& reply);
     void failed(const std::string& reason);
+    // The age gate: watched while in the tree; a change during the queue's search ends it.
+    void gate_changed();
+    bool gate_moved() const;
+    void watch_gate();
+    void unwatch_gate();
 
     ProgressModel preparation_;
     MatchmakingQueue* queue_ = nullptr;
@@ -91,6 +115,9 @@ private:
     Record assignment_ = Record::object();
     Record group_ = Record::object();
     std::string status_;
+    std::uint64_t gate_revision_ = 0;
+    int gate_token_ = -1;
+    std::shared_ptr<AccessGate> gate_;  // the gate watched, kept alive while watched
 };
 
 }  // namespace velkstra::game

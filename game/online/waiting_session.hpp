@@ -3,6 +3,8 @@
 // answer these; until they exist, the online search (online_search) does.
 #pragma once
 
+#include <string>
+
 #include "engine/core/record.hpp"
 #include "engine/core/signal.hpp"
 
@@ -31,6 +33,9 @@ public:
     virtual Record confirmed_options() const { return Record::object(); }
     /// A friends-group launch is bound to this session.
     virtual bool friend_group_active() const { return false; }
+    /// Hands a failure of a friends group's launch, before its match, to the group service;
+    /// answers whether the group took it (else the caller ends the session its own way).
+    virtual bool hand_to_group(const std::string&) { return false; }
     virtual void search() = 0;
     virtual void leave() = 0;
 

@@ -5,6 +5,7 @@
 
 #include "game/catalog/car_number.hpp"
 #include "game/catalog/car_paint.hpp"
+#include "game/core/badge_ids.hpp"
 #include "game/core/pilot_id.hpp"
 #include "game/cosmetics/marking.hpp"
 #include "game/cosmetics/store_access.hpp"
@@ -93,6 +94,17 @@ bool holds(const Record& progression, const char* map, const std::string& id) {
     return progression.is_object() && progression.contains(map) && progression[map].is_object() && progression[map].contains(id);
 }
 
+// The badge when it is one a pilot can hold (the career and weekly catalogue's, or a public card's
+// known id), else "".
+std::string known_badge(const Record& value) {
+    if (!value.is_string()) return "";
+    const std::string& id = value.get_ref<const std::string&>();
+    if (!badge_ids::clean(value).empty()) return id;
+    for (const Record& definition : achievements::catalog())
+        if (definition.is_object() && definition.value("id", Record()) == value) return id;
+    return "";
+}
+
 // `owned` null: no ownership test (cards that another device already cleaned against its own
 // ledger); the ids are still reduced to known ones.
 Record clean_card(const Record& value, const std::function<bool(std::string_view, const std::string&)>& owned) {
@@ -111,8 +123,7 @@ Record clean_card(const Record& value, const std::function<bool(std::string_view
     const Record level = field(value, "level", Record(0));
     const double l = level.is_number() ? level.get<double>() : 0.0;
     card["level"] = std::isfinite(l) && l >= 1 && l <= 1666667 ? static_cast<std::int64_t>(l) : 0;
-    const Record badge = field(value, "badge", Record(""));
-    card["badge"] = badge.is_string() ? badge.get<std::string>() : std::string();
+    card["badge"] = known_badge(field(value, "badge", Record("")));
     return card;
 }
 

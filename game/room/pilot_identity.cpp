@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/core/badge_ids.hpp"
 #include "game/room/cosmetic_catalog.hpp"
 
 namespace velkstra::game::pilot_identity {
@@ -13,42 +14,9 @@ const std::array<std::string_view, 16> AVATARS = {
     "avatar01_koala", "avatar01_octopus",
 };
 
-const std::array<std::pair<std::string_view, int>, 16> BADGE_COUNTS = {{
-    {"parties", 5}, {"wins", 4}, {"rounds", 4}, {"round_wins", 4}, {"streak_best", 3},
-    {"occupied", 3}, {"defenses", 3}, {"overtime_wins", 3}, {"distance", 4}, {"reverse_wins", 3},
-    {"returns", 3}, {"vehicles_played", 1}, {"vehicles_won", 1}, {"tracks_played", 1},
-    {"tracks_won", 1}, {"combinations", 3},
-}};
+const std::array<std::pair<std::string_view, int>, 16>& BADGE_COUNTS = badge_ids::COUNTS;
 
-namespace {
-
-constexpr int SPEED_MODELS = 5;
-constexpr int SPEED_TIERS = 3;
-
-// A single decimal digit after `prefix`, below `count`.
-bool tier_after(std::string_view id, std::string_view prefix, int count) {
-    if (id.size() != prefix.size() + 1 || id.substr(0, prefix.size()) != prefix) return false;
-    const char c = id.back();
-    return c >= '0' && c - '0' < count;
-}
-
-bool known_badge(std::string_view id) {
-    for (const auto& [family, tiers] : BADGE_COUNTS)
-        if (tier_after(id, std::string(family) + "_", tiers)) return true;
-    // "speed_<model>_<tier>"
-    for (int model = 0; model < SPEED_MODELS; ++model)
-        if (tier_after(id, "speed_" + std::to_string(model) + "_", SPEED_TIERS)) return true;
-    return false;
-}
-
-}  // namespace
-
-std::string badge(const Record& value) {
-    if (!value.is_string()) return "";
-    const auto& text = value.get_ref<const std::string&>();
-    if (text.size() > 32) return "";
-    return known_badge(text) ? text : "";
-}
+std::string badge(const Record& value) { return badge_ids::clean(value); }
 
 Record clean(const Record& value) {
     const Record empty = Record::object();

@@ -19,8 +19,8 @@ namespace velkstra::game::pilot_identity {
 inline constexpr int MAX_LEVEL = 1666667;
 
 extern const std::array<std::string_view, 16> AVATARS;
-// Badge family and its number of tiers; ids are "<family>_<tier>".
-extern const std::array<std::pair<std::string_view, int>, 16> BADGE_COUNTS;
+// Badge family and its number of tiers; ids are "<family>_<tier>" (badge_ids).
+extern const std::array<std::pair<std::string_view, int>, 16>& BADGE_COUNTS;
 
 // The value when it is a known badge id, else "".
 std::string badge(const Record& value);

@@ -98,12 +98,18 @@ void FugitifMatchScene::enter_tree() {
     match = add(std::move(made));
     match->finished.connect([this](const Record& result) { on_finished(result); });
     draws_ = draws;
-    // The picture: camera, HUD, mirrors, pause and sound; the autopilot keeps the wheel.
+    // The picture: camera, HUD, mirrors, pause and sound. In a window a person drives the local
+    // truck from the HUD (and a same-device duel's second truck from the second keyboard); a
+    // headless picture has no one at the controls, so the autopilot keeps the wheel.
     if (draws && match->setup_error.empty()) {
         auto view = std::make_unique<FugitifPresentation>(*match);
-        view->player_drives = false;
+        view->player_drives = !run_.headless();
         match->add(std::move(view));
     }
+    // Leaving the lab's round (the pause panel's quit) leaves the program.
+    match->leave_requested.connect([this] {
+        if (tree()) tree()->quit(0);
+    });
     if (!match->setup_error.empty()) {
         std::fprintf(stderr, "velkstra: Fugitif round refused: %s\n", match->setup_error.c_str());
         if (tree()) tree()->quit(1);

@@ -1,7 +1,9 @@
 // FugitifMatchScene: the stand-alone scene `fugitif/match` run from the command line. It hosts
-// one Fugitif round on the docks (a duel with --fugitif-duel) whose trucks are driven by a plain
-// autopilot that follows the course, so the round plays without anyone at the controls; where it
-// draws, the round's presentation shows it (camera on truck 0, HUD, mirrors), and a --capture
+// one Fugitif round on the docks (a duel with --fugitif-duel). In a window the round's presentation
+// shows it (camera on the local truck, HUD, mirrors, pause) and the player drives the local truck
+// from the HUD's pads and keys (a same-device duel's second truck from I, K, J, L); the pause
+// panel's quit leaves the program. Headless, the trucks are driven by a plain autopilot that
+// follows the course, so the round plays without anyone at the controls, and a --capture
 // picture is taken 4.8 s into the race. Run headless (or with --fugitif-no-ui) it ends with one status
 // line of its own and quits:
 //   FUGITIF_MATCH variant=<solo|duel> winner=<slot|draw|none> reason=<finish reason> tick=<steps>

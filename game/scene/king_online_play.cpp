@@ -105,8 +105,10 @@ void KingOnlinePlay::begin(const Record& message) {
         if (OnlineFriends* friends = friends_of(*this); friends && group_active())
             friends->race_release = [this] { release_group_race(); };
         // The waiting panel lists the match's seats while the round loads.
-        if (OnlineSearch* search = online_entry(shell_).search)
+        if (OnlineSearch* search = online_entry(shell_).search) {
             search->match_members = [&client = client_] { return client.active ? client.members : Record::array(); };
+            search->match_begun = true;
+        }
     }
     in_round_ = true;
     go_ = started_ = personal_pause_ = false;

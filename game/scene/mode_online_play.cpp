@@ -9,6 +9,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/translation.hpp"
+#include "game/account/access_gate.hpp"
 #include "game/account/account_service.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/fugitif/fugitif_match.hpp"
@@ -121,6 +122,7 @@ ModeOnlinePlay::ModeOnlinePlay() : Node(NAME) {
 }
 
 ModeOnlinePlay::~ModeOnlinePlay() {
+    if (gate_ && gate_token_ >= 0) gate_->unwatch(gate_token_);
     // The client lets go of the link's intake before the link goes.
     client_.reset();
     link_.reset();
@@ -186,7 +188,21 @@ void ModeOnlinePlay::join(const Record& assignment) {
         if (group_launch_failed(reason)) return;
         if (client_) client_->failed(reason);
     };
+    // Every change of the age gate closes the phone's link without a word.
+    gate_ = access_gate_handle();
+    gate_token_ = gate_->watch([self = Handle<ModeOnlinePlay>(this)] {
+        if (ModeOnlinePlay* play = self.get()) play->gate_changed();
+    });
     link_->join(assignment);
+}
+
+void ModeOnlinePlay::gate_changed() {
+    // Before the first game no begin can come through the closed link: the session goes back to
+    // the online page, as silently. A group's session is the group service's, which the same
+    // change ends; a match under way follows its reconnection rules.
+    if (games_built > 0 || leaving_ || friend_group_active()) return;
+    log::info("online match: the age gate changed before the match began");
+    leave();
 }
 
 void ModeOnlinePlay::set_scene_aside() {
@@ -285,6 +301,7 @@ void ModeOnlinePlay::build_game() {
     }
     game_ = Handle<Node>(made_game);
     ++games_built;
+    if (search) search->match_begun = true;
     if (draws) {
         if (auto* core = dynamic_cast<MatchCore*>(made_game)) {
             ModeRoundHooks hooks;

@@ -42,6 +42,7 @@ class Button;
 
 namespace velkstra::game {
 
+class AccessGate;
 class AccountService;
 class ArenaMatch;
 class FugitifMatch;
@@ -165,6 +166,7 @@ private:
     void set_scene_aside();
     void bring_scene_back();
     double now() const;
+    void gate_changed();
 
     std::unique_ptr<ModeMatchLink> link_;
     std::unique_ptr<ModeClient> client_;
@@ -184,6 +186,8 @@ private:
     bool asked_next_ = false;
     bool grouped_ = false;  ///< the pilot was in a friends group when the round was built
     Handle<Button> next_button_, menu_button_;
+    std::shared_ptr<AccessGate> gate_;  // the age gate watched from the join on
+    int gate_token_ = -1;
 };
 
 }  // namespace velkstra::game

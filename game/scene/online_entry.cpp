@@ -62,8 +62,10 @@ public:
     KingOnlineSession() : Node("KingOnlineSession") {
         set_process(true);
         client.on_left = [this](const std::string& reason) {
-            // The player's own leave ends the search too; a reason stays on the panel.
-            if (search && search->active()) search->match_ended(reason);
+            // The player's own leave ends the search too; a reason stays on the panel, unless the
+            // search was a group's launch whose match had not begun: the group takes it back and
+            // brings the player to it, and the scene has no round to end.
+            if (search && search->active() && search->match_ended(reason)) return;
             if (left) left(reason);
         };
     }
@@ -166,6 +168,10 @@ void attach_online_entry(Node& scene, GarageMenu& garage, std::function<bool()> 
             };
             // One account session for the menu and its searches.
             entry.search->account = menu->store_account;
+            // A group's search that fails before its match goes back to the group, which says why.
+            entry.search->group_failed = [owner](const std::string& reason) {
+                if (OnlineFriends* friends = friends_of(*owner)) friends->recover_group_launch(reason);
+            };
             entry.search->group_id = [owner] {
                 const OnlineFriends* friends = friends_of(*owner);
                 return friends && friends->simple_group() ? records::get_text(friends->party, "id") : std::string();

@@ -109,7 +109,9 @@ void KingOnlineHost::on_failed(const std::string& reason) {
         scene_->freeze_participants(true);
     }
     if (link_) link_->close();
-    // A link lost after the final result adds nothing: the first report stands.
+    // A link lost after the final result adds nothing: the first report stands. Before it, the
+    // match is reported abandoned, as a mode host does: without a report the launcher would wait
+    // for this instance until its own time-out.
     if (!complete) report(Record{{"abandoned", true}});
 }
 

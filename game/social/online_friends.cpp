@@ -579,12 +579,15 @@ void OnlineFriends::leave_group() {
     command("leave");
 }
 
-void OnlineFriends::cancel_group_launch() {
+void OnlineFriends::cancel_group_launch(Done done) {
     if (!is_leader()) return;
-    command("cancel", Record::object(), [this, alive = Handle<OnlineFriends>(this)](Record r) {
-        if (!alive.get() || !records::get_bool(r, "ok") || records::get_text(party, "phase") != "idle") return;
-        release_race();
-        if (group_return) group_return();
+    command("cancel", Record::object(), [this, alive = Handle<OnlineFriends>(this), done](Record r) {
+        if (!alive.get()) return;
+        if (records::get_bool(r, "ok") && records::get_text(party, "phase") == "idle") {
+            release_race();
+            if (group_return) group_return();
+        }
+        if (done) done(r);
     });
 }
 

@@ -67,7 +67,8 @@ public:
     void command(const std::string& action, Record extra = Record::object(), Done done = {});
     void replay();
     void leave_group();
-    void cancel_group_launch();
+    /// `done` gets the reply (a failure record when the server or the service refused it).
+    void cancel_group_launch(Done done = {});
     void recover_group_launch(const std::string& reason);
     static std::string message(const std::string& reason);
     static std::string stable_key(const Record& value);

@@ -230,5 +230,24 @@ TEST(ArenaControls, LosingFocusInTheCountdownPausesItAndItResumesWhereItStopped)
     EXPECT_FALSE(round.scene->cars[0]->is_freeze_enabled());
 }
 
+// The phone's back button pauses and resumes, except while the language picker is open: the
+// picker answers it then.
+TEST(ArenaControls, TheBackRequestTogglesThePauseUnlessTheLanguagePickerIsOpen) {
+    Round round(6);
+    ASSERT_TRUE(round.scene->start_match(6, 1));
+    auto* language = static_cast<Language*>(round.tree.add_global(std::make_unique<Language>(true)));
+    round.frames(2);
+    Input& input = round.tree.service<Input>();
+    language->open_picker();
+    ASSERT_NE(language->overlay(), nullptr);
+    input.notify_back_request();
+    EXPECT_FALSE(round.scene->paused);
+    language->close_picker();
+    input.notify_back_request();
+    EXPECT_TRUE(round.scene->paused);
+    input.notify_back_request();
+    EXPECT_FALSE(round.scene->paused);
+}
+
 }  // namespace
 }  // namespace velkstra::game

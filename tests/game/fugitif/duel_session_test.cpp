@@ -3,99 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <deque>
-#include <map>
 
-#include "engine/core/scene_tree.hpp"
-#include "game/fugitif/duel_session.hpp"
-#include "game/fugitif/fugitif_match.hpp"
+#include "game/fugitif/duel_loop_support.hpp"
 #include "game/fugitif/fugitive_simulator.hpp"
-#include "game/scene/fugitif_match_scene.hpp"
-#include "game/fugitif/truck_autopilot_support.hpp"
 
 namespace velkstra::game {
 namespace {
 
-constexpr double STEP = SceneTree::PHYSICS_DELTA;
-
-// Messages posted between named ends, delivered when the test pumps them.
-struct Wire {
-    struct Packet {
-        std::string from, to;
-        Record message;
-    };
-    std::deque<Packet> queue;
-    std::map<std::string, class LoopLink*> ends;
-    std::vector<std::string> disconnected;
-    std::map<std::string, int> sent_types;
-    bool drop_guest = false;  // the guest's packets are lost
-    void pump();
-};
-
-class LoopLink : public DuelLink {
-public:
-    LoopLink(Wire& wire, std::string name) : wire(wire), name(std::move(name)) { wire.ends[this->name] = this; }
-    void send_to(const std::string& peer, const Record& message, bool) override {
-        ++wire.sent_types[records::get_text(message, "type")];
-        if (wire.drop_guest && name != "host") return;
-        wire.queue.push_back({name, peer, message});
-    }
-    void disconnect_peer(const std::string& peer) override { wire.disconnected.push_back(peer); }
-    Wire& wire;
-    std::string name;
-};
-
-void Wire::pump() {
-    while (!queue.empty()) {
-        Packet p = queue.front();
-        queue.pop_front();
-        const auto it = ends.find(p.to);
-        if (it != ends.end() && it->second->on_received) it->second->on_received(p.from, p.message);
-    }
-}
-
-struct Side {
-    SceneTree tree;
-    Node* root = tree.set_current_scene_now(std::make_unique<Node>("Scene"));
-    FugitifMatch* match = nullptr;
-    DuelSession session;
-
-    Side(Wire& wire, bool host, const std::string& name) {
-        auto made = std::make_unique<FugitifMatch>();
-        made->duel = true;
-        made->authority = host;
-        made->local_slot = host ? 0 : 1;
-        made->render_enabled = false;
-        made->session_id = host ? "00112233445566778899aabb" : "";
-        FugitifMatch* m = made.get();
-        autopilot_trucks(*m);
-        match = root->add(std::move(made));
-        session.setup(*match, std::make_unique<LoopLink>(wire, name));
-    }
-    LoopLink& link() { return static_cast<LoopLink&>(*session.transport); }
-    void step() {
-        tree.iteration(STEP);
-        session.step(STEP);
-    }
-};
-
-struct Duel {
-    Wire wire;
-    Side host{wire, true, "host"};
-    Side guest{wire, false, "guest"};
-    void connect() {
-        guest.link().on_connected("host");
-        wire.pump();
-        wire.pump();
-    }
-    void run(int steps) {
-        for (int i = 0; i < steps; ++i) {
-            host.step();
-            guest.step();
-            wire.pump();
-        }
-    }
-};
+using duel_loop::Duel;
+using duel_loop::Side;
+using duel_loop::STEP;
+using duel_loop::Wire;
 
 TEST(DuelSessionTest, HandshakeThenTheRoundRunsOnBothPhones) {
     Duel d;

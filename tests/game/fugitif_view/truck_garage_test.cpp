@@ -20,6 +20,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/texture_rect.hpp"
 #include "game/garage/identity.hpp"
+#include "game/language/language.hpp"
 #include "support/temp_dir.hpp"
 
 #include <fstream>
@@ -170,6 +171,27 @@ TEST(TruckGarage, LeavingThroughThePauseOrTheResults) {
     g.frame();
     EXPECT_EQ(g.went_main, 1);
     EXPECT_EQ(launch_context(g.tree).menu_return, (MenuReturn{"fugitive", "modes"}));
+}
+
+// The first-start language picker over the garage: the back request is the picker's while it is
+// open, and the choice rewrites the page at once, not after a round.
+TEST(TruckGarage, TheLanguagePickerOverThePageKeepsTheBackAndRewritesThePage) {
+    Garage g;
+    profiles::select(g.pilot("Camille"));
+    auto* language = static_cast<Language*>(g.tree.add_global(std::make_unique<Language>(true)));
+    g.open(true);
+    g.frame();
+    ASSERT_NE(language->overlay(), nullptr) << "no language chosen yet: the picker opens";
+    EXPECT_EQ(g.ui.text_of("TruckGarageTitle"), "GARAGE CAMION");
+    g.ui.input().notify_back_request();
+    g.frame();
+    EXPECT_EQ(g.went_main, 0) << "the open picker takes the back request";
+
+    ASSERT_TRUE(g.ui.tap("Language_en"));
+    g.frame();
+    EXPECT_EQ(g.ui.text_of("TruckGarageTitle"), "TRUCK GARAGE");
+    g.ui.input().notify_back_request();
+    EXPECT_EQ(g.went_main, 1);
 }
 
 const Record& card(const Record& source) { return source["public"]; }

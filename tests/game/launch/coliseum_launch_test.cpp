@@ -143,12 +143,40 @@ TEST(ColiseumLaunch, TheTravellingProfileIsCleaned) {
     const Case cases[] = {{"  Léa  ", "Léa"}, {"       ", "Pilote"}, {Record(), "Pilote"},
                           {"ÉlodieÉlodieÉlodieÉlodie", "ÉlodieÉlodieÉlodie"}};  // 24 characters: the first 18
     for (const Case& c : cases) {
-        const Record p = coliseum_launch::travelling_profile({{"name", c.name}, {"livery", "gold"}, {"sticker", "star"}}, "p7");
+        const Record p =
+            coliseum_launch::travelling_profile({{"name", c.name}, {"livery", "gold"}, {"sticker", "star"}}, "p7", Record::object());
         EXPECT_EQ(p["name"], c.travels) << c.name.dump();
         EXPECT_EQ(p["profile_id"], "p7");
-        EXPECT_EQ(p["livery"], "plain");  // not owned
+        EXPECT_EQ(p["livery"], "plain");  // not a known id
         EXPECT_EQ(p["sticker"], "none");
         EXPECT_EQ(p["number"], 1);
+    }
+}
+
+// A look the pilot owns travels as it is (a pack's, which every pilot owns); one it does not
+// (a season reward before its season starts, an unknown or malformed id) as the free one.
+TEST(ColiseumLaunch, TheTravellingLookIsTheOneThePilotOwns) {
+    struct Case {
+        Record livery, sticker;
+        const char* livery_travels;
+        const char* sticker_travels;
+    };
+    const Case cases[] = {
+        {"hw26a_livery_flames", "hw26a_sticker_skull", "hw26a_livery_flames", "hw26a_sticker_skull"},
+        {"plain", "none", "plain", "none"},
+        {"slot_season1_free_01", "slot_season1_free_04", "plain", "none"},
+        {"gold", "star", "plain", "none"},
+        {7, Record::array(), "plain", "none"},
+        {Record(), Record(), "plain", "none"},
+    };
+    const Record ledger{{"seasons", {{"season1", {{"xp", 100000}}}}}};
+    for (const Case& c : cases) {
+        Record card{{"name", "Léa"}};
+        if (!c.livery.is_null()) card["livery"] = c.livery;
+        if (!c.sticker.is_null()) card["sticker"] = c.sticker;
+        const Record p = coliseum_launch::travelling_profile(card, "p7", ledger);
+        EXPECT_EQ(p["livery"], c.livery_travels) << c.livery.dump();
+        EXPECT_EQ(p["sticker"], c.sticker_travels) << c.sticker.dump();
     }
 }
 

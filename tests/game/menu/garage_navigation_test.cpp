@@ -251,6 +251,13 @@ TEST(GarageNavigation, StoreAndAccountReturnPaths) {
     EXPECT_EQ(s.garage->store_page->section, "packs");
     EXPECT_TRUE(s.garage->go_back());
     EXPECT_EQ(s.garage->page, "modes");
+    // The store's "account" destination is the account page; the store keeps its place.
+    s.garage->store_page->section = "track";
+    s.garage->store_page->reward_id = reward;
+    s.garage->open_store("account", "");
+    EXPECT_EQ(s.garage->page, "account");
+    EXPECT_EQ(s.garage->store_page->section, "track");
+    EXPECT_EQ(s.garage->store_page->reward_id, reward);
 }
 
 TEST(GarageNavigation, SettingsForAnotherScreenReturnOnce) {

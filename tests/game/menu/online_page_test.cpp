@@ -26,6 +26,7 @@
 #include "game/menu/online_waiting_panel.hpp"
 #include "game/menu/preparation_views.hpp"
 #include "game/menu/waiting_room.hpp"
+#include "game/network/king_online_client.hpp"
 #include "game/online/matchmaking_queue.hpp"
 #include "game/online/modes.hpp"
 #include "game/online/online_choices.hpp"
@@ -296,6 +297,65 @@ TEST_F(WaitingPanelTest, APublicKingSearchFromCaptionToMatchFound) {
     EXPECT_FALSE(search->active());
 }
 
+// Any change of the age gate ends the queue's search without a word, as it closes a phone's
+// link: a change that still lets the network through, and one that closes it while a poll is on
+// its way (its late answer changes nothing).
+// The panel is left idle: play again, or go back.
+class GatePanelTest : public WaitingPanelTest {
+protected:
+    int sent(const char* action) {
+        int n = 0;
+        for (const Record& row : server.requests(RPC)) {
+            Record body = row.value("body", Record());
+            if (body.is_string()) body = Record::parse(body.get<std::string>(), nullptr, false);
+            if (body.is_string()) body = Record::parse(body.get<std::string>(), nullptr, false);
+            if (body.value("action", Record()) == action) ++n;
+        }
+        return n;
+    }
+    void change_during_search(bool closes) {
+        start("king");
+        ASSERT_TRUE(run_until([&] {
+            frame(1.0);
+            return search->preparation().confirmed.count("service") > 0;
+        })) << search->status();
+        ASSERT_TRUE(search->active());
+        if (closes) {
+            // The next poll's answer comes late: the gate closes while it is on its way.
+            server.control({{"op", "fault"}, {"path", RPC}, {"action", "poll"}, {"kind", "answer"}, {"count", 1}, {"delay", 1.0},
+                            {"payload", Record{{"state", "cancelled"}}}});
+            now += 1.0;
+            tree->iteration(1.0 / 60.0);
+            ASSERT_TRUE(search->queue()->polling);
+            gate->set_band("under12");
+        } else {
+            gate->publish();
+        }
+        EXPECT_FALSE(search->active());
+        // What was on its way has arrived; nothing follows.
+        run_until([&] { return svc->client->pending() == 0; }, 5.0);
+        const int polls = sent("poll");
+        for (int i = 0; i < 4; ++i) frame(1.0);
+        run_until([&] { return svc->client->pending() == 0; }, 5.0);
+        ui->frame();
+        EXPECT_FALSE(search->active());
+        EXPECT_EQ(search->preparation().error, "") << "no sentence";
+        EXPECT_EQ(search->status(), "");
+        EXPECT_FALSE(ui->is_visible("WaitingError"));
+        EXPECT_TRUE(panel->showing());
+        EXPECT_EQ(ui->text_of("WaitingPlay"), "JOUER");
+        EXPECT_EQ(ui->text_of("WaitingBack"), "RETOUR");
+        EXPECT_EQ(sent("poll"), polls) << "the search polls no more";
+    }
+};
+
+TEST_F(GatePanelTest, AnAgeGateChangeEndsTheSearchWithoutAWord) { change_during_search(false); }
+
+TEST_F(GatePanelTest, AGateClosingDuringAPollEndsTheSearchWithoutAWord) {
+    change_during_search(true);
+    gate->set_band("older");
+}
+
 TEST_F(WaitingPanelTest, ASearchThatWaits180SecondsExpires) {
     // The program's English catalogue: the queue's and the steps' French lines are its entries.
     const auto catalogue = std::make_shared<game::EnglishTranslation>();
@@ -410,29 +470,27 @@ protected:
     int launches = 0;
 };
 
-TEST_F(GroupPanelTest, TheGroupsLaunchForTheLeaderAndForAMemberSearchingAndFailed) {
+TEST_F(GroupPanelTest, TheGroupsLaunchForTheLeaderAndForAMember) {
     const struct {
-        bool leader, searching, english;
+        bool leader, english;
         const char *heading, *group_line, *back, *footer;
     } cases[] = {
-        {true, true, false, "EN LIGNE · AVEC MES AMIS", "Groupe de Zoé · 2 pilotes réunis", "ANNULER LA RECHERCHE",
+        {true, false, "EN LIGNE · AVEC MES AMIS", "Groupe de Zoé · 2 pilotes réunis", "ANNULER LA RECHERCHE",
          "Départ dès que le serveur et les joueurs sont prêts. · Véhicule compatible choisi : "},
-        {false, true, false, "EN LIGNE · AVEC MES AMIS", "Groupe de Bruno · 2 pilotes réunis", "QUITTER LE GROUPE",
+        {false, false, "EN LIGNE · AVEC MES AMIS", "Groupe de Bruno · 2 pilotes réunis", "QUITTER LE GROUPE",
          "Départ dès que le serveur et les joueurs sont prêts. · Véhicule compatible choisi : "},
-        {true, false, true, "ONLINE · WITH MY FRIENDS", "Zoé’s group · 2 drivers together", "CANCEL SEARCH",
+        {true, true, "ONLINE · WITH MY FRIENDS", "Zoé’s group · 2 drivers together", "CANCEL SEARCH",
          "Starts as soon as the server and drivers are ready. · Compatible vehicle selected: "},
-        {false, false, true, "ONLINE · WITH MY FRIENDS", "Bruno’s group · 2 drivers together", "LEAVE GROUP",
-         "Starts as soon as the server and drivers are ready. · Compatible vehicle selected: "},
-        {false, true, true, "ONLINE · WITH MY FRIENDS", "Bruno’s group · 2 drivers together", "LEAVE GROUP",
+        {false, true, "ONLINE · WITH MY FRIENDS", "Bruno’s group · 2 drivers together", "LEAVE GROUP",
          "Starts as soon as the server and drivers are ready. · Compatible vehicle selected: "},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.back) + (c.searching ? " searching" : " failed"));
+        SCOPED_TRACE(c.back);
         translation::set_locale(c.english ? "en" : "fr");
-        launch(c.leader, c.searching);
+        launch(c.leader, true);
         ASSERT_TRUE(entry.search->friend_group_active());
-        EXPECT_EQ(entry.search->active(), c.searching) << entry.search->preparation().error;
-        EXPECT_EQ(ui->is_visible("WaitingError"), !c.searching);
+        EXPECT_TRUE(entry.search->active()) << entry.search->preparation().error;
+        EXPECT_FALSE(ui->is_visible("WaitingError"));
         EXPECT_EQ(ui->text_of("WaitingHeading"), c.heading);
         const std::string caption = ui->text_of("WaitingSettings");
         EXPECT_EQ(caption.substr(caption.find('\n') + 1), c.group_line);
@@ -496,6 +554,83 @@ TEST_F(GroupPanelTest, BackLeavesTheGroupOrCancelsItsSearch) {
         if (body.value("action", Record()) == "cancel" && !body.contains("request")) cancelled = true;
     }
     EXPECT_TRUE(cancelled) << "the group's search was cancelled";
+}
+
+// Until its match begins, a group's search that fails is the group's: the group service takes it
+// back (the search and the panel go, the online page shows the group) and keeps the reason as its
+// error; the panel never fails on its own. The queue's failure, the server refusing the leader's
+// cancel and the King match's link failing before the first round all take that path.
+TEST_F(GroupPanelTest, AGroupsSearchThatFailsBeforeItsMatchGoesBackToTheGroup) {
+    // The King match's link fails as it joins.
+    struct FailingLink : game::ClientMatchLink {
+        void join(const Record&) override { failed.emit("Connexion au serveur de course interrompue."); }
+        void reconnect() override {}
+        void send(const Record&, bool) override {}
+        void close() override {}
+    };
+    game::set_client_link_factory([] { return std::make_unique<FailingLink>(); });
+    const struct {
+        const char* name;
+        bool leader, searching;
+        std::string reason;
+    } cases[] = {
+        {"the queue no longer holds the launch", false, false, "Recherche expirée. Relance une partie."},
+        {"the server refuses the leader's cancel", true, true, OnlineFriends::message("stale_request")},
+        {"the match's link fails before its first round", false, true, "Connexion au serveur de course interrompue."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int returned = 0;
+        std::string shown;  // the group's error as it brings the player back
+        friends->group_return = [&] {
+            ++returned;
+            shown = friends->error;
+        };
+        // The group's refreshes and heartbeats find it still queued, without a launch for this pilot.
+        const Record party{{"id", "grp-" + std::to_string(launches + 1)}, {"flow", 2},
+                           {"leader", c.leader ? me : std::string("u_bruno")}, {"phase", "queued"},
+                           {"members", {Record{{"uid", me}, {"profile", Record{{"name", "Zoé"}}}, {"online", true}},
+                                        Record{{"uid", "u_bruno"}, {"profile", Record{{"name", "Bruno"}}}, {"online", true}}}}};
+        for (const char* action : {"view", "heartbeat"})
+            server.control({{"op", "fault"}, {"path", "/v2/rpc/qz_party"}, {"action", action}, {"kind", "answer"}, {"count", -1},
+                            {"payload", Record{{"ok", true}, {"party", party}}}});
+        launch(c.leader, c.searching);
+        if (c.leader) {
+            server.control({{"op", "fault"}, {"path", "/v2/rpc/qz_party"}, {"action", "cancel"}, {"kind", "answer"},
+                            {"payload", Record{{"ok", false}, {"reason", "stale_request"}}}});
+            ui->tap("WaitingBack");
+            ui->frame();
+        } else if (c.searching) {
+            // Bruno polls too: the double places the group in one match, which this phone joins.
+            const Record launched = entry.search->group_reservation();
+            ASSERT_FALSE(launched.empty());
+            server.control(Record{{"op", "social_as"}, {"uid", "u_bruno"}, {"rpc", "qz_party"},
+                                  {"payload", Record{{"action", "poll"}, {"request", launched["request"]}, {"party", launched["party"]},
+                                                     {"pilot", "cp-bruno"}, {"build", std::string(modes::BUILD)}, {"flow", 2},
+                                                     {"social_version", 1}}}});
+        }
+        ASSERT_TRUE(run_until([&] {
+            tree->iteration(1.0 / 60.0);
+            return returned > 0;
+        })) << entry.search->status() << " / " << friends->error;
+        ASSERT_TRUE(run_until([&] { return !friends->requesting(); }));
+        ui->frame();
+        EXPECT_EQ(shown, c.reason) << "the group shows why";
+        EXPECT_EQ(returned, 1);
+        EXPECT_FALSE(entry.search->active());
+        EXPECT_EQ(entry.search->status(), "") << "the search did not fail on its own";
+        EXPECT_FALSE(entry.panel->showing());
+        EXPECT_TRUE(garage->is_visible());
+        EXPECT_EQ(garage->page, "online");
+        EXPECT_EQ(friends->race_release, nullptr);
+        // Nothing of this case's group answers into the next: its refresh and heartbeats stop.
+        friends->active = false;
+        ASSERT_TRUE(run_until([&] { return !friends->requesting(); }));
+        server.control({{"op", "clear_faults"}});
+        friends->group_return = nullptr;
+        friends->error.clear();
+    }
+    game::set_client_link_factory(nullptr);
 }
 
 }  // namespace

@@ -136,8 +136,9 @@ TEST(PilotSessionTest, APilotFileReadsAsACleanedCard) {
     config.set_value("driver", "number", 42);
     config.set_value("driver", "livery", livery);
     config.set_value("driver", "sticker", sticker);
-    config.set_value("identity", "badge", "king_1");
-    const Record ledger{{"xp", {{"total", 2.5e9}}}, {"unlocked", {{"king_1", "2026-01-01"}}}};
+    const std::string held = records::get_text(achievements::catalog()[0], "id");
+    config.set_value("identity", "badge", held);
+    const Record ledger{{"xp", {{"total", 2.5e9}}}, {"unlocked", {{held, "2026-01-01"}}}};
 
     const Record car_look = profile_reader::from_configs("lea", config, ledger);
     const Record& card = car_look["public"];
@@ -149,7 +150,7 @@ TEST(PilotSessionTest, APilotFileReadsAsACleanedCard) {
     EXPECT_EQ(card["livery"], livery) << "without truck cosmetics the car's look is shown";
     EXPECT_EQ(card["sticker"], sticker);
     EXPECT_EQ(card["marking"], "sticker") << "no marking and a sticker: the sticker";
-    EXPECT_EQ(card["badge"], "king_1");
+    EXPECT_EQ(card["badge"], held);
     EXPECT_EQ(car_look["progression"]["xp"]["total"], 1000000000);
     EXPECT_EQ(card["level"], std::min<std::int64_t>(experience::progress(1000000000).level, 1666667));
 
@@ -170,6 +171,35 @@ TEST(PilotSessionTest, APilotFileReadsAsACleanedCard) {
         config.set_value(profile_reader::COSMETICS_SECTION, "livery", locked);
         EXPECT_EQ(profile_reader::from_configs("lea", config, Record::object())["public"]["livery"], "plain")
             << locked << ": a cosmetic the pilot does not own is never shown";
+    }
+}
+
+// A badge shows only when it is a known badge id, even one the ledger lists as unlocked: a pilot
+// file (or a card) cannot make the card, the seat or the roster show a made-up badge.
+TEST(PilotSessionTest, OnlyAKnownBadgeShows) {
+    const std::string career = records::get_text(achievements::catalog()[0], "id");
+    struct Case {
+        Record badge;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {career, career.c_str()}, {"wins_3", "wins_3"}, {"king_1", ""}, {std::string(40, 'a'), ""}, {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.badge.dump());
+        ConfigFile config;
+        config.set_value("driver", "name", "Léa");
+        config.set_value("identity", "badge", c.badge);
+        Record unlocked = Record::object();
+        if (c.badge.is_string() && !c.badge.get<std::string>().empty()) unlocked[c.badge.get<std::string>()] = "2026-01-01";
+        const Record source = profile_reader::from_configs("lea", config, Record{{"unlocked", unlocked}});
+        EXPECT_EQ(source["public"]["badge"], c.shows);
+
+        // A member card frozen without a cleaner of its own is cleaned the same way.
+        PilotSession seats;
+        ASSERT_EQ(seats.freeze_public("m", Record::array({Record{{"name", "A"}, {"badge", c.badge}}, Record{{"name", "B"}}})),
+                  Status::Ok);
+        EXPECT_EQ(seats.public_pilot(0)["badge"], c.shows);
     }
 }
 

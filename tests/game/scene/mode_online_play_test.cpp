@@ -402,6 +402,30 @@ TEST(ModeOnlinePlay, AFailureBeforeTheGroupsMatchGoesBackToTheGroup) {
     EXPECT_FALSE(friends->race_release);
 }
 
+// Every change of the age gate closes a phone's link without a word: before the first game the
+// session would wait for a begin that cannot come, so it goes back to the online page as
+// silently; once a game runs, the match's own reconnection rules hold.
+TEST(ModeOnlinePlay, AnAgeGateChangeBeforeTheFirstGameEndsTheSessionSilently) {
+    auto gate = std::make_shared<test_support::TestGate>();
+    set_access_gate(gate);
+    for (const bool begun : {false, true}) {
+        SCOPED_TRACE(begun ? "during the match" : "before the first game");
+        Match match(job("coliseum", 6, 1, Record{{"count", 6}, {"track", "earth"}, {"seed", 3}}), 1);
+        if (begun) match.run(4.0);
+        ASSERT_EQ(match.play(0).games_built > 0, begun);
+        gate->publish();
+        match.run(0.2);
+        if (begun) {
+            EXPECT_NE(match.phones[0]->handle.get(), nullptr);
+            EXPECT_TRUE(match.phones[0]->left.empty());
+        } else {
+            EXPECT_EQ(match.phones[0]->handle.get(), nullptr) << "the session ended";
+            EXPECT_EQ(match.phones[0]->left, std::vector<std::string>{""}) << "without a reason";
+        }
+    }
+    set_access_gate(nullptr);
+}
+
 // Once the match has begun, a failure is the session's own: the reconnect window, group or not.
 TEST(ModeOnlinePlay, AFailureDuringTheGroupsMatchReconnectsAsAnyOther) {
     OnlineFriends* friends = nullptr;
