@@ -214,7 +214,7 @@ bool PortraitCache::advance(Job& job) {
 }
 
 void PortraitCache::process(double) {
-    // advance may add nothing to jobs_, but keep to indices to stay safe if it ever does.
+    // By index: a finished job is erased in place.
     for (std::size_t i = 0; i < jobs_.size();) {
         if (advance(jobs_[i])) jobs_.erase(jobs_.begin() + static_cast<std::ptrdiff_t>(i));
         else ++i;
