@@ -390,14 +390,14 @@ TEST_F(CloudSavesTest, RenameAndDeleteRefuseWhileALockIsHeldAndKeepEverythingOnF
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(server.control(
-            Record{{"op", "fault"}, {"path", "/v2/rpc/qz_online"}, {"kind", "answer"}, {"skip", 1}, {"payload", c.answer}}));
+            Record{{"op", "fault"}, {"path", "/v2/rpc/qz_online"}, {"action", "rename"}, {"kind", "answer"}, {"payload", c.answer}}));
         renamed = wait([&](auto done) { pilot_cloud_sync::rename(*svc, profile, "Comète", done); });
         EXPECT_EQ(renamed.value("reason", ""), c.reason) << c.what;
         EXPECT_FALSE(renamed.value("message", "").empty()) << c.what;
         EXPECT_NE(profiles::title(profile), "Comète") << c.what;
     }
     // An unconfirmed deletion keeps the pilot.
-    ASSERT_TRUE(server.control(Record{{"op", "fault"}, {"path", "/v2/rpc/qz_online"}, {"kind", "answer"}, {"skip", 1},
+    ASSERT_TRUE(server.control(Record{{"op", "fault"}, {"path", "/v2/rpc/qz_online"}, {"action", "delete"}, {"kind", "answer"},
                                       {"payload", {{"deleted", true}, {"pilot", "p_someone_else"}}}}));
     deleted = wait([&](auto done) { pilot_cloud_sync::delete_pilot(*svc, profile, done); });
     EXPECT_EQ(deleted.value("reason", ""), "unconfirmed");
@@ -424,7 +424,11 @@ TEST_F(CloudSavesTest, ASyncWhoseLockWasTakenOverStopsAsBusyAndWritesNothing) {
                                                                        {"ledger", other}}})}}));
     const auto before = files::read_file(files::user_path(achievements::path(profile))).bytes;
     clock::FakeClock fake(clock::monotonic_usec(), clock::unix_time());
-    ASSERT_TRUE(server.control(Record{{"op", "fault"}, {"path", "/v2/rpc/qz_online"}, {"kind", "slow"}, {"delay", 1}}));
+    // Only the pull is held back: the statistics backup that followed the sign-in probes the same
+    // RPC and would otherwise take the delay, letting the pull answer before the lock is taken.
+    // The delay only has to outlast one frame and one look at the log, even under a sanitizer.
+    ASSERT_TRUE(server.control(
+        Record{{"op", "fault"}, {"path", "/v2/rpc/qz_online"}, {"action", "pull"}, {"kind", "slow"}, {"delay", 3}}));
     const auto pulls = sent("pull").size();
     std::optional<Record> result;
     pilot_cloud_sync::sync(*svc, profile, [&](Record r) { result = std::move(r); });

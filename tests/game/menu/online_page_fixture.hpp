@@ -13,6 +13,7 @@
 #include "engine/ui/scroll_container.hpp"
 #include "engine/ui/translation.hpp"
 #include "engine/ui/ui_harness.hpp"
+#include "game/account/pilot_cloud_sync.hpp"
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/online_page.hpp"
 #include "game/online/modes.hpp"
@@ -82,7 +83,9 @@ protected:
                             {"payload", *capabilities}});
         garage->navigate("home");
         garage->navigate("online");
-        ASSERT_TRUE(run_until([&] { return !page->checking; }));
+        // A probe that succeeds starts the pilot's sync, whose name reservation probes the same
+        // action: it ends here, so the next scripted answer is the next probe's alone.
+        ASSERT_TRUE(run_until([&] { return !page->checking && !pilot_cloud_sync::locked(pilot); }));
         run_frames(3);
         ui->frame();
     }

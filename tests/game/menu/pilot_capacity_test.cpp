@@ -68,14 +68,15 @@ TEST_F(PilotCapacity, AFullAccountRefusesANewPilot) {
     EXPECT_TRUE(page().create->disabled());
 
     // A failed list leaves the last answer standing.
-    ASSERT_TRUE(server.control(Record{{"op", "fault"}, {"path", "/v2/rpc/qz_online"}, {"kind", "down"}}));
+    ASSERT_TRUE(server.control(Record{{"op", "fault"}, {"path", "/v2/rpc/qz_online"}, {"action", "list"}, {"kind", "down"}}));
     visit();
     EXPECT_TRUE(page().account_full);
 }
 
 TEST_F(PilotCapacity, ASignOutDropsTheAnswerInFlight) {
     for (const char* id : {"p_a", "p_b", "p_c"}) store_on_server(id);
-    ASSERT_TRUE(server.control(Record{{"op", "fault"}, {"path", "/v2/rpc/qz_online"}, {"kind", "slow"}, {"delay", 0.5}}));
+    ASSERT_TRUE(server.control(
+        Record{{"op", "fault"}, {"path", "/v2/rpc/qz_online"}, {"action", "list"}, {"kind", "slow"}, {"delay", 0.5}}));
     garage->navigate("profiles");
     EXPECT_TRUE(page().checking_capacity);
     EXPECT_EQ(page().status->text(), "Vérification des pilotes du compte…");

@@ -124,7 +124,7 @@ TEST_F(WeeklyPagesTest, ReplyTheLocalWeekContradictsAsksForAnUpdate) {
                     {"server_now", NOW}, {"coliseum_from_week", 12}, {"occurrence", "weekly-v1:r2:a1767571200:w12"},
                     {"challenge", {{"id", "c02"}}}, {"available", true}};
     ASSERT_TRUE(settle());
-    server.control({{"op", "fault"}, {"path", RPC}, {"kind", "answer"}, {"count", 1}, {"payload", reply}});
+    server.control({{"op", "fault"}, {"path", RPC}, {"action", "weekly_schedule"}, {"kind", "answer"}, {"count", 1}, {"payload", reply}});
     service->refresh();
     ASSERT_TRUE(service->busy);
     ASSERT_TRUE(settle());
