@@ -102,6 +102,10 @@ public:
     Signal<Node*> node_added;
     // After each drawn frame (only where a frame drawer is installed).
     Signal<> frame_drawn;
+    // The frames are drawn by a backend that makes pictures (off-screen views can be read back):
+    // false without a renderer and where the renderer draws nothing (the null backend).
+    bool draws_pictures() const { return draws_pictures_; }
+    void set_draws_pictures(bool on) { draws_pictures_ = on; }
     // Nodes inside the tree now.
     std::size_t node_count() const { return node_count_; }
 
@@ -169,6 +173,7 @@ private:
     bool in_physics_step_ = false;
     bool paused_ = false;
     bool quit_requested_ = false;
+    bool draws_pictures_ = false;
     int exit_code_ = 0;
     std::uint64_t physics_frames_ = 0;
     std::uint64_t process_frames_ = 0;
