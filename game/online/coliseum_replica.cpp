@@ -165,7 +165,8 @@ void ColiseumReplica::draw(ArenaMatch& arena, double delta, double now, bool eff
         std::vector<RigidBody3D*> bodies(arena.cars.begin(), arena.cars.end());
         pose_buffer.render(bodies, delta, now);
     }
-    animate_cars(arena, delta);
+    // A finished round's cars stand still under its results, whatever speed they ended at.
+    animate_cars(arena, arena.phase == MatchPhase::Finished ? 0.0 : delta);
     if (effects_run && arena.effects) {
         // The cars are frozen here: the sprays read the server's motion.
         arena.effects->step(arena, delta, [&](const RigidBody3D& body) {

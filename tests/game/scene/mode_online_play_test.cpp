@@ -203,6 +203,9 @@ TEST(ModeOnlinePlay, ThePhonesArenaShowsTheServersDrivingAndItsRoundsEnd) {
     const int marks = arena.effects->mark_count();
     match.run(0.5);
     EXPECT_EQ(arena.effects->mark_count(), marks) << "no effects under the results";
+    const std::vector<Basis> stopped = rolls_of(arena);
+    match.run(0.2);
+    EXPECT_EQ(rolls_of(arena), stopped) << "the wheels stand still under the results";
 }
 
 TEST(ModeOnlinePlay, ThePhonesTrucksRollWithTheServersDuel) {
