@@ -53,6 +53,7 @@
 #include "game/platform/display_settings.hpp"
 #include "game/platform/storage_notice.hpp"
 #include "game/scene/game_shell.hpp"
+#include "game/social/online_friends.hpp"
 #include "game/weekly_local/local_session.hpp"
 #include "game/scene/mode_scenes.hpp"
 #include "game/scene/run_profile.hpp"
@@ -339,6 +340,8 @@ int main(int argc, char** argv) {
     // program's stop goes through the main scene's own end when it is the one running. A room's
     // Coliseum or Fugitif round holds the main scene out of the tree: the tree itself quits then.
     auto end_current = [&tree](int code) {
+        // A friends group hears this phone go before the program stops.
+        game::OnlineFriends::window_closing(tree);
         if (auto* king = dynamic_cast<game::GameShell*>(tree.current_scene()); king && king->tree()) {
             king->end_program(code);
         } else {

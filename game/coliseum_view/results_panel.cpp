@@ -196,6 +196,18 @@ ColiseumResultsView build(ColiseumHud& hud, const ColiseumResultsActions& action
         panel->set_anchors(0.03f, 0, 0.97f, 1);
         panel->set_offsets(0, 38, 0, -38);
     }
+    // The buttons stand under the scrolling results, outside their scroll: on a phone's short
+    // screen the player leaves or goes on without scrolling first.
+    Container* foot = stack;
+    auto* scroll_box = dynamic_cast<Control*>(scroll);
+    if (auto* margin_box = dynamic_cast<Control*>(margin); scroll_box && margin_box) {
+        std::unique_ptr<Node> moved = margin_box->remove_child(scroll_box);
+        auto* column = margin_box->emplace_child<VBoxContainer>("ResultColumn");
+        column->separation = 10;
+        scroll_box->size_flags_vertical = size_flags::ExpandFill;
+        column->add_child(std::move(moved));
+        foot = column;
+    }
     const bool going_on = !scene.combat.decided();
     const bool over = series_over(scene);
     add_label(*stack, "ResultEyebrow",
@@ -263,7 +275,7 @@ ColiseumResultsView build(ColiseumHud& hud, const ColiseumResultsActions& action
     view.xp_layout = ResultXpLayout::attach(*columns, *standings, *view.xp_box, *divider);
     view.xp_layout->set_report(report, flag(report, "persisted"));
 
-    auto* buttons = stack->emplace_child<HBoxContainer>("ResultButtons");
+    auto* buttons = foot->emplace_child<HBoxContainer>("ResultButtons");
     auto defer = [&hud](std::function<void()> f) {
         return [&hud, f] {
             if (SceneTree* tree = hud.tree()) tree->call_deferred(&hud, f);

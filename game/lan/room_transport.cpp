@@ -7,6 +7,8 @@
 #include "engine/core/log.hpp"
 #include "game/lan/lan_access.hpp"
 #include "game/lan/lan_link.hpp"
+#include "game/room/online_endpoint.hpp"
+#include "game/room/online_room_link.hpp"
 #include "game/room/room_schema.hpp"
 #include "game/services/age_access.hpp"
 
@@ -51,7 +53,7 @@ RoomTransport::~RoomTransport() {
 void RoomTransport::enter_tree() {
     if (observer_ < 0) {
         observer_ = age_access::add_observer([this] {
-            if (link_ || !lan_resume_context_.empty()) close();
+            if (link_ || online_ || !lan_resume_context_.empty()) close();
         });
     }
 }
@@ -85,6 +87,14 @@ void RoomTransport::close(bool preserve_lan_resume) {
         link_->close();
         retired_.push_back(std::move(link_));
     }
+    if (online_) {
+        // The close may come from inside the link's own signal: it goes at the end of the frame.
+        OnlineRoomLink* closing = online_;
+        online_ = nullptr;
+        closing->close();
+        closing->queue_free();
+    }
+    invitation_endpoint_.clear();
     local_id_.clear();
     host_id_.clear();
     opening_ = false;
@@ -163,9 +173,68 @@ Status RoomTransport::join_local(std::string_view address, std::uint16_t port, c
     return Status::Ok;
 }
 
-Status RoomTransport::open_online(std::string_view, bool, std::string_view) {
+Status RoomTransport::open_online(std::string_view endpoint, bool create, std::string_view key) {
     if (!age_access::allows("network")) return Status::Unauthorized;
-    return Status::Unavailable;  // private online rooms are switched off in this build
+    if (!online_endpoint::enabled()) return Status::Unavailable;
+    close();
+    if (create ? endpoint != online_endpoint::endpoint() : online_endpoint::parse_endpoint(endpoint).empty())
+        return Status::InvalidParameter;
+    kind_ = "online";
+    access_revision_ = static_cast<std::int64_t>(age_access::revision());
+    // The link counts into this transport's own metrics; it lives as this node's child.
+    std::unique_ptr<OnlineRoomLink> made =
+        OnlineRoomLink::factory ? OnlineRoomLink::factory(std::shared_ptr<TrafficMetrics>(std::shared_ptr<void>(), &traffic)) : nullptr;
+    if (!made) {
+        close();
+        return Status::CantCreate;
+    }
+    online_ = add(std::move(made));
+    attach_online();
+    opening_ = true;
+    opened_at_ = clock::monotonic_seconds();
+    // A link that fails at once closes this transport from its `failed` before this returns.
+    online_->open(endpoint, create, key);
+    return Status::Ok;
+}
+
+void RoomTransport::attach_online() {
+    const std::uint64_t generation = generation_;
+    OnlineRoomLink& link = *online_;
+    link.connected.connect(this, [this, generation](std::string own, std::string host, std::string key) {
+        if (generation != generation_ || !access_current() || !online_) return;
+        local_id_ = own;
+        host_id_ = host;
+        invitation_endpoint_ = online_->invitation_endpoint();
+        opening_ = false;
+        connected.emit(own, host, key);
+    });
+    link.received.connect(this, [this, generation](std::string sender, Record message) {
+        if (generation != generation_ || !access_current()) return;
+        // The same schema gate as a LAN payload.
+        const Record checked = message.is_object() ? room_schema::message(message) : Record();
+        if (checked.empty()) {
+            traffic.drop("invalid");
+            return;
+        }
+        received.emit(sender, checked);
+    });
+    link.peer_left.connect(this, [this, generation](std::string peer) {
+        if (generation != generation_ || !access_current()) return;
+        peer_left.emit(peer);
+    });
+    link.failed.connect(this, [this, generation](std::string reason) {
+        if (generation != generation_) return;
+        fail(reason);
+    });
+}
+
+void RoomTransport::send_online(const std::vector<std::string>& recipients, const Record& message, bool reliable,
+                                const std::string& bytes) {
+    if (!online_ || local_id_.empty() || recipients.empty()) return;
+    Record encoded = Record::object();
+    if (!bytes.empty()) encoded["private_payload"] = bytes;
+    if (recipients.size() == 1) online_->send_to(recipients.front(), message, reliable, encoded);
+    else online_->send_many(recipients, message, reliable, encoded);
 }
 
 void RoomTransport::discard_queue_for(const std::string& recipient) {
@@ -214,6 +283,10 @@ void RoomTransport::send_now(const std::string& recipient, const Record& message
         }
         return;
     }
+    if (online_) {
+        send_online({recipient}, message, reliable, cache.bytes);
+        return;
+    }
     if (!link_ || local_id_.empty()) return;
     const std::string type = type_of(message);
     const int channel = reliable ? 0 : type == "input" ? 1 : type == "snapshot" ? 2 : 3;
@@ -235,6 +308,15 @@ void RoomTransport::send_many(const std::vector<std::string>& recipients, const 
     EncodingCache shared;
     shared.private_batch = batch_serial_;
     shared.bytes = records::to_json(message);
+    const std::string type = type_of(message);
+    if (online_ && !(!reliable && in(REALTIME, type))) {
+        // One multi-recipient send over the game server, after the barriers' discards.
+        if (!access_current() || shared.bytes.size() > MAX_PACKET) return;
+        if (reliable && in(BARRIERS, type))
+            for (const auto& r : recipients) discard_queue_for(r);
+        send_online(recipients, message, reliable, shared.bytes);
+        return;
+    }
     for (const auto& r : recipients) {
         if (shared.lan_frame.empty() && link_ && shared.bytes.size() <= MAX_PACKET && !shared.bytes.empty())
             shared.lan_frame = LanLink::frame(shared.bytes);
@@ -253,6 +335,30 @@ void RoomTransport::flush_realtime() {
     pending_realtime.clear();
     pending_order.clear();
     const std::uint64_t generation = generation_;
+    if (online_) {
+        // One unreliable send per batch and type (or per recipient and type outside a batch).
+        std::vector<std::string> groups;
+        std::map<std::string, std::pair<Queued*, std::vector<std::string>>> grouped;
+        for (const auto& key : order) {
+            auto it = queue.find(key);
+            if (it == queue.end()) continue;
+            Queued& entry = it->second;
+            const std::string type = type_of(entry.message);
+            const std::string group = entry.encoded.private_batch >= 0 ? "#" + std::to_string(entry.encoded.private_batch) + ":" + type
+                                                                      : entry.recipient + ":" + type;
+            auto [slot, fresh] = grouped.try_emplace(group, &entry, std::vector<std::string>{});
+            if (fresh) groups.push_back(group);
+            slot->second.second.push_back(entry.recipient);
+        }
+        for (const auto& group : groups) {
+            if (generation != generation_ || !online_) return;
+            auto& [first, recipients] = grouped.at(group);
+            if (first->encoded.bytes.empty()) first->encoded.bytes = records::to_json(first->message);
+            if (first->encoded.bytes.size() > MAX_PACKET) continue;
+            send_online(recipients, first->message, false, first->encoded.bytes);
+        }
+        return;
+    }
     for (const auto type : REALTIME) {
         for (const auto& key : order) {
             if (generation != generation_) return;
@@ -289,6 +395,10 @@ void RoomTransport::decode(const std::string& sender, const std::string& payload
 }
 
 void RoomTransport::disconnect_peer(std::string_view peer) {
+    if (online_) {
+        online_->disconnect_peer(std::string(peer));
+        return;
+    }
     if (!link_ || local_id_ != "1") return;
     const LinkCall call(*this);
     link_->disconnect_peer(peer);
@@ -321,7 +431,7 @@ void RoomTransport::free_retired() {
 
 void RoomTransport::update() {
     free_retired();
-    if ((link_ || !lan_resume_context_.empty()) && !access_current()) {
+    if ((link_ || online_ || !lan_resume_context_.empty()) && !access_current()) {
         close();
         return;
     }

@@ -1,6 +1,7 @@
 // Room transport: the one object through which a room session talks to the other phones of its
 // room. Callers see string peer ids, whole JSON messages, four signals and a few operations; the
-// secure LAN link underneath stays hidden (the private online room backend is switched off).
+// link underneath stays hidden: the secure LAN link, or, while private online rooms are switched
+// on, the online room link (game/room/online_room_link) over the game server.
 //
 // On top of the link it adds:
 //  - coalescing: an unreliable message of a realtime type ("input", "snapshot", "race_aux",
@@ -36,6 +37,7 @@
 namespace velkstra::game {
 
 class LanLink;
+class OnlineRoomLink;
 
 class RoomTransport : public Node {
 public:
@@ -80,6 +82,8 @@ public:
     bool opening() const { return opening_; }
     const Record& lan_resume_context() const { return lan_resume_context_; }
     const LanLink* link() const { return link_.get(); }
+    /// The private online room's endpoint, taken from its link at `connected`; "" otherwise.
+    const std::string& invitation_endpoint() const { return invitation_endpoint_; }
 
     /// Insertion-ordered queue of realtime messages (keys "<recipient>:<type>").
     std::vector<std::string> pending_order;
@@ -102,6 +106,8 @@ private:
     void send_now(const std::string& recipient, const Record& message, bool reliable, EncodingCache& cache);
     void decode(const std::string& sender, const std::string& payload, std::size_t wire_size);
     void attach_link();
+    void attach_online();
+    void send_online(const std::vector<std::string>& recipients, const Record& message, bool reliable, const std::string& bytes);
     void discard_queue_for(const std::string& recipient);
 
     std::string kind_;
@@ -113,6 +119,8 @@ private:
     std::uint64_t generation_ = 0;
     std::int64_t batch_serial_ = 0;
     std::unique_ptr<LanLink> link_;
+    OnlineRoomLink* online_ = nullptr;  // a child while open; freed at the end of the frame once closed
+    std::string invitation_endpoint_;
     // Closed links wait here until no call into a link is under way: a close may come from inside
     // a link's own signal (its poll failing the join, the session leaving from that failure and
     // updating this transport again), and the link must outlive its own stack frames.

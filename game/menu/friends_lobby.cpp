@@ -15,8 +15,11 @@
 #include "engine/ui/translation.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/core/text.hpp"
+#include "game/menu/pilot_profile.hpp"
 #include "game/progression/pilot_session.hpp"
 #include "game/lan/lan_discovery.hpp"
+#include "game/menu/choice_overlay.hpp"
+#include "game/menu/compact_choice.hpp"
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/local_lobby_view.hpp"
 #include "game/menu/local_room_page.hpp"
@@ -212,9 +215,22 @@ void FriendsLobby::ready() {
 void FriendsLobby::open(const std::string& next) {
     if (next != mode) set_invitation_shown(next == "online");
     mode = next;
+    if (mode == "online") build_online();
+    close_pickers();
     if (!(session && session->active)) {
         const int feel = session ? session->my_profile.value("feel", 1) : 1;
         inherited_feel = std::clamp(feel, 0, 2);
+        load_online_setup();
+    }
+    hold_setup(mode == "online");
+    if (mode != "online") {
+        // The online setup serves the online mode only.
+        for (Control* part : {static_cast<Control*>(name_row), static_cast<Control*>(tabs), static_cast<Control*>(vehicle_button)})
+            if (part) part->hide();
+        page = "join";
+    } else {
+        for (Control* part : {static_cast<Control*>(name_row), static_cast<Control*>(tabs), static_cast<Control*>(vehicle_button)})
+            part->show();
     }
     if (mode == "local") {
         set_invitation_shown(false);
@@ -222,6 +238,7 @@ void FriendsLobby::open(const std::string& next) {
     }
     if (on_open) on_open();
     else show();
+    if (mode == "online") apply_page(page);
     refresh();
 }
 
@@ -229,7 +246,20 @@ Record FriendsLobby::profile() const {
     Record p = offered_profile();
     if (!p.is_object()) p = Record::object();
     p["feel"] = garage && garage->feel_select ? garage->feel_select->selected : inherited_feel;
-    return p;
+    if (mode != "online" || !name_field) return p;
+    // The online mode's member: its own name, the tile's car in that car's saved looks.
+    p["name"] = name_field->text();
+    const int vehicle = vehicle_catalog::clean_local(vehicle_tile->selected);
+    p["vehicle"] = vehicle;
+    if (garage) {
+        const VehicleCosmetics looks = garage->cosmetics_for(vehicle);
+        p["paint"] = looks.paint;
+        p["number"] = looks.number;
+        p["livery"] = looks.livery;
+        p["sticker"] = looks.sticker;
+        p["marking"] = looks.marking;
+    }
+    return pilot_profile::capture(p);
 }
 
 void FriendsLobby::build_entry() {
@@ -271,7 +301,8 @@ void FriendsLobby::build_entry() {
     });
     invitation_box = join_page->add(std::make_unique<VBoxContainer>("InvitationFallback"));
     invitation_box->separation = 8;
-    invitation_box->add(ui_style::label("Invitation de secours", 18, true))->set_name("InvitationCaption");
+    invitation_caption = invitation_box->add(ui_style::label("Invitation de secours", 18, true));
+    invitation_caption->set_name("InvitationCaption");
     invitation_field = invitation_box->add(std::make_unique<LineEdit>("InvitationBox"));
     invitation_field->placeholder_text = "Colle l’invitation ici";
     invitation_field->set_max_length(INVITATION_LIMIT);
@@ -366,6 +397,10 @@ void FriendsLobby::update_join_button() { join_button->set_disabled(blank(invita
 void FriendsLobby::join_typed() {
     if (!session || session->active || blank(invitation_field->text())) return;
     if (garage) garage->close_choice_popups();
+    if (mode == "online") {
+        session->join_room(invitation_field->text(), profile());
+        return;
+    }
     begin_join_code(invitation_field->text());
 }
 
@@ -388,6 +423,11 @@ void FriendsLobby::open_creator() {
 void FriendsLobby::_create_room() {
     if (!session || session->active) return;
     if (garage) garage->close_choice_popups();
+    if (mode == "online") {
+        close_pickers();
+        session->create_online_room(profile(), settings());
+        return;
+    }
     auto* page = garage && mode != "online" ? dynamic_cast<LocalRoomPage*>(garage->local_page) : nullptr;
     if (!page) {
         session->create_room(offered_profile(), protocol::clean_options(Record::object()));
@@ -407,15 +447,26 @@ void FriendsLobby::retire(Node* node) {
 }
 
 void FriendsLobby::go_back() {
-    if (invitation_field->has_focus()) {
-        invitation_field->release_focus();
-        return;
+    for (LineEdit* field : {invitation_field, name_field}) {
+        if (field && field->has_focus()) {
+            field->release_focus();
+            return;
+        }
     }
-    if (session && session->active) {
-        session->leave();
-        return;
+    for (CompactChoice* tile : tiles()) {
+        if (tile->popup && tile->popup->is_visible()) {
+            tile->close_picker();
+            return;
+        }
     }
-    if (on_back) on_back();
+    const bool room = session && session->active;
+    // Local play comes back to the room list from a room, to the home page otherwise; a room's
+    // own view ("room") over a LAN room counts as local play.
+    const bool local = mode == "local" || (mode == "room" && room && session->lan());
+    pending_local_room = Record::object();
+    if (room) session->leave();
+    else if (on_back) on_back();
+    if (local && garage) garage->navigate(room ? "local" : "home");
 }
 
 void FriendsLobby::refresh() {
@@ -433,9 +484,14 @@ void FriendsLobby::refresh() {
     settings_button->set_visible(!active);
     back_button->set_text(active ? "QUITTER LE SALON" : "RETOUR");
     std::string fallback;
+    const bool online = mode == "online";
+    static constexpr const char* ONLINE_FALLBACK = "Crée une partie puis partage l’invitation, ou colle celle de ton ami.";
     if (active) {
         title->set_text("SALON PRIVÉ");
-        fallback = "Même Wi-Fi ou partage de connexion. Crée une partie ou rejoins ton ami.";
+        fallback = online || session->online_room() ? ONLINE_FALLBACK : "Même Wi-Fi ou partage de connexion. Crée une partie ou rejoins ton ami.";
+    } else if (online) {
+        title->set_text("EN LIGNE ENTRE AMIS");
+        fallback = ONLINE_FALLBACK;
     } else if (mode == "room") {
         title->set_text("EN LOCAL ENTRE AMIS");
         fallback = "Même Wi-Fi ou partage de connexion. Crée une partie ou rejoins ton ami.";
@@ -446,14 +502,39 @@ void FriendsLobby::refresh() {
     status_line->set_text(session && !session->status.empty() ? session->status : fallback);
     status_line->show();
     // The list and its header give way to the invitation box; the join button comes with it.
+    // The online mode always shows the box and never the list or its toggle.
+    if (online && !invitation_shown()) set_invitation_shown(true);
     const bool box = invitation_shown();
-    nearby_header->set_visible(!box);
-    nearby_scroll->set_visible(!box);
-    join_button->set_visible(box);
-    create_page->hide();
-    join_page->show();
-    create_button->show();
+    invitation_caption->set_text(online ? "Invitation" : "Invitation de secours");
+    help_text->set_text(online ? "Colle l’invitation envoyée par ton ami, puis demande à rejoindre son salon."
+                               : "Si ton réseau ne permet pas la détection, colle ici l’invitation envoyée par l’hôte.");
+    invitation_toggle->set_visible(!online);
+    nearby_header->set_visible(!box && !online);
+    nearby_scroll->set_visible(!box && !online);
+    if (online) {
+        refresh_vehicle_summary();
+        create_page->set_visible(page == "create");
+        join_page->set_visible(page == "join");
+        create_button->set_visible(page == "create");
+        join_button->set_visible(page == "join");
+    } else {
+        join_button->set_visible(box);
+        create_page->hide();
+        join_page->show();
+        create_button->show();
+    }
     local_view->refresh();
+    if (online) {
+        // The local re-layout puts back what it moved as it was: the online mode hides it again.
+        for (Control* part : {static_cast<Control*>(nearby_header), static_cast<Control*>(nearby_scroll),
+                              static_cast<Control*>(invitation_toggle)})
+            part->hide();
+        // Its setup takes the free height and scrolls on a short screen.
+        online_scroll_->set_visible(setup_view->is_visible());
+        spacer->set_visible(!setup_view->is_visible() && !room_view->is_visible());
+    } else if (name_row && !room_view->is_visible()) {
+        spacer->show();
+    }
     // The create and join buttons belong to the setup view, and the room view takes the free
     // height the filler holds under it.
     if (room_view->is_visible()) {

@@ -35,6 +35,7 @@ class VBoxContainer;
 
 namespace velkstra::game {
 
+class CompactChoice;
 class GarageMenu;
 class LocalLobbyView;
 class PrepStepList;
@@ -83,8 +84,15 @@ public:
     // an empty record.
     Record available_room(const std::string& id) const;
     // The lobby's own member profile: the offered one with the garage's driving feel, or
-    // `inherited_feel` when there is no garage.
+    // `inherited_feel` when there is no garage; in the online mode, under the name field's text
+    // with the vehicle tile's car dressed in its saved cosmetics.
     Record profile() const;
+    // The online create page's room settings: track, difficulty, participants, duration, rounds
+    // (no mode: the room is a King room).
+    Record settings() const;
+    // The online mode's page, "create" or "join", drawn with its tab selected.
+    void apply_page(const std::string& next);
+    void close_pickers();
 
     // The join waiting on its vehicle step: {id, invitation, mode} from the list, {invitation}
     // from a pasted text; an empty object when none.
@@ -132,8 +140,27 @@ public:
     bool invitation_shown() const;
 
     RoomSession* session = nullptr;
-    // "local" or "room" ("online" belongs to private online rooms, switched off in this build).
+    // "local", "online" (private online rooms, while switched on) or "room".
     std::string mode = "local";
+    // "join" or "create"; only the online mode switches it.
+    std::string page = "join";
+
+    // The online mode's setup, built the first time the lobby opens in it: the name row, the page
+    // tabs, the create page's six tiles and the join page's vehicle button.
+    HBoxContainer* name_row = nullptr;
+    LineEdit* name_field = nullptr;
+    HBoxContainer* tabs = nullptr;
+    Button* create_tab = nullptr;
+    Button* join_tab = nullptr;
+    CompactChoice* vehicle_tile = nullptr;
+    CompactChoice* track_tile = nullptr;
+    CompactChoice* participants_tile = nullptr;
+    CompactChoice* format_tile = nullptr;
+    CompactChoice* duration_tile = nullptr;
+    CompactChoice* difficulty_tile = nullptr;
+    Button* vehicle_button = nullptr;
+    Label* invitation_caption = nullptr;
+    static constexpr int NAME_LIMIT = 18;
 
     // The screen's parts, top to bottom (the local re-layout moves some of them).
     MarginContainer* margin = nullptr;
@@ -190,6 +217,12 @@ public:
 
 private:
     void build_entry();
+    void build_online();
+    // The setup view in the online mode's scrolling holder (true) or back in the column.
+    void hold_setup(bool scrolling);
+    void load_online_setup();
+    void refresh_vehicle_summary();
+    std::vector<CompactChoice*> tiles() const;
     void build_room();
     void set_invitation_shown(bool shown);
     void update_join_button();
@@ -205,6 +238,7 @@ private:
     void draw_roster();
     static std::string step_language();
     unsigned locale_revision_ = 0;
+    ScrollContainer* online_scroll_ = nullptr;
     bool refresh_queued_ = false;
     std::string nearby_key_;
     std::string roster_key_;

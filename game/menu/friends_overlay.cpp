@@ -148,6 +148,11 @@ void FriendsOverlay::process(double) {
         render_signature.clear();
         refresh();
     }
+    // Its texts are chosen in code, so a change of language redraws it.
+    if (translation::revision() != locale_revision_) {
+        locale_revision_ = translation::revision();
+        refresh();
+    }
 }
 
 void FriendsOverlay::lay_out() {

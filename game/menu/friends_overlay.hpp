@@ -75,6 +75,7 @@ private:
     HBoxContainer* body_ = nullptr;
     Button* close_ = nullptr;
     float last_width_ = 0, last_height_ = 0;
+    unsigned locale_revision_ = 0;
 };
 
 }  // namespace velkstra::game

@@ -151,6 +151,37 @@ void OnlinePage::setup(GarageMenu& g) {
     safety_button = page_button(*right, "OnlineSafetyButton", "CONFIDENTIALITÉ ET RÈGLES", false, 17);
     safety_button->set_custom_minimum_size({0, 44});
     safety_button->pressed.connect(this, [this] { open_safety(); });
+    keep_action_in_view();
+}
+
+void OnlinePage::keep_action_in_view() {
+    // On a phone's short screen the page cannot hold both columns: what stands above the action
+    // scrolls in each column, while the action and the safety button stay at the column's foot,
+    // so the search starts without scrolling first.
+    auto* columns = dynamic_cast<Control*>(left->parent());
+    if (!columns) return;
+    const auto wrap = [](Control& holder, Control& content, const char* name, int at) {
+        auto* scroll = holder.emplace_child<TouchScroll>(name);
+        holder.move_child(scroll, at);
+        scroll->horizontal_scroll_mode = ScrollContainer::ScrollMode::Disabled;
+        scroll->size_flags_vertical = size_flags::ExpandFill;
+        scroll->mouse_filter = MouseFilter::Pass;
+        std::unique_ptr<Node> moved = content.parent()->remove_child(&content);
+        scroll->add_child(std::move(moved));
+        content.size_flags_horizontal = size_flags::ExpandFill;
+        return scroll;
+    };
+    // The mode column keeps its width in its scroll.
+    TouchScroll* left_scroll = wrap(*columns, *left, "OnlineModesList", 0);
+    left_scroll->set_custom_minimum_size({left->custom_minimum_size().x, 0});
+    auto* upper = right->emplace_child<VBoxContainer>("OnlineUpper");
+    upper->separation = right->separation;
+    upper->mouse_filter = MouseFilter::Pass;
+    while (right->child_count() > 0 && right->child(0) != upper && right->child(0) != action) {
+        std::unique_ptr<Node> moved = right->remove_child(right->child(0));
+        upper->add_child(std::move(moved));
+    }
+    wrap(*right, *upper, "OnlineUpperScroll", 0);
 }
 
 std::string OnlinePage::mode_id() const { return modes::canonical(current); }

@@ -118,6 +118,7 @@ private:
     // The group part of a refresh: friends button, bar, read-only settings, scroll, action, note.
     void refresh_group(const std::string& remote);
     void draw_group_bar(const OnlineFriends* friends);
+    void keep_action_in_view();
     void follow_scroll();
     void hand_over_launch(const Record& value, bool waited);
     std::shared_ptr<bool> alive_;

@@ -120,9 +120,12 @@ void OnlineWaitingPanel::build() {
     card->set_style(ui_style::panel());
     column_ = card->add(std::make_unique<VBoxContainer>("OnlineWaitingColumn"));
     column_->separation = 10;
-    heading = text(*column_, "WaitingHeading", 28, true, ui_style::INK);
+    top_ = column_->emplace_child<HBoxContainer>("WaitingTop");
+    top_->separation = 14;
+    heading = text(*top_, "WaitingHeading", 28, true, ui_style::INK);
     caption = text(*column_, "WaitingSettings", 16, false, ui_style::MUTED);
     caption->set_autowrap(true);
+    caption->size_flags_horizontal = size_flags::ExpandFill;
     // The two columns scroll when a small screen cannot hold them; the buttons always show.
     scroll_ = column_->add(std::make_unique<TouchScroll>("WaitingScroll"));
     scroll_->horizontal_scroll_mode = ScrollContainer::ScrollMode::Disabled;
@@ -138,7 +141,8 @@ void OnlineWaitingPanel::build() {
     checklist->size_flags_horizontal = size_flags::ExpandFill;
     pilots = columns_->add(std::make_unique<PilotList>());
     pilots->size_flags_horizontal = size_flags::ExpandFill;
-    pilots->size_flags_stretch_ratio = 1.5f;
+    // Narrower than the seats, yet wide enough on a phone that a step's detail keeps to one line.
+    pilots->size_flags_stretch_ratio = 1.15f;
     error = text(*column_, "WaitingError", 16, true, ERROR_RED);
     error->set_autowrap(true);
     column_->emplace_child<Separator>("WaitingSeparator")->color = ui_style::LINE;
@@ -312,15 +316,23 @@ void OnlineWaitingPanel::refresh() {
                 vehicle_name(records::get_record(shown_group.launch, "profile").value("vehicle", Record(0)));
     footer->set_text(foot);
 
-    heading->set_font_size(compact ? 20 : 28);
+    heading->set_font_size(compact ? 18 : 28);
+    // On a short screen the caption stands beside the heading rather than under it.
+    if (Node* holder = compact ? static_cast<Node*>(top_) : static_cast<Node*>(column_); caption->parent() != holder) {
+        std::unique_ptr<Node> moved = caption->parent()->remove_child(caption);
+        holder->add_child(std::move(moved));
+        if (!compact) column_->move_child(caption, 1);
+    }
     caption->set_font_size(compact ? 13 : 16);
     connection_title->set_font_size(compact ? 14 : 18);
     error->set_font_size(compact ? 13 : 16);
     footer->set_font_size(compact ? 11 : 13);
-    column_->separation = compact ? 4 : 10;
+    // On a phone the five steps of the connection column fit without scrolling: the panel's own
+    // spacing, margins and buttons give up the height the steps keep.
+    column_->separation = compact ? 2 : 10;
     columns_->separation = compact ? 14 : 22;
     for (Button* b : {play, friends, back_button}) {
-        b->set_custom_minimum_size({0, compact ? 40.0f : 58.0f});
+        b->set_custom_minimum_size({0, compact ? 36.0f : 58.0f});
         b->set_font_size(compact ? 16 : 20);
     }
     layout();
@@ -330,11 +342,11 @@ void OnlineWaitingPanel::layout() {
     if (!root_ || !card) return;
     Vector2 screen = root_->size();
     if (const UiRoot* ui = ui_root(); ui && (screen.x <= 0 || screen.y <= 0)) screen = ui->viewport_size();
-    const float margin = compact ? 8.0f : 28.0f;
+    const float margin = compact ? 4.0f : 28.0f;
     const float w = std::min(1120.0f, screen.x - 2 * margin), h = std::min(700.0f, screen.y - 2 * margin);
     if (card->style) {
         for (Side side : {Side::Left, Side::Right, Side::Top, Side::Bottom})
-            card->style->set_content_margin(side, compact ? 10.0f : 22.0f);
+            card->style->set_content_margin(side, compact ? 6.0f : 22.0f);
     }
     card->set_anchors(0.5f, 0.5f, 0.5f, 0.5f);
     card->set_offsets(-w / 2, -h / 2, w / 2, h / 2);

@@ -96,6 +96,7 @@ private:
     OnlineFriends* group_service();
     Control* root_ = nullptr;
     VBoxContainer* column_ = nullptr;
+    HBoxContainer* top_ = nullptr;  // the heading, and on a short screen the caption beside it
     HBoxContainer* columns_ = nullptr;
     HBoxContainer* actions_ = nullptr;
     TouchScroll* scroll_ = nullptr;

@@ -270,6 +270,9 @@ void catalog(StorePage& page) {
     auto* footer = add_label(*footer_row, "PackPosition", "", 16, false, ui_style::MUTED);
     layout_catalog(page, carousel, row, footer);
     carousel->resized.connect(carousel, [&page, carousel, row, footer] { layout_catalog(page, carousel, row, footer); });
+    // A window made taller or shorter gives the posters their height again.
+    if (page.scroll)
+        page.scroll->resized.connect(carousel, [&page, carousel, row, footer] { layout_catalog(page, carousel, row, footer); });
     if (SceneTree* t = page.tree())
         t->call_deferred(carousel, [&page, carousel, row, footer, offset] { restore_catalog(page, carousel, row, footer, offset); });
 }
@@ -277,7 +280,18 @@ void catalog(StorePage& page) {
 void layout_catalog(StorePage& page, TouchScroll* carousel, HBoxContainer* row, Label* footer) {
     if (!carousel || !carousel->tree()) return;
     const float width = carousel->size().x > 1 ? carousel->size().x : page.visible_size().x - 48;
-    const CarouselMetrics m = carousel_metrics(width);
+    CarouselMetrics m = carousel_metrics(width);
+    // The carousel's foot (its position line) stays in view: on a short window the posters give up
+    // height, never below their least.
+    if (page.scroll && page.body && page.scroll->size().y > 1) {
+        float around = 0;
+        for (const auto& child : page.body->children()) {
+            const auto* c = dynamic_cast<const Control*>(child.get());
+            if (c && c != carousel && c->is_visible()) around += c->get_combined_minimum_size().y + page.body->separation;
+        }
+        const float room = page.scroll->size().y - around - 214.0f;
+        if (room < m.poster_height) m.poster_height = std::max(150.0f, std::floor(room));
+    }
     for (const auto& child : row->children()) {
         auto* c = dynamic_cast<Control*>(child.get());
         if (!c) continue;

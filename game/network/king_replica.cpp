@@ -576,12 +576,12 @@ void KingReplica::show_cars(KingRound& scene, double step) {
     }
 }
 
-bool KingReplica::render(KingRound& scene, double delta, double stamp, bool paused) {
+bool KingReplica::render(KingRound& scene, double delta, double stamp, bool paused, bool reconnecting) {
     if (snapshots.empty()) return false;
     if (traffic) traffic->sample("snapshot_age_ms", std::max(0.0, (stamp - received_at) * 1000.0));
     // A paused host sends nothing on purpose: silence counts only while the round runs.
     if (paused) received_at = std::max(received_at, stamp);
-    if (stamp - received_at > STALL_SECONDS) {
+    if (reconnecting || stamp - received_at > STALL_SECONDS) {
         scene.set_meta(KingSnapshot::NETWORK_NOTICE_META, STALL_LINE);
         return false;
     }

@@ -113,8 +113,8 @@ public:
     bool receive_aux(const Record& message);
     // Draws the render cursor's moment into `scene`, between the two held snapshots around it;
     // true when a frame was drawn. Draws nothing, and sets the stall line, once no snapshot
-    // came for more than STALL_SECONDS.
-    bool render(KingRound& scene, double delta, double stamp, bool paused);
+    // came for more than STALL_SECONDS or while the guest is `reconnecting` to its host.
+    bool render(KingRound& scene, double delta, double stamp, bool paused, bool reconnecting = false);
     // The state drawn at `fraction` (0..1) of the way from `first` to `second`: the second's,
     // with each pose between the two (or the second's across a jump or a recovery).
     static Record blend(const Held& first, const Held& second, double fraction);

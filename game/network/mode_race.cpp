@@ -154,7 +154,10 @@ Node* ModeRace::make_game() {
                        {"vehicle", i < static_cast<int>(a->models_used.size()) ? a->models_used[static_cast<std::size_t>(i)] : 0},
                        {"level", 0},
                        {"pid", "bot-" + std::to_string(i - humans)}};
-            if (card.is_object() && card.contains("paint")) bot["paint"] = card["paint"];
+            // The arena's own bot card dresses the seat as every phone draws it.
+            if (card.is_object())
+                for (const char* key : {"paint", "avatar", "livery", "sticker", "marking", "number"})
+                    if (card.contains(key)) bot[key] = card[key];
             members.push_back(bot);
         }
         return a;

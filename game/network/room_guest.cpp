@@ -8,6 +8,7 @@
 #include "game/lan/room_transport.hpp"
 #include "game/network/mode_race.hpp"
 #include "game/network/room_session.hpp"
+#include "game/room/online_endpoint.hpp"
 #include "game/room/protocol.hpp"
 #include "game/room/room_schema.hpp"
 #include "engine/physics/rigid_body3d.hpp"
@@ -17,8 +18,14 @@
 namespace velkstra::game {
 
 void RoomSession::connect_guest() {
-    const Record parsed = lan_identity::parse(invitation);
+    const Record parsed = lan_identity::parse_invitation(invitation);
     if (!parsed.is_object() || parsed.empty()) return;
+    if (parsed.value("kind", "") == "online") {
+        if (!online_endpoint::enabled()) return;
+        if (transport->open_online(parsed.value("endpoint", ""), false, parsed.value("key", "")) != Status::Ok)
+            on_failed("Impossible d’ouvrir la connexion.");
+        return;
+    }
     if (!lan_access::allowed()) {
         lan_blocked();
         return;
@@ -199,9 +206,10 @@ void RoomSession::guest_frame(double delta) {
         }
     }
     transport->flush_realtime();
-    if (in_match && scene && retry_until <= 0.0 && !mode_round()) {
-        replica.render(*scene, delta, t, paused);
-        if (preparation_go && preparation_epoch == epoch && replica.rendered_count > 0 && !preparation.is_complete()) {
+    if (in_match && scene && !mode_round()) {
+        // During the reconnection window the replica only shows the stall line.
+        replica.render(*scene, delta, t, paused, retry_until > 0.0);
+        if (retry_until <= 0.0 && preparation_go && preparation_epoch == epoch && replica.rendered_count > 0 && !preparation.is_complete()) {
             preparation.complete(preparation_token, "start");
             show("race");
         }

@@ -104,7 +104,8 @@ void RoomSession::accept_hello(const std::string& sender, const Record& message)
         reject(sender, online_requirement::notice(), "build_update_required");
         return;
     }
-    if ((lan() && !transport->is_authenticated(sender)) || !message.contains("profile") || !message["profile"].is_object()) {
+    if ((lan() && !transport->is_authenticated(sender)) || (!lan() && !protocol::same_token(message.value("key", ""), secret)) ||
+        !message.contains("profile") || !message["profile"].is_object()) {
         reject(sender, "Invitation incorrecte ou expirée.");
         return;
     }

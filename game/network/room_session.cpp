@@ -8,6 +8,7 @@
 #include "game/lan/lan_link.hpp"
 #include "game/lan/room_transport.hpp"
 #include "game/network/mode_race.hpp"
+#include "game/network/private_room_link.hpp"
 #include "game/network/room_seat_input.hpp"
 #include "game/lan/lan_desktop.hpp"
 #include "game/progression/profiles.hpp"
@@ -16,6 +17,7 @@
 #include "game/room/protocol.hpp"
 #include "game/room/room_schema.hpp"
 #include "game/round/king_round.hpp"
+#include "game/round/king_snapshot.hpp"
 #include "game/services/online_requirement.hpp"
 
 namespace velkstra::game {
@@ -36,6 +38,7 @@ RoomSession::RoomSession() : Node("RoomSession"), build_tag(protocol::build()) {
         shared_writer::commit(profile, exit_mode, key,
                               Record{{"_exit_status", "abandoned"}, {"abandoned", true}, {"resolved", false}}, "local");
     };
+    PrivateRoomLink::install();
     auto made = std::make_unique<RoomTransport>();
     transport = add(std::move(made));
     replica.traffic = &transport->traffic;
@@ -69,6 +72,8 @@ std::string RoomSession::local_address(const std::vector<std::string>& addresses
 double RoomSession::now() const { return clock::monotonic_seconds(); }
 
 bool RoomSession::lan() const { return transport && transport->kind() == "lan"; }
+
+bool RoomSession::online_room() const { return endpoint.rfind("wss://", 0) == 0 || endpoint.rfind("ws://", 0) == 0; }
 
 void RoomSession::enter_tree() {}
 void RoomSession::exit_tree() {}
@@ -145,7 +150,7 @@ void RoomSession::refresh_preparation() {
 
 void RoomSession::open_menu(const std::string& mode) {
     if (mode == "online") {
-        if (!online_endpoint::ONLINE_ENABLED) {
+        if (!online_endpoint::enabled()) {
             status = std::string(online_endpoint::ONLINE_MESSAGE);
             changed.emit();
             return;
@@ -166,11 +171,26 @@ void RoomSession::open_menu(const std::string& mode) {
     if (open_lobby) open_lobby(mode);
 }
 
+void RoomSession::create_online_room(const Record& profile, const Record& settings) {
+    if (!online_endpoint::enabled()) {
+        status = std::string(online_endpoint::ONLINE_MESSAGE);
+        changed.emit();
+        return;
+    }
+    if (active) return;
+    open_host(true, profile, settings, "", 0);
+}
+
 void RoomSession::create_room(const Record& profile, const Record& settings, const std::string& address,
                               std::uint16_t port) {
     if (lan_blocked() || active) return;
     if (port == USUAL_ROOM_PORT) port = room_port;
-    lan_policy_generation = static_cast<std::int64_t>(lan_access::revision());
+    open_host(false, profile, settings, address, port);
+}
+
+void RoomSession::open_host(bool online, const Record& profile, const Record& settings, const std::string& address,
+                            std::uint16_t port) {
+    lan_policy_generation = online ? -1 : static_cast<std::int64_t>(lan_access::revision());
     reward_profile_id = profiles::active();
     solo_profile = scene ? scene->active_profile() : Record::object();
     my_profile = protocol::clean_profile(profile);
@@ -186,10 +206,10 @@ void RoomSession::create_room(const Record& profile, const Record& settings, con
     active = true;
     phase = "connecting";
     last_preparation = Record{{"host", true}, {"profile", profile}, {"settings", settings}, {"address", address},
-                              {"port", port}, {"lan_revision", lan_policy_generation}};
+                              {"port", port}, {"lan_revision", lan_policy_generation}, {"online", online}};
     begin_preparation("local_host");
     session_id = protocol::token();
-    secret = lan_identity::random_hex(32);
+    secret = online ? protocol::token() : lan_identity::random_hex(32);
     local_pid = protocol::token();
     Record me = my_profile;
     me["pid"] = local_pid;
@@ -197,6 +217,15 @@ void RoomSession::create_room(const Record& profile, const Record& settings, con
     me["connected"] = true;
     members = Record::array();
     members.push_back(me);
+    if (online) {
+        endpoint = online_endpoint::endpoint();
+        if (transport->open_online(endpoint, true) != Status::Ok) {
+            on_failed("Impossible de joindre le serveur de jeu.");
+            return;
+        }
+        changed.emit();
+        return;
+    }
     host_address_ = address.empty() ? local_address(net::local_ipv4_addresses()) : address;
     endpoint = host_address_ + ":" + std::to_string(port);
     const std::string bind = address.empty() ? "0.0.0.0" : address;
@@ -213,14 +242,20 @@ void RoomSession::join_room(const std::string& code, const Record& profile) {
         return;
     }
     if (active) return;
-    const Record parsed = lan_identity::parse(code);
+    const Record parsed = lan_identity::parse_invitation(code);
     if (!parsed.is_object() || parsed.empty()) {
         status = "Invitation invalide ou expirée. Demande une nouvelle invitation à l’hôte.";
         changed.emit();
         return;
     }
-    if (lan_blocked()) return;
-    lan_policy_generation = static_cast<std::int64_t>(lan_access::revision());
+    const bool online = parsed.value("kind", "") == "online";
+    if (online && !online_endpoint::enabled()) {
+        status = std::string(online_endpoint::ONLINE_MESSAGE);
+        changed.emit();
+        return;
+    }
+    if (!online && lan_blocked()) return;
+    lan_policy_generation = online ? -1 : static_cast<std::int64_t>(lan_access::revision());
     reward_profile_id = profiles::active();
     solo_profile = scene ? scene->active_profile() : Record::object();
     my_profile = protocol::clean_profile(profile);
@@ -250,7 +285,9 @@ void RoomSession::retry_preparation() {
         return;
     }
     const Record attempt = last_preparation;
-    if (attempt.value("host", false))
+    if (attempt.value("host", false) && attempt.value("online", false))
+        create_online_room(attempt["profile"], attempt["settings"]);
+    else if (attempt.value("host", false))
         create_room(attempt["profile"], attempt["settings"], attempt.value("address", ""),
                     static_cast<std::uint16_t>(attempt.value("port", 28909)));
     else
@@ -325,6 +362,14 @@ void RoomSession::on_connected(const std::string& peer, const std::string& host,
     preparation.complete(preparation_token, "room");
     if (is_host) {
         if (!key.empty()) secret = key;
+        if (!lan()) {
+            endpoint = transport->invitation_endpoint();
+            invitation = protocol::invitation(endpoint, secret);
+            phase = "lobby";
+            status = "Salon ouvert. Partage l’invitation avec tes amis.";
+            changed.emit();
+            return;
+        }
         // Port 0 asks the system for a free port: the invitation names the one it gave.
         if (transport->link()) endpoint = host_address_ + ":" + std::to_string(transport->link()->port());
         invitation = transport->local_invitation(endpoint);
@@ -336,11 +381,10 @@ void RoomSession::on_connected(const std::string& peer, const std::string& host,
     (void)peer;
     (void)host;
     last_host_packet = now();
-    transport->send_to(transport->host_id(), Record{{"type", "hello"},
-                                                     {"protocol", protocol::VERSION},
-                                                     {"build", build_tag},
-                                                     {"profile", my_profile},
-                                                     {"resume", resume_token}});
+    Record hello{{"type", "hello"}, {"protocol", protocol::VERSION}, {"build", build_tag}, {"profile", my_profile}, {"resume", resume_token}};
+    // An online room has no pairing: the invitation's key proves the guest was invited.
+    if (!lan()) hello["key"] = secret;
+    transport->send_to(transport->host_id(), hello);
     status = resume_token.empty() ? "En attente de l’accord de l’hôte…" : "Reconnexion à ta place…";
     changed.emit();
 }
@@ -382,6 +426,7 @@ void RoomSession::on_failed(const std::string& reason) {
         transport->close(true);
         clear_controls();
         status = "Reconnexion en cours… (15 s maximum)";
+        if (in_match && scene && !mode_round()) scene->set_meta(KingSnapshot::NETWORK_NOTICE_META, status);
         changed.emit();
         return;
     }
@@ -417,7 +462,8 @@ void RoomSession::step(double delta) {
 void RoomSession::update_discovery() {
     if (!discovery) return;
     const bool wanted = lan_access::allowed() && discovery_enabled && app_foreground &&
-                        ((!active && lobby_open) || (active && phase == "lobby" && lan()));
+                        ((!active && (lobby_open || (local_menu_open && local_menu_open()))) ||
+                         (active && phase == "lobby" && lan()));
     if (!wanted) {
         if (discovery->listening()) discovery->stop();
         return;
@@ -438,7 +484,8 @@ void RoomSession::update_discovery() {
 void RoomSession::set_foreground(bool value) {
     app_foreground = value;
     if (!value && discovery && discovery->listening()) discovery->stop();
-    if (value && discovery) discovery->refresh();
+    // Regaining focus only clears a failed start; the next update starts it when it is wanted.
+    if (value && discovery) discovery->clear_error();
 }
 
 // ---- lookups ----

@@ -118,10 +118,12 @@ public:
     std::string results_path;
 
     // Discovery runs only when wanted: LAN allowed, both switches on, and either no room with the
-    // lobby open, or this phone's LAN room in its lobby phase (the host then advertises it).
+    // lobby open (or the menu on its local pages), or this phone's LAN room in its lobby phase
+    // (the host then advertises it).
     bool discovery_enabled = true;
     bool app_foreground = true;
     bool lobby_open = false;
+    std::function<bool()> local_menu_open;
     // Where discovery listens and sends (empty destinations: the broadcast addresses), and the
     // port a room created on the usual port binds; a desktop's setting may change them
     // (`lan/lan_desktop`), so two programs on one machine can meet.
@@ -182,6 +184,8 @@ public:
     void open_menu(const std::string& mode);
     void create_room(const Record& profile, const Record& settings, const std::string& address = "",
                      std::uint16_t port = USUAL_ROOM_PORT);
+    // A private online room over the game server, while such rooms are switched on.
+    void create_online_room(const Record& profile, const Record& settings);
     void join_room(const std::string& code, const Record& profile);
     void retry_preparation();
     void leave(const std::string& reason = "");
@@ -204,6 +208,8 @@ public:
     std::string pid_for_peer(const std::string& peer) const;
     double now() const;
     bool lan() const;
+    // Whether the room (or the last one) is a private online room: its endpoint is the server's.
+    bool online_room() const;
     // Whether the main scene is set aside for a mode round.
     bool scene_aside() const { return held_scene_ != nullptr; }
     // The address a host names in its invitation: the first private 192.168./10. address, else
@@ -240,6 +246,7 @@ protected:
     void physics_process(double delta) override;
 
 private:
+    void open_host(bool online, const Record& profile, const Record& settings, const std::string& address, std::uint16_t port);
     friend struct RoomSessionAccess;
     // lifecycle
     bool lan_blocked();

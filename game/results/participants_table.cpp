@@ -1,9 +1,7 @@
 #include "game/results/participants_table.hpp"
 
 #include <algorithm>
-#include <cmath>
 
-#include "engine/core/node_cast.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
@@ -186,27 +184,6 @@ void ParticipantsTable::enter_tree() {
     refresh();
 }
 
-void ParticipantsTable::sort_children() {
-    VBoxContainer::sort_children();
-    if (!reveal_own_ || !(rows_scroll->size().y > 0)) return;
-    reveal_own_ = false;
-    // Where the rows box will place the own row: the rows above it, one under the other.
-    const std::string wanted = "ParticipantRow" + std::to_string(own);
-    float y = 0;
-    for (const auto& child : rows_box->children()) {
-        const auto* row = node_cast<Control>(child.get());
-        if (!row || !row->is_visible()) continue;
-        const float h = row->get_combined_minimum_size().y;
-        if (row->name() == wanted) {
-            const float page = rows_scroll->size().y, at = static_cast<float>(rows_scroll->scroll_vertical());
-            if (y < at) rows_scroll->set_scroll_vertical(static_cast<int>(std::floor(y)));
-            else if (y + h > at + page) rows_scroll->set_scroll_vertical(static_cast<int>(std::ceil(y + h - page)));
-            return;
-        }
-        y += h + rows_box->separation;
-    }
-}
-
 void ParticipantsTable::fill_periods() {
     period->clear_items();
     if (rounds.size() > 1) period->add_item(txt("PARTIE", "SERIES"), 0);
@@ -269,7 +246,6 @@ std::string ParticipantsTable::cell(const Record& row, const std::string& key) c
 
 void ParticipantsTable::refresh() {
     if (!is_inside_tree()) return;
-    reveal_own_ = true;
     action_details->set_text(txt("DÉTAILS DES ACTIONS", "ACTION DETAILS"));
     ui_style::selected_button(*action_details, details_open);
     clear(*header);

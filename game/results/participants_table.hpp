@@ -66,14 +66,11 @@ public:
 
 protected:
     void enter_tree() override;
-    void sort_children() override;
 
 private:
     void fill_periods();
     void rebuild_later();
     bool pending_ = false;
-    // The player's own row is scrolled into view at the first layout after the rows change.
-    bool reveal_own_ = false;
 };
 
 namespace participants_icon {

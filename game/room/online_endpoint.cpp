@@ -4,6 +4,15 @@
 
 namespace velkstra::game::online_endpoint {
 
+namespace {
+bool switch_on = ONLINE_ENABLED;
+}  // namespace
+
+bool enabled() { return switch_on; }
+
+EnabledForTest::EnabledForTest(bool value) : previous(switch_on) { switch_on = value; }
+EnabledForTest::~EnabledForTest() { switch_on = previous; }
+
 online_config::Route route() {
     return online_config::loopback_route("--qz-private-local=").value_or(online_config::Route{online_config::public_host(), 443, "https", "wss"});
 }

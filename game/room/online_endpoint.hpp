@@ -22,6 +22,15 @@ namespace velkstra::game::online_endpoint {
 /// The switch of private online rooms: off in this build, so the room transport opens none.
 inline constexpr bool ONLINE_ENABLED = false;
 inline constexpr std::string_view ONLINE_MESSAGE = "Le mode en ligne sera disponible prochainement.";
+/// Whether private online rooms open: ONLINE_ENABLED, unless a test turned them on for its length.
+bool enabled();
+struct EnabledForTest {
+    explicit EnabledForTest(bool value = true);
+    ~EnabledForTest();
+    EnabledForTest(const EnabledForTest&) = delete;
+    EnabledForTest& operator=(const EnabledForTest&) = delete;
+    bool previous;
+};
 
 inline constexpr std::size_t MATCH_ID_MAX = 128;
 inline constexpr std::size_t HOST_SESSION_MAX = 64;

@@ -304,6 +304,8 @@ void GameShell::set_up_room(GarageMenu* garage) {
     made->main_scene = this;
     network = add(std::move(made));
     network->draws_rounds = run_profile.draws();
+    // A phone out of focus stops listening for rooms; back in focus it may listen again.
+    if (tree()) tree()->service<Input>().focus_changed.connect(network, [this](bool focused) { network->set_foreground(focused); });
     // The host relays the impacts its audio hears on every car; a guest hears its own seat's.
     if (audio_manager)
         network->observe_cues = [this](const std::vector<const RigidBody3D*>& cars) {
@@ -390,6 +392,8 @@ void GameShell::set_up_room(GarageMenu* garage) {
     };
     lobby->bind(network);
     network->menu_profile = [garage] { return garage->profile(); };
+    // The menu's local room page keeps the nearby list listening, so it is not started afresh.
+    network->local_menu_open = [garage] { return garage->live && garage->is_visible() && garage->local_context; };
     network->open_lobby = [this](const std::string& mode) { lobby->open(mode); };
     network->clear_lan_invitation = [this] {
         if (lobby) lobby->clear_lan_invitation();
@@ -401,7 +405,7 @@ void GameShell::set_up_room(GarageMenu* garage) {
     auto show_lobby = [this](bool open) {
         lobby->set_visible(open);
         // A join on its vehicle step keeps discovery listening: the room is looked up again.
-        network->lobby_open = open || !lobby->pending_local_room.empty();
+        network->lobby_open = (open && lobby->mode != "online") || !lobby->pending_local_room.empty();
         if (open) lobby->refresh();
     };
     lobby->on_back = [show_lobby] { show_lobby(false); };
@@ -439,8 +443,8 @@ void GameShell::set_up_room(GarageMenu* garage) {
         loading = network->add(std::move(panel));
     }
     network->show_view = [this, show_lobby, loading](const std::string& view) {
-        // Over an active room the lobby shows the room; once it ended, the local room list.
-        if (view == "lobby") lobby->open(network->active ? "room" : "local");
+        // Over an active room the lobby shows the room; once it ended, the room list it came from.
+        if (view == "lobby") lobby->open(network->active ? "room" : network->online_room() ? "online" : "local");
         else show_lobby(false);
         if (loading) loading->show_panel(view == "loading");
         if (view == "garage") open_garage();

@@ -246,6 +246,11 @@ void OnlineFriends::application_leaving() {
     if (has_group()) leave_group();
 }
 
+void OnlineFriends::window_closing(SceneTree& tree) {
+    Node* root = tree.root();
+    if (auto* friends = root ? root->find_child_as<OnlineFriends>(NODE_NAME, false) : nullptr) friends->application_leaving();
+}
+
 void OnlineFriends::finish() {
     busy = false;
     in_flight_ = false;

@@ -75,6 +75,8 @@ public:
     void age_access_changed();
     // The window is closing or the application goes to the background.
     void application_leaving();
+    // The window is closing: the tree's service, when one was made, leaves its group.
+    static void window_closing(SceneTree& tree);
 
     // Cleaning of what the server sends, applied before a reply is taken.
     static Record clean_party(const Record& party);

@@ -5,6 +5,7 @@
 
 #include "engine/input/input.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
 #include "engine/ui/translation.hpp"
 #include "game/account/account_fixture.hpp"
 #include "game/language/language.hpp"
@@ -15,6 +16,7 @@
 #include "game/login/login_screen.hpp"
 #include "game/menu/friends_lobby.hpp"
 #include "game/network/room_session.hpp"
+#include "game/room/online_endpoint.hpp"
 #include "game/platform/access_controller.hpp"
 #include "game/platform/age_screen.hpp"
 #include "game/platform/privacy_screen.hpp"
@@ -142,6 +144,27 @@ TEST(ScreensInEnglish, FriendsLobby) {
     lobby->invitation_toggle->pressed.emit();
     s.frames(1);
     s.check("no room, the invitation box shown");
+}
+
+// The online mode of private rooms (switched on for the test): both of its pages.
+TEST(ScreensInEnglish, FriendsLobbyOnlineMode) {
+    EnglishShell s;
+    s.words.add_names("Lou");
+    online_endpoint::EnabledForTest on;
+    RoomSession session;
+    session.discovery_enabled = false;
+    session.my_profile = Record{{"name", "Lou"}, {"vehicle", 1}};
+    auto* lobby = s.tree.root()->add(std::make_unique<FriendsLobby>());
+    lobby->bind(&session);
+    lobby->open("online");
+    s.frames(1);
+    s.check("online join page");
+    EXPECT_EQ(translation::translate(lobby->title->text()), "ONLINE WITH FRIENDS");
+    EXPECT_EQ(lobby->vehicle_button->text().rfind("YOUR VEHICLE: ", 0), 0u) << lobby->vehicle_button->text();
+    lobby->create_tab->pressed.emit();
+    s.frames(1);
+    s.check("online create page");
+    lobby->bind(nullptr);
 }
 
 TEST(ScreensInEnglish, FriendsLobbyNearbyRooms) {

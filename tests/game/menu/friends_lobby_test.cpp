@@ -33,6 +33,7 @@
 #include "game/lan/room_transport.hpp"
 #include "game/menu/friends_lobby.hpp"
 #include "game/menu/local_lobby_view.hpp"
+#include "game/menu/choice_overlay.hpp"
 #include "game/menu/compact_choice.hpp"
 #include "game/menu/local_room_page.hpp"
 #include "game/menu/preparation_views.hpp"
@@ -692,4 +693,86 @@ TEST(FriendsLobby, CancelKeyStepsBackOnlyWhileVisibleAndFirstDropsTheKeyboard) {
     EXPECT_EQ(backs, 0) << "the first press only closes the keyboard";
     ui.key(Key::Escape);
     EXPECT_EQ(backs, 1);
+}
+
+// The online mode (private online rooms, switched on for the test): its title, texts and the
+// always-shown invitation box; the name row and the page tabs; the create page's six tiles and the
+// settings they make; the join page's vehicle button; back closes a picker first. The local mode
+// hides all of it again.
+TEST(FriendsLobby, OnlineModeOffersItsNameTabsTilesAndVehicleButton) {
+    online_endpoint::EnabledForTest on;
+    test_support::MenuFixture menu;
+    RoomSession session;
+    session.discovery_enabled = false;
+    session.my_profile = Record{{"name", "Lou"}, {"vehicle", 2}};
+    FriendsLobby* lobby = menu.garage->menu_root->add(std::make_unique<FriendsLobby>());
+    lobby->garage = menu.garage;
+    lobby->bind(&session);
+    lobby->open("online");
+    menu.ui.frame();
+    EXPECT_EQ(lobby->title->text(), "EN LIGNE ENTRE AMIS");
+    EXPECT_EQ(lobby->status_line->text(), "Crée une partie puis partage l’invitation, ou colle celle de ton ami.");
+    EXPECT_FALSE(lobby->network_hint->is_visible());
+    EXPECT_TRUE(lobby->invitation_shown());
+    EXPECT_FALSE(lobby->invitation_toggle->is_visible());
+    EXPECT_FALSE(lobby->nearby_scroll->is_visible());
+    EXPECT_EQ(lobby->help_text->text(), "Colle l’invitation envoyée par ton ami, puis demande à rejoindre son salon.");
+    EXPECT_EQ(lobby->invitation_caption->text(), "Invitation");
+    ASSERT_NE(lobby->name_field, nullptr);
+    EXPECT_TRUE(lobby->name_row->is_visible());
+    EXPECT_EQ(lobby->name_field->text(), "Lou");
+
+    // The join page: the vehicle button names the car with its number and paint.
+    EXPECT_EQ(lobby->page, "join");
+    EXPECT_TRUE(lobby->join_page->is_visible());
+    EXPECT_FALSE(lobby->create_page->is_visible());
+    EXPECT_TRUE(lobby->vehicle_button->is_visible());
+    const std::string car(vehicle_catalog::NAMES[2]);
+    EXPECT_EQ(lobby->vehicle_button->text().rfind("TON VÉHICULE : " + car + " · N° ", 0), 0u) << lobby->vehicle_button->text();
+    EXPECT_TRUE(lobby->join_button->is_visible());
+    EXPECT_TRUE(lobby->join_button->disabled()) << "nothing pasted yet";
+    EXPECT_FALSE(lobby->create_button->is_visible());
+
+    // The create page: six tiles, settings without a mode.
+    lobby->create_tab->pressed.emit();
+    EXPECT_EQ(lobby->page, "create");
+    EXPECT_TRUE(lobby->create_page->is_visible());
+    EXPECT_FALSE(lobby->join_page->is_visible());
+    EXPECT_TRUE(lobby->create_button->is_visible());
+    EXPECT_FALSE(lobby->join_button->is_visible());
+    EXPECT_EQ(lobby->participants_tile->captions.at(static_cast<std::size_t>(lobby->participants_tile->selected)), "6 places");
+    EXPECT_EQ(lobby->participants_tile->hint, "Places libres complétées par des bots");
+    EXPECT_EQ(lobby->vehicle_tile->hint.rfind("N° ", 0), 0u);
+    lobby->participants_tile->select(1);
+    lobby->duration_tile->select(1);
+    lobby->format_tile->select(3);
+    lobby->track_tile->select(4);
+    lobby->difficulty_tile->select(2);
+    EXPECT_EQ(lobby->settings(), (Record{{"track", 4}, {"difficulty", 2}, {"participants", 3}, {"duration", 90}, {"rounds", 5}}));
+    lobby->name_field->set_text("Zoé");
+    EXPECT_EQ(lobby->profile().value("name", std::string()), "Zoé");
+    EXPECT_EQ(lobby->profile().value("vehicle", -1), 2);
+
+    // Back with a picker open only closes it.
+    lobby->track_tile->open_picker();
+    ASSERT_TRUE(lobby->track_tile->popup->is_visible());
+    lobby->go_back();
+    EXPECT_FALSE(lobby->track_tile->popup->is_visible());
+    EXPECT_TRUE(lobby->is_visible());
+
+    // Switched off again, the create button answers with the switch's sentence.
+    {
+        online_endpoint::EnabledForTest off(false);
+        lobby->create_button->pressed.emit();
+        EXPECT_FALSE(session.active);
+        EXPECT_EQ(lobby->status_line->text(), "Le mode en ligne sera disponible prochainement.");
+    }
+
+    lobby->open("local");
+    EXPECT_FALSE(lobby->name_row->is_visible());
+    EXPECT_FALSE(lobby->tabs->is_visible());
+    EXPECT_FALSE(lobby->vehicle_button->is_visible());
+    EXPECT_FALSE(lobby->create_page->is_visible());
+    EXPECT_EQ(lobby->page, "join");
+    lobby->bind(nullptr);
 }

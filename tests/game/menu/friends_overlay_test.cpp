@@ -8,6 +8,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/translation.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/menu/friends_overlay.hpp"
 #include "game/online/modes.hpp"
@@ -107,6 +108,22 @@ TEST_F(OverlayTest, GroupViewLeaveStaysEnabledAndSamePollKeepsTheBody) {
     service.capabilities["party_flow"] = 1;
     redraw();
     EXPECT_EQ(ui.text_of("FriendsOverlayStatus"), "Le service de groupes est indisponible. Réessaie.");
+}
+
+// A change of language redraws the overlay by itself, body included.
+TEST_F(OverlayTest, FollowsAChangeOfLanguage) {
+    service.friends = Record::array({Record{{"pilot", pilot('1')}, {"uid", "u_one"}, {"name", "Nadia"}, {"online", false}}});
+    redraw();
+    ASSERT_EQ(ui.text_of("FriendsOverlayTitle"), "JOUER AVEC MES AMIS");
+    ASSERT_EQ(ui.text_of("FriendState"), "Hors ligne");
+    translation::set_locale("en");
+    ui.frame();
+    EXPECT_EQ(ui.text_of("FriendsOverlayTitle"), "PLAY WITH MY FRIENDS");
+    EXPECT_EQ(ui.text_of("FriendState"), "Offline") << "the body too";
+    EXPECT_EQ(ui.text_of("FriendName"), "Nadia") << "names are never translated";
+    translation::set_locale("fr");
+    ui.frame();
+    EXPECT_EQ(ui.text_of("FriendsOverlayTitle"), "JOUER AVEC MES AMIS");
 }
 
 TEST(OverlayCaptions, SettingsCaptionsCountTracksFromOne) {

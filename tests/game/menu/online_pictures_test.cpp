@@ -25,6 +25,7 @@
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/online_page.hpp"
 #include "game/menu/online_waiting_panel.hpp"
+#include "game/menu/preparation_views.hpp"
 #include "game/menu/waiting_room.hpp"
 #include "game/online/modes.hpp"
 #include "game/online/waiting_session.hpp"
@@ -293,6 +294,7 @@ void shoot(int w, int h, bool english) {
         session.model.set_detail(token, "players", "Recherche de pilotes de niveau proche ; bots pour compléter.");
         panel->present_from(*garage);
     };
+    bool foot_still = false;
     const std::vector<std::pair<const char*, std::function<void()>>> shots = {
         {"king", [&] { answered(false); page->choose("ramp"); }},
         {"coliseum", [&] { answered(false); page->choose("coliseum"); }},
@@ -303,11 +305,15 @@ void shoot(int w, int h, bool english) {
         {"waiting_failed", [&] { waiting(true); }},
         {"group_leader", [&] { grouped(true); }},
         {"group_member", [&] { grouped(false); }},
-        // The foot of the member's page, scrolled to as a player would on a phone.
+        // The foot of the member's settings, scrolled to as a player would on a phone (the action
+        // and the safety button stand under them, in view either way).
         {"group_member_foot",
          [&] {
              s.tree.iteration(1.0 / 60.0);
-             if (auto* scroll = dynamic_cast<ScrollContainer*>(page->parent())) scroll->ensure_control_visible(page->safety_button);
+             if (auto* scroll = page->find_child_as<ScrollContainer>("OnlineUpperScroll")) {
+                 scroll->set_scroll_vertical(static_cast<int>(scroll->max_scroll(1)));
+                 foot_still = scroll->max_scroll(1) < 1.0f;
+             }
          }},
         {"waiting_group", [&] { waiting_grouped(); }},
     };
@@ -328,8 +334,26 @@ void shoot(int w, int h, bool english) {
                 const auto p = test_support::pixel(*frame, x, y);
                 hash = hash * 131 + static_cast<std::size_t>(p.r * 65536 + p.g * 256 + p.b);
             }
-        EXPECT_TRUE(hashes.insert(hash).second) << "each page looks different";
+        // A settings column that fits whole has no foot to scroll to: its picture is the last one.
+        if (!(foot_still && std::string(name) == "group_member_foot"))
+            EXPECT_TRUE(hashes.insert(hash).second) << "each page looks different";
         EXPECT_EQ(layout_faults(s.tree, Vector2(static_cast<float>(w), static_cast<float>(h))), "") << path;
+        if (std::string(name).rfind("waiting", 0) != 0 && std::string(name) != "truck") {
+            // The page's action stands on screen whole, with no scroll first.
+            const Rect2 act = page->action->global_rect();
+            EXPECT_TRUE(page->action->is_visible_in_tree()) << path;
+            EXPECT_GE(act.position.y, 0.0f) << path;
+            EXPECT_LE(act.end().y, static_cast<float>(h)) << path;
+        }
+        if (std::string(name).rfind("waiting", 0) == 0) {
+            // The connection column shows its five steps whole, the last one too, without a scroll.
+            const auto* scroll = panel->find_child_as<Control>("WaitingScroll");
+            ASSERT_NE(scroll, nullptr);
+            ASSERT_FALSE(panel->checklist->rows.empty());
+            const auto* last = dynamic_cast<const Control*>(panel->checklist->rows.back().icon->parent());
+            ASSERT_NE(last, nullptr);
+            EXPECT_LE(last->global_rect().end().y, scroll->global_rect().end().y + 0.5f) << path;
+        }
         if (english && std::string(name) == "waiting") {
             const auto* detail = find_label(s.tree.root(), "Finding drivers of a similar level…");
             EXPECT_NE(detail, nullptr) << "the search step's detail in English";

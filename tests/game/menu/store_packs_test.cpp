@@ -246,6 +246,23 @@ TEST(StorePacks, CarouselArithmetic) {
     EXPECT_FLOAT_EQ(StorePage::preview_height(720), 470);
 }
 
+// A desktop window of 1280 × 720: the position line under the cards stands inside the store's
+// scroll without scrolling, the posters keeping at least their least height.
+TEST(StorePacks, ThePositionLineShowsUnderTheCardsOnADesktopWindow) {
+    MenuFixture f;
+    f.garage->open_store("packs", "");
+    settle(f);
+    const auto* scroll = f.ui.find_as<ScrollContainer>("StoreScroll");
+    const Control* line = f.ui.find("PackPosition");
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(scroll->scroll_vertical(), 0);
+    EXPECT_LE(line->global_rect().end().y, scroll->global_rect().end().y + 0.5f) << "the position line is in view";
+    const Control* poster = f.ui.find("PackIllustration");
+    ASSERT_NE(poster, nullptr);
+    EXPECT_GE(poster->custom_minimum_size().y, 150.0f);
+}
+
 TEST(StorePacks, TheCarouselKeepsItsOffsetAcrossARebuild) {
     MenuFixture f;
     StorePage* store = f.garage->store_page;

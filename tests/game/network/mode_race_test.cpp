@@ -183,6 +183,16 @@ TEST_F(ModeRaceTest, ColiseumRoundGuestDrivesItsSeatAndBothPhonesCreditTheirOwnP
         EXPECT_EQ(on_host.members[i]["name"], on_guest.members[i]["name"]);
         EXPECT_EQ(on_host.members[i]["vehicle"], on_guest.members[i]["vehicle"]);
         EXPECT_NE(on_host.members[i]["vehicle"], vehicle_catalog::TITAN);
+        // Each bot seat wears the arena's own card for it, the same on both phones.
+        const Record& card = on_host.arena->pilot_roster.at(i);
+        for (const char* key : {"paint", "avatar", "livery", "sticker", "marking", "number"}) {
+            ASSERT_TRUE(card.contains(key)) << key;
+            EXPECT_EQ(on_host.members[i][key], card[key]) << key;
+            EXPECT_EQ(on_guest.members[i][key], card[key]) << key;
+        }
+        EXPECT_EQ(on_host.members[i]["level"], 0);
+        EXPECT_TRUE(on_host.members[i]["bot"].get<bool>());
+        EXPECT_FALSE(on_host.members[i].contains("badge"));
     }
     EXPECT_FALSE(on_guest.arena->authoritative);
 

@@ -14,7 +14,9 @@
 #include "engine/core/clock.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/scene_tree.hpp"
+#include "engine/input/input.hpp"
 #include "game/lan/lan_access.hpp"
+#include "game/lan/lan_discovery.hpp"
 #include "game/lan/lan_link.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/line_edit.hpp"
@@ -273,9 +275,17 @@ TEST_F(RoomSessionTest, GuestRetakesItsSeatWithItsResumeKey) {
     host.session->transport->disconnect_peer(host.session->peers.at(pid));
     ASSERT_TRUE(run(5, [&] { return guest.session->retry_until > 0.0; }));
     EXPECT_EQ(guest.session->status, "Reconnexion en cours… (15 s maximum)");
+    // The frozen race says why on its recovery line while the window runs.
+    const auto notice = [&] {
+        const Record line = guest.scene->round().get_meta(KingSnapshot::NETWORK_NOTICE_META, Record(""));
+        return line.is_string() ? line.get<std::string>() : std::string();
+    };
+    run(0.1, [] { return false; }, {&guest});
+    EXPECT_EQ(notice(), KingReplica::STALL_LINE);
     ASSERT_TRUE(run(12, [&] { return guest.session->retry_until == 0.0 && guest.session->phase == "racing" &&
                                       host.session->members[1].value("connected", false); }))
         << guest.session->status;
+    ASSERT_TRUE(run(3, [&] { return notice().empty(); })) << "drawing again once snapshots flow";
     EXPECT_EQ(guest.session->local_pid, pid);
     EXPECT_EQ(guest.session->resume_token, key);
     EXPECT_EQ(host.session->members.size(), 2u) << "the same seat, not a new one";
@@ -490,6 +500,72 @@ TEST_F(RoomSessionTest, AfterAFailedJoinLocalPlayOpensTheRoomListAgain) {
     EXPECT_TRUE(shown.session->preparation.error.empty());
     EXPECT_TRUE(shown.session->preparation.cancelled);
     EXPECT_EQ(shown.session->my_profile, protocol::clean_profile(lobby->garage->profile()));
+}
+
+// The lobby's back: from a room of local play (whether the lobby shows it as the room's own view
+// or still in its local mode) the player lands on the room list; without a room, on the home page
+// with no join left pending.
+TEST_F(RoomSessionTest, BackFromALocalRoomLandsOnTheRoomListAndWithoutOneOnTheHomePage) {
+    Phone shown(data / "shown_results.json", "shownpilot", true);
+    FriendsLobby* lobby = shown.scene->lobby;
+    ASSERT_NE(lobby, nullptr);
+    ASSERT_NE(lobby->garage, nullptr);
+    for (const bool room_view : {false, true}) {
+        SCOPED_TRACE(room_view ? "room view" : "local mode");
+        lobby->garage->multiplayer_requested.emit("local");
+        ASSERT_TRUE(lobby->is_visible());
+        shown.session->create_room(profile("Hôte"), settings(), "127.0.0.1", 0);
+        ASSERT_EQ(shown.session->phase, "lobby") << shown.session->status;
+        lobby->mode = "local";
+        if (room_view) shown.session->show_controls();
+        EXPECT_EQ(lobby->mode, room_view ? "room" : "local");
+        lobby->back_button->pressed.emit();
+        EXPECT_FALSE(shown.session->active);
+        EXPECT_TRUE(lobby->is_visible()) << "the room list";
+        EXPECT_EQ(lobby->mode, "local");
+        EXPECT_TRUE(lobby->setup_view->is_visible());
+    }
+    lobby->pending_local_room = Record{{"invitation", "x"}};
+    lobby->back_button->pressed.emit();
+    EXPECT_FALSE(lobby->is_visible());
+    EXPECT_TRUE(lobby->pending_local_room.empty());
+    EXPECT_FALSE(shown.session->lobby_open) << "no join waits, so nothing keeps listening";
+    EXPECT_EQ(lobby->garage->page, "home");
+    EXPECT_FALSE(lobby->garage->local_context);
+}
+
+// Discovery listens while the player looks for or prepares a local room: the lobby, and the menu's
+// local room page behind it; it stops on the home page and while the window is out of focus.
+TEST_F(RoomSessionTest, DiscoveryFollowsTheLocalPagesAndTheWindowFocus) {
+    Phone shown(data / "shown_results.json", "shownpilot", true);
+    FriendsLobby* lobby = shown.scene->lobby;
+    ASSERT_NE(lobby, nullptr);
+    RoomSession& s = *shown.session;
+    s.discovery_enabled = true;
+    s.discovery_port = 0;
+    s.discovery_targets = {{"127.0.0.1", 9}};
+    const auto listening = [&] {
+        run(0.05, [] { return false; }, {&shown});
+        return s.discovery->listening();
+    };
+    EXPECT_FALSE(listening()) << "the home page";
+    lobby->garage->multiplayer_requested.emit("local");
+    ASSERT_TRUE(lobby->is_visible());
+    EXPECT_TRUE(listening()) << "the room list";
+    lobby->create_button->pressed.emit();
+    ASSERT_FALSE(lobby->is_visible());
+    ASSERT_EQ(lobby->garage->page, "local-create");
+    EXPECT_TRUE(listening()) << "the local room page";
+
+    Input& input = shown.tree.service<Input>();
+    input.focus_changed.emit(false);
+    EXPECT_FALSE(s.app_foreground);
+    EXPECT_FALSE(listening()) << "out of focus";
+    input.focus_changed.emit(true);
+    EXPECT_TRUE(listening()) << "back in focus";
+
+    lobby->garage->navigate("home");
+    EXPECT_FALSE(listening()) << "the home page";
 }
 
 // The menu's request is refused by the switch or gate that stands in front of it, and over an

@@ -111,6 +111,8 @@ void shoot(const std::string& mode, int w, int h, bool english, Last last = Last
     match.run(2.5);
     ASSERT_TRUE(match.play(0).results_shown);
     EXPECT_EQ(match.play(0).reward.value("persisted", false), true);
+    // The level line under the gain reads the ledger the sync brought the credited XP into.
+    EXPECT_EQ(match.play(0).reward["after"].value("total", 0), SERVER_TOTAL);
     if (!public_last) save("round_end");
     // The round's end gives way to the results on the player's tap.
     Node* game = coliseum ? static_cast<Node*>(match.play(0).arena()) : static_cast<Node*>(match.play(0).fugitif());

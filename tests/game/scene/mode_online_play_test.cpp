@@ -77,7 +77,7 @@ TEST(ModeOnlinePlay, TwoPhonesPlayAColiseumMatchWithBotsRoundByRoundToTheirResul
         SCOPED_TRACE(i);
         ModeOnlinePlay& play = match.play(i);
         EXPECT_TRUE(play.results_shown);
-        EXPECT_EQ(match.syncs["local-p" + std::to_string(i)], 1) << "one sync for all the copies of the receipt";
+        EXPECT_EQ(match.syncs[profile_of(i)], 1) << "one sync for all the copies of the receipt";
         EXPECT_TRUE(play.sync_complete);
         EXPECT_EQ(play.reward.value("gain", 0), 140);
         EXPECT_EQ(play.reward.value("persisted", false), true);
@@ -114,7 +114,7 @@ TEST(ModeOnlinePlay, TwoPhonesPlayAColiseumMatchWithBotsRoundByRoundToTheirResul
         ModeOnlinePlay& play = match.play(i);
         EXPECT_TRUE(play.results_shown);
         EXPECT_EQ(play.arena()->series.results.size(), 2u) << "the standings hold both rounds";
-        EXPECT_EQ(match.syncs["local-p" + std::to_string(i)], 2) << "one sync per round";
+        EXPECT_EQ(match.syncs[profile_of(i)], 2) << "one sync per round";
         EXPECT_EQ(announced_id(play), play.client()->session_id + ":2");
         Button* next = next_button(play);
         EXPECT_TRUE(!next || !next->is_visible()) << "the last round has no next";
@@ -137,11 +137,11 @@ TEST(ModeOnlinePlay, AFailedSyncIsTriedAgainWithTheNextCopyOfTheResult) {
     match.run(0.2);
     ModeOnlinePlay& play = match.play(0);
     ASSERT_TRUE(play.results_shown);
-    EXPECT_EQ(match.syncs["local-p0"], 1);
+    EXPECT_EQ(match.syncs[profile_of(0)], 1);
     EXPECT_EQ(play.reward.value("persisted", true), false);
     match.sync_ok = true;
     match.run(2.5);
-    EXPECT_EQ(match.syncs["local-p0"], 2) << "retried once with the next copy, then no more";
+    EXPECT_EQ(match.syncs[profile_of(0)], 2) << "retried once with the next copy, then no more";
     EXPECT_EQ(play.reward.value("persisted", false), true);
 }
 
@@ -485,7 +485,7 @@ TEST(ModeOnlinePlay, AFugitifDuelPlaysToItsResultAndADropoutClosesItForTheOther)
             ModeOnlinePlay& play = match.play(i);
             EXPECT_TRUE(play.results_shown);
             EXPECT_EQ(play.fugitif()->result.value("winner_slot", -1), 1);
-            EXPECT_EQ(match.syncs["local-p" + std::to_string(i)], 1);
+            EXPECT_EQ(match.syncs[profile_of(i)], 1);
         }
         for (auto& done : held) done(Record{{"ok", true}});
         // The results screen takes over from the round's end and shows the receipt as saved.

@@ -1,7 +1,8 @@
 // The online mode session's test rig: the instance's mode host in a tree of its own and phones,
 // each a tree with its main scene and a ModeOnlinePlay, over an in-memory relay that adds each
 // player's XP receipt to its copies of a result as the game server does. Every pilot's sync is
-// counted and answered at once.
+// counted and answered at once; a successful sync brings the server's XP total into the pilot's
+// ledger, as the cloud merge does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,19 +11,23 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/core/files.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/ui/button.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/online/mode_client.hpp"
 #include "game/online/modes.hpp"
+#include "game/progression/achievements.hpp"
 #include "game/scene/mode_online_play.hpp"
 #include "game/server/match_link.hpp"
 #include "game/server/mode_host.hpp"
 #include "game/screens/pause_panel.hpp"
+#include "support/temp_dir.hpp"
 
 namespace velkstra::game::mode_online_rig {
 
@@ -67,6 +72,15 @@ private:
     Relay& relay_;
 };
 
+// The pilot file id of phone `index` (a real pilot id, so that its ledger is read and written).
+inline std::string profile_of(int index) {
+    const std::string digits = std::to_string(index);
+    return std::string(16 - digits.size(), 'a') + digits;
+}
+
+// The XP total the game server holds for each pilot once the round is credited.
+constexpr int SERVER_TOTAL = 1240;
+
 struct Relay {
     struct Packet {
         std::string from, to;
@@ -96,7 +110,7 @@ struct Relay {
                 // The game server's receipt for this player's pilot and round.
                 m["xp"] = Record{{"pilot", "pilot-" + p.to},
                                  {"receipt", m.value("id", "") + ":" + std::to_string(m.value("epoch", 0))},
-                                 {"total", 1240},
+                                 {"total", SERVER_TOTAL},
                                  {"gain", 140},
                                  {"detail", Record{{"round", 100}, {"win", 40}}}};
                 if (weekly.is_object()) m["xp"]["weekly"] = weekly;
@@ -138,6 +152,9 @@ struct Phone {
 
 // The host and two phones, the sync of every pilot counted and answered at once.
 struct Match {
+    // The pilots' ledgers the syncs write go to a folder of the match's own, unless the test
+    // already points the data elsewhere (a signed-in account's files).
+    std::optional<test_support::TempDir> data;
     Relay relay;
     SceneTree host_tree;
     ModeHost* host = nullptr;
@@ -148,8 +165,21 @@ struct Match {
 
     // `before_join` prepares each phone's session before it joins (a friends group, a request).
     Match(const Record& record, int humans, const std::function<void(Phone&)>& before_join = {}) {
+        const auto location = files::user_data_location();
+        files::set_user_data_dir({});
+        const bool default_dir = files::user_data_location() == location;
+        files::set_user_data_dir(location);
+        if (default_dir) data.emplace();
         ModeOnlinePlay::pilot_sync() = [this](AccountService*, const std::string& profile, std::function<void(Record)> done) {
             ++syncs[profile];
+            if (sync_ok) {
+                // The server's copy of the ledger now holds the round's XP; the merge keeps it.
+                const achievements::LedgerRead read = achievements::read(profile);
+                Record ledger = read.readable && read.ledger.is_object() ? read.ledger : Record::object();
+                if (!ledger["xp"].is_object()) ledger["xp"] = Record::object();
+                ledger["xp"]["total"] = SERVER_TOTAL;
+                EXPECT_EQ(achievements::save(profile, ledger), Status::Ok) << profile;
+            }
             done(Record{{"ok", sync_ok}});
         };
         auto link = std::make_unique<WorkerLink>(relay);
@@ -168,7 +198,7 @@ struct Match {
             auto made = std::make_unique<ModeOnlinePlay>();
             made->game_mode = record["mode"].get<std::string>();
             made->main_scene = Handle<Node>(phone->main);
-            made->profile_id = "local-" + id;
+            made->profile_id = profile_of(i);
             made->pilot_id = "pilot-" + id;
             Phone* raw = phone.get();
             made->on_left = [raw](const std::string& reason) { raw->left.push_back(reason); };

@@ -266,10 +266,10 @@ TEST(RoundResults, CompactScreensShrinkTheHeadingAndFooter) {
     EXPECT_EQ(s.results->next_button->font_size, 20);
 }
 
-// Eight pilots, the player last: at a desktop's and a phone's size the player's own row shows in
-// the standings without scrolling, and the identity badge's score line stays inside its panel,
-// above the separator under the header.
-TEST(RoundResults, TheOwnRowShowsAndTheBadgeKeepsItsLineAtEverySize) {
+// Eight pilots, the player last: at a desktop's and a phone's size the standings open on their
+// first row (the leader), the player's row waiting further down the list, and the identity
+// badge's score line stays inside its panel, above the separator under the header.
+TEST(RoundResults, TheStandingsOpenOnTheLeaderAndTheBadgeKeepsItsLineAtEverySize) {
     const std::vector<std::string> eight = {"Pilote", "Rita", "Oskar", "Nadia", "Ines", "Milo", "Jade", "Sven"};
     for (const Vector2 size : {Vector2(1280, 720), Vector2(1168, 540)}) {
         SCOPED_TRACE(size.x);
@@ -278,15 +278,12 @@ TEST(RoundResults, TheOwnRowShowsAndTheBadgeKeepsItsLineAtEverySize) {
         s.results->display(match(1, 3, {0, 30, 25, 20, 15, 10, 5, 2}, {0, 1, 0, 0, 0, 0, 0, 0}, {1}), eight, 8);
         s.ui.frame();
         s.ui.frame();
+        EXPECT_EQ(s.results->participants_table->rows_scroll->scroll_vertical(), 0) << "the list opens at its top";
+        EXPECT_EQ(s.results->scroll->scroll_vertical(), 0) << "and so does the left column";
         const Rect2 list = s.results->participants_table->rows_scroll->global_rect();
-        const Control* own = s.ui.find("ParticipantRow0");
-        ASSERT_NE(own, nullptr);
-        const Rect2 row = own->global_rect();
-        EXPECT_GE(row.position.y, list.position.y - 0.5f);
-        EXPECT_LE(row.end().y, list.end().y + 0.5f) << "the own row lies inside the visible list";
-        const Rect2 page = s.results->scroll->global_rect();
-        EXPECT_GE(list.position.y, page.position.y - 0.5f);
-        EXPECT_LE(row.end().y, page.end().y + 0.5f) << "and the results page shows it at its top";
+        const Control* leader = s.ui.find("ParticipantRow1");
+        ASSERT_NE(leader, nullptr);
+        EXPECT_GE(leader->global_rect().position.y, list.position.y - 0.5f) << "the leader's row shows first";
         if (s.ui.is_visible("ResultsIdentity")) {
             const Rect2 badge = s.ui.find("ResultsIdentity")->global_rect();
             const Rect2 line = s.ui.find("IdentityLine")->global_rect();

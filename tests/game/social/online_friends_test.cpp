@@ -129,6 +129,24 @@ TEST_F(OnlineFriendsTest, LeavingAndBeingRemoved) {
     EXPECT_EQ(groups->notice, "Tu ne fais plus partie du groupe.");
 }
 
+// Closing the window leaves the group the way going to the background does; a tree that never
+// made the service gets none made on the way out.
+TEST_F(OnlineFriendsTest, ClosingTheWindowLeavesTheGroup) {
+    {
+        SceneTree bare;
+        game::OnlineFriends::window_closing(bare);
+        EXPECT_EQ(bare.root()->find_child(game::OnlineFriends::NODE_NAME, false), nullptr);
+    }
+    befriend();
+    ASSERT_TRUE(records::get_bool(run("create"), "ok"));
+    ASSERT_EQ(server.state()["modules"]["party"]["groups"].size(), 1u);
+    game::OnlineFriends::window_closing(*tree);
+    EXPECT_TRUE(groups->departing);
+    EXPECT_FALSE(groups->has_group());
+    ASSERT_TRUE(run_until([&] { return !groups->departing && !groups->busy; }, 20));
+    EXPECT_TRUE(server.state()["modules"]["party"]["groups"].empty()) << "the server no longer holds the group";
+}
+
 TEST_F(OnlineFriendsTest, RefusedReplyWithAGroupIsStillApplied) {
     befriend();
     ASSERT_TRUE(records::get_bool(run("create"), "ok"));
