@@ -688,6 +688,10 @@ void RealtimeMatchLink::send_frame(const Record& to, const Record& given, bool r
     frame += "}";
     if (frame.size() > MAX_SENT_BYTES) {
         count_drop("oversize");
+        // The relay refuses such a frame. An unreliable one is only a lost update, but the
+        // senders of a reliable one (begin, result, closed) rely on it arriving: dropped without
+        // a word, the peer would wait for it for ever. Failing the link instead ends the match
+        // with the interruption text, which the sessions know how to show and recover from.
         if (reliable)
             fail(INTERRUPTED, "a reliable '" + type + "' frame of " + std::to_string(frame.size()) +
                                   " bytes is over the relay's 48000; it cannot be delivered");
