@@ -45,6 +45,8 @@ public:
             return;
         }
         node_.account = account_;
+        // A rejoin near the session's expiry renews it through the account, not behind it.
+        node_.renew_session = RealtimeMatchLink::account_renewal(node_, *account_);
         node_.join_assigned(assignment, *account_->session);
     }
     void reconnect() override { node_.reconnect(); }

@@ -9,7 +9,6 @@
 #include "game/launch/public_match.hpp"
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/online_page.hpp"
-#include "game/online/matchmaking_queue.hpp"
 #include "game/online/online_search.hpp"
 #include "game/presentation/king_presentation.hpp"
 #include "game/presentation/match_flow.hpp"
@@ -43,12 +42,12 @@ struct Entry {
     }
     ~Entry() { profiles::reset_state(); }
 
-    // Opens the online Coliseum search and answers it with the queue's fallback.
+    // Opens the online Coliseum search and hands the queue's fallback to the search's hook.
     OnlineSearch* search_answered(const Record& reply) {
         garage->multiplayer_requested.emit("online:coliseum");
         OnlineSearch* search = online_entry(*shell.scene).search;
-        if (!search || !search->active() || !search->queue()) return nullptr;
-        search->queue()->local_fallback.emit(reply);
+        if (!search || !search->play_local) return nullptr;
+        search->play_local(reply);
         return search;
     }
 };
@@ -59,8 +58,7 @@ TEST(OnlineEntry, AColiseumFallbackPlaysTheLocalSeriesOrSaysWhyItCouldNot) {
         ASSERT_NE(e.garage, nullptr);
         test_launch::Switches switches;
         OnlineSearch* search = e.search_answered(coliseum_fallback(e.pilot));
-        ASSERT_NE(search, nullptr) << "the search runs until the queue answers";
-        EXPECT_FALSE(search->active());
+        ASSERT_NE(search, nullptr) << "a Coliseum search has its local fallback";
         EXPECT_EQ(switches.asked, std::vector<std::string>{"coliseum/lab"});
         const LaunchContext& launch = launch_context(e.shell.tree);
         EXPECT_EQ(launch.entry.from, EnteredFrom::public_fallback);
