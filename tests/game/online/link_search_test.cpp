@@ -95,7 +95,9 @@ TEST_F(LinkSearchTest, ARejoinNearExpiryTakesTheAccountsSessionOfTheSameUser) {
     link->reconnect();
     ASSERT_TRUE(run_until([&] { return joins == 3 || !failures.empty(); }, 15.0));
     ASSERT_TRUE(failures.empty()) << failures[0];
-    EXPECT_EQ(link->session().expires_at, svc->session->expires_at) << "the link holds the account's session";
+    const std::string account_token = svc->session->token;
+    EXPECT_EQ(link->session().token, account_token) << "the link holds the account's session";
+    EXPECT_EQ(link->session().expires_at, svc->session->expires_at);
     EXPECT_EQ(link->session().user_id, svc->session->user_id);
 
     // A link of no user (or of another one) gets no session from this account.
