@@ -323,6 +323,7 @@ int main(int argc, char** argv) {
             return window ? std::pair<int, int>(window->point_width(), window->point_height())
                           : std::pair<int, int>(drawn->width(), drawn->height());
         };
+        platform.physics_step_ms = [&tree] { return tree.last_physics_step_seconds() * 1000.0; };
         game::Profiler::set_platform(std::move(platform));
         tree.add_global(std::move(trace));
     }
