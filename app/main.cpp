@@ -125,11 +125,13 @@ void run_loop(SceneTree& tree, const game::RunProfile& run, const std::function<
 }
 
 // A stand-alone scene (--scene=) as the current scene: it ends itself through the tree's quit.
-// The Coliseum lab shows its texts in the saved language (its own switch saves nothing).
+// The playable scenes show their texts in the saved language, as the main scene does, without
+// opening the picker over the round (the Coliseum lab's own switch saves nothing); the inventory
+// diagnostic reads nothing of the player's.
 void start_stand_alone(const game::RunProfile& run, SceneTree& tree) {
     game::stand_alone_records::restore();
+    if (run.scene != "coliseum/diagnostics/inventory") tree.add_global(std::make_unique<game::Language>(false));
     if (run.scene == "coliseum/lab") {
-        tree.add_global(std::make_unique<game::Language>(false));
         tree.set_current_scene_now(std::make_unique<game::ColiseumLabScene>(run));
     } else if (run.scene == "fugitif/match") {
         tree.set_current_scene_now(std::make_unique<game::FugitifMatchScene>(run));
