@@ -563,11 +563,14 @@ void ArenaMatch::step_round(double dt) {
             if (removed[i])
                 if (CPUParticles3D* spray = effects->spray_of(cars[i]->instance_id())) spray->set_emitting(false);
     }
-    if (!combat.is_alive(spectated)) {
-        const auto left = combat.alive();
-        if (!left.empty()) spectated = left.front();
-    }
+    follow_living();
     if (combat.decided()) finish_round();
+}
+
+void ArenaMatch::follow_living() {
+    if (combat.is_alive(spectated)) return;
+    const auto left = combat.alive();
+    if (!left.empty()) spectated = left.front();
 }
 
 void ArenaMatch::finish_round() {

@@ -123,6 +123,8 @@ public:
     Record weekly_ticket() const;
     PromontoireMotion promontoire_motion;
     int spectated = 0;
+    // The camera leaves a car with no health left for the first living one (none living: it stays).
+    void follow_living();
     std::uint64_t racing_steps = 0;
     Node3D* arena = nullptr;
     ArenaWorldHost world;

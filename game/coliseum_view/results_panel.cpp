@@ -85,20 +85,31 @@ Record rounds(const ArenaMatch& scene) {
         const Record players = records::get_list(recorded[i], "players");
         const Record comparison = recorded[i].is_object() ? recorded[i].value("comparison", Record::object()) : Record::object();
         Record rows = Record::array();
+        Record unranked = Record::array();
         for (const Record& r : records::get_list(comparison, "rows")) {
             const std::int64_t slot = records::get_int(r, "slot", -1);
             if (slot < 0 || slot >= static_cast<std::int64_t>(players.size())) continue;
-            const double health = records::get_real(r, "health");
-            rows.push_back(Record{{"slot", slot},
-                                  {"state", records::get_bool(r, "eliminated") ? "eliminated" : "resolved"},
-                                  {"wins", records::get_int(players[static_cast<std::size_t>(slot)], "wins")},
-                                  {"damage", records::get_real(r, "damage")},
-                                  {"eliminations", records::get_int(r, "kills")},
-                                  {"assists", records::get_int(r, "assists")},
-                                  {"health", std::max(0.0, health)},
-                                  {"survival", records::get_real(r, "survived")}});
+            // A figure the round never reported (a round known only from a later result's history)
+            // stays an empty cell.
+            const auto figure = [&r](const char* key) { return r.value(key, Record()).is_number() ? r[key] : Record(nullptr); };
+            const Record health = figure("health");
+            Record row{{"slot", slot},
+                       {"state", records::get_bool(r, "eliminated") ? "eliminated" : "resolved"},
+                       {"wins", records::get_int(players[static_cast<std::size_t>(slot)], "wins")},
+                       {"damage", figure("damage")},
+                       {"eliminations", figure("kills")},
+                       {"assists", figure("assists")},
+                       {"health", health.is_number() ? Record(std::max(0.0, health.get<double>())) : health},
+                       {"survival", figure("survived")}};
+            if (records::get_bool(r, "ranked", true)) {
+                rows.push_back(std::move(row));
+            } else {
+                row["rank"] = nullptr;
+                unranked.push_back(std::move(row));
+            }
         }
-        const Record ranked = participant_results::rank_by(rows, {"wins", "survival", "eliminations", "damage"});
+        Record ranked = participant_results::rank_by(rows, {"wins", "survival", "eliminations", "damage"});
+        for (Record& row : unranked) ranked.push_back(std::move(row));
         out.push_back(Record{{"number", records::get_int(comparison, "round", static_cast<std::int64_t>(i) + 1)}, {"rows", ranked}, {"resolved", true}});
     }
     out.push_back(participant_results::coliseum(combat, scene.series.number));

@@ -201,7 +201,7 @@ void DuelSession::step(double dt) {
     if (!is_host) {
         // The guest blends toward the last snapshot at a rate of 25 per second.
         codec.interpolate(1.0 - std::exp(-25.0 * dt));
-        for (TruckRig* rig : m.rigs) rig->update_visuals(m.paused || !m.result.empty() ? 0.0 : dt);
+        for (TruckRig* rig : m.rigs) rig->update_visuals(m.paused || !m.result.empty() ? 0.0 : dt, codec.target_velocity(rig->tractor));
     }
     send_clock += dt;
     if (!session_ready || !peer_connected || send_clock < SEND_PERIOD - 1e-9) return;

@@ -219,6 +219,19 @@ bool DuelSnapshot::accept_snapshot(const Record& msg) {
     return true;
 }
 
+std::optional<Vector3> DuelSnapshot::target_velocity(const RigidBody3D* body) const {
+    if (!scene || !body) return std::nullopt;
+    const std::vector<RigidBody3D*> bodies = scene->all_bodies();
+    if (!target_states.is_array() || target_states.size() != bodies.size()) return std::nullopt;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        if (bodies[i] != body) continue;
+        const Record& row = target_states[i];
+        auto n = [&](int k) { return static_cast<float>(row[static_cast<std::size_t>(k)].get<double>()); };
+        return Vector3(n(7), n(8), n(9)) * 0.01f;
+    }
+    return std::nullopt;
+}
+
 void DuelSnapshot::interpolate(double weight) {
     if (!scene) return;
     const std::vector<RigidBody3D*> bodies = scene->all_bodies();

@@ -16,9 +16,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/core/record.hpp"
 #include "engine/math/transform3d.hpp"
+
+namespace velkstra {
+class RigidBody3D;
+}
 
 namespace velkstra::game {
 
@@ -47,6 +52,9 @@ public:
     bool accept_snapshot(const Record& msg);
     // Moves every body toward the last accepted state by `weight` (0..1); velocities are set.
     void interpolate(double weight);
+    // The last accepted velocity of `body` (a guest's frozen bodies report none); none before
+    // a snapshot or for a body not of the match.
+    std::optional<Vector3> target_velocity(const RigidBody3D* body) const;
 };
 
 }  // namespace velkstra::game

@@ -331,8 +331,9 @@ void TruckRig::step(const FugitifTrack& course, double dt) {
     update_visuals(dt);
 }
 
-void TruckRig::update_visuals(double dt) {
-    if (tractor) speed = tractor->linear_velocity().dot(-tractor->global_transform().basis.z().normalized());
+void TruckRig::update_visuals(double dt, std::optional<Vector3> tractor_velocity) {
+    if (tractor)
+        speed = tractor_velocity.value_or(tractor->linear_velocity()).dot(-tractor->global_transform().basis.z().normalized());
     if (!render_enabled) return;
     for (Node3D* wheel : wheels) {
         auto* roll = dynamic_cast<Node3D*>(wheel->find_child("Roll"));

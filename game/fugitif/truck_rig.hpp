@@ -16,6 +16,8 @@
 // A render-only replica never calls `step`, only `update_visuals`.
 #pragma once
 
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -84,8 +86,9 @@ public:
     void build(int index, const Transform3D& pose, const Record& pilot = Record::object());
     // One fixed step of a living rig on `course`.
     void step(const FugitifTrack& course, double dt);
-    // Refreshes `speed` and, with rendering, the wheel spin and the brake lamps.
-    void update_visuals(double dt);
+    // Refreshes `speed` and, with rendering, the wheel spin and the brake lamps. A replica's
+    // bodies are frozen and report no velocity: it passes the tractor's replicated one.
+    void update_visuals(double dt, std::optional<Vector3> tractor_velocity = std::nullopt);
     // Ends the rig once; later calls change nothing.
     void eliminate(const std::string& why);
 

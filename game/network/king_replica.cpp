@@ -562,17 +562,7 @@ void KingReplica::show_cars(KingRound& scene, double step) {
         const bool boosting = drive.round_boost.active();
         slipstream_fx::update(vehicle, racing && !boosting ? drive.slipstream.boost : 0.0, 0.0);
         boost_fx::update(vehicle, drive.round_boost.remaining);
-        for (Node3D* pivot : drive.fronts)
-            if (pivot) pivot->set_basis(Basis(Vector3::up(), static_cast<float>(drive.steering * drive_rules::FRONT_STEER_ANGLE)));
-        if (step <= 0.0) continue;
-        const double body_radius = vehicle_metas::real(vehicle.meta(), vehicle_metas::WHEEL_RADIUS, 0.36);
-        for (Node3D* pivot : drive.wheels) {
-            if (!pivot) continue;
-            Node3D* roll = drive_rules::roll_child(*pivot);
-            if (!roll) continue;
-            const double radius = std::max(0.05, vehicle_metas::real(pivot->meta(), vehicle_metas::WHEEL_RADIUS, body_radius));
-            roll->set_basis(Basis(Vector3::right(), static_cast<float>(-drive.speed * step / radius)) * roll->basis());
-        }
+        drive.turn_wheels(vehicle, step);
     }
 }
 

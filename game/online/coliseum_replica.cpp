@@ -4,6 +4,8 @@
 
 #include "game/coliseum/arena_match.hpp"
 #include "game/online/coliseum_online_snapshot.hpp"
+#include "game/vehicles/vehicle_effects.hpp"
+#include "game/world/surface_effects.hpp"
 
 namespace velkstra::game {
 
@@ -21,6 +23,16 @@ void ColiseumReplica::reset() {
     last_snapshot = -1;
     received_impact = 0;
     pose_buffer.clear();
+}
+
+Vector3 ColiseumReplica::target_linear(std::size_t car) const {
+    const ActorRow& r = targets[car];
+    return {float(r[7]), float(r[8]), float(r[9])};
+}
+
+Vector3 ColiseumReplica::target_angular(std::size_t car) const {
+    const ActorRow& r = targets[car];
+    return {float(r[10]), float(r[11]), float(r[12])};
 }
 
 int ColiseumReplica::local_of(int seat) const {
@@ -79,6 +91,7 @@ bool ColiseumReplica::accept(ArenaMatch& arena, const Record& s, double now) {
         body.impact_state.accept(body, of(w.contacts, seat, NO_IMPACT), first);
         VehicleDrive& drive = *arena.drives[u];
         drive.round_boost.accept(of(w.boosts, seat, NO_PAIR));
+        boost_fx::update(body, drive.round_boost.remaining);
         if (u < combat.shields.size()) combat.shields[u].accept(of(w.shields, seat, NO_PAIR));
         const double health = w.health[seat];
         if (u < combat.health.size()) {
@@ -90,7 +103,8 @@ bool ColiseumReplica::accept(ArenaMatch& arena, const Record& s, double now) {
         }
         const Record& d = w.drive[seat];
         drive.steering = d[0].get<double>();
-        drive.grounded = d[1].get<double>() != 0.0;
+        drive.road_contact = d[1].get<double>() != 0.0;
+        drive.grounded = drive.road_contact;
         drive.reverse_engaged = d[2].get<double>() != 0.0;
         ActorRow row{};
         for (std::size_t k = 0; k < 13; ++k) row[k] = w.actors[seat][k].get<double>();
@@ -99,6 +113,7 @@ bool ColiseumReplica::accept(ArenaMatch& arena, const Record& s, double now) {
     }
     combat.winner = w.winner < 0 ? w.winner : local_of(w.winner);
     combat.finish_reason = records::get_text(s, "reason");
+    arena.follow_living();
     if (global_link && s.contains("physics_tick"))
         pose_buffer.push(static_cast<long long>(s["physics_tick"].get<double>()), targets, now);
     else
@@ -143,13 +158,37 @@ void ColiseumReplica::interpolate(ArenaMatch& arena, double weight) const {
     }
 }
 
-void ColiseumReplica::draw(ArenaMatch& arena, double delta, double now) {
+void ColiseumReplica::draw(ArenaMatch& arena, double delta, double now, bool effects_run) {
     if (pose_buffer.frames.empty()) {
         interpolate(arena, 1.0 - std::exp(-SMOOTHING * delta));
-        return;
+    } else {
+        std::vector<RigidBody3D*> bodies(arena.cars.begin(), arena.cars.end());
+        pose_buffer.render(bodies, delta, now);
     }
-    std::vector<RigidBody3D*> bodies(arena.cars.begin(), arena.cars.end());
-    pose_buffer.render(bodies, delta, now);
+    // A finished round's cars stand still under its results, whatever speed they ended at.
+    animate_cars(arena, arena.phase == MatchPhase::Finished ? 0.0 : delta);
+    if (effects_run && arena.effects) {
+        // The cars are frozen here: the sprays read the server's motion.
+        arena.effects->step(arena, delta, [&](const RigidBody3D& body) {
+            for (std::size_t i = 0; i < arena.cars.size() && i < targets.size(); ++i)
+                if (arena.cars[i] == &body) return SurfaceEffects::BodyMotion{target_linear(i), target_angular(i)};
+            return SurfaceEffects::BodyMotion{body.linear_velocity(), body.angular_velocity()};
+        });
+    }
+}
+
+void ColiseumReplica::animate_cars(ArenaMatch& arena, double delta) const {
+    for (std::size_t i = 0; i < arena.cars.size(); ++i) {
+        VehicleBody* body = arena.cars[i];
+        VehicleDrive* drive = arena.drives[i];
+        if (!body || !drive) continue;
+        const Vector3 velocity = i < targets.size() ? target_linear(i) : body->linear_velocity();
+        const Vector3 forward = -body->global_transform().basis.z().normalized();
+        const double speed = velocity.dot(forward);
+        drive->speed = std::isfinite(speed) ? speed : 0.0;
+        drive->grounded = drive->road_contact;
+        drive->turn_wheels(*body, delta);
+    }
 }
 
 }  // namespace velkstra::game

@@ -6,13 +6,15 @@
 // exponential smoothing (weight 1 - e^(-25 × frame time)). The round's first snapshot places the
 // cars at once and replays no contact impact that was already running at the server; an impact
 // batch is played once, its seats turned into local cars, events naming no seat of the match
-// dropped.
+// dropped. The arena never steps there, so the replica also draws what its step would: the boost
+// flames, the wheels, the surface effects and the camera's move off an eliminated car.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "engine/core/record.hpp"
+#include "engine/math/vector3.hpp"
 #include "game/coliseum/impact_event.hpp"
 #include "game/online/pose_buffer.hpp"
 
@@ -39,12 +41,20 @@ public:
     Record remap_impact(const Record& event) const;
     /// Moves every car toward its target by `weight` (0..1).
     void interpolate(ArenaMatch& arena, double weight) const;
-    /// One frame's drawing.
-    void draw(ArenaMatch& arena, double delta, double now);
+    /// One frame's drawing; the arena's surface effects advance only with `effects_run` (no
+    /// personal pause, no result held).
+    void draw(ArenaMatch& arena, double delta, double now, bool effects_run = true);
+    /// The wheels from the replicated drives: the server's velocity along the body's forward
+    /// axis (a replica's frozen bodies report none of their own), the fronts steered, every
+    /// wheel rolled by `delta`.
+    void animate_cars(ArenaMatch& arena, double delta) const;
     void reset();
 
 private:
     int local_of(int seat) const;
+    // The server's velocities of local car `car` (which has a target row).
+    Vector3 target_linear(std::size_t car) const;
+    Vector3 target_angular(std::size_t car) const;
 };
 
 }  // namespace velkstra::game

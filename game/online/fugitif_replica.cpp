@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/fugitif/fugitif_match.hpp"
+#include "game/fugitif/truck_rig.hpp"
 
 namespace velkstra::game {
 
@@ -28,14 +29,16 @@ bool FugitifReplica::accept(const Record& snapshot, bool personal_pause, double 
     return true;
 }
 
-void FugitifReplica::draw(double delta, double now) {
+void FugitifReplica::draw(double delta, double now, bool personal_pause) {
     if (!codec.scene) return;
     if (pose_buffer.frames.empty()) {
         codec.interpolate(1.0 - std::exp(-SMOOTHING * delta));
-        return;
+    } else {
+        const std::vector<RigidBody3D*> bodies = codec.scene->all_bodies();
+        pose_buffer.render(bodies, delta, now);
     }
-    const std::vector<RigidBody3D*> bodies = codec.scene->all_bodies();
-    pose_buffer.render(bodies, delta, now);
+    for (TruckRig* rig : codec.scene->rigs)
+        if (rig) rig->update_visuals(personal_pause ? 0.0 : delta, codec.target_velocity(rig->tractor));
 }
 
 }  // namespace velkstra::game

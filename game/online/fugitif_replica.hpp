@@ -4,7 +4,8 @@
 // local view; a snapshot with a damaged physics tick is refused first. Every frame the bodies
 // (pursuers, then tractor and trailer of each truck) move toward the server's state through the
 // pose buffer when snapshots carry the physics tick over the game server's link, otherwise by
-// the codec's smoothing (weight 1 - e^(-25 × frame time)).
+// the codec's smoothing (weight 1 - e^(-25 × frame time)). The match never steps there, so the
+// trucks' wheels, speed and lamps advance here.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,9 @@ public:
     std::int64_t last_snapshot = -1;
 
     bool accept(const Record& snapshot, bool personal_pause, double now);
-    void draw(double delta, double now);
+    /// One frame: the bodies move, then every truck's looks advance by `delta` (by 0 while the
+    /// driver's own pause is on: the lamps and speed still follow the server).
+    void draw(double delta, double now, bool personal_pause = false);
 };
 
 }  // namespace velkstra::game

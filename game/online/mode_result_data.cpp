@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "game/catalog/vehicle_catalog.hpp"
+#include "game/coliseum/coliseum_series.hpp"
 #include "game/fugitif/useful_distance.hpp"
 
 namespace velkstra::game::mode_result_data {
@@ -89,38 +90,69 @@ std::vector<Round> collect(const Record& packet, int number, std::map<int, Recor
     return out;
 }
 
-Combat coliseum_combat(const Record& packet, const std::vector<int>& order) {
-    const int seats = static_cast<int>(order.size());
-    const Record facts = clean_facts("coliseum", records::get_list(packet, "facts"), seats);
-    const Record snapshot = records::get_record(packet, "snapshot");
-    auto fact_of = [&](int seat) {
+namespace {
+
+// The Coliseum metrics a result row shows: the fact's key, and the snapshot array that stands in
+// when the fact lacks it.
+struct Metric {
+    const char* fact;
+    const char* snapshot;
+    const char* row;  // its key in a round's comparison row
+};
+constexpr Metric HEALTH{"health", "health", "health"};
+constexpr Metric DAMAGE{"damage", "damage", "damage"};
+constexpr Metric KILLS{"kills", "kills", "kills"};
+constexpr Metric ASSISTS{"assists", "hud_assists", "assists"};
+constexpr Metric SURVIVAL{"survival", "survival", "survived"};
+constexpr Metric METRICS[] = {HEALTH, DAMAGE, KILLS, ASSISTS, SURVIVAL};
+
+struct ColiseumPacket {
+    Record facts;
+    Record snapshot;
+
+    ColiseumPacket(const Record& packet, int seats)
+        : facts(clean_facts("coliseum", records::get_list(packet, "facts"), seats)), snapshot(records::get_record(packet, "snapshot")) {}
+
+    Record fact_of(int seat) const {
         return seat >= 0 && seat < static_cast<int>(facts.size()) && facts[static_cast<std::size_t>(seat)].is_object()
                    ? facts[static_cast<std::size_t>(seat)]
                    : Record::object();
-    };
+    }
+    // The seat's value of a metric: the fact's, else the snapshot's entry; none when neither holds it.
+    std::optional<double> value(int seat, const Metric& m) const {
+        const Record fact = fact_of(seat);
+        if (fact.contains(m.fact)) return records::as_number(fact[m.fact]);
+        const Record list = records::get_list(snapshot, m.snapshot);
+        const std::optional<double> n =
+            seat >= 0 && seat < static_cast<int>(list.size()) ? number(list[static_cast<std::size_t>(seat)]) : std::nullopt;
+        return n && *n >= 0.0 ? n : std::nullopt;
+    }
+};
+
+}  // namespace
+
+Combat coliseum_combat(const Record& packet, const std::vector<int>& order) {
+    const int seats = static_cast<int>(order.size());
+    const ColiseumPacket in(packet, seats);
+    const Record& snapshot = in.snapshot;
+    auto fact_of = [&](int seat) { return in.fact_of(seat); };
     std::vector<int> models;
     for (int seat : order) models.push_back(static_cast<int>(records::get_int(fact_of(seat), "vehicle", 0)));
     Combat c;
     c.setup(models);
     c.winner = Combat::DRAW;
-    // A key the fact lacks comes from the snapshot's array of that name, entry `seat`, else 0.
-    auto value = [&](const Record& fact, int seat, const char* key, const char* array) {
-        if (fact.contains(key)) return *records::as_number(fact[key]);
-        const Record list = records::get_list(snapshot, array);
-        const std::optional<double> n =
-            seat >= 0 && seat < static_cast<int>(list.size()) ? number(list[static_cast<std::size_t>(seat)]) : std::nullopt;
-        return n && *n >= 0.0 ? *n : 0.0;
-    };
+    // A metric neither the fact nor the snapshot holds counts 0 here (the round's rows show it empty).
+    auto value = [&](int seat, const Metric& m) { return in.value(seat, m).value_or(0.0); };
     double longest = 0.0;
     for (int i = 0; i < seats; ++i) {
         const int seat = order[static_cast<std::size_t>(i)];
         const Record fact = fact_of(seat);
         const auto u = static_cast<std::size_t>(i);
-        c.health[u] = value(fact, seat, "health", "health");
-        c.dealt[u] = value(fact, seat, "damage", "damage");
-        c.kills[u] = static_cast<int>(value(fact, seat, "kills", "kills"));
-        c.assists[u] = static_cast<int>(value(fact, seat, "assists", "hud_assists"));
-        c.survived[u] = value(fact, seat, "survival", "survival");
+        c.health[u] = value(seat, HEALTH);
+        c.dealt[u] = value(seat, DAMAGE);
+        c.kills[u] = static_cast<int>(value(seat, KILLS));
+        c.assists[u] = static_cast<int>(value(seat, ASSISTS));
+        c.survived[u] = value(seat, SURVIVAL);
         const double ratio = records::get_real(fact, "health_ratio", 0.0);
         if (ratio > 0.0 && ratio <= 1.0) c.maximum[u] = c.health[u] / ratio;
         if (records::get_bool(fact, "won")) c.winner = i;
@@ -142,6 +174,24 @@ Combat coliseum_combat(const Record& packet, const std::vector<int>& order) {
     }
     if (const std::optional<double> elapsed = number(snapshot.value("elapsed", Record())); elapsed && *elapsed >= 0.0) c.time = *elapsed;
     return c;
+}
+
+Record coliseum_round(const Record& packet, int number, const std::vector<int>& order) {
+    const ColiseumPacket in(packet, static_cast<int>(order.size()));
+    Record round = ColiseumSeries::round_record(coliseum_combat(packet, order), number);
+    Record& rows = round["comparison"]["rows"];
+    for (Record& row : rows) {
+        const std::int64_t car = records::get_int(row, "slot", -1);
+        if (car < 0 || car >= static_cast<std::int64_t>(order.size())) continue;
+        const int seat = order[static_cast<std::size_t>(car)];
+        for (const Metric& m : METRICS)
+            if (!in.value(seat, m)) row[m.row] = nullptr;
+        // Only what the server reported: an unknown health eliminates no one.
+        const std::optional<double> health = in.value(seat, HEALTH);
+        if (!health) row["eliminated"] = false;
+        if (!health || (*health <= 0.0 && !in.value(seat, SURVIVAL))) row["ranked"] = false;
+    }
+    return round;
 }
 
 Record fugitive_result(const Record& packet) {

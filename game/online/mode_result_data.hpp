@@ -35,6 +35,10 @@ std::vector<Round> collect(const Record& packet, int number, std::map<int, Recor
 
 /// The Coliseum combat state of a result in local order (`order[i]` is the seat shown as car i).
 Combat coliseum_combat(const Record& packet, const std::vector<int>& order);
+/// One received Coliseum round as the series records it (players and a comparison renumbered to
+/// `number`, rows by local car): a metric neither the fact nor the snapshot holds is a null cell,
+/// and a row without health, or out of health without survival, is marked `ranked` false.
+Record coliseum_round(const Record& packet, int number, const std::vector<int>& order);
 /// The round's FugitiveResult: the packet's own when it is a record, else rebuilt from its facts.
 Record fugitive_result(const Record& packet);
 

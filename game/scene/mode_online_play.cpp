@@ -30,6 +30,7 @@
 #include "game/scene/game_shell.hpp"
 #include "game/session/mode_round_views.hpp"
 #include "game/social/online_friends.hpp"
+#include "game/world/surface_effects.hpp"
 
 namespace velkstra::game {
 
@@ -502,8 +503,7 @@ Record ModeOnlinePlay::coliseum_round_records(const Record& result) {
     const std::vector<mode_result_data::Round> rounds = mode_result_data::collect(result, client_->round_epoch, client_->result_rounds);
     for (const mode_result_data::Round& r : rounds) {
         if (r.number >= client_->round_epoch) continue;
-        const Combat combat = mode_result_data::coliseum_combat(r.packet, client_->mapping);
-        out.push_back(ColiseumSeries::round_record(combat, r.number));
+        out.push_back(mode_result_data::coliseum_round(r.packet, r.number, client_->mapping));
     }
     return out;
 }
@@ -531,6 +531,10 @@ void ModeOnlinePlay::finish(const Record& result) {
         a->series.results.clear();
         for (const Record& earlier : coliseum_round_records(result)) a->series.results.push_back(earlier);
         coliseum.pose_buffer.clear();
+        // As at the end of a local round: the sprays stop, and the arena's listeners (the results
+        // music, the labels, the controls) hear of it.
+        if (a->effects) a->effects->stop_emitting();
+        a->finished.emit(a->combat.winner);
     } else if (FugitifMatch* f = fugitif()) {
         if (fugitif_replica) {
             if (result["snapshot"].is_object()) {
@@ -710,9 +714,9 @@ void ModeOnlinePlay::process(double delta) {
     }
     const double t = now();
     if (ArenaMatch* a = arena()) {
-        if (!coliseum.targets.empty()) coliseum.draw(*a, delta, t);
+        if (!coliseum.targets.empty()) coliseum.draw(*a, delta, t, !client_->personal_pause && !client_->holds_result());
     } else if (fugitif_replica && fugitif()) {
-        if (fugitif_replica->last_snapshot >= 0) fugitif_replica->draw(delta, t);
+        if (fugitif_replica->last_snapshot >= 0) fugitif_replica->draw(delta, t, client_->personal_pause);
     }
 }
 

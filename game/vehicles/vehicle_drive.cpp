@@ -368,9 +368,14 @@ void VehicleDrive::animate(VehicleBody& body) {
         p.y = f(base - sand_sink);
         visuals->set_position(p);
     }
+    turn_wheels(body, delta);
+}
+
+void VehicleDrive::turn_wheels(const VehicleBody& body, double delta) const {
     for (Node3D* pivot : fronts)
         if (pivot) pivot->set_basis(Basis(Vector3::up(), f(steering * drive_rules::FRONT_STEER_ANGLE)));
-    const double body_radius = real(meta, vehicle_metas::WHEEL_RADIUS, 0.36);
+    if (!(delta > 0.0)) return;
+    const double body_radius = real(body.meta(), vehicle_metas::WHEEL_RADIUS, 0.36);
     for (Node3D* pivot : wheels) {
         if (!pivot) continue;
         Node3D* roll = drive_rules::roll_child(*pivot);

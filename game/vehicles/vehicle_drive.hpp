@@ -84,6 +84,9 @@ public:
     // the steered fronts and the rolling wheels. Only where the car is drawn, by whoever draws it,
     // once after each step; a car that did not step since the last call stays as it is.
     void animate(VehicleBody& body);
+    // The steered fronts (`steering`) and the wheels rolled by what `speed` covers in `delta`;
+    // a replica that never steps draws its wheels with this alone.
+    void turn_wheels(const VehicleBody& body, double delta) const;
     // Forgets the driving state after the car was put somewhere else.
     void reset();
 

@@ -290,7 +290,7 @@ void SurfaceEffects::erase_tracks(ObjectId car) {
     last_marks_.erase({car.value, 1});
 }
 
-void SurfaceEffects::step(const GameScene& scene, double delta) {
+void SurfaceEffects::step(const GameScene& scene, double delta, const MotionSource& motion_of) {
     using namespace surface_feedback;
     if (simulation_only || !built_ || paused_ || !(delta > 0) || !std::isfinite(delta)) return;
     const std::vector<RigidBody3D*> bodies = scene.competitors();
@@ -315,6 +315,7 @@ void SurfaceEffects::step(const GameScene& scene, double delta) {
         if (found == cars_.end()) continue;
         const ObjectId id = body->instance_id();
         Car& car = found->second;
+        const BodyMotion motion = motion_of ? motion_of(*body) : BodyMotion{body->linear_velocity(), body->angular_velocity()};
         stepped.push_back(id.value);
         const Transform3D t = body->global_transform();
         if (!body->is_visible_in_tree() || t.basis.y().normalized().y < 0.7f) {
@@ -358,7 +359,7 @@ void SurfaceEffects::step(const GameScene& scene, double delta) {
             input.gas = driven->play.pedals->gas;
             input.brake = driven->play.pedals->brake;
         }
-        Motion state = car.history.update(t.origin, body->linear_velocity(), t.basis, !samples.empty(), kind, input, dt);
+        Motion state = car.history.update(t.origin, motion.linear, t.basis, !samples.empty(), kind, input, dt);
         state.reset = state.reset || recovered;
         History& h = car.history;
         if (snow_share >= 0) {
@@ -387,7 +388,7 @@ void SurfaceEffects::step(const GameScene& scene, double delta) {
             normal = car.contact_normal;
         }
         const double close = lerp(1.0, 0.25, smoothstep(25, 85, distance));
-        const double yaw_rate = body->angular_velocity().dot(normal);
+        const double yaw_rate = motion.angular.dot(normal);
         const Profile spray = spray_profile(kind, state, yaw_rate, scene.track_id() == Circuit::GLACIER ? h.visual_snow_mix : -1.0);
         h.visual_amount = toward(h.visual_amount, spray.amount, std::clamp(8 * dt, 0.0, 1.0));
         h.visual_side = toward(h.visual_side, spray.side, std::clamp(7 * dt, 0.0, 1.0));
@@ -409,7 +410,7 @@ void SurfaceEffects::step(const GameScene& scene, double delta) {
             e->set_transform(Transform3D(Basis(), at + normal * 0.15f));
             auto flatten = [&](Vector3 v) { return (v - normal * v.dot(normal)).normalized(); };
             Vector3 trail = flatten(t.basis.z());
-            if (body->linear_velocity().dot(-t.basis.z().normalized()) < -0.8f) trail = -trail;
+            if (motion.linear.dot(-t.basis.z().normalized()) < -0.8f) trail = -trail;
             const Vector3 right = flatten(t.basis.x());
             e->direction = (trail + right * static_cast<float>(h.visual_side * (0.15 + 0.9 * h.visual_corner)) +
                             normal * static_cast<float>(spray.lift))
@@ -464,7 +465,7 @@ void SurfaceEffects::step(const GameScene& scene, double delta) {
 
         if (samples.empty() || kind.empty() || state.reset) {
             erase_tracks(id);
-        } else if (lay_marks && body->linear_velocity().length() > 0.65f) {
+        } else if (lay_marks && motion.linear.length() > 0.65f) {
             for (const Sample& s : samples) {
                 if (!s.rear) continue;
                 if (s.material.empty()) last_marks_.erase({id.value, s.side});

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -62,7 +63,13 @@ public:
     ImpactCueSource impact_cues;
 
     void configure(const GameScene& scene, bool compact = false);
-    void step(const GameScene& scene, double delta);
+    // A body's motion as `step` reads it; a replica's frozen bodies report none of their own and
+    // pass the motion they were sent.
+    struct BodyMotion {
+        Vector3 linear, angular;
+    };
+    using MotionSource = std::function<BodyMotion(const RigidBody3D&)>;
+    void step(const GameScene& scene, double delta, const MotionSource& motion_of = {});
     void set_paused(bool paused);
     void clear_marks();
     void stop_emitting();

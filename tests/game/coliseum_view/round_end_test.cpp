@@ -117,6 +117,25 @@ TEST(ColiseumRoundEnd, SeriesRoundsFromTheRecordsAndTheLiveCombat) {
     EXPECT_EQ(rounds[0]["rows"][0]["rank"], 1);
     EXPECT_EQ(rounds[0]["resolved"], true);
     EXPECT_EQ(rounds[1]["resolved"], false) << "the live round last, unresolved while it runs";
+
+    // A round received without some figures (an online round known from its history): they stay
+    // empty, and a row the record leaves unranked comes last without a rank.
+    Record& first = round.scene->series.results.front()["comparison"]["rows"];
+    for (Record& row : first)
+        if (row.value("slot", -1) == 0) {
+            row["assists"] = nullptr;
+            row["health"] = nullptr;
+            row["ranked"] = false;
+        }
+    rounds = coliseum_results_panel::rounds(*round.scene);
+    const Record& rows = rounds[0]["rows"];
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[5]["slot"], 0);
+    EXPECT_TRUE(rows[5]["rank"].is_null());
+    EXPECT_TRUE(rows[5]["assists"].is_null());
+    EXPECT_TRUE(rows[5]["health"].is_null());
+    EXPECT_TRUE(rows[5]["damage"].is_number()) << "a reported figure stays";
+    EXPECT_EQ(rows[0]["rank"], 1) << "the others are ranked among themselves";
 }
 
 }  // namespace

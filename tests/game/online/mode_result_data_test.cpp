@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace velkstra::game {
 namespace {
@@ -81,6 +84,51 @@ TEST(ModeResultData, RoundsMissedComeFromTheHistoryAndSeenRoundsKeepTheirPacket)
     ASSERT_EQ(rounds.size(), 4u);
     EXPECT_EQ(rounds[2].packet, third) << "a round seen keeps its whole packet";
     EXPECT_EQ(mode_result_data::collect(Record{{"facts", h1}}, 1, cache).size(), 1u) << "a round above is not listed";
+}
+
+TEST(ModeResultData, AReceivedColiseumRoundShowsOnlyWhatTheServerReported) {
+    // Seat 1 of a three-seat match, seen as local car 0; the other seats have whole rows.
+    auto row_of = [](Record facts, Record snapshot) {
+        const Record packet{{"facts", facts}, {"snapshot", snapshot}};
+        const Record round = mode_result_data::coliseum_round(packet, 4, {1, 0, 2});
+        EXPECT_EQ(round["comparison"].value("round", 0), 4) << "renumbered to the received round";
+        return round["comparison"]["rows"][0];
+    };
+    const Record full = fact();
+    struct Case {
+        const char* what;
+        Record fact;  // seat 1's
+        Record snapshot;
+        std::vector<const char*> empty;
+        bool ranked;
+    };
+    const Record no_assists = [] {
+        Record f = fact();
+        f.erase("assists");
+        return f;
+    }();
+    const Record history_only{{"kills", 2}, {"damage", 30.0}};
+    const Case cases[] = {
+        {"a whole fact", fact(), Record::object(), {}, true},
+        {"no assists anywhere", no_assists, Record::object(), {"assists"}, true},
+        {"assists from the snapshot", no_assists, Record{{"hud_assists", Record::array({0, 3, 0})}}, {}, true},
+        {"a history row without health", history_only, Record::object(), {"health", "assists", "survived"}, false},
+        {"health from the snapshot", history_only, Record{{"health", Record::array({10, 55, 10})}}, {"assists", "survived"}, true},
+        {"out without survival", Record{{"health", 0.0}, {"kills", 1}}, Record::object(), {"damage", "assists", "survived"}, false},
+        {"out with survival", fact({{"health", 0.0}, {"survival", 41.0}}), Record::object(), {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Record row = row_of(Record::array({full, c.fact, full}), c.snapshot);
+        for (const char* key : {"health", "damage", "kills", "assists", "survived"}) {
+            const bool empty = std::find_if(c.empty.begin(), c.empty.end(), [&](const char* k) { return std::string(k) == key; }) != c.empty.end();
+            EXPECT_EQ(row[key].is_null(), empty) << key;
+        }
+        EXPECT_EQ(row.value("ranked", true), c.ranked);
+    }
+    EXPECT_EQ(row_of(Record::array({full, no_assists, full}), Record{{"hud_assists", Record::array({0, 3, 0})}})["assists"], 3);
+    EXPECT_FALSE(row_of(Record::array({full, history_only, full}), Record::object()).value("eliminated", true))
+        << "an unknown health eliminates no one";
 }
 
 TEST(ModeResultData, AFugitifResultIsTheServersOrIsRebuiltFromItsFacts) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,7 +14,12 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/translation.hpp"
 #include "game/account/account_service.hpp"
+#include "engine/render/cpu_particles_3d.hpp"
 #include "game/coliseum_view/coliseum_hud.hpp"
+#include "game/fugitif/truck_rig.hpp"
+#include "game/vehicles/drive_rules.hpp"
+#include "game/vehicles/vehicle_effects.hpp"
+#include "game/world/surface_effects.hpp"
 #include "game/fugitif_view/fugitif_hud.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/results/round_end_transition.hpp"
@@ -127,6 +133,96 @@ TEST(ModeOnlinePlay, TwoPhonesPlayAColiseumMatchWithBotsRoundByRoundToTheirResul
     EXPECT_EQ(match.phones[0]->handle.get(), nullptr);
     EXPECT_NE(match.phones[0]->main->tree(), nullptr);
     EXPECT_EQ(match.phones[0]->left, std::vector<std::string>{""});
+}
+
+// The wheels' "Roll" turns of every car, in order.
+std::vector<Basis> rolls_of(ArenaMatch& arena) {
+    std::vector<Basis> out;
+    for (std::size_t i = 0; i < arena.cars.size(); ++i)
+        for (Node3D* pivot : arena.drives[i]->wheels)
+            if (Node3D* roll = pivot ? drive_rules::roll_child(*pivot) : nullptr) out.push_back(roll->basis());
+    return out;
+}
+
+bool any_spray(ArenaMatch& arena) {
+    for (VehicleBody* car : arena.cars)
+        if (CPUParticles3D* spray = arena.effects->spray_of(car->instance_id()); spray && spray->is_emitting()) return true;
+    return false;
+}
+
+// The arena never steps on a phone: its wheels, boost flames, sprays, camera and end of round
+// come from the server's snapshots and result alone.
+TEST(ModeOnlinePlay, ThePhonesArenaShowsTheServersDrivingAndItsRoundsEnd) {
+    Match match(job("coliseum", 6, 1, Record{{"count", 6}, {"track", "earth"}, {"seed", 1000}, {"settings_version", 1}}), 1);
+    match.run(5.2);
+    ModeOnlinePlay& play = match.play(0);
+    ArenaMatch& arena = *play.arena();
+    ArenaMatch& host = *match.host->arena();
+    ASSERT_TRUE(play.client()->racing);
+    ASSERT_NE(arena.effects, nullptr);
+    const std::vector<Basis> before = rolls_of(arena);
+    ASSERT_FALSE(before.empty()) << "the drawn cars have rolling wheels";
+    host.drives[2]->round_boost.remaining = RoundBoost::DURATION;
+    match.run(0.1);
+    match.phones[0]->tree.iteration(STEP);  // the phone draws the last snapshot it took
+    for (std::size_t car = 0; car < 6; ++car) {
+        SCOPED_TRACE(car);
+        const VehicleDrive& theirs = *host.drives[static_cast<std::size_t>(play.client()->mapping[car])];
+        const VehicleDrive& ours = *arena.drives[car];
+        EXPECT_NEAR(ours.speed, theirs.speed, 2.0) << "the speed is the body's along its forward axis";
+        EXPECT_NEAR(ours.steering, theirs.steering, 0.05);
+        for (Node3D* front : ours.fronts)
+            if (front) EXPECT_TRUE(front->basis().is_equal_approx(Basis(Vector3::up(), float(ours.steering * drive_rules::FRONT_STEER_ANGLE))));
+        auto* flames = dynamic_cast<Node3D*>(arena.cars[car]->find_child(boost_fx::NODE, false));
+        EXPECT_EQ(flames && flames->is_visible(), ours.round_boost.active()) << "flames while the server's boost runs";
+        if (play.client()->mapping[car] == 2) EXPECT_TRUE(ours.round_boost.active());
+    }
+    EXPECT_NE(rolls_of(arena), before) << "the wheels roll";
+    match.run(0.5);
+    EXPECT_TRUE(any_spray(arena)) << "the cars throw up the arena's earth";
+
+    // The server takes the followed car out: the camera moves to a living one.
+    ASSERT_EQ(arena.spectated, 0);
+    host.combat.health[0] = 0.0;
+    match.run(0.3);
+    EXPECT_FALSE(arena.combat.is_alive(0));
+    EXPECT_NE(arena.spectated, 0);
+    EXPECT_TRUE(arena.combat.is_alive(arena.spectated));
+
+    // The round's end reaches the arena's listeners once, with the local winner; sprays stop.
+    std::vector<int> heard;
+    arena.finished.connect([&](int winner) { heard.push_back(winner); });
+    host.combat.winner = 3;
+    host.finished.emit(3);
+    match.run(2.5);  // the result and its copies
+    ASSERT_TRUE(play.results_shown);
+    ASSERT_EQ(heard.size(), 1u) << "the server's copies of the result raise nothing more";
+    EXPECT_EQ(heard[0], arena.combat.winner);
+    EXPECT_EQ(arena.phase, MatchPhase::Finished);
+    EXPECT_FALSE(any_spray(arena));
+    const int marks = arena.effects->mark_count();
+    match.run(0.5);
+    EXPECT_EQ(arena.effects->mark_count(), marks) << "no effects under the results";
+    const std::vector<Basis> stopped = rolls_of(arena);
+    match.run(0.2);
+    EXPECT_EQ(rolls_of(arena), stopped) << "the wheels stand still under the results";
+}
+
+TEST(ModeOnlinePlay, ThePhonesTrucksRollWithTheServersDuel) {
+    Match match(job("fugitif", 2, 2, Record{{"seed", 4}, {"track", 0}, {"bots", 4}, {"settings_version", 1}}), 2);
+    match.run(5.2);
+    FugitifMatch& ours = *match.play(0).fugitif();
+    FugitifMatch& theirs = *match.host->fugitif();
+    ASSERT_EQ(ours.rigs.size(), theirs.rigs.size());
+    // The host's trucks move; the phone's copies follow and their speed with them.
+    for (TruckRig* rig : theirs.rigs) rig->tractor->set_linear_velocity(-rig->tractor->global_transform().basis.z() * 6.0f);
+    match.run(0.3);
+    match.phones[0]->tree.iteration(STEP);
+    for (std::size_t i = 0; i < ours.rigs.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GT(std::abs(ours.rigs[i]->speed), 1.0) << "the copy's speed is the server's, not its last step's";
+        EXPECT_NEAR(ours.rigs[i]->speed, theirs.rigs[i]->speed, 0.5);
+    }
 }
 
 TEST(ModeOnlinePlay, AFailedSyncIsTriedAgainWithTheNextCopyOfTheResult) {
