@@ -4,6 +4,7 @@
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/panel.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/menu/choice_overlay.hpp"
@@ -11,6 +12,7 @@
 #include "game/menu/number_picker.hpp"
 #include "game/menu/paint_palette.hpp"
 #include "game/menu/touch_choices.hpp"
+#include "game/style/ui_style.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace velkstra;
@@ -239,6 +241,20 @@ TEST(NumberPicker, CancelShadeDisabledAndCompactLayout) {
         EXPECT_EQ(picker->condensed_heading->is_visible(), compact) << height;
         EXPECT_EQ(picker->title_label->parent() == picker->condensed_heading, compact) << height;
         EXPECT_EQ(picker->keys["1"]->custom_minimum_size().y, compact ? 44.0f : 52.0f) << height;
+        // The padding shrinks with the keys, so a key keeps its own height instead of growing
+        // around its 24 px digit.
+        const float inner = compact ? 4.0f : 10.0f;
+        for (Button* b : {picker->keys["1"], picker->keys["EFFACER"], picker->confirm}) {
+            if (compact) EXPECT_EQ(b->size().y, 44.0f) << height << " " << b->name();
+            for (const StyleBoxRef& st : {b->style_normal, b->style_hover, b->style_pressed, b->style_disabled}) {
+                EXPECT_EQ(st->content_margin(Side::Top), inner) << height << " " << b->name();
+                EXPECT_EQ(st->content_margin(Side::Bottom), inner) << height << " " << b->name();
+            }
+        }
+        const auto* box = dynamic_cast<PanelContainer*>(picker->popup_panel);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->style->content_margin(Side::Top), inner) << height;
+        EXPECT_EQ(box->style->content_margin(Side::Bottom), inner) << height;
         picker->close_picker();
     }
 }
@@ -261,6 +277,16 @@ TEST(PaintPalette, BasePaintsPickOthersAskTheStore) {
     EXPECT_EQ(picked, (std::vector<std::string>{"blue", "blue"})) << "the paint already chosen announces again";
     EXPECT_EQ(palette->buttons[1]->text(), "✓");
     EXPECT_EQ(palette->buttons[0]->text(), "");
+    // The focus ring surrounds the swatch 2 px out instead of covering its selection border.
+    for (Button* b : {palette->buttons[0], palette->buttons[1]}) {
+        const auto* ring = dynamic_cast<const StyleBoxFlat*>(b->style_focus.get());
+        ASSERT_NE(ring, nullptr);
+        EXPECT_EQ(ring->expand_margin, 2.0f);
+        EXPECT_EQ(ring->drawn_rect(Rect2(0, 0, 44, 44)), Rect2(-2, -2, 48, 48));
+        EXPECT_EQ(ring->border_width[0], 2.0f);
+        EXPECT_EQ(ring->corner_radius[0], 24.0f);
+        EXPECT_EQ(ring->border_color, ui_style::ORANGE);
+    }
     // Every pack is owned in this build; the season's items are not while the season is off.
     ASSERT_TRUE(h.ui.tap("Paint_slot_season1_free_07"));
     EXPECT_EQ(previews, std::vector<std::string>{"slot_season1_free_07"});
