@@ -59,6 +59,8 @@ public:
     // translated); for a vehicle no item names a source, "Véhicule de départ" for ids 0 and 1
     // and "Pack à venir" for the others (English in an English locale).
     static std::string source_label(int vehicle_id);
+    // The portrait's paint: "orange", "blue", "green", "red", "yellow" by id modulo 5.
+    static std::string paint_of(int vehicle_id);
 
 protected:
     void draw() override;

@@ -7,6 +7,7 @@
 #include "engine/ui/panel.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
+#include "game/garage/portrait_cache.hpp"
 #include "game/menu/choice_overlay.hpp"
 #include "game/menu/compact_choice.hpp"
 #include "game/menu/number_picker.hpp"
@@ -102,6 +103,49 @@ TEST(CompactChoice, AVehicleCardNamesWhereItsVehicleComesFrom) {
     for (const Case& c : cases) EXPECT_EQ(VehicleCard::source_label(c.id), c.source) << c.id;
     for (int id : {2, 3, 4, 5, 6, 7, 9})
         EXPECT_NE(VehicleCard::source_label(id), "Pack à venir") << id << ": a pack vehicle carries its pack's name";
+}
+
+TEST(CompactChoice, VehicleCardsTakeTheirPaintByIdAndKeepTheSourceInsideTheCard) {
+    Host h;
+    std::vector<std::string> names;
+    for (auto n : vehicle_catalog::NAMES) names.emplace_back(n);
+    auto* tile = h.root->emplace_child<CompactChoice>("Vehicle");
+    tile->configure(*h.root, "Véhicule", names, 0, "", "vehicle");
+    auto* cache = dynamic_cast<PortraitCache*>(tile->find_child("VehiclePickerPortraits"));
+    ASSERT_NE(cache, nullptr);
+    struct Case {
+        int id;
+        const char* paint;
+    };
+    for (const Case& c : {Case{0, "orange"}, Case{1, "blue"}, Case{2, "green"}, Case{3, "red"}, Case{4, "yellow"},
+                          Case{5, "orange"}, Case{13, "red"}}) {
+        EXPECT_EQ(VehicleCard::paint_of(c.id), c.paint) << c.id;
+        CarSelection look;
+        look.vehicle = c.id;
+        look.paint = c.paint;
+        look.marking = "none";
+        EXPECT_TRUE(cache->holds(look, 188, 130)) << c.id << " drawn in " << c.paint;
+    }
+
+    // TITAN's pack name is wider than the 105 px a 225 px card leaves it: its glyphs stop at
+    // x 112 + (width - 120).
+    auto* card = h.root->emplace_child<VehicleCard>(10);
+    card->set_position({0, 0});
+    card->set_size({225, 82});
+    h.ui.frame();
+    float right = 0.0f;
+    int glyphs = 0;
+    for (const auto& draw : h.ui.ui().draw_lists())
+        for (const auto& c : draw.list.commands()) {
+            if (!c.texture) continue;
+            for (const auto& v : c.vertices)
+                if (v.position.y > 44 && v.position.y < 60 && v.position.x >= 112 && v.position.x < 400) {
+                    right = std::max(right, v.position.x);
+                    ++glyphs;
+                }
+        }
+    EXPECT_GT(glyphs, 0) << "the source label is drawn";
+    EXPECT_LE(right, 112.0f + 105.0f + 0.5f);
 }
 
 TEST(CompactChoice, VehicleOverlayColumnsAndDisplayOrder) {
