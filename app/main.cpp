@@ -310,6 +310,20 @@ int main(int argc, char** argv) {
         trace->developer_switch = run.crash_trace;
         trace->render_facts["renderer"] = renderer.backend_name();
         trace->render_facts["driver"] = window ? window->driver_name() : std::string("offscreen");
+        trace->render_facts["adapter"] = renderer.adapter_name();
+        // The profiler reports the same names, and the sizes as they are when it writes.
+        game::Profiler::Platform platform;
+        platform.renderer = trace->render_facts["renderer"].get<std::string>();
+        platform.driver = trace->render_facts["driver"].get<std::string>();
+        platform.adapter = renderer.adapter_name();
+        platform.vsync = window && options.vsync ? 1 : 0;
+        const Renderer* drawn = &renderer;
+        platform.viewport_size = [drawn] { return std::pair<int, int>(drawn->width(), drawn->height()); };
+        platform.window_size = [window, drawn] {
+            return window ? std::pair<int, int>(window->point_width(), window->point_height())
+                          : std::pair<int, int>(drawn->width(), drawn->height());
+        };
+        game::Profiler::set_platform(std::move(platform));
         tree.add_global(std::move(trace));
     }
     if (!run.scene.empty()) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/clock.hpp"
+
 namespace velkstra {
 namespace {
 
@@ -131,6 +133,7 @@ void SceneTree::run_process(double delta) {
 }
 
 void SceneTree::run_physics_step() {
+    const std::uint64_t started = clock::monotonic_usec();
     if (order_dirty_) rebuild_order();
     in_physics_step_ = true;
     const auto order = physics_order_;
@@ -145,6 +148,8 @@ void SceneTree::run_physics_step() {
     }
     in_physics_step_ = false;
     ++physics_frames_;
+    const std::uint64_t ended = clock::monotonic_usec();
+    last_physics_step_seconds_ = ended > started ? static_cast<double>(ended - started) / 1e6 : 0.0;
 }
 
 void SceneTree::flush() {

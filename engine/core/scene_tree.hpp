@@ -80,6 +80,9 @@ public:
     bool is_physics_stepping() const { return in_physics_step_; }
     std::uint64_t physics_frames() const { return physics_frames_; }
     std::uint64_t process_frames() const { return process_frames_; }
+    // Wall time the last fixed step took (every node's physics_process and the services), seconds
+    // of the monotonic clock; 0 before the first step.
+    double last_physics_step_seconds() const { return last_physics_step_seconds_; }
     // Fraction of a fixed step accumulated but not yet simulated (for render interpolation).
     double physics_interpolation_fraction() const { return accumulator_ / PHYSICS_DELTA; }
 
@@ -99,6 +102,10 @@ public:
     Signal<Node*> node_added;
     // After each drawn frame (only where a frame drawer is installed).
     Signal<> frame_drawn;
+    // The frames are drawn by a backend that makes pictures (off-screen views can be read back):
+    // false without a renderer and where the renderer draws nothing (the null backend).
+    bool draws_pictures() const { return draws_pictures_; }
+    void set_draws_pictures(bool on) { draws_pictures_ = on; }
     // Nodes inside the tree now.
     std::size_t node_count() const { return node_count_; }
 
@@ -166,9 +173,11 @@ private:
     bool in_physics_step_ = false;
     bool paused_ = false;
     bool quit_requested_ = false;
+    bool draws_pictures_ = false;
     int exit_code_ = 0;
     std::uint64_t physics_frames_ = 0;
     std::uint64_t process_frames_ = 0;
+    double last_physics_step_seconds_ = 0.0;
     std::size_t node_count_ = 0;
 };
 

@@ -66,6 +66,9 @@ public:
         if (!claimed) back_requested.emit();
     }
     void notify_resized(Vector2 size) { resized.emit(size); }
+    // The window's close (the program is about to end) and the system's low-memory warning.
+    void notify_close_request() { close_requested.emit(); }
+    void notify_low_memory() { low_memory.emit(); }
     bool has_focus() const { return focused_; }
     bool is_app_paused() const { return app_paused_; }
 
@@ -73,6 +76,8 @@ public:
     Signal<bool> pause_changed;   // true: paused by the system
     Signal<bool&> back_claim;
     Signal<> back_requested;
+    Signal<> close_requested;
+    Signal<> low_memory;
     // Whether the system's back request may also close the application (a phone's default); a
     // page that handles back itself turns it off while it is shown and restores it after.
     bool quit_on_go_back = true;

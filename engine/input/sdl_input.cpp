@@ -199,6 +199,13 @@ bool SdlInput::handle(const SDL_Event& e) {
         case SDL_APP_DIDENTERFOREGROUND:
             input_.notify_paused(false);
             return true;
+        case SDL_APP_LOWMEMORY:
+            input_.notify_low_memory();
+            return true;
+        case SDL_QUIT:
+            // The window ends the loop on it too; listeners hear it first.
+            input_.notify_close_request();
+            return false;
         default:
             return false;
     }

@@ -110,8 +110,10 @@ void RigidBody3D::set_continuous_collision_detection(bool on) {
     mark_rebuild();
 }
 
+// A frozen body does not move under the solver: it reads back the velocity it was last given
+// (a replica told where its original goes), as one out of the world does.
 Vector3 RigidBody3D::linear_velocity() const {
-    if (btRigidBody* b = live_body(*this)) return from_bt(b->getLinearVelocity());
+    if (btRigidBody* b = live_body(*this); b && physics_mode() == Mode::Rigid) return from_bt(b->getLinearVelocity());
     return linear_velocity_;
 }
 
@@ -125,7 +127,7 @@ void RigidBody3D::set_linear_velocity(const Vector3& v) {
 }
 
 Vector3 RigidBody3D::angular_velocity() const {
-    if (btRigidBody* b = live_body(*this)) return from_bt(b->getAngularVelocity());
+    if (btRigidBody* b = live_body(*this); b && physics_mode() == Mode::Rigid) return from_bt(b->getAngularVelocity());
     return angular_velocity_;
 }
 

@@ -36,6 +36,7 @@ int Renderer::save_screenshot(const std::filesystem::path& path) {
 }
 
 void attach_renderer(SceneTree& tree, Renderer& renderer) {
+    tree.set_draws_pictures(renderer.makes_pictures());
     tree.set_frame_drawer([&tree, &renderer](double delta) {
         renderer.advance_clock(delta);
         renderer.draw_frame(tree.root());

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/render/canvas.hpp"
 #include "engine/render/image.hpp"
@@ -47,6 +48,8 @@ public:
 
     // "gl" or "null".
     virtual const char* backend_name() const = 0;
+    // The video adapter's name as the driver gives it ("" where there is none).
+    virtual std::string adapter_name() const { return ""; }
     virtual int width() const = 0;
     virtual int height() const = 0;
     // Headless targets change size here; a window reports its own size after a resize.
@@ -69,6 +72,8 @@ public:
     // The UI's draw lists become pixels: false where the frames are read only for their layout
     // and camera sizes (a headless run whose test hooks read the screens), so none are built.
     virtual bool reads_canvas() const { return true; }
+    // Off-screen views become pixels that can be read back (not the null backend, not idle).
+    bool makes_pictures() const { return !idle() && std::string_view(backend_name()) != "null"; }
 
     // The clock shaders animate by (water, wind): the time the frames stand for, advanced by
     // whoever draws them with each frame's delta, so a picture of a moment depends on the

@@ -31,6 +31,7 @@ SubViewport::~SubViewport() { target_->release(); }
 
 void SubViewport::rendered() {
     ++render_count_;
+    read_back_pending_ = false;
     if (update_mode == UpdateMode::Once) update_mode = UpdateMode::Disabled;
 }
 

@@ -9,8 +9,11 @@
 // keep the aspect frame it as drawn; once the viewport is gone it keeps its last size.
 #pragma once
 
+#include <optional>
+
 #include "engine/core/node.hpp"
 #include "engine/math/vector2.hpp"
+#include "engine/render/image.hpp"
 #include "engine/render/texture.hpp"
 
 namespace velkstra {
@@ -37,11 +40,30 @@ public:
     void rendered();
     std::uint64_t render_count() const { return render_count_; }
 
+    // Asks for one more render whose pixels the backend copies back (top row first), for a
+    // picture that outlives the viewport. A backend that draws nothing copies nothing: after the
+    // render, take_read_back() is then empty.
+    void request_read_back() {
+        read_back_pending_ = true;
+        read_back_.reset();
+        request_update();
+    }
+    bool read_back_pending() const { return read_back_pending_; }
+    std::optional<Image> take_read_back() {
+        std::optional<Image> out = std::move(read_back_);
+        read_back_.reset();
+        return out;
+    }
+    // The backend hands the pixels of a render asked for by request_read_back.
+    void store_read_back(Image image) { read_back_ = std::move(image); }
+
 private:
     class TargetTexture;
     std::shared_ptr<TargetTexture> target_;
     TextureRef texture_;
     std::uint64_t render_count_ = 0;
+    bool read_back_pending_ = false;
+    std::optional<Image> read_back_;
 };
 
 }  // namespace velkstra

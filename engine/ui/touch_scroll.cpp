@@ -181,7 +181,7 @@ void TouchScroll::on_input(InputEvent& event) {
     if (!release) return;
 
     auto* target = object_detail::object_cast<BaseButton>(Object::from_id(target_));
-    const bool tap = !dragging_ && !event.canceled && tap_clock() - started_ms_ <= TAP_MS && target &&
+    const bool tap = !dragging_ && !event.canceled && (tap_any_length || tap_clock() - started_ms_ <= TAP_MS) && target &&
                      !target->disabled() && contains(*target, event.position) && contains(*this, event.position);
     const ObjectId button = target_;
     cancel();

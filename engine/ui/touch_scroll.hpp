@@ -39,6 +39,10 @@ public:
 
     explicit TouchScroll(std::string name = "TouchScroll");
 
+    // A release that never became a drag taps however long the finger was held (a carousel of
+    // cards, where a slow tap still picks), instead of only within TAP_MS.
+    bool tap_any_length = false;
+
     // The topmost visible control at screen point `point` below `node` that takes pointer input
     // (Stop or Pass), or null. Hidden items and layers yield nothing; a clipping control that does
     // not contain the point hides its whole subtree; children are tried topmost first.

@@ -73,6 +73,7 @@ void UiRuntime::attach(Renderer& renderer) {
         });
     }
     tree_.set_frame_drawer([this](double delta) { draw(delta); });
+    tree_.set_draws_pictures(renderer.makes_pictures());
     ui_.unseen = renderer.idle();
     ui_.undrawn = !renderer.reads_canvas();
     sized_ = false;

@@ -1,6 +1,7 @@
 #include "game/audio/king_audio_feed.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/core/files.hpp"
 #include "game/audio/game_audio.hpp"
@@ -9,11 +10,28 @@
 
 namespace velkstra::game::king_audio_feed {
 
-AudioFrame frame(const KingRound& scene) {
+namespace {
+
+// The seat the sound follows, when the round fields it: its slot and its car (slot order is the
+// round's competitors()); slot 0 (null: the round's own car and drive) otherwise.
+std::pair<std::size_t, const MatchCar*> seat_car(const KingRound& scene, int seat) {
+    const auto& cars = scene.competitors();
+    if (seat > 0 && static_cast<std::size_t>(seat) < cars.size())
+        if (const MatchCar* c = scene.match_car(cars[static_cast<std::size_t>(seat)]); c && c->body)
+            return {static_cast<std::size_t>(seat), c};
+    return {0, nullptr};
+}
+
+}  // namespace
+
+AudioFrame frame(const KingRound& scene, int seat) {
     AudioFrame f;
-    const VehicleBody* car = scene.car();
-    if (!car) return f;
-    f.car = car->instance_id().value;
+    if (!scene.car()) return f;
+    // The round's identity stays slot 0's car (a new one is a new round); the sound is the seat's.
+    f.car = scene.car()->instance_id().value;
+    const auto [slot_followed, followed] = seat_car(scene, seat);
+    const VehicleBody* car = followed ? followed->body : scene.car();
+    const VehicleDrive& drive = followed ? followed->drive : scene.player_drive();
     f.round_number = scene.match_info().round_number;
     f.round_time = scene.round_score().time;
     f.remaining = scene.round_score().remaining();
@@ -33,7 +51,6 @@ AudioFrame frame(const KingRound& scene) {
     f.model = vehicle_metas::integer(meta, vehicle_metas::MODEL, 0);
     if (const CollisionObject3D* truck = scene.truck()) f.truck_distance = (truck->global_position() - position).length();
     f.trailer_speed = scene.trailer_velocity().length();
-    const VehicleDrive& drive = scene.player_drive();
     f.forward_speed = drive.speed;
     f.on_trailer = drive.on_trailer;
     f.grounded = drive.grounded;
@@ -48,7 +65,7 @@ AudioFrame frame(const KingRound& scene) {
     const auto& rows = scene.round_score().drivers;
     f.has_drivers = !rows.empty();
     for (std::size_t slot = 0; slot < rows.size(); ++slot) {
-        if (slot == 0) f.hold = rows[slot].hold;
+        if (slot == slot_followed) f.hold = rows[slot].hold;
         else f.rival_holds.push_back(rows[slot].hold);
     }
     f.car_key = std::to_string(car->instance_id().value);

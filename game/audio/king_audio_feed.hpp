@@ -18,7 +18,9 @@ class ImpactAudio;
 
 namespace king_audio_feed {
 
-AudioFrame frame(const KingRound& scene);
+/// `seat`: this phone's seat (a room guest's or an online client's is not slot 0); the driving
+/// sounds and the hold cues follow its car and its driver row.
+AudioFrame frame(const KingRound& scene, int seat = 0);
 /// Adds "GameAudio" under `parent`, following `scene`, when someone `listened` (a window, a headless capture); null
 /// when nothing is added.
 ImpactAudio* attach(Node& parent, const KingRound& scene, bool listened);

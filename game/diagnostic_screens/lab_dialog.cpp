@@ -8,6 +8,7 @@
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
+#include "engine/ui/selectable_text.hpp"
 #include "game/diagnostic_screens/dialog_page.hpp"
 #include "game/diagnostics/admin_access.hpp"
 #include "game/diagnostics/admin_capture.hpp"
@@ -48,9 +49,12 @@ void LabDialog::open() {
     auto panel = std::make_unique<PanelContainer>("LabReportPanel");
     panel->set_style(ui_style::panel());
     panel->set_custom_minimum_size({0.0f, 220.0f});
-    auto report = ui_style::label("", 16);
-    report->set_name("LabReport");
-    report->set_autowrap(true);
+    // Read-only and selectable, so the report can be copied by hand as well as by the button.
+    auto report = std::make_unique<SelectableText>("LabReport");
+    report->set_font(ui_style::body());
+    report->set_font_size(16);
+    report->font_color = ui_style::INK;
+    report->set_custom_minimum_size({0.0f, 220.0f});
     report_ = panel->add(std::move(report));
     column->add(std::move(panel));
     copy_ = column->add(dialog_page::button("LabCopy", "COPIER LE RAPPORT JSON"));

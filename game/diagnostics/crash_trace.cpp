@@ -65,6 +65,8 @@ void CrashTrace::enter_tree() {
         input->focus_changed.connect(this, [this](bool in) { os_notification(in ? FOCUS_IN : FOCUS_OUT); });
         input->pause_changed.connect(this, [this](bool paused) { os_notification(paused ? PAUSED : RESUMED); });
         input->back_requested.connect(this, [this] { os_notification(BACK_REQUEST); });
+        input->close_requested.connect(this, [this] { os_notification(CLOSE_REQUEST); });
+        input->low_memory.connect(this, [this] { os_notification(LOW_MEMORY); });
     }
     if (enabled || developer_requested()) start();
 }

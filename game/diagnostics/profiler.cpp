@@ -1,6 +1,7 @@
 #include "game/diagnostics/profiler.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +27,21 @@ const char* const INTERVAL_METRIC =
     "GPU waits and frame pacing, and it is not GPU time.";
 
 bool headless() { return os::has_feature("headless") || os::has_feature("server"); }
+
+Profiler::Platform& platform_facts() {
+    static Profiler::Platform facts;
+    return facts;
+}
+
+std::string size_text(const std::function<std::pair<int, int>()>& reader) {
+    const std::pair<int, int> size = reader ? reader() : std::pair<int, int>(0, 0);
+    return "(" + std::to_string(size.first) + ", " + std::to_string(size.second) + ")";
+}
+
+bool software_adapter(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos;
+}
 
 }  // namespace
 
@@ -83,6 +99,7 @@ bool Profiler::start(ObservedScene& scene, const Options& options) {
     focused_s_ = 0.0;
     last_usec_ = 0;
     since_sample_ = 0.0;
+    frames_since_sample_ = 0;
     skipped_ = 0;
     segments_.clear();
     samples_ = Record::array();
@@ -106,7 +123,12 @@ bool Profiler::start(ObservedScene& scene, const Options& options) {
     return true;
 }
 
+void Profiler::set_platform(Platform platform) { platform_facts() = std::move(platform); }
+
+const Profiler::Platform& Profiler::platform() { return platform_facts(); }
+
 Record Profiler::metadata() const {
+    const Platform& p = platform();
     Record m = Record::object();
     m["schema"] = 2;
     m["game_mode"] = options_.game_mode;
@@ -115,21 +137,21 @@ Record Profiler::metadata() const {
     m["os"] = "Linux";
     m["os_version"] = os_info::os_version();
     m["device_model"] = os_info::device_model();
-    m["renderer"] = headless() ? "headless" : "gl_compatibility";
-    m["rendering_driver"] = headless() ? "none" : "opengl3_es";
-    m["adapter"] = "";
-    m["software_renderer"] = false;
+    m["renderer"] = p.renderer;
+    m["rendering_driver"] = p.driver;
+    m["adapter"] = p.adapter;
+    m["software_renderer"] = software_adapter(p.adapter);
     m["headless"] = headless();
     m["debug_build"] = os::is_debug_build();
-    m["viewport"] = "(0, 0)";
-    m["window_size"] = "(0, 0)";
-    m["render_target_size"] = "(0, 0)";
-    m["msaa_3d"] = 0;
-    m["max_fps"] = 0;
+    m["viewport"] = size_text(p.viewport_size);
+    m["window_size"] = size_text(p.window_size);
+    m["render_target_size"] = size_text(p.viewport_size);
+    m["msaa_3d"] = p.msaa_3d;
+    m["max_fps"] = p.max_fps;
     m["physics_ticks_per_second"] = SceneTree::PHYSICS_TICKS_PER_SECOND;
     m["max_physics_steps_per_frame"] = tree() ? tree()->max_physics_steps_per_frame() : 8;
     m["time_scale"] = 1.0;
-    m["vsync"] = 1;
+    m["vsync"] = p.vsync;
     m["warmup_seconds"] = options_.warmup_seconds;
     m["duration_seconds"] = options_.duration_seconds;
     m["scenario"] = options_.scenario;
@@ -189,9 +211,12 @@ void Profiler::frame() {
     const Record snap = performance_context::snapshot(*scene_, options_.game_mode, false);
     segments_[performance_context::segment_key(snap)].add(ms);
     since_sample_ += ms / 1000.0;
+    ++frames_since_sample_;
     if (since_sample_ >= 1.0) {
-        since_sample_ = 0.0;
         Record sample = render_sample();
+        sample["fps_last_second"] = static_cast<double>(frames_since_sample_) / since_sample_;
+        since_sample_ = 0.0;
+        frames_since_sample_ = 0;
         sample["process_monitor_ms"] = ms;
         samples_.push_back(std::move(sample));
     }
@@ -225,7 +250,7 @@ Record Profiler::render_sample() const {
     s["game_clock_s"] = clock_s ? Record(*clock_s) : Record();
     s["fps_last_second"] = 0;
     s["process_monitor_ms"] = 0;
-    s["physics_monitor_ms"] = 0;
+    s["physics_monitor_ms"] = platform().physics_step_ms ? platform().physics_step_ms() : 0.0;
     return s;
 }
 

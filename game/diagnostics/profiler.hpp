@@ -25,6 +25,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/core/node.hpp"
 #include "engine/core/record.hpp"
@@ -47,6 +48,24 @@ public:
         std::string scenario = "live";
         std::string source_revision = "unrecorded";
     };
+
+    // What the program knows of its display, handed over once at start-up: the names it also
+    // reports to the crash trace, its settings, and readers of the sizes (they follow the window).
+    // Unset readers give (0, 0) and 0.
+    struct Platform {
+        std::string renderer;
+        std::string driver;
+        std::string adapter;
+        int msaa_3d = 0;
+        int max_fps = 0;  // 0: no cap
+        int vsync = 0;    // 0 off, 1 on
+        std::function<std::pair<int, int>()> window_size;    // points
+        std::function<std::pair<int, int>()> viewport_size;  // pixels (also the render target's)
+        // The last physics step's time in ms.
+        std::function<double()> physics_step_ms;
+    };
+    static void set_platform(Platform platform);
+    static const Platform& platform();
 
     Profiler();
     ~Profiler() override;
@@ -102,6 +121,8 @@ private:
     std::uint64_t observer_calls_ = 0;
     std::uint64_t observer_total_usec_ = 0;
     std::uint64_t observer_max_usec_ = 0;
+    // Frames counted since the last sample, for its frames per second.
+    std::uint64_t frames_since_sample_ = 0;
 };
 
 }  // namespace velkstra::game

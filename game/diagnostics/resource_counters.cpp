@@ -52,7 +52,7 @@ Record read(const SceneTree* tree, std::uint64_t post_draws, const ObserverCount
     c["draw_calls"] = 0;
     c["physics_active"] = 0;
     c["physics_pairs"] = 0;
-    c["physics_ms"] = 0;
+    c["physics_ms"] = tree ? tree->last_physics_step_seconds() * 1000.0 : 0.0;
     c["process_frames"] = tree ? tree->process_frames() : 0;
     c["physics_frames"] = tree ? tree->physics_frames() : 0;
     c["post_draws"] = post_draws;

@@ -25,6 +25,7 @@
 #include "game/progression/pilot_session.hpp"
 #include "game/fugitif_view/truck_garage.hpp"
 #include "game/fugitif_view/truck_preview.hpp"
+#include "game/garage/identity.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/style/ui_style.hpp"
 
@@ -199,10 +200,10 @@ void TruckGarage::build_looks(Control& right) {
                                 ui_style::MUTED)
                         ->mouse_filter = MouseFilter::Ignore;
                 }
-                Label* lock = looks_label(*card, "TruckCardLock", tr_text("VERROUILLÉ", "LOCKED"), 11, true, ui_style::ORANGE);
-                lock->set_position({8, 6});
-                lock->mouse_filter = MouseFilter::Ignore;
             }
+            // The padlock of every locked cosmetic, livery or sticker, found again by its name.
+            identity::lock_mark(*card);
+            card->children().back()->set_name("CosmeticLock");
             const std::string id = c.id;
             card->pressed.connect(this, [this, kind, id] {
                 tree()->call_deferred(this, [this, kind, id] { choose_cosmetic(kind, Record(id)); });
@@ -276,7 +277,7 @@ void TruckGarage::refresh_looks() {
             if (equipped) label += " ✓";
             if (!owned && !catalogue_livery) label += " · " + store_access::requirement(kind, c.id, translate);
             if (auto* name = dynamic_cast<Label*>(b->find_child("TruckCardName"))) name->set_text(label);
-            if (auto* lock = dynamic_cast<Label*>(b->find_child("TruckCardLock", false))) lock->set_visible(!owned);
+            if (auto* lock = dynamic_cast<Control*>(b->find_child("CosmeticLock", false))) lock->set_visible(!owned);
             const bool previewed = preview_kind == kind && preview_id == c.id;
             b->style_normal = ui_style::panel(ui_style::PAPER, equipped || previewed ? ui_style::ORANGE : ui_style::LINE, 12);
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/physics/collision_object3d.hpp"
 #include "engine/core/scene_tree.hpp"
@@ -108,7 +109,9 @@ void CarPreview::show_car(const CarSelection& look) {
         car_->queue_free();
     }
     car_ = turntable_->emplace_child<StaticBody3D>("PreviewCar");
-    factory_->car_model(*car_, car_paint::color(Record(look.paint)), std::clamp(look.vehicle, 0, 13), 1, look.number);
+    const std::optional<Color> own = look.paint_color.empty() ? std::nullopt : Color::parse_hex(look.paint_color);
+    const Color colour = own ? *own : car_paint::color(Record(look.paint));
+    factory_->car_model(*car_, colour, std::clamp(look.vehicle, 0, 13), 1, look.number);
     car_cosmetics::apply(*car_, look.livery, look.sticker, false, look.marking);
     // Measured once per car, not per redraw.
     body_bounds_ = preview_framing::bounds(*car_);

@@ -1,9 +1,12 @@
 #include "game/garage/garage_page.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/separator.hpp"
 #include "engine/ui/texture_rect.hpp"
@@ -107,6 +110,8 @@ GaragePage::GaragePage(GarageSelection& selection, Actions actions)
     // Fourteen cards are wider than the column on a phone: the strip scrolls sideways.
     auto* strip_scroll = left->emplace_child<TouchScroll>("VehicleStripScroll");
     strip_scroll->vertical_scroll_mode = ScrollContainer::ScrollMode::Disabled;
+    // A card picks on any release that did not drag, however slow the tap.
+    strip_scroll->tap_any_length = true;
     strip_scroll->set_custom_minimum_size(Vector2(0, 64));
     auto* strip = strip_scroll->emplace_child<HBoxContainer>("VehicleStrip");
     // Each card shows its vehicle's portrait (drawn once, off-screen) over its name.
@@ -226,6 +231,7 @@ GaragePage::GaragePage(GarageSelection& selection, Actions actions)
         if (actions_.finish_vehicle) actions_.finish_vehicle();
     });
     resized.connect(this, [this] { apply_layout(); });
+    right->resized.connect(this, [this] { apply_layout(); });
     refresh();
 }
 
@@ -517,7 +523,20 @@ void GaragePage::apply_layout() {
         caption->set_font_size(l.rating_font);
         value->set_font_size(l.rating_font);
     }
-    if (auto* c = find_child_as<Control>("Characteristics")) c->set_custom_minimum_size({l.characteristics_width, 0});
+    if (auto* c = find_child_as<Control>("Characteristics")) {
+        // Wide enough for the side-damage caption beside the widest Coliseum value, whatever the language.
+        float width = l.characteristics_width;
+        if (rating_rows_.size() > static_cast<std::size_t>(vehicle_stats::SIDE_DAMAGE_ROW)) {
+            float widest_value = 0.0f;
+            for (std::size_t i = vehicle_stats::DRIVING_COUNT; i < rating_rows_.size(); ++i)
+                widest_value = std::max(widest_value, rating_rows_[i].second->get_combined_minimum_size().x);
+            const auto& side = rating_rows_[static_cast<std::size_t>(vehicle_stats::SIDE_DAMAGE_ROW)];
+            const auto* row = dynamic_cast<const BoxContainer*>(side.first->parent());
+            const float spacing = row ? row->separation : 0.0f;
+            width = std::max(width, std::ceil(side.first->get_combined_minimum_size().x + widest_value + spacing + 2.0f));
+        }
+        c->set_custom_minimum_size({width, 0});
+    }
     title_->set_font_size(l.title_font);
     description_->set_visible(l.description);
     if (auto* hint = find_child_as<Control>("RotateHint")) hint->set_visible(l.rotation_hint);
@@ -534,6 +553,9 @@ void GaragePage::apply_layout() {
     if (auto* strip = find_child_as<Control>("VehicleStripScroll")) strip->set_custom_minimum_size({0, l.vehicle_card.y + 8});
     const float gap = l.tight_spacing ? 2.0f : 4.0f;
     grid_->h_separation = grid_->v_separation = gap;
+    // Four cards a row once the right column is wide enough; the three patterns keep three.
+    const Control* right = find_child_as<Control>("CustomizationColumn");
+    grid_->columns = section_ != "motif" && right && right->size().x >= 520.0f ? 4 : 3;
     if (cards_change) build_cards();
 }
 

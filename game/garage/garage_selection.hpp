@@ -27,6 +27,9 @@ struct CarSelection {
     std::string livery = "plain";
     std::string sticker = "none";
     std::string marking = "number";
+    // A colour text ("#RRGGBB" or "#RRGGBBAA") that a pilot record may carry instead of a paint
+    // id; when it parses it is the car's colour, else the paint id's colour is. Never saved.
+    std::string paint_color;
 };
 
 class GarageSelection {

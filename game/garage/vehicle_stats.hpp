@@ -12,6 +12,8 @@
 namespace velkstra::game::vehicle_stats {
 
 inline constexpr int DRIVING_COUNT = 9;
+// The Coliseum row "Dégâts latéraux subis", the widest caption the characteristics column fits.
+inline constexpr int SIDE_DAMAGE_ROW = DRIVING_COUNT + 2;
 inline constexpr double SAND_TEN_POINT_GRIP = 1.36;
 
 struct RatingRow {

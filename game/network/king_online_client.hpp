@@ -25,6 +25,8 @@
 
 namespace velkstra::game {
 
+class TrafficMetrics;
+
 // The client's end of the realtime match: join the assigned match, rejoin it with the same
 // ticket, send to the server, close. `joined` once per (re)join, `received` per server frame,
 // `failed` once per lost or refused link with a French sentence.
@@ -35,6 +37,8 @@ public:
     virtual void reconnect() = 0;
     virtual void send(const Record& message, bool reliable = true) = 0;
     virtual void close() = 0;
+    // The traffic metrics the link counts into, if any (the snapshots' age joins them).
+    virtual TrafficMetrics* traffic() { return nullptr; }
 
     Signal<> joined;
     Signal<std::string, Record> received;

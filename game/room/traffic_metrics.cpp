@@ -5,6 +5,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/os.hpp"
+#include "engine/core/scene_tree.hpp"
 #include "engine/crypto/crypto.hpp"
 
 namespace velkstra::game {
@@ -121,7 +122,7 @@ PerformanceTrace::PerformanceTrace() : Node("PerformanceTrace") { set_process(tr
 void PerformanceTrace::process(double delta) {
     if (!traffic) return;
     traffic->sample("frame_ms", delta * 1000.0);
-    traffic->sample("physics_ms", (physics_seconds ? physics_seconds() : 0.0) * 1000.0);
+    traffic->sample("physics_ms", (tree() ? tree()->last_physics_step_seconds() : 0.0) * 1000.0);
 }
 
 void PerformanceTrace::exit_tree() {

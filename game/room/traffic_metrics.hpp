@@ -63,8 +63,6 @@ class PerformanceTrace : public Node {
 public:
     PerformanceTrace();
     TrafficMetrics* traffic = nullptr;
-    /// Seconds of the last physics step, from the engine's performance monitor (0 when unknown).
-    std::function<double()> physics_seconds;
 
 protected:
     void process(double delta) override;

@@ -313,18 +313,24 @@ void GameShell::set_up_room(GarageMenu* garage) {
             return audio_manager->network_events_record();
         };
     if (auto* mixer = dynamic_cast<GameAudio*>(audio_manager)) {
-        // In a room or an online round the mixer hears this phone's own seat: a guest's cues are
-        // its host's, played for that seat.
+        // In a room or an online round the mixer hears this phone's own seat: its car's engine
+        // and road, its hold; a guest's cues are its host's, played for that seat.
         mixer->follow = [this] {
-            AudioFrame f = king_audio_feed::frame(*round_);
+            const int seat = presentation && presentation->followed_seat ? presentation->followed_seat() : 0;
+            AudioFrame f = king_audio_feed::frame(*round_, seat);
+            // The round of a LAN room or of the online King client ({} outside both).
+            const Record round = presentation && presentation->room_round ? presentation->room_round() : Record::object();
             const bool room = network && network->in_match;
-            f.session.in_match = room;
+            f.session.in_match = room || !round.empty();
             f.session.is_host = room && network->is_host;
             if (room) {
                 f.session.id = network->session_id;
                 f.session.epoch = network->epoch;
+            } else if (f.session.in_match) {
+                f.session.id = round.value("session", "");
+                f.session.epoch = round.value("epoch", std::int64_t{0});
             }
-            f.session.local_slot = presentation && presentation->followed_seat ? presentation->followed_seat() : 0;
+            f.session.local_slot = seat;
             return f;
         };
         round_->host_cues_received.connect(mixer, [mixer](const Record& events, std::int64_t epoch, bool baseline) {

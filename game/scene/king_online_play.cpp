@@ -370,6 +370,8 @@ void KingOnlinePlay::process(double delta) {
     if (!client_.active) return;
     const double t = now();
     if (in_round_ && !client_.needs_resume) {
+        // Each drawn frame counts the newest snapshot's age, as a room guest's does.
+        replica.traffic = client_.link ? client_.link->traffic() : nullptr;
         replica.render(shell_.round(), delta, t, false);
         if (go_ && !started_ && replica.rendered_count > 0) {
             // The first snapshot after the go is on screen: the preparation is over.

@@ -49,6 +49,7 @@ public:
         node_.send_to(std::string(RealtimeMatchLink::SERVER), message, reliable);
     }
     void close() override { node_.close_connection(); }
+    TrafficMetrics* traffic() override { return node_.traffic.get(); }
 
 private:
     RealtimeMatchLink& node_;

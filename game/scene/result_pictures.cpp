@@ -30,8 +30,10 @@ CarSelection look_of(const Record& pilot) {
     CarSelection look;
     const std::int64_t vehicle = numbers::int_or(pilot.value("vehicle", Record(0)), 0);
     look.vehicle = vehicle >= 0 && vehicle < vehicle_catalog::COUNT ? static_cast<int>(vehicle) : 0;
-    const Record paint = pilot.contains("paint") ? pilot["paint"] : pilot.value("paint_color", Record());
-    if (!paint.is_null()) look.paint = car_paint::clean(paint);
+    if (pilot.contains("paint")) look.paint = car_paint::clean(pilot["paint"]);
+    // A colour of its own (bots, drawn cars) wins over the paint id when it reads as one.
+    const std::string color = records::get_text(pilot, "paint_color");
+    if (color.size() <= 9 && Color::parse_hex(color)) look.paint_color = color;
     if (pilot.contains("number")) look.number = car_number::clean(pilot["number"]);
     if (pilot.contains("livery")) look.livery = marking::car_livery(pilot["livery"]);
     if (pilot.contains("sticker")) look.sticker = marking::car_sticker(pilot["sticker"]);
@@ -39,7 +41,8 @@ CarSelection look_of(const Record& pilot) {
     return look;
 }
 
-// A car portrait drawn by the tree's one portrait cache once the control is placed.
+// A car or truck portrait from the tree's one portrait cache, asked for when the control enters
+// the tree and again whenever it is shown while it has no picture.
 class PilotPortrait : public TextureRect {
 public:
     PilotPortrait(const Record& pilot, Vector2 extent, bool truck)
@@ -50,37 +53,21 @@ public:
     }
 
 protected:
-    void ready() override {
+    void ready() override { ask(); }
+    void visibility_notification() override {
+        if (is_visible_in_tree() && (!texture || texture->width() <= 1)) ask();
+    }
+
+private:
+    void ask() {
         if (!tree()) return;
-        if (truck_) {
-            show_truck();
-            return;
-        }
         Node* root = tree()->root();
         auto* cache = dynamic_cast<PortraitCache*>(root->find_child("PilotPortraits", false));
         if (!cache) cache = root->add(std::make_unique<PortraitCache>("PilotPortraits"));
         const int w = std::clamp(static_cast<int>(std::max(extent_.x, extent_.y * 5.0f / 3.0f) * 2.0f), 64, 512);
-        set_texture(cache->portrait(look_of(pilot_), w, std::clamp(w * 3 / 5, 40, 320)));
-    }
-
-private:
-    // The Fugitif truck in the pilot's look, drawn once by a still truck preview of the row's size
-    // over a transparent background (it draws again only when the row is resized or shown).
-    void show_truck() {
-        auto made = std::make_unique<TruckPreview>("TruckPortrait");
-        TruckPreview* truck = made.get();
-        const int w = std::clamp(static_cast<int>(std::max(extent_.x, extent_.y * 5.0f / 3.0f) * 2.0f), 64, 512);
-        truck->viewport->width = w;
-        truck->viewport->height = std::clamp(w * 3 / 5, 40, 320);
-        truck->viewport->transparent_bg = true;
-        if (auto* env = dynamic_cast<WorldEnvironment*>(truck->viewport->find_child("TruckPreviewEnvironment", false)))
-            env->environment->background_mode = BackgroundMode::ClearColor;
-        truck->mouse_filter = MouseFilter::Ignore;
-        truck->set_custom_minimum_size(Vector2());
-        truck->stretch_mode = Stretch::KeepAspectCentered;
-        add(std::move(made));
-        truck->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-        truck->show_pilot(pilot_);
+        PortraitKind kind;
+        kind.truck = truck_;
+        set_texture(cache->portrait(look_of(pilot_), w, std::clamp(w * 3 / 5, 40, 320), kind));
     }
 
     Record pilot_;
@@ -88,9 +75,28 @@ private:
     bool truck_;
 };
 
+// The Fugitif truck in a pilot's look, drawn still over a transparent background.
+TruckView truck_view(const Record& pilot, int width, int height) {
+    auto made = std::make_unique<TruckPreview>("TruckPortrait");
+    TruckPreview* truck = made.get();
+    truck->mouse_filter = MouseFilter::Ignore;
+    truck->set_custom_minimum_size(Vector2());
+    // The preview draws its viewport at twice the control's size.
+    truck->set_size(Vector2(static_cast<float>(width) / 2.0f, static_cast<float>(height) / 2.0f));
+    truck->viewport->transparent_bg = true;
+    if (auto* env = dynamic_cast<WorldEnvironment*>(truck->viewport->find_child("TruckPreviewEnvironment", false)))
+        env->environment->background_mode = BackgroundMode::ClearColor;
+    truck->show_pilot(pilot);
+    TruckView view;
+    view.viewport = truck->viewport;
+    view.control = std::move(made);
+    return view;
+}
+
 }  // namespace
 
 void install() {
+    PortraitCache::install_truck_views(truck_view);
     pilot_art::Makers m;
     m.avatar_picture = [](std::string_view id) { return identity::texture(id); };
     m.clean_avatar = [](const Record& pilot) {

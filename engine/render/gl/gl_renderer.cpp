@@ -897,6 +897,7 @@ std::unique_ptr<GlRenderer> GlRenderer::create(std::unique_ptr<GlContext> contex
         if (reason) *reason = "shaders_missing";
         return nullptr;
     }
+    if (const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) r->adapter_ = name;
     r->resize(width, height);
     return r;
 }
@@ -951,6 +952,14 @@ void GlRenderer::draw_frame(Node* root) {
             const RenderTarget& t = I.resources.target(view.viewport->instance_id().value, view.viewport->width,
                                                        view.viewport->height, view.viewport->msaa);
             I.render_view(scene, view, t);
+            if (view.viewport->read_back_pending()) {
+                // render_view leaves the resolved colour in the target's own framebuffer.
+                Image image(t.width, t.height);
+                glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+                glPixelStorei(GL_PACK_ALIGNMENT, 1);
+                glReadPixels(0, 0, t.width, t.height, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels().data());
+                if (glGetError() == GL_NO_ERROR) view.viewport->store_read_back(std::move(image));
+            }
             view.viewport->rendered();
         } else if (!world_covered()) {
             I.render_view(scene, view, I.resources.target(MAIN_TARGET, width_, height_));

@@ -29,6 +29,7 @@ public:
     ~GlRenderer() override;
 
     const char* backend_name() const override { return "gl"; }
+    std::string adapter_name() const override { return adapter_; }
     int width() const override { return width_; }
     int height() const override { return height_; }
     void resize(int width, int height) override;
@@ -48,6 +49,7 @@ private:
     int width_ = 1280;
     int height_ = 720;
     bool frame_ready_ = false;
+    std::string adapter_;
 };
 
 }  // namespace velkstra::gl

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/clock.hpp"
 #include "engine/core/node3d.hpp"
 #include "engine/core/scene_tree.hpp"
 
@@ -63,6 +64,55 @@ TEST(SceneTree, FixedStepCountFollowsTheFakeClock) {
     EXPECT_EQ(p->frames, 6);
     tree.step_physics(10);
     EXPECT_EQ(p->physics_steps, 24);
+}
+
+namespace {
+
+// Costs the fake clock a fixed time in each of its callbacks.
+class Costly : public Node {
+public:
+    Costly(clock::FakeClock& clock, double frame_seconds, double physics_seconds)
+        : Node("costly"), clock_(clock), frame_(frame_seconds), physics_(physics_seconds) {
+        set_process(true);
+        set_physics_process(true);
+    }
+
+protected:
+    void process(double) override { clock_.advance_seconds(frame_); }
+    void physics_process(double) override { clock_.advance_seconds(physics_); }
+
+private:
+    clock::FakeClock& clock_;
+    double frame_, physics_;
+};
+
+// The physics world's share of a step.
+struct CostlyService : TreeService {
+    explicit CostlyService(SceneTree&) {}
+    clock::FakeClock* clock = nullptr;
+    double seconds = 0.0;
+    void physics_step(double) override {
+        if (clock) clock->advance_seconds(seconds);
+    }
+};
+
+}  // namespace
+
+TEST(SceneTree, MeasuresTheLastFixedStepAloneNodesAndServicesTogether) {
+    clock::FakeClock fake;
+    SceneTree tree;
+    EXPECT_EQ(tree.last_physics_step_seconds(), 0.0) << "no step has run yet";
+    tree.set_current_scene_now(std::make_unique<Costly>(fake, 0.020, 0.003));
+    CostlyService& world = tree.service<CostlyService>();
+    world.clock = &fake;
+    world.seconds = 0.001;
+    // The frame's own 20 ms are not the step's: only its nodes' 3 ms and the world's 1 ms.
+    tree.iteration(1.0 / 60.0);
+    EXPECT_NEAR(tree.last_physics_step_seconds(), 0.004, 1e-9);
+    // One step's figure, not the frame's sum: two steps in one frame still read 3 ms.
+    world.seconds = 0.0;
+    tree.iteration(2.0 / 60.0);
+    EXPECT_NEAR(tree.last_physics_step_seconds(), 0.003, 1e-9);
 }
 
 TEST(SceneTree, PriorityThenTreeOrder) {

@@ -43,6 +43,28 @@ TEST(PhysicsBodies, FreezeHoldsABodyAndReleasingItLetsItFall) {
     }
 }
 
+// A frozen body (a replica placed where its original is) reads back the velocity it was given,
+// without moving by it; released, it is simulated from its live state again.
+TEST(PhysicsBodies, AFrozenBodyReadsBackTheVelocityItWasGivenWithoutMovingByIt) {
+    PhysicsScene s;
+    s.world.set_gravity({});
+    auto* body = s.box({1, 1, 1}, {0, 0, 0}, 3.0f);
+    body->set_freeze_mode(RigidBody3D::FreezeMode::Kinematic);
+    body->set_freeze_enabled(true);
+    s.steps(1);
+    body->set_linear_velocity({14, 0, 0});
+    body->set_angular_velocity({0, 2, 0});
+    s.steps(10);
+    EXPECT_TRUE(body->linear_velocity().is_equal_approx({14, 0, 0}));
+    EXPECT_TRUE(body->angular_velocity().is_equal_approx({0, 2, 0}));
+    EXPECT_TRUE(body->global_position().is_equal_approx({0, 0, 0})) << "the solver does not move it";
+    body->set_freeze_enabled(false);
+    body->set_linear_velocity({0, 0, 3});
+    s.steps(30);
+    EXPECT_TRUE(body->linear_velocity().is_equal_approx({0, 0, 3}, 1e-3f));
+    EXPECT_GT(body->global_position().z, 1.0f);
+}
+
 TEST(PhysicsBodies, ARestingBodySleepsUnlessItMayNot) {
     for (const bool can_sleep : {true, false}) {
         PhysicsScene s;

@@ -5,6 +5,7 @@
 #include "engine/core/hash.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/selectable_text.hpp"
 #include "game/diagnostic_screens/admin_entry.hpp"
 #include "game/diagnostic_screens/lab_dialog.hpp"
 #include "game/diagnostics/admin_access.hpp"
@@ -54,6 +55,11 @@ TEST(AdminEntry, OnlyTheAdminGetsTheLabAndLosesItWithTheSession) {
     ASSERT_TRUE(dialog->is_open());
     EXPECT_EQ(dialog->state_text(), "Diagnostic désactivé");
     EXPECT_EQ(dialog->report_text(), "Aucune mesure dans cette ouverture du jeu.");
+    // The report sits in a read-only field whose text can be selected and copied by hand.
+    auto* report = dynamic_cast<SelectableText*>(f.tree.root()->find_child("LabReport"));
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(report->autowrap);
+    EXPECT_GE(report->custom_minimum_size().y, 220.0f);
     EXPECT_TRUE(f.tree.root()->find_child_as<Button>("LabCopy")->disabled()) << "no report to copy";
     EXPECT_TRUE(f.tree.root()->find_child_as<Button>("LabDisable")->disabled());
     f.tree.root()->find_child_as<Button>("LabArm")->pressed.emit();

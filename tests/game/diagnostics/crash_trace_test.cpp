@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,11 +10,13 @@
 #include "engine/core/log.hpp"
 #include "engine/core/os.hpp"
 #include "engine/core/scene_tree.hpp"
+#include "engine/input/input.hpp"
 #include "engine/physics/rigid_body3d.hpp"
 #include "game/diagnostics/crash_trace.hpp"
 #include "engine/ui/button.hpp"
 #include "game/diagnostics/observed_menu.hpp"
 #include "game/diagnostics/observed_scene.hpp"
+#include "game/diagnostics/resource_counters.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace velkstra;
@@ -117,6 +120,37 @@ TEST(CrashTrace, FollowsScenesAndTheNodesAddedToTheTree) {
     EXPECT_EQ(recs[5]["context"]["phase"], "racing") << "a live Coliseum sample carries the scene's fields";
     EXPECT_TRUE(records::get_bool(recs[5]["context"], "scene_alive"));
     EXPECT_EQ(records::get_int(recs[6]["counters"], "node_observer_calls"), 4);
+}
+
+// Each platform event the input hears is written with its own code, the window's close and the
+// system's low-memory warning included.
+TEST(CrashTrace, EveryPlatformEventIsWrittenWithItsCode) {
+    test_support::TempDir dir;
+    clock::FakeClock clock;
+    std::vector<std::string> lines;
+    SceneTree tree;
+    Input& input = tree.service<Input>();
+    auto node = std::make_unique<CrashTrace>();
+    node->output = [&lines](std::string_view, std::string_view text) { lines.push_back(std::string(text)); };
+    auto* trace = static_cast<CrashTrace*>(tree.add_global(std::move(node)));
+    trace->start();
+    const std::vector<std::pair<std::function<void()>, int>> events = {
+        {[&] { input.notify_paused(true); }, CrashTrace::PAUSED},
+        {[&] { input.notify_paused(false); }, CrashTrace::RESUMED},
+        {[&] { input.notify_focus(false); }, CrashTrace::FOCUS_OUT},
+        {[&] { input.notify_focus(true); }, CrashTrace::FOCUS_IN},
+        {[&] { input.notify_low_memory(); }, CrashTrace::LOW_MEMORY},
+        {[&] { input.notify_back_request(); }, CrashTrace::BACK_REQUEST},
+        {[&] { input.notify_close_request(); }, CrashTrace::CLOSE_REQUEST},
+    };
+    for (const auto& [raise, code] : events) {
+        lines.clear();
+        raise();
+        ASSERT_EQ(lines.size(), 1u) << code;
+        const Record r = *records::parse_json(lines[0]);
+        EXPECT_EQ(records::get_text(r, "stage"), "os_notification") << code;
+        EXPECT_EQ(records::get_int(r["context"], "code"), code);
+    }
 }
 
 TEST(CrashTrace, StopsAtItsByteLimitKeepingTheLastRecordThatFitted) {
@@ -241,4 +275,32 @@ TEST(CrashTrace, TheGarageMenusButtonsWriteTheirStagesOnce) {
     const std::vector<Record> recs = f.records();
     ASSERT_EQ(f.stages(), (std::vector<std::string>{"garage_back", "garage_open", "vehicle_selected"}));
     EXPECT_EQ(recs[2]["context"], (Record{{"vehicle", 2}}));
+}
+
+namespace {
+
+// A fixed step that costs the fake clock 6 ms.
+class SlowStep : public Node {
+public:
+    explicit SlowStep(clock::FakeClock& clock) : Node("slow"), clock_(clock) { set_physics_process(true); }
+
+protected:
+    void physics_process(double) override { clock_.advance_msec(6); }
+
+private:
+    clock::FakeClock& clock_;
+};
+
+}  // namespace
+
+TEST(ResourceCounters, CarryTheLastPhysicsStepTimeAndFrameCounts) {
+    clock::FakeClock fake;
+    SceneTree tree;
+    tree.root()->add(std::make_unique<SlowStep>(fake));
+    EXPECT_EQ(resource_counters::read(&tree, 0, {})["physics_ms"].get<double>(), 0.0) << "before any step";
+    tree.step_physics(2);
+    const Record c = resource_counters::read(&tree, 0, {});
+    EXPECT_NEAR(c["physics_ms"].get<double>(), 6.0, 1e-9);
+    EXPECT_EQ(records::get_int(c, "physics_frames"), 2);
+    EXPECT_EQ(resource_counters::read(nullptr, 0, {})["physics_ms"].get<double>(), 0.0);
 }

@@ -139,6 +139,60 @@ TEST(Profiler, AKingCaptureOnASyntheticClock) {
     EXPECT_EQ(sample["context"]["focused"], true);
 }
 
+// The report speaks of the display the program has, and its samples of the frames it counted.
+TEST(Profiler, TheReportCarriesWhatTheProgramKnowsOfItsDisplay) {
+    struct Restore {
+        ~Restore() { Profiler::set_platform({}); }
+    } restore;
+    struct Case {
+        const char* adapter;
+        bool software;
+    };
+    for (const Case& c : {Case{"llvmpipe (LLVM 15.0.6, 256 bits)", true}, Case{"Gallium SoftPipe", true},
+                          Case{"Mali-G78 MC20", false}, Case{"", false}}) {
+        SCOPED_TRACE(c.adapter);
+        Profiler::Platform platform;
+        platform.renderer = "gl";
+        platform.driver = "x11";
+        platform.adapter = c.adapter;
+        platform.vsync = 1;
+        platform.window_size = [] { return std::pair<int, int>(844, 390); };
+        platform.viewport_size = [] { return std::pair<int, int>(1688, 780); };
+        platform.physics_step_ms = [] { return 1.25; };
+        Profiler::set_platform(platform);
+        test_support::TempDir dir;
+        clock::FakeClock clock;
+        SceneTree tree;
+        auto* scene = static_cast<KingLike*>(tree.set_current_scene_now(std::make_unique<KingLike>()));
+        auto* profiler = scene->add(std::make_unique<Profiler>());
+        profiler->output = [](std::string_view, std::string_view) {};
+        Profiler::Options options;
+        options.game_mode = "king";
+        options.warmup_seconds = 0;
+        ASSERT_TRUE(profiler->start(*scene, options));
+        for (int i = 0; i < 1 + 128; ++i) {
+            clock.advance_seconds(1.0 / 64.0);
+            tree.iteration(0.0);
+        }
+        const std::string path = profiler->stop();
+        const auto saved = records::parse_json(files::read_file(path).bytes);
+        ASSERT_TRUE(saved);
+        const Record meta = records::get_record(*saved, "metadata");
+        EXPECT_EQ(meta["renderer"], "gl");
+        EXPECT_EQ(meta["rendering_driver"], "x11");
+        EXPECT_EQ(meta["adapter"], c.adapter);
+        EXPECT_EQ(meta["software_renderer"], c.software);
+        EXPECT_EQ(meta["window_size"], "(844, 390)");
+        EXPECT_EQ(meta["viewport"], "(1688, 780)");
+        EXPECT_EQ(meta["render_target_size"], "(1688, 780)");
+        EXPECT_EQ(meta["vsync"], 1);
+        const Record samples = records::get_list(*saved, "render_samples");
+        ASSERT_EQ(samples.size(), 2u);
+        EXPECT_DOUBLE_EQ(samples[0]["fps_last_second"].get<double>(), 64.0);
+        EXPECT_DOUBLE_EQ(samples[0]["physics_monitor_ms"].get<double>(), 1.25);
+    }
+}
+
 TEST(Profiler, ACaptureEndsAfterWarmUpAndDurationOfFocusedPlay) {
     test_support::TempDir dir;
     clock::FakeClock clock;

@@ -17,11 +17,14 @@
 #include "game/fugitif_view/truck_preview.hpp"
 #include "engine/input/input.hpp"
 #include "engine/ui/texture_rect.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/texture_rect.hpp"
 #include "game/garage/identity.hpp"
 #include "game/language/language.hpp"
 #include "support/temp_dir.hpp"
 
 #include <fstream>
+#include <functional>
 
 namespace velkstra::game {
 namespace {
@@ -221,6 +224,36 @@ TEST(TruckGarage, ALockedItemIsOnlyPreviewedAndTheRoundPlaysTheEquippedLook) {
     const Record seat = g.garage->game->pilots.public_pilot(0);
     EXPECT_EQ(seat["paint"], "blue") << "the look chosen in the garage drives";
     EXPECT_EQ(seat["livery"], "plain");
+}
+
+void visit(Node& node, const std::function<void(Node&)>& f) {
+    f(node);
+    for (const auto& child : node.children()) visit(*child, f);
+}
+
+// Every locked livery and sticker card wears the garages' padlock picture; an owned one none.
+TEST(TruckGarage, LockedLiveriesAndStickersShowThePadlock) {
+    Garage g;
+    profiles::select(g.pilot("Alix"));
+    g.open(true);
+    g.frame();
+    int locked = 0, owned = 0;
+    for (const char* kind : {"livery", "sticker"}) {
+        visit(*g.tree.root(), [&](Node& n) {
+            const std::string prefix = std::string("TruckCard_") + kind + "_";
+            if (n.name().rfind(prefix, 0) != 0 || !dynamic_cast<Button*>(&n)) return;
+            SCOPED_TRACE(n.name());
+            const std::string id = n.name().substr(prefix.size());
+            auto* lock = dynamic_cast<TextureRect*>(n.find_child("CosmeticLock", false));
+            ASSERT_NE(lock, nullptr) << "a padlock picture, not a caption";
+            EXPECT_NE(lock->texture, nullptr);
+            const bool is_owned = store_access::owned(Record::object(), kind, id);
+            EXPECT_EQ(lock->is_visible(), !is_owned);
+            (is_owned ? owned : locked) += 1;
+        });
+    }
+    EXPECT_GT(locked, 0);
+    EXPECT_GT(owned, 0);
 }
 
 TEST(TruckGarage, StickerMarkingAndNumberChoicesKeepTheCardConsistent) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/clock.hpp"
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -25,6 +27,7 @@
 #include "game/core/settings_writer.hpp"
 #include "game/garage/car_preview.hpp"
 #include "game/garage/portrait_cache.hpp"
+#include "game/garage/vehicle_stats.hpp"
 #include "game/garage/vehicle_art.hpp"
 #include "game/localization/english_translation.hpp"
 #include "game/progression/profiles.hpp"
@@ -53,8 +56,10 @@ struct Garage {
     GaragePage* page = nullptr;
     std::vector<std::string> stores;
 
-    // `height`: the page area's height the page lays itself out for (its own size when empty).
-    explicit Garage(std::function<float()> height = {}) {
+    // `height`: the page area's height the page lays itself out for (its own size when empty);
+    // `pictures`: the tree's frames make pictures (the test draws them).
+    explicit Garage(std::function<float()> height = {}, bool pictures = false) {
+        tree.set_draws_pictures(pictures);
         profiles::reset_state();
         profiles::prepare_installation();
         pilot = profiles::create("Testeur");
@@ -265,6 +270,48 @@ TEST_F(GaragePicture, TheGaragePageDrawsWithItsCar) {
     EXPECT_TRUE(frame->save_png(out / "garage_page.png"));
 }
 
+// Where frames make pictures, the strip's portraits become read-back pictures, drawn on the page
+// at a phone's size and a desktop's, in both languages.
+TEST_F(GaragePicture, TheStripsPortraitsBecomePicturesOnThePage) {
+    struct Case {
+        Vector2 size;
+        const char* locale;
+        const char* file;
+    };
+    for (const Case& c : {Case{{1280, 720}, "fr", "garage_strip_1280_fr.png"}, Case{{844, 390}, "en", "garage_strip_844_en.png"}}) {
+        SCOPED_TRACE(c.file);
+        PortraitCache::clear_store();
+        translation::set_locale(c.locale);
+        renderer->resize(int(c.size.x), int(c.size.y));
+        Garage g({}, true);
+        g.ui.resize(c.size);
+        ASSERT_TRUE(g.tap("Tab_livery"));
+        auto* cache = g.page->find_child_as<PortraitCache>("VehiclePortraits", false);
+        ASSERT_NE(cache, nullptr);
+        for (int i = 0; i < 12 && cache->in_flight() > 0; ++i) {
+            g.tree.iteration(1.0 / 60.0);
+            g.ui.layout();
+            for (const auto& layer : g.ui.ui().draw_lists()) renderer->submit_canvas(layer.layer, layer.list);
+            renderer->draw_frame(g.tree.root());
+        }
+        EXPECT_EQ(cache->in_flight(), 0u);
+        for (Button* card : g.page->vehicle_cards) {
+            auto* art = card->find_child_as<VehicleArt>("VehicleArt");
+            ASSERT_TRUE(art && art->texture);
+            EXPECT_EQ(art->texture->render_target_id, 0u) << card->name() << ": a picture, no live view";
+            EXPECT_GT(art->texture->image().width(), 1) << card->name();
+        }
+        g.ui.layout();
+        for (const auto& layer : g.ui.ui().draw_lists()) renderer->submit_canvas(layer.layer, layer.list);
+        renderer->draw_frame(g.tree.root());
+        const auto frame = renderer->capture_frame();
+        ASSERT_TRUE(frame);
+        EXPECT_TRUE(frame->save_png(test_support::picture_path("test_pictures", c.file)));
+    }
+    translation::set_locale("fr");
+    PortraitCache::clear_store();
+}
+
 TEST(GaragePage, VehicleCardsShowPortraitsAndGreyOnlyTheLockedOnes) {
     // Nothing but the base vehicles owned: the others are locked.
     vehicle_trials::StoreAccess nothing_owned;
@@ -351,6 +398,53 @@ TEST(GaragePage, TheVehicleStripSelectsOnATapAndOnlyScrollsOnADrag) {
     g.ui.release(centre(3));
     g.ui.frame();
     EXPECT_EQ(g.selection->current().vehicle, 2) << "a drag selects nothing";
+    // A finger held long on a card still picks it: the strip has no time limit on a tap.
+    clock::FakeClock clock;
+    g.ui.press(centre(1));
+    clock.advance_msec(2500);
+    g.ui.frame();
+    g.ui.release(centre(1));
+    g.ui.frame();
+    EXPECT_EQ(g.selection->current().vehicle, 1) << "a slow tap selects";
+}
+
+// The cosmetic grid takes a fourth column once its column is 520 wide (never for the three
+// patterns), and the characteristics fit the side-damage caption beside its value in either language.
+TEST(GaragePage, TheGridWidensWithItsColumnAndTheCharacteristicsFitTheirLongestRow) {
+    Garage g;
+    auto* grid = g.page->find_child_as<GridContainer>("CosmeticGrid");
+    auto* right = g.page->find_child_as<Control>("CustomizationColumn");
+    ASSERT_TRUE(grid && right);
+    struct Case {
+        Vector2 window;
+        const char* tab;
+        int columns;
+    };
+    for (const Case& c : {Case{{1280, 720}, "Tab_livery", 4}, Case{{1280, 720}, "Tab_motif", 3},
+                          Case{{844, 390}, "Tab_livery", 3}, Case{{844, 390}, "Tab_motif", 3}}) {
+        SCOPED_TRACE(std::string(c.tab) + " at " + std::to_string(int(c.window.x)));
+        g.ui.resize(c.window);
+        g.ui.frame();
+        ASSERT_TRUE(g.tap(c.tab));
+        g.ui.frame();
+        EXPECT_EQ(right->size().x >= 520.0f, c.window.x == 1280) << "the fixture's widths straddle 520";
+        EXPECT_EQ(grid->columns, c.columns);
+    }
+    for (const bool english : {false, true}) {
+        SCOPED_TRACE(english);
+        translation::set_locale(english ? "en" : "fr");
+        g.page->refresh();
+        g.ui.frame();
+        auto* caption = g.page->find_child_as<Label>("RatingLabel" + std::to_string(vehicle_stats::SIDE_DAMAGE_ROW));
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->text(), english ? "Side damage taken" : "Dégâts latéraux subis");
+        float widest = 0;
+        for (int i = vehicle_stats::DRIVING_COUNT; i < 13; ++i)
+            widest = std::max(widest, g.page->find_child_as<Label>("RatingValue" + std::to_string(i))->get_combined_minimum_size().x);
+        const float needed = caption->get_combined_minimum_size().x + widest + 2.0f;
+        EXPECT_GE(g.page->find_child_as<Control>("Characteristics")->custom_minimum_size().x, needed);
+    }
+    translation::set_locale("fr");
 }
 
 TEST(GaragePage, AShortAreaTakesTheSmallerLayout) {

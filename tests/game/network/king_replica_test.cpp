@@ -317,6 +317,57 @@ TEST(KingReplica, AGuestShowsItsSeatsRecoveryAndSlipstreamAndHearsItsHostsCue) {
     EXPECT_EQ(line->text(), "Retour sur la piste dans 2…");
 }
 
+// A guest's engine, road and hold sounds are its own seat's, not those of the host's car 0: here
+// seat 1 races along the deck holding it while car 0 stands still off it.
+TEST(KingReplica, AGuestsDrivingSoundsFollowItsOwnSeatsCar) {
+    Racing host;
+    Match guest(6, true);
+    auto* mixer = dynamic_cast<GameAudio*>(guest.scene->audio_manager);
+    ASSERT_NE(mixer, nullptr);
+    ASSERT_TRUE(mixer->follow);
+    KingRound& round = guest.scene->round();
+    int seat = 1;
+    guest.scene->presentation->followed_seat = [&seat] { return seat; };
+    KingReplica::prepare_mirror(round, SEED);
+    KingReplica::finish_mirror(round, host.scene->round().match_info().to_record());
+
+    Record m = KingReplica::snapshot(host.scene->round(), 1, 240, true);
+    Record& cars = m["state"]["cars"];
+    cars[0]["velocity"] = Record::array({0.0, 0.0, 0.0});
+    cars[0]["speed"] = 0.0;
+    cars[0]["on_trailer"] = false;
+    cars[0]["road_contact"] = true;
+    cars[1]["velocity"] = Record::array({14.0, 0.0, 0.0});
+    cars[1]["speed"] = 9.0;
+    cars[1]["on_trailer"] = true;
+    Record& rows = m["state"]["rows"];
+    rows[0]["hold"] = 0.0;
+    rows[1]["hold"] = 2.5;
+    ASSERT_TRUE(guest.replica.receive(m, 0.0));
+    ASSERT_TRUE(guest.replica.snap_latest(round));
+
+    const AudioFrame mine = mixer->follow();
+    EXPECT_EQ(mine.car, round.car()->instance_id().value) << "the round's identity stays car 0's";
+    EXPECT_NEAR(mine.speed, 14.0, 1e-3) << "the engine follows seat 1's car";
+    EXPECT_NEAR(mine.forward_speed, 9.0, 1e-3) << "and its drive";
+    EXPECT_TRUE(mine.on_trailer) << "the road loop rolls on the deck with it";
+    EXPECT_DOUBLE_EQ(mine.hold, 2.5) << "the hold cues are seat 1's";
+    ASSERT_EQ(mine.rival_holds.size(), 5u);
+    EXPECT_DOUBLE_EQ(mine.rival_holds[0], 0.0) << "car 0 is a rival";
+    EXPECT_EQ(mine.car_key, std::to_string(round.competitors()[1]->instance_id().value));
+    EXPECT_EQ(mine.session.local_slot, 1);
+
+    // A seat the round does not field falls back to car 0 rather than to nothing.
+    for (int other : {0, 9}) {
+        seat = other;
+        const AudioFrame f = mixer->follow();
+        EXPECT_NEAR(f.speed, 0.0, 1e-3) << other;
+        EXPECT_FALSE(f.on_trailer) << other;
+        EXPECT_DOUBLE_EQ(f.hold, 0.0) << other;
+        EXPECT_EQ(f.car_key, std::to_string(round.car()->instance_id().value)) << other;
+    }
+}
+
 // A guest's countdown follows its host's: the digit and the round caption on the speed line while
 // it runs, and nothing left of the last digit once the race is on.
 TEST(KingReplica, AGuestsCountdownShowsTheRoundAndLeavesNoDigitBehind) {

@@ -15,6 +15,7 @@
 #include "game/results/pilot_card.hpp"
 #include "engine/render/sub_viewport.hpp"
 #include "game/fugitif_view/truck_preview.hpp"
+#include "game/garage/portrait_cache.hpp"
 #include "game/scene/result_pictures.hpp"
 
 using namespace velkstra;
@@ -129,18 +130,29 @@ TEST(PilotCard, TheDetailPopupClosesOnItsButtonOnBackAndWithItsSource) {
     EXPECT_EQ(popup_count(), 0) << "closing the screen that opened it closes it";
 }
 
-// A Fugitif result row pictures the pilot's truck in its look; a car row never builds a truck.
-TEST(PilotCard, ATruckPortraitShowsTheTruckInThePilotsLook) {
+// A result row asks the one portrait cache for the pilot's whole look: a Fugitif row for the
+// truck, a car row for the car, and a record that carries only a colour keeps that colour.
+TEST(PilotCard, APortraitAsksForThePilotsWholeLookAsATruckOrACar) {
     result_pictures::install();
     SceneTree tree;
     const Record pilot{{"name", "Léa"}, {"paint", "blue"}, {"livery", "checks"}, {"marking", "number"}, {"number", 7}};
-    Control* truck = tree.root()->add(pilot_art::portrait(pilot, {120, 72}, true));
-    Control* car = tree.root()->add(pilot_art::portrait(pilot, {120, 72}, false));
-    tree.iteration(1.0 / 60.0);
-    auto* preview = dynamic_cast<TruckPreview*>(truck->find_child("TruckPortrait", false));
-    ASSERT_NE(preview, nullptr) << "not an empty frame";
-    EXPECT_EQ(preview->shown["paint"], "blue");
-    EXPECT_EQ(preview->shown["livery"], "checks");
-    EXPECT_TRUE(preview->viewport->transparent_bg);
-    EXPECT_EQ(car->find_child("TruckPortrait", false), nullptr);
+    const Record coloured{{"name", "Bot"}, {"vehicle", 4}, {"number", 3}, {"paint_color", "#1A2B3CFF"}};
+    auto* truck = dynamic_cast<TextureRect*>(tree.root()->add(pilot_art::portrait(pilot, {120, 72}, true)));
+    auto* car = dynamic_cast<TextureRect*>(tree.root()->add(pilot_art::portrait(pilot, {120, 72}, false)));
+    auto* bot = dynamic_cast<TextureRect*>(tree.root()->add(pilot_art::portrait(coloured, {120, 72}, false)));
+    ASSERT_TRUE(truck && car && bot);
+    auto* cache = dynamic_cast<PortraitCache*>(tree.root()->find_child("PilotPortraits", false));
+    ASSERT_NE(cache, nullptr);
+    const int asked = cache->builds();
+    EXPECT_EQ(asked, 3);
+    const CarSelection look{0, "blue", 7, "checks", "none", "number"};
+    PortraitKind as_truck;
+    as_truck.truck = true;
+    // Asking again for the same look and size answers the texture of the render in flight.
+    EXPECT_EQ(cache->portrait(look, 240, 144, as_truck), truck->texture);
+    EXPECT_EQ(cache->portrait(look, 240, 144), car->texture);
+    CarSelection bot_look{4, "orange", 3, "plain", "none", "number"};
+    bot_look.paint_color = "#1A2B3CFF";
+    EXPECT_EQ(cache->portrait(bot_look, 240, 144), bot->texture) << "drawn in its own colour, not orange";
+    EXPECT_EQ(cache->builds(), asked);
 }

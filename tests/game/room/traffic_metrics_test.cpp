@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/clock.hpp"
 #include "engine/crypto/crypto.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "game/room/traffic_metrics.hpp"
@@ -63,12 +64,29 @@ TEST(TrafficMetrics, WireTypeOfWebsocketFrames) {
     EXPECT_EQ(TrafficMetrics::wire_type(R"({"match_data":{"data":"@@"}})"), "other");
 }
 
+namespace {
+
+// A fixed step that costs the fake clock 4 ms.
+class SlowStep : public Node {
+public:
+    explicit SlowStep(clock::FakeClock& clock) : Node("slow"), clock_(clock) { set_physics_process(true); }
+
+protected:
+    void physics_process(double) override { clock_.advance_msec(4); }
+
+private:
+    clock::FakeClock& clock_;
+};
+
+}  // namespace
+
 TEST(PerformanceTrace, SamplesFramesAndPrintsItsReportWhenItLeaves) {
+    clock::FakeClock fake;
     SceneTree tree;
     TrafficMetrics metrics(true);
+    tree.root()->add(std::make_unique<SlowStep>(fake));
     auto trace = std::make_unique<velkstra::game::PerformanceTrace>();
     trace->traffic = &metrics;
-    trace->physics_seconds = [] { return 0.004; };
     auto* node = tree.root()->add(std::move(trace));
     for (int i = 0; i < 3; ++i) tree.iteration(1.0 / 60.0);
     ::testing::internal::CaptureStdout();
@@ -77,5 +95,6 @@ TEST(PerformanceTrace, SamplesFramesAndPrintsItsReportWhenItLeaves) {
     ASSERT_EQ(out.rfind("QZ_PERFORMANCE ", 0), 0u) << out;
     const Record report = Record::parse(out.substr(15));
     EXPECT_EQ(report["samples"]["frame_ms"]["observations"], 3);
+    // The engine's own measure of the last fixed step.
     EXPECT_NEAR(report["samples"]["physics_ms"]["max"].get<double>(), 4.0, 1e-9);
 }

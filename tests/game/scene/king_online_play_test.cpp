@@ -11,6 +11,7 @@
 
 #include "../round/shell_fixture.hpp"
 #include "engine/ui/button.hpp"
+#include "game/audio/game_audio.hpp"
 #include "game/audio/server_audio.hpp"
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/online_page.hpp"
@@ -24,6 +25,7 @@
 #include "game/presentation/match_flow.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/profiles.hpp"
+#include "game/room/traffic_metrics.hpp"
 #include "game/scene/king_online_play.hpp"
 #include "game/scene/online_entry.hpp"
 #include "game/screens/round_results.hpp"
@@ -69,6 +71,8 @@ struct Link : ClientMatchLink {
     void reconnect() override { joining = true; }
     void send(const Record& message, bool) override;
     void close() override { open = false; }
+    TrafficMetrics* counted = nullptr;
+    TrafficMetrics* traffic() override { return counted; }
 };
 
 struct Online {
@@ -219,6 +223,34 @@ TEST(KingOnlinePlay, TheJoinedMatchIsMirroredAndItsResultWaitsForTheServersRecei
 
 // While the round loads, the waiting panel over it lists the match's seats as the server gave
 // them (bots included), no longer the player's own card alone.
+// As a room guest does, the online phone counts the newest snapshot's age at every drawn frame
+// into its link's metrics, and its sound is its own seat's in a match of its own session.
+TEST(KingOnlinePlay, TheDrawnRoundCountsTheSnapshotsAgeAndSoundsTheOwnSeat) {
+    Online o(1);
+    TrafficMetrics metrics(true);
+    o.link.counted = &metrics;
+    GameShell& s = *o.shell.scene;
+    auto* mixer = dynamic_cast<GameAudio*>(s.audio_manager);
+    ASSERT_NE(mixer, nullptr);
+    o.client.join(Record::object());
+    ASSERT_TRUE(o.run_until(20.0, [&] { return o.play->in_round(); }));
+    ASSERT_TRUE(o.run_until(10.0, [&] { return o.client.phase == "racing"; }));
+    ASSERT_TRUE(o.run_until(5.0, [&] { return o.play->replica.rendered_count > 60; }));
+
+    const Record age = metrics.report()["samples"]["snapshot_age_ms"];
+    ASSERT_TRUE(age.is_object()) << records::to_json(metrics.report());
+    EXPECT_GE(age["observations"].get<int>(), 60);
+    // The server sends at 30 per second and the test's link loses nothing.
+    EXPECT_LT(age["max"].get<double>(), 100.0);
+
+    const AudioFrame f = mixer->follow();
+    EXPECT_TRUE(f.session.in_match);
+    EXPECT_FALSE(f.session.is_host);
+    EXPECT_EQ(f.session.local_slot, SEAT);
+    EXPECT_EQ(f.session.id, o.client.session_id);
+    EXPECT_EQ(f.car_key, std::to_string(s.round().competitors()[SEAT]->instance_id().value));
+}
+
 TEST(KingOnlinePlay, TheWaitingPanelListsTheMatchsSeatsWhileTheRoundLoads) {
     Online o(1);
     GameShell& s = *o.shell.scene;
