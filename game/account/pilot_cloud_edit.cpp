@@ -175,7 +175,8 @@ void delete_pilot(AccountService& service, const std::string& profile, AccountSe
     edit->done = std::move(done);
     auto remove = [edit] {
         bool leftovers = false;
-        if (!ok(profiles::remove_local(edit->profile, &leftovers))) return edit->finish(deletion_failure("disk"));
+        if (!ok(profiles::remove_local(edit->profile, &leftovers)))
+            return edit->finish(deletion_failure(profiles::listed(edit->profile) ? "disk" : "changed"));
         if (!leftovers) return edit->finish(Record{{"ok", true}});
         // Gone from the roster, some files left for the next start's sweep: said, not hidden.
         edit->finish(Record{{"ok", false}, {"reason", "disk"}, {"removed", true},

@@ -46,7 +46,7 @@ void delete_pilot(AccountService* account, std::string_view pilot, Done done) {
         bool leftovers = false;
         const Status removed = profiles::remove_local(pilot, &leftovers);
         if (!ok(removed)) {
-            result = failure("disk", DELETE_DISK);
+            result = profiles::listed(pilot) ? failure("disk", DELETE_DISK) : failure("changed", DELETE_CHANGED);
         } else if (leftovers) {
             result = failure("disk", DELETE_LEFTOVERS);
             result["removed"] = true;
