@@ -124,10 +124,16 @@ VehicleCard::VehicleCard(int id) : Button("VehicleCard" + std::to_string(id)), v
     focus_mode = FocusMode::All;
 }
 
-std::string VehicleCard::paint_of(int id) {
+CarSelection VehicleCard::portrait_look(int id) {
     // Neighbouring cards of the picker never share a colour.
     static constexpr const char* PAINTS[5] = {"orange", "blue", "green", "red", "yellow"};
-    return PAINTS[std::max(id, 0) % 5];
+    CarSelection look;
+    look.vehicle = id;
+    look.paint = PAINTS[std::max(id, 0) % 5];
+    look.livery = "plain";
+    look.sticker = "none";
+    look.marking = "none";
+    return look;
 }
 
 std::string VehicleCard::source_label(int id) {
@@ -151,7 +157,7 @@ void VehicleCard::draw() {
         draw_texture_rect(portrait, frame);
     } else {
         // A swatch in the card's paint where no portrait could be drawn.
-        draw_rect(frame, Color::hex(std::string(car_paint::COLORS[car_paint::index_of(Record(paint_of(vehicle_id)))])));
+        draw_rect(frame, Color::hex(std::string(car_paint::COLORS[car_paint::index_of(Record(portrait_look(vehicle_id).paint))])));
     }
     draw_string(ui_style::title(), {112, 34}, translated(std::string(vehicle_catalog::NAMES[vehicle_id])), 23, ink);
     // A long translated pack name stops short of the card's edge and its check mark.
@@ -234,11 +240,7 @@ void CompactChoice::configure(Control& host, const std::string& label_text, cons
         else if (kind == "vehicle") {
             auto* card = popup_grid->emplace_child<VehicleCard>(i);
             if (!portraits) portraits = emplace_child<PortraitCache>("VehiclePickerPortraits");
-            CarSelection look;
-            look.vehicle = card->vehicle_id;
-            look.paint = VehicleCard::paint_of(card->vehicle_id);
-            look.marking = "none";
-            card->portrait = portraits->portrait(look, 188, 130);
+            card->portrait = portraits->portrait(VehicleCard::portrait_look(card->vehicle_id), 188, 130);
             option = card;
         }
         else {

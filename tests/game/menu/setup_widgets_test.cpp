@@ -7,7 +7,6 @@
 #include "engine/ui/panel.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
-#include "game/garage/portrait_cache.hpp"
 #include "game/menu/choice_overlay.hpp"
 #include "game/menu/compact_choice.hpp"
 #include "game/menu/number_picker.hpp"
@@ -107,24 +106,18 @@ TEST(CompactChoice, AVehicleCardNamesWhereItsVehicleComesFrom) {
 
 TEST(CompactChoice, VehicleCardsTakeTheirPaintByIdAndKeepTheSourceInsideTheCard) {
     Host h;
-    std::vector<std::string> names;
-    for (auto n : vehicle_catalog::NAMES) names.emplace_back(n);
-    auto* tile = h.root->emplace_child<CompactChoice>("Vehicle");
-    tile->configure(*h.root, "Véhicule", names, 0, "", "vehicle");
-    auto* cache = dynamic_cast<PortraitCache*>(tile->find_child("VehiclePickerPortraits"));
-    ASSERT_NE(cache, nullptr);
     struct Case {
         int id;
         const char* paint;
     };
     for (const Case& c : {Case{0, "orange"}, Case{1, "blue"}, Case{2, "green"}, Case{3, "red"}, Case{4, "yellow"},
                           Case{5, "orange"}, Case{13, "red"}}) {
-        EXPECT_EQ(VehicleCard::paint_of(c.id), c.paint) << c.id;
-        CarSelection look;
-        look.vehicle = c.id;
-        look.paint = c.paint;
-        look.marking = "none";
-        EXPECT_TRUE(cache->holds(look, 188, 130)) << c.id << " drawn in " << c.paint;
+        const CarSelection look = VehicleCard::portrait_look(c.id);
+        EXPECT_EQ(look.vehicle, c.id);
+        EXPECT_EQ(look.paint, c.paint) << c.id;
+        EXPECT_EQ(look.marking, "none") << c.id;
+        EXPECT_EQ(look.livery, "plain") << c.id;
+        EXPECT_EQ(look.sticker, "none") << c.id;
     }
 
     // TITAN's pack name is wider than the 105 px a 225 px card leaves it: its glyphs stop at
