@@ -125,11 +125,13 @@ void run_loop(SceneTree& tree, const game::RunProfile& run, const std::function<
 }
 
 // A stand-alone scene (--scene=) as the current scene: it ends itself through the tree's quit.
-// The Coliseum lab shows its texts in the saved language (its own switch saves nothing).
+// The playable scenes show their texts in the saved language, as the main scene does, without
+// opening the picker over the round (the Coliseum lab's own switch saves nothing); the inventory
+// diagnostic reads nothing of the player's.
 void start_stand_alone(const game::RunProfile& run, SceneTree& tree) {
     game::stand_alone_records::restore();
+    if (run.scene != "coliseum/diagnostics/inventory") tree.add_global(std::make_unique<game::Language>(false));
     if (run.scene == "coliseum/lab") {
-        tree.add_global(std::make_unique<game::Language>(false));
         tree.set_current_scene_now(std::make_unique<game::ColiseumLabScene>(run));
     } else if (run.scene == "fugitif/match") {
         tree.set_current_scene_now(std::make_unique<game::FugitifMatchScene>(run));
@@ -323,6 +325,7 @@ int main(int argc, char** argv) {
             return window ? std::pair<int, int>(window->point_width(), window->point_height())
                           : std::pair<int, int>(drawn->width(), drawn->height());
         };
+        platform.physics_step_ms = [&tree] { return tree.last_physics_step_seconds() * 1000.0; };
         game::Profiler::set_platform(std::move(platform));
         tree.add_global(std::move(trace));
     }

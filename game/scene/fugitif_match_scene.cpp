@@ -106,10 +106,12 @@ void FugitifMatchScene::enter_tree() {
         view->player_drives = !run_.headless();
         match->add(std::move(view));
     }
-    // Leaving the lab's round (the pause panel's quit) leaves the program.
+    // Leaving the lab's round (the pause panel's quit) leaves the program; its next round (the
+    // results' next button) is this scene again, built afresh from the same command line.
     match->leave_requested.connect([this] {
         if (tree()) tree()->quit(0);
     });
+    match->restart_requested.connect([this] { reload(); });
     if (!match->setup_error.empty()) {
         std::fprintf(stderr, "velkstra: Fugitif round refused: %s\n", match->setup_error.c_str());
         if (tree()) tree()->quit(1);
@@ -148,6 +150,13 @@ void FugitifMatchScene::open_duel(bool hosting, const std::string& invitation, c
     duel_link_ = raw;
     duel_ = std::make_unique<DuelSession>();
     duel_->setup(*match, std::move(link));
+}
+
+void FugitifMatchScene::reload() {
+    SceneTree* t = tree();
+    // Only while this is the running scene: a scene hosted under another one has nothing to reload.
+    if (!t || t->current_scene() != this) return;
+    t->change_scene(std::make_unique<FugitifMatchScene>(run_));
 }
 
 void FugitifMatchScene::physics_process(double delta) {

@@ -2,10 +2,10 @@
 // one Fugitif round on the docks (a duel with --fugitif-duel). In a window the round's presentation
 // shows it (camera on the local truck, HUD, mirrors, pause) and the player drives the local truck
 // from the HUD's pads and keys (a same-device duel's second truck from I, K, J, L); the pause
-// panel's quit leaves the program. Headless, the trucks are driven by a plain autopilot that
-// follows the course, so the round plays without anyone at the controls, and a --capture
-// picture is taken 4.8 s into the race. Run headless (or with --fugitif-no-ui) it ends with one status
-// line of its own and quits:
+// panel's quit leaves the program, and the results' next button reloads the scene for a new
+// round. Headless, the trucks are driven by a plain autopilot that follows the course, so the
+// round plays without anyone at the controls, and a --capture picture is taken 4.8 s into the
+// race. Run headless (or with --fugitif-no-ui) it ends with one status line of its own and quits:
 //   FUGITIF_MATCH variant=<solo|duel> winner=<slot|draw|none> reason=<finish reason> tick=<steps>
 //   elapsed=<s> bots=<n> alive=<trucks alive> distance=<m of truck 0>
 // A duel over the secure LAN link: --fugitif-host (on --fugitif-port=, default 29909; 0 picks a
@@ -65,6 +65,8 @@ public:
     static constexpr double CAPTURE_SECONDS = 4.8;
     // The --capture path once the race has run CAPTURE_SECONDS, once; empty otherwise.
     std::string take_due_capture();
+    // The next round: the current scene becomes a fresh copy of this one (at the end of the frame).
+    void reload();
 
 protected:
     void enter_tree() override;
