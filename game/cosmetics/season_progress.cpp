@@ -27,9 +27,10 @@ std::vector<int> thresholds(std::string_view season) {
     return out;
 }
 
-Record view(const Record& ledger, std::optional<bool> forced, std::string_view season) {
-    const bool started = store_access::season_started(season);
-    const bool active = forced.value_or(started);
+Record view(const Record& ledger, std::optional<bool> forced, std::string_view season, double now) {
+    const bool active = forced.value_or(store_access::season_started(season, now));
+    // An ended season keeps its XP and reached rewards on show, but no longer runs.
+    const bool running = active && store_access::season_running(season, now);
     const long long xp = active ? season_xp(ledger, season) : 0;
     const std::vector<int> track = thresholds(season);
     long long previous = 0, next = 0, level = 0;
@@ -44,7 +45,7 @@ Record view(const Record& ledger, std::optional<bool> forced, std::string_view s
     }
     const bool all = next == 0;
     return Record{{"active", active},
-                  {"running", active && started},
+                  {"running", running},
                   {"xp", xp},
                   {"total", track.empty() ? 1 : track.back()},
                   {"next", next},

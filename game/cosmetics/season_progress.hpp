@@ -23,9 +23,11 @@ inline constexpr std::string_view CURRENT_SEASON = "season1";
 /// The thresholds of the season's track, ascending (one per reward; equal thresholds repeat).
 std::vector<int> thresholds(std::string_view season = CURRENT_SEASON);
 
-/// {active, running, xp, total, next, level, levels, remaining, current, needed}. `active`
-/// forced when given, else whether the season has started (`store_access::season_started`).
-Record view(const Record& ledger, std::optional<bool> active = std::nullopt, std::string_view season = CURRENT_SEASON);
+/// {active, running, xp, total, next, level, levels, remaining, current, needed} at `now` (Unix
+/// seconds; the current time when negative). `active` forced when given, else whether the
+/// season has started (`store_access::season_started`); `running`: active and not ended yet.
+Record view(const Record& ledger, std::optional<bool> active = std::nullopt, std::string_view season = CURRENT_SEASON,
+            double now = -1);
 
 /// The French state text of a reward of the track (an item record with `id`, `kind`, `ready`,
 /// `season_xp`) for a pilot's ledger and the progress record above: "Indisponible",

@@ -6,6 +6,7 @@
 #include "game/cosmetics/catalog_v2.hpp"
 #include "game/cosmetics/livery_catalog.hpp"
 #include "game/cosmetics/marking.hpp"
+#include "game/cosmetics/season_config.hpp"
 #include "game/cosmetics/sticker_catalog.hpp"
 
 namespace velkstra::game::store_access {
@@ -45,7 +46,11 @@ long long season_xp(const Record& data, const std::string& season) {
 
 void set_calendar(Calendar c) { calendar() = std::move(c); }
 
-bool season_started(std::string_view season) { return calendar() ? calendar()(season) : false; }
+Record season_policy(std::string_view season) { return calendar() ? calendar()(season) : season_config::policy(season); }
+
+bool season_started(std::string_view season, double now) { return season_config::started(season_policy(season), now); }
+
+bool season_running(std::string_view season, double now) { return season_config::active(season_policy(season), now); }
 
 bool known(std::string_view kind, std::string_view id) {
     if (catalog_v2::find(kind, id)) return true;

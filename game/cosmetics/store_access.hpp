@@ -4,8 +4,8 @@
 // reaches its threshold in a started season; the basic avatars, the plain livery and the "none"
 // sticker always. An id is owned or known only under its own kind.
 //
-// The season calendar decides whether a season has started; in this build season 1 is off, so
-// no season reward is owned and season items show "Verrouillé". The ledger is only read for its
+// The season calendar decides whether a season has started; in this build season 1 is off in
+// the season table, so no season reward is owned and season items show "Verrouillé". The ledger is only read for its
 // `seasons` entry: {"season1": {"xp": int}}.
 #pragma once
 
@@ -29,10 +29,16 @@ bool seasonal(std::string_view kind, std::string_view id);
 std::string requirement(std::string_view kind, std::string_view id,
                         const std::function<std::string(std::string_view)>& translate = {});
 
-// Whether a season ("season1") has started: the calendar's answer (false in this build). A
-// replacement calendar is for tests and for the season subsystem.
-using Calendar = std::function<bool(std::string_view season)>;
+// The season calendar: a season's settings are its row of the season table (`season_config`),
+// read at the current time unless `now` is given (Unix seconds). A replacement calendar hands
+// out other settings (a season with dates, one that ended) and is for tests; an empty one
+// restores the table.
+using Calendar = std::function<Record(std::string_view season)>;
 void set_calendar(Calendar calendar);
-bool season_started(std::string_view season);
+Record season_policy(std::string_view season);
+// The season has started (and counts as started after its end).
+bool season_started(std::string_view season, double now = -1);
+// The season has started and has not ended yet.
+bool season_running(std::string_view season, double now = -1);
 
 }  // namespace velkstra::game::store_access

@@ -291,6 +291,24 @@ void RealtimeMatchLink::reconnect() {
     });
 }
 
+RealtimeMatchLink::RenewSession RealtimeMatchLink::account_renewal(RealtimeMatchLink& link, AccountService& account) {
+    return [link = Handle<RealtimeMatchLink>(&link), account = Handle<AccountService>(&account)](
+               std::function<void(std::optional<net::GameServerSession>)> done) {
+        // The account must still be the same user's: a phone signed into another account does
+        // not renew the match's seat behind it.
+        const auto same_user = [link, account] {
+            const RealtimeMatchLink* l = link.get();
+            const AccountService* a = account.get();
+            return l && a && a->session && a->session->user_id == l->session().user_id;
+        };
+        if (!same_user()) return done(std::nullopt);
+        account->authenticate([account, done, same_user](bool signed_in) {
+            if (!signed_in || !same_user()) return done(std::nullopt);
+            done(*account->session);
+        });
+    };
+}
+
 // --- closing -------------------------------------------------------------------------------
 
 void RealtimeMatchLink::close_connection() {
@@ -688,6 +706,10 @@ void RealtimeMatchLink::send_frame(const Record& to, const Record& given, bool r
     frame += "}";
     if (frame.size() > MAX_SENT_BYTES) {
         count_drop("oversize");
+        // The relay refuses such a frame. An unreliable one is only a lost update, but the
+        // senders of a reliable one (begin, result, closed) rely on it arriving: dropped without
+        // a word, the peer would wait for it for ever. Failing the link instead ends the match
+        // with the interruption text, which the sessions know how to show and recover from.
         if (reliable)
             fail(INTERRUPTED, "a reliable '" + type + "' frame of " + std::to_string(frame.size()) +
                                   " bytes is over the relay's 48000; it cannot be delivered");

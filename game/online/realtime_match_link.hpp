@@ -125,7 +125,12 @@ public:
     /// Monotonic seconds; the engine's clock unless a test sets one.
     std::function<double()> clock;
     /// Renews a client's session before a reconnect (the account service's); none: refresh.
-    std::function<void(std::function<void(std::optional<net::GameServerSession>)>)> renew_session;
+    using RenewSession = std::function<void(std::function<void(std::optional<net::GameServerSession>)>)>;
+    RenewSession renew_session;
+    /// The renewal of a client of the current matchmaking, for `renew_session`: `account` must
+    /// hold a session of the link's user; it authenticates again, and the link takes the
+    /// account's session when that succeeds and the session is still that user's.
+    static RenewSession account_renewal(RealtimeMatchLink& link, AccountService& account);
 
     /// On a client: the account service the search runs under (its session joins the match).
     AccountService* account = nullptr;

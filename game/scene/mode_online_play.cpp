@@ -43,6 +43,8 @@ public:
         RealtimeMatchLink* node = owner.emplace_child<RealtimeMatchLink>();
         node_ = Handle<RealtimeMatchLink>(node);
         node->account = account;
+        // A rejoin near the session's expiry renews it through the account, not behind it.
+        if (account) node->renew_session = RealtimeMatchLink::account_renewal(*node, *account);
         node->connected.connect(node, [this](std::string, std::string, std::string) {
             if (on_connected) on_connected();
         });

@@ -2,6 +2,9 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/scene_tree.hpp"
+#include "engine/ui/translation.hpp"
+#include "game/launch/public_match.hpp"
+#include "game/menu/coliseum_launcher.hpp"
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/online_page.hpp"
 #include "game/menu/online_waiting_panel.hpp"
@@ -42,6 +45,8 @@ public:
             return;
         }
         node_.account = account_;
+        // A rejoin near the session's expiry renews it through the account, not behind it.
+        node_.renew_session = RealtimeMatchLink::account_renewal(node_, *account_);
         node_.join_assigned(assignment, *account_->session);
     }
     void reconnect() override { node_.reconnect(); }
@@ -226,12 +231,28 @@ void attach_online_entry(Node& scene, GarageMenu& garage, std::function<bool()> 
                 play->join(assignment);
             };
         }
-        // A King fallback is played here; other modes keep the search's own ending for now.
+        // A public search's local fallback: King's is the scene's to play; Coliseum's is the
+        // 10-car local series, started from the garage. Fugitif has no public format.
         if (mode == "king" && play_local) {
             OnlineWaitingPanel* panel = entry.panel;
             entry.search->play_local = [panel, play_local](const Record& reply) {
                 panel->show_panel(false);
                 play_local(reply);
+            };
+        } else if (mode == "coliseum") {
+            OnlineWaitingPanel* panel = entry.panel;
+            entry.search->play_local = [menu, panel](const Record& reply) {
+                panel->show_panel(false);
+                const GarageLaunchSource source(*menu);
+                const bool english = translation::locale().rfind("en", 0) == 0;
+                const public_match::LocalLaunch launched = public_match::launch_local_coliseum(source, reply, english);
+                if (ok(launched.error)) return;
+                log::warning("public match: the local Coliseum fallback did not start");
+                // A failed scene switch says why on the online page; a refused reply starts nothing.
+                if (!launched.message.empty() && menu->online_page) {
+                    menu->online_page->failure = launched.message;
+                    menu->online_page->refresh();
+                }
             };
         } else {
             entry.search->play_local = nullptr;

@@ -23,7 +23,8 @@ struct OnlineEntry {
 
 /// Connects the garage's `multiplayer_requested` for the "online:" actions. `motion` is the
 /// player's motion preference, `active_profile` the profile the menu reopens with, `play_local`
-/// plays a King search's local fallback (the queue's reply), after the panel is hidden.
+/// plays a King search's local fallback (the queue's reply), after the panel is hidden. A
+/// Coliseum search's fallback starts the local series from the garage (`public_match`).
 void attach_online_entry(Node& scene, GarageMenu& garage, std::function<bool()> motion,
                          std::function<Record()> active_profile,
                          std::function<void(const Record&)> play_local = {});

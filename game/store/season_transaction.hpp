@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "engine/core/record.hpp"
-#include "game/store/season_config.hpp"
+#include "game/cosmetics/season_config.hpp"
 
 namespace velkstra::game::season_transaction {
 

@@ -2,6 +2,8 @@
 // season the tier, the next threshold and the span to it follow the track.
 #include <gtest/gtest.h>
 
+#include "season_calendar.hpp"
+
 #include "game/cosmetics/season_progress.hpp"
 #include "game/cosmetics/catalog_v2.hpp"
 #include "game/cosmetics/store_access.hpp"
@@ -28,8 +30,34 @@ TEST_F(SeasonProgress, AnInactiveSeasonShowsNoProgressWhateverTheLedgerHolds) {
     EXPECT_EQ(v["next"], 125);
 }
 
+// The calendar is the season's dates: before its start nothing shows; while it runs the XP
+// counts; once over the XP and tier stay, but the season no longer runs. Season 1 of the
+// table itself is switched off.
+TEST_F(SeasonProgress, TheSeasonsDatesDecideWhetherItHasStartedAndStillRuns) {
+    constexpr std::int64_t START = 1800000000, END = START + 30 * 86400;
+    store_access::set_calendar([](std::string_view) { return test_calendar::season1(START, END); });
+    struct Case {
+        double now;
+        bool active, running;
+        long long xp;
+    };
+    const Case cases[] = {
+        {START - 1.0, false, false, 0}, {double(START), true, true, 300}, {END - 1.0, true, true, 300}, {double(END), true, false, 300},
+    };
+    for (const Case& c : cases) {
+        const Record v = season_progress::view(ledger(300), std::nullopt, "season1", c.now);
+        EXPECT_EQ(v["active"], c.active) << c.now;
+        EXPECT_EQ(v["running"], c.running) << c.now;
+        EXPECT_EQ(v["xp"], c.xp) << c.now;
+        EXPECT_EQ(store_access::season_started("season1", c.now), c.active) << c.now;
+    }
+    store_access::set_calendar({});
+    EXPECT_FALSE(store_access::season_started("season1", double(START))) << "the table's season 1 is off";
+    EXPECT_FALSE(season_progress::view(ledger(300), true)["running"]) << "a forced view of a season off does not run";
+}
+
 TEST_F(SeasonProgress, ARunningSeasonWalksTheTrack) {
-    store_access::set_calendar([](std::string_view season) { return season == "season1"; });
+    store_access::set_calendar(test_calendar::started());
     const std::vector<int> track = season_progress::thresholds();
     ASSERT_GE(track.size(), 2u);
     ASSERT_EQ(track[0], 125);
@@ -86,7 +114,7 @@ TEST_F(SeasonProgress, RewardStatesFollowOwnershipAndTheSeason) {
         {true, 130, broken, "Indisponible"},   {false, 0, Record(), "Indisponible"},
     };
     for (const Case& c : cases) {
-        store_access::set_calendar([running = c.running](std::string_view) { return running; });
+        store_access::set_calendar(test_calendar::started(c.running));
         const Record progress = season_progress::view(ledger(c.xp));
         EXPECT_EQ(season_progress::state(ledger(c.xp), c.reward, progress), c.state) << c.reward.dump() << " " << c.xp;
     }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "season_calendar.hpp"
+
 #include "game/cosmetics/marking.hpp"
 #include "game/cosmetics/visual_catalog.hpp"
 
@@ -92,19 +94,26 @@ TEST_F(Ownership, SeasonRewardsNeedAStartedSeasonAndTheirXp) {
         EXPECT_FALSE(store_access::seasonal(kind, id)) << id;
         EXPECT_EQ(store_access::requirement(kind, id), "Verrouillé") << id;
     }
-    store_access::set_calendar([](std::string_view season) { return season == "season1"; });
+    store_access::set_calendar(test_calendar::started());
     EXPECT_FALSE(store_access::owned(ledger(499), "livery", "stripes"));
     EXPECT_TRUE(store_access::owned(ledger(500), "livery", "stripes"));
     EXPECT_TRUE(store_access::owned(ledger(125), "vehicle", "police")) << "the premium band follows the same rule";
     EXPECT_FALSE(store_access::owned(ledger(100000), "livery", "slot_season1_free_11")) << "deferred";
     EXPECT_FALSE(store_access::owned(Record{{"seasons", "broken"}}, "livery", "stripes"));
     EXPECT_FALSE(store_access::seasonal("sticker", "gold")) << "wrong kind";
+    // Rewards stay owned after the season's end; a season dated later owns none yet.
+    store_access::set_calendar(test_calendar::ended());
+    EXPECT_TRUE(store_access::owned(ledger(500), "livery", "stripes"));
+    EXPECT_TRUE(store_access::seasonal("livery", "stripes"));
+    store_access::set_calendar([](std::string_view) { return test_calendar::season1(test_calendar::ENDS - 1, test_calendar::ENDS); });
+    EXPECT_FALSE(store_access::owned(ledger(5000), "livery", "stripes"));
+    EXPECT_FALSE(store_access::seasonal("livery", "stripes"));
 }
 
 TEST_F(Ownership, LockTexts) {
     EXPECT_EQ(store_access::requirement("avatar", "helmet"), "Niv. 1");
     EXPECT_EQ(store_access::requirement("paint", "orange"), "Verrouillé");
-    store_access::set_calendar([](std::string_view) { return true; });
+    store_access::set_calendar(test_calendar::started());
     EXPECT_EQ(store_access::requirement("vehicle", "police"), "Premium · 125 XP de saison");
     EXPECT_EQ(store_access::requirement("avatar", "gold"), "1000 XP de saison");
     EXPECT_EQ(store_access::requirement("avatar", "avatar01_astronaut"), "Premium · 2125 XP de saison");

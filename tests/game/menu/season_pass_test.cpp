@@ -2,6 +2,8 @@
 // starts, and the rail's progress position.
 #include <gtest/gtest.h>
 
+#include "../cosmetics/season_calendar.hpp"
+
 #include "engine/core/scene_tree.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
@@ -69,7 +71,7 @@ struct Calendar {
 
 TEST(SeasonPass, ARunningSeasonFramesTheLastReachedRewardAndScrollsToTheSelectedOne) {
     Calendar restore;
-    store_access::set_calendar([](std::string_view) { return true; });
+    store_access::set_calendar(test_calendar::started());
     {
         PassSetup s(ledger(130));
         EXPECT_EQ(s.pass->tier->text(), "Palier 1 / 40");
@@ -98,9 +100,9 @@ TEST(SeasonPass, ARunningSeasonFramesTheLastReachedRewardAndScrollsToTheSelected
         PassSetup s(ledger(5000));
         EXPECT_EQ(s.pass->status->text(), "Tous les seuils sont atteints.");
     }
-    store_access::set_calendar([](std::string_view) { return false; });
+    store_access::set_calendar(test_calendar::ended());
     {  // Ended: the season XP and the reached rewards stay visible.
-        PassSetup s(ledger(300), true);
+        PassSetup s(ledger(300));
         EXPECT_EQ(s.pass->status->text(), "Saison terminée");
         EXPECT_EQ(s.pass->xp_line->text(), "300 / 5000 XP de saison");
     }

@@ -9,7 +9,7 @@
 
 #include "engine/core/clock.hpp"
 #include "game/cosmetics/catalog_v2.hpp"
-#include "game/store/season_config.hpp"
+#include "game/cosmetics/season_config.hpp"
 
 namespace velkstra::game {
 namespace {

@@ -1,4 +1,4 @@
-#include "game/store/season_config.hpp"
+#include "game/cosmetics/season_config.hpp"
 
 #include <cmath>
 
