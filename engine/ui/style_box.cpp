@@ -113,7 +113,8 @@ std::array<float, 4> StyleBoxFlat::fitted_radii(Vector2 size) const {
     return r;
 }
 
-void StyleBoxFlat::draw(CanvasDrawList& list, const Rect2& rect, const Color& modulate) const {
+void StyleBoxFlat::draw(CanvasDrawList& list, const Rect2& given, const Color& modulate) const {
+    const Rect2 rect = drawn_rect(given);
     if (!rect.has_area()) return;
     const std::array<float, 4> radii = fitted_radii(rect.size);
     const std::array<float, 4> none{0, 0, 0, 0};

@@ -30,6 +30,11 @@ public:
     Vector2 minimum_size() const;  // left + right, top + bottom margins
     Rect2 content_rect(const Rect2& rect) const;
 
+    // How far the drawing reaches past the control's rectangle on every side (a ring drawn
+    // around a control rather than on its edge). It changes neither the margins nor the layout.
+    float expand_margin = 0.0f;
+    Rect2 drawn_rect(const Rect2& rect) const { return expand_margin > 0.0f ? rect.grow(expand_margin) : rect; }
+
 protected:
     virtual float default_margin(Side side) const { return 0.0f; }
     std::array<float, 4> content_margins_{-1, -1, -1, -1};

@@ -174,8 +174,10 @@ void delete_pilot(AccountService& service, const std::string& profile, AccountSe
     edit->token = token;
     edit->done = std::move(done);
     auto remove = [edit] {
-        if (ok(profiles::remove_local(edit->profile))) return edit->finish(Record{{"ok", true}});
-        if (profiles::listed(edit->profile)) return edit->finish(deletion_failure("disk"));
+        bool leftovers = false;
+        if (!ok(profiles::remove_local(edit->profile, &leftovers)))
+            return edit->finish(deletion_failure(profiles::listed(edit->profile) ? "disk" : "changed"));
+        if (!leftovers) return edit->finish(Record{{"ok", true}});
         // Gone from the roster, some files left for the next start's sweep: said, not hidden.
         edit->finish(Record{{"ok", false}, {"reason", "disk"}, {"removed", true},
                             {"message", "Le pilote a été retiré, mais certains de ses fichiers n’ont pas pu être effacés. Ils "

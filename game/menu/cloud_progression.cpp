@@ -43,12 +43,16 @@ void delete_pilot(AccountService* account, std::string_view pilot, Done done) {
     } else if (has_cloud_copy(pilot)) {
         result = failure("offline", DELETE_OFFLINE);
     } else {
-        const Status removed = profiles::remove_local(pilot);
-        if (ok(removed)) result = Record{{"ok", true}};
-        else if (!profiles::listed(pilot)) {
+        bool leftovers = false;
+        const Status removed = profiles::remove_local(pilot, &leftovers);
+        if (!ok(removed)) {
+            result = profiles::listed(pilot) ? failure("disk", DELETE_DISK) : failure("changed", DELETE_CHANGED);
+        } else if (leftovers) {
             result = failure("disk", DELETE_LEFTOVERS);
             result["removed"] = true;
-        } else result = failure("disk", DELETE_DISK);
+        } else {
+            result = Record{{"ok", true}};
+        }
     }
     if (done) done(std::move(result));
 }

@@ -9,7 +9,9 @@
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
+#include "engine/ui/text_layout.hpp"
 #include "engine/ui/translation.hpp"
+#include "game/catalog/car_paint.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/cosmetics/catalog_v2.hpp"
 #include "game/cosmetics/store_catalog.hpp"
@@ -122,6 +124,18 @@ VehicleCard::VehicleCard(int id) : Button("VehicleCard" + std::to_string(id)), v
     focus_mode = FocusMode::All;
 }
 
+CarSelection VehicleCard::portrait_look(int id) {
+    // Neighbouring cards of the picker never share a colour.
+    static constexpr const char* PAINTS[5] = {"orange", "blue", "green", "red", "yellow"};
+    CarSelection look;
+    look.vehicle = id;
+    look.paint = PAINTS[std::max(id, 0) % 5];
+    look.livery = "plain";
+    look.sticker = "none";
+    look.marking = "none";
+    return look;
+}
+
 std::string VehicleCard::source_label(int id) {
     // The store's first vehicle item of this model that names a source: the season pass or a pack.
     const auto translate = [](std::string_view fr) { return translation::translate(std::string(fr)); };
@@ -143,11 +157,12 @@ void VehicleCard::draw() {
         draw_texture_rect(portrait, frame);
     } else {
         // A swatch in the card's paint where no portrait could be drawn.
-        static constexpr const char* PAINTS[5] = {"#FF6B35", "#2F6FDE", "#3FA34D", "#D63A3A", "#F2C230"};
-        draw_rect(frame, Color::hex(PAINTS[vehicle_id % 5]));
+        draw_rect(frame, Color::hex(std::string(car_paint::COLORS[car_paint::index_of(Record(portrait_look(vehicle_id).paint))])));
     }
     draw_string(ui_style::title(), {112, 34}, translated(std::string(vehicle_catalog::NAMES[vehicle_id])), 23, ink);
-    draw_string(ui_style::body(), {112, 56}, pack_label, 13, ink);
+    // A long translated pack name stops short of the card's edge and its check mark.
+    if (const auto font = ui_style::body())
+        draw_string(font, {112, 56}, text_layout::ellipsize(*font, pack_label, 13, std::max(0.0f, size().x - 120.0f)), 13, ink);
     if (selected) draw_string(ui_style::title(), {size().x - 27, 27}, "✓", 22, ui_style::ORANGE);
 }
 
@@ -225,10 +240,7 @@ void CompactChoice::configure(Control& host, const std::string& label_text, cons
         else if (kind == "vehicle") {
             auto* card = popup_grid->emplace_child<VehicleCard>(i);
             if (!portraits) portraits = emplace_child<PortraitCache>("VehiclePickerPortraits");
-            CarSelection look;
-            look.vehicle = card->vehicle_id;
-            look.marking = "none";
-            card->portrait = portraits->portrait(look, 188, 130);
+            card->portrait = portraits->portrait(VehicleCard::portrait_look(card->vehicle_id), 188, 130);
             option = card;
         }
         else {

@@ -18,6 +18,7 @@
 #include "engine/math/vector3.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/ui/button.hpp"
+#include "game/garage/garage_selection.hpp"
 
 namespace velkstra {
 class GridContainer;
@@ -59,6 +60,9 @@ public:
     // translated); for a vehicle no item names a source, "Véhicule de départ" for ids 0 and 1
     // and "Pack à venir" for the others (English in an English locale).
     static std::string source_label(int vehicle_id);
+    // The portrait's look: the vehicle in "orange", "blue", "green", "red", "yellow" by id
+    // modulo 5, plain, without sticker or marking.
+    static CarSelection portrait_look(int vehicle_id);
 
 protected:
     void draw() override;

@@ -5,11 +5,31 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/panel.hpp"
 #include "game/catalog/car_number.hpp"
 #include "game/menu/choice_overlay.hpp"
 #include "game/style/ui_style.hpp"
 
 namespace velkstra::game {
+namespace {
+
+// The keys, VALIDER and the panel lose their vertical padding on a short screen, so the keypad
+// fits a landscape phone.
+void set_vertical_margins(const StyleBoxRef& style, float inner) {
+    if (!style) return;
+    style->set_content_margin(Side::Top, inner);
+    style->set_content_margin(Side::Bottom, inner);
+}
+
+void set_vertical_margins(Button& button, float inner) {
+    for (const StyleBoxRef& s : {button.style_normal, button.style_hover, button.style_pressed, button.style_disabled,
+                                 button.style_hover_pressed})
+        set_vertical_margins(s, inner);
+    button.update_minimum_size();
+}
+
+}  // namespace
+
 
 namespace {
 constexpr const char* KEY_ORDER[12] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "EFFACER", "0", "ANNULER"};
@@ -160,6 +180,13 @@ void NumberPicker::place() {
     }
     confirm->set_custom_minimum_size({0, compact_ ? 44.0f : 52.0f});
     confirm->set_font_size(compact_ ? 22 : 25);
+    const float inner = compact_ ? 4.0f : 10.0f;
+    for (auto& [k, b] : keys) set_vertical_margins(*b, inner);
+    set_vertical_margins(*confirm, inner);
+    if (auto* box = dynamic_cast<PanelContainer*>(popup_panel)) {
+        set_vertical_margins(box->style, inner);
+        box->update_minimum_size();
+    }
     popup->place();
 }
 

@@ -109,6 +109,9 @@ void PaintPalette::select(const std::string& value) {
         StyleBoxFlatRef ring = swatch(Color(0, 0, 0, 0), ui_style::ORANGE, 2);
         ring->set_corner_radius_all(24);
         ring->shadow_size = 0;
+        ring->draw_center = false;
+        // Around the swatch, so the chosen swatch's 3 px border stays visible under focus.
+        ring->expand_margin = 2;
         b.style_focus = ring;
         const std::string id(car_paint::IDS[i]);
         const bool dark_check = id == "orange" || id == "yellow" || id == "white" || id == "green";

@@ -85,7 +85,7 @@ Record fresh(std::string_view pilot_id, const Record& ownership) {
 
 bool is_current(const Record& ledger) { return field(ledger, "generation").is_string() && records::get_text(ledger, "generation") == GENERATION; }
 
-bool number(const Record& v) { return v.is_number() && std::isfinite(v.get<double>()); }
+bool number(const Record& v) { return v.is_number() && std::isfinite(v.get<double>()) && v.get<double>() >= 0; }
 
 double value(const Record& metrics, std::string_view key) { return real_of(field(metrics, key)); }
 

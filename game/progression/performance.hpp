@@ -51,7 +51,7 @@ std::vector<std::string_view> metrics_of(std::string_view mode);
 
 Record fresh(std::string_view pilot_id, const Record& ownership = Record::object());
 bool is_current(const Record& ledger);
-// A finite number (never a boolean or a text).
+// A finite number that is not negative (never a boolean or a text).
 bool number(const Record& value);
 // The metric as a real; 0 when missing, null or not a number.
 double value(const Record& metrics, std::string_view key);

@@ -321,13 +321,13 @@ bool valid_legacy(const Record& value) {
     for (const auto& [mode, totals] : value.items()) {
         if (!in(mode, MODES) || !totals.is_object()) return false;
         for (const char* c : TOTAL_COUNTERS)
-            if (!totals.contains(c) || !numbers::finite(totals[c])) return false;
+            if (!totals.contains(c) || !number(totals[c])) return false;
         if (!totals.contains("metrics") || !totals["metrics"].is_object()) return false;
         for (const auto& [name, m] : totals["metrics"].items()) {
-            if (!m.is_object() || !m.contains("sum") || !numbers::finite(m["sum"]) || !m.contains("count") ||
-                !numbers::finite(m["count"]))
+            if (!m.is_object() || !m.contains("sum") || !number(m["sum"]) || !m.contains("count") ||
+                !number(m["count"]))
                 return false;
-            if (!m.contains("best") || !(m["best"].is_null() || numbers::finite(m["best"]))) return false;
+            if (!m.contains("best") || !(m["best"].is_null() || number(m["best"]))) return false;
         }
     }
     return true;

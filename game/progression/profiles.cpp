@@ -327,8 +327,9 @@ Status finish_onboarding(std::string_view id) {
     return select(id);
 }
 
-Status remove_local(std::string_view id_view) {
+Status remove_local(std::string_view id_view, bool* leftovers) {
     const std::string id(id_view);
+    if (leftovers) *leftovers = false;
     if (!pilot_id::names_pilot(id) || !listed(id)) return Status::InvalidParameter;
     bool was_active = false;
     std::string next_active;
@@ -373,7 +374,9 @@ Status remove_local(std::string_view id_view) {
         age_access::select_profile(next_active);
         age_access::roster_committed();
     }
-    return delete_pilot_files(id) ? Status::Ok : Status::CantWrite;
+    const bool all_removed = delete_pilot_files(id);
+    if (leftovers) *leftovers = !all_removed;
+    return Status::Ok;
 }
 
 }  // namespace velkstra::game::profiles

@@ -58,9 +58,10 @@ std::string create(std::string_view pilot_name);
 std::string create_default();
 Status select(std::string_view id);
 Status finish_onboarding(std::string_view id);
-// Deletes a pilot from this device. Answers CantWrite when the registry was saved but some of
-// the pilot's files could not be removed; they are swept at the next start.
-Status remove_local(std::string_view id);
+// Deletes a pilot from this device. Once the registry is saved the pilot is gone and the answer
+// is Ok; files that could not be removed are swept at the next start, and `leftovers` (when
+// given) says whether any were left.
+Status remove_local(std::string_view id, bool* leftovers = nullptr);
 // The display name ("Pilote" when absent), at most 18 characters.
 std::string title(std::string_view id);
 

@@ -75,6 +75,25 @@ TEST(StyleBoxFlat, BordersFillAndRoundedCornersLandOnTheRightPixels) {
     EXPECT_EQ(s.content_margin(Side::Bottom), 4.0f) << "margins default to the border widths";
 }
 
+TEST(StyleBoxFlat, AnExpandMarginDrawsAroundTheRectangleWithoutChangingItsMargins) {
+    StyleBoxFlat ring;
+    ring.draw_center = false;
+    ring.border_color = BORDER;
+    ring.set_border_width_all(2);
+    ring.expand_margin = 2;
+    CanvasDrawList list;
+    ring.draw(list, Rect2(4, 4, 20, 20));
+    Raster r(28, 28);
+    r.paint(list);
+    for (int x : {2, 3}) EXPECT_EQ(r.at(x, 14), BORDER) << "2 px ring left of the rectangle, column " << x;
+    for (int x : {24, 25}) EXPECT_EQ(r.at(x, 14), BORDER) << "right of it, column " << x;
+    EXPECT_EQ(r.at(14, 3), BORDER) << "above it";
+    EXPECT_EQ(r.at(4, 14).a, 0.0f) << "the rectangle's own edge stays clear";
+    EXPECT_EQ(r.at(1, 14).a, 0.0f);
+    EXPECT_EQ(ring.content_margin(Side::Left), 2.0f) << "margins still follow the border";
+    EXPECT_EQ(ring.content_rect(Rect2(4, 4, 20, 20)), Rect2(6, 6, 16, 16));
+}
+
 TEST(StyleBoxFlat, RadiiShrinkToFitAndTheShadowFallsBelow) {
     StyleBoxFlat s;
     s.set_corner_radius_all(16);

@@ -632,6 +632,12 @@ TEST_F(CloudSavesTest, ARestoredBackupKeepsOnlyStatisticsKeysAndRecomputesItsBuc
     const auto before = player_statistics::data(profile);
     EXPECT_EQ(statistics_backup::restore_private(profile, pilot, upper).value("reason", ""), "invalid_backup");
     EXPECT_EQ(player_statistics::data(profile), before) << "nothing written";
+
+    Record negative = row;
+    negative["statistics"]["legacy"] = Record{{"ramp", player_statistics::empty_stats()}};
+    negative["statistics"]["legacy"]["ramp"]["rounds"] = -5;
+    EXPECT_EQ(statistics_backup::restore_private(profile, pilot, negative).value("reason", ""), "invalid_backup");
+    EXPECT_EQ(player_statistics::data(profile), before) << "nothing written";
 }
 
 TEST_F(CloudSavesTest, ServerReceiptsAreRecordedOnceAndAMalformedOneSkipsOnlyItself) {

@@ -94,6 +94,38 @@ TEST_F(RosterSyncTest, CopiesAreRestoredAndPilotsDeletedOnTheServerLeaveTheDevic
     EXPECT_EQ(profiles::ids().size(), 2u) << "a second sync restores nothing again";
 }
 
+// The pilot is gone from the roster once the registry is saved: a file the deletion could not
+// remove is left to the next start's sweep and stops neither the sync nor what follows it.
+TEST_F(RosterSyncTest, ADeletionLeavingAFileBehindStillCountsAsDone) {
+    const auto uid = google_login("g-leftover");
+    const auto first = profiles::ids().at(0);
+    const std::string stuck = profiles::profile_path(first);
+    profiles::set_fault_hook([&](profiles::WriteStep step, const std::filesystem::path& p) {
+        return step == profiles::WriteStep::Remove && p.filename() == stuck;
+    });
+    seed(uid, Record::array({copy("p_aaaa", "Zoé", 120)}), Record::array({AccountService::initial_pilot_id(uid)}));
+    sync_again();
+    EXPECT_FALSE(profiles::listed(first));
+    EXPECT_TRUE(files::exists(files::user_path(stuck))) << "the fault did keep the file";
+    EXPECT_EQ(svc->pilot_sync_notice, "");
+    EXPECT_EQ(titles(), (std::set<std::string>{"Zoé"})) << "the missing copy was still restored";
+
+    // The one-pilot sync told by the server that its copy is deleted answers success too.
+    const auto zoe = profiles::ids().at(0);
+    const std::string zoe_file = profiles::profile_path(zoe);
+    profiles::set_fault_hook([&](profiles::WriteStep step, const std::filesystem::path& p) {
+        return step == profiles::WriteStep::Remove && p.filename() == zoe_file;
+    });
+    ASSERT_TRUE(server.control(Record{{"op", "fault"}, {"path", "/v2/rpc/qz_online"}, {"kind", "answer"},
+                                      {"payload", {{"ok", true}, {"deleted", true}}}}));
+    std::optional<Record> result;
+    pilot_cloud_sync::sync(*svc, zoe, [&](Record r) { result = std::move(r); });
+    ASSERT_TRUE(run_until([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, (Record{{"ok", true}, {"deleted", true}})) << result->dump();
+    EXPECT_FALSE(profiles::listed(zoe));
+    profiles::set_fault_hook(nullptr);
+}
+
 // The cloud sync of one pilot after the first sync made its copy: which side moved decides.
 TEST_F(RosterSyncTest, TheSideThatMovedWinsAndTwoMovedSidesAreAConflictThatWritesNothing) {
     const auto uid = google_login("g-sync");

@@ -4,6 +4,7 @@
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/panel.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/menu/choice_overlay.hpp"
@@ -11,6 +12,7 @@
 #include "game/menu/number_picker.hpp"
 #include "game/menu/paint_palette.hpp"
 #include "game/menu/touch_choices.hpp"
+#include "game/style/ui_style.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace velkstra;
@@ -100,6 +102,43 @@ TEST(CompactChoice, AVehicleCardNamesWhereItsVehicleComesFrom) {
     for (const Case& c : cases) EXPECT_EQ(VehicleCard::source_label(c.id), c.source) << c.id;
     for (int id : {2, 3, 4, 5, 6, 7, 9})
         EXPECT_NE(VehicleCard::source_label(id), "Pack à venir") << id << ": a pack vehicle carries its pack's name";
+}
+
+TEST(CompactChoice, VehicleCardsTakeTheirPaintByIdAndKeepTheSourceInsideTheCard) {
+    Host h;
+    struct Case {
+        int id;
+        const char* paint;
+    };
+    for (const Case& c : {Case{0, "orange"}, Case{1, "blue"}, Case{2, "green"}, Case{3, "red"}, Case{4, "yellow"},
+                          Case{5, "orange"}, Case{13, "red"}}) {
+        const CarSelection look = VehicleCard::portrait_look(c.id);
+        EXPECT_EQ(look.vehicle, c.id);
+        EXPECT_EQ(look.paint, c.paint) << c.id;
+        EXPECT_EQ(look.marking, "none") << c.id;
+        EXPECT_EQ(look.livery, "plain") << c.id;
+        EXPECT_EQ(look.sticker, "none") << c.id;
+    }
+
+    // TITAN's pack name is wider than the 105 px a 225 px card leaves it: its glyphs stop at
+    // x 112 + (width - 120).
+    auto* card = h.root->emplace_child<VehicleCard>(10);
+    card->set_position({0, 0});
+    card->set_size({225, 82});
+    h.ui.frame();
+    float right = 0.0f;
+    int glyphs = 0;
+    for (const auto& draw : h.ui.ui().draw_lists())
+        for (const auto& c : draw.list.commands()) {
+            if (!c.texture) continue;
+            for (const auto& v : c.vertices)
+                if (v.position.y > 44 && v.position.y < 60 && v.position.x >= 112 && v.position.x < 400) {
+                    right = std::max(right, v.position.x);
+                    ++glyphs;
+                }
+        }
+    EXPECT_GT(glyphs, 0) << "the source label is drawn";
+    EXPECT_LE(right, 112.0f + 105.0f + 0.5f);
 }
 
 TEST(CompactChoice, VehicleOverlayColumnsAndDisplayOrder) {
@@ -239,6 +278,20 @@ TEST(NumberPicker, CancelShadeDisabledAndCompactLayout) {
         EXPECT_EQ(picker->condensed_heading->is_visible(), compact) << height;
         EXPECT_EQ(picker->title_label->parent() == picker->condensed_heading, compact) << height;
         EXPECT_EQ(picker->keys["1"]->custom_minimum_size().y, compact ? 44.0f : 52.0f) << height;
+        // The padding shrinks with the keys, so a key keeps its own height instead of growing
+        // around its 24 px digit.
+        const float inner = compact ? 4.0f : 10.0f;
+        for (Button* b : {picker->keys["1"], picker->keys["EFFACER"], picker->confirm}) {
+            if (compact) EXPECT_EQ(b->size().y, 44.0f) << height << " " << b->name();
+            for (const StyleBoxRef& st : {b->style_normal, b->style_hover, b->style_pressed, b->style_disabled}) {
+                EXPECT_EQ(st->content_margin(Side::Top), inner) << height << " " << b->name();
+                EXPECT_EQ(st->content_margin(Side::Bottom), inner) << height << " " << b->name();
+            }
+        }
+        const auto* box = dynamic_cast<PanelContainer*>(picker->popup_panel);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->style->content_margin(Side::Top), inner) << height;
+        EXPECT_EQ(box->style->content_margin(Side::Bottom), inner) << height;
         picker->close_picker();
     }
 }
@@ -261,6 +314,16 @@ TEST(PaintPalette, BasePaintsPickOthersAskTheStore) {
     EXPECT_EQ(picked, (std::vector<std::string>{"blue", "blue"})) << "the paint already chosen announces again";
     EXPECT_EQ(palette->buttons[1]->text(), "✓");
     EXPECT_EQ(palette->buttons[0]->text(), "");
+    // The focus ring surrounds the swatch 2 px out instead of covering its selection border.
+    for (Button* b : {palette->buttons[0], palette->buttons[1]}) {
+        const auto* ring = dynamic_cast<const StyleBoxFlat*>(b->style_focus.get());
+        ASSERT_NE(ring, nullptr);
+        EXPECT_EQ(ring->expand_margin, 2.0f);
+        EXPECT_EQ(ring->drawn_rect(Rect2(0, 0, 44, 44)), Rect2(-2, -2, 48, 48));
+        EXPECT_EQ(ring->border_width[0], 2.0f);
+        EXPECT_EQ(ring->corner_radius[0], 24.0f);
+        EXPECT_EQ(ring->border_color, ui_style::ORANGE);
+    }
     // Every pack is owned in this build; the season's items are not while the season is off.
     ASSERT_TRUE(h.ui.tap("Paint_slot_season1_free_07"));
     EXPECT_EQ(previews, std::vector<std::string>{"slot_season1_free_07"});

@@ -55,10 +55,8 @@ TEST(GenerationEngine, PricesRoundsByTheLinearPolicy) {
     short_run["metrics"] = Record{{"distance", 49.9}};
     Record idle = king;
     idle["active"] = false;
-    Record forged = event("coliseum");
-    forged["metrics"] = Record{{"damage", -500}, {"eliminations", -3}};
     const Case cases[] = {{"king won", king, 85},           {"coliseum lost", coliseum, 54}, {"fugitive escaped", fugitive, 99},
-                          {"49.9 m", short_run, 20},        {"not active", idle, 0},         {"negative metrics", forged, 20}};
+                          {"49.9 m", short_run, 20},        {"not active", idle, 0}};
     for (const auto& c : cases) {
         const Record r = applied(performance::fresh("p1"), c.event);
         EXPECT_EQ(r["gain"], c.gain) << c.name;
@@ -87,9 +85,15 @@ TEST(GenerationEngine, RefusesMalformedEventsWithTheFirstFailedCheck) {
         {"outcome", [](Record& e) { e["status"] = "abandoned", e["won"] = true; }},
         {"context", [](Record& e) { e["context"]["difficulty"] = 1.5; }},
         {"context", [](Record& e) { e["context"]["track"] = ""; }},
+        {"context", [](Record& e) { e["context"]["bots"] = -1; }},
+        {"context", [](Record& e) { e["context"]["difficulty"] = -2; }},
         {"metrics", [](Record& e) { e["metrics"] = Record::array(); }},
         {"metric_name", [](Record& e) { e["metrics"]["damage"] = 3; }},
         {"metric_value", [](Record& e) { e["metrics"]["distance"] = "far"; }},
+        // A negative amount would lower a bucket's sum and best; counters are refused the same way.
+        {"metric_value", [](Record& e) { e["metrics"]["distance"] = -0.5; }},
+        {"metric_value", [](Record& e) { e["metrics"]["defenses"] = -3; }},
+        {"metric_value", [](Record& e) { e["metrics"]["useful_boardings"] = -1, e["metrics"]["boardings"] = -2; }},
         {"metric_counter", [](Record& e) { e["metrics"]["attempts"] = 2.5; }},
         {"party", [](Record& e) { e["kind"] = "party", e["metrics"]["distance"] = 3; }},
         {"boardings", [](Record& e) { e["metrics"]["useful_boardings"] = 3, e["metrics"]["boardings"] = 2; }},
@@ -208,6 +212,26 @@ TEST(GenerationEngine, KeepsThirtyRecentEventsAndEveryReceiptWithConsistentTotal
     EXPECT_EQ(career["xp"], receipts);
     EXPECT_EQ(sessions, receipts);
     EXPECT_EQ(buckets, receipts);
+}
+
+TEST(GenerationEngine, AStoredNegativeMetricIsReplacedByTheNextRoundInsteadOfKept) {
+    // A restored ledger may carry a bucket written before negatives were refused: it still
+    // takes rounds, and the negative best and sum do not survive the next credited value.
+    Record e = event("fugitive");
+    e["metrics"] = Record{{"distance", 100}};
+    Record career = applied(performance::fresh("p1"), e)["ledger"];
+    const std::string key = performance::context_key(e);
+    Record& stored = career["contexts"][key]["stats"]["metrics"]["distance"];
+    stored["sum"] = -400.0;
+    stored["best"] = -50.0;
+    Record next = event("fugitive", "2");
+    next["metrics"] = Record{{"distance", 30}};
+    const Record r = applied(career, next);
+    const Record& entry = r["ledger"]["contexts"][key]["stats"]["metrics"]["distance"];
+    EXPECT_EQ(entry["best"], 30.0);
+    EXPECT_EQ(entry["sum"], 30.0);
+    EXPECT_EQ(entry["count"], 2);
+    EXPECT_EQ(r["gain"], 20);
 }
 
 // ---- round events and the transaction -------------------------------------------------------

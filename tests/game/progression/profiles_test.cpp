@@ -188,7 +188,10 @@ TEST_F(ProfilesTest, FailedDeletionIsReportedAndSweptAtNextStart) {
     profiles::set_fault_hook([&](profiles::WriteStep step, const std::filesystem::path& p) {
         return step == profiles::WriteStep::Remove && p.filename() == achievements::path(b);
     });
-    EXPECT_EQ(profiles::remove_local(b), Status::CantWrite);
+    // The registry is saved, so the pilot is gone: success, with the leftover said aside.
+    bool leftovers = false;
+    EXPECT_EQ(profiles::remove_local(b, &leftovers), Status::Ok);
+    EXPECT_TRUE(leftovers);
     EXPECT_FALSE(profiles::listed(b));
     EXPECT_TRUE(exists(achievements::path(b)));
 

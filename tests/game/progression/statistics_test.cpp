@@ -153,6 +153,35 @@ TEST(StatisticsLedgerTest, ReceivedRecordsAreCheckedWhole) {
     EXPECT_TRUE(accepted["recent"].empty());
 }
 
+TEST(StatisticsLedgerTest, LegacyTotalsTakeOnlyNonNegativeNumbers) {
+    // Legacy totals come from server backups and the stored summary; a negative total would be
+    // shown as is on the statistics page.
+    Record good{{"ramp", stats::empty_stats()}};
+    good["ramp"]["rounds"] = 12.5;  // whole numbers are not required
+    good["ramp"]["metrics"]["distance"] = Record{{"sum", 4000}, {"count", 0}, {"best", nullptr}};
+    good["ramp"]["metrics"]["survival"] = Record{{"sum", 0}, {"count", 1}, {"best", 0}};
+    EXPECT_TRUE(stats::valid_legacy(good));
+    EXPECT_TRUE(stats::valid_legacy(Record::object()));
+    struct Case {
+        const char* name;
+        void (*edit)(Record&);
+    };
+    const Case cases[] = {
+        {"negative counter", [](Record& l) { l["ramp"]["rounds"] = -5; }},
+        {"negative real counter", [](Record& l) { l["ramp"]["wins"] = -0.5; }},
+        {"negative sum", [](Record& l) { l["ramp"]["metrics"]["distance"]["sum"] = -1; }},
+        {"negative count", [](Record& l) { l["ramp"]["metrics"]["distance"]["count"] = -1; }},
+        {"negative best", [](Record& l) { l["ramp"]["metrics"]["survival"]["best"] = -3.0; }},
+        {"boolean counter", [](Record& l) { l["ramp"]["draws"] = true; }},
+        {"unknown mode", [](Record& l) { l["rally"] = l["ramp"]; }},
+    };
+    for (const auto& c : cases) {
+        Record l = good;
+        c.edit(l);
+        EXPECT_FALSE(stats::valid_legacy(l)) << c.name;
+    }
+}
+
 class StatisticsStorageTest : public test_support::ProgressionTest {
 protected:
     void SetUp() override {
