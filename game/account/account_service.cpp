@@ -209,14 +209,7 @@ void AccountService::join_shared_session() {
 
 void AccountService::ensure_client() {
     if (!access_gate().allows("account") || client) return;
-    const auto route = online_config::endpoint();
-    net::GameServerRoute r;
-    r.scheme = route.http;
-    r.host = route.host;
-    r.port = route.port;
-    r.server_key = online_config::server_key();
-    r.timeout_s = 8.0;
-    r.ca_file = ca_slot();
+    net::GameServerRoute r = online_config::http_route(ca_slot());
     auto transport = transport_slot() ? transport_slot() : net::curl_transport();
     // Every request of the client, sign-in and refresh included, passes the age gate at the
     // channel: none leaves while the gate refuses it, and an answer overtaken by a change of the

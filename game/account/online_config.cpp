@@ -57,6 +57,18 @@ std::string origin() {
     return r.http + "://" + r.host + ":" + std::to_string(r.port);
 }
 
+net::GameServerRoute http_route(const std::string& ca_file) {
+    const auto route = endpoint();
+    net::GameServerRoute r;
+    r.scheme = route.http;
+    r.host = route.host;
+    r.port = route.port;
+    r.server_key = server_key();
+    r.timeout_s = 8.0;
+    r.ca_file = ca_file;
+    return r;
+}
+
 bool enabled() {
     return ENABLED || os::has_feature("qz_global_recipe") ||
            (developer_routes() && os::has_user_arg("--qz-global-beta"));

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/net/game_server_client.hpp"
+
 namespace velkstra::game::online_config {
 
 inline constexpr std::string_view BUILD = "qz-global-v1";
@@ -40,6 +42,8 @@ Route endpoint();
 std::optional<Route> loopback_route(std::string_view prefix);
 // scheme://host:port of the route.
 std::string origin();
+// The HTTP route of the game server on `endpoint()`, with its key and the 8 s time-out.
+net::GameServerRoute http_route(const std::string& ca_file);
 bool enabled();
 
 }  // namespace velkstra::game::online_config

@@ -255,14 +255,7 @@ void MatchmakingQueue::search_legacy(std::int64_t search, Record request) {
         fail("Impossible de conserver ton identité en ligne.");
         return;
     }
-    const auto route = online_config::endpoint();
-    net::GameServerRoute r;
-    r.scheme = route.http;
-    r.host = route.host;
-    r.port = route.port;
-    r.server_key = online_config::server_key();
-    r.timeout_s = 8.0;
-    r.ca_file = ca_file;
+    net::GameServerRoute r = online_config::http_route(ca_file);
     const std::shared_ptr<AccessGate> gate = access_gate_handle();
     GatedHttp::Rule rule;
     rule.admits = [gate](const net::HttpRequest&) { return gate->allows("network"); };
