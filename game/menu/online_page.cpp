@@ -264,7 +264,7 @@ Status OnlinePage::remember() {
     const Status saved = public_format() ? online_choices::save(mode, vehicle, profile_id)
                                          : online_choices::save_options(mode, vehicle, match_options(), profile_id);
     if (saved != Status::Ok) {
-        failure = SAVE_FAILED;
+        failure = tr(SAVE_FAILED, "The settings could not be saved. Try again.");
         refresh();
     }
     return saved;
@@ -351,7 +351,7 @@ void OnlinePage::probed(std::int64_t probe_generation, const Record& reply) {
         return;
     }
     if (ok) capabilities = value;
-    else failure = SERVICE_DOWN;
+    else failure = tr(SERVICE_DOWN, "Online service unavailable. Try again in a moment.");
     // The friends groups service follows every probe.
     if (ok)
         if (OnlineFriends* friends = OnlineFriends::shared(*tree())) configure_friends(*friends);
