@@ -382,7 +382,13 @@ void RoomSession::host_frame(double delta) {
         }
         for (const auto& pid : gone) {
             auto peer = peers.find(pid);
-            if (peer != peers.end()) host_peer_left(peer->second);
+            if (peer == peers.end()) continue;
+            const std::string link = peer->second;
+            host_peer_left(link);
+            // Kept open, the link would go on carrying the guest's pings and our pongs: a guest
+            // back on it would never learn it lost its seat and would be removed while alive.
+            // Dropped, it resumes with its key.
+            transport->disconnect_peer(link);
         }
         for (const auto& pid : removed) {
             const std::string name = member(pid).value("name", "Pilote");
