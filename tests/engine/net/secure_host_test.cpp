@@ -199,13 +199,17 @@ TEST(SecureHost, DisconnectNowEndsThePeerOnBothSides) {
 // A minute of play squeezed into a few seconds: 30 snapshots and 30 inputs per second of play
 // unreliable, one reliable event per second, through 20 % loss each way and 100 ms latency.
 // The guest is paired, as a player in a room is: an unpaired session goes after ten seconds,
-// which a loaded machine reaches before the minute is through.
+// which a loaded machine reaches before the minute is through. Both ends keep resending for as
+// long as a room's admitted player does: with the library's default patience of five seconds, a
+// short run of lost resends or acknowledgements on a loaded machine gives the link up.
 TEST(SecureHost, AMinuteOfPlayThroughLossAndLatency) {
     Pair p;
     test_support::UdpRelay relay(p.server->port(), 0.2, 0.1, 11);
     ASSERT_TRUE(p.connect(relay.port(), &relay, 15.0));
     const net::PeerId guest = p.server_peer();
     p.server->mark_paired(guest);
+    p.server->set_timeouts(guest, 32, 25000, 30000);
+    p.client->set_timeouts(p.to_server, 32, 25000, 30000);
     constexpr int TICKS = 60 * 30;
     for (int tick = 0; tick < TICKS; ++tick) {
         p.server->send(guest, 2, "snapshot " + std::to_string(tick), false);
