@@ -101,6 +101,10 @@ void WeeklyService::enter_tree() {
             if (auto* self = dynamic_cast<WeeklyService*>(Object::from_id(id))) self->age_access_changed();
         });
     }
+    // A service built while connected services are closed (a main scene opened again after a
+    // scene change) hears no change of the gate: without its notice the card would read
+    // "connecting" for ever.
+    if (!network()) notice = translation::translate(access_gate().notice());
     next_refresh = 0;
 }
 

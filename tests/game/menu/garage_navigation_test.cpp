@@ -12,6 +12,7 @@
 #include "game/menu/compact_choice.hpp"
 #include "game/garage/garage_page.hpp"
 #include "game/menu/garage_menu_page.hpp"
+#include "game/menu/home_page.hpp"
 #include "game/menu/modes_page.hpp"
 #include "game/menu/number_picker.hpp"
 #include "game/menu/settings_page.hpp"
@@ -22,6 +23,9 @@
 #include "game/platform/update_notice.hpp"
 #include "game/platform/update_panel.hpp"
 #include "game/services/online_requirement.hpp"
+#include "game/account/access_gate.hpp"
+#include "engine/ui/translation.hpp"
+#include "game/services/age_access.hpp"
 #include "menu_fixture.hpp"
 
 using namespace velkstra;
@@ -366,4 +370,17 @@ TEST(GarageNavigation, AMenuReturnIsReadOnce) {
     EXPECT_EQ(s.garage->page, "modes");
     EXPECT_EQ(s.garage->modes_page->current, "fugitive");
     EXPECT_FALSE(context.menu_return);
+}
+
+// A menu built while connected services are closed (the main scene opened again after a scene
+// change) hears no change of the age gate: its weekly card still says why, instead of
+// "connecting" for ever.
+TEST(GarageNavigation, AWeeklyCardBuiltWithConnectedServicesClosedSaysWhy) {
+    age_access::reset();
+    ASSERT_FALSE(access_gate().allows("network"));
+    test_support::MenuFixture s;
+    ASSERT_NE(s.garage->arcade_home, nullptr);
+    EXPECT_EQ(s.garage->weekly_service->notice, translation::translate(access_gate().notice()));
+    EXPECT_NE(s.garage->arcade_home->weekly_description->text(), "Connexion au défi…");
+    EXPECT_EQ(s.garage->arcade_home->weekly_description->text(), s.garage->weekly_service->notice);
 }
