@@ -44,20 +44,14 @@
 #include "game/economy/sandbox_store.hpp"
 #include "game/game_version.hpp"
 #include "game/launch/coliseum_launch.hpp"
-#include "game/scene/coliseum_inventory_scene.hpp"
 #include "game/scene/coliseum_lab_scene.hpp"
-#include "game/account/login_choice.hpp"
 #include "game/account/online_config.hpp"
-#include "game/language/language.hpp"
-#include "game/platform/access_controller.hpp"
 #include "game/platform/display_settings.hpp"
-#include "game/platform/storage_notice.hpp"
 #include "game/scene/game_shell.hpp"
 #include "game/social/online_friends.hpp"
-#include "game/weekly_local/local_session.hpp"
 #include "game/scene/mode_scenes.hpp"
+#include "game/scene/program_start.hpp"
 #include "game/scene/run_profile.hpp"
-#include "game/scene/stand_alone_records.hpp"
 #include "game/audio/server_audio.hpp"
 #include "engine/net/http.hpp"
 #include "game/online/modes.hpp"
@@ -121,24 +115,6 @@ void run_loop(SceneTree& tree, const game::RunProfile& run, const std::function<
         }
         last = now;
         if (after_frame && !after_frame()) break;
-    }
-}
-
-// A stand-alone scene (--scene=) as the current scene: it ends itself through the tree's quit.
-// The playable scenes show their texts in the saved language, as the main scene does, without
-// opening the picker over the round (the Coliseum lab's own switch saves nothing); the inventory
-// diagnostic reads nothing of the player's.
-void start_stand_alone(const game::RunProfile& run, SceneTree& tree) {
-    game::stand_alone_records::restore();
-    if (run.scene != "coliseum/diagnostics/inventory") tree.add_global(std::make_unique<game::Language>(false));
-    if (run.scene == "coliseum/lab") {
-        tree.set_current_scene_now(std::make_unique<game::ColiseumLabScene>(run));
-    } else if (run.scene == "fugitif/match") {
-        tree.set_current_scene_now(std::make_unique<game::FugitifMatchScene>(run));
-    } else if (run.scene == "fugitif/garage") {
-        tree.set_current_scene_now(game::mode_scenes::fugitif_garage_scene(run));
-    } else {
-        tree.set_current_scene_now(std::make_unique<game::ColiseumInventoryScene>());
     }
 }
 
@@ -331,25 +307,11 @@ int main(int argc, char** argv) {
     }
     if (!run.scene.empty()) {
         // A stand-alone scene runs with the same test hooks and capture as the main scene.
-        start_stand_alone(run, tree);
+        game::program_start::start_stand_alone(tree, run);
     } else {
-        // The language comes first: the main scene's texts are translated as they are built. The
-        // diagnostic round is an automatic check that reads and saves nothing of the player's, in
-        // French.
-        if (!run.diagnostic) tree.add_global(std::make_unique<game::Language>(true));
-        // The age access node: restores the active pilot's age declaration or asks for it once the
-        // login screen has stored the player's first choice between guest and Google.
-        if (!run.diagnostic)
-            tree.add_global(std::make_unique<game::AccessController>([] { return game::login_choice::mode(); }));
-        // Where the data folder takes no file, the player plays on, told that nothing is saved.
-        if (!run.diagnostic) tree.add_global(std::make_unique<game::StorageNotice>());
-        // Weekly attempts and their results wait in the outbox from before the first scene until
-        // the server takes them, whichever scene runs.
-        if (!run.diagnostic) tree.add_global(std::make_unique<game::WeeklyLocal>());
-        // The main scene: King rounds and the diagnostic run.
-        auto made_scene = std::make_unique<game::GameShell>();
-        made_scene->run_profile = run;
-        tree.set_current_scene_now(std::move(made_scene));
+        // The main scene and its globals (language, age access, storage notice, weekly outbox),
+        // as every way back to it builds them.
+        game::program_start::start_main(tree, run);
     }
     // The menus switch between the main scene and the Coliseum scene; whatever scene runs, the
     // program's stop goes through the main scene's own end when it is the one running. A room's

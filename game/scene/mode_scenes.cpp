@@ -4,23 +4,16 @@
 #include "game/fugitif_view/truck_garage.hpp"
 #include "game/scene/coliseum_lab_scene.hpp"
 #include "game/scene/game_shell.hpp"
+#include "game/scene/program_start.hpp"
 
 namespace velkstra::game {
-
-namespace {
-std::unique_ptr<GameShell> main_scene(const RunProfile& run) {
-    auto scene = std::make_unique<GameShell>();
-    scene->run_profile = run;
-    return scene;
-}
-}  // namespace
 
 std::unique_ptr<Node> mode_scenes::fugitif_garage_scene(RunProfile run) {
     auto garage = std::make_unique<TruckGarage>();
     TruckGarage* g = garage.get();
     garage->render_matches = run.draws();
     garage->go_to_main = [g, run] {
-        if (g->tree()) g->tree()->change_scene(main_scene(run));
+        if (g->tree()) program_start::open_main(*g->tree(), run);
     };
     return garage;
 }
@@ -42,7 +35,7 @@ coliseum_launch::SceneSwitch mode_scenes::scene_switch(RunProfile run) {
             return Status::Ok;
         }
         if (name == "main") {
-            tree.change_scene(main_scene(run));
+            program_start::open_main(tree, run);
             return Status::Ok;
         }
         return Status::DoesNotExist;

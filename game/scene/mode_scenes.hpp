@@ -4,7 +4,8 @@
 // "coliseum/lab", the arena's way back asks for "main". The mode registry holds the modes without
 // a launch of their own: "fugitif" opens the truck garage (`fugitif_garage_scene`), which takes
 // its entry from the launch context and hands the player back to a new main scene with the
-// context's menu return set (the menu then shows the mode chooser on Fugitif).
+// context's menu return set (the menu then shows the mode chooser on Fugitif). Both ways back open
+// the main scene through program_start::open_main, so it finds the globals of a normal start.
 #pragma once
 
 #include "engine/core/node.hpp"
