@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace velkstra {
@@ -12,6 +13,25 @@ void set_reason(std::string* reason, const char* word) {
 }
 
 }  // namespace
+
+WindowSize fit_window_size(WindowSize requested, WindowSize usable) {
+    if (usable.width <= 0 || usable.height <= 0 || requested.width <= 0 || requested.height <= 0) return requested;
+    if (requested.width <= usable.width && requested.height <= usable.height) return requested;
+    // The tighter side takes the usable length; the other keeps the request's shape, rounded down
+    // so that it still fits.
+    const long long rw = requested.width, rh = requested.height, uw = usable.width, uh = usable.height;
+    WindowSize out;
+    if (uw * rh <= uh * rw) {
+        out.width = usable.width;
+        out.height = static_cast<int>(uw * rh / rw);
+    } else {
+        out.height = usable.height;
+        out.width = static_cast<int>(uh * rw / rh);
+    }
+    out.width = std::max(out.width, 1);
+    out.height = std::max(out.height, 1);
+    return out;
+}
 
 std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string* reason) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -33,8 +53,16 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string* 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          options.width, options.height, flags);
+    // A window larger than the screen would open cut until the player resized it.
+    WindowSize size{options.width, options.height};
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        size = fit_window_size(size, {usable.w, usable.h});
+        x = usable.x + (usable.w - size.width) / 2;
+        y = usable.y + (usable.h - size.height) / 2;
+    }
+    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), x, y, size.width, size.height, flags);
     if (!window) {
         set_reason(reason, "window_failed");
         return nullptr;

@@ -1,5 +1,6 @@
 // Window: the game's SDL2 window with its OpenGL ES 3.0 context (landscape, resizable on desktop,
-// fullscreen on request). It polls the system's events; the input module listens through
+// fullscreen on request). It opens centred in the display's usable area, fitted to it when the
+// requested size is larger. It polls the system's events; the input module listens through
 // `set_event_listener` (each call passes one `const SDL_Event*`, kept opaque here so engine
 // headers stay free of SDL).
 #pragma once
@@ -20,6 +21,17 @@ struct WindowOptions {
     bool resizable = true;
     bool vsync = true;
 };
+
+struct WindowSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const WindowSize&) const = default;
+};
+
+// The size a window asking for `requested` opens at on a display whose usable area (without the
+// task bars) is `usable`: the request where it fits, else the largest size of the request's shape
+// that fits, never under one point. An unknown usable area (not positive) leaves the request as is.
+WindowSize fit_window_size(WindowSize requested, WindowSize usable);
 
 class Window : public GlContext {
 public:

@@ -501,6 +501,25 @@ void OnlinePage::refresh() {
         button->set_disabled(closed);
     }
     layout_settings();
+    reveal_retry();
+}
+
+void OnlinePage::reveal_retry() {
+    // The note stands at the foot of the scrolled settings, where a failure's retry would show
+    // half hidden: a note that comes with its retry is scrolled into view once, when it appears,
+    // and the player's own scrolling is left alone after that.
+    if (!is_visible_in_tree()) return;
+    const std::string shown = retry_button->is_visible() ? note->text() : std::string();
+    if (shown == revealed_note_) return;
+    revealed_note_ = shown;
+    if (shown.empty() || !tree()) return;
+    // After the frame's layout, which places the row with its retry.
+    tree()->call_deferred(this, [this] {
+        auto* row = dynamic_cast<Control*>(retry_button->parent());
+        if (!row || !retry_button->is_visible_in_tree()) return;
+        for (Node* n = row->parent(); n; n = n->parent())
+            if (auto* scroll = dynamic_cast<ScrollContainer*>(n)) scroll->ensure_control_visible(row);
+    });
 }
 
 void OnlinePage::layout_settings() {

@@ -120,8 +120,11 @@ private:
     void draw_group_bar(const OnlineFriends* friends);
     void keep_action_in_view();
     void follow_scroll();
+    // Scrolls a newly shown note with its retry button into view.
+    void reveal_retry();
     void hand_over_launch(const Record& value, bool waited);
     std::shared_ptr<bool> alive_;
+    std::string revealed_note_;  // the note last scrolled into view with its retry
 };
 
 }  // namespace velkstra::game

@@ -173,3 +173,43 @@ TEST(UiRuntimeWindow, AnUnchangedScreenIsNotDrawnAgain) {
     for (int i = 0; i < 3; ++i) tree.iteration(1.0 / 60.0);
     EXPECT_EQ(renderer.counters().frames, before + 3);
 }
+
+// A window asked larger than the screen opens fitted to the usable area in the request's shape,
+// centred there, rather than cut until the player resizes it.
+TEST(UiRuntimeWindow, AWindowLargerThanTheScreenOpensFittedAndCentred) {
+    if (!has_display()) GTEST_SKIP() << "no display";
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Rect usable{};
+    const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    ASSERT_TRUE(known && usable.w > 0 && usable.h > 0) << "the display tells its usable area";
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    RendererOptions options;
+    options.mode = RenderMode::Window;
+    // Twice as tall as the screen and as wide as 16:9 asks.
+    options.height = usable.h * 2;
+    options.width = options.height * 16 / 9;
+    options.vsync = false;
+    RendererResult made = create_renderer(options);
+    if (!made.ok() || !made.renderer->window()) VELKSTRA_GL_UNAVAILABLE("no window on display: " + made.reason);
+    Window* window = made.renderer->window();
+    const WindowSize fitted = fit_window_size({options.width, options.height}, {usable.w, usable.h});
+    EXPECT_EQ(window->point_width(), fitted.width);
+    EXPECT_EQ(window->point_height(), fitted.height);
+    EXPECT_LE(window->point_width(), usable.w);
+    EXPECT_LE(window->point_height(), usable.h);
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(SDL_GL_GetCurrentWindow(), &x, &y);
+    EXPECT_NEAR(x, usable.x + (usable.w - fitted.width) / 2, 1);
+    EXPECT_NEAR(y, usable.y + (usable.h - fitted.height) / 2, 1);
+    // The frame is drawn at the window's size, not at the request's.
+    SceneTree tree;
+    attach_ui(tree, *made.renderer);
+    tree.set_input_poller([window] { window->poll_events(); });
+    tree.set_current_scene_now(std::make_unique<Node>("Scene"));
+    tree.iteration(1.0 / 60.0);
+    const auto frame = made.renderer->capture_frame();
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->width(), window->drawable_width());
+    EXPECT_EQ(frame->height(), window->drawable_height());
+}

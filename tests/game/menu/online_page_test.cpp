@@ -158,6 +158,20 @@ TEST_F(OnlinePageTest, AFailedProbeOffersARetry) {
     EXPECT_EQ(note(), OnlinePage::SERVICE_DOWN);
     EXPECT_TRUE(action_disabled());
     EXPECT_TRUE(page->capabilities.empty());
+    // The failure's note came into view with its retry, whole; once the player scrolls away, a
+    // refresh of the same note leaves his scroll alone.
+    ui->frame();
+    auto* upper = page->find_child_as<ScrollContainer>("OnlineUpperScroll");
+    ASSERT_NE(upper, nullptr);
+    const Rect2 seen = upper->global_rect(), retry = page->retry_button->global_rect();
+    EXPECT_GE(retry.position.y, seen.position.y - 0.5f);
+    EXPECT_LE(retry.end().y, seen.end().y + 0.5f) << "the retry stands whole in the settings' view";
+    EXPECT_GT(upper->scroll_vertical(), 0) << "the settings scrolled to bring it there";
+    upper->set_scroll_vertical(0);
+    page->refresh();
+    ui->frame();
+    EXPECT_EQ(upper->scroll_vertical(), 0);
+    upper->ensure_control_visible(page->retry_button);
     ui->layout();
     ui->tap_at(page->retry_button->global_rect().center());
     ASSERT_TRUE(run_until([&] { return !page->checking; }));

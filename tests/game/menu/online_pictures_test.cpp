@@ -1,9 +1,10 @@
 // Pictures of the online pages drawn headless ("menu_pictures/online_*.png"): the online page
-// (King with its settings, the public format, Fugitif, a friends group's leader editing its game
+// (King with its settings, the public format, a failed service probe, Fugitif, a friends group's leader editing its game
 // and a member seeing it read-only), the online truck garage, and the waiting panel while
 // searching (many seats, a tip), after a failure and for a friends group's launch, at 1280 × 720 and at a phone's
 // 844 × 390, in French and in English. On each, every visible text and button lies inside the
-// screen, no two of them overlap, and no text is cut.
+// screen, no two of them overlap, and no text is cut; a failure's retry button shows whole
+// without a scroll by the player.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -180,6 +181,14 @@ std::string layout_faults(const SceneTree& tree, Vector2 screen) {
     return faults.str();
 }
 
+// The part of the screen where `control` can be seen: the screen cut by every scroll view it lies in.
+Rect2 seen_area(const Control& control, Vector2 screen) {
+    Rect2 area({0, 0}, screen);
+    for (const Node* n = control.parent(); n; n = n->parent())
+        if (const auto* scroll = dynamic_cast<const ScrollContainer*>(n)) area = area.intersection(scroll->global_rect());
+    return area;
+}
+
 // The shown label whose text is `text`, anywhere below `node`.
 const Label* find_label(const Node* node, const std::string& text) {
     if (const auto* label = dynamic_cast<const Label*>(node); label && label->is_visible_in_tree() && label->text() == text)
@@ -300,6 +309,14 @@ void shoot(int w, int h, bool english) {
         {"coliseum", [&] { answered(false); page->choose("coliseum"); }},
         {"fugitif", [&] { answered(false); page->choose("fugitive"); }},
         {"public", [&] { answered(true); page->choose("ramp"); }},
+        // The service did not answer: the note tells so beside its retry button.
+        {"failed",
+         [&] {
+             answered(false);
+             page->choose("ramp");
+             page->failure = english ? "Online service unavailable. Try again in a moment." : OnlinePage::SERVICE_DOWN;
+             page->refresh();
+         }},
         {"truck", [&] { answered(false); page->choose("fugitive"); page->open_truck_garage(); }},
         {"waiting", [&] { page->close_truck_garage(); waiting(false); }},
         {"waiting_failed", [&] { waiting(true); }},
@@ -344,6 +361,15 @@ void shoot(int w, int h, bool english) {
             EXPECT_TRUE(page->action->is_visible_in_tree()) << path;
             EXPECT_GE(act.position.y, 0.0f) << path;
             EXPECT_LE(act.end().y, static_cast<float>(h)) << path;
+        }
+        if (page->retry_button->is_visible_in_tree() && std::string(name).rfind("waiting", 0) != 0 && std::string(name) != "truck") {
+            // The retry stands whole in what the page's scrolls show, with no scroll by the player.
+            EXPECT_TRUE(inside(page->retry_button->global_rect(), seen_area(*page->retry_button, Vector2(w, h))))
+                << path << ": retry at " << page->retry_button->global_rect().position.y << "+"
+                << page->retry_button->global_rect().size.y;
+        }
+        if (std::string(name) == "failed") {
+            EXPECT_TRUE(page->retry_button->is_visible_in_tree()) << path;
         }
         if (std::string(name).rfind("waiting", 0) == 0) {
             // The connection column shows its five steps whole, the last one too, without a scroll.
