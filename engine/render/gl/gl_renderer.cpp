@@ -15,8 +15,10 @@
 #include "engine/render/cpu_particles_3d.hpp"
 #include "engine/render/environment.hpp"
 #include "engine/render/gl/gl_canvas.hpp"
+#include "engine/render/gl/gl_draw_item.hpp"
 #include "engine/render/gl/gl_programs.hpp"
 #include "engine/render/gl/gl_resources.hpp"
+#include "engine/render/gl/gl_shadow_maps.hpp"
 #include "engine/render/gl/gl_view_math.hpp"
 #include "engine/render/label_3d.hpp"
 #include "engine/render/light_3d.hpp"
@@ -35,31 +37,6 @@ constexpr int MAX_OMNI = 8;
 constexpr GLint SHADOW_UNIT = 0;
 constexpr GLint ALBEDO_UNIT = 1;
 constexpr GLint FIRST_PARAMETER_UNIT = 2;
-
-struct DrawItem {
-    const GpuSurface* surface = nullptr;
-    Transform3D model;
-    Material* material = nullptr;
-    GLuint instance_buffer = 0;
-    int instance_count = 0;  // 0: a plain draw
-    float depth = 0.0f;
-    bool casts_shadow = true;
-    bool shadow_only = false;  // outside the view but able to cast a shadow into it
-    bool moving = true;        // its pose (or instances) changed since the last frame
-    const SurfaceArrays* arrays = nullptr;  // the surface's CPU copy, when the mesh keeps one
-    Vector3 centre;            // bounding sphere in world space; radius < 0: unbounded
-    float radius = -1.0f;
-    std::uint64_t program_key = 0;
-};
-
-// Items of one material and surface side by side (so they batch), in an order that is the same on
-// every run: by creation, never by address, or coplanar faces would trade places from run to run.
-bool same_order(const DrawItem& a, const DrawItem& b) {
-    const std::uint64_t ma = a.material ? a.material->instance_id().value : 0, mb = b.material ? b.material->instance_id().value : 0;
-    if (ma != mb) return ma < mb;
-    const GLuint sa = a.surface ? a.surface->vao : 0, sb = b.surface ? b.surface->vao : 0;
-    return sa < sb;
-}
 
 struct Lighting {
     Vector3 ambient;
@@ -89,20 +66,9 @@ struct LabelEntry {
 
 }  // namespace
 
-struct GlRenderer::Impl {
+struct GlRenderer::Impl final : GlShadowMaps::Drawer {
     GlPrograms programs;
     GlResources resources;
-    int shadow_size = 2048;
-    GLuint shadow_framebuffer = 0;
-    GLuint shadow_texture = 0;
-    // The main view's still casters drawn once into their own depth map, copied into the shadow
-    // map each frame before the moving casters are drawn over it; redrawn only when the light's
-    // frame or the set of still casters changes.
-    GLuint still_shadow_framebuffer = 0;
-    GLuint still_shadow_texture = 0;
-    int still_shadow_size = 0;
-    bool still_shadow_valid = false;
-    std::uint64_t still_shadow_key = 0;
     // Last drawn pose (and instance revision) of every mesh, by node id: what tells still from moving.
     struct DrawnPose {
         Transform3D pose;
@@ -110,9 +76,7 @@ struct GlRenderer::Impl {
     };
     std::unordered_map<std::uint64_t, DrawnPose> drawn_poses, next_drawn_poses;
     bool tracking_poses = false;  // only the main view keeps poses and the still casters' map
-    // Moving casters' triangles, moved on the CPU and drawn into the shadow map in one call.
-    GLuint streamed_vao = 0, streamed_buffer = 0;
-    std::vector<float> streamed;
+    GlShadowMaps shadows;  // the sun's, and the main view's still casters' copy of it
     GlCanvas canvas;
     GLuint sky_vao = 0;
     std::shared_ptr<StandardMaterial3D> default_material = std::make_shared<StandardMaterial3D>();
@@ -132,48 +96,15 @@ struct GlRenderer::Impl {
     Lighting lighting;
     GLuint bound_program = 0;
 
-    static void make_depth_target(int size, GLuint& texture, GLuint& framebuffer) {
-        if (!texture) glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        if (!framebuffer) glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
-        const GLenum none = GL_NONE;
-        glDrawBuffers(1, &none);
-        glReadBuffer(GL_NONE);
-    }
-
-    void make_shadow_map(int size) {
-        shadow_size = std::clamp(size, 256, 8192);
-        make_depth_target(shadow_size, shadow_texture, shadow_framebuffer);
-        // The still casters' copy is made on first use, at this size.
-        still_shadow_valid = false;
-        still_shadow_size = 0;
-    }
-
     void init() {
-        make_shadow_map(shadow_size);
+        shadows.init();
         canvas.init();
         glGenVertexArrays(1, &sky_vao);
     }
 
     ~Impl() {
-        glDeleteFramebuffers(1, &shadow_framebuffer);
-        glDeleteTextures(1, &shadow_texture);
         glDeleteVertexArrays(1, &sky_vao);
         if (!batch_buffers.empty()) glDeleteBuffers(static_cast<GLsizei>(batch_buffers.size()), batch_buffers.data());
-    }
-
-    std::string program_name(const Material& m) const {
-        if (const auto* s = dynamic_cast<const ShaderMaterial*>(&m)) return s->shader;
-        return "standard";
     }
 
     Program* program_for(Material*& material) {
@@ -244,7 +175,7 @@ struct GlRenderer::Impl {
             const Vector3 centre = model.xform(box.center());
             const bool in_view = sphere_visible(planes, centre, radius);
             if (!in_view && !(lighting.shadow && mi->cast_shadow == ShadowCasting::On &&
-                              centre.distance_to(shadow_centre) < shadow_reach + radius))
+                              centre.distance_to(shadows.centre) < shadows.reach + radius))
                 continue;
             const std::size_t first_item = out.size();
             add_mesh_items(*mi->mesh, model, *mi, [mi](int s) { return mi->get_active_material(s); }, out, 0, 0);
@@ -362,7 +293,7 @@ struct GlRenderer::Impl {
                 // edges do not crawl as the camera moves).
                 {
                     const Basis axes = Transform3D::looking_at(Vector3(), lighting.sun_direction, up).basis;
-                    const float texel = 2.0f * r / static_cast<float>(shadow_size);
+                    const float texel = 2.0f * r / static_cast<float>(shadows.size());
                     const float step = texel * std::max(1.0f, std::round(r / 8.0f / texel));
                     Vector3 local = axes.transposed().xform(centre);
                     local = Vector3(std::round(local.x / step) * step, std::round(local.y / step) * step,
@@ -380,11 +311,11 @@ struct GlRenderer::Impl {
                 to_texture.at(0, 0) = to_texture.at(1, 1) = to_texture.at(2, 2) = 0.5f;
                 to_texture.at(0, 3) = to_texture.at(1, 3) = to_texture.at(2, 3) = 0.5f;
                 lighting.shadow_matrix = to_texture * light_vp;
-                const float texel_metres = 2.0f * r / static_cast<float>(shadow_size);
+                const float texel_metres = 2.0f * r / static_cast<float>(shadows.size());
                 lighting.shadow_bias = (0.5f + std::max(0.0f, sun->shadow_bias) * 4.0f) * texel_metres / depth_range;
-                shadow_view_projection = light_vp;
-                shadow_centre = centre;
-                shadow_reach = r + reach;
+                shadows.view_projection = light_vp;
+                shadows.centre = centre;
+                shadows.reach = r + reach;
             }
         }
         for (const OmniLight3D* o : world.omni_lights) {
@@ -401,15 +332,11 @@ struct GlRenderer::Impl {
         }
         (void)camera;
     }
-    Mat4 shadow_view_projection;
-    Vector3 shadow_centre;
-    float shadow_reach = 0.0f;
 
     // ---- drawing ---------------------------------------------------------------------
 
-    void set_frame_uniforms(Program& p, bool shadow_pass) {
-        glUniformMatrix4fv(p.uniform("u_view_projection"), 1, GL_FALSE, shadow_pass ? shadow_view_projection.data() : view_projection.data());
-        if (shadow_pass) return;
+    void set_frame_uniforms(Program& p) {
+        glUniformMatrix4fv(p.uniform("u_view_projection"), 1, GL_FALSE, view_projection.data());
         const Lighting& L = lighting;
         glUniformMatrix4fv(p.uniform("u_shadow_matrix"), 1, GL_FALSE, L.shadow_matrix.data());
         glUniform1f(p.uniform("u_time"), static_cast<float>(shader_clock));
@@ -420,7 +347,7 @@ struct GlRenderer::Impl {
         glUniform3f(p.uniform("u_sun_color"), L.sun_color.x, L.sun_color.y, L.sun_color.z);
         glUniform1i(p.uniform("u_shadow_enabled"), L.shadow ? 1 : 0);
         glUniform1i(p.uniform("u_shadow_map"), SHADOW_UNIT);
-        glUniform1f(p.uniform("u_shadow_texel"), 1.0f / static_cast<float>(shadow_size));
+        glUniform1f(p.uniform("u_shadow_texel"), 1.0f / static_cast<float>(shadows.size()));
         glUniform1f(p.uniform("u_shadow_bias"), L.shadow_bias);
         glUniform1i(p.uniform("u_omni_count"), L.omni_count);
         if (L.omni_count > 0) {
@@ -436,7 +363,7 @@ struct GlRenderer::Impl {
         glUniform1f(p.uniform("u_white"), L.white);
     }
 
-    void set_material_uniforms(Program& p, const Material& m) {
+    void set_material_uniforms(Program& p, const Material& m) override {
         glUniform1f(p.uniform("u_alpha_scissor"), m.alpha_scissor_threshold);
         if (const auto* s = dynamic_cast<const StandardMaterial3D*>(&m)) {
             const Vector3 a = to_linear(s->albedo_color);
@@ -487,7 +414,7 @@ struct GlRenderer::Impl {
         }
     }
 
-    void issue(const DrawItem& item, Program& p) {
+    void issue(const DrawItem& item, Program& p) override {
         const GpuSurface& s = *item.surface;
         glUniformMatrix4fv(p.uniform("u_model"), 1, GL_FALSE, Mat4::from_transform(item.model).data());
         glBindVertexArray(s.vao);
@@ -548,7 +475,7 @@ struct GlRenderer::Impl {
             if (p->id != bound_program) {
                 glUseProgram(p->id);
                 bound_program = p->id;
-                set_frame_uniforms(*p, false);
+                set_frame_uniforms(*p);
                 last_material = nullptr;
             }
             if (item.material != last_material) {
@@ -558,165 +485,6 @@ struct GlRenderer::Impl {
             }
             issue(item, *p);
         }
-    }
-
-    // The casters' depth from the sun into `framebuffer` (the shadow map unless told otherwise),
-    // cleared first unless `clear` is false (drawing over a copied still map).
-    // Takes out of `items` the plain casters whose triangles can be streamed (not instanced, no
-    // cut-out, a CPU copy of their surface) and fills `streamed` with their world positions.
-    void stream_casters(std::vector<DrawItem>& items) {
-        streamed.clear();
-        std::vector<DrawItem> rest;
-        for (const DrawItem& item : items) {
-            const SurfaceArrays* a = item.arrays;
-            if (item.instance_buffer || !a || item.surface->primitive != GL_TRIANGLES ||
-                item.material->transparency == Transparency::AlphaScissor) {
-                rest.push_back(item);
-                continue;
-            }
-            const std::size_t n = a->vertices.size();
-            const std::size_t corners = a->indices.empty() ? n - n % 3 : a->indices.size() - a->indices.size() % 3;
-            for (std::size_t k = 0; k < corners; k += 3) {
-                std::size_t v[3];
-                for (int c = 0; c < 3; ++c) v[c] = a->indices.empty() ? k + c : a->indices[k + c];
-                if (v[0] >= n || v[1] >= n || v[2] >= n) continue;
-                for (const std::size_t i : v) {
-                    const Vector3 p = item.model.xform(a->vertices[i]);
-                    streamed.insert(streamed.end(), {p.x, p.y, p.z});
-                }
-            }
-        }
-        items.swap(rest);
-    }
-
-    void draw_streamed(Program& p) {
-        if (streamed.empty()) return;
-        if (!streamed_vao) {
-            glGenVertexArrays(1, &streamed_vao);
-            glGenBuffers(1, &streamed_buffer);
-            glBindVertexArray(streamed_vao);
-            glBindBuffer(GL_ARRAY_BUFFER, streamed_buffer);
-            glEnableVertexAttribArray(0);
-            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
-        }
-        glBindVertexArray(streamed_vao);
-        glBindBuffer(GL_ARRAY_BUFFER, streamed_buffer);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(streamed.size() * sizeof(float)), streamed.data(), GL_STREAM_DRAW);
-        glUniformMatrix4fv(p.uniform("u_model"), 1, GL_FALSE, Mat4::from_transform(Transform3D()).data());
-        glVertexAttrib3f(1, 0, 1, 0);
-        glVertexAttrib4f(2, 1, 1, 1, 1);
-        glVertexAttrib2f(3, 0, 0);
-        glVertexAttrib4f(4, 1, 0, 0, 0);
-        glVertexAttrib4f(5, 0, 1, 0, 0);
-        glVertexAttrib4f(6, 0, 0, 1, 0);
-        glVertexAttrib4f(7, 1, 1, 1, 1);
-        const GLsizei count = static_cast<GLsizei>(streamed.size() / 3);
-        glDrawArrays(GL_TRIANGLES, 0, count);
-        ++draw_calls;
-        triangles += static_cast<std::uint64_t>(count / 3);
-    }
-
-    void draw_shadow_map(std::vector<DrawItem>& items, GLuint framebuffer = 0, bool clear = true) {
-        Program* p = programs.depth_program();
-        if (!p) {
-            lighting.shadow = false;
-            return;
-        }
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer ? framebuffer : shadow_framebuffer);
-        glViewport(0, 0, shadow_size, shadow_size);
-        glDepthMask(GL_TRUE);
-        if (clear) glClear(GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glDisable(GL_BLEND);
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.5f, 4.0f);
-        glUseProgram(p->id);
-        set_frame_uniforms(*p, true);
-        draw_streamed(*p);
-        streamed.clear();
-        std::vector<const DrawItem*> cutouts;
-        for (const DrawItem& item : items) {
-            if (!item.casts_shadow || (item.instance_buffer && item.instance_count <= 0)) continue;
-            if (item.material->transparency == Transparency::AlphaScissor) {
-                cutouts.push_back(&item);
-                continue;
-            }
-            issue(item, *p);
-        }
-        // Cut-out surfaces shadow only where they are drawn.
-        Material* last_material = nullptr;
-        GLuint bound = p->id;
-        for (const DrawItem* item : cutouts) {
-            Program* cp = programs.shadow_cutout_program(program_name(*item->material));
-            if (!cp) cp = p;
-            if (cp->id != bound) {
-                glUseProgram(cp->id);
-                bound = cp->id;
-                set_frame_uniforms(*cp, true);
-                last_material = nullptr;
-            }
-            if (cp != p && item->material != last_material) {
-                set_material_uniforms(*cp, *item->material);
-                last_material = item->material;
-            }
-            issue(*item, *cp);
-        }
-        glDisable(GL_POLYGON_OFFSET_FILL);
-    }
-
-    // The main view's shadow map: the still casters' map (redrawn only when its key changes)
-    // copied in, then the moving casters drawn over it.
-    void draw_cached_shadow_map(const std::vector<DrawItem>& opaque) {
-        std::vector<DrawItem> still, moving;
-        std::uint64_t sum = 0, mix = 0;
-        const auto hash_bytes = [](std::uint64_t h, const void* data, std::size_t size) {
-            const auto* b = static_cast<const unsigned char*>(data);
-            for (std::size_t i = 0; i < size; ++i) h = (h ^ b[i]) * 1099511628211ull;
-            return h;
-        };
-        for (const DrawItem& item : opaque) {
-            if (!item.casts_shadow || (item.instance_buffer && item.instance_count <= 0)) continue;
-            if (item.radius >= 0.0f && item.centre.distance_to(shadow_centre) >= shadow_reach + item.radius) continue;
-            if (item.moving) {
-                moving.push_back(item);
-                continue;
-            }
-            still.push_back(item);
-            // Order-free: the same casters give the same key whatever the view gathered first.
-            std::uint64_t h = 14695981039346656037ull;
-            h = hash_bytes(h, &item.surface, sizeof(item.surface));
-            h = hash_bytes(h, &item.material, sizeof(item.material));
-            h = hash_bytes(h, &item.instance_buffer, sizeof(item.instance_buffer));
-            h = hash_bytes(h, &item.instance_count, sizeof(item.instance_count));
-            const Mat4 m = Mat4::from_transform(item.model);
-            h = hash_bytes(h, m.data(), 16 * sizeof(float));
-            sum += h;
-            mix ^= h * 0x9E3779B97F4A7C15ull;
-        }
-        std::uint64_t key = hash_bytes(sum ^ (mix << 1), shadow_view_projection.data(), 16 * sizeof(float));
-        key = hash_bytes(key, &shadow_size, sizeof(shadow_size));
-        const std::size_t still_count = still.size();
-        key = hash_bytes(key, &still_count, sizeof(still_count));
-        if (still_shadow_size != shadow_size) {
-            make_depth_target(shadow_size, still_shadow_texture, still_shadow_framebuffer);
-            still_shadow_size = shadow_size;
-            still_shadow_valid = false;
-        }
-        if (!still_shadow_valid || key != still_shadow_key) {
-            batch_for_depth(still);
-            draw_shadow_map(still, still_shadow_framebuffer);
-            if (!lighting.shadow) return;
-            still_shadow_key = key;
-            still_shadow_valid = true;
-        }
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, still_shadow_framebuffer);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadow_framebuffer);
-        glBlitFramebuffer(0, 0, shadow_size, shadow_size, 0, 0, shadow_size, shadow_size, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-        stream_casters(moving);
-        batch_for_depth(moving);
-        draw_shadow_map(moving, shadow_framebuffer, false);
     }
 
     void draw_sky(const Environment& env, const Camera3D& camera, Vector2 size, const Mat4& flip) {
@@ -786,9 +554,9 @@ struct GlRenderer::Impl {
             });
             const int draws_before = draw_calls;
             const std::uint64_t triangles_before = triangles;
-            if (lighting.shadow && tracking_poses) draw_cached_shadow_map(opaque);
+            if (lighting.shadow && tracking_poses && !shadows.draw_cached(opaque, programs, *this)) lighting.shadow = false;
             batch_same_surfaces(opaque);
-            if (lighting.shadow && !tracking_poses) draw_shadow_map(opaque);
+            if (lighting.shadow && !tracking_poses && !shadows.draw(opaque, programs, *this)) lighting.shadow = false;
             shadow_draw_calls += draw_calls - draws_before;
             shadow_triangles += triangles - triangles_before;
             if (tracking_poses) {
@@ -809,7 +577,7 @@ struct GlRenderer::Impl {
             return;
         }
         glActiveTexture(GL_TEXTURE0 + SHADOW_UNIT);
-        glBindTexture(GL_TEXTURE_2D, shadow_texture);
+        glBindTexture(GL_TEXTURE_2D, shadows.texture());
         glDepthFunc(GL_LEQUAL);
 
         draw_items(opaque);
@@ -825,18 +593,14 @@ struct GlRenderer::Impl {
     std::vector<GLuint> batch_buffers;
     std::size_t batch_buffers_used = 0;
 
-    // For a depth pass only the surface and its pose matter (cut-outs aside, which need their
-    // material's texture): casters sharing a surface are drawn as one instanced call whatever
-    // their materials, e.g. the same wheel on every car of a model.
-    void batch_for_depth(std::vector<DrawItem>& items) {
-        for (DrawItem& item : items)
-            if (item.material->transparency != Transparency::AlphaScissor) item.material = default_material.get();
-        std::stable_sort(items.begin(), items.end(), same_order);
-        for (DrawItem& item : items) item.shadow_only = false;
-        batch_same_surfaces(items);
+    Material* plain_material() override { return default_material.get(); }
+
+    void count_draw(std::uint64_t drawn_triangles) override {
+        ++draw_calls;
+        triangles += drawn_triangles;
     }
 
-    void batch_same_surfaces(std::vector<DrawItem>& items) {
+    void batch_same_surfaces(std::vector<DrawItem>& items) override {
         std::vector<DrawItem> out;
         out.reserve(items.size());
         std::vector<InstanceData> rows;
@@ -916,7 +680,7 @@ Window* GlRenderer::window() { return dynamic_cast<Window*>(context_.get()); }
 
 void GlRenderer::set_shadow_map_size(int size) {
     context_->make_current();
-    impl_->make_shadow_map(size);
+    impl_->shadows.resize(size);
 }
 
 void GlRenderer::draw_frame(Node* root) {
