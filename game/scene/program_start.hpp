@@ -1,7 +1,7 @@
 // program_start: how the program fills its scene tree, in one place so that every way into the
 // main scene gives it the same global nodes.
-//   - the main scene's globals, in this order: Language, the age access (AgeAccess), the storage
-//     notice and the weekly outbox (WeeklyLocal); a diagnostic run has none of them;
+//   - the main scene's globals, in this order: Language, the age access (AccessController), the
+//     storage notice and the weekly outbox (WeeklyLocal); a diagnostic run has none of them;
 //   - the normal start adds them and the main scene at once;
 //   - a way back to the main scene (the truck garage's, the Coliseum's) adds those the tree lacks
 //     and switches to a new main scene at the end of the frame; a tree started on a stand-alone
