@@ -209,22 +209,9 @@ void KingOnlinePlay::sync(const XpReceipt&, std::function<void(bool)> done) {
 
 void KingOnlinePlay::show_receipt(const XpReceipt& receipt) {
     if (!in_round_ || !shell_.presentation) return;
-    const experience::LevelProgress after = experience::progress_of(achievements::data(profile_id_));
-    const auto line = [&](const char* key, const char* other) {
-        const Record& d = receipt.detail;
-        if (d.contains(key)) return d[key];
-        return other && d.contains(other) ? d[other] : Record(0);
-    };
-    Record detail = receipt.detail;
-    detail["round"] = line("round", "participation");
-    detail["party"] = line("party", "completion");
-    const Record xp{{"gain", receipt.gain},
-                    {"after", after.to_record()},
-                    {"unlocks", receipt.unlocks(after.level)},
-                    {"detail", detail},
-                    {"season", receipt.season}};
+    const Record after = experience::progress_of(achievements::data(profile_id_)).to_record();
     shell_.presentation->flow().results().show_progression(
-        Record{{"new", Record::array()}, {"error", "ok"}, {"trial", receipt.trial}, {"xp", xp}});
+        Record{{"new", Record::array()}, {"error", "ok"}, {"trial", receipt.trial}, {"xp", receipt.report(after)}});
     if (receipt.weekly) attach_weekly(*receipt.weekly);
 }
 

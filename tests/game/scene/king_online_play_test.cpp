@@ -200,6 +200,13 @@ TEST(KingOnlinePlay, TheJoinedMatchIsMirroredAndItsResultWaitsForTheServersRecei
     EXPECT_FALSE(waits_for_receipt(o.results()));
     const auto lines = o.results().xp_lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "+40 XP"), lines.end());
+    // The server's `participation` line is the round's row: the rows add up to the gain.
+    for (const char* row : {"Participation active", "Victoire"}) {
+        const auto at = std::find(lines.begin(), lines.end(), row);
+        ASSERT_NE(at, lines.end()) << row;
+        ASSERT_NE(at + 1, lines.end()) << row;
+        EXPECT_EQ(*(at + 1), "+20") << row;
+    }
 
     s.presentation->next_round();
     ASSERT_EQ(o.said("next").size(), 1u);
