@@ -27,7 +27,6 @@
 #include "game/progression/achievements.hpp"
 #include "game/progression/experience.hpp"
 #include "game/room/protocol.hpp"
-#include "game/scene/game_shell.hpp"
 #include "game/session/mode_round_views.hpp"
 #include "game/social/online_friends.hpp"
 #include "game/world/surface_effects.hpp"
@@ -139,7 +138,6 @@ double ModeOnlinePlay::now() const { return clock ? clock() : clock::monotonic_s
 void ModeOnlinePlay::join(const Record& assignment) {
     if (client_) return;
     game_mode = modes::canonical(game_mode);
-    if (auto* shell = dynamic_cast<GameShell*>(main_scene.get())) draws = shell->run_profile.draws();
     if (search) {
         if (MatchmakingQueue* queue = search->queue()) {
             if (build.empty()) build = queue->negotiated_build;
