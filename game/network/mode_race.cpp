@@ -10,7 +10,7 @@
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif/useful_distance.hpp"
 #include "game/coliseum/coliseum_config.hpp"
-#include "game/network/room_session.hpp"
+#include "game/network/round_room.hpp"
 #include "game/progression/career_result.hpp"
 #include "game/progression/shared_writer.hpp"
 #include "game/room/protocol.hpp"
@@ -43,7 +43,7 @@ private:
 
 }  // namespace
 
-ModeRace::ModeRace(RoomSession& session) : room(session), transport(&session) {}
+ModeRace::ModeRace(RoundRoom& round_room) : room(round_room), transport(&round_room) {}
 
 // Destroyed without a dispose (the room or the tree going away) the scene is only made inert: the
 // tree that owns it may be tearing down, and frees it itself.
@@ -61,10 +61,10 @@ bool ModeRace::start(const Record& value, bool hosting) {
     round_.id = session_id;
     round_.members = members;
     round_.humans = humans;
-    local_seat = std::max(0, round_.seat_of(room.local_pid));
+    local_seat = std::max(0, round_.seat_of(room.local_member()));
     is_host = hosting;
     active = true;
-    profile_id = room.reward_profile_id;
+    profile_id = room.reward_profile();
     race_count = game_mode == "coliseum" ? options.value("count", 10) : humans;
     season_binding = season_transaction::capture();
     game_ = make_game();
@@ -82,7 +82,7 @@ bool ModeRace::start(const Record& value, bool hosting) {
         };
         made->history = [this] {
             Record history = Record::array();
-            for (const auto& earlier : room.mode_result_rounds) history.push_back(earlier);
+            for (const auto& earlier : room.result_rounds()) history.push_back(earlier);
             return history;
         };
         made->on_go = [this] { begin_racing(); };
@@ -108,9 +108,9 @@ std::unique_ptr<InputSource> ModeRace::local_source() {
 }
 
 Node* ModeRace::make_game() {
-    SceneTree* tree = room.tree();
+    SceneTree* tree = room.round_tree();
     if (!tree) return nullptr;
-    const bool draws = room.scene != nullptr && room.draws_rounds;
+    const bool draws = room.draws_mode_rounds();
     const int difficulty = std::clamp(options.value("difficulty", 1), 0, 2);
     if (game_mode == "coliseum") {
         auto made = std::make_unique<ArenaMatch>("RoomArena");
@@ -121,7 +121,7 @@ Node* ModeRace::make_game() {
         made->surface = options.value("track", "earth");
         made->bot_difficulty = difficulty;
         // Every phone seeds the arena with the room's session id: the same bots, named alike.
-        made->match_seed = 1 + hash::string_hash(room.session_id);
+        made->match_seed = 1 + hash::string_hash(room.room_id());
         mapping.clear();
         mapping.push_back(local_seat);
         for (int i = 0; i < race_count; ++i)
@@ -175,7 +175,7 @@ Node* ModeRace::make_game() {
     made->session_id = session_id;
     made->local_slot = local_seat;
     made->waiting = true;
-    made->series_id = room.session_id + ":" + series_id;
+    made->series_id = room.room_id() + ":" + series_id;
     made->round_number = static_cast<int>(room_epoch);
     made->last_round = !has_next_round();
     // The trucks wear the members' own cards, cleaned as the room cleans any peer's profile.
@@ -220,8 +220,7 @@ void ModeRace::attach_views(Node& match) {
 
 void ModeRace::begin_racing() {
     racing = true;
-    room.phase = "racing";
-    room.mode_racing();
+    if (on_racing) on_racing();
 }
 
 void ModeRace::frame(double delta) {
@@ -261,7 +260,7 @@ void ModeRace::finish(const Record& result) {
     results_shown = true;
     personal_pause = false;
     credit();
-    room.mode_finished(final_result);
+    if (on_finished) on_finished(final_result);
     if (show_results) show_results(reward, reward_note);
 }
 
@@ -285,8 +284,8 @@ Record ModeRace::career_context() const {
 
 void ModeRace::credit() {
     const bool complete = room_epoch == options.value("rounds", std::int64_t{1});
-    const Record stamp = career_result::stamp(room.session_id + ":" + series_id, std::to_string(room_epoch), complete, career_context());
-    const int seat = round_.seat_of(room.local_pid);
+    const Record stamp = career_result::stamp(room.room_id() + ":" + series_id, std::to_string(room_epoch), complete, career_context());
+    const int seat = round_.seat_of(room.local_member());
     reward = shared_writer::local_result(profile_id, game_mode, session_id, seat, final_result, options, stamp, season_binding);
     reward_note.clear();
     if (reward.value("persisted", false) != true) {
@@ -312,7 +311,7 @@ void ModeRace::leave(const std::string&) {
     if (!active) return;
     if (mirror) mirror->leave();
     // On the host this ends the round for every phone; on a guest only for itself.
-    room.leave_mode_round(LEAVE_REASON);
+    if (on_leave) on_leave(LEAVE_REASON);
 }
 
 void ModeRace::dispose(bool free_scene) {

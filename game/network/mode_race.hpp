@@ -36,19 +36,19 @@ class FugitifMatch;
 class ModeAuthority;
 class ModeMirror;
 class ModeRoundView;
-class RoomSession;
+class RoundRoom;
 
 // An Object so that others (the tests) can tell when a retired adapter is gone.
 class ModeRace : public Object {
 public:
     static constexpr const char* LEAVE_REASON = "Retour au salon.";
 
-    explicit ModeRace(RoomSession& room);
+    explicit ModeRace(RoundRoom& room);
     ~ModeRace();
     ModeRace(const ModeRace&) = delete;
     ModeRace& operator=(const ModeRace&) = delete;
 
-    RoomSession& room;
+    RoundRoom& room;
     RoomMatchTransport transport;
 
     // --- the round (set by start) ---
@@ -85,6 +85,11 @@ public:
     // views' own when unset).
     std::function<void(bool shown)> show_pause;
     std::function<void(const Record& reward, const std::string& note)> show_results;
+    // What the round tells its room (set by the room when it makes the round): it races, it has
+    // its result (the packet), the player leaves it for the lobby.
+    std::function<void()> on_racing;
+    std::function<void(const Record& packet)> on_finished;
+    std::function<void(const std::string& reason)> on_leave;
 
     // --- called by the room session ---
     // value = {session, series, epoch, players, options}; false when the round cannot be built.

@@ -16,6 +16,7 @@
 #include "game/room/room_schema.hpp"
 #include "game/round/king_snapshot.hpp"
 #include "game/round/king_round.hpp"
+#include "game/session/match_transport.hpp"
 #include "game/services/online_requirement.hpp"
 
 namespace velkstra::game {
@@ -62,6 +63,9 @@ bool RoomSession::mode_round() const { return options.value("mode", "king") != "
 void RoomSession::start_mode_round(const Record& begin, bool hosting) {
     retire_mode();
     mode = std::make_unique<ModeRace>(*this);
+    mode->on_racing = [this] { mode_racing(); };
+    mode->on_finished = [this](const Record& packet) { mode_finished(packet); };
+    mode->on_leave = [this](const std::string& reason) { leave_mode_round(reason); };
     queue_scene_aside();
     if (!mode->start(begin, hosting)) {
         retire_mode();
@@ -155,6 +159,26 @@ void RoomSession::mode_finished(const Record& packet) {
 void RoomSession::leave_mode_round(const std::string& reason) {
     if (!in_match) return;
     return_to_lobby(reason, true);
+}
+
+// A round packet travels as the room message {type "mode_packet", epoch, packet}: the room schema
+// bounds it and the room drops another epoch's. A host reaches a member through the member's
+// link, a guest only its host.
+void RoomSession::send_mode_packet(const std::string& pid, const Record& packet, bool reliable) {
+    if (!transport) return;
+    std::string link;
+    if (pid == MatchTransport::SERVER) {
+        link = transport->host_id();
+    } else if (is_host) {
+        const auto it = peers.find(pid);
+        if (it != peers.end()) link = it->second;
+    }
+    if (link.empty()) return;
+    transport->send_to(link, Record{{"type", "mode_packet"}, {"epoch", epoch}, {"packet", packet}}, reliable);
+}
+
+void RoomSession::flush_mode_packets() {
+    if (transport) transport->flush_realtime();
 }
 
 Record RoomSession::result_message() const {
