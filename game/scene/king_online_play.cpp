@@ -7,6 +7,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/translation.hpp"
 #include "game/account/account_service.hpp"
+#include "game/account/online_config.hpp"
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/online_page.hpp"
 #include "game/menu/online_waiting_panel.hpp"
@@ -421,7 +422,10 @@ KingOnlinePlay* attach_king_online_play(Node& scene, KingRound& round, KingPrese
     p->room_round = [play, host, prev = p->room_round] {
         if (!play->in_round()) return prev ? prev() : Record::object();
         const KingOnlineClient& c = king_online_client(*host);
-        return Record{{"session", c.session_id}, {"epoch", c.epoch}, {"slot", play->local_slot()}};
+        // The older King-only queue's rounds count for nothing while its progression is off:
+        // the results show them as test rounds.
+        const bool test_round = c.build == online_config::BUILD && !online_config::PROGRESSION_ENABLED;
+        return Record{{"session", c.session_id}, {"epoch", c.epoch}, {"slot", play->local_slot()}, {"global_test", test_round}};
     };
     p->seat_reconnecting = [play, host, prev = p->seat_reconnecting](int slot) {
         if (!play->in_round()) return prev ? prev(slot) : false;
