@@ -7,7 +7,7 @@
 
 #include "game/dressing/bot_names.hpp"
 #include "game/lan/room_transport.hpp"
-#include "game/network/mode_race.hpp"
+#include "game/network/room_mode_round.hpp"
 #include "game/network/room_results.hpp"
 #include "game/network/room_seat_input.hpp"
 #include "game/network/room_session.hpp"
@@ -62,7 +62,7 @@ bool RoomSession::mode_round() const { return options.value("mode", "king") != "
 
 void RoomSession::start_mode_round(const Record& begin, bool hosting) {
     retire_mode();
-    mode = std::make_unique<ModeRace>(*this);
+    mode = std::make_unique<RoomModeRound>(*this);
     mode->on_racing = [this] { mode_racing(); };
     mode->on_finished = [this](const Record& packet) { mode_finished(packet); };
     mode->on_leave = [this](const std::string& reason) { leave_mode_round(reason); };
@@ -79,10 +79,10 @@ namespace {
 // Holds a retired adapter until the frame's end: queued after its scene, it is freed after it.
 class RetiredModeHolder : public Node {
 public:
-    explicit RetiredModeHolder(std::unique_ptr<ModeRace> retired) : Node("RetiredModeRace"), retired_(std::move(retired)) {}
+    explicit RetiredModeHolder(std::unique_ptr<RoomModeRound> retired) : Node("RetiredRoomModeRound"), retired_(std::move(retired)) {}
 
 private:
-    std::unique_ptr<ModeRace> retired_;
+    std::unique_ptr<RoomModeRound> retired_;
 };
 
 }  // namespace

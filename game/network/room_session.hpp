@@ -45,7 +45,7 @@ namespace velkstra::game {
 class KingRound;
 class RoomTransport;
 class GuestSeatInput;
-class ModeRace;
+class RoomModeRound;
 
 class RoomSession : public Node, public RoundRoom {
 public:
@@ -140,7 +140,7 @@ public:
     RoomTransport* transport = nullptr;
     // A Coliseum or Fugitif round runs through its adapter (one per room epoch), under the series
     // id drawn at the match's start; the results of the series' earlier rounds travel with each.
-    std::unique_ptr<ModeRace> mode;
+    std::unique_ptr<RoomModeRound> mode;
     std::string series_id;
     Record mode_result_rounds = Record::array();
     // Whether this phone draws the rounds it plays (off in tests and on headless runs).
@@ -309,7 +309,7 @@ private:
     // after its round's scene (which may still reach it until then). Outside a tree, at the next
     // frame. Several retired in one frame each wait their turn.
     void retire_mode();
-    std::vector<std::unique_ptr<ModeRace>> retired_modes_;
+    std::vector<std::unique_ptr<RoomModeRound>> retired_modes_;
     // While a Coliseum or Fugitif round runs, the main scene is out of the tree (its world would
     // share the round's physics and view) and this session sits under the root; both go back
     // when the round ends. Applied at the frame's end, never inside the session's own call.

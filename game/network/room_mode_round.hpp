@@ -1,5 +1,5 @@
 // Coliseum and Fugitif rounds of a friends room. The room plays King in its own main scene; a
-// round of the other two modes runs through one `ModeRace` per room epoch, made by the room
+// round of the other two modes runs through one `RoomModeRound` per room epoch, made by the room
 // session at the round's begin and disposed of at the next begin, at the return to the lobby or
 // when the room closes. The host phone is the round's authority and plays at the same time;
 // guests send their inputs and mirror the host's snapshots.
@@ -8,7 +8,9 @@
 // the mode's host authority or guest mirror (session/, over the room as a MatchTransport: see
 // session/mode_round.hpp for the packets), asks the mode's views of the registry when the round
 // is drawn (none headless), and does what the room does with a round: the go, the credit of the
-// local pilot, the results, the personal pause and the leave.
+// local pilot, the results, the personal pause and the leave. It sees the room only as a
+// RoundRoom (game/network/round_room.hpp) and tells it of the round through the hooks the room
+// sets when it makes the round.
 //
 // The round's scene (an `ArenaMatch` or a `FugitifMatch`) goes under the tree's root; arena seat
 // i is room member i on every phone, the seats after the members are the arena's bots, seeded by
@@ -39,14 +41,14 @@ class ModeRoundView;
 class RoundRoom;
 
 // An Object so that others (the tests) can tell when a retired adapter is gone.
-class ModeRace : public Object {
+class RoomModeRound : public Object {
 public:
     static constexpr const char* LEAVE_REASON = "Retour au salon.";
 
-    explicit ModeRace(RoundRoom& room);
-    ~ModeRace();
-    ModeRace(const ModeRace&) = delete;
-    ModeRace& operator=(const ModeRace&) = delete;
+    explicit RoomModeRound(RoundRoom& room);
+    ~RoomModeRound();
+    RoomModeRound(const RoomModeRound&) = delete;
+    RoomModeRound& operator=(const RoomModeRound&) = delete;
 
     RoundRoom& room;
     RoomMatchTransport transport;

@@ -1,4 +1,4 @@
-#include "game/network/mode_race.hpp"
+#include "game/network/room_mode_round.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -29,27 +29,27 @@ namespace {
 // nothing: the local car is never handed to a bot).
 class LocalSeat : public InputSource {
 public:
-    explicit LocalSeat(const ModeRace& race) : race_(race) {}
+    explicit LocalSeat(const RoomModeRound& adapter) : adapter_(adapter) {}
     std::optional<SlotInput> read(std::uint64_t step) override {
-        if (race_.personal_pause) return SlotInput{};
-        if (race_.local_input) return race_.local_input();
+        if (adapter_.personal_pause) return SlotInput{};
+        if (adapter_.local_input) return adapter_.local_input();
         return view_ ? view_->read(step).value_or(SlotInput{}) : SlotInput{};
     }
     InputSource* view_ = nullptr;
 
 private:
-    const ModeRace& race_;
+    const RoomModeRound& adapter_;
 };
 
 }  // namespace
 
-ModeRace::ModeRace(RoundRoom& round_room) : room(round_room), transport(&round_room) {}
+RoomModeRound::RoomModeRound(RoundRoom& round_room) : room(round_room), transport(&round_room) {}
 
 // Destroyed without a dispose (the room or the tree going away) the scene is only made inert: the
 // tree that owns it may be tearing down, and frees it itself.
-ModeRace::~ModeRace() { dispose(false); }
+RoomModeRound::~RoomModeRound() { dispose(false); }
 
-bool ModeRace::start(const Record& value, bool hosting) {
+bool RoomModeRound::start(const Record& value, bool hosting) {
     options = value.contains("options") ? value["options"] : Record::object();
     game_mode = options.value("mode", "coliseum") == "fugitif" ? "fugitif" : "coliseum";
     series_id = value.value("series", "");
@@ -101,13 +101,13 @@ bool ModeRace::start(const Record& value, bool hosting) {
     return true;
 }
 
-std::unique_ptr<InputSource> ModeRace::local_source() {
+std::unique_ptr<InputSource> RoomModeRound::local_source() {
     auto seat = std::make_unique<LocalSeat>(*this);
     seat->view_ = view_input_.get();
     return seat;
 }
 
-Node* ModeRace::make_game() {
+Node* RoomModeRound::make_game() {
     SceneTree* tree = room.round_tree();
     if (!tree) return nullptr;
     const bool draws = room.draws_mode_rounds();
@@ -195,7 +195,7 @@ Node* ModeRace::make_game() {
 
 // The player's view of the round, from the registry: its pads and keys drive the local seat
 // through this adapter, its pause is personal and its quit goes back to the room.
-void ModeRace::attach_views(Node& match) {
+void RoomModeRound::attach_views(Node& match) {
     auto* core = dynamic_cast<MatchCore*>(&match);
     if (!core) return;
     ModeRoundHooks hooks;
@@ -218,12 +218,12 @@ void ModeRace::attach_views(Node& match) {
     show_results = [shown](const Record& credited, const std::string& note) { shown->show_results(credited, note); };
 }
 
-void ModeRace::begin_racing() {
+void RoomModeRound::begin_racing() {
     racing = true;
     if (on_racing) on_racing();
 }
 
-void ModeRace::frame(double delta) {
+void RoomModeRound::frame(double delta) {
     if (!active || !game_) return;
     if (authority) authority->frame(delta);
     if (mirror) {
@@ -232,12 +232,12 @@ void ModeRace::frame(double delta) {
     }
 }
 
-void ModeRace::step(double delta) {
+void RoomModeRound::step(double delta) {
     if (!active || !game_ || !mirror) return;
     mirror->step(delta);
 }
 
-SlotInput ModeRace::command_for(int slot) const {
+SlotInput RoomModeRound::command_for(int slot) const {
     if (slot == local_seat) {
         if (personal_pause) return SlotInput{};
         if (local_input) return local_input();
@@ -246,15 +246,15 @@ SlotInput ModeRace::command_for(int slot) const {
     return authority ? authority->seat_input(slot) : SlotInput{};
 }
 
-void ModeRace::receive(const std::string& sender, const Record& packet) {
+void RoomModeRound::receive(const std::string& sender, const Record& packet) {
     if (!active) return;
     transport.deliver(sender, packet);
     if (mirror) accepted_snapshots = mirror->accepted_snapshots;
 }
 
-Record ModeRace::local_order(const Record& host_record) const { return ColiseumMirror::local_order(mapping, host_record); }
+Record RoomModeRound::local_order(const Record& host_record) const { return ColiseumMirror::local_order(mapping, host_record); }
 
-void ModeRace::finish(const Record& result) {
+void RoomModeRound::finish(const Record& result) {
     if (results_shown || !active) return;
     final_result = result;
     results_shown = true;
@@ -264,7 +264,7 @@ void ModeRace::finish(const Record& result) {
     if (show_results) show_results(reward, reward_note);
 }
 
-Record ModeRace::career_context() const {
+Record RoomModeRound::career_context() const {
     const int people = humans;
     if (game_mode == "fugitif") {
         return Record{{"track", fugitif ? fugitif->course_id() : std::string(fugitif_config::COURSES[0])},
@@ -282,7 +282,7 @@ Record ModeRace::career_context() const {
                   {"bots", race_count - people}};
 }
 
-void ModeRace::credit() {
+void RoomModeRound::credit() {
     const bool complete = room_epoch == options.value("rounds", std::int64_t{1});
     const Record stamp = career_result::stamp(room.room_id() + ":" + series_id, std::to_string(room_epoch), complete, career_context());
     const int seat = round_.seat_of(room.local_member());
@@ -294,9 +294,9 @@ void ModeRace::credit() {
     }
 }
 
-bool ModeRace::has_next_round() const { return room_epoch < options.value("rounds", std::int64_t{1}); }
+bool RoomModeRound::has_next_round() const { return room_epoch < options.value("rounds", std::int64_t{1}); }
 
-void ModeRace::request_pause(bool value) {
+void RoomModeRound::request_pause(bool value) {
     personal_pause = value;
     if (!game_) return;
     if (fugitif) {
@@ -307,14 +307,14 @@ void ModeRace::request_pause(bool value) {
     if (show_pause) show_pause(value);
 }
 
-void ModeRace::leave(const std::string&) {
+void RoomModeRound::leave(const std::string&) {
     if (!active) return;
     if (mirror) mirror->leave();
     // On the host this ends the round for every phone; on a guest only for itself.
     if (on_leave) on_leave(LEAVE_REASON);
 }
 
-void ModeRace::dispose(bool free_scene) {
+void RoomModeRound::dispose(bool free_scene) {
     active = false;
     // The scene is freed at a frame's end and may still be stepped before: it must no longer
     // reach this adapter, which may be gone by then. At the tree's teardown the scene may be gone
