@@ -49,7 +49,6 @@
 #include "game/platform/display_settings.hpp"
 #include "game/scene/game_shell.hpp"
 #include "game/social/online_friends.hpp"
-#include "game/scene/mode_scenes.hpp"
 #include "game/scene/program_start.hpp"
 #include "game/scene/run_profile.hpp"
 #include "game/audio/server_audio.hpp"
@@ -325,7 +324,7 @@ int main(int argc, char** argv) {
             tree.quit(code);
         }
     };
-    game::coliseum_launch::set_scene_switch(game::mode_scenes::scene_switch(run));
+    game::coliseum_launch::set_scene_switch(game::program_start::scene_switch(run));
     if (window) tree.set_input_poller([end_current, window] {
             if (!window->poll_events()) end_current(0);
         });

@@ -41,10 +41,6 @@ Choices choices(std::string_view mode, int fallback = 0);
 // 0-2, or a surface that is neither empty (unchanged) nor a floor; then nothing is saved.
 Status remember(std::string_view mode, int vehicle, int count = 8, std::string_view surface = "", int rounds = 0,
                 int difficulty = -1);
-// The player's text for a failed launch stage ("resume", "profile", "save", "scene"), followed by
-// " [stage:number]".
-std::string launch_error(std::string_view stage, Status error, bool english = false);
-
 // What a launch asks of the garage page it starts from.
 class Garage {
 public:

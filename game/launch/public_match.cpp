@@ -4,6 +4,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "game/coliseum/coliseum_config.hpp"
 #include "game/launch/coliseum_launch.hpp"
+#include "game/launch/launch_error.hpp"
 #include "game/progression/profiles.hpp"
 
 namespace velkstra::game::public_match {
@@ -120,7 +121,7 @@ LocalLaunch launch_local_coliseum(const coliseum_launch::Garage& garage, const R
     const Status switched = coliseum_launch::hand_over(*tree, prepared, EnteredFrom::public_fallback);
     if (!ok(switched)) {
         clear(*tree);
-        return {switched, coliseum_launch::launch_error("scene", switched, english)};
+        return {switched, launch_error("scene", switched, english)};
     }
     return {};
 }

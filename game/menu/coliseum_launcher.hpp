@@ -1,5 +1,5 @@
 // coliseum_launcher: the garage menu's side of a solo Coliseum launch. It only presents the
-// garage to coliseum_launch (which checks, saves, puts the start record on the scene root and
+// garage to coliseum_launch (which checks, saves, hands the start record to the launch context and
 // switches scenes through its scene switch); the report is coliseum_launch's own.
 #pragma once
 

@@ -23,6 +23,7 @@
 #include "game/menu/home_style.hpp"
 #include "game/menu/menu_host.hpp"
 #include "game/launch/launch_context.hpp"
+#include "game/launch/launch_error.hpp"
 #include "game/menu/mode_registry.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/style/ui_style.hpp"
@@ -438,7 +439,7 @@ void ModesPage::play() {
         if (saved != Status::Ok) {
             solo_save_error = true;
             refresh();
-            note->set_text(coliseum_launch::launch_error("save", saved, translation::english()));
+            note->set_text(launch_error("save", saved, translation::english()));
             return;
         }
         solo_save_error = false;
@@ -447,12 +448,12 @@ void ModesPage::play() {
         if (context) context->entry = {"fugitif", EnteredFrom::mode_chooser};
         if (!context || !modes || !modes->enter("fugitif")) {
             if (context) context->take_entry("fugitif");
-            note->set_text(coliseum_launch::launch_error("scene", Status::Unavailable, translation::english()));
+            note->set_text(launch_error("scene", Status::Unavailable, translation::english()));
         }
         return;
     }
     const coliseum_launch::LaunchReport report = coliseum_launcher::launch_report(g, count, surface, rounds, coliseum_difficulty);
-    if (report.error != Status::Ok) note->set_text(coliseum_launch::launch_error(report.stage, report.error, translation::english()));
+    if (report.error != Status::Ok) note->set_text(launch_error(report.stage, report.error, translation::english()));
 }
 
 }  // namespace velkstra::game

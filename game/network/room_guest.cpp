@@ -6,7 +6,7 @@
 #include "game/lan/lan_access.hpp"
 #include "game/lan/lan_identity.hpp"
 #include "game/lan/room_transport.hpp"
-#include "game/network/mode_race.hpp"
+#include "game/network/room_mode_round.hpp"
 #include "game/network/room_session.hpp"
 #include "game/room/online_endpoint.hpp"
 #include "game/room/protocol.hpp"

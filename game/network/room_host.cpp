@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "game/lan/room_transport.hpp"
-#include "game/network/mode_race.hpp"
+#include "game/network/room_mode_round.hpp"
 #include "game/network/room_seat_input.hpp"
 #include "game/network/room_session.hpp"
 #include "game/room/protocol.hpp"

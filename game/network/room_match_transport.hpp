@@ -12,12 +12,12 @@
 
 namespace velkstra::game {
 
-class RoomSession;
+class RoundRoom;
 
 class RoomMatchTransport : public MatchTransport {
 public:
-    explicit RoomMatchTransport(RoomSession* session = nullptr) : room(session) {}
-    RoomSession* room = nullptr;
+    explicit RoomMatchTransport(RoundRoom* round_room = nullptr) : room(round_room) {}
+    RoundRoom* room = nullptr;
 
     std::string local_id() const override;
     void send_to(const std::string& pid, const Record& packet, bool reliable = true) override;

@@ -7,7 +7,7 @@
 
 #include "game/dressing/bot_names.hpp"
 #include "game/lan/room_transport.hpp"
-#include "game/network/mode_race.hpp"
+#include "game/network/room_mode_round.hpp"
 #include "game/network/room_results.hpp"
 #include "game/network/room_seat_input.hpp"
 #include "game/network/room_session.hpp"
@@ -16,6 +16,7 @@
 #include "game/room/room_schema.hpp"
 #include "game/round/king_snapshot.hpp"
 #include "game/round/king_round.hpp"
+#include "game/session/match_transport.hpp"
 #include "game/services/online_requirement.hpp"
 
 namespace velkstra::game {
@@ -61,7 +62,10 @@ bool RoomSession::mode_round() const { return options.value("mode", "king") != "
 
 void RoomSession::start_mode_round(const Record& begin, bool hosting) {
     retire_mode();
-    mode = std::make_unique<ModeRace>(*this);
+    mode = std::make_unique<RoomModeRound>(*this);
+    mode->on_racing = [this] { mode_racing(); };
+    mode->on_finished = [this](const Record& packet) { mode_finished(packet); };
+    mode->on_leave = [this](const std::string& reason) { leave_mode_round(reason); };
     queue_scene_aside();
     if (!mode->start(begin, hosting)) {
         retire_mode();
@@ -75,10 +79,10 @@ namespace {
 // Holds a retired adapter until the frame's end: queued after its scene, it is freed after it.
 class RetiredModeHolder : public Node {
 public:
-    explicit RetiredModeHolder(std::unique_ptr<ModeRace> retired) : Node("RetiredModeRace"), retired_(std::move(retired)) {}
+    explicit RetiredModeHolder(std::unique_ptr<RoomModeRound> retired) : Node("RetiredRoomModeRound"), retired_(std::move(retired)) {}
 
 private:
-    std::unique_ptr<ModeRace> retired_;
+    std::unique_ptr<RoomModeRound> retired_;
 };
 
 }  // namespace
@@ -155,6 +159,26 @@ void RoomSession::mode_finished(const Record& packet) {
 void RoomSession::leave_mode_round(const std::string& reason) {
     if (!in_match) return;
     return_to_lobby(reason, true);
+}
+
+// A round packet travels as the room message {type "mode_packet", epoch, packet}: the room schema
+// bounds it and the room drops another epoch's. A host reaches a member through the member's
+// link, a guest only its host.
+void RoomSession::send_mode_packet(const std::string& pid, const Record& packet, bool reliable) {
+    if (!transport) return;
+    std::string link;
+    if (pid == MatchTransport::SERVER) {
+        link = transport->host_id();
+    } else if (is_host) {
+        const auto it = peers.find(pid);
+        if (it != peers.end()) link = it->second;
+    }
+    if (link.empty()) return;
+    transport->send_to(link, Record{{"type", "mode_packet"}, {"epoch", epoch}, {"packet", packet}}, reliable);
+}
+
+void RoomSession::flush_mode_packets() {
+    if (transport) transport->flush_realtime();
 }
 
 Record RoomSession::result_message() const {

@@ -7,7 +7,7 @@
 #include "game/lan/lan_identity.hpp"
 #include "game/lan/lan_link.hpp"
 #include "game/lan/room_transport.hpp"
-#include "game/network/mode_race.hpp"
+#include "game/network/room_mode_round.hpp"
 #include "game/network/private_room_link.hpp"
 #include "game/network/room_seat_input.hpp"
 #include "game/lan/lan_desktop.hpp"

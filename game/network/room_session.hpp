@@ -32,6 +32,7 @@
 #include "game/lan/lan_discovery.hpp"
 #include "game/match/slot_input.hpp"
 #include "game/network/king_replica.hpp"
+#include "game/network/round_room.hpp"
 #include "game/room/progress_model.hpp"
 #include "game/session/input_cadence.hpp"
 
@@ -44,9 +45,9 @@ namespace velkstra::game {
 class KingRound;
 class RoomTransport;
 class GuestSeatInput;
-class ModeRace;
+class RoomModeRound;
 
-class RoomSession : public Node {
+class RoomSession : public Node, public RoundRoom {
 public:
     static constexpr double HEARTBEAT_SECONDS = 1.0;
     static constexpr double SILENT_SECONDS = 3.0;
@@ -139,7 +140,7 @@ public:
     RoomTransport* transport = nullptr;
     // A Coliseum or Fugitif round runs through its adapter (one per room epoch), under the series
     // id drawn at the match's start; the results of the series' earlier rounds travel with each.
-    std::unique_ptr<ModeRace> mode;
+    std::unique_ptr<RoomModeRound> mode;
     std::string series_id;
     Record mode_result_rounds = Record::array();
     // Whether this phone draws the rounds it plays (off in tests and on headless runs).
@@ -197,16 +198,16 @@ public:
     void admit(const std::string& peer);
     void reject(const std::string& peer, const std::string& reason, const std::string& code = "");
     void start_match();
-    void request_next();
+    void request_next() override;
     void show_controls();
     void set_paused(bool value);
     void set_foreground(bool value);
 
     int local_slot() const;
-    std::vector<std::string> names() const;
-    Record member(const std::string& pid) const;
+    std::vector<std::string> names() const override;
+    Record member(const std::string& pid) const override;
     std::string pid_for_peer(const std::string& peer) const;
-    double now() const;
+    double now() const override;
     bool lan() const;
     // Whether the room (or the last one) is a private online room: its endpoint is the server's.
     bool online_room() const;
@@ -229,7 +230,16 @@ public:
     Record king_credit() const;
     // A room whose rounds are Coliseum or Fugitif, played through `mode`.
     bool mode_round() const;
-    // The adapter's reports: the round races, the round has its result, the player leaves it.
+    // --- RoundRoom: what the round of `mode` asks of the room ---
+    SceneTree* round_tree() const override { return tree(); }
+    std::string local_member() const override { return local_pid; }
+    std::string room_id() const override { return session_id; }
+    std::string reward_profile() const override { return reward_profile_id; }
+    Record result_rounds() const override { return mode_result_rounds; }
+    bool draws_mode_rounds() const override { return scene != nullptr && draws_rounds; }
+    void send_mode_packet(const std::string& pid, const Record& packet, bool reliable) override;
+    void flush_mode_packets() override;
+    // The round's reports (its hooks): it races, it has its result, the player leaves it.
     void mode_racing();
     void mode_finished(const Record& packet);
     void leave_mode_round(const std::string& reason);
@@ -299,7 +309,7 @@ private:
     // after its round's scene (which may still reach it until then). Outside a tree, at the next
     // frame. Several retired in one frame each wait their turn.
     void retire_mode();
-    std::vector<std::unique_ptr<ModeRace>> retired_modes_;
+    std::vector<std::unique_ptr<RoomModeRound>> retired_modes_;
     // While a Coliseum or Fugitif round runs, the main scene is out of the tree (its world would
     // share the round's physics and view) and this session sits under the root; both go back
     // when the round ends. Applied at the frame's end, never inside the session's own call.

@@ -70,6 +70,17 @@ std::optional<XpReceipt> XpReceipt::clean(const Record& value, std::string_view 
     return out;
 }
 
+Record XpReceipt::report(const Record& after) const {
+    const Record progress = after.is_object() ? after : Record::object();
+    return Record{{"gain", gain},
+                  {"total", total},
+                  {"detail", detail},
+                  {"season", season},
+                  {"trial", trial},
+                  {"after", progress},
+                  {"unlocks", unlocks(records::get_int(progress, "level", 1))}};
+}
+
 bool ReceiptSyncs::begin(const std::string& receipt) {
     if (receipt.empty() || running_.count(receipt) || done_.count(receipt)) return false;
     running_.insert(receipt);

@@ -3,7 +3,8 @@
 // `clean` takes it only when it names this player's pilot and this round ("<session>:<epoch>")
 // and every number is whole, 0..MAX_XP, with the gain at most the total, so nothing malformed
 // ever reaches a level computation. Detail lines keep the XP report's keys (`round` also read
-// from `participation`, `party` from `completion`).
+// from `participation`, `party` from `completion`). `report` is the only form a results view
+// gets: the raw record may name its lines the server's way, which the views do not read.
 //
 // ReceiptSyncs: the guard a session puts before the cloud sync a receipt starts. The server
 // re-sends a round's result (and its receipt) once a second for five seconds: only the first
@@ -43,6 +44,11 @@ struct XpReceipt {
     Record unlocks(std::int64_t level_after, const std::vector<experience::LevelReward>& rewards = experience::REWARDS) const {
         return experience::unlocks(experience::progress(total_before()).level, level_after, rewards);
     }
+
+    /// The XP report a results view shows for this receipt: `gain`, `total`, the cleaned
+    /// `detail`, `season`, `trial`, `after` (a level progress record) and the `unlocks` up to
+    /// its level.
+    Record report(const Record& after) const;
 
     static std::optional<XpReceipt> clean(const Record& value, std::string_view pilot, std::string_view session,
                                           std::int64_t epoch);

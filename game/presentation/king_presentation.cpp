@@ -426,7 +426,7 @@ Record KingPresentation::results_context() const {
                   {"models", models},
                   {"track", scene_.circuit() ? scene_.circuit()->title : std::string()},
                   {"match_id", scene_.progression_match_id()},
-                  {"global_test", false},
+                  {"global_test", records::get_bool(room, "global_test")},
                   {"pilots", pilot_roster ? pilot_roster() : Record::array()}};
 }
 

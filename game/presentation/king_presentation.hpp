@@ -72,7 +72,8 @@ public:
     // The seat of this phone's player when it is not slot 0 (a room guest mirrors the host's
     // seat order); unset, slot 0.
     std::function<int()> followed_seat;
-    // The room round being played: {session, epoch, slot (this phone's seat)}; {} outside one.
+    // The room round being played: {session, epoch, slot (this phone's seat), global_test (a
+    // round of the older King-only queue, which earns nothing)}; {} outside one.
     // The round-end summary and the results screen name this phone's seat from it.
     std::function<Record()> room_round;
     // The friends room while one is open (set by the scene that holds it): the pause and menu

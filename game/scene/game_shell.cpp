@@ -47,7 +47,6 @@
 #include "game/menu/garage_menu.hpp"
 #include "game/launch/public_match.hpp"
 #include "game/presentation/king_presentation.hpp"
-#include "game/scene/mode_scenes.hpp"
 #include "game/touch/player_input.hpp"
 #include "game/round/track_lighting.hpp"
 #include "game/style/ui_style.hpp"
@@ -164,7 +163,6 @@ void GameShell::ready() {
         load_profile();
     }
     round_->configure_profile(round_->active_profile());
-    mode_scenes::register_modes(*this);
 
     round_->make_arena();
     // A match that starts at once (the diagnostic run) builds the world, the cars and the bots
@@ -260,8 +258,9 @@ void GameShell::ready() {
             [this](const Record& reply) {
                 if (!ok(public_match::launch_local_king(*public_king_, reply)))
                     log::warning("public match: the local fallback did not start");
-            });
-        attach_king_online_play(*this, *garage);
+            },
+            run_profile.draws());
+        attach_king_online_play(*this, *round_, presentation, *garage);
         set_up_public_fallback();
         public_match::resume(*public_king_);
     }

@@ -64,7 +64,8 @@ public:
     // scene enters the tree. The default is a plain game in a window.
     RunProfile run_profile;
 
-    // The modes this scene can hand the screen to (Coliseum, Fugitif); King it plays itself.
+    // The modes this scene can hand the screen to (Fugitif; the Coliseum has a launch of its own,
+    // King it plays itself). Its maker fills it (program_start::start_main and open_main).
     ModeRegistry mode_registry;
 
     // --- MenuHost: what the garage menu asks of the scene ---

@@ -7,6 +7,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/translation.hpp"
 #include "game/account/account_service.hpp"
+#include "game/account/online_config.hpp"
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/online_page.hpp"
 #include "game/menu/online_waiting_panel.hpp"
@@ -23,7 +24,7 @@
 #include "game/progression/achievements.hpp"
 #include "game/progression/experience.hpp"
 #include "game/progression/profiles.hpp"
-#include "game/scene/game_shell.hpp"
+#include "game/round/king_round.hpp"
 #include "game/scene/online_entry.hpp"
 #include "game/screens/round_results.hpp"
 #include "game/social/online_friends.hpp"
@@ -44,20 +45,25 @@ OnlineFriends* friends_of(const Node& node) {
 
 }  // namespace
 
-KingOnlinePlay::KingOnlinePlay(GameShell& shell, GarageMenu& garage)
-    : Node("KingOnlinePlay"), shell_(shell), garage_(garage), client_(king_online_client(shell)) {
+KingOnlinePlay::KingOnlinePlay(Node& scene, KingRound& round, KingPresentation* presentation, GarageMenu& garage)
+    : Node("KingOnlinePlay"),
+      scene_(scene),
+      round_(round),
+      presentation_(presentation),
+      garage_(garage),
+      client_(king_online_client(scene)) {
     set_process(true);
     set_physics_process(true);
-    if (shell.presentation) input_ = shell.presentation->make_input_source();
+    if (presentation_) input_ = presentation_->make_input_source();
     client_.on_begin = [this](const Record& m) { begin(m); };
     client_.on_go = [this](const Record&) { go(); };
     client_.on_realtime = [this](const Record& m) { realtime(m); };
     client_.on_result = [this](const Record& m) { result(m); };
     client_.sync_receipt = [this](const XpReceipt& r, std::function<void(bool)> done) { sync(r, std::move(done)); };
     client_.show_receipt = [this](const XpReceipt& r) { show_receipt(r); };
-    on_king_online_left(shell, [this](const std::string& reason) { left(reason); });
+    on_king_online_left(scene_, [this](const std::string& reason) { left(reason); });
     group_reservation = [this] {
-        const OnlineSearch* search = online_entry(shell_).search;
+        const OnlineSearch* search = online_entry(scene_).search;
         return search ? search->group_reservation() : Record::object();
     };
 }
@@ -69,7 +75,7 @@ KingOnlinePlay::~KingOnlinePlay() {
     client_.on_result = nullptr;
     client_.sync_receipt = nullptr;
     client_.show_receipt = nullptr;
-    on_king_online_left(shell_, {});
+    on_king_online_left(scene_, {});
 }
 
 double KingOnlinePlay::now() const { return clock ? clock() : velkstra::clock::monotonic_seconds(); }
@@ -97,7 +103,7 @@ bool KingOnlinePlay::group_leader() const {
 void KingOnlinePlay::begin(const Record& message) {
     if (!in_round_) {
         // The player's own profile, given back when the session ends; the pilot the XP is for.
-        solo_profile_ = shell_.round().active_profile();
+        solo_profile_ = round_.active_profile();
         profile_id_ = profiles::active();
         // A weekly attempt is played without the group.
         client_.weekly = !weekly_request.empty();
@@ -105,7 +111,7 @@ void KingOnlinePlay::begin(const Record& message) {
         if (OnlineFriends* friends = friends_of(*this); friends && group_active())
             friends->race_release = [this] { release_group_race(); };
         // The waiting panel lists the match's seats while the round loads.
-        if (OnlineSearch* search = online_entry(shell_).search) {
+        if (OnlineSearch* search = online_entry(scene_).search) {
             search->match_members = [&client = client_] { return client.active ? client.members : Record::array(); };
             search->match_begun = true;
         }
@@ -117,25 +123,25 @@ void KingOnlinePlay::begin(const Record& message) {
     cadence_.reset();
     input_seq_ = 0;
     const Record options = message["options"];
-    KingReplica::prepare_mirror(shell_.round(), static_cast<std::uint64_t>(options.value("seed", std::int64_t{1})));
-    Record profile = RoomSession::round_profile(message["players"], options, shell_.round().active_profile());
+    KingReplica::prepare_mirror(round_, static_cast<std::uint64_t>(options.value("seed", std::int64_t{1})));
+    Record profile = RoomSession::round_profile(message["players"], options, round_.active_profile());
     if (options.contains("bot_levels")) profile["bot_levels"] = options["bot_levels"];
     guard_ = true;
-    shell_.round().start_game(profile, false, false);
+    round_.start_game(profile, false, false);
     guard_ = false;
-    KingReplica::finish_mirror(shell_.round(), message["match"]);
+    KingReplica::finish_mirror(round_, message["match"]);
     // The waiting panel stands over the loading round until its first snapshot is drawn.
-    if (OnlineWaitingPanel* panel = online_entry(shell_).panel) {
+    if (OnlineWaitingPanel* panel = online_entry(scene_).panel) {
         panel->show_panel(true);
         panel->refresh();
     }
-    if (shell_.presentation) shell_.presentation->flow().show_pause_overlay(false);
+    if (presentation_) presentation_->flow().show_pause_overlay(false);
     send(Record{{"type", "loaded"}, {"epoch", client_.epoch}});
 }
 
 void KingOnlinePlay::go() {
     go_ = true;
-    shell_.round().set_menu_open(personal_pause_);
+    round_.set_menu_open(personal_pause_);
 }
 
 void KingOnlinePlay::realtime(const Record& message) {
@@ -146,16 +152,16 @@ void KingOnlinePlay::realtime(const Record& message) {
 
 void KingOnlinePlay::result(const Record& message) {
     if (!in_round_) return;
-    if (!replica.restore_result(shell_.round(), message, now())) return;
+    if (!replica.restore_result(round_, message, now())) return;
     cadence_.reset();
-    shell_.round().forget_boost_requests();
+    round_.forget_boost_requests();
     room_results::cache(message, client_.build);
     personal_pause_ = false;
-    if (shell_.presentation) shell_.presentation->flow().show_pause_overlay(false);
-    if (OnlineWaitingPanel* panel = online_entry(shell_).panel) panel->show_panel(false);
+    if (presentation_) presentation_->flow().show_pause_overlay(false);
+    if (OnlineWaitingPanel* panel = online_entry(scene_).panel) panel->show_panel(false);
     // The results screen; its XP panel waits for the receipt (nothing is credited here).
     guard_ = true;
-    shell_.round().present_result();
+    round_.present_result();
     guard_ = false;
     set_result_buttons();
     attach_weekly(records::get_record(message, "weekly"));
@@ -163,8 +169,8 @@ void KingOnlinePlay::result(const Record& message) {
 }
 
 void KingOnlinePlay::set_result_buttons() {
-    if (!shell_.presentation) return;
-    RoundResults& results = shell_.presentation->flow().results();
+    if (!presentation_) return;
+    RoundResults& results = presentation_->flow().results();
     Button* next = results.next_button;
     Button* menu = results.menu_button;
     const bool complete = client_.match_complete();
@@ -193,13 +199,13 @@ void KingOnlinePlay::set_result_buttons() {
 }
 
 void KingOnlinePlay::attach_weekly(const Record& weekly) {
-    if (weekly_request.empty() || !shell_.presentation) return;
-    weekly_result_status::attach(shell_.presentation->flow().results().next_button, garage_.weekly_service, weekly, client_.pilot_id,
+    if (weekly_request.empty() || !presentation_) return;
+    weekly_result_status::attach(presentation_->flow().results().next_button, garage_.weekly_service, weekly, client_.pilot_id,
                                  client_.session_id + ":" + std::to_string(client_.epoch));
 }
 
 void KingOnlinePlay::sync(const XpReceipt&, std::function<void(bool)> done) {
-    AccountService* account = online_entry(shell_).search ? online_entry(shell_).search->account : nullptr;
+    AccountService* account = online_entry(scene_).search ? online_entry(scene_).search->account : nullptr;
     if (!account || profile_id_.empty()) {
         done(false);
         return;
@@ -208,23 +214,10 @@ void KingOnlinePlay::sync(const XpReceipt&, std::function<void(bool)> done) {
 }
 
 void KingOnlinePlay::show_receipt(const XpReceipt& receipt) {
-    if (!in_round_ || !shell_.presentation) return;
-    const experience::LevelProgress after = experience::progress_of(achievements::data(profile_id_));
-    const auto line = [&](const char* key, const char* other) {
-        const Record& d = receipt.detail;
-        if (d.contains(key)) return d[key];
-        return other && d.contains(other) ? d[other] : Record(0);
-    };
-    Record detail = receipt.detail;
-    detail["round"] = line("round", "participation");
-    detail["party"] = line("party", "completion");
-    const Record xp{{"gain", receipt.gain},
-                    {"after", after.to_record()},
-                    {"unlocks", receipt.unlocks(after.level)},
-                    {"detail", detail},
-                    {"season", receipt.season}};
-    shell_.presentation->flow().results().show_progression(
-        Record{{"new", Record::array()}, {"error", "ok"}, {"trial", receipt.trial}, {"xp", xp}});
+    if (!in_round_ || !presentation_) return;
+    const Record after = experience::progress_of(achievements::data(profile_id_)).to_record();
+    presentation_->flow().results().show_progression(
+        Record{{"new", Record::array()}, {"error", "ok"}, {"trial", receipt.trial}, {"xp", receipt.report(after)}});
     if (receipt.weekly) attach_weekly(*receipt.weekly);
 }
 
@@ -237,8 +230,8 @@ void KingOnlinePlay::next() {
     }
     if (!client_.match_complete()) {
         if (!client_.request_next()) return;
-        if (shell_.presentation)
-            if (Button* button = shell_.presentation->flow().results().next_button) {
+        if (presentation_)
+            if (Button* button = presentation_->flow().results().next_button) {
                 button->set_text(txt("MANCHE SUIVANTE…", "NEXT ROUND…"));
                 button->set_disabled(true);
             }
@@ -272,12 +265,12 @@ void KingOnlinePlay::show_controls() {
     if (client_.phase == "racing" && in_round_) {
         // The race goes on: the player's car coasts on neutral inputs until the menu closes.
         personal_pause_ = true;
-        shell_.round().set_menu_open(true);
+        round_.set_menu_open(true);
         cadence_.reset();
-        if (shell_.presentation) shell_.presentation->flow().show_pause_overlay(true, true, CONTINUES);
+        if (presentation_) presentation_->flow().show_pause_overlay(true, true, CONTINUES);
         return;
     }
-    if (OnlineWaitingPanel* panel = online_entry(shell_).panel) {
+    if (OnlineWaitingPanel* panel = online_entry(scene_).panel) {
         panel->show_panel(true);
         panel->refresh();
     }
@@ -286,8 +279,8 @@ void KingOnlinePlay::show_controls() {
 void KingOnlinePlay::resume_personal() {
     personal_pause_ = false;
     if (!in_round_) return;
-    if (shell_.presentation) shell_.presentation->flow().show_pause_overlay(false);
-    shell_.round().set_menu_open(!go_);
+    if (presentation_) presentation_->flow().show_pause_overlay(false);
+    round_.set_menu_open(!go_);
 }
 
 void KingOnlinePlay::quit() { client_.leave(); }
@@ -326,8 +319,8 @@ void KingOnlinePlay::left(const std::string& reason) {
         if (!group_reservation().empty() && friends->simple_group()) friends->recover_group_launch(reason);
     }
     // The results screen serves the next rounds too, solo ones among them: a group's captions go.
-    if (!group_id_.empty() && shell_.presentation) {
-        RoundResults& results = shell_.presentation->flow().results();
+    if (!group_id_.empty() && presentation_) {
+        RoundResults& results = presentation_->flow().results();
         if (results.menu_button) results.menu_button->set_text("RETOUR AU MENU");
         if (results.next_button) results.next_button->set_disabled(false);
     }
@@ -337,11 +330,11 @@ void KingOnlinePlay::left(const std::string& reason) {
     replica.clear();
     if (was_playing) {
         // The server wrote what the round earned: the scene counts no abandon of its own.
-        shell_.round().set_session_started(false);
-        shell_.round().set_room_guest(false);
-        if (solo_profile_.is_object() && !solo_profile_.empty()) shell_.round().configure_profile(solo_profile_);
+        round_.set_session_started(false);
+        round_.set_room_guest(false);
+        if (solo_profile_.is_object() && !solo_profile_.empty()) round_.configure_profile(solo_profile_);
         guard_ = true;
-        shell_.round().quit_match();
+        round_.quit_match();
         guard_ = false;
     }
     if (!weekly_request.empty()) {
@@ -349,12 +342,12 @@ void KingOnlinePlay::left(const std::string& reason) {
         weekly_request = Record::object();
         client_.weekly = false;
         weekly_result_status::return_to_challenge(garage_, reason);
-        if (OnlineWaitingPanel* panel = online_entry(shell_).panel) panel->show_panel(false);
+        if (OnlineWaitingPanel* panel = online_entry(scene_).panel) panel->show_panel(false);
         return;
     }
     garage_.navigate("online");
     if (edit_group && garage_.online_page) garage_.online_page->edit_group_settings();
-    OnlineWaitingPanel* panel = online_entry(shell_).panel;
+    OnlineWaitingPanel* panel = online_entry(scene_).panel;
     if (!panel) return;
     if (reason.empty()) {
         panel->show_panel(false);
@@ -372,11 +365,11 @@ void KingOnlinePlay::process(double delta) {
     if (in_round_ && !client_.needs_resume) {
         // Each drawn frame counts the newest snapshot's age, as a room guest's does.
         replica.traffic = client_.link ? client_.link->traffic() : nullptr;
-        replica.render(shell_.round(), delta, t, false);
+        replica.render(round_, delta, t, false);
         if (go_ && !started_ && replica.rendered_count > 0) {
             // The first snapshot after the go is on screen: the preparation is over.
             started_ = true;
-            if (OnlineWaitingPanel* panel = online_entry(shell_).panel) panel->show_panel(false);
+            if (OnlineWaitingPanel* panel = online_entry(scene_).panel) panel->show_panel(false);
         }
     }
     if (group_next_.due(t, client_.epoch, client_.phase == "result", group_active())) client_.request_next();
@@ -390,23 +383,23 @@ void KingOnlinePlay::process(double delta) {
 void KingOnlinePlay::physics_process(double delta) {
     if (!in_round_ || client_.phase != "racing" || client_.needs_resume) return;
     // The same packets as a room guest's: the player's pads and keys, neutral while they may not drive.
-    const bool enabled = !personal_pause_ && !shell_.round().menu_open() && shell_.round().match_info().phase == MatchPhase::Racing;
+    const bool enabled = !personal_pause_ && !round_.menu_open() && round_.match_info().phase == MatchPhase::Racing;
     const SlotInput input = enabled && input_ ? input_->read(0).value_or(SlotInput{}) : SlotInput{};
     if (!cadence_.sample(input, delta)) return;
     ++input_seq_;
     send(InputPacket{input_seq_, input}.framed(Record{{"type", "input"}, {"epoch", client_.epoch}}), false);
 }
 
-KingOnlinePlay* attach_king_online_play(GameShell& shell, GarageMenu& garage) {
-    auto* play = shell.emplace_child<KingOnlinePlay>(shell, garage);
-    GameShell* host = &shell;
+KingOnlinePlay* attach_king_online_play(Node& scene, KingRound& round, KingPresentation* presentation, GarageMenu& garage) {
+    auto* play = scene.emplace_child<KingOnlinePlay>(scene, round, presentation, garage);
+    Node* host = &scene;
     const auto online = [play] { return play->in_round(); };
-    const auto prev_names = shell.round().seat_names();
-    shell.round().set_seat_names([play, host, prev_names] {
+    const auto prev_names = round.seat_names();
+    round.set_seat_names([play, host, prev_names] {
         if (play->in_round()) return king_online_client(*host).names();
         return prev_names ? prev_names() : std::vector<std::string>{};
     });
-    KingPresentation* p = shell.presentation;
+    KingPresentation* p = presentation;
     if (!p) return play;
     const auto chain_bool = [&](std::function<bool()>& hook, std::function<bool()> mine) {
         hook = [prev = hook, mine] { return mine() || (prev && prev()); };
@@ -429,7 +422,10 @@ KingOnlinePlay* attach_king_online_play(GameShell& shell, GarageMenu& garage) {
     p->room_round = [play, host, prev = p->room_round] {
         if (!play->in_round()) return prev ? prev() : Record::object();
         const KingOnlineClient& c = king_online_client(*host);
-        return Record{{"session", c.session_id}, {"epoch", c.epoch}, {"slot", play->local_slot()}};
+        // The older King-only queue's rounds count for nothing while its progression is off:
+        // the results show them as test rounds.
+        const bool test_round = c.build == online_config::BUILD && !online_config::PROGRESSION_ENABLED;
+        return Record{{"session", c.session_id}, {"epoch", c.epoch}, {"slot", play->local_slot()}, {"global_test", test_round}};
     };
     p->seat_reconnecting = [play, host, prev = p->seat_reconnecting](int slot) {
         if (!play->in_round()) return prev ? prev(slot) : false;

@@ -26,9 +26,10 @@
 
 namespace velkstra::game {
 
-class GameShell;
 class GarageMenu;
 class KingOnlineClient;
+class KingPresentation;
+class KingRound;
 struct XpReceipt;
 
 class KingOnlinePlay : public Node {
@@ -37,7 +38,9 @@ public:
     static constexpr double GROUP_NEXT_SECONDS = group_results::NEXT_SECONDS;
     static constexpr const char* CONTINUES = "La course continue pendant ce menu.";
 
-    KingOnlinePlay(GameShell& shell, GarageMenu& garage);
+    // `scene` is the main scene (the searches and the King client live under it), `round` its
+    // King round and `presentation` the round's screens (none on a scene without them).
+    KingOnlinePlay(Node& scene, KingRound& round, KingPresentation* presentation, GarageMenu& garage);
     ~KingOnlinePlay() override;
 
     /// A round of the online match is on the scene (from its first `begin` until the session ends).
@@ -87,7 +90,9 @@ private:
     void release_group_race();
     double now() const;
 
-    GameShell& shell_;
+    Node& scene_;
+    KingRound& round_;
+    KingPresentation* presentation_;
     GarageMenu& garage_;
     KingOnlineClient& client_;
     bool in_round_ = false;
@@ -107,8 +112,8 @@ private:
     group_results::NextRound group_next_;
 };
 
-/// Makes the node under `shell` and hands it the King online client's hooks and the scene's
-/// room hooks (the room's own keep working outside an online match).
-KingOnlinePlay* attach_king_online_play(GameShell& shell, GarageMenu& garage);
+/// Makes the node under the main scene `scene` and hands it the King online client's hooks and
+/// the presentation's room hooks (the room's own keep working outside an online match).
+KingOnlinePlay* attach_king_online_play(Node& scene, KingRound& round, KingPresentation* presentation, GarageMenu& garage);
 
 }  // namespace velkstra::game

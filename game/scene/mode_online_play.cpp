@@ -27,7 +27,6 @@
 #include "game/progression/achievements.hpp"
 #include "game/progression/experience.hpp"
 #include "game/room/protocol.hpp"
-#include "game/scene/game_shell.hpp"
 #include "game/session/mode_round_views.hpp"
 #include "game/social/online_friends.hpp"
 #include "game/world/surface_effects.hpp"
@@ -139,7 +138,6 @@ double ModeOnlinePlay::now() const { return clock ? clock() : clock::monotonic_s
 void ModeOnlinePlay::join(const Record& assignment) {
     if (client_) return;
     game_mode = modes::canonical(game_mode);
-    if (auto* shell = dynamic_cast<GameShell*>(main_scene.get())) draws = shell->run_profile.draws();
     if (search) {
         if (MatchmakingQueue* queue = search->queue()) {
             if (build.empty()) build = queue->negotiated_build;
@@ -571,36 +569,34 @@ void ModeOnlinePlay::take_receipt(const Record& result) {
     }
     if (!syncs_.begin(receipt->receipt)) return;
     const std::int64_t generation = generation_;
-    const std::string name = receipt->receipt;
-    const Record copy = result["xp"];
     Handle<ModeOnlinePlay> self(this);
-    auto done = [self, generation, name, copy](Record reply) {
+    auto done = [self, generation, receipt = *receipt](Record reply) {
         ModeOnlinePlay* play = self.get();
         // The sync may outlive the round or the session: its answer then changes nothing.
         if (!play || !play->tree() || play->generation_ != generation) return;
         const bool ok = records::get_bool(reply, "ok");
         if (ok) log::info("online match: the pilot holds the round's XP");
         else log::warning("online match: the pilot's sync after the round failed (" + records::get_text(reply, "reason") + ")");
-        play->syncs_.finish(name, ok);
+        play->syncs_.finish(receipt.receipt, ok);
         play->sync_complete = ok;
-        Record shown = copy;
-        shown["persisted"] = ok;
+        Record after = records::get_record(play->reward, "after");
         std::string note;
         if (ok) {
             const achievements::LedgerRead read = achievements::read(play->profile_id);
             const Record ledger = read.readable && read.ledger.is_object() ? read.ledger : Record::object();
-            shown["after"] = experience::progress_of(ledger).to_record();
+            after = experience::progress_of(ledger).to_record();
         } else {
-            shown["after"] = records::get_record(play->reward, "after");
             note = records::get_text(reply, "message");
             if (note.empty())
                 note = english() ? "Result saved on the server. Sync your pilot next time you connect." : RECEIPT_PENDING;
         }
+        Record shown = receipt.report(after);
+        shown["persisted"] = ok;
         play->reward = shown;
         if (play->views_) play->views_->update_reward(shown, note);
         // A results screen rebuilt by the new reward gets its buttons again.
         play->set_result_buttons();
-        if (ok) play->attach_weekly(records::get_record(copy, "weekly"));
+        if (ok) play->attach_weekly(receipt.weekly.value_or(Record::object()));
     };
     AccountService* via = sync_account();
     if (pilot_sync()) pilot_sync()(via, profile_id, done);

@@ -155,12 +155,12 @@ bool online_session_running(const Node& scene) {
 
 void attach_online_entry(Node& scene, GarageMenu& garage, std::function<bool()> motion,
                          std::function<Record()> active_profile,
-                         std::function<void(const Record&)> play_local) {
+                         std::function<void(const Record&)> play_local, bool draws) {
     Node* owner = &scene;
     GarageMenu* menu = &garage;
     // The page hands a group's launch over to a search only while none runs.
     if (garage.online_page) garage.online_page->session_running = [owner] { return online_session_running(*owner); };
-    garage.multiplayer_requested.connect(owner, [owner, menu, motion, active_profile, play_local](const std::string& action) {
+    garage.multiplayer_requested.connect(owner, [owner, menu, motion, active_profile, play_local, draws](const std::string& action) {
         constexpr std::string_view PREFIX = "online:";
         if (action.rfind(PREFIX, 0) != 0) return;
         const std::string mode = modes::canonical(action.substr(PREFIX.size()));
@@ -215,12 +215,13 @@ void attach_online_entry(Node& scene, GarageMenu& garage, std::function<bool()> 
             // under the tree's root for each assignment (the main scene steps aside meanwhile).
             OnlineSearch* search = entry.search;
             OnlineWaitingPanel* panel = entry.panel;
-            search->join_match = [owner, menu, panel, search, mode, active_profile](const Record& assignment) {
+            search->join_match = [owner, menu, panel, search, mode, active_profile, draws](const Record& assignment) {
                 SceneTree* tree = owner->tree();
                 if (!tree) return;
                 auto made = std::make_unique<ModeOnlinePlay>();
                 made->game_mode = mode;
                 made->main_scene = Handle<Node>(owner);
+                made->draws = draws;
                 made->garage = menu;
                 made->panel = panel;
                 made->search = search;

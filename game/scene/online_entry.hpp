@@ -24,10 +24,12 @@ struct OnlineEntry {
 /// Connects the garage's `multiplayer_requested` for the "online:" actions. `motion` is the
 /// player's motion preference, `active_profile` the profile the menu reopens with, `play_local`
 /// plays a King search's local fallback (the queue's reply), after the panel is hidden. A
-/// Coliseum search's fallback starts the local series from the garage (`public_match`).
+/// Coliseum search's fallback starts the local series from the garage (`public_match`). `draws`
+/// is false where nothing draws the scene's frames: a Coliseum or Fugitif match then builds no
+/// views.
 void attach_online_entry(Node& scene, GarageMenu& garage, std::function<bool()> motion,
                          std::function<Record()> active_profile,
-                         std::function<void(const Record&)> play_local = {});
+                         std::function<void(const Record&)> play_local = {}, bool draws = true);
 /// The search and panel made under `scene` (both null before the first online request).
 OnlineEntry online_entry(Node& scene);
 /// The client of the King matches the searches under `scene` join (made on the first call), for

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "game/account/login_choice.hpp"
+#include "game/fugitif_view/truck_garage.hpp"
 #include "game/language/language.hpp"
 #include "game/platform/access_controller.hpp"
 #include "game/platform/storage_notice.hpp"
@@ -10,7 +11,6 @@
 #include "game/scene/coliseum_lab_scene.hpp"
 #include "game/scene/fugitif_match_scene.hpp"
 #include "game/scene/game_shell.hpp"
-#include "game/scene/mode_scenes.hpp"
 #include "game/scene/stand_alone_records.hpp"
 #include "game/weekly_local/local_session.hpp"
 
@@ -20,9 +20,40 @@ namespace {
 std::unique_ptr<GameShell> main_scene(const RunProfile& run) {
     auto scene = std::make_unique<GameShell>();
     scene->run_profile = run;
+    GameShell* s = scene.get();
+    scene->mode_registry.add("fugitif", [s] {
+        if (!s->tree()) return false;
+        s->tree()->change_scene(program_start::fugitif_garage_scene(s->run_profile));
+        return true;
+    });
     return scene;
 }
 }  // namespace
+
+std::unique_ptr<Node> program_start::fugitif_garage_scene(RunProfile run) {
+    auto garage = std::make_unique<TruckGarage>();
+    TruckGarage* g = garage.get();
+    garage->render_matches = run.draws();
+    garage->go_to_main = [g, run] {
+        if (g->tree()) open_main(*g->tree(), run);
+    };
+    return garage;
+}
+
+coliseum_launch::SceneSwitch program_start::scene_switch(RunProfile run) {
+    run.coliseum_auto = false;
+    return [run](SceneTree& tree, std::string_view name) {
+        if (name == "coliseum/lab") {
+            tree.change_scene(std::make_unique<ColiseumLabScene>(run));
+            return Status::Ok;
+        }
+        if (name == "main") {
+            open_main(tree, run);
+            return Status::Ok;
+        }
+        return Status::DoesNotExist;
+    };
+}
 
 void program_start::add_main_globals(SceneTree& tree, const RunProfile& run) {
     // The diagnostic round is an automatic check that reads and saves nothing of the player's.
@@ -64,7 +95,7 @@ Node* program_start::start_stand_alone(SceneTree& tree, const RunProfile& run) {
     if (run.scene != "coliseum/diagnostics/inventory") tree.add_global(std::make_unique<Language>(false));
     if (run.scene == "coliseum/lab") return tree.set_current_scene_now(std::make_unique<ColiseumLabScene>(run));
     if (run.scene == "fugitif/match") return tree.set_current_scene_now(std::make_unique<FugitifMatchScene>(run));
-    if (run.scene == "fugitif/garage") return tree.set_current_scene_now(mode_scenes::fugitif_garage_scene(run));
+    if (run.scene == "fugitif/garage") return tree.set_current_scene_now(fugitif_garage_scene(run));
     return tree.set_current_scene_now(std::make_unique<ColiseumInventoryScene>());
 }
 

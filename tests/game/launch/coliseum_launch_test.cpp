@@ -7,6 +7,7 @@
 #include "game/coliseum/coliseum_config.hpp"
 #include "game/launch/coliseum_launch.hpp"
 #include "game/launch/launch_context.hpp"
+#include "game/launch/launch_error.hpp"
 #include "game/progression/progression_fixture.hpp"
 #include "scene_switches.hpp"
 
@@ -99,10 +100,10 @@ TEST_F(LaunchTest, AnUnreadablePilotFileRefusesTheSaveAndIsKept) {
     write(path + ".bak", "neither [[[");
     EXPECT_EQ(coliseum_launch::remember("coliseum", 1, 10), Status::CantRead);
     EXPECT_EQ(bytes(path), "\x01\x02 not a settings file [[[");
-    EXPECT_EQ(coliseum_launch::launch_error("save", Status::CantRead),
+    EXPECT_EQ(launch_error("save", Status::CantRead),
               "Impossible d’enregistrer les réglages. Vérifie l’espace libre puis réessaie. [save:" +
                   std::to_string(static_cast<int>(Status::CantRead)) + "]");
-    EXPECT_EQ(coliseum_launch::launch_error("other", Status::Busy, true),
+    EXPECT_EQ(launch_error("other", Status::Busy, true),
               "Unable to start. [other:" + std::to_string(static_cast<int>(Status::Busy)) + "]");
 }
 

@@ -26,6 +26,7 @@
 #include "game/progression/achievements.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/room/traffic_metrics.hpp"
+#include "game/account/online_config.hpp"
 #include "game/scene/king_online_play.hpp"
 #include "game/scene/online_entry.hpp"
 #include "game/screens/round_results.hpp"
@@ -200,6 +201,13 @@ TEST(KingOnlinePlay, TheJoinedMatchIsMirroredAndItsResultWaitsForTheServersRecei
     EXPECT_FALSE(waits_for_receipt(o.results()));
     const auto lines = o.results().xp_lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "+40 XP"), lines.end());
+    // The server's `participation` line is the round's row: the rows add up to the gain.
+    for (const char* row : {"Participation active", "Victoire"}) {
+        const auto at = std::find(lines.begin(), lines.end(), row);
+        ASSERT_NE(at, lines.end()) << row;
+        ASSERT_NE(at + 1, lines.end()) << row;
+        EXPECT_EQ(*(at + 1), "+20") << row;
+    }
 
     s.presentation->next_round();
     ASSERT_EQ(o.said("next").size(), 1u);
@@ -249,6 +257,22 @@ TEST(KingOnlinePlay, TheDrawnRoundCountsTheSnapshotsAgeAndSoundsTheOwnSeat) {
     EXPECT_EQ(f.session.local_slot, SEAT);
     EXPECT_EQ(f.session.id, o.client.session_id);
     EXPECT_EQ(f.car_key, std::to_string(s.round().competitors()[SEAT]->instance_id().value));
+}
+
+// A round of the older King-only queue earns nothing while its progression is off: the results
+// screen is told it shows a test round; a round of the current build is not one.
+TEST(KingOnlinePlay, OnlyTheOlderQueuesRoundsAreShownAsTestRounds) {
+    Online o(1);
+    GameShell& s = *o.shell.scene;
+    o.client.join(Record::object());
+    ASSERT_TRUE(o.run_until(20.0, [&] { return o.play->in_round(); }));
+    ASSERT_NE(o.results().context_source, nullptr);
+    for (const auto& [build, test_round] : {std::pair<std::string, bool>{BUILD, false}, {std::string(online_config::BUILD), true}}) {
+        o.client.build = build;
+        EXPECT_EQ(records::get_bool(o.results().context_source(), "global_test"), test_round) << build;
+        EXPECT_EQ(records::get_int(s.presentation->room_round(), "slot", -1), SEAT) << build;
+    }
+    o.client.build = BUILD;
 }
 
 TEST(KingOnlinePlay, TheWaitingPanelListsTheMatchsSeatsWhileTheRoundLoads) {

@@ -53,6 +53,14 @@ std::vector<std::string> texts_under(Node& node, const std::string& name, bool i
     return out;
 }
 
+// The sum of the reward's detail lines, as the results views read them.
+long long detail_sum(const Record& reward) {
+    long long sum = 0;
+    for (const char* key : {"round", "win", "actions", "distinction", "party", "badges"})
+        sum += records::get_int(records::get_record(reward, "detail"), key);
+    return sum;
+}
+
 TEST(ModeOnlinePlay, TwoPhonesPlayAColiseumMatchWithBotsRoundByRoundToTheirResults) {
     Match match(job("coliseum", 6, 2, Record{{"count", 6}, {"track", "earth"}, {"seed", 1000}, {"settings_version", 1}, {"rounds", 2}}), 2);
     match.run(0.2);
@@ -87,6 +95,19 @@ TEST(ModeOnlinePlay, TwoPhonesPlayAColiseumMatchWithBotsRoundByRoundToTheirResul
         EXPECT_TRUE(play.sync_complete);
         EXPECT_EQ(play.reward.value("gain", 0), 140);
         EXPECT_EQ(play.reward.value("persisted", false), true);
+        // The receipt names its lines the server's way; the rows read the report's names and
+        // add up to the gain shown above them.
+        EXPECT_EQ(detail_sum(play.reward), 140);
+        long long rows = 0;
+        for (const auto& [key, shown] : std::vector<std::pair<std::string, std::string>>{
+                 {"round", "+80"}, {"win", "+40"}, {"actions", "+0"}, {"distinction", "+0"}, {"party", "+20"}, {"badges", "+0"}}) {
+            const std::vector<std::string> row = texts_under(*play.arena(), "ResultXPLine_" + key);
+            ASSERT_EQ(row.size(), 2u) << key;
+            EXPECT_EQ(row[1], shown) << key;
+            rows += std::stoll(row[1].substr(1));
+        }
+        EXPECT_EQ(rows, 140);
+        EXPECT_EQ(texts_under(*play.arena(), "ResultXPGain"), std::vector<std::string>{"+140 XP"});
         EXPECT_EQ(announced_id(play), play.client()->session_id + ":1") << "the round's end is this round's";
         const std::vector<std::string> header = texts_under(*play.arena(), "ResultPilot");
         EXPECT_NE(std::find(header.begin(), header.end(), "Pilote " + std::to_string(i)), header.end())
@@ -590,6 +611,7 @@ TEST(ModeOnlinePlay, AFugitifDuelPlaysToItsResultAndADropoutClosesItForTheOther)
             SCOPED_TRACE(i);
             ModeOnlinePlay& play = match.play(i);
             EXPECT_EQ(texts_under(*play.fugitif(), "FugitifXpGain"), std::vector<std::string>{"+140 XP"});
+            EXPECT_EQ(detail_sum(play.reward), 140) << "the report's lines are the receipt's, under the report's names";
             EXPECT_EQ(texts_under(*play.fugitif(), "FugitifXpNote"), std::vector<std::string>{"Progression sauvegardée"});
         }
     }

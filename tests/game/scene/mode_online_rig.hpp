@@ -107,12 +107,13 @@ struct Relay {
             Record m = p.message;
             if (m.value("type", "") == "result") {
                 ++results_to[p.to];
-                // The game server's receipt for this player's pilot and round.
+                // The game server's receipt for this player's pilot and round, its lines under
+                // the server's own names (`participation`, `completion`).
                 m["xp"] = Record{{"pilot", "pilot-" + p.to},
                                  {"receipt", m.value("id", "") + ":" + std::to_string(m.value("epoch", 0))},
                                  {"total", SERVER_TOTAL},
                                  {"gain", 140},
-                                 {"detail", Record{{"round", 100}, {"win", 40}}}};
+                                 {"detail", Record{{"participation", 80}, {"win", 40}, {"completion", 20}}}};
                 if (weekly.is_object()) m["xp"]["weekly"] = weekly;
             }
             it->second->deliver(MatchTransport::SERVER, m);

@@ -16,7 +16,6 @@
 #include "game/platform/storage_notice.hpp"
 #include "game/progression/profiles.hpp"
 #include "game/scene/game_shell.hpp"
-#include "game/scene/mode_scenes.hpp"
 #include "game/scene/program_start.hpp"
 #include "game/weekly_local/local_session.hpp"
 #include "support/temp_dir.hpp"
@@ -60,7 +59,7 @@ TEST(ProgramStart, EveryWayBackGivesTheMainSceneItsGlobalsOnce) {
         {"garage of a normal start",
          {},
          [garage_back](SceneTree& tree, const RunProfile& run) {
-             tree.change_scene(mode_scenes::fugitif_garage_scene(run));
+             tree.change_scene(program_start::fugitif_garage_scene(run));
              tree.iteration(SceneTree::PHYSICS_DELTA);
              garage_back(tree, run);
          }},
@@ -73,7 +72,7 @@ TEST(ProgramStart, EveryWayBackGivesTheMainSceneItsGlobalsOnce) {
             SceneTree tree;
             UiHarness ui{tree};
             const RunProfile run = profile(c.args);
-            coliseum_launch::set_scene_switch(mode_scenes::scene_switch(run));
+            coliseum_launch::set_scene_switch(program_start::scene_switch(run));
             if (run.scene.empty()) program_start::start_main(tree, run);
             else program_start::start_stand_alone(tree, run);
             ui.frame();

@@ -1,5 +1,5 @@
 // Coliseum and Fugitif rounds of a friends room. The room plays King in its own main scene; a
-// round of the other two modes runs through one `ModeRace` per room epoch, made by the room
+// round of the other two modes runs through one `RoomModeRound` per room epoch, made by the room
 // session at the round's begin and disposed of at the next begin, at the return to the lobby or
 // when the room closes. The host phone is the round's authority and plays at the same time;
 // guests send their inputs and mirror the host's snapshots.
@@ -8,7 +8,9 @@
 // the mode's host authority or guest mirror (session/, over the room as a MatchTransport: see
 // session/mode_round.hpp for the packets), asks the mode's views of the registry when the round
 // is drawn (none headless), and does what the room does with a round: the go, the credit of the
-// local pilot, the results, the personal pause and the leave.
+// local pilot, the results, the personal pause and the leave. It sees the room only as a
+// RoundRoom (game/network/round_room.hpp) and tells it of the round through the hooks the room
+// sets when it makes the round.
 //
 // The round's scene (an `ArenaMatch` or a `FugitifMatch`) goes under the tree's root; arena seat
 // i is room member i on every phone, the seats after the members are the arena's bots, seeded by
@@ -36,19 +38,19 @@ class FugitifMatch;
 class ModeAuthority;
 class ModeMirror;
 class ModeRoundView;
-class RoomSession;
+class RoundRoom;
 
 // An Object so that others (the tests) can tell when a retired adapter is gone.
-class ModeRace : public Object {
+class RoomModeRound : public Object {
 public:
     static constexpr const char* LEAVE_REASON = "Retour au salon.";
 
-    explicit ModeRace(RoomSession& room);
-    ~ModeRace();
-    ModeRace(const ModeRace&) = delete;
-    ModeRace& operator=(const ModeRace&) = delete;
+    explicit RoomModeRound(RoundRoom& room);
+    ~RoomModeRound();
+    RoomModeRound(const RoomModeRound&) = delete;
+    RoomModeRound& operator=(const RoomModeRound&) = delete;
 
-    RoomSession& room;
+    RoundRoom& room;
     RoomMatchTransport transport;
 
     // --- the round (set by start) ---
@@ -85,6 +87,11 @@ public:
     // views' own when unset).
     std::function<void(bool shown)> show_pause;
     std::function<void(const Record& reward, const std::string& note)> show_results;
+    // What the round tells its room (set by the room when it makes the round): it races, it has
+    // its result (the packet), the player leaves it for the lobby.
+    std::function<void()> on_racing;
+    std::function<void(const Record& packet)> on_finished;
+    std::function<void(const std::string& reason)> on_leave;
 
     // --- called by the room session ---
     // value = {session, series, epoch, players, options}; false when the round cannot be built.

@@ -1,4 +1,4 @@
-#include "game/network/mode_race.hpp"
+#include "game/network/room_mode_round.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif/useful_distance.hpp"
 #include "game/coliseum/coliseum_config.hpp"
-#include "game/network/room_session.hpp"
+#include "game/network/round_room.hpp"
 #include "game/progression/career_result.hpp"
 #include "game/progression/shared_writer.hpp"
 #include "game/room/protocol.hpp"
@@ -29,27 +29,27 @@ namespace {
 // nothing: the local car is never handed to a bot).
 class LocalSeat : public InputSource {
 public:
-    explicit LocalSeat(const ModeRace& race) : race_(race) {}
+    explicit LocalSeat(const RoomModeRound& adapter) : adapter_(adapter) {}
     std::optional<SlotInput> read(std::uint64_t step) override {
-        if (race_.personal_pause) return SlotInput{};
-        if (race_.local_input) return race_.local_input();
+        if (adapter_.personal_pause) return SlotInput{};
+        if (adapter_.local_input) return adapter_.local_input();
         return view_ ? view_->read(step).value_or(SlotInput{}) : SlotInput{};
     }
     InputSource* view_ = nullptr;
 
 private:
-    const ModeRace& race_;
+    const RoomModeRound& adapter_;
 };
 
 }  // namespace
 
-ModeRace::ModeRace(RoomSession& session) : room(session), transport(&session) {}
+RoomModeRound::RoomModeRound(RoundRoom& round_room) : room(round_room), transport(&round_room) {}
 
 // Destroyed without a dispose (the room or the tree going away) the scene is only made inert: the
 // tree that owns it may be tearing down, and frees it itself.
-ModeRace::~ModeRace() { dispose(false); }
+RoomModeRound::~RoomModeRound() { dispose(false); }
 
-bool ModeRace::start(const Record& value, bool hosting) {
+bool RoomModeRound::start(const Record& value, bool hosting) {
     options = value.contains("options") ? value["options"] : Record::object();
     game_mode = options.value("mode", "coliseum") == "fugitif" ? "fugitif" : "coliseum";
     series_id = value.value("series", "");
@@ -61,10 +61,10 @@ bool ModeRace::start(const Record& value, bool hosting) {
     round_.id = session_id;
     round_.members = members;
     round_.humans = humans;
-    local_seat = std::max(0, round_.seat_of(room.local_pid));
+    local_seat = std::max(0, round_.seat_of(room.local_member()));
     is_host = hosting;
     active = true;
-    profile_id = room.reward_profile_id;
+    profile_id = room.reward_profile();
     race_count = game_mode == "coliseum" ? options.value("count", 10) : humans;
     season_binding = season_transaction::capture();
     game_ = make_game();
@@ -82,7 +82,7 @@ bool ModeRace::start(const Record& value, bool hosting) {
         };
         made->history = [this] {
             Record history = Record::array();
-            for (const auto& earlier : room.mode_result_rounds) history.push_back(earlier);
+            for (const auto& earlier : room.result_rounds()) history.push_back(earlier);
             return history;
         };
         made->on_go = [this] { begin_racing(); };
@@ -101,16 +101,16 @@ bool ModeRace::start(const Record& value, bool hosting) {
     return true;
 }
 
-std::unique_ptr<InputSource> ModeRace::local_source() {
+std::unique_ptr<InputSource> RoomModeRound::local_source() {
     auto seat = std::make_unique<LocalSeat>(*this);
     seat->view_ = view_input_.get();
     return seat;
 }
 
-Node* ModeRace::make_game() {
-    SceneTree* tree = room.tree();
+Node* RoomModeRound::make_game() {
+    SceneTree* tree = room.round_tree();
     if (!tree) return nullptr;
-    const bool draws = room.scene != nullptr && room.draws_rounds;
+    const bool draws = room.draws_mode_rounds();
     const int difficulty = std::clamp(options.value("difficulty", 1), 0, 2);
     if (game_mode == "coliseum") {
         auto made = std::make_unique<ArenaMatch>("RoomArena");
@@ -121,7 +121,7 @@ Node* ModeRace::make_game() {
         made->surface = options.value("track", "earth");
         made->bot_difficulty = difficulty;
         // Every phone seeds the arena with the room's session id: the same bots, named alike.
-        made->match_seed = 1 + hash::string_hash(room.session_id);
+        made->match_seed = 1 + hash::string_hash(room.room_id());
         mapping.clear();
         mapping.push_back(local_seat);
         for (int i = 0; i < race_count; ++i)
@@ -175,7 +175,7 @@ Node* ModeRace::make_game() {
     made->session_id = session_id;
     made->local_slot = local_seat;
     made->waiting = true;
-    made->series_id = room.session_id + ":" + series_id;
+    made->series_id = room.room_id() + ":" + series_id;
     made->round_number = static_cast<int>(room_epoch);
     made->last_round = !has_next_round();
     // The trucks wear the members' own cards, cleaned as the room cleans any peer's profile.
@@ -195,7 +195,7 @@ Node* ModeRace::make_game() {
 
 // The player's view of the round, from the registry: its pads and keys drive the local seat
 // through this adapter, its pause is personal and its quit goes back to the room.
-void ModeRace::attach_views(Node& match) {
+void RoomModeRound::attach_views(Node& match) {
     auto* core = dynamic_cast<MatchCore*>(&match);
     if (!core) return;
     ModeRoundHooks hooks;
@@ -218,13 +218,12 @@ void ModeRace::attach_views(Node& match) {
     show_results = [shown](const Record& credited, const std::string& note) { shown->show_results(credited, note); };
 }
 
-void ModeRace::begin_racing() {
+void RoomModeRound::begin_racing() {
     racing = true;
-    room.phase = "racing";
-    room.mode_racing();
+    if (on_racing) on_racing();
 }
 
-void ModeRace::frame(double delta) {
+void RoomModeRound::frame(double delta) {
     if (!active || !game_) return;
     if (authority) authority->frame(delta);
     if (mirror) {
@@ -233,12 +232,12 @@ void ModeRace::frame(double delta) {
     }
 }
 
-void ModeRace::step(double delta) {
+void RoomModeRound::step(double delta) {
     if (!active || !game_ || !mirror) return;
     mirror->step(delta);
 }
 
-SlotInput ModeRace::command_for(int slot) const {
+SlotInput RoomModeRound::command_for(int slot) const {
     if (slot == local_seat) {
         if (personal_pause) return SlotInput{};
         if (local_input) return local_input();
@@ -247,25 +246,25 @@ SlotInput ModeRace::command_for(int slot) const {
     return authority ? authority->seat_input(slot) : SlotInput{};
 }
 
-void ModeRace::receive(const std::string& sender, const Record& packet) {
+void RoomModeRound::receive(const std::string& sender, const Record& packet) {
     if (!active) return;
     transport.deliver(sender, packet);
     if (mirror) accepted_snapshots = mirror->accepted_snapshots;
 }
 
-Record ModeRace::local_order(const Record& host_record) const { return ColiseumMirror::local_order(mapping, host_record); }
+Record RoomModeRound::local_order(const Record& host_record) const { return ColiseumMirror::local_order(mapping, host_record); }
 
-void ModeRace::finish(const Record& result) {
+void RoomModeRound::finish(const Record& result) {
     if (results_shown || !active) return;
     final_result = result;
     results_shown = true;
     personal_pause = false;
     credit();
-    room.mode_finished(final_result);
+    if (on_finished) on_finished(final_result);
     if (show_results) show_results(reward, reward_note);
 }
 
-Record ModeRace::career_context() const {
+Record RoomModeRound::career_context() const {
     const int people = humans;
     if (game_mode == "fugitif") {
         return Record{{"track", fugitif ? fugitif->course_id() : std::string(fugitif_config::COURSES[0])},
@@ -283,10 +282,10 @@ Record ModeRace::career_context() const {
                   {"bots", race_count - people}};
 }
 
-void ModeRace::credit() {
+void RoomModeRound::credit() {
     const bool complete = room_epoch == options.value("rounds", std::int64_t{1});
-    const Record stamp = career_result::stamp(room.session_id + ":" + series_id, std::to_string(room_epoch), complete, career_context());
-    const int seat = round_.seat_of(room.local_pid);
+    const Record stamp = career_result::stamp(room.room_id() + ":" + series_id, std::to_string(room_epoch), complete, career_context());
+    const int seat = round_.seat_of(room.local_member());
     reward = shared_writer::local_result(profile_id, game_mode, session_id, seat, final_result, options, stamp, season_binding);
     reward_note.clear();
     if (reward.value("persisted", false) != true) {
@@ -295,9 +294,9 @@ void ModeRace::credit() {
     }
 }
 
-bool ModeRace::has_next_round() const { return room_epoch < options.value("rounds", std::int64_t{1}); }
+bool RoomModeRound::has_next_round() const { return room_epoch < options.value("rounds", std::int64_t{1}); }
 
-void ModeRace::request_pause(bool value) {
+void RoomModeRound::request_pause(bool value) {
     personal_pause = value;
     if (!game_) return;
     if (fugitif) {
@@ -308,14 +307,14 @@ void ModeRace::request_pause(bool value) {
     if (show_pause) show_pause(value);
 }
 
-void ModeRace::leave(const std::string&) {
+void RoomModeRound::leave(const std::string&) {
     if (!active) return;
     if (mirror) mirror->leave();
     // On the host this ends the round for every phone; on a guest only for itself.
-    room.leave_mode_round(LEAVE_REASON);
+    if (on_leave) on_leave(LEAVE_REASON);
 }
 
-void ModeRace::dispose(bool free_scene) {
+void RoomModeRound::dispose(bool free_scene) {
     active = false;
     // The scene is freed at a frame's end and may still be stepped before: it must no longer
     // reach this adapter, which may be gone by then. At the tree's teardown the scene may be gone

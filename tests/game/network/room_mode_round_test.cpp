@@ -19,7 +19,7 @@
 #include "game/fugitif_view/fugitif_results.hpp"
 #include "game/lan/lan_access.hpp"
 #include "game/lan/room_transport.hpp"
-#include "game/network/mode_race.hpp"
+#include "game/network/room_mode_round.hpp"
 #include "game/network/room_session.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/profiles.hpp"
@@ -57,7 +57,7 @@ struct ModePhone {
         session->commit_exit = [this](const std::string&, const std::string& key) { exits.push_back(key); };
         session->transport->guest_address = "127.0.0.1";
     }
-    ModeRace* mode() const { return session->mode.get(); }
+    RoomModeRound* mode() const { return session->mode.get(); }
 };
 
 Record profile(const std::string& name, int vehicle) { return {{"name", name}, {"vehicle", vehicle}}; }
@@ -92,7 +92,7 @@ std::string text_named(const Node* node, const std::string& name) {
     return all.empty() ? std::string("<none>") : all.front();
 }
 
-class ModeRaceTest : public ::testing::Test {
+class RoomModeRoundTest : public ::testing::Test {
 protected:
     test_support::TempDir data;
     clock::FakeClock fake{clock::monotonic_usec(), clock::unix_time()};
@@ -171,10 +171,10 @@ Record coliseum_settings(int rounds) {
 
 }  // namespace
 
-TEST_F(ModeRaceTest, ColiseumRoundGuestDrivesItsSeatAndBothPhonesCreditTheirOwnPilot) {
+TEST_F(RoomModeRoundTest, ColiseumRoundGuestDrivesItsSeatAndBothPhonesCreditTheirOwnPilot) {
     race(coliseum_settings(2));
-    ModeRace& on_host = *host->mode();
-    ModeRace& on_guest = *guest->mode();
+    RoomModeRound& on_host = *host->mode();
+    RoomModeRound& on_guest = *guest->mode();
     // Two humans and four bots, named and modelled alike on both phones, none of them a Titan.
     ASSERT_EQ(on_host.members.size(), 6u);
     ASSERT_EQ(on_guest.members.size(), 6u);
@@ -254,11 +254,11 @@ TEST_F(ModeRaceTest, ColiseumRoundGuestDrivesItsSeatAndBothPhonesCreditTheirOwnP
     EXPECT_TRUE(guest->exits.empty());
 }
 
-TEST_F(ModeRaceTest, PersonalPausesAndLeavingAColiseumRound) {
+TEST_F(RoomModeRoundTest, PersonalPausesAndLeavingAColiseumRound) {
     race(coliseum_settings(1));
     ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase == MatchPhase::Racing; }));
-    ModeRace& on_host = *host->mode();
-    ModeRace& on_guest = *guest->mode();
+    RoomModeRound& on_host = *host->mode();
+    RoomModeRound& on_guest = *guest->mode();
     on_guest.local_input = [] { return gas_input(); };
     bool guest_panel = false;
     on_guest.show_pause = [&](bool shown) { guest_panel = shown; };
@@ -299,16 +299,16 @@ TEST_F(ModeRaceTest, PersonalPausesAndLeavingAColiseumRound) {
     EXPECT_EQ(guest->exits.size(), 1u) << "hearing the host's return writes nothing more";
 }
 
-TEST_F(ModeRaceTest, FugitifRoundGuestDrivesItsTruckAndResultsReachBoth) {
+TEST_F(RoomModeRoundTest, FugitifRoundGuestDrivesItsTruckAndResultsReachBoth) {
     race(Record{{"mode", "fugitif"}, {"track", 0}, {"bots", 4}, {"rounds", 3}});
-    ModeRace& on_host = *host->mode();
-    ModeRace& on_guest = *guest->mode();
+    RoomModeRound& on_host = *host->mode();
+    RoomModeRound& on_guest = *guest->mode();
     ASSERT_NE(on_host.fugitif, nullptr);
     ASSERT_NE(on_guest.fugitif, nullptr);
     EXPECT_FALSE(on_guest.fugitif->authority);
     EXPECT_EQ(on_guest.fugitif->local_slot, 1);
     // Both phones' trucks wear the members' cards, not the default seats.
-    for (ModeRace* r : {&on_host, &on_guest}) {
+    for (RoomModeRound* r : {&on_host, &on_guest}) {
         EXPECT_EQ(r->fugitif->pilots.public_pilot(0)["name"], "Hôte");
         EXPECT_EQ(r->fugitif->pilots.public_pilot(1)["name"], "Invitée");
         EXPECT_EQ(r->fugitif->pilots.local_binding(1).value("profile_id", ""), "") << "no seat bound to a local pilot";
@@ -342,7 +342,7 @@ TEST_F(ModeRaceTest, FugitifRoundGuestDrivesItsTruckAndResultsReachBoth) {
     EXPECT_EQ(ledger_entry(guest_pilot, "fugitive:" + on_host.session_id + ":" + guest_pilot)["payload"]["slot"], 1);
 }
 
-TEST_F(ModeRaceTest, MainSceneStepsAsideForAModeRoundAndComesBackWithTheRoom) {
+TEST_F(RoomModeRoundTest, MainSceneStepsAsideForAModeRoundAndComesBackWithTheRoom) {
     phones(true);
     race(coliseum_settings(1));
     // The docks would share the arena's physics: the main scene is out of the tree for the
@@ -368,12 +368,12 @@ TEST_F(ModeRaceTest, MainSceneStepsAsideForAModeRoundAndComesBackWithTheRoom) {
     ASSERT_TRUE(run(5, [&] { return host->session->can_start(); }));
 }
 
-TEST_F(ModeRaceTest, ColiseumRoundOnScreenDrivesThroughTheViewAndShowsTheRoomResults) {
+TEST_F(RoomModeRoundTest, ColiseumRoundOnScreenDrivesThroughTheViewAndShowsTheRoomResults) {
     phones(true);
     host->session->draws_rounds = guest->session->draws_rounds = true;
     race(coliseum_settings(2));
-    ModeRace& on_host = *host->mode();
-    ModeRace& on_guest = *guest->mode();
+    RoomModeRound& on_host = *host->mode();
+    RoomModeRound& on_guest = *guest->mode();
     ASSERT_TRUE(on_guest.views) << "the arena's view drives the guest's seat";
     ASSERT_TRUE(run(6, [&] { return on_host.arena->phase == MatchPhase::Racing; }));
     // Every seat keeps its member's name, this phone's own too (marked as its own), and the
@@ -444,12 +444,12 @@ TEST_F(ModeRaceTest, ColiseumRoundOnScreenDrivesThroughTheViewAndShowsTheRoomRes
     }
 }
 
-TEST_F(ModeRaceTest, FugitifRoundOnScreenKeepsTheHostRunningUnderItsPausePanel) {
+TEST_F(RoomModeRoundTest, FugitifRoundOnScreenKeepsTheHostRunningUnderItsPausePanel) {
     phones(true);
     host->session->draws_rounds = guest->session->draws_rounds = true;
     race(Record{{"mode", "fugitif"}, {"track", 0}, {"bots", 4}, {"rounds", 1}});
-    ModeRace& on_host = *host->mode();
-    ModeRace& on_guest = *guest->mode();
+    RoomModeRound& on_host = *host->mode();
+    RoomModeRound& on_guest = *guest->mode();
     ASSERT_TRUE(on_guest.views) << "the presentation's HUD drives the guest's truck";
     ASSERT_TRUE(run(8, [&] { return on_host.fugitif->countdown <= 0.0; }));
     // The host's personal pause opens its panel; its match keeps running for both.
@@ -472,9 +472,9 @@ TEST_F(ModeRaceTest, FugitifRoundOnScreenKeepsTheHostRunningUnderItsPausePanel) 
     ASSERT_TRUE(run(3, [&] { return guest->session->phase == "lobby"; }));
 }
 
-TEST_F(ModeRaceTest, ARetiredAdapterOutlivesItsOwnCallAndGoesAtThatFramesEnd) {
+TEST_F(RoomModeRoundTest, ARetiredAdapterOutlivesItsOwnCallAndGoesAtThatFramesEnd) {
     race(coliseum_settings(2));
-    ModeRace* adapter = host->mode();
+    RoomModeRound* adapter = host->mode();
     const ObjectId id = adapter->instance_id();
     const ObjectId scene = adapter->arena->instance_id();
     // The adapter's own leave (its pause panel's quit, its results' menu) in the middle of a frame
@@ -507,10 +507,10 @@ TEST_F(ModeRaceTest, ARetiredAdapterOutlivesItsOwnCallAndGoesAtThatFramesEnd) {
     EXPECT_EQ(Object::from_id(second), nullptr);
 }
 
-TEST_F(ModeRaceTest, GuestBackInItsSeatKeepsItsRoundAndCatchesUp) {
+TEST_F(RoomModeRoundTest, GuestBackInItsSeatKeepsItsRoundAndCatchesUp) {
     race(coliseum_settings(1));
     ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase == MatchPhase::Racing; }));
-    ModeRace* before = guest->mode();
+    RoomModeRound* before = guest->mode();
     host->session->transport->disconnect_peer(host->session->peers.at(guest->session->local_pid));
     ASSERT_TRUE(run(5, [&] { return guest->session->retry_until > 0.0; }));
     ASSERT_TRUE(run(12, [&] { return guest->session->retry_until == 0.0 && host->session->members[1].value("connected", false); }))
@@ -524,11 +524,11 @@ TEST_F(ModeRaceTest, GuestBackInItsSeatKeepsItsRoundAndCatchesUp) {
     ASSERT_TRUE(run(3, [&] { return host->mode()->command_for(1).drive.gas; }));
 }
 
-TEST_F(ModeRaceTest, GuestSeatShieldsOnlyWhenItsPlayerTaps) {
+TEST_F(RoomModeRoundTest, GuestSeatShieldsOnlyWhenItsPlayerTaps) {
     race(coliseum_settings(1));
     ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase == MatchPhase::Racing; }));
-    ModeRace& on_host = *host->mode();
-    ModeRace& on_guest = *guest->mode();
+    RoomModeRound& on_host = *host->mode();
+    RoomModeRound& on_guest = *guest->mode();
     ArenaMatch& arena = *on_host.arena;
 
     // A bot (slot 2) and the guest's car (slot 1) rush at each other: the bot raises its shield
@@ -552,12 +552,12 @@ TEST_F(ModeRaceTest, GuestSeatShieldsOnlyWhenItsPlayerTaps) {
     ASSERT_TRUE(run(3, [&] { return on_guest.arena->combat.shields.at(0).used; }));
 }
 
-TEST_F(ModeRaceTest, FugitifRoomResultsShowEachPhonesRewardAndTheNextRoundOnlyOnTheHost) {
+TEST_F(RoomModeRoundTest, FugitifRoomResultsShowEachPhonesRewardAndTheNextRoundOnlyOnTheHost) {
     phones(true);
     host->session->draws_rounds = guest->session->draws_rounds = true;
     race(Record{{"mode", "fugitif"}, {"track", 0}, {"bots", 4}, {"rounds", 2}});
-    ModeRace& on_host = *host->mode();
-    ModeRace& on_guest = *guest->mode();
+    RoomModeRound& on_host = *host->mode();
+    RoomModeRound& on_guest = *guest->mode();
     on_guest.profile_id = "nobody";  // the guest's pilot is gone: its round cannot be saved
     ASSERT_TRUE(run(8, [&] { return on_host.fugitif->countdown <= 0.0; }));
     on_host.fugitif->elapsed = 119.8;
