@@ -51,7 +51,10 @@ KingOnlineHost::KingOnlineHost(std::unique_ptr<MatchLink> link, ServerInstance::
     set_physics_process_priority(100);
 }
 
-KingOnlineHost::~KingOnlineHost() = default;
+KingOnlineHost::~KingOnlineHost() {
+    // The link is a child, freed after this host's members: it must not call back into them.
+    if (link_) link_->clear_hooks();
+}
 
 void KingOnlineHost::host_assignment(const WorkerJob& job) {
     if (phase_ != "closed" || reported_) return;
@@ -82,10 +85,10 @@ void KingOnlineHost::host_assignment(const WorkerJob& job) {
         return;
     }
     link_ = add(std::move(pending_link_));
-    link_->joined.connect(this, [this] { on_joined(); });
-    link_->received.connect(this, [this](const std::string& pid, const Record& message) { on_received(pid, message); });
-    link_->peer_left.connect(this, [this](const std::string& pid) { mark_gone(pid); });
-    link_->failed.connect(this, [this](const std::string& reason) { on_failed(reason); });
+    link_->on_joined = [this] { on_joined(); };
+    link_->on_received = [this](const std::string& pid, const Record& message) { on_received(pid, message); };
+    link_->on_peer_left = [this](const std::string& pid) { mark_gone(pid); };
+    link_->on_failed = [this](const std::string& reason) { on_failed(reason); };
     const Result<bool> opened = link_->open(job_);
     if (!opened.ok()) on_failed(opened.reason());
 }

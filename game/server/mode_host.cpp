@@ -39,7 +39,10 @@ ModeHost::ModeHost(std::unique_ptr<MatchLink> link) : MatchHost("ModeHost"), pen
     set_physics_process(true);
 }
 
-ModeHost::~ModeHost() = default;
+ModeHost::~ModeHost() {
+    // The link is a child, freed after this host's members: it must not call back into them.
+    if (link_) link_->clear_hooks();
+}
 
 void ModeHost::host_assignment(const WorkerJob& job) {
     if (active || reported) return;
@@ -53,13 +56,13 @@ void ModeHost::host_assignment(const WorkerJob& job) {
         return;
     }
     link_ = add(std::move(pending_link_));
-    link_->received.connect(this, [this](const std::string& sender, const Record& message) { receive(sender, message); });
-    link_->peer_left.connect(this, [this](const std::string& pid) { peer_left(pid); });
-    link_->failed.connect(this, [this](const std::string& reason) { on_failed(reason); });
+    link_->on_received = [this](const std::string& sender, const Record& message) { receive(sender, message); };
+    link_->on_peer_left = [this](const std::string& pid) { peer_left(pid); };
+    link_->on_failed = [this](const std::string& reason) { on_failed(reason); };
     // The seats' preparation is counted from the worker's admission to the match.
-    link_->joined.connect(this, [this] {
+    link_->on_joined = [this] {
         if (active && !running) load_started_ = clock;
-    });
+    };
     active = true;
     load_started_ = clock;
     const Result<bool> opened = link_->open(job);

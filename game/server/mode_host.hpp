@@ -27,10 +27,10 @@
 // {"abandoned": true}.
 //
 // The host speaks through the worker's MatchLink, which it owns: a seat's frames arrive by
-// `received`, a client the relay saw leave by `peer_left`, a lost or refused link by `failed`
-// (an abandon); the snapshot spacing is the link's `snapshot_interval`. A job it cannot host
-// (the seats do not fit the mode, the game cannot be built) is reported abandoned at once,
-// its reason kept in `refusal`.
+// `on_received`, a client the relay saw leave by `on_peer_left`, a lost or refused link by
+// `on_failed` (an abandon); the snapshot spacing is the link's `snapshot_interval`. A job it
+// cannot host (the seats do not fit the mode, the game cannot be built) is reported abandoned at
+// once, its reason kept in `refusal`.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // ModeAuthority: the host side of a Coliseum or Fugitif round, the same in shape for both modes:
 // inputs in, snapshots and events out, over a MatchTransport. It holds no view and no room; the
-// owner (the LAN room's adapter today, a match server next) builds the round's match, hands it to
-// the mode's authority and relays what the authority reports.
+// owner (the LAN room's adapter) builds the round's match, hands it to the mode's authority and
+// relays what the authority reports.
 //
 // Inputs: every seat but the local one drives its slot from the latest "input" packet of its
 // person (see mode_round.hpp), taken only with a seq above the last one taken; it counts for
