@@ -204,8 +204,8 @@ std::optional<SlotInput> ModeHost::command_for(int slot) const {
     const bool present = human(slot) && connected.count(pid);
     if (game_mode == modes::COLISEUM && !present && !options.contains("weekly")) return std::nullopt;  // its bot drives
     const auto it = commands_.find(pid);
-    if (!present || it == commands_.end() || clock - it->second.at > COMMAND_SECONDS) return SlotInput{};
-    return it->second.input;
+    if (!present || it == commands_.end()) return SlotInput{};
+    return it->second.fresh(clock).value_or(SlotInput{});
 }
 
 bool ModeHost::rate_allows(const std::string& sender) {
@@ -263,11 +263,7 @@ void ModeHost::admit(const std::string& pid, const Record& hello) {
 void ModeHost::take_input(const std::string& pid, const Record& message) {
     const std::optional<InputPacket> packet = InputPacket::valid(message);
     if (!packet) return;
-    Command& held = commands_[pid];
-    if (packet->seq <= held.seq) return;  // late or repeated
-    held.seq = packet->seq;
-    held.at = clock;
-    held.input = packet->input;
+    commands_[pid].take(*packet, clock);  // a late or repeated one changes nothing
 }
 
 void ModeHost::peer_left(const std::string& pid) {

@@ -49,6 +49,7 @@
 #include "game/match/slot_input.hpp"
 #include "game/server/match_host.hpp"
 #include "game/server/worker_job.hpp"
+#include "game/session/held_input.hpp"
 
 namespace velkstra::game {
 
@@ -67,7 +68,6 @@ public:
     static constexpr double REJOIN_SECONDS = 15.0;
     static constexpr double EMPTY_SECONDS = 20.0;
     static constexpr double NEXT_SECONDS = 8.0;
-    static constexpr double COMMAND_SECONDS = 0.25;
     static constexpr double RESEND_SECONDS = 1.0;
     static constexpr int MESSAGES_PER_SECOND = 160;
     static constexpr std::size_t MAX_IMPACTS = 12;
@@ -146,11 +146,6 @@ protected:
     void physics_process(double delta) override;
 
 private:
-    struct Command {
-        SlotInput input;
-        std::int64_t seq = 0;
-        double at = 0.0;
-    };
     struct RateWindow {
         double start = 0.0;
         int count = 0;
@@ -177,7 +172,7 @@ private:
     ArenaMatch* arena_ = nullptr;
     FugitifMatch* fugitif_ = nullptr;
     DuelSnapshot codec_;
-    std::map<std::string, Command> commands_;
+    std::map<std::string, HeldInput> commands_;
     std::map<std::string, RateWindow> rates_;
     double load_started_ = 0.0;
     double started_at_ = 0.0;
