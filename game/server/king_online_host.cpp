@@ -46,7 +46,10 @@ Record clean_client_message(const Record& value) {
 }  // namespace
 
 KingOnlineHost::KingOnlineHost(std::unique_ptr<MatchLink> link, ServerInstance::SilentAudio silent_audio)
-    : MatchHost("KingOnlineHost"), pending_link_(std::move(link)), silent_audio_(std::move(silent_audio)) {
+    : MatchHost("KingOnlineHost"),
+      pending_link_(std::move(link)),
+      silent_audio_(std::move(silent_audio)),
+      rates_(RoomSession::RATE_LIMIT) {
     // After the scene's own step: the audio and the result read the step just taken.
     set_physics_process_priority(100);
 }
@@ -119,12 +122,7 @@ void KingOnlineHost::on_failed(const std::string& reason) {
 }
 
 bool KingOnlineHost::rate_allows(const std::string& pid) {
-    RateWindow& w = rates_[pid];
-    if (now() - w.start >= 1.0) {
-        w.start = now();
-        w.count = 0;
-    }
-    return ++w.count <= RoomSession::RATE_LIMIT;
+    return rates_.allows(pid, now());
 }
 
 void KingOnlineHost::on_received(const std::string& pid, const Record& raw) {

@@ -34,6 +34,7 @@
 #include "game/server/match_host.hpp"
 #include "game/server/worker_job.hpp"
 #include "game/server/server_instance.hpp"
+#include "game/session/sender_rate.hpp"
 
 namespace velkstra::game {
 
@@ -139,11 +140,7 @@ private:
     std::map<std::string, double> reconnect_loading_;
     std::map<std::string, double> last_seen_;
     std::map<std::string, double> gone_at_;
-    struct RateWindow {
-        double start = 0.0;
-        int count = 0;
-    };
-    std::map<std::string, RateWindow> rates_;
+    SenderRate rates_;  // the room's limit
     Record last_result_ = Record::object();
     bool reported_ = false;
 };

@@ -209,9 +209,7 @@ std::optional<SlotInput> ModeHost::command_for(int slot) const {
 }
 
 bool ModeHost::rate_allows(const std::string& sender) {
-    auto [it, fresh] = rates_.try_emplace(sender, RateWindow{clock, 0});
-    if (!fresh && clock - it->second.start >= 1.0) it->second = RateWindow{clock, 0};
-    return ++it->second.count <= MESSAGES_PER_SECOND;
+    return rates_.allows(sender, clock);
 }
 
 void ModeHost::receive(const std::string& sender, const Record& message) {

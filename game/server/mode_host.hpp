@@ -50,6 +50,7 @@
 #include "game/server/match_host.hpp"
 #include "game/server/worker_job.hpp"
 #include "game/session/held_input.hpp"
+#include "game/session/sender_rate.hpp"
 
 namespace velkstra::game {
 
@@ -146,10 +147,6 @@ protected:
     void physics_process(double delta) override;
 
 private:
-    struct RateWindow {
-        double start = 0.0;
-        int count = 0;
-    };
 
     Result<bool> read_job(const WorkerJob& job);
     void refuse(const std::string& reason);
@@ -173,7 +170,7 @@ private:
     FugitifMatch* fugitif_ = nullptr;
     DuelSnapshot codec_;
     std::map<std::string, HeldInput> commands_;
-    std::map<std::string, RateWindow> rates_;
+    SenderRate rates_{MESSAGES_PER_SECOND};
     double load_started_ = 0.0;
     double started_at_ = 0.0;
     double result_at_ = 0.0;

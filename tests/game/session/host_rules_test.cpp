@@ -1,11 +1,12 @@
-// The rule every host applies to what its remote seats send: which input packet is held and for
-// how long it drives.
+// The rules every host applies to what its remote seats send: which input packet is held and for
+// how long it drives, and how many messages a sender may send in a second.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "game/session/held_input.hpp"
+#include "game/session/sender_rate.hpp"
 
 using namespace velkstra::game;
 
@@ -58,4 +59,23 @@ TEST(HeldInput, DrivesForAQuarterSecondAfterItArrived) {
     EXPECT_TRUE(unsequenced.fresh(2.25));
     EXPECT_FALSE(unsequenced.fresh(2.3));
     EXPECT_TRUE(unsequenced.take(packet(1, 0.4), 2.3)) << "controls without a seq leave the first seq free";
+}
+
+// The window opens with a sender's first message and reopens with its first one a second later;
+// each sender has its own, and a forgotten sender starts afresh.
+TEST(SenderRate, CountsEachSendersMessagesPerSecond) {
+    SenderRate rate(3);
+    std::vector<bool> taken;
+    for (const double at : {5.0, 5.1, 5.2, 5.3, 5.99}) taken.push_back(rate.allows("a", at));
+    EXPECT_EQ(taken, (std::vector<bool>{true, true, true, false, false}));
+    EXPECT_TRUE(rate.allows("b", 5.5)) << "another sender has its own window";
+    EXPECT_TRUE(rate.allows("a", 6.0)) << "a second after the window opened";
+    EXPECT_TRUE(rate.allows("a", 6.1));
+    EXPECT_TRUE(rate.allows("a", 6.2));
+    EXPECT_FALSE(rate.allows("a", 6.3));
+    rate.forget("a");
+    EXPECT_TRUE(rate.allows("a", 6.4));
+    for (int i = 0; i < 3; ++i) rate.allows("b", 5.6);
+    rate.clear();
+    EXPECT_TRUE(rate.allows("b", 5.7));
 }
