@@ -64,7 +64,10 @@ public:
     void host_assignment(const WorkerJob& job) override;
 
     // --- state (read by the instance and the tests) ---
-    const std::string& phase() const { return phase_; }
+    enum class Phase { Connecting, Lobby, Loading, Racing, Result, Abandoned, Closed };
+    /// The phase's name: "connecting", "lobby", "loading", "racing", "result", "abandoned" or "closed".
+    static std::string phase_name(Phase phase);
+    std::string phase() const { return phase_name(phase_); }
     std::int64_t epoch() const { return epoch_; }
     const Record& members() const { return members_; }
     bool reserved(const std::string& pid) const { return reservations_.count(pid) > 0; }
@@ -120,7 +123,7 @@ private:
     bool weekly_ = false;
     Record options_ = Record::object();
     Record members_ = Record::array();
-    std::string phase_ = "closed";
+    Phase phase_ = Phase::Closed;
     std::int64_t epoch_ = 0;
     std::int64_t result_epoch_ = -1;
     std::uint64_t tick_ = 0;
