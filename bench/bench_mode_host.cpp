@@ -29,7 +29,7 @@ class CountingChannel : public MatchLink {
 public:
     CountingChannel() : MatchLink("CountingChannel") {}
     Result<bool> open(const WorkerJob&) override {
-        joined.emit();
+        report_joined();
         return Result<bool>::success(true);
     }
     void close() override {}

@@ -68,14 +68,13 @@ class EncodingLink : public MatchLink {
 public:
     EncodingLink() : MatchLink("EncodingLink") {}
     Result<bool> open(const WorkerJob&) override {
-        joined.emit();
+        report_joined();
         return Result<bool>::success(true);
     }
     void close() override {}
     void send_many(const std::vector<std::string>& pids, const Record& message, bool) override {
         bytes += records::to_json(message).size() * (pids.empty() ? 0 : 1);
     }
-    void deliver(const std::string& pid, const Record& message) { received.emit(pid, message); }
     std::size_t bytes = 0;
 };
 

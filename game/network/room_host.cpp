@@ -36,7 +36,7 @@ void RoomSession::reject(const std::string& peer_ref, const std::string& reason,
     transport->send_to(peer, Record{{"type", "reject"}, {"reason", reason}, {"code", code}});
     transport->flush_realtime();
     pending.erase(peer);
-    packet_rates.erase(peer);
+    packet_rates.forget(peer);
     // Dropping the link at once would discard the refusal still in its queue: the guest would
     // only see a lost connection, not why.
     dropping_[peer] = now() + 0.5;
@@ -249,7 +249,7 @@ void RoomSession::remove_member(const std::string& pid) {
         // whose seat is going, not reconnecting.
         const std::string link = peer->second;
         peers.erase(peer);
-        packet_rates.erase(link);
+        packet_rates.forget(link);
         transport->disconnect_peer(link);
     }
     if (lan()) transport->revoke_subject(pid);
@@ -263,7 +263,7 @@ void RoomSession::remove_member(const std::string& pid) {
 }
 
 void RoomSession::host_peer_left(const std::string& peer) {
-    packet_rates.erase(peer);
+    packet_rates.forget(peer);
     if (pending.erase(peer)) changed.emit();
     const std::string pid = pid_for_peer(peer);
     if (pid.empty()) return;

@@ -390,10 +390,7 @@ void RoomSession::on_connected(const std::string& peer, const std::string& host,
 }
 
 bool RoomSession::rate_allows(const std::string& peer) {
-    const double t = now();
-    auto [it, fresh] = packet_rates.try_emplace(peer, RateWindow{t, 0});
-    if (!fresh && t - it->second.start > 1.0) it->second = RateWindow{t, 0};
-    return ++it->second.count <= RATE_LIMIT;
+    return packet_rates.allows(peer, now());
 }
 
 void RoomSession::on_received(const std::string& sender, const Record& message) {
@@ -408,7 +405,7 @@ void RoomSession::on_peer_left(const std::string& peer) {
         host_peer_left(peer);
         return;
     }
-    packet_rates.erase(peer);
+    packet_rates.forget(peer);
     if (peer == transport->host_id() || peer == "1") on_failed("L’hôte est déconnecté.");
 }
 

@@ -35,6 +35,7 @@
 #include "game/network/round_room.hpp"
 #include "game/room/progress_model.hpp"
 #include "game/session/input_cadence.hpp"
+#include "game/session/sender_rate.hpp"
 
 namespace velkstra {
 class RigidBody3D;
@@ -88,11 +89,7 @@ public:
     std::map<std::string, JoinRequest> pending;  // transport peer -> request
     std::map<std::string, std::int64_t> inputs;  // pid -> seq of the latest input packet taken
     std::map<std::string, bool> loaded;
-    struct RateWindow {
-        double start = 0.0;
-        int count = 0;
-    };
-    std::map<std::string, RateWindow> packet_rates;
+    SenderRate packet_rates{RATE_LIMIT};
     bool paused = false;
     std::string status;
     std::int64_t tick = 0, input_seq = 0;

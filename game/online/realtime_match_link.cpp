@@ -18,6 +18,7 @@
 #include "game/online/modes.hpp"
 #include "game/online/server_route.hpp"
 #include "game/online/wire_codec.hpp"
+#include "game/session/match_transport.hpp"
 
 namespace velkstra::game {
 
@@ -545,6 +546,14 @@ void RealtimeMatchLink::take_snapshot_source(const Record& value) {
     }
     source_ticks_ = static_cast<int>(*ticks);
     source_peers_ = std::move(chosen);
+}
+
+void RealtimeMatchLink::report_to(MatchTransport& transport, const Object* receiver) {
+    MatchTransport* to = &transport;
+    connected.connect(receiver, [to](const std::string&, const std::string&, const std::string&) { to->report_joined(); });
+    received.connect(receiver, [to](const std::string& sender, const Record& message) { to->deliver(sender, message); });
+    peer_left.connect(receiver, [to](const std::string& peer) { to->report_peer_left(peer); });
+    failed.connect(receiver, [to](const std::string& reason) { to->report_failed(reason); });
 }
 
 double RealtimeMatchLink::snapshot_interval(const std::vector<std::string>& recipients) const {

@@ -28,6 +28,9 @@
 // it); an unreliable one is dropped and counted. A client that hears nothing from the match for
 // SILENCE_SECONDS rejoins with the same ticket by itself.
 //
+// As a MatchTransport's link (session/match_transport.hpp), `report_to` hands a transport its
+// reports: `connected` as `on_joined`, each frame through `deliver`, `peer_left` and `failed`.
+//
 // Invariants: nothing is sent before the join completes or after a close; every awaited step
 // compares the generation when it resumes, so a late answer or socket event of an earlier
 // connection changes nothing; tokens, tickets, worker tokens and device ids never reach a log.
@@ -56,6 +59,7 @@ namespace velkstra::game {
 
 class AccessGate;
 class AccountService;
+class MatchTransport;
 class MatchmakingQueue;
 
 class RealtimeMatchLink : public Node {
@@ -160,6 +164,9 @@ public:
     void send_many(const std::vector<std::string>& recipients, const Record& message, bool reliable = true);
     void flush_realtime();
     double snapshot_interval(const std::vector<std::string>& recipients) const;
+    /// Reports this link's events to `transport`, connected under `receiver` (they end with it,
+    /// or at the signals' disconnect_all(receiver)).
+    void report_to(MatchTransport& transport, const Object* receiver);
     void reconnect();
     void disconnect_peer(const std::string&) {}
     void close_connection();

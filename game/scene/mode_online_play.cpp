@@ -45,18 +45,13 @@ public:
         node->account = account;
         // A rejoin near the session's expiry renews it through the account, not behind it.
         if (account) node->renew_session = RealtimeMatchLink::account_renewal(*node, *account);
-        node->connected.connect(node, [this](std::string, std::string, std::string) {
-            if (on_connected) on_connected();
-        });
-        node->received.connect(node, [this](std::string sender, Record message) { deliver(sender, message); });
-        node->failed.connect(node, [this](std::string reason) {
-            if (on_failed) on_failed(reason);
-        });
+        node->report_to(*this, node);
     }
     ~RelayModeLink() override {
         if (RealtimeMatchLink* node = node_.get()) {
             node->connected.disconnect_all(node);
             node->received.disconnect_all(node);
+            node->peer_left.disconnect_all(node);
             node->failed.disconnect_all(node);
         }
     }
@@ -73,7 +68,7 @@ public:
     void join(const Record& assignment) override {
         RealtimeMatchLink* node = node_.get();
         if (!node || !account_ || !account_->session) {
-            if (on_failed) on_failed(std::string(RealtimeMatchLink::INTERRUPTED));
+            report_failed(std::string(RealtimeMatchLink::INTERRUPTED));
             return;
         }
         node->join_assigned(assignment, *account_->session);
@@ -176,7 +171,7 @@ void ModeOnlinePlay::join(const Record& assignment) {
         if (ArenaMatch* a = arena()) out = a->combat.maximum;
         return out;
     };
-    link_->on_connected = [this] {
+    link_->on_joined = [this] {
         if (search) {
             ProgressModel& plan = search->preparation();
             plan.complete(plan.generation, "service");

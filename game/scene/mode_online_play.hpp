@@ -55,7 +55,7 @@ class OnlineSearch;
 class OnlineWaitingPanel;
 
 // The match link as the session needs it: a transport that joins an assignment, reconnects
-// and closes, and says when it connected or failed.
+// and closes (it reports its joins and failures as every MatchTransport does).
 class ModeMatchLink : public MatchTransport {
 public:
     virtual void join(const Record& assignment) = 0;
@@ -63,8 +63,6 @@ public:
     virtual void close() = 0;
     /// True over the game server's link (snapshots then carry the server's physics tick).
     virtual bool global() const { return true; }
-    std::function<void()> on_connected;
-    std::function<void(const std::string& reason)> on_failed;
 };
 
 class ModeOnlinePlay : public Node {

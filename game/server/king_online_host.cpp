@@ -46,15 +46,34 @@ Record clean_client_message(const Record& value) {
 }  // namespace
 
 KingOnlineHost::KingOnlineHost(std::unique_ptr<MatchLink> link, ServerInstance::SilentAudio silent_audio)
-    : MatchHost("KingOnlineHost"), pending_link_(std::move(link)), silent_audio_(std::move(silent_audio)) {
+    : MatchHost("KingOnlineHost"),
+      pending_link_(std::move(link)),
+      silent_audio_(std::move(silent_audio)),
+      rates_(RoomSession::RATE_LIMIT) {
     // After the scene's own step: the audio and the result read the step just taken.
     set_physics_process_priority(100);
 }
 
-KingOnlineHost::~KingOnlineHost() = default;
+std::string KingOnlineHost::phase_name(Phase phase) {
+    switch (phase) {
+        case Phase::Connecting: return "connecting";
+        case Phase::Lobby: return "lobby";
+        case Phase::Loading: return "loading";
+        case Phase::Racing: return "racing";
+        case Phase::Result: return "result";
+        case Phase::Abandoned: return "abandoned";
+        case Phase::Closed: break;
+    }
+    return "closed";
+}
+
+KingOnlineHost::~KingOnlineHost() {
+    // The link is a child, freed after this host's members: it must not call back into them.
+    if (link_) link_->clear_hooks();
+}
 
 void KingOnlineHost::host_assignment(const WorkerJob& job) {
-    if (phase_ != "closed" || reported_) return;
+    if (phase_ != Phase::Closed || reported_) return;
     job_ = job;
     modern_ = job_.build == modes::BUILD;
     weekly_ = job_.weekly.has_value();
@@ -74,7 +93,7 @@ void KingOnlineHost::host_assignment(const WorkerJob& job) {
         members_.push_back(std::move(m));
         if (!seat.bot) reservations_.insert(seat.pid);
     }
-    phase_ = "connecting";
+    phase_ = Phase::Connecting;
     set_process(true);
     set_physics_process(true);
     if (!pending_link_) {
@@ -82,28 +101,28 @@ void KingOnlineHost::host_assignment(const WorkerJob& job) {
         return;
     }
     link_ = add(std::move(pending_link_));
-    link_->joined.connect(this, [this] { on_joined(); });
-    link_->received.connect(this, [this](const std::string& pid, const Record& message) { on_received(pid, message); });
-    link_->peer_left.connect(this, [this](const std::string& pid) { mark_gone(pid); });
-    link_->failed.connect(this, [this](const std::string& reason) { on_failed(reason); });
+    link_->on_joined = [this] { on_joined(); };
+    link_->on_received = [this](const std::string& pid, const Record& message) { on_received(pid, message); };
+    link_->on_peer_left = [this](const std::string& pid) { mark_gone(pid); };
+    link_->on_failed = [this](const std::string& reason) { on_failed(reason); };
     const Result<bool> opened = link_->open(job_);
     if (!opened.ok()) on_failed(opened.reason());
 }
 
 void KingOnlineHost::on_joined() {
-    if (phase_ != "connecting") return;
-    phase_ = "lobby";
+    if (phase_ != Phase::Connecting) return;
+    phase_ = Phase::Lobby;
     joined_at_ = loading_started_ = now();
     heartbeat_clock_ = 0.0;
     log::info("server: joined match " + job_.match_id + ", " + std::to_string(reservations_.size()) + " reserved seats");
 }
 
 void KingOnlineHost::on_failed(const std::string& reason) {
-    if (phase_ == "closed") return;
+    if (phase_ == Phase::Closed) return;
     log::info("server: the match link failed (" + reason + ")");
     const bool complete = scene_ && scene_->match_info().phase == MatchPhase::Finished && scene_->match_info().is_complete();
-    if (link_ && phase_ != "abandoned") broadcast(Record{{"type", "closed"}, {"reason", reason}});
-    phase_ = "closed";
+    if (link_ && phase_ != Phase::Abandoned) broadcast(Record{{"type", "closed"}, {"reason", reason}});
+    phase_ = Phase::Closed;
     if (scene_) {
         scene_->set_menu_open(true);
         scene_->freeze_participants(true);
@@ -116,17 +135,12 @@ void KingOnlineHost::on_failed(const std::string& reason) {
 }
 
 bool KingOnlineHost::rate_allows(const std::string& pid) {
-    RateWindow& w = rates_[pid];
-    if (now() - w.start >= 1.0) {
-        w.start = now();
-        w.count = 0;
-    }
-    return ++w.count <= RoomSession::RATE_LIMIT;
+    return rates_.allows(pid, now());
 }
 
 void KingOnlineHost::on_received(const std::string& pid, const Record& raw) {
     // An abandoned match has been reported: nobody is admitted into it any more.
-    if (phase_ == "closed" || phase_ == "connecting" || phase_ == "abandoned" || pid.empty()) return;
+    if (phase_ == Phase::Closed || phase_ == Phase::Connecting || phase_ == Phase::Abandoned || pid.empty()) return;
     if (!rate_allows(pid)) return;
     const Record message = clean_client_message(raw);
     if (message.empty()) return;
@@ -142,15 +156,15 @@ void KingOnlineHost::on_received(const std::string& pid, const Record& raw) {
         if (message.value("epoch", std::int64_t{-1}) != epoch_) return;
         loaded_.insert(pid);
         reconnect_loading_.erase(pid);
-        if (phase_ == "loading") maybe_start();
+        if (phase_ == Phase::Loading) maybe_start();
         else if (in_match()) send_catch_up(pid);
     } else if (type == "input") {
         const std::optional<InputPacket> packet = InputPacket::valid(message);
-        if (phase_ != "racing" || message.value("epoch", epoch_) != epoch_ || !packet) return;
+        if (phase_ != Phase::Racing || message.value("epoch", epoch_) != epoch_ || !packet) return;
         GuestSeatInput* source = seat_inputs_[static_cast<std::size_t>(seat)];
         if (source) source->receive(*packet, now());
     } else if (type == "next") {
-        if (phase_ == "result" && message.value("epoch", std::int64_t{-1}) == epoch_) ready_next_.insert(pid);
+        if (phase_ == Phase::Result && message.value("epoch", std::int64_t{-1}) == epoch_) ready_next_.insert(pid);
     } else if (type == "ping") {
         link_->send_to(pid, Record{{"type", "pong"}, {"stamp", message.value("stamp", 0.0)}}, false);
     } else if (type == "leave") {
@@ -216,10 +230,10 @@ void KingOnlineHost::mark_gone(const std::string& pid) {
     broadcast(Record{{"type", "room"}, {"players", members_}, {"options", options_}});
 }
 
-bool KingOnlineHost::in_match() const { return phase_ == "loading" || phase_ == "racing" || phase_ == "result"; }
+bool KingOnlineHost::in_match() const { return phase_ == Phase::Loading || phase_ == Phase::Racing || phase_ == Phase::Result; }
 
 bool KingOnlineHost::can_start() const {
-    if (phase_ != "lobby") return false;
+    if (phase_ != Phase::Lobby) return false;
     if (now() - joined_at_ >= FILL_SECONDS) return true;
     for (const Record& m : members_)
         if (!m.value("bot", false) && !m.value("connected", false)) return false;
@@ -280,7 +294,7 @@ void KingOnlineHost::prepare_round() {
         if (m.value("bot", false) || !m.value("connected", false)) loaded_.insert(m.value("pid", ""));
     for (GuestSeatInput* input : seat_inputs_)
         if (input) input->clear();
-    phase_ = "loading";
+    phase_ = Phase::Loading;
     loading_started_ = now();
     scene_->set_menu_open(true);
     scene_->freeze_participants(true);
@@ -289,10 +303,10 @@ void KingOnlineHost::prepare_round() {
 }
 
 void KingOnlineHost::maybe_start() {
-    if (phase_ != "loading") return;
+    if (phase_ != Phase::Loading) return;
     for (const Record& m : members_)
         if (m.value("connected", false) && !loaded_.count(m.value("pid", ""))) return;
-    phase_ = "racing";
+    phase_ = Phase::Racing;
     scene_->set_menu_open(false);
     scene_->freeze_participants(false);
     broadcast(Record{{"type", "go"}, {"epoch", epoch_}, {"paused", false}});
@@ -302,14 +316,14 @@ void KingOnlineHost::maybe_start() {
 void KingOnlineHost::send_catch_up(const std::string& pid) {
     link_->send_to(pid, Record{{"type", "go"}, {"epoch", epoch_}, {"paused", false}});
     link_->send_to(pid, KingReplica::snapshot(*scene_, epoch_, static_cast<std::int64_t>(tick_), true, last_cues_));
-    if (phase_ == "result" && !last_result_.empty()) link_->send_to(pid, last_result_);
+    if (phase_ == Phase::Result && !last_result_.empty()) link_->send_to(pid, last_result_);
 }
 
 void KingOnlineHost::process(double delta) {
     clock_ += delta;
-    if (phase_ == "closed" || phase_ == "connecting" || phase_ == "abandoned") return;
+    if (phase_ == Phase::Closed || phase_ == Phase::Connecting || phase_ == Phase::Abandoned) return;
     const bool complete = scene_ && scene_->match_info().is_complete();
-    if (phase_ == "result" && !complete && result_at_ > 0.0) {
+    if (phase_ == Phase::Result && !complete && result_at_ > 0.0) {
         bool all_ready = false;
         for (const Record& m : members_) {
             if (!m.value("connected", false)) continue;
@@ -323,22 +337,22 @@ void KingOnlineHost::process(double delta) {
             prepare_round();
         }
     }
-    if (phase_ == "result") {
+    if (phase_ == Phase::Result) {
         result_retry_clock_ += delta;
         if (result_retry_clock_ >= RESEND_SECONDS && result_at_ > 0.0 && now() - result_at_ < RESEND_FOR_SECONDS) {
             result_retry_clock_ = 0.0;
             broadcast(last_result_);
         }
     }
-    if (phase_ == "lobby" && can_start()) start_match();
-    if (phase_ == "loading" && now() - loading_started_ > LOADING_SECONDS) {
+    if (phase_ == Phase::Lobby && can_start()) start_match();
+    if (phase_ == Phase::Loading && now() - loading_started_ > LOADING_SECONDS) {
         std::vector<std::string> late;
         for (const Record& m : members_)
             if (m.value("connected", false) && !loaded_.count(m.value("pid", ""))) late.push_back(m.value("pid", ""));
         for (const std::string& pid : late) mark_gone(pid);
         maybe_start();
     }
-    if (phase_ == "racing" && scene_) {
+    if (phase_ == Phase::Racing && scene_) {
         snapshot_clock_ += delta;
         auxiliary_clock_ += delta;
         const double interval = link_->snapshot_interval(connected_pids());
@@ -357,13 +371,13 @@ void KingOnlineHost::process(double delta) {
         heartbeat_clock_ = 0.0;
         heartbeat();
     }
-    if (link_ && phase_ != "closed") link_->flush_realtime();
+    if (link_ && phase_ != Phase::Closed) link_->flush_realtime();
 }
 
 void KingOnlineHost::heartbeat() {
     broadcast(Record{{"type", "heartbeat"}}, false);
     const double t = now();
-    const double quiet = phase_ == "loading" ? LOADING_SECONDS : SILENT_SECONDS;
+    const double quiet = phase_ == Phase::Loading ? LOADING_SECONDS : SILENT_SECONDS;
     std::vector<std::string> gone;
     for (const Record& m : members_) {
         if (!m.value("connected", false)) continue;
@@ -381,8 +395,8 @@ void KingOnlineHost::heartbeat() {
         return;
     }
     if (empty_since_ == 0.0) empty_since_ = std::max(t, 1e-9);
-    if (phase_ != "result" && t - empty_since_ > ABANDON_SECONDS) {
-        phase_ = "abandoned";
+    if (phase_ != Phase::Result && t - empty_since_ > ABANDON_SECONDS) {
+        phase_ = Phase::Abandoned;
         log::info("server: match " + job_.match_id + " abandoned, no player for " + std::to_string(int(ABANDON_SECONDS)) + " s");
         if (scene_) {
             scene_->set_menu_open(true);
@@ -399,8 +413,8 @@ void KingOnlineHost::physics_process(double) {
         const std::vector<const RigidBody3D*> cars(scene_->competitors().begin(), scene_->competitors().end());
         last_cues_ = cues_(cars);
     }
-    if (phase_ == "racing" && scene_->match_info().phase == MatchPhase::Finished && result_epoch_ != epoch_) {
-        phase_ = "result";
+    if (phase_ == Phase::Racing && scene_->match_info().phase == MatchPhase::Finished && result_epoch_ != epoch_) {
+        phase_ = Phase::Result;
         result_epoch_ = epoch_;
         result_at_ = now();
         result_retry_clock_ = 0.0;

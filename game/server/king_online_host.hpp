@@ -34,6 +34,7 @@
 #include "game/server/match_host.hpp"
 #include "game/server/worker_job.hpp"
 #include "game/server/server_instance.hpp"
+#include "game/session/sender_rate.hpp"
 
 namespace velkstra::game {
 
@@ -63,7 +64,10 @@ public:
     void host_assignment(const WorkerJob& job) override;
 
     // --- state (read by the instance and the tests) ---
-    const std::string& phase() const { return phase_; }
+    enum class Phase { Connecting, Lobby, Loading, Racing, Result, Abandoned, Closed };
+    /// The phase's name: "connecting", "lobby", "loading", "racing", "result", "abandoned" or "closed".
+    static std::string phase_name(Phase phase);
+    std::string phase() const { return phase_name(phase_); }
     std::int64_t epoch() const { return epoch_; }
     const Record& members() const { return members_; }
     bool reserved(const std::string& pid) const { return reservations_.count(pid) > 0; }
@@ -119,7 +123,7 @@ private:
     bool weekly_ = false;
     Record options_ = Record::object();
     Record members_ = Record::array();
-    std::string phase_ = "closed";
+    Phase phase_ = Phase::Closed;
     std::int64_t epoch_ = 0;
     std::int64_t result_epoch_ = -1;
     std::uint64_t tick_ = 0;
@@ -139,11 +143,7 @@ private:
     std::map<std::string, double> reconnect_loading_;
     std::map<std::string, double> last_seen_;
     std::map<std::string, double> gone_at_;
-    struct RateWindow {
-        double start = 0.0;
-        int count = 0;
-    };
-    std::map<std::string, RateWindow> rates_;
+    SenderRate rates_;  // the room's limit
     Record last_result_ = Record::object();
     bool reported_ = false;
 };

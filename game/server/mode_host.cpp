@@ -39,7 +39,10 @@ ModeHost::ModeHost(std::unique_ptr<MatchLink> link) : MatchHost("ModeHost"), pen
     set_physics_process(true);
 }
 
-ModeHost::~ModeHost() = default;
+ModeHost::~ModeHost() {
+    // The link is a child, freed after this host's members: it must not call back into them.
+    if (link_) link_->clear_hooks();
+}
 
 void ModeHost::host_assignment(const WorkerJob& job) {
     if (active || reported) return;
@@ -53,13 +56,13 @@ void ModeHost::host_assignment(const WorkerJob& job) {
         return;
     }
     link_ = add(std::move(pending_link_));
-    link_->received.connect(this, [this](const std::string& sender, const Record& message) { receive(sender, message); });
-    link_->peer_left.connect(this, [this](const std::string& pid) { peer_left(pid); });
-    link_->failed.connect(this, [this](const std::string& reason) { on_failed(reason); });
+    link_->on_received = [this](const std::string& sender, const Record& message) { receive(sender, message); };
+    link_->on_peer_left = [this](const std::string& pid) { peer_left(pid); };
+    link_->on_failed = [this](const std::string& reason) { on_failed(reason); };
     // The seats' preparation is counted from the worker's admission to the match.
-    link_->joined.connect(this, [this] {
+    link_->on_joined = [this] {
         if (active && !running) load_started_ = clock;
-    });
+    };
     active = true;
     load_started_ = clock;
     const Result<bool> opened = link_->open(job);
@@ -201,14 +204,12 @@ std::optional<SlotInput> ModeHost::command_for(int slot) const {
     const bool present = human(slot) && connected.count(pid);
     if (game_mode == modes::COLISEUM && !present && !options.contains("weekly")) return std::nullopt;  // its bot drives
     const auto it = commands_.find(pid);
-    if (!present || it == commands_.end() || clock - it->second.at > COMMAND_SECONDS) return SlotInput{};
-    return it->second.input;
+    if (!present || it == commands_.end()) return SlotInput{};
+    return it->second.fresh(clock).value_or(SlotInput{});
 }
 
 bool ModeHost::rate_allows(const std::string& sender) {
-    auto [it, fresh] = rates_.try_emplace(sender, RateWindow{clock, 0});
-    if (!fresh && clock - it->second.start >= 1.0) it->second = RateWindow{clock, 0};
-    return ++it->second.count <= MESSAGES_PER_SECOND;
+    return rates_.allows(sender, clock);
 }
 
 void ModeHost::receive(const std::string& sender, const Record& message) {
@@ -260,11 +261,7 @@ void ModeHost::admit(const std::string& pid, const Record& hello) {
 void ModeHost::take_input(const std::string& pid, const Record& message) {
     const std::optional<InputPacket> packet = InputPacket::valid(message);
     if (!packet) return;
-    Command& held = commands_[pid];
-    if (packet->seq <= held.seq) return;  // late or repeated
-    held.seq = packet->seq;
-    held.at = clock;
-    held.input = packet->input;
+    commands_[pid].take(*packet, clock);  // a late or repeated one changes nothing
 }
 
 void ModeHost::peer_left(const std::string& pid) {

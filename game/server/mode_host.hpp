@@ -27,10 +27,10 @@
 // {"abandoned": true}.
 //
 // The host speaks through the worker's MatchLink, which it owns: a seat's frames arrive by
-// `received`, a client the relay saw leave by `peer_left`, a lost or refused link by `failed`
-// (an abandon); the snapshot spacing is the link's `snapshot_interval`. A job it cannot host
-// (the seats do not fit the mode, the game cannot be built) is reported abandoned at once,
-// its reason kept in `refusal`.
+// `on_received`, a client the relay saw leave by `on_peer_left`, a lost or refused link by
+// `on_failed` (an abandon); the snapshot spacing is the link's `snapshot_interval`. A job it
+// cannot host (the seats do not fit the mode, the game cannot be built) is reported abandoned at
+// once, its reason kept in `refusal`.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +49,8 @@
 #include "game/match/slot_input.hpp"
 #include "game/server/match_host.hpp"
 #include "game/server/worker_job.hpp"
+#include "game/session/held_input.hpp"
+#include "game/session/sender_rate.hpp"
 
 namespace velkstra::game {
 
@@ -67,7 +69,6 @@ public:
     static constexpr double REJOIN_SECONDS = 15.0;
     static constexpr double EMPTY_SECONDS = 20.0;
     static constexpr double NEXT_SECONDS = 8.0;
-    static constexpr double COMMAND_SECONDS = 0.25;
     static constexpr double RESEND_SECONDS = 1.0;
     static constexpr int MESSAGES_PER_SECOND = 160;
     static constexpr std::size_t MAX_IMPACTS = 12;
@@ -146,15 +147,6 @@ protected:
     void physics_process(double delta) override;
 
 private:
-    struct Command {
-        SlotInput input;
-        std::int64_t seq = 0;
-        double at = 0.0;
-    };
-    struct RateWindow {
-        double start = 0.0;
-        int count = 0;
-    };
 
     Result<bool> read_job(const WorkerJob& job);
     void refuse(const std::string& reason);
@@ -177,8 +169,8 @@ private:
     ArenaMatch* arena_ = nullptr;
     FugitifMatch* fugitif_ = nullptr;
     DuelSnapshot codec_;
-    std::map<std::string, Command> commands_;
-    std::map<std::string, RateWindow> rates_;
+    std::map<std::string, HeldInput> commands_;
+    SenderRate rates_{MESSAGES_PER_SECOND};
     double load_started_ = 0.0;
     double started_at_ = 0.0;
     double result_at_ = 0.0;

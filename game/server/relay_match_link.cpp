@@ -9,10 +9,7 @@ namespace velkstra::game {
 
 RelayMatchLink::RelayMatchLink() : MatchLink("RelayMatchLink") {
     link_ = static_cast<RealtimeMatchLink*>(add_child(std::make_unique<RealtimeMatchLink>()));
-    link_->connected.connect(this, [this](const std::string&, const std::string&, const std::string&) { joined.emit(); });
-    link_->failed.connect(this, [this](const std::string& reason) { failed.emit(reason); });
-    link_->peer_left.connect(this, [this](const std::string& peer) { peer_left.emit(peer); });
-    link_->received.connect(this, [this](const std::string& sender, const Record& message) { received.emit(sender, message); });
+    link_->report_to(*this, this);
 }
 
 Result<bool> RelayMatchLink::open(const WorkerJob& job) {

@@ -2,7 +2,7 @@
 // match link joined as the match's worker (device authentication with "QZ_WORKER_DEVICE_ID",
 // the join with the job's `worker_token`, "worker_ready" as its first frame). What the relay
 // negotiates (batching, the codec and state peers, the snapshot source) stays in the link: the
-// host sees player ids, whole messages, the four signals and `snapshot_interval`.
+// host sees player ids, whole messages, the transport's reports and `snapshot_interval`.
 #pragma once
 
 #include <string>

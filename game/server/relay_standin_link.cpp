@@ -11,7 +11,7 @@ Result<bool> RelayStandInLink::open(const WorkerJob& job) {
     if (device.empty()) return Result<bool>::failure("Identité du serveur manquante.");
     opened = true;
     log::info("server: no relay link yet; match " + job.match_id + " waits for players nobody can send");
-    joined.emit();
+    report_joined();
     return Result<bool>::success(true);
 }
 

@@ -25,9 +25,8 @@ public:
     void send_many(const std::vector<std::string>& pids, const Record& message, bool reliable) override;
     void flush_realtime() override { ++flushes; }
 
-    void deliver(const std::string& pid, const Record& message) { received.emit(pid, message); }
-    void drop(const std::string& pid) { peer_left.emit(pid); }
-    void fail(const std::string& reason) { failed.emit(reason); }
+    void drop(const std::string& pid) { report_peer_left(pid); }
+    void fail(const std::string& reason) { report_failed(reason); }
 
     struct Sent {
         std::vector<std::string> to;

@@ -21,8 +21,7 @@ std::unique_ptr<InputSource> ModeAuthority::seat_source(int seat) {
 SlotInput ModeAuthority::seat_input(int seat) const {
     if (seat < 0 || seat >= round.humans) return SlotInput{};
     const auto it = held_.find(round.members[static_cast<std::size_t>(seat)].value("pid", ""));
-    if (it == held_.end() || !it->second.present || now() - it->second.received > STALE_SECONDS) return SlotInput{};
-    return it->second.input;
+    return it == held_.end() ? SlotInput{} : it->second.fresh(now()).value_or(SlotInput{});
 }
 
 void ModeAuthority::receive(const std::string& sender, const Record& packet) {
@@ -41,15 +40,10 @@ void ModeAuthority::receive(const std::string& sender, const Record& packet) {
     } else if (type == "input") {
         const std::optional<InputPacket> input = InputPacket::valid(packet);
         if (!input) return;
-        Held& held = held_[sender];
-        if (input->seq <= held.seq) return;  // late or repeated: an older state than the one held
-        held.seq = input->seq;
-        held.received = now();
-        held.input = input->input;
-        held.present = true;
-        ++accepted_inputs;
+        // A late or repeated packet is an older state than the one held.
+        if (held_[sender].take(*input, now())) ++accepted_inputs;
     } else if (type == "leave") {
-        held_[sender].present = false;  // its car stands; the owner decides about the seat
+        held_[sender].present = false;  // its car stands (its seq is kept); the owner decides about the seat
     }
 }
 

@@ -1,13 +1,13 @@
 // ModeAuthority: the host side of a Coliseum or Fugitif round, the same in shape for both modes:
 // inputs in, snapshots and events out, over a MatchTransport. It holds no view and no room; the
-// owner (the LAN room's adapter today, a match server next) builds the round's match, hands it to
-// the mode's authority and relays what the authority reports.
+// owner (the LAN room's adapter) builds the round's match, hands it to the mode's authority and
+// relays what the authority reports.
 //
 // Inputs: every seat but the local one drives its slot from the latest "input" packet of its
-// person (see mode_round.hpp), taken only with a seq above the last one taken; it counts for
-// STALE_SECONDS after it arrived, then the seat stands on idle pedals (a person's car is never
-// handed to a bot), and so it does after its person's "leave". The local seat drives from the
-// owner's source. Packets not framed as the round's, from an id that holds no seat or that the
+// person (see mode_round.hpp), held by HeldInput's rule (a seq above the last one taken; fresh
+// for HeldInput::STALE_SECONDS after it arrived), then the seat stands on idle pedals (a
+// person's car is never handed to a bot), and so it does after its person's "leave". The local
+// seat drives from the owner's source. Packets not framed as the round's, from an id that holds no seat or that the
 // owner says is not connected, or malformed, are dropped.
 //
 // Order: the round waits until every connected seat has said "loaded", then "go" goes to every
@@ -24,6 +24,7 @@
 
 #include "engine/core/record.hpp"
 #include "game/match/slot_input.hpp"
+#include "game/session/held_input.hpp"
 #include "game/session/match_transport.hpp"
 #include "game/session/mode_round.hpp"
 
@@ -32,7 +33,6 @@ namespace velkstra::game {
 class ModeAuthority {
 public:
     static constexpr double SEND_SECONDS = 1.0 / 30.0;
-    static constexpr double STALE_SECONDS = 0.25;
 
     ModeAuthority(MatchTransport& transport, ModeRound round, int local_seat);
     virtual ~ModeAuthority();
@@ -78,17 +78,11 @@ protected:
     virtual void start_racing() = 0;
 
 private:
-    struct Held {
-        SlotInput input;
-        std::int64_t seq = 0;
-        double received = -100.0;
-        bool present = false;
-    };
     double now() const { return clock ? clock() : 0.0; }
     bool is_connected(const std::string& pid) const { return !connected || connected(pid); }
     void broadcast(const Record& packet, bool reliable);
 
-    std::map<std::string, Held> held_;
+    std::map<std::string, HeldInput> held_;
     double send_clock_ = 0.0;
 };
 

@@ -21,11 +21,11 @@
 #include "engine/crypto/crypto.hpp"
 #include "engine/net/game_server_client.hpp"
 #include "game/account/account_fixture.hpp"
-#include "game/online/online_match_transport.hpp"
 #include "game/online/realtime_match_link.hpp"
 #include "game/online/wire_codec.hpp"
 #include "game/server/relay_match_link.hpp"
 #include "game/server/worker_job.hpp"
+#include "game/session/match_transport.hpp"
 #include "support/local_game_server.hpp"
 
 namespace velkstra::test_support {
@@ -229,11 +229,16 @@ TEST_F(RealtimeLinkTest, JoinAnnouncesExactlyItsMetadataAndFramesTravelBothWays)
     }
     EXPECT_EQ(worker.of_type("snapshot_ack")[0]["seq"], 1);
 
-    // The client's side as a mode round's transport.
-    game::OnlineMatchTransport transport(*alice.link);
+    // The client's side as a mode round's transport: its frames reach the round as the host's.
+    struct Round : game::MatchTransport {
+        std::string local_id() const override { return "client"; }
+        void send_to(const std::string&, const Record&, bool) override {}
+    } transport;
+    const Node receiver("Round");  // its connections go with it, before the transport
+    alice.link->report_to(transport, &receiver);
     std::vector<std::string> senders;
     transport.on_received = [&](const std::string& sender, const Record&) { senders.push_back(sender); };
-    EXPECT_EQ(transport.local_id(), alice.session.user_id);
+    EXPECT_EQ(alice.link->local_id, alice.session.user_id);
     worker.link->send_to(alice.session.user_id, Record{{"type", "mode_packet"}, {"n", 1}});
     ASSERT_TRUE(run_until([&] { return !senders.empty(); }));
     EXPECT_EQ(senders, std::vector<std::string>{"server"});
@@ -584,10 +589,10 @@ TEST_F(RealtimeLinkTest, InstanceLinkCarriesTheHostsMessagesBothWays) {
     std::vector<Heard> heard;
     std::vector<std::string> failures, left;
     bool joined = false;
-    instance->received.connect([&](const std::string& pid, const Record& m) { heard.push_back({pid, m}); });
-    instance->failed.connect([&](const std::string& r) { failures.push_back(r); });
-    instance->peer_left.connect([&](const std::string& p) { left.push_back(p); });
-    instance->joined.connect([&] { joined = true; });
+    instance->on_received = [&](const std::string& pid, const Record& m) { heard.push_back({pid, m}); };
+    instance->on_failed = [&](const std::string& r) { failures.push_back(r); };
+    instance->on_peer_left = [&](const std::string& p) { left.push_back(p); };
+    instance->on_joined = [&] { joined = true; };
     ASSERT_TRUE(instance->open(parsed.value()).ok());
     ASSERT_TRUE(run_until([&] { return joined; })) << ::testing::PrintToString(failures);
     make(alice);

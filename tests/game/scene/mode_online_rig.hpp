@@ -62,7 +62,7 @@ class WorkerLink : public MatchLink {
 public:
     explicit WorkerLink(Relay& relay) : MatchLink("WorkerLink"), relay_(relay) {}
     Result<bool> open(const WorkerJob&) override {
-        joined.emit();
+        report_joined();
         return Result<bool>::success(true);
     }
     void close() override {}
@@ -99,7 +99,7 @@ struct Relay {
             queue.pop_front();
             if (p.to == MatchTransport::SERVER) {
                 heard[p.from].push_back(p.message);
-                if (worker && worker_joined && phones.count(p.from) && phones[p.from]->open) worker->received.emit(p.from, p.message);
+                if (worker && worker_joined && phones.count(p.from) && phones[p.from]->open) worker->deliver(p.from, p.message);
                 continue;
             }
             const auto it = phones.find(p.to);
@@ -128,7 +128,7 @@ inline void PhoneLink::send_to(const std::string& to, const Record& message, boo
 inline void PhoneLink::join(const Record&) {
     open = true;
     relay_.phones[id_] = this;
-    if (on_connected) on_connected();
+    report_joined();
 }
 inline void WorkerLink::send_many(const std::vector<std::string>& pids, const Record& message, bool) {
     for (const std::string& pid : pids) relay_.queue.push_back({MatchTransport::SERVER, pid, message});

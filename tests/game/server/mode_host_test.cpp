@@ -37,7 +37,7 @@ public:
     Result<bool> open(const WorkerJob&) override {
         ++opens;
         if (!refuse_with.empty()) return Result<bool>::failure(refuse_with);
-        joined.emit();
+        report_joined();
         return Result<bool>::success(true);
     }
     void close() override { ++closes; }
@@ -215,7 +215,7 @@ TEST(ModeHost, ColiseumRoundsChainWithTheirEpochsSeedsAndHistoryAndReportOnceAft
     EXPECT_EQ(run.reports[0]["epoch"], 3);
     EXPECT_EQ(run.reports[0]["history"].size(), 3u);
     // A failing link afterwards reports nothing more.
-    run.channel->failed.emit("closed");
+    run.channel->report_failed("closed");
     run.run(2.0, ping);
     EXPECT_EQ(run.reports.size(), 1u);
 }
@@ -444,7 +444,7 @@ TEST(ModeHost, MatchesThatCannotRunAreAbandonedOnceWithTheirWords) {
             EXPECT_EQ(closed[0].message, Record({{"type", "closed"}, {"reason", c.words}}));
         }
         EXPECT_FALSE(run.host->active);
-        run.channel->failed.emit("closed");
+        run.channel->report_failed("closed");
         EXPECT_EQ(run.reports.size(), 1u) << "one report per match";
     }
 }
@@ -608,7 +608,7 @@ TEST(ModeHost, ARefusedOrLostLinkAbandonsTheMatchOnceAndStopsSending) {
             run.say("p1", "ping");
         });
         ASSERT_TRUE(run.host->running);
-        run.channel->failed.emit("Connexion au serveur de course interrompue.");
+        run.channel->report_failed("Connexion au serveur de course interrompue.");
         ASSERT_EQ(run.reports.size(), 1u);
         EXPECT_EQ(run.reports[0], Record({{"abandoned", true}}));
         EXPECT_EQ(run.channel->closes, 1);

@@ -44,7 +44,7 @@ class HostEnd : public MatchLink {
 public:
     explicit HostEnd(Network& net) : MatchLink("HostEnd"), net_(net) {}
     Result<bool> open(const WorkerJob&) override {
-        joined.emit();
+        report_joined();
         return Result<bool>::success(true);
     }
     void close() override {}
@@ -70,7 +70,7 @@ struct Network {
             queue.pop_front();
             log.push_back(p);
             if (p.to == MatchTransport::SERVER) {
-                if (host) host->received.emit(p.from, p.message);
+                if (host) host->deliver(p.from, p.message);
                 continue;
             }
             const auto it = ends.find(p.to);

@@ -163,7 +163,7 @@ TEST(ModeAuthority, ColiseumHostStepsTheGuestsInputsAndItsMirrorRestoresSnapshot
 
     // A guest gone quiet stands on idle pedals, never on its bot.
     const double quiet_from = r.clock;
-    r.clock += ColiseumAuthority::STALE_SECONDS + 0.1;
+    r.clock += HeldInput::STALE_SECONDS + 0.1;
     EXPECT_FALSE(r.authority->seat_input(1).drive.gas);
     r.clock = quiet_from;
 
