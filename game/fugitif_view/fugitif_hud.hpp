@@ -68,9 +68,8 @@ public:
     // In a friends room: the pause button asks the room (a personal pause). Unset, the match's
     // own pause.
     std::function<void()> pause_hook;
-    // When the HUD is its truck's input source (input()): a defence tap counts a request there,
-    // for whatever reads the source (the match, a room's seat). Off, it asks the match at once.
-    bool defenses_as_input = false;
+    // A defence tap counts a request in the HUD's input (input()), for whatever reads it as the
+    // truck's source (the match, a room's seat).
     std::int64_t brake_defense_taps = 0;
     std::int64_t boost_defense_taps = 0;
     // Off for runs that must leave per-user files alone (tests): the joystick keeps its defaults.

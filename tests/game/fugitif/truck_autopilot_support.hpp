@@ -14,8 +14,8 @@ inline void autopilot_trucks(FugitifMatch& match, int trucks = 2) {
     FugitifMatch* m = &match;
     for (int slot = 0; slot < trucks; ++slot)
         match.set_input_source(slot, std::make_unique<TruckDriver>([m, slot] {
-            return FugitifMatchScene::autopilot(*m->rigs[static_cast<std::size_t>(slot)], *m->circuit,
-                                                m->duel ? (slot == 0 ? -5.0 : 5.0) : 0.0);
+            return FugitifMatchScene::autopilot(*m->rigs()[static_cast<std::size_t>(slot)], *m->circuit(),
+                                                m->duel() ? (slot == 0 ? -5.0 : 5.0) : 0.0);
         }));
 }
 
