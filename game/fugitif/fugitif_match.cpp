@@ -117,13 +117,11 @@ bool FugitifMatch::build_round() {
 
     for (int i = 0; i < trucks; ++i) {
         auto made = std::make_unique<TruckRig>("Rig" + std::to_string(i));
-        made->render_enabled = setup_.render_enabled;
-        made->models = models_.get();
         TruckRig* rig = add(std::move(made));
         const double lane = setup_.duel ? (i == 0 ? -DUEL_LANE : DUEL_LANE) : 0.0;
         Transform3D pose = circuit_->sample(TRUCK_STATION, lane);
         pose.origin.y += 0.03f;
-        rig->build(i, pose, pilots_.public_pilot(i));
+        rig->build(i, pose);
         rig->distance_measure.start(circuit_->nearest(pose.origin).distance, pose.origin);
         rigs_.push_back(rig);
         auto context = std::make_unique<DeckContext>();
@@ -202,23 +200,9 @@ void FugitifMatch::build_pursuers() {
             parts.wheels.push_back(pivot);
             if (w == 0 || w == 2) parts.fronts.push_back(pivot);
         }
+        // The pivots stand still until a view dresses the car and turns them.
         seat->wheels = parts.wheels;
         seat->fronts = parts.fronts;
-        seat->animate_wheels = setup_.render_enabled;
-        const VehicleParts dressed =
-            setup_.render_enabled ? pursuer_looks::dress(*made, VehicleParts{seat->wheels, seat->fronts}, model, look) : VehicleParts{};
-        if (!dressed.wheels.empty()) {
-            seat->wheels = dressed.wheels;
-            seat->fronts = dressed.fronts;
-            parts = dressed;
-        } else if (setup_.render_enabled) {
-            // A damaged model file: a box in the pursuer's hue keeps it visible.
-            const double hw = vehicle_metas::real(made->meta(), vehicle_metas::HALF_WIDTH, 1.0);
-            const double hl = vehicle_metas::real(made->meta(), vehicle_metas::HALF_LENGTH, 1.7);
-            const double roof = vehicle_metas::real(made->meta(), vehicle_metas::ROOF_HEIGHT, 1.0);
-            models_->box(made.get(), Vector3(float(2 * hw), float(roof + 0.2), float(2 * hl)), Vector3(0, float((roof - 0.2) / 2), 0),
-                        Color::from_hsv(float(i) / float(std::max(1, setup_.bot_count)), 0.7f, 0.9f));
-        }
         VehicleBody* body = add(std::move(made));
         body->set_global_transform(bot_start(i));
         bot->body = body;
@@ -383,7 +367,7 @@ void FugitifMatch::set_paused(bool value) {
     menu_open_ = value;
     sync_motion_freeze();
     // A pedal held into the pause must not drive the truck after it.
-    for (TruckRig* rig : rigs_) rig->control = RigCommand{};
+    for (TruckRig* rig : rigs_) rig->control = DriveInput{};
     for (auto& queued : input_queues_) queued.reset();
     pause_changed.emit(value);
 }
@@ -436,7 +420,7 @@ void FugitifMatch::remember_safe_position(const RigidBody3D& body) { last_safe_[
 void FugitifMatch::show_mirrored_pause(bool value) {
     paused_ = value;
     if (value)
-        for (TruckRig* rig : rigs_) rig->control = RigCommand{};
+        for (TruckRig* rig : rigs_) rig->control = DriveInput{};
 }
 
 void FugitifMatch::simulate(double dt) {
@@ -464,10 +448,10 @@ void FugitifMatch::simulate(double dt) {
         TruckRig& rig = *rigs_[static_cast<std::size_t>(i)];
         const std::vector<DefenseSample>& rows = samples[static_cast<std::size_t>(i)];
         if (const std::optional<SlotInput> input = read_truck_input(i)) {
-            rig.control = RigCommand{input->drive.gas, input->drive.brake, input->drive.steer};
+            rig.control = input->drive;
             ask_defenses(i, *input);
         } else if (cars_.input_source(i)) {
-            rig.control = RigCommand{};
+            rig.control = DriveInput{};
         }
         auto& queued = input_queues_[static_cast<std::size_t>(i)];
         if (queued && rig.alive && rig.resources.request(*queued)) {

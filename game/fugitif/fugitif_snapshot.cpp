@@ -51,10 +51,10 @@ const fields::Field<UsefulDistance> DISTANCE[] = {
     fields::real("total", &UsefulDistance::total, 0.0, ROUTE),
 };
 
-const fields::Field<RigCommand> COMMAND[] = {
-    fields::flag("gas", &RigCommand::gas),
-    fields::flag("brake", &RigCommand::brake),
-    fields::real("steer", &RigCommand::steer, -1.0, 1.0),
+const fields::Field<DriveInput> COMMAND[] = {
+    fields::flag("gas", &DriveInput::gas),
+    fields::flag("brake", &DriveInput::brake),
+    fields::real("steer", &DriveInput::steer, -1.0, 1.0),
 };
 
 // Written as a list: [seconds, airborne, acquired, contact, entry_time].

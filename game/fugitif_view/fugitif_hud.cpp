@@ -15,6 +15,7 @@
 #include "game/fugitif/duel_session.hpp"
 #include "game/fugitif/fugitif_config.hpp"
 #include "game/fugitif/fugitif_match.hpp"
+#include "game/fugitif_view/defense_taps.hpp"
 #include "game/fugitif_view/fugitif_results.hpp"
 #include "game/fugitif_view/fugitif_texts.hpp"
 #include "game/fugitif_view/rear_views.hpp"
@@ -121,18 +122,15 @@ std::unique_ptr<InputSource> FugitifHud::make_input_source() {
 }
 
 SlotInput FugitifHud::input() const {
-    const RigCommand c = controls();
     SlotInput out;
-    out.drive.gas = c.gas;
-    out.drive.brake = c.brake;
-    out.drive.steer = c.steer;
+    out.drive = controls();
     out.brake_defense_serial = brake_defense_taps;
     out.boost_defense_serial = boost_defense_taps;
     return out;
 }
 
-RigCommand FugitifHud::controls() const {
-    RigCommand c;
+DriveInput FugitifHud::controls() const {
+    DriveInput c;
     if (frozen_input()) return c;
     Input* input = tree() ? tree()->find_service<Input>() : nullptr;
     auto key = [input](Key k) { return input && input->is_physical_key_pressed(k); };
@@ -471,24 +469,18 @@ void FugitifHud::press(Vector2 point, int id) {
         if (!p || !p->is_visible_in_tree() || !p->global_rect().has_point(point)) continue;
         touches[id] = kind;
         if (!pedal_taps_.press(kind, id, now())) return;
-        const std::string action = std::string(kind) == "gas" ? "boost" : "brake";
+        const std::string_view action = defense_taps::action_for(kind);
         const int local = scene->local_slot();
         if (local < 0 || local >= scene->rig_count()) return;
         const Resources& gauge = scene->rigs()[static_cast<std::size_t>(local)]->resources;
         const bool en = translation::english();
-        if (action == "boost" && !scene->authority() && !gauge.boost_supported) {
-            show_feedback(fugitif_texts::boost_unsupported(en));
-            return;
-        }
-        if (action == "boost" && gauge.boost_used) {
-            show_feedback(fugitif_texts::boost_used(en));
-            return;
-        }
-        const double wait = gauge.remaining(action);
-        if (wait > 0.01) show_feedback(fugitif_texts::energy_wait(wait, en));
+        const defense_taps::Decision decision = defense_taps::decide(action, gauge, scene->authority());
+        if (decision.hint == defense_taps::Hint::Unsupported) show_feedback(fugitif_texts::boost_unsupported(en));
+        if (decision.hint == defense_taps::Hint::BoostUsed) show_feedback(fugitif_texts::boost_used(en));
+        if (decision.hint == defense_taps::Hint::Waiting) show_feedback(fugitif_texts::energy_wait(decision.wait, en));
         // Counted only while the round races: the match refuses a defence asked before (it
         // would otherwise fire at the first racing step).
-        if (frozen_input()) return;
+        if (!decision.queue || frozen_input()) return;
         if (action == "boost") ++boost_defense_taps;
         else ++brake_defense_taps;
         return;

@@ -100,7 +100,7 @@ public:
 
     // The local driver's command for this step (neutral while paused, waiting, counting down or
     // finished).
-    RigCommand controls() const;
+    DriveInput controls() const;
     // The local driver's input as data: controls() and the defences tapped so far.
     SlotInput input() const;
     // A source that reads input() while this HUD lives (idle pedals after), for the truck it drives.

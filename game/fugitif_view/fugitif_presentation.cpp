@@ -21,6 +21,7 @@
 #include "game/fugitif/truck_input.hpp"
 #include "game/fugitif_view/fugitif_audio.hpp"
 #include "game/fugitif_view/fugitif_hud.hpp"
+#include "game/fugitif_view/fugitif_looks.hpp"
 #include "game/fugitif_view/fugitif_round_views.hpp"
 #include "game/fugitif_view/fugitif_texts.hpp"
 #include "game/language/language.hpp"
@@ -42,8 +43,8 @@ Color FugitifPresentation::background(int track) {
     return Color::hex(colours[std::clamp(track, 0, 5)]);
 }
 
-RigCommand FugitifPresentation::second_keyboard() const {
-    RigCommand c;
+DriveInput FugitifPresentation::second_keyboard() const {
+    DriveInput c;
     Input* input = tree() ? tree()->find_service<Input>() : nullptr;
     if (!input) return c;
     c.gas = input->is_physical_key_pressed(Key::I);
@@ -73,6 +74,8 @@ void FugitifPresentation::exit_tree() {
 
 void FugitifPresentation::build() {
     built_ = true;
+    // The match built its bodies collision-only; a drawn round wears its looks.
+    if (match_.render_enabled()) fugitif_looks::dress(match_);
     auto* environment = emplace_child<WorldEnvironment>("FugitifEnvironment");
     Environment& env = *environment->environment;
     env.background_mode = BackgroundMode::Color;
@@ -137,7 +140,7 @@ void FugitifPresentation::build() {
             const Handle<FugitifPresentation> self(this);
             match_.set_input_source(1, std::make_unique<TruckDriver>([self] {
                 const FugitifPresentation* shown = self.get();
-                return shown ? shown->second_keyboard() : RigCommand{};
+                return shown ? shown->second_keyboard() : DriveInput{};
             }));
         }
     }

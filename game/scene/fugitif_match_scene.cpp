@@ -33,8 +33,8 @@ FugitifMatchScene::FugitifMatchScene(RunProfile run) : Node3D("FugitifMatchScene
     };
 }
 
-RigCommand FugitifMatchScene::autopilot(const TruckRig& rig, const FugitifTrack& course, double lane) {
-    RigCommand c;
+DriveInput FugitifMatchScene::autopilot(const TruckRig& rig, const FugitifTrack& course, double lane) {
+    DriveInput c;
     if (!rig.tractor) return c;
     const Transform3D pose = rig.tractor->global_transform().orthonormalized();
     const RouteProjection here = course.nearest(pose.origin);

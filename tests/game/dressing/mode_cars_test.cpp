@@ -14,6 +14,7 @@
 #include "game/cosmetics/livery_catalog.hpp"
 #include "game/dressing/pilot_dress.hpp"
 #include "game/fugitif/fugitif_match.hpp"
+#include "game/fugitif_view/fugitif_looks.hpp"
 #include "game/vehicles/cartoon_models.hpp"
 
 namespace velkstra::game {
@@ -159,6 +160,8 @@ struct Chase {
         setup.series_id = "series-a";
         made->configure(std::move(setup));
         match = root->add(std::move(made));
+        // What the round's view does when it is drawn.
+        if (draws) fugitif_looks::dress(*match);
     }
 };
 

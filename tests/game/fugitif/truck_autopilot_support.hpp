@@ -20,7 +20,7 @@ inline void autopilot_trucks(FugitifMatch& match, int trucks = 2) {
 }
 
 // Every truck on constant pedals.
-inline void steady_trucks(FugitifMatch& match, RigCommand command, int trucks = 2) {
+inline void steady_trucks(FugitifMatch& match, DriveInput command, int trucks = 2) {
     for (int slot = 0; slot < trucks; ++slot)
         match.set_input_source(slot, std::make_unique<TruckDriver>([command] { return command; }));
 }

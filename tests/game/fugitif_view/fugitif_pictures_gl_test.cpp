@@ -110,7 +110,7 @@ TEST_F(FugitifGl, ARoundWithItsMirrorsAndHudThenItsResults) {
     view->player_drives = false;
     view->uses_pilot_file = false;
     FugitifPresentation* presentation = match->add(std::move(view));
-    steady_trucks(*match, RigCommand{true, false, 0.0});
+    steady_trucks(*match, DriveInput{true, false, 0.0});
     // Straight into the race: drawing every frame of the countdown would only cost time.
     tree.iteration(1.0 / 60.0);
     FugitifMatchProbe::countdown(*match) = 0.0;

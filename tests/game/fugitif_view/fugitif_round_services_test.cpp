@@ -62,7 +62,7 @@ struct Round {
         setup.track_id = track;
         setup.session_id = "services-round";
         made->configure(std::move(setup));
-        steady_trucks(*made, RigCommand{true, false, 0.0});
+        steady_trucks(*made, DriveInput{true, false, 0.0});
         match = tree.root()->add(std::move(made));
         auto v = std::make_unique<FugitifPresentation>(*match);
         v->player_drives = false;
