@@ -28,22 +28,24 @@ void BM_FugitifDuelRound(benchmark::State& state) {
         SceneTree tree;
         Node* root = tree.set_current_scene_now(std::make_unique<Node>("Scene"));
         auto made = std::make_unique<FugitifMatch>();
-        made->duel = true;
-        made->render_enabled = false;
-        made->session_id = "bench";
+        FugitifSetup setup;
+        setup.duel = true;
+        setup.render_enabled = false;
+        setup.session_id = "bench";
+        made->configure(std::move(setup));
         FugitifMatch* m = made.get();
         for (int slot = 0; slot < 2; ++slot)
             made->set_input_source(slot, std::make_unique<TruckDriver>([m, slot] {
-                return FugitifMatchScene::autopilot(*m->rigs[std::size_t(slot)], *m->circuit, slot == 0 ? -5.0 : 5.0);
+                return FugitifMatchScene::autopilot(*m->rigs()[std::size_t(slot)], *m->circuit(), slot == 0 ? -5.0 : 5.0);
             }));
         root->add(std::move(made));
         for (int i = 0; i < 300; ++i) tree.iteration(SceneTree::PHYSICS_DELTA);
         state.ResumeTiming();
         const double start = cpu_seconds();
-        const double begin = m->elapsed;
-        for (int i = 0; i < 1200 && m->phase != MatchPhase::Finished; ++i) tree.iteration(SceneTree::PHYSICS_DELTA);
+        const double begin = m->elapsed();
+        for (int i = 0; i < 1200 && m->phase() != MatchPhase::Finished; ++i) tree.iteration(SceneTree::PHYSICS_DELTA);
         spent += cpu_seconds() - start;
-        simulated += m->elapsed - begin;
+        simulated += m->elapsed() - begin;
     }
     state.counters["sim_per_cpu"] = spent > 0 ? simulated / spent : 0.0;
 }
@@ -56,13 +58,15 @@ void BM_FugitifSetUpOnTheSameCourse(benchmark::State& state) {
         SceneTree tree;
         Node* root = tree.set_current_scene_now(std::make_unique<Node>("Scene"));
         auto made = std::make_unique<FugitifMatch>();
-        made->duel = true;
-        made->render_enabled = false;
-        made->session_id = "bench";
+        FugitifSetup setup;
+        setup.duel = true;
+        setup.render_enabled = false;
+        setup.session_id = "bench";
+        made->configure(std::move(setup));
         FugitifMatch* m = made.get();
         root->add(std::move(made));
         tree.iteration(SceneTree::PHYSICS_DELTA);
-        benchmark::DoNotOptimize(m->elapsed);
+        benchmark::DoNotOptimize(m->elapsed());
     };
     one_set_up();  // the course's first round
     double spent = 0.0;

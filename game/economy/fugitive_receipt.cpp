@@ -154,9 +154,9 @@ std::string validate(const Record& receipt) {
 Record from_match(const FugitifMatch& game, int slot) {
     auto refuse = [](const char* reason) { return Record{{"ok", false}, {"reason", reason}}; };
     // Only a solo round or a same-device duel answers for its own result.
-    if (game.network || !game.authority) return refuse("remote_authority_not_connected");
-    if (game.phase != MatchPhase::Finished || !game.result.is_object() || game.result.empty()) return refuse("unfinished_match");
-    const Record envelope = game.pilots.prepare_result(game.result, slot, fugitif_config::MODE_ID, fugitif_config::RULESET, true);
+    if (game.network() || !game.authority()) return refuse("remote_authority_not_connected");
+    if (game.phase() != MatchPhase::Finished || !game.result().is_object() || game.result().empty()) return refuse("unfinished_match");
+    const Record envelope = game.pilots().prepare_result(game.result(), slot, fugitif_config::MODE_ID, fugitif_config::RULESET, true);
     if (envelope["ok"] != true) return envelope;
     return build(envelope);
 }

@@ -21,7 +21,7 @@ void DeckContext::setup(FugitifMatch& owner, TruckRig& owner_rig) {
 
 void DeckContext::refresh() {
     if (!match || !rig || !rig->trailer) return;
-    elapsed_seconds = match->elapsed;
+    elapsed_seconds = match->elapsed();
     trailer_linear_velocity = rig->trailer->linear_velocity();
     trailer_yaw = rig->trailer->angular_velocity().y;
     stage = rig->resources.phase;
@@ -95,24 +95,24 @@ const std::vector<RigidBody3D*>& DeckContext::competitors() const {
     // The match's pursuers, as FugitifMatch::competitors lists them.
     return keep_competitors(competitors_, [this](auto&& emit) {
         if (match)
-            for (VehicleBody* body : match->pursuer_bodies) emit(body);
+            for (VehicleBody* body : match->pursuer_bodies()) emit(body);
     });
 }
-const CollisionObject3D* DeckContext::ground() const { return match ? match->ground : nullptr; }
-int DeckContext::track_id() const { return match ? match->track_id : 0; }
+const CollisionObject3D* DeckContext::ground() const { return match ? match->ground() : nullptr; }
+int DeckContext::track_id() const { return match ? match->track_id() : 0; }
 PhysicsWorld* DeckContext::physics() const { return match ? match->physics() : nullptr; }
-const Circuit* DeckContext::circuit() const { return match ? match->circuit.get() : nullptr; }
+const Circuit* DeckContext::circuit() const { return match ? match->circuit() : nullptr; }
 SurfaceSample DeckContext::surface_at(const Vector3& point) const {
-    return match && match->circuit ? match->circuit->surface_at(point) : SurfaceSample{};
+    return match && match->circuit() ? match->circuit()->surface_at(point) : SurfaceSample{};
 }
 const CollisionObject3D* DeckContext::trailer() const { return rig ? rig->trailer : nullptr; }
 const CollisionObject3D* DeckContext::truck() const { return rig ? rig->tractor : nullptr; }
 Vector3 DeckContext::support_velocity(const Vector3& point) const {
     return rig && rig->trailer ? TruckRig::point_velocity(*rig->trailer, point) : Vector3();
 }
-double DeckContext::countdown() const { return match ? match->countdown : 0.0; }
-bool DeckContext::menu_open() const { return match && match->paused; }
-int DeckContext::difficulty() const { return match ? match->difficulty : 1; }
+double DeckContext::countdown() const { return match ? match->countdown() : 0.0; }
+bool DeckContext::menu_open() const { return match && match->paused(); }
+int DeckContext::difficulty() const { return match ? match->difficulty() : 1; }
 
 bool DeckContext::vehicle_on_deck(const RigidBody3D& body) const {
     return rig && rig->trailer && deck_occupancy::vehicle_on_deck(*this, deck_car(body));
@@ -130,14 +130,14 @@ std::optional<Transform3D> DeckContext::road_rescue_pose(const RigidBody3D&) con
 }
 
 double DeckContext::path_distance() const {
-    if (!match || !match->circuit || !rig || !rig->trailer) return 0.0;
-    return match->circuit->nearest(rig->trailer->global_position()).distance;
+    if (!match || !match->circuit() || !rig || !rig->trailer) return 0.0;
+    return match->circuit()->nearest(rig->trailer->global_position()).distance;
 }
 
-std::vector<Rect2> DeckContext::nav_obstacles() const { return match ? match->nav.obstacles : std::vector<Rect2>{}; }
+std::vector<Rect2> DeckContext::nav_obstacles() const { return match ? match->nav().obstacles : std::vector<Rect2>{}; }
 
 Vector3 DeckContext::route_target(const Vector3& from, const Vector3& to) const {
-    return match ? match->nav.navigation_target(from, to) : to;
+    return match ? match->nav().navigation_target(from, to) : to;
 }
 
 TruckView DeckContext::truck_view() const {
@@ -150,7 +150,7 @@ TruckView DeckContext::truck_view() const {
 bool DeckContext::outside_world(const Vector3& point) const { return match && match->outside_world(point); }
 
 void DeckContext::remember_road_position(const RigidBody3D& body, const BotDrive& drive) {
-    if (match && drive.road_contact()) match->last_safe[body.instance_id().value] = body.global_position();
+    if (match && drive.road_contact()) match->remember_safe_position(body);
 }
 
 Transform3D DeckContext::trailer_transform() const {

@@ -36,17 +36,17 @@ std::unique_ptr<InputSource> guest_truck_input(const DuelSession& session) {
 }  // namespace
 
 DuelSession::~DuelSession() {
-    if (FugitifMatch* match = scene_handle_.get(); match && match->duel_session == this) match->duel_session = nullptr;
+    if (FugitifMatch* match = scene_handle_.get(); match && match->duel_session() == this) match->set_duel_session(nullptr);
 }
 
 void DuelSession::setup(FugitifMatch& match, std::unique_ptr<DuelLink> link) {
     scene = &match;
     scene_handle_ = &match;
-    match.duel_session = this;
+    match.set_duel_session(this);
     codec.scene = &match;
-    is_host = match.authority;
-    match.network = true;
-    match.waiting = true;
+    is_host = match.authority();
+    match.set_network(true);
+    match.set_waiting(true);
     transport = std::move(link);
     if (is_host) match.set_input_source(1, guest_truck_input(*this));
     if (!transport) return;
@@ -75,7 +75,7 @@ void DuelSession::setup(FugitifMatch& match, std::unique_ptr<DuelLink> link) {
 }
 
 Record DuelSession::message(const char* type) const {
-    return Record{{"type", type}, {"ruleset", std::string(cfg::RULESET)}, {"match", scene->session_id}};
+    return Record{{"type", type}, {"ruleset", std::string(cfg::RULESET)}, {"match", scene->session_id()}};
 }
 
 void DuelSession::send(const Record& msg, bool reliable) {
@@ -89,7 +89,7 @@ void DuelSession::guest_back() {
 }
 
 bool DuelSession::valid_result(const Record& result, const FugitifMatch& match) {
-    if (!result.is_object() || field(result, "id") != match.session_id || field(result, "ruleset") != std::string(cfg::RULESET) ||
+    if (!result.is_object() || field(result, "id") != match.session_id() || field(result, "ruleset") != std::string(cfg::RULESET) ||
         field(result, "mode") != std::string(cfg::MODE_ID))
         return false;
     const std::string status = records::get_text(result, "status");
@@ -97,7 +97,7 @@ bool DuelSession::valid_result(const Record& result, const FugitifMatch& match) 
     if (!field(result, "draw").is_boolean() || !field(result, "reason").is_string() || !field(result, "winner_slot").is_number_integer())
         return false;
     const Record& players = field(result, "players");
-    if (!players.is_array() || players.size() != match.rigs.size()) return false;
+    if (!players.is_array() || players.size() != match.rigs().size()) return false;
     for (const auto& row : players) {
         if (!row.is_object() || !field(row, "slot").is_number_integer() || !field(row, "alive").is_boolean()) return false;
         const Record& s = field(row, "survival_seconds");
@@ -124,33 +124,33 @@ void DuelSession::receive(const std::string& sender, const Record& msg) {
         if (resume_token.empty()) resume_token = random::secure_hex(18);
         Record welcome = message("fugitif_welcome");
         welcome["resume"] = resume_token;
-        welcome["seed"] = m.seed_value;
+        welcome["seed"] = m.seed_value();
         send(welcome, true);
         return;
     }
     if (remote.empty() || sender != remote) return;
     if (!is_host && type == "fugitif_welcome") {
         const Record& match_id = field(msg, "match");
-        if (!match_id.is_string() || match_id.get<std::string>().size() != 24 || field(msg, "seed") != m.seed_value) return;
-        m.session_id = match_id.get<std::string>();
+        if (!match_id.is_string() || match_id.get<std::string>().size() != 24 || field(msg, "seed") != m.seed_value()) return;
+        m.adopt_session_id(match_id.get<std::string>());
         if (field(msg, "resume").is_string()) resume_token = msg["resume"];
         send(message("fugitif_ready"), true);
         last_packet = clock;
         return;
     }
-    if (field(msg, "match") != m.session_id) return;
+    if (field(msg, "match") != m.session_id()) return;
     last_packet = clock;
     if (is_host) {
         if (type == "fugitif_ready") {
             session_ready = true;
-            m.waiting = false;
+            m.set_waiting(false);
             last_input = clock;
             if (disconnected_at >= 0) {
                 last_seq = -1;
                 guest_back();
             }
             send(message("fugitif_begin"), true);
-            if (!m.result.empty()) send_result(m.result);
+            if (!m.result().empty()) send_result(m.result());
         } else if (type == "input") {
             const std::optional<InputPacket> packet = InputPacket::valid(msg);
             if (!session_ready || !packet || !next_serial(msg["seq"], last_seq)) return;
@@ -168,7 +168,7 @@ void DuelSession::receive(const std::string& sender, const Record& msg) {
     }
     if (type == "fugitif_begin") {
         session_ready = true;
-        m.waiting = false;
+        m.set_waiting(false);
     } else if (type == "snapshot") {
         codec.accept_snapshot(msg);
     } else if (type == "result") {
@@ -183,7 +183,7 @@ void DuelSession::step(double dt) {
     if (!scene) return;
     FugitifMatch& m = *scene;
     clock += dt;
-    if (is_host && session_ready && m.result.empty()) {
+    if (is_host && session_ready && m.result().empty()) {
         const double silent = clock - last_input;
         if (silent > GUEST_SILENCE && disconnected_at < 0) {
             disconnected_at = clock;
@@ -194,14 +194,14 @@ void DuelSession::step(double dt) {
             return;
         }
     }
-    if (!is_host && session_ready && m.result.empty() && clock - last_packet > GUEST_PATIENCE) {
+    if (!is_host && session_ready && m.result().empty() && clock - last_packet > GUEST_PATIENCE) {
         m.abort("host_timeout");
         return;
     }
     if (!is_host) {
         // The guest blends toward the last snapshot at a rate of 25 per second.
         codec.interpolate(1.0 - std::exp(-25.0 * dt));
-        for (TruckRig* rig : m.rigs) rig->update_visuals(m.paused || !m.result.empty() ? 0.0 : dt, codec.target_velocity(rig->tractor));
+        for (TruckRig* rig : m.rigs()) rig->update_visuals(m.paused() || !m.result().empty() ? 0.0 : dt, codec.target_velocity(rig->tractor));
     }
     send_clock += dt;
     if (!session_ready || !peer_connected || send_clock < SEND_PERIOD - 1e-9) return;
@@ -213,17 +213,8 @@ void DuelSession::step(double dt) {
         SlotInput c = m.read_truck_input(1).value_or(SlotInput{});
         // A defence the guest's source asked (its request count went up) passes the guest's own
         // match first, as one asked on its screen does; each one it takes raises the count sent.
-        const std::array<std::pair<std::int64_t, const char*>, 2> asked = {
-            {{c.brake_defense_serial, "brake"}, {c.boost_defense_serial, "boost"}}};
-        for (std::size_t d = 0; d < asked.size(); ++d)
-            if (asked[d].first > m.defense_serials[1][d]) {
-                m.defense_serials[1][d] = asked[d].first;
-                m.queue_defense(1, asked[d].second);
-            }
-        if (m.input_queues[1]) {
-            ++defenses_asked[*m.input_queues[1] == "brake" ? 0 : 1];
-            m.input_queues[1].reset();
-        }
+        m.ask_defenses(1, c);
+        if (const std::optional<std::string> asked = m.take_queued_defense(1)) ++defenses_asked[*asked == "brake" ? 0 : 1];
         c.brake_defense_serial = defenses_asked[0];
         c.boost_defense_serial = defenses_asked[1];
         send(InputPacket{++seq, c}.framed(message("input")), false);
@@ -238,7 +229,7 @@ void DuelSession::request_pause(bool value) {
         scene->set_paused(value || disconnected_at >= 0);
         if (peer_connected) {
             Record p = message("pause");
-            p["value"] = scene->paused;
+            p["value"] = scene->paused();
             send(p, true);
         }
     } else if (session_ready) {
@@ -250,7 +241,7 @@ void DuelSession::request_pause(bool value) {
 
 void DuelSession::leave() {
     if (!remote.empty()) send(message("fugitif_leave"), true);
-    if (scene) scene->abort("left", scene->local_slot);
+    if (scene) scene->abort("left", scene->local_slot());
 }
 
 void DuelSession::send_result(const Record& result) {

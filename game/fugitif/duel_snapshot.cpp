@@ -103,16 +103,16 @@ bool valid_resources(const Record& r) {
 // The snapshot, if every value of it is one a real host could send to this round: its seq above
 // `last`, its ejection counts not below the round's.
 std::optional<Wire> read_wire(const FugitifMatch& m, const Record& msg, std::int64_t last) {
-    const std::int64_t counts[] = {static_cast<std::int64_t>(m.all_bodies().size()), static_cast<std::int64_t>(m.rigs.size()),
-                                   static_cast<std::int64_t>(m.pursuer_bodies.size())};
+    const std::int64_t counts[] = {static_cast<std::int64_t>(m.all_bodies().size()), static_cast<std::int64_t>(m.rigs().size()),
+                                   static_cast<std::int64_t>(m.pursuer_bodies().size())};
     Wire w;
     if (!fields::read(msg, w, WIRE, fields::Counts(counts)) || w.seq <= last) return std::nullopt;
     if (msg.contains("contact_impacts") && !ContactImpact::valid_states(msg["contact_impacts"], static_cast<int>(counts[BODIES])))
         return std::nullopt;
     for (const Record& row : w.actors)
         if (!valid_actor(row)) return std::nullopt;
-    for (std::size_t t = 0; t < m.rigs.size(); ++t)
-        if (w.ejections[t] < m.rigs[t]->ejections || !valid_resources(w.resources[t])) return std::nullopt;
+    for (std::size_t t = 0; t < m.rigs().size(); ++t)
+        if (w.ejections[t] < m.rigs()[t]->ejections || !valid_resources(w.resources[t])) return std::nullopt;
     return w;
 }
 
@@ -141,7 +141,7 @@ Record DuelSnapshot::snapshot() {
         auto* vehicle = dynamic_cast<VehicleBody*>(body);
         w.impacts.push_back(vehicle ? vehicle->impact_state.packet() : Record::array({0}));
     }
-    for (const TruckRig* rig : m.rigs) {
+    for (const TruckRig* rig : m.rigs()) {
         const ResourceSnapshot s = rig->resources.snapshot();
         w.resources.push_back(Record{{"energy", milli(s.energy)},
                                      {"action", s.action},
@@ -152,23 +152,23 @@ Record DuelSnapshot::snapshot() {
                                      {"boost_used", s.boost_used}});
         const auto slot = static_cast<std::size_t>(rig->slot);
         w.distances.push_back(rig->distance);
-        w.holds.push_back(m.max_holds[slot]);
+        w.holds.push_back(m.max_holds()[slot]);
         w.ejections.push_back(rig->ejections);
-        w.defenses.push_back(m.defense_ledger.effective[slot] + m.defense_ledger.driving_effective[slot]);
+        w.defenses.push_back(m.defense_ledger().effective[slot] + m.defense_ledger().driving_effective[slot]);
         w.brakes.push_back(rig->brake_visual);
     }
-    for (std::size_t i = 0; i < m.pursuer_bodies.size(); ++i) {
-        const DeckContext& context = *m.contexts[static_cast<std::size_t>(m.targets[i])];
-        w.bot_holds.push_back(std::round(context.deck_hold_seconds(*m.pursuer_bodies[i]).value_or(0.0) * 100.0) / 100.0);
+    for (std::size_t i = 0; i < m.pursuer_bodies().size(); ++i) {
+        const DeckContext& context = *m.contexts()[static_cast<std::size_t>(m.targets()[i])];
+        w.bot_holds.push_back(std::round(context.deck_hold_seconds(*m.pursuer_bodies()[i]).value_or(0.0) * 100.0) / 100.0);
     }
-    w.elapsed = m.elapsed;
-    w.countdown = m.countdown;
-    w.paused = m.paused;
-    w.phase = m.phase;
+    w.elapsed = m.elapsed();
+    w.countdown = m.countdown();
+    w.paused = m.paused();
+    w.phase = m.phase();
     Record out = Record::object();
     out["type"] = "snapshot";
     out["ruleset"] = std::string(cfg::RULESET);
-    out["match"] = m.session_id;
+    out["match"] = m.session_id();
     fields::write_into(out, w, WIRE);
     return out;
 }
@@ -176,7 +176,7 @@ Record DuelSnapshot::snapshot() {
 bool DuelSnapshot::valid_snapshot(const Record& msg) const { return scene && read_wire(*scene, msg, last_snapshot).has_value(); }
 
 bool DuelSnapshot::accept_snapshot(const Record& msg) {
-    if (!scene || !scene->result.empty()) return false;
+    if (!scene || !scene->result().empty()) return false;
     if (valid_serial(field(msg, "seq")) && field(msg, "seq").get<double>() <= double(last_snapshot)) return false;
     const std::optional<Wire> read_back = read_wire(*scene, msg, last_snapshot);
     if (!read_back) return false;
@@ -194,12 +194,12 @@ bool DuelSnapshot::accept_snapshot(const Record& msg) {
         if (!vehicle) continue;
         vehicle->impact_state.accept(*vehicle, w.impacts.empty() ? Record::array({0}) : w.impacts[i], first);
     }
-    m.elapsed = w.elapsed;
-    m.countdown = w.countdown;
-    m.phase = w.phase;
-    if (m.paused != w.paused) m.set_paused(w.paused);
-    for (std::size_t t = 0; t < m.rigs.size(); ++t) {
-        TruckRig& rig = *m.rigs[t];
+    m.elapsed_ = w.elapsed;
+    m.countdown_ = w.countdown;
+    m.phase_ = w.phase;
+    if (m.paused() != w.paused) m.set_paused(w.paused);
+    for (std::size_t t = 0; t < m.rigs().size(); ++t) {
+        TruckRig& rig = *m.rigs()[t];
         Record r = w.resources[t];
         const bool supported = r.contains("boost_used");
         if (!supported) r["boost_used"] = false;
@@ -208,14 +208,14 @@ bool DuelSnapshot::accept_snapshot(const Record& msg) {
         rig.resources.restore(r);
         rig.resources.boost_supported = supported;
         rig.distance = w.distances[t];
-        m.max_holds[t] = w.holds[t];
+        m.max_holds_[t] = w.holds[t];
         rig.brake_visual = w.brakes[t];
         const int ejections = static_cast<int>(w.ejections[t]);
         if (!first && ejections > rig.ejections) m.truck_ejected.emit(static_cast<int>(t));
         rig.ejections = ejections;
     }
-    if (m.frame == 0) interpolate(1.0);
-    m.frame = last_snapshot;
+    if (m.frame() == 0) interpolate(1.0);
+    m.frame_ = last_snapshot;
     return true;
 }
 

@@ -39,98 +39,96 @@ FugitifMatch::FugitifMatch(std::string name) : MatchCore(std::move(name)) {}
 FugitifMatch::~FugitifMatch() = default;
 
 std::string FugitifMatch::course_id() const {
-    return std::string(cfg::COURSES[static_cast<std::size_t>(std::clamp(track_id, 0, 5))]);
+    return std::string(cfg::COURSES[static_cast<std::size_t>(std::clamp(setup_.track_id, 0, 5))]);
 }
 
 PhysicsWorld* FugitifMatch::physics() const {
-    for (const TruckRig* rig : rigs)
+    for (const TruckRig* rig : rigs_)
         if (rig->tractor && rig->tractor->world()) return rig->tractor->world();
-    return ground ? ground->world() : nullptr;
+    return ground_ ? ground_->world() : nullptr;
 }
 
 void FugitifMatch::enter_tree() {
     if (built_) return;
     built_ = true;
-    if (!setup() && setup_error != "invalid_pilots") log::error("Fugitif round not built: " + setup_error);
+    if (!build_round() && setup_error_ != "invalid_pilots") log::error("Fugitif round not built: " + setup_error_);
 }
 
-bool FugitifMatch::setup() {
-    if (session_id.empty()) session_id = random::secure_hex(12);
-    season_binding = season_transaction::capture();
+bool FugitifMatch::build_round() {
+    if (setup_.session_id.empty()) setup_.session_id = random::secure_hex(12);
+    season_binding_ = season_transaction::capture();
     // Choices: a duel that is neither a LAN duel nor an online duel with settings plays the
     // fixed duel course; every other round takes the cleaned choices.
     const FugitiveSoloOptions choices =
-        solo_options::clean(Record{{"bots", bot_count}, {"difficulty", difficulty}, {"track", track_id}});
-    bot_count = choices.bots;
-    difficulty = choices.difficulty;
-    track_id = choices.track;
-    if (duel && !local_network && !online_settings) {
-        track_id = 0;
-        bot_count = cfg::BOTS;
-        difficulty = 1;
+        solo_options::clean(Record{{"bots", setup_.bot_count}, {"difficulty", setup_.difficulty}, {"track", setup_.track_id}});
+    setup_.bot_count = choices.bots;
+    setup_.difficulty = choices.difficulty;
+    setup_.track_id = choices.track;
+    if (setup_.duel && !setup_.local_network && !setup_.online_settings) {
+        setup_.track_id = 0;
+        setup_.bot_count = cfg::BOTS;
+        setup_.difficulty = 1;
     }
-    countdown = cfg::COUNTDOWN;
+    countdown_ = cfg::COUNTDOWN;
     // The seats are frozen once; bad bindings end the round at once, interrupted, so the host
     // still gets its `finished`.
     Record sources = Record::array();
-    const int trucks = duel ? 2 : 1;
-    const bool too_many = pilot_ids.size() > static_cast<std::size_t>(trucks);
+    const int trucks = setup_.duel ? 2 : 1;
+    const bool too_many = setup_.pilot_ids.size() > static_cast<std::size_t>(trucks);
     for (int i = 0; i < trucks && !too_many; ++i) {
-        const std::string id = i < static_cast<int>(pilot_ids.size()) ? pilot_ids[static_cast<std::size_t>(i)] : std::string();
-        const bool given = i < static_cast<int>(pilot_sources.size()) && pilot_sources[static_cast<std::size_t>(i)].is_object();
-        Record source = given ? pilot_sources[static_cast<std::size_t>(i)]
+        const std::string id = i < static_cast<int>(setup_.pilot_ids.size()) ? setup_.pilot_ids[static_cast<std::size_t>(i)] : std::string();
+        const bool given = i < static_cast<int>(setup_.pilot_sources.size()) && setup_.pilot_sources[static_cast<std::size_t>(i)].is_object();
+        Record source = given ? setup_.pilot_sources[static_cast<std::size_t>(i)]
                               : id.empty() ? profile_reader::guest(i) : profile_reader::capture(id);
         // An id that names no local pilot is still bound as given, so the freeze judges it.
         if (!id.empty()) source["profile_id"] = id;
         sources.push_back(source);
     }
-    const bool from_room = duel && public_cards.is_array();
+    const bool from_room = setup_.duel && setup_.public_cards.is_array();
     const Status frozen = too_many ? Status::InvalidParameter
-                          : from_room ? pilots.freeze_public(session_id, public_cards, clean_card)
-                                      : pilots.freeze(session_id, sources);
+                          : from_room ? pilots_.freeze_public(setup_.session_id, setup_.public_cards, setup_.clean_card)
+                                      : pilots_.freeze(setup_.session_id, sources);
     if (frozen != Status::Ok) {
         log::error("Invalid Fugitif pilot bindings");
-        setup_error = "invalid_pilots";
+        setup_error_ = "invalid_pilots";
         abort("invalid_pilots");
         return false;
     }
-    circuit = FugitifTrack::make(track_id);
-    if (!circuit) {
-        setup_error = "course_unavailable";
+    circuit_ = FugitifTrack::make(setup_.track_id);
+    if (!circuit_) {
+        setup_error_ = "course_unavailable";
         return false;
     }
-    models = std::make_unique<ModelFactory>();
-    arena = emplace_child<Node3D>("FugitiveCourse");
+    models_ = std::make_unique<ModelFactory>();
+    arena_ = emplace_child<Node3D>("FugitiveCourse");
     WorldHost host;
-    host.models = models.get();
-    host.arena = arena;
-    host.draws = render_enabled;
+    host.models = models_.get();
+    host.arena = arena_;
+    host.draws = setup_.render_enabled;
     std::vector<Transform3D> starts;
-    for (int i = 0; i < bot_count; ++i) starts.push_back(bot_start(i));
-    if (!nav.build(host, *circuit, starts) || !host.ground) {
-        setup_error = "course_unbuilt";
+    for (int i = 0; i < setup_.bot_count; ++i) starts.push_back(bot_start(i));
+    if (!nav_.build(host, *circuit_, starts) || !host.ground) {
+        setup_error_ = "course_unbuilt";
         return false;
     }
-    ground = host.ground;
-    solid_objects = host.solid_objects;
-    rng_.set_seed(static_cast<std::uint64_t>(seed_value));
+    ground_ = host.ground;
+    solid_objects_ = host.solid_objects;
+    rng_.set_seed(static_cast<std::uint64_t>(setup_.seed_value));
 
     for (int i = 0; i < trucks; ++i) {
         auto made = std::make_unique<TruckRig>("Rig" + std::to_string(i));
-        made->render_enabled = render_enabled;
-        made->models = models.get();
         TruckRig* rig = add(std::move(made));
-        const double lane = duel ? (i == 0 ? -DUEL_LANE : DUEL_LANE) : 0.0;
-        Transform3D pose = circuit->sample(TRUCK_STATION, lane);
+        const double lane = setup_.duel ? (i == 0 ? -DUEL_LANE : DUEL_LANE) : 0.0;
+        Transform3D pose = circuit_->sample(TRUCK_STATION, lane);
         pose.origin.y += 0.03f;
-        rig->build(i, pose, pilots.public_pilot(i));
-        rig->distance_measure.start(circuit->nearest(pose.origin).distance, pose.origin);
-        rigs.push_back(rig);
+        rig->build(i, pose);
+        rig->distance_measure.start(circuit_->nearest(pose.origin).distance, pose.origin);
+        rigs_.push_back(rig);
         auto context = std::make_unique<DeckContext>();
         context->setup(*this, *rig);
-        contexts.push_back(std::move(context));
+        contexts_.push_back(std::move(context));
     }
-    defense_ledger.driving_enabled = driving_defences_allowed(sources);
+    defense_ledger_.driving_enabled = driving_defences_allowed(sources);
     build_pursuers();
     sync_motion_freeze();
     return true;
@@ -139,18 +137,18 @@ bool FugitifMatch::setup() {
 Transform3D FugitifMatch::bot_start(int index) const {
     const int side = index % 2 == 0 ? -1 : 1;
     const int row = index / 2;
-    const double lane = side * (duel ? 5.0 : 2.6);
+    const double lane = side * (setup_.duel ? 5.0 : 2.6);
     double station = 38.0 - row * 5.0;
     if (row % 2 == 1) station -= 1.8;
     const double lateral = row % 2 == 1 ? lane - 0.9 : lane + 0.9;
-    Transform3D pose = circuit ? circuit->sample(station, lateral) : Transform3D();
+    Transform3D pose = circuit_ ? circuit_->sample(station, lateral) : Transform3D();
     pose.origin.y += 0.55f;
     return pose;
 }
 
 bool FugitifMatch::driving_defences_allowed(const Record& sources) const {
     // Only a round this device runs alone, for a pilot whose ledger is of the career generation.
-    if (network || local_network || !authority) return false;
+    if (setup_.network || setup_.local_network || !setup_.authority) return false;
     for (const auto& source : sources) {
         const std::string id = records::get_text(source, "profile_id");
         if (id.empty() || !pilot_id::names_pilot(id)) continue;
@@ -161,16 +159,16 @@ bool FugitifMatch::driving_defences_allowed(const Record& sources) const {
 
 void FugitifMatch::build_pursuers() {
     const std::vector<int>& pool = vehicle_catalog::online_models();
-    Record looks = pursuer_looks::roster(duel, seed_value, series_id, bot_count);
-    for (int i = 0; i < bot_count; ++i) {
+    Record looks = pursuer_looks::roster(setup_.duel, setup_.seed_value, setup_.series_id, setup_.bot_count);
+    for (int i = 0; i < setup_.bot_count; ++i) {
         Record& look = looks[static_cast<std::size_t>(i)];
         auto bot = std::make_unique<Pursuer>(i);
-        bot->set_competition_seed(static_cast<std::uint64_t>(seed_value) + static_cast<std::uint64_t>(i) * SEED_STRIDE);
+        bot->set_competition_seed(static_cast<std::uint64_t>(setup_.seed_value) + static_cast<std::uint64_t>(i) * SEED_STRIDE);
         // A duel's odd pursuer mirrors the one before it, so both trucks face the same pack.
-        const bool mirror = duel && i % 2 == 1;
-        bot->personality = mirror ? bots[static_cast<std::size_t>(i - 1)]->personality : rng_.randi_range(0, 3);
+        const bool mirror = setup_.duel && i % 2 == 1;
+        bot->personality = mirror ? bots_[static_cast<std::size_t>(i - 1)]->personality : rng_.randi_range(0, 3);
         bot->behavior = bot->personality < 3 ? bot->personality : rng_.randi_range(0, 2);
-        const int model = mirror ? static_cast<int>(records::get_int(pursuer_bodies.back()->meta(), "model_id", pool[0]))
+        const int model = mirror ? static_cast<int>(records::get_int(pursuer_bodies_.back()->meta(), "model_id", pool[0]))
                                  : pool[static_cast<std::size_t>(rng_.randi_range(0, static_cast<int>(pool.size()) - 1))];
         // The pack's cars stay those of the match's own draw (the chase is tuned and pinned on
         // them); the look takes the car it is worn on.
@@ -202,60 +200,46 @@ void FugitifMatch::build_pursuers() {
             parts.wheels.push_back(pivot);
             if (w == 0 || w == 2) parts.fronts.push_back(pivot);
         }
+        // The pivots stand still until a view dresses the car and turns them.
         seat->wheels = parts.wheels;
         seat->fronts = parts.fronts;
-        seat->animate_wheels = render_enabled;
-        const VehicleParts dressed =
-            render_enabled ? pursuer_looks::dress(*made, VehicleParts{seat->wheels, seat->fronts}, model, look) : VehicleParts{};
-        if (!dressed.wheels.empty()) {
-            seat->wheels = dressed.wheels;
-            seat->fronts = dressed.fronts;
-            parts = dressed;
-        } else if (render_enabled) {
-            // A damaged model file: a box in the pursuer's hue keeps it visible.
-            const double hw = vehicle_metas::real(made->meta(), vehicle_metas::HALF_WIDTH, 1.0);
-            const double hl = vehicle_metas::real(made->meta(), vehicle_metas::HALF_LENGTH, 1.7);
-            const double roof = vehicle_metas::real(made->meta(), vehicle_metas::ROOF_HEIGHT, 1.0);
-            models->box(made.get(), Vector3(float(2 * hw), float(roof + 0.2), float(2 * hl)), Vector3(0, float((roof - 0.2) / 2), 0),
-                        Color::from_hsv(float(i) / float(std::max(1, bot_count)), 0.7f, 0.9f));
-        }
         VehicleBody* body = add(std::move(made));
         body->set_global_transform(bot_start(i));
         bot->body = body;
         bot->drive = seat.get();
-        pursuer_bodies.push_back(body);
-        drives.push_back(std::move(seat));
-        targets.push_back(duel ? i % 2 : 0);
-        locks.push_back(3.0);
+        pursuer_bodies_.push_back(body);
+        drives_.push_back(std::move(seat));
+        targets_.push_back(setup_.duel ? i % 2 : 0);
+        locks_.push_back(3.0);
         // The pursuer's own light model drives it; the table keeps its body, wheels and recovery.
         cars_.add(body, parts);
-        last_safe[body->instance_id().value] = body->global_position();
-        for (auto& context : contexts) context->deck_holds[body->instance_id().value] = DeckHold();
-        bots.push_back(std::move(bot));
+        last_safe_[body->instance_id().value] = body->global_position();
+        for (auto& context : contexts_) context->deck_holds[body->instance_id().value] = DeckHold();
+        bots_.push_back(std::move(bot));
     }
 }
 
 std::vector<RigidBody3D*> FugitifMatch::competitors() const {
-    return std::vector<RigidBody3D*>(pursuer_bodies.begin(), pursuer_bodies.end());
+    return std::vector<RigidBody3D*>(pursuer_bodies_.begin(), pursuer_bodies_.end());
 }
 
 std::vector<RigidBody3D*> FugitifMatch::all_bodies() const {
     std::vector<RigidBody3D*> out = competitors();
-    for (TruckRig* rig : rigs) {
+    for (TruckRig* rig : rigs_) {
         out.push_back(rig->tractor);
         out.push_back(rig->trailer);
     }
     return out;
 }
 
-double FugitifMatch::remaining_seconds() const { return std::max(0.0, cfg::LIMIT_SECONDS - elapsed); }
-double FugitifMatch::head_start_remaining() const { return std::max(0.0, cfg::HEAD_START - elapsed); }
+double FugitifMatch::remaining_seconds() const { return std::max(0.0, cfg::LIMIT_SECONDS - elapsed_); }
+double FugitifMatch::head_start_remaining() const { return std::max(0.0, cfg::HEAD_START - elapsed_); }
 
-bool FugitifMatch::outside_world(const Vector3& point) const { return circuit && !circuit->inside_bounds(point); }
+bool FugitifMatch::outside_world(const Vector3& point) const { return circuit_ && !circuit_->inside_bounds(point); }
 
 int FugitifMatch::pursuer_index(const RigidBody3D* body) const {
-    for (std::size_t i = 0; i < pursuer_bodies.size(); ++i)
-        if (pursuer_bodies[i] == body) return static_cast<int>(i);
+    for (std::size_t i = 0; i < pursuer_bodies_.size(); ++i)
+        if (pursuer_bodies_[i] == body) return static_cast<int>(i);
     return -1;
 }
 
@@ -264,14 +248,14 @@ double FugitifMatch::ground_height(const Vector3& point) const {
         const RayResult hit = world->intersect_ray(point + Vector3(0, 60, 0), point - Vector3(0, 60, 0), 1u);
         if (hit) return hit.position.y;
     }
-    return circuit ? circuit->terrain_height(point) : 0.0;
+    return circuit_ ? circuit_->terrain_height(point) : 0.0;
 }
 
 void FugitifMatch::reset_bot(int index) {
-    if (index < 0 || index >= static_cast<int>(pursuer_bodies.size())) return;
-    VehicleBody* body = pursuer_bodies[static_cast<std::size_t>(index)];
-    const auto known = last_safe.find(body->instance_id().value);
-    const Vector3 base = known != last_safe.end() ? known->second : bot_start(index).origin;
+    if (index < 0 || index >= static_cast<int>(pursuer_bodies_.size())) return;
+    VehicleBody* body = pursuer_bodies_[static_cast<std::size_t>(index)];
+    const auto known = last_safe_.find(body->instance_id().value);
+    const Vector3 base = known != last_safe_.end() ? known->second : bot_start(index).origin;
     PhysicsWorld* world = physics();
     for (const Vector3& offset : {Vector3(0, 0, 0), Vector3(4, 0, 0), Vector3(-4, 0, 0), Vector3(0, 0, 5), Vector3(0, 0, -5)}) {
         Vector3 spot = base + offset;
@@ -284,30 +268,30 @@ void FugitifMatch::reset_bot(int index) {
             query.exclude = {body->instance_id()};
             if (!world->intersect_shape(query, 1).empty()) continue;
         }
-        defense_observer.reset_bot(index);
-        defense_ledger.invalidate_bot(index);
+        defense_observer_.reset_bot(index);
+        defense_ledger_.invalidate_bot(index);
         body->set_global_transform(Transform3D::from_origin(spot));
         body->set_linear_velocity({});
         body->set_angular_velocity({});
-        drives[static_cast<std::size_t>(index)]->reset();
-        for (auto& context : contexts) context->deck_holds[body->instance_id().value].reset();
+        drives_[static_cast<std::size_t>(index)]->reset();
+        for (auto& context : contexts_) context->deck_holds[body->instance_id().value].reset();
         return;
     }
 }
 
 std::vector<std::vector<DefenseSample>> FugitifMatch::sample_defenses(double dt) {
-    std::vector<std::vector<DefenseSample>> out(rigs.size());
-    for (std::size_t slot = 0; slot < rigs.size(); ++slot) {
-        const TruckRig& rig = *rigs[slot];
-        const DeckContext& context = *contexts[slot];
+    std::vector<std::vector<DefenseSample>> out(rigs_.size());
+    for (std::size_t slot = 0; slot < rigs_.size(); ++slot) {
+        const TruckRig& rig = *rigs_[slot];
+        const DeckContext& context = *contexts_[slot];
         const Transform3D trailer = rig.trailer->global_transform().orthonormalized();
         const Basis to_trailer = trailer.basis.transposed();
         const std::vector<const CollisionObject3D*> own = {rig.tractor, rig.trailer};
         const bool rig_contact = defense_contacts::external(rig.tractor->contact_samples, rig.tractor->mass(), own, true) ||
                                  defense_contacts::external(rig.trailer->contact_samples, rig.trailer->mass(), own, true);
-        const std::vector<const CollisionObject3D*> allowed = {rig.tractor, rig.trailer, ground};
-        for (std::size_t i = 0; i < pursuer_bodies.size(); ++i) {
-            VehicleBody& body = *pursuer_bodies[i];
+        const std::vector<const CollisionObject3D*> allowed = {rig.tractor, rig.trailer, ground_};
+        for (std::size_t i = 0; i < pursuer_bodies_.size(); ++i) {
+            VehicleBody& body = *pursuer_bodies_[i];
             const Transform3D pose = body.global_transform().orthonormalized();
             const Vector3 half(float(vehicle_metas::real(body.meta(), vehicle_metas::HALF_WIDTH, defense_deck::DEFAULT_HALF_WIDTH)),
                                float(vehicle_metas::real(body.meta(), vehicle_metas::ROOF_HEIGHT, defense_deck::DEFAULT_ROOF_HEIGHT) * 0.5),
@@ -322,7 +306,7 @@ std::vector<std::vector<DefenseSample>> FugitifMatch::sample_defenses(double dt)
             row.bot = static_cast<int>(i);
             const auto hold = context.deck_holds.find(body.instance_id().value);
             row.qualified = hold != context.deck_holds.end() && hold->second.acquired;
-            defense_observer.track(static_cast<int>(slot), row, pose.origin, dt);
+            defense_observer_.track(static_cast<int>(slot), row, pose.origin, dt);
             row.engaged = context.has_boarding_support(body);
             row.present = overlap(rig);
             bool touching = false;
@@ -333,11 +317,11 @@ std::vector<std::vector<DefenseSample>> FugitifMatch::sample_defenses(double dt)
             row.supported = context.has_deck_occupation(body) || touching;
             row.relative_velocity = to_trailer.xform(body.linear_velocity() - TruckRig::point_velocity(*rig.trailer, pose.origin));
             // The drive's forces of the step before, the one whose motion this row reads.
-            row.own_accel = to_trailer.xform(drives[i]->last_accel);
+            row.own_accel = to_trailer.xform(drives_[i]->last_accel);
             row.position = trailer.xform_inv(pose.origin);
             row.foreign_contact = defense_contacts::external(body.contact_samples, body.mass(), allowed, false);
             row.rig_contact = rig_contact;
-            for (const TruckRig* other : rigs)
+            for (const TruckRig* other : rigs_)
                 if (other != &rig && overlap(*other)) row.other_deck = true;
             row.steer = rig.control.steer;
             row.driver_brake = rig.control.brake;
@@ -367,171 +351,191 @@ void FugitifMatch::freeze_body(RigidBody3D& body, bool value) {
 }
 
 void FugitifMatch::sync_motion_freeze() {
-    const bool hold = paused || countdown > 0.0 || !authority || waiting || phase == MatchPhase::Finished;
-    for (TruckRig* rig : rigs) {
+    const bool hold = paused_ || countdown_ > 0.0 || !setup_.authority || setup_.waiting || phase_ == MatchPhase::Finished;
+    for (TruckRig* rig : rigs_) {
         freeze_body(*rig->tractor, hold);
         freeze_body(*rig->trailer, hold);
     }
     const bool pursuers_hold = hold || head_start_remaining() > EPS;
-    for (VehicleBody* body : pursuer_bodies) freeze_body(*body, pursuers_hold);
+    for (VehicleBody* body : pursuer_bodies_) freeze_body(*body, pursuers_hold);
 }
 
 void FugitifMatch::set_paused(bool value) {
     // A finished round stays as it ended: results up, bodies frozen.
-    if (!result.empty() || phase == MatchPhase::Finished) return;
-    paused = value;
-    menu_open = value;
+    if (!result_.empty() || phase_ == MatchPhase::Finished) return;
+    paused_ = value;
+    menu_open_ = value;
     sync_motion_freeze();
     // A pedal held into the pause must not drive the truck after it.
-    for (TruckRig* rig : rigs) rig->control = RigCommand{};
-    for (auto& queued : input_queues) queued.reset();
+    for (TruckRig* rig : rigs_) rig->control = DriveInput{};
+    for (auto& queued : input_queues_) queued.reset();
     pause_changed.emit(value);
 }
 
 void FugitifMatch::request_leave() {
-    if (duel_session) duel_session->leave();
-    else if (result.empty() && phase != MatchPhase::Finished) abort("left", local_slot);
+    if (duel_session_) duel_session_->leave();
+    else if (result_.empty() && phase_ != MatchPhase::Finished) abort("left", setup_.local_slot);
     leave_requested.emit();
 }
 
 void FugitifMatch::request_result_leave() {
-    leaving_results = true;
+    leaving_results_ = true;
     request_leave();
 }
 
 void FugitifMatch::request_restart() {
-    if (network) return;
+    if (setup_.network) return;
     restart_requested.emit();
 }
 
 void FugitifMatch::queue_defense(int slot, const std::string& kind) {
-    if (paused || waiting || countdown > 0.0 || phase == MatchPhase::Finished) return;
-    if (slot < 0 || slot >= rig_count() || !cfg::valid_defense(kind) || !rigs[static_cast<std::size_t>(slot)]->alive) return;
-    if (!authority && kind == "boost" && !rigs[static_cast<std::size_t>(slot)]->resources.boost_supported) return;
-    auto& queued = input_queues[static_cast<std::size_t>(slot)];
+    if (paused_ || setup_.waiting || countdown_ > 0.0 || phase_ == MatchPhase::Finished) return;
+    if (slot < 0 || slot >= rig_count() || !cfg::valid_defense(kind) || !rigs_[static_cast<std::size_t>(slot)]->alive) return;
+    if (!setup_.authority && kind == "boost" && !rigs_[static_cast<std::size_t>(slot)]->resources.boost_supported) return;
+    auto& queued = input_queues_[static_cast<std::size_t>(slot)];
     if (!queued) queued = kind;
 }
 
+void FugitifMatch::ask_defenses(int slot, const SlotInput& input) {
+    if (slot < 0 || slot >= static_cast<int>(defense_serials_.size())) return;
+    auto& seen = defense_serials_[static_cast<std::size_t>(slot)];
+    const std::array<std::pair<std::int64_t, const char*>, 2> asked = {
+        {{input.brake_defense_serial, "brake"}, {input.boost_defense_serial, "boost"}}};
+    for (std::size_t d = 0; d < asked.size(); ++d)
+        if (asked[d].first > seen[d]) {
+            seen[d] = asked[d].first;
+            queue_defense(slot, asked[d].second);
+        }
+}
+
+std::optional<std::string> FugitifMatch::take_queued_defense(int slot) {
+    if (slot < 0 || slot >= static_cast<int>(input_queues_.size())) return std::nullopt;
+    std::optional<std::string> taken;
+    taken.swap(input_queues_[static_cast<std::size_t>(slot)]);
+    return taken;
+}
+
+void FugitifMatch::remember_safe_position(const RigidBody3D& body) { last_safe_[body.instance_id().value] = body.global_position(); }
+
+void FugitifMatch::show_mirrored_pause(bool value) {
+    paused_ = value;
+    if (value)
+        for (TruckRig* rig : rigs_) rig->control = DriveInput{};
+}
+
 void FugitifMatch::simulate(double dt) {
-    if (!authority || waiting || paused || phase == MatchPhase::Finished || rigs.empty()) return;
-    if (countdown > 0.0) {
-        if (countdown_hold && countdown_hold()) return;
+    if (!setup_.authority || setup_.waiting || paused_ || phase_ == MatchPhase::Finished || rigs_.empty()) return;
+    if (countdown_ > 0.0) {
+        if (countdown_hold_ && countdown_hold_()) return;
         // Snapped so that 300 steps of 1/60 s end a 5 s countdown despite rounding.
-        countdown = countdown - dt <= EPS ? 0.0 : countdown - dt;
-        if (countdown <= 0.0) {
-            phase = MatchPhase::Racing;
+        countdown_ = countdown_ - dt <= EPS ? 0.0 : countdown_ - dt;
+        if (countdown_ <= 0.0) {
+            phase_ = MatchPhase::Racing;
             sync_motion_freeze();
         }
         return;
     }
     dt = std::min(std::max(0.0, dt), remaining_seconds());
-    ++frame;
+    ++frame_;
     const bool head_start = head_start_remaining() > EPS;
     // The last step lands exactly on the limit: a result's time-out must read 120 s, not a
     // rounding short of it.
-    elapsed = cfg::LIMIT_SECONDS - (elapsed + dt) <= EPS ? cfg::LIMIT_SECONDS : elapsed + dt;
+    elapsed_ = cfg::LIMIT_SECONDS - (elapsed_ + dt) <= EPS ? cfg::LIMIT_SECONDS : elapsed_ + dt;
     if (head_start && head_start_remaining() <= EPS) sync_motion_freeze();
 
     const std::vector<std::vector<DefenseSample>> samples = sample_defenses(dt);
     for (int i = 0; i < rig_count(); ++i) {
-        TruckRig& rig = *rigs[static_cast<std::size_t>(i)];
+        TruckRig& rig = *rigs_[static_cast<std::size_t>(i)];
         const std::vector<DefenseSample>& rows = samples[static_cast<std::size_t>(i)];
         if (const std::optional<SlotInput> input = read_truck_input(i)) {
-            rig.control = RigCommand{input->drive.gas, input->drive.brake, input->drive.steer};
-            auto& seen = defense_serials[static_cast<std::size_t>(i)];
-            const std::array<std::pair<std::int64_t, const char*>, 2> asked = {
-                {{input->brake_defense_serial, "brake"}, {input->boost_defense_serial, "boost"}}};
-            for (std::size_t d = 0; d < asked.size(); ++d)
-                if (asked[d].first > seen[d]) {
-                    seen[d] = asked[d].first;
-                    queue_defense(i, asked[d].second);
-                }
+            rig.control = input->drive;
+            ask_defenses(i, *input);
         } else if (cars_.input_source(i)) {
-            rig.control = RigCommand{};
+            rig.control = DriveInput{};
         }
-        auto& queued = input_queues[static_cast<std::size_t>(i)];
+        auto& queued = input_queues_[static_cast<std::size_t>(i)];
         if (queued && rig.alive && rig.resources.request(*queued)) {
-            defense_ledger.begin(i, *queued, rig.resources.accepted_actions, elapsed, rows);
+            defense_ledger_.begin(i, *queued, rig.resources.accepted_actions, elapsed_, rows);
             defense_started.emit(i, *queued);
         }
         queued.reset();
         rig.deck_engaged = std::any_of(rows.begin(), rows.end(), [](const DefenseSample& r) { return r.engaged; });
-        const int thrown = ejection_trackers[static_cast<std::size_t>(i)].step(rows, dt);
+        const int thrown = ejection_trackers_[static_cast<std::size_t>(i)].step(rows, dt);
         if (thrown > 0 && rig.alive) {
             rig.ejections += thrown;
             truck_ejected.emit(i);
         }
-        rig.step(*circuit, dt);
-        contexts[static_cast<std::size_t>(i)]->refresh();
+        rig.step(*circuit_, dt);
+        contexts_[static_cast<std::size_t>(i)]->refresh();
     }
 
     if (head_start_remaining() <= EPS) {
-        for (std::size_t i = 0; i < bots.size(); ++i) {
+        for (std::size_t i = 0; i < bots_.size(); ++i) {
             select_target(static_cast<int>(i), dt);
-            DeckContext& context = *contexts[static_cast<std::size_t>(targets[i])];
-            VehicleBody& body = *pursuer_bodies[i];
-            if (recoveries[i].step(body, context, dt)) {
-                defense_observer.reset_bot(static_cast<int>(i));
-                defense_ledger.invalidate_bot(static_cast<int>(i));
-                drives[i]->reset();
-                for (auto& c : contexts) c->deck_holds[body.instance_id().value].reset();
+            DeckContext& context = *contexts_[static_cast<std::size_t>(targets_[i])];
+            VehicleBody& body = *pursuer_bodies_[i];
+            if (recoveries_[i].step(body, context, dt)) {
+                defense_observer_.reset_bot(static_cast<int>(i));
+                defense_ledger_.invalidate_bot(static_cast<int>(i));
+                drives_[i]->reset();
+                for (auto& c : contexts_) c->deck_holds[body.instance_id().value].reset();
             }
-            if (bots[i]->step(context, *drives[i], dt).rescue) reset_bot(static_cast<int>(i));
+            if (bots_[i]->step(context, *drives_[i], dt).rescue) reset_bot(static_cast<int>(i));
         }
     }
     update_capture(dt);
     bool everyone_alive = true;
-    for (const TruckRig* rig : rigs) everyone_alive = everyone_alive && rig->alive;
-    if (everyone_alive) defense_ledger.observe(elapsed, dt, samples);
-    else defense_ledger.close();
+    for (const TruckRig* rig : rigs_) everyone_alive = everyone_alive && rig->alive;
+    if (everyone_alive) defense_ledger_.observe(elapsed_, dt, samples);
+    else defense_ledger_.close();
     resolve_finish();
 }
 
 void FugitifMatch::select_target(int index, double dt) {
     const auto i = static_cast<std::size_t>(index);
-    locks[i] -= dt;
+    locks_[i] -= dt;
     for (int slot = 0; slot < rig_count(); ++slot)
-        if (contexts[static_cast<std::size_t>(slot)]->vehicle_on_deck(*pursuer_bodies[i])) {
-            targets[i] = slot;
-            locks[i] = 2.0;
+        if (contexts_[static_cast<std::size_t>(slot)]->vehicle_on_deck(*pursuer_bodies_[i])) {
+            targets_[i] = slot;
+            locks_[i] = 2.0;
             return;
         }
-    if (rig_count() < 2 || locks[i] > 0.0) return;
-    locks[i] = 1.0 + (index % 3) * 0.15;
-    const int current = targets[i], other = 1 - current;
+    if (rig_count() < 2 || locks_[i] > 0.0) return;
+    locks_[i] = 1.0 + (index % 3) * 0.15;
+    const int current = targets_[i], other = 1 - current;
     int chasing[2] = {0, 0};
-    for (int t : targets) ++chasing[t];
+    for (int t : targets_) ++chasing[t];
     if (chasing[other] >= 6) return;
     auto cost = [&](int slot) {
-        const Vector3 trailer = rigs[static_cast<std::size_t>(slot)]->trailer->global_position();
-        return double(pursuer_bodies[i]->global_position().distance_to(trailer)) + 4.0 * chasing[slot];
+        const Vector3 trailer = rigs_[static_cast<std::size_t>(slot)]->trailer->global_position();
+        return double(pursuer_bodies_[i]->global_position().distance_to(trailer)) + 4.0 * chasing[slot];
     };
     if (cost(other) + 10.0 < cost(current)) {
-        targets[i] = other;
-        locks[i] = 3.0;
-        bots[i]->start_elapsed = -1.0;
+        targets_[i] = other;
+        locks_[i] = 3.0;
+        bots_[i]->start_elapsed = -1.0;
     }
 }
 
 void FugitifMatch::update_capture(double dt) {
-    max_holds = {0.0, 0.0};
+    max_holds_ = {0.0, 0.0};
     for (int j = 0; j < rig_count(); ++j) {
-        DeckContext& context = *contexts[static_cast<std::size_t>(j)];
-        for (VehicleBody* body : pursuer_bodies) {
+        DeckContext& context = *contexts_[static_cast<std::size_t>(j)];
+        for (VehicleBody* body : pursuer_bodies_) {
             DeckHold& hold = context.deck_holds[body->instance_id().value];
             hold.step(context.deck_car(*body), context, dt);
-            max_holds[static_cast<std::size_t>(j)] = std::max(max_holds[static_cast<std::size_t>(j)], hold.seconds);
-            if (hold.seconds + EPS >= cfg::CAPTURE_SECONDS) rigs[static_cast<std::size_t>(j)]->eliminate("captured");
+            max_holds_[static_cast<std::size_t>(j)] = std::max(max_holds_[static_cast<std::size_t>(j)], hold.seconds);
+            if (hold.seconds + EPS >= cfg::CAPTURE_SECONDS) rigs_[static_cast<std::size_t>(j)]->eliminate("captured");
         }
     }
 }
 
 Record FugitifMatch::player_rows(bool timed_out) const {
     Record rows = Record::array();
-    for (const TruckRig* rig : rigs) {
-        const DefenseReport report = defense_ledger.report(rig->slot);
+    for (const TruckRig* rig : rigs_) {
+        const DefenseReport report = defense_ledger_.report(rig->slot);
         rows.push_back(Record{{"slot", rig->slot},
-                              {"survival_seconds", elapsed},
+                              {"survival_seconds", elapsed_},
                               {"distance_m", rig->distance},
                               {"alive", rig->alive},
                               {"reason", rig->alive && timed_out ? std::string("time_limit") : rig->reason},
@@ -543,72 +547,72 @@ Record FugitifMatch::player_rows(bool timed_out) const {
 
 void FugitifMatch::resolve_finish() {
     std::vector<int> dead;
-    for (const TruckRig* rig : rigs)
+    for (const TruckRig* rig : rigs_)
         if (!rig->alive) dead.push_back(rig->slot);
     const bool timed_out = remaining_seconds() <= EPS;
     if (dead.empty() && !timed_out) return;
-    const int winner = duel && dead.size() == 1 ? 1 - dead[0] : -1;
-    finish(Record{{"id", session_id},
+    const int winner = setup_.duel && dead.size() == 1 ? 1 - dead[0] : -1;
+    finish(Record{{"id", setup_.session_id},
                   {"ruleset", std::string(cfg::RULESET)},
                   {"mode", std::string(cfg::MODE_ID)},
-                  {"variant", duel ? "duel" : "solo"},
+                  {"variant", setup_.duel ? "duel" : "solo"},
                   {"status", "finished"},
                   {"winner_slot", winner},
-                  {"draw", duel && winner < 0},
+                  {"draw", setup_.duel && winner < 0},
                   {"reason", dead.empty() ? "time_limit" : "elimination"},
                   {"track", course_id()},
-                  {"bots", bot_count},
-                  {"difficulty", difficulty},
-                  {"telemetry_version", std::string(defense_ledger.version())},
-                  {"metric", duel ? "survival_seconds" : "distance_m"},
+                  {"bots", setup_.bot_count},
+                  {"difficulty", setup_.difficulty},
+                  {"telemetry_version", std::string(defense_ledger_.version())},
+                  {"metric", setup_.duel ? "survival_seconds" : "distance_m"},
                   {"players", player_rows(timed_out)},
-                  {"tick", frame}});
+                  {"tick", frame_}});
 }
 
 void FugitifMatch::finish(const Record& value) {
-    if (!result.empty() || phase == MatchPhase::Finished) return;
-    defense_ledger.close();
-    result = value;
-    if (!network) result["pilots"] = pilots.public_roster();
+    if (!result_.empty() || phase_ == MatchPhase::Finished) return;
+    defense_ledger_.close();
+    result_ = value;
+    if (!setup_.network) result_["pilots"] = pilots_.public_roster();
     hand_off();
-    ++result_revision;
-    phase = MatchPhase::Finished;
+    ++result_revision_;
+    phase_ = MatchPhase::Finished;
     sync_motion_freeze();
-    finished.emit(result);
+    finished.emit(result_);
 }
 
 void FugitifMatch::hand_off() {
-    if (!authority || network) return;
-    const bool complete = records::get_text(result, "status") == "finished" && last_round;
+    if (!setup_.authority || setup_.network) return;
+    const bool complete = records::get_text(result_, "status") == "finished" && setup_.last_round;
     const Record context{{"track", course_id()},
                          {"ruleset", std::string(cfg::RULESET) + ":" + std::string(UsefulDistance::VERSION)},
-                         {"difficulty", difficulty},
+                         {"difficulty", setup_.difficulty},
                          {"vehicle", 0},
                          {"humans", rig_count()},
-                         {"bots", bot_count}};
+                         {"bots", setup_.bot_count}};
     for (int slot = 0; slot < rig_count(); ++slot) {
-        Record envelope = pilots.prepare_result(result, slot, cfg::MODE_ID, cfg::RULESET, true);
+        Record envelope = pilots_.prepare_result(result_, slot, cfg::MODE_ID, cfg::RULESET, true);
         if (envelope["ok"] != true) continue;  // a guest seat, or a result not of this match
         RoundResult round(records::get_text(envelope, "profile_id"), std::string(cfg::MODE_ID), records::get_text(envelope, "event_id"),
                           "solo");
-        round.season = season_binding;
-        round.career = career_result::stamp(series_id.empty() ? session_id : series_id, std::to_string(round_number), complete,
+        round.season = season_binding_;
+        round.career = career_result::stamp(setup_.series_id.empty() ? setup_.session_id : setup_.series_id, std::to_string(setup_.round_number), complete,
                                             context);
         round.facts = std::move(envelope);
         // The writer records the statistics, checks the result and credits an event id once.
-        progression_previews[slot] = shared_writer::commit(round);
+        progression_previews_[slot] = shared_writer::commit(round);
     }
 }
 
 void FugitifMatch::abort(const std::string& why, int abandoned_slot) {
-    finish(Record{{"id", session_id},
+    finish(Record{{"id", setup_.session_id},
                   {"ruleset", std::string(cfg::RULESET)},
                   {"mode", std::string(cfg::MODE_ID)},
-                  {"variant", duel ? "duel" : "solo"},
+                  {"variant", setup_.duel ? "duel" : "solo"},
                   {"track", course_id()},
-                  {"bots", bot_count},
-                  {"difficulty", difficulty},
-                  {"telemetry_version", std::string(defense_ledger.version())},
+                  {"bots", setup_.bot_count},
+                  {"difficulty", setup_.difficulty},
+                  {"telemetry_version", std::string(defense_ledger_.version())},
                   {"status", "interrupted"},
                   {"winner_slot", -1},
                   {"draw", false},
@@ -628,18 +632,18 @@ Result<bool> FugitifMatch::restore(const Record& record) {
 void FugitifMatch::thaw_for_restore() {
     frozen_motion_.clear();
     for (RigidBody3D* body : all_bodies()) body->set_freeze_enabled(false);
-    for (std::size_t i = 0; i < drives.size(); ++i) {
-        drives[i]->reset();
-        recoveries[i] = Recovery();
-        defense_observer.reset_bot(static_cast<int>(i));
-        defense_ledger.invalidate_bot(static_cast<int>(i));
+    for (std::size_t i = 0; i < drives_.size(); ++i) {
+        drives_[i]->reset();
+        recoveries_[i] = Recovery();
+        defense_observer_.reset_bot(static_cast<int>(i));
+        defense_ledger_.invalidate_bot(static_cast<int>(i));
     }
-    ejection_trackers = {};
-    for (auto& queued : input_queues) queued.reset();
+    ejection_trackers_ = {};
+    for (auto& queued : input_queues_) queued.reset();
 }
 
 void FugitifMatch::settle_after_restore() {
-    for (auto& context : contexts) context->refresh();
+    for (auto& context : contexts_) context->refresh();
     sync_motion_freeze();
 }
 

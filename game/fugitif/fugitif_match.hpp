@@ -5,7 +5,9 @@
 // ledger, finish. The round ends at 120 s of race time ("time_limit") or at the first elimination
 // ("elimination"); a duel with both trucks out in one step, or both alive at the limit, is a draw.
 //
-// Contract for whoever hosts it: set the fields of the first block before it enters the tree;
+// Contract for whoever hosts it: hand it its FugitifSetup (configure) before it enters the tree;
+// its state is its own: callers read it through accessors and change it only through the named
+// calls below;
 // install the trucks' input sources by truck slot (match/slot_input; the pursuers are bots and
 // read none): each racing step truck i drives on its source's input, asks the defences whose
 // request counts went up, and stands on idle pedals when the source gives nothing; a truck with
@@ -36,6 +38,7 @@
 #include "engine/core/signal.hpp"
 #include "game/fugitif/deck_context.hpp"
 #include "game/fugitif/defense_ledger.hpp"
+#include "game/fugitif/fugitif_setup.hpp"
 #include "game/fugitif/fugitif_track.hpp"
 #include "game/fugitif/fugitif_world.hpp"
 #include "game/progression/pilot_session.hpp"
@@ -66,79 +69,90 @@ public:
     explicit FugitifMatch(std::string name = "FugitifMatch");
     ~FugitifMatch() override;
 
-    // --- set by the host ---
-    bool duel = false;
-    bool authority = true;
-    int local_slot = 0;
-    int track_id = 0;
-    int bot_count = 4;
-    int difficulty = 1;
-    std::int64_t seed_value = 9027;
-    std::string session_id;
-    // The season binding captured when the round is set up; every seat's result carries it.
-    Record season_binding = Record::object();
-    bool local_network = false;
-    bool online_settings = false;
-    bool render_enabled = true;
-    bool waiting = false;
-    // The pilot (profile id) of each truck slot whose result is credited; an empty id, a slot
-    // beyond the list or a match with a `network` credits nothing.
-    std::vector<std::string> pilot_ids;
-    // The seats' PilotSource records when the host read them (the truck garage, with the look
-    // chosen there); a slot without one is read from `pilot_ids`.
-    std::vector<Record> pilot_sources;
-    bool network = false;
+    // --- set-up (before the round enters the tree) ---
+    // Takes the host's choices; the build cleans the course ones (see FugitifSetup).
+    void configure(FugitifSetup setup) { setup_ = std::move(setup); }
+    // Asked before each countdown step: a true answer holds the countdown for this step (the
+    // round recorder waiting for the player's permission). Unset: never held.
+    void set_countdown_hold(std::function<bool()> hold) { countdown_hold_ = std::move(hold); }
     // The command-line duel's session when one carries this round: the local player's pause and
     // leave go through it so that the peer hears them. Set and cleared by the session.
-    DuelSession* duel_session = nullptr;
-    // A room duel's two member cards in slot order and the room's card cleaning: the seats are
-    // frozen from them (bound to no local pilot) instead of from `pilot_ids` / `pilot_sources`.
-    Record public_cards;
-    std::function<Record(const Record&)> clean_card;
-    // The series this round belongs to, and whether it is the series' last round.
-    std::string series_id;
-    int round_number = 1;
-    bool last_round = true;
-    // True while the countdown must wait (the round recorder asks for the permission to film).
-    std::function<bool()> countdown_hold;
+    void set_duel_session(DuelSession* session) { duel_session_ = session; }
+    DuelSession* duel_session() const { return duel_session_; }
 
-    // --- round state ---
-    std::vector<TruckRig*> rigs;
-    std::vector<std::unique_ptr<DeckContext>> contexts;
-    std::vector<std::unique_ptr<Pursuer>> bots;
-    std::vector<VehicleBody*> pursuer_bodies;
-    std::vector<std::unique_ptr<PursuerDrive>> drives;
-    std::vector<int> targets;
-    std::vector<double> locks;
-    // Each pursuer's overturn recovery, kept in its MatchCar (match_cars(), in pursuer order).
-    const MatchCarColumn<Recovery, &MatchCar::recovery> recoveries{cars_};
-    std::map<std::uint64_t, Vector3> last_safe;
-    std::unique_ptr<FugitifTrack> circuit;
-    FugitifWorld nav;
-    std::unique_ptr<ModelFactory> models;
-    Node3D* arena = nullptr;
-    StaticBody3D* ground = nullptr;
-    std::vector<StaticBody3D*> solid_objects;
-    double elapsed = 0.0;
-    double countdown = 0.0;
-    bool paused = false;
-    MatchPhase phase = MatchPhase::Countdown;
-    Record result = Record::object();
-    // The frozen seats of the match.
-    PilotSession pilots;
-    // Truck slot → the ledger writer's report for that slot's pilot.
-    std::map<int, Record> progression_previews;
-    int result_revision = 0;
-    std::array<double, 2> max_holds{0.0, 0.0};
-    std::array<std::optional<std::string>, 2> input_queues;
-    // Per truck slot, the last brake and boost defence request counts its source gave.
-    std::array<std::array<std::int64_t, 2>, 2> defense_serials{};
-    std::int64_t frame = 0;
-    DefenseLedger defense_ledger;
-    DefenseObserver defense_observer;
-    std::array<EjectionTracker, 2> ejection_trackers;
+    // --- what the round was set up with (cleaned by the build) ---
+    bool duel() const { return setup_.duel; }
+    bool authority() const { return setup_.authority; }
+    int local_slot() const { return setup_.local_slot; }
+    int track_id() const { return setup_.track_id; }
+    int bot_count() const { return setup_.bot_count; }
+    int difficulty() const { return setup_.difficulty; }
+    std::int64_t seed_value() const { return setup_.seed_value; }
+    const std::string& session_id() const { return setup_.session_id; }
+    bool local_network() const { return setup_.local_network; }
+    bool online_settings() const { return setup_.online_settings; }
+    bool render_enabled() const { return setup_.render_enabled; }
+    bool network() const { return setup_.network; }
+    const std::vector<Record>& pilot_sources() const { return setup_.pilot_sources; }
+    const std::string& series_id() const { return setup_.series_id; }
+    int round_number() const { return setup_.round_number; }
+    bool last_round() const { return setup_.last_round; }
+    // The season binding captured when the round is set up; every seat's result carries it.
+    const Record& season_binding() const { return season_binding_; }
     // Why the set-up refused to build the round ("" when it built).
-    std::string setup_error;
+    const std::string& setup_error() const { return setup_error_; }
+
+    // --- what a session changes once the round runs ---
+    // Someone else credits the pilots (a duel session binding the round).
+    void set_network(bool value) { setup_.network = value; }
+    // A duel guest takes its host's match id.
+    void adopt_session_id(std::string id) { setup_.session_id = std::move(id); }
+    // The round stops advancing for good (its room round was dropped): it only mirrors now.
+    void stop_authority() { setup_.authority = false; }
+
+    // The round waits for its session (a peer, a room, the server) to let it go.
+    bool waiting() const { return setup_.waiting; }
+    void set_waiting(bool value) { setup_.waiting = value; }
+
+    // --- the round as it stands ---
+    const std::vector<TruckRig*>& rigs() const { return rigs_; }
+    const std::vector<std::unique_ptr<DeckContext>>& contexts() const { return contexts_; }
+    const std::vector<std::unique_ptr<Pursuer>>& bots() const { return bots_; }
+    const std::vector<VehicleBody*>& pursuer_bodies() const { return pursuer_bodies_; }
+    const std::vector<std::unique_ptr<PursuerDrive>>& drives() const { return drives_; }
+    // Per pursuer, the truck slot it chases and how long that choice stays locked.
+    const std::vector<int>& targets() const { return targets_; }
+    const std::vector<double>& locks() const { return locks_; }
+    const FugitifTrack* circuit() const { return circuit_.get(); }
+    const FugitifWorld& nav() const { return nav_; }
+    ModelFactory* models() const { return models_.get(); }
+    Node3D* arena() const { return arena_; }
+    StaticBody3D* ground() const { return ground_; }
+    const std::vector<StaticBody3D*>& solid_objects() const { return solid_objects_; }
+    double elapsed() const { return elapsed_; }
+    double countdown() const { return countdown_; }
+    bool paused() const { return paused_; }
+    MatchPhase phase() const { return phase_; }
+    // The round's result once it ended (empty before).
+    const Record& result() const { return result_; }
+    int result_revision() const { return result_revision_; }
+    // The frozen seats of the match.
+    const PilotSession& pilots() const { return pilots_; }
+    // Truck slot → the ledger writer's report for that slot's pilot.
+    const std::map<int, Record>& progression_previews() const { return progression_previews_; }
+    // A room or online round's report for the local seat, credited by its session.
+    void set_progression_preview(int slot, Record preview) { progression_previews_[slot] = std::move(preview); }
+    // Per truck slot, the longest deck hold of any pursuer this step (seconds).
+    const std::array<double, 2>& max_holds() const { return max_holds_; }
+    // Racing steps taken (a mirror: the last snapshot's number).
+    std::int64_t frame() const { return frame_; }
+    const DefenseLedger& defense_ledger() const { return defense_ledger_; }
+    // Per truck slot, the last brake and boost defence request counts its source gave.
+    const std::array<std::array<std::int64_t, 2>, 2>& defense_serials() const { return defense_serials_; }
+    // A pursuer's last position on the road (where a rescue puts it back).
+    void remember_safe_position(const RigidBody3D& body);
+    // Holds the countdown at `seconds` at least (a permission asked before the start).
+    void raise_countdown(double seconds) { countdown_ = std::max(countdown_, seconds); }
 
     Signal<const Record&> finished;
     Signal<int> truck_ejected;
@@ -146,9 +160,10 @@ public:
 
     // --- presentation and control ---
     // The pause menu shows (set with `paused` by the shared pause).
-    bool menu_open = false;
+    bool menu_open() const { return menu_open_; }
+    void set_menu_open(bool open) { menu_open_ = open; }
     // The player left from the results panel (the garage then goes back to the modes page).
-    bool leaving_results = false;
+    bool leaving_results() const { return leaving_results_; }
     // After a leave the match handled itself, and when its owner should start the next round.
     Signal<> leave_requested;
     Signal<> restart_requested;
@@ -160,6 +175,9 @@ public:
     void request_result_leave();
     // Asks the owner for the next round; ignored with a network.
     void request_restart();
+    // A mirrored round's own pause (a room guest's, the online client's): held pedals dropped;
+    // the bodies stay where the host puts them and no signal goes out.
+    void show_mirrored_pause(bool value);
 
     // --- snapshots ---
     // The round as a restored one goes on from (FugitifSnapshot's record form).
@@ -170,9 +188,18 @@ public:
     Result<bool> restore(const Record& record);
 
     // --- operations ---
+    // Queues defence `kind` for truck `slot` for its next step; refused while the round does
+    // not race, for a wrecked truck, an unknown kind, and a boost a mirror's host does not take.
+    // The first one queued in a step wins.
     void queue_defense(int slot, const std::string& kind);
+    // Queues the defences `input` newly asks for truck `slot` (its request counts went up since
+    // the last input seen), each through queue_defense.
+    void ask_defenses(int slot, const SlotInput& input);
+    // The defence queued for truck `slot` and not yet taken, taken off the queue (a duel guest
+    // sends it to its host instead of running it).
+    std::optional<std::string> take_queued_defense(int slot);
     // Truck `slot`'s input this step from its source (nothing without a source).
-    std::optional<SlotInput> read_truck_input(int slot) const { return cars_.read_input(slot, static_cast<std::uint64_t>(frame)); }
+    std::optional<SlotInput> read_truck_input(int slot) const { return cars_.read_input(slot, static_cast<std::uint64_t>(frame_)); }
     void simulate(double dt);
     void finish(const Record& value);
     void abort(const std::string& why, int abandoned_slot = -1);
@@ -189,7 +216,7 @@ public:
     Transform3D bot_start(int index) const;
     double ground_height(const Vector3& point) const;
     PhysicsWorld* physics() const;
-    int rig_count() const { return static_cast<int>(rigs.size()); }
+    int rig_count() const { return static_cast<int>(rigs_.size()); }
     // The course id of `track_id`.
     std::string course_id() const;
 
@@ -198,12 +225,17 @@ protected:
     void step_match(double delta) override { simulate(delta); }
 
 private:
+    // The snapshot and the mirror's codec are the record forms of the round's state, read and
+    // written whole.
     friend struct FugitifSnapshot;
+    friend class DuelSnapshot;
+    // The tests' way in (tests/game/fugitif/fugitif_match_probe.hpp).
+    friend struct FugitifMatchProbe;
     // Around a snapshot's bodies: every body thawed and the per-step trackers started afresh,
     // then the freeze of the restored phase and the decks' view of the restored rigs.
     void thaw_for_restore();
     void settle_after_restore();
-    bool setup();
+    bool build_round();
     void build_pursuers();
     // Driving defences are credited only offline, and only when a seat's ledger carries the
     // career generation.
@@ -216,6 +248,47 @@ private:
     void sync_motion_freeze();
     void freeze_body(RigidBody3D& body, bool value);
     int pursuer_index(const RigidBody3D* body) const;
+
+    FugitifSetup setup_;
+    std::function<bool()> countdown_hold_;
+    DuelSession* duel_session_ = nullptr;
+    Record season_binding_ = Record::object();
+    std::string setup_error_;
+
+    std::vector<TruckRig*> rigs_;
+    std::vector<std::unique_ptr<DeckContext>> contexts_;
+    std::vector<std::unique_ptr<Pursuer>> bots_;
+    std::vector<VehicleBody*> pursuer_bodies_;
+    std::vector<std::unique_ptr<PursuerDrive>> drives_;
+    std::vector<int> targets_;
+    std::vector<double> locks_;
+    // Each pursuer's overturn recovery, kept in its MatchCar (match_cars(), in pursuer order).
+    const MatchCarColumn<Recovery, &MatchCar::recovery> recoveries_{cars_};
+    std::map<std::uint64_t, Vector3> last_safe_;
+    std::unique_ptr<FugitifTrack> circuit_;
+    FugitifWorld nav_;
+    std::unique_ptr<ModelFactory> models_;
+    Node3D* arena_ = nullptr;
+    StaticBody3D* ground_ = nullptr;
+    std::vector<StaticBody3D*> solid_objects_;
+    double elapsed_ = 0.0;
+    double countdown_ = 0.0;
+    bool paused_ = false;
+    bool menu_open_ = false;
+    bool leaving_results_ = false;
+    MatchPhase phase_ = MatchPhase::Countdown;
+    Record result_ = Record::object();
+    PilotSession pilots_;
+    std::map<int, Record> progression_previews_;
+    int result_revision_ = 0;
+    std::array<double, 2> max_holds_{0.0, 0.0};
+    std::array<std::optional<std::string>, 2> input_queues_;
+    // Per truck slot, the last brake and boost defence request counts its source gave.
+    std::array<std::array<std::int64_t, 2>, 2> defense_serials_{};
+    std::int64_t frame_ = 0;
+    DefenseLedger defense_ledger_;
+    DefenseObserver defense_observer_;
+    std::array<EjectionTracker, 2> ejection_trackers_;
 
     RandomGenerator rng_;
     bool built_ = false;

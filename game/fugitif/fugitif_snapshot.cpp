@@ -51,10 +51,10 @@ const fields::Field<UsefulDistance> DISTANCE[] = {
     fields::real("total", &UsefulDistance::total, 0.0, ROUTE),
 };
 
-const fields::Field<RigCommand> COMMAND[] = {
-    fields::flag("gas", &RigCommand::gas),
-    fields::flag("brake", &RigCommand::brake),
-    fields::real("steer", &RigCommand::steer, -1.0, 1.0),
+const fields::Field<DriveInput> COMMAND[] = {
+    fields::flag("gas", &DriveInput::gas),
+    fields::flag("brake", &DriveInput::brake),
+    fields::real("steer", &DriveInput::steer, -1.0, 1.0),
 };
 
 // Written as a list: [seconds, airborne, acquired, contact, entry_time].
@@ -159,12 +159,12 @@ Result<FugitifSnapshot> FugitifSnapshot::from_record(const Record& record) {
 
 FugitifSnapshot FugitifSnapshot::capture(const FugitifMatch& match) {
     FugitifSnapshot s;
-    s.phase = match.phase;
-    s.countdown = match.countdown;
-    s.elapsed = match.elapsed;
-    s.frame = match.frame;
-    for (std::size_t slot = 0; slot < match.rigs.size(); ++slot) {
-        const TruckRig& rig = *match.rigs[slot];
+    s.phase = match.phase();
+    s.countdown = match.countdown();
+    s.elapsed = match.elapsed();
+    s.frame = match.frame();
+    for (std::size_t slot = 0; slot < match.rigs().size(); ++slot) {
+        const TruckRig& rig = *match.rigs()[slot];
         Rig r;
         r.tractor = body_now(*rig.tractor);
         r.trailer = body_now(*rig.trailer);
@@ -178,35 +178,35 @@ FugitifSnapshot FugitifSnapshot::capture(const FugitifMatch& match) {
         r.brake_hold = rig.brake_hold;
         r.reverse = rig.reverse_engaged;
         r.control = rig.control;
-        const DeckContext& context = *match.contexts[slot];
-        for (const VehicleBody* body : match.pursuer_bodies) {
+        const DeckContext& context = *match.contexts()[slot];
+        for (const VehicleBody* body : match.pursuer_bodies()) {
             const auto hold = context.deck_holds.find(body->instance_id().value);
             r.holds.push_back(hold != context.deck_holds.end() ? hold->second : DeckHold());
         }
         s.rigs.push_back(std::move(r));
     }
-    for (std::size_t i = 0; i < match.pursuer_bodies.size(); ++i)
-        s.pursuers.push_back({body_now(*match.pursuer_bodies[i]), match.targets[i], match.locks[i]});
+    for (std::size_t i = 0; i < match.pursuer_bodies().size(); ++i)
+        s.pursuers.push_back({body_now(*match.pursuer_bodies()[i]), match.targets()[i], match.locks()[i]});
     return s;
 }
 
 Result<bool> FugitifSnapshot::apply(FugitifMatch& match) const {
     using R = Result<bool>;
-    if (rigs.size() != match.rigs.size() || match.contexts.size() != match.rigs.size()) return R::failure("rig_count");
-    if (pursuers.size() != match.pursuer_bodies.size() || match.targets.size() != pursuers.size() ||
-        match.locks.size() != pursuers.size() || match.bots.size() != pursuers.size() || match.drives.size() != pursuers.size())
+    if (rigs.size() != match.rigs().size() || match.contexts().size() != match.rigs().size()) return R::failure("rig_count");
+    if (pursuers.size() != match.pursuer_bodies().size() || match.targets().size() != pursuers.size() ||
+        match.locks().size() != pursuers.size() || match.bots().size() != pursuers.size() || match.drives().size() != pursuers.size())
         return R::failure("pursuer_count");
-    if (phase == MatchPhase::Finished || !match.result.empty() || match.phase == MatchPhase::Finished)
+    if (phase == MatchPhase::Finished || !match.result().empty() || match.phase() == MatchPhase::Finished)
         return R::failure("finished");
 
-    match.phase = phase;
-    match.countdown = countdown;
-    match.elapsed = elapsed;
-    match.frame = frame;
+    match.phase_ = phase;
+    match.countdown_ = countdown;
+    match.elapsed_ = elapsed;
+    match.frame_ = frame;
     match.thaw_for_restore();
     for (std::size_t slot = 0; slot < rigs.size(); ++slot) {
         const Rig& r = rigs[slot];
-        TruckRig& rig = *match.rigs[slot];
+        TruckRig& rig = *match.rigs()[slot];
         set_body(*rig.tractor, r.tractor);
         set_body(*rig.trailer, r.trailer);
         rig.resources.restore(r.resources);  // checked in from_record
@@ -220,14 +220,14 @@ Result<bool> FugitifSnapshot::apply(FugitifMatch& match) const {
         rig.brake_hold = r.brake_hold;
         rig.reverse_engaged = r.reverse;
         rig.control = r.control;
-        DeckContext& context = *match.contexts[slot];
+        DeckContext& context = *match.contexts()[slot];
         for (std::size_t i = 0; i < pursuers.size(); ++i)
-            context.deck_holds[match.pursuer_bodies[i]->instance_id().value] = r.holds[i];
+            context.deck_holds[match.pursuer_bodies()[i]->instance_id().value] = r.holds[i];
     }
     for (std::size_t i = 0; i < pursuers.size(); ++i) {
-        set_body(*match.pursuer_bodies[i], pursuers[i].body);
-        match.targets[i] = pursuers[i].target;
-        match.locks[i] = pursuers[i].lock;
+        set_body(*match.pursuer_bodies()[i], pursuers[i].body);
+        match.targets_[i] = pursuers[i].target;
+        match.locks_[i] = pursuers[i].lock;
     }
     match.settle_after_restore();
     return R::success(true);

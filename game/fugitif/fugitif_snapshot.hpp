@@ -56,7 +56,7 @@ struct FugitifSnapshot {
         double steer = 0.0;
         double brake_hold = 0.0;
         bool reverse = false;
-        RigCommand control;
+        DriveInput control;
         std::vector<DeckHold> holds;  // one per pursuer
     };
     struct Chaser {

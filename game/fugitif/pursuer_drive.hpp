@@ -50,7 +50,8 @@ public:
     // Wheel pivots (each with a "Roll" child) and front steering pivots: looks only.
     std::vector<Node3D*> wheels;
     std::vector<Node3D*> fronts;
-    bool animate_wheels = true;
+    // Turned and steered each step once a view dressed the car (nothing looks at them before).
+    bool animate_wheels = false;
 
     // One fixed step of `body` against the context of the truck it pursues. Non-finite steering
     // reads as straight; a non-positive or non-finite delta does nothing.

@@ -11,18 +11,10 @@
 #include "engine/physics/physics_material.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/shape3d.hpp"
-#include "game/fugitif/box_truck.hpp"
 #include "game/fugitif/fugitif_config.hpp"
 #include "game/fugitif/fugitif_track.hpp"
-#include "game/progression/pilot_session.hpp"
-#include "game/fugitif/truck_cosmetics.hpp"
-#include "game/vehicles/cartoon_models.hpp"
-#include "game/world/props.hpp"
-#include "engine/render/label_3d.hpp"
-#include "engine/render/material.hpp"
-#include "engine/render/mesh_instance_3d.hpp"
-#include "game/vehicles/model_factory.hpp"
 #include "game/trailer/ramp_entry.hpp"
+#include "game/vehicles/model_factory.hpp"
 #include "game/vehicles/round_boost.hpp"
 
 namespace velkstra::game {
@@ -97,45 +89,7 @@ void TruckRig::build_trailer_colliders() {
     }
 }
 
-void TruckRig::build_visuals(const Record& pilot) {
-    ModelFactory& kit = *models;
-    const Color colour = Color::hex(slot == 0 ? "#FF6B35" : "#168DCE");
-    for (int side : {-1, 1}) {
-        const auto points = ramp_entry::curb_points(side, cfg::DECK_WIDTH, cfg::DECK_LENGTH, cfg::DECK_TOP);
-        auto material = std::make_shared<StandardMaterial3D>(Color::hex(ramp_entry::CURB_COLOR));
-        material->cull_mode = CullMode::Disabled;
-        material->roughness = 0.8f;
-        trailer->add(std::make_unique<MeshInstance3D>(ramp_entry::CURB_NODE_NAME, props::route_mesh(ramp_entry::curb_mesh(points), material)));
-    }
-    const cartoon_models::RigParts rig = cartoon_models::attach_rig(*tractor, *trailer, {});
-    if (rig.ok) {
-        wheels = rig.wheels;
-        if (auto* platform = trailer->find_child_as<Node3D>(cartoon_models::TRAILER_ROOT, false))
-            cartoon_models::widen_ramp_visual(*platform, cfg::RAMP_WIDTH, cfg::DECK_LENGTH / 2, cfg::RAMP_LENGTH);
-        if (pilot.is_object() && !pilot.empty()) truck_cosmetics::apply(tractor, trailer, pilot);
-    } else {
-        // Without the model files the rig still shows as boxes (attach_rig logged why).
-        const std::vector<Node3D*> pivots = add_box_truck(kit, *tractor, *trailer, colour);
-        wheels.insert(wheels.end(), pivots.begin(), pivots.end());
-    }
-    for (VehicleBody* body : {tractor, trailer}) {
-        MeshInstance3D* mark = kit.box(body, vec(0.09, 0.2, 1.2), vec(-1.25, 1.05, 0), colour);
-        if (mark) mark->set_name("DriverColor");
-    }
-    auto label = std::make_unique<Label3D>("DriverLabel");
-    const bool has_card = pilot.is_object() && !pilot.empty();
-    const std::string tag = "P" + std::to_string(slot + 1);
-    label->text = has_card ? tag + " · " + profile_reader::clean_name(pilot.value("name", Record()), tag) : tag;
-    label->font = "fonts/BarlowCondensed-ExtraBold.ttf";
-    label->font_size = 42;
-    label->pixel_size = 0.009f;
-    label->modulate = colour;
-    label->billboard = BillboardMode::Enabled;
-    label->set_position(vec(0, 3.3, 0));
-    tractor->add(std::move(label));
-}
-
-void TruckRig::build(int index, const Transform3D& pose, const Record& pilot) {
+void TruckRig::build(int index, const Transform3D& pose) {
     slot = index;
     tractor = create_body("Tractor", cfg::TRUCK_MASS);
     trailer = create_body("Trailer", cfg::TRAILER_MASS);
@@ -146,8 +100,6 @@ void TruckRig::build(int index, const Transform3D& pose, const Record& pilot) {
     ModelFactory::solid_box(*tractor, vec(2.46, 0.95, 4.35), vec(0, 0.93, 0));
     ModelFactory::solid_box(*tractor, vec(2.35, 1.1, 1.65), vec(0, 2.02, -0.55));
     build_trailer_colliders();
-
-    if (render_enabled && models) build_visuals(pilot);
 
     auto hitch = std::make_unique<Generic6DOFJoint3D>("ArticulatedHitch");
     hitch->set_body_a(tractor);
@@ -334,26 +286,7 @@ void TruckRig::step(const FugitifTrack& course, double dt) {
 void TruckRig::update_visuals(double dt, std::optional<Vector3> tractor_velocity) {
     if (tractor)
         speed = tractor_velocity.value_or(tractor->linear_velocity()).dot(-tractor->global_transform().basis.z().normalized());
-    if (!render_enabled) return;
-    for (Node3D* wheel : wheels) {
-        auto* roll = dynamic_cast<Node3D*>(wheel->find_child("Roll"));
-        if (roll) roll->set_transform(roll->transform().rotated_local(Vector3::right(), float(-speed * dt / WHEEL_RADIUS)));
-    }
-    const bool lit = brake_visual || resources.phase == "warning" || defense_running("brake");
-    set_lamps(lit ? 2.0f : cartoon_models::LAMP_REST_ENERGY);
-}
-
-void TruckRig::set_lamps(float energy) {
-    // The tractor's list holds every lamp of the rig (its own, then the trailer's).
-    if (!tractor) return;
-    const Record ids = tractor->get_meta("brake_lights", Record::array());
-    if (!ids.is_array()) return;
-    for (const auto& id : ids) {
-        if (!id.is_number()) continue;
-        auto* lamp = dynamic_cast<MeshInstance3D*>(Object::from_id(ObjectId{id.get<std::uint64_t>()}));
-        if (!lamp) continue;
-        if (auto* m = dynamic_cast<StandardMaterial3D*>(lamp->get_active_material(0).get())) m->emission_energy_multiplier = energy;
-    }
+    if (looks) looks->animate(*this, dt);
 }
 
 void TruckRig::eliminate(const std::string& why) {

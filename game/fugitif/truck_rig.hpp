@@ -13,9 +13,12 @@
 // Invariants: `alive` turns false once, through `eliminate`, and the first reason is kept; an
 // eliminated rig never steps again. `grounded` is the number of tractor rays that touched at the
 // last step, and below 2 the engine, brake, reverse, defences and hitch stabiliser do nothing.
-// A render-only replica never calls `step`, only `update_visuals`.
+// A render-only replica never calls `step`, only `update_visuals`. The rig carries no looks of its
+// own: a view dresses it (fugitif_view/fugitif_looks) and animates what it dressed through
+// `looks`, told after each refresh of `speed`.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <string>
@@ -27,6 +30,7 @@
 #include "game/fugitif/resources.hpp"
 #include "game/fugitif/useful_distance.hpp"
 #include "game/vehicles/vehicle_body.hpp"
+#include "game/vehicles/vehicle_drive.hpp"
 
 namespace velkstra {
 class Generic6DOFJoint3D;
@@ -35,13 +39,15 @@ class Generic6DOFJoint3D;
 namespace velkstra::game {
 
 class FugitifTrack;
-class ModelFactory;
 
-// One truck's command for a step; positive steer turns left.
-struct RigCommand {
-    bool gas = false;
-    bool brake = false;
-    double steer = 0.0;
+class TruckRig;
+
+// What a view that dressed a rig animates: told after each refresh of the rig's `speed`, with the
+// step's (or a replica's frame's) seconds.
+class TruckLooks {
+public:
+    virtual ~TruckLooks() = default;
+    virtual void animate(TruckRig& rig, double dt) = 0;
 };
 
 class TruckRig : public Node3D {
@@ -67,26 +73,27 @@ public:
     int grounded = 0;
     bool deck_engaged = false;
     int ejections = 0;
+    // The dressed wheels' pivots (empty until a view dresses the rig).
     std::vector<Node3D*> wheels;
     double distance = 0.0;
     UsefulDistance distance_measure;
     double flipped_time = 0.0;
     bool alive = true;
     std::string reason;
-    RigCommand control;
+    // This step's pedals and steering, the drive of the truck's SlotInput; positive steer turns left.
+    DriveInput control;
     bool brake_visual = false;
     bool last_defense_applied = false;
     Vector3 driving_accel;
     std::string driving_kind;
-    bool render_enabled = true;
-    ModelFactory* models = nullptr;  // draws the rig when set and rendering
+    // The looks of a dressed rig; none on a rig no view dressed (the server, the tests).
+    std::unique_ptr<TruckLooks> looks;
 
-    // Creates the bodies, colliders, visuals (with rendering) and the hitch of truck `index` with
-    // the tractor at `pose`. `pilot` is the public pilot card (may be empty).
-    void build(int index, const Transform3D& pose, const Record& pilot = Record::object());
+    // Creates the bodies, colliders and the hitch of truck `index` with the tractor at `pose`.
+    void build(int index, const Transform3D& pose);
     // One fixed step of a living rig on `course`.
     void step(const FugitifTrack& course, double dt);
-    // Refreshes `speed` and, with rendering, the wheel spin and the brake lamps. A replica's
+    // Refreshes `speed`, then tells its `looks` (the wheel spin, the brake lamps). A replica's
     // bodies are frozen and report no velocity: it passes the tractor's replicated one.
     void update_visuals(double dt, std::optional<Vector3> tractor_velocity = std::nullopt);
     // Ends the rig once; later calls change nothing.
@@ -106,10 +113,6 @@ public:
 private:
     VehicleBody* create_body(const std::string& label, double mass);
     void build_trailer_colliders();
-    // The cartoon models (boxes when their files cannot be read), the side curbs' picture, the
-    // pilot's cosmetics, the slot colour marks and the name label. Never on a headless instance.
-    void build_visuals(const Record& pilot);
-    void set_lamps(float energy);
     void drive(const FugitifTrack& course, double dt);
 };
 

@@ -12,7 +12,7 @@ namespace velkstra::game {
 FugitifAudio::FugitifAudio(FugitifMatch& match) : Node("FugitifAudio"), match_(match) {
     auto made = std::make_unique<ModeAudio>("FugitifSound", std::vector<std::string>{"music", "engine", "fx", "horn"},
                                             ModeAudio::RepeatGuard::BringFarEnd);
-    made->may_draw = [this] { return match_.result.empty(); };
+    made->may_draw = [this] { return match_.result().empty(); };
     kit = add(std::move(made));
     set_process(true);
 }
@@ -39,7 +39,7 @@ void FugitifAudio::on_defense(int, const std::string& kind) {
 }
 
 void FugitifAudio::on_ejected(int slot) {
-    if (slot != match_.local_slot) return;
+    if (slot != match_.local_slot()) return;
     const std::int64_t now = clock_ms ? clock_ms() : static_cast<std::int64_t>(clock::monotonic_usec() / 1000);
     if (now - last_horn <= HORN_GAP_MS) return;
     last_horn = now;
@@ -50,12 +50,12 @@ void FugitifAudio::on_finished() { kit->start_results({"engine", "music"}); }
 
 void FugitifAudio::step() {
     if (AudioStreamPlayer* engine = kit->player("engine")) {
-        if (!kit->results_started()) engine->set_stream_paused(match_.paused || match_.waiting || match_.countdown > 0.0);
-        const int slot = match_.local_slot;
-        if (slot >= 0 && slot < match_.rig_count() && match_.rigs[static_cast<std::size_t>(slot)]->tractor)
-            engine->set_pitch_scale(static_cast<float>(engine_pitch(match_.rigs[static_cast<std::size_t>(slot)]->tractor->linear_velocity().length())));
+        if (!kit->results_started()) engine->set_stream_paused(match_.paused() || match_.waiting() || match_.countdown() > 0.0);
+        const int slot = match_.local_slot();
+        if (slot >= 0 && slot < match_.rig_count() && match_.rigs()[static_cast<std::size_t>(slot)]->tractor)
+            engine->set_pitch_scale(static_cast<float>(engine_pitch(match_.rigs()[static_cast<std::size_t>(slot)]->tractor->linear_velocity().length())));
     }
-    if (AudioStreamPlayer* music = kit->player("music"); music && !kit->results_started()) music->set_stream_paused(match_.paused);
+    if (AudioStreamPlayer* music = kit->player("music"); music && !kit->results_started()) music->set_stream_paused(match_.paused());
 }
 
 }  // namespace velkstra::game

@@ -15,6 +15,7 @@
 #include "game/fugitif/duel_session.hpp"
 #include "game/fugitif/fugitif_config.hpp"
 #include "game/fugitif/fugitif_match.hpp"
+#include "game/fugitif_view/defense_taps.hpp"
 #include "game/fugitif_view/fugitif_results.hpp"
 #include "game/fugitif_view/fugitif_texts.hpp"
 #include "game/fugitif_view/rear_views.hpp"
@@ -75,12 +76,12 @@ FugitifHud::~FugitifHud() = default;
 
 double FugitifHud::now() const { return clock ? clock() : static_cast<double>(clock::monotonic_usec()) / 1e6; }
 
-bool FugitifHud::menu_open() const { return scene && scene->menu_open; }
-double FugitifHud::countdown() const { return scene ? scene->countdown : 0.0; }
+bool FugitifHud::menu_open() const { return scene && scene->menu_open(); }
+double FugitifHud::countdown() const { return scene ? scene->countdown() : 0.0; }
 MatchPhase FugitifHud::phase() const {
     if (!scene) return MatchPhase::Idle;
-    if (!scene->result.empty() || scene->phase == MatchPhase::Finished) return MatchPhase::Finished;
-    if (scene->countdown > 0.0) return MatchPhase::Countdown;
+    if (!scene->result().empty() || scene->phase() == MatchPhase::Finished) return MatchPhase::Finished;
+    if (scene->countdown() > 0.0) return MatchPhase::Countdown;
     return MatchPhase::Racing;
 }
 DrivePad* FugitifHud::pad(std::string_view kind) const {
@@ -93,11 +94,11 @@ void FugitifHud::clear_pointers() {
 }
 
 bool FugitifHud::frozen_input() const {
-    return !scene || scene->menu_open || scene->paused || scene->waiting || scene->countdown > 0.0 || !scene->result.empty();
+    return !scene || scene->menu_open() || scene->paused() || scene->waiting() || scene->countdown() > 0.0 || !scene->result().empty();
 }
 
 bool FugitifHud::racing() const {
-    return scene && !scene->paused && scene->countdown <= 0.0 && !scene->waiting && scene->result.empty();
+    return scene && !scene->paused() && scene->countdown() <= 0.0 && !scene->waiting() && scene->result().empty();
 }
 
 namespace {
@@ -117,23 +118,19 @@ private:
 }  // namespace
 
 std::unique_ptr<InputSource> FugitifHud::make_input_source() {
-    defenses_as_input = true;
     return std::make_unique<HudInput>(*this);
 }
 
 SlotInput FugitifHud::input() const {
-    const RigCommand c = controls();
     SlotInput out;
-    out.drive.gas = c.gas;
-    out.drive.brake = c.brake;
-    out.drive.steer = c.steer;
+    out.drive = controls();
     out.brake_defense_serial = brake_defense_taps;
     out.boost_defense_serial = boost_defense_taps;
     return out;
 }
 
-RigCommand FugitifHud::controls() const {
-    RigCommand c;
+DriveInput FugitifHud::controls() const {
+    DriveInput c;
     if (frozen_input()) return c;
     Input* input = tree() ? tree()->find_service<Input>() : nullptr;
     auto key = [input](Key k) { return input && input->is_physical_key_pressed(k); };
@@ -159,14 +156,14 @@ void FugitifHud::clear_input() {
 }
 
 void FugitifHud::toggle_pause() {
-    if (!scene || !scene->result.empty()) return;
+    if (!scene || !scene->result().empty()) return;
     if (pause_hook) {
         pause_hook();
         return;
     }
     // A duel's pause is the peer's too: its session asks or applies it.
-    if (scene->duel_session) scene->duel_session->request_pause(!scene->paused);
-    else scene->set_paused(!scene->paused);
+    if (scene->duel_session()) scene->duel_session()->request_pause(!scene->paused());
+    else scene->set_paused(!scene->paused());
 }
 
 void FugitifHud::show_feedback(const std::string& text) {
@@ -175,7 +172,7 @@ void FugitifHud::show_feedback(const std::string& text) {
 }
 
 void FugitifHud::defense_feedback(int slot, const std::string& action) {
-    if (!scene || slot != scene->local_slot) return;
+    if (!scene || slot != scene->local_slot()) return;
     show_feedback(fugitif_texts::defense_started(static_cast<int>(std::lround(cost_of(action))), translation::english()));
 }
 
@@ -207,7 +204,7 @@ void FugitifHud::build() {
         parts.card->mouse_filter = MouseFilter::Ignore;
         parts.name = hud_label(*parts.card, "FugitifPilotName" + std::to_string(i), 24);
         place(parts.name, 14, 14, 310, 32);
-        if (scene) parts.name->set_text(records::get_text(scene->pilots.public_pilot(i), "name"));
+        if (scene) parts.name->set_text(records::get_text(scene->pilots().public_pilot(i), "name"));
         parts.counter = hud_label(*root, "FugitifCounter" + std::to_string(i), 19);
         parts.energy_caption = hud_label(*root, "FugitifEnergyCaption" + std::to_string(i), 14);
         parts.capture_caption = hud_label(*root, "FugitifCaptureCaption" + std::to_string(i), 14);
@@ -232,7 +229,7 @@ void FugitifHud::build() {
     if (round_label) {
         const int number = series ? series->number : 1, total = series ? series->total : 1;
         round_label->set_text(fugitif_texts::round_line(number, total, en));
-        round_label->set_visible(!(scene && scene->duel));
+        round_label->set_visible(!(scene && scene->duel()));
     }
 
     notice = hud_label(*root, "FugitifNotice", 26);
@@ -290,7 +287,7 @@ void FugitifHud::layout() {
     if (!root) return;
     const Vector2 s = root->size();
     const float w = s.x, h = s.y;
-    const int local = scene ? scene->local_slot : 0;
+    const int local = scene ? scene->local_slot() : 0;
     layout_slot_ = local;
     for (int i = 0; i < static_cast<int>(slots_.size()); ++i) {
         SlotParts& p = slots_[static_cast<std::size_t>(i)];
@@ -326,9 +323,9 @@ void FugitifHud::layout() {
 
 int FugitifHud::local_defense_count() const {
     if (!scene) return -1;
-    const int local = scene->local_slot;
-    if (scene->authority) {
-        const auto& e = scene->defense_ledger.effective, &d = scene->defense_ledger.driving_effective;
+    const int local = scene->local_slot();
+    if (scene->authority()) {
+        const auto& e = scene->defense_ledger().effective, &d = scene->defense_ledger().driving_effective;
         const auto at = [local](const auto& list) { return local >= 0 && local < static_cast<int>(list.size()) ? static_cast<int>(list[static_cast<std::size_t>(local)]) : 0; };
         return at(e) + at(d);
     }
@@ -346,15 +343,15 @@ Record FugitifHud::round_summary() const {
     round_end_data::FugitiveFacts facts;
     if (!scene) return round_end_data::fugitive(facts);
     const FugitifMatch& m = *scene;
-    facts.result = m.result;
+    facts.result = m.result();
     facts.rigs = m.rig_count();
-    for (int slot = 0; slot < facts.rigs; ++slot) facts.public_pilots.push_back(m.pilots.public_pilot(slot));
-    facts.local_slot = m.local_slot;
-    facts.duel = m.duel;
-    facts.series_number = series ? series->number : m.round_number;
+    for (int slot = 0; slot < facts.rigs; ++slot) facts.public_pilots.push_back(m.pilots().public_pilot(slot));
+    facts.local_slot = m.local_slot();
+    facts.duel = m.duel();
+    facts.series_number = series ? series->number : m.round_number();
     facts.series_total = series ? series->total : std::max(1, room_rounds);
-    facts.session_id = m.session_id;
-    facts.result_revision = m.result_revision;
+    facts.session_id = m.session_id();
+    facts.result_revision = m.result_revision();
     Record out = round_end_data::fugitive(facts);
     if (!round_end_id.empty()) out["id"] = round_end_id;
     return out;
@@ -368,7 +365,7 @@ void FugitifHud::refresh(double delta) {
         clock_label->set_text(fugitif_texts::clock(m.remaining_seconds()));
         final_seconds::update(*clock_label, m.remaining_seconds(), racing());
     }
-    if (!m.result.empty()) {
+    if (!m.result().empty()) {
         if (!result_shown_) {
             result_shown_ = true;
             clear_input();
@@ -380,19 +377,19 @@ void FugitifHud::refresh(double delta) {
         }
         return;
     }
-    if (!m.paused) feedback_time_ = std::max(0.0, feedback_time_ - delta);
-    if (m.local_slot != layout_slot_) layout();
+    if (!m.paused()) feedback_time_ = std::max(0.0, feedback_time_ - delta);
+    if (m.local_slot() != layout_slot_) layout();
 
-    const int local = std::clamp(m.local_slot, 0, std::max(0, m.rig_count() - 1));
+    const int local = std::clamp(m.local_slot(), 0, std::max(0, m.rig_count() - 1));
     fugitif_texts::RoundFacts facts;
-    facts.waiting = m.waiting;
-    facts.countdown = m.countdown;
-    facts.paused = m.paused;
-    facts.menu_open = m.menu_open;
-    facts.finished = !m.result.empty();
-    facts.elapsed = m.elapsed;
+    facts.waiting = m.waiting();
+    facts.countdown = m.countdown();
+    facts.paused = m.paused();
+    facts.menu_open = m.menu_open();
+    facts.finished = !m.result().empty();
+    facts.elapsed = m.elapsed();
     facts.head_start = m.head_start_remaining();
-    facts.local_hold = m.max_holds[static_cast<std::size_t>(std::clamp(local, 0, 1))];
+    facts.local_hold = m.max_holds()[static_cast<std::size_t>(std::clamp(local, 0, 1))];
     notice->set_text(fugitif_texts::notice(facts, en));
     const fugitif_texts::StartSignal signal = fugitif_texts::start_signal(facts, en);
     start_panel->set_visible(signal.shown);
@@ -404,10 +401,10 @@ void FugitifHud::refresh(double delta) {
     }
 
     for (int i = 0; i < static_cast<int>(slots_.size()) && i < m.rig_count(); ++i) {
-        const TruckRig& rig = *m.rigs[static_cast<std::size_t>(i)];
+        const TruckRig& rig = *m.rigs()[static_cast<std::size_t>(i)];
         SlotParts& p = slots_[static_cast<std::size_t>(i)];
         const double speed = rig.tractor ? rig.tractor->linear_velocity().length() : 0.0;
-        const double hold = m.max_holds[static_cast<std::size_t>(std::clamp(i, 0, 1))];
+        const double hold = m.max_holds()[static_cast<std::size_t>(std::clamp(i, 0, 1))];
         p.counter->set_text(fugitif_texts::counter_line(i == local, rig.distance, speed, en));
         p.energy_caption->set_text(fugitif_texts::energy_caption(rig.resources.energy, en));
         p.capture_caption->set_text(fugitif_texts::capture_caption(hold));
@@ -419,13 +416,13 @@ void FugitifHud::refresh(double delta) {
             speed_label->set_text(std::to_string(std::llround(speed * 3.6)) + " km/h");
             energy_label->set_text(fugitif_texts::energy_line(rig.resources.energy, en));
             defenses_label->set_text(fugitif_texts::defenses_line(local_defense_count(), en));
-            boost->show_boost(rig.resources.boost_used, rig.boost_active(), m.authority || rig.resources.boost_supported,
+            boost->show_boost(rig.resources.boost_used, rig.boost_active(), m.authority() || rig.resources.boost_supported,
                               rig.resources.energy >= cost_of("boost"));
             p.energy->self_modulate = feedback_time_ > 0.0 && !rig.resources.action.empty() ? ENERGY_TINT : Color(1, 1, 1);
         }
     }
 
-    const bool driving = !m.paused && m.result.empty();
+    const bool driving = !m.paused() && m.result().empty();
     const bool arrows = steering_joystick && steering_joystick->mode == 1;
     if (steering_joystick) steering_joystick->set_visible(driving);
     pads["gas"]->set_visible(driving);
@@ -472,26 +469,19 @@ void FugitifHud::press(Vector2 point, int id) {
         if (!p || !p->is_visible_in_tree() || !p->global_rect().has_point(point)) continue;
         touches[id] = kind;
         if (!pedal_taps_.press(kind, id, now())) return;
-        const std::string action = std::string(kind) == "gas" ? "boost" : "brake";
-        const int local = scene->local_slot;
+        const std::string_view action = defense_taps::action_for(kind);
+        const int local = scene->local_slot();
         if (local < 0 || local >= scene->rig_count()) return;
-        const Resources& gauge = scene->rigs[static_cast<std::size_t>(local)]->resources;
+        const Resources& gauge = scene->rigs()[static_cast<std::size_t>(local)]->resources;
         const bool en = translation::english();
-        if (action == "boost" && !scene->authority && !gauge.boost_supported) {
-            show_feedback(fugitif_texts::boost_unsupported(en));
-            return;
-        }
-        if (action == "boost" && gauge.boost_used) {
-            show_feedback(fugitif_texts::boost_used(en));
-            return;
-        }
-        const double wait = gauge.remaining(action);
-        if (wait > 0.01) show_feedback(fugitif_texts::energy_wait(wait, en));
+        const defense_taps::Decision decision = defense_taps::decide(action, gauge, scene->authority());
+        if (decision.hint == defense_taps::Hint::Unsupported) show_feedback(fugitif_texts::boost_unsupported(en));
+        if (decision.hint == defense_taps::Hint::BoostUsed) show_feedback(fugitif_texts::boost_used(en));
+        if (decision.hint == defense_taps::Hint::Waiting) show_feedback(fugitif_texts::energy_wait(decision.wait, en));
         // Counted only while the round races: the match refuses a defence asked before (it
         // would otherwise fire at the first racing step).
-        if (!defenses_as_input) scene->queue_defense(local, action);
-        else if (frozen_input()) return;
-        else if (action == "boost") ++boost_defense_taps;
+        if (!decision.queue || frozen_input()) return;
+        if (action == "boost") ++boost_defense_taps;
         else ++brake_defense_taps;
         return;
     }

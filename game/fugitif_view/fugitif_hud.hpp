@@ -68,9 +68,8 @@ public:
     // In a friends room: the pause button asks the room (a personal pause). Unset, the match's
     // own pause.
     std::function<void()> pause_hook;
-    // When the HUD is its truck's input source (input()): a defence tap counts a request there,
-    // for whatever reads the source (the match, a room's seat). Off, it asks the match at once.
-    bool defenses_as_input = false;
+    // A defence tap counts a request in the HUD's input (input()), for whatever reads it as the
+    // truck's source (the match, a room's seat).
     std::int64_t brake_defense_taps = 0;
     std::int64_t boost_defense_taps = 0;
     // Off for runs that must leave per-user files alone (tests): the joystick keeps its defaults.
@@ -101,7 +100,7 @@ public:
 
     // The local driver's command for this step (neutral while paused, waiting, counting down or
     // finished).
-    RigCommand controls() const;
+    DriveInput controls() const;
     // The local driver's input as data: controls() and the defences tapped so far.
     SlotInput input() const;
     // A source that reads input() while this HUD lives (idle pedals after), for the truck it drives.

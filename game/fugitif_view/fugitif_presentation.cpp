@@ -21,6 +21,7 @@
 #include "game/fugitif/truck_input.hpp"
 #include "game/fugitif_view/fugitif_audio.hpp"
 #include "game/fugitif_view/fugitif_hud.hpp"
+#include "game/fugitif_view/fugitif_looks.hpp"
 #include "game/fugitif_view/fugitif_round_views.hpp"
 #include "game/fugitif_view/fugitif_texts.hpp"
 #include "game/language/language.hpp"
@@ -42,8 +43,8 @@ Color FugitifPresentation::background(int track) {
     return Color::hex(colours[std::clamp(track, 0, 5)]);
 }
 
-RigCommand FugitifPresentation::second_keyboard() const {
-    RigCommand c;
+DriveInput FugitifPresentation::second_keyboard() const {
+    DriveInput c;
     Input* input = tree() ? tree()->find_service<Input>() : nullptr;
     if (!input) return c;
     c.gas = input->is_physical_key_pressed(Key::I);
@@ -73,17 +74,19 @@ void FugitifPresentation::exit_tree() {
 
 void FugitifPresentation::build() {
     built_ = true;
+    // The match built its bodies collision-only; a drawn round wears its looks.
+    if (match_.render_enabled()) fugitif_looks::dress(match_);
     auto* environment = emplace_child<WorldEnvironment>("FugitifEnvironment");
     Environment& env = *environment->environment;
     env.background_mode = BackgroundMode::Color;
-    env.background_color = background(match_.track_id);
+    env.background_color = background(match_.track_id());
     env.ambient_light_color = Color::hex("#D7E6F3");
     env.ambient_light_energy = 0.65f;
     auto* sun = emplace_child<DirectionalLight3D>("FugitifSun");
     sun->set_rotation(Vector3(float(math::deg_to_rad(-55.0)), float(math::deg_to_rad(-28.0)), 0.0f));
     sun->light_energy = 1.25f;
     sun->shadow_enabled = true;
-    if (match_.track_id == 2) canyon_visuals::configure_lighting(env, *sun);
+    if (match_.track_id() == 2) canyon_visuals::configure_lighting(env, *sun);
     camera = emplace_child<Camera3D>("FugitifCamera");
     camera->fov = FOV;
     camera->far = FAR;
@@ -114,9 +117,9 @@ void FugitifPresentation::build() {
     recorded_ = std::make_unique<FugitifRecordedRound>(match_, pause_panel);
     recorder = add(std::make_unique<RoundRecorder>());
     recorder->setup(*recorded_, recorder_backend);
-    match_.countdown_hold = [this, self = instance_id()] {
+    match_.set_countdown_hold([this, self = instance_id()] {
         return Object::from_id(self) && recorder && recorder->blocks_countdown();
-    };
+    });
     match_.finished.connect(this, [this](const Record&) { recorder->finish_round(); });
     match_.leave_requested.connect(this, [this] { recorder->leave_match(); });
 
@@ -124,7 +127,7 @@ void FugitifPresentation::build() {
 
     effects_scene_ = std::make_unique<FugitifEffectsScene>(match_);
     auto made_effects = std::make_unique<SurfaceEffects>();
-    made_effects->simulation_only = !match_.render_enabled;
+    made_effects->simulation_only = !match_.render_enabled();
     made_effects->camera = camera;
     effects = add(std::move(made_effects));
     effects->configure(*effects_scene_);
@@ -132,12 +135,12 @@ void FugitifPresentation::build() {
     if (player_drives) {
         // The HUD drives the local truck, defences included; a same-device duel's second truck
         // the second keyboard. A networked duel's other truck is its session's.
-        if (hud) match_.set_input_source(match_.local_slot, hud->make_input_source());
-        if (match_.duel && !match_.network && match_.local_slot != 1) {
+        if (hud) match_.set_input_source(match_.local_slot(), hud->make_input_source());
+        if (match_.duel() && !match_.network() && match_.local_slot() != 1) {
             const Handle<FugitifPresentation> self(this);
             match_.set_input_source(1, std::make_unique<TruckDriver>([self] {
                 const FugitifPresentation* shown = self.get();
-                return shown ? shown->second_keyboard() : RigCommand{};
+                return shown ? shown->second_keyboard() : DriveInput{};
             }));
         }
     }
@@ -151,7 +154,7 @@ void FugitifPresentation::on_pause(bool paused) {
     if (!pause_panel) return;
     if (paused) {
         // While the host waits for its gone guest, resuming would run the round without it.
-        const bool waiting = match_.duel_session && match_.duel_session->waiting_for_peer();
+        const bool waiting = match_.duel_session() && match_.duel_session()->waiting_for_peer();
         pause_panel->open(!waiting, waiting ? fugitif_texts::opponent_reconnecting(translation::english()) : "");
     } else {
         pause_panel->close();
@@ -171,15 +174,15 @@ void FugitifPresentation::focus_lost() {
     // The system's permission dialog takes the focus: neither pause nor stop for it.
     if (recorder && recorder->requesting) return;
     if (room_pause) {
-        if (match_.result.empty() && !personal_pause) room_pause(true);
+        if (match_.result().empty() && !personal_pause) room_pause(true);
         return;
     }
-    if (match_.result.empty() && !match_.paused) request_pause(true);
+    if (match_.result().empty() && !match_.paused()) request_pause(true);
     if (recorder) recorder->stop_now();
 }
 
 void FugitifPresentation::request_pause(bool value) {
-    if (match_.duel_session) match_.duel_session->request_pause(value);
+    if (match_.duel_session()) match_.duel_session()->request_pause(value);
     else match_.set_paused(value);
 }
 
@@ -190,7 +193,7 @@ void FugitifPresentation::back_requested() {
 
 Vector3 FugitifPresentation::camera_target(int slot) const {
     if (slot < 0 || slot >= match_.rig_count()) return Vector3();
-    const TruckRig& rig = *match_.rigs[static_cast<std::size_t>(slot)];
+    const TruckRig& rig = *match_.rigs()[static_cast<std::size_t>(slot)];
     if (!rig.tractor || !rig.trailer) return Vector3();
     const Vector3 a = rig.tractor->global_position(), b = rig.trailer->global_position();
     const Vector3 centre = a + (b - a) * 0.58f + Vector3(0, 1.2f, 0);
@@ -206,9 +209,9 @@ Vector3 FugitifPresentation::camera_target(int slot) const {
 }
 
 void FugitifPresentation::update_camera(double delta) {
-    if (!camera || match_.rigs.empty()) return;
-    const int slot = std::clamp(match_.local_slot, 0, match_.rig_count() - 1);
-    const TruckRig& rig = *match_.rigs[static_cast<std::size_t>(slot)];
+    if (!camera || match_.rigs().empty()) return;
+    const int slot = std::clamp(match_.local_slot(), 0, match_.rig_count() - 1);
+    const TruckRig& rig = *match_.rigs()[static_cast<std::size_t>(slot)];
     if (!rig.tractor || !rig.trailer) return;
     const Vector3 a = rig.tractor->global_position(), b = rig.trailer->global_position();
     const Vector3 centre = a + (b - a) * 0.58f + Vector3(0, 1.2f, 0);
@@ -216,7 +219,7 @@ void FugitifPresentation::update_camera(double delta) {
     Vector3 at = camera->global_position();
     if (at.length() <= 1.0f) at = wanted;
     else at = at + (wanted - at) * float(1.0 - std::exp(-5.0 * delta));
-    if (match_.track_id == 1 && match_.circuit && match_.circuit->quarry_scenery_update)
+    if (match_.track_id() == 1 && match_.circuit() && match_.circuit()->quarry_scenery_update)
         if (PhysicsWorld* world = match_.physics()) at = camera_clearance::clip(*world, a + Vector3(0, 1.5f, 0), at, {}, 0.5f);
     camera->set_global_position(at);
     camera->look_at(centre, Vector3::up());
@@ -224,16 +227,16 @@ void FugitifPresentation::update_camera(double delta) {
 
 void FugitifPresentation::update_effects(double delta) {
     if (!effects || !effects_scene_) return;
-    if (!match_.result.empty() || match_.phase == MatchPhase::Finished) {
+    if (!match_.result().empty() || match_.phase() == MatchPhase::Finished) {
         if (!effects_stopped_) effects->stop_emitting();
         effects_stopped_ = true;
         return;
     }
-    const bool held = match_.paused || match_.waiting || match_.countdown > 0.0;
+    const bool held = match_.paused() || match_.waiting() || match_.countdown() > 0.0;
     if (effects->paused() != held) effects->set_paused(held);
     if (held) return;
     // Pedal states are not replicated: a peer's stale ones must not lay marks.
-    if (!match_.authority)
+    if (!match_.authority())
         for (RigidBody3D* body : effects_scene_->competitors())
             if (auto* car = dynamic_cast<VehicleBody*>(body)) car->play.pedals.reset();
     effects->step(*effects_scene_, delta);

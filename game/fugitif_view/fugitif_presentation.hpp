@@ -61,7 +61,7 @@ public:
     // The background colour of a course (0-5).
     static Color background(int track);
     // The second driver's keys in a same-device duel: gas I, brake K, J steers left, L right.
-    RigCommand second_keyboard() const;
+    DriveInput second_keyboard() const;
     // The follow camera's wanted position for the truck of `slot` (before smoothing).
     Vector3 camera_target(int slot) const;
     void update_camera(double delta);

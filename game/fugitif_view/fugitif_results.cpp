@@ -69,8 +69,8 @@ bool FugitifResults::cup_for(const Record& result, bool duel, int local_slot) {
 
 void FugitifResults::display_fugitive(const FugitifMatch& game, const SoloSeries* series) {
     const bool en = translation::english();
-    const Record& result = game.result;
-    const bool networked = game.network;
+    const Record& result = game.result();
+    const bool networked = game.network();
     const int number = series ? series->number : 1, total = series ? series->total : 1;
     const bool complete = series ? series->complete() : true;
     const bool has_next = series && series->has_next();
@@ -93,36 +93,36 @@ void FugitifResults::display_fugitive(const FugitifMatch& game, const SoloSeries
     stage->auto_translate = false;
     // A room's duel is one round of the room's series, which names it; a lone duel is the match.
     stage->set_text(room_series  ? format(en ? "FUGITIVE · ROUND %d / %d" : "FUGITIF · MANCHE %d / %d", room_round, room_rounds)
-                    : game.duel ? local_text("FUGITIF · PARTIE TERMINÉE", "FUGITIVE · MATCH OVER")
+                    : game.duel() ? local_text("FUGITIF · PARTIE TERMINÉE", "FUGITIVE · MATCH OVER")
                                 : format(en ? "FUGITIVE · ROUND %d / %d" : "FUGITIF · MANCHE %d / %d", number, total));
     heading->auto_translate = false;
-    heading->set_text(title_for(result, game.duel, game.local_slot, complete, en));
-    victory_cup->set_visible(cup_for(result, game.duel, game.local_slot));
+    heading->set_text(title_for(result, game.duel(), game.local_slot(), complete, en));
+    victory_cup->set_visible(cup_for(result, game.duel(), game.local_slot()));
 
     const bool interrupted = records::get_text(result, "status") == "interrupted";
     std::string line;
     if (interrupted) {
         line = local_text("Aucune victoire attribuée.", "No victory awarded.");
-    } else if (!game.duel) {
-        const double distance = game.rigs.empty() ? 0.0 : game.rigs.front()->distance;
+    } else if (!game.duel()) {
+        const double distance = game.rigs().empty() ? 0.0 : game.rigs().front()->distance;
         line = format(en ? "%s · %d pursuers · %lld m travelled" : "%s · %d poursuivants · %lld m parcourus",
-                      solo_options::track_name(game.track_id, translation::locale()).c_str(), game.bot_count,
+                      solo_options::track_name(game.track_id(), translation::locale()).c_str(), game.bot_count(),
                       static_cast<long long>(std::llround(distance)));
     } else if (records::get_text(result, "reason") == "time_limit") {
         line = local_text("Temps écoulé · 2 minutes atteintes · Les Docks", "Time limit · 2 minutes reached · The Docks");
     } else if (!records::get_bool(result, "draw")) {
         const int winner = static_cast<int>(records::get_int(result, "winner_slot", 0));
         line = format(en ? "%s · last survivor · 8 pursuers" : "%s · dernier survivant · 8 poursuivants",
-                      records::get_text(game.pilots.public_pilot(winner), "name").c_str());
+                      records::get_text(game.pilots().public_pilot(winner), "name").c_str());
     } else {
         line = local_text("Deux camions à égalité · Les Docks", "Both trucks tied · The Docks");
     }
     subtitle->set_text(line);
     table_title->auto_translate = false;
-    table_title->set_text(game.duel ? local_text("CLASSEMENT", "STANDINGS") : local_text("VOTRE COURSE", "YOUR RUN"));
+    table_title->set_text(game.duel() ? local_text("CLASSEMENT", "STANDINGS") : local_text("VOTRE COURSE", "YOUR RUN"));
 
     // Identity: the local pilot's name and metadata.
-    const Record me = game.pilots.public_pilot(game.local_slot);
+    const Record me = game.pilots().public_pilot(game.local_slot());
     Label* who = text(*king_identity_box, records::get_text(me, "name"), 24, true);
     who->set_name("FugitifIdentityName");
     who->auto_translate = false;
@@ -138,10 +138,10 @@ void FugitifResults::display_fugitive(const FugitifMatch& game, const SoloSeries
     Record result_rounds = Record::array();
     for (const auto& [round, r] : rounds) result_rounds.push_back(participant_results::fugitive(r, round));
     Record pilots = Record::array();
-    for (int slot = 0; slot < game.rig_count(); ++slot) pilots.push_back(game.pilots.public_pilot(slot));
+    for (int slot = 0; slot < game.rig_count(); ++slot) pilots.push_back(game.pilots().public_pilot(slot));
     scores_box->hide();
     participants_table->show();
-    participants_table->configure(std::string(participant_results::FUGITIVE), result_rounds, pilots, game.local_slot,
+    participants_table->configure(std::string(participant_results::FUGITIVE), result_rounds, pilots, game.local_slot(),
                                   series ? series->complete() : true);
     build_xp(game);
     show();
@@ -152,8 +152,8 @@ void FugitifResults::build_xp(const FugitifMatch& game) {
     const bool en = translation::english();
     Label* caption = text(*xp_box, local_text("XP COMMUNS", "SHARED XP"), 22, true);
     caption->auto_translate = false;
-    const auto it = game.progression_previews.find(game.local_slot);
-    const Record report = it == game.progression_previews.end() ? Record::object() : it->second;
+    const auto it = game.progression_previews().find(game.local_slot());
+    const Record report = it == game.progression_previews().end() ? Record::object() : it->second;
     // Held in memory for a folder that takes no file is not saved: the strip over the screen says so.
     const bool persisted = records::get_bool(report, "persisted") && !profiles::held_in_memory();
     Label* gain = text(*xp_box, format("+%lld XP", whole(report.value("gain", Record(0)))), 34, true, ui_style::ORANGE);
@@ -162,7 +162,7 @@ void FugitifResults::build_xp(const FugitifMatch& game) {
     result_note = text(*xp_box, persisted ? local_text("Progression sauvegardée", "Progress saved")
                                           : local_text("Aucun gain confirmé", "No confirmed reward"),
                        16, false, ui_style::MUTED);
-    if (game.network && !room_note.empty()) result_note->set_text(room_note);
+    if (game.network() && !room_note.empty()) result_note->set_text(room_note);
     result_note->set_name("FugitifXpNote");
     result_note->auto_translate = false;
     // The compact screen's summary follows the same report (it stayed "pending" otherwise).
@@ -186,10 +186,10 @@ void FugitifResults::build_xp(const FugitifMatch& game) {
     }
     xp_breakdown::season_line(*xp_box, report);
     xp_box->emplace_child<Separator>("FugitifXpSeparator")->color = ui_style::LINE;
-    const Record binding = game.pilots.local_binding(game.local_slot);
+    const Record binding = game.pilots().local_binding(game.local_slot());
     std::string pilot = binding.is_object() ? records::get_text(binding, "profile_id") : std::string();
-    bool seated = game.local_slot >= 0 && game.local_slot < static_cast<int>(game.pilot_sources.size());
-    if (game.network) pilot = room_pilot, seated = true;
+    bool seated = game.local_slot() >= 0 && game.local_slot() < static_cast<int>(game.pilot_sources().size());
+    if (game.network()) pilot = room_pilot, seated = true;
     if (pilot.empty() || !seated) {
         Label* guest = text(*xp_box, local_text("INVITÉ · AUCUNE PROGRESSION", "GUEST · NO PROGRESSION"), 18, true);
         guest->set_name("FugitifXpGuest");

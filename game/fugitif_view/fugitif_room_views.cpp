@@ -51,7 +51,7 @@ public:
         FugitifMatch* match = match_.get();
         FugitifPresentation* view = view_.get();
         if (!match || !view || !view->hud || !view->hud->result_panel) return;
-        match->progression_previews[hooks_.local_seat] = reward;
+        match->set_progression_preview(hooks_.local_seat, reward);
         FugitifResults& panel = *view->hud->result_panel;
         panel.room_note = note;
         const bool replay = !hooks_.has_next && hooks_.replay_online;
@@ -62,7 +62,7 @@ public:
         // late) rebuilds the waiting screen, which stays hidden until the announcement shows it.
         if (panel.is_visible()) {
             panel.display_fugitive(*match, view->hud->series);
-        } else if (!match->result.empty()) {
+        } else if (!match->result().empty()) {
             panel.display_fugitive(*match, view->hud->series);
             panel.hide();
         }

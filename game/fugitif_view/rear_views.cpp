@@ -81,12 +81,12 @@ void RearViews::layout() {
 }
 
 void RearViews::update_cameras() {
-    if (!scene || scene->rigs.empty()) return;
-    tracked_slot = std::clamp(scene->local_slot, 0, scene->rig_count() - 1);
-    const TruckRig& rig = *scene->rigs[static_cast<std::size_t>(tracked_slot)];
+    if (!scene || scene->rigs().empty()) return;
+    tracked_slot = std::clamp(scene->local_slot(), 0, scene->rig_count() - 1);
+    const TruckRig& rig = *scene->rigs()[static_cast<std::size_t>(tracked_slot)];
     if (!rig.tractor) return;
     const Transform3D cab = rig.tractor->global_transform().orthonormalized();
-    const bool quarry = scene->track_id == 1 && scene->circuit && scene->circuit->quarry_scenery_update;
+    const bool quarry = scene->track_id() == 1 && scene->circuit() && scene->circuit()->quarry_scenery_update;
     for (std::size_t i = 0; i < mirrors.size(); ++i) {
         const float s = i == 0 ? -1.0f : 1.0f;
         Vector3 at = cab.xform(Vector3(s * 2.1f, 3.3f, 0.35f));
@@ -102,7 +102,7 @@ void RearViews::update_cameras() {
 }
 
 bool RearViews::wanted() const {
-    if (!scene || !is_visible_in_tree() || scene->menu_open || !scene->result.empty()) return false;
+    if (!scene || !is_visible_in_tree() || scene->menu_open() || !scene->result().empty()) return false;
     for (const Node* n = parent(); n; n = n->parent())
         if (const auto* layer = dynamic_cast<const CanvasLayer*>(n)) return layer->visible;
     return true;
@@ -116,7 +116,7 @@ void RearViews::step(double delta) {
     }
     refresh_remaining -= delta;
     // A hair of slack: three frames of 1/60 s make one period despite rounding.
-    if (!active || (scene && tracked_slot != scene->local_slot) || refresh_remaining <= 1e-6) {
+    if (!active || (scene && tracked_slot != scene->local_slot()) || refresh_remaining <= 1e-6) {
         update_cameras();
         for (Mirror& m : mirrors) {
             m.viewport->request_update();

@@ -300,33 +300,35 @@ void TruckGarage::start_round(bool continuing) {
     if (page) page->hide();
     auto made = std::make_unique<FugitifMatch>();
     const bool is_duel = duel && !from_mode_chooser;
-    made->duel = is_duel;
-    made->render_enabled = render_matches;
-    made->series_id = series.id;
-    made->round_number = series.number;
-    made->last_round = series.number >= series.total;
-    made->session_id = series.id + ":" + std::to_string(series.number);
-    made->track_id = solo_choices.track;
-    made->bot_count = solo_choices.bots;
-    made->difficulty = solo_choices.difficulty;
-    made->pilot_ids.push_back(profile_id(selections[0]));
-    made->pilot_sources.push_back(selections[0]);
+    FugitifSetup setup;
+    setup.duel = is_duel;
+    setup.render_enabled = render_matches;
+    setup.series_id = series.id;
+    setup.round_number = series.number;
+    setup.last_round = series.number >= series.total;
+    setup.session_id = series.id + ":" + std::to_string(series.number);
+    setup.track_id = solo_choices.track;
+    setup.bot_count = solo_choices.bots;
+    setup.difficulty = solo_choices.difficulty;
+    setup.pilot_ids.push_back(profile_id(selections[0]));
+    setup.pilot_sources.push_back(selections[0]);
     if (is_duel) {
-        made->pilot_ids.push_back(profile_id(selections[1]));
-        made->pilot_sources.push_back(selections[1]);
+        setup.pilot_ids.push_back(profile_id(selections[1]));
+        setup.pilot_sources.push_back(selections[1]);
     }
+    made->configure(std::move(setup));
     game = add(std::move(made));
     game->leave_requested.connect(this, [this] { tree()->call_deferred(this, [this] { return_to_garage(); }); });
     game->restart_requested.connect(this, [this] { tree()->call_deferred(this, [this] { replay(); }); });
     game->finished.connect(this, [this](const Record& result) {
         // Each finished round of a solo series is recorded once, in order.
-        if (!game || game->duel || records::get_text(result, "status") != "finished") return;
+        if (!game || game->duel() || records::get_text(result, "status") != "finished") return;
         Record copy = result;
         copy["_round_number"] = series.number;
         series.record(copy);
     });
     // The match may finish during its own set-up (a refused seat): the series has it by now.
-    if (render_matches && game->setup_error.empty()) {
+    if (render_matches && game->setup_error().empty()) {
         auto view = std::make_unique<FugitifPresentation>(*game);
         view->series = &series;
         view->uses_pilot_file = uses_pilot_file;
@@ -342,7 +344,7 @@ void TruckGarage::free_match() {
 }
 
 void TruckGarage::return_to_garage() {
-    const bool from_results = from_mode_chooser && game && game->leaving_results;
+    const bool from_results = from_mode_chooser && game && game->leaving_results();
     free_match();
     if (from_results) {
         back_to_modes();
@@ -356,7 +358,7 @@ void TruckGarage::return_to_garage() {
 
 void TruckGarage::replay() {
     if (!game) return;
-    const bool continuing = !game->duel && records::get_text(game->result, "status") == "finished" && series.advance();
+    const bool continuing = !game->duel() && records::get_text(game->result(), "status") == "finished" && series.advance();
     free_match();
     start_round(continuing);
 }

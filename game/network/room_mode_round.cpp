@@ -163,28 +163,30 @@ Node* RoomModeRound::make_game() {
         return a;
     }
     auto made = std::make_unique<FugitifMatch>("RoomFugitif");
-    made->duel = true;
-    made->local_network = true;
-    made->network = true;  // the room credits each phone's own pilot, never the match itself
-    made->authority = is_host;
-    made->render_enabled = draws;
-    made->track_id = options.value("track", 0);
-    made->bot_count = options.value("bots", 4);
-    made->difficulty = difficulty;
-    made->seed_value = options.value("seed", std::int64_t{9027});
-    made->session_id = session_id;
-    made->local_slot = local_seat;
-    made->waiting = true;
-    made->series_id = room.room_id() + ":" + series_id;
-    made->round_number = static_cast<int>(room_epoch);
-    made->last_round = !has_next_round();
+    FugitifSetup setup;
+    setup.duel = true;
+    setup.local_network = true;
+    setup.network = true;  // the room credits each phone's own pilot, never the match itself
+    setup.authority = is_host;
+    setup.render_enabled = draws;
+    setup.track_id = options.value("track", 0);
+    setup.bot_count = options.value("bots", 4);
+    setup.difficulty = difficulty;
+    setup.seed_value = options.value("seed", std::int64_t{9027});
+    setup.session_id = session_id;
+    setup.local_slot = local_seat;
+    setup.waiting = true;
+    setup.series_id = room.room_id() + ":" + series_id;
+    setup.round_number = static_cast<int>(room_epoch);
+    setup.last_round = !has_next_round();
     // The trucks wear the members' own cards, cleaned as the room cleans any peer's profile.
     if (humans >= 2) {
-        made->public_cards = Record::array({members[0], members[1]});
-        made->clean_card = [](const Record& card) { return protocol::clean_profile(card); };
+        setup.public_cards = Record::array({members[0], members[1]});
+        setup.clean_card = [](const Record& card) { return protocol::clean_profile(card); };
     }
+    made->configure(std::move(setup));
     FugitifMatch* f = static_cast<FugitifMatch*>(tree->root()->add_child(std::move(made)));
-    if (f->rigs.size() < 2) {
+    if (f->rigs().size() < 2) {
         f->queue_free();
         return nullptr;
     }
@@ -302,7 +304,7 @@ void RoomModeRound::request_pause(bool value) {
     if (fugitif) {
         // The shared round never stops: the host's own match keeps running under its panel.
         if (auto* guest = dynamic_cast<FugitifMirror*>(mirror.get())) guest->pause(value);
-        fugitif->menu_open = value;
+        fugitif->set_menu_open(value);
     }
     if (show_pause) show_pause(value);
 }
@@ -328,8 +330,8 @@ void RoomModeRound::dispose(bool free_scene) {
         arena->menu_is_open = true;
     }
     if (fugitif) {
-        fugitif->authority = false;
-        fugitif->waiting = true;
+        fugitif->stop_authority();
+        fugitif->set_waiting(true);
     }
     if (free_scene && live && live->tree()) live->queue_free();
     views.reset();

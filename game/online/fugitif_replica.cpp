@@ -37,7 +37,7 @@ void FugitifReplica::draw(double delta, double now, bool personal_pause) {
         const std::vector<RigidBody3D*> bodies = codec.scene->all_bodies();
         pose_buffer.render(bodies, delta, now);
     }
-    for (TruckRig* rig : codec.scene->rigs)
+    for (TruckRig* rig : codec.scene->rigs())
         if (rig) rig->update_visuals(personal_pause ? 0.0 : delta, codec.target_velocity(rig->tractor));
 }
 

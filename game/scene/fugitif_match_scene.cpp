@@ -33,8 +33,8 @@ FugitifMatchScene::FugitifMatchScene(RunProfile run) : Node3D("FugitifMatchScene
     };
 }
 
-RigCommand FugitifMatchScene::autopilot(const TruckRig& rig, const FugitifTrack& course, double lane) {
-    RigCommand c;
+DriveInput FugitifMatchScene::autopilot(const TruckRig& rig, const FugitifTrack& course, double lane) {
+    DriveInput c;
     if (!rig.tractor) return c;
     const Transform3D pose = rig.tractor->global_transform().orthonormalized();
     const RouteProjection here = course.nearest(pose.origin);
@@ -82,26 +82,28 @@ void FugitifMatchScene::enter_tree() {
     const bool duel = given("--fugitif-duel") || hosting || joining;
     const bool draws = run_.draws() && !no_ui;
     auto made = std::make_unique<FugitifMatch>();
-    made->duel = duel;
-    made->render_enabled = draws;
+    FugitifSetup setup;
+    setup.duel = duel;
+    setup.render_enabled = draws;
     FugitifMatch* m = made.get();
     for (int slot = 0; slot < (duel ? 2 : 1); ++slot)
         made->set_input_source(slot, std::make_unique<TruckDriver>([m, slot] {
-            const TruckRig& rig = *m->rigs[static_cast<std::size_t>(slot)];
-            const double lane = m->duel ? (slot == 0 ? -FugitifMatch::DUEL_LANE : FugitifMatch::DUEL_LANE) : 0.0;
-            return autopilot(rig, *m->circuit, lane);
+            const TruckRig& rig = *m->rigs()[static_cast<std::size_t>(slot)];
+            const double lane = m->duel() ? (slot == 0 ? -FugitifMatch::DUEL_LANE : FugitifMatch::DUEL_LANE) : 0.0;
+            return autopilot(rig, *m->circuit(), lane);
         }));
     if (joining) {
-        made->authority = false;
-        made->local_slot = 1;
+        setup.authority = false;
+        setup.local_slot = 1;
     }
+    made->configure(std::move(setup));
     match = add(std::move(made));
     match->finished.connect([this](const Record& result) { on_finished(result); });
     draws_ = draws;
     // The picture: camera, HUD, mirrors, pause and sound. In a window a person drives the local
     // truck from the HUD (and a same-device duel's second truck from the second keyboard); a
     // headless picture has no one at the controls, so the autopilot keeps the wheel.
-    if (draws && match->setup_error.empty()) {
+    if (draws && match->setup_error().empty()) {
         auto view = std::make_unique<FugitifPresentation>(*match);
         view->player_drives = !run_.headless();
         match->add(std::move(view));
@@ -112,8 +114,8 @@ void FugitifMatchScene::enter_tree() {
         if (tree()) tree()->quit(0);
     });
     match->restart_requested.connect([this] { reload(); });
-    if (!match->setup_error.empty()) {
-        std::fprintf(stderr, "velkstra: Fugitif round refused: %s\n", match->setup_error.c_str());
+    if (!match->setup_error().empty()) {
+        std::fprintf(stderr, "velkstra: Fugitif round refused: %s\n", match->setup_error().c_str());
         if (tree()) tree()->quit(1);
         return;
     }
@@ -166,7 +168,7 @@ void FugitifMatchScene::physics_process(double delta) {
 }
 
 std::string FugitifMatchScene::take_due_capture() {
-    if (capture_path_.empty() || !match || !(match->elapsed > CAPTURE_SECONDS)) return {};
+    if (capture_path_.empty() || !match || !(match->elapsed() > CAPTURE_SECONDS)) return {};
     std::string path = capture_path_;
     capture_path_.clear();
     return path;

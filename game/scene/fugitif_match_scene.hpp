@@ -20,12 +20,12 @@
 #include "engine/core/node3d.hpp"
 #include "engine/core/record.hpp"
 #include "game/diagnostics/observed_scene.hpp"
+#include "game/vehicles/vehicle_drive.hpp"
 #include "game/scene/run_profile.hpp"
 
 namespace velkstra::game {
 
 class FugitifMatch;
-struct RigCommand;
 class TruckRig;
 class FugitifTrack;
 class DuelSession;
@@ -41,7 +41,7 @@ public:
 
     // The autopilot's command for a rig on a course: full gas toward a point 14 m ahead on the
     // rig's lane of the route.
-    static RigCommand autopilot(const TruckRig& rig, const FugitifTrack& course, double lane);
+    static DriveInput autopilot(const TruckRig& rig, const FugitifTrack& course, double lane);
     // The status line of a finished result.
     static std::string status_line(const Record& result);
 

@@ -262,31 +262,33 @@ void ModeOnlinePlay::build_game() {
         made_game = a;
     } else {
         auto made = std::make_unique<FugitifMatch>("OnlineFugitif");
-        made->duel = true;
-        made->network = true;  // the server credits the pilots, never this match
-        made->authority = false;
-        made->render_enabled = draws;
-        made->seed_value = records::get_int(options, "seed", 9027);
-        made->session_id = c.session_id;
-        made->local_slot = own;
-        made->waiting = true;
+        FugitifSetup setup;
+        setup.duel = true;
+        setup.network = true;  // the server credits the pilots, never this match
+        setup.authority = false;
+        setup.render_enabled = draws;
+        setup.seed_value = records::get_int(options, "seed", 9027);
+        setup.session_id = c.session_id;
+        setup.local_slot = own;
+        setup.waiting = true;
         if (records::get_int(options, "settings_version", 0) == 1) {
-            made->online_settings = true;
-            made->track_id = static_cast<int>(records::get_int(options, "track", 0));
-            made->bot_count = static_cast<int>(records::get_int(options, "bots", 8));
-            made->difficulty = difficulty;
+            setup.online_settings = true;
+            setup.track_id = static_cast<int>(records::get_int(options, "track", 0));
+            setup.bot_count = static_cast<int>(records::get_int(options, "bots", 8));
+            setup.difficulty = difficulty;
         } else {
-            made->track_id = 0;
-            made->bot_count = 8;
-            made->difficulty = 1;
+            setup.track_id = 0;
+            setup.bot_count = 8;
+            setup.difficulty = 1;
         }
-        made->series_id = c.session_id;
-        made->round_number = c.round_epoch;
-        made->last_round = c.round_epoch >= std::max<std::int64_t>(1, records::get_int(options, "rounds", 1));
-        made->public_cards = Record::array({c.members[0], c.members[1]});
-        made->clean_card = [](const Record& card) { return protocol::clean_profile(card); };
+        setup.series_id = c.session_id;
+        setup.round_number = c.round_epoch;
+        setup.last_round = c.round_epoch >= std::max<std::int64_t>(1, records::get_int(options, "rounds", 1));
+        setup.public_cards = Record::array({c.members[0], c.members[1]});
+        setup.clean_card = [](const Record& card) { return protocol::clean_profile(card); };
+        made->configure(std::move(setup));
         auto* f = static_cast<FugitifMatch*>(t->root()->add_child(std::move(made)));
-        if (f->rigs.size() < 2) {
+        if (f->rigs().size() < 2) {
             f->queue_free();
             leave(english() ? "The match could not be prepared." : "La partie n’a pas pu être préparée.");
             return;
@@ -364,10 +366,8 @@ void ModeOnlinePlay::request_pause(bool value) {
 void ModeOnlinePlay::show_pause(bool value) {
     if (ArenaMatch* a = arena()) a->paused = value;
     if (FugitifMatch* f = fugitif()) {
-        f->paused = value;
-        f->menu_open = value;
-        if (value)
-            for (TruckRig* rig : f->rigs) rig->control = RigCommand{};
+        f->show_mirrored_pause(value);
+        f->set_menu_open(value);
     }
     if (views_) views_->show_pause(value);
 }
@@ -700,7 +700,7 @@ void ModeOnlinePlay::process(double delta) {
     // Until the rejoin the pause panel is locked and counts the reconnect window down.
     if (client_->recovering && views_) views_->show_locked_pause(client_->reconnect_text(english()));
     if (client_->racing) {
-        if (FugitifMatch* f = fugitif()) f->waiting = false;
+        if (FugitifMatch* f = fugitif()) f->set_waiting(false);
         if (search) search->preparation().complete(search->preparation().generation, "start");
     }
     const double t = now();

@@ -163,31 +163,33 @@ bool ModeHost::build_game() {
         return true;
     }
     auto made = std::make_unique<FugitifMatch>("OnlineFugitif");
-    made->duel = true;
-    made->network = true;  // the game server credits the pilots, never the match itself
-    made->authority = true;
-    made->render_enabled = false;
-    made->seed_value = seed;
-    made->session_id = session_id;
-    made->local_slot = 0;
-    made->waiting = true;
+    FugitifSetup setup;
+    setup.duel = true;
+    setup.network = true;  // the game server credits the pilots, never the match itself
+    setup.authority = true;
+    setup.render_enabled = false;
+    setup.seed_value = seed;
+    setup.session_id = session_id;
+    setup.local_slot = 0;
+    setup.waiting = true;
     if (records::get_int(options, "settings_version", 0) == 1) {
-        made->online_settings = true;
-        made->track_id = static_cast<int>(std::clamp<std::int64_t>(records::get_int(options, "track", 0), 0, 5));
-        made->bot_count = static_cast<int>(records::get_int(options, "bots", 8));
-        made->difficulty = difficulty;
+        setup.online_settings = true;
+        setup.track_id = static_cast<int>(std::clamp<std::int64_t>(records::get_int(options, "track", 0), 0, 5));
+        setup.bot_count = static_cast<int>(records::get_int(options, "bots", 8));
+        setup.difficulty = difficulty;
     } else {
-        made->track_id = 0;  // the docks
-        made->bot_count = 8;
-        made->difficulty = 1;
+        setup.track_id = 0;  // the docks
+        setup.bot_count = 8;
+        setup.difficulty = 1;
     }
-    made->series_id = session_id;
-    made->round_number = round_epoch;
-    made->last_round = !has_next_round();
-    made->public_cards = Record::array({members[0], members[1]});
-    made->clean_card = [](const Record& card) { return protocol::clean_profile(card); };
+    setup.series_id = session_id;
+    setup.round_number = round_epoch;
+    setup.last_round = !has_next_round();
+    setup.public_cards = Record::array({members[0], members[1]});
+    setup.clean_card = [](const Record& card) { return protocol::clean_profile(card); };
+    made->configure(std::move(setup));
     FugitifMatch* f = static_cast<FugitifMatch*>(root->add_child(std::move(made)));
-    if (f->rigs.size() < 2) {
+    if (f->rigs().size() < 2) {
         f->queue_free();
         return false;
     }
@@ -290,7 +292,7 @@ void ModeHost::start_round() {
     running = true;
     started_at_ = clock;
     if (arena_) arena_->menu_is_open = false;
-    if (fugitif_) fugitif_->waiting = false;
+    if (fugitif_) fugitif_->set_waiting(false);
     broadcast(envelope("go"), true);
 }
 
@@ -427,7 +429,7 @@ Record ModeHost::facts() const {
         return out;
     }
     if (!fugitif_) return out;
-    const Record& result = fugitif_->result;
+    const Record& result = fugitif_->result();
     const Record rows = records::get_list(result, "players");
     const std::int64_t winner = records::get_int(result, "winner_slot", -1);
     for (int i = 0; i < 2; ++i) {
@@ -444,7 +446,7 @@ Record ModeHost::facts() const {
 
 void ModeHost::finish_host() {
     if (!active || final_message.is_object()) return;
-    if (fugitif_ && records::get_text(fugitif_->result, "status") != "finished") {
+    if (fugitif_ && records::get_text(fugitif_->result(), "status") != "finished") {
         abort_host(FUGITIF_INTERRUPTED);
         return;
     }
@@ -452,10 +454,10 @@ void ModeHost::finish_host() {
     result["facts"] = facts();
     result["snapshot"] = snapshot();
     if (options.contains("weekly")) {
-        const double elapsed = arena_ ? arena_->elapsed_seconds : fugitif_ ? fugitif_->elapsed : 0.0;
+        const double elapsed = arena_ ? arena_->elapsed_seconds : fugitif_ ? fugitif_->elapsed() : 0.0;
         result["weekly_elapsed_cs"] = static_cast<std::int64_t>(std::llround(elapsed * 100.0));
     }
-    if (fugitif_) result["result"] = fugitif_->result;
+    if (fugitif_) result["result"] = fugitif_->result();
     round_history.push_back(result["facts"]);
     result["history"] = round_history;
     const std::size_t bytes = records::to_json(result).size();

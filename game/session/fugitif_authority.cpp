@@ -25,7 +25,7 @@ FugitifAuthority::~FugitifAuthority() {
 FugitifMatch* FugitifAuthority::match() const { return match_.get(); }
 
 void FugitifAuthority::start_racing() {
-    if (FugitifMatch* m = match()) m->waiting = false;
+    if (FugitifMatch* m = match()) m->set_waiting(false);
 }
 
 Record FugitifAuthority::state() const { return match() ? codec_.snapshot() : Record::object(); }
@@ -33,7 +33,7 @@ Record FugitifAuthority::state() const { return match() ? codec_.snapshot() : Re
 Record FugitifAuthority::facts() const {
     Record out = Record::array();
     const FugitifMatch* m = match();
-    const Record rows = m && m->result.contains("players") ? m->result["players"] : Record::array();
+    const Record rows = m && m->result().contains("players") ? m->result()["players"] : Record::array();
     for (int i = 0; i < static_cast<int>(round.members.size()); ++i) {
         const auto u = static_cast<std::size_t>(i);
         out.push_back(rows.is_array() && u < rows.size() && rows[u].is_object() ? rows[u] : Record{{"slot", i}});
@@ -45,7 +45,7 @@ void FugitifAuthority::add_to_result(Record& packet) const {
     packet["facts"] = facts();
     packet["snapshot"] = state();
     const FugitifMatch* m = match();
-    packet["result"] = m ? m->result : Record::object();
+    packet["result"] = m ? m->result() : Record::object();
 }
 
 }  // namespace velkstra::game

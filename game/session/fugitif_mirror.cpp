@@ -13,7 +13,7 @@ FugitifMirror::FugitifMirror(MatchTransport& link, ModeRound described, FugitifM
 FugitifMatch* FugitifMirror::match() const { return match_.get(); }
 
 void FugitifMirror::start_racing() {
-    if (FugitifMatch* m = match()) m->waiting = false;
+    if (FugitifMatch* m = match()) m->set_waiting(false);
 }
 
 void FugitifMirror::frame(double delta) {
@@ -25,9 +25,7 @@ void FugitifMirror::frame(double delta) {
 void FugitifMirror::pause(bool value) {
     FugitifMatch* m = match();
     if (!m) return;
-    m->paused = value;
-    if (value)
-        for (TruckRig* rig : m->rigs) rig->control = RigCommand{};
+    m->show_mirrored_pause(value);
 }
 
 bool FugitifMirror::restore(const Record& state) { return match() && codec_.accept_snapshot(state); }

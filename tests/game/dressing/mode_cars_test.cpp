@@ -14,6 +14,7 @@
 #include "game/cosmetics/livery_catalog.hpp"
 #include "game/dressing/pilot_dress.hpp"
 #include "game/fugitif/fugitif_match.hpp"
+#include "game/fugitif_view/fugitif_looks.hpp"
 #include "game/vehicles/cartoon_models.hpp"
 
 namespace velkstra::game {
@@ -152,20 +153,24 @@ struct Chase {
     FugitifMatch* match = nullptr;
     Chase(bool draws, bool duel) {
         auto made = std::make_unique<FugitifMatch>();
-        made->render_enabled = draws;
-        made->duel = duel;
-        made->session_id = "dress-round";
-        made->series_id = "series-a";
+        FugitifSetup setup;
+        setup.render_enabled = draws;
+        setup.duel = duel;
+        setup.session_id = "dress-round";
+        setup.series_id = "series-a";
+        made->configure(std::move(setup));
         match = root->add(std::move(made));
+        // What the round's view does when it is drawn.
+        if (draws) fugitif_looks::dress(*match);
     }
 };
 
 TEST(ModeCars, PursuersWearTheirLooksWhereDrawnAndShareThemInADuel) {
     Chase solo(true, false);
-    ASSERT_FALSE(solo.match->pursuer_bodies.empty());
-    for (std::size_t i = 0; i < solo.match->pursuer_bodies.size(); ++i) {
+    ASSERT_FALSE(solo.match->pursuer_bodies().empty());
+    for (std::size_t i = 0; i < solo.match->pursuer_bodies().size(); ++i) {
         SCOPED_TRACE("pursuer " + std::to_string(i));
-        VehicleBody& body = *solo.match->pursuer_bodies[i];
+        VehicleBody& body = *solo.match->pursuer_bodies()[i];
         const Record look = body.get_meta("pilot_visual", Record());
         ASSERT_TRUE(look.is_object());
         EXPECT_EQ(look["vehicle"], body.get_meta("model_id", Record()));
@@ -180,10 +185,10 @@ TEST(ModeCars, PursuersWearTheirLooksWhereDrawnAndShareThemInADuel) {
 
     // Both phones of a duel draw the same pack from the seed; headless, nobody is dressed.
     Chase one(false, true), other(false, true);
-    ASSERT_EQ(one.match->pursuer_bodies.size(), other.match->pursuer_bodies.size());
-    for (std::size_t i = 0; i < one.match->pursuer_bodies.size(); ++i) {
-        VehicleBody& body = *one.match->pursuer_bodies[i];
-        EXPECT_EQ(body.get_meta("pilot_visual", Record()), other.match->pursuer_bodies[i]->get_meta("pilot_visual", Record()));
+    ASSERT_EQ(one.match->pursuer_bodies().size(), other.match->pursuer_bodies().size());
+    for (std::size_t i = 0; i < one.match->pursuer_bodies().size(); ++i) {
+        VehicleBody& body = *one.match->pursuer_bodies()[i];
+        EXPECT_EQ(body.get_meta("pilot_visual", Record()), other.match->pursuer_bodies()[i]->get_meta("pilot_visual", Record()));
         EXPECT_EQ(body.find_child(std::string(cartoon_models::VISUAL_ROOT), false), nullptr);
         EXPECT_EQ(body.find_child("PursuerLabel", false), nullptr);
     }

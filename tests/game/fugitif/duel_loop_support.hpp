@@ -68,11 +68,13 @@ struct Side {
 
     Side(Wire& wire, bool host, const std::string& name, bool presented = false) {
         auto made = std::make_unique<FugitifMatch>();
-        made->duel = true;
-        made->authority = host;
-        made->local_slot = host ? 0 : 1;
-        made->render_enabled = false;
-        made->session_id = host ? "00112233445566778899aabb" : "";
+        FugitifSetup setup;
+        setup.duel = true;
+        setup.authority = host;
+        setup.local_slot = host ? 0 : 1;
+        setup.render_enabled = false;
+        setup.session_id = host ? "00112233445566778899aabb" : "";
+        made->configure(std::move(setup));
         FugitifMatch* m = made.get();
         autopilot_trucks(*m);
         match = root->add(std::move(made));

@@ -17,38 +17,38 @@ using duel_loop::Wire;
 
 TEST(DuelSessionTest, HandshakeThenTheRoundRunsOnBothPhones) {
     Duel d;
-    EXPECT_TRUE(d.host.match->waiting);
+    EXPECT_TRUE(d.host.match->waiting());
     d.connect();
     EXPECT_EQ(d.host.session.remote, "guest");
     EXPECT_EQ(d.host.session.resume_token.size(), 36u);
     EXPECT_EQ(d.guest.session.resume_token, d.host.session.resume_token);
-    EXPECT_EQ(d.guest.match->session_id, d.host.match->session_id);
+    EXPECT_EQ(d.guest.match->session_id(), d.host.match->session_id());
     EXPECT_TRUE(d.host.session.session_ready);
     EXPECT_TRUE(d.guest.session.session_ready);
-    EXPECT_FALSE(d.host.match->waiting || d.guest.match->waiting);
+    EXPECT_FALSE(d.host.match->waiting() || d.guest.match->waiting());
 
     d.run(60 * 8);
     // Snapshots and inputs at 30 Hz.
     EXPECT_NEAR(d.wire.sent_types["snapshot"], 240, 3);
     EXPECT_NEAR(d.wire.sent_types["input"], 240, 3);
-    EXPECT_EQ(d.guest.match->phase, MatchPhase::Racing);
-    EXPECT_NEAR(d.guest.match->elapsed, d.host.match->elapsed, 0.1);
+    EXPECT_EQ(d.guest.match->phase(), MatchPhase::Racing);
+    EXPECT_NEAR(d.guest.match->elapsed(), d.host.match->elapsed(), 0.1);
     // The guest's autopilot drives truck 1 on the host, and the guest sees it move.
-    EXPECT_GT(d.host.match->rigs[1]->distance, 5.0);
-    EXPECT_LT(d.guest.match->rigs[1]->tractor->global_position().distance_to(d.host.match->rigs[1]->tractor->global_position()), 2.0f);
+    EXPECT_GT(d.host.match->rigs()[1]->distance, 5.0);
+    EXPECT_LT(d.guest.match->rigs()[1]->tractor->global_position().distance_to(d.host.match->rigs()[1]->tractor->global_position()), 2.0f);
 
     // A defence asked on the guest reaches the host's gauge.
     d.guest.match->queue_defense(1, "brake");
     d.run(4);
-    EXPECT_EQ(d.host.match->rigs[1]->resources.action, "brake");
+    EXPECT_EQ(d.host.match->rigs()[1]->resources.action, "brake");
 
     // The guest leaves: the host's round ends interrupted, opponent_left, slot 1 abandoning.
     d.guest.session.leave();
     d.wire.pump();
-    EXPECT_EQ(d.host.match->result["status"], "interrupted");
-    EXPECT_EQ(d.host.match->result["reason"], "opponent_left");
-    EXPECT_EQ(d.host.match->result["abandoned_slot"], 1);
-    EXPECT_EQ(d.guest.match->result["reason"], "left");
+    EXPECT_EQ(d.host.match->result()["status"], "interrupted");
+    EXPECT_EQ(d.host.match->result()["reason"], "opponent_left");
+    EXPECT_EQ(d.host.match->result()["abandoned_slot"], 1);
+    EXPECT_EQ(d.guest.match->result()["reason"], "left");
 }
 
 TEST(DuelSessionTest, ASilentGuestIsPausedThenTimedOut) {
@@ -57,23 +57,23 @@ TEST(DuelSessionTest, ASilentGuestIsPausedThenTimedOut) {
     d.run(60 * 6);
     d.wire.drop_guest = true;
     d.run(int(0.4 / STEP));
-    EXPECT_FALSE(d.host.match->rigs[1]->control.gas);  // zeroed after 0.3 s
-    EXPECT_FALSE(d.host.match->paused);
+    EXPECT_FALSE(d.host.match->rigs()[1]->control.gas);  // zeroed after 0.3 s
+    EXPECT_FALSE(d.host.match->paused());
     d.run(int(2.8 / STEP));
-    EXPECT_TRUE(d.host.match->paused);
+    EXPECT_TRUE(d.host.match->paused());
     EXPECT_GE(d.host.session.disconnected_at, 0.0);
     // The guest's next valid input brings it back.
     d.wire.drop_guest = false;
     d.run(3);
-    EXPECT_FALSE(d.host.match->paused);
+    EXPECT_FALSE(d.host.match->paused());
     d.wire.drop_guest = true;
     d.run(int(3.2 / STEP));
-    ASSERT_TRUE(d.host.match->paused);
+    ASSERT_TRUE(d.host.match->paused());
     d.run(int(15.2 / STEP));
-    EXPECT_EQ(d.host.match->result["status"], "interrupted");
-    EXPECT_EQ(d.host.match->result["reason"], "connection_timeout");
+    EXPECT_EQ(d.host.match->result()["status"], "interrupted");
+    EXPECT_EQ(d.host.match->result()["reason"], "connection_timeout");
     // The host's result reached the guest (the host's sends are not lost) and passed its check.
-    EXPECT_EQ(d.guest.match->result, d.host.match->result);
+    EXPECT_EQ(d.guest.match->result(), d.host.match->result());
 }
 
 TEST(DuelSessionTest, ASecondGuestIsRefusedUnlessItResumes) {
@@ -85,7 +85,7 @@ TEST(DuelSessionTest, ASecondGuestIsRefusedUnlessItResumes) {
     EXPECT_EQ(d.host.session.remote, "guest");
     // While the host waits for its gone guest, the right token may take the seat again.
     d.host.link().on_peer_left("guest");
-    EXPECT_TRUE(d.host.match->paused);
+    EXPECT_TRUE(d.host.match->paused());
     Record resumed = hello;
     resumed["resume"] = d.host.session.resume_token;
     d.host.session.receive("guest-again", resumed);
@@ -95,14 +95,14 @@ TEST(DuelSessionTest, ASecondGuestIsRefusedUnlessItResumes) {
     Wire other;
     Side lone(other, false, "g2");
     lone.link().on_connected("h2");
-    const std::string before = lone.match->session_id;
+    const std::string before = lone.match->session_id();
     Record welcome{{"type", "fugitif_welcome"}, {"ruleset", "qz-fugitif-v10-forest-roster"}, {"match", std::string(23, 'a')},
-                   {"resume", "x"}, {"seed", lone.match->seed_value}};
+                   {"resume", "x"}, {"seed", lone.match->seed_value()}};
     lone.session.receive("h2", welcome);
     welcome["match"] = std::string(24, 'a');
-    welcome["seed"] = lone.match->seed_value + 1;
+    welcome["seed"] = lone.match->seed_value() + 1;
     lone.session.receive("h2", welcome);
-    EXPECT_EQ(lone.match->session_id, before);
+    EXPECT_EQ(lone.match->session_id(), before);
 }
 
 TEST(DuelSessionTest, InputsAreChecked) {
@@ -113,7 +113,7 @@ TEST(DuelSessionTest, InputsAreChecked) {
     auto input = [&](Record seq, Record steer, Record counts = Record::object()) {
         Record in{{"gas", true}, {"brake", false}, {"steering", steer}};
         for (auto& [key, value] : counts.items()) in[key] = value;
-        const Record msg{{"type", "input"}, {"ruleset", "qz-fugitif-v10-forest-roster"}, {"match", host.session_id},
+        const Record msg{{"type", "input"}, {"ruleset", "qz-fugitif-v10-forest-roster"}, {"match", host.session_id()},
                          {"seq", seq}, {"input", in}};
         d.host.session.receive("guest", msg);
     };
@@ -121,7 +121,7 @@ TEST(DuelSessionTest, InputsAreChecked) {
     input(last + 1, 1.0);
     EXPECT_EQ(d.host.session.guest_input.drive.steer, 1.0);
     d.run(1);
-    EXPECT_EQ(host.rigs[1]->control.steer, 1.0) << "the guest's truck drives on it at the next step";
+    EXPECT_EQ(host.rigs()[1]->control.steer, 1.0) << "the guest's truck drives on it at the next step";
     input(last + 2, 1.01);  // past the wheel
     EXPECT_EQ(d.host.session.last_seq, last + 1);
     input(last, 0.0);  // replay
@@ -131,11 +131,11 @@ TEST(DuelSessionTest, InputsAreChecked) {
     input(last + 2, 0.0, {{"brake_defense", -1}});
     EXPECT_EQ(d.host.session.last_seq, last + 1) << "a negative defence count refuses the packet";
     // A defence rides the counts: asked once however often the packet repeats it.
-    const std::array<std::int64_t, 2> before = host.defense_serials[1];
+    const std::array<std::int64_t, 2> before = host.defense_serials()[1];
     input(last + 2, 0.0, {{"brake_defense", before[0] + 1}, {"boost_defense", before[1]}});
     d.host.step();
-    EXPECT_EQ(host.defense_serials[1][0], before[0] + 1);
-    EXPECT_EQ(host.rigs[1]->resources.action, "brake");
+    EXPECT_EQ(host.defense_serials()[1][0], before[0] + 1);
+    EXPECT_EQ(host.rigs()[1]->resources.action, "brake");
 }
 
 }  // namespace

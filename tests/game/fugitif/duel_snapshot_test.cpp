@@ -24,10 +24,12 @@ struct Side {
 
     explicit Side(bool host) {
         auto made = std::make_unique<FugitifMatch>();
-        made->duel = true;
-        made->authority = host;
-        made->render_enabled = false;
-        made->session_id = "0123456789abcdef01234567";
+        FugitifSetup setup;
+        setup.duel = true;
+        setup.authority = host;
+        setup.render_enabled = false;
+        setup.session_id = "0123456789abcdef01234567";
+        made->configure(std::move(setup));
         FugitifMatch* m = made.get();
         autopilot_trucks(*m);
         match = root->add(std::move(made));
@@ -76,11 +78,11 @@ TEST(DuelSnapshotTest, GuestMirrorsTheHost) {
     const auto hb = host.match->all_bodies(), gb = guest.match->all_bodies();
     for (std::size_t i = 0; i < hb.size(); ++i)
         EXPECT_LT(hb[i]->global_position().distance_to(gb[i]->global_position()), 0.01f) << i;
-    EXPECT_DOUBLE_EQ(guest.match->elapsed, host.match->elapsed);
-    EXPECT_EQ(guest.match->phase, MatchPhase::Racing);
-    EXPECT_EQ(guest.match->frame, 1);
-    EXPECT_EQ(guest.match->rigs[0]->resources.energy, host.match->rigs[0]->resources.energy);
-    EXPECT_TRUE(guest.match->rigs[0]->resources.boost_supported);
+    EXPECT_DOUBLE_EQ(guest.match->elapsed(), host.match->elapsed());
+    EXPECT_EQ(guest.match->phase(), MatchPhase::Racing);
+    EXPECT_EQ(guest.match->frame(), 1);
+    EXPECT_EQ(guest.match->rigs()[0]->resources.energy, host.match->rigs()[0]->resources.energy);
+    EXPECT_TRUE(guest.match->rigs()[0]->resources.boost_supported);
 
     // Later ones blend toward the state; a repeat is dropped silently.
     host.run(30);
@@ -102,8 +104,8 @@ TEST(DuelSnapshotTest, GuestMirrorsTheHost) {
 TEST(DuelSnapshotTest, ImplausibleSnapshotsAreDroppedWhole) {
     Side host(true), guest(false);
     host.run(300 + 120);
-    host.match->rigs[0]->ejections = 2;
-    guest.match->rigs[0]->ejections = 2;
+    host.match->rigs()[0]->ejections = 2;
+    guest.match->rigs()[0]->ejections = 2;
     DuelSnapshot sender(host.match);
     const Record good = sender.snapshot();
     using Edit = std::function<void(Record&)>;
@@ -157,7 +159,7 @@ TEST(DuelSnapshotTest, ImplausibleSnapshotsAreDroppedWhole) {
     older.erase("hud_defenses");
     for (Record& gauge : older["resources"]) gauge.erase("boost_used");
     ASSERT_TRUE(receiver.accept_snapshot(older));
-    EXPECT_FALSE(guest.match->rigs[0]->resources.boost_supported);
+    EXPECT_FALSE(guest.match->rigs()[0]->resources.boost_supported);
     EXPECT_FALSE(guest.match->has_meta("hud_defenses"));
 }
 

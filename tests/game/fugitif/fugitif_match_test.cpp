@@ -5,6 +5,7 @@
 
 #include "engine/core/scene_tree.hpp"
 #include "game/fugitif/fugitif_match.hpp"
+#include "tests/game/fugitif/fugitif_match_probe.hpp"
 #include "game/fugitif/fugitive_simulator.hpp"
 #include "game/scene/fugitif_match_scene.hpp"
 #include "game/fugitif/truck_autopilot_support.hpp"
@@ -22,9 +23,11 @@ struct Round {
 
     explicit Round(bool duel = false, bool autopilot = true) {
         auto made = std::make_unique<FugitifMatch>();
-        made->duel = duel;
-        made->render_enabled = false;
-        made->session_id = "test-round";
+        FugitifSetup setup;
+        setup.duel = duel;
+        setup.render_enabled = false;
+        setup.session_id = "test-round";
+        made->configure(std::move(setup));
         FugitifMatch* m = made.get();
         if (autopilot)
             autopilot_trucks(*m);
@@ -32,7 +35,7 @@ struct Round {
         match->finished.connect([this](const Record&) { ++finishes; });
     }
     void run(int steps) {
-        for (int i = 0; i < steps && match->phase != MatchPhase::Finished; ++i) tree.iteration(STEP);
+        for (int i = 0; i < steps && match->phase() != MatchPhase::Finished; ++i) tree.iteration(STEP);
     }
 };
 
@@ -45,31 +48,23 @@ Record envelope(const Record& result, int slot) {
 
 // Takes the pursuers out of the round: they stay frozen where they started.
 void without_pursuers(FugitifMatch& m) {
-    m.bots.clear();
-    m.pursuer_bodies.clear();
-    m.drives.clear();
-    m.targets.clear();
-    m.locks.clear();
-    for (auto& c : m.contexts) c->deck_holds.clear();
+    FugitifMatchProbe::keep_pursuers(m, 0);
+    for (auto& c : m.contexts()) c->deck_holds.clear();
 }
 
 // Leaves the first pursuer alone in the round; the others stay frozen where they started.
 void with_first_pursuer_only(FugitifMatch& m) {
-    m.bots.resize(1);
-    m.pursuer_bodies.resize(1);
-    m.drives.resize(1);
-    m.targets.resize(1);
-    m.locks.resize(1);
-    for (auto& c : m.contexts) c->deck_holds.clear();
+    FugitifMatchProbe::keep_pursuers(m, 1);
+    for (auto& c : m.contexts()) c->deck_holds.clear();
 }
 
 // Sets the first pursuer level in the middle of the rig's deck, moving with the trailer: where a
 // boarding ends, set directly so that no chase path decides whether the pack gets there.
 void set_on_deck(FugitifMatch& m, std::size_t rig) {
-    const RigidBody3D& trailer = *m.rigs[rig]->trailer;
+    const RigidBody3D& trailer = *m.rigs()[rig]->trailer;
     const Transform3D deck = trailer.global_transform().orthonormalized();
     const Vector3 at = deck.xform(Vector3(0, float(DeckContext::DECK_TOP) + 0.5f, 0));
-    VehicleBody& car = *m.pursuer_bodies[0];
+    VehicleBody& car = *m.pursuer_bodies()[0];
     car.set_global_transform(Transform3D(deck.basis, at));
     car.set_linear_velocity(TruckRig::point_velocity(trailer, at));
     car.set_angular_velocity(trailer.angular_velocity());
@@ -78,52 +73,52 @@ void set_on_deck(FugitifMatch& m, std::size_t rig) {
 TEST(FugitifMatchTest, CountdownHeadStartAndCapture) {
     Round r;
     FugitifMatch& m = *r.match;
-    ASSERT_TRUE(m.setup_error.empty()) << m.setup_error;
-    ASSERT_EQ(m.rigs.size(), 1u);
-    ASSERT_EQ(m.pursuer_bodies.size(), 4u);
-    const Vector3 truck_start = m.rigs[0]->tractor->global_position();
-    const Vector3 pursuer_start = m.pursuer_bodies[0]->global_position();
+    ASSERT_TRUE(m.setup_error().empty()) << m.setup_error();
+    ASSERT_EQ(m.rigs().size(), 1u);
+    ASSERT_EQ(m.pursuer_bodies().size(), 4u);
+    const Vector3 truck_start = m.rigs()[0]->tractor->global_position();
+    const Vector3 pursuer_start = m.pursuer_bodies()[0]->global_position();
     with_first_pursuer_only(m);
 
     // The countdown moves nothing and the step that ends it advances no race time.
     r.run(300);
-    EXPECT_EQ(m.phase, MatchPhase::Racing);
-    EXPECT_DOUBLE_EQ(m.elapsed, 0.0);
-    EXPECT_LT(m.rigs[0]->tractor->global_position().distance_to(truck_start), 0.01f);
+    EXPECT_EQ(m.phase(), MatchPhase::Racing);
+    EXPECT_DOUBLE_EQ(m.elapsed(), 0.0);
+    EXPECT_LT(m.rigs()[0]->tractor->global_position().distance_to(truck_start), 0.01f);
     // The trucks race during the head start while the pursuers stay frozen.
     r.run(60);
-    EXPECT_GT(m.rigs[0]->tractor->global_position().distance_to(truck_start), 3.0f);
-    EXPECT_TRUE(m.pursuer_bodies[0]->is_freeze_enabled());
-    EXPECT_LT(m.pursuer_bodies[0]->global_position().distance_to(pursuer_start), 0.01f);
+    EXPECT_GT(m.rigs()[0]->tractor->global_position().distance_to(truck_start), 3.0f);
+    EXPECT_TRUE(m.pursuer_bodies()[0]->is_freeze_enabled());
+    EXPECT_LT(m.pursuer_bodies()[0]->global_position().distance_to(pursuer_start), 0.01f);
     r.run(3.0 / STEP - 60 + 30);
-    EXPECT_FALSE(m.pursuer_bodies[0]->is_freeze_enabled());
+    EXPECT_FALSE(m.pursuer_bodies()[0]->is_freeze_enabled());
 
     // Well under way, the truck gets a pursuer on its deck, held there: the hold counts after its
     // entry delay and captures the truck 5 s later.
     r.run(8 * 60);
-    const double boarded = m.elapsed;
-    for (int i = 0; i < 10 * 60 && m.phase != MatchPhase::Finished; ++i) {
+    const double boarded = m.elapsed();
+    for (int i = 0; i < 10 * 60 && m.phase() != MatchPhase::Finished; ++i) {
         set_on_deck(m, 0);
         r.run(1);
     }
-    ASSERT_EQ(m.phase, MatchPhase::Finished);
+    ASSERT_EQ(m.phase(), MatchPhase::Finished);
     EXPECT_EQ(r.finishes, 1);
-    EXPECT_EQ(m.rigs[0]->reason, "captured");
-    EXPECT_NEAR(m.elapsed - boarded, DeckHold::ENTRY_DELAY + fugitif_config::CAPTURE_SECONDS, 0.05);
-    const Record& result = m.result;
+    EXPECT_EQ(m.rigs()[0]->reason, "captured");
+    EXPECT_NEAR(m.elapsed() - boarded, DeckHold::ENTRY_DELAY + fugitif_config::CAPTURE_SECONDS, 0.05);
+    const Record& result = m.result();
     EXPECT_EQ(result["reason"], "elimination");
     EXPECT_EQ(result["winner_slot"], -1);
     EXPECT_EQ(result["draw"], false);
-    EXPECT_EQ(result["tick"], m.frame);
+    EXPECT_EQ(result["tick"], m.frame());
     EXPECT_EQ(result["players"][0]["alive"], false);
     EXPECT_EQ(result["players"][0]["reason"], "captured");
     EXPECT_GT(result["players"][0]["distance_m"].get<double>(), 50.0);
-    EXPECT_NEAR(result["players"][0]["survival_seconds"].get<double>(), m.frame * STEP, 1e-9);
+    EXPECT_NEAR(result["players"][0]["survival_seconds"].get<double>(), m.frame() * STEP, 1e-9);
     EXPECT_EQ(fugitive_simulator::result_error(envelope(result, 0)), "");
 
     // A second finish or an abort after the result changes nothing.
     m.abort("left", 0);
-    EXPECT_EQ(m.result, result);
+    EXPECT_EQ(m.result(), result);
     EXPECT_EQ(r.finishes, 1);
 }
 
@@ -132,11 +127,11 @@ TEST(FugitifMatchTest, SoloEscapeEndsExactlyAtTheLimit) {
     FugitifMatch& m = *r.match;
     without_pursuers(m);
     r.run(5 * 60 + 121 * 60);
-    ASSERT_EQ(m.phase, MatchPhase::Finished);
-    const Record& result = m.result;
+    ASSERT_EQ(m.phase(), MatchPhase::Finished);
+    const Record& result = m.result();
     EXPECT_EQ(result["reason"], "time_limit");
     EXPECT_EQ(result["tick"], 7200);
-    EXPECT_DOUBLE_EQ(m.elapsed, 120.0);
+    EXPECT_DOUBLE_EQ(m.elapsed(), 120.0);
     EXPECT_EQ(result["players"][0]["alive"], true);
     EXPECT_EQ(result["players"][0]["reason"], "time_limit");
     EXPECT_EQ(result["metric"], "distance_m");
@@ -161,18 +156,18 @@ TEST(FugitifMatchTest, DuelOutcomes) {
     for (const Case& c : cases) {
         Round r(true);
         FugitifMatch& m = *r.match;
-        ASSERT_EQ(m.rigs.size(), 2u) << c.label;
-        EXPECT_EQ(m.bot_count, 8) << c.label;
+        ASSERT_EQ(m.rigs().size(), 2u) << c.label;
+        EXPECT_EQ(m.bot_count(), 8) << c.label;
         without_pursuers(m);
         r.run(5 * 60 + 10 * 60);
-        for (int slot : c.eliminated) m.rigs[std::size_t(slot)]->eliminate("overturned");
+        for (int slot : c.eliminated) m.rigs()[std::size_t(slot)]->eliminate("overturned");
         r.run(121 * 60);
-        ASSERT_EQ(m.phase, MatchPhase::Finished) << c.label;
-        EXPECT_EQ(m.result["reason"], c.reason) << c.label;
-        EXPECT_EQ(m.result["winner_slot"], c.winner) << c.label;
-        EXPECT_EQ(m.result["draw"], c.draw) << c.label;
-        EXPECT_EQ(m.result["metric"], "survival_seconds") << c.label;
-        for (int slot : {0, 1}) EXPECT_EQ(fugitive_simulator::result_error(envelope(m.result, slot)), "") << c.label;
+        ASSERT_EQ(m.phase(), MatchPhase::Finished) << c.label;
+        EXPECT_EQ(m.result()["reason"], c.reason) << c.label;
+        EXPECT_EQ(m.result()["winner_slot"], c.winner) << c.label;
+        EXPECT_EQ(m.result()["draw"], c.draw) << c.label;
+        EXPECT_EQ(m.result()["metric"], "survival_seconds") << c.label;
+        for (int slot : {0, 1}) EXPECT_EQ(fugitive_simulator::result_error(envelope(m.result(), slot)), "") << c.label;
     }
 }
 
@@ -180,7 +175,7 @@ TEST(FugitifMatchTest, DefenceQueue) {
     Round r(false, false);
     FugitifMatch& m = *r.match;
     without_pursuers(m);
-    TruckRig& rig = *m.rigs[0];
+    TruckRig& rig = *m.rigs()[0];
     std::vector<std::string> started;
     m.defense_started.connect([&](int, const std::string& kind) { started.push_back(kind); });
     m.queue_defense(0, "brake");  // counting down: ignored
@@ -199,7 +194,7 @@ TEST(FugitifMatchTest, DefenceQueue) {
     r.run(1);
     r.run(120);
     EXPECT_EQ(started, std::vector<std::string>{"brake"});
-    EXPECT_FALSE(m.input_queues[0].has_value());
+    EXPECT_FALSE(FugitifMatchProbe::queued_defense(m, 0).has_value());
 }
 
 TEST(FugitifMatchTest, SamplesPlaceEachPursuerAgainstEachTruck) {
@@ -207,12 +202,12 @@ TEST(FugitifMatchTest, SamplesPlaceEachPursuerAgainstEachTruck) {
     FugitifMatch& m = *r.match;
     r.run(300 + 200);
     // Pursuer 0 put on truck 1's deck, level and facing along the trailer.
-    VehicleBody& car = *m.pursuer_bodies[0];
-    const Transform3D deck = m.rigs[1]->trailer->global_transform().orthonormalized();
+    VehicleBody& car = *m.pursuer_bodies()[0];
+    const Transform3D deck = m.rigs()[1]->trailer->global_transform().orthonormalized();
     car.set_global_transform(Transform3D(deck.basis, deck.xform(Vector3(0, 1.4f, 0))));
     const auto rows = m.sample_defenses(STEP);
     ASSERT_EQ(rows.size(), 2u);
-    ASSERT_EQ(rows[0].size(), m.pursuer_bodies.size());
+    ASSERT_EQ(rows[0].size(), m.pursuer_bodies().size());
     EXPECT_TRUE(rows[1][0].present);
     EXPECT_FALSE(rows[0][0].present);
     EXPECT_TRUE(rows[0][0].other_deck);
@@ -234,27 +229,27 @@ TEST(FugitifMatchTest, BrakingUnderAHoldThrowsPursuersOff) {
     m.defense_started.connect([&](int, const std::string& kind) {
         started.push_back(kind);
         sitting = false;
-        m.bots.clear();
+        FugitifMatchProbe::clear_drivers(m);
     });
     int ejected = 0;
     m.truck_ejected.connect([&](int) { ++ejected; });
     bool boarded = false;
-    for (int i = 0; i < 125 * 60 && m.phase != MatchPhase::Finished; ++i) {
-        if (!boarded && m.phase == MatchPhase::Racing && m.elapsed >= 5.0) boarded = sitting = true;
+    for (int i = 0; i < 125 * 60 && m.phase() != MatchPhase::Finished; ++i) {
+        if (!boarded && m.phase() == MatchPhase::Racing && m.elapsed() >= 5.0) boarded = sitting = true;
         if (sitting) set_on_deck(m, 0);
-        if (m.max_holds[0] > 1.0) m.queue_defense(0, "brake");
+        if (m.max_holds()[0] > 1.0) m.queue_defense(0, "brake");
         r.tree.iteration(STEP);
     }
-    ASSERT_EQ(m.phase, MatchPhase::Finished);
+    ASSERT_EQ(m.phase(), MatchPhase::Finished);
     // The brakes shake it off the deck, so the truck outlasts the round (the same hold left alone
     // captures it 5.4 s after boarding).
     EXPECT_EQ(started, std::vector<std::string>{"brake"});
     EXPECT_EQ(ejected, 1);
-    EXPECT_EQ(m.rigs[0]->ejections, ejected);
-    EXPECT_EQ(m.result["reason"], "time_limit");
-    EXPECT_GT(m.elapsed, 35.0);
-    EXPECT_EQ(m.result["players"][0]["defense"]["accepted"], std::int64_t(started.size()));
-    EXPECT_EQ(fugitive_simulator::result_error(envelope(m.result, 0)), "");
+    EXPECT_EQ(m.rigs()[0]->ejections, ejected);
+    EXPECT_EQ(m.result()["reason"], "time_limit");
+    EXPECT_GT(m.elapsed(), 35.0);
+    EXPECT_EQ(m.result()["players"][0]["defense"]["accepted"], std::int64_t(started.size()));
+    EXPECT_EQ(fugitive_simulator::result_error(envelope(m.result(), 0)), "");
 }
 
 TEST(FugitifMatchTest, InvalidPilotBindingsEndTheRoundInterrupted) {
@@ -267,18 +262,20 @@ TEST(FugitifMatchTest, InvalidPilotBindingsEndTheRoundInterrupted) {
         SceneTree tree;
         Node* root = tree.set_current_scene_now(std::make_unique<Node>("Scene"));
         auto made = std::make_unique<FugitifMatch>();
-        made->render_enabled = false;
-        made->duel = pilots.size() == 2 && pilots[0] == pilots[1];
-        made->pilot_ids = pilots;
+        FugitifSetup setup;
+        setup.render_enabled = false;
+        setup.duel = pilots.size() == 2 && pilots[0] == pilots[1];
+        setup.pilot_ids = pilots;
+        made->configure(std::move(setup));
         int finishes = 0;
         made->finished.connect([&](const Record&) { ++finishes; });
         FugitifMatch* m = root->add(std::move(made));
         EXPECT_EQ(finishes, 1) << pilots[0];
-        EXPECT_EQ(m->phase, MatchPhase::Finished);
-        EXPECT_EQ(m->result["status"], "interrupted");
-        EXPECT_EQ(m->result["reason"], "invalid_pilots");
-        EXPECT_TRUE(m->rigs.empty());
-        EXPECT_TRUE(m->progression_previews.empty());
+        EXPECT_EQ(m->phase(), MatchPhase::Finished);
+        EXPECT_EQ(m->result()["status"], "interrupted");
+        EXPECT_EQ(m->result()["reason"], "invalid_pilots");
+        EXPECT_TRUE(m->rigs().empty());
+        EXPECT_TRUE(m->progression_previews().empty());
     }
 }
 

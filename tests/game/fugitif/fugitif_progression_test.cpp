@@ -3,6 +3,7 @@
 
 #include "engine/core/scene_tree.hpp"
 #include "game/fugitif/fugitif_match.hpp"
+#include "tests/game/fugitif/fugitif_match_probe.hpp"
 #include "game/economy/fugitive_receipt.hpp"
 #include "game/economy/progression_gateway.hpp"
 #include "game/progression/achievements.hpp"
@@ -27,26 +28,24 @@ struct PlayedRound {
                 int steps = 126 * 60) {
         Node* root = tree.set_current_scene_now(std::make_unique<Node>("Scene"));
         auto made = std::make_unique<FugitifMatch>();
-        made->duel = duel;
-        made->render_enabled = false;
-        made->session_id = session;
-        made->series_id = "series-1";
-        made->round_number = round;
-        made->last_round = last;
-        made->pilot_ids = pilots;
-        made->network = network;
+        FugitifSetup setup;
+        setup.duel = duel;
+        setup.render_enabled = false;
+        setup.session_id = session;
+        setup.series_id = "series-1";
+        setup.round_number = round;
+        setup.last_round = last;
+        setup.pilot_ids = pilots;
+        setup.network = network;
+        made->configure(std::move(setup));
         m = made.get();
         FugitifMatch* match = m;
         // With a network only the local truck drives here; the other is its peer's.
         autopilot_trucks(*match, network ? 1 : 2);
         root->add(std::move(made));
-        m->bots.clear();
-        m->pursuer_bodies.clear();
-        m->drives.clear();
-        m->targets.clear();
-        m->locks.clear();
-        for (auto& c : m->contexts) c->deck_holds.clear();
-        for (int i = 0; i < steps && m->phase != MatchPhase::Finished; ++i) tree.iteration(SceneTree::PHYSICS_DELTA);
+        FugitifMatchProbe::keep_pursuers(*m, 0);
+        for (auto& c : m->contexts()) c->deck_holds.clear();
+        for (int i = 0; i < steps && m->phase() != MatchPhase::Finished; ++i) tree.iteration(SceneTree::PHYSICS_DELTA);
     }
 };
 
@@ -54,7 +53,7 @@ Record play(const std::vector<std::string>& pilots, bool duel, bool network = fa
             const std::string& session = "0123456789abcdef01234567", int round = 1, bool last = true) {
     PlayedRound r(pilots, duel, network, session, round, last);
     Record out = Record::object();
-    for (const auto& [slot, report] : r.m->progression_previews) out[std::to_string(slot)] = report;
+    for (const auto& [slot, report] : r.m->progression_previews()) out[std::to_string(slot)] = report;
     return out;
 }
 
@@ -96,7 +95,7 @@ TEST_F(FugitifProgressionTest, AThreeRoundSeriesCreditsEachRoundOnce) {
 TEST_F(FugitifProgressionTest, TheGatewayGivesReceiptsOnlyOfAFinishedLocalRound) {
     const std::string pilot = fresh_pilot();
     PlayedRound done({"", pilot}, true);
-    ASSERT_EQ(done.m->phase, MatchPhase::Finished);
+    ASSERT_EQ(done.m->phase(), MatchPhase::Finished);
     const Record made = progression_gateway::prepare(*done.m, 1);
     ASSERT_EQ(made["ok"], true) << made.dump();
     EXPECT_EQ(fugitive_receipt::validate(made["receipt"]), "");
@@ -139,8 +138,8 @@ TEST_F(FugitifProgressionTest, DrivingDefencesNeedAnOfflineRoundAndACareerLedger
     };
     for (const Case& k : cases) {
         PlayedRound r(k.pilots, k.duel, k.network, "0123456789abcdef01234567", 1, true, 1);
-        EXPECT_EQ(r.m->defense_ledger.driving_enabled, k.driving) << k.pilots.size() << " " << k.network;
-        EXPECT_EQ(r.m->defense_ledger.version(), k.driving ? DefenseLedger::DRIVING_VERSION : DefenseLedger::VERSION);
+        EXPECT_EQ(r.m->defense_ledger().driving_enabled, k.driving) << k.pilots.size() << " " << k.network;
+        EXPECT_EQ(r.m->defense_ledger().version(), k.driving ? DefenseLedger::DRIVING_VERSION : DefenseLedger::VERSION);
     }
 }
 

@@ -25,9 +25,11 @@ struct Duel {
 
     Duel() {
         auto made = std::make_unique<FugitifMatch>();
-        made->duel = true;
-        made->render_enabled = false;
-        made->session_id = "snapshot-duel";
+        FugitifSetup setup;
+        setup.duel = true;
+        setup.render_enabled = false;
+        setup.session_id = "snapshot-duel";
+        made->configure(std::move(setup));
         FugitifMatch* m = made.get();
         autopilot_trucks(*m);
         match = root->add(std::move(made));
@@ -42,10 +44,10 @@ struct Duel {
 // (a query answered differently, a step reordered) changes it, on purpose only.
 TEST(FugitifSnapshot, AnAutopilotDuelIsTheSameEveryTime) {
     Duel first, second;
-    ASSERT_TRUE(first.match->setup_error.empty()) << first.match->setup_error;
+    ASSERT_TRUE(first.match->setup_error().empty()) << first.match->setup_error();
     first.step(300 + 600);
     second.step(300 + 600);
-    ASSERT_EQ(first.match->phase, MatchPhase::Racing);
+    ASSERT_EQ(first.match->phase(), MatchPhase::Racing);
     EXPECT_EQ(first.hash(), second.hash());
     EXPECT_EQ(first.hash(), "e068c85ec460beb6c99a30df81c4e9a33f55f283bf6612d860c55c86b304f95f");
 }
@@ -58,11 +60,11 @@ TEST(FugitifSnapshot, AnAutopilotDuelPlaysSoundlyToItsEndOnEitherPhysics) {
         SCOPED_TRACE(test_support::PhysicsWay::name(fast_path));
         test_support::PhysicsWay way(fast_path);
         Duel duel;
-        ASSERT_TRUE(duel.match->setup_error.empty()) << duel.match->setup_error;
+        ASSERT_TRUE(duel.match->setup_error().empty()) << duel.match->setup_error();
         ASSERT_EQ(duel.tree.find_service<PhysicsWorld>()->fast_path(), fast_path);
-        const Circuit& course = *duel.match->circuit;
+        const Circuit& course = *duel.match->circuit();
         const int limit = (5 + 3 + 125) * SceneTree::PHYSICS_TICKS_PER_SECOND;
-        for (int step = 0; step < limit && duel.match->phase != MatchPhase::Finished; ++step) {
+        for (int step = 0; step < limit && duel.match->phase() != MatchPhase::Finished; ++step) {
             duel.step(1);
             if (step % 30 != 0) continue;
             for (RigidBody3D* body : duel.match->all_bodies()) {
@@ -74,16 +76,16 @@ TEST(FugitifSnapshot, AnAutopilotDuelPlaysSoundlyToItsEndOnEitherPhysics) {
                 EXPECT_LT(above, 4.0) << body->name() << " at step " << step;
             }
         }
-        ASSERT_EQ(duel.match->phase, MatchPhase::Finished);
-        EXPECT_FALSE(duel.match->result.value("reason", std::string()).empty());
+        ASSERT_EQ(duel.match->phase(), MatchPhase::Finished);
+        EXPECT_FALSE(duel.match->result().value("reason", std::string()).empty());
     }
 }
 
 TEST(FugitifSnapshot, ARestoredRoundGoesOnAsAnyOtherRestoredFromIt) {
     Duel source;
-    ASSERT_TRUE(source.match->setup_error.empty()) << source.match->setup_error;
+    ASSERT_TRUE(source.match->setup_error().empty()) << source.match->setup_error();
     source.step(300 + 240);  // the countdown, then four seconds: the pursuers are loose
-    ASSERT_EQ(source.match->phase, MatchPhase::Racing);
+    ASSERT_EQ(source.match->phase(), MatchPhase::Racing);
     const Record snapshot = source.match->to_record();
 
     Duel a, b;
@@ -91,15 +93,15 @@ TEST(FugitifSnapshot, ARestoredRoundGoesOnAsAnyOtherRestoredFromIt) {
     ASSERT_TRUE(restored.ok()) << restored.reason();
     ASSERT_TRUE(b.match->restore(snapshot).ok());
     EXPECT_EQ(a.match->to_record(), snapshot);
-    EXPECT_FALSE(a.match->pursuer_bodies[0]->is_freeze_enabled()) << "a racing snapshot thaws the pursuers";
+    EXPECT_FALSE(a.match->pursuer_bodies()[0]->is_freeze_enabled()) << "a racing snapshot thaws the pursuers";
 
     // Close to its source for a short while: the pursuers' plans start afresh.
     a.step(20);
     source.step(20);
-    EXPECT_EQ(a.match->frame, source.match->frame);
-    EXPECT_DOUBLE_EQ(a.match->elapsed, source.match->elapsed);
+    EXPECT_EQ(a.match->frame(), source.match->frame());
+    EXPECT_DOUBLE_EQ(a.match->elapsed(), source.match->elapsed());
     for (std::size_t slot = 0; slot < 2; ++slot)
-        EXPECT_LT(a.match->rigs[slot]->tractor->global_position().distance_to(source.match->rigs[slot]->tractor->global_position()),
+        EXPECT_LT(a.match->rigs()[slot]->tractor->global_position().distance_to(source.match->rigs()[slot]->tractor->global_position()),
                   0.5f)
             << "truck " << slot;
     // Step for step the same as the other restored round.

@@ -25,19 +25,21 @@ struct Course {
 
     Course() {
         auto made = std::make_unique<FugitifMatch>();
-        made->render_enabled = false;
-        made->session_id = "pursuer-test";
+        FugitifSetup setup;
+        setup.render_enabled = false;
+        setup.session_id = "pursuer-test";
+        made->configure(std::move(setup));
         match = root->add(std::move(made));
-        match->waiting = true;  // the round never steps; only the physics world does
-        car = match->pursuer_bodies.at(0);
-        drive = match->drives.at(0).get();
+        match->set_waiting(true);  // the round never steps; only the physics world does
+        car = match->pursuer_bodies().at(0);
+        drive = match->drives().at(0).get();
         car->set_freeze_enabled(false);
         // The rest of the pack parked out of the way, so nothing stands behind or ahead.
-        for (std::size_t i = 1; i < match->pursuer_bodies.size(); ++i)
-            match->pursuer_bodies[i]->set_global_transform(Transform3D::from_origin(Vector3(0, -300, float(i) * 10)));
+        for (std::size_t i = 1; i < match->pursuer_bodies().size(); ++i)
+            match->pursuer_bodies()[i]->set_global_transform(Transform3D::from_origin(Vector3(0, -300, float(i) * 10)));
         settle();
     }
-    const DeckContext& context() const { return *match->contexts.at(0); }
+    const DeckContext& context() const { return *match->contexts().at(0); }
     Vector3 forward() const { return -car->global_transform().basis.z().normalized(); }
     // Lets the car come to rest on its wheels.
     void settle() {
@@ -56,7 +58,7 @@ struct Course {
 
 TEST(PursuerDriveTest, GasPushesTheCarAsItsOwnAccelerationSays) {
     Course c;
-    ASSERT_TRUE(c.match->setup_error.empty()) << c.match->setup_error;
+    ASSERT_TRUE(c.match->setup_error().empty()) << c.match->setup_error();
     ASSERT_TRUE(c.drive->grounded);
     EXPECT_TRUE(c.drive->road_contact());
     EXPECT_FALSE(c.drive->on_trailer);
@@ -133,7 +135,7 @@ TEST(PursuerDriveTest, ResetTellsTheSurfaceEffectsAndForgetsTheDrivingState) {
 
 TEST(PursuerTest, TheTrucksDefencePhaseReachesThePursuers) {
     Course c;
-    DeckContext& context = *c.match->contexts.at(0);
+    DeckContext& context = *c.match->contexts().at(0);
     const std::pair<const char*, TruckStage> cases[] = {
         {"idle", TruckStage::Calm}, {"warning", TruckStage::Warning}, {"active", TruckStage::Active}};
     for (const auto& [phase, stage] : cases) {
@@ -148,10 +150,10 @@ TEST(PursuerTest, TheTrucksDefencePhaseReachesThePursuers) {
 // line across one is never a free corridor, whatever the rays see.
 TEST(PursuerTest, AShortcutAcrossACourseObstacleIsNeverFree) {
     Course c;
-    ASSERT_TRUE(c.match->setup_error.empty()) << c.match->setup_error;
+    ASSERT_TRUE(c.match->setup_error().empty()) << c.match->setup_error();
     const auto& obstacles = c.context().nav_obstacles();
     ASSERT_FALSE(obstacles.empty()) << "the docks course has obstacle rectangles";
-    ASSERT_EQ(obstacles.size(), c.match->nav.obstacles.size());
+    ASSERT_EQ(obstacles.size(), c.match->nav().obstacles.size());
     int crossed = 0;
     for (const Rect2& box : obstacles) {
         const Vector2 mid = box.position + box.size * 0.5f;

@@ -11,13 +11,7 @@
 #include "engine/physics/shape3d.hpp"
 #include "game/fugitif/fugitif_config.hpp"
 #include "game/fugitif/fugitif_track.hpp"
-#include "engine/render/label_3d.hpp"
-#include "engine/render/material.hpp"
-#include "engine/render/mesh_instance_3d.hpp"
-#include "game/fugitif/truck_cosmetics.hpp"
 #include "game/fugitif/truck_rig.hpp"
-#include "game/vehicles/cartoon_models.hpp"
-#include "game/vehicles/model_factory.hpp"
 #include "game/scene/fugitif_match_scene.hpp"
 
 namespace velkstra::game {
@@ -53,7 +47,6 @@ struct RigFixture {
         ground->add(std::make_unique<CollisionShape3D>(BoxShape3D::make(Vector3(600, 1, 600)),
                                                        Transform3D::from_origin(Vector3(0, -0.5f, 0)), "Floor"));
         rig = root->emplace_child<TruckRig>("Rig0");
-        rig->render_enabled = false;
         Transform3D pose = course->sample(54.0);
         pose.origin.y += 0.03f;
         if (tilt != 0.0) {
@@ -87,7 +80,7 @@ TEST(TruckRigTest, BuildsTheDeckRampAndHitch) {
     EXPECT_EQ(f.rig->trailer->get_meta("rig_slot"), 0);
     // Deck, headboard, drawbar, two curbs and twelve ramp slices.
     EXPECT_EQ(f.rig->trailer->shape_nodes().size(), 17u);
-    // Trailer 5 m behind the tractor; without rendering nothing is drawn.
+    // Trailer 5 m behind the tractor; undressed, it has no wheels to turn.
     EXPECT_NEAR(f.rig->trailer->global_position().distance_to(f.rig->tractor->global_position()), 5.0f, 1e-3f);
     EXPECT_TRUE(f.rig->wheels.empty());
     f.run(1.0);
@@ -95,64 +88,6 @@ TEST(TruckRigTest, BuildsTheDeckRampAndHitch) {
     EXPECT_TRUE(f.rig->alive);
     // The hitch holds the trailer at its place while the rig settles.
     EXPECT_NEAR(f.rig->trailer->global_position().distance_to(f.rig->tractor->global_position()), 5.0f, 0.1f);
-}
-
-int count_drawn(Node& n) {
-    int here = dynamic_cast<MeshInstance3D*>(&n) || dynamic_cast<Label3D*>(&n) ? 1 : 0;
-    for (const auto& c : n.children()) here += count_drawn(*c);
-    return here;
-}
-
-float lamp_energy(const TruckRig& rig) {
-    const Record ids = rig.tractor->get_meta("brake_lights");
-    auto* lamp = dynamic_cast<MeshInstance3D*>(Object::from_id(ObjectId{ids[0].get<std::uint64_t>()}));
-    auto* m = lamp ? dynamic_cast<StandardMaterial3D*>(lamp->get_active_material(0).get()) : nullptr;
-    return m ? m->emission_energy_multiplier : -1.0f;
-}
-
-// Headless (the server, diagnostic runs) the rig draws nothing at all; drawn, it carries the
-// cartoon models dressed in the card's look, and the same colliders.
-TEST(TruckRigTest, TheModelsAreBuiltOnlyWhenSomethingDraws) {
-    SceneTree tree;
-    Node* root = tree.set_current_scene_now(std::make_unique<Node3D>("Scene"));
-    ModelFactory models;
-    const Record card{{"name", "Léa"}, {"paint", "blue"}, {"marking", "number"}, {"number", 7}};
-    TruckRig* headless = root->emplace_child<TruckRig>("Rig0");
-    headless->render_enabled = false;
-    headless->models = &models;
-    headless->build(0, Transform3D(), card);
-    TruckRig* drawn = root->emplace_child<TruckRig>("Rig1");
-    drawn->models = &models;
-    drawn->build(1, Transform3D::from_origin(Vector3(20, 0, 0)), card);
-
-    EXPECT_EQ(count_drawn(*headless), 0);
-    EXPECT_TRUE(headless->wheels.empty());
-    EXPECT_EQ(headless->tractor->shape_nodes().size(), drawn->tractor->shape_nodes().size());
-    EXPECT_EQ(headless->trailer->shape_nodes().size(), drawn->trailer->shape_nodes().size());
-
-    auto* cab = drawn->tractor->find_child_as<Node3D>(cartoon_models::TRACTOR_ROOT, false);
-    auto* platform = drawn->trailer->find_child_as<Node3D>(cartoon_models::TRAILER_ROOT, false);
-    ASSERT_NE(cab, nullptr);
-    ASSERT_NE(platform, nullptr);
-    ASSERT_EQ(drawn->wheels.size(), 8u);
-    for (Node3D* wheel : drawn->wheels) EXPECT_NE(wheel->find_child("Roll", false), nullptr) << wheel->name();
-    auto* label = drawn->tractor->find_child_as<Label3D>("DriverLabel", false);
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->text, "P2 · Léa");
-    auto* headboard = platform->find_child_as<MeshInstance3D>("Acier_sombre");
-    ASSERT_NE(headboard, nullptr);
-    const auto* paint = dynamic_cast<const ShaderMaterial*>(headboard->get_active_material(0).get());
-    ASSERT_NE(paint, nullptr) << "the card's look is on the truck";
-    EXPECT_EQ(paint->shader, truck_cosmetics::PAINT_SHADER);
-
-    ASSERT_FALSE(drawn->tractor->get_meta("brake_lights").empty());
-    EXPECT_FLOAT_EQ(lamp_energy(*drawn), cartoon_models::LAMP_REST_ENERGY);
-    drawn->brake_visual = true;
-    drawn->update_visuals(0.0);
-    EXPECT_FLOAT_EQ(lamp_energy(*drawn), 2.0f);
-    drawn->brake_visual = false;
-    drawn->update_visuals(0.0);
-    EXPECT_FLOAT_EQ(lamp_energy(*drawn), cartoon_models::LAMP_REST_ENERGY);
 }
 
 TEST(TruckRigTest, GasBrakeAndReverse) {
@@ -187,7 +122,7 @@ TEST(TruckRigTest, Defences) {
     struct Case {
         const char* label;
         const char* kind;
-        RigCommand during;
+        DriveInput during;
         double expect_min, expect_max;  // forward speed 1 s after the request
     };
     const Case cases[] = {

@@ -30,34 +30,34 @@ TEST(FugitifDuelControls, EachPhonesPauseIsTheDuelsPause) {
 
     // The guest asks; nothing changes on its phone until the host answers.
     guest.key(Key::Escape);
-    EXPECT_FALSE(d.guest.match->paused);
+    EXPECT_FALSE(d.guest.match->paused());
     d.wire.pump();
-    EXPECT_TRUE(d.host.match->paused);
+    EXPECT_TRUE(d.host.match->paused());
     EXPECT_TRUE(d.host.session.manual_pause);
-    EXPECT_TRUE(d.guest.match->paused);
+    EXPECT_TRUE(d.guest.match->paused());
     EXPECT_TRUE(guest.is_visible("PausePanel"));
 
     // The guest's panel resumes both.
     ASSERT_TRUE(guest.tap("Resume"));
     d.wire.pump();
-    EXPECT_FALSE(d.host.match->paused);
-    EXPECT_FALSE(d.guest.match->paused);
+    EXPECT_FALSE(d.host.match->paused());
+    EXPECT_FALSE(d.guest.match->paused());
 
     // A guest losing the focus pauses the host too; the host's panel resumes both.
     guest.input().focus_changed.emit(false);
     d.wire.pump();
-    EXPECT_TRUE(d.host.match->paused);
-    EXPECT_TRUE(d.guest.match->paused);
+    EXPECT_TRUE(d.host.match->paused());
+    EXPECT_TRUE(d.guest.match->paused());
     ASSERT_TRUE(host.tap("Resume"));
     d.wire.pump();
-    EXPECT_FALSE(d.host.match->paused);
-    EXPECT_FALSE(d.guest.match->paused);
+    EXPECT_FALSE(d.host.match->paused());
+    EXPECT_FALSE(d.guest.match->paused());
 
     // The host's own pause reaches the guest.
     host.key(Key::Escape);
-    EXPECT_TRUE(d.host.match->paused);
+    EXPECT_TRUE(d.host.match->paused());
     d.wire.pump();
-    EXPECT_TRUE(d.guest.match->paused);
+    EXPECT_TRUE(d.guest.match->paused());
 }
 
 TEST(FugitifDuelControls, WhileTheHostWaitsForItsGuestThePanelSaysSoAndCannotResume) {
@@ -74,7 +74,7 @@ TEST(FugitifDuelControls, WhileTheHostWaitsForItsGuestThePanelSaysSoAndCannotRes
         if (c.host_paused_first) {
             host.key(Key::Escape);
             d.wire.pump();
-            ASSERT_TRUE(d.host.match->paused);
+            ASSERT_TRUE(d.host.match->paused());
         }
         d.wire.drop_guest = true;
         d.run(int(3.2 / STEP));
@@ -88,20 +88,20 @@ TEST(FugitifDuelControls, WhileTheHostWaitsForItsGuestThePanelSaysSoAndCannotRes
             host.key(Key::Escape);
             d.host.view->hud->toggle_pause();
         }
-        EXPECT_TRUE(d.host.match->paused) << "no way to run the round without the guest";
+        EXPECT_TRUE(d.host.match->paused()) << "no way to run the round without the guest";
 
         // The guest comes back: the host's player's own pause holds, and can be lifted again.
         d.wire.drop_guest = false;
         d.run(3);
         EXPECT_LT(d.host.session.disconnected_at, 0.0);
-        EXPECT_EQ(d.host.match->paused, c.host_paused_first);
+        EXPECT_EQ(d.host.match->paused(), c.host_paused_first);
         if (c.host_paused_first) {
             EXPECT_EQ(host.text_of("PauseStatus"), "");
             EXPECT_FALSE(host.is_disabled("Resume"));
             ASSERT_TRUE(host.tap("Resume"));
             d.wire.pump();
-            EXPECT_FALSE(d.host.match->paused);
-            EXPECT_FALSE(d.guest.match->paused);
+            EXPECT_FALSE(d.host.match->paused());
+            EXPECT_FALSE(d.guest.match->paused());
         } else {
             EXPECT_FALSE(host.is_visible("PausePanel"));
         }
@@ -127,13 +127,13 @@ TEST(FugitifDuelControls, QuittingFromThePanelWarnsThePeer) {
         d.wire.pump();
         ASSERT_TRUE(leaver.ui->tap("Quit"));
         EXPECT_EQ(leaves, 1);
-        EXPECT_EQ(records::get_text(leaver.match->result, "reason"), c.leaver_reason);
-        EXPECT_EQ(records::get_int(leaver.match->result, "abandoned_slot", -1), c.abandoned);
+        EXPECT_EQ(records::get_text(leaver.match->result(), "reason"), c.leaver_reason);
+        EXPECT_EQ(records::get_int(leaver.match->result(), "abandoned_slot", -1), c.abandoned);
         // The peer hears it at once instead of waiting for its time-outs.
         d.wire.pump();
-        EXPECT_EQ(records::get_text(peer.match->result, "status"), "interrupted");
-        EXPECT_EQ(records::get_text(peer.match->result, "reason"), c.peer_reason);
-        EXPECT_EQ(records::get_int(peer.match->result, "abandoned_slot", -1), c.abandoned);
+        EXPECT_EQ(records::get_text(peer.match->result(), "status"), "interrupted");
+        EXPECT_EQ(records::get_text(peer.match->result(), "reason"), c.peer_reason);
+        EXPECT_EQ(records::get_int(peer.match->result(), "abandoned_slot", -1), c.abandoned);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "engine/ui/translation.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/fugitif/fugitif_match.hpp"
+#include "tests/game/fugitif/fugitif_match_probe.hpp"
 #include "game/fugitif_view/fugitif_hud.hpp"
 #include "game/fugitif_view/fugitif_presentation.hpp"
 #include "game/fugitif_view/fugitif_results.hpp"
@@ -30,14 +31,18 @@ struct HudRound {
     HudRound() {
         translation::set_locale("fr");
         auto made = std::make_unique<FugitifMatch>();
-        made->render_enabled = false;
-        made->session_id = "hud-round";
+        FugitifSetup setup;
+        setup.render_enabled = false;
+        setup.session_id = "hud-round";
+        made->configure(std::move(setup));
         match = tree.root()->add(std::move(made));
         auto h = std::make_unique<FugitifHud>();
         h->scene = match;
         h->uses_pilot_file = false;
         h->clock = [this] { return now; };
         hud = tree.root()->add(std::move(h));
+        // The HUD drives the truck and asks its defences as the truck's input source.
+        match->set_input_source(0, hud->make_input_source());
         ui.layout();
     }
     ~HudRound() { translation::set_locale("fr"); }
@@ -87,7 +92,7 @@ TEST(FugitifHud, GasDoubleTapQueuesTheBoostOnceARound) {
     r.run(5.0 + 0.2);
     r.tap("FugitifPad_gas");
     r.tap("FugitifPad_gas", 0.25);
-    ASSERT_EQ(r.match->input_queues[0], std::optional<std::string>("boost"));
+    ASSERT_EQ(r.hud->input().boost_defense_serial, 1);
     r.run(STEP * 2);
     EXPECT_EQ(r.text("FugitifFeedback"), "DÉFENSE ACTIVÉE · −50 ÉNERGIE");
     EXPECT_NE(r.text("Energy"), "DÉFENSE · 100 / 100");
@@ -98,7 +103,7 @@ TEST(FugitifHud, GasDoubleTapQueuesTheBoostOnceARound) {
 
     r.tap("FugitifPad_gas", 0.5);
     r.tap("FugitifPad_gas", 0.1);
-    EXPECT_FALSE(r.match->input_queues[0].has_value());
+    EXPECT_EQ(r.hud->input().boost_defense_serial, 1) << "a spent boost is not asked again";
     r.ui.layout();
     r.run(STEP);
     EXPECT_EQ(r.text("FugitifFeedback"), "BOOST DÉJÀ UTILISÉ · PROCHAINE MANCHE");
@@ -121,17 +126,16 @@ TEST(FugitifHud, TapsThatAreNoDoubleTapQueueNothing) {
             r.tap("FugitifPad_brake");
         }
         r.tap("FugitifPad_brake", c.gap);
-        EXPECT_FALSE(r.match->input_queues[0].has_value()) << c.what;
+        EXPECT_EQ(r.hud->input().brake_defense_serial, 0) << c.what;
     }
     // Three quick taps: one double tap, and the third starts a new pair.
     HudRound r;
     r.run(5.2);
     r.tap("FugitifPad_brake");
     r.tap("FugitifPad_brake", 0.1);
-    EXPECT_EQ(r.match->input_queues[0], std::optional<std::string>("brake"));
-    r.match->input_queues[0].reset();
+    EXPECT_EQ(r.hud->input().brake_defense_serial, 1);
     r.tap("FugitifPad_brake", 0.1);
-    EXPECT_FALSE(r.match->input_queues[0].has_value());
+    EXPECT_EQ(r.hud->input().brake_defense_serial, 1);
 }
 
 // As its truck's input source (a room's seat, a drawn solo round) the HUD counts a double tap as
@@ -148,9 +152,9 @@ TEST(FugitifHud, AsItsTrucksSourceADoubleTapIsOneDefenceRequest) {
     r.tap("FugitifPad_brake");
     r.tap("FugitifPad_brake", 0.1);
     EXPECT_EQ(r.hud->input().brake_defense_serial, 1);
-    EXPECT_FALSE(r.match->input_queues[0].has_value()) << "the request rides in the input, not in the queue";
+    EXPECT_FALSE(FugitifMatchProbe::queued_defense(*r.match, 0).has_value()) << "the request rides in the input until a step reads it";
     r.run(1.0);
-    const Resources& gauge = r.match->rigs.at(0)->resources;
+    const Resources& gauge = r.match->rigs().at(0)->resources;
     EXPECT_EQ(gauge.accepted_actions, 1);
     EXPECT_EQ(r.text("FugitifFeedback"), "DÉFENSE ACTIVÉE · −40 ÉNERGIE");
 }
@@ -173,12 +177,12 @@ TEST(FugitifHud, ControlsAreNeutralUntilThePursuitAndAfterAPause) {
     r.ui.press(r.ui.center_of("FugitifPad_gas"), 2);
     EXPECT_TRUE(r.hud->controls().gas);
     r.ui.key(Key::Escape);
-    EXPECT_TRUE(r.match->paused);
-    EXPECT_EQ(r.match->rigs[0]->control.gas, false) << "the pause releases the truck's command";
+    EXPECT_TRUE(r.match->paused());
+    EXPECT_EQ(r.match->rigs()[0]->control.gas, false) << "the pause releases the truck's command";
     r.run(STEP);
     EXPECT_EQ(r.text("FugitifNotice"), "Pause commune");
     r.ui.key(Key::Escape);
-    EXPECT_FALSE(r.match->paused);
+    EXPECT_FALSE(r.match->paused());
     EXPECT_FALSE(r.hud->controls().gas) << "the pedal held into the pause is released";
 }
 
@@ -209,9 +213,9 @@ TEST(FugitifHud, ResultIsAnnouncedOnceThenHandsOverToTheResultsScreen) {
     EXPECT_FALSE(a->running());
     EXPECT_TRUE(r.ui.exists("ParticipantRow0")) << "the results show the shared participants rows";
     r.ui.key(Key::Escape);
-    EXPECT_FALSE(r.match->paused) << "Escape after the result does nothing";
+    EXPECT_FALSE(r.match->paused()) << "Escape after the result does nothing";
     r.match->set_paused(true);
-    EXPECT_FALSE(r.match->paused) << "a pause after the result is ignored";
+    EXPECT_FALSE(r.match->paused()) << "a pause after the result is ignored";
 }
 
 TEST(FugitifHud, EnglishFollowsTheLocaleAtOnceExceptBuildTimeTexts) {
@@ -237,8 +241,10 @@ TEST(FugitifPresentation, EscapeOpensThePausePanelWhoseQuitLeaves) {
     SceneTree tree;
     UiHarness ui{tree};
     auto made = std::make_unique<FugitifMatch>();
-    made->render_enabled = false;
-    made->session_id = "presented-round";
+    FugitifSetup setup;
+    setup.render_enabled = false;
+    setup.session_id = "presented-round";
+    made->configure(std::move(setup));
     FugitifMatch* match = tree.root()->add(std::move(made));
     auto view = std::make_unique<FugitifPresentation>(*match);
     view->uses_pilot_file = false;
@@ -252,12 +258,12 @@ TEST(FugitifPresentation, EscapeOpensThePausePanelWhoseQuitLeaves) {
     ui.key(Key::Escape);
     ui.layout();
     EXPECT_EQ(seen, std::vector<bool>{true}) << "one Escape, one pause";
-    EXPECT_TRUE(match->paused);
+    EXPECT_TRUE(match->paused());
     EXPECT_TRUE(ui.is_visible("PausePanel"));
     ASSERT_TRUE(ui.tap("Quit"));
     EXPECT_EQ(leaves, 1);
-    EXPECT_EQ(records::get_text(match->result, "reason"), "left");
-    EXPECT_EQ(records::get_int(match->result, "abandoned_slot", -1), 0);
+    EXPECT_EQ(records::get_text(match->result(), "reason"), "left");
+    EXPECT_EQ(records::get_int(match->result(), "abandoned_slot", -1), 0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/ui/translation.hpp"
 #include "engine/ui/ui_runtime.hpp"
 #include "game/fugitif/fugitif_match.hpp"
+#include "tests/game/fugitif/fugitif_match_probe.hpp"
 #include "game/fugitif_view/fugitif_hud.hpp"
 #include "game/fugitif_view/fugitif_presentation.hpp"
 #include "game/fugitif_view/rear_views.hpp"
@@ -101,17 +102,19 @@ TEST_F(FugitifGl, ARoundWithItsMirrorsAndHudThenItsResults) {
     SceneTree tree;
     attach_ui(tree, *renderer);
     auto made = std::make_unique<FugitifMatch>();
-    made->session_id = "picture-round";
+    FugitifSetup setup;
+    setup.session_id = "picture-round";
+    made->configure(std::move(setup));
     FugitifMatch* match = tree.root()->add(std::move(made));
     auto view = std::make_unique<FugitifPresentation>(*match);
     view->player_drives = false;
     view->uses_pilot_file = false;
     FugitifPresentation* presentation = match->add(std::move(view));
-    steady_trucks(*match, RigCommand{true, false, 0.0});
+    steady_trucks(*match, DriveInput{true, false, 0.0});
     // Straight into the race: drawing every frame of the countdown would only cost time.
     tree.iteration(1.0 / 60.0);
-    match->countdown = 0.0;
-    match->phase = MatchPhase::Racing;
+    FugitifMatchProbe::countdown(*match) = 0.0;
+    FugitifMatchProbe::phase(*match) = MatchPhase::Racing;
     match->set_paused(false);
     for (int i = 0; i < 30; ++i) tree.iteration(1.0 / 60.0);
     RearViews& mirrors = *presentation->hud->rear_views;

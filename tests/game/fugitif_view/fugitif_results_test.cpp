@@ -10,6 +10,7 @@
 #include "engine/ui/translation.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/fugitif/fugitif_match.hpp"
+#include "tests/game/fugitif/fugitif_match_probe.hpp"
 #include "game/fugitif_view/fugitif_results.hpp"
 #include "engine/ui/progress_bar.hpp"
 #include "game/progression/pilot_session.hpp"
@@ -36,15 +37,17 @@ struct ResultsScreen {
     explicit ResultsScreen(bool duel = false) {
         translation::set_locale("fr");
         auto made = std::make_unique<FugitifMatch>();
-        made->render_enabled = false;
-        made->duel = duel;
-        made->session_id = "results-round";
+        FugitifSetup setup;
+        setup.render_enabled = false;
+        setup.duel = duel;
+        setup.session_id = "results-round";
+        made->configure(std::move(setup));
         match = tree.root()->add(std::move(made));
         screen = tree.root()->add(std::make_unique<FugitifResults>());
     }
     ~ResultsScreen() { translation::set_locale("fr"); }
     void show(const Record& result) {
-        match->result = result;
+        FugitifMatchProbe::result(*match) = result;
         screen->display_fugitive(*match, &series);
         ui.layout();
     }
@@ -108,8 +111,8 @@ TEST(FugitifResults, ARoomsNextButtonAndStageLineNameTheRoomsRounds) {
     for (const auto& c : cases) {
         ResultsScreen s(true);
         translation::set_locale(c.locale);
-        s.match->network = true;
-        s.match->result = result("finished", "elimination");
+        FugitifMatchProbe::setup(*s.match).network = true;
+        FugitifMatchProbe::result(*s.match) = result("finished", "elimination");
         s.screen->room_round = c.round;
         s.screen->room_rounds = c.rounds;
         s.screen->room_next = c.host;
@@ -223,9 +226,9 @@ TEST(FugitifResults, ABoundPilotEndsTheXpColumnWithTheLevelMeter) {
     ledger["xp"]["total"] = 250;
     ASSERT_EQ(achievements::save(id, ledger), Status::Ok);
     const Record source = profile_reader::capture(id);
-    s.match->pilots = PilotSession();
-    ASSERT_EQ(s.match->pilots.freeze("results-round", Record::array({source})), Status::Ok);
-    s.match->pilot_sources = {source};
+    FugitifMatchProbe::pilots(*s.match) = PilotSession();
+    ASSERT_EQ(FugitifMatchProbe::pilots(*s.match).freeze("results-round", Record::array({source})), Status::Ok);
+    FugitifMatchProbe::setup(*s.match).pilot_sources = {source};
     s.series.configure(1);
     s.show(result("finished", "elimination"));
     const experience::LevelProgress level = experience::progress(250);
@@ -238,7 +241,7 @@ TEST(FugitifResults, ABoundPilotEndsTheXpColumnWithTheLevelMeter) {
     EXPECT_EQ(s.ui.text_of("FugitifXpFigures"), std::to_string(level.current) + " / " + std::to_string(level.needed) + " XP");
     EXPECT_FALSE(s.ui.exists("FugitifXpGuest"));
 
-    s.match->pilot_sources.clear();
+    FugitifMatchProbe::setup(*s.match).pilot_sources.clear();
     s.show(result("finished", "elimination"));
     EXPECT_EQ(s.ui.text_of("FugitifXpGuest"), "INVITÉ · AUCUNE PROGRESSION") << "no source for the seat: no progression";
     EXPECT_FALSE(s.ui.exists("FugitifXpMeter"));

@@ -15,6 +15,7 @@
 #include "engine/ui/translation.hpp"
 #include "game/diagnostics/round_recorder.hpp"
 #include "game/fugitif/fugitif_match.hpp"
+#include "tests/game/fugitif/fugitif_match_probe.hpp"
 #include "game/fugitif_view/fugitif_presentation.hpp"
 #include "game/world/surface_effects.hpp"
 #include "support/temp_dir.hpp"
@@ -56,10 +57,12 @@ struct Round {
     explicit Round(bool render, int track = 0) {
         translation::set_locale("fr");
         auto made = std::make_unique<FugitifMatch>();
-        made->render_enabled = render;
-        made->track_id = track;
-        made->session_id = "services-round";
-        steady_trucks(*made, RigCommand{true, false, 0.0});
+        FugitifSetup setup;
+        setup.render_enabled = render;
+        setup.track_id = track;
+        setup.session_id = "services-round";
+        made->configure(std::move(setup));
+        steady_trucks(*made, DriveInput{true, false, 0.0});
         match = tree.root()->add(std::move(made));
         auto v = std::make_unique<FugitifPresentation>(*match);
         v->player_drives = false;
@@ -84,25 +87,25 @@ TEST(FugitifRoundRecorder, AWaitedPermissionHoldsASoloCountdownOnlyThenItResumes
     for (const Case& c : {Case{false, true, "solo"}, Case{true, false, "over a link"}}) {
         Round r(false);
         ASSERT_NE(r.view->recorder, nullptr);
-        r.match->network = c.network;
+        r.match->set_network(c.network);
         r.run(1.0);
-        const double before = r.match->countdown;
+        const double before = r.match->countdown();
         ASSERT_GT(before, 3.5);
         r.view->recorder->toggle_recording();
         EXPECT_TRUE(r.has_call("start manche_01")) << c.what;
         r.run(2.0);
         if (!c.held) {
-            EXPECT_LT(r.match->countdown, before - 1.9) << c.what << ": a network match never waits";
+            EXPECT_LT(r.match->countdown(), before - 1.9) << c.what << ": a network match never waits";
             continue;
         }
-        EXPECT_DOUBLE_EQ(r.match->countdown, before) << c.what << ": the countdown waits for the answer";
+        EXPECT_DOUBLE_EQ(r.match->countdown(), before) << c.what << ": the countdown waits for the answer";
         // Granted once the countdown would have ended: it starts again from 3 s, not from 0.
-        r.match->countdown = 0.5;
+        FugitifMatchProbe::countdown(*r.match) = 0.5;
         r.plugin->state = "recording";
         r.run(STEP);
         EXPECT_FALSE(r.view->recorder->requesting);
-        EXPECT_GE(r.match->countdown, 3.0 - 2 * STEP) << c.what;
-        EXPECT_EQ(r.match->phase, MatchPhase::Countdown);
+        EXPECT_GE(r.match->countdown(), 3.0 - 2 * STEP) << c.what;
+        EXPECT_EQ(r.match->phase(), MatchPhase::Countdown);
     }
 }
 
@@ -112,7 +115,7 @@ TEST(FugitifRoundRecorder, FollowsThePauseTheFocusTheRoundsEndAndTheLeave) {
     rec.toggle_recording();
     r.plugin->state = "recording";
     r.run(6.0);
-    ASSERT_EQ(r.match->phase, MatchPhase::Racing);
+    ASSERT_EQ(r.match->phase(), MatchPhase::Racing);
     r.match->set_paused(true);
     EXPECT_TRUE(r.has_call("pause")) << "the video pauses with the game";
     r.match->set_paused(false);
@@ -124,13 +127,13 @@ TEST(FugitifRoundRecorder, FollowsThePauseTheFocusTheRoundsEndAndTheLeave) {
     r.run(STEP);
     rec.toggle_recording();
     r.view->focus_lost();
-    EXPECT_FALSE(r.match->paused);
+    EXPECT_FALSE(r.match->paused());
     EXPECT_TRUE(rec.requesting);
     // Losing it while recording pauses the round and stops the video.
     r.plugin->state = "recording";
     r.run(STEP);
     r.view->focus_lost();
-    EXPECT_TRUE(r.match->paused);
+    EXPECT_TRUE(r.match->paused());
     EXPECT_TRUE(r.has_call("stop"));
     r.match->set_paused(false);
 
@@ -152,15 +155,15 @@ TEST(FugitifSurfaceEffects, DustAndMarksFollowTheRaceUnderTrucksAndPursuers) {
     SurfaceEffects* fx = r.view->effects;
     ASSERT_NE(fx, nullptr);
     ASSERT_TRUE(fx->built());
-    const TruckRig& rig = *r.match->rigs.at(0);
+    const TruckRig& rig = *r.match->rigs().at(0);
     for (const RigidBody3D* body : {static_cast<const RigidBody3D*>(rig.tractor), static_cast<const RigidBody3D*>(rig.trailer),
-                                    static_cast<const RigidBody3D*>(r.match->pursuer_bodies.at(0))})
+                                    static_cast<const RigidBody3D*>(r.match->pursuer_bodies().at(0))})
         EXPECT_NE(fx->spray_of(body->instance_id()), nullptr) << body->name() << " has its dust";
     r.run(1.0);
     EXPECT_TRUE(fx->paused()) << "held through the countdown";
     EXPECT_EQ(fx->mark_count(), 0);
     r.run(6.0);
-    ASSERT_EQ(r.match->phase, MatchPhase::Racing);
+    ASSERT_EQ(r.match->phase(), MatchPhase::Racing);
     EXPECT_FALSE(fx->paused());
     EXPECT_GT(fx->mark_count(), 0) << "the truck pulling away marks the earth";
     r.match->set_paused(true);

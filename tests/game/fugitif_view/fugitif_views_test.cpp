@@ -14,6 +14,7 @@
 #include "engine/ui/translation.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/fugitif/fugitif_match.hpp"
+#include "tests/game/fugitif/fugitif_match_probe.hpp"
 #include "game/fugitif_view/rear_views.hpp"
 #include "game/fugitif_view/truck_preview.hpp"
 #include "support/temp_dir.hpp"
@@ -31,9 +32,11 @@ struct MirrorRound {
     MirrorRound() {
         translation::set_locale("fr");
         auto made = std::make_unique<FugitifMatch>();
-        made->render_enabled = false;
-        made->duel = true;
-        made->session_id = "mirror-round";
+        FugitifSetup setup;
+        setup.render_enabled = false;
+        setup.duel = true;
+        setup.session_id = "mirror-round";
+        made->configure(std::move(setup));
         match = tree.root()->add(std::move(made));
         auto v = std::make_unique<RearViews>();
         v->scene = match;
@@ -53,12 +56,12 @@ TEST(RearViews, RenderAtTwentyAHertzOnlyWhileSeen) {
     EXPECT_LE(r.asked(), 21u);
     EXPECT_EQ(r.views->mirrors[1].renders_asked, r.asked()) << "both mirrors render together";
 
-    r.match->menu_open = true;
+    r.match->set_menu_open(true);
     const std::uint64_t before = r.asked();
     r.frames(30);
     EXPECT_EQ(r.asked(), before) << "frozen under the pause menu";
     EXPECT_EQ(r.views->mirrors[0].viewport->update_mode, SubViewport::UpdateMode::Disabled);
-    r.match->menu_open = false;
+    r.match->set_menu_open(false);
     r.frames(1);
     EXPECT_EQ(r.asked(), before + 1) << "the first frame of an active period renders at once";
 
@@ -70,13 +73,13 @@ TEST(RearViews, RenderAtTwentyAHertzOnlyWhileSeen) {
 
 TEST(RearViews, AimFromTheLocalCabAndFollowASlotChange) {
     MirrorRound r;
-    r.match->local_slot = 1;
+    FugitifMatchProbe::setup(*r.match).local_slot = 1;
     const std::uint64_t before = r.asked();
     r.frames(1);
     EXPECT_EQ(r.asked(), before + 1);
     EXPECT_EQ(r.views->mirrors[0].caption->text(), "RÉTRO GAUCHE · P2");
     EXPECT_EQ(r.views->mirrors[1].caption->text(), "RÉTRO DROIT · P2");
-    const Transform3D cab = r.match->rigs[1]->tractor->global_transform().orthonormalized();
+    const Transform3D cab = r.match->rigs()[1]->tractor->global_transform().orthonormalized();
     const Vector3 left = cab.xform_inv(r.views->mirrors[0].camera->global_position());
     EXPECT_NEAR(left.x, -2.1f, 1e-3);
     EXPECT_NEAR(left.y, 3.3f, 1e-3);

@@ -116,7 +116,7 @@ TEST(TruckGarage, StandAloneGuestAndDuelPilots) {
 
     ASSERT_TRUE(g.ui.tap("TruckGarageLaunch"));
     ASSERT_NE(g.garage->game, nullptr);
-    EXPECT_TRUE(g.garage->game->duel);
+    EXPECT_TRUE(g.garage->game->duel());
     EXPECT_FALSE(g.ui.is_visible("TruckGarageLaunch")) << "the page hides under the match";
     g.garage->start_match();
     EXPECT_EQ(g.garage->children().size(), 2u) << "a second launch while a match runs is ignored";
@@ -130,11 +130,11 @@ TEST(TruckGarage, PlaysTheSeriesRoundAfterRoundThenANewOne) {
     g.open(true);
     g.garage->start_match();
     const std::string first_series = g.garage->series.id;
-    EXPECT_EQ(g.garage->game->session_id, first_series + ":1");
+    EXPECT_EQ(g.garage->game->session_id(), first_series + ":1");
     for (int round = 1; round <= 3; ++round) {
         ASSERT_NE(g.garage->game, nullptr) << round;
-        EXPECT_EQ(g.garage->game->round_number, round);
-        EXPECT_EQ(g.garage->game->last_round, round == 3);
+        EXPECT_EQ(g.garage->game->round_number(), round);
+        EXPECT_EQ(g.garage->game->last_round(), round == 3);
         g.end_round("finished", "elimination");
         EXPECT_EQ(g.garage->series.results.size(), static_cast<std::size_t>(round)) << "each round recorded once";
         g.garage->game->request_restart();
@@ -221,7 +221,7 @@ TEST(TruckGarage, ALockedItemIsOnlyPreviewedAndTheRoundPlaysTheEquippedLook) {
     ASSERT_TRUE(g.ui.tap("TruckGarageLaunch"));
     ASSERT_NE(g.garage->game, nullptr);
     EXPECT_TRUE(g.garage->preview_id.empty()) << "a launch ends the preview";
-    const Record seat = g.garage->game->pilots.public_pilot(0);
+    const Record seat = g.garage->game->pilots().public_pilot(0);
     EXPECT_EQ(seat["paint"], "blue") << "the look chosen in the garage drives";
     EXPECT_EQ(seat["livery"], "plain");
 }

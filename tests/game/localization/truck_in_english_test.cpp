@@ -103,9 +103,11 @@ TEST(ScreensInEnglish, FugitifRound) {
         test_support::EnglishWords words;
         words.install_english();
         auto made = std::make_unique<FugitifMatch>();
-        made->render_enabled = false;
-        made->duel = duel;
-        made->session_id = "english-round";
+        FugitifSetup setup;
+        setup.render_enabled = false;
+        setup.duel = duel;
+        setup.session_id = "english-round";
+        made->configure(std::move(setup));
         FugitifMatch* match = tree.root()->add(std::move(made));
         auto view = std::make_unique<FugitifPresentation>(*match);
         view->uses_pilot_file = false;
@@ -127,7 +129,7 @@ TEST(ScreensInEnglish, FugitifRound) {
         words.check(tree.root(), "head start");
         run(10.0);
         words.check(tree.root(), "pursuit");
-        if (match->result.empty())
+        if (match->result().empty())
             match->finish(Record{{"status", "finished"}, {"reason", "elimination"}, {"winner_slot", duel ? 1 : -1}, {"draw", false},
                                  {"players", Record::array({Record{{"slot", 0}, {"distance_m", 812.4}, {"survival_seconds", 64.2}, {"alive", false}}})}});
         run(0.1);

@@ -125,7 +125,7 @@ FugitifSnapshot fugitif() {
     r.steer = -0.25;
     r.brake_hold = 1.5;
     r.reverse = true;
-    r.control = RigCommand{true, false, 0.75};
+    r.control = DriveInput{true, false, 0.75};
     DeckHold hold;
     hold.seconds = 1.5;
     hold.airborne = 0.25;

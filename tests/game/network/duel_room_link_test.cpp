@@ -44,10 +44,12 @@ struct DuelEnd {
 
     explicit DuelEnd(bool host) {
         auto made = std::make_unique<FugitifMatch>();
-        made->duel = true;
-        made->authority = host;
-        made->local_slot = host ? 0 : 1;
-        made->render_enabled = false;
+        FugitifSetup setup;
+        setup.duel = true;
+        setup.authority = host;
+        setup.local_slot = host ? 0 : 1;
+        setup.render_enabled = false;
+        made->configure(std::move(setup));
         FugitifMatch* m = made.get();
         autopilot_trucks(*m);
         match = root->add(std::move(made));
@@ -89,13 +91,13 @@ TEST(DuelRoomLink, DuelPlaysOverTheSecureLink) {
     ASSERT_EQ(invitation.rfind("QZ14@", 0), 0u);
     ASSERT_TRUE(guest.link->join(invitation)) << guest.link->last_error;
     ASSERT_TRUE(run(fake, host, guest, 600, [&] { return host.session.session_ready && guest.session.session_ready; }));
-    EXPECT_EQ(guest.match->session_id, host.match->session_id);
+    EXPECT_EQ(guest.match->session_id(), host.match->session_id());
     EXPECT_FALSE(guest.session.resume_token.empty());
 
-    ASSERT_TRUE(run(fake, host, guest, 60 * 12, [&] { return host.match->rigs[1]->distance > 5.0; }))
+    ASSERT_TRUE(run(fake, host, guest, 60 * 12, [&] { return host.match->rigs()[1]->distance > 5.0; }))
         << "the guest's autopilot drives truck 1 on the host; host heard " << host.heard_text() << "; guest heard "
-        << guest.heard_text() << "; host paused " << host.match->paused << " waiting " << host.match->waiting;
-    EXPECT_NEAR(guest.match->elapsed, host.match->elapsed, 0.3) << "the guest follows the host's snapshots";
+        << guest.heard_text() << "; host paused " << host.match->paused() << " waiting " << host.match->waiting();
+    EXPECT_NEAR(guest.match->elapsed(), host.match->elapsed(), 0.3) << "the guest follows the host's snapshots";
 }
 
 // The room's link drops a paired guest nobody admitted after its admission window (30 s): the
@@ -108,12 +110,12 @@ TEST(DuelRoomLink, TheGuestStaysPastTheRoomsAdmissionWindow) {
     ASSERT_TRUE(guest.link->join(host.link->invitation("127.0.0.1"))) << guest.link->last_error;
     ASSERT_TRUE(run(fake, host, guest, 600, [&] { return host.session.session_ready && guest.session.session_ready; }));
     const double window = LanLink::ADMISSION_SECONDS + 5.0;
-    run(fake, host, guest, static_cast<int>(window * 60), [&] { return !host.match->result.empty(); });
+    run(fake, host, guest, static_cast<int>(window * 60), [&] { return !host.match->result().empty(); });
     EXPECT_TRUE(host.session.peer_connected) << "the host still has its guest";
     EXPECT_TRUE(guest.session.peer_connected) << "the guest still has its host";
     for (const FugitifMatch* m : {host.match, guest.match})
         for (const char* lost : {"connection_timeout", "host_lost", "host_timeout"})
-            EXPECT_NE(records::get_text(m->result, "reason"), lost) << m->result.dump();
+            EXPECT_NE(records::get_text(m->result(), "reason"), lost) << m->result().dump();
 }
 
 TEST(DuelRoomLink, OnlyAKeyedInvitationJoins) {

@@ -16,6 +16,7 @@
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/fugitif/fugitif_match.hpp"
+#include "tests/game/fugitif/fugitif_match_probe.hpp"
 #include "game/fugitif_view/fugitif_results.hpp"
 #include "game/lan/lan_access.hpp"
 #include "game/lan/room_transport.hpp"
@@ -305,28 +306,28 @@ TEST_F(RoomModeRoundTest, FugitifRoundGuestDrivesItsTruckAndResultsReachBoth) {
     RoomModeRound& on_guest = *guest->mode();
     ASSERT_NE(on_host.fugitif, nullptr);
     ASSERT_NE(on_guest.fugitif, nullptr);
-    EXPECT_FALSE(on_guest.fugitif->authority);
-    EXPECT_EQ(on_guest.fugitif->local_slot, 1);
+    EXPECT_FALSE(on_guest.fugitif->authority());
+    EXPECT_EQ(on_guest.fugitif->local_slot(), 1);
     // Both phones' trucks wear the members' cards, not the default seats.
     for (RoomModeRound* r : {&on_host, &on_guest}) {
-        EXPECT_EQ(r->fugitif->pilots.public_pilot(0)["name"], "Hôte");
-        EXPECT_EQ(r->fugitif->pilots.public_pilot(1)["name"], "Invitée");
-        EXPECT_EQ(r->fugitif->pilots.local_binding(1).value("profile_id", ""), "") << "no seat bound to a local pilot";
+        EXPECT_EQ(r->fugitif->pilots().public_pilot(0)["name"], "Hôte");
+        EXPECT_EQ(r->fugitif->pilots().public_pilot(1)["name"], "Invitée");
+        EXPECT_EQ(r->fugitif->pilots().local_binding(1).value("profile_id", ""), "") << "no seat bound to a local pilot";
     }
     // Past the countdown the guest's gas moves its truck on the host.
-    ASSERT_TRUE(run(8, [&] { return on_host.fugitif->countdown <= 0.0; }));
-    TruckRig* remote = on_host.fugitif->rigs.at(1);
+    ASSERT_TRUE(run(8, [&] { return on_host.fugitif->countdown() <= 0.0; }));
+    TruckRig* remote = on_host.fugitif->rigs().at(1);
     const Vector3 start = remote->tractor->global_position();
     on_guest.local_input = [] { return gas_input(); };
     ASSERT_TRUE(run(6, [&] { return (remote->tractor->global_position() - start).length() > 6.0f; }));
     EXPECT_GT(on_guest.accepted_snapshots, 30);
 
     // The clock runs out: both phones show the host's result.
-    on_host.fugitif->elapsed = 119.8;
+    FugitifMatchProbe::elapsed(*on_host.fugitif) = 119.8;
     ASSERT_TRUE(run(10, [&] { return host->session->phase == "result" && guest->session->phase == "result"; }))
         << host->session->phase << " / " << guest->session->phase;
-    EXPECT_EQ(on_guest.fugitif->result["status"], "finished");
-    EXPECT_EQ(on_guest.fugitif->result, on_host.fugitif->result);
+    EXPECT_EQ(on_guest.fugitif->result()["status"], "finished");
+    EXPECT_EQ(on_guest.fugitif->result(), on_host.fugitif->result());
     EXPECT_EQ(on_guest.career_context()["track"], "docks_duel");
     EXPECT_EQ(on_guest.career_context()["vehicle"], 0);
     EXPECT_TRUE(on_host.has_next_round()) << "round 1 of 3";
@@ -451,18 +452,18 @@ TEST_F(RoomModeRoundTest, FugitifRoundOnScreenKeepsTheHostRunningUnderItsPausePa
     RoomModeRound& on_host = *host->mode();
     RoomModeRound& on_guest = *guest->mode();
     ASSERT_TRUE(on_guest.views) << "the presentation's HUD drives the guest's truck";
-    ASSERT_TRUE(run(8, [&] { return on_host.fugitif->countdown <= 0.0; }));
+    ASSERT_TRUE(run(8, [&] { return on_host.fugitif->countdown() <= 0.0; }));
     // The host's personal pause opens its panel; its match keeps running for both.
     on_host.request_pause(true);
-    EXPECT_TRUE(on_host.fugitif->menu_open);
-    EXPECT_FALSE(on_host.fugitif->paused);
-    const double elapsed = on_host.fugitif->elapsed;
+    EXPECT_TRUE(on_host.fugitif->menu_open());
+    EXPECT_FALSE(on_host.fugitif->paused());
+    const double elapsed = on_host.fugitif->elapsed();
     idle(1);
-    EXPECT_GT(on_host.fugitif->elapsed, elapsed + 0.5);
+    EXPECT_GT(on_host.fugitif->elapsed(), elapsed + 0.5);
     on_host.request_pause(false);
-    on_host.fugitif->elapsed = 119.8;
+    FugitifMatchProbe::elapsed(*on_host.fugitif) = 119.8;
     ASSERT_TRUE(run(10, [&] { return host->session->phase == "result" && guest->session->phase == "result"; }));
-    EXPECT_EQ(on_guest.fugitif->result, on_host.fugitif->result);
+    EXPECT_EQ(on_guest.fugitif->result(), on_host.fugitif->result());
     EXPECT_FALSE(on_host.has_next_round());
     // The results screen's menu goes back to the room; on the host, for everyone.
     auto* results = dynamic_cast<FugitifResults*>(host->tree.root()->find_child("FugitifResults"));
@@ -559,8 +560,8 @@ TEST_F(RoomModeRoundTest, FugitifRoomResultsShowEachPhonesRewardAndTheNextRoundO
     RoomModeRound& on_host = *host->mode();
     RoomModeRound& on_guest = *guest->mode();
     on_guest.profile_id = "nobody";  // the guest's pilot is gone: its round cannot be saved
-    ASSERT_TRUE(run(8, [&] { return on_host.fugitif->countdown <= 0.0; }));
-    on_host.fugitif->elapsed = 119.8;
+    ASSERT_TRUE(run(8, [&] { return on_host.fugitif->countdown() <= 0.0; }));
+    FugitifMatchProbe::elapsed(*on_host.fugitif) = 119.8;
     ASSERT_TRUE(run(10, [&] { return host->session->phase == "result" && guest->session->phase == "result"; }));
     idle(0.5);
     ASSERT_FALSE(on_guest.reward_note.empty());

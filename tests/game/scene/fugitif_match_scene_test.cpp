@@ -40,7 +40,7 @@ TEST(FugitifMatchScene, TheResultsNextButtonReloadsTheSceneForANewRound) {
     StandAlone s;
     ASSERT_NE(s.scene->match, nullptr);
     const ObjectId first = s.scene->instance_id();
-    const std::string first_round = s.scene->match->session_id;
+    const std::string first_round = s.scene->match->session_id();
     s.scene->match->abort("left", 0);
     // The round-end announcement gives way to the results screen.
     s.frames(5 * 60);
@@ -53,9 +53,9 @@ TEST(FugitifMatchScene, TheResultsNextButtonReloadsTheSceneForANewRound) {
     EXPECT_NE(next->instance_id(), first) << "a fresh scene, not the finished one";
     EXPECT_FALSE(s.tree.quit_requested());
     ASSERT_NE(next->match, nullptr);
-    EXPECT_NE(next->match->session_id, first_round);
-    EXPECT_TRUE(next->match->result.empty());
-    EXPECT_EQ(next->match->phase, MatchPhase::Countdown);
+    EXPECT_NE(next->match->session_id(), first_round);
+    EXPECT_TRUE(next->match->result().empty());
+    EXPECT_EQ(next->match->phase(), MatchPhase::Countdown);
     EXPECT_FALSE(s.ui.is_visible("ResultsNext")) << "the old results went with the old scene";
 }
 
@@ -64,7 +64,7 @@ TEST(FugitifMatchScene, ARoundOverANetworkIsNotReloaded) {
     const ObjectId first = s.scene->instance_id();
     int asked = 0;
     s.scene->match->restart_requested.connect([&asked] { ++asked; });
-    s.scene->match->network = true;
+    s.scene->match->set_network(true);
     s.scene->match->request_restart();
     s.frames(2);
     EXPECT_EQ(asked, 0);

@@ -101,7 +101,7 @@ void shoot(const std::string& mode, int w, int h, bool english, Last last = Last
         combat.finish_reason = "last_survivor";
         match.host->arena()->finished.emit(0);
     } else {
-        Record result = match.host->fugitif()->result.is_object() ? match.host->fugitif()->result : Record::object();
+        Record result = match.host->fugitif()->result().is_object() ? match.host->fugitif()->result() : Record::object();
         result["status"] = "finished";
         result["winner_slot"] = 0;
         result["players"] = Record::array({Record{{"slot", 0}, {"survival_seconds", 61.0}, {"distance_m", 410.25}},

@@ -234,15 +234,15 @@ TEST(ModeOnlinePlay, ThePhonesTrucksRollWithTheServersDuel) {
     match.run(5.2);
     FugitifMatch& ours = *match.play(0).fugitif();
     FugitifMatch& theirs = *match.host->fugitif();
-    ASSERT_EQ(ours.rigs.size(), theirs.rigs.size());
+    ASSERT_EQ(ours.rigs().size(), theirs.rigs().size());
     // The host's trucks move; the phone's copies follow and their speed with them.
-    for (TruckRig* rig : theirs.rigs) rig->tractor->set_linear_velocity(-rig->tractor->global_transform().basis.z() * 6.0f);
+    for (TruckRig* rig : theirs.rigs()) rig->tractor->set_linear_velocity(-rig->tractor->global_transform().basis.z() * 6.0f);
     match.run(0.3);
     match.phones[0]->tree.iteration(STEP);
-    for (std::size_t i = 0; i < ours.rigs.size(); ++i) {
+    for (std::size_t i = 0; i < ours.rigs().size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_GT(std::abs(ours.rigs[i]->speed), 1.0) << "the copy's speed is the server's, not its last step's";
-        EXPECT_NEAR(ours.rigs[i]->speed, theirs.rigs[i]->speed, 0.5);
+        EXPECT_GT(std::abs(ours.rigs()[i]->speed), 1.0) << "the copy's speed is the server's, not its last step's";
+        EXPECT_NEAR(ours.rigs()[i]->speed, theirs.rigs()[i]->speed, 0.5);
     }
 }
 
@@ -360,7 +360,7 @@ TEST(ModeOnlinePlay, ThePublicMatchsLastRoundOffersANewSearch) {
         if (ArenaMatch* arena = match.host->arena()) {
             arena->finished.emit(0);
         } else {
-            Record result = match.host->fugitif()->result.is_object() ? match.host->fugitif()->result : Record::object();
+            Record result = match.host->fugitif()->result().is_object() ? match.host->fugitif()->result() : Record::object();
             result["status"] = "finished";
             result["winner_slot"] = 0;
             result["players"] = Record::array({Record{{"slot", 0}, {"survival_seconds", 61.0}, {"distance_m", 410.25}},
@@ -426,7 +426,7 @@ Button* menu_button(const ModeOnlinePlay& play) {
 }
 
 void finish_duel(Match& match) {
-    Record result = match.host->fugitif()->result.is_object() ? match.host->fugitif()->result : Record::object();
+    Record result = match.host->fugitif()->result().is_object() ? match.host->fugitif()->result() : Record::object();
     result["status"] = "finished";
     result["winner_slot"] = 0;
     result["players"] = Record::array({Record{{"slot", 0}, {"survival_seconds", 61.0}, {"distance_m", 410.25}},
@@ -587,11 +587,11 @@ TEST(ModeOnlinePlay, AFugitifDuelPlaysToItsResultAndADropoutClosesItForTheOther)
         match.run(0.2);
         for (int i = 0; i < 2; ++i) {
             ASSERT_NE(match.play(i).fugitif(), nullptr);
-            EXPECT_EQ(match.play(i).fugitif()->local_slot, i);
+            EXPECT_EQ(match.play(i).fugitif()->local_slot(), i);
         }
         match.run(5.0);
-        EXPECT_FALSE(match.play(0).fugitif()->waiting) << "the go started the duel";
-        Record result = match.host->fugitif()->result.is_object() ? match.host->fugitif()->result : Record::object();
+        EXPECT_FALSE(match.play(0).fugitif()->waiting()) << "the go started the duel";
+        Record result = match.host->fugitif()->result().is_object() ? match.host->fugitif()->result() : Record::object();
         result["status"] = "finished";
         result["winner_slot"] = 1;
         result["players"] = Record::array({Record{{"slot", 0}, {"survival_seconds", 40.5}, {"distance_m", 300.0}},
@@ -601,7 +601,7 @@ TEST(ModeOnlinePlay, AFugitifDuelPlaysToItsResultAndADropoutClosesItForTheOther)
         for (int i = 0; i < 2; ++i) {
             ModeOnlinePlay& play = match.play(i);
             EXPECT_TRUE(play.results_shown);
-            EXPECT_EQ(play.fugitif()->result.value("winner_slot", -1), 1);
+            EXPECT_EQ(play.fugitif()->result().value("winner_slot", -1), 1);
             EXPECT_EQ(match.syncs[profile_of(i)], 1);
         }
         for (auto& done : held) done(Record{{"ok", true}});

@@ -132,7 +132,7 @@ struct HostRun {
     void end_round() {
         if (host->arena()) host->arena()->finished.emit(0);
         if (host->fugitif()) {
-            Record result = host->fugitif()->result.is_object() ? host->fugitif()->result : Record::object();
+            Record result = host->fugitif()->result().is_object() ? host->fugitif()->result() : Record::object();
             result["status"] = "finished";
             result["winner_slot"] = 1;
             result["players"] = Record::array({Record{{"slot", 0}, {"survival_seconds", 40.5}, {"distance_m", 300.0},
@@ -500,9 +500,9 @@ TEST(ModeHost, FugitifDefencesRideTheInputsCountsAndTheResultCarriesTheDuel) {
         for (auto& [key, value] : c.counts.items()) input[key] = value;
         run.say("p1", "input", {{"seq", ++seq}, {"input", input}});
         run.run(STEP, pings);
-        EXPECT_EQ(run.host->fugitif()->defense_serials[1], c.taken) << c.what;
+        EXPECT_EQ(run.host->fugitif()->defense_serials()[1], c.taken) << c.what;
     }
-    EXPECT_EQ(run.host->fugitif()->defense_serials[0], (std::array<std::int64_t, 2>{0, 0})) << "p0 asked nothing";
+    EXPECT_EQ(run.host->fugitif()->defense_serials()[0], (std::array<std::int64_t, 2>{0, 0})) << "p0 asked nothing";
     run.end_round();
     ASSERT_EQ(run.reports.size(), 1u);
     const Record& r = run.reports[0];

@@ -216,19 +216,21 @@ TEST(ModeSessionPair, TheFugitifReplicaFollowsTheHostsTrucksAndKeepsItsOwnPause)
     ModeClient& phone = *pair.phones[0];
     SceneTree phone_tree;
     auto made = std::make_unique<FugitifMatch>("PhoneFugitif");
-    made->duel = true;
-    made->network = true;
-    made->authority = false;
-    made->render_enabled = false;
-    made->seed_value = phone.options["seed"].get<std::int64_t>();
-    made->session_id = phone.session_id;
-    made->local_slot = phone.slot;
-    made->waiting = true;
-    made->online_settings = true;
-    made->track_id = 0;
-    made->bot_count = 4;
-    made->public_cards = Record::array({phone.members[0], phone.members[1]});
-    made->clean_card = [](const Record& card) { return protocol::clean_profile(card); };
+    FugitifSetup setup;
+    setup.duel = true;
+    setup.network = true;
+    setup.authority = false;
+    setup.render_enabled = false;
+    setup.seed_value = phone.options["seed"].get<std::int64_t>();
+    setup.session_id = phone.session_id;
+    setup.local_slot = phone.slot;
+    setup.waiting = true;
+    setup.online_settings = true;
+    setup.track_id = 0;
+    setup.bot_count = 4;
+    setup.public_cards = Record::array({phone.members[0], phone.members[1]});
+    setup.clean_card = [](const Record& card) { return protocol::clean_profile(card); };
+    made->configure(std::move(setup));
     auto* match = static_cast<FugitifMatch*>(phone_tree.set_current_scene_now(std::move(made)));
     FugitifReplica replica(match);
     int accepted = 0;
@@ -247,7 +249,7 @@ TEST(ModeSessionPair, TheFugitifReplicaFollowsTheHostsTrucksAndKeepsItsOwnPause)
     EXPECT_GT(accepted, 250);
     EXPECT_FALSE(replica.pose_buffer.frames.empty());
     EXPECT_LT(worst, 0.5);
-    EXPECT_FALSE(match->paused) << "the server's snapshots never pause the phone";
+    EXPECT_FALSE(match->paused()) << "the server's snapshots never pause the phone";
 }
 
 // Fugitif's defences travel in the phone's input counts: a lost realtime packet loses none, a
@@ -262,15 +264,15 @@ TEST(ModeSessionPair, APhonesDefencesReachItsTruckThroughItsInputCounts) {
     tapped.brake_defense_serial = 1;
     phone.personal_pause = true;
     pair.run(0.2, tapped, 1);
-    EXPECT_EQ(pair.host->fugitif()->defense_serials[1][0], 0) << "a paused phone sends neutral inputs";
+    EXPECT_EQ(pair.host->fugitif()->defense_serials()[1][0], 0) << "a paused phone sends neutral inputs";
     phone.personal_pause = false;
     pair.net.cut = true;
     pair.run(STEP, tapped, 1);  // the packet with the tap is lost
     pair.net.cut = false;
     pair.run(0.2, tapped, 1);
-    EXPECT_EQ(pair.host->fugitif()->defense_serials[1][0], 1);
-    EXPECT_EQ(pair.host->fugitif()->rigs[1]->resources.action, "brake");
-    EXPECT_EQ(pair.host->fugitif()->defense_serials[0][0], 0) << "only the phone that tapped";
+    EXPECT_EQ(pair.host->fugitif()->defense_serials()[1][0], 1);
+    EXPECT_EQ(pair.host->fugitif()->rigs()[1]->resources.action, "brake");
+    EXPECT_EQ(pair.host->fugitif()->defense_serials()[0][0], 0) << "only the phone that tapped";
 }
 
 TEST(ModeSessionPair, AClosedMatchSendsTheClientBackWithTheServersWords) {

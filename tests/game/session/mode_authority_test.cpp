@@ -12,6 +12,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/fugitif/fugitif_match.hpp"
+#include "tests/game/fugitif/fugitif_match_probe.hpp"
 #include "game/fugitif/truck_input.hpp"
 #include "game/session/coliseum_authority.hpp"
 #include "game/session/coliseum_mirror.hpp"
@@ -274,14 +275,16 @@ struct TruckSide {
     FugitifMatch* match = nullptr;
     explicit TruckSide(bool host) {
         auto made = std::make_unique<FugitifMatch>("RoomFugitif");
-        made->duel = true;
-        made->local_network = true;
-        made->network = true;
-        made->authority = host;
-        made->render_enabled = false;
-        made->session_id = "room-7:series:1";
-        made->local_slot = host ? 0 : 1;
-        made->waiting = true;
+        FugitifSetup setup;
+        setup.duel = true;
+        setup.local_network = true;
+        setup.network = true;
+        setup.authority = host;
+        setup.render_enabled = false;
+        setup.session_id = "room-7:series:1";
+        setup.local_slot = host ? 0 : 1;
+        setup.waiting = true;
+        made->configure(std::move(setup));
         match = static_cast<FugitifMatch*>(root->add_child(std::move(made)));
     }
 };
@@ -313,16 +316,16 @@ TEST(ModeAuthority, FugitifHostDrivesTheGuestsTruckAndDefenceAndItsMirrorEndsWit
     host.defense_started.connect([&](int slot, const std::string& kind) { defences.emplace_back(slot, kind); });
     r.run(2);
     ASSERT_TRUE(r.authority->racing);
-    EXPECT_FALSE(host.waiting);
-    EXPECT_FALSE(guest.waiting);
+    EXPECT_FALSE(host.waiting());
+    EXPECT_FALSE(guest.waiting());
 
     r.run(5 * 60 + 10);  // past the countdown
-    ASSERT_LE(host.countdown, 0.0);
-    const Vector3 start = host.rigs.at(1)->tractor->global_position();
+    ASSERT_LE(host.countdown(), 0.0);
+    const Vector3 start = host.rigs().at(1)->tractor->global_position();
     r.guest_input.drive.gas = true;
     r.run(90);
-    EXPECT_GT((host.rigs.at(1)->tractor->global_position() - start).length(), 3.0f) << "the guest's gas moves its truck";
-    EXPECT_LT((host.rigs.at(0)->tractor->global_position() - guest.rigs.at(0)->tractor->global_position()).length(), 1.5f)
+    EXPECT_GT((host.rigs().at(1)->tractor->global_position() - start).length(), 3.0f) << "the guest's gas moves its truck";
+    EXPECT_LT((host.rigs().at(0)->tractor->global_position() - guest.rigs().at(0)->tractor->global_position()).length(), 1.5f)
         << "the mirror follows the host's trucks";
     EXPECT_GT(r.mirror->accepted_snapshots, 20);
 
@@ -332,12 +335,12 @@ TEST(ModeAuthority, FugitifHostDrivesTheGuestsTruckAndDefenceAndItsMirrorEndsWit
     ASSERT_EQ(defences.size(), 1u);
     EXPECT_EQ(defences[0], std::make_pair(1, std::string("brake")));
 
-    host.elapsed = 119.8;
+    FugitifMatchProbe::elapsed(host) = 119.8;
     r.run(30);
     ASSERT_FALSE(r.authority->result.is_null());
     ASSERT_FALSE(r.mirror->result.is_null());
-    EXPECT_EQ(guest.result["status"], "finished");
-    EXPECT_EQ(guest.result, host.result);
+    EXPECT_EQ(guest.result()["status"], "finished");
+    EXPECT_EQ(guest.result(), host.result());
     EXPECT_EQ(r.mirror->result["facts"].size(), 2u);
 }
 
@@ -352,7 +355,7 @@ TEST(ModeAuthority, FugitifMirrorRefusesAResultWithoutTheMatchsResult) {
         if (!damaged.is_null()) packet["result"] = damaged;
         r.guest.deliver(MatchTransport::SERVER, packet);
         EXPECT_TRUE(r.mirror->result.is_null()) << damaged.dump();
-        EXPECT_TRUE(r.guest_side.match->result.empty());
+        EXPECT_TRUE(r.guest_side.match->result().empty());
     }
 }
 

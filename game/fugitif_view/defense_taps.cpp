@@ -1,4 +1,4 @@
-#include "game/fugitif/defense_taps.hpp"
+#include "game/fugitif_view/defense_taps.hpp"
 
 #include "game/fugitif/fugitif_config.hpp"
 #include "game/vehicles/pedal_taps.hpp"

@@ -1,5 +1,5 @@
 // From pedal double taps to defence requests, as pure functions so the HUD and tests share one
-// rule. A double tap of the gas pedal asks for the boost, of the brake pedal for the brake
+// rule (the touch side's: the match only ever sees the request counts of the truck's input). A double tap of the gas pedal asks for the boost, of the brake pedal for the brake
 // defence; the pedal keeps acting as a pedal meanwhile. The tap rule is the pedals' own
 // (PedalTaps: the second press within PedalTaps::WINDOW of the first, the first released without
 // cancellation and not itself the end of a double tap). Whether a request is queued for the

@@ -1,4 +1,4 @@
-#include "game/fugitif/box_truck.hpp"
+#include "game/fugitif_view/box_truck.hpp"
 
 #include "game/fugitif/fugitif_config.hpp"
 #include "game/fugitif/truck_rig.hpp"

@@ -1,4 +1,4 @@
-#include "game/fugitif/truck_cosmetics.hpp"
+#include "game/fugitif_view/truck_cosmetics.hpp"
 
 #include <functional>
 #include <string>

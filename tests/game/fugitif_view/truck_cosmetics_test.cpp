@@ -1,7 +1,7 @@
 // Dressing the Fugitif truck models: which surfaces take which material for each marking, the
 // number never on the cab roof, id cleaning, and that dressing again starts from the model's own
 // materials.
-#include "game/fugitif/truck_cosmetics.hpp"
+#include "game/fugitif_view/truck_cosmetics.hpp"
 
 #include <gtest/gtest.h>
 

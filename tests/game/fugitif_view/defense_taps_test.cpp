@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/fugitif/defense_taps.hpp"
+#include "game/fugitif_view/defense_taps.hpp"
 
 namespace velkstra::game {
 namespace {
