@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """scripts/sanitize-reports on made-up build folders: which reports fail the sanitizer pass, and
-which are named as cut short by a kill their test sent.
+which are named as cut short by a kill their test sent; and the game server launcher's side of it
+(the folder it gives an instance's reports, the note of its SIGKILL).
 
 Run: sanitize_reports_test.py [path to scripts/sanitize-reports]   (CTest passes it)
 """
@@ -13,6 +14,8 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT = os.path.join(HERE, "..", "..", "scripts", "sanitize-reports")
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "game_server"))
+import launcher  # noqa: E402
 
 TRACER = "==4271==Unable to get registers from thread 4041.\n"
 UNSUSPENDED = "==4271==Running thread 4042 was not suspended. False leaks are possible.\n"
@@ -67,6 +70,34 @@ class SanitizeReports(unittest.TestCase):
                       "failure: WeeklyOutboxKilled.Fifty sent SIGKILL to 4041", out)
         self.assertIn("sanitize: report sanitizer-reports/asan.77:\n" + LEAK, out)
         self.assertNotIn("asan.4041:", out)
+
+
+class LauncherKills(unittest.TestCase):
+    def test_instance_reports_go_to_a_folder_of_their_own(self):
+        with tempfile.TemporaryDirectory() as root:
+            env = {"VELKSTRA_KILLED_REPORTS": root, "ASAN_OPTIONS": "detect_leaks=1:log_path=/x/asan:abort_on_error=1"}
+            folder = launcher.reports_folder(env, "m/../1")
+            self.assertEqual(os.path.dirname(folder), root)
+            self.assertTrue(os.path.isdir(folder))
+            self.assertEqual(env["ASAN_OPTIONS"], "detect_leaks=1:abort_on_error=1:log_path=" + os.path.join(folder, "asan"))
+            self.assertEqual(env["UBSAN_OPTIONS"], "log_path=" + os.path.join(folder, "ubsan"))
+            self.assertNotEqual(launcher.reports_folder(dict(env), "m/../1"), folder)
+        plain = {"ASAN_OPTIONS": "log_path=/x/asan"}
+        self.assertIsNone(launcher.reports_folder(plain, "m1"))
+        self.assertEqual(plain, {"ASAN_OPTIONS": "log_path=/x/asan"})
+
+    def test_a_kill_is_noted_unless_a_report_came_first(self):
+        for name, before, noted in [("no report", None, True), ("a report begun", "asan.1", False)]:
+            with self.subTest(name), tempfile.TemporaryDirectory() as folder:
+                if before:
+                    open(os.path.join(folder, before), "w").close()
+                proc = subprocess.Popen(["sleep", "30"], start_new_session=True)
+                proc.reports = folder
+                launcher.Launcher.kill(proc)
+                self.assertEqual(proc.wait(10), -9)
+                self.assertEqual(os.path.exists(os.path.join(folder, "killed")), noted)
+                launcher.drop_empty_reports(folder)
+                self.assertEqual(os.path.isdir(folder), bool(before), "only a folder with a report is kept")
 
 
 if __name__ == "__main__":
