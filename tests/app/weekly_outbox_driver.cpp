@@ -6,7 +6,8 @@
 //   weekly_outbox_driver attempt PORT  prints "started" once signed in, admits the week's
 //                                      attempt ("admitted <ticket>"), captures a won King result
 //                                      ("captured <ticket>" once it is on disk), releases it and
-//                                      waits for the outbox to empty ("done")
+//                                      waits for the outbox to empty ("done"), then for the end
+//                                      of its standard input before it exits
 //   weekly_outbox_driver resume PORT   prints "queued <ticket>" for every result found on disk,
 //                                      waits for the outbox to empty, then "drained xp <total>
 //                                      rounds <server rounds>" from the pilot's ledgers
@@ -14,6 +15,10 @@
 // The data directory is XDG_DATA_HOME, the server key VELKSTRA_SERVER_KEY (both from the caller).
 // Every line is flushed as it is printed: a killed run leaves exactly what it reported. Exit 0 on
 // success, 2 on a bad command line, 3 when a step did not finish within its time.
+// An attempt holds its exit until its caller closes standard input: the test that kills it at
+// drawn points lets it end on its own once its work is done, so no kill lands in the exit, where
+// a sanitized build checks for leaks and a cut-short leak check leaves a report with nothing in
+// it.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -165,5 +170,7 @@ int main(int argc, char** argv) {
     local->release();
     if (!run_until(tree, drained, 30.0)) return 3;
     say("done");
+    while (std::fgetc(stdin) != EOF) {
+    }
     return 0;
 }

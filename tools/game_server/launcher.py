@@ -22,6 +22,10 @@ a report is recorded "abandoned" with `instance.reason` "exited". The device ide
 worker's credential: the record keeps only a fingerprint of it (`instance.device`).
 Without a command nothing starts (a test joins as the worker itself). Every instance runs in a
 process group of its own, killed when the double stops.
+Under the sanitizer pass (VELKSTRA_KILLED_REPORTS names a folder, see scripts/sanitize) each
+instance writes its sanitizer reports into a folder of its own there, and a SIGKILL is noted in it
+first ("killed"), unless the instance had already begun a report: a report cut short by the kill
+is then told apart from a real one.
 """
 
 import hashlib
@@ -29,6 +33,7 @@ import json
 import os
 import secrets
 import shlex
+import shutil
 import signal
 import subprocess
 import threading
@@ -50,6 +55,46 @@ def ceiling(job):
     rounds = rounds if isinstance(rounds, int) and 1 <= rounds <= 5 else 5
     duration = duration if isinstance(duration, (int, float)) and 0 < duration <= 180 else 180
     return min(MAX_CEILING, 15 + rounds * (20 + 5 + duration + 30 + 8) + 60)
+
+
+def reports_folder(env, match_id):
+    """Points the instance's sanitizer reports (in `env`) at a folder of its own; None outside the
+    sanitizer pass."""
+    root = env.get("VELKSTRA_KILLED_REPORTS")
+    if not root:
+        return None
+    name = "".join(c if c.isalnum() or c in "-_" else "_" for c in match_id)
+    folder = os.path.join(root, f"launcher.{name}.{os.getpid()}.{secrets.token_hex(4)}")
+    try:
+        os.makedirs(folder, exist_ok=True)
+    except OSError:
+        return None
+    for variable, prefix in (("ASAN_OPTIONS", "asan"), ("UBSAN_OPTIONS", "ubsan")):
+        options = [o for o in env.get(variable, "").split(":") if o and not o.startswith("log_path=")]
+        env[variable] = ":".join(options + ["log_path=" + os.path.join(folder, prefix)])
+    return folder
+
+
+def note_kill(folder, pid):
+    """Notes a SIGKILL about to be sent beside the instance's reports, unless one is there."""
+    if folder is None:
+        return
+    try:
+        if any(name != "killed" for name in os.listdir(folder)):
+            return  # its own report, begun before the kill: a failure however it ends
+        with open(os.path.join(folder, "killed"), "w") as note:
+            note.write(f"the game server's launcher sent SIGKILL to {pid}\n")
+    except OSError:
+        pass
+
+
+def drop_empty_reports(folder):
+    """Removes the report folder of an ended instance that wrote no report."""
+    try:
+        if folder is not None and not any(name != "killed" for name in os.listdir(folder)):
+            shutil.rmtree(folder, ignore_errors=True)
+    except OSError:
+        pass
 
 
 def fingerprint(device):
@@ -83,6 +128,7 @@ class Launcher:
                                   "report": None}
             limit = min(self.max_ceiling, ceiling(record["job"]))
         env = dict(os.environ, QZ_WORKER_DEVICE_ID=device, VELKSTRA_SERVER_KEY=self.server_key)
+        reports = reports_folder(env, match_id)
         with self.lock:
             if self.stopping:
                 return
@@ -94,6 +140,7 @@ class Launcher:
                     record["instance"].update(exit=-1, malformed=f"could not start: {error.strerror}")
                     self.persist()
                 return
+            proc.reports = reports
             self.processes[match_id] = proc
             self.deadlines[match_id] = time.monotonic() + limit
             if self.watchdog is None:
@@ -121,6 +168,7 @@ class Launcher:
                 reported = True
                 self.end(proc)
         code = proc.wait()
+        drop_empty_reports(getattr(proc, "reports", None))
         with self.lock:
             self.processes.pop(match_id, None)
             self.deadlines.pop(match_id, None)
@@ -196,6 +244,7 @@ class Launcher:
     @staticmethod
     def kill(proc):
         if proc.poll() is None:
+            note_kill(getattr(proc, "reports", None), proc.pid)
             try:
                 os.killpg(proc.pid, signal.SIGKILL)
             except (ProcessLookupError, PermissionError):
