@@ -148,7 +148,6 @@ void KingOnlinePlay::result(const Record& message) {
     if (!in_round_) return;
     if (!replica.restore_result(shell_.round(), message, now())) return;
     cadence_.reset();
-    shell_.round().forget_boost_requests();
     room_results::cache(message, client_.build);
     personal_pause_ = false;
     if (shell_.presentation) shell_.presentation->flow().show_pause_overlay(false);

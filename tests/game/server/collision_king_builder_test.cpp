@@ -72,7 +72,6 @@ struct BareRound {
     BareRound() {
         auto made = std::make_unique<KingRound>("KingMatch");
         made->set_builder(&builder);
-        made->set_draws_nothing(true);
         round = static_cast<KingRound*>(tree.set_current_scene_now(std::move(made)));
     }
 };
