@@ -476,7 +476,7 @@ void FugitifMatch::simulate(double dt) {
                 drives[i]->reset();
                 for (auto& c : contexts) c->deck_holds[body.instance_id().value].reset();
             }
-            if (bots[i]->step(context, *drives[i], dt).rescue) reset_bot(static_cast<int>(i));
+            if (bots[i]->step(context, *drives[i], dt)) reset_bot(static_cast<int>(i));
         }
     }
     update_capture(dt);

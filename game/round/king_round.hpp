@@ -325,9 +325,12 @@ private:
     void drop_inputs();
     const std::vector<CompetitorFacts>& competitor_facts() const;
     std::optional<SlotInput> read_input(int slot);
-    // One step of a slot driven from its input.
-    void drive_from_input(RigidBody3D& body, VehicleDrive& drive, const SlotInput& input, double delta);
-    // One step of a computer driver on its car; slot 0's driver rescues through reset_car.
+    // One step of a slot driven from its input, steering at `sensitivity` (the pilot's; a bot's
+    // own).
+    void drive_from_input(RigidBody3D& body, VehicleDrive& drive, const SlotInput& input, double sensitivity,
+                          double delta);
+    // One step of a computer driver on its car, through its input source; slot 0's driver
+    // rescues through reset_car.
     void step_bot(KingBot& bot, VehicleDrive& drive, double delta);
     // Puts a car's per-car state back after recovery moved it.
     void recovered(int slot, MatchCar& c);
