@@ -16,7 +16,7 @@
 #include "game/catalog/vehicle_metas.hpp"
 #include "game/dressing/car_cosmetics.hpp"
 #include "game/round/king_round.hpp"
-#include "game/round/track_lighting.hpp"
+#include "game/presentation/track_lighting.hpp"
 #include "game/tracks/course_arrows.hpp"
 #include "game/trailer/ramp_entry.hpp"
 #include "game/vehicles/cartoon_models.hpp"

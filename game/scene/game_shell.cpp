@@ -49,7 +49,7 @@
 #include "game/presentation/king_presentation.hpp"
 #include "game/scene/mode_scenes.hpp"
 #include "game/touch/player_input.hpp"
-#include "game/round/track_lighting.hpp"
+#include "game/presentation/track_lighting.hpp"
 #include "game/style/ui_style.hpp"
 #include "game/trailer/trailer_pose.hpp"
 #include "game/vehicles/cartoon_models.hpp"
