@@ -78,7 +78,7 @@ AudioFrame frame(const KingRound& scene, int seat) {
 }
 
 ImpactAudio* attach(Node& parent, const KingRound& scene, bool listened) {
-    if (!listened || scene.draws_nothing()) return nullptr;
+    if (!listened) return nullptr;
     auto audio = std::make_unique<GameAudio>();
     audio->open_device = true;
     // The diagnostic run reads and writes nothing of the player's.

@@ -1,6 +1,7 @@
 // What a computer driver reads of its car's drive (the driving model with its round boost and
-// slipstream), and the controls it hands back. The driving model adapts itself to this view; a
-// drive without a round boost or a slipstream answers "absent" by default.
+// slipstream). The driving model adapts itself to this view; a drive without a round boost or a
+// slipstream answers "absent" by default. The driver changes nothing through it: its controls and
+// its boost requests go to the car as a person's do (KingBot::step, `boost_requests`).
 #pragma once
 
 namespace velkstra {
@@ -29,8 +30,6 @@ public:
     virtual bool round_boost_used() const { return true; }
     // Seconds of boost left; above 0 while it runs.
     virtual double round_boost_remaining() const { return 0.0; }
-    // Fires the boost for a request serial; true when it fired.
-    virtual bool request_round_boost(int serial, bool allowed) { return false; }
 
     // --- slipstream ---
     virtual bool has_slipstream() const { return false; }
@@ -44,19 +43,6 @@ public:
     virtual SlipstreamGeometry slipstream_geometry(const RigidBody3D& body, const RigidBody3D& rival) const {
         return {};
     }
-};
-
-// One step of a computer driver's controls: what a player's pedals and steering give.
-struct BotCommand {
-    bool gas = false;
-    bool brake = false;
-    double steer = 0.0;         // -1..1, positive steers left
-    double sensitivity = 1.3;   // steering sensitivity handed to the driving model
-    // False: the car is not driven this step (the countdown holds it, or it asks for a rescue).
-    bool drive = true;
-    // The car fell below the world or left it: the round engine puts it back on the road
-    // (its reset_opponent(bot, false)). Asked again every step until a road pose was free.
-    bool rescue = false;
 };
 
 }  // namespace velkstra::game

@@ -65,7 +65,7 @@ Vector3 draft_target(RigidBody3D& body, TacticsClocks& clocks, const BotDrive& d
     return position + forward * static_cast<float>(AIM_AHEAD) + right * static_cast<float>(std::clamp(lateral, -4.5, 4.5));
 }
 
-bool try_boost(RigidBody3D& body, TacticsClocks& clocks, BotDrive& drive, const GameScene& scene,
+bool try_boost(RigidBody3D& body, TacticsClocks& clocks, const BotDrive& drive, const GameScene& scene,
                std::string_view state, bool gas, bool brake, double steer, int level) {
     const auto l = static_cast<std::size_t>(bot_skill::level(level));
     const Transform3D pose = body.global_transform();
@@ -87,7 +87,7 @@ bool try_boost(RigidBody3D& body, TacticsClocks& clocks, BotDrive& drive, const 
     const double reach = std::max(24.0, speed * 1.55 * 1.1 + 5.0);
     const Vector3 forward = -pose.basis.column(2);
     if (!bot_navigation::corridor(scene, pose.origin, pose.origin + forward * static_cast<float>(reach))) return false;
-    return drive.request_round_boost(1, true);
+    return true;
 }
 
 }  // namespace velkstra::game::bot_tactics

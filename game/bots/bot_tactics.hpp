@@ -1,5 +1,5 @@
 // How a bot follows another car to charge its slipstream and pulls out to pass once charged, and
-// when it fires its round boost. Each bot keeps its clocks and its last pass verdict in its own
+// when it asks for its round boost. Each bot keeps its clocks and its last pass verdict in its own
 // TacticsClocks.
 #pragma once
 
@@ -36,9 +36,9 @@ struct TacticsClocks {
 // once charged and the pass is clear; `target` unchanged when there is nothing to follow.
 Vector3 draft_target(RigidBody3D& body, TacticsClocks& clocks, const BotDrive& drive, const GameScene& scene,
                      const Vector3& target, int level, int side);
-// Fires the round boost when the situation allows it and has lasted the reaction time, and a
-// corridor ahead is clear; true when the boost fired.
-bool try_boost(RigidBody3D& body, TacticsClocks& clocks, BotDrive& drive, const GameScene& scene,
+// True when the bot asks for its round boost: the situation allows it and has lasted the
+// reaction time, and a corridor ahead is clear. The request goes to the car with its controls.
+bool try_boost(RigidBody3D& body, TacticsClocks& clocks, const BotDrive& drive, const GameScene& scene,
                std::string_view state, bool gas, bool brake, double steer, int level);
 
 }  // namespace bot_tactics

@@ -99,6 +99,7 @@ void KingBot::reset_strategy(const KingBotScene& scene) {
     gas = false;
     brake = false;
     steer = 0.0;
+    boost_requests_ = 0;
 }
 
 void KingBot::reset_after_placement(const KingBotScene& scene) {
@@ -138,18 +139,12 @@ int KingBot::choose_side(const KingBotScene& scene) {
     return pass_side;
 }
 
-BotCommand KingBot::step(KingBotScene& scene, double delta) {
-    BotCommand command;
-    if (!body || !drive) {
-        command.drive = false;
-        return command;
-    }
+std::optional<DriveInput> KingBot::step(KingBotScene& scene, double delta) {
+    wants_rescue_ = false;
+    if (!body || !drive) return std::nullopt;
     // The cars are held until the countdown ends: a driver stepped then gives no input and keeps
     // its state, so its first decision is taken on the race's first step.
-    if (scene.countdown() > 0.0) {
-        command.drive = false;
-        return command;
-    }
+    if (scene.countdown() > 0.0) return std::nullopt;
     delta = std::isfinite(delta) ? std::max(0.0, delta) : 0.0;
     const double now = scene.elapsed();
     if (start_elapsed < 0.0 || now < start_elapsed) reset_strategy(scene);
@@ -168,12 +163,8 @@ BotCommand KingBot::step(KingBotScene& scene, double delta) {
 
     const Vector3 position = body->global_position();
     if (scene.track_id() != Circuit::CANYON && (position.y < -4.0f || scene.outside_world(position))) {
-        command.gas = gas;
-        command.brake = brake;
-        command.steer = steer;
-        command.drive = false;
-        command.rescue = true;
-        return command;
+        wants_rescue_ = true;
+        return std::nullopt;
     }
     scene.remember_road_position(*body, *drive);
 
@@ -227,11 +218,11 @@ BotCommand KingBot::step(KingBotScene& scene, double delta) {
         steer = -pass_side * 0.7;
     }
 
-    command.gas = gas;
-    command.brake = brake;
-    command.steer = steer;
-    command.sensitivity = STEERING_SENSITIVITY;
-    return command;
+    DriveInput input;
+    input.gas = gas;
+    input.brake = brake;
+    input.steer = steer;
+    return input;
 }
 
 Vector3 KingBot::chase_target(KingBotScene& scene, int l, double& wanted) {
@@ -451,7 +442,8 @@ void KingBot::decide(KingBotScene& scene, int l, bool on_deck) {
         }
     }
 
-    if (style.tactics && recovery_left <= 0.0) bot_tactics::try_boost(*body, tactics, *drive, scene, state, gas, brake, steer, l);
+    if (style.tactics && recovery_left <= 0.0 && bot_tactics::try_boost(*body, tactics, *drive, scene, state, gas, brake, steer, l))
+        ++boost_requests_;
 }
 
 }  // namespace velkstra::game

@@ -9,11 +9,14 @@
 // match seeds each bot once with seed + bot_index x 7919; the personality then stays for the match.
 //
 // Decisions are taken every THINK_SECONDS of the level (plus the slot's stagger) and held in
-// between. The driver never moves its car: `step` returns the controls for the driving model, or
-// a rescue request when the car left the world.
+// between. The driver never moves its car: `step` returns what a person's pedals and steering
+// would give, its round boost is asked as a person's double taps ask it (a request count), and a
+// car that left the world asks to be put back (`wants_rescue`). match/bot_input makes it a slot's
+// input source.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/core/random.hpp"
@@ -22,6 +25,7 @@
 #include "game/bots/bot_drive.hpp"
 #include "game/bots/bot_navigation.hpp"
 #include "game/bots/bot_tactics.hpp"
+#include "game/vehicles/vehicle_drive.hpp"
 
 namespace velkstra {
 class RigidBody3D;
@@ -84,8 +88,16 @@ public:
     int choose_side(const KingBotScene& scene);
     // The awareness' selected rival, or null.
     RigidBody3D* deck_threat() const { return awareness.threat(); }
-    // One fixed step.
-    BotCommand step(KingBotScene& scene, double delta);
+    // One fixed step: the pedals and steering (-1..1, positive steers left) for the driving
+    // model at STEERING_SENSITIVITY, or nothing when the car is not driven this step (the
+    // countdown holds it, or it left the world).
+    std::optional<DriveInput> step(KingBotScene& scene, double delta);
+    // The car fell below the world or left it at the last step: its round puts it back on the
+    // road. Asked again every step until a road pose was free.
+    bool wants_rescue() const { return wants_rescue_; }
+    // The round-boost requests asked since the strategy was last reset (a new round, a placed
+    // car): a count above the last one the car saw asks once, as a person's taps do.
+    std::int64_t boost_requests() const { return boost_requests_; }
 
     // Per-index values.
     int initial_pass_side() const;
@@ -122,6 +134,9 @@ protected:
 private:
     void draw_personality();
     void decide(KingBotScene& scene, int level, bool on_deck);
+
+    bool wants_rescue_ = false;
+    std::int64_t boost_requests_ = 0;
 };
 
 }  // namespace velkstra::game

@@ -32,7 +32,7 @@
 #include "game/match/slot_input.hpp"
 #include "game/coliseum_view/results_panel.hpp"
 #include "game/touch/steering_scene.hpp"
-#include "game/vehicles/pedal_taps.hpp"
+#include "game/touch/boost_taps.hpp"
 
 namespace velkstra::game {
 

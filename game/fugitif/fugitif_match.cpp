@@ -480,7 +480,7 @@ void FugitifMatch::simulate(double dt) {
                 drives_[i]->reset();
                 for (auto& c : contexts_) c->deck_holds[body.instance_id().value].reset();
             }
-            if (bots_[i]->step(context, *drives_[i], dt).rescue) reset_bot(static_cast<int>(i));
+            if (bots_[i]->step(context, *drives_[i], dt)) reset_bot(static_cast<int>(i));
         }
     }
     update_capture(dt);

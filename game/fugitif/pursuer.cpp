@@ -24,13 +24,13 @@ Pursuer::Pursuer(int index) : KingBot(index) {
     style.offset_whole_approach = true;
 }
 
-BotCommand Pursuer::step(DeckContext& context, PursuerDrive& own_drive, double delta) {
+bool Pursuer::step(DeckContext& context, PursuerDrive& own_drive, double delta) {
     drive = &own_drive;
-    BotCommand command = KingBot::step(context, delta);
+    const std::optional<DriveInput> input = KingBot::step(context, delta);
     auto* car = dynamic_cast<VehicleBody*>(body);
-    if (command.drive && car)
-        own_drive.step(*car, context, command.gas, command.brake, command.steer, command.sensitivity, delta);
-    return command;
+    if (input && car)
+        own_drive.step(*car, context, input->gas, input->brake, input->steer, STEERING_SENSITIVITY, delta);
+    return wants_rescue();
 }
 
 Vector3 Pursuer::chase_target(KingBotScene& scene, int level, double& wanted) {

@@ -26,9 +26,9 @@ public:
 
     explicit Pursuer(int bot_index = 0);
 
-    // One fixed step: decide, then drive `drive`. Returns the command given (its `rescue` set when
-    // the car left the world: the owner puts it back and nothing was driven).
-    BotCommand step(DeckContext& context, PursuerDrive& own_drive, double delta);
+    // One fixed step: decide, then drive `drive`. True when the car left the world: the owner
+    // puts it back, and nothing was driven.
+    bool step(DeckContext& context, PursuerDrive& own_drive, double delta);
 
 protected:
     Vector3 chase_target(KingBotScene& scene, int level, double& wanted) override;

@@ -126,11 +126,12 @@ void FugitifPresentation::build() {
     audio = add(std::make_unique<FugitifAudio>(match_));
 
     effects_scene_ = std::make_unique<FugitifEffectsScene>(match_);
-    auto made_effects = std::make_unique<SurfaceEffects>();
-    made_effects->simulation_only = !match_.render_enabled();
-    made_effects->camera = camera;
-    effects = add(std::move(made_effects));
-    effects->configure(*effects_scene_);
+    if (match_.render_enabled()) {
+        auto made_effects = std::make_unique<SurfaceEffects>();
+        made_effects->camera = camera;
+        effects = add(std::move(made_effects));
+        effects->configure(*effects_scene_);
+    }
 
     if (player_drives) {
         // The HUD drives the local truck, defences included; a same-device duel's second truck

@@ -1,6 +1,6 @@
-// One car's driving model as a computer driver sees it: the shared bots read and command a
-// BotDrive; this answers it from the car's VehicleDrive (speed, road contact, round boost and
-// slipstream). Each MatchCar holds the view of its own drive.
+// One car's driving model as a computer driver sees it: the shared bots read a BotDrive; this
+// answers it from the car's VehicleDrive (speed, road contact, round boost and slipstream). Each
+// MatchCar holds the view of its own drive.
 #pragma once
 
 #include "game/bots/bot_drive.hpp"
@@ -19,9 +19,6 @@ public:
     bool has_round_boost() const override { return drive != nullptr; }
     bool round_boost_used() const override { return !drive || drive->round_boost.used; }
     double round_boost_remaining() const override { return drive ? drive->round_boost.remaining : 0.0; }
-    bool request_round_boost(int serial, bool allowed) override {
-        return drive && drive->round_boost.request(serial, allowed);
-    }
     bool has_slipstream() const override { return drive != nullptr; }
     double slipstream_cooldown() const override { return drive ? drive->slipstream.cooldown : 0.0; }
     double slipstream_charge() const override { return drive ? drive->slipstream.charge : 0.0; }

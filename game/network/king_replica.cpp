@@ -534,7 +534,7 @@ bool KingReplica::apply(KingRound& scene, const Held& drawn, const Record& state
     scene.set_remote_hold_states(holds.value_or(std::vector<int>{}));
     const Record& cars = field(state, "cars");
     scene.set_remote_boosts_known(cars.is_array() && !cars.empty() && field(cars[0], "boost_used").is_boolean());
-    if (!scene.draws_nothing()) show_cars(scene, step);
+    show_cars(scene, step);
     for (const Cues& c : cues) scene.host_cues_received.emit(c.events, c.epoch, c.baseline);
     cues.clear();
     // A guest never steps its round: its HUD (clock, scores, countdown, the driving lines)

@@ -246,7 +246,6 @@ void RoomSession::guest_step(double delta) {
 
 void RoomSession::clear_controls() {
     input_cadence.reset();
-    if (scene) scene->forget_boost_requests();
 }
 
 }  // namespace velkstra::game

@@ -16,7 +16,7 @@
 #include "game/match/slot_input.hpp"
 #include "game/presentation/match_flow.hpp"
 #include "game/touch/player_input.hpp"
-#include "game/vehicles/pedal_taps.hpp"
+#include "game/touch/boost_taps.hpp"
 
 namespace velkstra {
 class Camera3D;

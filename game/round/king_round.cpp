@@ -297,7 +297,6 @@ bool KingRound::start_game(const Record& profile, bool skip_countdown, bool pers
 
 void KingRound::reset_round() {
     season_binding_ = season_transaction::capture();
-    boost_input_.new_round();
     cars_.each([](MatchCar& c) { c.drive.round_boost.new_round(); });
     path_station_ = 0.0;
     const TruckBranches branches = truck_branches(route_.get(), match_info_.round_number);

@@ -43,7 +43,6 @@
 #include "game/trailer/trailer_suspension.hpp"
 #include "game/trailer/truck_director.hpp"
 #include "game/tracks/circuit.hpp"
-#include "game/vehicles/pedal_taps.hpp"
 #include "game/vehicles/recovery.hpp"
 #include "game/vehicles/vehicle_parts.hpp"
 #include "game/vehicles/vehicle_body.hpp"
@@ -53,9 +52,6 @@ namespace velkstra {
 class AnimatableBody3D;
 class StaticBody3D;
 }  // namespace velkstra
-
-namespace velkstra::game {
-}
 
 namespace velkstra::game {
 
@@ -90,10 +86,6 @@ public:
     // The diagnostic run: nothing of the pilot's is read or credited.
     void set_diagnostic(bool diagnostic) { diagnostic_ = diagnostic; }
     bool diagnostic() const { return diagnostic_; }
-    // Nothing draws this round (a match server, or a headless diagnostic run without a capture):
-    // the work that only shows (wheel animation, trailer wheels, surface effects) is skipped.
-    void set_draws_nothing(bool nothing) { draws_nothing_ = nothing; }
-    bool draws_nothing() const { return draws_nothing_; }
     // Slot 0 gets a computer driver of its own, which drives whenever the slot's input source
     // gives nothing (the diagnostic run; a server seat whose player sends nothing).
     void set_bot_for_slot_zero(bool bot) { bot_for_slot_zero_ = bot; }
@@ -177,8 +169,6 @@ public:
     // Whether a room guest's latest snapshot told the cars' round boosts (an older host's did not).
     bool remote_boosts_known() const { return remote_boosts_known_; }
     void set_remote_boosts_known(bool known) { remote_boosts_known_ = known; }
-    // Forgets the boost requests counted so far (a guest's seat changes hands).
-    void forget_boost_requests() { boost_input_ = BoostInput{}; }
 
     // Slot 0's driving model (an idle one before the first car is built).
     VehicleDrive& player_drive();
@@ -335,9 +325,12 @@ private:
     void drop_inputs();
     const std::vector<CompetitorFacts>& competitor_facts() const;
     std::optional<SlotInput> read_input(int slot);
-    // One step of a slot driven from its input.
-    void drive_from_input(RigidBody3D& body, VehicleDrive& drive, const SlotInput& input, double delta);
-    // One step of a computer driver on its car; slot 0's driver rescues through reset_car.
+    // One step of a slot driven from its input, steering at `sensitivity` (the pilot's; a bot's
+    // own).
+    void drive_from_input(RigidBody3D& body, VehicleDrive& drive, const SlotInput& input, double sensitivity,
+                          double delta);
+    // One step of a computer driver on its car, through its input source; slot 0's driver
+    // rescues through reset_car.
     void step_bot(KingBot& bot, VehicleDrive& drive, double delta);
     // Puts a car's per-car state back after recovery moved it.
     void recovered(int slot, MatchCar& c);
@@ -367,7 +360,6 @@ private:
 
     // participants
     VehicleBody* car_ = nullptr;
-    BoostInput boost_input_;
     int opponent_count_ = 5;
     int selected_vehicle_ = 0;
     Record bot_pilots_ = Record::array();
@@ -413,7 +405,6 @@ private:
     std::vector<StaticBody3D*> solid_objects_;
     bool bot_for_slot_zero_ = false;
     bool avoids_local_pilots_ = true;
-    bool draws_nothing_ = false;
     bool diagnostic_ = false;
     Record season_binding_ = Record::object();
     double camera_heading_ = 0.0;

@@ -14,6 +14,7 @@
 #include "engine/physics/animatable_body3d.hpp"
 #include "engine/physics/rigid_body3d.hpp"
 #include "game/trailer/deck_occupancy.hpp"
+#include "game/match/bot_input.hpp"
 #include "game/round/king_round.hpp"
 #include "game/trailer/trailer_pose.hpp"
 #include "game/tracks/forest_route.hpp"
@@ -27,15 +28,14 @@ Transform3D KingRound::truck_pose(double distance, double lane) const {
 
 void KingRound::step_bot(KingBot& bot, VehicleDrive& drive, double delta) {
     if (!bot.body) return;
-    const BotCommand command = bot.step(*this, delta);
-    if (command.rescue) {
+    BotInput source(bot, *this, delta);
+    const std::optional<SlotInput> input = source.read(frames_);
+    if (bot.wants_rescue()) {
         if (bot.bot_index >= 0) reset_opponent(bot, false);
         else reset_car(false);
         return;
     }
-    if (!command.drive) return;
-    if (auto* body = node_cast<VehicleBody>(bot.body))
-        drive.step(*body, *this, command.gas, command.brake, command.steer, command.sensitivity, delta);
+    if (input) drive_from_input(*bot.body, drive, *input, KingBot::STEERING_SENSITIVITY, delta);
 }
 
 std::optional<SlotInput> KingRound::read_input(int slot) {
@@ -45,12 +45,13 @@ std::optional<SlotInput> KingRound::read_input(int slot) {
     return input;
 }
 
-void KingRound::drive_from_input(RigidBody3D& body, VehicleDrive& drive, const SlotInput& input, double delta) {
+void KingRound::drive_from_input(RigidBody3D& body, VehicleDrive& drive, const SlotInput& input, double sensitivity,
+                                 double delta) {
     auto* vehicle = node_cast<VehicleBody>(&body);
     if (!vehicle) return;
     const bool allowed = input.drive.gas && !input.drive.brake && match_info_.phase == MatchPhase::Racing;
     drive.round_boost.request(input.boost_serial, allowed);
-    drive.step(*vehicle, *this, input.drive, sensitivity_, delta);
+    drive.step(*vehicle, *this, input.drive, sensitivity, delta);
 }
 
 void KingRound::step_round(double delta) {
@@ -96,9 +97,9 @@ void KingRound::step_round(double delta) {
 
     // Without a driver the car still runs its driving model on idle pedals: its tyres grip and
     // its suspension holds, as under a player who lets go.
-    if (const auto input = read_input(0)) drive_from_input(*car_, own.drive, *input, delta);
+    if (const auto input = read_input(0)) drive_from_input(*car_, own.drive, *input, sensitivity_, delta);
     else if (own.bot) step_bot(*own.bot, own.drive, delta);
-    else drive_from_input(*car_, own.drive, SlotInput{}, delta);
+    else drive_from_input(*car_, own.drive, SlotInput{}, sensitivity_, delta);
 
     for (std::size_t slot = 0; slot < list.size(); ++slot) {
         MatchCar& c = *cars_.at(slot);
@@ -120,7 +121,7 @@ void KingRound::step_round(double delta) {
             continue;
         }
         remember_road_position(*c.body, c.drive.road_contact, c.drive.on_trailer);
-        drive_from_input(*c.body, c.drive, *input, delta);
+        drive_from_input(*c.body, c.drive, *input, sensitivity_, delta);
     }
 
     racing_stepped.emit(delta);

@@ -16,7 +16,7 @@
 #include "game/catalog/vehicle_metas.hpp"
 #include "game/dressing/car_cosmetics.hpp"
 #include "game/round/king_round.hpp"
-#include "game/round/track_lighting.hpp"
+#include "game/presentation/track_lighting.hpp"
 #include "game/tracks/course_arrows.hpp"
 #include "game/trailer/ramp_entry.hpp"
 #include "game/vehicles/cartoon_models.hpp"
@@ -56,7 +56,7 @@ WorldHost DrawnKingBuilder::world_host() {
     host.track_id = round_.track_id();
     host.solid_objects = round_.solid_objects();
     host.grid_pose = [this](int index, double distance) { return round_.grid_pose(index, distance); };
-    host.draws = draws && !round_.draws_nothing();
+    host.draws = draws;
     return host;
 }
 

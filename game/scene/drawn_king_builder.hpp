@@ -28,8 +28,7 @@ public:
     // Builds for `round` through `models`; both outlive the builder.
     DrawnKingBuilder(KingRound& round, ModelFactory& models) : round_(round), models_(models) {}
 
-    // Someone watches the round (the world's decoration that only shows is built only then, and
-    // never for a round that draws nothing).
+    // Someone watches the round: the world's decoration that only shows is built only then.
     bool draws = true;
     // The sky and the sun each track's lighting sets; none, the lighting stays.
     WorldEnvironment* world_environment = nullptr;

@@ -48,7 +48,7 @@
 #include "game/launch/public_match.hpp"
 #include "game/presentation/king_presentation.hpp"
 #include "game/touch/player_input.hpp"
-#include "game/round/track_lighting.hpp"
+#include "game/presentation/track_lighting.hpp"
 #include "game/style/ui_style.hpp"
 #include "game/trailer/trailer_pose.hpp"
 #include "game/vehicles/cartoon_models.hpp"
@@ -137,10 +137,10 @@ void GameShell::ready() {
     // The diagnostic round is the same round every run, so its status line can be compared and
     // it never ends by chance before the line is due.
     if (round_->diagnostic() && round_->match_seed() == 0) round_->set_match_seed(DIAGNOSTIC_SEED);
-    round_->set_draws_nothing(round_->diagnostic() && screen_capture.empty() && frames_unseen(tree()));
+    unseen_ = round_->diagnostic() && screen_capture.empty() && frames_unseen(tree());
     // Nobody sees the cartoon models there: the cars keep their colliders and plain wheels, and
     // no model or cosmetic picture is decoded.
-    if (round_->draws_nothing()) models.cartoon_step = nullptr;
+    if (unseen_) models.cartoon_step = nullptr;
 
     auto environment = std::make_unique<WorldEnvironment>("WorldEnvironment");
     Environment& env = *environment->environment;
@@ -155,7 +155,7 @@ void GameShell::ready() {
     track_lighting::apply(track_lighting::base(), env, *sunlight);
     builder_->world_environment = world_environment;
     builder_->sunlight = sunlight;
-    builder_->draws = run_profile.draws();
+    builder_->draws = run_profile.draws() && !unseen_;
 
     // The diagnostic run reads and writes nothing of the pilot's: no registry, no pilot file.
     if (!round_->diagnostic()) {
@@ -176,14 +176,11 @@ void GameShell::ready() {
         round_->build_car();
         round_->build_opponents();
     }
-    // Inert where nothing is drawn (a headless diagnostic run without a capture):
-    // nobody sees them there, so nothing is built or sampled.
-    auto surface = std::make_unique<SurfaceEffects>();
-    surface->simulation_only = round_->draws_nothing();
-    effects = add(std::move(surface));
-    configure_effects();
-    // What only shows follows the round only where something draws.
-    if (!round_->draws_nothing()) {
+    // What only shows (the surface effects, the wheels' turning) follows the round only where
+    // someone sees it; elsewhere none of it is built.
+    if (!unseen_) {
+        effects = add(std::make_unique<SurfaceEffects>());
+        configure_effects();
         round_->racing_stepped.connect(this, [this](double delta) {
             // The cars' wheels and effects follow their step, then the surface effects.
             round_->match_cars().each([](MatchCar& c) {
@@ -198,7 +195,7 @@ void GameShell::ready() {
     cam->fov = 61.0f;
     cam->far = 260.0f;
     camera = add(std::move(cam));
-    effects->camera = camera;
+    if (effects) effects->camera = camera;
     // The HUD, input, camera rig and screens exist only where someone watches: not in a
     // headless run that captures nothing.
     if (run_profile.draws()) {
@@ -234,7 +231,7 @@ void GameShell::ready() {
         open_garage();
     }
     // Sound: the mixer where someone listens.
-    audio_manager = king_audio_feed::attach(*this, *round_, run_profile.draws());
+    audio_manager = king_audio_feed::attach(*this, *round_, run_profile.draws() && !unseen_);
     // The profiler (a developer's request or the admin lab) may watch the rounds.
     Profiler::attach(*this, "king");
     // The settings page shows the mixer's levels and hands the player's changes to it.
@@ -550,7 +547,7 @@ void GameShell::animate_tractor(double delta, const TruckCommand& command, doubl
         if (auto* m = dynamic_cast<StandardMaterial3D*>(lamp->get_active_material(0).get())) m->emission_energy_multiplier = energy;
     // The cab's tilt and the steered wheels only show (no collider hangs under the cab); moving
     // them would walk the cab's subtree each step.
-    if (round_->draws_nothing()) return;
+    if (unseen_) return;
     const double weight = std::min(4.0 * delta, 1.0);
     cab_pitch_ += (0.8 * command.pitch - cab_pitch_) * weight;
     cab_roll_ += (0.4 * command.roll - cab_roll_) * weight;

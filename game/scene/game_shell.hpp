@@ -145,7 +145,7 @@ public:
     std::optional<double> observed_game_clock() const override { return round_->round_score().time; }
     std::optional<int> observed_track_id() const override { return round_->track_id(); }
     bool observed_has_circuit() const override { return round_->circuit() != nullptr; }
-    std::optional<bool> observed_render_enabled() const override { return !round_->draws_nothing(); }
+    std::optional<bool> observed_render_enabled() const override { return !unseen_; }
     std::optional<int> observed_cars() const override { return static_cast<int>(round_->competitors().size()); }
     std::vector<int> observed_models() const override;
     bool observed_pause_visible() const override;
@@ -179,6 +179,9 @@ private:
     void load_profile();
     KingRound* round_ = nullptr;
     std::unique_ptr<DrawnKingBuilder> builder_;
+    // Nobody sees this scene's frames (a headless diagnostic run without a capture): what only
+    // shows is not built.
+    bool unseen_ = false;
     double cab_pitch_ = 0.0;
     double cab_roll_ = 0.0;
     // The recovery line a room round's loading wrote, taken back at its go.

@@ -154,7 +154,6 @@ void KingOnlinePlay::result(const Record& message) {
     if (!in_round_) return;
     if (!replica.restore_result(round_, message, now())) return;
     cadence_.reset();
-    round_.forget_boost_requests();
     room_results::cache(message, client_.build);
     personal_pause_ = false;
     if (presentation_) presentation_->flow().show_pause_overlay(false);

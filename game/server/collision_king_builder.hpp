@@ -2,8 +2,8 @@
 // get the colliders, metas and bare wheel pivots of their models (collision_assets), the tractor
 // its two boxes, the trailer its deck, rails, curbs, ramp and drawbar colliders (those of the
 // main scene's trailer, in its order and places), and the track is built by the world builders
-// the game uses into a node outside the tree and stripped of everything drawn before it enters,
-// so its colliders are the ones the clients drive on.
+// the game uses, unseen (no mesh merge, no decor model read), into a node outside the tree and
+// stripped of the meshes left before it enters, so its colliders are the ones the clients drive on.
 //
 // Invariants: no mesh, label, particle system or texture ever enters the tree through it;
 // cosmetic choices are kept only as the cars' pilot-visual metadata (for the result facts and

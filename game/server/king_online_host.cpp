@@ -250,9 +250,8 @@ void KingOnlineHost::start_match() {
     auto made = std::make_unique<KingRound>("KingMatch");
     KingRound& m = *made;
     m.set_builder(builder_.get());
-    // Nothing draws it; seat 0 is a seat like the others, and the server has no pilots whose
-    // names the bots would avoid.
-    m.set_draws_nothing(true);
+    // Seat 0 is a seat like the others, and the server has no pilots whose names the bots
+    // would avoid.
     m.set_bot_for_slot_zero(true);
     m.set_avoids_local_pilots(false);
     m.set_match_seed(job_.match_seed());

@@ -203,7 +203,7 @@ void build_advertising(WorldHost& host) {
             label(sp.title, 160, 0.0255, 18.0, 0.34, true);
             label(sp.caption, 90, 0.0225, 14.4, 0.35, false);
         }
-        merge_static_meshes(root);
+        if (host.draws) merge_static_meshes(root);
         rows.push_back(Record{{"slot", slot},
                               {"position", Record::array({sp.position.x, sp.position.y, sp.position.z})},
                               {"size_m", Record::array({36, 12})},

@@ -119,7 +119,7 @@ public:
         grounded_sign(c.sample(12, -12), "CANYON / VELKSTRA", 9, 3.0);
         signs.grid_lines(host);
         decor_kit::decorate(host);
-        merge_static_meshes(arena, StaticMerge{true, true});
+        if (host.draws) merge_static_meshes(arena, StaticMerge{true, true});
         canyon_landscape::build(host);
     }
 

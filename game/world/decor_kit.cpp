@@ -259,8 +259,9 @@ void decorate(WorldHost& host) {
             }
         }
 
-        std::unique_ptr<Node3D> model = load_model(track, i);
-        if (!model) continue;
+        // Unseen, the model is not read: its colliders are its footprint's boxes, never its meshes.
+        std::unique_ptr<Node3D> model = host.draws ? load_model(track, i) : nullptr;
+        if (host.draws && !model) continue;
 
         Basis basis;
         if (arch) {
@@ -276,9 +277,11 @@ void decorate(WorldHost& host) {
         }
         auto* root = host.arena->emplace_child<Node3D>(std::string("DecorKit_") + item.model);
         root->set_transform(Transform3D(basis, position));
-        set_shadows(model.get(), i == 2 || i == 3 || i == 5);
-        Node3D* instance = root->add(std::move(model));
-        if (arch) instance->set_scale(scale);
+        if (model) {
+            set_shadows(model.get(), i == 2 || i == 3 || i == 5);
+            Node3D* instance = root->add(std::move(model));
+            if (arch) instance->set_scale(scale);
+        }
 
         if (!arch) {
             if (i == 4) {

@@ -204,12 +204,15 @@ void build(WorldHost& host) {
     }
     // The wheels roll on the grid; the eye sees the same ground drawn with far fewer triangles
     // (same vertices, normals and UVs, only the flat part coarser).
-    SurfaceArrays drawn = std::move(arrays);
-    drawn.indices = drawn_indices(heights, NX, NZ);
-    MeshInstance3D* visual = host.models->shape(host.ground, triangle_mesh(std::move(drawn), gravel), Vector3::zero(), gravel);
-    visual->set_name("DocksGravel");
-    // It lies on the ground: a shadow of its own would fall on nothing but itself.
-    visual->cast_shadow = ShadowCasting::Off;
+    // Unseen, nothing draws it: only the collider is made.
+    if (host.draws) {
+        SurfaceArrays drawn = std::move(arrays);
+        drawn.indices = drawn_indices(heights, NX, NZ);
+        MeshInstance3D* visual = host.models->shape(host.ground, triangle_mesh(std::move(drawn), gravel), Vector3::zero(), gravel);
+        visual->set_name("DocksGravel");
+        // It lies on the ground: a shadow of its own would fall on nothing but itself.
+        visual->cast_shadow = ShadowCasting::Off;
+    }
     host.ground->emplace_child<CollisionShape3D>("DocksGravelCollider",
                                                  ConcavePolygonShape3D::make(std::move(collider_faces)));
     set_marker(host, "docks_gravel", true);

@@ -97,7 +97,7 @@ public:
         Record positions = Record::array();
         for (const Vector3& t : trees) positions.push_back(vec_record(t));
         set_marker(host, "forest_trees", std::move(positions));
-        merge_static_meshes(arena, StaticMerge{true, true});
+        if (host.draws) merge_static_meshes(arena, StaticMerge{true, true});
     }
 
 private:

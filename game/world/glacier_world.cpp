@@ -134,7 +134,7 @@ public:
         for (const PropPlacement& p : placements) records.push_back(p.to_record());
         set_marker(host, "glacier_placements", std::move(records));
         set_marker(host, "glacier_advertising", ads);
-        merge_static_meshes(arena, StaticMerge{true, true});
+        if (host.draws) merge_static_meshes(arena, StaticMerge{true, true});
     }
 
 private:

@@ -121,7 +121,7 @@ SurfaceEffects::SurfaceEffects(std::string name) : Node3D(std::move(name)) {
 }
 
 void SurfaceEffects::enter_tree() {
-    if (!simulation_only && !built_) build_resources();
+    if (!built_) build_resources();
 }
 
 void SurfaceEffects::build_resources() {
@@ -222,7 +222,7 @@ void SurfaceEffects::tint(CPUParticles3D* e, std::string& tinted, const std::str
 }
 
 void SurfaceEffects::configure(const GameScene& scene, bool compact) {
-    if (simulation_only || !built_) return;
+    if (!built_) return;
     compact_ = compact;
     for (auto& [id, car] : cars_) {
         remove_child(car.spray);
@@ -292,7 +292,7 @@ void SurfaceEffects::erase_tracks(ObjectId car) {
 
 void SurfaceEffects::step(const GameScene& scene, double delta, const MotionSource& motion_of) {
     using namespace surface_feedback;
-    if (simulation_only || !built_ || paused_ || !(delta > 0) || !std::isfinite(delta)) return;
+    if (!built_ || paused_ || !(delta > 0) || !std::isfinite(delta)) return;
     const std::vector<RigidBody3D*> bodies = scene.competitors();
     impacts_->step(bodies, delta, impact_cues);
     sample_timer_ += delta;
@@ -510,7 +510,7 @@ void SurfaceEffects::write_mark(const Transform3D& t, const Color& c) {
 }
 
 void SurfaceEffects::clear_marks() {
-    if (simulation_only || !built_) return;
+    if (!built_) return;
     impacts_->clear();
     cursor_ = mark_count_ = 0;
     mark_timer_ = sample_timer_ = 0;
@@ -528,7 +528,7 @@ void SurfaceEffects::clear_marks() {
 }
 
 void SurfaceEffects::stop_emitting() {
-    if (simulation_only || !built_) return;
+    if (!built_) return;
     impacts_->clear();
     set_paused(false);
     for (auto& [id, car] : cars_) {
@@ -540,7 +540,7 @@ void SurfaceEffects::stop_emitting() {
 }
 
 void SurfaceEffects::set_paused(bool paused) {
-    if (simulation_only || !built_) return;
+    if (!built_) return;
     paused_ = paused;
     impacts_->set_paused(paused);
     for (auto& [id, car] : cars_) {

@@ -5,7 +5,8 @@
 // Pure presentation: it reads the cars and the ground and changes nothing the simulation uses.
 // Bounded: at most 240 particles (160 compact) across all cars and 40 (28) per car, four rays
 // per car at most 30 times a second and none beyond 85 m from the camera, marks written in place.
-// Built inert with `simulation_only` (the dedicated server): nothing is made, every call returns.
+// Built only where someone sees the round (the server and a headless run make none); until it
+// enters a tree every call returns.
 #pragma once
 
 #include <array>
@@ -55,8 +56,6 @@ public:
 
     explicit SurfaceEffects(std::string name = "SurfaceEffects");
 
-    // Set before the node enters the scene: build nothing and do nothing.
-    bool simulation_only = false;
     // The camera distances are measured from; none: every car counts as near.
     Handle<Camera3D> camera;
     // The cars' impact cues for the sparks: by default a car body's own cue; none: no sparks.

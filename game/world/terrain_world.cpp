@@ -107,7 +107,7 @@ public:
         }
         mark_route();
         decor_kit::decorate(host);
-        merge_static_meshes(arena, StaticMerge{true, true});
+        if (host.draws) merge_static_meshes(arena, StaticMerge{true, true});
     }
 
 private:

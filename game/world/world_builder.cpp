@@ -78,7 +78,7 @@ void build(WorldHost& host) {
             docks_scenery::decorate(host);
             Scenery().start_marks(host);
             decor_kit::decorate(host);
-            merge_static_meshes(host.arena, StaticMerge{true, true});
+            if (host.draws) merge_static_meshes(host.arena, StaticMerge{true, true});
             break;
         }
     }

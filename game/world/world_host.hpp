@@ -58,7 +58,9 @@ struct WorldHost {
     // it (a host that does not offer grids) no grid lines are painted.
     std::function<Transform3D(int index, double distance)> grid_pose;
     // Someone sees this world. Without it a builder skips work whose only product is a picture
-    // (a texture computed from the route); colliders, meshes and markers are the same either way.
+    // (a texture computed from the route, the static mesh merge, the decor models' files, the
+    // docks' gravel mesh);
+    // colliders and markers are the same either way.
     bool draws = true;
 
     // A coloured factory box under `parent` (the arena when null); with `collision` also a box

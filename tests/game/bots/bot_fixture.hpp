@@ -12,7 +12,9 @@
 #include "engine/math/mathf.hpp"
 #include "engine/physics/rigid_body3d.hpp"
 #include "game/bots/bot_drive.hpp"
+#include "game/bots/king_bot.hpp"
 #include "game/bots/king_bot_scene.hpp"
+#include "game/match/bot_input.hpp"
 #include "game/trailer/deck_fixture.hpp"
 #include "game/trailer/truck_director.hpp"
 #include "game/tracks/circuit.hpp"
@@ -28,6 +30,7 @@ public:
     bool boost_used = false;
     double boost_left = 0.0;
     int boost_requests = 0;
+    std::int64_t last_boost_serial = 0;
     bool slipstream = true;
     double cooldown = 0.0;
     double charge = 0.0;
@@ -40,7 +43,8 @@ public:
     bool has_round_boost() const override { return boost; }
     bool round_boost_used() const override { return boost_used; }
     double round_boost_remaining() const override { return boost_left; }
-    bool request_round_boost(int, bool allowed) override {
+    // What the round does with a request the bot asked: fires the boost once, when allowed.
+    bool request_round_boost(bool allowed) {
         ++boost_requests;
         if (!allowed || boost_used) return false;
         boost_used = true;
@@ -135,11 +139,42 @@ inline std::unique_ptr<RigidBody3D> make_car(const Vector3& at, double yaw, doub
     return car;
 }
 
+// One step of a bot as its slot reads it (through its input source): the controls, whether it
+// drove at all, whether it asked to be put back, and its boost request count.
+struct BotStep {
+    bool drive = false;
+    bool gas = false;
+    bool brake = false;
+    double steer = 0.0;
+    bool rescue = false;
+    std::int64_t boost_serial = 0;
+};
+
+inline BotStep step_bot(KingBot& bot, KingBotScene& scene, double dt) {
+    BotInput source(bot, scene, dt);
+    const std::optional<SlotInput> input = source.read(0);
+    BotStep out;
+    out.drive = input.has_value();
+    out.rescue = bot.wants_rescue();
+    if (input) {
+        out.gas = input->drive.gas;
+        out.brake = input->drive.brake;
+        out.steer = input->drive.steer;
+        out.boost_serial = input->boost_serial;
+    }
+    return out;
+}
+
 // The toy driving model: gas pushes, brake slows and then backs up, steering turns with speed.
-// On the deck the car is carried by the trailer.
-inline void toy_drive(RigidBody3D& car, FakeDrive& drive, const BotCommand& command, const FakeBotScene& scene,
+// On the deck the car is carried by the trailer. A boost request above the last one fires the
+// boost, as the round does.
+inline void toy_drive(RigidBody3D& car, FakeDrive& drive, const BotStep& command, const FakeBotScene& scene,
                       double dt) {
     if (!command.drive) return;
+    if (command.boost_serial > drive.last_boost_serial) {
+        drive.last_boost_serial = command.boost_serial;
+        drive.request_round_boost(command.gas && !command.brake);
+    }
     double v = drive.speed_value;
     if (command.gas) v += 7.0 * dt;
     if (command.brake) v = v > 0.3 ? v - 12.0 * dt : std::max(-4.0, v - 4.0 * dt);

@@ -39,7 +39,10 @@ struct TacticsRig {
     bool boost(double now, int level = 1, const char* state = "chase", bool gas = true, bool brake = false,
                double steer = 0.0) {
         scene.clock = now;
-        return bot_tactics::try_boost(*car, clocks, drive, scene, state, gas, brake, steer, level);
+        // The round fires what the bot asks.
+        const bool asked = bot_tactics::try_boost(*car, clocks, drive, scene, state, gas, brake, steer, level);
+        if (asked) drive.request_round_boost(true);
+        return asked;
     }
 };
 

@@ -17,6 +17,8 @@ namespace {
 using test_fixture::FakeBotScene;
 using test_fixture::FakeDrive;
 using test_fixture::make_car;
+using test_fixture::BotStep;
+using test_fixture::step_bot;
 using test_fixture::toy_drive;
 
 constexpr double STEP = 1.0 / 60.0;
@@ -50,14 +52,14 @@ struct BotRig {
 
     // One step of the round: the truck moves on at `truck_speed` along its heading, every bot
     // decides and the toy model drives it.
-    std::vector<BotCommand> step(double truck_speed = 0.0) {
+    std::vector<BotStep> step(double truck_speed = 0.0) {
         scene.clock += STEP;
         scene.deck_fixture.surface_velocity = scene.trailer_forward() * static_cast<float>(truck_speed);
         scene.trailer().origin += scene.deck_fixture.surface_velocity * static_cast<float>(STEP);
         scene.truck.speed = truck_speed;
-        std::vector<BotCommand> commands;
+        std::vector<BotStep> commands;
         for (std::size_t i = 0; i < bots.size(); ++i) {
-            commands.push_back(bots[i]->step(scene, STEP));
+            commands.push_back(step_bot(*bots[i], scene, STEP));
             toy_drive(*bots[i]->body, *drives[i], commands.back(), scene, STEP);
         }
         return commands;
@@ -148,7 +150,7 @@ TEST(KingBotPersonality, VariableBotSwitchesBehaviourOnItsTimer) {
     for (int i = 0; i < 60 * 30; ++i) {
         const int before = bot.behavior;
         rig.scene.clock += STEP;
-        bot.step(rig.scene, STEP);  // stays put: a far chase
+        step_bot(bot, rig.scene, STEP);  // stays put: a far chase
         clock += STEP;
         ASSERT_EQ(bot.state, "chase");
         if (bot.behavior != before) {
@@ -170,7 +172,7 @@ TEST(KingBotPersonality, VariableBotSwitchesBehaviourOnItsTimer) {
     const int held = bot.behavior;
     for (int i = 0; i < 60 * 10; ++i) {
         rig.scene.clock += STEP;
-        bot.step(rig.scene, STEP);
+        step_bot(bot, rig.scene, STEP);
     }
     EXPECT_EQ(bot.state, "hold");
     EXPECT_EQ(bot.behavior, held);
@@ -181,7 +183,7 @@ TEST(KingBotRound, CountdownHoldsTheBotAndANewRoundResetsItsStrategy) {
     KingBot& bot = rig.bot_behind(1, 0.0f, 40.0f);
     rig.scene.countdown_left = 2.0;
     rig.scene.clock = 0.0;
-    const BotCommand held = bot.step(rig.scene, STEP);
+    const BotStep held = step_bot(bot, rig.scene, STEP);
     EXPECT_FALSE(held.drive);
     EXPECT_FALSE(held.gas);
     EXPECT_EQ(bot.start_elapsed, -1.0) << "nothing happens before the race";
@@ -189,10 +191,10 @@ TEST(KingBotRound, CountdownHoldsTheBotAndANewRoundResetsItsStrategy) {
 
     rig.scene.countdown_left = 0.0;
     rig.scene.clock = 0.5;
-    const BotCommand racing = bot.step(rig.scene, STEP);
+    const BotStep racing = step_bot(bot, rig.scene, STEP);
     EXPECT_TRUE(racing.drive);
     EXPECT_TRUE(racing.gas);
-    EXPECT_EQ(racing.sensitivity, 1.3);
+    EXPECT_EQ(KingBot::STEERING_SENSITIVITY, 1.3) << "a bot steers at its own sensitivity";
     EXPECT_EQ(bot.start_elapsed, 0.5);
     EXPECT_EQ(bot.state, "chase");
 
@@ -200,10 +202,10 @@ TEST(KingBotRound, CountdownHoldsTheBotAndANewRoundResetsItsStrategy) {
     bot.approach_offset = 0.5;
     bot.side_lock = 0.5;
     rig.scene.clock = 30.0;
-    bot.step(rig.scene, STEP);
+    step_bot(bot, rig.scene, STEP);
     EXPECT_EQ(bot.start_elapsed, 0.5) << "same round";
     rig.scene.clock = 0.1;  // the next round's clock
-    bot.step(rig.scene, STEP);
+    step_bot(bot, rig.scene, STEP);
     EXPECT_EQ(bot.start_elapsed, 0.1);
     EXPECT_EQ(bot.pass_side, 1);
     EXPECT_EQ(bot.approach_offset, 0.0);
@@ -227,7 +229,7 @@ TEST(KingBotRound, PlacementResetClearsTimersAndStrategy) {
     EXPECT_FALSE(bot.gas);
     EXPECT_EQ(bot.steer, 0.0);
     EXPECT_EQ(bot.start_elapsed, 12.0);
-    const BotCommand command = bot.step(rig.scene, STEP);
+    const BotStep command = step_bot(bot, rig.scene, STEP);
     EXPECT_NE(bot.state, "recover") << "decides at once";
     EXPECT_TRUE(command.gas);
 }
@@ -249,7 +251,7 @@ TEST(KingBotRound, FallenBotAsksForARescueExceptOnTheCanyon) {
         BotRig rig;
         rig.scene.track = c.track;
         KingBot& bot = rig.add_bot(0, c.at, 0.0);
-        const BotCommand command = bot.step(rig.scene, STEP);
+        const BotStep command = step_bot(bot, rig.scene, STEP);
         EXPECT_EQ(command.rescue, c.rescue) << c.name;
         EXPECT_EQ(command.drive, !c.rescue) << c.name;
         EXPECT_EQ(rig.scene.remembered.size(), c.rescue ? 0u : 1u) << c.name;
@@ -267,7 +269,7 @@ TEST(KingBotRound, StuckBotBacksOutForItsLevelsRecoveryTime) {
         for (int i = 0; i < 120; ++i) {
             rig.scene.clock += STEP;
             const double before = bot.recovery_left;
-            const BotCommand command = bot.step(rig.scene, STEP);  // the car never moves
+            const BotStep command = step_bot(bot, rig.scene, STEP);  // the car never moves
             // The state and controls then stay until the next decision; the backing out itself
             // lasts while the recovery time runs.
             if (bot.state == "recover" && bot.recovery_left != before) {
@@ -313,7 +315,7 @@ TEST(KingBotDeck, ContestsALongHoldOnlyFromTheMiddleAndNotDuringAWarning) {
         rig.scene.truck.stage = c.stage;
         for (int i = 0; i < 30; ++i) {
             rig.scene.clock += STEP;
-            const BotCommand command = bot.step(rig.scene, STEP);
+            const BotStep command = step_bot(bot, rig.scene, STEP);
             if (bot.state == "contest") {
                 EXPECT_FALSE(command.brake);
             }
@@ -339,7 +341,7 @@ TEST(KingBotDeck, ContestRhythmFollowsBehaviourAndLevel) {
             int contests = 0, holds = 0;
             for (int i = 0; i < 60 * 8; ++i) {
                 rig.scene.clock += STEP;
-                bot.step(rig.scene, STEP);
+                step_bot(bot, rig.scene, STEP);
                 const bool decided = bot.think_timer == bot_skill::THINK_SECONDS[static_cast<std::size_t>(level)] + bot.decision_stagger();
                 if (!decided || !bot.deck_threat()) continue;
                 const bool committed =
@@ -370,7 +372,7 @@ TEST(KingBotDeck, BoardingAimsBesideTheRival) {
         rig.scene.on_deck = {rival};
         for (int i = 0; i < 30; ++i) {
             rig.scene.clock += STEP;
-            bot.step(rig.scene, STEP);  // held in place behind the ramp
+            step_bot(bot, rig.scene, STEP);  // held in place behind the ramp
         }
         EXPECT_EQ(bot.state, "boarding");
         ASSERT_EQ(bot.deck_threat(), rival);
@@ -406,7 +408,7 @@ TEST(KingBotDeck, HoldSteersForTheDefenceLine) {
         if (c.chaser) rig.add_car(rig.scene.at_trailer(1.0f, 3.0f), rig.scene.trailer_yaw());
         rig.scene.on_deck = {bot.body};
         rig.scene.clock += STEP;
-        const BotCommand command = bot.step(rig.scene, STEP);
+        const BotStep command = step_bot(bot, rig.scene, STEP);
         EXPECT_EQ(bot.state, "hold") << c.name;
         EXPECT_NEAR(command.steer, c.steer, 1e-4) << c.name;
     }
@@ -449,7 +451,7 @@ TEST(KingBotDrive, BlockedRampEntryMakesTheBotQueueAside) {
     int first_queue = -1;
     for (int i = 0; i < 60 && first_queue < 0; ++i) {
         rig.scene.clock += STEP;
-        bot.step(rig.scene, STEP);  // nothing moves: the entry stays blocked
+        step_bot(bot, rig.scene, STEP);  // nothing moves: the entry stays blocked
         if (bot.state == "queue") first_queue = i;
     }
     ASSERT_GE(first_queue, 0);
@@ -458,7 +460,7 @@ TEST(KingBotDrive, BlockedRampEntryMakesTheBotQueueAside) {
     blocker->set_global_position(rig.scene.at_trailer(5.0f, -20.0f));
     for (int i = 0; i < 60; ++i) {
         rig.scene.clock += STEP;
-        bot.step(rig.scene, STEP);
+        step_bot(bot, rig.scene, STEP);
     }
     EXPECT_NE(bot.state, "queue") << "QUEUE_SECONDS plus the stagger, then back to the ramp";
 }
@@ -474,14 +476,14 @@ TEST(KingBotDrive, BrakesForACarJustAheadAndSteersAroundIt) {
         bot.think_timer = 0.0;
         bot.side_lock = 0.0;
         rig.scene.clock += STEP;
-        return bot.step(rig.scene, STEP);
+        return step_bot(bot, rig.scene, STEP);
     };
-    const BotCommand free_road = decide();
+    const BotStep free_road = decide();
     EXPECT_EQ(bot.state, "approach");
     EXPECT_TRUE(free_road.gas);
 
     other->set_global_position(rig.scene.at_trailer(2.5f, 18.0f));  // 2 m ahead, standing
-    BotCommand command = decide();
+    BotStep command = decide();
     EXPECT_FALSE(command.gas);
     EXPECT_TRUE(command.brake);
 
@@ -515,7 +517,7 @@ struct RouteRig : BotRig {
         scene.truck.speed = speed;
         scene.clock += STEP;
         for (std::size_t i = 0; i < bots.size(); ++i) {
-            const BotCommand command = bots[i]->step(scene, STEP);
+            const BotStep command = step_bot(*bots[i], scene, STEP);
             toy_drive(*bots[i]->body, *drives[i], command, scene, STEP);
         }
     }
@@ -556,7 +558,7 @@ TEST(KingBotDrive, GlacierCornerSpeedFollowsTheModelsIceGrip) {
             bot.body->set_linear_velocity(-pose.basis.column(2) * static_cast<float>(speed));
             rig.drives[0]->speed_value = speed;
             rig.scene.clock += STEP;
-            const BotCommand command = bot.step(rig.scene, STEP);
+            const BotStep command = step_bot(bot, rig.scene, STEP);
             if (bot.state == "chase" && command.brake) return speed;
         }
         return 99.0;
@@ -581,13 +583,13 @@ TEST(KingBotDrive, ABotAheadOfTheTruckWaitsForIt) {
     const Vector3 forward = -bot.body->global_transform().basis.column(2);
     bot.body->set_linear_velocity(forward * 10.0f);
     rig.scene.clock += STEP;
-    BotCommand command = bot.step(rig.scene, STEP);
+    BotStep command = step_bot(bot, rig.scene, STEP);
     EXPECT_EQ(bot.state, "chase");
     EXPECT_TRUE(command.brake) << "it waits at 8 m/s";
     bot.body->set_linear_velocity(forward * 7.0f);
     bot.think_timer = 0.0;
     rig.scene.clock += STEP;
-    command = bot.step(rig.scene, STEP);
+    command = step_bot(bot, rig.scene, STEP);
     EXPECT_TRUE(command.gas);
     EXPECT_FALSE(command.brake);
 
@@ -597,7 +599,7 @@ TEST(KingBotDrive, ABotAheadOfTheTruckWaitsForIt) {
     KingBot& chaser = behind.bot_on_route(0, 240.0, 0.0);
     chaser.body->set_linear_velocity(-chaser.body->global_transform().basis.column(2) * 10.0f);
     behind.scene.clock += STEP;
-    EXPECT_TRUE(chaser.step(behind.scene, STEP).gas);
+    EXPECT_TRUE(step_bot(chaser, behind.scene, STEP).gas);
 }
 
 TEST(KingBotDrive, KeepsItsOwnLineOffTheGrid) {
@@ -615,7 +617,7 @@ TEST(KingBotDrive, KeepsItsOwnLineOffTheGrid) {
         for (double t = STEP; t < own_line + 0.5; t += STEP) {
             bot.body->set_global_transform(start);  // the car does not move
             rig.scene.clock = t;
-            const BotCommand command = bot.step(rig.scene, STEP);
+            const BotStep command = step_bot(bot, rig.scene, STEP);
             (t < own_line - 0.1 ? steer_early : steer_late).push_back(command.steer);
         }
         ASSERT_FALSE(steer_late.empty());
@@ -652,7 +654,7 @@ TEST(KingBotRound, BrokenSceneNumbersGiveNeutralSteering) {
         else rig.scene.trailer().origin = Vector3(nan, 0.0f, nan);
         for (int i = 0; i < 30; ++i) {
             rig.scene.clock += STEP;
-            const BotCommand command = bot.step(rig.scene, STEP);
+            const BotStep command = step_bot(bot, rig.scene, STEP);
             ASSERT_TRUE(std::isfinite(command.steer)) << broken_clock << " " << i;
         }
     }

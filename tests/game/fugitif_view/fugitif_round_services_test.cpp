@@ -178,13 +178,11 @@ TEST(FugitifSurfaceEffects, DustAndMarksFollowTheRaceUnderTrucksAndPursuers) {
     EXPECT_FALSE(fx->spray_of(rig.tractor->instance_id())->is_emitting()) << "no dust once the round is over";
 }
 
-TEST(FugitifSurfaceEffects, AMatchThatDoesNotRenderBuildsThemInert) {
+TEST(FugitifSurfaceEffects, AMatchThatDoesNotRenderBuildsNone) {
     Round r(false);
-    ASSERT_NE(r.view->effects, nullptr);
     r.run(7.0);
-    EXPECT_FALSE(r.view->effects->built());
-    EXPECT_EQ(r.view->effects->mark_count(), 0);
-    EXPECT_EQ(r.view->effects->child_count(), 0);
+    EXPECT_EQ(r.view->effects, nullptr);
+    EXPECT_EQ(r.view->find_child("SurfaceEffects", true), nullptr);
 }
 
 }  // namespace

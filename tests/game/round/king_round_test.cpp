@@ -59,6 +59,11 @@ TEST(KingRound, DiagnosticRunPrintsOneLineAtStep1080AndSavesNothing) {
     EXPECT_EQ(r.lines[0].find(' '), std::string::npos);
     // Nothing of the pilot's was read or written: no registry, no pilot file, no ledger.
     EXPECT_TRUE(dir_empty(r.data.path()));
+    // Nobody sees this run: nothing that only shows or sounds was built for it.
+    EXPECT_EQ(r.scene->effects, nullptr);
+    EXPECT_EQ(r.scene->find_child("SurfaceEffects", true), nullptr);
+    EXPECT_EQ(r.scene->find_child("GameAudio", true), nullptr);
+    EXPECT_EQ(r.scene->observed_render_enabled(), std::optional<bool>(false));
 }
 
 // A diagnostic round that closes before its 1080th racing step has no status line to give: it

@@ -20,12 +20,14 @@
 namespace velkstra::game {
 namespace {
 
-// One collider as the physics sees it: its body, kind, place in the body and box size.
+// One collider as the physics sees it: its body, kind, place in the body, box size, and the
+// vertices of a triangle soup or a hull.
 struct Collider {
     std::string body;
     std::string kind;
     Transform3D place;
     Vector3 size;
+    std::vector<Vector3> points;
 };
 
 void colliders_under(const Node& node, std::vector<Collider>& out) {
@@ -37,10 +39,12 @@ void colliders_under(const Node& node, std::vector<Collider>& out) {
         if (auto box = std::dynamic_pointer_cast<BoxShape3D>(s)) {
             c.kind = "box";
             c.size = box->size();
-        } else if (std::dynamic_pointer_cast<ConvexPolygonShape3D>(s)) {
+        } else if (auto hull = std::dynamic_pointer_cast<ConvexPolygonShape3D>(s)) {
             c.kind = "convex";
-        } else if (std::dynamic_pointer_cast<ConcavePolygonShape3D>(s)) {
+            c.points = hull->points();
+        } else if (auto soup = std::dynamic_pointer_cast<ConcavePolygonShape3D>(s)) {
             c.kind = "soup";
+            c.points = soup->faces();
         } else {
             c.kind = "other";
         }
@@ -62,6 +66,7 @@ void expect_same(const std::vector<Collider>& drawn, const std::vector<Collider>
         EXPECT_EQ(drawn[i].kind, bare[i].kind) << what << " collider " << i;
         EXPECT_TRUE(drawn[i].place.is_equal_approx(bare[i].place)) << what << " collider " << i;
         EXPECT_TRUE(drawn[i].size.is_equal_approx(bare[i].size)) << what << " collider " << i;
+        EXPECT_TRUE(drawn[i].points == bare[i].points) << what << " collider " << i << ": its vertices";
     }
 }
 
@@ -72,7 +77,6 @@ struct BareRound {
     BareRound() {
         auto made = std::make_unique<KingRound>("KingMatch");
         made->set_builder(&builder);
-        made->set_draws_nothing(true);
         round = static_cast<KingRound*>(tree.set_current_scene_now(std::move(made)));
     }
 };

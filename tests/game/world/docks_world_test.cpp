@@ -178,8 +178,9 @@ TEST(DocksGround, GravelPaintsTheApronsBeforeTheMerge) {
     EXPECT_EQ(floor->material_override, gravel);
 }
 
-// The mask only paints: a host nobody watches goes without it and gets the same colliders.
-TEST(DocksGround, UnseenGravelSkipsItsMaskAndKeepsItsColliders) {
+// The mask and the gravel mesh only paint: a host nobody watches goes without them and gets the
+// same colliders and markers.
+TEST(DocksGround, UnseenGravelMakesNoMeshAndKeepsItsColliders) {
     auto seen = testing::make_host(Circuit::DOCKS);
     auto unseen = testing::make_host(Circuit::DOCKS);
     unseen->host.draws = false;
@@ -194,6 +195,8 @@ TEST(DocksGround, UnseenGravelSkipsItsMaskAndKeepsItsColliders) {
     };
     EXPECT_TRUE(mask_of(*seen));
     EXPECT_FALSE(mask_of(*unseen));
+    EXPECT_EQ(unseen->host.ground->find_child("DocksGravel", false), nullptr);
+    EXPECT_NE(unseen->host.ground->find_child("DocksGravelCollider", false), nullptr);
     EXPECT_EQ(testing::collider_fingerprint(seen->arena.get()), testing::collider_fingerprint(unseen->arena.get()));
     EXPECT_EQ(seen->arena->meta(), unseen->arena->meta());
 }

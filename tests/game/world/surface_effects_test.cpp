@@ -24,7 +24,7 @@ struct Stage : GameScene {
     RigidBody3D* car = nullptr;
     SurfaceEffects* effects = nullptr;
 
-    explicit Stage(int track, bool simulation_only = false) {
+    explicit Stage(int track) {
         root = static_cast<Node3D*>(tree.set_current_scene_now(std::make_unique<Node3D>("Scene")));
         built = testing::make_host(track);
         built->host.arena = root->add(std::move(built->arena));
@@ -34,9 +34,7 @@ struct Stage : GameScene {
         // The physics never steps here: the test places the car and gives it its velocity.
         car->emplace_child<CollisionShape3D>("Body", BoxShape3D::make({1.8f, 0.8f, 3.4f}));
         car->set_meta("model", 1);
-        auto fx = std::make_unique<SurfaceEffects>();
-        fx->simulation_only = simulation_only;
-        effects = root->add(std::move(fx));
+        effects = root->add(std::make_unique<SurfaceEffects>());
     }
 
     const std::vector<RigidBody3D*>& competitors() const override {
@@ -61,14 +59,20 @@ struct Stage : GameScene {
     }
 };
 
-TEST(SurfaceEffects, SimulationOnlyBuildsAndDoesNothing) {
-    Stage stage(Circuit::QUARRY, true);
-    stage.effects->configure(stage);
-    stage.drive(40, 0, 10, 1.0);
-    EXPECT_FALSE(stage.effects->built());
-    EXPECT_EQ(stage.effects->child_count(), 0);
-    EXPECT_EQ(stage.effects->impacts(), nullptr);
-    EXPECT_EQ(stage.effects->mark_count(), 0);
+// Until it enters a tree nothing is built, and every call returns without building it.
+TEST(SurfaceEffects, OutsideATreeNothingIsBuiltAndEveryCallReturns) {
+    Stage stage(Circuit::QUARRY);
+    SurfaceEffects loose;
+    loose.configure(stage);
+    loose.set_paused(true);
+    loose.set_paused(false);
+    for (int i = 0; i < 60; ++i) loose.step(stage, 1.0 / 60);
+    loose.clear_marks();
+    loose.stop_emitting();
+    EXPECT_FALSE(loose.built());
+    EXPECT_EQ(loose.child_count(), 0);
+    EXPECT_EQ(loose.impacts(), nullptr);
+    EXPECT_EQ(loose.mark_count(), 0);
 }
 
 TEST(SurfaceEffects, LooseGroundSpraysAndMarksWhilePavedGroundStaysClean) {

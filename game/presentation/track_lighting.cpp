@@ -1,4 +1,4 @@
-#include "game/round/track_lighting.hpp"
+#include "game/presentation/track_lighting.hpp"
 
 #include "engine/render/environment.hpp"
 #include "engine/render/light_3d.hpp"

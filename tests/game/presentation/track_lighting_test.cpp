@@ -2,7 +2,7 @@
 
 #include "engine/render/environment.hpp"
 #include "engine/render/light_3d.hpp"
-#include "game/round/track_lighting.hpp"
+#include "game/presentation/track_lighting.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;
