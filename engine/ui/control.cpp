@@ -9,7 +9,7 @@
 #include "engine/ui/canvas_layer.hpp"
 #include "engine/ui/font.hpp"
 #include "engine/ui/style_box.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "engine/ui/ui_root.hpp"
 
 namespace velkstra {

@@ -9,7 +9,7 @@
 #include "engine/ui/canvas_layer.hpp"
 #include "engine/ui/control.hpp"
 #include "engine/ui/scroll_container.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 
 namespace velkstra {
 namespace {

@@ -77,7 +77,7 @@ public:
 
     // --- translation of control texts ---
     void set_translator(std::function<std::string(const std::string&)> translator) { translator_ = std::move(translator); }
-    // The installed translator, else the translation layer (engine/ui/translation).
+    // The installed translator, else the translation layer (engine/core/translation).
     std::string translate(const std::string& text) const;
     // Tells every control its texts may read differently now (also done by layout() whenever the
     // translation layer's locale changed since the last frame).

@@ -3,7 +3,7 @@
 #include "engine/core/clock.hpp"
 #include "engine/core/config_file.hpp"
 #include "engine/core/object.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/account/access_gate.hpp"
 #include "game/account/account_rosters.hpp"
 #include "game/account/pilot_cloud_sync.hpp"

@@ -10,7 +10,7 @@
 #include "engine/core/hash.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/random.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/account/access_gate.hpp"
 #include "game/account/online_config.hpp"
 #include "game/core/settings_writer.hpp"

@@ -8,7 +8,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/touch_scroll.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/badges/badge_card.hpp"
 #include "game/badges/badge_catalogue.hpp"
 #include "game/badges/badge_identity.hpp"

@@ -8,7 +8,7 @@
 
 #include "engine/core/files.hpp"
 #include "engine/render/svg_image.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/core/numbers.hpp"
 
 namespace velkstra::game::badge_catalogue {

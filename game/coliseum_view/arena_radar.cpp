@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/render/camera_3d.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/style/ui_style.hpp"
 #include "game/vehicles/vehicle_body.hpp"

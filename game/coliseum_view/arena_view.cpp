@@ -10,7 +10,7 @@
 #include "engine/physics/physics_world.hpp"
 #include "engine/render/camera_3d.hpp"
 #include "engine/render/label_3d.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/audio/audio_settings.hpp"
 #include "game/camera/camera_clearance.hpp"
 #include "game/coliseum/arena_match.hpp"

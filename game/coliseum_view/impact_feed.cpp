@@ -6,7 +6,7 @@
 
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/coliseum/coliseum_config.hpp"
 #include "game/style/ui_style.hpp"
 

@@ -11,7 +11,7 @@
 #include "engine/ui/panel.hpp"
 #include "engine/ui/progress_bar.hpp"
 #include "engine/ui/texture_rect.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/launch/coliseum_launch.hpp"
 #include "game/coliseum_view/arena_view.hpp"

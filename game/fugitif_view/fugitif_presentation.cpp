@@ -12,7 +12,7 @@
 #include "engine/render/environment.hpp"
 #include "engine/render/light_3d.hpp"
 #include "engine/ui/canvas_layer.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/camera/camera_clearance.hpp"
 #include "game/diagnostics/round_recorder.hpp"
 #include "game/fugitif/duel_session.hpp"

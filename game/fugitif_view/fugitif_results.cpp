@@ -8,7 +8,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/separator.hpp"
 #include "engine/ui/texture_rect.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/core/settings_writer.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif/solo_options.hpp"

@@ -10,7 +10,7 @@
 #include "engine/ui/separator.hpp"
 #include "engine/ui/texture_rect.hpp"
 #include "engine/ui/touch_scroll.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/progression/pilot_session.hpp"
 #include "game/fugitif_view/fugitif_presentation.hpp"

@@ -4,7 +4,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/progress_bar.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "engine/ui/texture_rect.hpp"
 #include "game/core/settings_writer.hpp"
 #include "game/core/text.hpp"

@@ -10,7 +10,7 @@
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/localization/english_translation.hpp"
 #include "game/localization/french_translation.hpp"
 #include "game/style/ui_style.hpp"

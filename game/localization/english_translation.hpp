@@ -27,7 +27,7 @@
 
 #include "engine/core/record.hpp"
 #include "engine/core/regex.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 
 namespace velkstra::game {
 

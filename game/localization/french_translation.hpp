@@ -1,7 +1,7 @@
 // FrenchTranslation: the program's own language; every text is shown as written.
 #pragma once
 
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 
 namespace velkstra::game {
 

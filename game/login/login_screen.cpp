@@ -16,7 +16,7 @@
 #include "engine/render/sub_viewport.hpp"
 #include "engine/ui/texture_rect.hpp"
 #include "engine/ui/touch_scroll.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/account/access_gate.hpp"
 #include "game/account/account_service.hpp"
 #include "game/account/account_rosters.hpp"

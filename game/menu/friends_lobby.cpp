@@ -12,7 +12,7 @@
 #include "engine/ui/panel.hpp"
 #include "engine/ui/scroll_container.hpp"
 #include "engine/ui/touch_scroll.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/core/text.hpp"
 #include "game/menu/pilot_profile.hpp"

@@ -12,7 +12,7 @@
 #include "engine/ui/separator.hpp"
 #include "engine/ui/texture_rect.hpp"
 #include "engine/ui/touch_scroll.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/garage/identity.hpp"
 #include "game/online/modes.hpp"
 #include "game/platform/privacy_screen.hpp"

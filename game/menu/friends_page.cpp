@@ -11,7 +11,7 @@
 #include "engine/ui/panel.hpp"
 #include "engine/ui/texture_rect.hpp"
 #include "engine/ui/touch_scroll.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/account/access_gate.hpp"
 #include "game/core/text.hpp"
 #include "game/garage/identity.hpp"

@@ -1,7 +1,7 @@
 #include "game/menu/garage_menu_page.hpp"
 
 #include "engine/ui/button.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/garage/garage_page.hpp"
 #include "game/garage/garage_selection.hpp"
 #include "game/menu/garage_menu.hpp"

@@ -13,7 +13,7 @@
 #include "engine/ui/panel.hpp"
 #include "engine/ui/progress_bar.hpp"
 #include "engine/ui/texture_rect.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "engine/ui/ui_root.hpp"
 #include "game/account/account_service.hpp"
 #include "game/account/login_choice.hpp"

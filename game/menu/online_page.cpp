@@ -14,7 +14,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/line_edit.hpp"
 #include "engine/ui/touch_scroll.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "engine/ui/ui_root.hpp"
 #include "game/account/access_gate.hpp"
 #include "game/account/account_service.hpp"

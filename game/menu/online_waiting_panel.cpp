@@ -13,7 +13,7 @@
 #include "engine/ui/panel.hpp"
 #include "engine/ui/separator.hpp"
 #include "engine/ui/touch_scroll.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "engine/ui/ui_root.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/menu/garage_menu.hpp"

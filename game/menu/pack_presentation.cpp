@@ -11,7 +11,7 @@
 #include "engine/ui/style_box.hpp"
 #include "engine/ui/texture_rect.hpp"
 #include "engine/ui/touch_scroll.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/cosmetics/catalog_v2.hpp"
 #include "game/cosmetics/cosmetic_art.hpp"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 
 namespace velkstra::game::page_text {
 

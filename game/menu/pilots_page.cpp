@@ -13,7 +13,7 @@
 #include "engine/ui/progress_bar.hpp"
 #include "engine/ui/texture_rect.hpp"
 #include "engine/ui/touch_scroll.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/account/account_rosters.hpp"
 #include "game/account/account_service.hpp"
 #include "game/camera/driving_feedback.hpp"

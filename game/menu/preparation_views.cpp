@@ -12,7 +12,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
 #include "engine/ui/touch_scroll.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/network/room_session.hpp"
 #include "game/room/progress_model.hpp"
 #include "game/style/ui_style.hpp"

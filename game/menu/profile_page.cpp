@@ -14,7 +14,7 @@
 #include "engine/ui/separator.hpp"
 #include "engine/ui/texture_rect.hpp"
 #include "engine/ui/touch_scroll.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "engine/ui/ui_root.hpp"
 #include "game/badges/badge_catalogue.hpp"
 #include "game/cosmetics/avatar_catalog.hpp"

@@ -8,7 +8,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
 #include "engine/ui/touch_scroll.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/coliseum/coliseum_config.hpp"
 #include "game/fugitif/fugitif_config.hpp"
 #include "game/menu/garage_menu.hpp"

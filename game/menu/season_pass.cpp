@@ -13,7 +13,7 @@
 #include "engine/ui/progress_bar.hpp"
 #include "engine/ui/texture_rect.hpp"
 #include "engine/ui/touch_scroll.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/cosmetics/cosmetic_art.hpp"
 #include "game/cosmetics/season_progress.hpp"
 #include "game/cosmetics/store_catalog.hpp"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 
 namespace velkstra::game::statistics_view {

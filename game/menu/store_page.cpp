@@ -11,7 +11,7 @@
 #include "engine/ui/line_edit.hpp"
 #include "engine/ui/texture_rect.hpp"
 #include "engine/ui/touch_scroll.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "engine/ui/panel.hpp"
 #include "engine/ui/ui_root.hpp"
 #include "game/catalog/vehicle_catalog.hpp"

@@ -7,7 +7,7 @@
 #include "engine/ui/color_rect.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/texture_rect.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/catalog/vehicle_catalog.hpp"
 #include "game/menu/home_style.hpp"
 #include "game/menu/modes_page.hpp"

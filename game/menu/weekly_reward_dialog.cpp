@@ -13,7 +13,7 @@
 #include "engine/ui/panel.hpp"
 #include "engine/ui/scroll_container.hpp"
 #include "engine/ui/touch_scroll.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/style/ui_style.hpp"
 #include "game/weekly/rewards_data.hpp"
 

@@ -7,7 +7,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene_tree.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/account/access_gate.hpp"
 #include "game/account/account_service.hpp"
 #include "game/account/online_config.hpp"

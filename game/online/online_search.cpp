@@ -1,7 +1,7 @@
 #include "game/online/online_search.hpp"
 
 #include "engine/core/log.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/account/access_gate.hpp"
 #include "game/online/client_presentation.hpp"
 #include "game/online/match_options.hpp"

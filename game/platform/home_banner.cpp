@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/ui/label.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/services/remote_config.hpp"
 
 namespace velkstra::game {

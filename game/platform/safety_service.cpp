@@ -1,6 +1,6 @@
 #include "game/platform/safety_service.hpp"
 
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/account/access_gate.hpp"
 #include "game/account/account_service.hpp"
 #include "game/core/text.hpp"

@@ -9,7 +9,7 @@
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/services/online_requirement.hpp"
 #include "game/style/ui_style.hpp"
 

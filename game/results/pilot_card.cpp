@@ -8,7 +8,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
 #include "engine/ui/texture_rect.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/core/numbers.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/results/pilot_art.hpp"

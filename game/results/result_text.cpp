@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/core/numbers.hpp"
 
 namespace velkstra::game::result_text {

@@ -5,7 +5,7 @@
 #include "engine/core/clock.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/ui/button.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/account/account_service.hpp"
 #include "game/account/online_config.hpp"
 #include "game/menu/garage_menu.hpp"

@@ -2,7 +2,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/scene_tree.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/launch/public_match.hpp"
 #include "game/menu/coliseum_launcher.hpp"
 #include "game/menu/garage_menu.hpp"

@@ -9,7 +9,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "engine/ui/ui_root.hpp"
 #include "game/screens/reference_art.hpp"
 #include "game/style/ui_style.hpp"

@@ -17,7 +17,7 @@
 #include "engine/ui/separator.hpp"
 #include "engine/ui/texture_rect.hpp"
 #include "engine/ui/touch_scroll.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/core/numbers.hpp"
 #include "game/round/match_state.hpp"
 #include "game/round/round_score.hpp"

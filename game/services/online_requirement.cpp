@@ -2,7 +2,7 @@
 
 #include "engine/core/node.hpp"
 #include "engine/core/scene_tree.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/services/mobile_policy.hpp"
 #include "game/services/update_channel.hpp"
 

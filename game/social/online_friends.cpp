@@ -5,7 +5,7 @@
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/input/input.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/account/access_gate.hpp"
 #include "game/account/account_service.hpp"
 #include "game/account/pilot_cloud_sync.hpp"

@@ -8,7 +8,7 @@
 
 #include "engine/core/clock.hpp"
 #include "engine/core/scene_tree.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/account/access_gate.hpp"
 #include "game/account/account_service.hpp"
 #include "game/account/pilot_cloud_sync.hpp"

@@ -4,7 +4,7 @@
 
 #include "engine/ui/control.hpp"
 #include "engine/ui/label.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 
 namespace velkstra::game::hud_theme {
 

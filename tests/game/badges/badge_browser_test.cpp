@@ -8,7 +8,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/badges/badge_browser.hpp"
 #include "game/badges/badge_card.hpp"

@@ -8,7 +8,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/progress_bar.hpp"
 #include "engine/ui/texture_rect.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/badges/badge_card.hpp"
 #include "game/badges/badge_theme.hpp"
 #include "game/badges/short_tap_button.hpp"

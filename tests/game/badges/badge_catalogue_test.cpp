@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/badges/badge_catalogue.hpp"
 #include "game/progression/achievements.hpp"
 

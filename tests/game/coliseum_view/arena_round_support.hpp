@@ -9,7 +9,7 @@
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/ui/label.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "engine/ui/ui_root.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/coliseum_view/arena_view.hpp"

@@ -8,7 +8,7 @@
 #include "engine/render/camera_3d.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/coliseum_view/arena_radar.hpp"
 #include "game/coliseum_view/impact_feed.hpp"
 #include "game/coliseum_view/rivals_list.hpp"

@@ -4,7 +4,7 @@
 // panel says so and cannot resume.
 #include <gtest/gtest.h>
 
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/fugitif/duel_loop_support.hpp"
 #include "game/fugitif_view/fugitif_hud.hpp"
 

@@ -5,7 +5,7 @@
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/input/input.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "tests/game/fugitif/fugitif_match_probe.hpp"

@@ -10,7 +10,7 @@
 #include "engine/core/files.hpp"
 #include "engine/render/sub_viewport.hpp"
 #include "engine/ui/texture_rect.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "engine/ui/ui_runtime.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "tests/game/fugitif/fugitif_match_probe.hpp"

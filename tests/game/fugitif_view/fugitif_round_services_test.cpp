@@ -12,7 +12,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/os/native_recorder.hpp"
 #include "engine/render/cpu_particles_3d.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/diagnostics/round_recorder.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "tests/game/fugitif/fugitif_match_probe.hpp"

@@ -11,7 +11,7 @@
 #include "engine/render/sub_viewport.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "tests/game/fugitif/fugitif_match_probe.hpp"

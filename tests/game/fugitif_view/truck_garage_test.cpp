@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/scene_tree.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/progression/pilot_session.hpp"

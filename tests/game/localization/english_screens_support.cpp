@@ -8,7 +8,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/line_edit.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/core/text.hpp"
 #include "game/dressing/bot_names.hpp"
 #include "game/localization/english_translation.hpp"

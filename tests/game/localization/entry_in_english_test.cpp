@@ -6,7 +6,7 @@
 #include "engine/input/input.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/account/account_fixture.hpp"
 #include "game/language/language.hpp"
 #include "engine/net/udp_socket.hpp"

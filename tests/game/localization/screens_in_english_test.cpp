@@ -9,7 +9,7 @@
 #include "engine/core/files.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/account/login_choice.hpp"
 #include "game/catalog/vehicle_catalog.hpp"

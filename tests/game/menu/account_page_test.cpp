@@ -4,7 +4,7 @@
 
 #include "engine/ui/container.hpp"
 #include "engine/ui/touch_scroll.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/account/account_activity.hpp"
 #include "game/account/account_service.hpp"
 #include "game/account/login_choice.hpp"

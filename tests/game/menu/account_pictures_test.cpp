@@ -7,7 +7,7 @@
 #include <set>
 
 #include "engine/ui/canvas_layer.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "engine/ui/ui_runtime.hpp"
 #include "game/account/account_activity.hpp"
 #include "game/account/account_fixture.hpp"

@@ -24,7 +24,7 @@
 #include "game/platform/update_panel.hpp"
 #include "game/services/online_requirement.hpp"
 #include "game/account/access_gate.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/services/age_access.hpp"
 #include "menu_fixture.hpp"
 

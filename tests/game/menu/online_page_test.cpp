@@ -14,7 +14,7 @@
 #include "../account/account_fixture.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/account/pilot_cloud_sync.hpp"
 #include "game/fugitif_view/truck_garage.hpp"

@@ -17,7 +17,7 @@
 #include "engine/ui/color_rect.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/scroll_container.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "engine/ui/ui_runtime.hpp"
 #include "game/account/account_fixture.hpp"
 #include "game/account/account_service.hpp"

@@ -9,7 +9,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/line_edit.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/core/settings_writer.hpp"
 #include "game/localization/english_translation.hpp"
 #include "game/menu/cloud_progression.hpp"

@@ -9,7 +9,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/style_box.hpp"
 #include "engine/ui/touch_scroll.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/cosmetics/season_progress.hpp"
 #include "game/cosmetics/store_access.hpp"

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "engine/ui/label.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/coliseum/coliseum_config.hpp"
 #include "game/fugitif/fugitif_config.hpp"
 #include "game/menu/rules_page.hpp"

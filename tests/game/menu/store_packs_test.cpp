@@ -11,7 +11,7 @@
 #include "engine/ui/container.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/scroll_container.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/cosmetics/catalog_v2.hpp"
 #include "game/cosmetics/store_catalog.hpp"
 #include "game/garage/car_preview.hpp"

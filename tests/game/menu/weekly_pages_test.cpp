@@ -10,7 +10,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/option_button.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/menu_host.hpp"

@@ -10,7 +10,7 @@
 
 #include "engine/core/clock.hpp"
 #include "engine/ui/canvas_layer.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "engine/ui/ui_runtime.hpp"
 #include "game/menu/garage_menu.hpp"
 #include "game/menu/weekly_page.hpp"

@@ -10,7 +10,7 @@
 #include "engine/input/input.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/platform/update_notice.hpp"
 #include "game/services/age_access.hpp"
 #include "game/services/update_channel.hpp"

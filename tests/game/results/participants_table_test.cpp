@@ -8,7 +8,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/option_button.hpp"
 #include "engine/ui/panel.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/results/participants_table.hpp"
 #include "game/results/pilot_card.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/core/scene_tree.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "engine/ui/ui_runtime.hpp"
 #include "game/fugitif/fugitif_match.hpp"

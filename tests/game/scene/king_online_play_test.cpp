@@ -35,7 +35,7 @@
 #include "game/server/server_instance.hpp"
 #include "game/server/worker_job.hpp"
 #include "game/social/online_friends.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "engine/ui/ui_runtime.hpp"
 #include "support/gl_test.hpp"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../round/shell_fixture.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/account/account_service.hpp"
 #include "game/menu/friends_overlay.hpp"
 #include "game/menu/garage_menu.hpp"

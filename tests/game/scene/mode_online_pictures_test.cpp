@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "engine/ui/ui_runtime.hpp"
 #include "game/account/account_service.hpp"
 #include "game/localization/english_translation.hpp"

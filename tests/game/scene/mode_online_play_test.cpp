@@ -12,7 +12,7 @@
 #include "../account/account_fixture.hpp"
 
 #include "engine/ui/label.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/account/account_service.hpp"
 #include "engine/render/cpu_particles_3d.hpp"
 #include "game/coliseum_view/coliseum_hud.hpp"

@@ -8,7 +8,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/texture_rect.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "engine/ui/ui_harness.hpp"
 #include "game/screens/pause_panel.hpp"
 #include "game/screens/reference_art.hpp"

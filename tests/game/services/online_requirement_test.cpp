@@ -4,7 +4,7 @@
 
 #include "engine/core/os.hpp"
 #include "engine/core/scene_tree.hpp"
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/services/mobile_policy.hpp"
 
 namespace velkstra::game {

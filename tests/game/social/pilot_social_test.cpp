@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 #include "game/social/pilot_social_service.hpp"
 #include "social_fixture.hpp"
 

@@ -1,4 +1,4 @@
-#include "engine/ui/translation.hpp"
+#include "engine/core/translation.hpp"
 
 #include <algorithm>
 #include <vector>
