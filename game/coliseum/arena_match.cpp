@@ -24,7 +24,6 @@
 #include "game/coliseum/coliseum_snapshot.hpp"
 #include "game/coliseum/promontoire.hpp"
 #include "game/coliseum/dunes.hpp"
-#include "game/coliseum/shield_ai.hpp"
 #include "game/coliseum/shield_fx.hpp"
 #include "game/models/model_kit.hpp"
 #include "game/catalog/vehicle_trials.hpp"
@@ -303,6 +302,7 @@ void ArenaMatch::build_cars() {
             bot.configure(bot_seed + static_cast<std::uint64_t>(i + 1) * BOT_SEED_PRIME, cfg::spawn_pose(i, setup_.count).origin, setup_.surface);
         if (i < static_cast<int>(setup_.bot_levels.size())) bot.difficulty_override = setup_.bot_levels[i];
         bots_.push_back(std::move(bot));
+        bots_.back().watch(&bot_view_);
     }
     distances_.assign(setup_.count, 0.0);
 }
@@ -405,19 +405,10 @@ double ArenaMatch::sensitivity(int slot) const {
     return driving_sensitivity::FIXED;
 }
 
-ArenaMatch::SlotCommand ArenaMatch::command_for(int slot, double dt, const BotView& view) {
-    if (!(slot == 0 && setup_.auto_player)) {
-        if (const auto input = cars_.read_input(slot, racing_steps_)) {
-            ArenaCommand c;
-            c.gas = input->drive.gas;
-            c.brake = input->drive.brake;
-            c.steer = input->drive.steer;
-            c.boost_seq = input->boost_serial;
-            c.shield_seq = input->shield_serial;
-            return {c, false};
-        }
-    }
-    return {bots_[slot].input(view, dt), true};
+SlotInput ArenaMatch::input_for(int slot) {
+    if (!(slot == 0 && setup_.auto_player))
+        if (const auto input = cars_.read_input(slot, racing_steps_)) return *input;
+    return bots_[slot].read(racing_steps_).value_or(SlotInput{});
 }
 
 void ArenaMatch::set_up(ArenaSetup setup) { setup_ = std::move(setup); }
@@ -562,7 +553,8 @@ void ArenaMatch::step_round(double dt) {
         const double top = vehicle_metas::real(cars_list_[i]->meta(), vehicle_metas::TOP_SPEED, 14.5);
         limits[i] = top * (drives[i]->round_boost.active() ? RoundBoost::SPEED_MULTIPLIER : 1.0);
     }
-    BotView bot_view{&view, &combat_.health, setup_.surface, setup_.bot_difficulty, &limits};
+    // What the bots decide on this step; they read nothing of it once the step is over.
+    bot_view_ = BotView{&view, &combat_.health, setup_.surface, setup_.bot_difficulty, &limits, &combat_.shields, dt};
     for (int i = 0; i < n; ++i) {
         VehicleBody& body = *cars_list_[i];
         if (!combat_.is_alive(i)) {
@@ -577,11 +569,10 @@ void ArenaMatch::step_round(double dt) {
             drives[i]->reset();
             promontoire_motion_.reset(i);
         }
-        const SlotCommand slot_command = command_for(i, dt, bot_view);
-        ArenaCommand command = slot_command.command;
-        if (slot_command.from_bot && !combat_.shields[i].used && shield_ai::risk(i, view, combat_.health)) command.shield_seq = 1;
-        combat_.shields[i].request(command.shield_seq, combat_.is_alive(i));
-        drives[i]->round_boost.request(command.boost_seq, command.gas && !command.brake && combat_.is_alive(i));
+        const SlotInput input = input_for(i);
+        const DriveInput& command = input.drive;
+        combat_.shields[i].request(input.shield_serial, combat_.is_alive(i));
+        drives[i]->round_boost.request(input.boost_serial, command.gas && !command.brake && combat_.is_alive(i));
         drives[i]->step(body, *this, command.gas, command.brake, command.steer, sensitivity(i), dt);
         if (setup_.surface == "promontoire") {
             const Vector3 push = PromontoireMotion::descent_acceleration(
@@ -595,6 +586,7 @@ void ArenaMatch::step_round(double dt) {
         previous_[i] = finite(v) ? v : Vector3();
         combat_angular_[i] = finite(w) ? w : Vector3();
     }
+    bot_view_ = BotView{};
     if (elapsed_seconds_ >= limit) {
         if (combat_.overtime) {
             combat_.finish_at_limit();

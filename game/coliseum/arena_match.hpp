@@ -220,12 +220,8 @@ private:
     void build_cars();
     void eliminate_car(int slot);
     void respawn(int slot);
-    // The slot's command this step: its source's input, else its bot's (`from_bot`).
-    struct SlotCommand {
-        ArenaCommand command;
-        bool from_bot = false;
-    };
-    SlotCommand command_for(int slot, double dt, const BotView& view);
+    // The slot's input this step: its source's, else its bot's.
+    SlotInput input_for(int slot);
     void finish_round();
     // The ground as one step's contacts see it: whether it holds the promontory (whose wall
     // shapes are named apart) and, once a contact needs them, its collision shapes in order.
@@ -241,6 +237,7 @@ private:
     ArenaSetup setup_;
     std::vector<VehicleBody*> cars_list_;
     std::vector<ColiseumBot> bots_;
+    BotView bot_view_;
     std::vector<Vector3> previous_;
     std::vector<Vector3> combat_angular_;
     std::vector<bool> removed_;

@@ -197,19 +197,9 @@ private:
 std::unique_ptr<InputSource> ArenaView::make_input_source() { return std::make_unique<ViewInput>(*this); }
 
 SlotInput ArenaView::local_input() const {
-    const ArenaCommand c = local_controls();
     SlotInput input;
-    input.drive.gas = c.gas;
-    input.drive.brake = c.brake;
-    input.drive.steer = c.steer;
-    input.boost_serial = c.boost_seq;
-    input.shield_serial = c.shield_seq;
-    return input;
-}
-
-ArenaCommand ArenaView::local_controls() const {
-    ArenaCommand c;
-    if (!scene->setup().render_enabled || scene->paused() || scene->menu_open()) return c;
+    if (!scene->setup().render_enabled || scene->paused() || scene->menu_open()) return input;
+    DriveInput& c = input.drive;
     const SteeringJoystick* stick = hud ? hud->joystick : nullptr;
     if (stick && stick->mode == 0) {
         c.steer = stick->axis;
@@ -224,9 +214,9 @@ ArenaCommand ArenaView::local_controls() const {
     }
     c.gas = held("gas");
     c.brake = held("brake");
-    c.boost_seq = boost_taps.sequence;
-    c.shield_seq = shield_taps.sequence;
-    return c;
+    input.boost_serial = boost_taps.sequence;
+    input.shield_serial = shield_taps.sequence;
+    return input;
 }
 
 void ArenaView::clear_inputs() {

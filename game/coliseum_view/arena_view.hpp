@@ -27,8 +27,7 @@
 #include "engine/input/input_event.hpp"
 #include "engine/math/vector3.hpp"
 #include "engine/math/color.hpp"
-#include "game/coliseum/coliseum_bot.hpp"
-#include "game/coliseum/shield_input.hpp"
+#include "game/coliseum_view/shield_input.hpp"
 #include "game/match/slot_input.hpp"
 #include "game/coliseum_view/results_panel.hpp"
 #include "game/touch/steering_scene.hpp"
@@ -96,8 +95,8 @@ public:
     int weekly_redraws = 0;  // tests read it
 
     // --- operations ---
-    ArenaCommand local_controls() const;
-    // The same as data, the local pilot's input (boost and shield taps as request counts).
+    // The local pilot's input (boost and shield taps as request counts); idle while paused or in
+    // the menu.
     SlotInput local_input() const;
     // A source of local_input() for the seat this view drives (nothing once the view is gone).
     std::unique_ptr<InputSource> make_input_source();

@@ -183,9 +183,9 @@ TEST(ArenaControls, KeysByPositionPadsAtTouchDownAndThePause) {
     Input& input = round.tree.service<Input>();
     input.dispatch(InputEvent::key_event(Key::Q, true, false, Key::Q));
     input.dispatch(InputEvent::key_event(Key::D, true, false, Key::D));
-    EXPECT_DOUBLE_EQ(round.view->local_controls().steer, -1.0) << "right wins when both are held";
+    EXPECT_DOUBLE_EQ(round.view->local_input().drive.steer, -1.0) << "right wins when both are held";
     input.dispatch(InputEvent::key_event(Key::D, false, false, Key::D));
-    EXPECT_DOUBLE_EQ(round.view->local_controls().steer, 1.0);
+    EXPECT_DOUBLE_EQ(round.view->local_input().drive.steer, 1.0);
     input.dispatch(InputEvent::key_event(Key::Q, false, false, Key::Q));
 
     DrivePad* gas = round.view->pads.at("gas");
@@ -201,12 +201,12 @@ TEST(ArenaControls, KeysByPositionPadsAtTouchDownAndThePause) {
     EXPECT_FALSE(round.view->held("gas"));
     input.dispatch(InputEvent::mouse_button(MouseButton::Left, on_brake, true));
     EXPECT_TRUE(round.view->held("brake"));
-    EXPECT_TRUE(round.view->local_controls().brake);
+    EXPECT_TRUE(round.view->local_input().drive.brake);
 
     input.dispatch(InputEvent::key_event(Key::Escape, true));
     EXPECT_TRUE(round.scene->paused());
     EXPECT_FALSE(round.view->held("brake")) << "the pause forgets every pointer";
-    const ArenaCommand neutral = round.view->local_controls();
+    const DriveInput neutral = round.view->local_input().drive;
     EXPECT_FALSE(neutral.gas || neutral.brake);
     EXPECT_TRUE(round.scene->cars()[1]->is_freeze_enabled());
     input.dispatch(InputEvent::key_event(Key::Escape, true));
