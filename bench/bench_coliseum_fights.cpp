@@ -24,7 +24,6 @@ void BM_ColiseumFights(benchmark::State& state) {
             auto made = std::make_unique<ArenaMatch>();
             ArenaSetup setup;
             setup.render_enabled = false;
-            setup.test_quiet = true;
             setup.auto_player = true;
             setup.count = 8;
             setup.surface = "earth";

@@ -25,7 +25,6 @@ void BM_ColiseumRound(benchmark::State& state, const char* surface) {
         auto made = std::make_unique<ArenaMatch>();
         ArenaSetup setup;
         setup.render_enabled = false;
-        setup.test_quiet = true;
         setup.auto_player = true;
         setup.count = cars;
         setup.surface = surface;

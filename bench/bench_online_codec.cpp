@@ -56,7 +56,6 @@ Messages coliseum_messages() {
     auto made = std::make_unique<ArenaMatch>();
     ArenaSetup setup;
     setup.render_enabled = false;
-    setup.test_quiet = true;
     setup.auto_player = true;
     setup.count = 15;
     setup.surface = "earth";

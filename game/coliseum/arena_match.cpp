@@ -10,7 +10,6 @@
 #include "engine/physics/rigid_body3d.hpp"
 #include "engine/render/camera_3d.hpp"
 #include "engine/render/cpu_particles_3d.hpp"
-#include "engine/render/label_3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/primitive_meshes.hpp"
 #include "engine/core/hash.hpp"
@@ -274,15 +273,6 @@ void ArenaMatch::build_cars() {
                 box->material_override = kit.mat(Color::hex(paint_color));
                 box->set_position(Vector3(0, float((roof - 0.2) / 2), 0));
             }
-        }
-        if (setup_.render_enabled) {
-            auto* label = made->emplace_child<Label3D>("CarLabel");
-            label->text = name;
-            label->font = "fonts/BarlowCondensed-ExtraBold.ttf";
-            label->font_size = i == 0 ? 42 : 56;
-            label->pixel_size = 0.014f;
-            label->billboard = BillboardMode::Enabled;
-            label->set_position(Vector3(0, 2.7f, 0));
         }
         VehicleBody* body = add(std::move(made));
         body->set_global_transform(cfg::spawn_pose(i, setup_.count));

@@ -59,7 +59,6 @@ namespace velkstra::game {
 class ArenaMatch : public MatchCore, public GameScene {
 public:
     static constexpr double COUNTDOWN_SECONDS = 3.0;
-    static constexpr double LABEL_PERIOD = 0.1;
     static constexpr std::uint64_t BOT_SEED_PRIME = 104729;
     static constexpr int MAX_CONTACTS = 16;
 

@@ -17,7 +17,6 @@ struct ArenaSetup {
     /// Only an authoritative round advances; a guest's mirrors its host's snapshots.
     bool authoritative = true;
     bool render_enabled = true;
-    bool test_quiet = false;
     /// A room or online match: COUNTS, no TITAN bots.
     bool online = false;
     std::string surface = "earth";

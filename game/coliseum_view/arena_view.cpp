@@ -130,13 +130,28 @@ void ArenaView::round_started() {
         audio->queue_free();
         audio = nullptr;
     }
-    if (!scene->setup().test_quiet && scene->setup().render_enabled) {
+    if (audible && scene->setup().render_enabled) {
         auto made = std::make_unique<ColiseumAudio>(*scene);
         made->settings_path = audio_settings;
         audio = add(std::move(made));
     }
     if (hud) hud->show_race();
+    add_labels();
     refresh_labels();
+}
+
+void ArenaView::add_labels() {
+    const std::vector<VehicleBody*>& cars = scene->cars();
+    for (std::size_t i = 0; i < cars.size(); ++i) {
+        if (cars[i]->find_child("CarLabel", false)) continue;
+        auto* label = cars[i]->emplace_child<Label3D>("CarLabel");
+        label->text = i < scene->roster().size() ? scene->roster()[i] : std::string();
+        label->font = "fonts/BarlowCondensed-ExtraBold.ttf";
+        label->font_size = i == 0 ? 42 : 56;
+        label->pixel_size = 0.014f;
+        label->billboard = BillboardMode::Enabled;
+        label->set_position(Vector3(0, 2.7f, 0));
+    }
 }
 
 void ArenaView::round_finished() {

@@ -57,6 +57,8 @@ public:
     ArenaMatch* scene = nullptr;
     ColiseumHud* hud = nullptr;
     ColiseumAudio* audio = nullptr;
+    /// The round's music and sounds play (off in headless runs and the tests).
+    bool audible = true;
     /// Where the mode audio reads the saved mix ("audio.cfg" of the user data; tests set theirs).
     std::filesystem::path audio_settings;
     /// The monotonic clock of the tap detectors (seconds); tests install their own.
@@ -115,6 +117,8 @@ public:
     Record colosseum_result() const;
     Record exit_result() const;
     void record_statistics_exit();
+    // Each car's floating name and health (its "CarLabel"), added once per car.
+    void add_labels();
     void refresh_labels();
     void next_spectator();
     void focus_lost();

@@ -117,7 +117,6 @@ Node* ModeRace::make_game() {
         ArenaSetup setup;
         setup.authoritative = is_host;
         setup.render_enabled = draws;
-        setup.test_quiet = !draws;
         setup.online = true;
         setup.surface = options.value("track", "earth");
         setup.bot_difficulty = difficulty;

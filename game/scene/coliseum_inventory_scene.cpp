@@ -20,7 +20,6 @@ ColiseumInventoryScene::ColiseumInventoryScene() : Node("ColiseumInventory") {
 Record ColiseumInventoryScene::measure_floors(Node& host) {
     auto made = std::make_unique<ArenaMatch>();
     ArenaSetup setup;
-    setup.test_quiet = true;
     setup.render_enabled = true;
     made->set_up(std::move(setup));
     ArenaMatch* arena = host.add(std::move(made));

@@ -29,7 +29,6 @@ void ColiseumLabScene::enter_tree() {
     auto made = std::make_unique<ArenaMatch>();
     ArenaSetup setup;
     setup.render_enabled = run_.draws();
-    setup.test_quiet = run_.headless();
     setup.auto_player = run_.coliseum_auto;
     if (run_.cars > 0) setup.count = run_.cars;
     made->set_up(std::move(setup));
@@ -42,7 +41,9 @@ void ColiseumLabScene::enter_tree() {
     match = add(std::move(made));
     match->finished.connect(this, [this](int winner) { on_finished(winner); });
     if (run_.draws()) {
-        view = add(std::make_unique<ArenaView>(*match));
+        auto made_view = std::make_unique<ArenaView>(*match);
+        made_view->audible = !run_.headless();
+        view = add(std::move(made_view));
         view->hud->quit_application = [this] {
             if (tree()) tree()->quit(0);
         };

@@ -234,7 +234,6 @@ void ModeOnlinePlay::build_game() {
         ArenaSetup setup;
         setup.authoritative = false;
         setup.render_enabled = draws;
-        setup.test_quiet = !draws;
         setup.online = true;
         setup.surface = records::get_text(options, "track", "earth");
         setup.bot_difficulty = difficulty;

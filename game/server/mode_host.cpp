@@ -132,7 +132,6 @@ bool ModeHost::build_game() {
         ArenaSetup setup;
         setup.authoritative = true;
         setup.render_enabled = false;
-        setup.test_quiet = true;
         setup.online = true;
         setup.surface = records::get_text(options, "track", "earth");
         setup.bot_difficulty = difficulty;

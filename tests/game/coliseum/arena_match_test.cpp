@@ -25,7 +25,6 @@ struct Arena {
         auto made = std::make_unique<ArenaMatch>();
         ArenaSetup setup;
         setup.render_enabled = false;
-        setup.test_quiet = true;
         setup.auto_player = true;
         setup.count = cars;
         setup.surface = std::move(surface);
@@ -384,7 +383,6 @@ TEST(ArenaMatch, AnOnlineRosterNamesDrivesAndSteersEverySeat) {
     auto made = std::make_unique<ArenaMatch>();
     ArenaSetup setup;
     setup.render_enabled = false;
-    setup.test_quiet = true;
     setup.match_seed = 5;
     Record roster = Record::array();
     for (int i = 0; i < 6; ++i)
@@ -462,7 +460,6 @@ TEST(ColiseumSnapshot, AGuestBurstsACarOnceWhenASnapshotFirstShowsItAtZero) {
     ArenaSetup setup;
     setup.authoritative = false;
     setup.render_enabled = true;  // drawn by a guest: nothing renders here, but it builds its looks
-    setup.test_quiet = true;
     setup.match_seed = 43;
     made->set_up(std::move(setup));
     auto* guest = static_cast<ArenaMatch*>(tree.set_current_scene_now(std::move(made)));

@@ -43,7 +43,6 @@ struct Round {
         auto made = std::make_unique<ArenaMatch>();
         ArenaSetup setup;
         setup.render_enabled = true;
-        setup.test_quiet = true;
         setup.count = cars;
         setup.match_seed = 7;
         made->set_up(std::move(setup));
@@ -54,6 +53,7 @@ struct Round {
             for (int slot = 1; slot < 32; ++slot)
                 scene->set_input_source(slot, std::make_unique<ScriptedInput>([](std::uint64_t) { return SlotInput{}; }));
         auto v = std::make_unique<ArenaView>(*scene);
+        v->audible = false;
         v->now = [this] { return clock; };
         view = holder->add(std::move(v));
     }

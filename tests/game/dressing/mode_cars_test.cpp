@@ -66,7 +66,6 @@ struct Arena {
         auto made = std::make_unique<ArenaMatch>();
         ArenaSetup setup;
         setup.render_enabled = draws;
-        setup.test_quiet = true;
         setup.match_seed = 11;
         setup.online_roster = roster;
         made->set_up(std::move(setup));

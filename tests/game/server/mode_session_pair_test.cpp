@@ -181,7 +181,6 @@ TEST(ModeSessionPair, TheReplicasCarsFollowTheHostsWithinTheSmoothing) {
         ArenaSetup setup;
         setup.authoritative = false;
         setup.render_enabled = false;
-        setup.test_quiet = true;
         setup.online = true;
         Record roster = Record::array();
         for (int seat : phone.mapping) roster.push_back(phone.members[static_cast<std::size_t>(seat)]);
