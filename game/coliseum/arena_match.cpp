@@ -23,7 +23,6 @@
 #include "game/coliseum/coliseum_snapshot.hpp"
 #include "game/coliseum/promontoire.hpp"
 #include "game/coliseum/dunes.hpp"
-#include "game/coliseum/shield_fx.hpp"
 #include "game/models/model_kit.hpp"
 #include "game/catalog/vehicle_trials.hpp"
 #include "game/store/season_transaction.hpp"
@@ -126,8 +125,6 @@ double ArenaMatch::player_maximum() const { return combat_.maximum.empty() ? 0.0
 
 void ArenaMatch::clear_round() {
     cars_.clear(retired_);
-    retire(bursts_);
-    bursts_ = nullptr;
     retire(effects_);
     effects_ = nullptr;
     cars_list_.clear();
@@ -178,7 +175,6 @@ bool ArenaMatch::start_match(int total, int model, bool continuing) {
     clear_round();
     build_cars();
     if (setup_.render_enabled) {
-        bursts_ = emplace_child<DestructionEffects>("ColiseumBursts");
         effects_ = emplace_child<SurfaceEffects>("SurfaceEffects");
         effects_->camera = camera_;
         effects_->configure(*this, true);
@@ -453,9 +449,9 @@ Record ArenaMatch::weekly_ticket() const {
     return preparation_ ? preparation_->weekly_ticket : Record();
 }
 
-void ArenaMatch::burst_at(int slot) {
-    if (!bursts_ || slot < 0 || slot >= static_cast<int>(cars_list_.size())) return;
-    bursts_->burst(cars_list_[slot]->global_transform().origin + Vector3(0, 0.6f, 0), slot);
+void ArenaMatch::show_car_out(int slot) {
+    if (slot < 0 || slot >= static_cast<int>(cars_list_.size())) return;
+    car_out.emit(slot);
 }
 
 double ArenaMatch::floor_height(const Vector3& at) const {
@@ -464,22 +460,14 @@ double ArenaMatch::floor_height(const Vector3& at) const {
     return 0.0;
 }
 
-void ArenaMatch::process(double delta) {
+void ArenaMatch::process(double) {
     if (!setup_.render_enabled) return;
-    if (bursts_) bursts_->paused = paused_;
     if (effects_) effects_->set_paused(paused_ && weekly_ticket().is_null());
-    const std::size_t n = std::min(cars_list_.size(), combat_.shields.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const bool alive = combat_.is_alive(static_cast<int>(i)) && !removed_[i];
-        const double seconds = alive && combat_.shields[i].active() ? combat_.shields[i].remaining : 0.0;
-        const double floor = seconds > 0.0 ? floor_height(cars_list_[i]->global_transform().origin) : 0.0;
-        shield_fx::update(*cars_list_[i], seconds, floor, delta);
-    }
 }
 
 void ArenaMatch::eliminate_car(int slot) {
     removed_[slot] = true;
-    burst_at(slot);
+    show_car_out(slot);
     VehicleBody* body = cars_list_[slot];
     if (effects_)
         if (CPUParticles3D* spray = effects_->spray_of(body->instance_id())) spray->set_emitting(false);

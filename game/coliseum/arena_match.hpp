@@ -15,8 +15,8 @@
 // distances → floor falls → combat (the last physics step's contacts, judged with the velocities
 // recorded before that step) →
 // per car: elimination, out-of-arena respawn, recovery, command, shield and boost requests, drive,
-// descent push, record velocities → overtime or time limit → finish. Each rendered frame places the
-// shield effects; the burst layer ages its bursts on its own frames and stands still in a pause. Per-slot lists follow
+// descent push, record velocities → overtime or time limit → finish. The views show the shields and
+// the bursts from the round's state and its `car_out`. Per-slot lists follow
 // competitors(); bodies a new round replaces are detached at once and freed after the frame
 // (MatchCore's deferred freeing).
 #pragma once
@@ -39,7 +39,6 @@
 #include "game/coliseum/coliseum_series.hpp"
 #include "game/coliseum/coliseum_world.hpp"
 #include "game/coliseum/combat.hpp"
-#include "game/coliseum/destruction_effects.hpp"
 #include "game/coliseum/promontoire_motion.hpp"
 #include "game/match/match_core.hpp"
 #include "game/match/match_phase.hpp"
@@ -123,8 +122,6 @@ public:
     Node3D* arena() const { return arena_; }
     const ArenaWorldHost& world() const { return world_; }
 
-    // The burst layer of the current round (only where the arena renders).
-    DestructionEffects* bursts() const { return bursts_; }
     // What the wheels throw up and leave behind, per round (only where the arena renders).
     SurfaceEffects* effects() const { return effects_; }
     Camera3D* camera() const { return camera_; }
@@ -161,14 +158,16 @@ public:
     void rename_player(const std::string& name);
     // The pilot's ledger as the writer left it after a commit (a round launched from the menus).
     void take_ledger(Record ledger);
-    // Shows an elimination burst over the car of `slot` (the host at its removal; a guest's
-    // session when a snapshot first shows the car at 0 health).
-    void burst_at(int slot);
+    // Tells the views the car of `slot` is out (`car_out`): the host at its removal, a guest's
+    // session when a snapshot first shows the car at 0 health.
+    void show_car_out(int slot);
     // The floor height under a point on the current surface.
     double floor_height(const Vector3& at) const;
 
     Signal<const std::vector<ImpactEvent>&> impact;
     Signal<int> finished;
+    // A car is out (show_car_out), before it is hidden: the views burst it.
+    Signal<int> car_out;
     // At the end of every accepted start_match (the view rebuilds its race screen and sound).
     Signal<> round_started;
 
@@ -260,7 +259,6 @@ private:
     std::uint64_t racing_steps_ = 0;
     Node3D* arena_ = nullptr;
     ArenaWorldHost world_;
-    DestructionEffects* bursts_ = nullptr;
     SurfaceEffects* effects_ = nullptr;
     Camera3D* camera_ = nullptr;
     std::string bot_seed_text_;

@@ -160,7 +160,7 @@ Result<bool> ColiseumSnapshot::apply(ArenaMatch& match) const {
         body.set_freeze_enabled(phase != MatchPhase::Racing);
         // A guest sees an elimination when a snapshot first shows the car at 0 health.
         if (!match.setup_.authoritative && combat.health[i] > 0.0 && !(c.health > 0.0)) {
-            match.burst_at(static_cast<int>(i));
+            match.show_car_out(static_cast<int>(i));
             body.hide();
         }
         combat.health[i] = c.health;

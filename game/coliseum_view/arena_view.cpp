@@ -21,6 +21,8 @@
 #include "game/launch/public_match.hpp"
 #include "game/coliseum_view/coliseum_audio.hpp"
 #include "game/coliseum_view/coliseum_hud.hpp"
+#include "game/coliseum_view/destruction_effects.hpp"
+#include "game/coliseum_view/shield_fx.hpp"
 #include "game/language/language.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/career_result.hpp"
@@ -81,6 +83,7 @@ void ArenaView::enter_tree() {
     scene->set_input_source(0, make_input_source());
     scene->round_started.connect(this, [this] { round_started(); });
     scene->finished.connect(this, [this](int) { round_finished(); });
+    scene->car_out.connect(this, [this](int slot) { burst(slot); });
     Input& input = tree()->service<Input>();
     input.input.connect(this, [this](InputEvent& event) { handle_input(event); });
     input.focus_changed.connect(this, [this](bool focused) {
@@ -135,9 +138,28 @@ void ArenaView::round_started() {
         made->settings_path = audio_settings;
         audio = add(std::move(made));
     }
+    if (bursts_) scene->retire(bursts_);
+    bursts_ = nullptr;
+    if (scene->setup().render_enabled) bursts_ = scene->add(std::make_unique<DestructionEffects>("ColiseumBursts"));
     if (hud) hud->show_race();
     add_labels();
     refresh_labels();
+}
+
+void ArenaView::burst(int slot) {
+    if (!bursts_ || slot < 0 || slot >= static_cast<int>(scene->cars().size())) return;
+    bursts_->burst(scene->cars()[static_cast<std::size_t>(slot)]->global_transform().origin + Vector3(0, 0.6f, 0), slot);
+}
+
+void ArenaView::place_shields(double delta) {
+    const Combat& combat = scene->combat();
+    const std::size_t n = std::min(scene->cars().size(), combat.shields.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool alive = combat.is_alive(static_cast<int>(i)) && !scene->removed()[i];
+        const double seconds = alive && combat.shields[i].active() ? combat.shields[i].remaining : 0.0;
+        const double floor = seconds > 0.0 ? scene->floor_height(scene->cars()[i]->global_transform().origin) : 0.0;
+        shield_fx::update(*scene->cars()[i], seconds, floor, delta);
+    }
 }
 
 void ArenaView::add_labels() {
@@ -562,6 +584,8 @@ void ArenaView::update_camera(double delta) {
 
 void ArenaView::process(double delta) {
     clock_ += delta;
+    if (bursts_) bursts_->paused = scene->paused();
+    if (scene->setup().render_enabled) place_shields(delta);
     update_camera(delta);
     if (scene->menu_open()) return;
     // The player's car first seen out: a preview (the battle goes on) or the commit (decided).

@@ -42,6 +42,7 @@ class WeeklyService;
 class ArenaMatch;
 class ColiseumAudio;
 class ColiseumHud;
+class DestructionEffects;
 class DrivePad;
 
 class ArenaView : public Node, public SteeringScene {
@@ -75,6 +76,8 @@ public:
     /// this round's number and the series' rounds, 0 outside a room.
     int room_round = 0;
     int room_rounds = 0;
+    /// The burst layer of the current round, under the arena (null before a round).
+    DestructionEffects* bursts() const { return bursts_; }
     /// Whether the pause panel's resume has something to end.
     bool paused_now() const;
 
@@ -146,6 +149,12 @@ private:
     bool key_held(const std::string& key) const;
     Record career(bool complete) const;
 
+    // Bursts a car the round tells is out.
+    void burst(int slot);
+    // Raises, holds and lowers each car's shield look as its shield stands.
+    void place_shields(double delta);
+
+    DestructionEffects* bursts_ = nullptr;
     coliseum_launch::WeeklyService* weekly_service_ = nullptr;
     std::uint64_t weekly_connection_ = 0;
     bool camera_reset_ = true;

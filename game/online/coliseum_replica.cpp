@@ -93,7 +93,7 @@ bool ColiseumReplica::accept(ArenaMatch& arena, const Record& s, double now) {
         if (u < combat.shields.size()) combat.shields[u].accept(of(w.shields, seat, NO_PAIR));
         const double health = w.health[seat];
         if (u < combat.health.size()) {
-            if (combat.health[u] > 0.0 && health <= 0.0 && !first) arena.burst_at(i);
+            if (combat.health[u] > 0.0 && health <= 0.0 && !first) arena.show_car_out(i);
             combat.health[u] = health;
             combat.kills[u] = static_cast<int>(w.kills[seat]);
             combat.dealt[u] = w.damage[seat];

@@ -5,7 +5,8 @@
 
 #include "game/coliseum/arena_match.hpp"
 #include "game/coliseum/coliseum_snapshot.hpp"
-#include "game/coliseum/destruction_effects.hpp"
+#include "game/coliseum_view/arena_view.hpp"
+#include "game/coliseum_view/destruction_effects.hpp"
 #include "game/scene/coliseum_lab_scene.hpp"
 
 namespace velkstra::game {
@@ -91,7 +92,7 @@ Record ColiseumLabScene::observed_trace_sample() const {
     r["non_finite_slots"] = broken;
     r["max_speed_m_s"] = max_speed;
     r["max_angular_rad_s"] = max_angular;
-    r["bursts"] = m.bursts() ? static_cast<std::int64_t>(m.bursts()->active.size()) : 0;
+    r["bursts"] = view && view->bursts() ? static_cast<std::int64_t>(view->bursts()->active.size()) : 0;
     return r;
 }
 

@@ -459,17 +459,18 @@ TEST(ColiseumSnapshot, AGuestBurstsACarOnceWhenASnapshotFirstShowsItAtZero) {
     auto made = std::make_unique<ArenaMatch>();
     ArenaSetup setup;
     setup.authoritative = false;
-    setup.render_enabled = true;  // drawn by a guest: nothing renders here, but it builds its looks
     setup.match_seed = 43;
     made->set_up(std::move(setup));
     auto* guest = static_cast<ArenaMatch*>(tree.set_current_scene_now(std::move(made)));
     ASSERT_TRUE(guest->start_match(6, 1));
-    ASSERT_NE(guest->bursts(), nullptr);
+    // The views burst what the round tells them is out.
+    std::vector<int> told;
+    guest->car_out.connect([&](int slot) { told.push_back(slot); });
     const auto snapshot = ColiseumSnapshot::from_record(record);
     ASSERT_TRUE(snapshot.ok());
     ASSERT_TRUE(snapshot.value().apply(*guest).ok());
     ASSERT_TRUE(snapshot.value().apply(*guest).ok());  // the same state again: no second burst
-    EXPECT_EQ(guest->bursts()->active.size(), 1u);
+    EXPECT_EQ(told, std::vector<int>{2});
     EXPECT_FALSE(guest->cars()[2]->is_visible());
     EXPECT_TRUE(guest->cars()[1]->is_visible());
 }

@@ -16,6 +16,7 @@
 #include "game/touch/drive_pad.hpp"
 #include "game/touch/steering_joystick.hpp"
 #include "arena_round_support.hpp"
+#include "game/coliseum_view/destruction_effects.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -61,6 +62,8 @@ TEST(ColiseumRaceHud, ACountdownThenTheFightThenOvertimeWithTheExactTexts) {
     round.knock_out({3, 4, 5, 6, 7});
     round.frames(2);
     EXPECT_EQ(round.text("RoundClockTitle"), "3 SURVIVANTS");
+    ASSERT_NE(round.view->bursts(), nullptr);
+    EXPECT_EQ(round.view->bursts()->active.size(), 5u) << "one burst for each car the round put out";
     round.scene->take_clock(89.99, round.scene->countdown(), round.scene->phase());
     round.frames(2);
     ASSERT_TRUE(round.scene->combat().overtime);
