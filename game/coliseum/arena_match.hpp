@@ -71,8 +71,6 @@ public:
     // A session that lets go of its round (it stops stepping), or a test taking slot 0 back.
     void set_authoritative(bool authoritative) { setup_.authoritative = authoritative; }
     void set_auto_player(bool auto_player) { setup_.auto_player = auto_player; }
-    // A room or online match (its counts, no TITAN bots, nothing of the local pilot's).
-    bool networked() const { return setup_.online || !setup_.online_roster.empty(); }
     const std::string& surface() const { return setup_.surface; }
     int count() const { return setup_.count; }
     int selected_model() const { return setup_.selected_model; }
