@@ -22,12 +22,13 @@ void BM_ColiseumFights(benchmark::State& state) {
         for (int seed = 1; seed <= rounds; ++seed) {
             SceneTree tree;
             auto made = std::make_unique<ArenaMatch>();
-            made->render_enabled = false;
-            made->test_quiet = true;
-            made->auto_player = true;
-            made->count = 8;
-            made->surface = "earth";
-            made->match_seed = static_cast<std::uint64_t>(seed);
+            ArenaSetup setup;
+            setup.render_enabled = false;
+            setup.auto_player = true;
+            setup.count = 8;
+            setup.surface = "earth";
+            setup.match_seed = static_cast<std::uint64_t>(seed);
+            made->set_up(std::move(setup));
             auto* scene = static_cast<ArenaMatch*>(tree.set_current_scene_now(std::move(made)));
             scene->impact.connect(scene, [&](const std::vector<ImpactEvent>& events) {
                 for (const ImpactEvent& e : events) {
@@ -35,12 +36,12 @@ void BM_ColiseumFights(benchmark::State& state) {
                     else if (e.kind == "boundary_hit") ++wall_hits;
                 }
             });
-            while (scene->phase != MatchPhase::Finished) tree.iteration(SceneTree::PHYSICS_DELTA);
-            const Combat& combat = scene->combat;
+            while (scene->phase() != MatchPhase::Finished) tree.iteration(SceneTree::PHYSICS_DELTA);
+            const Combat& combat = scene->combat();
             if (combat.finish_reason == "last_survivor") ++survivors;
             if (combat.finish_reason == "time_limit") ++clock;
             eliminations += static_cast<int>(combat.eliminated.size());
-            seconds += scene->elapsed_seconds;
+            seconds += scene->elapsed();
         }
     }
     state.counters["rounds"] = rounds;

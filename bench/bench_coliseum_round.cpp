@@ -23,20 +23,21 @@ void BM_ColiseumRound(benchmark::State& state, const char* surface) {
     for (auto _ : state) {
         SceneTree tree;
         auto made = std::make_unique<ArenaMatch>();
-        made->render_enabled = false;
-        made->test_quiet = true;
-        made->auto_player = true;
-        made->count = cars;
-        made->surface = surface;
-        made->match_seed = 17;
+        ArenaSetup setup;
+        setup.render_enabled = false;
+        setup.auto_player = true;
+        setup.count = cars;
+        setup.surface = surface;
+        setup.match_seed = 17;
+        made->set_up(std::move(setup));
         auto* scene = static_cast<ArenaMatch*>(tree.set_current_scene_now(std::move(made)));
-        while (scene->phase == MatchPhase::Countdown) tree.iteration(SceneTree::PHYSICS_DELTA);
+        while (scene->phase() == MatchPhase::Countdown) tree.iteration(SceneTree::PHYSICS_DELTA);
         const double start = cpu_seconds();
-        const double begin = scene->elapsed_seconds;
-        while (scene->phase == MatchPhase::Racing) tree.iteration(SceneTree::PHYSICS_DELTA);
+        const double begin = scene->elapsed();
+        while (scene->phase() == MatchPhase::Racing) tree.iteration(SceneTree::PHYSICS_DELTA);
         cpu += cpu_seconds() - start;
-        simulated += scene->elapsed_seconds - begin;
-        benchmark::DoNotOptimize(scene->combat.winner);
+        simulated += scene->elapsed() - begin;
+        benchmark::DoNotOptimize(scene->combat().winner);
     }
     state.counters["simulated_s_per_cpu_s"] = cpu > 0.0 ? simulated / cpu : 0.0;
 }

@@ -54,12 +54,13 @@ Messages king_messages() {
 Messages coliseum_messages() {
     SceneTree tree;
     auto made = std::make_unique<ArenaMatch>();
-    made->render_enabled = false;
-    made->test_quiet = true;
-    made->auto_player = true;
-    made->count = 15;
-    made->surface = "earth";
-    made->match_seed = 11;
+    ArenaSetup setup;
+    setup.render_enabled = false;
+    setup.auto_player = true;
+    setup.count = 15;
+    setup.surface = "earth";
+    setup.match_seed = 11;
+    made->set_up(std::move(setup));
     auto* scene = static_cast<ArenaMatch*>(tree.set_current_scene_now(std::move(made)));
     for (int i = 0; i < SECONDS_PLAYED * 60; ++i) tree.iteration(SceneTree::PHYSICS_DELTA);
     return {Record{{"type", "snapshot"}, {"physics_tick", SECONDS_PLAYED * 60}, {"state", scene->to_record()}}, Record()};

@@ -10,7 +10,6 @@
 #include "engine/physics/rigid_body3d.hpp"
 #include "engine/render/camera_3d.hpp"
 #include "engine/render/cpu_particles_3d.hpp"
-#include "engine/render/label_3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/primitive_meshes.hpp"
 #include "engine/core/hash.hpp"
@@ -24,8 +23,6 @@
 #include "game/coliseum/coliseum_snapshot.hpp"
 #include "game/coliseum/promontoire.hpp"
 #include "game/coliseum/dunes.hpp"
-#include "game/coliseum/shield_ai.hpp"
-#include "game/coliseum/shield_fx.hpp"
 #include "game/models/model_kit.hpp"
 #include "game/catalog/vehicle_trials.hpp"
 #include "game/store/season_transaction.hpp"
@@ -59,30 +56,30 @@ ArenaMatch::ArenaMatch(std::string name) : MatchCore(std::move(name)) {}
 ArenaMatch::~ArenaMatch() = default;
 
 std::vector<int> ArenaMatch::available_counts() const {
-    if (online || !online_roster.empty()) return {cfg::COUNTS.begin(), cfg::COUNTS.end()};
+    if (setup_.online || !setup_.online_roster.empty()) return {cfg::COUNTS.begin(), cfg::COUNTS.end()};
     return {cfg::SOLO_COUNTS.begin(), cfg::SOLO_COUNTS.end()};
 }
 
 void ArenaMatch::enter_tree() {
-    set_process(render_enabled);
-    if (!arena) {
-        arena = emplace_child<Node3D>("Coliseum");
-        world.arena = arena;
-        world.surface = surface;
-        world.render = render_enabled;
-        coliseum_world::build(world);
+    set_process(setup_.render_enabled);
+    if (!arena_) {
+        arena_ = emplace_child<Node3D>("Coliseum");
+        world_.arena = arena_;
+        world_.surface = setup_.surface;
+        world_.render = setup_.render_enabled;
+        coliseum_world::build(world_);
         world_built_ = true;
-        if (render_enabled) {
-            camera = emplace_child<Camera3D>("ArenaCamera");
-            camera->fov = 62.0f;
-            camera->far = 350.0f;
-            camera->set_global_transform(
+        if (setup_.render_enabled) {
+            camera_ = emplace_child<Camera3D>("ArenaCamera");
+            camera_->fov = 62.0f;
+            camera_->far = 350.0f;
+            camera_->set_global_transform(
                 Transform3D(Basis::looking_at((Vector3(0, 4, 0) - Vector3(86, 91, 102)).normalized()), Vector3(86, 91, 102)));
         }
     }
     const auto counts = available_counts();
-    if (std::find(counts.begin(), counts.end(), count) == counts.end()) count = 8;
-    if (auto_player || launched_from_menus()) start_match(count, selected_model);
+    if (std::find(counts.begin(), counts.end(), setup_.count) == counts.end()) setup_.count = 8;
+    if (setup_.auto_player || launched_from_menus()) start_match(setup_.count, setup_.selected_model);
 }
 
 bool ArenaMatch::prepare(const Record& value) {
@@ -92,124 +89,121 @@ bool ArenaMatch::prepare(const Record& value) {
     kept.ledger = records::get_record(value, "ledger");
     if (value.contains("weekly_local") && value["weekly_local"].is_object()) kept.weekly_ticket = value["weekly_local"];
     kept.rounds = static_cast<int>(records::get_int(value, "rounds", 1));
-    count = static_cast<int>(records::get_int(value, "count", 8));
-    selected_model = static_cast<int>(records::get_int(kept.profile, "vehicle", 0));
-    preparation = std::move(kept);
-    surface = coliseum_launch::clean_surface(records::get_text(value, "surface", "earth"));
-    bot_difficulty = static_cast<int>(records::get_int_clamped(value, "difficulty", 1, 0, 2));
-    bot_levels.clear();
+    setup_.count = static_cast<int>(records::get_int(value, "count", 8));
+    setup_.selected_model = static_cast<int>(records::get_int(kept.profile, "vehicle", 0));
+    preparation_ = std::move(kept);
+    setup_.surface = coliseum_launch::clean_surface(records::get_text(value, "surface", "earth"));
+    setup_.bot_difficulty = static_cast<int>(records::get_int_clamped(value, "difficulty", 1, 0, 2));
+    setup_.bot_levels.clear();
     const Record levels = records::get_list(value, "bot_levels");
-    bool levels_ok = static_cast<int>(levels.size()) == count;
+    bool levels_ok = static_cast<int>(levels.size()) == setup_.count;
     for (const Record& l : levels) {
         const auto v = records::as_integer(l);
         if (!v || *v < 0 || *v > 2) levels_ok = false;
     }
     if (levels_ok)
-        for (const Record& l : levels) bot_levels.push_back(static_cast<int>(*records::as_integer(l)));
+        for (const Record& l : levels) setup_.bot_levels.push_back(static_cast<int>(*records::as_integer(l)));
     return true;
 }
 
 bool ArenaMatch::select_surface(const std::string& value) {
-    if (!menu_is_open || !cfg::valid_surface(value)) return false;
-    surface = value;
-    world.surface = value;
-    if (world_built_) coliseum_world::update_surface(world);
-    promontoire_motion.reset();
+    if (!menu_is_open_ || !cfg::valid_surface(value)) return false;
+    setup_.surface = value;
+    world_.surface = value;
+    if (world_built_) coliseum_world::update_surface(world_);
+    promontoire_motion_.reset();
     return true;
 }
 
-double ArenaMatch::deadline() const { return cfg::MATCH_SECONDS + (combat.overtime ? cfg::OVERTIME_SECONDS : 0.0); }
+double ArenaMatch::deadline() const { return cfg::MATCH_SECONDS + (combat_.overtime ? cfg::OVERTIME_SECONDS : 0.0); }
 
 int ArenaMatch::remaining_seconds() const {
-    return static_cast<int>(std::ceil(std::max(0.0, deadline() - elapsed_seconds) - 1e-9));
+    return static_cast<int>(std::ceil(std::max(0.0, deadline() - elapsed_seconds_) - 1e-9));
 }
 
-double ArenaMatch::player_maximum() const { return combat.maximum.empty() ? 0.0 : combat.maximum[0]; }
+double ArenaMatch::player_maximum() const { return combat_.maximum.empty() ? 0.0 : combat_.maximum[0]; }
 
 void ArenaMatch::clear_round() {
     cars_.clear(retired_);
-    retire(bursts);
-    bursts = nullptr;
-    retire(effects);
-    effects = nullptr;
-    cars.clear();
-    bots.clear();
-    previous.clear();
-    combat_angular.clear();
-    removed.clear();
-    roster.clear();
-    pilot_roster = Record::array();
-    models_used.clear();
-    distances.clear();
+    retire(effects_);
+    effects_ = nullptr;
+    cars_list_.clear();
+    bots_.clear();
+    previous_.clear();
+    combat_angular_.clear();
+    removed_.clear();
+    roster_.clear();
+    pilot_roster_ = Record::array();
+    models_used_.clear();
+    distances_.clear();
 }
 
 bool ArenaMatch::start_match(int total, int model, bool continuing) {
     const auto counts = available_counts();
     if (std::find(counts.begin(), counts.end(), total) == counts.end()) return false;
     if (model < 0 || model >= vehicle_catalog::COUNT) return false;
-    const bool offline = !online && online_roster.empty();
-    if (offline && !vehicle_trials::available(model) && !(preparation && coliseum_launch::local_loan(*preparation))) return false;
-    if (preparation && model != records::get_int(preparation->profile, "vehicle", -1)) return false;
+    const bool offline = !setup_.online && setup_.online_roster.empty();
+    if (offline && !vehicle_trials::available(model) && !(preparation_ && coliseum_launch::local_loan(*preparation_))) return false;
+    if (preparation_ && model != records::get_int(preparation_->profile, "vehicle", -1)) return false;
     if (!continuing) {
-        series.configure(preparation ? preparation->rounds : 1);
+        series_.configure(preparation_ ? preparation_->rounds : 1);
         ++series_made_;
-        if (match_seed != 0) {
-            RandomGenerator seeded(match_seed * 7919 + series_made_);
-            series.id = hex_from(seeded, 12);
+        if (setup_.match_seed != 0) {
+            RandomGenerator seeded(setup_.match_seed * 7919 + series_made_);
+            series_.id = hex_from(seeded, 12);
         }
     }
-    season_binding = season_transaction::capture();
-    count = total;
-    selected_model = model;
-    const std::string owner = preparation ? records::get_text(preparation->profile, "profile_id", "lab") : "lab";
-    if (match_seed != 0) {
-        RandomGenerator round_rng(match_seed * 31 + series_made_ * 1000 + static_cast<std::uint64_t>(series.number));
-        match_id = "coliseum:" + owner + ":" + hex_from(round_rng, 16);
+    season_binding_ = season_transaction::capture();
+    setup_.count = total;
+    setup_.selected_model = model;
+    const std::string owner = preparation_ ? records::get_text(preparation_->profile, "profile_id", "lab") : "lab";
+    if (setup_.match_seed != 0) {
+        RandomGenerator round_rng(setup_.match_seed * 31 + series_made_ * 1000 + static_cast<std::uint64_t>(series_.number));
+        match_id_ = "coliseum:" + owner + ":" + hex_from(round_rng, 16);
     } else {
-        match_id = "coliseum:" + owner + ":" + random::secure_hex(16);
+        match_id_ = "coliseum:" + owner + ":" + random::secure_hex(16);
     }
     // Bot variety: plain for a weekly-bound online match and for a weekly attempt whose preset
     // does not ask for varied bots; a varied weekly attempt meets the same bots every attempt.
     const Record weekly = weekly_ticket();
     const Record preset = records::get_record(weekly, "preset");
-    varied_bots = !online_options.contains("weekly") &&
+    varied_bots_ = !setup_.online_options.contains("weekly") &&
                   (weekly.is_null() || records::get_text(preset, "bot_policy") == "arena-varied-v1");
-    bot_seed_text_ = match_id;
-    if (varied_bots && !weekly.is_null())
+    bot_seed_text_ = match_id_;
+    if (varied_bots_ && !weekly.is_null())
         bot_seed_text_ = std::to_string(records::get_int(preset, "seed", 0)) + ":" + records::get_text(weekly, "ticket");
     clear_round();
     build_cars();
-    if (render_enabled) {
-        bursts = emplace_child<DestructionEffects>("ColiseumBursts");
-        effects = emplace_child<SurfaceEffects>("SurfaceEffects");
-        effects->camera = camera;
-        effects->configure(*this, true);
+    if (setup_.render_enabled) {
+        effects_ = emplace_child<SurfaceEffects>("SurfaceEffects");
+        effects_->camera = camera_;
+        effects_->configure(*this, true);
     }
-    combat.setup(models_used);
-    promontoire_motion.reset();
-    menu_is_open = false;
-    paused = false;
-    phase = MatchPhase::Countdown;
-    countdown_left = COUNTDOWN_SECONDS;
-    elapsed_seconds = 0.0;
-    racing_steps = 0;
-    spectated = 0;
+    combat_.setup(models_used_);
+    promontoire_motion_.reset();
+    menu_is_open_ = false;
+    paused_ = false;
+    phase_ = MatchPhase::Countdown;
+    countdown_left_ = COUNTDOWN_SECONDS;
+    elapsed_seconds_ = 0.0;
+    racing_steps_ = 0;
+    spectated_ = 0;
     round_started.emit();
     return true;
 }
 
 bool ArenaMatch::continue_series() {
-    if (phase != MatchPhase::Finished) return false;
-    series.capture(combat);
-    if (series.advance()) return start_match(count, selected_model, true);
-    return start_match(count, selected_model, false);
+    if (phase_ != MatchPhase::Finished) return false;
+    series_.capture(combat_);
+    if (series_.advance()) return start_match(setup_.count, setup_.selected_model, true);
+    return start_match(setup_.count, setup_.selected_model, false);
 }
 
 void ArenaMatch::build_cars() {
     const std::string player_name =
-        preparation ? records::get_text(preparation->profile, "name", "Pilote") : (locale.rfind("en", 0) == 0 ? "YOU" : "TOI");
-    const Record looks = bot_looks::roster(series.id, count - 1, player_name,
-                                           online || !online_roster.empty() ? vehicle_catalog::online_models() : [] {
+        preparation_ ? records::get_text(preparation_->profile, "name", "Pilote") : (setup_.locale.rfind("en", 0) == 0 ? "YOU" : "TOI");
+    const Record looks = bot_looks::roster(series_.id, setup_.count - 1, player_name,
+                                           setup_.online || !setup_.online_roster.empty() ? vehicle_catalog::online_models() : [] {
                                                std::vector<int> all;
                                                for (int i = 0; i < vehicle_catalog::COUNT; ++i) all.push_back(i);
                                                return all;
@@ -218,7 +212,7 @@ void ArenaMatch::build_cars() {
     const Record weekly = weekly_ticket();
     const Record preset = records::get_record(weekly, "preset");
     ModelKit kit;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < setup_.count; ++i) {
         Record look = i == 0 ? Record::object() : looks[i - 1];
         if (i > 0 && !weekly.is_null()) {
             // A weekly attempt's bots drive the preset's cars.
@@ -226,9 +220,9 @@ void ArenaMatch::build_cars() {
             const auto v = i - 1 < static_cast<int>(bot_vehicles.size()) ? records::as_integer(bot_vehicles[i - 1]) : std::nullopt;
             if (v && *v >= 0 && *v < vehicle_catalog::COUNT) look["vehicle"] = static_cast<int>(*v);
         }
-        const Record member = i < static_cast<int>(online_roster.size()) && online_roster[i].is_object() ? online_roster[i]
+        const Record member = i < static_cast<int>(setup_.online_roster.size()) && setup_.online_roster[i].is_object() ? setup_.online_roster[i]
                                                                                                             : Record();
-        int model = i == 0 ? selected_model : static_cast<int>(records::get_int(look, "vehicle", 0));
+        int model = i == 0 ? setup_.selected_model : static_cast<int>(records::get_int(look, "vehicle", 0));
         std::string name = i == 0 ? player_name : records::get_text(look, "name", "IA");
         if (!member.is_null()) {
             // A member drives its own car under its own name; a model a peer cannot have is 0.
@@ -249,18 +243,18 @@ void ArenaMatch::build_cars() {
             wheels.wheels.push_back(pivot);
             if (w == 0 || w == 2) wheels.fronts.push_back(pivot);
         }
-        const Record profile = preparation ? preparation->profile : Record::object();
+        const Record profile = preparation_ ? preparation_->profile : Record::object();
         std::string paint_color =
-            i == 0 ? (preparation ? std::string(car_paint::COLORS[car_paint::index_of(profile.value("paint", Record()))])
+            i == 0 ? (preparation_ ? std::string(car_paint::COLORS[car_paint::index_of(profile.value("paint", Record()))])
                                   : std::string(car_paint::COLORS[0]))
                    : records::get_text(look, "paint_color", std::string(car_paint::COLORS[0]));
         if (!member.is_null() && member.contains("paint"))
             paint_color = std::string(car_paint::COLORS[car_paint::index_of(member["paint"])]);
         Record card = !member.is_null() ? member
-                    : i == 0 ? (preparation ? profile
+                    : i == 0 ? (preparation_ ? profile
                                             : Record{{"name", name}, {"bot", false}, {"vehicle", model}, {"number", 1}, {"paint_color", paint_color}})
                              : look;
-        if (render_enabled) {
+        if (setup_.render_enabled) {
             // The car's own model in its pilot's looks; the pivots it brings are the ones the drive rolls.
             VehicleParts parts = pilot_dress::build(*made, wheels, model, Color::hex(paint_color), card);
             if (!parts.wheels.empty()) {
@@ -276,46 +270,38 @@ void ArenaMatch::build_cars() {
                 box->set_position(Vector3(0, float((roof - 0.2) / 2), 0));
             }
         }
-        if (render_enabled) {
-            auto* label = made->emplace_child<Label3D>("CarLabel");
-            label->text = name;
-            label->font = "fonts/BarlowCondensed-ExtraBold.ttf";
-            label->font_size = i == 0 ? 42 : 56;
-            label->pixel_size = 0.014f;
-            label->billboard = BillboardMode::Enabled;
-            label->set_position(Vector3(0, 2.7f, 0));
-        }
         VehicleBody* body = add(std::move(made));
-        body->set_global_transform(cfg::spawn_pose(i, count));
+        body->set_global_transform(cfg::spawn_pose(i, setup_.count));
         body->set_linear_velocity({});
         body->set_angular_velocity({});
         body->set_freeze_enabled(true);
-        cars.push_back(body);
+        cars_list_.push_back(body);
         cars_.add(body, wheels);
-        previous.emplace_back();
-        combat_angular.emplace_back();
-        removed.push_back(false);
-        models_used.push_back(model);
-        roster.push_back(name);
-        pilot_roster.push_back(card);
+        previous_.emplace_back();
+        combat_angular_.emplace_back();
+        removed_.push_back(false);
+        models_used_.push_back(model);
+        roster_.push_back(name);
+        pilot_roster_.push_back(card);
         ColiseumBot bot(i);
-        if (varied_bots)
-            bot.configure(bot_seed + static_cast<std::uint64_t>(i + 1) * BOT_SEED_PRIME, cfg::spawn_pose(i, count).origin, surface);
-        if (i < static_cast<int>(bot_levels.size())) bot.difficulty_override = bot_levels[i];
-        bots.push_back(std::move(bot));
+        if (varied_bots_)
+            bot.configure(bot_seed + static_cast<std::uint64_t>(i + 1) * BOT_SEED_PRIME, cfg::spawn_pose(i, setup_.count).origin, setup_.surface);
+        if (i < static_cast<int>(setup_.bot_levels.size())) bot.difficulty_override = setup_.bot_levels[i];
+        bots_.push_back(std::move(bot));
+        bots_.back().watch(&bot_view_);
     }
-    distances.assign(count, 0.0);
+    distances_.assign(setup_.count, 0.0);
 }
 
 const std::vector<RigidBody3D*>& ArenaMatch::competitors() const {
     return keep_competitors(competitors_, [this](auto&& emit) {
-        for (VehicleBody* body : cars) emit(body);
+        for (VehicleBody* body : cars_list_) emit(body);
     });
 }
-const CollisionObject3D* ArenaMatch::ground() const { return world.ground; }
-int ArenaMatch::track_id() const { return cfg::track_id(surface); }
+const CollisionObject3D* ArenaMatch::ground() const { return world_.ground; }
+int ArenaMatch::track_id() const { return cfg::track_id(setup_.surface); }
 PhysicsWorld* ArenaMatch::physics() const { return tree() ? &tree()->service<PhysicsWorld>() : nullptr; }
-SurfaceSample ArenaMatch::surface_at(const Vector3&) const { return cfg::surface_at(surface); }
+SurfaceSample ArenaMatch::surface_at(const Vector3&) const { return cfg::surface_at(setup_.surface); }
 
 ArenaContact ArenaMatch::classify(const ContactSample& sample, const VehicleBody& self, GroundParts& ground) const {
     ArenaContact c;
@@ -332,7 +318,7 @@ ArenaContact ArenaMatch::classify(const ContactSample& sample, const VehicleBody
         c.other = ContactOther::boundary;
         return c;
     }
-    if (other == world.ground) {
+    if (other == world_.ground) {
         c.other = ContactOther::ground;
         if (ground.promontoire) {
             const int index = sample.other_shape;
@@ -352,7 +338,7 @@ ArenaContact ArenaMatch::classify(const ContactSample& sample, const VehicleBody
     }
     if (other->has_meta("coliseum_slot")) {
         const auto slot = records::as_integer(other->get_meta("coliseum_slot"));
-        if (slot && *slot >= 0 && *slot < static_cast<std::int64_t>(cars.size()) && cars[*slot] == other && other != &self) {
+        if (slot && *slot >= 0 && *slot < static_cast<std::int64_t>(cars_list_.size()) && cars_list_[*slot] == other && other != &self) {
             c.other = ContactOther::car;
             c.other_slot = static_cast<int>(*slot);
             return c;
@@ -364,15 +350,15 @@ ArenaContact ArenaMatch::classify(const ContactSample& sample, const VehicleBody
 
 std::vector<ArenaCar> ArenaMatch::arena_cars() const {
     std::vector<ArenaCar> out;
-    out.reserve(cars.size());
+    out.reserve(cars_list_.size());
     // Looked up once for every contact of the step: nothing below adds or removes the ground's parts.
     GroundParts ground;
-    ground.promontoire = world.ground && world.ground->find_child("Promontoire", false);
-    for (std::size_t i = 0; i < cars.size(); ++i) {
-        const VehicleBody& body = *cars[i];
+    ground.promontoire = world_.ground && world_.ground->find_child("Promontoire", false);
+    for (std::size_t i = 0; i < cars_list_.size(); ++i) {
+        const VehicleBody& body = *cars_list_[i];
         ArenaCar car;
         car.slot = static_cast<int>(i);
-        car.model = models_used[i];
+        car.model = models_used_[i];
         car.roof_height = vehicle_metas::real(body.meta(), vehicle_metas::ROOF_HEIGHT, 1.0);
         car.mass = body.mass();
         const Transform3D pose = body.global_transform();
@@ -381,8 +367,8 @@ std::vector<ArenaCar> ArenaMatch::arena_cars() const {
         car.center_of_mass = body.center_of_mass_world();
         car.velocity = body.linear_velocity();
         car.angular_velocity = body.angular_velocity();
-        car.combat_angular = combat_angular[i];
-        if (!removed[i]) {
+        car.combat_angular = combat_angular_[i];
+        if (!removed_[i]) {
             // The contacts of the physics step that followed the recording of `previous`, not the
             // car's `contact_samples` (taken while the engine integrated that step, so a step
             // older): paired with the velocities the cars had after the crash, a hit at 24 m/s
@@ -397,63 +383,94 @@ std::vector<ArenaCar> ArenaMatch::arena_cars() const {
 }
 
 double ArenaMatch::sensitivity(int slot) const {
-    if (!online_roster.empty()) {
-        const bool member = slot >= 0 && slot < static_cast<int>(online_roster.size()) && online_roster[slot].is_object();
-        return member ? driving_sensitivity::for_profile(online_roster[slot]) : driving_sensitivity::FIXED;
+    if (!setup_.online_roster.empty()) {
+        const bool member = slot >= 0 && slot < static_cast<int>(setup_.online_roster.size()) && setup_.online_roster[slot].is_object();
+        return member ? driving_sensitivity::for_profile(setup_.online_roster[slot]) : driving_sensitivity::FIXED;
     }
-    if (slot == 0 && preparation) return driving_sensitivity::for_profile(preparation->profile);
+    if (slot == 0 && preparation_) return driving_sensitivity::for_profile(preparation_->profile);
     return driving_sensitivity::FIXED;
 }
 
-ArenaMatch::SlotCommand ArenaMatch::command_for(int slot, double dt, const BotView& view) {
-    if (!(slot == 0 && auto_player)) {
-        if (const auto input = cars_.read_input(slot, racing_steps)) {
-            ArenaCommand c;
-            c.gas = input->drive.gas;
-            c.brake = input->drive.brake;
-            c.steer = input->drive.steer;
-            c.boost_seq = input->boost_serial;
-            c.shield_seq = input->shield_serial;
-            return {c, false};
-        }
+SlotInput ArenaMatch::input_for(int slot) {
+    if (!(slot == 0 && setup_.auto_player))
+        if (const auto input = cars_.read_input(slot, racing_steps_)) return *input;
+    return bots_[slot].read(racing_steps_).value_or(SlotInput{});
+}
+
+void ArenaMatch::set_up(ArenaSetup setup) { setup_ = std::move(setup); }
+
+void ArenaMatch::return_to_menu() {
+    paused_ = false;
+    menu_is_open_ = true;
+    phase_ = MatchPhase::Idle;
+    for (VehicleBody* car : cars_list_) car->set_freeze_enabled(true);
+    if (effects_) effects_->set_paused(true);
+}
+
+void ArenaMatch::take_clock(double elapsed, double countdown, MatchPhase phase) {
+    elapsed_seconds_ = elapsed;
+    countdown_left_ = countdown;
+    phase_ = phase;
+}
+
+void ArenaMatch::mark_finished() {
+    phase_ = MatchPhase::Finished;
+    for (VehicleBody* car : cars_list_) car->set_freeze_enabled(true);
+}
+
+void ArenaMatch::close_from_host(Combat combat, int series_total, int series_number, std::vector<Record> earlier_rounds) {
+    if (combat.count() == static_cast<int>(cars_list_.size())) {
+        combat.shields = combat_.shields;
+        combat_ = std::move(combat);
     }
-    return {bots[slot].input(view, dt), true};
+    mark_finished();
+    ColiseumSeries told = series_;
+    told.total = series_total;
+    told.number = series_number;
+    told.results = std::move(earlier_rounds);
+    take_series(std::move(told));
+    // As at the end of a local round: the sprays stop, and the listeners (the results music,
+    // the labels, the controls) hear of it.
+    if (effects_) effects_->stop_emitting();
+    finished.emit(combat_.winner);
+}
+
+void ArenaMatch::rename_player(const std::string& name) {
+    if (roster_.empty()) return;
+    roster_[0] = name;
+    if (!pilot_roster_.empty() && pilot_roster_[0].is_object()) pilot_roster_[0]["name"] = name;
+}
+
+void ArenaMatch::take_ledger(Record ledger) {
+    if (preparation_) preparation_->ledger = std::move(ledger);
 }
 
 Record ArenaMatch::weekly_ticket() const {
-    return preparation ? preparation->weekly_ticket : Record();
+    return preparation_ ? preparation_->weekly_ticket : Record();
 }
 
-void ArenaMatch::burst_at(int slot) {
-    if (!bursts || slot < 0 || slot >= static_cast<int>(cars.size())) return;
-    bursts->burst(cars[slot]->global_transform().origin + Vector3(0, 0.6f, 0), slot);
+void ArenaMatch::show_car_out(int slot) {
+    if (slot < 0 || slot >= static_cast<int>(cars_list_.size())) return;
+    car_out.emit(slot);
 }
 
 double ArenaMatch::floor_height(const Vector3& at) const {
-    if (surface == "dune") return dunes::height_at(at);
-    if (surface == "promontoire") return promontoire::height_at(at);
+    if (setup_.surface == "dune") return dunes::height_at(at);
+    if (setup_.surface == "promontoire") return promontoire::height_at(at);
     return 0.0;
 }
 
-void ArenaMatch::process(double delta) {
-    if (!render_enabled) return;
-    if (bursts) bursts->paused = paused;
-    if (effects) effects->set_paused(paused && weekly_ticket().is_null());
-    const std::size_t n = std::min(cars.size(), combat.shields.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const bool alive = combat.is_alive(static_cast<int>(i)) && !removed[i];
-        const double seconds = alive && combat.shields[i].active() ? combat.shields[i].remaining : 0.0;
-        const double floor = seconds > 0.0 ? floor_height(cars[i]->global_transform().origin) : 0.0;
-        shield_fx::update(*cars[i], seconds, floor, delta);
-    }
+void ArenaMatch::process(double) {
+    if (!setup_.render_enabled) return;
+    if (effects_) effects_->set_paused(paused_ && weekly_ticket().is_null());
 }
 
 void ArenaMatch::eliminate_car(int slot) {
-    removed[slot] = true;
-    burst_at(slot);
-    VehicleBody* body = cars[slot];
-    if (effects)
-        if (CPUParticles3D* spray = effects->spray_of(body->instance_id())) spray->set_emitting(false);
+    removed_[slot] = true;
+    show_car_out(slot);
+    VehicleBody* body = cars_list_[slot];
+    if (effects_)
+        if (CPUParticles3D* spray = effects_->spray_of(body->instance_id())) spray->set_emitting(false);
     body->set_collision_layer(0);
     body->set_collision_mask(0);
     body->set_freeze_enabled(true);
@@ -464,61 +481,62 @@ void ArenaMatch::eliminate_car(int slot) {
 }
 
 void ArenaMatch::respawn(int slot) {
-    VehicleBody* body = cars[slot];
-    body->set_global_transform(cfg::spawn_pose(slot, count));
+    VehicleBody* body = cars_list_[slot];
+    body->set_global_transform(cfg::spawn_pose(slot, setup_.count));
     body->set_linear_velocity({});
     body->set_angular_velocity({});
     body->contact_samples.clear();
     drives[slot]->reset();
-    promontoire_motion.reset(slot);
-    previous[slot] = {};
-    combat_angular[slot] = {};
+    promontoire_motion_.reset(slot);
+    previous_[slot] = {};
+    combat_angular_[slot] = {};
 }
 
 void ArenaMatch::step_round(double dt) {
     // A weekly attempt keeps running while its pause panel shows.
-    const bool held = paused && weekly_ticket().is_null();
-    if (!authoritative || menu_is_open || held || phase == MatchPhase::Finished || phase == MatchPhase::Idle || cars.empty()) return;
-    if (countdown_left > 0.0) {
-        countdown_left = std::max(0.0, countdown_left - dt);
-        if (countdown_left <= 0.0) {
-            phase = MatchPhase::Racing;
-            for (VehicleBody* body : cars) body->set_freeze_enabled(false);
+    const bool held = paused_ && weekly_ticket().is_null();
+    if (!setup_.authoritative || menu_is_open_ || held || phase_ == MatchPhase::Finished || phase_ == MatchPhase::Idle || cars_list_.empty()) return;
+    if (countdown_left_ > 0.0) {
+        countdown_left_ = std::max(0.0, countdown_left_ - dt);
+        if (countdown_left_ <= 0.0) {
+            phase_ = MatchPhase::Racing;
+            for (VehicleBody* body : cars_list_) body->set_freeze_enabled(false);
         }
         return;
     }
-    ++racing_steps;
+    ++racing_steps_;
     const double limit = deadline();
     // The step that reaches the deadline lands exactly on it: summed sixtieths fall a hair short
     // of 90 s, which would start overtime one step late on a step of almost nothing.
-    if (elapsed_seconds + dt >= limit - 1e-6) {
-        dt = std::max(0.0, limit - elapsed_seconds);
-        elapsed_seconds = limit;
+    if (elapsed_seconds_ + dt >= limit - 1e-6) {
+        dt = std::max(0.0, limit - elapsed_seconds_);
+        elapsed_seconds_ = limit;
     } else {
-        elapsed_seconds += dt;
+        elapsed_seconds_ += dt;
     }
-    const int n = static_cast<int>(cars.size());
+    const int n = static_cast<int>(cars_list_.size());
     for (int i = 0; i < n; ++i) {
-        if (!combat.is_alive(i)) continue;
-        const double speed = cars[i]->linear_velocity().length();
-        if (std::isfinite(speed)) distances[i] += std::min(speed, 40.0) * dt;
+        if (!combat_.is_alive(i)) continue;
+        const double speed = cars_list_[i]->linear_velocity().length();
+        if (std::isfinite(speed)) distances_[i] += std::min(speed, 40.0) * dt;
     }
     std::vector<ArenaCar> view = arena_cars();
     std::vector<ImpactEvent> falls;
-    if (surface == "promontoire") falls = promontoire_motion.events(view, previous, combat.health, dt);
-    const std::vector<ImpactEvent> events = combat.step(view, previous, dt, falls);
+    if (setup_.surface == "promontoire") falls = promontoire_motion_.events(view, previous_, combat_.health, dt);
+    const std::vector<ImpactEvent> events = combat_.step(view, previous_, dt, falls);
     if (!events.empty()) impact.emit(events);
 
     std::vector<double> limits(n, 0.0);
     for (int i = 0; i < n; ++i) {
-        const double top = vehicle_metas::real(cars[i]->meta(), vehicle_metas::TOP_SPEED, 14.5);
+        const double top = vehicle_metas::real(cars_list_[i]->meta(), vehicle_metas::TOP_SPEED, 14.5);
         limits[i] = top * (drives[i]->round_boost.active() ? RoundBoost::SPEED_MULTIPLIER : 1.0);
     }
-    BotView bot_view{&view, &combat.health, surface, bot_difficulty, &limits};
+    // What the bots decide on this step; they read nothing of it once the step is over.
+    bot_view_ = BotView{&view, &combat_.health, setup_.surface, setup_.bot_difficulty, &limits, &combat_.shields, dt};
     for (int i = 0; i < n; ++i) {
-        VehicleBody& body = *cars[i];
-        if (!combat.is_alive(i)) {
-            if (!removed[i]) eliminate_car(i);
+        VehicleBody& body = *cars_list_[i];
+        if (!combat_.is_alive(i)) {
+            if (!removed_[i]) eliminate_car(i);
             continue;
         }
         const Vector3 at = body.global_transform().origin;
@@ -527,15 +545,14 @@ void ArenaMatch::step_round(double dt) {
         }
         if (recoveries[i].step(body, *this, dt)) {
             drives[i]->reset();
-            promontoire_motion.reset(i);
+            promontoire_motion_.reset(i);
         }
-        const SlotCommand slot_command = command_for(i, dt, bot_view);
-        ArenaCommand command = slot_command.command;
-        if (slot_command.from_bot && !combat.shields[i].used && shield_ai::risk(i, view, combat.health)) command.shield_seq = 1;
-        combat.shields[i].request(command.shield_seq, combat.is_alive(i));
-        drives[i]->round_boost.request(command.boost_seq, command.gas && !command.brake && combat.is_alive(i));
+        const SlotInput input = input_for(i);
+        const DriveInput& command = input.drive;
+        combat_.shields[i].request(input.shield_serial, combat_.is_alive(i));
+        drives[i]->round_boost.request(input.boost_serial, command.gas && !command.brake && combat_.is_alive(i));
         drives[i]->step(body, *this, command.gas, command.brake, command.steer, sensitivity(i), dt);
-        if (surface == "promontoire") {
+        if (setup_.surface == "promontoire") {
             const Vector3 push = PromontoireMotion::descent_acceleration(
                 body.global_transform().origin, body.linear_velocity(), drives[i]->grounded, body.global_transform().basis.y().y > 0.35f,
                 command.gas, command.brake, vehicle_metas::real(body.meta(), vehicle_metas::TOP_SPEED, 14.5),
@@ -544,46 +561,47 @@ void ArenaMatch::step_round(double dt) {
         }
         const Vector3 v = body.linear_velocity();
         const Vector3 w = body.angular_velocity();
-        previous[i] = finite(v) ? v : Vector3();
-        combat_angular[i] = finite(w) ? w : Vector3();
+        previous_[i] = finite(v) ? v : Vector3();
+        combat_angular_[i] = finite(w) ? w : Vector3();
     }
-    if (elapsed_seconds >= limit) {
-        if (combat.overtime) {
-            combat.finish_at_limit();
+    bot_view_ = BotView{};
+    if (elapsed_seconds_ >= limit) {
+        if (combat_.overtime) {
+            combat_.finish_at_limit();
         } else {
-            combat.begin_overtime();
+            combat_.begin_overtime();
         }
     }
-    if (render_enabled)
+    if (setup_.render_enabled)
         for (int i = 0; i < n; ++i)
-            if (!removed[i]) drives[i]->animate(*cars[i]);
-    if (effects) {
-        effects->step(*this, dt);
+            if (!removed_[i]) drives[i]->animate(*cars_list_[i]);
+    if (effects_) {
+        effects_->step(*this, dt);
         for (int i = 0; i < n; ++i)
-            if (removed[i])
-                if (CPUParticles3D* spray = effects->spray_of(cars[i]->instance_id())) spray->set_emitting(false);
+            if (removed_[i])
+                if (CPUParticles3D* spray = effects_->spray_of(cars_list_[i]->instance_id())) spray->set_emitting(false);
     }
     follow_living();
-    if (combat.decided()) finish_round();
+    if (combat_.decided()) finish_round();
 }
 
 void ArenaMatch::follow_living() {
-    if (combat.is_alive(spectated)) return;
-    const auto left = combat.alive();
-    if (!left.empty()) spectated = left.front();
+    if (combat_.is_alive(spectated_)) return;
+    const auto left = combat_.alive();
+    if (!left.empty()) spectated_ = left.front();
 }
 
 void ArenaMatch::finish_round() {
-    series.capture(combat);
-    phase = MatchPhase::Finished;
-    if (effects) effects->stop_emitting();
+    series_.capture(combat_);
+    phase_ = MatchPhase::Finished;
+    if (effects_) effects_->stop_emitting();
     if (!weekly_ticket().is_null()) {
         if (coliseum_launch::WeeklyService* weekly = coliseum_launch::weekly_service())
             weekly->hand_result(coliseum_launch::weekly_result(*this, false));
-        paused = false;
+        paused_ = false;
     }
-    for (VehicleBody* body : cars) body->set_freeze_enabled(true);
-    finished.emit(combat.winner);
+    for (VehicleBody* body : cars_list_) body->set_freeze_enabled(true);
+    finished.emit(combat_.winner);
 }
 
 Record ArenaMatch::to_record() const { return ColiseumSnapshot::capture(*this).to_record(); }

@@ -6,6 +6,7 @@
 #include "game/bots/bot_skill.hpp"
 #include "game/coliseum/coliseum_config.hpp"
 #include "game/coliseum/promontoire.hpp"
+#include "game/coliseum/shield_ai.hpp"
 
 namespace velkstra::game {
 
@@ -86,7 +87,20 @@ Vector3 ColiseumBot::navigation_point(const ArenaCar& car, const Vector3& chase,
     return chase;
 }
 
-ArenaCommand ColiseumBot::input(const BotView& view, double dt) {
+std::optional<SlotInput> ColiseumBot::read(std::uint64_t) {
+    if (!view_ || !view_->cars || !view_->health) return std::nullopt;
+    SlotInput input = decide(*view_, view_->dt);
+    if (input.boost_serial > 0) boost_requests_ = 1;
+    const std::vector<Shield>* shields = view_->shields;
+    if (shields && slot >= 0 && slot < static_cast<int>(shields->size()) && !(*shields)[static_cast<std::size_t>(slot)].used &&
+        shield_ai::risk(slot, *view_->cars, *view_->health))
+        shield_requests_ = 1;
+    input.boost_serial = boost_requests_;
+    input.shield_serial = shield_requests_;
+    return input;
+}
+
+SlotInput ColiseumBot::decide(const BotView& view, double dt) {
     const std::vector<ArenaCar>& cars = *view.cars;
     const std::vector<double>& health = *view.health;
     const int n = static_cast<int>(std::min(cars.size(), health.size()));
@@ -209,9 +223,9 @@ ArenaCommand ColiseumBot::input(const BotView& view, double dt) {
     if (recovery > 0.0) {
         boost_ready = 0.0;
         recovery -= dt;
-        ArenaCommand c;
-        c.brake = true;
-        c.steer = vehicle_recovery && recovery > 1.75 ? 0.0 : recovery_steer;
+        SlotInput c;
+        c.drive.brake = true;
+        c.drive.steer = vehicle_recovery && recovery > 1.75 ? 0.0 : recovery_steer;
         return c;
     }
     const double steer = std::clamp(angle * bot_skill::STEERING_GAIN[lvl], -1.0, 1.0);
@@ -226,11 +240,11 @@ ArenaCommand ColiseumBot::input(const BotView& view, double dt) {
     const bool wanted = !relocating && !escaping && !promontoire && std::abs(angle) < BOOST_HEADING[lvl] && speed > 7.0 &&
                         distance > BOOST_NEAR[lvl] && distance < BOOST_FAR[lvl] && cfg::inside(point, 8.0);
     boost_ready = wanted ? boost_ready + dt : 0.0;
-    ArenaCommand c;
-    c.gas = speed < limit;
-    c.brake = speed > limit + 1.0;
-    c.steer = steer;
-    c.boost_seq = wanted && boost_ready >= bot_skill::REACTION_SECONDS[lvl] ? 1 : 0;
+    SlotInput c;
+    c.drive.gas = speed < limit;
+    c.drive.brake = speed > limit + 1.0;
+    c.drive.steer = steer;
+    c.boost_serial = wanted && boost_ready >= bot_skill::REACTION_SECONDS[lvl] ? 1 : 0;
     return c;
 }
 

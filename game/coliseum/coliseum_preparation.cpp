@@ -63,7 +63,7 @@ void set_weekly_service(WeeklyService* service) { weekly_ = service; }
 WeeklyService* weekly_service() { return weekly_; }
 
 Record weekly_result(const ArenaMatch& arena, bool abandoned) {
-    const Combat& c = arena.combat;
+    const Combat& c = arena.combat();
     const bool has_player = c.count() > 0;
     auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
     Record rows = Record::array();
@@ -72,7 +72,7 @@ Record weekly_result(const ArenaMatch& arena, bool abandoned) {
         Record victims = Record::array();
         if (i < c.credited_victims.size())
             for (int v : c.credited_victims[i]) victims.push_back(v);
-        rows.push_back({{"distance", i < arena.distances.size() ? finite(arena.distances[i]) : 0.0},
+        rows.push_back({{"distance", i < arena.distances().size() ? finite(arena.distances()[i]) : 0.0},
                         {"damage", i < c.dealt.size() ? finite(c.dealt[i]) : 0.0},
                         {"kills", i < c.kills.size() ? c.kills[i] : 0},
                         {"assists", i < c.assists.size() ? c.assists[i] : 0},
@@ -82,7 +82,7 @@ Record weekly_result(const ArenaMatch& arena, bool abandoned) {
     }
     Record eliminated = Record::array();
     for (int slot : c.eliminated) eliminated.push_back(slot);
-    const double elapsed = std::isfinite(arena.elapsed_seconds) ? std::max(0.0, arena.elapsed_seconds) : 0.0;
+    const double elapsed = std::isfinite(arena.elapsed()) ? std::max(0.0, arena.elapsed()) : 0.0;
     return Record{{"version", 1},
                   {"mode", "coliseum"},
                   {"elapsed_cs", static_cast<std::int64_t>(std::llround(elapsed * 100.0))},
@@ -97,7 +97,7 @@ Record weekly_result(const ArenaMatch& arena, bool abandoned) {
                   {"eliminations", has_player ? c.kills[0] : 0},
                   {"damage", has_player ? c.dealt[0] : 0.0},
                   {"survival", has_player ? c.survived[0] : 0.0},
-                  {"elapsed", arena.elapsed_seconds}};
+                  {"elapsed", arena.elapsed()}};
 }
 
 namespace {

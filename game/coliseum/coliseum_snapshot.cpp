@@ -108,17 +108,17 @@ Result<ColiseumSnapshot> ColiseumSnapshot::from_record(const Record& record) {
 
 ColiseumSnapshot ColiseumSnapshot::capture(const ArenaMatch& match) {
     ColiseumSnapshot s;
-    s.phase = match.phase;
-    s.countdown = match.countdown_left;
-    s.elapsed = match.elapsed_seconds;
-    const Combat& combat = match.combat;
+    s.phase = match.phase_;
+    s.countdown = match.countdown_left_;
+    s.elapsed = match.elapsed_seconds_;
+    const Combat& combat = match.combat_;
     s.time = combat.time;
     s.overtime = combat.overtime;
     s.winner = combat.winner;
     s.finish_reason = combat.finish_reason;
     s.eliminated = combat.eliminated;
-    for (std::size_t i = 0; i < match.cars.size(); ++i) {
-        const VehicleBody& body = *match.cars[i];
+    for (std::size_t i = 0; i < match.cars_list_.size(); ++i) {
+        const VehicleBody& body = *match.cars_list_[i];
         Car c;
         c.pose = body.global_transform();
         c.velocity = body.linear_velocity();
@@ -138,14 +138,14 @@ ColiseumSnapshot ColiseumSnapshot::capture(const ArenaMatch& match) {
 }
 
 Result<bool> ColiseumSnapshot::apply(ArenaMatch& match) const {
-    if (cars.size() != match.cars.size() || static_cast<int>(cars.size()) != match.combat.count())
+    if (cars.size() != match.cars_list_.size() || static_cast<int>(cars.size()) != match.combat_.count())
         return Result<bool>::failure("car_count");
     for (std::size_t i = 0; i < cars.size(); ++i)
-        if (cars[i].health > match.combat.maximum[i] + 1e-9) return Result<bool>::failure("health");
-    match.phase = phase;
-    match.countdown_left = countdown;
-    match.elapsed_seconds = elapsed;
-    Combat& combat = match.combat;
+        if (cars[i].health > match.combat_.maximum[i] + 1e-9) return Result<bool>::failure("health");
+    match.phase_ = phase;
+    match.countdown_left_ = countdown;
+    match.elapsed_seconds_ = elapsed;
+    Combat& combat = match.combat_;
     combat.time = time;
     combat.overtime = overtime;
     combat.winner = winner;
@@ -153,14 +153,14 @@ Result<bool> ColiseumSnapshot::apply(ArenaMatch& match) const {
     combat.eliminated = eliminated;
     for (std::size_t i = 0; i < cars.size(); ++i) {
         const Car& c = cars[i];
-        VehicleBody& body = *match.cars[i];
+        VehicleBody& body = *match.cars_list_[i];
         body.set_global_transform(c.pose);
         body.set_linear_velocity(c.velocity);
         body.set_angular_velocity(c.spin);
         body.set_freeze_enabled(phase != MatchPhase::Racing);
         // A guest sees an elimination when a snapshot first shows the car at 0 health.
-        if (!match.authoritative && combat.health[i] > 0.0 && !(c.health > 0.0)) {
-            match.burst_at(static_cast<int>(i));
+        if (!match.setup_.authoritative && combat.health[i] > 0.0 && !(c.health > 0.0)) {
+            match.show_car_out(static_cast<int>(i));
             body.hide();
         }
         combat.health[i] = c.health;
@@ -170,8 +170,8 @@ Result<bool> ColiseumSnapshot::apply(ArenaMatch& match) const {
         combat.survived[i] = c.survived;
         combat.shields[i].accept(c.shield);
         match.drives[i]->round_boost.accept(c.boost);
-        match.previous[i] = c.velocity;
-        match.combat_angular[i] = c.spin;
+        match.previous_[i] = c.velocity;
+        match.combat_angular_[i] = c.spin;
     }
     return Result<bool>::success(true);
 }

@@ -55,7 +55,7 @@ Vector2 ColiseumRadar::north_point() const {
 }
 
 void ColiseumRadar::advance(double delta) {
-    if (!is_visible_in_tree() || !scene || scene->paused) return;
+    if (!is_visible_in_tree() || !scene || scene->paused()) return;
     gathered_ += delta;
     if (gathered_ + 1e-9 < UPDATE_INTERVAL) return;
     gathered_ = std::fmod(gathered_, UPDATE_INTERVAL);
@@ -68,16 +68,16 @@ void ColiseumRadar::refresh() {
     markers.clear();
     local_alive = false;
     if (!scene) return;
-    if (scene->camera) {
-        const Vector3 r = scene->camera->global_transform().basis.x();
+    if (scene->camera()) {
+        const Vector3 r = scene->camera()->global_transform().basis.x();
         map_angle = std::atan2(-r.z, r.x);
     }
     rebuild_geometry();
-    const auto& health = scene->combat.health;
-    const int total = static_cast<int>(std::min(scene->cars.size(), health.size()));
+    const auto& health = scene->combat().health;
+    const int total = static_cast<int>(std::min(scene->cars().size(), health.size()));
     local_alive = local_slot < total && health[local_slot] > 0.0;
     for (int slot = 0; slot < total; ++slot) {
-        VehicleBody* car = scene->cars[slot];
+        VehicleBody* car = scene->cars()[slot];
         if (!(health[slot] > 0.0) || !car) continue;
         const Transform3D pose = car->global_transform();
         const Vector3 forward = -pose.basis.z();
@@ -88,7 +88,7 @@ void ColiseumRadar::refresh() {
         m.position = project(pose.origin.x, pose.origin.z);
         m.heading = heading;
         m.player = slot == local_slot;
-        m.followed = !local_alive && slot == scene->spectated;
+        m.followed = !local_alive && slot == scene->spectated();
         markers.push_back(m);
     }
 }

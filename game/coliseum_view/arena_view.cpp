@@ -21,6 +21,8 @@
 #include "game/launch/public_match.hpp"
 #include "game/coliseum_view/coliseum_audio.hpp"
 #include "game/coliseum_view/coliseum_hud.hpp"
+#include "game/coliseum_view/destruction_effects.hpp"
+#include "game/coliseum_view/shield_fx.hpp"
 #include "game/language/language.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/progression/career_result.hpp"
@@ -81,6 +83,7 @@ void ArenaView::enter_tree() {
     scene->set_input_source(0, make_input_source());
     scene->round_started.connect(this, [this] { round_started(); });
     scene->finished.connect(this, [this](int) { round_finished(); });
+    scene->car_out.connect(this, [this](int slot) { burst(slot); });
     Input& input = tree()->service<Input>();
     input.input.connect(this, [this](InputEvent& event) { handle_input(event); });
     input.focus_changed.connect(this, [this](bool focused) {
@@ -93,7 +96,7 @@ void ArenaView::enter_tree() {
     hud = add(std::move(made));
     set_process(true);
     // A scene that started before the view (launched from the menus, --coliseum-auto) shows its race at once.
-    if (!scene->menu_is_open) round_started();
+    if (!scene->menu_open()) round_started();
 }
 
 void ArenaView::exit_tree() {
@@ -103,10 +106,10 @@ void ArenaView::exit_tree() {
     weekly_result_view.reset();
 }
 
-bool ArenaView::menu_open() const { return scene->menu_is_open; }
-double ArenaView::countdown() const { return scene->countdown_left; }
+bool ArenaView::menu_open() const { return scene->menu_open(); }
+double ArenaView::countdown() const { return scene->countdown(); }
 // The controls read the arena's menu as a countdown: nothing drives until the round races.
-MatchPhase ArenaView::phase() const { return scene->phase == MatchPhase::Idle ? MatchPhase::Countdown : scene->phase; }
+MatchPhase ArenaView::phase() const { return scene->phase() == MatchPhase::Idle ? MatchPhase::Countdown : scene->phase(); }
 DrivePad* ArenaView::pad(std::string_view kind) const {
     const auto it = pads.find(std::string(kind));
     return it == pads.end() ? nullptr : it->second;
@@ -130,28 +133,62 @@ void ArenaView::round_started() {
         audio->queue_free();
         audio = nullptr;
     }
-    if (!scene->test_quiet && scene->render_enabled) {
+    if (audible && scene->setup().render_enabled) {
         auto made = std::make_unique<ColiseumAudio>(*scene);
         made->settings_path = audio_settings;
         audio = add(std::move(made));
     }
+    if (bursts_) scene->retire(bursts_);
+    bursts_ = nullptr;
+    if (scene->setup().render_enabled) bursts_ = scene->add(std::make_unique<DestructionEffects>("ColiseumBursts"));
     if (hud) hud->show_race();
+    add_labels();
     refresh_labels();
+}
+
+void ArenaView::burst(int slot) {
+    if (!bursts_ || slot < 0 || slot >= static_cast<int>(scene->cars().size())) return;
+    bursts_->burst(scene->cars()[static_cast<std::size_t>(slot)]->global_transform().origin + Vector3(0, 0.6f, 0), slot);
+}
+
+void ArenaView::place_shields(double delta) {
+    const Combat& combat = scene->combat();
+    const std::size_t n = std::min(scene->cars().size(), combat.shields.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool alive = combat.is_alive(static_cast<int>(i)) && !scene->removed()[i];
+        const double seconds = alive && combat.shields[i].active() ? combat.shields[i].remaining : 0.0;
+        const double floor = seconds > 0.0 ? scene->floor_height(scene->cars()[i]->global_transform().origin) : 0.0;
+        shield_fx::update(*scene->cars()[i], seconds, floor, delta);
+    }
+}
+
+void ArenaView::add_labels() {
+    const std::vector<VehicleBody*>& cars = scene->cars();
+    for (std::size_t i = 0; i < cars.size(); ++i) {
+        if (cars[i]->find_child("CarLabel", false)) continue;
+        auto* label = cars[i]->emplace_child<Label3D>("CarLabel");
+        label->text = i < scene->roster().size() ? scene->roster()[i] : std::string();
+        label->font = "fonts/BarlowCondensed-ExtraBold.ttf";
+        label->font_size = i == 0 ? 42 : 56;
+        label->pixel_size = 0.014f;
+        label->billboard = BillboardMode::Enabled;
+        label->set_position(Vector3(0, 2.7f, 0));
+    }
 }
 
 void ArenaView::round_finished() {
     refresh_labels();
     clear_inputs();
     // Out of the finishing step: the results build rows and may commit the round.
-    if (tree() && hud && scene->online_roster.empty() && !scene->online)
+    if (tree() && hud && scene->online_roster().empty() && !scene->setup().online)
         tree()->call_deferred(this, [this] {
             if (hud) hud->show_results();
         });
 }
 
 bool ArenaView::input_allowed() const {
-    return !scene->menu_is_open && !scene->paused && !personal_pause && scene->countdown_left <= 0.0 && scene->phase == MatchPhase::Racing &&
-           !scene->combat.health.empty() && scene->combat.is_alive(0);
+    return !scene->menu_open() && !scene->paused() && !personal_pause && scene->countdown() <= 0.0 && scene->phase() == MatchPhase::Racing &&
+           !scene->combat().health.empty() && scene->combat().is_alive(0);
 }
 
 bool ArenaView::key_held(const std::string& key) const {
@@ -197,19 +234,9 @@ private:
 std::unique_ptr<InputSource> ArenaView::make_input_source() { return std::make_unique<ViewInput>(*this); }
 
 SlotInput ArenaView::local_input() const {
-    const ArenaCommand c = local_controls();
     SlotInput input;
-    input.drive.gas = c.gas;
-    input.drive.brake = c.brake;
-    input.drive.steer = c.steer;
-    input.boost_serial = c.boost_seq;
-    input.shield_serial = c.shield_seq;
-    return input;
-}
-
-ArenaCommand ArenaView::local_controls() const {
-    ArenaCommand c;
-    if (!scene->render_enabled || scene->paused || scene->menu_is_open) return c;
+    if (!scene->setup().render_enabled || scene->paused() || scene->menu_open()) return input;
+    DriveInput& c = input.drive;
     const SteeringJoystick* stick = hud ? hud->joystick : nullptr;
     if (stick && stick->mode == 0) {
         c.steer = stick->axis;
@@ -224,9 +251,9 @@ ArenaCommand ArenaView::local_controls() const {
     }
     c.gas = held("gas");
     c.brake = held("brake");
-    c.boost_seq = boost_taps.sequence;
-    c.shield_seq = shield_taps.sequence;
-    return c;
+    input.boost_serial = boost_taps.sequence;
+    input.shield_serial = shield_taps.sequence;
+    return input;
 }
 
 void ArenaView::clear_inputs() {
@@ -255,7 +282,7 @@ void ArenaView::handle_input(InputEvent& event) {
         event.handled = true;
         return;
     }
-    if (scene->menu_is_open || scene->paused || scene->countdown_left > 0.0 || scene->phase == MatchPhase::Finished) return;
+    if (scene->menu_open() || scene->paused() || scene->countdown() > 0.0 || scene->phase() == MatchPhase::Finished) return;
     if (hud && hud->joystick) hud->joystick->handle(event);
     switch (event.type) {
         case InputEventType::ScreenTouch:
@@ -284,50 +311,50 @@ void ArenaView::handle_input(InputEvent& event) {
     }
 }
 
-bool ArenaView::paused_now() const { return room_pause ? personal_pause : scene->paused; }
+bool ArenaView::paused_now() const { return room_pause ? personal_pause : scene->paused(); }
 
 void ArenaView::toggle_pause() {
-    if (scene->menu_is_open || scene->phase == MatchPhase::Finished) return;
+    if (scene->menu_open() || scene->phase() == MatchPhase::Finished) return;
     if (room_pause) {
         clear_inputs();
         room_pause(!personal_pause);
         return;
     }
-    scene->paused = !scene->paused;
+    scene->set_paused(!scene->paused());
     clear_inputs();
     if (scene->weekly_ticket().is_null()) {
         // Frozen while paused; back on the move only when the race itself runs.
-        const bool running = scene->phase == MatchPhase::Racing && scene->countdown_left <= 0.0;
-        for (std::size_t i = 0; i < scene->cars.size(); ++i) {
-            const bool alive = scene->combat.is_alive(static_cast<int>(i)) && !scene->removed[i];
-            scene->cars[i]->set_freeze_enabled(scene->paused || !running || !alive);
+        const bool running = scene->phase() == MatchPhase::Racing && scene->countdown() <= 0.0;
+        for (std::size_t i = 0; i < scene->cars().size(); ++i) {
+            const bool alive = scene->combat().is_alive(static_cast<int>(i)) && !scene->removed()[i];
+            scene->cars()[i]->set_freeze_enabled(scene->paused() || !running || !alive);
         }
     }
-    if (hud) hud->show_pause(scene->paused);
+    if (hud) hud->show_pause(scene->paused());
 }
 
 void ArenaView::focus_lost() {
     clear_inputs();
-    if (!scene->menu_is_open && !paused_now() && scene->phase != MatchPhase::Finished) toggle_pause();
+    if (!scene->menu_open() && !paused_now() && scene->phase() != MatchPhase::Finished) toggle_pause();
 }
 
 void ArenaView::back_request() {
     // The open language picker answers the back request itself.
     if (Language::picker_open(tree())) return;
-    if (!scene->menu_is_open) toggle_pause();
+    if (!scene->menu_open()) toggle_pause();
 }
 
 Record ArenaView::career(bool complete) const {
-    const int count = scene->count;
-    const Record context = {{"track", scene->surface},      {"ruleset", std::string(cfg::RULES_VERSION)},
-                            {"difficulty", scene->bot_difficulty}, {"vehicle", scene->selected_model},
+    const int count = scene->count();
+    const Record context = {{"track", scene->surface()},      {"ruleset", std::string(cfg::RULES_VERSION)},
+                            {"difficulty", scene->difficulty()}, {"vehicle", scene->selected_model()},
                             {"humans", 1},                  {"bots", count - 1}};
-    return career_result::stamp(scene->series.id, std::to_string(scene->series.number), complete, context);
+    return career_result::stamp(scene->series().id, std::to_string(scene->series().number), complete, context);
 }
 
 Record ArenaView::colosseum_result() const {
-    const Combat& c = scene->combat;
-    const Record profile = scene->preparation ? scene->preparation->profile : Record::object();
+    const Combat& c = scene->combat();
+    const Record profile = scene->preparation() ? scene->preparation()->profile : Record::object();
     const bool decided = c.decided();
     const std::vector<int> order = c.standings();
     const auto rank = std::find(order.begin(), order.end(), 0);
@@ -338,58 +365,57 @@ Record ArenaView::colosseum_result() const {
     return {
         {"mode", "coliseum"},
         {"profile_id", records::get_text(profile, "profile_id", "")},
-        {"event_id", scene->match_id},
+        {"event_id", scene->match_id()},
         {"resolved", decided || !c.is_alive(0)},
         {"abandoned", false},
-        {"vehicle", scene->selected_model},
-        {"count", scene->count},
-        {"surface", scene->surface},
+        {"vehicle", scene->selected_model()},
+        {"count", scene->count()},
+        {"surface", scene->surface()},
         {"won", c.winner == 0},
-        {"distance", scene->distances.empty() ? 0.0 : scene->distances[0]},
+        {"distance", scene->distances().empty() ? 0.0 : scene->distances()[0]},
         {"damage", c.dealt.empty() ? 0.0 : c.dealt[0]},
         {"eliminations", c.kills.empty() ? 0 : c.kills[0]},
         {"credited_victims", victims},
-        {"health_ratio", hp / std::max(1.0, cfg::health_of(scene->selected_model))},
+        {"health_ratio", hp / std::max(1.0, cfg::health_of(scene->selected_model()))},
         {"distinction", rank != order.end() && (rank - order.begin()) < 3},
-        {"_season", scene->season_binding},
+        {"_season", scene->season_binding()},
         {"finish_reason", c.finish_reason},
         {"rules_version", std::string(cfg::RULES_VERSION)},
         {"assists", c.assists.empty() ? 0 : c.assists[0]},
         {"survival", c.survived.empty() ? 0.0 : c.survived[0]},
         {"health", hp},
         {"draw", c.is_draw(0)},
-        {"_career", career(decided && !scene->series.has_next())},
+        {"_career", career(decided && !scene->series().has_next())},
     };
 }
 
 Record ArenaView::exit_result() const {
-    const Combat& c = scene->combat;
-    const Record profile = scene->preparation ? scene->preparation->profile : Record::object();
+    const Combat& c = scene->combat();
+    const Record profile = scene->preparation() ? scene->preparation()->profile : Record::object();
     return {
         {"mode", "coliseum"},
         {"profile_id", records::get_text(profile, "profile_id", "")},
-        {"event_id", scene->match_id},
+        {"event_id", scene->match_id()},
         {"resolved", true},
         {"abandoned", c.is_alive(0)},
         {"won", false},
         {"draw", false},
-        {"vehicle", scene->selected_model},
-        {"count", scene->count},
+        {"vehicle", scene->selected_model()},
+        {"count", scene->count()},
         {"damage", c.dealt.empty() ? 0.0 : c.dealt[0]},
         {"eliminations", c.kills.empty() ? 0 : c.kills[0]},
         {"assists", c.assists.empty() ? 0 : c.assists[0]},
-        {"distance", scene->distances.empty() ? 0.0 : scene->distances[0]},
+        {"distance", scene->distances().empty() ? 0.0 : scene->distances()[0]},
         {"survival", c.survived.empty() ? 0.0 : c.survived[0]},
         {"health", c.health.empty() ? 0.0 : std::max(0.0, c.health[0])},
         {"_career", career(false)},
-        {"_season", scene->season_binding},
+        {"_season", scene->season_binding()},
     };
 }
 
 Record ArenaView::personal_result() {
-    if (!scene->preparation) return Record::object();
-    ColiseumPreparation& launch = *scene->preparation;
-    const Record ledger = launch.ledger;
+    if (!scene->preparation()) return Record::object();
+    const Record ledger = scene->preparation()->ledger;
     if (!scene->weekly_ticket().is_null()) {
         const Record report = weekly_report();
         if (!report.is_null()) return report;
@@ -399,12 +425,12 @@ Record ArenaView::personal_result() {
     const Record result = colosseum_result();
     const std::string profile_id = records::get_text(result, "profile_id", "");
     Record report = coliseum_progression::evaluate(ledger, result, profile_id);
-    if (scene->combat.decided()) {
-        report = shared_writer::commit(RoundResult::from_payload(profile_id, "coliseum", scene->match_id, result, "solo"));
+    if (scene->combat().decided()) {
+        report = shared_writer::commit(RoundResult::from_payload(profile_id, "coliseum", scene->match_id(), result, "solo"));
         ++commits;
         const achievements::LedgerRead read = achievements::read(profile_id);
-        if (read.readable && read.ledger.is_object()) launch.ledger = read.ledger;
-        if (!report.contains("after")) report["after"] = experience::progress_of(launch.ledger).to_record();
+        if (read.readable && read.ledger.is_object()) scene->take_ledger(read.ledger);
+        if (!report.contains("after")) report["after"] = experience::progress_of(scene->preparation()->ledger).to_record();
         result_preview = report;
     } else if (!report.contains("after")) {
         report["after"] = experience::progress_of(ledger).to_record();
@@ -413,9 +439,9 @@ Record ArenaView::personal_result() {
 }
 
 void ArenaView::record_statistics_exit() {
-    if (!scene->launched_from_menus() || !scene->weekly_ticket().is_null() || !(scene->elapsed_seconds > 0.0) || scene->combat.decided()) return;
+    if (!scene->launched_from_menus() || !scene->weekly_ticket().is_null() || !(scene->elapsed() > 0.0) || scene->combat().decided()) return;
     const Record result = exit_result();
-    shared_writer::commit(RoundResult::from_payload(records::get_text(result, "profile_id", ""), "coliseum", scene->match_id, result));
+    shared_writer::commit(RoundResult::from_payload(records::get_text(result, "profile_id", ""), "coliseum", scene->match_id(), result));
     ++commits;
 }
 
@@ -431,12 +457,8 @@ void ArenaView::return_menu() {
         if (leave) leave("modes");
         return;
     }
-    scene->paused = false;
-    scene->menu_is_open = true;
-    scene->phase = MatchPhase::Idle;
+    scene->return_to_menu();
     clear_inputs();
-    for (VehicleBody* car : scene->cars) car->set_freeze_enabled(true);
-    if (scene->effects) scene->effects->set_paused(true);
     if (audio) {
         audio->queue_free();
         audio = nullptr;
@@ -452,8 +474,8 @@ void ArenaView::continue_series() {
         if (leave) leave("weekly");
         return;
     }
-    if (!scene->combat.decided() || scene->phase != MatchPhase::Finished) return;
-    if (t && !scene->series.has_next()) {
+    if (!scene->combat().decided() || scene->phase() != MatchPhase::Finished) return;
+    if (t && !scene->series().has_next()) {
         auto context = public_match::context(*t);
         if (context && context->local && context->mode == "coliseum") {
             // The public fallback is played out: the online page reopens its search.
@@ -469,14 +491,14 @@ void ArenaView::continue_series() {
 
 Record ArenaView::weekly_report() const {
     coliseum_launch::WeeklyService* weekly = coliseum_launch::weekly_service();
-    if (!weekly || !scene->preparation) return Record();
+    if (!weekly || !scene->preparation()) return Record();
     const Record ticket = scene->weekly_ticket();
     if (ticket.is_null()) return Record();
     Record report = weekly->report(ticket);
     if (!report.is_object() || report.empty()) return Record();
     // The level bar needs the progress after the gain; a report without it reads the ledger's.
     if (!report.contains("after") || !report["after"].is_object())
-        report["after"] = experience::progress_of(scene->preparation->ledger).to_record();
+        report["after"] = experience::progress_of(scene->preparation()->ledger).to_record();
     return report;
 }
 
@@ -493,12 +515,12 @@ void ArenaView::update_weekly_report() {
 }
 
 void ArenaView::refresh_labels() {
-    if (!scene->render_enabled) return;
-    for (std::size_t i = 0; i < scene->cars.size(); ++i) {
-        auto* label = dynamic_cast<Label3D*>(scene->cars[i]->find_child("CarLabel", false));
+    if (!scene->setup().render_enabled) return;
+    for (std::size_t i = 0; i < scene->cars().size(); ++i) {
+        auto* label = dynamic_cast<Label3D*>(scene->cars()[i]->find_child("CarLabel", false));
         if (!label) continue;
-        const double hp = i < scene->combat.health.size() ? scene->combat.health[i] : 0.0;
-        const std::string name = i < scene->roster.size() ? scene->roster[i] : std::string();
+        const double hp = i < scene->combat().health.size() ? scene->combat().health[i] : 0.0;
+        const std::string name = i < scene->roster().size() ? scene->roster()[i] : std::string();
         label->text = name + " · " + std::to_string(static_cast<long long>(std::ceil(std::max(0.0, hp) - 1e-9)));
         label->modulate = i == 0 ? PLAYER_LABEL : Color(1, 1, 1, 1);
         label->set_visible(hp > 0.0);
@@ -506,18 +528,18 @@ void ArenaView::refresh_labels() {
 }
 
 void ArenaView::next_spectator() {
-    const std::vector<int> alive = scene->combat.alive();
+    const std::vector<int> alive = scene->combat().alive();
     if (alive.empty()) return;
-    const auto it = std::upper_bound(alive.begin(), alive.end(), scene->spectated);
-    const bool current_alive = scene->combat.is_alive(scene->spectated);
-    scene->spectated = !current_alive ? alive.front() : (it == alive.end() ? alive.front() : *it);
+    const auto it = std::upper_bound(alive.begin(), alive.end(), scene->spectated());
+    const bool current_alive = scene->combat().is_alive(scene->spectated());
+    scene->set_spectated(!current_alive ? alive.front() : (it == alive.end() ? alive.front() : *it));
     camera_reset_ = true;
 }
 
 void ArenaView::update_camera(double delta) {
-    Camera3D* camera = scene->camera;
+    Camera3D* camera = scene->camera();
     if (!camera) return;
-    if (scene->menu_is_open) {
+    if (scene->menu_open()) {
         menu_angle_ += MENU_TURN * delta;
         const Vector3 at(static_cast<float>(std::sin(menu_angle_ + 0.5) * 117.0), 75.0f,
                          static_cast<float>(std::cos(menu_angle_ + 0.5) * 117.0));
@@ -525,14 +547,14 @@ void ArenaView::update_camera(double delta) {
         camera_reset_ = true;
         return;
     }
-    const int slot = scene->spectated;
-    if (slot < 0 || slot >= static_cast<int>(scene->cars.size()) || !scene->cars[slot]) return;
-    const Transform3D pose = scene->cars[slot]->global_transform();
+    const int slot = scene->spectated();
+    if (slot < 0 || slot >= static_cast<int>(scene->cars().size()) || !scene->cars()[slot]) return;
+    const Transform3D pose = scene->cars()[slot]->global_transform();
     const Vector3 back = pose.basis.z();
     const double yaw = std::atan2(back.x, back.z);
     if (camera_reset_) {
         camera_heading_ = yaw;
-    } else if (!scene->paused) {
+    } else if (!scene->paused()) {
         camera_heading_ += shortest_angle(camera_heading_, yaw) * (1.0 - std::exp(-2.4 * delta));
     }
     const Vector3 b(static_cast<float>(std::sin(camera_heading_)), 0.0f, static_cast<float>(std::cos(camera_heading_)));
@@ -549,7 +571,7 @@ void ArenaView::update_camera(double delta) {
         position = current + (wanted - current) * static_cast<float>(1.0 - std::exp(-5.0 * delta));
     }
     if (PhysicsWorld* world = scene->physics())
-        position = camera_clearance::clip(*world, pose.origin + Vector3(0, 1.5f, 0), position, {scene->cars[slot]->instance_id()});
+        position = camera_clearance::clip(*world, pose.origin + Vector3(0, 1.5f, 0), position, {scene->cars()[slot]->instance_id()});
     camera_reset_ = false;
     if ((focus - position).length() > 0.1f) {
         camera->set_global_transform(Transform3D::looking_at(position, focus));
@@ -562,10 +584,12 @@ void ArenaView::update_camera(double delta) {
 
 void ArenaView::process(double delta) {
     clock_ += delta;
+    if (bursts_) bursts_->paused = scene->paused();
+    if (scene->setup().render_enabled) place_shields(delta);
     update_camera(delta);
-    if (scene->menu_is_open) return;
+    if (scene->menu_open()) return;
     // The player's car first seen out: a preview (the battle goes on) or the commit (decided).
-    if (!elimination_handled && !scene->combat.health.empty() && !scene->combat.is_alive(0)) {
+    if (!elimination_handled && !scene->combat().health.empty() && !scene->combat().is_alive(0)) {
         elimination_handled = true;
         personal_result();
     }

@@ -27,8 +27,7 @@
 #include "engine/input/input_event.hpp"
 #include "engine/math/vector3.hpp"
 #include "engine/math/color.hpp"
-#include "game/coliseum/coliseum_bot.hpp"
-#include "game/coliseum/shield_input.hpp"
+#include "game/coliseum_view/shield_input.hpp"
 #include "game/match/slot_input.hpp"
 #include "game/coliseum_view/results_panel.hpp"
 #include "game/touch/steering_scene.hpp"
@@ -43,6 +42,7 @@ class WeeklyService;
 class ArenaMatch;
 class ColiseumAudio;
 class ColiseumHud;
+class DestructionEffects;
 class DrivePad;
 
 class ArenaView : public Node, public SteeringScene {
@@ -58,6 +58,8 @@ public:
     ArenaMatch* scene = nullptr;
     ColiseumHud* hud = nullptr;
     ColiseumAudio* audio = nullptr;
+    /// The round's music and sounds play (off in headless runs and the tests).
+    bool audible = true;
     /// Where the mode audio reads the saved mix ("audio.cfg" of the user data; tests set theirs).
     std::filesystem::path audio_settings;
     /// The monotonic clock of the tap detectors (seconds); tests install their own.
@@ -74,6 +76,8 @@ public:
     /// this round's number and the series' rounds, 0 outside a room.
     int room_round = 0;
     int room_rounds = 0;
+    /// The burst layer of the current round, under the arena (null before a round).
+    DestructionEffects* bursts() const { return bursts_; }
     /// Whether the pause panel's resume has something to end.
     bool paused_now() const;
 
@@ -96,8 +100,8 @@ public:
     int weekly_redraws = 0;  // tests read it
 
     // --- operations ---
-    ArenaCommand local_controls() const;
-    // The same as data, the local pilot's input (boost and shield taps as request counts).
+    // The local pilot's input (boost and shield taps as request counts); idle while paused or in
+    // the menu.
     SlotInput local_input() const;
     // A source of local_input() for the seat this view drives (nothing once the view is gone).
     std::unique_ptr<InputSource> make_input_source();
@@ -116,6 +120,8 @@ public:
     Record colosseum_result() const;
     Record exit_result() const;
     void record_statistics_exit();
+    // Each car's floating name and health (its "CarLabel"), added once per car.
+    void add_labels();
     void refresh_labels();
     void next_spectator();
     void focus_lost();
@@ -143,6 +149,12 @@ private:
     bool key_held(const std::string& key) const;
     Record career(bool complete) const;
 
+    // Bursts a car the round tells is out.
+    void burst(int slot);
+    // Raises, holds and lowers each car's shield look as its shield stands.
+    void place_shields(double delta);
+
+    DestructionEffects* bursts_ = nullptr;
     coliseum_launch::WeeklyService* weekly_service_ = nullptr;
     std::uint64_t weekly_connection_ = 0;
     bool camera_reset_ = true;

@@ -83,7 +83,7 @@ void ColiseumHud::enter_tree() {
 
 void ColiseumHud::process(double) {
     retired_.clear();
-    if (race && scene && !scene->menu_is_open) update_values();
+    if (race && scene && !scene->menu_open()) update_values();
 }
 
 void ColiseumHud::clear_root() {
@@ -134,9 +134,8 @@ void ColiseumHud::show_race() {
     if (!root || !scene) return;
     const bool english = translation::english();
     // A lab round's own car is "TOI"; in a room every seat, this phone's too, keeps its member's name.
-    if (!scene->launched_from_menus() && scene->online_roster.empty() && !scene->roster.empty()) {
-        scene->roster[0] = english ? "YOU" : "TOI";
-        if (!scene->pilot_roster.empty() && scene->pilot_roster[0].is_object()) scene->pilot_roster[0]["name"] = scene->roster[0];
+    if (!scene->launched_from_menus() && scene->online_roster().empty() && !scene->roster().empty()) {
+        scene->rename_player(english ? "YOU" : "TOI");
     }
     clear_root();
     auto* r = root->emplace_child<Control>("ColiseumRace");
@@ -240,7 +239,7 @@ void ColiseumHud::show_race() {
     });
 
     // The shared participants toggle opens and closes the rivals list, nothing else.
-    roster = RaceRoster::configure(*race, scene->pilot_roster, compact_hud::PARTICIPANTS_TOP, rivals);
+    roster = RaceRoster::configure(*race, scene->pilot_roster(), compact_hud::PARTICIPANTS_TOP, rivals);
     pilot_intro = roster->toggle;
     rivals_open_ = false;
     pilot_intro->toggled.connect(this, [this](bool on) {
@@ -274,19 +273,19 @@ void ColiseumHud::fit_stat(Label& label, int maximum, int minimum) {
 }
 
 void ColiseumHud::update_values() {
-    if (!race || !scene || scene->combat.health.empty()) return;
+    if (!race || !scene || scene->combat().health.empty()) return;
     const bool english = translation::english();
-    const Combat& combat = scene->combat;
+    const Combat& combat = scene->combat();
     const double hp = combat.health[0];
     const bool undecided = combat.winner == Combat::RUNNING;
-    const bool authority = scene->authoritative;
+    const bool authority = scene->authoritative();
 
     if (roster) {
-        const bool available = !scene->paused;
+        const bool available = !scene->paused();
         roster->set_available(available);
         if (!available) rivals_open_ = false;
     }
-    const double maximum = cfg::health_of(scene->selected_model);
+    const double maximum = cfg::health_of(scene->selected_model());
     health->set_max(std::max(1.0, maximum));
     health->set_value(std::max(0.0, hp));
     health_text->set_text(printf_text(english ? "HP · %d / %d" : "PV · %d / %d", static_cast<int>(std::ceil(hp - 1e-9)),
@@ -304,8 +303,8 @@ void ColiseumHud::update_values() {
     }
     const int remaining = scene->remaining_seconds();
     clock->set_text(printf_text("%02d:%02d", remaining / 60, remaining % 60));
-    const double left = std::max(0.0, (combat.overtime ? 120.0 : 90.0) - scene->elapsed_seconds);
-    final_seconds::update(*clock, left, scene->countdown_left <= 0.0 && undecided, combat.overtime);
+    const double left = std::max(0.0, (combat.overtime ? 120.0 : 90.0) - scene->elapsed());
+    final_seconds::update(*clock, left, scene->countdown() <= 0.0 && undecided, combat.overtime);
 
     status->set_text((english ? "ELIM. · " : "ÉLIM. · ") + std::to_string(combat.kills.empty() ? 0 : combat.kills[0]));
     damage->set_text((english ? "DAMAGE · " : "DÉGÂTS · ") + std::to_string(combat.dealt.empty() ? 0 : std::llround(combat.dealt[0])));
@@ -339,16 +338,16 @@ void ColiseumHud::update_values() {
     // The centre message: the later rule wins.
     std::string text;
     int size = 64;
-    if (scene->countdown_left > 0.0) {
-        text = std::to_string(static_cast<int>(std::ceil(scene->countdown_left - 1e-9)));
-    } else if (scene->elapsed_seconds < 1.0 && scene->phase == MatchPhase::Racing) {
+    if (scene->countdown() > 0.0) {
+        text = std::to_string(static_cast<int>(std::ceil(scene->countdown() - 1e-9)));
+    } else if (scene->elapsed() < 1.0 && scene->phase() == MatchPhase::Racing) {
         text = english ? "FIGHT!" : "COMBAT !";
     }
     if (hp <= 0.0 && undecided) {
         text = english ? "ELIMINATED · SPECTATING" : "ÉLIMINÉ · SPECTATEUR";
         size = 34;
     }
-    if (combat.overtime && undecided && scene->elapsed_seconds < cfg::MATCH_SECONDS + cfg::OVERTIME_MESSAGE_SECONDS) {
+    if (combat.overtime && undecided && scene->elapsed() < cfg::MATCH_SECONDS + cfg::OVERTIME_MESSAGE_SECONDS) {
         text = english ? "OVERTIME · 30 S\nDAMAGE ×3" : "PROLONGATION · 30 S\nDÉGÂTS ×3";
         size = 40;
     }
@@ -359,14 +358,14 @@ void ColiseumHud::update_values() {
     spectator->set_visible(out);
     personal_button->set_visible(out && scene->launched_from_menus());
 
-    const bool driving = hp > 0.0 && !scene->paused;
+    const bool driving = hp > 0.0 && !scene->paused();
     if (joystick) joystick->set_visible(driving);
     const bool arrows = joystick && joystick->mode == 1;
     if (view)
         for (auto& [name, pad] : view->pads) {
             const bool visible = driving && (name == "gas" || name == "brake" || arrows);
             pad->set_visible(visible);
-            pad->pressed = visible && scene->countdown_left <= 0.0 && view->held(name);
+            pad->pressed = visible && scene->countdown() <= 0.0 && view->held(name);
         }
     if (boost_hud && view && view->pads.count("gas") && !scene->drives.empty()) {
         const RoundBoost& b = scene->drives[0]->round_boost;
@@ -436,7 +435,7 @@ void ColiseumHud::show_pause(bool value) {
 
 void ColiseumHud::show_results() {
     if (!scene) return;
-    const bool decided = scene->combat.decided();
+    const bool decided = scene->combat().decided();
     const bool announced = round_end && !round_id().empty() && round_end->last_id == round_id();
     if (decided && overlay && announced) return;
     build_results();
@@ -444,34 +443,34 @@ void ColiseumHud::show_results() {
 }
 
 void ColiseumHud::announce_round_end() {
-    if (!scene || !scene->combat.decided()) return;
+    if (!scene || !scene->combat().decided()) return;
     if (!round_end) round_end = emplace_child<RoundEndTransition>();
     round_end->play(round_summary(), race, overlay);
 }
 
 std::string ColiseumHud::round_id() const {
     if (!round_end_id.empty()) return round_end_id;
-    return scene ? scene->match_id : std::string();
+    return scene ? scene->match_id() : std::string();
 }
 
 int ColiseumHud::round_number() const {
     if (view && view->room_rounds > 0) return view->room_round;
-    return scene ? scene->series.number : 1;
+    return scene ? scene->series().number : 1;
 }
 
 int ColiseumHud::round_total() const {
     if (view && view->room_rounds > 0) return view->room_rounds;
-    return scene ? scene->series.total : 1;
+    return scene ? scene->series().total : 1;
 }
 
 Record ColiseumHud::round_summary() const {
     round_end_data::ColiseumFacts facts;
     if (!scene) return round_end_data::coliseum(facts);
-    facts.winner = scene->combat.decided() ? scene->combat.winner : -2;
-    facts.finish_reason = scene->combat.finish_reason;
+    facts.winner = scene->combat().decided() ? scene->combat().winner : -2;
+    facts.finish_reason = scene->combat().finish_reason;
     facts.series_number = round_number();
     facts.series_total = round_total();
-    facts.pilot_roster = scene->pilot_roster;
+    facts.pilot_roster = scene->pilot_roster();
     facts.match_id = round_id();
     return round_end_data::coliseum(facts);
 }
@@ -486,8 +485,8 @@ void ColiseumHud::build_results() {
 }
 
 void ColiseumHud::show_impacts(const std::vector<ImpactEvent>& events) {
-    if (!impact_feedback || !scene || scene->menu_is_open || scene->countdown_left > 0.0 || scene->paused) return;
-    impact_feedback->impacts(events, scene->combat.overtime);
+    if (!impact_feedback || !scene || scene->menu_open() || scene->countdown() > 0.0 || scene->paused()) return;
+    impact_feedback->impacts(events, scene->combat().overtime);
 }
 
 void ColiseumHud::show_menu() { coliseum_lab_screens::show_menu(*this); }

@@ -127,7 +127,7 @@ void show_menu(ColiseumHud& hud) {
         b->set_custom_minimum_size({52, 44});
         hud.count_buttons.emplace_back(n, b);
         on_press(hud, b, [&hud, n] {
-            if (hud.scene) hud.scene->count = n;
+            if (hud.scene) hud.scene->choose_count(n);
             hud.sync_choices();
         });
     }
@@ -153,7 +153,7 @@ void show_menu(ColiseumHud& hud) {
         b->size_flags_horizontal = size_flags::ExpandFill;
         hud.vehicle_buttons.emplace_back(model, b);
         on_press(hud, b, [&hud, model] {
-            if (hud.scene) hud.scene->selected_model = model;
+            if (hud.scene) hud.scene->choose_model(model);
             hud.sync_choices();
         });
     }
@@ -161,14 +161,14 @@ void show_menu(ColiseumHud& hud) {
     hud.vehicle_text->set_autowrap(true);
     Button* play = add_button(*column, "LabPlay", english ? "ENTER THE ARENA" : "ENTRER DANS L’ARÈNE", true, 24);
     on_press(hud, play, [&hud] {
-        if (hud.scene) hud.scene->start_match(hud.scene->count, hud.scene->selected_model);
+        if (hud.scene) hud.scene->start_match(hud.scene->count(), hud.scene->selected_model());
     });
     auto* row = stack->emplace_child<HBoxContainer>("LabLanguageRow");
     Button* language = add_button(*row, "LabLanguage", "FR / EN", false, 18);
     language->size_flags_horizontal = size_flags::ExpandFill;
     on_press(hud, language, [&hud] {
         translation::set_locale(translation::locale().rfind("fr", 0) == 0 ? "en" : "fr");
-        if (hud.scene) hud.scene->locale = translation::locale();
+        if (hud.scene) hud.scene->set_locale(translation::locale());
         hud.show_menu();
     });
     Button* quit = add_button(*row, "LabExit", english ? "EXIT LAB" : "QUITTER L’ESSAI", false, 18);
@@ -187,15 +187,15 @@ void show_menu(ColiseumHud& hud) {
 void sync_choices(ColiseumHud& hud) {
     if (!hud.scene) return;
     const ArenaMatch& scene = *hud.scene;
-    for (auto& [n, b] : hud.count_buttons) ui_style::selected_button(*b, n == scene.count);
-    for (auto& [id, b] : hud.surface_buttons) ui_style::selected_button(*b, id == scene.surface);
-    for (auto& [model, b] : hud.vehicle_buttons) ui_style::selected_button(*b, model == scene.selected_model);
-    if (hud.vehicle_text) hud.vehicle_text->set_text(vehicle_text(scene.selected_model, translation::english()));
+    for (auto& [n, b] : hud.count_buttons) ui_style::selected_button(*b, n == scene.count());
+    for (auto& [id, b] : hud.surface_buttons) ui_style::selected_button(*b, id == scene.surface());
+    for (auto& [model, b] : hud.vehicle_buttons) ui_style::selected_button(*b, model == scene.selected_model());
+    if (hud.vehicle_text) hud.vehicle_text->set_text(vehicle_text(scene.selected_model(), translation::english()));
 }
 
 std::string lab_title(const ArenaMatch& scene, bool english) {
-    const int won = scene.combat.winner;
-    const bool timed = scene.combat.finish_reason == "time_limit";
+    const int won = scene.combat().winner;
+    const bool timed = scene.combat().finish_reason == "time_limit";
     if (won == 0) return english ? "VICTORY!" : "VICTOIRE !";
     if (timed && won >= 0) return english ? "TIME UP" : "TEMPS ÉCOULÉ";
     if (timed && won == Combat::DRAW) return english ? "DRAW" : "ÉGALITÉ";
@@ -213,25 +213,25 @@ void build_results(ColiseumHud& hud) {
     ArenaMatch& scene = *hud.scene;
     const bool english = translation::english();
     VBoxContainer* stack = hud.center_overlay(680, 5);
-    const Combat& combat = scene.combat;
+    const Combat& combat = scene.combat();
     const int won = combat.winner;
     const bool timed = combat.finish_reason == "time_limit";
     add_label(*stack, "LabResultKicker", "COLISEUM  /  ROMA", 16, true, BRONZE);
     add_label(*stack, "LabResultTitle", lab_title(scene, english), 44, true);
     std::string winner;
-    if (won >= 0 && won < static_cast<int>(scene.roster.size())) {
-        const int model = won < static_cast<int>(scene.models_used.size()) ? scene.models_used[won] : 0;
-        winner = scene.roster[won] + " · " + std::string(vehicle_catalog::NAMES[std::clamp(model, 0, vehicle_catalog::COUNT - 1)]);
+    if (won >= 0 && won < static_cast<int>(scene.roster().size())) {
+        const int model = won < static_cast<int>(scene.models_used().size()) ? scene.models_used()[won] : 0;
+        winner = scene.roster()[won] + " · " + std::string(vehicle_catalog::NAMES[std::clamp(model, 0, vehicle_catalog::COUNT - 1)]);
     } else if (timed && won == Combat::DRAW) {
         winner = english ? "Tied survivors" : "Survivants ex æquo";
     } else {
         winner = english ? "No survivors — rematch!" : "Aucun survivant — revanche !";
     }
     add_label(*stack, "LabResultWinner", winner, 20, true);
-    const int seconds = static_cast<int>(scene.elapsed_seconds);
+    const int seconds = static_cast<int>(scene.elapsed());
     char line[96];
     std::snprintf(line, sizeof line, english ? "%d cars  ·  %02d:%02d battle time" : "%d voitures  ·  %02d:%02d de combat",
-                  scene.count, seconds / 60, seconds % 60);
+                  scene.count(), seconds / 60, seconds % 60);
     add_label(*stack, "LabResultTime", line, 16, false);
     if (timed)
         add_label(*stack, "LabResultRanking",
@@ -248,10 +248,10 @@ void build_results(ColiseumHud& hud) {
         const int slot = static_cast<int>(records::get_int(r, "slot", -1));
         if (slot < 0 || slot >= combat.count()) continue;
         const auto score = combat.time_score(slot);
-        Record pilot = slot < static_cast<int>(scene.pilot_roster.size()) && scene.pilot_roster[slot].is_object()
-                           ? scene.pilot_roster[slot]
+        Record pilot = slot < static_cast<int>(scene.pilot_roster().size()) && scene.pilot_roster()[slot].is_object()
+                           ? scene.pilot_roster()[slot]
                            : Record::object();
-        if (!pilot.contains("name") && slot < static_cast<int>(scene.roster.size())) pilot["name"] = scene.roster[slot];
+        if (!pilot.contains("name") && slot < static_cast<int>(scene.roster().size())) pilot["name"] = scene.roster()[slot];
         auto* row = stack->emplace_child<HBoxContainer>("LabResultRow" + std::to_string(index++));
         row->separation = 8;
         row->set_meta("slot", slot);
@@ -272,7 +272,7 @@ void build_results(ColiseumHud& hud) {
     Button* again = add_button(*buttons, "LabRematch", english ? "REMATCH" : "REVANCHE", true);
     again->size_flags_horizontal = size_flags::ExpandFill;
     on_press(hud, again, [&hud] {
-        if (hud.scene) hud.scene->start_match(hud.scene->count, hud.scene->selected_model);
+        if (hud.scene) hud.scene->start_match(hud.scene->count(), hud.scene->selected_model());
     });
     Button* setup = add_button(*buttons, "LabSetup", english ? "SETUP" : "PRÉPARATION");
     setup->size_flags_horizontal = size_flags::ExpandFill;

@@ -51,14 +51,14 @@ std::string fmt(const char* format, long long a, long long b) {
     return buf;
 }
 
-bool series_over(const ArenaMatch& scene) { return scene.series.total > 1 && scene.series.complete(); }
+bool series_over(const ArenaMatch& scene) { return scene.series().total > 1 && scene.series().complete(); }
 
 }  // namespace
 
 std::string heading(const ArenaMatch& scene, bool english) {
-    const Combat& combat = scene.combat;
+    const Combat& combat = scene.combat();
     if (series_over(scene)) {
-        const std::vector<int> leaders = scene.series.leaders(scene.count);
+        const std::vector<int> leaders = scene.series().leaders(scene.count());
         if (leaders.size() == 1 && leaders[0] == 0) return english ? "VICTORY!" : "VICTOIRE !";
         if (std::find(leaders.begin(), leaders.end(), 0) != leaders.end()) return english ? "DRAW" : "ÉGALITÉ";
         return english ? "SERIES COMPLETE" : "PARTIE TERMINÉE";
@@ -76,8 +76,8 @@ std::string heading(const ArenaMatch& scene, bool english) {
 }
 
 Record rounds(const ArenaMatch& scene) {
-    const Combat& combat = scene.combat;
-    const std::vector<Record>& recorded = scene.series.results;
+    const Combat& combat = scene.combat();
+    const std::vector<Record>& recorded = scene.series().results;
     // A decided round is already the series' last record; the live combat gives its exact rows.
     const std::size_t earlier = combat.decided() && !recorded.empty() ? recorded.size() - 1 : recorded.size();
     Record out = Record::array();
@@ -112,7 +112,7 @@ Record rounds(const ArenaMatch& scene) {
         for (Record& row : unranked) ranked.push_back(std::move(row));
         out.push_back(Record{{"number", records::get_int(comparison, "round", static_cast<std::int64_t>(i) + 1)}, {"rows", ranked}, {"resolved", true}});
     }
-    out.push_back(participant_results::coliseum(combat, scene.series.number));
+    out.push_back(participant_results::coliseum(combat, scene.series().number));
     return out;
 }
 
@@ -197,7 +197,7 @@ ColiseumResultsView build(ColiseumHud& hud, const ColiseumResultsActions& action
     ArenaMatch& scene = *hud.scene;
     ArenaView& arena = *hud.view;
     const bool english = translation::english();
-    scene.series.capture(scene.combat);
+    scene.record_round();
     const Record report = arena.personal_result();
     VBoxContainer* stack = hud.center_overlay(1120);
     // The overlay's paper panel (stack < scroll < margin < panel) spans 3 % to 97 % of the width.
@@ -219,15 +219,15 @@ ColiseumResultsView build(ColiseumHud& hud, const ColiseumResultsActions& action
         column->add_child(std::move(moved));
         foot = column;
     }
-    const bool going_on = !scene.combat.decided();
+    const bool going_on = !scene.combat().decided();
     const bool over = series_over(scene);
     add_label(*stack, "ResultEyebrow",
               fmt(english ? "COLISEUM · ROUND %lld / %lld" : "COLISEUM · MANCHE %lld / %lld", hud.round_number(), hud.round_total()),
               16, true, ui_style::ORANGE);
     auto* top = stack->emplace_child<HBoxContainer>("ResultTop");
     const std::string title = heading(scene, english);
-    const std::vector<int> leaders = scene.series.leaders(scene.count);
-    const bool cup = over ? (leaders.size() == 1 && leaders[0] == 0) : scene.combat.winner == 0;
+    const std::vector<int> leaders = scene.series().leaders(scene.count());
+    const bool cup = over ? (leaders.size() == 1 && leaders[0] == 0) : scene.combat().winner == 0;
     const victory_title::Title shown = victory_title::attach(*top, 42);
     shown.title->set_name("ResultHeading");
     shown.title->set_text(title);
@@ -236,8 +236,8 @@ ColiseumResultsView build(ColiseumHud& hud, const ColiseumResultsActions& action
     shown.cup->set_visible(cup);
     view.heading = shown.title;
     // An online arena has no preparation: its own pilot is the roster's first car.
-    const Record card = scene.preparation ? scene.preparation->profile
-                        : !scene.online_roster.empty() && scene.online_roster[0].is_object() ? scene.online_roster[0]
+    const Record card = scene.preparation() ? scene.preparation()->profile
+                        : !scene.online_roster().empty() && scene.online_roster()[0].is_object() ? scene.online_roster()[0]
                                                                                               : Record::object();
     auto pilot = pilot_card::score_row(card, 48, {78, 58});
     pilot->set_name("ResultPilot");
@@ -245,7 +245,7 @@ ColiseumResultsView build(ColiseumHud& hud, const ColiseumResultsActions& action
     // The clipped name asks for no width of its own: room for it, or it shrinks to "…".
     pilot->set_custom_minimum_size({360, 0});
     top->add(std::move(pilot));
-    if (scene.combat.finish_reason == "time_limit")
+    if (scene.combat().finish_reason == "time_limit")
         add_label(*stack, "ResultRanking",
                   english ? "1 min 30 s · Ranking: eliminations, damage, HP %" : "1 min 30 s · Départage : éliminations, dégâts, % de PV",
                   14, false, MUTED_LINE);
@@ -263,15 +263,15 @@ ColiseumResultsView build(ColiseumHud& hud, const ColiseumResultsActions& action
               18, true);
     auto* table = standings->add(std::make_unique<ParticipantsTable>());
     table->set_name("ResultParticipants");
-    table->configure(std::string(participant_results::COLISEUM), rounds(scene), scene.pilot_roster, 0, over);
+    table->configure(std::string(participant_results::COLISEUM), rounds(scene), scene.pilot_roster(), 0, over);
     view.participants_table = table;
-    auto name_of = [&](int slot) { return slot < static_cast<int>(scene.roster.size()) ? scene.roster[slot] : std::string(); };
-    if (scene.series.total > 1) {
+    auto name_of = [&](int slot) { return slot < static_cast<int>(scene.roster().size()) ? scene.roster()[slot] : std::string(); };
+    if (scene.series().total > 1) {
         Label* totals = add_label(*standings, "ResultSeriesRule",
                                   english ? "Totals: rounds won, then eliminations and damage." : "Cumul : manches gagnées, puis éliminations et dégâts.",
                                   14, false, MUTED_LINE);
         totals->set_autowrap(true);
-        if (!over && !scene.series.results.empty()) {
+        if (!over && !scene.series().results.empty()) {
             std::string names;
             for (int slot : leaders) names += (names.empty() ? "" : ", ") + name_of(slot);
             add_label(*standings, "ResultLeaders", std::string(english ? "Leading: " : "En tête : ") + names, 14, false, MUTED_LINE);
@@ -307,7 +307,7 @@ ColiseumResultsView build(ColiseumHud& hud, const ColiseumResultsActions& action
     } else {
         // In a room the series is the room's: its next round, never a replay of the arena's own.
         const bool room = arena.room_rounds > 0;
-        const bool has_next = room ? arena.room_round < arena.room_rounds : scene.series.has_next();
+        const bool has_next = room ? arena.room_round < arena.room_rounds : scene.series().has_next();
         const std::string text = has_next ? fmt(english ? "CONTINUE · ROUND %lld / %lld  ›" : "CONTINUER · MANCHE %lld / %lld  ›",
                                                 hud.round_number() + 1, hud.round_total())
                                           : std::string(english ? "PLAY AGAIN  ›" : "REJOUER  ›");

@@ -32,8 +32,8 @@ Label* small_label(Control& parent, const std::string& name, int size, const Col
 bool is_bot(const Record& card) { return card.is_object() && card.value("bot", false) == true; }
 
 std::string card_name(const ArenaMatch& scene, int slot) {
-    if (slot < static_cast<int>(scene.roster.size())) return scene.roster[slot];
-    const Record& card = scene.pilot_roster[slot];
+    if (slot < static_cast<int>(scene.roster().size())) return scene.roster()[slot];
+    const Record& card = scene.pilot_roster()[slot];
     return card.is_object() && card.contains("name") && card["name"].is_string() ? card["name"].get<std::string>() : "";
 }
 
@@ -71,7 +71,7 @@ void ColiseumRivals::build() {
         if (e.row) e.row->queue_free();
     entries.clear();
     if (!heading) heading = small_label(*this, "RivalsHeading", 14, ui_style::PAPER, true);
-    const int n = scene ? static_cast<int>(scene->pilot_roster.size()) : 0;
+    const int n = scene ? static_cast<int>(scene->pilot_roster().size()) : 0;
     const bool english = translation::english();
     heading->set_text(std::string(english ? "DRIVERS · " : "PARTICIPANTS · ") + std::to_string(n));
     heading->set_position({0, 0});
@@ -86,7 +86,7 @@ void ColiseumRivals::build() {
         row->style = slot == 0 ? ui_style::panel(Color(0.05f, 0.06f, 0.08f, 0.92f), PLAYER_ORANGE, 8)
                                : ui_style::panel(Color(0.1f, 0.12f, 0.15f, 0.8f), Color(0, 0, 0, 0), 8);
         // The pilot's car as the menus show it (the shared portrait cache draws it once).
-        const Record& card = scene->pilot_roster[slot];
+        const Record& card = scene->pilot_roster()[slot];
         Control* portrait = row->add(pilot_art::portrait(card.is_object() ? card : Record::object(), {34, 24}, false));
         portrait->set_name("RivalPortrait");
         portrait->mouse_filter = MouseFilter::Ignore;
@@ -112,7 +112,7 @@ void ColiseumRivals::build() {
     }
     layout();
     refresh();
-    modulate.a = scene && scene->countdown_left <= 0.0 ? 1.0f : 0.0f;
+    modulate.a = scene && scene->countdown() <= 0.0 ? 1.0f : 0.0f;
 }
 
 void ColiseumRivals::layout() {
@@ -142,7 +142,7 @@ void ColiseumRivals::refresh() {
     ++refreshes;
     if (!scene) return;
     const bool english = translation::english();
-    const Combat& combat = scene->combat;
+    const Combat& combat = scene->combat();
     for (Entry& e : entries) {
         const int slot = e.slot;
         const std::string name = card_name(*scene, slot);
@@ -158,7 +158,7 @@ void ColiseumRivals::refresh() {
         } else {
             e.percent->set_text(percent_text(health, maximum));
         }
-        const Record& card = slot < static_cast<int>(scene->pilot_roster.size()) ? scene->pilot_roster[slot] : Record();
+        const Record& card = slot < static_cast<int>(scene->pilot_roster().size()) ? scene->pilot_roster()[slot] : Record();
         const int kills = slot < static_cast<int>(combat.kills.size()) ? combat.kills[slot] : 0;
         const double dealt = slot < static_cast<int>(combat.dealt.size()) ? combat.dealt[slot] : 0.0;
         std::string facts = is_bot(card) ? std::string(english ? "AI · " : "IA · ") : std::string();
@@ -167,7 +167,7 @@ void ColiseumRivals::refresh() {
         e.facts->set_text(facts);
         e.row->modulate.a = health > 0.0 ? 0.9f : 0.42f;
     }
-    const bool shown = scene->countdown_left <= 0.0 && !scene->paused && !(overlay_shown && overlay_shown());
+    const bool shown = scene->countdown() <= 0.0 && !scene->paused() && !(overlay_shown && overlay_shown());
     modulate.a = shown ? 1.0f : 0.0f;
 }
 

@@ -198,8 +198,8 @@ Status back(SceneTree& tree, std::string_view target) {
         const Record ticket = weekly->active_ticket();
         if (!ticket.is_null() && records::get_text(records::get_record(ticket, "preset"), "mode") == "coliseum") {
             ArenaMatch* arena = menu_arena(tree);
-            if (arena && !arena->weekly_ticket().is_null() && arena->elapsed_seconds > 0.0) {
-                weekly->hand_result(weekly_result(*arena, arena->phase != MatchPhase::Finished));
+            if (arena && !arena->weekly_ticket().is_null() && arena->elapsed() > 0.0) {
+                weekly->hand_result(weekly_result(*arena, arena->phase() != MatchPhase::Finished));
             }
             weekly->release();
         }

@@ -114,14 +114,14 @@ Node* RoomModeRound::make_game() {
     const int difficulty = std::clamp(options.value("difficulty", 1), 0, 2);
     if (game_mode == "coliseum") {
         auto made = std::make_unique<ArenaMatch>("RoomArena");
-        made->authoritative = is_host;
-        made->render_enabled = draws;
-        made->test_quiet = !draws;
-        made->online = true;
-        made->surface = options.value("track", "earth");
-        made->bot_difficulty = difficulty;
+        ArenaSetup setup;
+        setup.authoritative = is_host;
+        setup.render_enabled = draws;
+        setup.online = true;
+        setup.surface = options.value("track", "earth");
+        setup.bot_difficulty = difficulty;
         // Every phone seeds the arena with the room's session id: the same bots, named alike.
-        made->match_seed = 1 + hash::string_hash(room.room_id());
+        setup.match_seed = 1 + hash::string_hash(room.room_id());
         mapping.clear();
         mapping.push_back(local_seat);
         for (int i = 0; i < race_count; ++i)
@@ -135,8 +135,9 @@ Node* RoomModeRound::make_game() {
             if (slot < seat_names.size()) seat["name"] = seat_names[slot];
             roster.push_back(seat);
         }
-        made->online_roster = roster;
-        made->locale = "fr";
+        setup.online_roster = roster;
+        setup.locale = "fr";
+        made->set_up(std::move(setup));
         ArenaMatch* a = static_cast<ArenaMatch*>(tree->root()->add_child(std::move(made)));
         const int model = static_cast<int>(members.empty() ? 0 : members[static_cast<std::size_t>(local_seat)].value("vehicle", 0));
         if (!a->start_match(race_count, model)) {
@@ -146,12 +147,12 @@ Node* RoomModeRound::make_game() {
         arena = a;
         if (draws) attach_views(*a);
         // The host's arena waits for the go; a guest's only mirrors.
-        a->menu_is_open = is_host;
-        for (int i = humans; i < race_count && i < static_cast<int>(a->roster.size()); ++i) {
-            const Record card = i < static_cast<int>(a->pilot_roster.size()) ? a->pilot_roster[static_cast<std::size_t>(i)] : Record::object();
-            Record bot{{"name", a->roster[static_cast<std::size_t>(i)]},
+        a->set_menu_open(is_host);
+        for (int i = humans; i < race_count && i < static_cast<int>(a->roster().size()); ++i) {
+            const Record card = i < static_cast<int>(a->pilot_roster().size()) ? a->pilot_roster()[static_cast<std::size_t>(i)] : Record::object();
+            Record bot{{"name", a->roster()[static_cast<std::size_t>(i)]},
                        {"bot", true},
-                       {"vehicle", i < static_cast<int>(a->models_used.size()) ? a->models_used[static_cast<std::size_t>(i)] : 0},
+                       {"vehicle", i < static_cast<int>(a->models_used().size()) ? a->models_used()[static_cast<std::size_t>(i)] : 0},
                        {"level", 0},
                        {"pid", "bot-" + std::to_string(i - humans)}};
             // The arena's own bot card dresses the seat as every phone draws it.
@@ -326,8 +327,8 @@ void RoomModeRound::dispose(bool free_scene) {
     authority.reset();
     mirror.reset();
     if (arena) {
-        arena->authoritative = false;
-        arena->menu_is_open = true;
+        arena->set_authoritative(false);
+        arena->set_menu_open(true);
     }
     if (fugitif) {
         fugitif->stop_authority();

@@ -76,10 +76,10 @@ bool valid_actor(const Record& row) {
 }  // namespace
 
 ColiseumOnlineSnapshot ColiseumOnlineSnapshot::capture(const ArenaMatch& a) {
-    const Combat& c = a.combat;
+    const Combat& c = a.combat();
     Snapshot s;
-    for (std::size_t i = 0; i < a.cars.size(); ++i) {
-        const VehicleBody& body = *a.cars[i];
+    for (std::size_t i = 0; i < a.cars().size(); ++i) {
+        const VehicleBody& body = *a.cars()[i];
         const Transform3D pose = body.global_transform();
         const Quat q = pose.basis.orthonormalized().get_quat().normalized();
         const Vector3 v = body.linear_velocity(), w = body.angular_velocity();
@@ -99,10 +99,10 @@ ColiseumOnlineSnapshot ColiseumOnlineSnapshot::capture(const ArenaMatch& a) {
     }
     s.winner = c.winner;
     s.reason = c.winner == Combat::RUNNING ? std::string() : c.finish_reason;
-    s.elapsed = rounded(a.elapsed_seconds, 1e-3);
+    s.elapsed = rounded(a.elapsed(), 1e-3);
     s.overtime = c.overtime;
-    s.countdown = rounded(std::clamp(a.menu_is_open ? ArenaMatch::COUNTDOWN_SECONDS : a.countdown_left, 0.0, 3.0), 1e-3);
-    s.phase = a.phase;
+    s.countdown = rounded(std::clamp(a.menu_open() ? ArenaMatch::COUNTDOWN_SECONDS : a.countdown(), 0.0, 3.0), 1e-3);
+    s.phase = a.phase();
     return s;
 }
 

@@ -61,10 +61,10 @@ Record ColiseumReplica::remap_impact(const Record& event) const {
 }
 
 bool ColiseumReplica::accept(ArenaMatch& arena, const Record& s, double now) {
-    const int cars = static_cast<int>(arena.cars.size());
+    const int cars = static_cast<int>(arena.cars().size());
     if (cars != race_count || static_cast<int>(mapping.size()) != cars) return false;
     std::vector<double> maxima;
-    for (int i = 0; i < cars; ++i) maxima.push_back(i < arena.combat.count() ? arena.combat.maximum[static_cast<std::size_t>(i)] : 0.0);
+    for (int i = 0; i < cars; ++i) maxima.push_back(i < arena.combat().count() ? arena.combat().maximum[static_cast<std::size_t>(i)] : 0.0);
     const std::optional<ColiseumOnlineSnapshot> read = ColiseumOnlineSnapshot::read(s, race_count, last_snapshot, mapping, maxima);
     if (!read) return false;
     const ColiseumOnlineSnapshot& w = *read;
@@ -74,11 +74,9 @@ bool ColiseumReplica::accept(ArenaMatch& arena, const Record& s, double now) {
     arena.set_meta("acceleration_boost_supported", s.contains("acceleration_boosts"));
     arena.set_meta("coliseum_shield_supported", s.contains("coliseum_shields"));
     arena.set_meta("hud_assists_supported", s.contains("hud_assists"));
-    Combat& combat = arena.combat;
+    Combat& combat = arena.mirror_combat();
     combat.overtime = w.overtime;
-    arena.elapsed_seconds = w.elapsed;
-    arena.countdown_left = w.countdown;
-    arena.phase = w.phase;
+    arena.take_clock(w.elapsed, w.countdown, w.phase);
     static const Record NO_IMPACT = Record::array({0});
     static const Record NO_PAIR = Record::array({0, 0});
     const auto of = [](const std::vector<Record>& list, std::size_t seat, const Record& fallback) -> const Record& {
@@ -87,7 +85,7 @@ bool ColiseumReplica::accept(ArenaMatch& arena, const Record& s, double now) {
     for (int i = 0; i < cars; ++i) {
         const auto u = static_cast<std::size_t>(i);
         const auto seat = static_cast<std::size_t>(mapping[u]);
-        VehicleBody& body = *arena.cars[u];
+        VehicleBody& body = *arena.cars()[u];
         body.impact_state.accept(body, of(w.contacts, seat, NO_IMPACT), first);
         VehicleDrive& drive = *arena.drives[u];
         drive.round_boost.accept(of(w.boosts, seat, NO_PAIR));
@@ -95,7 +93,7 @@ bool ColiseumReplica::accept(ArenaMatch& arena, const Record& s, double now) {
         if (u < combat.shields.size()) combat.shields[u].accept(of(w.shields, seat, NO_PAIR));
         const double health = w.health[seat];
         if (u < combat.health.size()) {
-            if (combat.health[u] > 0.0 && health <= 0.0 && !first) arena.burst_at(i);
+            if (combat.health[u] > 0.0 && health <= 0.0 && !first) arena.show_car_out(i);
             combat.health[u] = health;
             combat.kills[u] = static_cast<int>(w.kills[seat]);
             combat.dealt[u] = w.damage[seat];
@@ -143,9 +141,9 @@ bool ColiseumReplica::accept(ArenaMatch& arena, const Record& s, double now) {
 }
 
 void ColiseumReplica::interpolate(ArenaMatch& arena, double weight) const {
-    for (std::size_t i = 0; i < targets.size() && i < arena.cars.size(); ++i) {
+    for (std::size_t i = 0; i < targets.size() && i < arena.cars().size(); ++i) {
         const ActorRow& r = targets[i];
-        VehicleBody& body = *arena.cars[i];
+        VehicleBody& body = *arena.cars()[i];
         Transform3D pose = body.global_transform();
         const Vector3 to{static_cast<float>(r[0]), static_cast<float>(r[1]), static_cast<float>(r[2])};
         const Quat target = Quat(float(r[3]), float(r[4]), float(r[5]), float(r[6])).normalized();
@@ -162,24 +160,24 @@ void ColiseumReplica::draw(ArenaMatch& arena, double delta, double now, bool eff
     if (pose_buffer.frames.empty()) {
         interpolate(arena, 1.0 - std::exp(-SMOOTHING * delta));
     } else {
-        std::vector<RigidBody3D*> bodies(arena.cars.begin(), arena.cars.end());
+        std::vector<RigidBody3D*> bodies(arena.cars().begin(), arena.cars().end());
         pose_buffer.render(bodies, delta, now);
     }
     // A finished round's cars stand still under its results, whatever speed they ended at.
-    animate_cars(arena, arena.phase == MatchPhase::Finished ? 0.0 : delta);
-    if (effects_run && arena.effects) {
+    animate_cars(arena, arena.phase() == MatchPhase::Finished ? 0.0 : delta);
+    if (effects_run && arena.effects()) {
         // The cars are frozen here: the sprays read the server's motion.
-        arena.effects->step(arena, delta, [&](const RigidBody3D& body) {
-            for (std::size_t i = 0; i < arena.cars.size() && i < targets.size(); ++i)
-                if (arena.cars[i] == &body) return SurfaceEffects::BodyMotion{target_linear(i), target_angular(i)};
+        arena.effects()->step(arena, delta, [&](const RigidBody3D& body) {
+            for (std::size_t i = 0; i < arena.cars().size() && i < targets.size(); ++i)
+                if (arena.cars()[i] == &body) return SurfaceEffects::BodyMotion{target_linear(i), target_angular(i)};
             return SurfaceEffects::BodyMotion{body.linear_velocity(), body.angular_velocity()};
         });
     }
 }
 
 void ColiseumReplica::animate_cars(ArenaMatch& arena, double delta) const {
-    for (std::size_t i = 0; i < arena.cars.size(); ++i) {
-        VehicleBody* body = arena.cars[i];
+    for (std::size_t i = 0; i < arena.cars().size(); ++i) {
+        VehicleBody* body = arena.cars()[i];
         VehicleDrive* drive = arena.drives[i];
         if (!body || !drive) continue;
         const Vector3 velocity = i < targets.size() ? target_linear(i) : body->linear_velocity();

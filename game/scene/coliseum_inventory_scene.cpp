@@ -19,16 +19,17 @@ ColiseumInventoryScene::ColiseumInventoryScene() : Node("ColiseumInventory") {
 
 Record ColiseumInventoryScene::measure_floors(Node& host) {
     auto made = std::make_unique<ArenaMatch>();
-    made->test_quiet = true;
-    made->render_enabled = true;
+    ArenaSetup setup;
+    setup.render_enabled = true;
+    made->set_up(std::move(setup));
     ArenaMatch* arena = host.add(std::move(made));
     arena->set_physics_process(false);
     arena->set_process(false);
     Record out = Record::object();
     for (std::string_view floor : coliseum_config::SURFACES) {
         arena->select_surface(std::string(floor));
-        const Node* architecture = arena->arena ? arena->arena->find_child("ColiseumArchitecture", false) : nullptr;
-        out[std::string(floor)] = {{"whole_arena", arena_inventory::measure(arena->arena)},
+        const Node* architecture = arena->arena() ? arena->arena()->find_child("ColiseumArchitecture", false) : nullptr;
+        out[std::string(floor)] = {{"whole_arena", arena_inventory::measure(arena->arena())},
                                    {"architecture", arena_inventory::measure(architecture)}};
     }
     host.remove_child(arena);  // freed here: nothing steps it

@@ -27,10 +27,11 @@ ColiseumLabScene::ColiseumLabScene(RunProfile run) : Node("ColiseumLab"), run_(s
 void ColiseumLabScene::enter_tree() {
     if (match) return;
     auto made = std::make_unique<ArenaMatch>();
-    made->render_enabled = run_.draws();
-    made->test_quiet = run_.headless();
-    made->auto_player = run_.coliseum_auto;
-    if (run_.cars > 0) made->count = run_.cars;
+    ArenaSetup setup;
+    setup.render_enabled = run_.draws();
+    setup.auto_player = run_.coliseum_auto;
+    if (run_.cars > 0) setup.count = run_.cars;
+    made->set_up(std::move(setup));
     if (tree()) {
         // A launch from the menus waits in the launch context; it is taken even when invalid.
         LaunchContext& context = launch_context(*tree());
@@ -40,7 +41,9 @@ void ColiseumLabScene::enter_tree() {
     match = add(std::move(made));
     match->finished.connect(this, [this](int winner) { on_finished(winner); });
     if (run_.draws()) {
-        view = add(std::make_unique<ArenaView>(*match));
+        auto made_view = std::make_unique<ArenaView>(*match);
+        made_view->audible = !run_.headless();
+        view = add(std::move(made_view));
         view->hud->quit_application = [this] {
             if (tree()) tree()->quit(0);
         };
@@ -48,7 +51,7 @@ void ColiseumLabScene::enter_tree() {
     // Without a view nobody can use the setup menu; a capture without a script pictures the
     // default round.
     const bool start_now = !view || (!run_.capture_path.empty() && run_.ui_script_path.empty());
-    if (match->phase == MatchPhase::Idle && start_now) match->start_match(match->count, match->selected_model);
+    if (match->phase() == MatchPhase::Idle && start_now) match->start_match(match->count(), match->selected_model());
     if (match->launched_from_menus() && !view) build_back_button();
     Profiler::attach(*this, "coliseum");
 }
@@ -63,8 +66,8 @@ void ColiseumLabScene::build_back_button() {
 }
 
 std::string ColiseumLabScene::take_due_capture() {
-    if (run_.capture_path.empty() || !match || match->menu_is_open || rounds_played > 0 ||
-        !(match->elapsed_seconds > CAPTURE_SECONDS))
+    if (run_.capture_path.empty() || !match || match->menu_open() || rounds_played > 0 ||
+        !(match->elapsed() > CAPTURE_SECONDS))
         return {};
     std::string path = run_.capture_path;
     run_.capture_path.clear();
@@ -82,23 +85,23 @@ void ColiseumLabScene::on_finished(int winner) {
     if (match->launched_from_menus()) {
         // Out of the finishing step: the next round replaces the cars, the way back the scene.
         if (!tree()) return;
-        if (match->series.has_next())
+        if (match->series().has_next())
             tree()->call_deferred(this, [this] { match->continue_series(); });
         else
             tree()->call_deferred(this, [this] { leave(); });
         return;
     }
     if (!run_.headless() || !run_.coliseum_auto) return;
-    if (match->series.has_next()) {
+    if (match->series().has_next()) {
         // Deferred out of the finishing step: the next round replaces the cars.
         match->continue_series();
         return;
     }
     char elapsed[32];
-    std::snprintf(elapsed, sizeof elapsed, "%.2f", match->elapsed_seconds);
+    std::snprintf(elapsed, sizeof elapsed, "%.2f", match->elapsed());
     status_output("COLISEUM_LAB winner=" + (winner >= 0 ? std::to_string(winner) : std::string("draw")) +
-                  " reason=" + match->combat.finish_reason + " rounds=" + std::to_string(rounds_played) +
-                  " cars=" + std::to_string(match->count) + " elapsed=" + elapsed);
+                  " reason=" + match->combat().finish_reason + " rounds=" + std::to_string(rounds_played) +
+                  " cars=" + std::to_string(match->count()) + " elapsed=" + elapsed);
     if (tree()) tree()->quit(0);
 }
 

@@ -168,7 +168,7 @@ void ModeOnlinePlay::join(const Record& assignment) {
     };
     client_->maxima = [this] {
         std::vector<double> out;
-        if (ArenaMatch* a = arena()) out = a->combat.maximum;
+        if (ArenaMatch* a = arena()) out = a->combat().maximum;
         return out;
     };
     link_->on_joined = [this] {
@@ -224,14 +224,14 @@ void ModeOnlinePlay::build_game() {
     Node* made_game = nullptr;
     if (game_mode == modes::COLISEUM) {
         auto made = std::make_unique<ArenaMatch>("OnlineArena");
-        made->authoritative = false;
-        made->render_enabled = draws;
-        made->test_quiet = !draws;
-        made->online = true;
-        made->surface = records::get_text(options, "track", "earth");
-        made->bot_difficulty = difficulty;
-        made->online_options = options;
-        made->locale = english() ? "en" : "fr";
+        ArenaSetup setup;
+        setup.authoritative = false;
+        setup.render_enabled = draws;
+        setup.online = true;
+        setup.surface = records::get_text(options, "track", "earth");
+        setup.bot_difficulty = difficulty;
+        setup.online_options = options;
+        setup.locale = english() ? "en" : "fr";
         // The server's per-seat bot levels, in local order, only when every seat has a valid one.
         const Record levels = records::get_list(options, "bot_levels");
         if (static_cast<int>(levels.size()) == c.race_count) {
@@ -241,11 +241,12 @@ void ModeOnlinePlay::build_game() {
                 if (!level || *level < 0 || *level > 2) break;
                 local.push_back(static_cast<int>(*level));
             }
-            if (static_cast<int>(local.size()) == c.race_count) made->bot_levels = local;
+            if (static_cast<int>(local.size()) == c.race_count) setup.bot_levels = local;
         }
         Record roster = Record::array();
         for (int seat : c.mapping) roster.push_back(protocol::clean_profile(c.members[static_cast<std::size_t>(seat)]));
-        made->online_roster = roster;
+        setup.online_roster = roster;
+        made->set_up(std::move(setup));
         const int model = static_cast<int>(records::get_int(c.members[static_cast<std::size_t>(own)], "vehicle", 0));
         auto* a = static_cast<ArenaMatch*>(t->root()->add_child(std::move(made)));
         if (!a->start_match(c.race_count, model)) {
@@ -254,7 +255,7 @@ void ModeOnlinePlay::build_game() {
             return;
         }
         // A client's arena has no menu of its own: it only mirrors the server's round.
-        a->menu_is_open = false;
+        a->set_menu_open(false);
         coliseum.reset();
         coliseum.mapping = c.mapping;
         coliseum.race_count = c.race_count;
@@ -364,7 +365,7 @@ void ModeOnlinePlay::request_pause(bool value) {
 }
 
 void ModeOnlinePlay::show_pause(bool value) {
-    if (ArenaMatch* a = arena()) a->paused = value;
+    if (ArenaMatch* a = arena()) a->set_paused(value);
     if (FugitifMatch* f = fugitif()) {
         f->show_mirrored_pause(value);
         f->set_menu_open(value);
@@ -511,23 +512,11 @@ void ModeOnlinePlay::finish(const Record& result) {
             (void)coliseum.accept(*a, result["snapshot"], now());
             coliseum.interpolate(*a, 1.0);
         }
-        Combat combat = mode_result_data::coliseum_combat(result, c.mapping);
-        if (combat.count() == static_cast<int>(a->cars.size())) {
-            combat.shields = a->combat.shields;
-            a->combat = combat;
-        }
-        a->phase = MatchPhase::Finished;
-        for (VehicleBody* car : a->cars) car->set_freeze_enabled(true);
-        // The earlier rounds of the match, so that the standings count the whole series.
-        a->series.total = rounds;
-        a->series.number = c.round_epoch;
-        a->series.results.clear();
-        for (const Record& earlier : coliseum_round_records(result)) a->series.results.push_back(earlier);
         coliseum.pose_buffer.clear();
-        // As at the end of a local round: the sprays stop, and the arena's listeners (the results
-        // music, the labels, the controls) hear of it.
-        if (a->effects) a->effects->stop_emitting();
-        a->finished.emit(a->combat.winner);
+        // The earlier rounds of the match, so that the standings count the whole series.
+        std::vector<Record> earlier;
+        for (const Record& round : coliseum_round_records(result)) earlier.push_back(round);
+        a->close_from_host(mode_result_data::coliseum_combat(result, c.mapping), rounds, c.round_epoch, std::move(earlier));
     } else if (FugitifMatch* f = fugitif()) {
         if (fugitif_replica) {
             if (result["snapshot"].is_object()) {

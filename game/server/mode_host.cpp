@@ -132,26 +132,27 @@ bool ModeHost::build_game() {
     const std::int64_t seed = records::get_int(options, "seed", 0);
     if (game_mode == modes::COLISEUM) {
         auto made = std::make_unique<ArenaMatch>("OnlineArena");
-        made->authoritative = true;
-        made->render_enabled = false;
-        made->test_quiet = true;
-        made->online = true;
-        made->surface = records::get_text(options, "track", "earth");
-        made->bot_difficulty = difficulty;
-        made->online_roster = members;
-        made->online_options = options;
+        ArenaSetup setup;
+        setup.authoritative = true;
+        setup.render_enabled = false;
+        setup.online = true;
+        setup.surface = records::get_text(options, "track", "earth");
+        setup.bot_difficulty = difficulty;
+        setup.online_roster = members;
+        setup.online_options = options;
         // The round's seed picks the bots' plans: one more per round, never 0 (0 draws afresh).
-        made->match_seed = static_cast<std::uint64_t>(seed) * 2 + 1;
+        setup.match_seed = static_cast<std::uint64_t>(seed) * 2 + 1;
         const Record levels = records::get_list(options, "bot_levels");
         if (static_cast<int>(levels.size()) == race_count &&
             std::all_of(levels.begin(), levels.end(), [](const Record& l) { return whole(l, 0, 2); }))
-            for (const Record& l : levels) made->bot_levels.push_back(static_cast<int>(l.get<double>()));
+            for (const Record& l : levels) setup.bot_levels.push_back(static_cast<int>(l.get<double>()));
+        made->set_up(std::move(setup));
         ArenaMatch* a = static_cast<ArenaMatch*>(root->add_child(std::move(made)));
         if (!a->start_match(race_count, static_cast<int>(records::get_int(members[0], "vehicle", 0)))) {
             a->queue_free();
             return false;
         }
-        a->menu_is_open = true;  // held before its countdown until the round starts
+        a->set_menu_open(true);  // held before its countdown until the round starts
         for (int i = 0; i < race_count; ++i) a->set_input_source(i, host_seat(*this, i));
         a->finished.connect(this, [this](int) { finish_host(); });
         a->impact.connect(this, [this](const std::vector<ImpactEvent>& events) {
@@ -291,7 +292,7 @@ void ModeHost::broadcast(const Record& message, bool reliable) {
 void ModeHost::start_round() {
     running = true;
     started_at_ = clock;
-    if (arena_) arena_->menu_is_open = false;
+    if (arena_) arena_->set_menu_open(false);
     if (fugitif_) fugitif_->set_waiting(false);
     broadcast(envelope("go"), true);
 }
@@ -401,7 +402,7 @@ Record ModeHost::facts() const {
     Record out = Record::array();
     if (arena_) {
         const ArenaMatch& a = *arena_;
-        const Combat& c = a.combat;
+        const Combat& c = a.combat();
         for (int i = 0; i < race_count; ++i) {
             const auto u = static_cast<std::size_t>(i);
             const double hp = u < c.health.size() ? std::max(0.0, c.health[u]) : 0.0;
@@ -414,8 +415,8 @@ Record ModeHost::facts() const {
             for (int j = 0; j < c.count(); ++j)
                 if (j != i && c.better(j, i)) ++rank;
             out.push_back(Record{{"won", c.winner == i},
-                                 {"vehicle", u < a.models_used.size() ? a.models_used[u] : 0},
-                                 {"distance", rounded(u < a.distances.size() ? a.distances[u] : 0.0, 0.01)},
+                                 {"vehicle", u < a.models_used().size() ? a.models_used()[u] : 0},
+                                 {"distance", rounded(u < a.distances().size() ? a.distances()[u] : 0.0, 0.01)},
                                  {"damage", rounded(u < c.dealt.size() ? c.dealt[u] : 0.0, 0.01)},
                                  {"kills", u < c.kills.size() ? c.kills[u] : 0},
                                  {"victims", victims},
@@ -454,7 +455,7 @@ void ModeHost::finish_host() {
     result["facts"] = facts();
     result["snapshot"] = snapshot();
     if (options.contains("weekly")) {
-        const double elapsed = arena_ ? arena_->elapsed_seconds : fugitif_ ? fugitif_->elapsed() : 0.0;
+        const double elapsed = arena_ ? arena_->elapsed() : fugitif_ ? fugitif_->elapsed() : 0.0;
         result["weekly_elapsed_cs"] = static_cast<std::int64_t>(std::llround(elapsed * 100.0));
     }
     if (fugitif_) result["result"] = fugitif_->result();

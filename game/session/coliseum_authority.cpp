@@ -32,7 +32,7 @@ ColiseumAuthority::~ColiseumAuthority() {
 ArenaMatch* ColiseumAuthority::arena() const { return arena_.get(); }
 
 void ColiseumAuthority::start_racing() {
-    if (ArenaMatch* match = arena()) match->menu_is_open = false;
+    if (ArenaMatch* match = arena()) match->set_menu_open(false);
 }
 
 Record ColiseumAuthority::state() const {
@@ -53,13 +53,13 @@ Record ColiseumAuthority::facts() const {
     Record out = Record::array();
     const ArenaMatch* match = arena();
     if (!match) return out;
-    const Combat& c = match->combat;
+    const Combat& c = match->combat();
     const std::vector<int> order = c.standings();
     for (int i = 0; i < static_cast<int>(round.members.size()); ++i) {
         const auto u = static_cast<std::size_t>(i);
         const auto place = std::find(order.begin(), order.end(), i);
         const double hp = u < c.health.size() ? std::max(0.0, c.health[u]) : 0.0;
-        const int model = u < match->models_used.size() ? match->models_used[u] : 0;
+        const int model = u < match->models_used().size() ? match->models_used()[u] : 0;
         Record victims = Record::array();
         if (u < c.credited_victims.size())
             for (int v : c.credited_victims[u]) victims.push_back(v);
@@ -71,7 +71,7 @@ Record ColiseumAuthority::facts() const {
                              {"damage", u < c.dealt.size() ? c.dealt[u] : 0.0},
                              {"kills", u < c.kills.size() ? c.kills[u] : 0},
                              {"assists", u < c.assists.size() ? c.assists[u] : 0},
-                             {"distance", u < match->distances.size() ? match->distances[u] : 0.0},
+                             {"distance", u < match->distances().size() ? match->distances()[u] : 0.0},
                              {"survival", u < c.survived.size() ? c.survived[u] : 0.0},
                              {"health", hp},
                              {"health_ratio", std::min(1.0, hp / std::max(1.0, coliseum_config::health_of(model)))},

@@ -13,7 +13,7 @@ ColiseumMirror::ColiseumMirror(MatchTransport& link, ModeRound described, ArenaM
 ArenaMatch* ColiseumMirror::arena() const { return arena_.get(); }
 
 void ColiseumMirror::start_racing() {
-    if (ArenaMatch* match = arena()) match->menu_is_open = false;
+    if (ArenaMatch* match = arena()) match->set_menu_open(false);
 }
 
 bool ColiseumMirror::restore(const Record& state) {
@@ -26,8 +26,7 @@ void ColiseumMirror::apply_result(const Record& packet) {
     ArenaMatch* match = arena();
     if (!match) return;
     (void)match->restore(local_order(mapping, packet["snapshot"]));
-    match->phase = MatchPhase::Finished;
-    for (VehicleBody* car : match->cars) car->set_freeze_enabled(true);
+    match->mark_finished();
 }
 
 Record ColiseumMirror::local_order(const std::vector<int>& mapping, const Record& host_record) {

@@ -23,13 +23,14 @@ struct Arena {
     explicit Arena(int cars, std::string surface = "earth", std::uint64_t seed = 7, int model = 1,
                    const Record& preparation = Record()) {
         auto made = std::make_unique<ArenaMatch>();
-        made->render_enabled = false;
-        made->test_quiet = true;
-        made->auto_player = true;
-        made->count = cars;
-        made->surface = std::move(surface);
-        made->selected_model = model;
-        made->match_seed = seed;
+        ArenaSetup setup;
+        setup.render_enabled = false;
+        setup.auto_player = true;
+        setup.count = cars;
+        setup.surface = std::move(surface);
+        setup.selected_model = model;
+        setup.match_seed = seed;
+        made->set_up(std::move(setup));
         if (!preparation.is_null()) {
             EXPECT_TRUE(made->prepare(preparation)) << preparation.dump();
         }
@@ -42,8 +43,8 @@ struct Arena {
     // Steps until the round is finished or `seconds` of simulated time passed.
     bool run(double seconds) {
         const int limit = static_cast<int>(seconds * 60);
-        for (int i = 0; i < limit && scene->phase != MatchPhase::Finished; ++i) step();
-        return scene->phase == MatchPhase::Finished;
+        for (int i = 0; i < limit && scene->phase() != MatchPhase::Finished; ++i) step();
+        return scene->phase() == MatchPhase::Finished;
     }
 };
 
@@ -68,10 +69,10 @@ TEST(ArenaMatch, ASeededRoundPlaysSoundlyToItsEndOnEitherPhysics) {
         Arena arena(6, "earth", 11);
         ASSERT_EQ(arena.tree.find_service<PhysicsWorld>()->fast_path(), fast_path);
         const int limit = (3 + 120 + 1) * SceneTree::PHYSICS_TICKS_PER_SECOND;
-        for (int step = 0; step < limit && arena.scene->phase != MatchPhase::Finished; ++step) {
+        for (int step = 0; step < limit && arena.scene->phase() != MatchPhase::Finished; ++step) {
             arena.step();
             if (step % 30 != 0) continue;
-            for (VehicleBody* car : arena.scene->cars) {
+            for (VehicleBody* car : arena.scene->cars()) {
                 ASSERT_TRUE(test_support::physically_sound(*car)) << car->name() << " at step " << step;
                 const Vector3 at = car->global_position();
                 const double x = at.x / coliseum_config::RADIUS_X, z = at.z / coliseum_config::RADIUS_Z;
@@ -79,26 +80,26 @@ TEST(ArenaMatch, ASeededRoundPlaysSoundlyToItsEndOnEitherPhysics) {
                 EXPECT_GT(at.y, 0.0f) << car->name() << " at step " << step;
             }
         }
-        ASSERT_EQ(arena.scene->phase, MatchPhase::Finished);
+        ASSERT_EQ(arena.scene->phase(), MatchPhase::Finished);
         EXPECT_EQ(arena.winners.size(), 1u);
-        EXPECT_NE(arena.scene->combat.winner, Combat::RUNNING);
-        EXPECT_FALSE(arena.scene->combat.finish_reason.empty());
+        EXPECT_NE(arena.scene->combat().winner, Combat::RUNNING);
+        EXPECT_FALSE(arena.scene->combat().finish_reason.empty());
     }
 }
 
 TEST(ArenaMatch, SixCarRoundPlaysToAWinner) {
     Arena arena(6);
-    ASSERT_EQ(arena.scene->cars.size(), 6u);
-    EXPECT_EQ(arena.scene->phase, MatchPhase::Countdown);
+    ASSERT_EQ(arena.scene->cars().size(), 6u);
+    EXPECT_EQ(arena.scene->phase(), MatchPhase::Countdown);
     arena.step(200);
-    EXPECT_EQ(arena.scene->phase, MatchPhase::Racing);
+    EXPECT_EQ(arena.scene->phase(), MatchPhase::Racing);
     ASSERT_TRUE(arena.run(130));
     EXPECT_EQ(arena.winners.size(), 1u);
-    const Combat& combat = arena.scene->combat;
+    const Combat& combat = arena.scene->combat();
     EXPECT_NE(combat.winner, Combat::RUNNING);
     EXPECT_FALSE(combat.finish_reason.empty());
-    EXPECT_LE(arena.scene->elapsed_seconds, 120.0 + 1e-9);
-    EXPECT_EQ(arena.scene->series.results.size(), 1u);
+    EXPECT_LE(arena.scene->elapsed(), 120.0 + 1e-9);
+    EXPECT_EQ(arena.scene->series().results.size(), 1u);
     double dealt = 0.0;
     for (double d : combat.dealt) dealt += d;
     EXPECT_GT(dealt, 0.0);  // the bots fought
@@ -109,10 +110,10 @@ TEST(ArenaMatch, SixCarRoundPlaysToAWinner) {
 TEST(ArenaMatch, BotsAloneEliminateEachOtherBeforeTheTimeLimit) {
     Arena arena(8, "earth", 5);
     ASSERT_TRUE(arena.run(3 + 120 + 1));
-    const Combat& combat = arena.scene->combat;
+    const Combat& combat = arena.scene->combat();
     EXPECT_GE(combat.eliminated.size(), 6u);
     EXPECT_NE(combat.finish_reason, "time_limit");
-    EXPECT_LT(arena.scene->elapsed_seconds, 120.0);
+    EXPECT_LT(arena.scene->elapsed(), 120.0);
     int kills = 0;
     for (int k : combat.kills) kills += k;
     EXPECT_GT(kills, 0) << "eliminations by cars, not only by the walls";
@@ -120,15 +121,15 @@ TEST(ArenaMatch, BotsAloneEliminateEachOtherBeforeTheTimeLimit) {
 
 TEST(ArenaMatch, TwentyFiveCarRoundEndsWithinTheTimeLimit) {
     Arena arena(25, "dune", 11);
-    ASSERT_EQ(arena.scene->cars.size(), 25u);
+    ASSERT_EQ(arena.scene->cars().size(), 25u);
     ASSERT_TRUE(arena.run(3 + 120 + 1));
-    EXPECT_LE(arena.scene->elapsed_seconds, 120.0 + 1e-9);
-    EXPECT_NE(arena.scene->combat.winner, Combat::RUNNING);
+    EXPECT_LE(arena.scene->elapsed(), 120.0 + 1e-9);
+    EXPECT_NE(arena.scene->combat().winner, Combat::RUNNING);
 }
 
 // Every car idles at its spawn point: nothing touches, so a test decides who falls.
 void idle_everyone(ArenaMatch& scene) {
-    scene.auto_player = false;  // slot 0 too
+    scene.set_auto_player(false);  // slot 0 too
     for (int slot = 0; slot < 32; ++slot)
         scene.set_input_source(slot, std::make_unique<ScriptedInput>([](std::uint64_t) { return SlotInput{}; }));
 }
@@ -136,30 +137,30 @@ void idle_everyone(ArenaMatch& scene) {
 void knock_out(ArenaMatch& scene, std::vector<int> slots) {
     std::vector<ImpactEvent> events;
     for (int slot : slots) events.push_back(ImpactEvent::environmental(slot, 1000.0, 10.0, "boundary_hit"));
-    scene.combat.apply_events(events);
+    scene.mirror_combat().apply_events(events);
 }
 
 TEST(ArenaMatch, OvertimeStartsAtNinetySecondsAndTheTimeLimitTieIsADraw) {
     Arena arena(6, "earth", 3);
     idle_everyone(*arena.scene);
     arena.step(181);  // countdown over
-    ASSERT_EQ(arena.scene->phase, MatchPhase::Racing);
+    ASSERT_EQ(arena.scene->phase(), MatchPhase::Racing);
     knock_out(*arena.scene, {2, 3, 4, 5});
     arena.step(1);
-    for (int slot : {2, 3, 4, 5}) EXPECT_FALSE(arena.scene->cars[slot]->is_visible());  // off the field
-    while (arena.scene->elapsed_seconds < 90.0 - 1e-9) {
-        EXPECT_FALSE(arena.scene->combat.overtime);
+    for (int slot : {2, 3, 4, 5}) EXPECT_FALSE(arena.scene->cars()[slot]->is_visible());  // off the field
+    while (arena.scene->elapsed() < 90.0 - 1e-9) {
+        EXPECT_FALSE(arena.scene->combat().overtime);
         arena.step();
     }
-    EXPECT_DOUBLE_EQ(arena.scene->elapsed_seconds, 90.0);
-    EXPECT_TRUE(arena.scene->combat.overtime);  // on the very step that reached 90 s
+    EXPECT_DOUBLE_EQ(arena.scene->elapsed(), 90.0);
+    EXPECT_TRUE(arena.scene->combat().overtime);  // on the very step that reached 90 s
     EXPECT_EQ(arena.scene->remaining_seconds(), 30);
     ASSERT_TRUE(arena.run(31));
-    EXPECT_DOUBLE_EQ(arena.scene->elapsed_seconds, 120.0);
-    EXPECT_EQ(arena.scene->combat.finish_reason, "time_limit");
-    EXPECT_EQ(arena.scene->combat.winner, Combat::DRAW);
-    EXPECT_TRUE(arena.scene->combat.is_draw(0));
-    EXPECT_TRUE(arena.scene->combat.is_draw(1));
+    EXPECT_DOUBLE_EQ(arena.scene->elapsed(), 120.0);
+    EXPECT_EQ(arena.scene->combat().finish_reason, "time_limit");
+    EXPECT_EQ(arena.scene->combat().winner, Combat::DRAW);
+    EXPECT_TRUE(arena.scene->combat().is_draw(0));
+    EXPECT_TRUE(arena.scene->combat().is_draw(1));
     EXPECT_EQ(arena.winners, std::vector<int>{Combat::DRAW});
 }
 
@@ -174,17 +175,17 @@ TEST(ArenaMatch, DoubleKnockOutEndsTheRoundAsADraw) {
     both.b = 5;
     both.damage_a = both.damage_b = 500.0;
     std::vector<ImpactEvent> events = {both};
-    arena.scene->combat.apply_events(events);
+    arena.scene->mirror_combat().apply_events(events);
     arena.step(1);
-    EXPECT_EQ(arena.scene->phase, MatchPhase::Finished);
-    EXPECT_EQ(arena.scene->combat.finish_reason, "double_ko");
+    EXPECT_EQ(arena.scene->phase(), MatchPhase::Finished);
+    EXPECT_EQ(arena.scene->combat().finish_reason, "double_ko");
     EXPECT_EQ(arena.winners, std::vector<int>{Combat::DRAW});
-    EXPECT_TRUE(arena.scene->combat.is_draw(4));
-    EXPECT_FALSE(arena.scene->combat.is_draw(0));
+    EXPECT_TRUE(arena.scene->combat().is_draw(4));
+    EXPECT_FALSE(arena.scene->combat().is_draw(0));
     // A finished round does not move on by itself.
-    const double elapsed = arena.scene->elapsed_seconds;
+    const double elapsed = arena.scene->elapsed();
     arena.step(30);
-    EXPECT_DOUBLE_EQ(arena.scene->elapsed_seconds, elapsed);
+    EXPECT_DOUBLE_EQ(arena.scene->elapsed(), elapsed);
 }
 
 // Two cars across the arena drive head-on into each other while the others idle. The referee
@@ -205,14 +206,14 @@ TEST(ArenaMatch, AHeadOnCrashIsJudgedAtTheSpeedTheCarsHadBeforeIt) {
             if (!e.environment && e.a == 0 && e.b == 3) crashes.push_back(e);
     });
     arena.step(181);
-    ASSERT_EQ(arena.scene->phase, MatchPhase::Racing);
+    ASSERT_EQ(arena.scene->phase(), MatchPhase::Racing);
     // Closing speed of the two cars before each step; the hit is counted one step after the
     // physics step that made the contact, so the speed before that physics step is two readings
     // back.
     std::vector<double> approach;
     for (int step = 0; step < 10 * 60 && crashes.empty(); ++step) {
-        const VehicleBody& a = *arena.scene->cars[0];
-        const VehicleBody& b = *arena.scene->cars[3];
+        const VehicleBody& a = *arena.scene->cars()[0];
+        const VehicleBody& b = *arena.scene->cars()[3];
         const Vector3 axis = (b.global_position() - a.global_position()).normalized();
         approach.push_back((a.linear_velocity() - b.linear_velocity()).dot(axis));
         arena.step();
@@ -231,7 +232,7 @@ TEST(ArenaMatch, CarsLeavingTheArenaComeBackAtTheirSpawn) {
     Arena arena(6, "earth", 9);
     idle_everyone(*arena.scene);
     arena.step(181);
-    VehicleBody* car = arena.scene->cars[3];
+    VehicleBody* car = arena.scene->cars()[3];
     car->set_global_transform(Transform3D(Basis(), Vector3(0, -5, 0)));
     arena.scene->drives[3]->round_boost.request(1, true);
     arena.step(1);
@@ -241,10 +242,10 @@ TEST(ArenaMatch, CarsLeavingTheArenaComeBackAtTheirSpawn) {
 
 TEST(ArenaMatch, ANonAuthoritativeSceneNeverSteps) {
     Arena arena(6);
-    arena.scene->authoritative = false;
+    arena.scene->set_authoritative(false);
     arena.step(400);
-    EXPECT_EQ(arena.scene->phase, MatchPhase::Countdown);
-    EXPECT_DOUBLE_EQ(arena.scene->countdown_left, ArenaMatch::COUNTDOWN_SECONDS);
+    EXPECT_EQ(arena.scene->phase(), MatchPhase::Countdown);
+    EXPECT_DOUBLE_EQ(arena.scene->countdown(), ArenaMatch::COUNTDOWN_SECONDS);
 }
 
 Record preparation(int vehicle, int rounds, int count) {
@@ -259,36 +260,36 @@ TEST(ArenaMatch, ASeriesKeepsItsBotsAndItsLaunchRecord) {
     Arena arena(8, "earth", 21, 4, preparation(4, 3, 8));
     ArenaMatch& scene = *arena.scene;
     ASSERT_TRUE(scene.launched_from_menus());
-    EXPECT_EQ(scene.preparation->profile["profile_id"], "pilot-7");
-    EXPECT_TRUE(scene.preparation->weekly_ticket.is_null());
-    EXPECT_EQ(scene.bot_difficulty, 2);
-    EXPECT_EQ(scene.surface, "promontoire");
-    EXPECT_EQ(scene.series.total, 3);
+    EXPECT_EQ(scene.preparation()->profile["profile_id"], "pilot-7");
+    EXPECT_TRUE(scene.preparation()->weekly_ticket.is_null());
+    EXPECT_EQ(scene.difficulty(), 2);
+    EXPECT_EQ(scene.surface(), "promontoire");
+    EXPECT_EQ(scene.series().total, 3);
     EXPECT_DOUBLE_EQ(scene.player_maximum(), 175.0);  // the BISON actually driven
-    EXPECT_EQ(scene.roster[0], "Nadia");
-    EXPECT_EQ(scene.match_id.rfind("coliseum:pilot-7:", 0), 0u);
+    EXPECT_EQ(scene.roster()[0], "Nadia");
+    EXPECT_EQ(scene.match_id().rfind("coliseum:pilot-7:", 0), 0u);
 
-    const auto roster = scene.roster;
-    const auto models = scene.models_used;
-    const Record pilots = scene.pilot_roster;
-    const std::string series_id = scene.series.id;
+    const auto roster = scene.roster();
+    const auto models = scene.models_used();
+    const Record pilots = scene.pilot_roster();
+    const std::string series_id = scene.series().id;
     for (int round = 1; round <= 3; ++round) {
         for (int slot = 0; slot < 8; ++slot) {
             if (slot != round) knock_out(scene, {slot});
         }
         arena.step(200);
-        ASSERT_EQ(scene.phase, MatchPhase::Finished) << round;
-        EXPECT_EQ(scene.series.results.size(), static_cast<std::size_t>(round));
-        EXPECT_EQ(scene.roster, roster);
-        EXPECT_EQ(scene.models_used, models);
-        EXPECT_EQ(scene.pilot_roster, pilots);
-        EXPECT_EQ(scene.series.id, series_id);
+        ASSERT_EQ(scene.phase(), MatchPhase::Finished) << round;
+        EXPECT_EQ(scene.series().results.size(), static_cast<std::size_t>(round));
+        EXPECT_EQ(scene.roster(), roster);
+        EXPECT_EQ(scene.models_used(), models);
+        EXPECT_EQ(scene.pilot_roster(), pilots);
+        EXPECT_EQ(scene.series().id, series_id);
         ASSERT_TRUE(scene.continue_series());
     }
     // After the last round a new series of the same length starts, with new bots.
-    EXPECT_EQ(scene.series.number, 1);
-    EXPECT_EQ(scene.series.total, 3);
-    EXPECT_NE(scene.series.id, series_id);
+    EXPECT_EQ(scene.series().number, 1);
+    EXPECT_EQ(scene.series().total, 3);
+    EXPECT_NE(scene.series().id, series_id);
 }
 
 TEST(ArenaMatch, WeeklyAttemptsMeetTheirPresetsBotsAndKeepRunningInThePause) {
@@ -304,27 +305,29 @@ TEST(ArenaMatch, WeeklyAttemptsMeetTheirPresetsBotsAndKeepRunningInThePause) {
         Arena arena(6, "earth", 21, 4, prepared);
         ArenaMatch& scene = *arena.scene;
         ASSERT_TRUE(scene.launched_from_menus()) << c.varied;
-        EXPECT_EQ(scene.varied_bots, c.varied);
-        for (const ColiseumBot& bot : scene.bots) EXPECT_EQ(bot.varied(), c.varied);
-        EXPECT_EQ(scene.models_used, (std::vector<int>{4, 2, 3, 5, 6, 7}));
+        EXPECT_EQ(scene.varied_bots(), c.varied);
+        for (const ColiseumBot& bot : scene.bots()) EXPECT_EQ(bot.varied(), c.varied);
+        EXPECT_EQ(scene.models_used(), (std::vector<int>{4, 2, 3, 5, 6, 7}));
         arena.step(200);  // past the countdown
-        scene.paused = true;
-        const double before = scene.elapsed_seconds;
+        scene.set_paused(true);
+        const double before = scene.elapsed();
         arena.step(10);
-        EXPECT_GT(scene.elapsed_seconds, before);  // the weekly clock does not stop
+        EXPECT_GT(scene.elapsed(), before);  // the weekly clock does not stop
     }
     // Outside a weekly attempt the pause holds the round, and a weekly-bound online match runs
     // plain bots.
     Arena lab(6);
     lab.step(200);
-    lab.scene->paused = true;
-    const double before = lab.scene->elapsed_seconds;
+    lab.scene->set_paused(true);
+    const double before = lab.scene->elapsed();
     lab.step(10);
-    EXPECT_DOUBLE_EQ(lab.scene->elapsed_seconds, before);
-    lab.scene->paused = false;
-    lab.scene->online_options = {{"weekly", "w-12"}};
+    EXPECT_DOUBLE_EQ(lab.scene->elapsed(), before);
+    lab.scene->set_paused(false);
+    ArenaSetup weekly_bound = lab.scene->setup();
+    weekly_bound.online_options = {{"weekly", "w-12"}};
+    lab.scene->set_up(weekly_bound);
     ASSERT_TRUE(lab.scene->start_match(6, 1));
-    EXPECT_FALSE(lab.scene->varied_bots);
+    EXPECT_FALSE(lab.scene->varied_bots());
 }
 
 struct WeeklyDesk : coliseum_launch::WeeklyService {
@@ -360,7 +363,7 @@ TEST(ArenaMatch, AWeeklyRoundHandsItsResultAtItsEndOrWhenLeftOnceStarted) {
         if (c.finish) {
             knock_out(*arena.scene, {1, 2, 3, 4, 5});
             arena.step(2);
-            ASSERT_EQ(arena.scene->phase, MatchPhase::Finished) << c.what;
+            ASSERT_EQ(arena.scene->phase(), MatchPhase::Finished) << c.what;
         } else {
             coliseum_launch::back(arena.tree, "modes");
             EXPECT_EQ(desk.released, 1) << c.what;
@@ -378,14 +381,15 @@ TEST(ArenaMatch, AWeeklyRoundHandsItsResultAtItsEndOrWhenLeftOnceStarted) {
 TEST(ArenaMatch, AnOnlineRosterNamesDrivesAndSteersEverySeat) {
     SceneTree tree;
     auto made = std::make_unique<ArenaMatch>();
-    made->render_enabled = false;
-    made->test_quiet = true;
-    made->match_seed = 5;
+    ArenaSetup setup;
+    setup.render_enabled = false;
+    setup.match_seed = 5;
     Record roster = Record::array();
     for (int i = 0; i < 6; ++i)
         roster.push_back({{"name", "Membre" + std::to_string(i)}, {"vehicle", i == 3 ? 40 : i + 2}, {"feel", i % 3},
                           {"bot", i == 5}});
-    made->online_roster = roster;
+    setup.online_roster = roster;
+    made->set_up(std::move(setup));
     int asked = 0;
     for (int slot = 0; slot < 6; ++slot)
         made->set_input_source(slot, std::make_unique<ScriptedInput>([&asked](std::uint64_t) {
@@ -395,8 +399,8 @@ TEST(ArenaMatch, AnOnlineRosterNamesDrivesAndSteersEverySeat) {
     auto* scene = static_cast<ArenaMatch*>(tree.set_current_scene_now(std::move(made)));
     EXPECT_FALSE(scene->start_match(25, 1));  // a room holds at most 15 cars
     ASSERT_TRUE(scene->start_match(6, 2));
-    EXPECT_EQ(scene->roster, (std::vector<std::string>{"Membre0", "Membre1", "Membre2", "Membre3", "Membre4", "Membre5"}));
-    EXPECT_EQ(scene->models_used, (std::vector<int>{2, 3, 4, 0, 6, 7}));  // a model a peer cannot have is 0
+    EXPECT_EQ(scene->roster(), (std::vector<std::string>{"Membre0", "Membre1", "Membre2", "Membre3", "Membre4", "Membre5"}));
+    EXPECT_EQ(scene->models_used(), (std::vector<int>{2, 3, 4, 0, 6, 7}));  // a model a peer cannot have is 0
     struct Case {
         int slot;
         double sensitivity;
@@ -411,25 +415,29 @@ TEST(ArenaMatch, AnInvalidLaunchRecordIsRefusedAndLeavesTheLab) {
     Record bad = preparation(4, 4, 8);  // four rounds is not a series length
     SceneTree tree;
     auto made = std::make_unique<ArenaMatch>();
-    made->render_enabled = false;
+    ArenaSetup setup;
+    setup.render_enabled = false;
     EXPECT_FALSE(made->prepare(bad));
-    EXPECT_EQ(made->surface, "earth") << "nothing of a refused record is taken";
+    EXPECT_EQ(setup.surface, "earth") << "nothing of a refused record is taken";
+    made->set_up(std::move(setup));
     auto* scene = static_cast<ArenaMatch*>(tree.set_current_scene_now(std::move(made)));
     EXPECT_FALSE(scene->launched_from_menus());
-    EXPECT_EQ(scene->phase, MatchPhase::Idle);
-    EXPECT_TRUE(scene->cars.empty());
+    EXPECT_EQ(scene->phase(), MatchPhase::Idle);
+    EXPECT_TRUE(scene->cars().empty());
 }
 
 TEST(ArenaMatch, StartRefusesCountsAndModelsOutsideTheRules) {
     Arena arena(25);
-    EXPECT_EQ(arena.scene->cars.size(), 25u);  // offline: 25 is a solo count
-    const std::string id = arena.scene->match_id;
+    EXPECT_EQ(arena.scene->cars().size(), 25u);  // offline: 25 is a solo count
+    const std::string id = arena.scene->match_id();
     EXPECT_FALSE(arena.scene->start_match(7, 1));
     EXPECT_FALSE(arena.scene->start_match(8, 14));
-    arena.scene->online = true;
+    ArenaSetup online = arena.scene->setup();
+    online.online = true;
+    arena.scene->set_up(online);
     EXPECT_FALSE(arena.scene->start_match(25, 1));
-    EXPECT_EQ(arena.scene->match_id, id);
-    EXPECT_EQ(arena.scene->cars.size(), 25u);
+    EXPECT_EQ(arena.scene->match_id(), id);
+    EXPECT_EQ(arena.scene->cars().size(), 25u);
 }
 
 }  // namespace
@@ -449,20 +457,22 @@ TEST(ColiseumSnapshot, AGuestBurstsACarOnceWhenASnapshotFirstShowsItAtZero) {
 
     SceneTree tree;
     auto made = std::make_unique<ArenaMatch>();
-    made->authoritative = false;
-    made->render_enabled = true;  // drawn by a guest: nothing renders here, but it builds its looks
-    made->test_quiet = true;
-    made->match_seed = 43;
+    ArenaSetup setup;
+    setup.authoritative = false;
+    setup.match_seed = 43;
+    made->set_up(std::move(setup));
     auto* guest = static_cast<ArenaMatch*>(tree.set_current_scene_now(std::move(made)));
     ASSERT_TRUE(guest->start_match(6, 1));
-    ASSERT_NE(guest->bursts, nullptr);
+    // The views burst what the round tells them is out.
+    std::vector<int> told;
+    guest->car_out.connect([&](int slot) { told.push_back(slot); });
     const auto snapshot = ColiseumSnapshot::from_record(record);
     ASSERT_TRUE(snapshot.ok());
     ASSERT_TRUE(snapshot.value().apply(*guest).ok());
     ASSERT_TRUE(snapshot.value().apply(*guest).ok());  // the same state again: no second burst
-    EXPECT_EQ(guest->bursts->active.size(), 1u);
-    EXPECT_FALSE(guest->cars[2]->is_visible());
-    EXPECT_TRUE(guest->cars[1]->is_visible());
+    EXPECT_EQ(told, std::vector<int>{2});
+    EXPECT_FALSE(guest->cars()[2]->is_visible());
+    EXPECT_TRUE(guest->cars()[1]->is_visible());
 }
 
 TEST(ColiseumSnapshot, ThePhaseTravelsUnderTheColiseumsOwnNames) {
@@ -501,7 +511,7 @@ TEST(ColiseumSnapshot, ARoundRestoresIntoAFreshOneAndFaultsChangeNothing) {
     const Result<bool> restored = guest.scene->restore(record);
     ASSERT_TRUE(restored.ok()) << restored.reason();
     EXPECT_EQ(guest.scene->to_record(), record);
-    EXPECT_EQ(guest.scene->phase, MatchPhase::Racing);
+    EXPECT_EQ(guest.scene->phase(), MatchPhase::Racing);
 
     struct Fault {
         const char* what;

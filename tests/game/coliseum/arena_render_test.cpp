@@ -8,8 +8,8 @@
 
 #include "engine/core/log.hpp"
 #include "game/coliseum/coliseum_world.hpp"
-#include "game/coliseum/destruction_effects.hpp"
-#include "game/coliseum/shield_fx.hpp"
+#include "game/coliseum_view/destruction_effects.hpp"
+#include "game/coliseum_view/shield_fx.hpp"
 #include "support/gl_test.hpp"
 
 namespace velkstra::game {

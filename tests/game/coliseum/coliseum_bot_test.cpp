@@ -13,10 +13,21 @@ struct Field {
     std::vector<ArenaCar> cars;
     std::vector<double> health;
     std::vector<double> limits;
+    std::vector<Shield> shields;
     std::string surface = "earth";
     BotView view() {
         limits.assign(cars.size(), 20.0);
-        return BotView{&cars, &health, surface, 1, &limits};
+        shields.resize(cars.size());
+        return BotView{&cars, &health, surface, 1, &limits, &shields, DT};
+    }
+    // One step of `bot` driving on this field, read as its slot's input source.
+    SlotInput drive(ColiseumBot& bot) {
+        const BotView seen = view();
+        bot.watch(&seen);
+        const std::optional<SlotInput> input = bot.read(0);
+        bot.watch(nullptr);
+        EXPECT_TRUE(input.has_value());
+        return input.value_or(SlotInput{});
     }
 };
 
@@ -25,15 +36,16 @@ TEST(ColiseumBot, TargetsTheOnlyRivalAndIdlesWithoutOne) {
     f.cars = {test::car_at(0, 0, {0, 0.6f, 0}), test::car_at(1, 0, {30, 0.6f, 0})};
     f.health = {85, 85};
     ColiseumBot bot(0);
-    const ArenaCommand c = bot.input(f.view(), DT);
+    const DriveInput c = f.drive(bot).drive;
     EXPECT_EQ(bot.target, 1);
     EXPECT_TRUE(c.gas);
     EXPECT_LT(c.steer, 0.0);  // the rival is to the right (+x) of a car facing -z
     f.health[1] = 0.0;
-    const ArenaCommand idle = bot.input(f.view(), DT);
+    const DriveInput idle = f.drive(bot).drive;
     EXPECT_EQ(bot.target, -1);
     EXPECT_FALSE(idle.gas);
     EXPECT_FALSE(idle.brake);
+    EXPECT_FALSE(bot.read(0).has_value()) << "pointed at no round, it gives nothing";
 }
 
 TEST(ColiseumBot, PlainBotsSplitEqualRivalsBySlot) {
@@ -43,7 +55,7 @@ TEST(ColiseumBot, PlainBotsSplitEqualRivalsBySlot) {
               test::car_at(3, 0, {0, 0.6f, -40}), test::car_at(4, 0, {0, 0.6f, 0})};
     f.health = {0, 85, 85, 0, 85};
     ColiseumBot bot(4);
-    bot.input(f.view(), DT);
+    f.drive(bot);
     EXPECT_EQ(bot.target, 2);
 }
 
@@ -58,7 +70,7 @@ TEST(ColiseumBot, StuckBotsReverseForASlotDependentTime) {
         ColiseumBot bot(slot);
         int first = -1;
         for (int step = 0; step < 240 && first < 0; ++step) {
-            if (bot.input(f.view(), DT).brake) first = step;
+            if (f.drive(bot).drive.brake) first = step;
         }
         // Still for 0.9 s, then the manoeuvre starts (its first step already spent).
         EXPECT_NEAR(first * DT, 0.9, 2 * DT) << slot;
@@ -77,13 +89,41 @@ TEST(ColiseumBot, BoostWaitsForTheReactionTimeAndNeverOnThePromontoire) {
         ColiseumBot bot(0);
         int first = -1;
         for (int step = 0; step < 60 && first < 0; ++step) {
-            if (bot.input(f.view(), DT).boost_seq == 1) first = step;
+            if (f.drive(bot).boost_serial == 1) first = step;
         }
+        // Asked once, the count stays: a repeated read asks nothing twice.
+        if (first >= 0)
+            for (int step = 0; step < 30; ++step) EXPECT_EQ(f.drive(bot).boost_serial, 1);
         if (std::string(surface) == "promontoire") {
             EXPECT_EQ(first, -1);
         } else {
             EXPECT_NEAR(first * DT, 0.3, 2 * DT);  // level 1
         }
+    }
+}
+
+// The risk rule of computer-driven seats raises the shield through the bot's own shield count,
+// and only while its shield is unspent.
+TEST(ColiseumBot, RaisesItsShieldWhenARivalClosesInAndOnlyOnce) {
+    struct Case {
+        const char* what;
+        float rival_speed;  // towards the bot, m/s
+        bool spent;
+        std::int64_t count;
+    };
+    for (const Case& c : {Case{"a rival closing fast", 8.0f, false, 1}, Case{"a slow rival", 3.0f, false, 0},
+                          Case{"a spent shield", 8.0f, true, 0}}) {
+        Field f;
+        f.cars = {test::car_at(0, 0, {0, 0.6f, 0}), test::car_at(1, 0, {5, 0.6f, 0}, {-1, 0, 0})};
+        f.cars[1].velocity = {-c.rival_speed, 0, 0};
+        f.health = {85, 85};
+        f.view();
+        f.shields[0].used = c.spent;
+        ColiseumBot bot(0);
+        const BotView seen{&f.cars, &f.health, f.surface, 1, &f.limits, &f.shields, DT};
+        bot.watch(&seen);
+        EXPECT_EQ(bot.read(0)->shield_serial, c.count) << c.what;
+        EXPECT_EQ(bot.read(1)->shield_serial, c.count) << c.what << ": the count stays";
     }
 }
 

@@ -41,10 +41,11 @@ struct Round {
         tree.service<UiRoot>();  // lays the screens out every frame, as a drawn run does
         holder = tree.set_current_scene_now(std::make_unique<Node>("Holder"));
         auto made = std::make_unique<ArenaMatch>();
-        made->render_enabled = true;
-        made->test_quiet = true;
-        made->count = cars;
-        made->match_seed = 7;
+        ArenaSetup setup;
+        setup.render_enabled = true;
+        setup.count = cars;
+        setup.match_seed = 7;
+        made->set_up(std::move(setup));
         if (!preparation.is_null()) made->prepare(preparation);
         scene = holder->add(std::move(made));
         // Slot 0 is the view's (it installs its source on entering the tree); the others idle.
@@ -52,6 +53,7 @@ struct Round {
             for (int slot = 1; slot < 32; ++slot)
                 scene->set_input_source(slot, std::make_unique<ScriptedInput>([](std::uint64_t) { return SlotInput{}; }));
         auto v = std::make_unique<ArenaView>(*scene);
+        v->audible = false;
         v->now = [this] { return clock; };
         view = holder->add(std::move(v));
     }
@@ -77,7 +79,7 @@ struct Round {
     void knock_out(const std::vector<int>& slots) {
         std::vector<ImpactEvent> events;
         for (int slot : slots) events.push_back(ImpactEvent::environmental(slot, 1000.0, 10.0, "boundary_hit"));
-        scene->combat.apply_events(events);
+        scene->mirror_combat().apply_events(events);
     }
 };
 

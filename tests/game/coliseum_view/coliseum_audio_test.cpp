@@ -90,7 +90,7 @@ TEST_F(AudioRound, OneImpactSoundPerStepForTheFollowedCarAndNoneWithinAFractionO
     };
     std::size_t expected = 0;
     for (const Step& s : steps) {
-        round.scene->elapsed_seconds = s.at;
+        round.scene->take_clock(s.at, round.scene->countdown(), round.scene->phase());
         audio->on_impact(s.events);
         expected += s.sounds ? 1 : 0;
         EXPECT_EQ(impacts().size(), expected) << "at " << s.at;

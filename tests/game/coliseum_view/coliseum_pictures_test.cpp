@@ -59,7 +59,7 @@ TEST_F(ColiseumPictures, TheLabMenuARoundWithItsHudAndTheResultsOnEveryFloor) {
             racing.seconds(4.0);
             racing.view->next_spectator();
             racing.frames(2);
-            ASSERT_EQ(racing.scene->phase, MatchPhase::Racing);
+            ASSERT_EQ(racing.scene->phase(), MatchPhase::Racing);
             picture(racing, std::string("round_") + floor);
         }
         {

@@ -18,7 +18,7 @@ TEST(ColiseumLabResults, RowsFollowTheSharedRankingWithTheTieBreakFigures) {
     Round round(6);
     ASSERT_TRUE(round.scene->start_match(6, 1));
     round.frames(1);
-    Combat& c = round.scene->combat;
+    Combat& c = round.scene->mirror_combat();
     // Slots 3 and 5 tie on every term; slot 1 leads on damage; slot 4 went out before slot 2.
     const int kills[] = {0, 1, 0, 1, 0, 1};
     const double dealt[] = {5.0, 40.125, 0.0, 12.5, 3.0, 12.5};
@@ -51,7 +51,7 @@ TEST(ColiseumLabResults, RowsFollowTheSharedRankingWithTheTieBreakFigures) {
         ASSERT_NE(name, nullptr) << i;
         const auto* as_label = dynamic_cast<Label*>(name);
         const auto* as_button = dynamic_cast<Button*>(name);
-        EXPECT_EQ(as_label ? as_label->text() : as_button ? as_button->text() : std::string(), round.scene->roster[slot]) << i;
+        EXPECT_EQ(as_label ? as_label->text() : as_button ? as_button->text() : std::string(), round.scene->roster()[slot]) << i;
         EXPECT_EQ(row->find_child_as<Label>("Figure0")->text(), std::to_string(kills[slot])) << i;
     }
     EXPECT_EQ(shared[1]["rank"], 2);

@@ -16,6 +16,7 @@
 #include "game/touch/drive_pad.hpp"
 #include "game/touch/steering_joystick.hpp"
 #include "arena_round_support.hpp"
+#include "game/coliseum_view/destruction_effects.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -46,14 +47,14 @@ TEST(ColiseumRaceHud, ACountdownThenTheFightThenOvertimeWithTheExactTexts) {
     EXPECT_EQ(round.text("ColiseumShield"), "DÉFENSE · 1/1");
     EXPECT_EQ(round.text("ColiseumEliminations"), "ÉLIM. · 0");
     EXPECT_EQ(round.text("ColiseumAssists"), "ASSIST. · 0");
-    EXPECT_EQ(round.scene->roster[0], "TOI");
+    EXPECT_EQ(round.scene->roster()[0], "TOI");
     round.seconds(1.0);
     EXPECT_EQ(round.text("ColiseumMessage"), "2");
     round.seconds(1.0);
     EXPECT_EQ(round.text("ColiseumMessage"), "1");
     EXPECT_EQ(round.text("RoundClock"), "01:30");
     round.seconds(1.1);
-    EXPECT_EQ(round.scene->phase, MatchPhase::Racing);
+    EXPECT_EQ(round.scene->phase(), MatchPhase::Racing);
     EXPECT_EQ(round.text("ColiseumMessage"), "COMBAT !");
     round.seconds(1.0);
     EXPECT_EQ(round.text("ColiseumMessage"), "");
@@ -61,9 +62,11 @@ TEST(ColiseumRaceHud, ACountdownThenTheFightThenOvertimeWithTheExactTexts) {
     round.knock_out({3, 4, 5, 6, 7});
     round.frames(2);
     EXPECT_EQ(round.text("RoundClockTitle"), "3 SURVIVANTS");
-    round.scene->elapsed_seconds = 89.99;
+    ASSERT_NE(round.view->bursts(), nullptr);
+    EXPECT_EQ(round.view->bursts()->active.size(), 5u) << "one burst for each car the round put out";
+    round.scene->take_clock(89.99, round.scene->countdown(), round.scene->phase());
     round.frames(2);
-    ASSERT_TRUE(round.scene->combat.overtime);
+    ASSERT_TRUE(round.scene->combat().overtime);
     EXPECT_EQ(round.text("RoundClockTitle"), "PROLONGATION · DÉGÂTS ×3");
     EXPECT_EQ(round.text("RoundClock"), "00:30");
     EXPECT_EQ(round.text("ColiseumMessage"), "PROLONGATION · 30 S\nDÉGÂTS ×3");
@@ -83,7 +86,7 @@ TEST(ColiseumRaceHud, EnglishTextsAndTheEliminatedSpectator) {
     round.frames(1);
     EXPECT_EQ(round.text("RoundClockTitle"), "6 REMAINING");
     EXPECT_EQ(round.text("RoundNumber"), "ROUND 1 / 1");
-    EXPECT_EQ(round.scene->roster[0], "YOU");
+    EXPECT_EQ(round.scene->roster()[0], "YOU");
     round.seconds(3.05);
     EXPECT_EQ(round.text("ColiseumMessage"), "FIGHT!");
     round.knock_out({0});
@@ -114,9 +117,9 @@ TEST(ColiseumLabResults, TheTitleAndWinnerLineFollowHowTheRoundEnded) {
         Round round(6);
         ASSERT_TRUE(round.scene->start_match(6, 1));
         round.frames(1);
-        round.scene->combat.winner = c.winner;
-        round.scene->combat.finish_reason = c.reason;
-        round.scene->elapsed_seconds = 75.4;
+        round.scene->mirror_combat().winner = c.winner;
+        round.scene->mirror_combat().finish_reason = c.reason;
+        round.scene->take_clock(75.4, round.scene->countdown(), round.scene->phase());
         EXPECT_EQ(coliseum_lab_screens::lab_title(*round.scene, true), c.title_en) << c.what;
         round.hud().build_results();
         EXPECT_EQ(round.text("LabResultTitle"), c.title) << c.what;
@@ -124,8 +127,8 @@ TEST(ColiseumLabResults, TheTitleAndWinnerLineFollowHowTheRoundEnded) {
         EXPECT_EQ(round.text("LabResultTime"), "6 voitures  ·  01:15 de combat") << c.what;
         const std::string winner = round.text("LabResultWinner");
         if (c.winner >= 0) {
-            EXPECT_EQ(winner, round.scene->roster[c.winner] + " · " +
-                                  std::string(vehicle_catalog::NAMES[round.scene->models_used[c.winner]])) << c.what;
+            EXPECT_EQ(winner, round.scene->roster()[c.winner] + " · " +
+                                  std::string(vehicle_catalog::NAMES[round.scene->models_used()[c.winner]])) << c.what;
         } else if (std::string(c.reason) == "time_limit") {
             EXPECT_EQ(winner, "Survivants ex æquo");
         } else {
@@ -148,8 +151,8 @@ TEST(ColiseumLabMenu, CountsModelsAndTheUnsavedLanguageSwitch) {
     round.find<Button>("LabVehicle7")->pressed.emit();
     round.find<Button>("LabCount25")->pressed.emit();
     round.frames(1);
-    EXPECT_EQ(round.scene->selected_model, 7);
-    EXPECT_EQ(round.scene->count, 25);
+    EXPECT_EQ(round.scene->selected_model(), 7);
+    EXPECT_EQ(round.scene->count(), 25);
     char first[96];
     std::snprintf(first, sizeof first, "Résistance %d PV  ·  Impact ×%.2f", static_cast<int>(coliseum_config::health_of(7)),
                   coliseum_config::power_of(7));
@@ -161,13 +164,13 @@ TEST(ColiseumLabMenu, CountsModelsAndTheUnsavedLanguageSwitch) {
     round.frames(1);
     EXPECT_EQ(translation::locale(), "en");
     EXPECT_EQ(round.find<Button>("LabPlay")->text(), "ENTER THE ARENA");
-    EXPECT_EQ(round.scene->count, 25) << "the choices survive the rebuild";
+    EXPECT_EQ(round.scene->count(), 25) << "the choices survive the rebuild";
     round.find<Button>("LabCount6")->pressed.emit();
     round.frames(1);
     round.find<Button>("LabPlay")->pressed.emit();
     round.frames(1);
-    EXPECT_FALSE(round.scene->menu_is_open);
-    EXPECT_EQ(round.scene->roster[0], "YOU") << "the first car's name follows the language";
+    EXPECT_FALSE(round.scene->menu_open());
+    EXPECT_EQ(round.scene->roster()[0], "YOU") << "the first car's name follows the language";
 
     // The switch saved nothing: a restart shows the saved language again.
     EXPECT_EQ(files::read_file(data / Language::FILE_NAME).bytes, saved);
@@ -183,9 +186,9 @@ TEST(ArenaControls, KeysByPositionPadsAtTouchDownAndThePause) {
     Input& input = round.tree.service<Input>();
     input.dispatch(InputEvent::key_event(Key::Q, true, false, Key::Q));
     input.dispatch(InputEvent::key_event(Key::D, true, false, Key::D));
-    EXPECT_DOUBLE_EQ(round.view->local_controls().steer, -1.0) << "right wins when both are held";
+    EXPECT_DOUBLE_EQ(round.view->local_input().drive.steer, -1.0) << "right wins when both are held";
     input.dispatch(InputEvent::key_event(Key::D, false, false, Key::D));
-    EXPECT_DOUBLE_EQ(round.view->local_controls().steer, 1.0);
+    EXPECT_DOUBLE_EQ(round.view->local_input().drive.steer, 1.0);
     input.dispatch(InputEvent::key_event(Key::Q, false, false, Key::Q));
 
     DrivePad* gas = round.view->pads.at("gas");
@@ -201,33 +204,33 @@ TEST(ArenaControls, KeysByPositionPadsAtTouchDownAndThePause) {
     EXPECT_FALSE(round.view->held("gas"));
     input.dispatch(InputEvent::mouse_button(MouseButton::Left, on_brake, true));
     EXPECT_TRUE(round.view->held("brake"));
-    EXPECT_TRUE(round.view->local_controls().brake);
+    EXPECT_TRUE(round.view->local_input().drive.brake);
 
     input.dispatch(InputEvent::key_event(Key::Escape, true));
-    EXPECT_TRUE(round.scene->paused);
+    EXPECT_TRUE(round.scene->paused());
     EXPECT_FALSE(round.view->held("brake")) << "the pause forgets every pointer";
-    const ArenaCommand neutral = round.view->local_controls();
+    const DriveInput neutral = round.view->local_input().drive;
     EXPECT_FALSE(neutral.gas || neutral.brake);
-    EXPECT_TRUE(round.scene->cars[1]->is_freeze_enabled());
+    EXPECT_TRUE(round.scene->cars()[1]->is_freeze_enabled());
     input.dispatch(InputEvent::key_event(Key::Escape, true));
-    EXPECT_FALSE(round.scene->paused);
-    EXPECT_FALSE(round.scene->cars[1]->is_freeze_enabled());
+    EXPECT_FALSE(round.scene->paused());
+    EXPECT_FALSE(round.scene->cars()[1]->is_freeze_enabled());
 }
 
 TEST(ArenaControls, LosingFocusInTheCountdownPausesItAndItResumesWhereItStopped) {
     Round round(6);
     ASSERT_TRUE(round.scene->start_match(6, 1));
     round.seconds(1.0);
-    const double left = round.scene->countdown_left;
+    const double left = round.scene->countdown();
     round.tree.service<Input>().notify_focus(false);
-    EXPECT_TRUE(round.scene->paused);
+    EXPECT_TRUE(round.scene->paused());
     round.seconds(1.0);
-    EXPECT_DOUBLE_EQ(round.scene->countdown_left, left);
+    EXPECT_DOUBLE_EQ(round.scene->countdown(), left);
     round.view->toggle_pause();
-    EXPECT_TRUE(round.scene->cars[0]->is_freeze_enabled()) << "frozen until the countdown ends";
+    EXPECT_TRUE(round.scene->cars()[0]->is_freeze_enabled()) << "frozen until the countdown ends";
     round.seconds(left + 0.1);
-    EXPECT_EQ(round.scene->phase, MatchPhase::Racing);
-    EXPECT_FALSE(round.scene->cars[0]->is_freeze_enabled());
+    EXPECT_EQ(round.scene->phase(), MatchPhase::Racing);
+    EXPECT_FALSE(round.scene->cars()[0]->is_freeze_enabled());
 }
 
 // The phone's back button pauses and resumes, except while the language picker is open: the
@@ -241,12 +244,12 @@ TEST(ArenaControls, TheBackRequestTogglesThePauseUnlessTheLanguagePickerIsOpen) 
     language->open_picker();
     ASSERT_NE(language->overlay(), nullptr);
     input.notify_back_request();
-    EXPECT_FALSE(round.scene->paused);
+    EXPECT_FALSE(round.scene->paused());
     language->close_picker();
     input.notify_back_request();
-    EXPECT_TRUE(round.scene->paused);
+    EXPECT_TRUE(round.scene->paused());
     input.notify_back_request();
-    EXPECT_FALSE(round.scene->paused);
+    EXPECT_FALSE(round.scene->paused());
 }
 
 }  // namespace

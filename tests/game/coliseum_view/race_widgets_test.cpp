@@ -86,7 +86,7 @@ TEST(ColiseumRadar, CarsBeyondTheEllipseSitOnItsRimAndTheMapTurnsWithTheCamera) 
     ASSERT_NE(radar, nullptr);
     radar->set_size({212, 230});
     // The camera looking along world −z: north is the top of the radar.
-    round.scene->camera->set_global_transform(Transform3D::looking_at({0, 10, 0}, {0, 10, -5}));
+    round.scene->camera()->set_global_transform(Transform3D::looking_at({0, 10, 0}, {0, 10, -5}));
     radar->refresh();
     EXPECT_NEAR(radar->map_angle, 0.0f, 1e-5);
     const Vector2 north = radar->north_point();
@@ -96,7 +96,7 @@ TEST(ColiseumRadar, CarsBeyondTheEllipseSitOnItsRimAndTheMapTurnsWithTheCamera) 
     EXPECT_NEAR(rim.x, radar->center.x + radar->map_radii.x - 8.0f, 1e-3) << "on the rim, not beyond";
     EXPECT_NEAR(rim.y, radar->center.y, 1e-3);
     // Looking along −x: the camera's right is world −z, which goes to the radar's right.
-    round.scene->camera->set_global_transform(Transform3D::looking_at({0, 10, 0}, {-5, 10, 0}));
+    round.scene->camera()->set_global_transform(Transform3D::looking_at({0, 10, 0}, {-5, 10, 0}));
     radar->refresh();
     const Vector2 right = radar->project(0, -30);
     EXPECT_GT(right.x, radar->center.x + 10.0f);
@@ -108,7 +108,7 @@ TEST(ColiseumRadar, CarsBeyondTheEllipseSitOnItsRimAndTheMapTurnsWithTheCamera) 
     round.seconds(3.2);
     round.knock_out({0});
     round.frames(2);
-    round.scene->spectated = 2;
+    round.scene->set_spectated(2);
     radar->refresh();
     EXPECT_EQ(radar->legend_text(), "SUIVI");
     ASSERT_FALSE(radar->markers.empty());
@@ -123,7 +123,7 @@ TEST(ColiseumRadar, RefreshesTwentyTimesASecondAndNeverWhilePaused) {
     const int before = radar->refreshes;
     round.seconds(1.0);
     EXPECT_NEAR(radar->refreshes - before, 20, 1);
-    round.scene->paused = true;
+    round.scene->set_paused(true);
     const int paused = radar->refreshes;
     round.seconds(0.5);
     EXPECT_EQ(radar->refreshes, paused);

@@ -44,7 +44,7 @@ struct Integrated : ::testing::Test {
         round = std::make_unique<Round>(6, test_arena::series_preparation(pilot, rounds));
         round->view->leave = [this](const std::string& target) { left_for.push_back(target); };
         ASSERT_TRUE(round->scene->launched_from_menus());
-        ASSERT_FALSE(round->scene->menu_is_open);
+        ASSERT_FALSE(round->scene->menu_open());
     }
 };
 
@@ -58,7 +58,7 @@ TEST_F(Integrated, ADecidedRoundIsCreditedOnceAndThePanelShowsWhatTheLedgerGaine
     const std::int64_t before = xp_total(pilot);
     round->knock_out({1, 2, 3, 4, 5});
     round->frames(3);  // decided; the panel is built at the end of the frame
-    ASSERT_EQ(round->scene->combat.winner, 0);
+    ASSERT_EQ(round->scene->combat().winner, 0);
     ASSERT_NE(round->find<Control>("ResultHeading"), nullptr);
     EXPECT_EQ(round->text("ResultHeading"), "VICTOIRE !");
     EXPECT_EQ(round->text("ResultNote"), "PROGRESSION SAUVEGARDÉE");
@@ -96,17 +96,17 @@ TEST_F(Integrated, LeavingAStartedRoundCommitsTheExitResultAbandonedOnlyWhileAli
         if (eliminated) {
             round->knock_out({0});
             round->frames(2);
-            ASSERT_FALSE(round->scene->combat.decided());
+            ASSERT_FALSE(round->scene->combat().decided());
             EXPECT_TRUE(round->find<Button>("ColiseumPersonalResult")->is_visible());
         }
         const Record exit = round->view->exit_result();
         EXPECT_EQ(exit["abandoned"], !eliminated);
         EXPECT_EQ(exit["resolved"], true);
-        EXPECT_EQ(exit["event_id"], round->scene->match_id);
+        EXPECT_EQ(exit["event_id"], round->scene->match_id());
         round->view->return_menu();
         EXPECT_EQ(round->view->commits, 1) << eliminated;
         const Record events = achievements::read(pilot).ledger.value("local_events", Record::object());
-        EXPECT_TRUE(events.contains(round->scene->match_id)) << eliminated;
+        EXPECT_TRUE(events.contains(round->scene->match_id())) << eliminated;
         round.reset();
     }
 }
@@ -143,7 +143,7 @@ TEST_F(Integrated, ASeriesShowsItsRoundsTotalsAndTheNextRound) {
     EXPECT_EQ(round->find<Button>("ResultNext")->text(), "CONTINUER · MANCHE 2 / 3  ›");
     round->find<Button>("ResultNext")->pressed.emit();
     round->frames(2);
-    EXPECT_EQ(round->scene->series.number, 2);
+    EXPECT_EQ(round->scene->series().number, 2);
     EXPECT_EQ(round->hud().overlay, nullptr) << "the next round's race screen replaces the panel";
 }
 

@@ -47,7 +47,7 @@ struct Panel : ::testing::Test {
         round->seconds(3.2);
         round->knock_out({1, 2, 3, 4, 5});
         round->frames(3);  // decided; the panel is built at the end of the frame
-        ASSERT_EQ(round->scene->combat.winner, 0);
+        ASSERT_EQ(round->scene->combat().winner, 0);
         ASSERT_NE(round->find<Control>("ResultXP"), nullptr);
     }
     ResultXpLayout* layout() const { return dynamic_cast<ResultXpLayout*>(round->hud().find_child("ResultXPLayout", true)); }
@@ -98,7 +98,7 @@ TEST_F(Panel, AWeeklyReportRedrawsTheXpColumnNoteAndSummaryOnly) {
     round->frames(1);
     EXPECT_EQ(left_for, std::vector<std::string>{"weekly"});
     EXPECT_TRUE(launch_context(round->tree).weekly_replay);
-    EXPECT_EQ(round->scene->series.number, 1) << "no new round in the arena";
+    EXPECT_EQ(round->scene->series().number, 1) << "no new round in the arena";
 
     // Once the overlay is gone, a change redraws nothing.
     round->hud().show_pause(false);
@@ -164,7 +164,7 @@ TEST_F(Panel, ThePlayedOutPublicFallbackReopensTheSearchAndTheMenuForgetsIt) {
         context.vehicle = 1;
         public_match::store(round->tree, context);
         win();
-        ASSERT_FALSE(round->scene->series.has_next());
+        ASSERT_FALSE(round->scene->series().has_next());
         if (std::string(how) == "continue") {
             round->find<Button>("ResultNext")->pressed.emit();
             round->frames(1);

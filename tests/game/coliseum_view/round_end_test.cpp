@@ -33,13 +33,13 @@ TEST(ColiseumRoundEnd, AnnouncedOncePerRoundThenTheSharedStandings) {
     round.seconds(3.2);
     round.knock_out({1, 2, 3, 4, 5});
     round.frames(3);
-    ASSERT_EQ(round.scene->combat.winner, 0);
+    ASSERT_EQ(round.scene->combat().winner, 0);
 
     ColiseumHud& hud = round.hud();
     RoundEndTransition* a = hud.round_end;
     ASSERT_TRUE(a);
     EXPECT_TRUE(a->running());
-    EXPECT_EQ(a->last_id, round.scene->match_id);
+    EXPECT_EQ(a->last_id, round.scene->match_id());
     EXPECT_EQ(label_text(a->root, "AnnouncementEyebrow"), "COLISEUM · MANCHE 1 / 2");
     EXPECT_EQ(label_text(a->root, "AnnouncementTitle"), "VICTOIRE !");
     EXPECT_EQ(label_text(a->root, "AnnouncementNames"), "Léa");
@@ -68,19 +68,19 @@ TEST(ColiseumRoundEnd, AnnouncedOncePerRoundThenTheSharedStandings) {
     EXPECT_EQ(mine->find_control_as<Button>("PilotButton")->text(), "VOUS · Léa");
 
     // The second round: a new id, a new announcement, and the table over both rounds.
-    const std::string first_id = round.scene->match_id;
+    const std::string first_id = round.scene->match_id();
     ASSERT_TRUE(round.find<Button>("ResultNext"));
     round.find<Button>("ResultNext")->pressed.emit();
     round.frames(2);
-    ASSERT_EQ(round.scene->series.number, 2);
+    ASSERT_EQ(round.scene->series().number, 2);
     EXPECT_FALSE(a->running());
     round.seconds(3.2);
     round.knock_out({0, 2, 3, 4, 5});
     round.frames(3);
-    ASSERT_EQ(round.scene->combat.winner, 1);
-    EXPECT_NE(round.scene->match_id, first_id);
+    ASSERT_EQ(round.scene->combat().winner, 1);
+    EXPECT_NE(round.scene->match_id(), first_id);
     EXPECT_TRUE(a->running());
-    EXPECT_EQ(a->last_id, round.scene->match_id);
+    EXPECT_EQ(a->last_id, round.scene->match_id());
     EXPECT_EQ(label_text(a->root, "AnnouncementEyebrow"), "COLISEUM · MANCHE 2 / 2");
     EXPECT_EQ(label_text(a->root, "AnnouncementTitle"), "MANCHE TERMINÉE");
     round.seconds(RoundEndTransition::DURATION + 0.1);
@@ -101,15 +101,17 @@ TEST(ColiseumRoundEnd, SeriesRoundsFromTheRecordsAndTheLiveCombat) {
     round.seconds(3.2);
     round.knock_out({1, 2, 3, 4, 5});
     round.frames(3);
-    ASSERT_TRUE(round.scene->combat.decided());
+    ASSERT_TRUE(round.scene->combat().decided());
     Record rounds = coliseum_results_panel::rounds(*round.scene);
     ASSERT_EQ(rounds.size(), 1u) << "a decided round is not counted twice";
     EXPECT_EQ(rounds[0]["rows"][0]["slot"], 0);
 
     // A damaged record (a row without a slot) is skipped.
-    round.scene->series.results.front()["comparison"]["rows"].push_back(Record{{"kills", 3}});
-    round.scene->series.advance();
-    round.scene->combat.winner = Combat::RUNNING;
+    ColiseumSeries damaged = round.scene->series();
+    damaged.results.front()["comparison"]["rows"].push_back(Record{{"kills", 3}});
+    damaged.advance();
+    round.scene->take_series(damaged);
+    round.scene->mirror_combat().winner = Combat::RUNNING;
     rounds = coliseum_results_panel::rounds(*round.scene);
     ASSERT_EQ(rounds.size(), 2u);
     EXPECT_EQ(rounds[0]["rows"].size(), 6u);
@@ -120,13 +122,14 @@ TEST(ColiseumRoundEnd, SeriesRoundsFromTheRecordsAndTheLiveCombat) {
 
     // A round received without some figures (an online round known from its history): they stay
     // empty, and a row the record leaves unranked comes last without a rank.
-    Record& first = round.scene->series.results.front()["comparison"]["rows"];
-    for (Record& row : first)
+    ColiseumSeries partial = round.scene->series();
+    for (Record& row : partial.results.front()["comparison"]["rows"])
         if (row.value("slot", -1) == 0) {
             row["assists"] = nullptr;
             row["health"] = nullptr;
             row["ranked"] = false;
         }
+    round.scene->take_series(partial);
     rounds = coliseum_results_panel::rounds(*round.scene);
     const Record& rows = rounds[0]["rows"];
     ASSERT_EQ(rows.size(), 6u);

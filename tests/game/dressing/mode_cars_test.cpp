@@ -65,10 +65,11 @@ struct Arena {
     ArenaMatch* scene = nullptr;
     Arena(bool draws, const Record& roster) {
         auto made = std::make_unique<ArenaMatch>();
-        made->render_enabled = draws;
-        made->test_quiet = true;
-        made->match_seed = 11;
-        made->online_roster = roster;
+        ArenaSetup setup;
+        setup.render_enabled = draws;
+        setup.match_seed = 11;
+        setup.online_roster = roster;
+        made->set_up(std::move(setup));
         scene = static_cast<ArenaMatch*>(tree.set_current_scene_now(std::move(made)));
         EXPECT_TRUE(scene->start_match(static_cast<int>(std::max<std::size_t>(6, roster.size())), 1));
     }
@@ -101,11 +102,11 @@ TEST(ModeCars, ArenaCarsWearTheirPilotsPaintLiveryAndMarking) {
         roster.push_back(member);
     }
     Arena drawn(true, roster);
-    ASSERT_EQ(drawn.scene->cars.size(), cases.size());
+    ASSERT_EQ(drawn.scene->cars().size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE("slot " + std::to_string(i));
         const Case& c = cases[i];
-        VehicleBody& body = *drawn.scene->cars[i];
+        VehicleBody& body = *drawn.scene->cars()[i];
         const auto paint = body_paint(body);
         ASSERT_FALSE(paint.empty()) << "the car's paint is shaded";
         EXPECT_EQ(std::get<Color>(paint.at("paint")), car_paint::color(Record(c.paint)));
@@ -117,7 +118,7 @@ TEST(ModeCars, ArenaCarsWearTheirPilotsPaintLiveryAndMarking) {
     }
 
     // Dressed again in another pilot's looks and back, a car is exactly as dressed once.
-    VehicleBody& first = *drawn.scene->cars[0];
+    VehicleBody& first = *drawn.scene->cars()[0];
     const Worn once = everything(first);
     pilot_dress::apply(first, roster[4]);
     EXPECT_NE(everything(first), once);
@@ -127,7 +128,7 @@ TEST(ModeCars, ArenaCarsWearTheirPilotsPaintLiveryAndMarking) {
 
     // Headless, the same round builds no model and dresses nothing.
     Arena headless(false, roster);
-    for (VehicleBody* body : headless.scene->cars) {
+    for (VehicleBody* body : headless.scene->cars()) {
         EXPECT_EQ(body->find_child(std::string(cartoon_models::VISUAL_ROOT), false), nullptr);
         EXPECT_TRUE(body_paint(*body).empty());
     }
@@ -136,10 +137,10 @@ TEST(ModeCars, ArenaCarsWearTheirPilotsPaintLiveryAndMarking) {
 TEST(ModeCars, OfflineArenaBotsWearTheirDrawnLooks) {
     Arena drawn(true, Record::array());
     int shaded = 0;
-    for (std::size_t i = 1; i < drawn.scene->cars.size(); ++i) {
+    for (std::size_t i = 1; i < drawn.scene->cars().size(); ++i) {
         SCOPED_TRACE("bot " + std::to_string(i));
-        const Record& look = drawn.scene->pilot_roster[i];
-        VehicleBody& body = *drawn.scene->cars[i];
+        const Record& look = drawn.scene->pilot_roster()[i];
+        VehicleBody& body = *drawn.scene->cars()[i];
         EXPECT_EQ(meta_of(body, "marking_mode"), look["marking"]);
         EXPECT_EQ(meta_of(body, "marking_number"), look["number"]);
         shaded += !body_paint(body).empty();

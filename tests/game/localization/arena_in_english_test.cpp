@@ -26,7 +26,7 @@ TEST(ScreensInEnglish, ColiseumLabRound) {
     ASSERT_EQ(translation::locale(), "en");
     words.check(round.tree.root(), "lab menu");
     ASSERT_TRUE(round.scene->start_match(8, 7));
-    for (const std::string& name : round.scene->roster) words.add_names(name);
+    for (const std::string& name : round.scene->roster()) words.add_names(name);
     round.frames(1);
     words.check(round.tree.root(), "countdown");
     round.seconds(3.2);
@@ -41,9 +41,9 @@ TEST(ScreensInEnglish, ColiseumLabRound) {
     words.check(round.tree.root(), "rivals list");
     round.hud().set_rivals_open(false);
     round.knock_out({3, 4, 5, 6, 7});
-    round.scene->elapsed_seconds = 89.99;
+    round.scene->take_clock(89.99, round.scene->countdown(), round.scene->phase());
     round.frames(2);
-    ASSERT_TRUE(round.scene->combat.overtime);
+    ASSERT_TRUE(round.scene->combat().overtime);
     words.check(round.tree.root(), "overtime");
     round.knock_out({0});
     round.seconds(2.5);
@@ -67,7 +67,7 @@ TEST(ScreensInEnglish, ColiseumIntegratedSeriesRound) {
     round.view->leave = [](const std::string&) {};
     ASSERT_TRUE(round.scene->launched_from_menus());
     round.frames(1);
-    for (const std::string& name : round.scene->roster) words.add_names(name);
+    for (const std::string& name : round.scene->roster()) words.add_names(name);
     words.check(round.tree.root(), "countdown");
     round.seconds(3.5);
     words.check(round.tree.root(), "fight");

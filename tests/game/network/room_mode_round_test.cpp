@@ -185,7 +185,7 @@ TEST_F(RoomModeRoundTest, ColiseumRoundGuestDrivesItsSeatAndBothPhonesCreditThei
         EXPECT_EQ(on_host.members[i]["vehicle"], on_guest.members[i]["vehicle"]);
         EXPECT_NE(on_host.members[i]["vehicle"], vehicle_catalog::TITAN);
         // Each bot seat wears the arena's own card for it, the same on both phones.
-        const Record& card = on_host.arena->pilot_roster.at(i);
+        const Record& card = on_host.arena->pilot_roster().at(i);
         for (const char* key : {"paint", "avatar", "livery", "sticker", "marking", "number"}) {
             ASSERT_TRUE(card.contains(key)) << key;
             EXPECT_EQ(on_host.members[i][key], card[key]) << key;
@@ -195,19 +195,19 @@ TEST_F(RoomModeRoundTest, ColiseumRoundGuestDrivesItsSeatAndBothPhonesCreditThei
         EXPECT_TRUE(on_host.members[i]["bot"].get<bool>());
         EXPECT_FALSE(on_host.members[i].contains("badge"));
     }
-    EXPECT_FALSE(on_guest.arena->authoritative);
+    EXPECT_FALSE(on_guest.arena->authoritative());
 
     // The guest's controls drive its seat (slot 1) on the host; its mirror follows the host's.
-    ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase == MatchPhase::Racing; }));
-    VehicleBody* remote = on_host.arena->cars.at(1);
+    ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase() == MatchPhase::Racing; }));
+    VehicleBody* remote = on_host.arena->cars().at(1);
     const Vector3 start = remote->global_position();
     on_guest.local_input = [] { return gas_input(); };
     ASSERT_TRUE(run(5, [&] { return (remote->global_position() - start).length() > 6.0f; }));
     EXPECT_GT(on_guest.accepted_snapshots, 30);
     // On the guest its own car is the arena's slot 0, the host's slot 1 (its view follows slot 0).
     EXPECT_EQ(on_guest.mapping, (std::vector<int>{1, 0, 2, 3, 4, 5}));
-    EXPECT_LT((on_guest.arena->cars.at(0)->global_position() - remote->global_position()).length(), 3.0f);
-    EXPECT_LT((on_guest.arena->cars.at(1)->global_position() - on_host.arena->cars.at(0)->global_position()).length(), 3.0f);
+    EXPECT_LT((on_guest.arena->cars().at(0)->global_position() - remote->global_position()).length(), 3.0f);
+    EXPECT_LT((on_guest.arena->cars().at(1)->global_position() - on_host.arena->cars().at(0)->global_position()).length(), 3.0f);
 
     // A result one fact short is ignored: the guest keeps racing.
     Record short_result = on_host.envelope("result");
@@ -218,15 +218,15 @@ TEST_F(RoomModeRoundTest, ColiseumRoundGuestDrivesItsSeatAndBothPhonesCreditThei
     EXPECT_EQ(guest->session->phase, "racing");
 
     // Everyone but the guest's car is knocked out: the guest wins the round.
-    for (std::size_t i = 0; i < on_host.arena->combat.health.size(); ++i)
-        if (i != 1) on_host.arena->combat.health[i] = 0.0;
+    for (std::size_t i = 0; i < on_host.arena->combat().health.size(); ++i)
+        if (i != 1) on_host.arena->mirror_combat().health[i] = 0.0;
     ASSERT_TRUE(run(10, [&] { return host->session->phase == "result" && guest->session->phase == "result"; }))
         << host->session->phase << " / " << guest->session->phase;
     ASSERT_EQ(on_guest.final_result["facts"].size(), 6u);
     EXPECT_EQ(on_guest.final_result["facts"][1]["won"], true);
-    EXPECT_EQ(on_guest.arena->phase, MatchPhase::Finished);
-    EXPECT_EQ(on_guest.arena->combat.winner, 0) << "the guest's own car, in its own order";
-    EXPECT_EQ(on_host.arena->combat.winner, 1);
+    EXPECT_EQ(on_guest.arena->phase(), MatchPhase::Finished);
+    EXPECT_EQ(on_guest.arena->combat().winner, 0) << "the guest's own car, in its own order";
+    EXPECT_EQ(on_host.arena->combat().winner, 1);
 
     // Each phone credited its own pilot once, round 1 of 2 not closing the series.
     for (auto [race_ptr, pilot] : {std::pair{&on_host, host_pilot}, std::pair{&on_guest, guest_pilot}}) {
@@ -257,7 +257,7 @@ TEST_F(RoomModeRoundTest, ColiseumRoundGuestDrivesItsSeatAndBothPhonesCreditThei
 
 TEST_F(RoomModeRoundTest, PersonalPausesAndLeavingAColiseumRound) {
     race(coliseum_settings(1));
-    ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase == MatchPhase::Racing; }));
+    ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase() == MatchPhase::Racing; }));
     RoomModeRound& on_host = *host->mode();
     RoomModeRound& on_guest = *guest->mode();
     on_guest.local_input = [] { return gas_input(); };
@@ -272,10 +272,10 @@ TEST_F(RoomModeRoundTest, PersonalPausesAndLeavingAColiseumRound) {
     EXPECT_FALSE(on_host.command_for(1).drive.gas) << "a paused guest's seat gets no gas";
     // The host's own pause never stops the shared round.
     host->session->set_paused(true);
-    const double elapsed = on_host.arena->elapsed_seconds;
+    const double elapsed = on_host.arena->elapsed();
     idle(1);
-    EXPECT_GT(on_host.arena->elapsed_seconds, elapsed + 0.5);
-    EXPECT_FALSE(on_host.arena->paused);
+    EXPECT_GT(on_host.arena->elapsed(), elapsed + 0.5);
+    EXPECT_FALSE(on_host.arena->paused());
     host->session->set_paused(false);
     guest->session->set_paused(false);
     ASSERT_TRUE(run(1, [&] { return on_host.command_for(1).drive.gas; }));
@@ -353,7 +353,7 @@ TEST_F(RoomModeRoundTest, MainSceneStepsAsideForAModeRoundAndComesBackWithTheRoo
         EXPECT_TRUE(p->session->scene_aside());
         EXPECT_EQ(p->session->parent(), p->tree.root());
     }
-    ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase == MatchPhase::Racing && guest->mode()->accepted_snapshots > 10; }));
+    ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase() == MatchPhase::Racing && guest->mode()->accepted_snapshots > 10; }));
     EXPECT_EQ(host->session->phase, "racing");
     // The host's quit: every phone back in the room, each main scene whole again.
     host->mode()->leave();
@@ -376,13 +376,13 @@ TEST_F(RoomModeRoundTest, ColiseumRoundOnScreenDrivesThroughTheViewAndShowsTheRo
     RoomModeRound& on_host = *host->mode();
     RoomModeRound& on_guest = *guest->mode();
     ASSERT_TRUE(on_guest.views) << "the arena's view drives the guest's seat";
-    ASSERT_TRUE(run(6, [&] { return on_host.arena->phase == MatchPhase::Racing; }));
+    ASSERT_TRUE(run(6, [&] { return on_host.arena->phase() == MatchPhase::Racing; }));
     // Every seat keeps its member's name, this phone's own too (marked as its own), and the
     // round line names the room's round of rounds.
     for (auto [phone, own, other] : {std::tuple{host.get(), "Hôte", "Invitée"}, std::tuple{guest.get(), "Invitée", "Hôte"}}) {
         ArenaMatch& arena = *phone->mode()->arena;
-        EXPECT_EQ(arena.roster.at(0), own);
-        EXPECT_EQ(arena.roster.at(1), other);
+        EXPECT_EQ(arena.roster().at(0), own);
+        EXPECT_EQ(arena.roster().at(1), other);
         const std::vector<std::string> rivals = texts_named(phone->tree.root(), "RivalName");
         EXPECT_NE(std::find(rivals.begin(), rivals.end(), std::string("VOUS · ") + own), rivals.end()) << own;
         EXPECT_NE(std::find(rivals.begin(), rivals.end(), other), rivals.end()) << other;
@@ -390,12 +390,12 @@ TEST_F(RoomModeRoundTest, ColiseumRoundOnScreenDrivesThroughTheViewAndShowsTheRo
     }
     // The view's pause key is a personal pause: the host's shared round goes on.
     on_host.request_pause(true);
-    const double elapsed = on_host.arena->elapsed_seconds;
+    const double elapsed = on_host.arena->elapsed();
     idle(1);
-    EXPECT_GT(on_host.arena->elapsed_seconds, elapsed + 0.5);
+    EXPECT_GT(on_host.arena->elapsed(), elapsed + 0.5);
     on_host.request_pause(false);
-    for (std::size_t i = 0; i < on_host.arena->combat.health.size(); ++i)
-        if (i != 1) on_host.arena->combat.health[i] = 0.0;
+    for (std::size_t i = 0; i < on_host.arena->combat().health.size(); ++i)
+        if (i != 1) on_host.arena->mirror_combat().health[i] = 0.0;
     ASSERT_TRUE(run(10, [&] { return host->session->phase == "result" && guest->session->phase == "result"; }));
     idle(0.2);
     // Each phone's results panel: the next round only on the host, while the series goes on.
@@ -432,8 +432,8 @@ TEST_F(RoomModeRoundTest, ColiseumRoundOnScreenDrivesThroughTheViewAndShowsTheRo
     host_next->pressed.emit();
     ASSERT_TRUE(run(10, [&] { return guest->session->epoch == 2 && guest->session->phase == "racing"; }));
     // The last round of the series offers no next one.
-    for (std::size_t i = 0; i < host->mode()->arena->combat.health.size(); ++i)
-        if (i != 1) host->mode()->arena->combat.health[i] = 0.0;
+    for (std::size_t i = 0; i < host->mode()->arena->combat().health.size(); ++i)
+        if (i != 1) host->mode()->arena->mirror_combat().health[i] = 0.0;
     ASSERT_TRUE(run(10, [&] { return host->session->phase == "result" && guest->session->phase == "result"; }));
     idle(0.2);
     for (ModePhone* phone : {host.get(), guest.get()}) {
@@ -510,7 +510,7 @@ TEST_F(RoomModeRoundTest, ARetiredAdapterOutlivesItsOwnCallAndGoesAtThatFramesEn
 
 TEST_F(RoomModeRoundTest, GuestBackInItsSeatKeepsItsRoundAndCatchesUp) {
     race(coliseum_settings(1));
-    ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase == MatchPhase::Racing; }));
+    ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase() == MatchPhase::Racing; }));
     RoomModeRound* before = guest->mode();
     host->session->transport->disconnect_peer(host->session->peers.at(guest->session->local_pid));
     ASSERT_TRUE(run(5, [&] { return guest->session->retry_until > 0.0; }));
@@ -527,20 +527,20 @@ TEST_F(RoomModeRoundTest, GuestBackInItsSeatKeepsItsRoundAndCatchesUp) {
 
 TEST_F(RoomModeRoundTest, GuestSeatShieldsOnlyWhenItsPlayerTaps) {
     race(coliseum_settings(1));
-    ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase == MatchPhase::Racing; }));
+    ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase() == MatchPhase::Racing; }));
     RoomModeRound& on_host = *host->mode();
     RoomModeRound& on_guest = *guest->mode();
     ArenaMatch& arena = *on_host.arena;
 
     // A bot (slot 2) and the guest's car (slot 1) rush at each other: the bot raises its shield
     // by reflex, the guest's car is a person's and keeps its shield for its player.
-    const Vector3 at = arena.cars.at(1)->global_position();
-    arena.cars.at(1)->set_linear_velocity({});
-    arena.cars.at(2)->set_global_position(at + Vector3(4.0f, 0.0f, 0.0f));
-    arena.cars.at(2)->set_linear_velocity(Vector3(-10.0f, 0.0f, 0.0f));
+    const Vector3 at = arena.cars().at(1)->global_position();
+    arena.cars().at(1)->set_linear_velocity({});
+    arena.cars().at(2)->set_global_position(at + Vector3(4.0f, 0.0f, 0.0f));
+    arena.cars().at(2)->set_linear_velocity(Vector3(-10.0f, 0.0f, 0.0f));
     arena.step_round(SceneTree::PHYSICS_DELTA);
-    EXPECT_TRUE(arena.combat.shields.at(2).used);
-    EXPECT_FALSE(arena.combat.shields.at(1).used);
+    EXPECT_TRUE(arena.combat().shields.at(2).used);
+    EXPECT_FALSE(arena.combat().shields.at(1).used);
 
     // The guest's tap reaches its seat on the host, and its own mirror shows it on slot 0.
     on_guest.local_input = [] {
@@ -548,9 +548,9 @@ TEST_F(RoomModeRoundTest, GuestSeatShieldsOnlyWhenItsPlayerTaps) {
         c.shield_serial = 1;
         return c;
     };
-    ASSERT_TRUE(run(3, [&] { return arena.combat.shields.at(1).used; }));
-    EXPECT_FALSE(arena.combat.shields.at(0).used) << "the host's seat is not the guest's";
-    ASSERT_TRUE(run(3, [&] { return on_guest.arena->combat.shields.at(0).used; }));
+    ASSERT_TRUE(run(3, [&] { return arena.combat().shields.at(1).used; }));
+    EXPECT_FALSE(arena.combat().shields.at(0).used) << "the host's seat is not the guest's";
+    ASSERT_TRUE(run(3, [&] { return on_guest.arena->combat().shields.at(0).used; }));
 }
 
 TEST_F(RoomModeRoundTest, FugitifRoomResultsShowEachPhonesRewardAndTheNextRoundOnlyOnTheHost) {

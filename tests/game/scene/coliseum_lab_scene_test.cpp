@@ -66,14 +66,14 @@ TEST(ColiseumLabScene, ASeriesFromTheMenusPlaysItsRoundsThenHandsBackToTheModeCh
     ASSERT_TRUE(match.launched_from_menus());
     EXPECT_TRUE(launch_context(lab.tree).coliseum_preparation.is_null()) << "the record is taken once";
     EXPECT_EQ(launch_context(lab.tree).entry.from, EnteredFrom::none);
-    EXPECT_EQ(match.count, 6);
-    EXPECT_EQ(match.surface, "dune");
-    EXPECT_EQ(match.series.total, 2);
-    EXPECT_EQ(match.bot_difficulty, 0);
-    ASSERT_FALSE(match.models_used.empty());
-    EXPECT_EQ(match.models_used[0], 2);  // the player's car
-    EXPECT_EQ(match.roster[0], "Léa");
-    EXPECT_EQ(match.pilot_roster[0]["paint"], "blue");
+    EXPECT_EQ(match.count(), 6);
+    EXPECT_EQ(match.surface(), "dune");
+    EXPECT_EQ(match.series().total, 2);
+    EXPECT_EQ(match.difficulty(), 0);
+    ASSERT_FALSE(match.models_used().empty());
+    EXPECT_EQ(match.models_used()[0], 2);  // the player's car
+    EXPECT_EQ(match.roster()[0], "Léa");
+    EXPECT_EQ(match.pilot_roster()[0]["paint"], "blue");
     ASSERT_NE(lab.back_button(), nullptr);
 
     // Each round is decided within its time and overtime; the first one does not hand back.
@@ -82,8 +82,8 @@ TEST(ColiseumLabScene, ASeriesFromTheMenusPlaysItsRoundsThenHandsBackToTheModeCh
     ASSERT_EQ(lab.scene->rounds_played, 1);
     lab.step(2);
     EXPECT_TRUE(lab.asked.empty());
-    EXPECT_NE(match.phase, MatchPhase::Finished) << "the second round follows";
-    EXPECT_EQ(match.series.number, 2);
+    EXPECT_NE(match.phase(), MatchPhase::Finished) << "the second round follows";
+    EXPECT_EQ(match.series().number, 2);
     for (int i = 0; i < limit && lab.scene->rounds_played < 2; ++i) lab.step();
     ASSERT_EQ(lab.scene->rounds_played, 2);
     lab.step(2);

@@ -91,7 +91,7 @@ void shoot(const std::string& mode, int w, int h, bool english, Last last = Last
     }
     if (coliseum) {
         // The local pilot is the last one standing.
-        Combat& combat = match.host->arena()->combat;
+        Combat& combat = match.host->arena()->mirror_combat();
         for (int car = 1; car < combat.count(); ++car) {
             combat.health[static_cast<std::size_t>(car)] = 0.0;
             combat.eliminated.push_back(car);

@@ -68,7 +68,7 @@ TEST(ModeOnlinePlay, TwoPhonesPlayAColiseumMatchWithBotsRoundByRoundToTheirResul
         SCOPED_TRACE(i);
         ModeOnlinePlay& play = match.play(i);
         ASSERT_NE(play.arena(), nullptr) << "the begin built the arena";
-        EXPECT_EQ(play.arena()->cars.size(), 6u);
+        EXPECT_EQ(play.arena()->cars().size(), 6u);
         EXPECT_EQ(play.client()->mapping.front(), i) << "the own seat is the first car";
         EXPECT_NE(play.views(), nullptr) << "the arena has the room guest's views";
         EXPECT_EQ(match.phones[static_cast<std::size_t>(i)]->main->tree(), nullptr) << "the main scene stepped aside";
@@ -79,8 +79,8 @@ TEST(ModeOnlinePlay, TwoPhonesPlayAColiseumMatchWithBotsRoundByRoundToTheirResul
         ModeOnlinePlay& play = match.play(i);
         EXPECT_TRUE(play.client()->racing);
         for (std::size_t car = 0; car < 6; ++car) {
-            const VehicleBody& theirs = *match.host->arena()->cars[static_cast<std::size_t>(play.client()->mapping[car])];
-            const double gap = (play.arena()->cars[car]->global_position() - theirs.global_position()).length();
+            const VehicleBody& theirs = *match.host->arena()->cars()[static_cast<std::size_t>(play.client()->mapping[car])];
+            const double gap = (play.arena()->cars()[car]->global_position() - theirs.global_position()).length();
             EXPECT_LT(gap - theirs.linear_velocity().length() * 0.12, 0.5) << "phone " << i << " car " << car;
         }
     }
@@ -140,7 +140,7 @@ TEST(ModeOnlinePlay, TwoPhonesPlayAColiseumMatchWithBotsRoundByRoundToTheirResul
     for (int i = 0; i < 2; ++i) {
         ModeOnlinePlay& play = match.play(i);
         EXPECT_TRUE(play.results_shown);
-        EXPECT_EQ(play.arena()->series.results.size(), 2u) << "the standings hold both rounds";
+        EXPECT_EQ(play.arena()->series().results.size(), 2u) << "the standings hold both rounds";
         EXPECT_EQ(match.syncs[profile_of(i)], 2) << "one sync per round";
         EXPECT_EQ(announced_id(play), play.client()->session_id + ":2");
         Button* next = next_button(play);
@@ -159,15 +159,15 @@ TEST(ModeOnlinePlay, TwoPhonesPlayAColiseumMatchWithBotsRoundByRoundToTheirResul
 // The wheels' "Roll" turns of every car, in order.
 std::vector<Basis> rolls_of(ArenaMatch& arena) {
     std::vector<Basis> out;
-    for (std::size_t i = 0; i < arena.cars.size(); ++i)
+    for (std::size_t i = 0; i < arena.cars().size(); ++i)
         for (Node3D* pivot : arena.drives[i]->wheels)
             if (Node3D* roll = pivot ? drive_rules::roll_child(*pivot) : nullptr) out.push_back(roll->basis());
     return out;
 }
 
 bool any_spray(ArenaMatch& arena) {
-    for (VehicleBody* car : arena.cars)
-        if (CPUParticles3D* spray = arena.effects->spray_of(car->instance_id()); spray && spray->is_emitting()) return true;
+    for (VehicleBody* car : arena.cars())
+        if (CPUParticles3D* spray = arena.effects()->spray_of(car->instance_id()); spray && spray->is_emitting()) return true;
     return false;
 }
 
@@ -180,7 +180,7 @@ TEST(ModeOnlinePlay, ThePhonesArenaShowsTheServersDrivingAndItsRoundsEnd) {
     ArenaMatch& arena = *play.arena();
     ArenaMatch& host = *match.host->arena();
     ASSERT_TRUE(play.client()->racing);
-    ASSERT_NE(arena.effects, nullptr);
+    ASSERT_NE(arena.effects(), nullptr);
     const std::vector<Basis> before = rolls_of(arena);
     ASSERT_FALSE(before.empty()) << "the drawn cars have rolling wheels";
     host.drives[2]->round_boost.remaining = RoundBoost::DURATION;
@@ -194,7 +194,7 @@ TEST(ModeOnlinePlay, ThePhonesArenaShowsTheServersDrivingAndItsRoundsEnd) {
         EXPECT_NEAR(ours.steering, theirs.steering, 0.05);
         for (Node3D* front : ours.fronts)
             if (front) EXPECT_TRUE(front->basis().is_equal_approx(Basis(Vector3::up(), float(ours.steering * drive_rules::FRONT_STEER_ANGLE))));
-        auto* flames = dynamic_cast<Node3D*>(arena.cars[car]->find_child(boost_fx::NODE, false));
+        auto* flames = dynamic_cast<Node3D*>(arena.cars()[car]->find_child(boost_fx::NODE, false));
         EXPECT_EQ(flames && flames->is_visible(), ours.round_boost.active()) << "flames while the server's boost runs";
         if (play.client()->mapping[car] == 2) EXPECT_TRUE(ours.round_boost.active());
     }
@@ -203,27 +203,27 @@ TEST(ModeOnlinePlay, ThePhonesArenaShowsTheServersDrivingAndItsRoundsEnd) {
     EXPECT_TRUE(any_spray(arena)) << "the cars throw up the arena's earth";
 
     // The server takes the followed car out: the camera moves to a living one.
-    ASSERT_EQ(arena.spectated, 0);
-    host.combat.health[0] = 0.0;
+    ASSERT_EQ(arena.spectated(), 0);
+    host.mirror_combat().health[0] = 0.0;
     match.run(0.3);
-    EXPECT_FALSE(arena.combat.is_alive(0));
-    EXPECT_NE(arena.spectated, 0);
-    EXPECT_TRUE(arena.combat.is_alive(arena.spectated));
+    EXPECT_FALSE(arena.combat().is_alive(0));
+    EXPECT_NE(arena.spectated(), 0);
+    EXPECT_TRUE(arena.combat().is_alive(arena.spectated()));
 
     // The round's end reaches the arena's listeners once, with the local winner; sprays stop.
     std::vector<int> heard;
     arena.finished.connect([&](int winner) { heard.push_back(winner); });
-    host.combat.winner = 3;
+    host.mirror_combat().winner = 3;
     host.finished.emit(3);
     match.run(2.5);  // the result and its copies
     ASSERT_TRUE(play.results_shown);
     ASSERT_EQ(heard.size(), 1u) << "the server's copies of the result raise nothing more";
-    EXPECT_EQ(heard[0], arena.combat.winner);
-    EXPECT_EQ(arena.phase, MatchPhase::Finished);
+    EXPECT_EQ(heard[0], arena.combat().winner);
+    EXPECT_EQ(arena.phase(), MatchPhase::Finished);
     EXPECT_FALSE(any_spray(arena));
-    const int marks = arena.effects->mark_count();
+    const int marks = arena.effects()->mark_count();
     match.run(0.5);
-    EXPECT_EQ(arena.effects->mark_count(), marks) << "no effects under the results";
+    EXPECT_EQ(arena.effects()->mark_count(), marks) << "no effects under the results";
     const std::vector<Basis> stopped = rolls_of(arena);
     match.run(0.2);
     EXPECT_EQ(rolls_of(arena), stopped) << "the wheels stand still under the results";
@@ -307,7 +307,7 @@ TEST(ModeOnlinePlay, ALostLinkLocksThePauseUntilTheRejoinWithoutRebuildingTheGam
         match.frame();
         EXPECT_FALSE(panel->showing()) << "a driver who had not paused races on";
         if (ArenaMatch* arena = play.arena()) {
-            EXPECT_FALSE(arena->paused);
+            EXPECT_FALSE(arena->paused());
         }
         EXPECT_EQ(play.games_built, 1);
         EXPECT_TRUE(play.client()->racing);

@@ -178,13 +178,14 @@ TEST(ModeSessionPair, TheReplicasCarsFollowTheHostsWithinTheSmoothing) {
         ModeClient& phone = *pair.phones[0];
         SceneTree phone_tree;
         auto made = std::make_unique<ArenaMatch>("PhoneArena");
-        made->authoritative = false;
-        made->render_enabled = false;
-        made->test_quiet = true;
-        made->online = true;
+        ArenaSetup setup;
+        setup.authoritative = false;
+        setup.render_enabled = false;
+        setup.online = true;
         Record roster = Record::array();
         for (int seat : phone.mapping) roster.push_back(phone.members[static_cast<std::size_t>(seat)]);
-        made->online_roster = roster;
+        setup.online_roster = roster;
+        made->set_up(std::move(setup));
         auto* arena = static_cast<ArenaMatch*>(phone_tree.set_current_scene_now(std::move(made)));
         ASSERT_TRUE(arena->start_match(6, roster[0]["vehicle"].get<int>()));
         ColiseumReplica replica;
@@ -199,15 +200,15 @@ TEST(ModeSessionPair, TheReplicasCarsFollowTheHostsWithinTheSmoothing) {
             replica.draw(*arena, STEP, phone.clock);
             if (f < 6 * 60) continue;  // past the countdown, the cars on the move
             for (std::size_t i = 0; i < phone.mapping.size(); ++i) {
-                const VehicleBody& theirs = *pair.host->arena()->cars[static_cast<std::size_t>(phone.mapping[i])];
-                const double gap = (arena->cars[i]->global_position() - theirs.global_position()).length();
+                const VehicleBody& theirs = *pair.host->arena()->cars()[static_cast<std::size_t>(phone.mapping[i])];
+                const double gap = (arena->cars()[i]->global_position() - theirs.global_position()).length();
                 worst = std::max(worst, gap - theirs.linear_velocity().length() * 0.12);
             }
         }
         EXPECT_GT(accepted, 300);
         EXPECT_EQ(replica.pose_buffer.frames.empty(), !global);
         EXPECT_LT(worst, 0.5);
-        EXPECT_NEAR(arena->combat.health[0], pair.host->arena()->combat.health[0], 0.01);
+        EXPECT_NEAR(arena->combat().health[0], pair.host->arena()->combat().health[0], 0.01);
     }
 }
 

@@ -107,18 +107,19 @@ struct ArenaSide {
     ArenaMatch* arena = nullptr;
     ArenaSide(bool host, const std::vector<int>& order) {
         auto made = std::make_unique<ArenaMatch>("RoomArena");
-        made->authoritative = host;
-        made->render_enabled = false;
-        made->test_quiet = true;
-        made->online = true;
-        made->match_seed = 77;
+        ArenaSetup setup;
+        setup.authoritative = host;
+        setup.render_enabled = false;
+        setup.online = true;
+        setup.match_seed = 77;
         const Record people = round_of("coliseum", 0).members;
         Record roster = Record::array();
         for (int a = 0; a < 2; ++a) roster.push_back(people[static_cast<std::size_t>(order[static_cast<std::size_t>(a)])]);
-        made->online_roster = roster;
+        setup.online_roster = roster;
+        made->set_up(std::move(setup));
         arena = static_cast<ArenaMatch*>(tree.set_current_scene_now(std::move(made)));
         EXPECT_TRUE(arena->start_match(6, 1));
-        arena->menu_is_open = host;  // the host waits for the go
+        arena->set_menu_open(host);  // the host waits for the go
     }
 };
 
@@ -149,18 +150,18 @@ TEST(ModeAuthority, ColiseumHostStepsTheGuestsInputsAndItsMirrorRestoresSnapshot
     ASSERT_TRUE(r.mirror->racing);
 
     r.run(200);  // past the countdown
-    ASSERT_EQ(host.phase, MatchPhase::Racing);
+    ASSERT_EQ(host.phase(), MatchPhase::Racing);
     r.guest_input.drive.gas = true;
     r.guest_input.shield_serial = 1;
     r.run(20);
     EXPECT_TRUE(r.authority->seat_input(1).drive.gas) << "the guest's input drives its seat";
-    EXPECT_TRUE(host.combat.shields.at(1).used) << "its shield request reached its seat";
-    EXPECT_FALSE(host.combat.shields.at(0).used);
+    EXPECT_TRUE(host.combat().shields.at(1).used) << "its shield request reached its seat";
+    EXPECT_FALSE(host.combat().shields.at(0).used);
     EXPECT_GT(r.mirror->accepted_snapshots, 5);
     // The mirror is in the guest's order: its own car is slot 0 there.
-    EXPECT_TRUE(guest.combat.shields.at(0).used);
-    EXPECT_LT((guest.cars.at(0)->global_position() - host.cars.at(1)->global_position()).length(), 0.5f);
-    EXPECT_LT((guest.cars.at(1)->global_position() - host.cars.at(0)->global_position()).length(), 0.5f);
+    EXPECT_TRUE(guest.combat().shields.at(0).used);
+    EXPECT_LT((guest.cars().at(0)->global_position() - host.cars().at(1)->global_position()).length(), 0.5f);
+    EXPECT_LT((guest.cars().at(1)->global_position() - host.cars().at(0)->global_position()).length(), 0.5f);
 
     // A guest gone quiet stands on idle pedals, never on its bot.
     const double quiet_from = r.clock;
@@ -171,15 +172,15 @@ TEST(ModeAuthority, ColiseumHostStepsTheGuestsInputsAndItsMirrorRestoresSnapshot
     // Everyone but the host's car is knocked out: the host ends the round, the guest shows it.
     std::vector<ImpactEvent> out;
     for (int slot : {1, 2, 3, 4, 5}) out.push_back(ImpactEvent::environmental(slot, 1000.0, 10.0, "boundary_hit"));
-    host.combat.apply_events(out);
+    host.mirror_combat().apply_events(out);
     r.run(30);
-    ASSERT_EQ(host.phase, MatchPhase::Finished);
+    ASSERT_EQ(host.phase(), MatchPhase::Finished);
     ASSERT_FALSE(r.authority->result.is_null());
     ASSERT_FALSE(r.mirror->result.is_null());
     EXPECT_EQ(r.mirror->result["facts"].size(), 6u) << "one fact per slot, bots included";
     EXPECT_EQ(r.mirror->result["facts"][0]["won"], true);
-    EXPECT_EQ(guest.phase, MatchPhase::Finished);
-    EXPECT_EQ(guest.combat.winner, 1) << "the host's winner, in the guest's order";
+    EXPECT_EQ(guest.phase(), MatchPhase::Finished);
+    EXPECT_EQ(guest.combat().winner, 1) << "the host's winner, in the guest's order";
 }
 
 // Damaged, foreign and late packets change nothing on either side.

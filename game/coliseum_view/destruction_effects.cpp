@@ -1,4 +1,4 @@
-#include "game/coliseum/destruction_effects.hpp"
+#include "game/coliseum_view/destruction_effects.hpp"
 
 #include <algorithm>
 #include <cmath>

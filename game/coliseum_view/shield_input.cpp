@@ -1,4 +1,4 @@
-#include "game/coliseum/shield_input.hpp"
+#include "game/coliseum_view/shield_input.hpp"
 
 #include "engine/input/input_event.hpp"
 #include "engine/ui/control.hpp"

@@ -6,8 +6,8 @@
 #include "engine/core/node3d.hpp"
 #include "engine/render/light_3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
-#include "game/coliseum/destruction_effects.hpp"
-#include "game/coliseum/shield_fx.hpp"
+#include "game/coliseum_view/destruction_effects.hpp"
+#include "game/coliseum_view/shield_fx.hpp"
 
 namespace velkstra::game {
 namespace {

@@ -1,4 +1,4 @@
-#include "game/coliseum/shield_fx.hpp"
+#include "game/coliseum_view/shield_fx.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/input/input_event.hpp"
-#include "game/coliseum/shield_input.hpp"
+#include "game/coliseum_view/shield_input.hpp"
 
 namespace velkstra::game {
 namespace {
