@@ -15,7 +15,12 @@ a headless host runs without any view.
 Two classes of one name in one namespace break the one-definition rule: the linker keeps one of
 their inline members for both, and the program misbehaves far from either (a node built as one
 class runs the other's code). The headers follow the project's style: namespaces opened at the
-start of a line and closed by a line "}  // namespace ...", classes defined at the start of a line."""
+start of a line and closed by a line "}  // namespace ...", classes defined at the start of a line.
+
+No file of the sim or session tier includes engine/ui, nor engine/render unless game/looks_to_move.txt
+names it: the rules and the sessions build no looks (the views do, and a headless host has none).
+The list holds the files that still build their own looks until they move to the view side; it only
+shrinks: a listed file that no longer includes engine/render, or that is gone, is a fault too."""
 import os
 import re
 import sys
@@ -23,6 +28,7 @@ import sys
 root = sys.argv[1] if len(sys.argv) > 1 else "."
 stamp = sys.argv[2] if len(sys.argv) > 2 else None
 include = re.compile(r'^\s*#\s*include\s+"game/([^/"]+)/')
+engine_looks = re.compile(r'^\s*#\s*include\s+"engine/(render|ui)/')
 sources = (".cpp", ".hpp", ".h", ".cc")
 
 # The tiers a headless run holds, and the one it never includes.
@@ -60,6 +66,19 @@ for name in REQUIRED:
     if name not in tiers:
         faults.append(f"game/layers.txt: no tier {name}")
 
+# The sim and session files that may still include engine/render, and those that do.
+looks_list = "game/looks_to_move.txt"
+pending = {}
+try:
+    with open(os.path.join(root, looks_list), encoding="utf-8") as table:
+        for number, line in enumerate(table, 1):
+            words = line.split("#", 1)[0].split()
+            if words:
+                pending[words[0]] = number
+except FileNotFoundError:
+    pass
+drawing = set()
+
 game = os.path.join(root, "game")
 for folder in sorted(os.listdir(game)):
     if os.path.isdir(os.path.join(game, folder)) and folder not in layer:
@@ -74,10 +93,21 @@ for top in ("game", "engine"):
             path = os.path.join(directory, name)
             with open(path, encoding="utf-8", errors="replace") as source:
                 for number, text in enumerate(source, 1):
+                    where = f"{os.path.relpath(path, root)}:{number}"
+                    looks = engine_looks.match(text)
+                    if looks and top == "game" and len(parts) >= 2 and tier.get(parts[1]) in HEADLESS:
+                        relative = os.path.relpath(path, root)
+                        if looks.group(1) == "ui":
+                            faults.append(f"{where}: {parts[1]} ({tier[parts[1]]}) includes engine/ui: "
+                                          "rules and sessions hold no interface")
+                        elif relative in pending:
+                            drawing.add(relative)
+                        else:
+                            faults.append(f"{where}: {parts[1]} ({tier[parts[1]]}) includes engine/render: rules "
+                                          f"and sessions build no looks (the views do; {looks_list})")
                     match = include.match(text)
                     if not match:
                         continue
-                    where = f"{os.path.relpath(path, root)}:{number}"
                     target = match.group(1)
                     if top == "engine":
                         faults.append(f"{where}: the engine includes game/{target}")
@@ -92,6 +122,11 @@ for top in ("game", "engine"):
                     elif layer[target] >= layer[own]:
                         faults.append(f"{where}: {own} (tier {tier[own]}, line {layer[own]}) includes "
                                       f"{target} (tier {tier[target]}, line {layer[target]})")
+
+for relative, number in sorted(pending.items()):
+    if relative not in drawing:
+        faults.append(f"{looks_list}:{number}: {relative} includes no engine/render now (or is gone): "
+                      "take it off the list")
 
 opening = re.compile(r"^namespace\s*([\w:]*)\s*\{")
 closing = re.compile(r"^\}\s*//\s*namespace")
