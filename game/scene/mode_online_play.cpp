@@ -22,6 +22,7 @@
 #include "game/online/mode_client.hpp"
 #include "game/online/mode_result_data.hpp"
 #include "game/online/modes.hpp"
+#include "game/online/online_round_setup.hpp"
 #include "game/online/online_search.hpp"
 #include "game/online/realtime_match_link.hpp"
 #include "game/progression/achievements.hpp"
@@ -219,30 +220,14 @@ void ModeOnlinePlay::build_game() {
     if (!t || !client_ || !client_->active || game_.get()) return;
     ModeClient& c = *client_;
     const Record& options = c.options;
-    const int difficulty = std::clamp(static_cast<int>(records::get_int(options, "difficulty", 1)), 0, 2);
     const int own = std::max(0, c.slot);
     Node* made_game = nullptr;
     if (game_mode == modes::COLISEUM) {
         auto made = std::make_unique<ArenaMatch>("OnlineArena");
-        ArenaSetup setup;
+        ArenaSetup setup = online_round_setup::coliseum(options, c.mapping);
         setup.authoritative = false;
         setup.render_enabled = draws;
-        setup.online = true;
-        setup.surface = records::get_text(options, "track", "earth");
-        setup.bot_difficulty = difficulty;
-        setup.online_options = options;
         setup.locale = english() ? "en" : "fr";
-        // The server's per-seat bot levels, in local order, only when every seat has a valid one.
-        const Record levels = records::get_list(options, "bot_levels");
-        if (static_cast<int>(levels.size()) == c.race_count) {
-            std::vector<int> local;
-            for (int seat : c.mapping) {
-                const std::optional<std::int64_t> level = records::as_integer(levels[static_cast<std::size_t>(seat)]);
-                if (!level || *level < 0 || *level > 2) break;
-                local.push_back(static_cast<int>(*level));
-            }
-            if (static_cast<int>(local.size()) == c.race_count) setup.bot_levels = local;
-        }
         Record roster = Record::array();
         for (int seat : c.mapping) roster.push_back(protocol::clean_profile(c.members[static_cast<std::size_t>(seat)]));
         setup.online_roster = roster;
@@ -263,30 +248,15 @@ void ModeOnlinePlay::build_game() {
         made_game = a;
     } else {
         auto made = std::make_unique<FugitifMatch>("OnlineFugitif");
-        FugitifSetup setup;
-        setup.duel = true;
-        setup.network = true;  // the server credits the pilots, never this match
+        FugitifSetup setup = online_round_setup::fugitif(options, c.members);
         setup.authority = false;
         setup.render_enabled = draws;
-        setup.seed_value = records::get_int(options, "seed", 9027);
         setup.session_id = c.session_id;
         setup.local_slot = own;
         setup.waiting = true;
-        if (records::get_int(options, "settings_version", 0) == 1) {
-            setup.online_settings = true;
-            setup.track_id = static_cast<int>(records::get_int(options, "track", 0));
-            setup.bot_count = static_cast<int>(records::get_int(options, "bots", 8));
-            setup.difficulty = difficulty;
-        } else {
-            setup.track_id = 0;
-            setup.bot_count = 8;
-            setup.difficulty = 1;
-        }
         setup.series_id = c.session_id;
         setup.round_number = c.round_epoch;
         setup.last_round = c.round_epoch >= std::max<std::int64_t>(1, records::get_int(options, "rounds", 1));
-        setup.public_cards = Record::array({c.members[0], c.members[1]});
-        setup.clean_card = [](const Record& card) { return protocol::clean_profile(card); };
         made->configure(std::move(setup));
         auto* f = static_cast<FugitifMatch*>(t->root()->add_child(std::move(made)));
         if (f->rigs().size() < 2) {

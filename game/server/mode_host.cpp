@@ -13,6 +13,7 @@
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/online/coliseum_online_snapshot.hpp"
 #include "game/online/modes.hpp"
+#include "game/online/online_round_setup.hpp"
 #include "game/room/protocol.hpp"
 
 namespace velkstra::game {
@@ -128,24 +129,17 @@ bool ModeHost::has_next_round() const {
 bool ModeHost::build_game() {
     Node* root = tree() ? tree()->root() : nullptr;
     if (!root) return false;
-    const int difficulty = static_cast<int>(std::clamp<std::int64_t>(records::get_int(options, "difficulty", 1), 0, 2));
     const std::int64_t seed = records::get_int(options, "seed", 0);
     if (game_mode == modes::COLISEUM) {
         auto made = std::make_unique<ArenaMatch>("OnlineArena");
-        ArenaSetup setup;
+        std::vector<int> seats(static_cast<std::size_t>(race_count));
+        for (int i = 0; i < race_count; ++i) seats[static_cast<std::size_t>(i)] = i;
+        ArenaSetup setup = online_round_setup::coliseum(options, seats);
         setup.authoritative = true;
         setup.render_enabled = false;
-        setup.online = true;
-        setup.surface = records::get_text(options, "track", "earth");
-        setup.bot_difficulty = difficulty;
         setup.online_roster = members;
-        setup.online_options = options;
         // The round's seed picks the bots' plans: one more per round, never 0 (0 draws afresh).
         setup.match_seed = static_cast<std::uint64_t>(seed) * 2 + 1;
-        const Record levels = records::get_list(options, "bot_levels");
-        if (static_cast<int>(levels.size()) == race_count &&
-            std::all_of(levels.begin(), levels.end(), [](const Record& l) { return whole(l, 0, 2); }))
-            for (const Record& l : levels) setup.bot_levels.push_back(static_cast<int>(l.get<double>()));
         made->set_up(std::move(setup));
         ArenaMatch* a = static_cast<ArenaMatch*>(root->add_child(std::move(made)));
         if (!a->start_match(race_count, static_cast<int>(records::get_int(members[0], "vehicle", 0)))) {
@@ -164,30 +158,15 @@ bool ModeHost::build_game() {
         return true;
     }
     auto made = std::make_unique<FugitifMatch>("OnlineFugitif");
-    FugitifSetup setup;
-    setup.duel = true;
-    setup.network = true;  // the game server credits the pilots, never the match itself
+    FugitifSetup setup = online_round_setup::fugitif(options, members);
     setup.authority = true;
     setup.render_enabled = false;
-    setup.seed_value = seed;
     setup.session_id = session_id;
     setup.local_slot = 0;
     setup.waiting = true;
-    if (records::get_int(options, "settings_version", 0) == 1) {
-        setup.online_settings = true;
-        setup.track_id = static_cast<int>(std::clamp<std::int64_t>(records::get_int(options, "track", 0), 0, 5));
-        setup.bot_count = static_cast<int>(records::get_int(options, "bots", 8));
-        setup.difficulty = difficulty;
-    } else {
-        setup.track_id = 0;  // the docks
-        setup.bot_count = 8;
-        setup.difficulty = 1;
-    }
     setup.series_id = session_id;
     setup.round_number = round_epoch;
     setup.last_round = !has_next_round();
-    setup.public_cards = Record::array({members[0], members[1]});
-    setup.clean_card = [](const Record& card) { return protocol::clean_profile(card); };
     made->configure(std::move(setup));
     FugitifMatch* f = static_cast<FugitifMatch*>(root->add_child(std::move(made)));
     if (f->rigs().size() < 2) {
