@@ -52,7 +52,7 @@ void RoomSession::host_received(const std::string& sender, const Record& message
     }
     const std::string pid = pid_for_peer(sender);
     if (pid.empty()) return;
-    last_seen[pid] = now();
+    presence.heard(pid, now());
     const int index = member_index(pid);
     if (index < 0) return;
     if (type == "mode_packet") {
@@ -70,7 +70,7 @@ void RoomSession::host_received(const std::string& sender, const Record& message
     } else if (type == "loaded") {
         const std::int64_t at = message.value("epoch", std::int64_t{-1});
         if (at != epoch) return;
-        loaded[pid] = true;
+        presence.set_loaded(pid, true);
         if (phase == "loading") maybe_start();
         else if (in_match) send_catch_up(pid);
     } else if (type == "input") {
@@ -126,7 +126,7 @@ void RoomSession::accept_hello(const std::string& sender, const Record& message)
                 transport->disconnect_peer(old->second);
             peers[pid] = sender;
             members[static_cast<std::size_t>(index)]["connected"] = true;
-            last_seen[pid] = now();
+            presence.join(pid, now());
             inputs.erase(pid);
             if (static_cast<std::size_t>(index) < guest_inputs_.size() && guest_inputs_[static_cast<std::size_t>(index)])
                 guest_inputs_[static_cast<std::size_t>(index)]->clear();
@@ -184,7 +184,7 @@ void RoomSession::admit(const std::string& peer_ref) {
     members.push_back(m);
     peers[pid] = peer;
     resume_keys[pid] = protocol::token();
-    last_seen[pid] = now();
+    presence.join(pid, now());
     pending.erase(it);
     if (lan()) transport->admit_peer(peer, pid);
     transport->send_to(peer, Record{{"type", "welcome"}, {"build", build_tag}, {"pid", pid}, {"resume", resume_keys[pid]}});
@@ -218,7 +218,7 @@ void RoomSession::maybe_start() {
     if (mode_round()) return;  // the adapter gives the go of its rounds
     for (const auto& m : members) {
         const std::string pid = m.value("pid", "");
-        if (!m.value("connected", false) || !loaded.count(pid)) return;
+        if (!m.value("connected", false) || (pid != local_pid && !presence.loaded(pid))) return;
     }
     phase = "racing";
     if (scene) {
@@ -254,9 +254,8 @@ void RoomSession::remove_member(const std::string& pid) {
     }
     if (lan()) transport->revoke_subject(pid);
     resume_keys.erase(pid);
-    last_seen.erase(pid);
+    presence.remove(pid);
     inputs.erase(pid);
-    loaded.erase(pid);
     if (index > 0) members.erase(static_cast<std::size_t>(index));
     if (!in_match) install_guest_inputs();
     broadcast_room();
@@ -274,8 +273,8 @@ void RoomSession::host_peer_left(const std::string& peer) {
     Record& seat = members[static_cast<std::size_t>(index)];
     seat["connected"] = false;
     seat["ready"] = false;
+    presence.leave(pid, now());
     inputs.erase(pid);
-    loaded.erase(pid);
     if (static_cast<std::size_t>(index) < guest_inputs_.size() && guest_inputs_[static_cast<std::size_t>(index)])
         guest_inputs_[static_cast<std::size_t>(index)]->clear();
     status = seat.value("name", std::string("Pilote")) + " se reconnecte…";
@@ -373,14 +372,9 @@ void RoomSession::host_frame(double delta) {
         broadcast(Record{{"type", "heartbeat"}}, false);
         const double t = now();
         const bool loading = phase == "loading";
-        std::vector<std::string> gone, removed;
-        for (std::size_t i = 1; i < members.size(); ++i) {
-            const std::string pid = members[i].value("pid", "");
-            const double silence = last_seen.count(pid) ? t - last_seen[pid] : 0.0;
-            if (silence > (loading ? LOADING_SECONDS : SILENT_SECONDS) && members[i].value("connected", false)) gone.push_back(pid);
-            if (silence > (loading ? LOADING_SECONDS : REMOVE_SECONDS)) removed.push_back(pid);
-        }
-        for (const auto& pid : gone) {
+        // A guest silent past its limit shows as reconnecting; one unheard past its window loses
+        // its seat. While a round loads both are the loading time.
+        for (const auto& pid : presence.silent(t, loading ? LOADING_SECONDS : SILENT_SECONDS)) {
             auto peer = peers.find(pid);
             if (peer == peers.end()) continue;
             const std::string link = peer->second;
@@ -390,7 +384,7 @@ void RoomSession::host_frame(double delta) {
             // Dropped, it resumes with its key.
             transport->disconnect_peer(link);
         }
-        for (const auto& pid : removed) {
+        for (const auto& pid : presence.past_window(t, loading ? LOADING_SECONDS : REMOVE_SECONDS)) {
             const std::string name = member(pid).value("name", "Pilote");
             if (in_match) abort_round(name + " n’a pas pu se reconnecter. Manche interrompue, sans nouveau résultat.");
             remove_member(pid);

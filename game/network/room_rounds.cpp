@@ -238,8 +238,7 @@ void RoomSession::prepare_round() {
     inputs.clear();
     for (auto* input : guest_inputs_)
         if (input) input->clear();
-    loaded.clear();
-    loaded[local_pid] = true;
+    presence.new_round();  // the host's own seat counts as loaded
     paused = false;
     phase = "loading";
     loading_started = now();

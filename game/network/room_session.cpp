@@ -326,8 +326,7 @@ void RoomSession::leave(const std::string& reason) {
     resume_keys.clear();
     pending.clear();
     inputs.clear();
-    loaded.clear();
-    last_seen.clear();
+    presence.clear();
     packet_rates.clear();
     lan_policy_generation = -1;
     resume_token.clear();

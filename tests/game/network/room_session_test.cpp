@@ -254,18 +254,18 @@ TEST_F(RoomSessionTest, ADroppedGuestLosesItsReadyAndLoadedMarksUntilItIsBack) {
     race();
     const std::string pid = guest.session->local_pid;
     const std::string link = host.session->peers.at(pid);
-    ASSERT_TRUE(host.session->loaded.count(pid));
+    ASSERT_TRUE(host.session->presence.loaded(pid));
     ASSERT_TRUE(host.session->members[1].value("ready", false));
     ASSERT_TRUE(run(5, [&] { return !host.session->members[1].value("connected", true); }, {&host}));
     EXPECT_FALSE(host.session->transport->is_authenticated(link)) << "the silent link is dropped, so the guest resumes";
     EXPECT_FALSE(host.session->members[1].value("ready", true));
-    EXPECT_FALSE(host.session->loaded.count(pid));
+    EXPECT_FALSE(host.session->presence.loaded(pid));
     EXPECT_FALSE(host.session->inputs.count(pid));
     EXPECT_EQ(host.session->status, "Invitée X se reconnecte…");
     EXPECT_EQ(host.session->members.size(), 2u) << "the seat stays";
     EXPECT_FALSE(host.session->can_start());
 
-    ASSERT_TRUE(run(15, [&] { return host.session->members[1].value("connected", false) && host.session->loaded.count(pid); }))
+    ASSERT_TRUE(run(15, [&] { return host.session->members[1].value("connected", false) && host.session->presence.loaded(pid); }))
         << guest.session->status;
     EXPECT_EQ(guest.session->local_pid, pid);
 }
