@@ -322,16 +322,14 @@ void KingOnlineHost::process(double delta) {
             !here.empty() && std::all_of(here.begin(), here.end(), [this](const std::string& pid) { return presence_.asked_next(pid); });
         if (now() - result_at_ >= NEXT_SECONDS || all_ready) {
             result_at_ = 0.0;
+            result_resend_.stop();
             scene_->next_round();
             prepare_round();
         }
     }
     if (phase_ == Phase::Result) {
-        result_retry_clock_ += delta;
-        if (result_retry_clock_ >= RESEND_SECONDS && result_at_ > 0.0 && now() - result_at_ < RESEND_FOR_SECONDS) {
-            result_retry_clock_ = 0.0;
-            broadcast(last_result_);
-        }
+        result_resend_.advance(delta);
+        if (result_resend_.due(now())) broadcast(last_result_);
     }
     if (phase_ == Phase::Lobby && can_start()) start_match();
     if (phase_ == Phase::Loading && now() - loading_started_ > LOADING_SECONDS) {
@@ -397,7 +395,7 @@ void KingOnlineHost::physics_process(double) {
         phase_ = Phase::Result;
         result_epoch_ = epoch_;
         result_at_ = now();
-        result_retry_clock_ = 0.0;
+        result_resend_.start(result_at_);
         last_result_ = result_message();
         broadcast(last_result_);
         if (scene_->match_info().is_complete()) report(last_result_);

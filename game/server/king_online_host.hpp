@@ -34,6 +34,7 @@
 #include "game/server/match_host.hpp"
 #include "game/server/worker_job.hpp"
 #include "game/server/server_instance.hpp"
+#include "game/session/result_resend.hpp"
 #include "game/session/seat_presence.hpp"
 #include "game/session/sender_rate.hpp"
 
@@ -132,7 +133,7 @@ private:
     double joined_at_ = 0.0;
     double loading_started_ = 0.0;
     double result_at_ = 0.0;
-    double result_retry_clock_ = 0.0;
+    ResultResend result_resend_{RESEND_SECONDS, RESEND_FOR_SECONDS};
     double heartbeat_clock_ = 0.0;
     double snapshot_clock_ = 0.0;
     double auxiliary_clock_ = 0.0;

@@ -326,6 +326,7 @@ void ModeHost::process(double delta) {
     }
     send_clock_ += delta;
     heartbeat_clock_ += delta;
+    resend_.advance(delta);
     source_snapshot_clock_ += delta;
     while (send_clock_ >= TICK_SECONDS && active) {
         send_clock_ -= TICK_SECONDS;
@@ -343,7 +344,7 @@ void ModeHost::process(double delta) {
                 source_snapshot_clock_ = std::max(0.0, source_snapshot_clock_);
                 broadcast(snapshot(), false);
             }
-        } else if (final_message.is_object() && heartbeat_clock_ >= RESEND_SECONDS) {
+        } else if (final_message.is_object() && resend_.due(clock)) {
             broadcast(final_message, true);
         }
         if (heartbeat_clock_ >= RESEND_SECONDS) {
@@ -454,7 +455,8 @@ void ModeHost::finish_host() {
     }
     final_message = result;
     result_at_ = clock;
-    heartbeat_clock_ = 0.0;
+    resend_.start(clock);
+    heartbeat_clock_ = 0.0;  // the heartbeats keep step with the copies
     broadcast(final_message, true);
     link_->flush_realtime();
     if (!has_next_round()) report(final_message);
@@ -474,6 +476,7 @@ void ModeHost::clear_round() {
     fugitif_ = nullptr;
     running = false;
     final_message = Record();
+    resend_.stop();
     presence.new_round();
     commands_.clear();
     sequence = 0;

@@ -50,6 +50,7 @@
 #include "game/server/match_host.hpp"
 #include "game/server/worker_job.hpp"
 #include "game/session/held_input.hpp"
+#include "game/session/result_resend.hpp"
 #include "game/session/seat_presence.hpp"
 #include "game/session/sender_rate.hpp"
 
@@ -174,6 +175,7 @@ private:
     double result_at_ = 0.0;
     double send_clock_ = 0.0;
     double heartbeat_clock_ = 0.0;
+    ResultResend resend_{RESEND_SECONDS};  // for as long as the result is held
     double source_snapshot_clock_ = 0.0;
 };
 

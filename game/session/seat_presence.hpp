@@ -47,7 +47,7 @@ public:
     }
     void clear() {
         seats_.clear();
-        empty_since_.reset();
+        watching_empty_ = false;
     }
     const Seat* seat(const std::string& pid) const { return find(pid); }
     const std::vector<Seat>& seats() const { return seats_; }
@@ -143,8 +143,12 @@ public:
     /// For a host that watches emptiness at its checks: since the first check that found nobody
     /// connected; none while somebody is (the watch starts again).
     std::optional<double> empty_check(double now) {
-        if (anyone_connected()) empty_since_.reset();
-        else if (!empty_since_) empty_since_ = now;
+        if (anyone_connected()) {
+            watching_empty_ = false;
+            return std::nullopt;
+        }
+        if (!watching_empty_) empty_since_ = now;
+        watching_empty_ = true;
         return empty_since_;
     }
 
@@ -159,7 +163,8 @@ private:
 
     WindowFrom window_from_;
     std::vector<Seat> seats_;
-    std::optional<double> empty_since_;
+    bool watching_empty_ = false;
+    double empty_since_ = 0.0;
 };
 
 }  // namespace velkstra::game

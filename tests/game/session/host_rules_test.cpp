@@ -1,11 +1,13 @@
 // The rules every host applies to what its remote seats send: which input packet is held and for
-// how long it drives, how many messages a sender may send in a second, and who is here.
+// how long it drives, how many messages a sender may send in a second, who is here, and when a
+// held result goes out again.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "game/session/held_input.hpp"
+#include "game/session/result_resend.hpp"
 #include "game/session/seat_presence.hpp"
 #include "game/session/sender_rate.hpp"
 
@@ -169,4 +171,59 @@ TEST(SeatPresence, EmptinessIsDatedByTheLastToGoOrByTheFirstCheck) {
     book.clear();
     EXPECT_TRUE(book.seats().empty());
     EXPECT_DOUBLE_EQ(*book.empty_check(20.0), 20.0);
+}
+
+// Frames of 1/64 s (exact in binary, so no sum lands a hair short of a second) from the first
+// copy at 100 s: the times of the copies that follow.
+std::vector<double> copies_over(ResultResend& resend, double seconds) {
+    constexpr double FRAME = 1.0 / 64.0;
+    std::vector<double> at;
+    double now = 100.0;
+    for (int frame = 0; frame < int(seconds / FRAME); ++frame) {
+        now += FRAME;
+        resend.advance(FRAME);
+        if (resend.due(now)) at.push_back(now - 100.0);
+    }
+    return at;
+}
+
+TEST(ResultResend, CopiesFollowEachIntervalForTheirTimeOrWhileHeld) {
+    struct Case {
+        const char* name;
+        ResultResend resend;
+        std::size_t copies;
+    };
+    // A copy due just as the time runs out is not sent: "less than five seconds after the first".
+    for (Case c : {Case{"first five seconds", ResultResend(1.0, 5.0), 4}, Case{"while held", ResultResend(1.0), 30},
+                   Case{"every half second for two", ResultResend(0.5, 2.0), 3}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(c.resend.due(100.0)) << "nothing is held yet";
+        c.resend.start(100.0);
+        const std::vector<double> at = copies_over(c.resend, 30.0);
+        ASSERT_EQ(at.size(), c.copies);
+        for (std::size_t i = 0; i < at.size(); ++i) EXPECT_DOUBLE_EQ(at[i], double(i + 1) * at[0]) << "evenly spaced";
+    }
+}
+
+TEST(ResultResend, StopEndsTheCopiesAndStartCountsAfresh) {
+    ResultResend resend(1.0, 5.0);
+    resend.advance(3.0);
+    EXPECT_FALSE(resend.due(0.0)) << "time gathered before a result counts for nothing";
+    resend.start(10.0);
+    resend.advance(0.99);
+    EXPECT_FALSE(resend.due(10.99));
+    resend.advance(0.01);
+    EXPECT_TRUE(resend.due(11.0));
+    EXPECT_FALSE(resend.due(11.0)) << "one copy per interval";
+    resend.advance(1.0);
+    resend.stop();
+    EXPECT_FALSE(resend.held());
+    EXPECT_FALSE(resend.due(12.0));
+    resend.start(20.0);
+    resend.advance(0.5);
+    EXPECT_FALSE(resend.due(20.5)) << "the next round's result counts from its own first copy";
+    resend.advance(0.5);
+    EXPECT_TRUE(resend.due(21.0));
+    resend.advance(4.0);
+    EXPECT_FALSE(resend.due(25.0)) << "five seconds after the first copy, no more";
 }
