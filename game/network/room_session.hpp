@@ -69,7 +69,11 @@ public:
     bool active = false;
     bool in_match = false;
     bool is_host = false;
-    std::string phase = "closed";
+    enum class Phase { Connecting, Lobby, Loading, Racing, Result, Closed };
+    Phase phase = Phase::Closed;
+    /// The phase's name: "connecting", "lobby", "loading", "racing", "result" or "closed".
+    static std::string phase_name(Phase phase);
+    std::string phase_text() const { return phase_name(phase); }
     std::string session_id;
     std::int64_t epoch = 0;
     std::int64_t result_epoch = -1;

@@ -109,13 +109,14 @@ protected:
     // Host creates, the guest joins with the full invitation, the host admits it.
     void pair(int participants = 3) {
         host.session->create_room(profile("Hôte"), settings(participants), "127.0.0.1", 0);
-        ASSERT_EQ(host.session->phase, "lobby") << host.session->status;
+        ASSERT_EQ(host.session->phase_text(), "lobby") << host.session->status;
         ASSERT_FALSE(host.session->invitation.empty());
         guest.session->join_room(host.session->invitation, profile("Invitée\tX", 2));
+        EXPECT_EQ(guest.session->phase_text(), "connecting");
         ASSERT_TRUE(run(10, [&] { return !pending_peer().empty(); })) << guest.session->status;
         EXPECT_EQ(host.session->pending.begin()->second.profile["name"], "Invitée X");
         host.session->admit(pending_peer());
-        ASSERT_TRUE(run(10, [&] { return guest.session->phase == "lobby" && !guest.session->local_pid.empty(); }));
+        ASSERT_TRUE(run(10, [&] { return guest.session->phase_text() == "lobby" && !guest.session->local_pid.empty(); }));
         EXPECT_EQ(guest.session->members.size(), 2u);
         EXPECT_EQ(guest.session->local_slot(), 1);
     }
@@ -127,8 +128,8 @@ protected:
         guest.session->ready(true);
         ASSERT_TRUE(run(5, [&] { return host.session->can_start(); }));
         host.session->start_match();
-        ASSERT_TRUE(run(10, [&] { return host.session->phase == "racing" && guest.session->phase == "racing"; }))
-            << host.session->phase << " / " << guest.session->phase << " " << host.session->status;
+        ASSERT_TRUE(run(10, [&] { return host.session->phase_text() == "racing" && guest.session->phase_text() == "racing"; }))
+            << host.session->phase_text() << " / " << guest.session->phase_text() << " " << host.session->status;
     }
 };
 
@@ -171,8 +172,8 @@ TEST_F(RoomSessionTest, KingRoundFromPairingToResultsOnBothPhones) {
 
     // The round's clock jumps to its last second; the host's own round engine ends it.
     KingRoundProbe::score(host.scene->round()).time = host.scene->round().round_score().duration - 0.5;
-    ASSERT_TRUE(run(25, [&] { return host.session->phase == "result" && guest.session->phase == "result"; }))
-        << host.session->phase << " / " << guest.session->phase;
+    ASSERT_TRUE(run(25, [&] { return host.session->phase_text() == "result" && guest.session->phase_text() == "result"; }))
+        << host.session->phase_text() << " / " << guest.session->phase_text();
     EXPECT_EQ(guest.session->result_epoch, 1);
     const Record host_results = room_results::read((data / "host_results.json").string());
     const Record guest_results = room_results::read((data / "guest_results.json").string());
@@ -215,7 +216,7 @@ TEST_F(RoomSessionTest, ReturnToTheRoomWritesAnExitOnlyOnTheLeavingPhone) {
     host.session->reward_profile_id = "hostpilot";
     guest.session->reward_profile_id = "guestpilot";
     host.session->return_to_lobby();
-    ASSERT_TRUE(run(5, [&] { return guest.session->phase == "lobby"; }));
+    ASSERT_TRUE(run(5, [&] { return guest.session->phase_text() == "lobby"; }));
     ASSERT_EQ(host.exits.size(), 1u);
     EXPECT_EQ(host.exits[0], "exit:" + host.session->session_id + ":1:hostpilot");
     EXPECT_TRUE(guest.exits.empty()) << "a guest that only heard the host's return writes nothing";
@@ -231,7 +232,7 @@ TEST_F(RoomSessionTest, GuestLeavingMidRoundEndsItForEveryoneWithItsName) {
     guest.session->leave();
     EXPECT_EQ(guest.exits.size(), 1u) << "the leaving player's own phone writes its exit";
     ASSERT_TRUE(run(3, [&] { return host.session->members.size() == 1; }, {&host}));
-    EXPECT_EQ(host.session->phase, "lobby");
+    EXPECT_EQ(host.session->phase_text(), "lobby");
     EXPECT_EQ(host.session->status, "Invitée X a quitté la partie.");
     EXPECT_TRUE(host.exits.empty());
 }
@@ -240,9 +241,9 @@ TEST_F(RoomSessionTest, SilentGuestIsShownReconnectingThenRemovedAbortingTheRoun
     race();
     // The guest's phone stops answering; only the host runs.
     ASSERT_TRUE(run(5, [&] { return !host.session->members[1].value("connected", true); }, {&host}));
-    EXPECT_EQ(host.session->phase, "racing") << "a link down for a moment keeps the round";
+    EXPECT_EQ(host.session->phase_text(), "racing") << "a link down for a moment keeps the round";
     ASSERT_TRUE(run(15, [&] { return host.session->members.size() == 1; }, {&host}));
-    EXPECT_EQ(host.session->phase, "lobby");
+    EXPECT_EQ(host.session->phase_text(), "lobby");
     EXPECT_FALSE(host.session->in_match);
     EXPECT_EQ(host.session->status, "Invitée X n’a pas pu se reconnecter. Manche interrompue, sans nouveau résultat.");
 }
@@ -284,7 +285,7 @@ TEST_F(RoomSessionTest, GuestRetakesItsSeatWithItsResumeKey) {
     };
     run(0.1, [] { return false; }, {&guest});
     EXPECT_EQ(notice(), KingReplica::STALL_LINE);
-    ASSERT_TRUE(run(12, [&] { return guest.session->retry_until == 0.0 && guest.session->phase == "racing" &&
+    ASSERT_TRUE(run(12, [&] { return guest.session->retry_until == 0.0 && guest.session->phase_text() == "racing" &&
                                       host.session->members[1].value("connected", false); }))
         << guest.session->status;
     ASSERT_TRUE(run(3, [&] { return notice().empty(); })) << "drawing again once snapshots flow";
@@ -327,7 +328,7 @@ TEST_F(RoomSessionTest, UnansweredJoinRequestExpires) {
 // use), and the guest phone goes on running with the reason shown.
 TEST_F(RoomSessionTest, JoinFailsCleanlyWhenTheHostStopsAnswering) {
     host.session->create_room(profile("Hôte"), settings(), "127.0.0.1", 0);
-    ASSERT_EQ(host.session->phase, "lobby") << host.session->status;
+    ASSERT_EQ(host.session->phase_text(), "lobby") << host.session->status;
     const std::uint16_t host_port = host.session->transport->link()->port();
     const struct {
         const char* what;
@@ -351,7 +352,7 @@ TEST_F(RoomSessionTest, JoinFailsCleanlyWhenTheHostStopsAnswering) {
         EXPECT_EQ(guest.session->status, "Connexion sécurisée impossible. Vérifie le réseau et l’invitation.") << c.what;
         EXPECT_EQ(guest.session->transport->link(), nullptr) << c.what;
         EXPECT_FALSE(run(0.5, [] { return false; })) << "the guest phone keeps running";
-        EXPECT_EQ(host.session->phase, "lobby") << "the host's room stays open";
+        EXPECT_EQ(host.session->phase_text(), "lobby") << "the host's room stays open";
     }
 }
 
@@ -368,7 +369,7 @@ TEST_F(RoomSessionTest, EntryGates) {
     host.session->create_room(profile("Autre"), settings(), "127.0.0.1", 0);
     EXPECT_EQ(host.session->session_id, id);
     host.session->leave();
-    EXPECT_EQ(host.session->phase, "closed");
+    EXPECT_EQ(host.session->phase_text(), "closed");
     EXPECT_TRUE(host.session->last_preparation.empty()) << "leaving by choice offers no retry";
 }
 
@@ -385,12 +386,12 @@ TEST_F(RoomSessionTest, TheGuestsMenuGetsItsOwnPilotBackAfterTheRoomsRound) {
 
     // The host takes everyone back to the room, then, in the next round, closes it.
     host.session->return_to_lobby();
-    ASSERT_TRUE(run(3, [&] { return guest.session->phase == "lobby"; }));
+    ASSERT_TRUE(run(3, [&] { return guest.session->phase_text() == "lobby"; }));
     EXPECT_EQ(menus, std::vector<std::string>{"Invitée"});
     guest.session->ready(true);
     ASSERT_TRUE(run(5, [&] { return host.session->can_start(); }));
     host.session->start_match();
-    ASSERT_TRUE(run(10, [&] { return guest.session->phase == "racing"; }));
+    ASSERT_TRUE(run(10, [&] { return guest.session->phase_text() == "racing"; }));
     host.session->leave();
     ASSERT_TRUE(run(3, [&] { return !guest.session->active; }));
     EXPECT_EQ(guest.session->status, "L’hôte a fermé le salon.");
@@ -447,7 +448,7 @@ TEST_F(RoomSessionTest, AClosedRoomLeavesNoInvitationOfferedInTheGuestsLobby) {
     FriendsLobby* lobby = shown.scene->lobby;
     ASSERT_NE(lobby, nullptr);
     host.session->create_room(profile("Hôte"), settings(), "127.0.0.1", 0);
-    ASSERT_EQ(host.session->phase, "lobby") << host.session->status;
+    ASSERT_EQ(host.session->phase_text(), "lobby") << host.session->status;
     lobby->open("local");
     lobby->invitation_field->set_text(host.session->invitation);
     lobby->invitation_field->text_changed.emit(host.session->invitation);
@@ -458,7 +459,7 @@ TEST_F(RoomSessionTest, AClosedRoomLeavesNoInvitationOfferedInTheGuestsLobby) {
     ASSERT_TRUE(shown.session->active) << shown.session->status;
     ASSERT_TRUE(run(10, [&] { return !pending_peer().empty(); }, {&host, &shown})) << shown.session->status;
     host.session->admit(pending_peer());
-    ASSERT_TRUE(run(10, [&] { return shown.session->phase == "lobby"; }, {&host, &shown}));
+    ASSERT_TRUE(run(10, [&] { return shown.session->phase_text() == "lobby"; }, {&host, &shown}));
 
     host.session->leave();
     ASSERT_TRUE(run(3, [&] { return !shown.session->active; }, {&host, &shown}));
@@ -478,7 +479,7 @@ TEST_F(RoomSessionTest, AfterAFailedJoinLocalPlayOpensTheRoomListAgain) {
     ASSERT_NE(lobby, nullptr);
     ASSERT_NE(lobby->garage, nullptr);
     host.session->create_room(profile("Hôte"), settings(), "127.0.0.1", 0);
-    ASSERT_EQ(host.session->phase, "lobby") << host.session->status;
+    ASSERT_EQ(host.session->phase_text(), "lobby") << host.session->status;
     test_support::UdpRelay relay(host.session->transport->link()->port());
     relay.answers = 0;  // the host never answers
     shown.session->join_room(host.session->transport->local_invitation("127.0.0.1:" + std::to_string(relay.port())),
@@ -517,7 +518,7 @@ TEST_F(RoomSessionTest, BackFromALocalRoomLandsOnTheRoomListAndWithoutOneOnTheHo
         lobby->garage->multiplayer_requested.emit("local");
         ASSERT_TRUE(lobby->is_visible());
         shown.session->create_room(profile("Hôte"), settings(), "127.0.0.1", 0);
-        ASSERT_EQ(shown.session->phase, "lobby") << shown.session->status;
+        ASSERT_EQ(shown.session->phase_text(), "lobby") << shown.session->status;
         lobby->mode = "local";
         if (room_view) shown.session->show_controls();
         EXPECT_EQ(lobby->mode, room_view ? "room" : "local");
@@ -587,7 +588,7 @@ TEST_F(RoomSessionTest, OpeningTheLobbyFromTheMenuPassesItsGates) {
     EXPECT_EQ(shown.session->status, "Le mode en ligne sera disponible prochainement.");
 
     shown.session->create_room(profile("Hôte"), settings(), "127.0.0.1", 0);
-    ASSERT_EQ(shown.session->phase, "lobby") << shown.session->status;
+    ASSERT_EQ(shown.session->phase_text(), "lobby") << shown.session->status;
     const std::string id = shown.session->session_id;
     lobby->hide();
     lobby->garage->multiplayer_requested.emit("local:create");
@@ -603,16 +604,16 @@ TEST_F(RoomSessionTest, TheLoadingViewShowsTheRaceWaitingForThePhones) {
     ASSERT_NE(shown.scene->presentation, nullptr);
     KingHud& hud = shown.scene->presentation->hud();
     shown.session->create_room(profile("Hôte"), settings(), "127.0.0.1", 0);
-    ASSERT_EQ(shown.session->phase, "lobby") << shown.session->status;
+    ASSERT_EQ(shown.session->phase_text(), "lobby") << shown.session->status;
     guest.session->join_room(shown.session->invitation, profile("Invitée"));
     ASSERT_TRUE(run(10, [&] { return !shown.session->pending.empty(); }, {&shown, &guest}));
     shown.session->admit(shown.session->pending.begin()->first);
-    ASSERT_TRUE(run(10, [&] { return guest.session->phase == "lobby" && !guest.session->local_pid.empty(); }, {&shown, &guest}));
+    ASSERT_TRUE(run(10, [&] { return guest.session->phase_text() == "lobby" && !guest.session->local_pid.empty(); }, {&shown, &guest}));
     guest.session->ready(true);
     ASSERT_TRUE(run(5, [&] { return shown.session->can_start(); }, {&shown, &guest}));
 
     shown.session->start_match();
-    ASSERT_EQ(shown.session->phase, "loading");
+    ASSERT_EQ(shown.session->phase_text(), "loading");
     EXPECT_FALSE(shown.scene->lobby->is_visible());
     auto* panel = dynamic_cast<PrepLoadingPanel*>(shown.session->find_child("PrepLoadingPanel", true));
     ASSERT_NE(panel, nullptr);
@@ -621,7 +622,7 @@ TEST_F(RoomSessionTest, TheLoadingViewShowsTheRaceWaitingForThePhones) {
     EXPECT_EQ(hud.countdown_label()->text(), "…");
     EXPECT_EQ(hud.recovery_label()->text(), "Préparation de la manche 1 · attente des téléphones…");
 
-    ASSERT_TRUE(run(10, [&] { return shown.session->phase == "racing"; }, {&shown, &guest}));
+    ASSERT_TRUE(run(10, [&] { return shown.session->phase_text() == "racing"; }, {&shown, &guest}));
     EXPECT_NE(hud.countdown_label()->text(), "…");
     EXPECT_EQ(hud.recovery_label()->text(), "");
 }
@@ -649,17 +650,17 @@ TEST_F(RoomSessionTest, TheLoadingViewPictures) {
         Phone joined(data / ("joined_" + tag + ".json"), "joinedpilot");
         attach_ui(shown.tree, *renderer);
         shown.session->create_room(profile("Hôte"), settings(), "127.0.0.1", 0);
-        ASSERT_EQ(shown.session->phase, "lobby") << shown.session->status;
+        ASSERT_EQ(shown.session->phase_text(), "lobby") << shown.session->status;
         joined.session->join_room(shown.session->invitation, profile("Invitée"));
         ASSERT_TRUE(run(10, [&] { return !shown.session->pending.empty(); }, {&shown, &joined}));
         shown.session->admit(shown.session->pending.begin()->first);
-        ASSERT_TRUE(run(10, [&] { return joined.session->phase == "lobby" && !joined.session->local_pid.empty(); }, {&shown, &joined}));
+        ASSERT_TRUE(run(10, [&] { return joined.session->phase_text() == "lobby" && !joined.session->local_pid.empty(); }, {&shown, &joined}));
         joined.session->ready(true);
         ASSERT_TRUE(run(5, [&] { return shown.session->can_start(); }, {&shown, &joined}));
         shown.session->start_match();
         // The guest stays still: the host waits on its loading.
         run(0.2, [] { return false; }, {&shown});
-        ASSERT_EQ(shown.session->phase, "loading") << tag;
+        ASSERT_EQ(shown.session->phase_text(), "loading") << tag;
         const auto frame = renderer->capture_frame();
         ASSERT_TRUE(frame);
         EXPECT_TRUE(frame->save_png(test_support::picture_path("room_pictures", "loading_" + tag + ".png")));
