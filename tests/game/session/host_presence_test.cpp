@@ -1,10 +1,13 @@
-// The online hosts through the same presence cases: a seat silent past its limit, one back within
-// its window, one back after it, a match left empty. Each host answers with its own figures and
-// its own consequence: the King host hands the car to its bot and refuses a late return, the
-// Coliseum host's bot drives and a late hello is ignored, a Fugitif match is abandoned once a
-// driver is gone past the window. Two people per match: "a", whose presence is tried, and "b".
+// The hosts through the same presence cases: a seat silent past its limit, one back within its
+// window, one back after it, a match left empty. Each host answers with its own figures and its
+// own consequence: the room shows a silent guest reconnecting and removes one unheard past its
+// window, ending the round; the King host hands the car to its bot and refuses a late return; the
+// Coliseum host's bot drives and a late hello is ignored; a Fugitif match is abandoned once a
+// driver is gone past the window. Two people per match: "a", whose presence is tried, and "b"
+// (in the room, "a" is the guest and "b" the hosting phone, which is always there).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,11 +18,13 @@
 #include "engine/core/scene_tree.hpp"
 #include "game/coliseum/arena_match.hpp"
 #include "game/fugitif/fugitif_match.hpp"
+#include "game/network/room_phones_support.hpp"
 #include "game/online/modes.hpp"
 #include "game/server/king_online_host.hpp"
 #include "game/server/match_link.hpp"
 #include "game/server/mode_host.hpp"
 #include "game/server/worker_job.hpp"
+#include "game/services/online_requirement.hpp"
 
 namespace velkstra::game {
 namespace {
@@ -68,13 +73,15 @@ struct Host {
     virtual std::string driver(const std::string& pid) const = 0;
     /// The words the host sent `pid` to refuse it or to close the match; empty when none.
     virtual std::string words_to(const std::string& pid) const = 0;
+    /// How long a returning person needs, from its hello, to be back.
+    virtual double comeback() const { return 1.0; }
 
     SceneTree tree;
     Recorder* link = nullptr;
     std::vector<Record> reports;
 
     /// Frames of `seconds`, the people of `speaking` pinging before each.
-    void frames(double seconds, const std::vector<std::string>& speaking) {
+    virtual void frames(double seconds, const std::vector<std::string>& speaking) {
         for (int i = 0; i < static_cast<int>(seconds / STEP + 0.5); ++i) {
             for (const std::string& pid : speaking) ping(pid);
             tree.iteration(STEP);
@@ -182,7 +189,44 @@ struct ModeRun : Host {
     std::string words_to(const std::string& pid) const override { return link->last_reason(pid, "closed"); }
 };
 
+// The room's host and its one guest, two phones over the secure link on loopback.
+struct RoomHost : Host {
+    test_support_room::RoomPhones phones;
+    std::string guest;
+
+    RoomHost() { online_requirement::reset(); }
+    const char* name() const override { return "room"; }
+    double silent_limit() const override { return RoomSession::SILENT_SECONDS; }
+    double window() const override { return RoomSession::REMOVE_SECONDS; }
+    // The guest's phone notices the silent host, waits a second and resumes with its key.
+    double comeback() const override { return 4.0; }
+    void start() override {
+        phones.race();
+        guest = phones.guest.session->local_pid;
+    }
+    // A guest speaks when its phone runs, and comes back by itself.
+    void hello(const std::string&) override {}
+    void ping(const std::string&) override {}
+    void frames(double seconds, const std::vector<std::string>& speaking) override {
+        std::vector<test_support_room::Phone*> running{&phones.host};
+        if (std::find(speaking.begin(), speaking.end(), "a") != speaking.end()) running.push_back(&phones.guest);
+        phones.run(seconds, [] { return false; }, running);
+    }
+    Record seat() const { return phones.host.session->member(guest); }
+    bool connected(const std::string&) const override { return seat().value("connected", false); }
+    std::string driver(const std::string& pid) const override {
+        if (seat().empty()) return "none";
+        return connected(pid) ? "person" : "idle";
+    }
+    // What the room says when it ends the round.
+    std::string words_to(const std::string& pid) const override {
+        const RoomSession& room = *phones.host.session;
+        return pid == "b" && !room.in_match ? room.status : "";
+    }
+};
+
 std::unique_ptr<Host> make(const std::string& which) {
+    if (which == "room") return std::make_unique<RoomHost>();
     if (which == "king") return std::make_unique<KingHost>();
     return std::make_unique<ModeRun>(which);
 }
@@ -200,20 +244,24 @@ TEST(HostPresence, EachHostAnswersTheSameCasesWithItsOwnFiguresAndConsequences) 
         std::function<void(Host&)> play;
         std::map<std::string, Outcome> expected;
     };
+    // The room never ends for want of people: its host is one.
+    const std::string REMOVED = "Invitée X n’a pas pu se reconnecter. Manche interrompue, sans nouveau résultat.";
     // a falls silent while b goes on; the silence limit is each host's own.
     const auto silent = [](Host& h) { h.frames(h.silent_limit() + 1.5, {"b"}); };
     const std::vector<Case> cases = {
         {"silent past its limit",
          silent,
-         {{"king", {false, "bot", false, ""}}, {"coliseum", {false, "bot", false, ""}}, {"fugitif", {false, "idle", false, ""}}}},
+         {{"room", {false, "idle", false, ""}},
+          {"king", {false, "bot", false, ""}}, {"coliseum", {false, "bot", false, ""}}, {"fugitif", {false, "idle", false, ""}}}},
         {"back within its window",
          [&](Host& h) {
              silent(h);
-             h.frames(h.window() - 5.0, {"b"});
+             h.frames(h.window() / 3.0, {"b"});
              h.hello("a");
-             h.frames(1.0, {"a", "b"});
+             h.frames(h.comeback(), {"a", "b"});
          },
-         {{"king", {true, "person", false, ""}}, {"coliseum", {true, "person", false, ""}}, {"fugitif", {true, "person", false, ""}}}},
+         {{"room", {true, "person", false, ""}},
+          {"king", {true, "person", false, ""}}, {"coliseum", {true, "person", false, ""}}, {"fugitif", {true, "person", false, ""}}}},
         {"back after its window",
          [&](Host& h) {
              silent(h);
@@ -221,12 +269,16 @@ TEST(HostPresence, EachHostAnswersTheSameCasesWithItsOwnFiguresAndConsequences) 
              h.hello("a");
              h.frames(0.5, {"b"});
          },
-         {{"king", {false, "bot", false, "La fenêtre de reconnexion est terminée."}},
+         {{"room", {false, "none", false, REMOVED}},
+          {"king", {false, "bot", false, "La fenêtre de reconnexion est terminée."}},
           {"coliseum", {false, "bot", false, ""}},
           {"fugitif", {false, "", true, ModeHost::DRIVER_LEFT}}}},
         {"left empty",
          [](Host& h) { h.frames(KingOnlineHost::ABANDON_SECONDS + ModeHost::REJOIN_SECONDS + 10.0, {}); },
-         {{"king", {false, "", true, ""}}, {"coliseum", {false, "", true, ""}}, {"fugitif", {false, "", true, ""}}}},
+         {{"room", {false, "none", false, REMOVED}},
+          {"king", {false, "", true, ""}},
+          {"coliseum", {false, "", true, ""}},
+          {"fugitif", {false, "", true, ""}}}},
     };
     for (const Case& c : cases) {
         for (const auto& [which, want] : c.expected) {
