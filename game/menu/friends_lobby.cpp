@@ -612,7 +612,7 @@ void FriendsLobby::build_room() {
     invite_row->set_visible(invite_row->child_count() > 0);
     draw_requests();
     draw_roster();
-    if (session->phase == "lobby") {
+    if (session->phase == RoomSession::Phase::Lobby) {
         if (session->is_host) {
             Button* start = add_button("LANCER LA PARTIE", true, [this] {
                 if (session) session->start_match();
@@ -631,7 +631,7 @@ void FriendsLobby::build_room() {
         add_button("REPRENDRE POUR TOUS", true, [this] {
             if (session) session->set_paused(false);
         });
-    if (session->is_host && session->in_match && session->phase != "loading")
+    if (session->is_host && session->in_match && session->phase != RoomSession::Phase::Loading)
         add_button("RETOUR AU SALON", false, [this] {
             if (session) session->return_to_lobby();
         });

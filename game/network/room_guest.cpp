@@ -71,10 +71,10 @@ void RoomSession::guest_received(const Record& message) {
         members = cleaned["players"];
         options = cleaned["options"];
         preparation.complete(preparation_token, "admission");
-        if (!in_match) phase = "lobby";
+        if (!in_match) phase = Phase::Lobby;
     } else if (type == "preparing") {
-        if (local_pid.empty() || (phase != "lobby" && phase != "result")) return;
-        phase = "loading";
+        if (local_pid.empty() || (phase != Phase::Lobby && phase != Phase::Result)) return;
+        phase = Phase::Loading;
         loading_started = now();
         status = "Chargement des circuits sur les téléphones…";
     } else if (type == "begin") {
@@ -86,8 +86,8 @@ void RoomSession::guest_received(const Record& message) {
         deferred_begin_ = cleaned;
         deferred_token_ = preparation_token;
     } else if (type == "go") {
-        if (!in_match || phase != "loading" || message.value("epoch", std::int64_t{-1}) != epoch) return;
-        phase = "racing";
+        if (!in_match || phase != Phase::Loading || message.value("epoch", std::int64_t{-1}) != epoch) return;
+        phase = Phase::Racing;
         preparation_go = true;
         status = "Partie en cours.";
         paused = message.value("paused", false);
@@ -160,7 +160,7 @@ void RoomSession::begin_guest(const Record& message) {
     session_id = message.value("session", "");
     result_epoch = -1;
     in_match = true;
-    phase = "loading";
+    phase = Phase::Loading;
     input_seq = 0;
     input_cadence.reset();
     snapshot_clock = auxiliary_clock = 0.0;
@@ -219,10 +219,10 @@ void RoomSession::guest_frame(double delta) {
         heartbeat_clock = 0.0;
         if (!transport->host_id().empty()) transport->send_to(transport->host_id(), Record{{"type", "ping"}, {"stamp", t}}, false);
         if (in_match && retry_until <= 0.0 && !mode_round() &&
-            (phase == "loading" || (scene && scene->match_info().phase == MatchPhase::Finished && result_epoch != epoch)))
+            (phase == Phase::Loading || (scene && scene->match_info().phase == MatchPhase::Finished && result_epoch != epoch)))
             transport->send_to(transport->host_id(), Record{{"type", "loaded"}, {"epoch", epoch}});
         if (retry_until <= 0.0) {
-            const double limit = local_pid.empty() ? WELCOME_SECONDS : phase == "loading" ? LOADING_SECONDS : HOST_SILENT_SECONDS;
+            const double limit = local_pid.empty() ? WELCOME_SECONDS : phase == Phase::Loading ? LOADING_SECONDS : HOST_SILENT_SECONDS;
             if (t - last_host_packet > limit) on_failed("L’hôte ne répond plus.");
         }
     }
@@ -234,7 +234,7 @@ void RoomSession::guest_step(double delta) {
         return;
     }
     if (!in_match || !scene) return;
-    const bool enabled = !paused && phase == "racing" && scene->match_info().phase == MatchPhase::Racing &&
+    const bool enabled = !paused && phase == Phase::Racing && scene->match_info().phase == MatchPhase::Racing &&
                          !scene->menu_open() && retry_until <= 0.0;
     const SlotInput input = enabled && local_input ? local_input->read(0).value_or(SlotInput{}) : SlotInput{};
     if (!input_cadence.sample(input, delta)) return;

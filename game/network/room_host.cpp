@@ -52,7 +52,7 @@ void RoomSession::host_received(const std::string& sender, const Record& message
     }
     const std::string pid = pid_for_peer(sender);
     if (pid.empty()) return;
-    last_seen[pid] = now();
+    presence.heard(pid, now());
     const int index = member_index(pid);
     if (index < 0) return;
     if (type == "mode_packet") {
@@ -63,18 +63,18 @@ void RoomSession::host_received(const std::string& sender, const Record& message
     }
     if (mode_round() && (type == "loaded" || type == "input" || type == "pause")) return;  // the adapter's own
     if (type == "ready") {
-        if (phase == "lobby" && message.contains("value") && message["value"].is_boolean()) {
+        if (phase == Phase::Lobby && message.contains("value") && message["value"].is_boolean()) {
             members[static_cast<std::size_t>(index)]["ready"] = message["value"].get<bool>();
             broadcast_room();
         }
     } else if (type == "loaded") {
         const std::int64_t at = message.value("epoch", std::int64_t{-1});
         if (at != epoch) return;
-        loaded[pid] = true;
-        if (phase == "loading") maybe_start();
+        presence.set_loaded(pid, true);
+        if (phase == Phase::Loading) maybe_start();
         else if (in_match) send_catch_up(pid);
     } else if (type == "input") {
-        if (!in_match || paused || phase != "racing") return;
+        if (!in_match || paused || phase != Phase::Racing) return;
         const std::optional<InputPacket> packet = InputPacket::valid(message);
         if (message.value("epoch", epoch) != epoch || !packet) return;
         auto it = inputs.find(pid);
@@ -83,7 +83,7 @@ void RoomSession::host_received(const std::string& sender, const Record& message
         if (static_cast<std::size_t>(index) < guest_inputs_.size() && guest_inputs_[static_cast<std::size_t>(index)])
             guest_inputs_[static_cast<std::size_t>(index)]->receive(packet->input, now());
     } else if (type == "pause") {
-        if (in_match && phase == "racing") set_paused(true);
+        if (in_match && phase == Phase::Racing) set_paused(true);
     } else if (type == "ping") {
         transport->send_to(sender, Record{{"type", "pong"}, {"stamp", message.value("stamp", 0.0)}}, false);
     } else if (type == "leave") {
@@ -126,7 +126,7 @@ void RoomSession::accept_hello(const std::string& sender, const Record& message)
                 transport->disconnect_peer(old->second);
             peers[pid] = sender;
             members[static_cast<std::size_t>(index)]["connected"] = true;
-            last_seen[pid] = now();
+            presence.join(pid, now());
             inputs.erase(pid);
             if (static_cast<std::size_t>(index) < guest_inputs_.size() && guest_inputs_[static_cast<std::size_t>(index)])
                 guest_inputs_[static_cast<std::size_t>(index)]->clear();
@@ -142,7 +142,7 @@ void RoomSession::accept_hello(const std::string& sender, const Record& message)
         return;
     }
     const int participants = options.value("participants", 6);
-    if (phase != "lobby" || static_cast<int>(members.size()) >= participants) {
+    if (phase != Phase::Lobby || static_cast<int>(members.size()) >= participants) {
         reject(sender, "La course a commencé ou le salon est complet.");
         return;
     }
@@ -173,7 +173,7 @@ void RoomSession::admit(const std::string& peer_ref) {
         return;
     }
     auto it = pending.find(peer);
-    if (!is_host || phase != "lobby" || it == pending.end() ||
+    if (!is_host || phase != Phase::Lobby || it == pending.end() ||
         static_cast<int>(members.size()) >= options.value("participants", 6))
         return;
     const std::string pid = protocol::token();
@@ -184,7 +184,7 @@ void RoomSession::admit(const std::string& peer_ref) {
     members.push_back(m);
     peers[pid] = peer;
     resume_keys[pid] = protocol::token();
-    last_seen[pid] = now();
+    presence.join(pid, now());
     pending.erase(it);
     if (lan()) transport->admit_peer(peer, pid);
     transport->send_to(peer, Record{{"type", "welcome"}, {"build", build_tag}, {"pid", pid}, {"resume", resume_keys[pid]}});
@@ -197,7 +197,7 @@ void RoomSession::ready(bool value) {
         changed.emit();
         return;
     }
-    if (phase != "lobby") return;
+    if (phase != Phase::Lobby) return;
     if (is_host) {
         const int index = member_index(local_pid);
         if (index >= 0) members[static_cast<std::size_t>(index)]["ready"] = value;
@@ -208,7 +208,7 @@ void RoomSession::ready(bool value) {
 }
 
 bool RoomSession::can_start() const {
-    if (!is_host || phase != "lobby" || members.size() < 2) return false;
+    if (!is_host || phase != Phase::Lobby || members.size() < 2) return false;
     for (const auto& m : members)
         if (!m.value("ready", false) || !m.value("connected", false)) return false;
     return true;
@@ -218,9 +218,9 @@ void RoomSession::maybe_start() {
     if (mode_round()) return;  // the adapter gives the go of its rounds
     for (const auto& m : members) {
         const std::string pid = m.value("pid", "");
-        if (!m.value("connected", false) || !loaded.count(pid)) return;
+        if (!m.value("connected", false) || (pid != local_pid && !presence.loaded(pid))) return;
     }
-    phase = "racing";
+    phase = Phase::Racing;
     if (scene) {
         scene->set_menu_open(false);
         scene->freeze_participants(false);
@@ -238,7 +238,7 @@ void RoomSession::send_catch_up(const std::string& pid) {
     if (peer == peers.end()) return;
     transport->send_to(peer->second, Record{{"type", "go"}, {"epoch", epoch}, {"paused", paused}});
     if (scene) transport->send_to(peer->second, KingReplica::snapshot(*scene, epoch, tick, true, host_cues));
-    if (phase == "result") transport->send_to(peer->second, result_message());
+    if (phase == Phase::Result) transport->send_to(peer->second, result_message());
 }
 
 void RoomSession::remove_member(const std::string& pid) {
@@ -254,9 +254,8 @@ void RoomSession::remove_member(const std::string& pid) {
     }
     if (lan()) transport->revoke_subject(pid);
     resume_keys.erase(pid);
-    last_seen.erase(pid);
+    presence.remove(pid);
     inputs.erase(pid);
-    loaded.erase(pid);
     if (index > 0) members.erase(static_cast<std::size_t>(index));
     if (!in_match) install_guest_inputs();
     broadcast_room();
@@ -274,8 +273,8 @@ void RoomSession::host_peer_left(const std::string& peer) {
     Record& seat = members[static_cast<std::size_t>(index)];
     seat["connected"] = false;
     seat["ready"] = false;
+    presence.leave(pid, now());
     inputs.erase(pid);
-    loaded.erase(pid);
     if (static_cast<std::size_t>(index) < guest_inputs_.size() && guest_inputs_[static_cast<std::size_t>(index)])
         guest_inputs_[static_cast<std::size_t>(index)]->clear();
     status = seat.value("name", std::string("Pilote")) + " se reconnecte…";
@@ -290,10 +289,10 @@ void RoomSession::set_paused(bool value) {
         return;
     }
     if (!is_host) {
-        if (value && phase == "racing") transport->send_to(transport->host_id(), Record{{"type", "pause"}});
+        if (value && phase == Phase::Racing) transport->send_to(transport->host_id(), Record{{"type", "pause"}});
         return;
     }
-    if (phase != "racing") return;
+    if (phase != Phase::Racing) return;
     paused = value;
     if (scene) scene->freeze_participants(value);
     if (show_pause_panel) show_pause_panel(value, true, "");
@@ -312,7 +311,7 @@ void RoomSession::show_controls() {
         mode->request_pause(true);
         return;
     }
-    if (!(in_match && phase == "racing")) {
+    if (!(in_match && phase == Phase::Racing)) {
         clear_controls();
         show("lobby");
         return;
@@ -355,7 +354,7 @@ void RoomSession::host_frame(double delta) {
         transport->disconnect_peer(it->first);
         it = dropping_.erase(it);
     }
-    if (in_match && phase == "racing" && scene && !paused && !mode) {
+    if (in_match && phase == Phase::Racing && scene && !paused && !mode) {
         snapshot_clock += delta;
         auxiliary_clock += delta;
         if (snapshot_clock >= SNAPSHOT_SECONDS) {
@@ -372,15 +371,10 @@ void RoomSession::host_frame(double delta) {
         heartbeat_clock = 0.0;
         broadcast(Record{{"type", "heartbeat"}}, false);
         const double t = now();
-        const bool loading = phase == "loading";
-        std::vector<std::string> gone, removed;
-        for (std::size_t i = 1; i < members.size(); ++i) {
-            const std::string pid = members[i].value("pid", "");
-            const double silence = last_seen.count(pid) ? t - last_seen[pid] : 0.0;
-            if (silence > (loading ? LOADING_SECONDS : SILENT_SECONDS) && members[i].value("connected", false)) gone.push_back(pid);
-            if (silence > (loading ? LOADING_SECONDS : REMOVE_SECONDS)) removed.push_back(pid);
-        }
-        for (const auto& pid : gone) {
+        const bool loading = phase == Phase::Loading;
+        // A guest silent past its limit shows as reconnecting; one unheard past its window loses
+        // its seat. While a round loads both are the loading time.
+        for (const auto& pid : presence.silent(t, loading ? LOADING_SECONDS : SILENT_SECONDS)) {
             auto peer = peers.find(pid);
             if (peer == peers.end()) continue;
             const std::string link = peer->second;
@@ -390,7 +384,7 @@ void RoomSession::host_frame(double delta) {
             // Dropped, it resumes with its key.
             transport->disconnect_peer(link);
         }
-        for (const auto& pid : removed) {
+        for (const auto& pid : presence.past_window(t, loading ? LOADING_SECONDS : REMOVE_SECONDS)) {
             const std::string name = member(pid).value("name", "Pilote");
             if (in_match) abort_round(name + " n’a pas pu se reconnecter. Manche interrompue, sans nouveau résultat.");
             remove_member(pid);
@@ -400,7 +394,7 @@ void RoomSession::host_frame(double delta) {
             if (t - request.since > PENDING_SECONDS) expired.push_back(peer);
         for (const auto& peer : expired) reject(peer, "La demande a expiré. Réessaie.");
     }
-    if (phase == "loading" && in_match && now() - loading_started > LOADING_SECONDS)
+    if (phase == Phase::Loading && in_match && now() - loading_started > LOADING_SECONDS)
         abort_round("Le chargement d’un téléphone a expiré. Réessayez depuis le salon.");
     transport->flush_realtime();
 }
@@ -412,15 +406,15 @@ void RoomSession::host_step(double delta) {
     }
     if (!in_match || !scene || mode_round()) return;
     ++tick;
-    if (phase == "loading") return;
+    if (phase == Phase::Loading) return;
     // After the scene's step: the impacts of the step just taken.
     if (observe_cues) {
         const std::vector<const RigidBody3D*> cars(scene->competitors().begin(), scene->competitors().end());
         host_cues = observe_cues(cars);
         if (!host_cues.is_array()) host_cues = Record::array();
     }
-    if (phase == "racing" && scene->match_info().phase == MatchPhase::Finished && result_epoch != epoch) {
-        phase = "result";
+    if (phase == Phase::Racing && scene->match_info().phase == MatchPhase::Finished && result_epoch != epoch) {
+        phase = Phase::Result;
         result_epoch = epoch;
         const Record result = result_message();
         cache_result(result);

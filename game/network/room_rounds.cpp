@@ -137,7 +137,7 @@ void RoomSession::bring_scene_back() {
 }
 
 void RoomSession::mode_racing() {
-    phase = "racing";
+    phase = Phase::Racing;
     preparation_go = true;
     preparation.complete(preparation_token, "start");
     status = "Partie en cours.";
@@ -146,7 +146,7 @@ void RoomSession::mode_racing() {
 }
 
 void RoomSession::mode_finished(const Record& packet) {
-    phase = "result";
+    phase = Phase::Result;
     result_epoch = epoch;
     Record kept = packet;
     kept.erase("snapshot");
@@ -210,7 +210,7 @@ void RoomSession::start_match() {
         mode_result_rounds = Record::array();
     }
     if (lan()) {
-        phase = "loading";
+        phase = Phase::Loading;
         loading_started = now();
         broadcast(Record{{"type", "preparing"}});
         transport->flush_realtime();
@@ -238,10 +238,9 @@ void RoomSession::prepare_round() {
     inputs.clear();
     for (auto* input : guest_inputs_)
         if (input) input->clear();
-    loaded.clear();
-    loaded[local_pid] = true;
+    presence.new_round();  // the host's own seat counts as loaded
     paused = false;
-    phase = "loading";
+    phase = Phase::Loading;
     loading_started = now();
     if (scene) {
         scene->set_menu_open(true);
@@ -260,7 +259,7 @@ void RoomSession::prepare_round() {
 }
 
 void RoomSession::request_next() {
-    if (!is_host || !in_match || phase != "result") return;
+    if (!is_host || !in_match || phase != Phase::Result) return;
     if (mode_round()) {
         if (!mode || !mode->has_next_round()) return;
         prepare_round();
@@ -294,7 +293,7 @@ void RoomSession::apply_result(const Record& message) {
     if (!valid_result(message, options)) return;
     if (scene && !replica.restore_result(*scene, message, now())) return;
     result_epoch = epoch;
-    phase = "result";
+    phase = Phase::Result;
     clear_controls();
     // The guest's own results screen, which credits its own pilot, as the host's scene did.
     if (present_result) call_scene([this] { present_result(); });
@@ -313,7 +312,7 @@ void RoomSession::return_to_lobby(const std::string& reason, bool notify_peers) 
     bring_scene_back();
     in_match = false;
     paused = false;
-    phase = "lobby";
+    phase = Phase::Lobby;
     inputs.clear();
     for (auto* input : guest_inputs_)
         if (input) input->clear();
@@ -331,7 +330,7 @@ void RoomSession::return_to_lobby(const std::string& reason, bool notify_peers) 
 }
 
 void RoomSession::record_voluntary_exit() {
-    if (phase != "racing" || reward_profile_id.empty()) return;
+    if (phase != Phase::Racing || reward_profile_id.empty()) return;
     const std::string key = "exit:" + session_id + ":" + std::to_string(epoch) + ":" + reward_profile_id;
     exit_mode = mode_round() ? (options.value("mode", "") == "fugitif" ? "fugitive" : "coliseum") : "ramp";
     exits_recorded.push_back(key);

@@ -58,6 +58,18 @@ RoomSession::RoomSession() : Node("RoomSession"), build_tag(protocol::build()) {
 
 RoomSession::~RoomSession() = default;
 
+std::string RoomSession::phase_name(Phase phase) {
+    switch (phase) {
+        case Phase::Connecting: return "connecting";
+        case Phase::Lobby: return "lobby";
+        case Phase::Loading: return "loading";
+        case Phase::Racing: return "racing";
+        case Phase::Result: return "result";
+        case Phase::Closed: break;
+    }
+    return "closed";
+}
+
 std::string RoomSession::local_address(const std::vector<std::string>& addresses) {
     std::string fallback;
     for (const auto& address : addresses) {
@@ -128,7 +140,7 @@ void RoomSession::begin_preparation(const std::string& plan) {
 }
 
 void RoomSession::refresh_preparation() {
-    if (!active || phase != "lobby" || preparation.mode == "global") return;
+    if (!active || phase != Phase::Lobby || preparation.mode == "global") return;
     if (is_host) {
         if (can_start()) {
             preparation.complete(preparation_token, "players");
@@ -204,7 +216,7 @@ void RoomSession::open_host(bool online, const Record& profile, const Record& se
     options["seed"] = static_cast<std::int64_t>(1 + std::stoll(protocol::token().substr(0, 8), nullptr, 16) % 2147483646LL);
     is_host = true;
     active = true;
-    phase = "connecting";
+    phase = Phase::Connecting;
     last_preparation = Record{{"host", true}, {"profile", profile}, {"settings", settings}, {"address", address},
                               {"port", port}, {"lan_revision", lan_policy_generation}, {"online", online}};
     begin_preparation("local_host");
@@ -261,7 +273,7 @@ void RoomSession::join_room(const std::string& code, const Record& profile) {
     my_profile = protocol::clean_profile(profile);
     is_host = false;
     active = true;
-    phase = "connecting";
+    phase = Phase::Connecting;
     last_preparation = Record{{"host", false}, {"code", code}, {"profile", profile}, {"lan_revision", lan_policy_generation}};
     begin_preparation("local_guest");
     invitation = code;
@@ -310,7 +322,7 @@ void RoomSession::leave(const std::string& reason) {
     active = false;
     in_match = false;
     paused = false;
-    phase = "closed";
+    phase = Phase::Closed;
     retry_until = 0.0;
     needs_resume = false;
     // One poll of the link puts the farewell on the wire before the close drops its queue;
@@ -326,8 +338,7 @@ void RoomSession::leave(const std::string& reason) {
     resume_keys.clear();
     pending.clear();
     inputs.clear();
-    loaded.clear();
-    last_seen.clear();
+    presence.clear();
     packet_rates.clear();
     lan_policy_generation = -1;
     resume_token.clear();
@@ -365,7 +376,7 @@ void RoomSession::on_connected(const std::string& peer, const std::string& host,
         if (!lan()) {
             endpoint = transport->invitation_endpoint();
             invitation = protocol::invitation(endpoint, secret);
-            phase = "lobby";
+            phase = Phase::Lobby;
             status = "Salon ouvert. Partage l’invitation avec tes amis.";
             changed.emit();
             return;
@@ -373,7 +384,7 @@ void RoomSession::on_connected(const std::string& peer, const std::string& host,
         // Port 0 asks the system for a free port: the invitation names the one it gave.
         if (transport->link()) endpoint = host_address_ + ":" + std::to_string(transport->link()->port());
         invitation = transport->local_invitation(endpoint);
-        phase = "lobby";
+        phase = Phase::Lobby;
         status = "Salon ouvert. Tes amis peuvent le voir et le rejoindre depuis le menu local.";
         changed.emit();
         return;
@@ -460,7 +471,7 @@ void RoomSession::update_discovery() {
     if (!discovery) return;
     const bool wanted = lan_access::allowed() && discovery_enabled && app_foreground &&
                         ((!active && (lobby_open || (local_menu_open && local_menu_open()))) ||
-                         (active && phase == "lobby" && lan()));
+                         (active && phase == Phase::Lobby && lan()));
     if (!wanted) {
         if (discovery->listening()) discovery->stop();
         return;
@@ -468,7 +479,7 @@ void RoomSession::update_discovery() {
     if (!discovery->listening()) {
         if (!discovery->error().empty() || !discovery->start(discovery_port, discovery_targets)) return;
     }
-    if (active && is_host && phase == "lobby") {
+    if (active && is_host && phase == Phase::Lobby) {
         discovery->advertisement = Record{{"room", transport->local_invitation(endpoint, false)},
                                           {"players", static_cast<int>(members.size())},
                                           {"capacity", options.value("participants", 6)},

@@ -35,6 +35,7 @@
 #include "game/network/round_room.hpp"
 #include "game/room/progress_model.hpp"
 #include "game/session/input_cadence.hpp"
+#include "game/session/seat_presence.hpp"
 #include "game/session/sender_rate.hpp"
 
 namespace velkstra {
@@ -68,7 +69,11 @@ public:
     bool active = false;
     bool in_match = false;
     bool is_host = false;
-    std::string phase = "closed";
+    enum class Phase { Connecting, Lobby, Loading, Racing, Result, Closed };
+    Phase phase = Phase::Closed;
+    /// The phase's name: "connecting", "lobby", "loading", "racing", "result" or "closed".
+    static std::string phase_name(Phase phase);
+    std::string phase_text() const { return phase_name(phase); }
     std::string session_id;
     std::int64_t epoch = 0;
     std::int64_t result_epoch = -1;
@@ -81,14 +86,15 @@ public:
     std::string endpoint, secret, invitation, resume_token;
     std::map<std::string, std::string> peers;        // pid -> transport peer
     std::map<std::string, std::string> resume_keys;  // pid -> resume key
-    std::map<std::string, double> last_seen;         // pid -> time
     struct JoinRequest {
         Record profile;
         double since = 0.0;
     };
     std::map<std::string, JoinRequest> pending;  // transport peer -> request
     std::map<std::string, std::int64_t> inputs;  // pid -> seq of the latest input packet taken
-    std::map<std::string, bool> loaded;
+    // The guests' presence on the host (its own seat is not in it): a guest's window to take its
+    // seat back runs from when it was last heard.
+    SeatPresence presence{SeatPresence::WindowFrom::LastHeard};
     SenderRate packet_rates{RATE_LIMIT};
     bool paused = false;
     std::string status;

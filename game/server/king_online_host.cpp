@@ -82,6 +82,7 @@ void KingOnlineHost::host_assignment(const WorkerJob& job) {
     options_["mode"] = "king";
     members_ = Record::array();
     reservations_.clear();
+    presence_.clear();
     reconnect_loading_.clear();
     for (const WorkerSeat& seat : job_.players) {
         Record m = seat.looks;
@@ -91,7 +92,9 @@ void KingOnlineHost::host_assignment(const WorkerJob& job) {
         m["connected"] = false;
         m["ready"] = true;
         members_.push_back(std::move(m));
-        if (!seat.bot) reservations_.insert(seat.pid);
+        if (seat.bot) continue;
+        reservations_.insert(seat.pid);
+        presence_.add(seat.pid);
     }
     phase_ = Phase::Connecting;
     set_process(true);
@@ -150,11 +153,11 @@ void KingOnlineHost::on_received(const std::string& pid, const Record& raw) {
         return;
     }
     const int seat = seat_of(pid);
-    if (seat < 0 || !reserved(pid) || !members_[static_cast<std::size_t>(seat)].value("connected", false)) return;
-    last_seen_[pid] = now();
+    if (seat < 0 || !reserved(pid) || !presence_.connected(pid)) return;
+    presence_.heard(pid, now());
     if (type == "loaded") {
         if (message.value("epoch", std::int64_t{-1}) != epoch_) return;
-        loaded_.insert(pid);
+        presence_.set_loaded(pid, true);
         reconnect_loading_.erase(pid);
         if (phase_ == Phase::Loading) maybe_start();
         else if (in_match()) send_catch_up(pid);
@@ -164,7 +167,7 @@ void KingOnlineHost::on_received(const std::string& pid, const Record& raw) {
         GuestSeatInput* source = seat_inputs_[static_cast<std::size_t>(seat)];
         if (source) source->receive(*packet, now());
     } else if (type == "next") {
-        if (phase_ == Phase::Result && message.value("epoch", std::int64_t{-1}) == epoch_) ready_next_.insert(pid);
+        if (phase_ == Phase::Result && message.value("epoch", std::int64_t{-1}) == epoch_) presence_.ask_next(pid);
     } else if (type == "ping") {
         link_->send_to(pid, Record{{"type", "pong"}, {"stamp", message.value("stamp", 0.0)}}, false);
     } else if (type == "leave") {
@@ -186,25 +189,21 @@ void KingOnlineHost::accept_hello(const std::string& pid, const Record& message)
         reject(pid, "La place de cette course a expiré.");
         return;
     }
-    Record& member = members_[static_cast<std::size_t>(seat)];
-    const bool connected = member.value("connected", false);
-    const auto gone = gone_at_.find(pid);
-    if (in_match() && !connected && ever_connected_.count(pid) && gone != gone_at_.end() &&
-        now() - gone->second > WINDOW_SECONDS) {
+    // A reserved human who never came may join at any time; one gone past the window may not.
+    if (in_match() && presence_.past_window(pid, now(), WINDOW_SECONDS)) {
         reject(pid, "La fenêtre de reconnexion est terminée.");
         return;
     }
+    Record& member = members_[static_cast<std::size_t>(seat)];
     member["connected"] = true;
     member["ready"] = true;
-    last_seen_[pid] = now();
-    gone_at_.erase(pid);
-    ever_connected_.insert(pid);
+    presence_.join(pid, now());
     if (seat_inputs_.size() > static_cast<std::size_t>(seat) && seat_inputs_[static_cast<std::size_t>(seat)])
         seat_inputs_[static_cast<std::size_t>(seat)]->clear();
     link_->send_to(pid, Record{{"type", "welcome"}, {"pid", pid}, {"resume", pid}});
     broadcast(Record{{"type", "room"}, {"players", members_}, {"options", options_}});
     if (in_match()) {
-        loaded_.erase(pid);
+        presence_.set_loaded(pid, false);
         if (!reconnect_loading_.count(pid)) reconnect_loading_[pid] = now() + LOADING_SECONDS;
         link_->send_to(pid, begin_message());
     }
@@ -219,12 +218,8 @@ void KingOnlineHost::mark_gone(const std::string& pid) {
     reconnect_loading_.erase(pid);
     const int seat = seat_of(pid);
     if (seat < 0) return;
-    Record& member = members_[static_cast<std::size_t>(seat)];
-    if (!member.value("connected", false)) return;
-    member["connected"] = false;
-    last_seen_[pid] = now();
-    gone_at_[pid] = now();
-    loaded_.erase(pid);
+    if (!presence_.leave(pid, now())) return;
+    members_[static_cast<std::size_t>(seat)]["connected"] = false;
     if (seat_inputs_.size() > static_cast<std::size_t>(seat) && seat_inputs_[static_cast<std::size_t>(seat)])
         seat_inputs_[static_cast<std::size_t>(seat)]->clear();
     broadcast(Record{{"type", "room"}, {"players", members_}, {"options", options_}});
@@ -286,11 +281,8 @@ void KingOnlineHost::prepare_round() {
     ++epoch_;
     tick_ = 0;
     snapshot_clock_ = auxiliary_clock_ = 0.0;
-    loaded_.clear();
-    ready_next_.clear();
-    // Bots and absent humans count as loaded: nobody waits for them.
-    for (const Record& m : members_)
-        if (m.value("bot", false) || !m.value("connected", false)) loaded_.insert(m.value("pid", ""));
+    // Only the connected humans' loads are waited for: bots and absent humans never hold a round.
+    presence_.new_round();
     for (GuestSeatInput* input : seat_inputs_)
         if (input) input->clear();
     phase_ = Phase::Loading;
@@ -303,8 +295,8 @@ void KingOnlineHost::prepare_round() {
 
 void KingOnlineHost::maybe_start() {
     if (phase_ != Phase::Loading) return;
-    for (const Record& m : members_)
-        if (m.value("connected", false) && !loaded_.count(m.value("pid", ""))) return;
+    for (const std::string& pid : presence_.connected())
+        if (!presence_.loaded(pid)) return;
     phase_ = Phase::Racing;
     scene_->set_menu_open(false);
     scene_->freeze_participants(false);
@@ -323,31 +315,26 @@ void KingOnlineHost::process(double delta) {
     if (phase_ == Phase::Closed || phase_ == Phase::Connecting || phase_ == Phase::Abandoned) return;
     const bool complete = scene_ && scene_->match_info().is_complete();
     if (phase_ == Phase::Result && !complete && result_at_ > 0.0) {
-        bool all_ready = false;
-        for (const Record& m : members_) {
-            if (!m.value("connected", false)) continue;
-            all_ready = ready_next_.count(m.value("pid", "")) > 0;
-            if (!all_ready) break;
-        }
+        // At least one human connected, and every connected one asked.
+        const std::vector<std::string> here = presence_.connected();
+        const bool all_ready =
+            !here.empty() && std::all_of(here.begin(), here.end(), [this](const std::string& pid) { return presence_.asked_next(pid); });
         if (now() - result_at_ >= NEXT_SECONDS || all_ready) {
-            ready_next_.clear();
             result_at_ = 0.0;
+            result_resend_.stop();
             scene_->next_round();
             prepare_round();
         }
     }
     if (phase_ == Phase::Result) {
-        result_retry_clock_ += delta;
-        if (result_retry_clock_ >= RESEND_SECONDS && result_at_ > 0.0 && now() - result_at_ < RESEND_FOR_SECONDS) {
-            result_retry_clock_ = 0.0;
-            broadcast(last_result_);
-        }
+        result_resend_.advance(delta);
+        if (result_resend_.due(now())) broadcast(last_result_);
     }
     if (phase_ == Phase::Lobby && can_start()) start_match();
     if (phase_ == Phase::Loading && now() - loading_started_ > LOADING_SECONDS) {
         std::vector<std::string> late;
-        for (const Record& m : members_)
-            if (m.value("connected", false) && !loaded_.count(m.value("pid", ""))) late.push_back(m.value("pid", ""));
+        for (const std::string& pid : presence_.connected())
+            if (!presence_.loaded(pid)) late.push_back(pid);
         for (const std::string& pid : late) mark_gone(pid);
         maybe_start();
     }
@@ -377,24 +364,15 @@ void KingOnlineHost::heartbeat() {
     broadcast(Record{{"type", "heartbeat"}}, false);
     const double t = now();
     const double quiet = phase_ == Phase::Loading ? LOADING_SECONDS : SILENT_SECONDS;
+    // A late joiner answers to its loading deadline, every other connected human to its silence.
     std::vector<std::string> gone;
-    for (const Record& m : members_) {
-        if (!m.value("connected", false)) continue;
-        const std::string pid = m.value("pid", "");
+    for (const std::string& pid : presence_.connected()) {
         const auto deadline = reconnect_loading_.find(pid);
-        if (deadline != reconnect_loading_.end()) {
-            if (t > deadline->second) gone.push_back(pid);
-        } else if (t - last_seen_[pid] > quiet) {
-            gone.push_back(pid);
-        }
+        if (deadline != reconnect_loading_.end() ? t > deadline->second : presence_.silent(pid, t, quiet)) gone.push_back(pid);
     }
     for (const std::string& pid : gone) mark_gone(pid);
-    if (!connected_pids().empty()) {
-        empty_since_ = 0.0;
-        return;
-    }
-    if (empty_since_ == 0.0) empty_since_ = std::max(t, 1e-9);
-    if (phase_ != Phase::Result && t - empty_since_ > ABANDON_SECONDS) {
+    const std::optional<double> empty_since = presence_.empty_check(t);
+    if (empty_since && phase_ != Phase::Result && t - *empty_since > ABANDON_SECONDS) {
         phase_ = Phase::Abandoned;
         log::info("server: match " + job_.match_id + " abandoned, no player for " + std::to_string(int(ABANDON_SECONDS)) + " s");
         if (scene_) {
@@ -416,7 +394,7 @@ void KingOnlineHost::physics_process(double) {
         phase_ = Phase::Result;
         result_epoch_ = epoch_;
         result_at_ = now();
-        result_retry_clock_ = 0.0;
+        result_resend_.start(result_at_);
         last_result_ = result_message();
         broadcast(last_result_);
         if (scene_->match_info().is_complete()) report(last_result_);
@@ -435,12 +413,7 @@ void KingOnlineHost::broadcast(const Record& message, bool reliable) {
     if (!to.empty()) link_->send_many(to, message, reliable);
 }
 
-std::vector<std::string> KingOnlineHost::connected_pids() const {
-    std::vector<std::string> out;
-    for (const Record& m : members_)
-        if (!m.value("bot", false) && m.value("connected", false)) out.push_back(m.value("pid", ""));
-    return out;
-}
+std::vector<std::string> KingOnlineHost::connected_pids() const { return presence_.connected(); }
 
 int KingOnlineHost::seat_of(const std::string& pid) const {
     for (std::size_t i = 0; i < members_.size(); ++i)

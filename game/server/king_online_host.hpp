@@ -34,6 +34,8 @@
 #include "game/server/match_host.hpp"
 #include "game/server/worker_job.hpp"
 #include "game/server/server_instance.hpp"
+#include "game/session/result_resend.hpp"
+#include "game/session/seat_presence.hpp"
 #include "game/session/sender_rate.hpp"
 
 namespace velkstra::game {
@@ -131,18 +133,13 @@ private:
     double joined_at_ = 0.0;
     double loading_started_ = 0.0;
     double result_at_ = 0.0;
-    double result_retry_clock_ = 0.0;
-    double empty_since_ = 0.0;
+    ResultResend result_resend_{RESEND_SECONDS, RESEND_FOR_SECONDS};
     double heartbeat_clock_ = 0.0;
     double snapshot_clock_ = 0.0;
     double auxiliary_clock_ = 0.0;
     std::set<std::string> reservations_;
-    std::set<std::string> loaded_;
-    std::set<std::string> ready_next_;
-    std::set<std::string> ever_connected_;
-    std::map<std::string, double> reconnect_loading_;
-    std::map<std::string, double> last_seen_;
-    std::map<std::string, double> gone_at_;
+    SeatPresence presence_;  // the human seats
+    std::map<std::string, double> reconnect_loading_;  // a late joiner's deadline to load
     SenderRate rates_;  // the room's limit
     Record last_result_ = Record::object();
     bool reported_ = false;

@@ -66,6 +66,9 @@ void ModeHost::host_assignment(const WorkerJob& job) {
     };
     active = true;
     load_started_ = clock;
+    presence.clear();
+    for (std::size_t i = 0; i < members.size(); ++i)
+        if (human(static_cast<int>(i))) presence.add(records::get_text(members[i], "pid"));
     const Result<bool> opened = link_->open(job);
     if (!opened.ok()) {
         on_failed(opened.reason());
@@ -183,7 +186,7 @@ bool ModeHost::build_game() {
 std::optional<SlotInput> ModeHost::command_for(int slot) const {
     if (slot < 0 || slot >= static_cast<int>(members.size())) return SlotInput{};
     const std::string pid = records::get_text(members[static_cast<std::size_t>(slot)], "pid");
-    const bool present = human(slot) && connected.count(pid);
+    const bool present = human(slot) && presence.connected(pid);
     if (game_mode == modes::COLISEUM && !present && !options.contains("weekly")) return std::nullopt;  // its bot drives
     const auto it = commands_.find(pid);
     if (!present || it == commands_.end()) return SlotInput{};
@@ -203,11 +206,11 @@ void ModeHost::receive(const std::string& sender, const Record& message) {
         return;
     }
     if (records::get_text(message, "id") != session_id || !whole(message.value("epoch", Record()), round_epoch, round_epoch) ||
-        !connected.count(sender))
+        !presence.connected(sender))
         return;
-    last_seen[sender] = clock;
+    presence.heard(sender, clock);
     if (type == "loaded") {
-        loaded[sender] = true;
+        presence.set_loaded(sender, true);
         if (running) {
             link_->send_to(sender, envelope("go"), true);
             link_->send_to(sender, snapshot(), true);
@@ -215,7 +218,7 @@ void ModeHost::receive(const std::string& sender, const Record& message) {
     } else if (type == "input") {
         take_input(sender, message);
     } else if (type == "next") {
-        if (!final_message.is_null()) ready_next[sender] = true;
+        if (!final_message.is_null()) presence.ask_next(sender);
     } else if (type == "leave") {
         retired[sender] = true;
         peer_left(sender);
@@ -225,11 +228,8 @@ void ModeHost::receive(const std::string& sender, const Record& message) {
 void ModeHost::admit(const std::string& pid, const Record& hello) {
     const int slot = slot_for(pid);
     if (records::get_text(hello, "build") != build || slot < 0 || !human(slot) || retired.count(pid)) return;
-    const auto gone = gone_at.find(pid);
-    if (gone != gone_at.end() && clock - gone->second > REJOIN_SECONDS) return;
-    connected[pid] = true;
-    last_seen[pid] = clock;
-    gone_at.erase(pid);
+    if (presence.past_window(pid, clock, REJOIN_SECONDS)) return;
+    presence.join(pid, clock);
     commands_.erase(pid);
     Record begin = envelope("begin");
     begin["players"] = members;
@@ -247,21 +247,11 @@ void ModeHost::take_input(const std::string& pid, const Record& message) {
 }
 
 void ModeHost::peer_left(const std::string& pid) {
-    if (!connected.count(pid)) return;
-    connected.erase(pid);
-    loaded.erase(pid);
+    if (!presence.leave(pid, clock)) return;
     commands_.erase(pid);
-    gone_at[pid] = clock;
 }
 
-std::vector<std::string> ModeHost::connected_seats() const {
-    std::vector<std::string> out;
-    for (const Record& m : members) {
-        const std::string pid = records::get_text(m, "pid");
-        if (connected.count(pid)) out.push_back(pid);
-    }
-    return out;
-}
+std::vector<std::string> ModeHost::connected_seats() const { return presence.connected(); }
 
 void ModeHost::broadcast(const Record& message, bool reliable) {
     const std::vector<std::string> to = connected_seats();
@@ -282,19 +272,16 @@ void ModeHost::process(double delta) {
     const bool held = final_message.is_object();
     if (held && has_next_round()) {
         const std::vector<std::string> seats = connected_seats();
-        const bool all_ready = std::all_of(seats.begin(), seats.end(), [this](const std::string& p) { return ready_next.count(p) > 0; });
+        const bool all_ready = std::all_of(seats.begin(), seats.end(), [this](const std::string& p) { return presence.asked_next(p); });
         if (clock - result_at_ >= NEXT_SECONDS || all_ready) advance_round();
     }
-    for (const std::string& pid : connected_seats()) {
-        const double limit = running ? SILENT_RUNNING : SILENT_BEFORE_START;
-        if (clock - last_seen[pid] > limit) peer_left(pid);
-    }
+    for (const std::string& pid : presence.silent(clock, running ? SILENT_RUNNING : SILENT_BEFORE_START)) peer_left(pid);
     if (!running && active) {
         bool ready = true;
         bool any_loaded = false;
         for (std::size_t i = 0; i < members.size(); ++i) {
             if (!human(static_cast<int>(i))) continue;
-            const bool l = loaded.count(records::get_text(members[i], "pid")) > 0;
+            const bool l = presence.loaded(records::get_text(members[i], "pid"));
             ready = ready && l;
             any_loaded = any_loaded || l;
         }
@@ -307,21 +294,21 @@ void ModeHost::process(double delta) {
         }
         if (ready) start_round();
     }
-    if (game_mode == modes::FUGITIF && final_message.is_null())
-        for (const auto& [pid, at] : gone_at)
-            if (clock - at > REJOIN_SECONDS) {
-                abort_host(DRIVER_LEFT);
-                return;
-            }
+    if (game_mode == modes::FUGITIF && final_message.is_null() && !presence.past_window(clock, REJOIN_SECONDS).empty()) {
+        abort_host(DRIVER_LEFT);
+        return;
+    }
     // A match of bots alone plays on; one whose people are all gone is over.
     const bool has_people = std::any_of(members.begin(), members.end(), [](const Record& m) { return !records::get_bool(m, "bot"); });
-    if (running && has_people && final_message.is_null() && connected.empty() && clock - started_at_ > EMPTY_SECONDS &&
-        std::none_of(gone_at.begin(), gone_at.end(), [this](const auto& g) { return clock - g.second < REJOIN_SECONDS; })) {
+    const std::optional<double> last_gone = presence.last_gone();
+    if (running && has_people && final_message.is_null() && !presence.anyone_connected() && clock - started_at_ > EMPTY_SECONDS &&
+        (!last_gone || clock - *last_gone >= REJOIN_SECONDS)) {
         abort_host(MATCH_INTERRUPTED);
         return;
     }
     send_clock_ += delta;
     heartbeat_clock_ += delta;
+    resend_.advance(delta);
     source_snapshot_clock_ += delta;
     while (send_clock_ >= TICK_SECONDS && active) {
         send_clock_ -= TICK_SECONDS;
@@ -339,7 +326,7 @@ void ModeHost::process(double delta) {
                 source_snapshot_clock_ = std::max(0.0, source_snapshot_clock_);
                 broadcast(snapshot(), false);
             }
-        } else if (final_message.is_object() && heartbeat_clock_ >= RESEND_SECONDS) {
+        } else if (final_message.is_object() && resend_.due(clock)) {
             broadcast(final_message, true);
         }
         if (heartbeat_clock_ >= RESEND_SECONDS) {
@@ -450,7 +437,8 @@ void ModeHost::finish_host() {
     }
     final_message = result;
     result_at_ = clock;
-    heartbeat_clock_ = 0.0;
+    resend_.start(clock);
+    heartbeat_clock_ = 0.0;  // the heartbeats keep step with the copies
     broadcast(final_message, true);
     link_->flush_realtime();
     if (!has_next_round()) report(final_message);
@@ -470,9 +458,9 @@ void ModeHost::clear_round() {
     fugitif_ = nullptr;
     running = false;
     final_message = Record();
-    loaded.clear();
+    resend_.stop();
+    presence.new_round();
     commands_.clear();
-    ready_next.clear();
     sequence = 0;
     simulation_tick = 0;
     impact_seq = 0;

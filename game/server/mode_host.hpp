@@ -50,6 +50,8 @@
 #include "game/server/match_host.hpp"
 #include "game/server/worker_job.hpp"
 #include "game/session/held_input.hpp"
+#include "game/session/result_resend.hpp"
+#include "game/session/seat_presence.hpp"
 #include "game/session/sender_rate.hpp"
 
 namespace velkstra::game {
@@ -122,12 +124,9 @@ public:
     /// Why the job was not hosted; empty for a hosted one.
     std::string refusal;
 
-    std::map<std::string, bool> connected;
-    std::map<std::string, double> last_seen;
-    std::map<std::string, double> gone_at;
+    /// The human seats' presence: connected, last heard, gone since, loaded, asked for the next round.
+    SeatPresence presence;
     std::map<std::string, bool> retired;
-    std::map<std::string, bool> loaded;
-    std::map<std::string, bool> ready_next;
 
     MatchLink* link() const { return link_; }
     ArenaMatch* arena() const { return arena_; }
@@ -176,6 +175,7 @@ private:
     double result_at_ = 0.0;
     double send_clock_ = 0.0;
     double heartbeat_clock_ = 0.0;
+    ResultResend resend_{RESEND_SECONDS};  // for as long as the result is held
     double source_snapshot_clock_ = 0.0;
 };
 

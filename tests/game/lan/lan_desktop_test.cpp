@@ -92,7 +92,7 @@ TEST(LanDesktop, AHostAdvertisesToTheSettingsDestinationFromItsRoomPort) {
     auto* session = tree.root()->add(std::make_unique<RoomSession>());
     // The lobby's create: the usual port, the address the session picks.
     session->create_room(Record{{"name", "Hôte"}, {"vehicle", 1}}, Record{{"mode", "king"}, {"participants", 2}});
-    ASSERT_EQ(session->phase, "lobby") << session->status;
+    ASSERT_EQ(session->phase_text(), "lobby") << session->status;
     std::optional<velkstra::net::Datagram> advert;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!advert && std::chrono::steady_clock::now() < end) {

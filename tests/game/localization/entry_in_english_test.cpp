@@ -125,7 +125,7 @@ TEST(ScreensInEnglish, FriendsLobby) {
     RoomSession session;
     session.active = true;
     session.is_host = true;
-    session.phase = "lobby";
+    session.phase = RoomSession::Phase::Lobby;
     session.options = Record{{"participants", 4}};
     session.members = Record::array({seat("Hôte", 1, true, true), seat("Prête", 2, true, true), seat("Partie", 3, false, false)});
     session.pending["2"] = RoomSession::JoinRequest{Record{{"name", "Zoé"}}, 0.0};

@@ -29,7 +29,7 @@ TEST(FriendsLobby, HostSeesRequestsAndSeats) {
     RoomSession session;
     session.active = true;
     session.is_host = true;
-    session.phase = "lobby";
+    session.phase = RoomSession::Phase::Lobby;
     session.options = Record{{"participants", 4}};
     session.members = Record::array({member("Hôte", 1, true, true), member("Prête", 2, true, true), member("Partie", 3, false, false)});
     session.pending["2"] = RoomSession::JoinRequest{Record{{"name", "Zoé"}}, 0.0};
@@ -83,7 +83,7 @@ TEST(FriendsLobby, GuestsReadyButtonSaysWhatAPressWillDoOnceWelcomed) {
         RoomSession session;
         session.discovery_enabled = false;
         session.active = true;
-        session.phase = "lobby";
+        session.phase = RoomSession::Phase::Lobby;
         session.options = Record{{"participants", 3}};
         session.members = Record::array({member("Hôte", 1, true, true), member("Invitée", 2, c.ready, true)});
         if (c.welcomed) session.local_pid = session.members[1].value("pid", "");
@@ -104,7 +104,7 @@ TEST(FriendsLobby, RosterCardsNameEachMemberItsVehicleAndItsStateInTheDisplayLan
     RoomSession session;
     session.discovery_enabled = false;
     session.active = true;
-    session.phase = "lobby";
+    session.phase = RoomSession::Phase::Lobby;
     session.options = Record{{"participants", 6}};
     session.members = Record::array({member("Hôte", 1, true, true), member("Moi", 2, true, true), member("Lente", 2, false, true),
                                      member("Partie", 3, true, false)});
@@ -155,7 +155,7 @@ TEST(FriendsLobby, InvitationCopyRetryAndTheHostsRoundActions) {
     // In a room: the invitation goes to the clipboard, and the lobby says so.
     session.active = true;
     session.is_host = true;
-    session.phase = "lobby";
+    session.phase = RoomSession::Phase::Lobby;
     session.invitation = "QZ14@127.0.0.1:28909#key";
     session.members = Record::array({member("Hôte", 1, true, true)});
     session.changed.emit();
@@ -170,14 +170,14 @@ TEST(FriendsLobby, InvitationCopyRetryAndTheHostsRoundActions) {
 
     // A paused match on the host: resume for everyone, or take everyone back to the room.
     session.in_match = true;
-    session.phase = "racing";
+    session.phase = RoomSession::Phase::Racing;
     session.paused = true;
     session.changed.emit();
     d = draw(lobby);
     EXPECT_EQ(d.button("COPIER L’INVITATION"), nullptr) << "not while a match runs";
     EXPECT_NE(d.button("REPRENDRE POUR TOUS"), nullptr);
     EXPECT_NE(d.button("RETOUR AU SALON"), nullptr);
-    session.phase = "loading";
+    session.phase = RoomSession::Phase::Loading;
     session.paused = false;
     session.changed.emit();
     d = draw(lobby);
@@ -191,7 +191,7 @@ TEST(FriendsLobby, RosterAndRequestsAreRebuiltOnlyWhenTheirKeyChangesAndTheLocal
     session.discovery_enabled = false;
     session.active = true;
     session.is_host = true;
-    session.phase = "lobby";
+    session.phase = RoomSession::Phase::Lobby;
     session.options = Record{{"participants", 5}};
     session.members = Record::array({member("Hôte", 1, true, true), member("Ami", 2, false, true)});
     FriendsLobby lobby;
@@ -271,7 +271,7 @@ TEST(FriendsLobby, PreparationColumnFollowsTheChecklistAndTheDisplaySettings) {
     session.discovery_enabled = false;
     session.active = true;
     session.is_host = true;
-    session.phase = "lobby";
+    session.phase = RoomSession::Phase::Lobby;
     session.options = Record{{"participants", 3}};
     session.members = Record::array({member("Hôte", 1, true, true)});
     FriendsLobby* lobby = root->add(std::make_unique<FriendsLobby>());
@@ -313,7 +313,7 @@ TEST(FriendsLobby, PreparationColumnFollowsTheChecklistAndTheDisplaySettings) {
 
     for (const Record& row : session.preparation.rows()) session.preparation.complete(token, row.value("id", ""));
     // The round is under way (a lobby phase would take the start steps back for a lone host).
-    session.phase = "racing";
+    session.phase = RoomSession::Phase::Racing;
     session.in_match = true;
     session.changed.emit();
     EXPECT_FALSE(lobby->preparation_column->is_visible());

@@ -117,7 +117,7 @@ TEST_F(OnlineRoomTest, AGuestJoinsByTheInvitationAndAWrongKeyIsTurnedAway) {
     as(host, [&] { host.session->create_online_room(profile("Hôte"), settings()); });
     ASSERT_TRUE(host.session->active) << host.session->status;
     EXPECT_EQ(host.session->transport->kind(), "online");
-    ASSERT_TRUE(run([&] { return host.session->phase == "lobby"; })) << host.session->status;
+    ASSERT_TRUE(run([&] { return host.session->phase_text() == "lobby"; })) << host.session->status;
     EXPECT_EQ(host.session->status, "Salon ouvert. Partage l’invitation avec tes amis.");
     const Record parsed = protocol::parse_invitation(host.session->invitation);
     ASSERT_FALSE(parsed.empty()) << host.session->invitation;
@@ -137,7 +137,7 @@ TEST_F(OnlineRoomTest, AGuestJoinsByTheInvitationAndAWrongKeyIsTurnedAway) {
     ASSERT_TRUE(run([&] { return !pending_peer().empty(); })) << guest.session->status;
     EXPECT_EQ(guest.session->status, "En attente de l’accord de l’hôte…");
     host.session->admit(pending_peer());
-    ASSERT_TRUE(run([&] { return guest.session->phase == "lobby" && !guest.session->local_pid.empty(); })) << guest.session->status;
+    ASSERT_TRUE(run([&] { return guest.session->phase_text() == "lobby" && !guest.session->local_pid.empty(); })) << guest.session->status;
     EXPECT_EQ(guest.session->members.size(), 2u);
     EXPECT_EQ(guest.session->local_slot(), 1);
 

@@ -143,19 +143,19 @@ protected:
     // Creates the room with `settings`, pairs, readies and starts; returns once both race.
     void race(const Record& settings) {
         host->session->create_room(profile("Hôte", 1), settings, "127.0.0.1", 0);
-        ASSERT_EQ(host->session->phase, "lobby") << host->session->status;
+        ASSERT_EQ(host->session->phase_text(), "lobby") << host->session->status;
         guest->session->join_room(host->session->invitation, profile("Invitée", 2));
         ASSERT_TRUE(run(10, [&] { return !host->session->pending.empty(); })) << guest->session->status;
         host->session->admit(host->session->pending.begin()->first);
-        ASSERT_TRUE(run(10, [&] { return guest->session->phase == "lobby" && !guest->session->local_pid.empty(); }));
+        ASSERT_TRUE(run(10, [&] { return guest->session->phase_text() == "lobby" && !guest->session->local_pid.empty(); }));
         // Each phone credits the pilot that was active when it made or joined the room.
         host->session->reward_profile_id = host_pilot;
         guest->session->reward_profile_id = guest_pilot;
         guest->session->ready(true);
         ASSERT_TRUE(run(5, [&] { return host->session->can_start(); }));
         host->session->start_match();
-        ASSERT_TRUE(run(10, [&] { return host->session->phase == "racing" && guest->session->phase == "racing"; }))
-            << host->session->phase << " / " << guest->session->phase << " " << host->session->status;
+        ASSERT_TRUE(run(10, [&] { return host->session->phase_text() == "racing" && guest->session->phase_text() == "racing"; }))
+            << host->session->phase_text() << " / " << guest->session->phase_text() << " " << host->session->status;
         ASSERT_NE(host->mode(), nullptr);
         ASSERT_NE(guest->mode(), nullptr);
     }
@@ -215,13 +215,13 @@ TEST_F(RoomModeRoundTest, ColiseumRoundGuestDrivesItsSeatAndBothPhonesCreditThei
     short_result["snapshot"] = Record::object();
     on_guest.receive("server", short_result);
     EXPECT_TRUE(on_guest.final_result.is_null());
-    EXPECT_EQ(guest->session->phase, "racing");
+    EXPECT_EQ(guest->session->phase_text(), "racing");
 
     // Everyone but the guest's car is knocked out: the guest wins the round.
     for (std::size_t i = 0; i < on_host.arena->combat().health.size(); ++i)
         if (i != 1) on_host.arena->mirror_combat().health[i] = 0.0;
-    ASSERT_TRUE(run(10, [&] { return host->session->phase == "result" && guest->session->phase == "result"; }))
-        << host->session->phase << " / " << guest->session->phase;
+    ASSERT_TRUE(run(10, [&] { return host->session->phase_text() == "result" && guest->session->phase_text() == "result"; }))
+        << host->session->phase_text() << " / " << guest->session->phase_text();
     ASSERT_EQ(on_guest.final_result["facts"].size(), 6u);
     EXPECT_EQ(on_guest.final_result["facts"][1]["won"], true);
     EXPECT_EQ(on_guest.arena->phase(), MatchPhase::Finished);
@@ -245,9 +245,9 @@ TEST_F(RoomModeRoundTest, ColiseumRoundGuestDrivesItsSeatAndBothPhonesCreditThei
     // Only the host starts the next round; the guest follows with a new adapter.
     EXPECT_TRUE(on_host.has_next_round());
     guest->session->request_next();
-    EXPECT_EQ(guest->session->phase, "result");
+    EXPECT_EQ(guest->session->phase_text(), "result");
     host->session->request_next();
-    ASSERT_TRUE(run(10, [&] { return host->session->phase == "racing" && guest->session->phase == "racing"; }));
+    ASSERT_TRUE(run(10, [&] { return host->session->phase_text() == "racing" && guest->session->phase_text() == "racing"; }));
     EXPECT_EQ(guest->session->epoch, 2);
     EXPECT_FALSE(host->mode()->has_next_round()) << "round 2 of 2 is the last";
     EXPECT_EQ(host->mode()->session_id, host->session->session_id + ":" + host->session->series_id + ":2");
@@ -282,20 +282,20 @@ TEST_F(RoomModeRoundTest, PersonalPausesAndLeavingAColiseumRound) {
 
     // A guest that quits goes back to the room alone; the host's round goes on.
     on_guest.leave();
-    EXPECT_EQ(guest->session->phase, "lobby");
+    EXPECT_EQ(guest->session->phase_text(), "lobby");
     EXPECT_EQ(guest->session->status, "Retour au salon.");
     ASSERT_EQ(guest->exits.size(), 1u) << "the leaving player's phone writes its exit";
     EXPECT_EQ(guest->session->exit_mode, "coliseum") << "a Coliseum exit is no King one";
     idle(1);
     EXPECT_EQ(guest->mode(), nullptr);
-    EXPECT_EQ(host->session->phase, "racing");
+    EXPECT_EQ(host->session->phase_text(), "racing");
     EXPECT_FALSE(host->mode()->command_for(1).drive.gas);
 
     // The host's quit brings every phone back to the room.
     host->mode()->leave("ignored");
-    EXPECT_EQ(host->session->phase, "lobby");
+    EXPECT_EQ(host->session->phase_text(), "lobby");
     EXPECT_EQ(host->session->status, "Retour au salon.");
-    ASSERT_TRUE(run(3, [&] { return !guest->session->in_match && guest->session->phase == "lobby"; }));
+    ASSERT_TRUE(run(3, [&] { return !guest->session->in_match && guest->session->phase_text() == "lobby"; }));
     EXPECT_EQ(host->exits.size(), 1u);
     EXPECT_EQ(guest->exits.size(), 1u) << "hearing the host's return writes nothing more";
 }
@@ -324,8 +324,8 @@ TEST_F(RoomModeRoundTest, FugitifRoundGuestDrivesItsTruckAndResultsReachBoth) {
 
     // The clock runs out: both phones show the host's result.
     FugitifMatchProbe::elapsed(*on_host.fugitif) = 119.8;
-    ASSERT_TRUE(run(10, [&] { return host->session->phase == "result" && guest->session->phase == "result"; }))
-        << host->session->phase << " / " << guest->session->phase;
+    ASSERT_TRUE(run(10, [&] { return host->session->phase_text() == "result" && guest->session->phase_text() == "result"; }))
+        << host->session->phase_text() << " / " << guest->session->phase_text();
     EXPECT_EQ(on_guest.fugitif->result()["status"], "finished");
     EXPECT_EQ(on_guest.fugitif->result(), on_host.fugitif->result());
     EXPECT_EQ(on_guest.career_context()["track"], "docks_duel");
@@ -354,10 +354,10 @@ TEST_F(RoomModeRoundTest, MainSceneStepsAsideForAModeRoundAndComesBackWithTheRoo
         EXPECT_EQ(p->session->parent(), p->tree.root());
     }
     ASSERT_TRUE(run(6, [&] { return host->mode()->arena->phase() == MatchPhase::Racing && guest->mode()->accepted_snapshots > 10; }));
-    EXPECT_EQ(host->session->phase, "racing");
+    EXPECT_EQ(host->session->phase_text(), "racing");
     // The host's quit: every phone back in the room, each main scene whole again.
     host->mode()->leave();
-    ASSERT_TRUE(run(3, [&] { return guest->session->phase == "lobby"; }));
+    ASSERT_TRUE(run(3, [&] { return guest->session->phase_text() == "lobby"; }));
     for (ModePhone* p : {host.get(), guest.get()}) {
         EXPECT_EQ(p->main->tree(), &p->tree);
         EXPECT_FALSE(p->session->scene_aside());
@@ -396,7 +396,7 @@ TEST_F(RoomModeRoundTest, ColiseumRoundOnScreenDrivesThroughTheViewAndShowsTheRo
     on_host.request_pause(false);
     for (std::size_t i = 0; i < on_host.arena->combat().health.size(); ++i)
         if (i != 1) on_host.arena->mirror_combat().health[i] = 0.0;
-    ASSERT_TRUE(run(10, [&] { return host->session->phase == "result" && guest->session->phase == "result"; }));
+    ASSERT_TRUE(run(10, [&] { return host->session->phase_text() == "result" && guest->session->phase_text() == "result"; }));
     idle(0.2);
     // Each phone's results panel: the next round only on the host, while the series goes on.
     auto* host_next = dynamic_cast<Button*>(host->tree.root()->find_child("ResultNext"));
@@ -430,11 +430,11 @@ TEST_F(RoomModeRoundTest, ColiseumRoundOnScreenDrivesThroughTheViewAndShowsTheRo
     }
     EXPECT_TRUE(host_next->is_visible_in_tree());
     host_next->pressed.emit();
-    ASSERT_TRUE(run(10, [&] { return guest->session->epoch == 2 && guest->session->phase == "racing"; }));
+    ASSERT_TRUE(run(10, [&] { return guest->session->epoch == 2 && guest->session->phase_text() == "racing"; }));
     // The last round of the series offers no next one.
     for (std::size_t i = 0; i < host->mode()->arena->combat().health.size(); ++i)
         if (i != 1) host->mode()->arena->mirror_combat().health[i] = 0.0;
-    ASSERT_TRUE(run(10, [&] { return host->session->phase == "result" && guest->session->phase == "result"; }));
+    ASSERT_TRUE(run(10, [&] { return host->session->phase_text() == "result" && guest->session->phase_text() == "result"; }));
     idle(0.2);
     for (ModePhone* phone : {host.get(), guest.get()}) {
         EXPECT_EQ(text_named(phone->tree.root(), "ResultEyebrow"), "COLISEUM · MANCHE 2 / 2");
@@ -462,15 +462,15 @@ TEST_F(RoomModeRoundTest, FugitifRoundOnScreenKeepsTheHostRunningUnderItsPausePa
     EXPECT_GT(on_host.fugitif->elapsed(), elapsed + 0.5);
     on_host.request_pause(false);
     FugitifMatchProbe::elapsed(*on_host.fugitif) = 119.8;
-    ASSERT_TRUE(run(10, [&] { return host->session->phase == "result" && guest->session->phase == "result"; }));
+    ASSERT_TRUE(run(10, [&] { return host->session->phase_text() == "result" && guest->session->phase_text() == "result"; }));
     EXPECT_EQ(on_guest.fugitif->result(), on_host.fugitif->result());
     EXPECT_FALSE(on_host.has_next_round());
     // The results screen's menu goes back to the room; on the host, for everyone.
     auto* results = dynamic_cast<FugitifResults*>(host->tree.root()->find_child("FugitifResults"));
     ASSERT_NE(results, nullptr);
     results->menu_requested.emit();
-    EXPECT_EQ(host->session->phase, "lobby");
-    ASSERT_TRUE(run(3, [&] { return guest->session->phase == "lobby"; }));
+    EXPECT_EQ(host->session->phase_text(), "lobby");
+    ASSERT_TRUE(run(3, [&] { return guest->session->phase_text() == "lobby"; }));
 }
 
 TEST_F(RoomModeRoundTest, ARetiredAdapterOutlivesItsOwnCallAndGoesAtThatFramesEnd) {
@@ -489,18 +489,18 @@ TEST_F(RoomModeRoundTest, ARetiredAdapterOutlivesItsOwnCallAndGoesAtThatFramesEn
     host->tree.iteration(SceneTree::PHYSICS_DELTA);
     EXPECT_TRUE(alive_in_its_call);
     EXPECT_FALSE(active_after);
-    EXPECT_EQ(host->session->phase, "lobby");
+    EXPECT_EQ(host->session->phase_text(), "lobby");
     EXPECT_EQ(host->session->mode, nullptr);
     // Gone with its round's scene at the end of that same frame, not one frame later.
     EXPECT_EQ(Object::from_id(scene), nullptr);
     EXPECT_EQ(Object::from_id(id), nullptr);
 
     // The next series gets a new adapter, retired in turn once the room closes.
-    ASSERT_TRUE(run(5, [&] { return guest->session->phase == "lobby"; }));
+    ASSERT_TRUE(run(5, [&] { return guest->session->phase_text() == "lobby"; }));
     guest->session->ready(true);
     ASSERT_TRUE(run(5, [&] { return host->session->can_start(); }));
     host->session->start_match();
-    ASSERT_TRUE(run(10, [&] { return host->session->phase == "racing" && host->mode() != nullptr; }));
+    ASSERT_TRUE(run(10, [&] { return host->session->phase_text() == "racing" && host->mode() != nullptr; }));
     const ObjectId second = host->mode()->instance_id();
     EXPECT_NE(second, id);
     host->session->leave();
@@ -517,7 +517,7 @@ TEST_F(RoomModeRoundTest, GuestBackInItsSeatKeepsItsRoundAndCatchesUp) {
     ASSERT_TRUE(run(12, [&] { return guest->session->retry_until == 0.0 && host->session->members[1].value("connected", false); }))
         << guest->session->status;
     EXPECT_EQ(guest->mode(), before) << "the same round, only said loaded again";
-    EXPECT_EQ(host->session->phase, "racing");
+    EXPECT_EQ(host->session->phase_text(), "racing");
     const int seen = before->accepted_snapshots;
     ASSERT_TRUE(run(3, [&] { return before->accepted_snapshots > seen + 10; }));
     // Its controls reach its seat again.
@@ -562,7 +562,7 @@ TEST_F(RoomModeRoundTest, FugitifRoomResultsShowEachPhonesRewardAndTheNextRoundO
     on_guest.profile_id = "nobody";  // the guest's pilot is gone: its round cannot be saved
     ASSERT_TRUE(run(8, [&] { return on_host.fugitif->countdown() <= 0.0; }));
     FugitifMatchProbe::elapsed(*on_host.fugitif) = 119.8;
-    ASSERT_TRUE(run(10, [&] { return host->session->phase == "result" && guest->session->phase == "result"; }));
+    ASSERT_TRUE(run(10, [&] { return host->session->phase_text() == "result" && guest->session->phase_text() == "result"; }));
     idle(0.5);
     ASSERT_FALSE(on_guest.reward_note.empty());
     EXPECT_EQ(on_guest.reward_note.rfind("Progression non enregistrée · ", 0), 0u) << on_guest.reward_note;
@@ -591,5 +591,5 @@ TEST_F(RoomModeRoundTest, FugitifRoomResultsShowEachPhonesRewardAndTheNextRoundO
         EXPECT_EQ(text_named(phone->tree.root(), "AnnouncementEyebrow"), "FUGITIF · MANCHE 1 / 2");
     }
     host_next->pressed.emit();
-    ASSERT_TRUE(run(10, [&] { return guest->session->epoch == 2 && guest->session->phase == "racing"; }));
+    ASSERT_TRUE(run(10, [&] { return guest->session->epoch == 2 && guest->session->phase_text() == "racing"; }));
 }

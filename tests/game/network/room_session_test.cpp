@@ -41,95 +41,18 @@
 #include "game/localization/english_screens_support.hpp"
 #include "engine/ui/ui_runtime.hpp"
 #include "support/udp_relay.hpp"
+#include "game/network/room_phones_support.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;
 
 namespace {
 
-struct Phone {
-    SceneTree tree;
-    GameShell* scene = nullptr;
-    RoomSession* session = nullptr;
-    SlotInput controls;
-    std::vector<std::string> exits;
-    std::vector<Record> received;
+using namespace velkstra::game::test_support_room;
 
-    // `presented`: the scene draws its screens, the menu and the friends lobby among them.
-    Phone(const std::filesystem::path& results, const std::string& pilot, bool presented = false) {
-        auto made = std::make_unique<GameShell>();
-        made->run_profile.display = presented ? RunProfile::Display::Window : RunProfile::Display::Headless;
-        scene = static_cast<GameShell*>(tree.set_current_scene_now(std::move(made)));
-        session = scene->network;
-        session->discovery_enabled = false;  // no broadcasts from a test
-        session->results_path = results.string();
-        session->local_input = std::make_unique<ScriptedInput>([this](std::uint64_t) { return controls; });
-        session->commit_exit = [this](const std::string&, const std::string& key) { exits.push_back(key); };
-        session->transport->guest_address = "127.0.0.1";
-        session->transport->received.connect([this](std::string, Record m) { received.push_back(m); });
-        (void)pilot;
-    }
-    bool got(const std::string& type) const {
-        for (const auto& m : received)
-            if (m.value("type", "") == type) return true;
-        return false;
-    }
-};
-
-Record profile(const std::string& name, int vehicle = 1) { return {{"name", name}, {"vehicle", vehicle}}; }
-Record settings(int participants = 3) { return {{"mode", "king"}, {"participants", participants}, {"track", 0}, {"rounds", 1}}; }
-
-class RoomSessionTest : public ::testing::Test {
+class RoomSessionTest : public ::testing::Test, protected RoomPhones {
 protected:
-    test_support::TempDir data;
-    clock::FakeClock fake{clock::monotonic_usec(), clock::unix_time()};
-    lan_access::Override access{[] { return true; }, [] { return std::uint64_t{7}; }};
-    Phone host{data / "host_results.json", "hostpilot"};
-    Phone guest{data / "guest_results.json", "guestpilot"};
-
     void SetUp() override { online_requirement::reset(); }
-
-    // Runs both phones (or those given) one fixed step per iteration until `done` or the fake
-    // seconds run out; false when `done` never held.
-    bool run(double seconds, const std::function<bool()>& done, std::vector<Phone*> phones = {}) {
-        if (phones.empty()) phones = {&host, &guest};
-        const auto real_end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        const int steps = static_cast<int>(seconds * 60.0);
-        for (int i = 0; i < steps && std::chrono::steady_clock::now() < real_end; ++i) {
-            if (done()) return true;
-            fake.advance_seconds(SceneTree::PHYSICS_DELTA);
-            for (Phone* p : phones) p->tree.iteration(SceneTree::PHYSICS_DELTA);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return done();
-    }
-
-    std::string pending_peer() const { return host.session->pending.empty() ? "" : host.session->pending.begin()->first; }
-
-    // Host creates, the guest joins with the full invitation, the host admits it.
-    void pair(int participants = 3) {
-        host.session->create_room(profile("Hôte"), settings(participants), "127.0.0.1", 0);
-        ASSERT_EQ(host.session->phase, "lobby") << host.session->status;
-        ASSERT_FALSE(host.session->invitation.empty());
-        guest.session->join_room(host.session->invitation, profile("Invitée\tX", 2));
-        ASSERT_TRUE(run(10, [&] { return !pending_peer().empty(); })) << guest.session->status;
-        EXPECT_EQ(host.session->pending.begin()->second.profile["name"], "Invitée X");
-        host.session->admit(pending_peer());
-        ASSERT_TRUE(run(10, [&] { return guest.session->phase == "lobby" && !guest.session->local_pid.empty(); }));
-        EXPECT_EQ(guest.session->members.size(), 2u);
-        EXPECT_EQ(guest.session->local_slot(), 1);
-    }
-
-    // Pairs, readies the guest and starts a round; returns once both phones race.
-    void race() {
-        pair();
-        EXPECT_FALSE(host.session->can_start()) << "the guest is not ready yet";
-        guest.session->ready(true);
-        ASSERT_TRUE(run(5, [&] { return host.session->can_start(); }));
-        host.session->start_match();
-        ASSERT_TRUE(run(10, [&] { return host.session->phase == "racing" && guest.session->phase == "racing"; }))
-            << host.session->phase << " / " << guest.session->phase << " " << host.session->status;
-    }
 };
 
 }  // namespace
@@ -171,8 +94,8 @@ TEST_F(RoomSessionTest, KingRoundFromPairingToResultsOnBothPhones) {
 
     // The round's clock jumps to its last second; the host's own round engine ends it.
     KingRoundProbe::score(host.scene->round()).time = host.scene->round().round_score().duration - 0.5;
-    ASSERT_TRUE(run(25, [&] { return host.session->phase == "result" && guest.session->phase == "result"; }))
-        << host.session->phase << " / " << guest.session->phase;
+    ASSERT_TRUE(run(25, [&] { return host.session->phase_text() == "result" && guest.session->phase_text() == "result"; }))
+        << host.session->phase_text() << " / " << guest.session->phase_text();
     EXPECT_EQ(guest.session->result_epoch, 1);
     const Record host_results = room_results::read((data / "host_results.json").string());
     const Record guest_results = room_results::read((data / "guest_results.json").string());
@@ -215,7 +138,7 @@ TEST_F(RoomSessionTest, ReturnToTheRoomWritesAnExitOnlyOnTheLeavingPhone) {
     host.session->reward_profile_id = "hostpilot";
     guest.session->reward_profile_id = "guestpilot";
     host.session->return_to_lobby();
-    ASSERT_TRUE(run(5, [&] { return guest.session->phase == "lobby"; }));
+    ASSERT_TRUE(run(5, [&] { return guest.session->phase_text() == "lobby"; }));
     ASSERT_EQ(host.exits.size(), 1u);
     EXPECT_EQ(host.exits[0], "exit:" + host.session->session_id + ":1:hostpilot");
     EXPECT_TRUE(guest.exits.empty()) << "a guest that only heard the host's return writes nothing";
@@ -231,7 +154,7 @@ TEST_F(RoomSessionTest, GuestLeavingMidRoundEndsItForEveryoneWithItsName) {
     guest.session->leave();
     EXPECT_EQ(guest.exits.size(), 1u) << "the leaving player's own phone writes its exit";
     ASSERT_TRUE(run(3, [&] { return host.session->members.size() == 1; }, {&host}));
-    EXPECT_EQ(host.session->phase, "lobby");
+    EXPECT_EQ(host.session->phase_text(), "lobby");
     EXPECT_EQ(host.session->status, "Invitée X a quitté la partie.");
     EXPECT_TRUE(host.exits.empty());
 }
@@ -240,9 +163,9 @@ TEST_F(RoomSessionTest, SilentGuestIsShownReconnectingThenRemovedAbortingTheRoun
     race();
     // The guest's phone stops answering; only the host runs.
     ASSERT_TRUE(run(5, [&] { return !host.session->members[1].value("connected", true); }, {&host}));
-    EXPECT_EQ(host.session->phase, "racing") << "a link down for a moment keeps the round";
+    EXPECT_EQ(host.session->phase_text(), "racing") << "a link down for a moment keeps the round";
     ASSERT_TRUE(run(15, [&] { return host.session->members.size() == 1; }, {&host}));
-    EXPECT_EQ(host.session->phase, "lobby");
+    EXPECT_EQ(host.session->phase_text(), "lobby");
     EXPECT_FALSE(host.session->in_match);
     EXPECT_EQ(host.session->status, "Invitée X n’a pas pu se reconnecter. Manche interrompue, sans nouveau résultat.");
 }
@@ -254,18 +177,18 @@ TEST_F(RoomSessionTest, ADroppedGuestLosesItsReadyAndLoadedMarksUntilItIsBack) {
     race();
     const std::string pid = guest.session->local_pid;
     const std::string link = host.session->peers.at(pid);
-    ASSERT_TRUE(host.session->loaded.count(pid));
+    ASSERT_TRUE(host.session->presence.loaded(pid));
     ASSERT_TRUE(host.session->members[1].value("ready", false));
     ASSERT_TRUE(run(5, [&] { return !host.session->members[1].value("connected", true); }, {&host}));
     EXPECT_FALSE(host.session->transport->is_authenticated(link)) << "the silent link is dropped, so the guest resumes";
     EXPECT_FALSE(host.session->members[1].value("ready", true));
-    EXPECT_FALSE(host.session->loaded.count(pid));
+    EXPECT_FALSE(host.session->presence.loaded(pid));
     EXPECT_FALSE(host.session->inputs.count(pid));
     EXPECT_EQ(host.session->status, "Invitée X se reconnecte…");
     EXPECT_EQ(host.session->members.size(), 2u) << "the seat stays";
     EXPECT_FALSE(host.session->can_start());
 
-    ASSERT_TRUE(run(15, [&] { return host.session->members[1].value("connected", false) && host.session->loaded.count(pid); }))
+    ASSERT_TRUE(run(15, [&] { return host.session->members[1].value("connected", false) && host.session->presence.loaded(pid); }))
         << guest.session->status;
     EXPECT_EQ(guest.session->local_pid, pid);
 }
@@ -284,7 +207,7 @@ TEST_F(RoomSessionTest, GuestRetakesItsSeatWithItsResumeKey) {
     };
     run(0.1, [] { return false; }, {&guest});
     EXPECT_EQ(notice(), KingReplica::STALL_LINE);
-    ASSERT_TRUE(run(12, [&] { return guest.session->retry_until == 0.0 && guest.session->phase == "racing" &&
+    ASSERT_TRUE(run(12, [&] { return guest.session->retry_until == 0.0 && guest.session->phase_text() == "racing" &&
                                       host.session->members[1].value("connected", false); }))
         << guest.session->status;
     ASSERT_TRUE(run(3, [&] { return notice().empty(); })) << "drawing again once snapshots flow";
@@ -327,7 +250,7 @@ TEST_F(RoomSessionTest, UnansweredJoinRequestExpires) {
 // use), and the guest phone goes on running with the reason shown.
 TEST_F(RoomSessionTest, JoinFailsCleanlyWhenTheHostStopsAnswering) {
     host.session->create_room(profile("Hôte"), settings(), "127.0.0.1", 0);
-    ASSERT_EQ(host.session->phase, "lobby") << host.session->status;
+    ASSERT_EQ(host.session->phase_text(), "lobby") << host.session->status;
     const std::uint16_t host_port = host.session->transport->link()->port();
     const struct {
         const char* what;
@@ -351,7 +274,7 @@ TEST_F(RoomSessionTest, JoinFailsCleanlyWhenTheHostStopsAnswering) {
         EXPECT_EQ(guest.session->status, "Connexion sécurisée impossible. Vérifie le réseau et l’invitation.") << c.what;
         EXPECT_EQ(guest.session->transport->link(), nullptr) << c.what;
         EXPECT_FALSE(run(0.5, [] { return false; })) << "the guest phone keeps running";
-        EXPECT_EQ(host.session->phase, "lobby") << "the host's room stays open";
+        EXPECT_EQ(host.session->phase_text(), "lobby") << "the host's room stays open";
     }
 }
 
@@ -368,7 +291,7 @@ TEST_F(RoomSessionTest, EntryGates) {
     host.session->create_room(profile("Autre"), settings(), "127.0.0.1", 0);
     EXPECT_EQ(host.session->session_id, id);
     host.session->leave();
-    EXPECT_EQ(host.session->phase, "closed");
+    EXPECT_EQ(host.session->phase_text(), "closed");
     EXPECT_TRUE(host.session->last_preparation.empty()) << "leaving by choice offers no retry";
 }
 
@@ -385,12 +308,12 @@ TEST_F(RoomSessionTest, TheGuestsMenuGetsItsOwnPilotBackAfterTheRoomsRound) {
 
     // The host takes everyone back to the room, then, in the next round, closes it.
     host.session->return_to_lobby();
-    ASSERT_TRUE(run(3, [&] { return guest.session->phase == "lobby"; }));
+    ASSERT_TRUE(run(3, [&] { return guest.session->phase_text() == "lobby"; }));
     EXPECT_EQ(menus, std::vector<std::string>{"Invitée"});
     guest.session->ready(true);
     ASSERT_TRUE(run(5, [&] { return host.session->can_start(); }));
     host.session->start_match();
-    ASSERT_TRUE(run(10, [&] { return guest.session->phase == "racing"; }));
+    ASSERT_TRUE(run(10, [&] { return guest.session->phase_text() == "racing"; }));
     host.session->leave();
     ASSERT_TRUE(run(3, [&] { return !guest.session->active; }));
     EXPECT_EQ(guest.session->status, "L’hôte a fermé le salon.");
@@ -447,7 +370,7 @@ TEST_F(RoomSessionTest, AClosedRoomLeavesNoInvitationOfferedInTheGuestsLobby) {
     FriendsLobby* lobby = shown.scene->lobby;
     ASSERT_NE(lobby, nullptr);
     host.session->create_room(profile("Hôte"), settings(), "127.0.0.1", 0);
-    ASSERT_EQ(host.session->phase, "lobby") << host.session->status;
+    ASSERT_EQ(host.session->phase_text(), "lobby") << host.session->status;
     lobby->open("local");
     lobby->invitation_field->set_text(host.session->invitation);
     lobby->invitation_field->text_changed.emit(host.session->invitation);
@@ -458,7 +381,7 @@ TEST_F(RoomSessionTest, AClosedRoomLeavesNoInvitationOfferedInTheGuestsLobby) {
     ASSERT_TRUE(shown.session->active) << shown.session->status;
     ASSERT_TRUE(run(10, [&] { return !pending_peer().empty(); }, {&host, &shown})) << shown.session->status;
     host.session->admit(pending_peer());
-    ASSERT_TRUE(run(10, [&] { return shown.session->phase == "lobby"; }, {&host, &shown}));
+    ASSERT_TRUE(run(10, [&] { return shown.session->phase_text() == "lobby"; }, {&host, &shown}));
 
     host.session->leave();
     ASSERT_TRUE(run(3, [&] { return !shown.session->active; }, {&host, &shown}));
@@ -478,7 +401,7 @@ TEST_F(RoomSessionTest, AfterAFailedJoinLocalPlayOpensTheRoomListAgain) {
     ASSERT_NE(lobby, nullptr);
     ASSERT_NE(lobby->garage, nullptr);
     host.session->create_room(profile("Hôte"), settings(), "127.0.0.1", 0);
-    ASSERT_EQ(host.session->phase, "lobby") << host.session->status;
+    ASSERT_EQ(host.session->phase_text(), "lobby") << host.session->status;
     test_support::UdpRelay relay(host.session->transport->link()->port());
     relay.answers = 0;  // the host never answers
     shown.session->join_room(host.session->transport->local_invitation("127.0.0.1:" + std::to_string(relay.port())),
@@ -517,7 +440,7 @@ TEST_F(RoomSessionTest, BackFromALocalRoomLandsOnTheRoomListAndWithoutOneOnTheHo
         lobby->garage->multiplayer_requested.emit("local");
         ASSERT_TRUE(lobby->is_visible());
         shown.session->create_room(profile("Hôte"), settings(), "127.0.0.1", 0);
-        ASSERT_EQ(shown.session->phase, "lobby") << shown.session->status;
+        ASSERT_EQ(shown.session->phase_text(), "lobby") << shown.session->status;
         lobby->mode = "local";
         if (room_view) shown.session->show_controls();
         EXPECT_EQ(lobby->mode, room_view ? "room" : "local");
@@ -587,7 +510,7 @@ TEST_F(RoomSessionTest, OpeningTheLobbyFromTheMenuPassesItsGates) {
     EXPECT_EQ(shown.session->status, "Le mode en ligne sera disponible prochainement.");
 
     shown.session->create_room(profile("Hôte"), settings(), "127.0.0.1", 0);
-    ASSERT_EQ(shown.session->phase, "lobby") << shown.session->status;
+    ASSERT_EQ(shown.session->phase_text(), "lobby") << shown.session->status;
     const std::string id = shown.session->session_id;
     lobby->hide();
     lobby->garage->multiplayer_requested.emit("local:create");
@@ -603,16 +526,16 @@ TEST_F(RoomSessionTest, TheLoadingViewShowsTheRaceWaitingForThePhones) {
     ASSERT_NE(shown.scene->presentation, nullptr);
     KingHud& hud = shown.scene->presentation->hud();
     shown.session->create_room(profile("Hôte"), settings(), "127.0.0.1", 0);
-    ASSERT_EQ(shown.session->phase, "lobby") << shown.session->status;
+    ASSERT_EQ(shown.session->phase_text(), "lobby") << shown.session->status;
     guest.session->join_room(shown.session->invitation, profile("Invitée"));
     ASSERT_TRUE(run(10, [&] { return !shown.session->pending.empty(); }, {&shown, &guest}));
     shown.session->admit(shown.session->pending.begin()->first);
-    ASSERT_TRUE(run(10, [&] { return guest.session->phase == "lobby" && !guest.session->local_pid.empty(); }, {&shown, &guest}));
+    ASSERT_TRUE(run(10, [&] { return guest.session->phase_text() == "lobby" && !guest.session->local_pid.empty(); }, {&shown, &guest}));
     guest.session->ready(true);
     ASSERT_TRUE(run(5, [&] { return shown.session->can_start(); }, {&shown, &guest}));
 
     shown.session->start_match();
-    ASSERT_EQ(shown.session->phase, "loading");
+    ASSERT_EQ(shown.session->phase_text(), "loading");
     EXPECT_FALSE(shown.scene->lobby->is_visible());
     auto* panel = dynamic_cast<PrepLoadingPanel*>(shown.session->find_child("PrepLoadingPanel", true));
     ASSERT_NE(panel, nullptr);
@@ -621,7 +544,7 @@ TEST_F(RoomSessionTest, TheLoadingViewShowsTheRaceWaitingForThePhones) {
     EXPECT_EQ(hud.countdown_label()->text(), "…");
     EXPECT_EQ(hud.recovery_label()->text(), "Préparation de la manche 1 · attente des téléphones…");
 
-    ASSERT_TRUE(run(10, [&] { return shown.session->phase == "racing"; }, {&shown, &guest}));
+    ASSERT_TRUE(run(10, [&] { return shown.session->phase_text() == "racing"; }, {&shown, &guest}));
     EXPECT_NE(hud.countdown_label()->text(), "…");
     EXPECT_EQ(hud.recovery_label()->text(), "");
 }
@@ -649,17 +572,17 @@ TEST_F(RoomSessionTest, TheLoadingViewPictures) {
         Phone joined(data / ("joined_" + tag + ".json"), "joinedpilot");
         attach_ui(shown.tree, *renderer);
         shown.session->create_room(profile("Hôte"), settings(), "127.0.0.1", 0);
-        ASSERT_EQ(shown.session->phase, "lobby") << shown.session->status;
+        ASSERT_EQ(shown.session->phase_text(), "lobby") << shown.session->status;
         joined.session->join_room(shown.session->invitation, profile("Invitée"));
         ASSERT_TRUE(run(10, [&] { return !shown.session->pending.empty(); }, {&shown, &joined}));
         shown.session->admit(shown.session->pending.begin()->first);
-        ASSERT_TRUE(run(10, [&] { return joined.session->phase == "lobby" && !joined.session->local_pid.empty(); }, {&shown, &joined}));
+        ASSERT_TRUE(run(10, [&] { return joined.session->phase_text() == "lobby" && !joined.session->local_pid.empty(); }, {&shown, &joined}));
         joined.session->ready(true);
         ASSERT_TRUE(run(5, [&] { return shown.session->can_start(); }, {&shown, &joined}));
         shown.session->start_match();
         // The guest stays still: the host waits on its loading.
         run(0.2, [] { return false; }, {&shown});
-        ASSERT_EQ(shown.session->phase, "loading") << tag;
+        ASSERT_EQ(shown.session->phase_text(), "loading") << tag;
         const auto frame = renderer->capture_frame();
         ASSERT_TRUE(frame);
         EXPECT_TRUE(frame->save_png(test_support::picture_path("room_pictures", "loading_" + tag + ".png")));

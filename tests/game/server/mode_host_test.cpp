@@ -409,7 +409,7 @@ TEST(ModeHost, MatchesThatCannotRunAreAbandonedOnceWithTheirWords) {
         run.join("p1");
         run.host->fugitif()->set_physics_process(false);
         run.run(ModeHost::SILENT_RUNNING + 0.5, [&] { run.say("p0", "ping"); });
-        EXPECT_FALSE(run.host->connected.count("p1")) << "dropped after 3 s of silence";
+        EXPECT_FALSE(run.host->presence.connected("p1")) << "dropped after 3 s of silence";
         EXPECT_TRUE(run.reports.empty());
         run.run(ModeHost::REJOIN_SECONDS + 0.2, [&] { run.say("p0", "ping"); });
     };
@@ -439,7 +439,7 @@ TEST(ModeHost, MatchesThatCannotRunAreAbandonedOnceWithTheirWords) {
         EXPECT_EQ(run.reports[0], Record({{"abandoned", true}}));
         EXPECT_EQ(run.host->final_message, Record({{"abandoned", true}}));
         const auto closed = run.channel->of("p0", "closed");
-        if (run.host->connected.count("p0") || std::string(c.name) == "fugitif driver gone") {
+        if (run.host->presence.connected("p0") || std::string(c.name) == "fugitif driver gone") {
             ASSERT_EQ(closed.size(), 1u);
             EXPECT_EQ(closed[0].message, Record({{"type", "closed"}, {"reason", c.words}}));
         }
@@ -456,7 +456,7 @@ TEST(ModeHost, AFugitifDriverWhoReturnsWithinTheWindowRacesOn) {
     run.join("p1");
     run.host->fugitif()->set_physics_process(false);  // the duel stands still, the host's clocks run
     run.run(ModeHost::SILENT_RUNNING + 0.5, [&] { run.say("p0", "ping"); });
-    ASSERT_FALSE(run.host->connected.count("p1"));
+    ASSERT_FALSE(run.host->presence.connected("p1"));
     run.run(10.0, [&] { run.say("p0", "ping"); });
     run.hello("p1");
     const auto begins = run.channel->of("p1", "begin");
