@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/scene_tree.hpp"
@@ -30,7 +31,10 @@ struct Wire {
     std::map<std::string, class LoopLink*> ends;
     std::vector<std::string> disconnected;
     std::map<std::string, int> sent_types;
+    // Every message sent, lost ones too, in order: (sender, message).
+    std::vector<std::pair<std::string, Record>> sent;
     bool drop_guest = false;  // the guest's packets are lost
+    bool drop_host = false;   // the host's packets are lost
     void pump();
 };
 
@@ -39,7 +43,9 @@ public:
     LoopLink(Wire& wire, std::string name) : wire(wire), name(std::move(name)) { wire.ends[this->name] = this; }
     void send_to(const std::string& peer, const Record& message, bool) override {
         ++wire.sent_types[records::get_text(message, "type")];
+        wire.sent.emplace_back(name, message);
         if (wire.drop_guest && name != "host") return;
+        if (wire.drop_host && name == "host") return;
         wire.queue.push_back({name, peer, message});
     }
     void disconnect_peer(const std::string& peer) override { wire.disconnected.push_back(peer); }

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "game/fugitif/duel_loop_support.hpp"
 #include "game/fugitif/fugitive_simulator.hpp"
@@ -51,6 +55,58 @@ TEST(DuelSessionTest, HandshakeThenTheRoundRunsOnBothPhones) {
     EXPECT_EQ(d.guest.match->result()["reason"], "left");
 }
 
+// The duel's messages as they go on the wire, pinned whole: both programs of a duel, and any
+// older one, read these keys in this order. The guest drives on fixed controls, so its inputs
+// are known; the resume token is random and stands as "<token>" here.
+TEST(DuelSessionTest, TheMessagesAreTheseTexts) {
+    Duel d;
+    SlotInput steady;
+    steady.drive.gas = true;
+    steady.drive.steer = 0.25;
+    d.guest.match->set_input_source(1, std::make_unique<ScriptedInput>([steady](std::uint64_t) { return steady; }));
+    d.connect();
+    d.run(60 * 6);
+    d.guest.match->queue_defense(1, "brake");
+    d.run(2);
+    d.host.session.request_pause(true);
+    d.guest.session.request_pause(false);
+    d.wire.pump();
+    d.host.session.leave();
+    d.wire.pump();
+
+    // Each sender's messages in order, a repeated type kept once (an input until it asks a
+    // defence, then the first that does).
+    std::vector<std::string> texts;
+    std::map<std::string, bool> seen;
+    for (const auto& [from, sent] : d.wire.sent) {
+        Record message = sent;
+        const std::string type = records::get_text(message, "type");
+        if (type == "snapshot") continue;  // its own text is pinned with the codec
+        const bool defended = type == "input" && message["input"].contains("brake_defense");
+        if (seen[from + type + (defended ? "+" : "")]) continue;
+        seen[from + type + (defended ? "+" : "")] = true;
+        if (message.contains("resume") && !message["resume"].get<std::string>().empty()) message["resume"] = "<token>";
+        if (type == "result") {
+            EXPECT_EQ(message["result"], d.host.match->result());
+            message["result"] = "<the host's result>";
+        }
+        texts.push_back(from + " " + message.dump());
+    }
+    const std::vector<std::string> pinned = {
+        R"(guest {"type":"fugitif_hello","ruleset":"qz-fugitif-v10-forest-roster","resume":""})",
+        R"(host {"type":"fugitif_welcome","ruleset":"qz-fugitif-v10-forest-roster","match":"00112233445566778899aabb","resume":"<token>","seed":9027})",
+        R"(guest {"type":"fugitif_ready","ruleset":"qz-fugitif-v10-forest-roster","match":"00112233445566778899aabb"})",
+        R"(host {"type":"fugitif_begin","ruleset":"qz-fugitif-v10-forest-roster","match":"00112233445566778899aabb"})",
+        R"(guest {"type":"input","ruleset":"qz-fugitif-v10-forest-roster","match":"00112233445566778899aabb","seq":1,"input":{"gas":true,"brake":false,"steering":0.25,"boost":0}})",
+        R"(guest {"type":"input","ruleset":"qz-fugitif-v10-forest-roster","match":"00112233445566778899aabb","seq":181,"input":{"gas":true,"brake":false,"steering":0.25,"boost":0,"brake_defense":1}})",
+        R"(host {"type":"pause","ruleset":"qz-fugitif-v10-forest-roster","match":"00112233445566778899aabb","value":true})",
+        R"(guest {"type":"pause","ruleset":"qz-fugitif-v10-forest-roster","match":"00112233445566778899aabb","value":false})",
+        R"(host {"type":"fugitif_leave","ruleset":"qz-fugitif-v10-forest-roster","match":"00112233445566778899aabb"})",
+        R"(host {"type":"result","ruleset":"qz-fugitif-v10-forest-roster","match":"00112233445566778899aabb","result":"<the host's result>"})",
+    };
+    EXPECT_EQ(texts, pinned);
+}
+
 TEST(DuelSessionTest, ASilentGuestIsPausedThenTimedOut) {
     Duel d;
     d.connect();
@@ -74,6 +130,44 @@ TEST(DuelSessionTest, ASilentGuestIsPausedThenTimedOut) {
     EXPECT_EQ(d.host.match->result()["reason"], "connection_timeout");
     // The host's result reached the guest (the host's sends are not lost) and passed its check.
     EXPECT_EQ(d.guest.match->result(), d.host.match->result());
+}
+
+// Each side's patience, to within a few steps of its seconds: the host drives the guest's truck
+// on its last input for 0.3 s, pauses after 3 s of silence and gives up 15 s later; a guest gives
+// up 18 s after its host's last message.
+TEST(DuelSessionTest, EachSidesPatienceLastsItsSeconds) {
+    const auto seconds = [](double s) { return int(s / STEP + 0.5); };
+    {
+        Duel d;
+        d.connect();
+        d.run(60 * 6);
+        ASSERT_TRUE(d.host.match->rigs()[1]->control.gas);
+        d.wire.drop_guest = true;
+        d.run(seconds(0.22));
+        EXPECT_TRUE(d.host.match->rigs()[1]->control.gas) << "still on the guest's last input";
+        d.run(seconds(0.13));
+        EXPECT_FALSE(d.host.match->rigs()[1]->control.gas) << "idle pedals after 0.3 s";
+        d.run(seconds(2.55));
+        EXPECT_FALSE(d.host.match->paused());
+        d.run(seconds(0.15));
+        EXPECT_TRUE(d.host.match->paused());
+        d.run(seconds(14.9));
+        EXPECT_TRUE(d.host.match->result().empty());
+        d.run(seconds(0.15));
+        EXPECT_EQ(d.host.match->result()["reason"], "connection_timeout");
+    }
+    {
+        Duel d;
+        d.connect();
+        d.run(60 * 6);
+        d.wire.drop_host = true;
+        d.run(seconds(17.9));
+        EXPECT_TRUE(d.guest.match->result().empty());
+        d.run(seconds(0.15));
+        EXPECT_EQ(d.guest.match->result()["status"], "interrupted");
+        EXPECT_EQ(d.guest.match->result()["reason"], "host_timeout");
+        EXPECT_TRUE(d.host.match->result().empty()) << "the host heard its guest all along";
+    }
 }
 
 TEST(DuelSessionTest, ASecondGuestIsRefusedUnlessItResumes) {
