@@ -13,7 +13,6 @@
 #include "game/core/pilot_id.hpp"
 #include "game/catalog/vehicle_metas.hpp"
 #include "game/fugitif/defense_contacts.hpp"
-#include "game/fugitif/duel_session.hpp"
 #include "game/fugitif/fugitif_config.hpp"
 #include "game/fugitif/fugitif_snapshot.hpp"
 #include "game/fugitif/pursuer_looks.hpp"
@@ -372,8 +371,13 @@ void FugitifMatch::set_paused(bool value) {
     pause_changed.emit(value);
 }
 
+void FugitifMatch::request_pause(bool value) {
+    if (duel_carrier_) duel_carrier_->request_pause(value);
+    else set_paused(value);
+}
+
 void FugitifMatch::request_leave() {
-    if (duel_session_) duel_session_->leave();
+    if (duel_carrier_) duel_carrier_->leave();
     else if (result_.empty() && phase_ != MatchPhase::Finished) abort("left", setup_.local_slot);
     leave_requested.emit();
 }

@@ -11,7 +11,7 @@
 
 #include "engine/core/clock.hpp"
 #include "engine/core/scene_tree.hpp"
-#include "game/fugitif/duel_session.hpp"
+#include "game/session/duel_session.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/lan/lan_access.hpp"
 #include "game/lan/lan_identity.hpp"

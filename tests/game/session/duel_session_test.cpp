@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "game/fugitif/duel_loop_support.hpp"
+#include "game/session/duel_loop_support.hpp"
 #include "game/fugitif/fugitive_simulator.hpp"
 
 namespace velkstra::game {
 namespace {
 
 using duel_loop::Duel;
+using duel_loop::LoopLink;
 using duel_loop::Side;
 using duel_loop::STEP;
 using duel_loop::Wire;
@@ -230,6 +231,41 @@ TEST(DuelSessionTest, InputsAreChecked) {
     d.host.step();
     EXPECT_EQ(host.defense_serials()[1][0], before[0] + 1);
     EXPECT_EQ(host.rigs()[1]->resources.action, "brake");
+}
+
+// A host's session may go before its match (its owner drops it): the match then runs and ends
+// on its own, never reaching the session through its carrier, the guest truck's source or its
+// `finished`.
+TEST(DuelSessionTest, AMatchOutlivingItsSessionNeverReachesIt) {
+    Wire wire;
+    SceneTree tree;
+    Node* root = tree.set_current_scene_now(std::make_unique<Node>("Scene"));
+    auto made = std::make_unique<FugitifMatch>();
+    FugitifSetup setup;
+    setup.duel = true;
+    setup.render_enabled = false;
+    made->configure(std::move(setup));
+    FugitifMatch* match = root->add(std::move(made));
+    auto session = std::make_unique<DuelSession>();
+    session->setup(*match, std::make_unique<LoopLink>(wire, "host"));
+    const Record hello{{"type", "fugitif_hello"}, {"ruleset", "qz-fugitif-v10-forest-roster"}, {"resume", ""}};
+    session->receive("guest", hello);
+    session->receive("guest", Record{{"type", "fugitif_ready"}, {"ruleset", "qz-fugitif-v10-forest-roster"}, {"match", match->session_id()}});
+    ASSERT_EQ(match->duel_carrier(), session.get());
+    ASSERT_NE(match->input_source(1), nullptr);
+    ASSERT_FALSE(match->waiting());
+
+    session.reset();
+    EXPECT_EQ(match->duel_carrier(), nullptr);
+    EXPECT_EQ(match->input_source(1), nullptr);
+    for (int i = 0; i < 60 * 6; ++i) tree.iteration(STEP);
+    EXPECT_EQ(match->phase(), MatchPhase::Racing);
+    const std::size_t sent = wire.sent.size();
+    match->request_pause(true);
+    EXPECT_TRUE(match->paused()) << "the round's own pause";
+    match->request_leave();
+    EXPECT_EQ(match->result()["reason"], "left");
+    EXPECT_EQ(wire.sent.size(), sent) << "nothing sent for a session that is gone";
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/ui/ui_harness.hpp"
-#include "game/fugitif/duel_session.hpp"
+#include "game/session/duel_session.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif/truck_autopilot_support.hpp"
 #include "game/fugitif_view/fugitif_presentation.hpp"
