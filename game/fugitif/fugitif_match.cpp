@@ -18,6 +18,7 @@
 #include "game/fugitif/pursuer_looks.hpp"
 #include "game/fugitif/solo_options.hpp"
 #include "game/fugitif/useful_distance.hpp"
+#include "game/match/bot_input.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/store/season_transaction.hpp"
 #include "game/progression/career_result.hpp"
@@ -484,7 +485,7 @@ void FugitifMatch::simulate(double dt) {
                 drives_[i]->reset();
                 for (auto& c : contexts_) c->deck_holds[body.instance_id().value].reset();
             }
-            if (bots_[i]->step(context, *drives_[i], dt)) reset_bot(static_cast<int>(i));
+            step_pursuer(static_cast<int>(i), context, dt);
         }
     }
     update_capture(dt);
@@ -493,6 +494,16 @@ void FugitifMatch::simulate(double dt) {
     if (everyone_alive) defense_ledger_.observe(elapsed_, dt, samples);
     else defense_ledger_.close();
     resolve_finish();
+}
+
+void FugitifMatch::step_pursuer(int index, DeckContext& context, double dt) {
+    const auto i = static_cast<std::size_t>(index);
+    Pursuer& bot = *bots_[i];
+    // Read once: a read steps the bot's decisions.
+    BotInput source(bot, context, dt);
+    const std::optional<SlotInput> input = source.read(static_cast<std::uint64_t>(frame_));
+    if (bot.wants_rescue()) reset_bot(index);
+    else if (input) drives_[i]->step(*pursuer_bodies_[i], context, input->drive, KingBot::STEERING_SENSITIVITY, dt);
 }
 
 void FugitifMatch::select_target(int index, double dt) {

@@ -8,12 +8,14 @@
 // Contract for whoever hosts it: hand it its FugitifSetup (configure) before it enters the tree;
 // its state is its own: callers read it through accessors and change it only through the named
 // calls below;
-// install the trucks' input sources by truck slot (match/slot_input; the pursuers are bots and
-// read none): each racing step truck i drives on its source's input, asks the defences whose
-// request counts went up, and stands on idle pedals when the source gives nothing; a truck with
-// no source at all keeps its command (a restored one its snapshot's). Only an `authority` match
-// advances. The step order (trucks → pursuers → capture → defence
-// ledger → finish) is what the ledger, the ejection trackers and the capture rule rely on.
+// install the trucks' input sources by truck slot (match/slot_input): each racing step truck i
+// drives on its source's input, asks the defences whose request counts went up, and stands on
+// idle pedals when the source gives nothing; a truck with no source at all keeps its command (a
+// restored one its snapshot's). Each pursuer reads its own bot as its source (match/bot_input)
+// once per step after the head start and drives on it at the bot's steering sensitivity; nobody
+// installs one. Only an `authority` match advances. The step order (trucks → pursuers → capture
+// → defence ledger → finish) is what the ledger, the ejection trackers and the capture rule rely
+// on.
 //
 // FugitiveResult (keys in this order): {id, ruleset, mode, variant, status "finished", winner_slot,
 // draw, reason, track, bots, difficulty, telemetry_version, metric, players, tick}; an interrupted
@@ -246,6 +248,10 @@ private:
     // career generation.
     bool driving_defences_allowed(const Record& sources) const;
     void select_target(int index, double dt);
+    // One step of pursuer `index` from its input source, its bot deciding against the deck
+    // context of the truck it pursues: a car that left the world is put back, else its drive
+    // steps on the input at the bot's own steering sensitivity.
+    void step_pursuer(int index, DeckContext& context, double dt);
     void update_capture(double dt);
     void resolve_finish();
     void hand_off();
