@@ -62,6 +62,21 @@ inline void Wire::pump() {
     }
 }
 
+// A duel's round on `root` for its host or its guest, unrendered, its trucks on the autopilot
+// (a session then takes the guest's truck on the host).
+inline FugitifMatch* duel_match(Node& root, bool host, std::string session_id = "") {
+    auto made = std::make_unique<FugitifMatch>();
+    FugitifSetup setup;
+    setup.duel = true;
+    setup.authority = host;
+    setup.local_slot = host ? 0 : 1;
+    setup.render_enabled = false;
+    setup.session_id = std::move(session_id);
+    made->configure(std::move(setup));
+    autopilot_trucks(*made);
+    return root.add(std::move(made));
+}
+
 struct Side {
     SceneTree tree;
     Node* root = tree.set_current_scene_now(std::make_unique<Node>("Scene"));
@@ -73,17 +88,7 @@ struct Side {
     DuelSession session;
 
     Side(Wire& wire, bool host, const std::string& name, bool presented = false) {
-        auto made = std::make_unique<FugitifMatch>();
-        FugitifSetup setup;
-        setup.duel = true;
-        setup.authority = host;
-        setup.local_slot = host ? 0 : 1;
-        setup.render_enabled = false;
-        setup.session_id = host ? "00112233445566778899aabb" : "";
-        made->configure(std::move(setup));
-        FugitifMatch* m = made.get();
-        autopilot_trucks(*m);
-        match = root->add(std::move(made));
+        match = duel_match(*root, host, host ? "00112233445566778899aabb" : "");
         if (presented) {
             ui.emplace(tree);
             auto shown = std::make_unique<FugitifPresentation>(*match);

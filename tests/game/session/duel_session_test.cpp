@@ -239,13 +239,7 @@ TEST(DuelSessionTest, InputsAreChecked) {
 TEST(DuelSessionTest, AMatchOutlivingItsSessionNeverReachesIt) {
     Wire wire;
     SceneTree tree;
-    Node* root = tree.set_current_scene_now(std::make_unique<Node>("Scene"));
-    auto made = std::make_unique<FugitifMatch>();
-    FugitifSetup setup;
-    setup.duel = true;
-    setup.render_enabled = false;
-    made->configure(std::move(setup));
-    FugitifMatch* match = root->add(std::move(made));
+    FugitifMatch* match = duel_loop::duel_match(*tree.set_current_scene_now(std::make_unique<Node>("Scene")), true);
     auto session = std::make_unique<DuelSession>();
     session->setup(*match, std::make_unique<LoopLink>(wire, "host"));
     const Record hello{{"type", "fugitif_hello"}, {"ruleset", "qz-fugitif-v10-forest-roster"}, {"resume", ""}};
