@@ -13,12 +13,12 @@
 #include "game/core/pilot_id.hpp"
 #include "game/catalog/vehicle_metas.hpp"
 #include "game/fugitif/defense_contacts.hpp"
-#include "game/fugitif/duel_session.hpp"
 #include "game/fugitif/fugitif_config.hpp"
 #include "game/fugitif/fugitif_snapshot.hpp"
 #include "game/fugitif/pursuer_looks.hpp"
 #include "game/fugitif/solo_options.hpp"
 #include "game/fugitif/useful_distance.hpp"
+#include "game/match/bot_input.hpp"
 #include "game/progression/achievements.hpp"
 #include "game/store/season_transaction.hpp"
 #include "game/progression/career_result.hpp"
@@ -372,8 +372,13 @@ void FugitifMatch::set_paused(bool value) {
     pause_changed.emit(value);
 }
 
+void FugitifMatch::request_pause(bool value) {
+    if (duel_carrier_) duel_carrier_->request_pause(value);
+    else set_paused(value);
+}
+
 void FugitifMatch::request_leave() {
-    if (duel_session_) duel_session_->leave();
+    if (duel_carrier_) duel_carrier_->leave();
     else if (result_.empty() && phase_ != MatchPhase::Finished) abort("left", setup_.local_slot);
     leave_requested.emit();
 }
@@ -480,7 +485,7 @@ void FugitifMatch::simulate(double dt) {
                 drives_[i]->reset();
                 for (auto& c : contexts_) c->deck_holds[body.instance_id().value].reset();
             }
-            if (bots_[i]->step(context, *drives_[i], dt)) reset_bot(static_cast<int>(i));
+            step_pursuer(static_cast<int>(i), context, dt);
         }
     }
     update_capture(dt);
@@ -489,6 +494,16 @@ void FugitifMatch::simulate(double dt) {
     if (everyone_alive) defense_ledger_.observe(elapsed_, dt, samples);
     else defense_ledger_.close();
     resolve_finish();
+}
+
+void FugitifMatch::step_pursuer(int index, DeckContext& context, double dt) {
+    const auto i = static_cast<std::size_t>(index);
+    Pursuer& bot = *bots_[i];
+    // Read once: a read steps the bot's decisions.
+    BotInput source(bot, context, dt);
+    const std::optional<SlotInput> input = source.read(static_cast<std::uint64_t>(frame_));
+    if (bot.wants_rescue()) reset_bot(index);
+    else if (input) drives_[i]->step(*pursuer_bodies_[i], context, input->drive, KingBot::STEERING_SENSITIVITY, dt);
 }
 
 void FugitifMatch::select_target(int index, double dt) {

@@ -8,12 +8,14 @@
 // Contract for whoever hosts it: hand it its FugitifSetup (configure) before it enters the tree;
 // its state is its own: callers read it through accessors and change it only through the named
 // calls below;
-// install the trucks' input sources by truck slot (match/slot_input; the pursuers are bots and
-// read none): each racing step truck i drives on its source's input, asks the defences whose
-// request counts went up, and stands on idle pedals when the source gives nothing; a truck with
-// no source at all keeps its command (a restored one its snapshot's). Only an `authority` match
-// advances. The step order (trucks → pursuers → capture → defence
-// ledger → finish) is what the ledger, the ejection trackers and the capture rule rely on.
+// install the trucks' input sources by truck slot (match/slot_input): each racing step truck i
+// drives on its source's input, asks the defences whose request counts went up, and stands on
+// idle pedals when the source gives nothing; a truck with no source at all keeps its command (a
+// restored one its snapshot's). Each pursuer reads its own bot as its source (match/bot_input)
+// once per step after the head start and drives on it at the bot's steering sensitivity; nobody
+// installs one. Only an `authority` match advances. The step order (trucks → pursuers → capture
+// → defence ledger → finish) is what the ledger, the ejection trackers and the capture rule rely
+// on.
 //
 // FugitiveResult (keys in this order): {id, ruleset, mode, variant, status "finished", winner_slot,
 // draw, reason, track, bots, difficulty, telemetry_version, metric, players, tick}; an interrupted
@@ -37,6 +39,7 @@
 #include "engine/core/result.hpp"
 #include "engine/core/signal.hpp"
 #include "game/fugitif/deck_context.hpp"
+#include "game/fugitif/duel_carrier.hpp"
 #include "game/fugitif/defense_ledger.hpp"
 #include "game/fugitif/fugitif_setup.hpp"
 #include "game/fugitif/fugitif_track.hpp"
@@ -57,7 +60,6 @@ class StaticBody3D;
 
 namespace velkstra::game {
 
-class DuelSession;
 class ModelFactory;
 
 class FugitifMatch : public MatchCore {
@@ -75,10 +77,10 @@ public:
     // Asked before each countdown step: a true answer holds the countdown for this step (the
     // round recorder waiting for the player's permission). Unset: never held.
     void set_countdown_hold(std::function<bool()> hold) { countdown_hold_ = std::move(hold); }
-    // The command-line duel's session when one carries this round: the local player's pause and
-    // leave go through it so that the peer hears them. Set and cleared by the session.
-    void set_duel_session(DuelSession* session) { duel_session_ = session; }
-    DuelSession* duel_session() const { return duel_session_; }
+    // The session that carries this round to a peer program, when one does: the local player's
+    // pause and leave go through it so that the peer hears them. Set and cleared by the session.
+    void set_duel_carrier(DuelCarrier* carrier) { duel_carrier_ = carrier; }
+    DuelCarrier* duel_carrier() const { return duel_carrier_; }
 
     // --- what the round was set up with (cleaned by the build) ---
     bool duel() const { return setup_.duel; }
@@ -169,9 +171,14 @@ public:
     Signal<> restart_requested;
     // After every change of the shared pause, with its new value.
     Signal<bool> pause_changed;
-    // Leaves the round: through the duel session when there is one (it warns the peer), else the
+    // Leaves the round: through the duel's carrier when there is one (it warns the peer), else the
     // round ends interrupted ("left", the local truck abandoning).
     void request_leave();
+    // The local player's pause: through the duel's carrier when there is one (the peer's pause
+    // too), else the round's own.
+    void request_pause(bool value);
+    // A carried duel's host waits for its gone guest (resuming would run the round without it).
+    bool waiting_for_peer() const { return duel_carrier_ && duel_carrier_->waiting_for_peer(); }
     void request_result_leave();
     // Asks the owner for the next round; ignored with a network.
     void request_restart();
@@ -241,6 +248,10 @@ private:
     // career generation.
     bool driving_defences_allowed(const Record& sources) const;
     void select_target(int index, double dt);
+    // One step of pursuer `index` from its input source, its bot deciding against the deck
+    // context of the truck it pursues: a car that left the world is put back, else its drive
+    // steps on the input at the bot's own steering sensitivity.
+    void step_pursuer(int index, DeckContext& context, double dt);
     void update_capture(double dt);
     void resolve_finish();
     void hand_off();
@@ -251,7 +262,7 @@ private:
 
     FugitifSetup setup_;
     std::function<bool()> countdown_hold_;
-    DuelSession* duel_session_ = nullptr;
+    DuelCarrier* duel_carrier_ = nullptr;
     Record season_binding_ = Record::object();
     std::string setup_error_;
 

@@ -7,7 +7,6 @@
 #include "engine/physics/rigid_body3d.hpp"
 #include "game/bots/bot_skill.hpp"
 #include "game/fugitif/deck_context.hpp"
-#include "game/fugitif/pursuer_drive.hpp"
 #include "game/trailer/deck_geometry.hpp"
 #include "game/vehicles/vehicle_body.hpp"
 
@@ -22,15 +21,6 @@ Pursuer::Pursuer(int index) : KingBot(index) {
     style.tactics = false;
     style.chase_brake_margin = 0.7;
     style.offset_whole_approach = true;
-}
-
-bool Pursuer::step(DeckContext& context, PursuerDrive& own_drive, double delta) {
-    drive = &own_drive;
-    const std::optional<DriveInput> input = KingBot::step(context, delta);
-    auto* car = dynamic_cast<VehicleBody*>(body);
-    if (input && car)
-        own_drive.step(*car, context, input->gas, input->brake, input->steer, STEERING_SENSITIVITY, delta);
-    return wants_rescue();
 }
 
 Vector3 Pursuer::chase_target(KingBotScene& scene, int level, double& wanted) {

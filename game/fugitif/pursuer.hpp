@@ -5,9 +5,10 @@
 // lane, checks its line of sight to the aim against the static world, turns slowly at a large
 // heading error and uses no boost or slipstream tactics.
 //
-// A plain object owned by the match; `step` is called once per fixed step after the head start,
-// against the deck context of the truck pursued. Writing -1 to `start_elapsed` (a new target
-// truck) makes the next step reset the strategy.
+// A plain object owned by the match, which reads it as its car's input source (match/bot_input)
+// once per fixed step after the head start, against the deck context of the truck pursued, and
+// drives the car's PursuerDrive on that input at STEERING_SENSITIVITY. Writing -1 to
+// `start_elapsed` (a new target truck) makes the next step reset the strategy.
 #pragma once
 
 #include "game/bots/king_bot.hpp"
@@ -15,7 +16,6 @@
 namespace velkstra::game {
 
 class DeckContext;
-class PursuerDrive;
 
 class Pursuer : public KingBot {
 public:
@@ -25,10 +25,6 @@ public:
     static constexpr std::uint32_t STATIC_LAYER = 1;
 
     explicit Pursuer(int bot_index = 0);
-
-    // One fixed step: decide, then drive `drive`. True when the car left the world: the owner
-    // puts it back, and nothing was driven.
-    bool step(DeckContext& context, PursuerDrive& own_drive, double delta);
 
 protected:
     Vector3 chase_target(KingBotScene& scene, int level, double& wanted) override;

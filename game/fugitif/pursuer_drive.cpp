@@ -37,10 +37,11 @@ void PursuerDrive::apply_drive_force(VehicleBody& body, const Vector3& force) {
     body.apply_central_force(force);
 }
 
-void PursuerDrive::step(VehicleBody& body, const DeckContext& context, bool gas, bool brake, double steer,
-                        double sensitivity, double delta) {
+void PursuerDrive::step(VehicleBody& body, const DeckContext& context, const DriveInput& input, double sensitivity,
+                        double delta) {
     if (!(delta > 0.0) || !std::isfinite(delta)) return;
-    steer = std::isfinite(steer) ? math::clamp(steer, -1.0, 1.0) : 0.0;
+    const bool gas = input.gas, brake = input.brake;
+    const double steer = std::isfinite(input.steer) ? math::clamp(input.steer, -1.0, 1.0) : 0.0;
     sensitivity = finite_or(sensitivity, 1.0);
     const Record& meta = body.meta();
 

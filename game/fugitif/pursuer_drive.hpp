@@ -17,6 +17,7 @@
 #include "engine/physics/physics_query.hpp"
 #include "game/bots/bot_drive.hpp"
 #include "game/vehicles/drive_rules.hpp"
+#include "game/vehicles/vehicle_drive.hpp"
 
 namespace velkstra {
 class Node3D;
@@ -53,10 +54,10 @@ public:
     // Turned and steered each step once a view dressed the car (nothing looks at them before).
     bool animate_wheels = false;
 
-    // One fixed step of `body` against the context of the truck it pursues. Non-finite steering
-    // reads as straight; a non-positive or non-finite delta does nothing.
-    void step(VehicleBody& body, const DeckContext& context, bool gas, bool brake, double steer, double sensitivity,
-              double delta);
+    // One fixed step of `body` against the context of the truck it pursues, on `input`'s pedals
+    // and steering, steering at `sensitivity` (a bot's own, as a King car's drive takes it).
+    // Non-finite steering reads as straight; a non-positive or non-finite delta does nothing.
+    void step(VehicleBody& body, const DeckContext& context, const DriveInput& input, double sensitivity, double delta);
     // Adds force / mass to `last_accel`, then applies the force at the centre of mass.
     void apply_drive_force(VehicleBody& body, const Vector3& force);
     // After a recovery or a reset of the car: a new reset count and no input for the surface

@@ -12,7 +12,6 @@
 #include "engine/ui/panel.hpp"
 #include "engine/ui/progress_bar.hpp"
 #include "engine/core/translation.hpp"
-#include "game/fugitif/duel_session.hpp"
 #include "game/fugitif/fugitif_config.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif_view/defense_taps.hpp"
@@ -162,8 +161,7 @@ void FugitifHud::toggle_pause() {
         return;
     }
     // A duel's pause is the peer's too: its session asks or applies it.
-    if (scene->duel_session()) scene->duel_session()->request_pause(!scene->paused());
-    else scene->set_paused(!scene->paused());
+    scene->request_pause(!scene->paused());
 }
 
 void FugitifHud::show_feedback(const std::string& text) {

@@ -15,7 +15,6 @@
 #include "engine/core/translation.hpp"
 #include "game/camera/camera_clearance.hpp"
 #include "game/diagnostics/round_recorder.hpp"
-#include "game/fugitif/duel_session.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif/fugitif_track.hpp"
 #include "game/fugitif/truck_input.hpp"
@@ -155,7 +154,7 @@ void FugitifPresentation::on_pause(bool paused) {
     if (!pause_panel) return;
     if (paused) {
         // While the host waits for its gone guest, resuming would run the round without it.
-        const bool waiting = match_.duel_session() && match_.duel_session()->waiting_for_peer();
+        const bool waiting = match_.waiting_for_peer();
         pause_panel->open(!waiting, waiting ? fugitif_texts::opponent_reconnecting(translation::english()) : "");
     } else {
         pause_panel->close();
@@ -183,8 +182,7 @@ void FugitifPresentation::focus_lost() {
 }
 
 void FugitifPresentation::request_pause(bool value) {
-    if (match_.duel_session()) match_.duel_session()->request_pause(value);
-    else match_.set_paused(value);
+    match_.request_pause(value);
 }
 
 void FugitifPresentation::back_requested() {

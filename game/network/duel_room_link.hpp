@@ -14,7 +14,7 @@
 #include <string>
 
 #include "engine/core/record.hpp"
-#include "game/fugitif/duel_session.hpp"
+#include "game/session/duel_link.hpp"
 
 namespace velkstra::game {
 

@@ -11,12 +11,12 @@
 #include "engine/math/mathf.hpp"
 #include "engine/net/udp_socket.hpp"
 #include "game/diagnostics/profiler.hpp"
-#include "game/fugitif/duel_session.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif_view/fugitif_presentation.hpp"
 #include "game/fugitif/truck_input.hpp"
 #include "game/network/duel_room_link.hpp"
 #include "game/network/room_session.hpp"
+#include "game/session/duel_session.hpp"
 
 namespace velkstra::game {
 

@@ -122,6 +122,26 @@ TEST(FugitifMatchTest, CountdownHeadStartAndCapture) {
     EXPECT_EQ(r.finishes, 1);
 }
 
+// A pursuer whose car fell below the course asks to be put back instead of driving: its step
+// places it on the ground where it last drove, at rest, with its driving state reset.
+TEST(FugitifMatchTest, APursuerThatFellIsPutBackNotDriven) {
+    Round r;
+    FugitifMatch& m = *r.match;
+    r.run(60 * 9);  // past the head start: the pack drives
+    ASSERT_EQ(m.phase(), MatchPhase::Racing);
+    VehicleBody& car = *m.pursuer_bodies()[0];
+    const Vector3 was = car.global_position();
+    const auto resets = car.play.resets;
+    car.set_global_transform(Transform3D::from_origin(was + Vector3(0, -30, 0)));
+    car.set_linear_velocity(Vector3(0, -20, 0));
+    r.run(1);
+    EXPECT_GT(car.global_position().y, was.y - 2.0f) << "back on the course";
+    EXPECT_LT(car.global_position().distance_to(was), 12.0f) << "where it last drove";
+    EXPECT_LT(car.linear_velocity().length(), 1.0f);
+    EXPECT_EQ(car.play.resets, resets + 1);
+    EXPECT_EQ(m.drives()[0]->last_accel, Vector3()) << "nothing drove it this step";
+}
+
 TEST(FugitifMatchTest, SoloEscapeEndsExactlyAtTheLimit) {
     Round r;
     FugitifMatch& m = *r.match;

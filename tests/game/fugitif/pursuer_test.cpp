@@ -46,7 +46,7 @@ struct Course {
         for (int i = 0; i < 90; ++i) run(false, false, 0.0);
     }
     void run(bool gas, bool brake, double steer) {
-        drive->step(*car, context(), gas, brake, steer, 1.3, STEP);
+        drive->step(*car, context(), DriveInput{gas, brake, steer}, KingBot::STEERING_SENSITIVITY, STEP);
         tree.iteration(STEP);
     }
     void place(const Transform3D& pose) {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/translation.hpp"
-#include "game/fugitif/duel_loop_support.hpp"
+#include "game/session/duel_loop_support.hpp"
 #include "game/fugitif_view/fugitif_hud.hpp"
 
 namespace velkstra::game {

@@ -11,7 +11,6 @@
 
 #include "engine/core/clock.hpp"
 #include "engine/core/scene_tree.hpp"
-#include "game/fugitif/duel_session.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/lan/lan_access.hpp"
 #include "game/lan/lan_identity.hpp"
@@ -20,7 +19,8 @@
 #include "game/network/duel_room_link.hpp"
 #include "game/room/room_schema.hpp"
 #include "game/scene/fugitif_match_scene.hpp"
-#include "game/fugitif/truck_autopilot_support.hpp"
+#include "game/session/duel_loop_support.hpp"
+#include "game/session/duel_session.hpp"
 
 using namespace velkstra;
 using namespace velkstra::game;
@@ -43,16 +43,7 @@ struct DuelEnd {
     }
 
     explicit DuelEnd(bool host) {
-        auto made = std::make_unique<FugitifMatch>();
-        FugitifSetup setup;
-        setup.duel = true;
-        setup.authority = host;
-        setup.local_slot = host ? 0 : 1;
-        setup.render_enabled = false;
-        made->configure(std::move(setup));
-        FugitifMatch* m = made.get();
-        autopilot_trucks(*m);
-        match = root->add(std::move(made));
+        match = duel_loop::duel_match(*root, host);
         auto made_link = std::make_unique<DuelRoomLink>();
         made_link->transport->guest_address = "127.0.0.1";
         link = made_link.get();

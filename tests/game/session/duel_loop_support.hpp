@@ -7,11 +7,12 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/ui/ui_harness.hpp"
-#include "game/fugitif/duel_session.hpp"
+#include "game/session/duel_session.hpp"
 #include "game/fugitif/fugitif_match.hpp"
 #include "game/fugitif/truck_autopilot_support.hpp"
 #include "game/fugitif_view/fugitif_presentation.hpp"
@@ -30,7 +31,10 @@ struct Wire {
     std::map<std::string, class LoopLink*> ends;
     std::vector<std::string> disconnected;
     std::map<std::string, int> sent_types;
+    // Every message sent, lost ones too, in order: (sender, message).
+    std::vector<std::pair<std::string, Record>> sent;
     bool drop_guest = false;  // the guest's packets are lost
+    bool drop_host = false;   // the host's packets are lost
     void pump();
 };
 
@@ -39,7 +43,9 @@ public:
     LoopLink(Wire& wire, std::string name) : wire(wire), name(std::move(name)) { wire.ends[this->name] = this; }
     void send_to(const std::string& peer, const Record& message, bool) override {
         ++wire.sent_types[records::get_text(message, "type")];
+        wire.sent.emplace_back(name, message);
         if (wire.drop_guest && name != "host") return;
+        if (wire.drop_host && name == "host") return;
         wire.queue.push_back({name, peer, message});
     }
     void disconnect_peer(const std::string& peer) override { wire.disconnected.push_back(peer); }
@@ -56,6 +62,21 @@ inline void Wire::pump() {
     }
 }
 
+// A duel's round on `root` for its host or its guest, unrendered, its trucks on the autopilot
+// (a session then takes the guest's truck on the host).
+inline FugitifMatch* duel_match(Node& root, bool host, std::string session_id = "") {
+    auto made = std::make_unique<FugitifMatch>();
+    FugitifSetup setup;
+    setup.duel = true;
+    setup.authority = host;
+    setup.local_slot = host ? 0 : 1;
+    setup.render_enabled = false;
+    setup.session_id = std::move(session_id);
+    made->configure(std::move(setup));
+    autopilot_trucks(*made);
+    return root.add(std::move(made));
+}
+
 struct Side {
     SceneTree tree;
     Node* root = tree.set_current_scene_now(std::make_unique<Node>("Scene"));
@@ -67,17 +88,7 @@ struct Side {
     DuelSession session;
 
     Side(Wire& wire, bool host, const std::string& name, bool presented = false) {
-        auto made = std::make_unique<FugitifMatch>();
-        FugitifSetup setup;
-        setup.duel = true;
-        setup.authority = host;
-        setup.local_slot = host ? 0 : 1;
-        setup.render_enabled = false;
-        setup.session_id = host ? "00112233445566778899aabb" : "";
-        made->configure(std::move(setup));
-        FugitifMatch* m = made.get();
-        autopilot_trucks(*m);
-        match = root->add(std::move(made));
+        match = duel_match(*root, host, host ? "00112233445566778899aabb" : "");
         if (presented) {
             ui.emplace(tree);
             auto shown = std::make_unique<FugitifPresentation>(*match);

@@ -1,4 +1,4 @@
-#include "game/fugitif/duel_session.hpp"
+#include "game/session/duel_session.hpp"
 
 #include <algorithm>
 #include <array>
@@ -35,20 +35,29 @@ std::unique_ptr<InputSource> guest_truck_input(const DuelSession& session) {
 
 }  // namespace
 
+// The match may outlive its session: nothing the session hung on it may reach it afterwards.
 DuelSession::~DuelSession() {
-    if (FugitifMatch* match = scene_handle_.get(); match && match->duel_session() == this) match->set_duel_session(nullptr);
+    FugitifMatch* match = scene_handle_.get();
+    if (!match) return;
+    if (match->duel_carrier() == this) match->set_duel_carrier(nullptr);
+    if (guest_source_ && match->input_source(1) == guest_source_) match->set_input_source(1, nullptr);
+    if (finished_) match->finished.disconnect(finished_);
 }
 
 void DuelSession::setup(FugitifMatch& match, std::unique_ptr<DuelLink> link) {
     scene = &match;
     scene_handle_ = &match;
-    match.set_duel_session(this);
+    match.set_duel_carrier(this);
     codec.scene = &match;
     is_host = match.authority();
     match.set_network(true);
     match.set_waiting(true);
     transport = std::move(link);
-    if (is_host) match.set_input_source(1, guest_truck_input(*this));
+    if (is_host) {
+        std::unique_ptr<InputSource> source = guest_truck_input(*this);
+        guest_source_ = source.get();
+        match.set_input_source(1, std::move(source));
+    }
     if (!transport) return;
     transport->on_received = [this](const std::string& sender, const Record& msg) { receive(sender, msg); };
     transport->on_connected = [this](const std::string& host) {
@@ -69,7 +78,7 @@ void DuelSession::setup(FugitifMatch& match, std::unique_ptr<DuelLink> link) {
             scene->abort("host_lost");
         }
     };
-    match.finished.connect([this](const Record& result) {
+    finished_ = match.finished.connect([this](const Record& result) {
         if (is_host) send_result(result);
     });
 }

@@ -15,44 +15,36 @@
 // serials must grow by at most 10000; the host zeroes the guest's truck 0.3 s after
 // its last input, pauses after 3 s and aborts "connection_timeout" 15 s later; a guest without
 // host messages for 18 s aborts "host_timeout". Every abort goes through the match's `abort`.
+//
+// The session drives the match from above through the match's own calls, and is the match's
+// DuelCarrier (fugitif/duel_carrier) while it carries it: the local player's pause and leave
+// reach the session through the match. Going away, it lets go of the match whole (carrier, the
+// guest's truck source, its `finished` hook), so a match outliving it never reaches it.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "engine/core/object.hpp"
 #include "engine/core/record.hpp"
+#include "engine/core/signal.hpp"
+#include "game/fugitif/duel_carrier.hpp"
 #include "game/fugitif/duel_snapshot.hpp"
 #include "game/match/slot_input.hpp"
+#include "game/session/duel_link.hpp"
 
 namespace velkstra::game {
 
 class FugitifMatch;
 
-// What the duel needs of a transport. The session installs the four callbacks.
-class DuelLink {
-public:
-    virtual ~DuelLink() = default;
-    virtual void send_to(const std::string& peer, const Record& message, bool reliable) = 0;
-    virtual void flush_realtime() {}
-    virtual void disconnect_peer(const std::string& peer) = 0;
-    virtual void close() {}
-
-    std::function<void(const std::string& sender, const Record& message)> on_received;
-    std::function<void(const std::string& host)> on_connected;  // guest: the link reached the host
-    std::function<void(const std::string& reason)> on_failed;
-    std::function<void(const std::string& peer)> on_peer_left;
-};
-
-class DuelSession {
+class DuelSession : public DuelCarrier {
 public:
     DuelSession() = default;
     DuelSession(const DuelSession&) = delete;
     DuelSession& operator=(const DuelSession&) = delete;
-    ~DuelSession();
+    ~DuelSession() override;
 
     static constexpr double SEND_PERIOD = 1.0 / 30.0;
     static constexpr double GUEST_SILENCE = 3.0;
@@ -88,17 +80,20 @@ public:
     void step(double dt);
     // The local player's pause: the host applies it (and tells the guest), the guest asks the host
     // and follows its answer.
-    void request_pause(bool value);
+    void request_pause(bool value) override;
     // Host: the guest is declared gone and the round waits for it (the pause can't be lifted).
-    bool waiting_for_peer() const { return is_host && disconnected_at >= 0; }
+    bool waiting_for_peer() const override { return is_host && disconnected_at >= 0; }
     // The local player quits: the peer is warned, the round ends "left" with the local truck.
-    void leave();
+    void leave() override;
     void send_result(const Record& result);
     void receive(const std::string& sender, const Record& message);
 
 private:
-    // The match, to tell whether it still exists when the session goes.
+    // The match, to tell whether it still exists when the session goes, and what the session
+    // hung on it.
     Handle<FugitifMatch> scene_handle_;
+    InputSource* guest_source_ = nullptr;
+    ConnectionId finished_ = 0;
     Record message(const char* type) const;
     void send(const Record& message, bool reliable);
     void guest_back();
