@@ -58,18 +58,6 @@ RoomSession::RoomSession() : Node("RoomSession"), build_tag(protocol::build()) {
 
 RoomSession::~RoomSession() = default;
 
-std::string RoomSession::phase_name(Phase phase) {
-    switch (phase) {
-        case Phase::Connecting: return "connecting";
-        case Phase::Lobby: return "lobby";
-        case Phase::Loading: return "loading";
-        case Phase::Racing: return "racing";
-        case Phase::Result: return "result";
-        case Phase::Closed: break;
-    }
-    return "closed";
-}
-
 std::string RoomSession::local_address(const std::vector<std::string>& addresses) {
     std::string fallback;
     for (const auto& address : addresses) {

@@ -34,6 +34,7 @@
 #include "game/network/king_replica.hpp"
 #include "game/network/round_room.hpp"
 #include "game/room/progress_model.hpp"
+#include "game/session/host_phase.hpp"
 #include "game/session/input_cadence.hpp"
 #include "game/session/seat_presence.hpp"
 #include "game/session/sender_rate.hpp"
@@ -69,10 +70,9 @@ public:
     bool active = false;
     bool in_match = false;
     bool is_host = false;
-    enum class Phase { Connecting, Lobby, Loading, Racing, Result, Closed };
+    using Phase = HostPhase;  // a room never abandons: its host ends it with "closed"
     Phase phase = Phase::Closed;
-    /// The phase's name: "connecting", "lobby", "loading", "racing", "result" or "closed".
-    static std::string phase_name(Phase phase);
+    static std::string phase_name(Phase phase) { return host_phase_name(phase); }
     std::string phase_text() const { return phase_name(phase); }
     std::string session_id;
     std::int64_t epoch = 0;

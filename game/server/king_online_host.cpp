@@ -54,19 +54,6 @@ KingOnlineHost::KingOnlineHost(std::unique_ptr<MatchLink> link, ServerInstance::
     set_physics_process_priority(100);
 }
 
-std::string KingOnlineHost::phase_name(Phase phase) {
-    switch (phase) {
-        case Phase::Connecting: return "connecting";
-        case Phase::Lobby: return "lobby";
-        case Phase::Loading: return "loading";
-        case Phase::Racing: return "racing";
-        case Phase::Result: return "result";
-        case Phase::Abandoned: return "abandoned";
-        case Phase::Closed: break;
-    }
-    return "closed";
-}
-
 KingOnlineHost::~KingOnlineHost() {
     // The link is a child, freed after this host's members: it must not call back into them.
     if (link_) link_->clear_hooks();

@@ -34,6 +34,7 @@
 #include "game/server/match_host.hpp"
 #include "game/server/worker_job.hpp"
 #include "game/server/server_instance.hpp"
+#include "game/session/host_phase.hpp"
 #include "game/session/result_resend.hpp"
 #include "game/session/seat_presence.hpp"
 #include "game/session/sender_rate.hpp"
@@ -66,9 +67,8 @@ public:
     void host_assignment(const WorkerJob& job) override;
 
     // --- state (read by the instance and the tests) ---
-    enum class Phase { Connecting, Lobby, Loading, Racing, Result, Abandoned, Closed };
-    /// The phase's name: "connecting", "lobby", "loading", "racing", "result", "abandoned" or "closed".
-    static std::string phase_name(Phase phase);
+    using Phase = HostPhase;
+    static std::string phase_name(Phase phase) { return host_phase_name(phase); }
     std::string phase() const { return phase_name(phase_); }
     std::int64_t epoch() const { return epoch_; }
     const Record& members() const { return members_; }
