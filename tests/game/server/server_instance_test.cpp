@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -525,6 +526,53 @@ TEST(ServerInstance, HostsColiseumJobsAndKeepsTheMatchsOneReport) {
     EXPECT_EQ(bare.server->host(), nullptr);
     ASSERT_EQ(bare.reports.size(), 1u);
     EXPECT_EQ(bare.reports[0], Record({{"abandoned", true}}));
+}
+
+
+// What the King host sends, byte for byte: one seeded round with one person (seat 0) and a bot,
+// played to its result and five seconds of its copies. Each kind of message is pinned by its
+// count and the hash of its sends in order (recipients, channel and text); the phones and the
+// game server read these texts, so a change here is a change of the wire.
+TEST(ServerInstance, TheKingHostsWireTextsArePinned) {
+    ServerRun run(king_job(1, 2));
+    run.hello("pid-0");
+    ASSERT_GT(run.step_until(120.0, [&] { return !run.reports.empty(); }, [&] { run.play("pid-0"); }), 0.0);
+    run.step(6.0, [&] { run.say("pid-0", Record{{"type", "ping"}, {"stamp", 1.0}}); });
+    std::map<std::string, Record> sends;
+    for (const auto& sent : run.link->sent) {
+        Record& list = sends[sent.message.value("type", "")];
+        if (list.is_null()) list = Record::array();
+        // A relayed sound cue names one of its variants at random: its level is what is pinned.
+        Record message = sent.message;
+        if (message.contains("audio_events") && message["audio_events"].is_array())
+            for (Record& cue : message["audio_events"])
+                if (cue.contains("cue") && cue["cue"].is_string()) cue["cue"] = cue["cue"].get<std::string>().substr(0, cue["cue"].get<std::string>().rfind('_'));
+        list.push_back(Record{{"to", sent.to}, {"reliable", sent.reliable}, {"text", records::canonical_json(message)}});
+    }
+    struct Pin {
+        const char* type;
+        std::size_t count;
+        const char* hash;
+    };
+    const std::vector<Pin> pins = {
+        {"welcome", 1, "05375c67619fc86ca023571a7b1d829e85682a26777c0ca5b9122091219964a0"},
+        {"room", 1, "97cda0e2c4dff0c0bf108c3672c60f9e3eeaa2422928d7e050a5b1060088aa8e"},
+        {"begin", 1, "7e20e7ffd4a3d978ef1c22490dbbc59b24287ae2997e3fb81ca748a54b7fda1a"},
+        {"go", 1, "fc99adec83e1a30a0869dd8e992a828116bdd0e3ae0f43186db90cf731ea85af"},
+        {"snapshot", 1581, "26a75f0676865516d8527b03862a6a064293d802a759adb75fc7a86777837815"},
+        {"race_aux", 263, "266ca9864fbb61abfa57852114010879c1a9494c7025057edb1ec8c2a275ca12"},
+        {"result", 6, "698e105cdf78e6d038bd93433dcc0f57d44986a87d9accf49011d723edd97138"},
+        {"heartbeat", 58, "72bc8a65a708f19b20b48831fe962b0705880c17bb9a21b390ceea3bdd11aaf6"},
+        {"pong", 361, "ba3b4dedfded9759778bd9349dece8ccb48471ec950a0543508782b6b05a4f19"},
+    };
+    std::size_t pinned = 0;
+    for (const Pin& pin : pins) {
+        const Record list = sends.count(pin.type) ? sends[pin.type] : Record::array();
+        pinned += list.size();
+        EXPECT_EQ(list.size(), pin.count) << pin.type;
+        EXPECT_EQ(records::canonical_sha256(list), pin.hash) << pin.type;
+    }
+    EXPECT_EQ(pinned, run.link->sent.size()) << "every kind of message the host sends is pinned";
 }
 
 }  // namespace
