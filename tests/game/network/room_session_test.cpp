@@ -3,10 +3,12 @@
 // so the silence limits run without waiting; every loop is also bounded in real time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -56,6 +58,47 @@ protected:
 };
 
 }  // namespace
+
+// What the room's host sends of a King round, as its guest receives it: the form of each message
+// (its fields, a snapshot's state fields), the go and the full snapshot it comes with, realtime
+// snapshots and race_aux records in the ordinary form, and the result the host itself kept.
+TEST_F(RoomSessionTest, TheKingHostsMessagesKeepTheirForm) {
+    race();
+    run(3, [] { return false; });
+    KingRoundProbe::score(host.scene->round()).time = host.scene->round().round_score().duration - 0.5;
+    ASSERT_TRUE(run(25, [&] { return guest.session->phase_text() == "result"; })) << guest.session->phase_text();
+    auto keys = [](const Record& r) {
+        std::vector<std::string> out;
+        for (auto it = r.begin(); it != r.end(); ++it) out.push_back(it.key());
+        std::sort(out.begin(), out.end());  // the guest's schema gate rebuilds each record
+        return out;
+    };
+    using Keys = std::vector<std::string>;
+    std::map<std::string, std::vector<Record>> got;
+    for (const Record& m : guest.received) got[m.value("type", "")].push_back(m);
+    ASSERT_EQ(got["go"].size(), 1u);
+    EXPECT_EQ(records::canonical_json(got["go"][0]), records::canonical_json(Record{{"type", "go"}, {"epoch", 1}, {"paused", false}}));
+    ASSERT_GT(got["snapshot"].size(), 30u);
+    const Record& full = got["snapshot"][0];
+    EXPECT_EQ(keys(full), (Keys{"audio_events", "corrections", "epoch", "hold_states", "state", "tick", "type"}));
+    EXPECT_TRUE(full["state"].contains("match")) << "the snapshot after the go is the full one";
+    const Keys realtime{"corrections", "epoch", "hold_states", "state", "tick", "type"};
+    for (std::size_t i = 1; i < got["snapshot"].size(); ++i) {
+        EXPECT_EQ(keys(got["snapshot"][i]), realtime) << i;
+        EXPECT_FALSE(got["snapshot"][i]["state"].contains("match")) << i;
+        EXPECT_FALSE(got["snapshot"][i].contains("packed")) << "the room keeps the ordinary form";
+    }
+    ASSERT_GT(got["race_aux"].size(), 5u);
+    for (const Record& aux : got["race_aux"]) EXPECT_EQ(keys(aux), (Keys{"audio_events", "epoch", "events", "match", "tick", "type"}));
+    ASSERT_FALSE(got["result"].empty());
+    EXPECT_EQ(keys(got["result"][0]), (Keys{"epoch", "id", "match", "names", "snapshot", "type"}));
+    EXPECT_EQ(got["result"][0]["id"], host.session->session_id + ":1");
+    const Record kept = room_results::read((data / "host_results.json").string());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0]["names"], got["result"][0]["names"]);
+    ASSERT_EQ(got["begin"].size(), 1u);
+    EXPECT_EQ(keys(got["begin"][0]), (Keys{"epoch", "match", "options", "players", "session", "type"}));
+}
 
 TEST_F(RoomSessionTest, KingRoundFromPairingToResultsOnBothPhones) {
     profiles::reset_state();

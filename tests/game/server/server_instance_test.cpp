@@ -531,7 +531,7 @@ TEST(ServerInstance, HostsColiseumJobsAndKeepsTheMatchsOneReport) {
 
 // What the King host sends, byte for byte: one seeded round with one person (seat 0) and a bot,
 // played to its result and five seconds of its copies. Each kind of message is pinned by its
-// count and the hash of its sends in order (recipients, channel and text); the phones and the
+// count and the hash of its sends in order (recipients, channel and text, its keys in the order sent); the phones and the
 // game server read these texts, so a change here is a change of the wire.
 TEST(ServerInstance, TheKingHostsWireTextsArePinned) {
     ServerRun run(king_job(1, 2));
@@ -547,7 +547,7 @@ TEST(ServerInstance, TheKingHostsWireTextsArePinned) {
         if (message.contains("audio_events") && message["audio_events"].is_array())
             for (Record& cue : message["audio_events"])
                 if (cue.contains("cue") && cue["cue"].is_string()) cue["cue"] = cue["cue"].get<std::string>().substr(0, cue["cue"].get<std::string>().rfind('_'));
-        list.push_back(Record{{"to", sent.to}, {"reliable", sent.reliable}, {"text", records::canonical_json(message)}});
+        list.push_back(Record{{"to", sent.to}, {"reliable", sent.reliable}, {"text", message.dump()}});
     }
     struct Pin {
         const char* type;
@@ -555,15 +555,15 @@ TEST(ServerInstance, TheKingHostsWireTextsArePinned) {
         const char* hash;
     };
     const std::vector<Pin> pins = {
-        {"welcome", 1, "05375c67619fc86ca023571a7b1d829e85682a26777c0ca5b9122091219964a0"},
-        {"room", 1, "97cda0e2c4dff0c0bf108c3672c60f9e3eeaa2422928d7e050a5b1060088aa8e"},
-        {"begin", 1, "7e20e7ffd4a3d978ef1c22490dbbc59b24287ae2997e3fb81ca748a54b7fda1a"},
-        {"go", 1, "fc99adec83e1a30a0869dd8e992a828116bdd0e3ae0f43186db90cf731ea85af"},
-        {"snapshot", 1581, "26a75f0676865516d8527b03862a6a064293d802a759adb75fc7a86777837815"},
-        {"race_aux", 263, "266ca9864fbb61abfa57852114010879c1a9494c7025057edb1ec8c2a275ca12"},
-        {"result", 6, "698e105cdf78e6d038bd93433dcc0f57d44986a87d9accf49011d723edd97138"},
+        {"welcome", 1, "541e7ac19ba574181a620f1cd18b98fad610a86c5f76f7788437731f5f60c937"},
+        {"room", 1, "3862412fd67003ac9947f5b588c14f83d87f961c75956a1fde9daca5f0ce7452"},
+        {"begin", 1, "3bec7c587059e8b583ddff75a4d43a3fa1cab1611db6ba31b60c1452a58c61ee"},
+        {"go", 1, "d8ad2e886223dea294492db2ca7bb742593a8b0b106400bd2ab5051bf90bf57a"},
+        {"snapshot", 1581, "7f922d490bb175a83e57fd12525612d89268c02d4aacfe0758554e208512543a"},
+        {"race_aux", 263, "eac42bc8324725cc680fd15f9d98136910e92a2916f07746536e4acc9d271d76"},
+        {"result", 6, "86dc4f3efe68e5f5328cb228631d6f119942c203e5240eabfb5d900e9556860e"},
         {"heartbeat", 58, "72bc8a65a708f19b20b48831fe962b0705880c17bb9a21b390ceea3bdd11aaf6"},
-        {"pong", 361, "ba3b4dedfded9759778bd9349dece8ccb48471ec950a0543508782b6b05a4f19"},
+        {"pong", 361, "7fd458bfe473b8e89b3b5f2a008dd61d89849e2d10144f37b099c5e17e307092"},
     };
     std::size_t pinned = 0;
     for (const Pin& pin : pins) {
