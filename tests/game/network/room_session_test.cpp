@@ -130,7 +130,7 @@ TEST_F(RoomSessionTest, KingRoundFromPairingToResultsOnBothPhones) {
     const Vector3 start = remote_car->global_position();
     guest.controls.drive.gas = true;
     ASSERT_TRUE(run(4, [&] { return (remote_car->global_position() - start).length() > 8.0f; }));
-    ASSERT_TRUE(host.session->inputs.count(guest.session->local_pid));
+    ASSERT_TRUE(host.session->king.holds_input(guest.session->local_pid));
     // The guest's mirror of that car follows the host's within a few ticks.
     const Vector3 mirrored = guest.scene->round().competitors().at(1)->global_position();
     EXPECT_LT((mirrored - remote_car->global_position()).length(), 3.0f);
@@ -226,7 +226,7 @@ TEST_F(RoomSessionTest, ADroppedGuestLosesItsReadyAndLoadedMarksUntilItIsBack) {
     EXPECT_FALSE(host.session->transport->is_authenticated(link)) << "the silent link is dropped, so the guest resumes";
     EXPECT_FALSE(host.session->members[1].value("ready", true));
     EXPECT_FALSE(host.session->presence.loaded(pid));
-    EXPECT_FALSE(host.session->inputs.count(pid));
+    EXPECT_FALSE(host.session->king.holds_input(pid));
     EXPECT_EQ(host.session->status, "Invitée X se reconnecte…");
     EXPECT_EQ(host.session->members.size(), 2u) << "the seat stays";
     EXPECT_FALSE(host.session->can_start());
@@ -764,7 +764,7 @@ TEST_F(RoomSessionTest, GuestEscapeAsksTheHostWhichPausesEveryoneAndAloneResumes
     guest.controls.drive.gas = true;
     RigidBody3D* remote_car = host.scene->round().competitors().at(1);
     const Vector3 still = remote_car->global_position();
-    ASSERT_FALSE(run(1, [&] { return host.session->inputs.count(guest.session->local_pid) > 0; }));
+    ASSERT_FALSE(run(1, [&] { return host.session->king.holds_input(guest.session->local_pid); }));
     EXPECT_LT((remote_car->global_position() - still).length(), 0.5f);
 
     // A guest's second key press sends nothing more; only the host resumes.
