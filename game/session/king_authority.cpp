@@ -75,6 +75,12 @@ bool KingAuthority::holds_input(const std::string& pid) const {
     return it != seats_.end() && it->second->holds();
 }
 
+std::optional<SlotInput> KingAuthority::seat_input(const std::string& pid) const {
+    const auto it = seats_.find(pid);
+    if (it == seats_.end()) return std::nullopt;
+    return it->second->read(static_cast<std::uint64_t>(tick_));
+}
+
 void KingAuthority::step(bool observe) {
     ++tick_;
     if (!observe || !observe_cues || !round_) return;

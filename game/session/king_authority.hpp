@@ -109,6 +109,8 @@ public:
     void forget_input(const std::string& pid);
     void forget_inputs();
     bool holds_input(const std::string& pid) const;
+    /// What `pid`'s seat drives with this step; nothing when no seat is `pid`'s.
+    std::optional<SlotInput> seat_input(const std::string& pid) const;
     /// One fixed step of the round: its tick, then (when `observe`) the step's sound cues.
     void step(bool observe = true);
     /// Once per frame while the round races: snapshots and race_aux at their cadences.
