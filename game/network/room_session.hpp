@@ -39,6 +39,7 @@
 #include "game/session/input_cadence.hpp"
 #include "game/session/king_authority.hpp"
 #include "game/session/seat_presence.hpp"
+#include "game/session/seat_timers.hpp"
 #include "game/session/sender_rate.hpp"
 
 namespace velkstra {
@@ -53,10 +54,10 @@ class RoomModeRound;
 
 class RoomSession : public Node, public RoundRoom {
 public:
-    static constexpr double HEARTBEAT_SECONDS = 1.0;
-    static constexpr double SILENT_SECONDS = 3.0;
-    static constexpr double REMOVE_SECONDS = 15.0;
-    static constexpr double LOADING_SECONDS = 20.0;
+    static constexpr double HEARTBEAT_SECONDS = seat_timers::HEARTBEAT_SECONDS;
+    static constexpr double SILENT_SECONDS = seat_timers::SILENT_SECONDS;
+    static constexpr double REMOVE_SECONDS = seat_timers::WINDOW_SECONDS;
+    static constexpr double LOADING_SECONDS = seat_timers::LOADING_SECONDS;
     static constexpr double HOST_SILENT_SECONDS = 5.0;
     static constexpr double WELCOME_SECONDS = 35.0;
     static constexpr double PENDING_SECONDS = 30.0;

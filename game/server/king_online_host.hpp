@@ -38,6 +38,7 @@
 #include "game/session/king_authority.hpp"
 #include "game/session/result_resend.hpp"
 #include "game/session/seat_presence.hpp"
+#include "game/session/seat_timers.hpp"
 #include "game/session/sender_rate.hpp"
 
 namespace velkstra::game {
@@ -49,10 +50,10 @@ class KingRound;
 class KingOnlineHost : public MatchHost {
 public:
     static constexpr double FILL_SECONDS = 15.0;
-    static constexpr double LOADING_SECONDS = 20.0;
-    static constexpr double SILENT_SECONDS = 3.0;
-    static constexpr double WINDOW_SECONDS = 15.0;
-    static constexpr double HEARTBEAT_SECONDS = 1.0;
+    static constexpr double LOADING_SECONDS = seat_timers::LOADING_SECONDS;
+    static constexpr double SILENT_SECONDS = seat_timers::SILENT_SECONDS;
+    static constexpr double WINDOW_SECONDS = seat_timers::WINDOW_SECONDS;
+    static constexpr double HEARTBEAT_SECONDS = seat_timers::HEARTBEAT_SECONDS;
     static constexpr double RESEND_SECONDS = 1.0;
     static constexpr double RESEND_FOR_SECONDS = 5.0;
     static constexpr double NEXT_SECONDS = 8.0;
